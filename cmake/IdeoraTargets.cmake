@@ -1,0 +1,52 @@
+# One helper makes every library so that flags stay the same everywhere.
+
+function(ideora_apply_flags target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(IDEORA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(IDEORA_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  if(IDEORA_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
+# ideora_library(<folder> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [QT])
+# Builds every source under <folder>/ into the static library ideora_<folder>.
+function(ideora_library folder)
+  cmake_parse_arguments(ARG "QT" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  set(target ideora_${folder})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(ARG_QT)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  endif()
+  ideora_apply_flags(${target})
+endfunction()
+
+# ideora_test(<folder> [QT] [DEPS ...]): one GoogleTest executable per library.
+function(ideora_test folder)
+  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  set(target ${folder}_tests)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ideora_${folder} ideora_test_support ${ARG_DEPS}
+                        GTest::gtest GTest::gmock)
+  if(ARG_QT)
+    target_link_libraries(${target} PRIVATE ideora_test_main_qt)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  else()
+    target_link_libraries(${target} PRIVATE ideora_test_main)
+  endif()
+  target_compile_definitions(${target} PRIVATE IDEORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+                             IDEORA_SHARED_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures")
+  ideora_apply_flags(${target})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
