@@ -1,0 +1,1 @@
+ideora_fuzz(utf8 ideora_framework)

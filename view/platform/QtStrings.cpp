@@ -1,0 +1,1 @@
+#include "view/platform/QtStrings.h"
