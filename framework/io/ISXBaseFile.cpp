@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "framework/io/SXByteOrder.h"
 
-bool ISXBaseFileStream::ReadExact(void* buffer, size_t count, int elementCode) {
+bool ISXBaseFileStream::ReadBytes(void* buffer, size_t count, int elementCode) {
   if (m_bError) {
     std::memset(buffer, 0, count);
     return false;
@@ -20,7 +21,7 @@ bool ISXBaseFileStream::ReadExact(void* buffer, size_t count, int elementCode) {
   return false;
 }
 
-bool ISXBaseFileStream::WriteExact(const void* buffer, size_t count, int elementCode) {
+bool ISXBaseFileStream::WriteBytes(const void* buffer, size_t count, int elementCode) {
   if (count == 0) return true;
   if (Write(buffer, count, elementCode) == count) return true;
   m_bError = true;
@@ -46,19 +47,19 @@ bool ISXBaseFileStream::CheckCount(uint64_t count, uint64_t minElementSize) {
 ISXBaseStream& ISXBaseFileStream::WriteDouble(double v) {
   uint8_t b[8];
   SXPutLE64(b, SXDoubleBits(v));
-  WriteExact(b, 8, kSXElement64);
+  WriteBytes(b, 8, kSXElement64);
   return *this;
 }
 ISXBaseStream& ISXBaseFileStream::WriteFloat(float v) {
   uint8_t b[4];
   SXPutLE32(b, SXFloatBits(v));
-  WriteExact(b, 4, kSXElement32);
+  WriteBytes(b, 4, kSXElement32);
   return *this;
 }
 ISXBaseStream& ISXBaseFileStream::WriteUInt32(uint32_t v) {
   uint8_t b[4];
   SXPutLE32(b, v);
-  WriteExact(b, 4, kSXElement32);
+  WriteBytes(b, 4, kSXElement32);
   return *this;
 }
 ISXBaseStream& ISXBaseFileStream::WriteLong(int32_t v) {
@@ -73,7 +74,7 @@ ISXBaseStream& ISXBaseFileStream::WriteULong(uint32_t v) {
 ISXBaseStream& ISXBaseFileStream::WriteWord(uint16_t v) {
   uint8_t b[2];
   SXPutLE16(b, v);
-  WriteExact(b, 2, kSXElement16);
+  WriteBytes(b, 2, kSXElement16);
   return *this;
 }
 ISXBaseStream& ISXBaseFileStream::WriteShort(int16_t v) {
@@ -83,7 +84,7 @@ ISXBaseStream& ISXBaseFileStream::WriteWideChar(char16_t v) {
   return WriteWord(static_cast<uint16_t>(v));
 }
 ISXBaseStream& ISXBaseFileStream::WriteByte(uint8_t v) {
-  WriteExact(&v, 1, kSXElementBytes);
+  WriteBytes(&v, 1, kSXElementBytes);
   return *this;
 }
 ISXBaseStream& ISXBaseFileStream::WriteInt8(int8_t v) {
@@ -95,19 +96,19 @@ ISXBaseStream& ISXBaseFileStream::WriteBool(bool v) {
 
 ISXBaseStream& ISXBaseFileStream::ReadDouble(double& v) {
   uint8_t b[8];
-  ReadExact(b, 8, kSXElement64);
+  ReadBytes(b, 8, kSXElement64);
   v = SXBitsDouble(SXGetLE64(b));
   return *this;
 }
 ISXBaseStream& ISXBaseFileStream::ReadFloat(float& v) {
   uint8_t b[4];
-  ReadExact(b, 4, kSXElement32);
+  ReadBytes(b, 4, kSXElement32);
   v = SXBitsFloat(SXGetLE32(b));
   return *this;
 }
 ISXBaseStream& ISXBaseFileStream::ReadUInt32(uint32_t& v) {
   uint8_t b[4];
-  ReadExact(b, 4, kSXElement32);
+  ReadBytes(b, 4, kSXElement32);
   v = SXGetLE32(b);
   return *this;
 }
@@ -125,7 +126,7 @@ ISXBaseStream& ISXBaseFileStream::ReadULong(uint32_t& v) {
 }
 ISXBaseStream& ISXBaseFileStream::ReadWord(uint16_t& v) {
   uint8_t b[2];
-  ReadExact(b, 2, kSXElement16);
+  ReadBytes(b, 2, kSXElement16);
   v = SXGetLE16(b);
   return *this;
 }
@@ -142,7 +143,7 @@ ISXBaseStream& ISXBaseFileStream::ReadWideChar(char16_t& v) {
   return *this;
 }
 ISXBaseStream& ISXBaseFileStream::ReadByte(uint8_t& v) {
-  ReadExact(&v, 1, kSXElementBytes);
+  ReadBytes(&v, 1, kSXElementBytes);
   return *this;
 }
 ISXBaseStream& ISXBaseFileStream::ReadInt8(int8_t& v) {
@@ -158,27 +159,43 @@ ISXBaseStream& ISXBaseFileStream::ReadBool(bool& v) {
   return *this;
 }
 
-namespace {
-
-// Writes UTF-16 units little-endian with one raw write.
-bool WriteUnits(ISXBaseFileStream& f, const char16_t* units, size_t n) {
-  if (n == 0) return true;
+bool ISXBaseFileStream::WriteUnits(const char16_t* units, size_t count) {
+  if (count == 0) return true;
+  if (count > SIZE_MAX / 2) {
+    m_bError = true;
+    return false;
+  }
   if constexpr (std::endian::native == std::endian::little) {
-    return f.Write(units, n * 2, kSXElementText) == n * 2;
+    return WriteBytes(units, count * 2, kSXElementText);
   } else {
-    std::vector<uint8_t> bytes(n * 2);
-    for (size_t i = 0; i < n; ++i) SXPutLE16(&bytes[2 * i], units[i]);
-    return f.Write(bytes.data(), bytes.size(), kSXElementText) == bytes.size();
+    std::vector<uint8_t> bytes(count * 2);
+    for (size_t i = 0; i < count; ++i) SXPutLE16(&bytes[2 * i], units[i]);
+    return WriteBytes(bytes.data(), bytes.size(), kSXElementText);
   }
 }
 
-}  // namespace
+bool ISXBaseFileStream::ReadUnits(char16_t* units, size_t count) {
+  if (count > SIZE_MAX / 2) {
+    m_bError = true;
+    return false;
+  }
+  // The bytes land in the units' storage and are decoded in place.
+  if (!ReadBytes(units, count * 2, kSXElementText)) return false;
+  if constexpr (std::endian::native != std::endian::little) {
+    for (size_t i = 0; i < count; ++i) {
+      uint8_t b[2];
+      std::memcpy(b, &units[i], 2);
+      units[i] = static_cast<char16_t>(SXGetLE16(b));
+    }
+  }
+  return true;
+}
 
 ISXBaseStream& ISXBaseFileStream::WriteWideCString(const char16_t* text) {
   if (text) {
     size_t n = 0;
     while (text[n]) ++n;
-    if (!WriteUnits(*this, text, n)) m_bError = true;
+    WriteUnits(text, n);
   }
   return *this;
 }
@@ -189,7 +206,7 @@ void ISXBaseFileStream::WriteWString(const SXString& s) {
     return;
   }
   WriteUInt32(static_cast<uint32_t>(s.size() * 2));
-  if (!WriteUnits(*this, s.data(), s.size())) m_bError = true;
+  WriteUnits(s.data(), s.size());
 }
 
 void ISXBaseFileStream::WriteString(const std::string& s) {
@@ -198,11 +215,11 @@ void ISXBaseFileStream::WriteString(const std::string& s) {
     return;
   }
   WriteUInt32(static_cast<uint32_t>(s.size()));
-  WriteExact(s.data(), s.size(), kSXElementBytes);
+  WriteBytes(s.data(), s.size(), kSXElementBytes);
 }
 
 void ISXBaseFileStream::WriteCString(const char* text) {
-  if (text) WriteExact(text, std::strlen(text), kSXElementBytes);
+  if (text) WriteBytes(text, std::strlen(text), kSXElementBytes);
 }
 
 void ISXBaseFileStream::ReadWString(SXString& s) {
@@ -210,18 +227,10 @@ void ISXBaseFileStream::ReadWString(SXString& s) {
   ReadUInt32(n);
   if (m_bError || n == 0) return;
   if (!CheckCount(n, 1)) return;
-  // One buffer: the bytes land in the units' storage and are decoded in place.
-  SXString units((n + 1) / 2, u'\0');
-  auto* bytes = reinterpret_cast<uint8_t*>(units.data());
-  if (!ReadExact(bytes, n, kSXElementText)) return;
-  units.resize(n / 2);
-  if constexpr (std::endian::native != std::endian::little) {
-    for (size_t i = 0; i < units.size(); ++i) {
-      uint8_t b[2];
-      std::memcpy(b, &units[i], 2);
-      units[i] = static_cast<char16_t>(SXGetLE16(b));
-    }
-  }
+  SXString units(n / 2, u'\0');
+  if (!ReadUnits(units.data(), units.size())) return;
+  uint8_t dropped;  // an odd last byte is consumed and dropped
+  if (n % 2 && !ReadBytes(&dropped, 1, kSXElementText)) return;
   const size_t nul = units.find(u'\0');
   if (nul != SXString::npos) units.resize(nul);
   s = std::move(units);
@@ -233,7 +242,7 @@ void ISXBaseFileStream::ReadString(std::string& s) {
   if (m_bError || n == 0) return;
   if (!CheckCount(n, 1)) return;
   std::string bytes(n, '\0');
-  if (!ReadExact(bytes.data(), n, kSXElementBytes)) return;
+  if (!ReadBytes(bytes.data(), n, kSXElementBytes)) return;
   const size_t nul = bytes.find('\0');
   if (nul != std::string::npos) bytes.resize(nul);
   s = std::move(bytes);

@@ -155,10 +155,12 @@ class ISXBaseFileStream : public ISXBaseFile, public ISXBaseStream {
   // otherwise sets the error. Overflow-safe.
   bool CheckCount(uint64_t count, uint64_t minElementSize);
 
- protected:
   // Reads exactly `count` bytes or sets the error and zero-fills `buffer`.
-  bool ReadExact(void* buffer, size_t count, int elementCode);
-  bool WriteExact(const void* buffer, size_t count, int elementCode);
+  bool ReadBytes(void* buffer, size_t count, int elementCode = kSXElementBytes);
+  bool WriteBytes(const void* buffer, size_t count, int elementCode = kSXElementBytes);
+  // UTF-16 units as little-endian pairs of bytes, without count or terminator.
+  bool ReadUnits(char16_t* units, size_t count);
+  bool WriteUnits(const char16_t* units, size_t count);
 
  private:
   bool m_bError = false;
