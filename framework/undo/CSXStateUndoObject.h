@@ -19,6 +19,11 @@ class ISXStateUndoObjectData {
 
 class CSXStateUndoObjectData : public ISXStateUndoObjectData {
  public:
+  CSXStateUndoObjectData() = default;
+  // Copying a snapshot's fields never copies its number.
+  CSXStateUndoObjectData(const CSXStateUndoObjectData&) {}
+  CSXStateUndoObjectData& operator=(const CSXStateUndoObjectData&) { return *this; }
+
   int32_t GetNumber() const { return number_; }
   void SetNumber(int32_t number) { number_ = number; }
 
