@@ -79,16 +79,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         break;
       }
-      case 6: ar.BeginBlock(static_cast<uint8_t>(op >> 4) * 17); break;
-      case 7: ar.EndBlock(); break;
-      case 8: ar.SkipBlockRest(); break;
+      case 6:
+        ar.BeginBlock(static_cast<uint8_t>(op >> 4) * 17);
+        break;
+      case 7:
+        ar.EndBlock();
+        break;
+      case 8:
+        ar.SkipBlockRest();
+        break;
       case 9:
         cursor.type = static_cast<uint8_t>(op >> 4) * 17;
         ar.FindBlock(cursor);
         break;
-      case 10: ar.FindNextBlock(cursor); break;
-      case 11: ar.Seek(op >> 3, kSXSeekBegin); break;
-      case 12: ar.CheckCount(op, 4); break;
+      case 10:
+        ar.FindNextBlock(cursor);
+        break;
+      case 11:
+        ar.Seek(op >> 3, kSXSeekBegin);
+        break;
+      case 12:
+        ar.CheckCount(op, 4);
+        break;
     }
     Check(ar.GetPosition() >= 0 && ar.GetPosition() <= static_cast<int64_t>(length));
   }
