@@ -1,0 +1,104 @@
+#include "mapmodel/events/CLMEventManager.h"
+
+#include "framework/kernel/CSXKernel.h"
+
+template <class E>
+E* CLMEventManager::Post(E* event) {
+  CSXKernel* kernel = GetKernelOf(*this);
+  if (!kernel) {
+    delete event;
+    return nullptr;
+  }
+  // The kernel event manager owns the event from here and drops it when it refuses it.
+  CSXKernelEventManager* events = kernel->GetKernelEventManager();
+  const bool accepted = events->Accepts();
+  events->PostEvent(event, false);
+  return accepted ? event : nullptr;
+}
+
+CLMEventBranchAdd* CLMEventManager::RaiseBranchAdd(ILMBranch* branch) {
+  return Post(new CLMEventBranchAdd(branch));
+}
+CLMEventBranchDel* CLMEventManager::RaiseBranchDel(ILMBranch* branch) {
+  return Post(new CLMEventBranchDel(branch));
+}
+CLMEventBranchUpdate* CLMEventManager::RaiseBranchUpdate(ILMBranch* branch) {
+  return Post(new CLMEventBranchUpdate(branch));
+}
+CLMEventBranchUpdateSize* CLMEventManager::RaiseBranchUpdateSize(ILMBranch* branch,
+                                                                 double prevWidth,
+                                                                 double prevHeight) {
+  return Post(new CLMEventBranchUpdateSize(branch, prevWidth, prevHeight));
+}
+CLMEventBranchPosAdd* CLMEventManager::RaiseBranchPosAdd(ILMBranchPos* pos) {
+  return Post(new CLMEventBranchPosAdd(pos));
+}
+CLMEventBranchPosDel* CLMEventManager::RaiseBranchPosDel(ILMBranchPos* pos) {
+  return Post(new CLMEventBranchPosDel(pos));
+}
+CLMEventBranchPosUpdatePos* CLMEventManager::RaiseBranchPosUpdatePos(ILMBranchPos* pos,
+                                                                     double prevX, double prevY) {
+  return Post(new CLMEventBranchPosUpdatePos(pos, prevX, prevY));
+}
+CLMEventBranchPosUpdateVisible* CLMEventManager::RaiseBranchPosUpdateVisible(ILMBranchPos* pos,
+                                                                             bool visible) {
+  return Post(new CLMEventBranchPosUpdateVisible(pos, visible));
+}
+CLMEventBranchPosUpdateVisibleSubBranches*
+CLMEventManager::RaiseBranchPosUpdateVisibleSubBranches(ILMBranchPos* pos) {
+  return Post(new CLMEventBranchPosUpdateVisibleSubBranches(pos));
+}
+CLMEventBranchPosMirrorAttachedShapes* CLMEventManager::RaiseBranchPosMirrorAttachedShapes(
+    ILMBranchPos* pos, double x, double y, int32_t value) {
+  return Post(new CLMEventBranchPosMirrorAttachedShapes(pos, x, y, value));
+}
+CLMEventRelationAdd* CLMEventManager::RaiseRelationAdd(ILMRelation* relation) {
+  return Post(new CLMEventRelationAdd(relation));
+}
+CLMEventRelationDel* CLMEventManager::RaiseRelationDel(ILMRelation* relation) {
+  return Post(new CLMEventRelationDel(relation));
+}
+CLMEventRelationUpdateBranch* CLMEventManager::RaiseRelationUpdateBranch(ILMRelation* relation,
+                                                                         ILMBranch* prevBranch,
+                                                                         int32_t end) {
+  return Post(new CLMEventRelationUpdateBranch(relation, prevBranch, end));
+}
+CLMEventRelationPosAdd* CLMEventManager::RaiseRelationPosAdd(ILMRelationPos* pos) {
+  return Post(new CLMEventRelationPosAdd(pos));
+}
+CLMEventRelationPosDel* CLMEventManager::RaiseRelationPosDel(ILMRelationPos* pos) {
+  return Post(new CLMEventRelationPosDel(pos));
+}
+CLMEventRelationPosUpdatePos* CLMEventManager::RaiseRelationPosUpdatePos(ILMRelationPos* pos,
+                                                                         double prevX,
+                                                                         double prevY,
+                                                                         int32_t end) {
+  return Post(new CLMEventRelationPosUpdatePos(pos, prevX, prevY, end));
+}
+CLMEventRelationPosUpdateVector* CLMEventManager::RaiseRelationPosUpdateVector(
+    ILMRelationPos* pos, double prevX, double prevY, int32_t end) {
+  return Post(new CLMEventRelationPosUpdateVector(pos, prevX, prevY, end));
+}
+CLMEventAttachedObjectAdd* CLMEventManager::RaiseAttachedObjectAdd(ILMAttachedObject* object) {
+  return Post(new CLMEventAttachedObjectAdd(object));
+}
+CLMEventAttachedObjectDel* CLMEventManager::RaiseAttachedObjectDel(ILMAttachedObject* object) {
+  return Post(new CLMEventAttachedObjectDel(object));
+}
+CLMEventAttachedObjectUpdateSize* CLMEventManager::RaiseAttachedObjectUpdateSize(
+    ILMAttachedObject* object, double prevWidth, double prevHeight) {
+  return Post(new CLMEventAttachedObjectUpdateSize(object, prevWidth, prevHeight));
+}
+CLMEventAttachedObjectPosAdd* CLMEventManager::RaiseAttachedObjectPosAdd(
+    ILMAttachedObjectPos* pos) {
+  return Post(new CLMEventAttachedObjectPosAdd(pos));
+}
+CLMEventAttachedObjectPosDel* CLMEventManager::RaiseAttachedObjectPosDel(
+    ILMAttachedObjectPos* pos) {
+  return Post(new CLMEventAttachedObjectPosDel(pos));
+}
+
+CLMEventManager* GetLMEventManager(const CSXObject& object) {
+  CSXObjectManager* om = object.GetObjectManager();
+  return om ? GetManagerAs<CLMEventManager>(*om, ll_LMEventManager) : nullptr;
+}
