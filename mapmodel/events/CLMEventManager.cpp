@@ -44,8 +44,8 @@ CLMEventBranchPosUpdateVisible* CLMEventManager::RaiseBranchPosUpdateVisible(ILM
                                                                              bool visible) {
   return Post(new CLMEventBranchPosUpdateVisible(pos, visible));
 }
-CLMEventBranchPosUpdateVisibleSubBranches*
-CLMEventManager::RaiseBranchPosUpdateVisibleSubBranches(ILMBranchPos* pos) {
+CLMEventBranchPosUpdateVisibleSubBranches* CLMEventManager::RaiseBranchPosUpdateVisibleSubBranches(
+    ILMBranchPos* pos) {
   return Post(new CLMEventBranchPosUpdateVisibleSubBranches(pos));
 }
 CLMEventBranchPosMirrorAttachedShapes* CLMEventManager::RaiseBranchPosMirrorAttachedShapes(
@@ -70,13 +70,14 @@ CLMEventRelationPosDel* CLMEventManager::RaiseRelationPosDel(ILMRelationPos* pos
   return Post(new CLMEventRelationPosDel(pos));
 }
 CLMEventRelationPosUpdatePos* CLMEventManager::RaiseRelationPosUpdatePos(ILMRelationPos* pos,
-                                                                         double prevX,
-                                                                         double prevY,
+                                                                         double prevX, double prevY,
                                                                          int32_t end) {
   return Post(new CLMEventRelationPosUpdatePos(pos, prevX, prevY, end));
 }
-CLMEventRelationPosUpdateVector* CLMEventManager::RaiseRelationPosUpdateVector(
-    ILMRelationPos* pos, double prevX, double prevY, int32_t end) {
+CLMEventRelationPosUpdateVector* CLMEventManager::RaiseRelationPosUpdateVector(ILMRelationPos* pos,
+                                                                               double prevX,
+                                                                               double prevY,
+                                                                               int32_t end) {
   return Post(new CLMEventRelationPosUpdateVector(pos, prevX, prevY, end));
 }
 CLMEventAttachedObjectAdd* CLMEventManager::RaiseAttachedObjectAdd(ILMAttachedObject* object) {

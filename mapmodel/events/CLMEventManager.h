@@ -49,9 +49,8 @@ class CLMEventManager : public CSXKernelManager {
   CLMEventRelationPosDel* RaiseRelationPosDel(ILMRelationPos* pos);
   CLMEventRelationPosUpdatePos* RaiseRelationPosUpdatePos(ILMRelationPos* pos, double prevX,
                                                           double prevY, int32_t end);
-  CLMEventRelationPosUpdateVector* RaiseRelationPosUpdateVector(ILMRelationPos* pos,
-                                                                double prevX, double prevY,
-                                                                int32_t end);
+  CLMEventRelationPosUpdateVector* RaiseRelationPosUpdateVector(ILMRelationPos* pos, double prevX,
+                                                                double prevY, int32_t end);
   CLMEventAttachedObjectAdd* RaiseAttachedObjectAdd(ILMAttachedObject* object);
   CLMEventAttachedObjectDel* RaiseAttachedObjectDel(ILMAttachedObject* object);
   CLMEventAttachedObjectUpdateSize* RaiseAttachedObjectUpdateSize(ILMAttachedObject* object,

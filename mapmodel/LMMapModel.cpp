@@ -1,0 +1,34 @@
+#include "mapmodel/LMMapModel.h"
+
+#include "framework/kernel/CSXKernelSetup.h"
+#include "mapmodel/branch/CLMBranchManager.h"
+#include "mapmodel/events/CLMEventManager.h"
+#include "planning/core/LPPlanningManagers.h"
+#include "planning/project/CLPProjectManager.h"
+
+void LMRegisterMapModelManagers() {
+  LPRegisterPlanningManagers();
+  RegisterKernelManagerCreator(ll_LMEventManager, &CLMEventManager::Create);
+  RegisterKernelManagerCreator(ll_LMBranchManager, &CLMBranchManager::Create);
+}
+
+std::unique_ptr<CSXKernel> LMCreateMapKernel(ISXUndoManager* undoManager) {
+  LMRegisterMapModelManagers();
+  return CreateMapKernel(undoManager);
+}
+
+CLPProject* LMAddMapPage(CSXKernel& kernel, double x, double y) {
+  CSXObjectManager* om = kernel.GetObjectManager();
+  auto* projects = om ? GetManagerAs<CLPProjectManager>(*om, ll_LPProjectManager) : nullptr;
+  auto* branches = om ? GetManagerAs<CLMBranchManager>(*om, ll_LMBranchManager) : nullptr;
+  if (!projects || !branches) return nullptr;
+  kernel.BeginChange();
+  CLPProject* project = projects->CreateProject();
+  CLMBranchPos* root = project ? branches->FindPos(project->GetTreeItemOf()) : nullptr;
+  if (!root || !branches->AddBranchPos(root, x, y, false, nullptr)) {
+    kernel.CancelChange();
+    return nullptr;
+  }
+  kernel.EndChange();
+  return project;
+}

@@ -1,0 +1,675 @@
+// The layout operations of the branch manager: sorting children, arranging a whole map,
+// moving single topics with their sub-trees, pushing siblings apart and placing new topics.
+
+#include <algorithm>
+
+#include "mapmodel/branch/CLMBranchManager.h"
+#include "mapmodel/events/CLMEventManager.h"
+#include "planning/core/LPKernel.h"
+#include "planning/project/CLPProject.h"
+#include "planning/task/CLPTask.h"
+#include "planning/tree/CLPTreeItem.h"
+
+namespace {
+
+// Far enough out that no sub-tree of a map reaches it.
+constexpr double kFar = 1e15;
+
+double CentreX(CLMBranchPos* p) {
+  return p->GetPosition().x + p->GetSize().width / 2;
+}
+
+std::vector<CLMBranchPos*> Children(CLMBranchPos* pos) {
+  std::vector<CLMBranchPos*> out;
+  const int32_t n = pos->GetChildCount();
+  out.reserve(static_cast<size_t>(std::max(n, 0)));
+  for (int32_t i = 0; i < n; ++i) {
+    if (CLMBranchPos* child = pos->GetChildPos(i)) out.push_back(child);
+  }
+  return out;
+}
+
+// Visits pos and every descendant, parents before children, in tree order.
+template <class F>
+void PreOrder(CLMBranchPos* pos, F f) {
+  std::vector<CLMBranchPos*> stack{pos};
+  while (!stack.empty()) {
+    CLMBranchPos* p = stack.back();
+    stack.pop_back();
+    f(p);
+    std::vector<CLMBranchPos*> children = Children(p);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+}  // namespace
+
+CLMBranchPos* CLMBranchManager::GetCentralOf(CLMBranchPos* pos) const {
+  CLPTreeItem* item = pos ? pos->GetItem() : nullptr;
+  CLPProject* project = item ? item->GetProject() : nullptr;
+  return project ? dynamic_cast<CLMBranchPos*>(GetRootBranchPos(project)) : nullptr;
+}
+
+void CLMBranchManager::SortChildren(CLMBranchPos* pos, int32_t code, bool backwards) {
+  std::vector<CLMBranchPos*> children = Children(pos);
+  const size_t n = children.size();
+  if (n < 2) return;
+  const SLMPoint p = pos->GetPosition();
+  std::vector<SLMPoint> corners(n);
+  std::vector<SXString> names;
+  std::vector<double> values(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    corners[i] = children[i]->GetPosition();
+    CLMBranch* branch = children[i]->GetBranchObject();
+    CLPTask* task = branch ? branch->GetTaskObject() : nullptr;
+    if (code == kSortAlphanumeric || code == kSortAlphabetic) {
+      names.push_back(task ? LMToPlainText(task->GetName()) : SXString());
+    } else if (code == kSortComplete) {
+      values[i] = task ? task->GetComplete() : 0;
+    } else if (code == kSortNumber) {
+      const SLMBranchFields* f = branch ? branch->Fields() : nullptr;
+      values[i] = f ? LMNumberSymbolValue(f->symbols) : -1;
+    }
+  }
+  std::vector<size_t> order = LMStableOrder(n, [&](size_t a, size_t b) {
+    switch (code) {
+      case kSortAlphanumeric:
+        return LMAlphanumericLess(names[a], names[b], backwards);
+      case kSortAlphabetic:
+        return LMAlphabeticLess(names[a], names[b], backwards);
+      case kSortComplete:
+      case kSortNumber:
+        return backwards ? values[b] < values[a] : values[a] < values[b];
+      default:
+        return LMOrderingLess(code, corners[a], corners[b], p);
+    }
+  });
+  for (size_t i = 0; i < n; ++i) {
+    CLPTreeItem* item = children[order[i]]->GetItem();
+    if (item && item->GetIndex() != static_cast<int32_t>(i)) {
+      item->ChangeParent(item->GetParent(), static_cast<int32_t>(i));
+    }
+  }
+}
+
+void CLMBranchManager::SortSubtree(ILMBranchPos* topic, int32_t code, int32_t depth,
+                                   bool backwards) {
+  auto* pos = dynamic_cast<CLMBranchPos*>(topic);
+  if (!pos || code < 0 || code > 9) return;
+  LPChange bracket(*this);
+  SortChildren(pos, code, backwards);
+  if (depth != -1) {
+    --depth;
+    if (depth <= 0 && depth != -1) return;
+  }
+  const double px = pos->GetPosition().x;
+  for (CLMBranchPos* child : Children(pos)) {
+    if (code > 5) {
+      SortSubtree(child, code, depth, backwards);
+    } else {
+      SortSubtree(child, px < child->GetPosition().x ? 0 : 2, depth, false);
+    }
+  }
+}
+
+void CLMBranchManager::ArrangeMap(ILMBranchPos* centralTopic, int32_t arrangement,
+                                  int32_t ordering) {
+  auto* m = dynamic_cast<CLMBranchPos*>(centralTopic);
+  CLMBranch* mb = m ? m->GetBranchObject() : nullptr;
+  if (!mb) return;
+  LPChange bracket(*this);
+  const SLMPoint corner = m->GetPosition();
+  const SLMSize size = mb->GetSize();
+  const double spacing = mb->GetDistanceBetweenSiblings();
+  const double gap = mb->GetDistanceFromParent();
+  mb->SetSide(arrangement);
+
+  // The sub-trees as layout nodes: node 0.. are the central topic's children.
+  std::vector<CLMBranchPos*> topics = Children(m);
+  const int32_t count = static_cast<int32_t>(topics.size());
+  std::vector<SLMLayoutNode> nodes(topics.size());
+  for (size_t i = 0; i < topics.size(); ++i) {
+    CLMBranchPos* t = topics[i];
+    CLMBranch* b = t->GetBranchObject();
+    SLMLayoutNode& node = nodes[i];
+    if (b) {
+      const SLMBranchFields* f = b->Fields();
+      node.width = f->width;
+      node.height = f->height;
+      node.gap = f->distanceFromParent;
+      node.spacing = f->distanceBetweenSiblings;
+    }
+    node.expanded = t->AreSubBranchesVisible();
+    if (!node.expanded) continue;
+    for (CLMBranchPos* child : Children(t)) {
+      nodes[i].children.push_back(static_cast<int32_t>(topics.size()));
+      topics.push_back(child);
+      nodes.emplace_back();
+    }
+  }
+  const std::vector<SLMSideCall> calls =
+      LMArrangeCalls(arrangement, ordering, count, corner.y + size.height / 2, spacing / 2);
+  for (const SLMSideCall& call : calls) {
+    SLMLayoutOutput out;
+    LMLayoutSide(nodes, call.members, call.left, call.reverse, call.y0,
+                 call.left ? corner.x : corner.x + size.width, spacing, gap, call.alignment, out);
+    ApplyLayout(m, topics, out);
+  }
+}
+
+void CLMBranchManager::ApplyLayout(CLMBranchPos*, const std::vector<CLMBranchPos*>& nodes,
+                                   const SLMLayoutOutput& out) {
+  CLMEventManager* ev = Events();
+  for (const auto& [node, side] : out.sides) {
+    if (CLMBranch* b = nodes[static_cast<size_t>(node)]->GetBranchObject()) b->SetSide(side);
+  }
+  for (const SLMLayoutTarget& t : out.targets) {
+    CLMBranchPos* s = nodes[static_cast<size_t>(t.node)];
+    CLMBranchPos* parent = s->GetParentPos();
+    const SLMPoint old = s->GetPosition();
+    const double px = parent ? parent->GetPosition().x : 0;
+    const bool crossed =
+        parent && std::min(old.x, t.point.x) <= px && px <= std::max(old.x, t.point.x);
+    if (crossed && ev) ev->RaiseBranchPosMirrorAttachedShapes(s, old.x, old.y, 1);
+    if (t.block) {
+      MoveBy(s, t.point.x - old.x, t.point.y - old.y, false);
+      if (crossed) {
+        for (CLMBranchPos* child : Children(s)) Mirror(child, s);
+      }
+    } else {
+      if (old == t.point) continue;
+      if (ev) ev->RaiseBranchPosUpdatePos(s, old.x, old.y);
+      SLMBranchPosFields* f = s->Fields();
+      f->x = t.point.x;
+      f->y = t.point.y;
+    }
+  }
+}
+
+void CLMBranchManager::MoveBy(CLMBranchPos* pos, double dx, double dy, bool silent) {
+  if (!pos) return;
+  CLMEventManager* ev = Events();
+  PreOrder(pos, [&](CLMBranchPos* p) {
+    SLMBranchPosFields* f = p->Fields();
+    if (!f) return;
+    if ((p != pos || !silent) && ev) ev->RaiseBranchPosUpdatePos(p, f->x, f->y);
+    f->x += dx;
+    f->y += dy;
+  });
+}
+
+void CLMBranchManager::MoveSubtreeTo(CLMBranchPos* pos, double x, double y, bool noArrange) {
+  if (!pos) return;
+  const SLMPoint old = pos->GetPosition();
+  MoveBy(pos, x - old.x, y - old.y, false);
+  if (!noArrange) ReorderAfterMove(pos);
+}
+
+void CLMBranchManager::SetPositionOnly(CLMBranchPos* pos, double x, double y) {
+  if (!pos || !pos->Fields()) return;
+  LPChange bracket(*this);
+  SLMBranchPosFields* f = pos->Fields();
+  if (CLMEventManager* ev = Events()) ev->RaiseBranchPosUpdatePos(pos, f->x, f->y);
+  f->x = x;
+  f->y = y;
+}
+
+void CLMBranchManager::MoveList(const std::vector<CLMBranchPos*>& list, double dx, double dy,
+                                bool skipFirst, bool skipLast, bool placedOnly) {
+  LPChange bracket(*this);
+  const size_t first = skipFirst ? 1 : 0;
+  const size_t end = skipLast && !list.empty() ? list.size() - 1 : list.size();
+  for (size_t i = first; i < end; ++i) {
+    if (placedOnly && !list[i]->IsPlaced()) continue;
+    MoveBy(list[i], dx, dy, false);
+  }
+}
+
+void CLMBranchManager::Mirror(CLMBranchPos* pos, CLMBranchPos* reference) {
+  if (!pos) return;
+  if (!reference) reference = pos->GetParentPos();
+  if (!reference) return;
+  const double refX = reference->GetPosition().x;
+  const double refW = reference->GetSize().width;
+  CLMEventManager* ev = Events();
+  PreOrder(pos, [&](CLMBranchPos* p) {
+    SLMBranchPosFields* f = p->Fields();
+    if (!f) return;
+    if (ev) ev->RaiseBranchPosUpdatePos(p, f->x, f->y);
+    f->x = LMMirrorX(f->x, p->GetSize().width, refX, refW);
+  });
+}
+
+void CLMBranchManager::FlipSide(CLMBranchPos* pos) {
+  if (!pos) return;
+  CLMEventManager* ev = Events();
+  PreOrder(pos, [&](CLMBranchPos* p) {
+    if (CLMBranch* b = p->GetBranchObject()) {
+      if (b->GetSide() == 2) {
+        b->SetSide(1);
+      } else if (b->GetSide() == 1) {
+        b->SetSide(2);
+      }
+    }
+    const SLMPoint at = p->GetPosition();
+    if (ev) ev->RaiseBranchPosMirrorAttachedShapes(p, at.x, at.y, 0);
+  });
+}
+
+std::vector<CLMBranchPos*> CLMBranchManager::CollectChildren(CLMBranchPos* pos,
+                                                             CLMBranchPos* excluded,
+                                                             int32_t selector,
+                                                             bool placedOnly) const {
+  std::vector<CLMBranchPos*> out;
+  if (!pos || !pos->AreSubBranchesVisible()) return out;
+  const SLMPoint p = pos->GetPosition();
+  for (CLMBranchPos* child : Children(pos)) {
+    if (child == excluded || (placedOnly && !child->IsPlaced())) continue;
+    const SLMPoint c = child->GetPosition();
+    const bool take = selector == 0   ? c.x < p.x
+                      : selector == 1 ? c.x >= p.x
+                      : selector == 2 ? c.y < p.y
+                                      : c.y >= p.y;
+    if (take) out.push_back(child);
+  }
+  return out;
+}
+
+void CLMBranchManager::SubtreeExtent(CLMBranchPos* pos, double& top, double& bottom) const {
+  if (!pos) return;
+  std::vector<CLMBranchPos*> stack{pos};
+  while (!stack.empty()) {
+    CLMBranchPos* p = stack.back();
+    stack.pop_back();
+    const double y = p->GetPosition().y;
+    top = std::min(top, y);
+    bottom = std::max(bottom, y + p->GetSize().height);
+    if (!p->AreSubBranchesVisible()) continue;
+    for (CLMBranchPos* child : Children(p)) {
+      if (child->IsPlaced()) stack.push_back(child);
+    }
+  }
+}
+
+void CLMBranchManager::ReorderAfterMove(CLMBranchPos* pos) {
+  CLMBranchPos* parent = pos->GetParentPos();
+  CLMBranchPos* target = pos->GetLevel() > 0 ? parent : pos;
+  CLMBranch* parentBranch = parent ? parent->GetBranchObject() : nullptr;
+  if (target) SortSubtree(target, parentBranch ? parentBranch->GetTopicOrdering() : 0, -1, false);
+}
+
+void CLMBranchManager::SetPosition(CLMBranchPos* pos, double x, double y, bool resolve, bool mark,
+                                   bool noArrange, CLMBranchPos* reference, CLMBranchPos* parent,
+                                   bool sideByCentral) {
+  const SLMBranchPosFields* cf = pos ? pos->Fields() : nullptr;
+  if (!cf || (cf->x == x && cf->y == y)) return;
+  if (quickMove_ && pos->GetLevel() <= 0 && !resolve && !mark && !noArrange &&
+      !pos->IsCentralTopic()) {
+    SLMBranchPosFields* f = pos->Fields();
+    f->x = x;
+    f->y = y;
+    f->mark = false;
+    return;
+  }
+  LPChange bracket(*this);
+  const double oldCentre = CentreX(pos);
+  MoveBy(pos, x - cf->x, y - pos->Fields()->y, false);
+  if (!parent) parent = pos->GetParentPos();
+  if (!reference) reference = parent;
+  CLMBranch* branch = pos->GetBranchObject();
+  const int32_t side = branch ? branch->GetSide() : 0;
+  bool crossed = false;
+  if (sideByCentral) {
+    CLMBranchPos* central = GetCentralOf(pos);
+    if (parent && central) {
+      const bool right = CentreX(parent) > CentreX(central);
+      if ((right && side == 2) || (!right && side == 1)) {
+        FlipSide(pos);
+        crossed = true;
+      }
+    }
+  } else if (reference && parent) {
+    const double newCentre = CentreX(pos);
+    const bool rightwards = oldCentre <= CentreX(reference) && newCentre >= CentreX(parent);
+    const bool leftwards = oldCentre >= CentreX(reference) && newCentre <= CentreX(parent);
+    crossed = rightwards || leftwards;
+    if ((rightwards && side == 2) || (leftwards && side == 1)) FlipSide(pos);
+  }
+  if (crossed) {
+    for (CLMBranchPos* child : Children(pos)) Mirror(child, pos);
+  }
+  pos->Fields()->mark = mark;
+  if (resolve && !suspendOverlaps_) ResolveOverlaps(pos, noArrange, parent);
+  if (!noArrange) ReorderAfterMove(pos);
+}
+
+void CLMBranchManager::ResolveOverlaps(ILMBranchPos* topic, bool noArrange) {
+  ResolveOverlaps(dynamic_cast<CLMBranchPos*>(topic), noArrange, nullptr);
+}
+
+void CLMBranchManager::ResolveOverlaps(CLMBranchPos* pos, bool noArrange, CLMBranchPos* group) {
+  if (suspendOverlaps_) return;
+  LPChange bracket(*this);
+  for (; pos && pos->GetLevel() >= 1; pos = pos->GetParentPos(), group = nullptr) {
+    if (!group) group = pos->GetParentPos();
+    if (!group) return;
+    int32_t side = 0;
+    GetSides(pos, &side, nullptr);
+    const bool central = group->IsCentralTopic();
+    struct Sibling {
+      CLMBranchPos* pos;
+      double top;
+      double bottom;
+      double Centre() const { return (top + bottom) / 2; }
+    };
+    std::vector<Sibling> siblings;
+    for (CLMBranchPos* s : Children(group)) {
+      if (s == pos || !s->IsPlaced()) continue;
+      if (central) {
+        int32_t h = 0;
+        GetSides(s, &h, nullptr);
+        if (h != side) continue;
+      }
+      Sibling entry{s, kFar, -kFar};
+      SubtreeExtent(s, entry.top, entry.bottom);
+      siblings.push_back(entry);
+    }
+    std::stable_sort(siblings.begin(), siblings.end(),
+                     [](const Sibling& a, const Sibling& b) { return a.Centre() < b.Centre(); });
+    double top = kFar;
+    double bottom = -kFar;
+    SubtreeExtent(pos, top, bottom);
+    const double centre = (top + bottom) / 2;
+    size_t k = 0;
+    while (k < siblings.size() && siblings[k].Centre() < centre) ++k;
+    CLMBranch* gb = group->GetBranchObject();
+    const double d = gb ? gb->GetDistanceBetweenSiblings() : 0;
+    for (size_t j = k; j-- > 0;) {
+      const double limit = (j + 1 == k) ? top : siblings[j + 1].top;
+      Sibling& s = siblings[j];
+      if (s.bottom > limit - d) {
+        const double delta = s.bottom - (limit - d);
+        const SLMPoint at = s.pos->GetPosition();
+        MoveSubtreeTo(s.pos, at.x, at.y - delta, noArrange);
+        s.top -= delta;
+        s.bottom -= delta;
+      }
+    }
+    for (size_t j = k; j < siblings.size(); ++j) {
+      const double limit = (j == k) ? bottom : siblings[j - 1].bottom;
+      Sibling& s = siblings[j];
+      if (s.top < limit + d) {
+        const double delta = limit + d - s.top;
+        const SLMPoint at = s.pos->GetPosition();
+        MoveSubtreeTo(s.pos, at.x, at.y + delta, noArrange);
+        s.top += delta;
+        s.bottom += delta;
+      }
+    }
+  }
+}
+
+void CLMBranchManager::AdjustForResize(ILMBranchPos* topic, const SLMSize* oldSize,
+                                       const SLMSize* newSize) {
+  auto* pos = dynamic_cast<CLMBranchPos*>(topic);
+  CLMBranch* branch = pos ? pos->GetBranchObject() : nullptr;
+  if (!branch || !oldSize || !newSize || suspendOverlaps_) return;
+  if (oldSize->width != newSize->width) {
+    const double growth = newSize->width - oldSize->width;
+    const int32_t side = branch->GetSide();
+    if (side == 2) {
+      LPChange bracket(*this);
+      MoveBy(pos, -growth, 0, false);
+    } else if (side == 1) {
+      LPChange bracket(*this);
+      for (CLMBranchPos* child : Children(pos)) MoveBy(child, growth, 0, false);
+    } else if (side == 0) {
+      const SLMPoint at = pos->GetPosition();
+      SetPositionOnly(pos, at.x - growth / 2, at.y);
+      LPChange bracket(*this);
+      for (CLMBranchPos* child : CollectChildren(pos, nullptr, 0, false)) {
+        MoveBy(child, -growth / 2, 0, false);
+      }
+      for (CLMBranchPos* child : CollectChildren(pos, nullptr, 1, false)) {
+        MoveBy(child, growth / 2, 0, false);
+      }
+    }
+  }
+  if (oldSize->height < newSize->height) {
+    LPChange bracket(*this);
+    ResolveOverlaps(pos, true, nullptr);
+  }
+}
+
+void CLMBranchManager::PlaceBeside(CLMBranchPos* topic, CLMBranchPos* neighbour, bool below,
+                                   bool adjacent, bool mark) {
+  if (!topic || !neighbour) return;
+  const SLMPoint n = neighbour->GetPosition();
+  const SLMSize ns = neighbour->GetSize();
+  const SLMSize ts = topic->GetSize();
+  double x = n.x;
+  CLMBranchPos* np = neighbour->GetParentPos();
+  if (np && CentreX(neighbour) < CentreX(np)) x -= ts.width - ns.width;
+  CLMBranchPos* parent = topic->GetParentPos();
+  CLMBranch* pb = parent ? parent->GetBranchObject() : nullptr;
+  const int32_t side = pb ? pb->GetSide() : 0;
+  const double sp = pb ? pb->GetDistanceBetweenSiblings() : 0;
+  double y = 0;
+  if (below && adjacent) {
+    y = side == 4 ? n.y + sp + ts.height + 1 : side == 3 ? n.y + 1 : n.y + (sp + ts.height) / 2 - 1;
+  } else if (below) {
+    double top = kFar;
+    double bottom = -kFar;
+    SubtreeExtent(neighbour, top, bottom);
+    y = bottom + sp;
+  } else if (adjacent) {
+    y = side == 4   ? n.y - (sp + ts.height) + 1
+        : side == 3 ? n.y - 1
+                    : n.y - (sp + ts.height) / 2 + 1;
+  } else {
+    double top = kFar;
+    double bottom = -kFar;
+    SubtreeExtent(topic, top, bottom);
+    y = n.y - sp - (bottom - topic->GetPosition().y);
+  }
+  SetPosition(topic, x, y, true, mark, true);
+}
+
+void CLMBranchManager::PlaceTopic(ILMBranchPos* topic, ILMBranchPos* reference,
+                                  ILMBranchPos* parent) {
+  if (suspendOverlaps_) return;
+  PlaceTopicEx(dynamic_cast<CLMBranchPos*>(topic), nullptr, dynamic_cast<CLMBranchPos*>(parent),
+               dynamic_cast<CLMBranchPos*>(reference), 1, 0);
+}
+
+void CLMBranchManager::PlaceTopicEx(CLMBranchPos* t, CLMBranchPos* s, CLMBranchPos* g,
+                                    CLMBranchPos* reference, int32_t count, int32_t index) {
+  if (!t || suspendOverlaps_) return;
+  if (!g) g = t->GetParentPos();
+  CLMBranch* gb = g ? g->GetBranchObject() : nullptr;
+  if (!gb) return;
+  LPChange bracket(*this);
+  const int32_t side = gb->GetSide();
+  const int32_t ordering = gb->GetTopicOrdering();
+  const double sp = gb->GetDistanceBetweenSiblings();
+  const double gap = gb->GetDistanceFromParent();
+  const SLMSize gs = gb->GetSize();
+  const SLMPoint gp = g->GetPosition();
+  const SLMSize ts = t->GetSize();
+  const std::vector<CLMBranchPos*> left = CollectChildren(g, t, 0, true);
+  const std::vector<CLMBranchPos*> right = CollectChildren(g, t, 1, true);
+  if (!s) {
+    const int32_t at = g->GetChildCount() + index - count - 1;
+    if (at >= 0) s = g->GetChildPos(at);
+  }
+  const bool central = g->IsCentralTopic();
+
+  if (!central) {
+    if (g->GetLevel() < 1 && s) {
+      CLMBranch* sb = s->GetBranchObject();
+      const SLMPoint sp2 = s->GetPosition();
+      SetPosition(t, sp2.x, sp2.y + ts.height + (sb ? sb->GetDistanceFromParent() : 0), true, true,
+                  true);
+      return;
+    }
+    double x = 0;
+    double y = 0;
+    if (!s) {
+      CLMBranchPos* gParent = g->GetParentPos();
+      y = gp.y;
+      x = (gParent && gp.x <= gParent->GetPosition().x) ? gp.x - ts.width - gap
+                                                        : gp.x + gs.width + gap;
+    } else {
+      const SLMPoint at = s->GetPosition();
+      const SLMSize ss = s->GetSize();
+      x = CentreX(s) < gp.x + gs.width / 2 ? at.x + ss.width - ts.width : at.x;
+      y = at.y + (ss.height + sp) / 2;
+    }
+    SetPosition(t, x, y, true, true, true, reference, g, true);
+    return;
+  }
+
+  // Under the central topic: two columns, and the fuller side may hand a topic over.
+  const double leftCol = gp.x - gap - ts.width;
+  const double rightCol = gp.x + gs.width + gap;
+  const double startY = side == kArrangeTop ? gp.y - sp - gs.height : gp.y + sp;
+  const bool topBottom = side == kArrangeTop || side == kArrangeBottom;
+  if (!s) {
+    bool useRight = false;
+    if (ordering == 0 || ordering == 1 || ordering == 4) {
+      useRight = !(side == kArrangeLeft || (side == kArrangeTop && ordering == 1));
+    } else {
+      useRight = side == kArrangeRight || (side == kArrangeTop && ordering == 3);
+    }
+    SetPosition(t, useRight ? rightCol : leftCol, startY, true, true, true);
+    return;
+  }
+  if (left.empty() && !right.empty() && side != kArrangeRight) {
+    SetPosition(t, leftCol, startY, true, true, true);
+    return;
+  }
+  if (right.empty() && side != kArrangeLeft) {
+    SetPosition(t, rightCol, startY, true, true, true);
+    return;
+  }
+  if (left.empty() && right.empty()) {
+    SetPosition(t, leftCol, startY, true, true, true);
+    return;
+  }
+
+  const SLMPoint sAt = s->GetPosition();
+  if (sAt.x == gp.x) return;
+  const bool sLeft = sAt.x < gp.x;
+  const size_t nL = left.size();
+  const size_t nR = right.size();
+  const bool wrapAdjacent = !topBottom;
+  auto wrap = [&](CLMBranchPos* a, CLMBranchPos* b, bool below) -> double {
+    if (!a || !b || a == b) return -1;
+    PlaceBeside(a, b, below, wrapAdjacent, false);
+    return a->GetSize().height;
+  };
+  // Moves every placed child then on one side (0 left, 1 right) by dy.
+  auto moveSide = [&](int32_t selector, double dy) {
+    MoveList(CollectChildren(g, nullptr, selector, true), 0, dy, false, false, true);
+  };
+  auto halfStep = [&](double h) { return (h + sp) / 2; };
+  const bool canLeft = side != kArrangeLeft;    // a topic may go over to the right
+  const bool canRight = side != kArrangeRight;  // a topic may go over to the left
+  CLMBranchPos* L0 = left.empty() ? nullptr : left.front();
+  CLMBranchPos* Llast = left.empty() ? nullptr : left.back();
+  CLMBranchPos* R0 = right.empty() ? nullptr : right.front();
+  CLMBranchPos* Rlast = right.empty() ? nullptr : right.back();
+  const bool defaultAdjacent = !topBottom;
+  const double gy = gp.y;
+
+  switch (ordering) {
+    case 0:
+      if (sLeft) {
+        PlaceBeside(t, s, false, side == kArrangeTop ? nL < nR : true, true);
+        if (nL >= nR && canLeft) {
+          const double h = wrap(L0, Rlast, true);
+          if (h >= 0 && side == kArrangeTop) moveSide(1, -(h + sp));
+          if (h >= 0 && !topBottom) moveSide(0, halfStep(h));
+        }
+      } else {
+        PlaceBeside(t, s, true, defaultAdjacent, true);
+        if (side == kArrangeTop) moveSide(nL < nR ? 0 : 1, -(ts.height + sp));
+        if (nL < nR && canRight) {
+          const double h = wrap(Rlast, L0, true);
+          if (h >= 0 && !topBottom) moveSide(1, halfStep(h));
+        }
+      }
+      break;
+    case 2:
+      if (!sLeft) {
+        PlaceBeside(t, s, false, side == kArrangeTop ? nR < nL : true, true);
+        if (nR >= nL && canRight) {
+          const double h = wrap(R0, Llast, true);
+          if (h >= 0 && !topBottom) moveSide(1, halfStep(h));
+        }
+      } else {
+        PlaceBeside(t, s, true, defaultAdjacent, true);
+        if (nR < nL && canLeft) {
+          const double h = wrap(Llast, R0, true);
+          if (h >= 0 && !topBottom) moveSide(0, -halfStep(h));
+        }
+      }
+      break;
+    case 4:
+    case 5: {
+      const bool fewer = sLeft ? nR < nL : nL < nR;
+      const bool adjacent = side == kArrangeTop ? true : side == kArrangeBottom ? fewer : true;
+      PlaceBeside(t, s, true, adjacent, true);
+      double h = -1;
+      if (!sLeft && nL < nR && canRight) {
+        h = ordering == 4 ? wrap(Rlast, L0, false) : wrap(R0, Llast, true);
+        if (h >= 0 && !topBottom) moveSide(1, -halfStep(h));
+      } else if (sLeft && nR < nL && canLeft) {
+        h = ordering == 4 ? wrap(L0, Rlast, true) : wrap(Llast, R0, false);
+        if (h >= 0 && !topBottom) moveSide(0, -halfStep(h));
+      }
+      break;
+    }
+    case 1:
+    case 3: {
+      // The last member met walking a group while the test holds.
+      auto walk = [&](const std::vector<CLMBranchPos*>& group, bool backwards, bool above) {
+        CLMBranchPos* visited = nullptr;
+        for (size_t k = 0; k < group.size(); ++k) {
+          CLMBranchPos* m = group[backwards ? group.size() - 1 - k : k];
+          const double y = m->GetPosition().y;
+          if (above ? !(y < gy) : !(y > gy)) break;
+          visited = m;
+        }
+        return visited;
+      };
+      auto belowS = [&]() {
+        if (sAt.y != gy) PlaceBeside(t, s, true, sAt.y < gy, true);
+      };
+      if (ordering == 1 && !sLeft) {
+        if (nL < nR && canRight) wrap(walk(right, true, true), Llast, false);
+        belowS();
+      } else if (ordering == 1) {
+        if (nR < nL && canLeft) {
+          if (CLMBranchPos* v = walk(left, false, false); v && v != L0) {
+            PlaceBeside(L0, v, true, false, false);
+          }
+        }
+        PlaceBeside(t, s, false, true, true);
+      } else if (sLeft) {
+        belowS();
+        if (nR < nL && canLeft) wrap(walk(left, true, true), Rlast, false);
+      } else {
+        PlaceBeside(t, s, false, true, true);
+        if (nL < nR && canRight) {
+          if (CLMBranchPos* v = walk(left, false, false); v && R0) {
+            PlaceBeside(R0, v, true, false, false);
+          }
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}

@@ -1,0 +1,184 @@
+#pragma once
+// The branch manager: owns the branches and branch positions, keeps one branch per task and
+// one position per tree item by following the planning kernel, runs every change of their
+// attributes in a change bracket with its event, and lays the topics of a page out.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "framework/kernel/CSXEventManager.h"
+#include "framework/kernel/CSXObjectManager.h"
+#include "mapmodel/branch/CLMBranch.h"
+#include "mapmodel/branch/CLMBranchPos.h"
+#include "planning/core/CLPStateT.h"
+
+class CLPTask;
+class CLPTreeItem;
+class CLPProject;
+class CLMEventManager;
+
+class ILMBranchManager {
+ public:
+  virtual ~ILMBranchManager() = default;
+  virtual ILMBranch* AddSubBranch(ILMBranch* parent, int32_t index) = 0;
+  virtual ILMBranch* AddSubBranch(ILMBranch* parent) = 0;
+  virtual bool DeleteSubBranch(ILMBranch* parent, int32_t index) = 0;
+  virtual bool DeleteBranch(ILMBranchPos* topic) = 0;
+  virtual ILMBranchPos* AddBranchPos(ILMBranchPos* parent, double x, double y, bool autoPlace,
+                                     ILMBranchPos* after) = 0;
+  virtual ILMBranchPos* AddCalloutBranchPos(ILMBranchPos* parent, double x, double y,
+                                            bool autoPlace, ILMBranchPos* after) = 0;
+  virtual ILMBranch* FindBranchByTask(ILPTask* task) const = 0;
+  virtual ILMBranchPos* FindBranchPosByTreeItem(ILPTreeItem* item) const = 0;
+  virtual ILMBranchPos* GetRootBranchPos(ILPProject* page) const = 0;
+  virtual void GetSides(ILMBranchPos* topic, int32_t* horizontal, int32_t* vertical) const = 0;
+  virtual void ArrangeMap(ILMBranchPos* central, int32_t arrangement, int32_t ordering) = 0;
+  virtual void ResolveOverlaps(ILMBranchPos* topic, bool noArrange) = 0;
+  virtual void SortSubtree(ILMBranchPos* topic, int32_t code, int32_t depth, bool backwards) = 0;
+  virtual void SetQuickMove(bool on) = 0;
+  virtual bool IsQuickMove() const = 0;
+  virtual void PlaceTopic(ILMBranchPos* topic, ILMBranchPos* reference, ILMBranchPos* parent) = 0;
+  virtual void AdjustForResize(ILMBranchPos* topic, const SLMSize* oldSize,
+                               const SLMSize* newSize) = 0;
+  virtual void SetBranchSize(ILMBranch* branch, const SLMSize* size) = 0;
+  virtual void SetCompleteSymbol(ILMBranch* branch, double completion) = 0;
+  virtual void ApplyProgressSymbol(ILMBranch* branch, int32_t symbol) = 0;
+  virtual void SetPictureId(ILMBranch* branch, int32_t id) = 0;
+  virtual SXString GetNumber(ILMBranchPos* topic) = 0;
+  virtual void SetSuspendOverlaps(bool on) = 0;
+  virtual bool IsSuspendOverlaps() const = 0;
+  virtual void SetViewFlag(bool on) = 0;
+  virtual bool GetViewFlag() const = 0;
+};
+
+struct SLMBranchManagerFields {
+  // Keyed by the id of the task and of the tree item.
+  std::map<int32_t, std::pair<CSXObjectPtrT<CLPTask>, CSXObjectPtrT<CLMBranch>>> branches;
+  std::map<int32_t, std::pair<CSXObjectPtrT<CLPTreeItem>, CSXObjectPtrT<CLMBranchPos>>> positions;
+  bool Equals(const SLMBranchManagerFields& o) const;
+};
+using CLMBranchManagerProp = CLPStateT<SLMBranchManagerFields>;
+
+// Turns a topic's rich-text name into plain text for the name sorts. The views install the
+// real conversion; without one the name is taken as it is.
+using LMPlainTextHook = std::function<SXString(const SXString& richText)>;
+void LMSetPlainTextHook(LMPlainTextHook hook);
+SXString LMToPlainText(const SXString& richText);
+
+class CLMBranchManager : public ILMBranchManager,
+                         public CSXKernelManager,
+                         public CSXEventListenerT<CSXEventEnum> {
+ public:
+  static constexpr ll_ClassID kClassID = ll_LMBranchManager;
+
+  explicit CLMBranchManager(CSXContext* context);
+  static CSXObject* Create(CSXContext* context) { return new CLMBranchManager(context); }
+
+  // Kernel object and manager.
+  ll_ClassID GetClassID() const override { return kClassID; }
+  bool IsKindOf(ll_ClassID id) const override { return id == kClassID; }
+  void Serialize(CSXArch& ar) override;
+  void Attach() override;
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<CLMBranchManagerProp>();
+  }
+  void GetCreators(SXCreatorMap& creators) override;
+  void OnEndLoad() override;
+  void AddDependentObjects(SXDependentObjects& record) override;
+  void OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) override;
+
+  // ILMBranchManager.
+  ILMBranch* AddSubBranch(ILMBranch* parent, int32_t index) override;
+  ILMBranch* AddSubBranch(ILMBranch* parent) override { return AddSubBranch(parent, -1); }
+  bool DeleteSubBranch(ILMBranch* parent, int32_t index) override;
+  bool DeleteBranch(ILMBranchPos* topic) override;
+  ILMBranchPos* AddBranchPos(ILMBranchPos* parent, double x, double y, bool autoPlace,
+                             ILMBranchPos* after) override;
+  ILMBranchPos* AddCalloutBranchPos(ILMBranchPos* parent, double x, double y, bool autoPlace,
+                                    ILMBranchPos* after) override;
+  ILMBranch* FindBranchByTask(ILPTask* task) const override;
+  ILMBranchPos* FindBranchPosByTreeItem(ILPTreeItem* item) const override;
+  ILMBranchPos* GetRootBranchPos(ILPProject* page) const override;
+  void GetSides(ILMBranchPos* topic, int32_t* horizontal, int32_t* vertical) const override;
+  void ArrangeMap(ILMBranchPos* central, int32_t arrangement, int32_t ordering) override;
+  void ResolveOverlaps(ILMBranchPos* topic, bool noArrange) override;
+  void SortSubtree(ILMBranchPos* topic, int32_t code, int32_t depth, bool backwards) override;
+  void SetQuickMove(bool on) override { quickMove_ = on; }
+  bool IsQuickMove() const override { return quickMove_; }
+  void PlaceTopic(ILMBranchPos* topic, ILMBranchPos* reference, ILMBranchPos* parent) override;
+  void AdjustForResize(ILMBranchPos* topic, const SLMSize* oldSize,
+                       const SLMSize* newSize) override;
+  void SetBranchSize(ILMBranch* branch, const SLMSize* size) override;
+  void SetCompleteSymbol(ILMBranch* branch, double completion) override;
+  void ApplyProgressSymbol(ILMBranch* branch, int32_t symbol) override;
+  void SetPictureId(ILMBranch* branch, int32_t id) override;
+  SXString GetNumber(ILMBranchPos* topic) override;
+  void SetSuspendOverlaps(bool on) override { suspendOverlaps_ = on; }
+  bool IsSuspendOverlaps() const override { return suspendOverlaps_; }
+  void SetViewFlag(bool on) override { viewFlag_ = on; }
+  bool GetViewFlag() const override { return viewFlag_; }
+
+  // Behind the branch setters: compare, bracket, raise the update event, store.
+  void UpdateBranch(CLMBranch* branch, const std::function<bool(SLMBranchFields&)>& change);
+  void SetSize(CLMBranch* branch, double width, double height);
+  void InsertQuickSymbol(CLMBranch* branch, int32_t symbol, int32_t index);
+  void SetFlags(CLMBranch* branch, int32_t mask, bool on);
+
+  // Creation and deletion, following the planning kernel.
+  CLMBranch* FindOrCreateBranch(CLPTask* task);
+  void DeleteBranchOfTask(ILPTask* task);
+  CLMBranchPos* FindOrCreateBranchPos(CLPTreeItem* item);
+  void DeleteBranchPosOfTreeItem(ILPTreeItem* item);
+  CLMBranch* FindBranch(const ILPTask* task) const;
+  CLMBranchPos* FindPos(const ILPTreeItem* item) const;
+  // Every position, in ascending tree-item id order.
+  std::vector<CLMBranchPos*> GetAllPositions() const;
+
+  // Moves (no bracket of their own unless said).
+  void MoveBy(CLMBranchPos* pos, double dx, double dy, bool silent);
+  void MoveSubtreeTo(CLMBranchPos* pos, double x, double y, bool noArrange);
+  void SetPositionOnly(CLMBranchPos* pos, double x, double y);
+  void MoveList(const std::vector<CLMBranchPos*>& list, double dx, double dy, bool skipFirst,
+                bool skipLast, bool placedOnly);
+  void Mirror(CLMBranchPos* pos, CLMBranchPos* reference = nullptr);
+  void FlipSide(CLMBranchPos* pos);
+  // Selector: 0 left of the parent, 1 right, 2 above, 3 below.
+  std::vector<CLMBranchPos*> CollectChildren(CLMBranchPos* pos, CLMBranchPos* excluded,
+                                             int32_t selector, bool placedOnly) const;
+  void SubtreeExtent(CLMBranchPos* pos, double& top, double& bottom) const;
+  void SetPosition(CLMBranchPos* pos, double x, double y, bool resolve, bool mark, bool noArrange,
+                   CLMBranchPos* reference = nullptr, CLMBranchPos* parent = nullptr,
+                   bool sideByCentral = false);
+  void ResolveOverlaps(CLMBranchPos* pos, bool noArrange, CLMBranchPos* parent);
+  void PlaceTopicEx(CLMBranchPos* topic, CLMBranchPos* sibling, CLMBranchPos* parent,
+                    CLMBranchPos* reference, int32_t count, int32_t index);
+  void PlaceBeside(CLMBranchPos* topic, CLMBranchPos* neighbour, bool below, bool adjacent,
+                   bool mark);
+  void SetSubBranchesVisible(CLMBranchPos* pos, bool on);
+  // The central topic of the page a position is on.
+  CLMBranchPos* GetCentralOf(CLMBranchPos* pos) const;
+
+  CLMEventManager* Events() const;
+
+ private:
+  SLMBranchManagerFields* Fields();
+  const SLMBranchManagerFields* Fields() const;
+  void SetChildrenVisible(CLMBranchPos* pos, bool value);
+  void ReorderAfterMove(CLMBranchPos* pos);
+  void ApplyLayout(CLMBranchPos* central, const std::vector<CLMBranchPos*>& nodes,
+                   const struct SLMLayoutOutput& out);
+  void RequestSize(CLMBranchPos* pos, int32_t mode);
+  void SortChildren(CLMBranchPos* pos, int32_t code, bool backwards);
+
+  bool quickMove_ = false;
+  bool calloutNaming_ = false;
+  bool viewFlag_ = false;
+  bool suspendOverlaps_ = false;
+};
+
+// The branch manager of the kernel an object lives in, or null.
+CLMBranchManager* GetLMBranchManager(const CSXObject& object);

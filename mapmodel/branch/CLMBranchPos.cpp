@@ -1,0 +1,156 @@
+#include "mapmodel/branch/CLMBranchPos.h"
+
+#include "mapmodel/branch/CLMBranchManager.h"
+#include "planning/tree/CLPTreeItem.h"
+
+bool SLMBranchPosFields::Equals(const SLMBranchPosFields& o) const {
+  return treeItem.GetID() == o.treeItem.GetID() && x == o.x && y == o.y && mark == o.mark &&
+         subBranchesVisible == o.subBranchesVisible && visible == o.visible;
+}
+
+SLMBranchPosFields* CLMBranchPos::Fields() {
+  auto* state = static_cast<CLMBranchPosProp*>(GetCurrentState());
+  return state ? &state->v : nullptr;
+}
+
+const SLMBranchPosFields* CLMBranchPos::Fields() const {
+  return const_cast<CLMBranchPos*>(this)->Fields();
+}
+
+CLMBranchManager* CLMBranchPos::Manager() const {
+  return GetLMBranchManager(*this);
+}
+
+void CLMBranchPos::Serialize(CSXArch& ar) {
+  SLMBranchPosFields* f = Fields();
+  CSXObjectManager* om = GetObjectManager();
+  if (!f || !om) return;
+  if (ar.IsStoring()) {
+    ar.WriteDouble(f->x);
+    ar.WriteDouble(f->y);
+    om->WriteObjectRef(ar, f->treeItem);
+    ar.WriteBool(f->mark);
+    ar.WriteBool(f->subBranchesVisible);
+    ar.WriteBool(f->visible);
+    return;
+  }
+  ar.ReadDouble(f->x);
+  ar.ReadDouble(f->y);
+  om->ReadObjectRef(ar, f->treeItem);
+  ar.ReadBool(f->mark);
+  ar.ReadBool(f->subBranchesVisible);
+  ar.ReadBool(f->visible);
+}
+
+CLPTreeItem* CLMBranchPos::GetItem() const {
+  const SLMBranchPosFields* f = Fields();
+  return f ? f->treeItem.Get() : nullptr;
+}
+
+ILPTreeItem* CLMBranchPos::GetTreeItem() const {
+  return GetItem();
+}
+
+CLMBranch* CLMBranchPos::GetBranchObject() const {
+  CLPTreeItem* item = GetItem();
+  CLMBranchManager* m = Manager();
+  return (item && m) ? m->FindBranch(item->GetTask()) : nullptr;
+}
+
+ILMBranch* CLMBranchPos::GetBranch() const {
+  return GetBranchObject();
+}
+
+CLMBranchPos* CLMBranchPos::GetParentPos() const {
+  CLPTreeItem* item = GetItem();
+  CLMBranchManager* m = Manager();
+  return (item && m) ? m->FindPos(item->GetParent()) : nullptr;
+}
+
+ILMBranchPos* CLMBranchPos::GetParentBranchPos() const {
+  return GetParentPos();
+}
+
+void CLMBranchPos::SetParent(ILMBranchPos* parent, int32_t index) {
+  CLPTreeItem* item = GetItem();
+  ILPTreeItem* target = parent ? parent->GetTreeItem() : nullptr;
+  if (item && target) item->ChangeParent(target, index);
+}
+
+CLMBranchPos* CLMBranchPos::GetChildPos(int32_t index) const {
+  CLPTreeItem* item = GetItem();
+  CLMBranchManager* m = Manager();
+  if (!item || !m || index < 0 || index >= item->GetChildCount()) return nullptr;
+  return m->FindPos(item->GetChild(index));
+}
+
+ILMBranchPos* CLMBranchPos::GetChildBranchPos(int32_t index) const {
+  return GetChildPos(index);
+}
+
+int32_t CLMBranchPos::GetChildCount() const {
+  CLPTreeItem* item = GetItem();
+  return item ? item->GetChildCount() : 0;
+}
+
+int32_t CLMBranchPos::GetLevel() const {
+  CLPTreeItem* item = GetItem();
+  return item ? item->GetLevel() : -1;
+}
+
+SLMSize CLMBranchPos::GetSize() const {
+  CLMBranch* branch = GetBranchObject();
+  return branch ? branch->GetSize() : SLMSize{};
+}
+
+void CLMBranchPos::SetPosition(double x, double y, bool resolveOverlaps, bool mark,
+                               bool noArrange) {
+  if (CLMBranchManager* m = Manager()) {
+    m->SetPosition(this, x, y, resolveOverlaps, mark, noArrange);
+  }
+}
+
+void CLMBranchPos::MoveTo(double x, double y) {
+  SetPosition(x, y, true, false, true);
+}
+
+SLMPoint CLMBranchPos::GetPosition() const {
+  const SLMBranchPosFields* f = Fields();
+  return f ? SLMPoint{f->x, f->y} : SLMPoint{};
+}
+
+bool CLMBranchPos::IsMarked() const {
+  const SLMBranchPosFields* f = Fields();
+  return f && f->mark;
+}
+
+bool CLMBranchPos::IsDescendantOf(const ILMBranchPos* other) const {
+  CLPTreeItem* item = GetItem();
+  ILPTreeItem* ancestor = other ? other->GetTreeItem() : nullptr;
+  return item && ancestor && item->IsDescendantOf(ancestor);
+}
+
+bool CLMBranchPos::IsVisible() const {
+  const SLMBranchPosFields* f = Fields();
+  return f && f->visible;
+}
+
+void CLMBranchPos::SetSubBranchesVisible(bool on) {
+  if (CLMBranchManager* m = Manager()) m->SetSubBranchesVisible(this, on);
+}
+
+bool CLMBranchPos::AreSubBranchesVisible() const {
+  const SLMBranchPosFields* f = Fields();
+  return f && f->subBranchesVisible;
+}
+
+bool CLMBranchPos::IsCentralTopic() const {
+  if (!centralKnown_) {
+    CLPTreeItem* item = GetItem();
+    ILPTreeItem* parent = item ? item->GetParent() : nullptr;
+    if (!item) return false;  // not bound yet: decide later
+    central_ = parent && !parent->GetParent() && item->GetIndex() == 0;
+    centralKnown_ = true;
+  }
+  return central_;
+}

@@ -1,0 +1,165 @@
+#include "mapmodel/branch/CLMBranchManager.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/kernel/CSXKernelProperty.h"
+#include "mapmodel/events/CLMEvents.h"
+#include "planning/tree/CLPTreeItem.h"
+#include "tests/mapmodel/support/MapFixture.h"
+
+using namespace ideora::test;
+
+namespace {
+
+class BranchManagerTest : public ::testing::Test {
+ protected:
+  MapFixture m;
+};
+
+TEST_F(BranchManagerTest, ANewPageHasItsCentralTopic) {
+  CLPProject* page = m.AddPage(100, 200);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(SXToUtf8(page->GetName()), "Page1");
+  CLMBranchPos* central = m.Central(page);
+  ASSERT_NE(central, nullptr);
+  EXPECT_TRUE(central->IsCentralTopic());
+  EXPECT_EQ(MapFixture::Name(central), "Main Idea");
+  CLMBranch* b = MapFixture::Branch(central);
+  EXPECT_EQ(b->GetSide(), 0);
+  EXPECT_EQ(b->GetDistanceFromParent(), 50);
+  EXPECT_EQ(b->GetDistanceBetweenSiblings(), 25);
+  EXPECT_EQ(b->GetTopicOrdering(), 0);
+  EXPECT_EQ(b->GetSize(), (SLMSize{50, 50}));
+  EXPECT_EQ(central->GetPosition(), (SLMPoint{100, 200}));
+  EXPECT_TRUE(central->IsVisible());
+  EXPECT_TRUE(central->AreSubBranchesVisible());
+  EXPECT_TRUE(central->IsPlaced());
+  // The page itself has a position and a branch too, and is no central topic.
+  CLMBranchPos* root = central->GetParentPos();
+  ASSERT_NE(root, nullptr);
+  EXPECT_FALSE(root->IsCentralTopic());
+  EXPECT_EQ(root->GetParentPos(), nullptr);
+  EXPECT_NE(root->GetBranchObject(), nullptr);
+  // The set-up and the page leave nothing to undo before the page.
+  EXPECT_EQ(m.Undo().GetUndoCount(), 1);
+}
+
+TEST_F(BranchManagerTest, NewTopicsAreNamedByKindAndLevel) {
+  CLMBranchPos* central = m.Central(m.AddPage());
+  CLMBranchPos* root = central->GetParentPos();
+  CLMBranchPos* main = m.Add(central, 100, 0);
+  CLMBranchPos* sub = m.Add(main, 200, 0);
+  CLMBranchPos* deeper = m.Add(sub, 300, 0);
+  CLMBranchPos* floating = m.Add(root, 0, 300);
+  auto* callout =
+      dynamic_cast<CLMBranchPos*>(m.Branches().AddCalloutBranchPos(main, 150, 80, false, nullptr));
+  auto* calloutFloating =
+      dynamic_cast<CLMBranchPos*>(m.Branches().AddCalloutBranchPos(root, 0, 500, false, nullptr));
+  EXPECT_EQ(MapFixture::Name(main), "Main Topic");
+  EXPECT_EQ(MapFixture::Name(sub), "Subtopic");
+  EXPECT_EQ(MapFixture::Name(deeper), "Subtopic");
+  EXPECT_EQ(MapFixture::Name(floating), "Floating Topic");
+  EXPECT_EQ(MapFixture::Name(callout), "Callout");
+  EXPECT_EQ(MapFixture::Name(calloutFloating), "Floating Topic");
+  EXPECT_EQ(MapFixture::Name(m.Add(main, 100, 100)), "Subtopic");  // naming flag is back off
+
+  for (CLMBranchPos* p : {main, sub, floating, callout}) {
+    CLMBranch* b = MapFixture::Branch(p);
+    EXPECT_EQ(b->GetSize(), (SLMSize{50, 50}));
+    EXPECT_EQ(b->GetDistanceFromParent(), 20);
+    EXPECT_EQ(b->GetDistanceBetweenSiblings(), 17);
+    EXPECT_FALSE(p->IsCentralTopic());
+  }
+  EXPECT_EQ(MapFixture::Branch(floating)->GetSide(), 1);
+  EXPECT_EQ(MapFixture::Branch(main)->GetSide(), 1);
+  CLMBranchPos* leftOne = m.Add(central, -200, 0);
+  EXPECT_EQ(MapFixture::Branch(leftOne)->GetSide(), 2);
+}
+
+TEST_F(BranchManagerTest, SizeListenersAnswerTheSizeOfNewAndRenamedTopics) {
+  CLMBranchPos* central = m.Central(m.AddPage());
+  SizeListener sizes;
+  m.Kernel().GetMessageBroadcaster()->AddObserver(&sizes);
+  CLMBranchPos* topic = m.Add(central, 100, 0);
+  EXPECT_EQ(MapFixture::Branch(topic)->GetSize(), (SLMSize{80, 30}));
+  ASSERT_FALSE(sizes.modes.empty());
+  EXPECT_EQ(sizes.modes.front(), 1);
+
+  sizes.modes.clear();
+  MapFixture::Branch(topic)->GetTask()->SetName(u"renamed");
+  EXPECT_EQ(sizes.modes, std::vector<int32_t>{1});
+  sizes.modes.clear();
+  MapFixture::Branch(topic)->SetPictureId(7);
+  EXPECT_EQ(sizes.modes, std::vector<int32_t>{0});
+
+  // The numbering switch measures every topic again; other properties do nothing here.
+  sizes.modes.clear();
+  GetKernelProperties(m.Objects())->SetInt(kPropHoursPerDay, 7);
+  EXPECT_TRUE(sizes.modes.empty());
+  GetKernelProperties(m.Objects())->SetBool(kPropAutoNumbering, true);
+  EXPECT_EQ(sizes.modes.size(), m.Branches().GetAllPositions().size());
+  m.Kernel().GetMessageBroadcaster()->RemoveObserver(&sizes);
+}
+
+TEST_F(BranchManagerTest, AddingATopicPostsPlanningAndMapEventsInOrder) {
+  CLMBranchPos* central = m.Central(m.AddPage());
+  m.Log().Take();
+  m.Add(central, 100, 0);
+  const std::string log = m.Log().Take();
+  const auto at = [&](const char* id) { return log.find(id); };
+  ASSERT_NE(at("10401"), std::string::npos) << log;
+  ASSERT_NE(at("20101"), std::string::npos) << log;
+  // The branch and its position follow the planning kernel's task and tree item.
+  EXPECT_LT(at("10401"), at("20101")) << log;
+  EXPECT_LT(at("10701"), at("20201")) << log;
+  EXPECT_LT(at("20101"), at("10409")) << log;
+  EXPECT_NE(at("10409"), std::string::npos) << log;  // the name
+  EXPECT_NE(at("20104"), std::string::npos) << log;  // the size
+
+  // One step, undone and redone as a whole.
+  const std::string after = m.Dump();
+  m.Undo().Undo();
+  EXPECT_EQ(central->GetChildCount(), 0);
+  m.Undo().Redo();
+  EXPECT_EQ(m.Dump(), after);
+}
+
+TEST_F(BranchManagerTest, ASecondTaskAddedEventCreatesNothing) {
+  CLMBranchPos* central = m.Central(m.AddPage());
+  CLMBranch* b = MapFixture::Branch(central);
+  auto* task = dynamic_cast<CLPTask*>(b->GetTask());
+  m.Log().Take();
+  EXPECT_EQ(m.Branches().FindOrCreateBranch(task), b);
+  EXPECT_EQ(m.Branches().FindOrCreateBranchPos(central->GetItem()), central);
+  EXPECT_EQ(m.Log().Take(), "");
+  EXPECT_EQ(m.Branches().FindBranchByTask(nullptr), nullptr);
+  EXPECT_EQ(m.Branches().FindBranchPosByTreeItem(nullptr), nullptr);
+  EXPECT_FALSE(m.Branches().DeleteSubBranch(nullptr, 0));
+}
+
+TEST_F(BranchManagerTest, DeleteBranchRemovesTheSubTreeAndUndoesToEqualSnapshots) {
+  CLMBranchPos* central = m.Central(m.AddPage());
+  CLMBranchPos* a = m.Add(central, 100, 0);
+  CLMBranchPos* b = m.Add(a, 200, 0);
+  m.Add(b, 300, 0);
+  const std::string before = m.Dump();
+  m.Log().Take();
+  EXPECT_TRUE(m.Branches().DeleteBranch(a));
+  const std::string log = m.Log().TakeMap();
+  EXPECT_EQ(log, "20102 20102 20102 20202 20202 20202") << log;
+  EXPECT_EQ(central->GetChildCount(), 0);
+  EXPECT_FALSE(a->IsAlive());
+  EXPECT_FALSE(MapFixture::Branch(central)->GetTask()->GetSubtaskCount() > 0);
+  const std::string after = m.Dump();
+  m.Undo().Undo();
+  EXPECT_EQ(m.Dump(), before);
+  m.Undo().Redo();
+  EXPECT_EQ(m.Dump(), after);
+
+  // A leaf's parent has no sub-task to match: false and nothing changes.
+  CLMBranchPos* leaf = m.Add(central, 100, 0);
+  EXPECT_FALSE(m.Branches().DeleteBranch(central->GetParentPos()));
+  EXPECT_TRUE(leaf->IsAlive());
+}
+
+}  // namespace
