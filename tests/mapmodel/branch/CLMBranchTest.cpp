@@ -1,0 +1,244 @@
+#include "mapmodel/branch/CLMBranch.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/io/CSXMemoryFile.h"
+#include "mapmodel/events/CLMEvents.h"
+#include "tests/mapmodel/support/MapFixture.h"
+
+using namespace ideora::test;
+
+namespace {
+
+class BranchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    central = m.Central(m.AddPage());
+    topic = m.Add(central, 100, 0);
+    branch = MapFixture::Branch(topic);
+    m.Log().Take();
+  }
+  std::vector<int32_t> Symbols() const {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < branch->GetQuickSymbolCount(); ++i) {
+      out.push_back(branch->GetQuickSymbol(i));
+    }
+    return out;
+  }
+  MapFixture m;
+  CLMBranchPos* central = nullptr;
+  CLMBranchPos* topic = nullptr;
+  CLMBranch* branch = nullptr;
+};
+
+TEST_F(BranchTest, QuickSymbolsInsertOnceAtTheirIndex) {
+  branch->AddQuickSymbol(3, -1);
+  branch->AddQuickSymbol(5, -1);
+  branch->AddQuickSymbol(7, 0);
+  EXPECT_EQ(Symbols(), (std::vector<int32_t>{7, 3, 5}));
+  branch->AddQuickSymbol(8, 9);
+  EXPECT_EQ(Symbols(), (std::vector<int32_t>{7, 3, 5, 8}));
+  m.Log().Take();
+  branch->AddQuickSymbol(5, 0);
+  EXPECT_EQ(m.Log().Take(), "");
+  branch->RemoveQuickSymbol(42);
+  branch->RemoveQuickSymbolAt(-1);
+  branch->RemoveQuickSymbolAt(4);
+  EXPECT_EQ(m.Log().Take(), "");
+  branch->RemoveQuickSymbolAt(0);
+  branch->RemoveQuickSymbol(5);
+  EXPECT_EQ(Symbols(), (std::vector<int32_t>{3, 8}));
+  EXPECT_EQ(m.Log().TakeMap(), "20103 20103");
+}
+
+TEST_F(BranchTest, ProgressSymbolsSetTheCompletionAndFlag) {
+  ILPTask* task = branch->GetTask();
+  branch->AddQuickSymbol(85, -1);
+  EXPECT_DOUBLE_EQ(task->GetComplete(), 0.5);
+  EXPECT_EQ(branch->GetFlags() & CLMBranch::kFlagProgress, CLMBranch::kFlagProgress);
+  // Again with the symbol already there: the completion is set again, the list stays.
+  task->SetComplete(0.2);
+  branch->AddQuickSymbol(85, 0);
+  EXPECT_DOUBLE_EQ(task->GetComplete(), 0.5);
+  EXPECT_EQ(Symbols(), (std::vector<int32_t>{85}));
+
+  const struct {
+    double completion;
+    std::vector<int32_t> symbols;
+  } cases[] = {{0.1, {12, 82}}, {0.25, {12, 83}}, {1.0, {12, 89}}, {0.999, {12, 88}},
+               {0.0, {12, 81}}, {0.09, {12, 81}}, {0.65, {12, 86}}};
+  for (const auto& c : cases) {
+    branch->RemoveProgressSymbol();
+    branch->RemoveQuickSymbol(12);
+    branch->AddQuickSymbol(12, -1);
+    branch->AddQuickSymbol(84, 0);
+    branch->SetCompleteSymbol(c.completion);
+    EXPECT_EQ(Symbols(), c.symbols) << c.completion;
+  }
+  m.Log().Take();
+  branch->SetCompleteSymbol(1.5);
+  branch->SetCompleteSymbol(-0.1);
+  EXPECT_EQ(m.Log().Take(), "");
+  EXPECT_EQ(Symbols(), (std::vector<int32_t>{12, 86}));
+}
+
+TEST_F(BranchTest, ClearingTheFlagsRemovesTheProgressSymbol) {
+  branch->AddQuickSymbol(12, -1);
+  branch->AddQuickSymbol(84, -1);
+  branch->AddQuickSymbol(30, -1);
+  branch->SetFlags(4, true);
+  EXPECT_EQ(branch->GetFlags(), CLMBranch::kFlagProgress | 4);
+  m.Log().Take();
+  branch->SetFlags(0, true);
+  EXPECT_EQ(Symbols(), (std::vector<int32_t>{12, 30}));
+  EXPECT_EQ(branch->GetFlags(), 0);
+  const std::string log = m.Log().Take();
+  // One task update from taking flag 16 away, one from clearing the flags.
+  size_t updates = 0;
+  for (size_t at = log.find("10408"); at != std::string::npos; at = log.find("10408", at + 1)) {
+    ++updates;
+  }
+  EXPECT_EQ(updates, 2u) << log;
+  m.Undo().Undo();
+  EXPECT_EQ(branch->GetFlags(), CLMBranch::kFlagProgress | 4);
+  EXPECT_EQ(Symbols(), (std::vector<int32_t>{12, 84, 30}));
+}
+
+TEST_F(BranchTest, SettersCompareExactlyAndRaiseOneEventEach) {
+  struct Case {
+    const char* name;
+    std::function<void()> same;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"flagged", [&] { branch->SetFlagged(3, false); }, [&] { branch->SetFlagged(3, true); }},
+      {"unnumbered", [&] { branch->SetUnnumbered(false); }, [&] { branch->SetUnnumbered(true); }},
+      {"extra real", [&] { branch->SetExtraReal(0); }, [&] { branch->SetExtraReal(1e-12); }},
+      {"extra integer", [&] { branch->SetExtraInteger(0); }, [&] { branch->SetExtraInteger(5); }},
+      {"gap", [&] { branch->SetDistanceFromParent(20); },
+       [&] { branch->SetDistanceFromParent(20.5); }},
+      {"spacing", [&] { branch->SetDistanceBetweenSiblings(17); },
+       [&] { branch->SetDistanceBetweenSiblings(3); }},
+      {"ordering", [&] { branch->SetTopicOrdering(0); }, [&] { branch->SetTopicOrdering(4); }},
+      {"picture", [&] { branch->SetPictureId(-1); }, [&] { branch->SetPictureId(9); }},
+      {"pair", [&] { branch->SetSecondPair(0, 0); }, [&] { branch->SetSecondPair(0, 2); }},
+  };
+  for (const Case& c : cases) {
+    c.same();
+    EXPECT_EQ(m.Log().Take(), "") << c.name;
+    c.change();
+    EXPECT_EQ(m.Log().TakeMap(), "20103") << c.name;
+  }
+  EXPECT_TRUE(branch->IsFlagged(3));
+  m.Log().onEvent = [&](CSXEventT<CSXEventEnum>& e) {
+    if (auto* size = dynamic_cast<CLMEventBranchUpdateSize*>(&e)) {
+      EXPECT_EQ(size->GetPrevWidth(), 50);
+      EXPECT_EQ(size->GetPrevHeight(), 50);
+      EXPECT_EQ(branch->GetSize(), (SLMSize{60, 50}));
+    }
+  };
+  branch->SetSize(50, 50);
+  EXPECT_EQ(m.Log().Take(), "");
+  branch->SetSize(60, 50);
+  EXPECT_EQ(m.Log().TakeMap(), "20104");
+}
+
+TEST_F(BranchTest, OutlineNumbers) {
+  CLMBranchPos* second = m.Add(central, 100, 100);
+  m.Add(topic, 200, 0);
+  m.Add(topic, 200, 50);
+  CLMBranchPos* third = m.Add(topic, 200, 100);
+  EXPECT_EQ(SXToUtf8(m.Branches().GetNumber(third)), "1.3");
+  EXPECT_EQ(SXToUtf8(m.Branches().GetNumber(second)), "2");
+  EXPECT_EQ(SXToUtf8(m.Branches().GetNumber(central)), "");
+  EXPECT_EQ(SXToUtf8(MapFixture::Branch(third)->Fields()->number), "1.3");
+  MapFixture::Branch(third)->SetUnnumbered(true);
+  EXPECT_EQ(SXToUtf8(m.Branches().GetNumber(third)), "");
+  EXPECT_EQ(SXToUtf8(MapFixture::Branch(third)->UpdateNumber()), "1.3");
+}
+
+TEST_F(BranchTest, RecordRoundTripsTheSnapshot) {
+  branch->AddQuickSymbol(30, -1);
+  branch->AddQuickSymbol(12, -1);
+  branch->AddQuickSymbol(20, 0);
+  branch->SetFlagged(9, true);
+  branch->SetFlagged(2, true);
+  branch->SetSecondPair(1.5, -2.25);
+  branch->SetExtraReal(3.125);
+  branch->SetExtraInteger(-7);
+  branch->SetPictureId(44);
+  branch->SetTopicOrdering(3);
+  branch->SetUnnumbered(true);
+  m.Branches().GetNumber(topic);
+  const SLMBranchFields before = *branch->Fields();
+
+  CSXMemoryFile file(256, 256);
+  {
+    CSXArch ar(file, false);
+    branch->Serialize(ar);
+  }
+  file.Seek(0, 0);
+  m.Kernel().BeginChange();
+  {
+    CSXArch ar(file, true);
+    branch->Serialize(ar);
+    EXPECT_FALSE(ar.HasError());
+  }
+  m.Kernel().EndChange();
+  EXPECT_TRUE(branch->Fields()->Equals(before));
+  EXPECT_EQ(branch->Fields()->symbols, (std::vector<int32_t>{20, 30, 12}));
+}
+
+TEST_F(BranchTest, CollapsingHidesTheSubTreeDeepestFirst) {
+  CLMBranchPos* child = m.Add(topic, 200, 0);
+  CLMBranchPos* grandchild = m.Add(child, 300, 0);
+  m.Log().Take();
+  child->SetSubBranchesVisible(false);
+  EXPECT_FALSE(grandchild->IsVisible());
+  EXPECT_EQ(m.Log().TakeMap(), "20205 20206");
+  topic->SetSubBranchesVisible(false);
+  EXPECT_FALSE(child->IsVisible());
+  EXPECT_EQ(m.Log().TakeMap(), "20205 20206");
+  topic->SetSubBranchesVisible(false);
+  EXPECT_EQ(m.Log().Take(), "");
+
+  topic->SetSubBranchesVisible(true);
+  EXPECT_TRUE(child->IsVisible());
+  EXPECT_FALSE(grandchild->IsVisible());
+  child->SetSubBranchesVisible(true);
+  EXPECT_TRUE(grandchild->IsVisible());
+
+  // Collapsing a parent whose child is expanded: events of the deepest first.
+  m.Log().Take();
+  std::vector<ILMBranchPos*> order;
+  m.Log().onEvent = [&](CSXEventT<CSXEventEnum>& e) {
+    if (auto* v = dynamic_cast<CLMEventBranchPosUpdateVisible*>(&e)) {
+      EXPECT_FALSE(v->IsVisible());
+      order.push_back(v->GetObject());
+    }
+  };
+  topic->SetSubBranchesVisible(false);
+  EXPECT_EQ(order, (std::vector<ILMBranchPos*>{grandchild, child}));
+  const std::string collapsed = m.Dump();
+  m.Undo().Undo();
+  EXPECT_TRUE(grandchild->IsVisible());
+  m.Undo().Redo();
+  EXPECT_EQ(m.Dump(), collapsed);
+}
+
+TEST_F(BranchTest, PositionQueries) {
+  EXPECT_EQ(topic->GetChildBranchPos(-1), nullptr);
+  EXPECT_EQ(topic->GetChildBranchPos(0), nullptr);
+  CLMBranchPos* child = m.Add(topic, 200, 0);
+  EXPECT_EQ(topic->GetChildBranchPos(1), nullptr);
+  EXPECT_EQ(topic->GetChildBranchPos(0), child);
+  EXPECT_TRUE(child->IsDescendantOf(central));
+  EXPECT_FALSE(central->IsDescendantOf(child));
+  CLMBranchPos* floating = m.Add(central->GetParentPos(), 0, 400);
+  EXPECT_FALSE(floating->IsCentralTopic());
+  EXPECT_FALSE(child->IsCentralTopic());
+  EXPECT_EQ(branch->GetBranchPos(dynamic_cast<CLPTreeItem*>(topic->GetItem())->GetProject()),
+            topic);
+}
+
+}  // namespace
