@@ -2,6 +2,7 @@
 // moving single topics with their sub-trees, pushing siblings apart and placing new topics.
 
 #include <algorithm>
+#include <map>
 
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/events/CLMEventManager.h"
@@ -160,6 +161,11 @@ void CLMBranchManager::ArrangeMap(ILMBranchPos* centralTopic, int32_t arrangemen
 void CLMBranchManager::ApplyLayout(CLMBranchPos*, const std::vector<CLMBranchPos*>& nodes,
                                    const SLMLayoutOutput& out) {
   CLMEventManager* ev = Events();
+  // A parent laid out in the same pass is judged where it will stand, not where it stood:
+  // children are applied before their parents.
+  std::map<CLMBranchPos*, double> targetX;
+  for (const SLMLayoutTarget& t : out.targets)
+    targetX[nodes[static_cast<size_t>(t.node)]] = t.point.x;
   for (const auto& [node, side] : out.sides) {
     if (CLMBranch* b = nodes[static_cast<size_t>(node)]->GetBranchObject()) b->SetSide(side);
   }
@@ -167,7 +173,8 @@ void CLMBranchManager::ApplyLayout(CLMBranchPos*, const std::vector<CLMBranchPos
     CLMBranchPos* s = nodes[static_cast<size_t>(t.node)];
     CLMBranchPos* parent = s->GetParentPos();
     const SLMPoint old = s->GetPosition();
-    const double px = parent ? parent->GetPosition().x : 0;
+    auto moved = parent ? targetX.find(parent) : targetX.end();
+    const double px = moved != targetX.end() ? moved->second : parent ? parent->GetPosition().x : 0;
     const bool crossed =
         parent && std::min(old.x, t.point.x) <= px && px <= std::max(old.x, t.point.x);
     if (crossed && ev) ev->RaiseBranchPosMirrorAttachedShapes(s, old.x, old.y, 1);

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include "mapmodel/branch/CLMBranchManager.h"
+#include "mapmodel/events/CLMEvents.h"
+#include "tests/mapmodel/support/MapFixture.h"
+
+using namespace ideora::test;
+
+namespace {
+
+class BranchLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override { central = m.Central(m.AddPage()); }
+  CLMBranchPos* Named(CLMBranchPos* parent, double x, double y, const char* name) {
+    CLMBranchPos* p = m.Add(parent, x, y);
+    m.Kernel().BeginChange();
+    MapFixture::Branch(p)->GetTask()->SetName(SXFromUtf8(name));
+    m.Kernel().EndChange();
+    return p;
+  }
+  MapFixture m;
+  CLMBranchPos* central = nullptr;
+};
+
+TEST_F(BranchLayoutTest, RadialArrangementSplitsTheChildrenAroundTheCentre) {
+  std::vector<CLMBranchPos*> kids;
+  for (int i = 0; i < 5; ++i) {
+    kids.push_back(Named(central, 200, i * 100.0, std::string(1, char('a' + i)).c_str()));
+  }
+  ASSERT_EQ(MapFixture::Tree(central), "Main Idea(a b c d e)");
+  m.Branches().ArrangeMap(central, kArrangeRadial, kOrderClockwiseFromTop);
+  const struct {
+    SLMPoint at;
+    int32_t side;
+  } expected[] = {
+      {{100, -37.5}, 1}, {{100, 37.5}, 1}, {{-100, 75}, 2}, {{-100, 0}, 2}, {{-100, -75}, 2}};
+  for (size_t i = 0; i < kids.size(); ++i) {
+    EXPECT_EQ(kids[i]->GetPosition(), expected[i].at) << i;
+    EXPECT_EQ(MapFixture::Branch(kids[i])->GetSide(), expected[i].side) << i;
+  }
+  EXPECT_EQ(MapFixture::Branch(central)->GetSide(), kArrangeRadial);
+  // The layout does not sort: the tree keeps its order.
+  EXPECT_EQ(MapFixture::Tree(central), "Main Idea(a b c d e)");
+
+  m.Branches().ArrangeMap(central, kArrangeLeft, kOrderClockwiseFromTop);
+  EXPECT_EQ(MapFixture::Branch(central)->GetSide(), kArrangeLeft);
+  for (CLMBranchPos* k : kids) {
+    EXPECT_EQ(MapFixture::Branch(k)->GetSide(), 2);
+    EXPECT_EQ(k->GetPosition().x, -100);
+  }
+  const std::string arranged = m.Dump();
+  m.Undo().Undo();
+  EXPECT_EQ(MapFixture::Branch(central)->GetSide(), kArrangeRadial);
+  m.Undo().Redo();
+  EXPECT_EQ(m.Dump(), arranged);
+}
+
+TEST_F(BranchLayoutTest, ArrangingCentresAParentOnItsChildrenAndMovesCollapsedBlocks) {
+  CLMBranchPos* t = Named(central, 200, 0, "t");
+  CLMBranchPos* k1 = Named(t, 300, 0, "k1");
+  CLMBranchPos* k2 = Named(t, 300, 100, "k2");
+  CLMBranchPos* hidden = Named(k2, 400, 100, "hidden");
+  for (CLMBranchPos* p : {t, k1, k2}) MapFixture::Branch(p)->SetSize(50, 10);
+  MapFixture::Branch(t)->SetDistanceBetweenSiblings(17);
+  k2->SetSubBranchesVisible(false);
+  const SLMPoint offset{hidden->GetPosition().x - k2->GetPosition().x,
+                        hidden->GetPosition().y - k2->GetPosition().y};
+  m.Branches().ArrangeMap(central, kArrangeRight, kOrderClockwiseFromTop);
+  EXPECT_EQ(t->GetPosition(), (SLMPoint{100, 20}));
+  EXPECT_EQ(k1->GetPosition(), (SLMPoint{170, 6.5}));
+  EXPECT_EQ(k2->GetPosition(), (SLMPoint{170, 33.5}));
+  // The collapsed topic moved as one block with its hidden descendant.
+  EXPECT_EQ(hidden->GetPosition().x - k2->GetPosition().x, offset.x);
+  EXPECT_EQ(hidden->GetPosition().y - k2->GetPosition().y, offset.y);
+  for (CLMBranchPos* p : {t, k1, k2}) EXPECT_EQ(MapFixture::Branch(p)->GetSide(), 1);
+}
+
+TEST_F(BranchLayoutTest, MovingATopicAcrossItsParentFlipsAndMirrorsItsSubTree) {
+  CLMBranchPos* t = m.Add(central, 100, 0);
+  CLMBranchPos* c = m.Add(t, 200, 0);
+  EXPECT_EQ(MapFixture::Branch(t)->GetSide(), 1);
+  const std::string before = m.Dump();
+  m.Log().Take();
+  std::vector<ILMBranchPos*> mirrored;
+  m.Log().onEvent = [&](CSXEventT<CSXEventEnum>& e) {
+    if (auto* ev = dynamic_cast<CLMEventBranchPosMirrorAttachedShapes*>(&e)) {
+      mirrored.push_back(ev->GetObject());
+    }
+  };
+  t->MoveTo(-200, 0);
+  EXPECT_EQ(t->GetPosition(), (SLMPoint{-200, 0}));
+  EXPECT_EQ(c->GetPosition(), (SLMPoint{-300, 0}));
+  EXPECT_EQ(MapFixture::Branch(t)->GetSide(), 2);
+  EXPECT_EQ(MapFixture::Branch(c)->GetSide(), 2);
+  EXPECT_EQ(mirrored, (std::vector<ILMBranchPos*>{t, c}));
+  EXPECT_FALSE(t->IsMarked());
+  const std::string after = m.Dump();
+  m.Undo().Undo();
+  EXPECT_EQ(m.Dump(), before);
+  m.Undo().Redo();
+  EXPECT_EQ(m.Dump(), after);
+
+  // A move to the same corner does nothing.
+  m.Log().Take();
+  t->MoveTo(-200, 0);
+  EXPECT_EQ(m.Log().Take(), "");
+}
+
+TEST_F(BranchLayoutTest, MirrorAboutAReference) {
+  CLMBranchPos* ref = m.Add(central, 100, 0);
+  CLMBranchPos* box = m.Add(central, 100, 200);
+  MapFixture::Branch(ref)->SetSize(40, 10);
+  MapFixture::Branch(box)->SetSize(20, 10);
+  m.Put(box, 10, 200);
+  m.Kernel().BeginChange();
+  m.Branches().Mirror(box, ref);
+  m.Kernel().EndChange();
+  EXPECT_EQ(box->GetPosition().x, 210);
+}
+
+TEST_F(BranchLayoutTest, OverlapPassPushesSiblingsApartOnOneSideOnly) {
+  CLMBranchPos* p = m.Add(central, 100, 0);
+  CLMBranchPos* a = m.Add(p, 200, 0);
+  CLMBranchPos* b = m.Add(p, 200, 300);
+  CLMBranchPos* otherSide = m.Add(central, -200, 40);
+  CLMBranchPos* floating = m.Add(central->GetParentPos(), 100, 60);
+  m.Put(a, 200, 0);
+  m.Put(b, 200, 55);
+  m.Branches().ResolveOverlaps(b, true);
+  EXPECT_EQ(a->GetPosition().y, -12);
+  EXPECT_EQ(b->GetPosition().y, 55);
+  EXPECT_EQ(b->GetPosition().y - (a->GetPosition().y + 50), 17);
+  EXPECT_EQ(central->GetPosition(), (SLMPoint{0, 0}));
+  EXPECT_EQ(otherSide->GetPosition(), (SLMPoint{-200, 40}));
+  EXPECT_EQ(floating->GetPosition(), (SLMPoint{100, 60}));
+
+  // The central topic and floating topics are never pushed themselves.
+  m.Log().Take();
+  m.Branches().ResolveOverlaps(central, true);
+  m.Branches().ResolveOverlaps(floating, true);
+  EXPECT_EQ(m.Log().TakeMap(), "");
+
+  m.Branches().SetSuspendOverlaps(true);
+  m.Put(b, 200, 0);
+  m.Branches().ResolveOverlaps(b, true);
+  EXPECT_EQ(b->GetPosition().y, 0);
+}
+
+TEST_F(BranchLayoutTest, ResizingKeepsChildrenAttached) {
+  CLMBranchPos* left = m.Add(central, -100, 0);
+  CLMBranchPos* leftChild = m.Add(left, -200, 0);
+  CLMBranchPos* right = m.Add(central, 100, 200);
+  EXPECT_EQ(MapFixture::Branch(left)->GetSide(), 2);
+  const SLMSize small{50, 50};
+  const SLMSize wide{80, 50};
+  m.Branches().AdjustForResize(left, &small, &wide);
+  EXPECT_EQ(left->GetPosition().x, -130);
+  EXPECT_EQ(leftChild->GetPosition().x, -230);
+
+  m.Branches().AdjustForResize(central, &small, &wide);
+  EXPECT_EQ(central->GetPosition().x, -15);
+  EXPECT_EQ(left->GetPosition().x, -145);
+  EXPECT_EQ(leftChild->GetPosition().x, -245);
+  EXPECT_EQ(right->GetPosition().x, 115);
+
+  m.Log().Take();
+  const SLMSize lower{80, 20};
+  m.Branches().AdjustForResize(right, &wide, &lower);
+  EXPECT_EQ(m.Log().TakeMap(), "");
+}
+
+TEST_F(BranchLayoutTest, QuickMoveWritesAFloatingTopicDirectly) {
+  CLMBranchPos* floating = m.Add(central->GetParentPos(), 300, 300);
+  CLMBranchPos* child = m.Add(floating, 400, 300);
+  m.Put(floating, 300, 300);
+  m.Kernel().BeginChange();
+  floating->Fields()->mark = true;
+  m.Kernel().EndChange();
+  m.Branches().SetQuickMove(true);
+  m.Log().Take();
+  m.Kernel().BeginChange();
+  floating->SetPosition(320, 330, false, false, false);
+  m.Kernel().EndChange();
+  EXPECT_EQ(floating->GetPosition(), (SLMPoint{320, 330}));
+  EXPECT_FALSE(floating->IsMarked());
+  EXPECT_EQ(child->GetPosition(), (SLMPoint{400, 300}));
+  EXPECT_EQ(m.Log().Take(), "");
+}
+
+TEST_F(BranchLayoutTest, ReparentingMovesTheTreeItemAndUndoes) {
+  CLMBranchPos* a = Named(central, 200, 0, "a");
+  CLMBranchPos* b = Named(central, 200, 100, "b");
+  CLMBranchPos* c = Named(a, 300, 0, "c");
+  const std::string before = m.Dump();
+  m.Log().Take();
+  c->SetParent(b, 0);
+  EXPECT_EQ(MapFixture::Tree(central), "Main Idea(a b(c))");
+  EXPECT_EQ(c->GetParentPos(), b);
+  EXPECT_NE(m.Log().Take().find("10703"), std::string::npos);
+  EXPECT_EQ(c->GetPosition(), (SLMPoint{300, 0}));  // the move itself places nothing
+  const std::string after = m.Dump();
+  m.Undo().Undo();
+  EXPECT_EQ(m.Dump(), before);
+  m.Undo().Redo();
+  EXPECT_EQ(m.Dump(), after);
+}
+
+TEST_F(BranchLayoutTest, SortsWriteTheOrderIntoThePlanningTree) {
+  CLMBranchPos* a = Named(central, 200, 0, "{\\rtf1\\b pear}");
+  CLMBranchPos* b = Named(central, 200, 100, "{\\rtf1 apple}");
+  CLMBranchPos* c = Named(central, 200, 200, "{\\rtf1\\i fig}");
+  Named(a, 300, 0, "{\\rtf1 z}");
+  Named(a, 300, 100, "{\\rtf1 y}");
+  // Stand-in for the views' conversion: the text after the control words, without the brace.
+  LMSetPlainTextHook([](const SXString& rtf) {
+    const size_t space = rtf.find(u' ');
+    SXString plain = space == SXString::npos ? rtf : rtf.substr(space + 1);
+    if (!plain.empty() && plain.back() == u'}') plain.pop_back();
+    return plain;
+  });
+  m.Branches().SortSubtree(central, kSortAlphabetic, 1, false);
+  EXPECT_EQ(MapFixture::Tree(central),
+            "Main Idea({\\rtf1 apple} {\\rtf1\\i fig} {\\rtf1\\b pear}({\\rtf1 z} {\\rtf1 y}))");
+  m.Branches().SortSubtree(central, kSortAlphabetic, -1, true);
+  EXPECT_EQ(MapFixture::Tree(central),
+            "Main Idea({\\rtf1\\b pear}({\\rtf1 z} {\\rtf1 y}) {\\rtf1\\i fig} {\\rtf1 apple})");
+  m.Branches().SortSubtree(central, kSortAlphabetic, 0, false);
+  EXPECT_EQ(MapFixture::Tree(central),
+            "Main Idea({\\rtf1 apple} {\\rtf1\\i fig} {\\rtf1\\b pear}({\\rtf1 y} {\\rtf1 z}))");
+  LMSetPlainTextHook(nullptr);
+
+  MapFixture::Branch(a)->AddQuickSymbol(93, -1);
+  MapFixture::Branch(b)->AddQuickSymbol(99, -1);
+  MapFixture::Branch(c)->AddQuickSymbol(12, -1);
+  m.Branches().SortSubtree(central, kSortNumber, 1, false);
+  EXPECT_EQ(central->GetChildPos(0), c);
+  EXPECT_EQ(central->GetChildPos(1), b);
+  EXPECT_EQ(central->GetChildPos(2), a);
+  MapFixture::Branch(a)->GetTask()->SetComplete(0.2);
+  MapFixture::Branch(b)->GetTask()->SetComplete(0.9);
+  m.Branches().SortSubtree(central, kSortComplete, 1, true);
+  EXPECT_EQ(central->GetChildPos(0), b);
+  EXPECT_EQ(central->GetChildPos(1), a);
+  EXPECT_EQ(central->GetChildPos(2), c);
+
+  // By position: clockwise from the top puts the tree in the order of the map.
+  m.Put(a, 200, 50);
+  m.Put(b, -200, 0);
+  m.Put(c, 200, -50);
+  m.Branches().SortSubtree(central, kOrderClockwiseFromTop, 1, false);
+  EXPECT_EQ(central->GetChildPos(0), c);
+  EXPECT_EQ(central->GetChildPos(1), a);
+  EXPECT_EQ(central->GetChildPos(2), b);
+  // An unknown code leaves the order.
+  m.Log().Take();
+  m.Branches().SortSubtree(central, 10, -1, false);
+  EXPECT_EQ(m.Log().Take(), "");
+}
+
+TEST_F(BranchLayoutTest, NewTopicsArePlacedBesideTheirSiblings) {
+  CLMBranchPos* t = m.Add(central, 0, 0, true);
+  // The first child of the central topic starts the right column below its top.
+  EXPECT_EQ(t->GetPosition(), (SLMPoint{50 + 50, 25}));
+  CLMBranchPos* u = m.Add(t, 0, 0, true);
+  EXPECT_EQ(u->GetPosition(), (SLMPoint{100 + 50 + 20, 25}));
+  CLMBranchPos* v = m.Add(t, 0, 0, true);
+  EXPECT_EQ(v->GetPosition().x, u->GetPosition().x);
+  // The overlap pass keeps the two siblings the spacing apart.
+  const double top = std::min(u->GetPosition().y, v->GetPosition().y);
+  const double bottom = std::max(u->GetPosition().y, v->GetPosition().y);
+  EXPECT_GE(bottom - (top + 50), 17 - 1e-9);
+  // A second main topic goes beside the first, and the sides stay tidy.
+  CLMBranchPos* w = m.Add(central, 0, 0, true);
+  EXPECT_NE(w->GetPosition(), t->GetPosition());
+  EXPECT_TRUE(w->IsMarked());
+}
+
+}  // namespace
