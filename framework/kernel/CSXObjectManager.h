@@ -11,6 +11,7 @@
 
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/ll_ClassID.h"
+#include "framework/rtti/RTTITyped.h"
 #include "framework/undo/CSXStateUndoObject.h"
 
 class CSXObject;
@@ -36,23 +37,23 @@ class CSXContext {
 };
 
 // Base of every object of an object store.
-class CSXObject {
+class CSXObject : public RTTITyped<ll_ClassID> {
  public:
   explicit CSXObject(CSXContext* context);
   CSXObject(const CSXObject&) = delete;
   CSXObject& operator=(const CSXObject&) = delete;
-  virtual ~CSXObject();
+  ~CSXObject() override;
 
   virtual bool IsAlive() const { return true; }
   virtual void Serialize(CSXArch& ar) = 0;
   // Called once right after a creator made the object (also while loading and pasting).
   virtual void Attach() {}
   int32_t GetID() const { return id_; }
-  virtual bool IsKindOf(ll_ClassID classId) const {
+  bool IsKindOf(ll_ClassID classId) const override {
     (void)classId;
     return false;
   }
-  virtual ll_ClassID GetClassID() const = 0;
+  ll_ClassID GetClassID() const override = 0;
   CSXContext* GetContext() const { return context_; }
   CSXObjectManager* GetObjectManager() const { return context_->GetObjectManager(); }
 
