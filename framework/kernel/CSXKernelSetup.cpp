@@ -82,6 +82,10 @@ SXObjectCreator FindKernelManagerCreator(ll_ClassID classId) {
   return it == Creators().end() ? nullptr : it->second;
 }
 
+void UnregisterKernelManagerCreator(ll_ClassID classId) {
+  if (classId != ll_KernelProperty) Creators().erase(classId);
+}
+
 std::span<const ll_ClassID> GetMapKernelManagerOrder() {
   return kMapOrder;
 }

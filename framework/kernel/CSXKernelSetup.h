@@ -16,6 +16,7 @@ class ISXUndoManager;
 // Process-wide; false when the class id already has a creator.
 bool RegisterKernelManagerCreator(ll_ClassID classId, SXObjectCreator creator);
 SXObjectCreator FindKernelManagerCreator(ll_ClassID classId);
+void UnregisterKernelManagerCreator(ll_ClassID classId);
 
 // The registration orders of the two set-ups.
 std::span<const ll_ClassID> GetMapKernelManagerOrder();

@@ -114,6 +114,18 @@ TEST(CSXBlockSerializerStoring, ClosedLinkedBlockWaitsForASiblingOrTheClose) {
   EXPECT_TRUE(ar.GetBlocks().empty());
 }
 
+TEST(CSXBlockSerializerStoring, ClosingTheArchiveWritesThePendingHeader) {
+  ideora::test::TempDir dir;
+  const SXString path = SXFromUtf8(dir.file("blocks.bin").string());
+  CSXArch ar(path, false);
+  ar.BeginBlock(4);
+  ar.WriteByte(1);
+  ar.EndBlock();
+  ar.Close();
+  EXPECT_EQ(HexDump(ideora::test::ReadWholeFile(dir.file("blocks.bin"))),
+            HexDump(Bytes().u8(4).i32(14).i32(-1).i32(-1).u8(1)));
+}
+
 TEST(CSXBlockSerializerLoading, BeginOfTheWrongTypeStaysOnTheHeader) {
   auto bytes = StoreBytes([](CSXArch& ar) {
     ar.BeginBlock(8);
@@ -147,6 +159,32 @@ TEST(CSXBlockSerializerLoading, EndBlockSkipsWhatTheReaderLeftUnread) {
   again.SkipBlockRest();
   EXPECT_EQ(again.GetPosition(), 47);
   EXPECT_EQ(again.GetBlocks().size(), 1u);
+}
+
+TEST(CSXBlockSerializerLoading, OptionalChildrenAreReadUntilTheParentEnds) {
+  auto bytes = StoreBytes([](CSXArch& ar) {
+    ar.BeginBlock(1);
+    for (int32_t i = 0; i < 3; ++i) {
+      ar.BeginBlock(2);
+      ar.WriteLong(i);
+      ar.EndBlock();
+    }
+    ar.EndBlock();
+  });
+  CSXArch ar(bytes.data(), bytes.size(), true);
+  ASSERT_TRUE(ar.BeginBlock(1));
+  int32_t count = 0;
+  while (ar.BeginBlock(2)) {
+    int32_t v = -1;
+    ar.ReadLong(v);
+    EXPECT_EQ(v, count++);
+    ar.EndBlock();
+  }
+  ar.EndBlock();
+  EXPECT_EQ(count, 3);
+  EXPECT_FALSE(ar.HasError());
+  EXPECT_FALSE(ar.BeginBlock(1));  // at the end of the data
+  EXPECT_FALSE(ar.HasError());
 }
 
 TEST(CSXBlockSerializerLoading, ReadingPastTheBlockEndFails) {

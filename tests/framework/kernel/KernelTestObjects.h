@@ -5,11 +5,34 @@
 #include <memory>
 #include <vector>
 
+#include "framework/io/CSXMemoryFile.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelSetup.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
 namespace ideora::test {
+
+// The bytes a storing archive receives from f.
+template <class F>
+std::vector<uint8_t> Store(F f) {
+  CSXMemoryFile file(1024, 1024);
+  int64_t length = 0;
+  {
+    CSXArch ar(file, false);
+    f(ar);
+    length = ar.GetPosition();
+  }
+  auto* p = static_cast<const uint8_t*>(file.GetBuffer());
+  return std::vector<uint8_t>(p, p + length);
+}
+
+// Runs f over a loading archive on the bytes; true when f answers true and nothing was short.
+template <class F>
+bool Load(std::vector<uint8_t> bytes, F f) {
+  uint8_t none = 0;
+  CSXArch ar(bytes.empty() ? &none : bytes.data(), bytes.size(), true);
+  return f(ar) && !ar.HasError();
+}
 
 constexpr ll_ClassID kTestManagerID = static_cast<ll_ClassID>(0x7000);
 constexpr ll_ClassID kTestItemID = static_cast<ll_ClassID>(0x7001);
@@ -31,6 +54,20 @@ struct CTestItemProp : CSXStateUndoObjectData {
   }
 };
 
+inline void SerializeTestProp(CSXObjectManager& om, CSXArch& ar, CTestItemProp* s) {
+  if (ar.IsStoring()) {
+    ar.WriteInt(s->value);
+    ar.WriteWString(s->name);
+    om.WriteObjectRef(ar, s->link);
+    om.WriteObjectRefVector(ar, s->refs);
+  } else {
+    ar.ReadInt(s->value);
+    ar.ReadWString(s->name);
+    om.ReadObjectRef(ar, s->link);
+    om.ReadObjectRefVector(ar, s->refs);
+  }
+}
+
 class CTestItem : public CSXKernelObject {
  public:
   using CSXKernelObject::CSXKernelObject;
@@ -41,31 +78,23 @@ class CTestItem : public CSXKernelObject {
     return std::make_unique<CTestItemProp>();
   }
   void Attach() override;
-  void Serialize(CSXArch& ar) override {
-    CTestItemProp* s = State();
-    CSXObjectManager& om = *GetObjectManager();
-    if (ar.IsStoring()) {
-      ar.WriteInt(s->value);
-      ar.WriteWString(s->name);
-      om.WriteObjectRef(ar, s->link);
-      om.WriteObjectRefVector(ar, s->refs);
-    } else {
-      ar.ReadInt(s->value);
-      ar.ReadWString(s->name);
-      om.ReadObjectRef(ar, s->link);
-      om.ReadObjectRefVector(ar, s->refs);
-    }
-  }
+  void Serialize(CSXArch& ar) override { SerializeTestProp(*GetObjectManager(), ar, State()); }
   CTestItemProp* State() { return static_cast<CTestItemProp*>(GetCurrentState()); }
 };
 
-// An object of another class, for the class check of reference binding.
-class CTestOther : public CTestItem {
+// An object of another class with the same record, for the class check of reference binding.
+class CTestOther : public CSXKernelObject {
  public:
-  using CTestItem::CTestItem;
+  using CSXKernelObject::CSXKernelObject;
   static CSXObject* Create(CSXContext* context) { return new CTestOther(context); }
   ll_ClassID GetClassID() const override { return kTestOtherID; }
   bool IsKindOf(ll_ClassID id) const override { return id == kTestOtherID; }
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<CTestItemProp>();
+  }
+  void Serialize(CSXArch& ar) override {
+    SerializeTestProp(*GetObjectManager(), ar, static_cast<CTestItemProp*>(GetCurrentState()));
+  }
 };
 
 struct CTestManagerProp : CSXStateUndoObjectData {
