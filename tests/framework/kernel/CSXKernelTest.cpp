@@ -62,6 +62,22 @@ class EventLog : public CSXEventListenerT<CSXEventEnum> {
   std::function<void(Event&)> onEvent;
 };
 
+// Counts events; may run an action on the first one.
+class EventLogOnce : public CSXEventListenerT<CSXEventEnum> {
+ public:
+  int OnEvent(Event&) override {
+    ++events;
+    if (onEvent) {
+      auto action = std::move(onEvent);
+      onEvent = nullptr;
+      action();
+    }
+    return 0;
+  }
+  int events = 0;
+  std::function<void()> onEvent;
+};
+
 class KernelTest : public ::testing::Test {
  protected:
   TestKernel k;
@@ -253,6 +269,53 @@ TEST(KernelMessageTest, TheFirstEnabledHandlerAnswers) {
     broadcaster.AddObserver(&gone);
   }
   EXPECT_EQ(broadcaster.GetObservers().size(), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+class Subscriber : public CSXEventListenerT<CSXEventEnum> {
+ public:
+  Subscriber() {
+    Subscribe(0x7100, [this](Event& e) {
+      added.push_back(static_cast<CTestEvent&>(e).GetItem());
+      return 1;
+    });
+  }
+  std::vector<int32_t> added;
+};
+
+TEST(EventManagerTest, SubscriptionTablesAnswerMinusOneForOtherEvents) {
+  Subscriber s;
+  CTestEvent add(0x7100, 5), remove(0x7101, 5);
+  EXPECT_EQ(s.OnEvent(add), 1);
+  EXPECT_EQ(s.OnEvent(remove), -1);
+  EXPECT_EQ(s.added, std::vector<int32_t>{5});
+}
+
+TEST(EventManagerTest, AHistoryKeepsDeliveredEventsById) {
+  CSXEventManagerT<CSXEventEnum> manager(true);
+  manager.AddEvent(new CTestEvent(0x7100, 1), false);
+  manager.AddEvent(new CTestEvent(0x7100, 2), false);
+  manager.AddEvent(new CTestEvent(0x7101, 1), true);
+  ASSERT_NE(manager.GetHistory(), nullptr);
+  EXPECT_EQ(manager.GetHistory()->at(0x7100).size(), 2u);
+  EXPECT_EQ(manager.GetHistory()->at(0x7101).size(), 1u);
+  EXPECT_FALSE(manager.HasPendingEvents());
+}
+
+TEST(EventManagerTest, AListenerDestroyedWhileHandlingIsNotCalledAgain) {
+  CSXEventManagerT<CSXEventEnum> manager;
+  auto* doomed = new EventLogOnce();
+  EventLogOnce survivor;
+  manager.AttachListener(doomed);
+  manager.AttachListener(&survivor);
+  doomed->onEvent = [&] { delete doomed; };
+  manager.AddEvent(new CTestEvent(0x7100, 1), false);
+  manager.AddEvent(new CTestEvent(0x7100, 2), true);
+  EXPECT_EQ(survivor.events, 2);
+  EXPECT_FALSE(manager.HasListener(doomed));
 }
 
 }  // namespace
