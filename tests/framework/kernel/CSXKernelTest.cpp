@@ -161,6 +161,25 @@ TEST_F(KernelTest, AnInnerCancelCancelsNothing) {
   EXPECT_EQ(k.undo.GetUndoCount(), 1);
 }
 
+TEST_F(KernelTest, AnObjectCreatedAndDeletedInOneStepIsGoneForGood) {
+  CTestItem* kept = k.manager->AddItem(1);
+  k.kernel->BeginChange();
+  CTestItem* temp = k.manager->AddItem(2);
+  const int32_t tempId = temp->GetID();
+  k.manager->DeleteItem(temp);
+  kept->State()->value = 5;
+  k.kernel->EndChange();
+  EXPECT_EQ(k.Objects().FindObject(tempId), nullptr);
+  k.undo.Undo();
+  k.undo.Redo();
+  k.undo.Undo();
+  EXPECT_EQ(k.Objects().FindObject(tempId), nullptr);
+  EXPECT_EQ(k.Objects().GetAliveCount(), 3u);  // the two managers and the kept item
+  // Nothing of it is stored either.
+  const std::vector<uint8_t> bytes = Store([&](CSXArch& ar) { k.Objects().Serialize(ar); });
+  EXPECT_EQ(bytes[4], 3);
+}
+
 TEST_F(KernelTest, EventsArriveInPostingOrderOncePerGroup) {
   EventLog kernelSide, viewSide;
   k.kernel->GetKernelEventManager()->AttachListener(&kernelSide);
