@@ -1,8 +1,10 @@
 #include "mapmodel/LMMapModel.h"
 
 #include "framework/kernel/CSXKernelSetup.h"
+#include "mapmodel/attached/CLMAttachedObject.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/events/CLMEventManager.h"
+#include "mapmodel/relation/CLMRelation.h"
 #include "planning/core/LPPlanningManagers.h"
 #include "planning/project/CLPProjectManager.h"
 
@@ -10,6 +12,8 @@ void LMRegisterMapModelManagers() {
   LPRegisterPlanningManagers();
   RegisterKernelManagerCreator(ll_LMEventManager, &CLMEventManager::Create);
   RegisterKernelManagerCreator(ll_LMBranchManager, &CLMBranchManager::Create);
+  RegisterKernelManagerCreator(ll_LMRelationManager, &CLMRelationManager::Create);
+  RegisterKernelManagerCreator(ll_LMAttachedObjectManager, &CLMAttachedObjectManager::Create);
 }
 
 std::unique_ptr<CSXKernel> LMCreateMapKernel(ISXUndoManager* undoManager) {
