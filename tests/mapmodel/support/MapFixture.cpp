@@ -138,6 +138,7 @@ std::string MapFixture::Dump() {
 
 std::vector<uint8_t> MapFixture::Store() {
   CSXArch ar(nullptr, 0, false);
+  Objects().SetWriteVersion(11);  // the kernel version of current files
   Objects().Serialize(ar);
   ISXBaseFile* file = ar.GetFile();
   std::vector<uint8_t> bytes(static_cast<size_t>(file->GetLength()));
