@@ -4,6 +4,7 @@
 
 #include "framework/kernel/CSXKernelProperty.h"
 #include "mapmodel/events/CLMEvents.h"
+#include "planning/project/CLPProjectManager.h"
 #include "planning/tree/CLPTreeItem.h"
 #include "tests/mapmodel/support/MapFixture.h"
 
@@ -160,6 +161,75 @@ TEST_F(BranchManagerTest, DeleteBranchRemovesTheSubTreeAndUndoesToEqualSnapshots
   CLMBranchPos* leaf = m.Add(central, 100, 0);
   EXPECT_FALSE(m.Branches().DeleteBranch(central->GetParentPos()));
   EXPECT_TRUE(leaf->IsAlive());
+}
+
+}  // namespace
+
+namespace {
+
+// The map of every page as names, positions and branch attributes, free of object ids.
+std::string MapText(MapFixture& f) {
+  std::string out;
+  auto* projects = GetManagerAs<CLPProjectManager>(f.Objects(), ll_LPProjectManager);
+  for (auto it = projects->Projects(); !it.IsEnd(); it.Next()) {
+    CLMBranchPos* root = f.Branches().FindPos(it.Get()->GetTreeItemOf());
+    auto walk = [&](auto&& self, CLMBranchPos* p, int depth) -> void {
+      CLMBranch* b = MapFixture::Branch(p);
+      const SLMBranchFields* bf = b->Fields();
+      const SLMBranchPosFields* pf = p->Fields();
+      out += std::string(static_cast<size_t>(depth), ' ') + MapFixture::Name(p) + " (" +
+             std::to_string(pf->x) + "," + std::to_string(pf->y) + ") v" +
+             std::to_string(pf->visible) + std::to_string(pf->subBranchesVisible) + " side" +
+             std::to_string(bf->side) + " q" + std::to_string(bf->symbols.size()) + " " +
+             std::to_string(bf->width) + "x" + std::to_string(bf->height) + "\n";
+      for (int32_t i = 0; i < p->GetChildCount(); ++i) self(self, p->GetChildPos(i), depth + 1);
+    };
+    walk(walk, root, 0);
+  }
+  return out;
+}
+
+TEST_F(BranchManagerTest, AMapSurvivesSavingAndLoading) {
+  CLMBranchPos* central = m.Central(m.AddPage(10, 20));
+  CLMBranchPos* a = m.Add(central, 200, 0);
+  CLMBranchPos* b = m.Add(a, 300, 40);
+  m.Add(central, -200, 80);
+  m.Add(central->GetParentPos(), 500, 500);
+  MapFixture::Branch(b)->AddQuickSymbol(93, -1);
+  MapFixture::Branch(a)->SetSize(120, 35);
+  a->SetSubBranchesVisible(false);
+  m.Central(m.AddPage());
+  const std::string expected = MapText(m);
+
+  MapFixture loaded;
+  ASSERT_TRUE(loaded.Load(m.Store()));
+  EXPECT_EQ(MapText(loaded), expected);
+  // Every task has its branch and every item its position, found by the new ids.
+  size_t branches = 0;
+  loaded.Objects().ForEachObject([&](CSXObject* o) {
+    if (auto* t = dynamic_cast<CLPTask*>(o); t && t->IsAlive()) {
+      EXPECT_NE(loaded.Branches().FindBranchByTask(t), nullptr);
+      ++branches;
+    }
+  });
+  EXPECT_EQ(branches, 8u);
+  // Topics added after loading are named and placed as usual.
+  auto* projects = GetManagerAs<CLPProjectManager>(loaded.Objects(), ll_LPProjectManager);
+  CLMBranchPos* loadedCentral = loaded.Central(projects->GetListItem(0));
+  ASSERT_NE(loadedCentral, nullptr);
+  EXPECT_EQ(MapFixture::Name(loaded.Add(loadedCentral, 200, 300)), "Main Topic");
+}
+
+TEST_F(BranchManagerTest, DamagedStoresAreRefusedWithoutTouchingTheKernel) {
+  CLMBranchPos* central = m.Central(m.AddPage());
+  m.Add(m.Add(central, 200, 0), 300, 0);
+  const std::vector<uint8_t> bytes = m.Store();
+  for (size_t cut = 1; cut < bytes.size(); cut += 7) {
+    MapFixture target;
+    const std::string before = target.Dump();
+    EXPECT_FALSE(target.Load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut))) << cut;
+    EXPECT_EQ(target.Dump(), before) << cut;
+  }
 }
 
 }  // namespace

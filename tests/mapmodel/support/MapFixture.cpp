@@ -141,7 +141,7 @@ std::vector<uint8_t> MapFixture::Store() {
   Objects().SetWriteVersion(11);  // the kernel version of current files
   Objects().Serialize(ar);
   ISXBaseFile* file = ar.GetFile();
-  std::vector<uint8_t> bytes(static_cast<size_t>(file->GetLength()));
+  std::vector<uint8_t> bytes(static_cast<size_t>(ar.GetPosition()));
   file->Seek(0, 0);
   file->Read(bytes.data(), bytes.size(), 0);
   return bytes;
