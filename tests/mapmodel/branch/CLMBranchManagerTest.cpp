@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/io/CSXArch.h"
 #include "framework/kernel/CSXKernelProperty.h"
 #include "mapmodel/events/CLMEvents.h"
 #include "planning/project/CLPProjectManager.h"
@@ -230,6 +231,68 @@ TEST_F(BranchManagerTest, DamagedStoresAreRefusedWithoutTouchingTheKernel) {
     EXPECT_FALSE(target.Load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut))) << cut;
     EXPECT_EQ(target.Dump(), before) << cut;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BranchManagerTest, PastedTopicsBringTheirBranchesAndArePlacedUnderTheTarget) {
+  CLMBranchPos* central = m.Central(m.AddPage());
+  CLMBranchPos* x = m.Add(central, 200, 0);
+  CLMBranchPos* y = m.Add(central, 200, 300);
+  CLMBranchPos* a = m.Add(x, 300, 0);
+  MapFixture::Branch(x)->AddQuickSymbol(93, -1);
+  MapFixture::Branch(a)->SetSize(70, 20);
+
+  std::vector<int32_t> ids{x->GetItem()->GetID(), a->GetItem()->GetID()};
+  CSXArch out(nullptr, 0, false);
+  m.Objects().SetWriteVersion(11);
+  ASSERT_TRUE(m.Objects().WriteObjectSet(out, ids));
+  std::vector<uint8_t> bytes(static_cast<size_t>(out.GetPosition()));
+  out.GetFile()->Seek(0, 0);
+  out.GetFile()->Read(bytes.data(), bytes.size(), 0);
+
+  const std::string before = m.Dump();
+  SXParameterMap idMap;
+  CSXArch in(bytes.data(), bytes.size(), true);
+  m.Kernel().BeginChange();
+  ASSERT_TRUE(m.Objects().ReadObjectSet(
+      in, {{0, y->GetItem()->GetID()}, {1, y->GetChildCount()}}, idMap));
+  m.Kernel().EndChange();
+
+  ASSERT_EQ(y->GetChildCount(), 1);
+  CLMBranchPos* pastedX = y->GetChildPos(0);
+  ASSERT_NE(pastedX, nullptr);
+  ASSERT_EQ(pastedX->GetChildCount(), 1);
+  CLMBranchPos* pastedA = pastedX->GetChildPos(0);
+  // The copied branches are the topics' branches: their attributes came along.
+  EXPECT_EQ(MapFixture::Branch(pastedX)->GetQuickSymbolCount(), 1);
+  EXPECT_EQ(MapFixture::Branch(pastedX)->GetQuickSymbol(0), 93);
+  EXPECT_EQ(MapFixture::Branch(pastedA)->GetSize(), (SLMSize{70, 20}));
+  EXPECT_NE(MapFixture::Branch(pastedX), MapFixture::Branch(x));
+  EXPECT_TRUE(pastedX->IsPlaced());
+  // Placed beside the target, to its right.
+  EXPECT_GT(pastedX->GetPosition().x, y->GetPosition().x);
+
+  m.Undo().Undo();
+  EXPECT_EQ(m.Dump(), before);
+}
+
+TEST(MapKernelSetUp, RegistersEveryMindMapManagerAndLeavesNoUndo) {
+  MapFixture m;
+  for (ll_ClassID id : {ll_LMEventManager, ll_LMBranchManager, ll_LMRelationManager,
+                        ll_LMAttachedObjectManager, ll_LPTaskManager, ll_LPProjectManager,
+                        ll_KernelProperty}) {
+    EXPECT_NE(m.Objects().GetManager(id), nullptr) << std::hex << id;
+  }
+  // Made in the set-up's order.
+  auto idOf = [&](ll_ClassID id) { return dynamic_cast<CSXObject*>(m.Objects().GetManager(id))->GetID(); };
+  EXPECT_LT(idOf(ll_LMEventManager), idOf(ll_LMBranchManager));
+  EXPECT_LT(idOf(ll_LMBranchManager), idOf(ll_LMRelationManager));
+  EXPECT_LT(idOf(ll_LMRelationManager), idOf(ll_LMAttachedObjectManager));
+  EXPECT_FALSE(m.Undo().CanUndo());
+  EXPECT_FALSE(m.Undo().CanRedo());
 }
 
 }  // namespace
