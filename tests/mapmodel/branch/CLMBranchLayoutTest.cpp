@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/events/CLMEvents.h"
 #include "tests/mapmodel/support/MapFixture.h"
@@ -273,6 +275,54 @@ TEST_F(BranchLayoutTest, NewTopicsArePlacedBesideTheirSiblings) {
   CLMBranchPos* w = m.Add(central, 0, 0, true);
   EXPECT_NE(w->GetPosition(), t->GetPosition());
   EXPECT_TRUE(w->IsMarked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BranchLayoutTest, PlacingUnderTheCentralTopicStartsBothColumns) {
+  CLMBranchPos* t = m.Add(central, 0, 0, true);
+  EXPECT_EQ(t->GetPosition(), (SLMPoint{100, 25}));
+  // The right column has a topic and the left none: the next one starts the left column.
+  CLMBranchPos* w = m.Add(central, 0, 0, true);
+  EXPECT_EQ(w->GetPosition(), (SLMPoint{-100, 25}));
+  EXPECT_EQ(MapFixture::Branch(w)->GetSide(), 2);
+}
+
+// Adds topics with automatic placement under every arrangement and ordering: topics stay in
+// the two columns, a one-sided arrangement keeps its side, and siblings on a side never overlap.
+TEST_F(BranchLayoutTest, AutomaticPlacementKeepsColumnsAndSpacing) {
+  for (int32_t arrangement = 0; arrangement <= 4; ++arrangement) {
+    for (int32_t ordering = 0; ordering <= 5; ++ordering) {
+      MapFixture f;
+      CLMBranchPos* c = f.Central(f.AddPage());
+      MapFixture::Branch(c)->SetSide(arrangement);
+      MapFixture::Branch(c)->SetTopicOrdering(ordering);
+      std::vector<CLMBranchPos*> kids;
+      for (int i = 0; i < 6; ++i) kids.push_back(f.Add(c, 0, 0, true));
+      std::vector<std::pair<double, double>> left, right;
+      for (CLMBranchPos* k : kids) {
+        const SLMPoint p = k->GetPosition();
+        EXPECT_TRUE(p.x == 100 || p.x == -100)
+            << arrangement << "/" << ordering << " x " << p.x;
+        (p.x > 0 ? right : left).emplace_back(p.y, p.y + 50);
+      }
+      if (arrangement == kArrangeRight) {
+        EXPECT_TRUE(left.empty()) << ordering;
+      }
+      if (arrangement == kArrangeLeft) {
+        EXPECT_TRUE(right.empty()) << ordering;
+      }
+      for (auto* side : {&left, &right}) {
+        std::sort(side->begin(), side->end());
+        for (size_t i = 1; i < side->size(); ++i) {
+          EXPECT_GE((*side)[i].first - (*side)[i - 1].second, 25 - 1e-9)
+              << arrangement << "/" << ordering;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
