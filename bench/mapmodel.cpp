@@ -147,6 +147,23 @@ void BM_MoveSubtreeUndoRedo(benchmark::State& state) {
   PerTopic(state, state.range(0));
 }
 
+// One new topic as one undo step in a large map: every step keeps its own copy of the branch
+// manager's maps, so time and memory of a step grow with the map.
+void BM_AddTopicStep(benchmark::State& state) {
+  std::unique_ptr<Map> map = BuildMap(state.range(0));
+  map->branches->ArrangeMap(map->central, kArrangeRadial, 0);
+  CLMBranchPos* leaf = map->topics.back();
+  double bytes = 0;
+  int64_t steps = 0;
+  const size_t before = HeapInUse();
+  for (auto _ : state) {
+    map->branches->AddBranchPos(leaf, 0, 0, true, nullptr);
+    ++steps;
+  }
+  bytes = static_cast<double>(HeapInUse() - before);
+  state.counters["heap_bytes_per_step"] = steps ? bytes / static_cast<double>(steps) : 0;
+}
+
 void BM_StoreAndLoad(benchmark::State& state) {
   std::unique_ptr<Map> map = BuildMap(state.range(0));
   double bytes = 0;
@@ -183,5 +200,6 @@ BENCHMARK(BM_BuildMapThroughBranchManager)
     ->Iterations(1);
 BENCHMARK(BM_ArrangeMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveSubtreeUndoRedo)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddTopicStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreAndLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

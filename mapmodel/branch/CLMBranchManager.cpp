@@ -147,34 +147,23 @@ void CLMBranchManager::Serialize(CSXArch& ar) {
     }
     return;
   }
-  // Entries are keyed by stored ids until the references are bound (OnEndLoad).
-  for (int pass = 0; pass < 2 && !ar.HasError(); ++pass) {
+  // Entries wait under provisional keys until their references are bound (OnEndLoad).
+  auto readMap = [&](auto& map) {
     int32_t count = 0;
     ar.ReadLong(count);
-    if (count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 8)) {
+    if (ar.HasError() || count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 8)) {
       ar.SetError();
-      return;
+      return false;
     }
-    if (pass == 0) {
-      f->branches.clear();
-    } else {
-      f->positions.clear();
-    }
+    map.clear();
     for (int32_t i = 0; i < count && !ar.HasError(); ++i) {
-      if (pass == 0) {
-        std::pair<CSXObjectPtrT<CLPTask>, CSXObjectPtrT<CLMBranch>> entry;
-        const int32_t key = -2 - i;  // distinct until rekeyed
-        auto& slot = f->branches[key];
-        slot = entry;
-        om->ReadObjectRef(ar, slot.first);
-        om->ReadObjectRef(ar, slot.second);
-      } else {
-        auto& slot = f->positions[-2 - i];
-        om->ReadObjectRef(ar, slot.first);
-        om->ReadObjectRef(ar, slot.second);
-      }
+      auto& slot = map[-2 - i];
+      om->ReadObjectRef(ar, slot.first);
+      om->ReadObjectRef(ar, slot.second);
     }
-  }
+    return !ar.HasError();
+  };
+  if (readMap(f->branches)) readMap(f->positions);
 }
 
 void CLMBranchManager::OnEndLoad() {

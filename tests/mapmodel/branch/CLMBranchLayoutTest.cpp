@@ -304,8 +304,7 @@ TEST_F(BranchLayoutTest, AutomaticPlacementKeepsColumnsAndSpacing) {
       std::vector<std::pair<double, double>> left, right;
       for (CLMBranchPos* k : kids) {
         const SLMPoint p = k->GetPosition();
-        EXPECT_TRUE(p.x == 100 || p.x == -100)
-            << arrangement << "/" << ordering << " x " << p.x;
+        EXPECT_TRUE(p.x == 100 || p.x == -100) << arrangement << "/" << ordering << " x " << p.x;
         (p.x > 0 ? right : left).emplace_back(p.y, p.y + 50);
       }
       if (arrangement == kArrangeRight) {

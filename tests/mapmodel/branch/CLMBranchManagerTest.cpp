@@ -257,8 +257,8 @@ TEST_F(BranchManagerTest, PastedTopicsBringTheirBranchesAndArePlacedUnderTheTarg
   SXParameterMap idMap;
   CSXArch in(bytes.data(), bytes.size(), true);
   m.Kernel().BeginChange();
-  ASSERT_TRUE(m.Objects().ReadObjectSet(
-      in, {{0, y->GetItem()->GetID()}, {1, y->GetChildCount()}}, idMap));
+  ASSERT_TRUE(
+      m.Objects().ReadObjectSet(in, {{0, y->GetItem()->GetID()}, {1, y->GetChildCount()}}, idMap));
   m.Kernel().EndChange();
 
   ASSERT_EQ(y->GetChildCount(), 1);
@@ -281,13 +281,15 @@ TEST_F(BranchManagerTest, PastedTopicsBringTheirBranchesAndArePlacedUnderTheTarg
 
 TEST(MapKernelSetUp, RegistersEveryMindMapManagerAndLeavesNoUndo) {
   MapFixture m;
-  for (ll_ClassID id : {ll_LMEventManager, ll_LMBranchManager, ll_LMRelationManager,
-                        ll_LMAttachedObjectManager, ll_LPTaskManager, ll_LPProjectManager,
-                        ll_KernelProperty}) {
+  for (ll_ClassID id :
+       {ll_LMEventManager, ll_LMBranchManager, ll_LMRelationManager, ll_LMAttachedObjectManager,
+        ll_LPTaskManager, ll_LPProjectManager, ll_KernelProperty}) {
     EXPECT_NE(m.Objects().GetManager(id), nullptr) << std::hex << id;
   }
   // Made in the set-up's order.
-  auto idOf = [&](ll_ClassID id) { return dynamic_cast<CSXObject*>(m.Objects().GetManager(id))->GetID(); };
+  auto idOf = [&](ll_ClassID id) {
+    return dynamic_cast<CSXObject*>(m.Objects().GetManager(id))->GetID();
+  };
   EXPECT_LT(idOf(ll_LMEventManager), idOf(ll_LMBranchManager));
   EXPECT_LT(idOf(ll_LMBranchManager), idOf(ll_LMRelationManager));
   EXPECT_LT(idOf(ll_LMRelationManager), idOf(ll_LMAttachedObjectManager));

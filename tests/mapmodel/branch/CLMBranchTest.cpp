@@ -5,6 +5,7 @@
 #include "framework/io/CSXMemoryFile.h"
 #include "mapmodel/events/CLMEvents.h"
 #include "tests/mapmodel/support/MapFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace ideora::test;
 
@@ -239,6 +240,43 @@ TEST_F(BranchTest, PositionQueries) {
   EXPECT_FALSE(child->IsCentralTopic());
   EXPECT_EQ(branch->GetBranchPos(dynamic_cast<CLPTreeItem*>(topic->GetItem())->GetProject()),
             topic);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BranchTest, RecordsWithImpossibleCountsAreRefused) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"flagged ids", Bytes().f64(1).f64(2).f64(0).f64(0).i32(-1).i32(0).i32(0x7fffffff).data()},
+      {"symbols", Bytes().f64(1).f64(2).f64(0).f64(0).i32(-1).i32(0).i32(0).i32(-5).data()},
+      {"short", Bytes().f64(1).f64(2).data()},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = c.bytes;
+    CSXArch ar(bytes.data(), bytes.size(), true);
+    m.Kernel().BeginChange();
+    branch->Serialize(ar);
+    EXPECT_TRUE(ar.HasError()) << c.name;
+    m.Kernel().CancelChange();
+  }
+  // The branch manager's and relation manager's records check their counts the same way.
+  for (CSXObject* manager :
+       {static_cast<CSXObject*>(&m.Branches()),
+        dynamic_cast<CSXObject*>(m.Objects().GetManager(ll_LMRelationManager)),
+        dynamic_cast<CSXObject*>(m.Objects().GetManager(ll_LMAttachedObjectManager))}) {
+    std::vector<uint8_t> bytes = Bytes().i32(0x40000000).i32(1).i32(2).data();
+    CSXArch ar(bytes.data(), bytes.size(), true);
+    m.Kernel().BeginChange();
+    manager->Serialize(ar);
+    EXPECT_TRUE(ar.HasError()) << std::hex << manager->GetClassID();
+    m.Kernel().CancelChange();
+  }
+  EXPECT_EQ(MapFixture::Branch(topic), branch);
+  EXPECT_EQ(branch->GetSize(), (SLMSize{50, 50}));
 }
 
 }  // namespace
