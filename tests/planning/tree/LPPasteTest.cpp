@@ -33,7 +33,7 @@ class PasteTest : public ::testing::Test {
     f.Objects().SetWriteVersion(11);
     EXPECT_TRUE(f.Objects().WriteObjectSet(ar, ids));
     ISXBaseFile* file = ar.GetFile();
-    std::vector<uint8_t> bytes(static_cast<size_t>(file->GetLength()));
+    std::vector<uint8_t> bytes(static_cast<size_t>(file->GetPosition()));
     file->Seek(0, 0);
     file->Read(bytes.data(), bytes.size(), 0);
     return bytes;
@@ -103,7 +103,7 @@ TEST_F(PasteTest, AWholePageComesWithItsTree) {
   f.Objects().SetWriteVersion(11);
   ASSERT_TRUE(f.Objects().WriteObjectSet(out, ids));  // adds the tree-item manager and tasks
   ISXBaseFile* file = out.GetFile();
-  std::vector<uint8_t> bytes(static_cast<size_t>(file->GetLength()));
+  std::vector<uint8_t> bytes(static_cast<size_t>(file->GetPosition()));
   file->Seek(0, 0);
   file->Read(bytes.data(), bytes.size(), 0);
 
