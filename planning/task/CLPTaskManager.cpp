@@ -814,13 +814,15 @@ void CLPTaskManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParameterM
   if (targetIt != parameters.end() && (!target || !target->IsAlive())) {
     // The paste has nowhere to go: the topics just read are dropped again, unlisted and
     // unannounced, so the model is as it was before the paste.
+    // (Items that came with a whole page have their page's manager and stay.)
+    auto loose = [](CLPTreeItem* item) { return item && !item->GetManager(); };
     for (int32_t id : ids) {
       CSXObject* o = om->FindObject(id);
+      auto* task = dynamic_cast<CLPTask*>(o);
       auto* item = dynamic_cast<CLPTreeItem*>(o);
-      if (dynamic_cast<CLPTask*>(o) || (item && !item->GetManager())) {
-        if (auto* undoable = dynamic_cast<CSXKernelObject*>(o); undoable && undoable->IsAlive())
-          undoable->MarkDeleted();
-      }
+      const bool drop =
+          task ? (!task->GetTreeItemOf() || loose(task->GetTreeItemOf())) : loose(item);
+      if (drop && o->IsAlive()) dynamic_cast<CSXKernelObject*>(o)->MarkDeleted();
     }
     return;
   }
