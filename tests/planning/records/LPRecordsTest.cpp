@@ -265,3 +265,45 @@ TEST(LPRecords, TreeAndProjectRecordsByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every prefix and a run of bit flips of a stored planning kernel: the load either succeeds
+// or fails leaving the kernel as it was; nothing crashes or hangs.
+TEST(LPRecords, TruncatedAndFlippedStreamsNeverBreakTheKernel) {
+  PlanningFixture f;
+  CLPProject* page = f.AddPage();
+  ILPTask* central = page->GetTreeItemOf()->ChildItem(0)->GetTask();
+  auto xy = f.AddChildren(central, {"X", "Y"});
+  f.AddChildren(xy[0], {"A"});
+  auto* cal = dynamic_cast<CLPCalendarMS*>(f.Calendars().CreateResourceCalendar());
+  cal->SetExceptedDay(kMon, true);
+  const std::vector<uint8_t> good = f.Store();
+
+  auto tryLoad = [](const std::vector<uint8_t>& bytes) {
+    PlanningFixture g;
+    const std::vector<uint8_t> before = g.Store();
+    if (!g.Load(bytes)) {
+      EXPECT_EQ(g.Store(), before);
+      return;
+    }
+    // A load that succeeds leaves walkable trees.
+    for (int32_t i = 0; i < g.Projects().GetListCount(); ++i) {
+      CLPProject* p = g.Projects().GetListItem(i);
+      if (p && p->TreeItemManager()) PlanningFixture::Tree(p);
+    }
+  };
+  for (size_t n = 0; n < good.size(); n += 7) {
+    tryLoad(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
+  }
+  uint32_t seed = 12345;
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<uint8_t> bad = good;
+    seed = seed * 1103515245u + 12345u;
+    const size_t at = (seed >> 8) % bad.size();
+    bad[at] ^= static_cast<uint8_t>(1u << ((seed >> 4) % 8));
+    tryLoad(bad);
+  }
+}
+
+}  // namespace

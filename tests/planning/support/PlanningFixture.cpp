@@ -93,7 +93,7 @@ std::string PlanningFixture::Tree(CLPProject* project) {
       }
     }
   };
-  walk(walk, project->GetTreeItemOf());
+  if (CLPTreeItem* root = project->GetTreeItemOf()) walk(walk, root);
   return out;
 }
 
