@@ -180,6 +180,28 @@ TEST_F(KernelTest, AnObjectCreatedAndDeletedInOneStepIsGoneForGood) {
   EXPECT_EQ(bytes[4], 3);
 }
 
+TEST_F(KernelTest, TheLimitDropsOldStepsAndDestroysObjectsOnlyTheyCouldRevive) {
+  k.undo.SetLimit(2);
+  CTestItem* kept = k.manager->AddItem(1);
+  CTestItem* victim = k.manager->AddItem(2);
+  const int32_t victimId = victim->GetID();
+  k.manager->DeleteItem(victim);
+  EXPECT_NE(k.Objects().FindObject(victimId), nullptr);  // undo can still bring it back
+  k.kernel->BeginChange();
+  kept->State()->value = 10;
+  k.kernel->EndChange();
+  EXPECT_NE(k.Objects().FindObject(victimId), nullptr);
+  k.kernel->BeginChange();
+  kept->State()->value = 11;
+  k.kernel->EndChange();
+  EXPECT_EQ(k.undo.GetUndoCount(), 2);
+  EXPECT_EQ(k.Objects().FindObject(victimId), nullptr);  // its deletion left the history
+  k.undo.Undo();
+  k.undo.Undo();
+  EXPECT_EQ(kept->State()->value, 1);
+  EXPECT_FALSE(k.undo.CanUndo());
+}
+
 TEST_F(KernelTest, EventsArriveInPostingOrderOncePerGroup) {
   EventLog kernelSide, viewSide;
   k.kernel->GetKernelEventManager()->AttachListener(&kernelSide);
