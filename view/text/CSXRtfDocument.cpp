@@ -108,13 +108,13 @@ SXRtfCharFormat CSXRtfDocument::FromQt(const QTextCharFormat& q, const QTextDocu
   const QFont font = doc.defaultFont();
   const QStringList families = q.fontFamilies().toStringList();
   f.face = FromQString(!families.isEmpty() ? families.first() : font.family());
-  const double points = q.hasProperty(QTextFormat::FontPointSize) ? q.fontPointSize()
-                                                                  : font.pointSizeF();
+  const double points =
+      q.hasProperty(QTextFormat::FontPointSize) ? q.fontPointSize() : font.pointSizeF();
   f.halfPoints = std::clamp(static_cast<int>(std::lround(points * 2)), 2, 3276);
   f.bold = q.hasProperty(QTextFormat::FontWeight) ? q.fontWeight() >= QFont::Bold : font.bold();
   f.italic = q.hasProperty(QTextFormat::FontItalic) ? q.fontItalic() : font.italic();
-  f.underline = q.hasProperty(QTextFormat::TextUnderlineStyle) ? q.fontUnderline()
-                                                               : font.underline();
+  f.underline =
+      q.hasProperty(QTextFormat::TextUnderlineStyle) ? q.fontUnderline() : font.underline();
   f.strike = q.hasProperty(QTextFormat::FontStrikeOut) ? q.fontStrikeOut() : font.strikeOut();
   if (q.hasProperty(QTextFormat::ForegroundBrush) && q.foreground().style() != Qt::NoBrush) {
     f.color = q.foreground().color().rgb() & 0xFFFFFF;

@@ -48,8 +48,7 @@ TEST(CSXRtfReader, DecodesTextEscapesAndCodePages) {
       {R"({\rtf1 {\uc3 \u8364 abc}d})", u"\u20ACd"},
       // \'hh under the font's charset: Windows-1252 and Windows-1251
       {R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fcharset0 Arial;}}\f0 \'e9\'80})", u"\u00E9\u20AC"},
-      {R"({\rtf1\ansi{\fonttbl{\f0\fcharset204 Arial;}}\f0 \'cf\'f0\'e8})",
-       u"\u041F\u0440\u0438"},
+      {R"({\rtf1\ansi{\fonttbl{\f0\fcharset204 Arial;}}\f0 \'cf\'f0\'e8})", u"\u041F\u0440\u0438"},
       // no charset: the document's code page decides
       {R"({\rtf1\ansi\ansicpg1251 \'cf})", u"\u041F"},
       // double-byte code page with an ASCII trail byte
@@ -102,16 +101,11 @@ TEST(CSXRtfReader, ReadsFormats) {
 TEST(CSXRtfReader, RefusesMalformedInputWithAnError) {
   const std::string deep = "{\\rtf1 " + std::string(100000, '{') + std::string(100000, '}') + "}";
   const char* const bad[] = {
-      "plain text",
-      " {\\rtf1 x}",
-      "{\\rtf1 unterminated",
-      "{\\rtf1 \\fs99999999999 x}",
-      "{\\rtf1 \\'zz}",
-      "{\\rtf1 \\'a",
-      "{\\rtf1 \\bin99 ab}",
-      "{\\rtf1 \\bin-1 ab}",
-      "{\\rtf1 \\",
-      "{\\rtf1 \\abcdefghijklmnopqrstuvwxyzabcdefghij x}",
+      "plain text",           " {\\rtf1 x}",
+      "{\\rtf1 unterminated", "{\\rtf1 \\fs99999999999 x}",
+      "{\\rtf1 \\'zz}",       "{\\rtf1 \\'a",
+      "{\\rtf1 \\bin99 ab}",  "{\\rtf1 \\bin-1 ab}",
+      "{\\rtf1 \\",           "{\\rtf1 \\abcdefghijklmnopqrstuvwxyzabcdefghij x}",
   };
   for (const char* rtf : bad) {
     const Parsed p = Parse(rtf);
@@ -174,7 +168,7 @@ TEST(CSXRtfWriter, WritesWhatTheReaderReadsBack) {
   paras[2].format.spaceBefore = 120;
   paras[2].runs = {{u"end", plain}};
   const std::string rtf = CSXRtfWriter::Write(paras);
-  for (unsigned char c : rtf) ASSERT_LT(c, 0x80) << rtf;  // seven-bit output
+  for (unsigned char c : rtf) ASSERT_LT(c, 0x80) << rtf;          // seven-bit output
   EXPECT_NE(rtf.find("\\u1055\\'cf"), std::string::npos) << rtf;  // Windows-1251 fallback
 
   const Parsed back = Parse(rtf);
