@@ -1,0 +1,142 @@
+#pragma once
+// The rich-text service: every topic text and note is loaded, measured, drawn and formatted
+// through one of these. Text beginning with "{\rtf" is RTF, anything else plain text.
+
+#include <QRectF>
+#include <QSizeF>
+#include <QTextCursor>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "framework/core/SXString.h"
+
+class IVTextHost;
+class QPainter;
+class QTextCharFormat;
+class QTextDocument;
+
+// One run of equal character format.
+struct RichTextFormatRun {
+  SXString faceName;
+  int32_t size = 0;        // points
+  int32_t italic = 0;      // 2 when italic
+  int32_t bold = 0;        // 1 when bold
+  int32_t underline = 0;   // 4 when underlined
+  int32_t strikeOut = 0;   // 8 when struck out
+  uint32_t textColor = 0;  // 0x00BBGGRR; the window-text colour when automatic
+  uint32_t backColor = 0;  // 0x00BBGGRR; the window colour when automatic
+  uint8_t charSet = 0;
+  uint8_t pitchAndFamily = 0;
+  int32_t count = 0;  // character positions in the run
+  bool SameFormat(const RichTextFormatRun& o) const;
+};
+
+// A font as the service sets and reports it (the fields of a LOGFONTW that matter here).
+struct SXLogFont {
+  SXString faceName;
+  int32_t height = 0;  // negative: character height in pixels; GetFont reports points
+  int32_t weight = 0;
+  uint8_t italic = 0;
+  uint8_t underline = 0;
+  uint8_t strikeOut = 0;
+  uint8_t charSet = 0;
+  uint8_t pitchAndFamily = 0;
+};
+
+class CSXRichTextService {
+ public:
+  enum Effects : uint32_t { kBold = 1, kItalic = 2, kUnderline = 4, kStrikeOut = 8 };
+  enum Alignment : int32_t { kAlignLeft = 0, kAlignRight = 1, kAlignCentre = 4 };
+  enum SelectionType : int32_t { kSelEmpty = 0, kSelText = 1, kSelMultiChar = 4 };
+  static constexpr uint32_t kWindowTextColor = 0x000000;
+  static constexpr uint32_t kWindowColor = 0xFFFFFF;
+  static constexpr double kInitialWrapWidth = 227.0;
+
+  CSXRichTextService();
+  virtual ~CSXRichTextService();
+  CSXRichTextService(const CSXRichTextService&) = delete;
+  CSXRichTextService& operator=(const CSXRichTextService&) = delete;
+
+  static bool IsRtfText(SXStringView text);
+
+  void SetDrawMode(int32_t mode) { drawMode_ = mode; }
+  int32_t GetDrawMode() const { return drawMode_; }
+
+  // Loads a text; false (and the content unchanged) for RTF that cannot be read.
+  bool SetText(SXStringView text);
+  SXString GetText(bool rtf) const;
+  int32_t GetTextLength() const;
+
+  void SetSelection(int32_t start, int32_t end);  // (0, -1) selects everything
+  bool SelectRange(int32_t start, int32_t end);
+  void ReplaceSelection(SXStringView text);
+  int32_t GetSelectionType() const;
+  bool IsActive() const;
+
+  // Drawing into a painter whose world transform maps logical units to the surface.
+  void Draw(QPainter& painter, const QRectF& bounds, const QRectF* clip);
+  void DrawText(QPainter& painter, const QRectF& bounds, SXStringView text, const QRectF* clip);
+  void DrawContent(QPainter& painter, const QRectF& bounds, const QRectF* clip);
+  void DrawTextAt(QPainter& painter, const QRectF& bounds, SXStringView text, const QRectF* clip,
+                  int32_t wrapWidth);
+  void ClearBatch();
+  void FlushBatch(QPainter& painter);
+  void DrawBatchItem(QPainter& painter, const QRectF& rect, SXStringView text, int32_t wrapWidth,
+                     const QRectF* clip);
+  size_t GetBatchSize() const { return batchTexts_.size(); }
+  QRectF GetBatchBounds() const { return batchBounds_; }
+
+  bool Measure(QSizeF& size, SXStringView text, double width);
+  bool NoteLayout(const QRectF& rect);
+  QSizeF GetLastLayoutSize() const { return lastLayout_; }
+  void SetWrapWidth(double width);
+  double GetWrapWidth() const { return wrapWidth_; }
+
+  // Formats of the selection.
+  void SetAlignment(int32_t kind);
+  void SetFont(const SXLogFont& font);
+  void SetFormat(const SXLogFont& font, uint32_t textColor, uint32_t backColor, int32_t alignment);
+  void GetFont(SXLogFont& font) const;
+  bool SetFaceName(SXStringView face);
+  bool GetFaceName(SXString& face) const;
+  bool SetFontSize(int32_t twips);
+  bool GetFontSize(int32_t& twips) const;
+  bool SetEffects(uint32_t flags);
+  bool GetEffects(uint32_t& flags) const;
+  bool SetTextColor(uint32_t colorRef);
+  bool GetTextColor(uint32_t& colorRef) const;
+  bool SetBackColor(uint32_t colorRef);
+  bool GetBackColor(int32_t& colorRef) const;  // -1 when the selection's backgrounds differ
+
+  // Runs of equal format over every position including the final paragraph mark; the result is
+  // the number of positions visited (0 for an empty text, the vector then untouched).
+  int32_t GetFormatRuns(std::vector<RichTextFormatRun>& runs) const;
+
+  // Height in twips the service sets for a size in twips: whole points.
+  static int32_t WholePointTwips(int32_t twips);
+
+  IVTextHost& GetHost() { return *host_; }
+  QTextDocument& GetDocument() const;
+
+ private:
+  struct SelectionFormat;
+  SelectionFormat ReadSelection() const;
+  void Merge(const QTextCharFormat& format);
+
+  std::unique_ptr<IVTextHost> host_;
+  QTextCursor selection_;
+  int32_t drawMode_ = 0;
+  std::vector<SXString> batchTexts_;
+  std::vector<QRectF> batchRects_;
+  std::vector<QRectF> batchClips_;
+  std::vector<int32_t> batchWraps_;
+  QRectF batchBounds_;
+  bool measured_ = false;
+  QSizeF lastLayout_;
+  double wrapWidth_ = kInitialWrapWidth;
+};
+
+// A service as the program creates them: batched drawing.
+std::unique_ptr<CSXRichTextService> CreateRichTextService();
