@@ -27,21 +27,34 @@ SXMessageBoxRequest SXMakeMessageBoxRequest(const SXString& text, const SXString
     request.buttons = SXMessageBoxButtons::YesNo;
   }
   switch (flags & 0xF00) {
-    case kSXMBIconInformation: request.icon = SXMessageBoxIcon::Information; break;
-    case kSXMBIconQuestion: request.icon = SXMessageBoxIcon::Question; break;
-    case kSXMBIconWarning: request.icon = SXMessageBoxIcon::Warning; break;
-    case kSXMBIconError: request.icon = SXMessageBoxIcon::Error; break;
-    default: break;
+    case kSXMBIconInformation:
+      request.icon = SXMessageBoxIcon::Information;
+      break;
+    case kSXMBIconQuestion:
+      request.icon = SXMessageBoxIcon::Question;
+      break;
+    case kSXMBIconWarning:
+      request.icon = SXMessageBoxIcon::Warning;
+      break;
+    case kSXMBIconError:
+      request.icon = SXMessageBoxIcon::Error;
+      break;
+    default:
+      break;
   }
   return request;
 }
 
 int SXMessageBoxResult(SXMessageBoxAnswer answer) {
   switch (answer) {
-    case SXMessageBoxAnswer::Ok: return kSXMBResultOk;
-    case SXMessageBoxAnswer::Yes: return kSXMBResultYes;
-    case SXMessageBoxAnswer::No: return kSXMBResultNo;
-    default: return kSXMBResultOther;
+    case SXMessageBoxAnswer::Ok:
+      return kSXMBResultOk;
+    case SXMessageBoxAnswer::Yes:
+      return kSXMBResultYes;
+    case SXMessageBoxAnswer::No:
+      return kSXMBResultNo;
+    default:
+      return kSXMBResultOther;
   }
 }
 
@@ -59,8 +72,11 @@ SXMessageBoxAnswer CSXHeadlessMessageBoxPresenter::Present(const SXMessageBoxReq
     return answer;
   }
   switch (request.buttons) {
-    case SXMessageBoxButtons::YesNo: return SXMessageBoxAnswer::Yes;
-    case SXMessageBoxButtons::RetryCancel: return SXMessageBoxAnswer::Retry;
-    default: return SXMessageBoxAnswer::Ok;
+    case SXMessageBoxButtons::YesNo:
+      return SXMessageBoxAnswer::Yes;
+    case SXMessageBoxButtons::RetryCancel:
+      return SXMessageBoxAnswer::Retry;
+    default:
+      return SXMessageBoxAnswer::Ok;
   }
 }

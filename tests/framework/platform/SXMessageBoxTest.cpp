@@ -33,7 +33,7 @@ TEST(SXMessageBox, WithoutPresenterShowsNothingAndAnswersOne) {
 TEST(SXMessageBox, HeadlessPresenterRecordsAndMapsAnswers) {
   CSXHeadlessMessageBoxPresenter headless;
   CSXMessageBoxPresenterScope scope(&headless);
-  EXPECT_EQ(ShowMessageBox(u"Done.", u"Ideora", 0), 0);                 // default OK
+  EXPECT_EQ(ShowMessageBox(u"Done.", u"Ideora", 0), 0);                // default OK
   EXPECT_EQ(ShowMessageBox(u"Replace it?", u"Ideora", 4 + 0x200), 2);  // default Yes
   headless.QueueAnswer(SXMessageBoxAnswer::No);
   EXPECT_EQ(ShowMessageBox(u"Replace it?", u"Ideora", 4), 3);
