@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <cmath>
 
+#include "view/graphics/CTKGdiPlusDraw.h"
 #include "view/platform/QtStrings.h"
 #include "view/text/CSXRtfDocument.h"
 #include "view/text/IVTextHost.h"
@@ -14,6 +15,10 @@
 namespace {
 
 constexpr double kScreenDpi = 96.0;
+
+QRectF ToQRect(const SXRectD& r) {
+  return QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom));
+}
 
 uint32_t ToColorRef(uint32_t rgb) {
   return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
@@ -32,8 +37,9 @@ RichTextFormatRun RunOf(const SXRtfCharFormat& f) {
   run.bold = f.bold ? 1 : 0;
   run.underline = f.underline ? 4 : 0;
   run.strikeOut = f.strike ? 8 : 0;
-  run.textColor = f.color ? ToColorRef(*f.color) : CSXRichTextService::kWindowTextColor;
-  run.backColor = f.background ? ToColorRef(*f.background) : CSXRichTextService::kWindowColor;
+  run.textColor = TK_COLOR(f.color ? ToColorRef(*f.color) : CSXRichTextService::kWindowTextColor);
+  run.backColor =
+      TK_COLOR(f.background ? ToColorRef(*f.background) : CSXRichTextService::kWindowColor);
   run.charSet = static_cast<uint8_t>(f.charset);
   run.pitchAndFamily = static_cast<uint8_t>(f.pitchFamily);
   return run;
@@ -141,37 +147,47 @@ bool CSXRichTextService::IsActive() const {
   return host_->IsActive();
 }
 
-void CSXRichTextService::Draw(QPainter& painter, const QRectF& bounds, const QRectF* clip) {
-  painter.save();
-  if (clip) painter.setClipRect(*clip, Qt::IntersectClip);
-  host_->Draw(painter, bounds);
-  painter.restore();
+QPainter* CSXRichTextService::PainterOf(ITKGraphics& graphics) {
+  auto* native = dynamic_cast<CTKGdiPlusDraw*>(&graphics);
+  return native ? native->GetPainter() : nullptr;
 }
 
-void CSXRichTextService::DrawText(QPainter& painter, const QRectF& bounds, SXStringView text,
-                                  const QRectF* clip) {
+void CSXRichTextService::Draw(ITKGraphics& graphics, const SXRectD& bounds, const SXRectD* clip) {
+  QPainter* painter = PainterOf(graphics);
+  if (!painter) return;
+  painter->save();
+  if (clip) painter->setClipRect(ToQRect(*clip), Qt::IntersectClip);
+  host_->Draw(*painter, ToQRect(bounds));
+  painter->restore();
+}
+
+void CSXRichTextService::DrawText(ITKGraphics& graphics, const SXRectD& bounds, SXStringView text,
+                                  const SXRectD* clip) {
   SetText(text);
-  Draw(painter, bounds, clip);
+  Draw(graphics, bounds, clip);
 }
 
-void CSXRichTextService::DrawContent(QPainter& painter, const QRectF& bounds, const QRectF* clip) {
-  DrawTextAt(painter, bounds, GetText(true), clip, static_cast<int32_t>(wrapWidth_));
+void CSXRichTextService::DrawContent(ITKGraphics& graphics, const SXRectD& bounds,
+                                     const SXRectD* clip) {
+  DrawTextAt(graphics, bounds, GetText(true), clip, static_cast<int32_t>(wrapWidth_));
 }
 
-void CSXRichTextService::DrawTextAt(QPainter& painter, const QRectF& bounds, SXStringView text,
-                                    const QRectF* clip, int32_t wrapWidth) {
+void CSXRichTextService::DrawTextAt(ITKGraphics& graphics, const SXRectD& bounds, SXStringView text,
+                                    const SXRectD* clip, int32_t wrapWidth) {
   if (drawMode_ == 0) {
-    DrawText(painter, bounds, text, clip);
+    DrawText(graphics, bounds, text, clip);
     return;
   }
   batchTexts_.emplace_back(text);
   batchRects_.push_back(bounds);
-  batchClips_.push_back(clip ? *clip : QRectF());
+  batchClips_.push_back(clip ? *clip : SXRectD());
   batchWraps_.push_back(wrapWidth);
-  if (batchBounds_.width() == 0 || batchBounds_.height() == 0) {
+  if (batchBounds_.Width() == 0 || batchBounds_.Height() == 0) {
     batchBounds_ = bounds;
   } else {
-    batchBounds_ = batchBounds_.united(bounds);
+    batchBounds_ = SXRectD(
+        std::min(batchBounds_.left, bounds.left), std::min(batchBounds_.top, bounds.top),
+        std::max(batchBounds_.right, bounds.right), std::max(batchBounds_.bottom, bounds.bottom));
   }
 }
 
@@ -183,42 +199,45 @@ void CSXRichTextService::ClearBatch() {
   batchWraps_.clear();
 }
 
-void CSXRichTextService::FlushBatch(QPainter& painter) {
+void CSXRichTextService::FlushBatch(ITKGraphics& graphics) {
   if (drawMode_ == 0) return;
   for (size_t i = 0; i < batchTexts_.size(); ++i) {
-    const QRectF& clip = batchClips_[i];
-    const bool hasClip = clip.width() != 0 && clip.height() != 0;
-    DrawBatchItem(painter, batchRects_[i], batchTexts_[i], batchWraps_[i],
+    const SXRectD& clip = batchClips_[i];
+    const bool hasClip = clip.Width() != 0 && clip.Height() != 0;
+    DrawBatchItem(graphics, batchRects_[i], batchTexts_[i], batchWraps_[i],
                   hasClip ? &clip : nullptr);
   }
 }
 
-void CSXRichTextService::DrawBatchItem(QPainter& painter, const QRectF& rect, SXStringView text,
-                                       int32_t wrapWidth, const QRectF* clip) {
-  if (rect.width() == 0 || rect.height() == 0) return;
+void CSXRichTextService::DrawBatchItem(ITKGraphics& graphics, const SXRectD& rect,
+                                       SXStringView text, int32_t wrapWidth, const SXRectD* clip) {
+  if (rect.Width() == 0 || rect.Height() == 0) return;
+  QPainter* painter = PainterOf(graphics);
+  if (!painter) return;
   const double savedWrap = wrapWidth_;
   SetWrapWidth(wrapWidth);
   SetText(text);
-  painter.save();
-  if (clip) painter.setClipRect(*clip, Qt::ReplaceClip);
-  host_->Draw(painter, rect);
-  painter.restore();
+  painter->save();
+  if (clip) painter->setClipRect(ToQRect(*clip), Qt::ReplaceClip);
+  host_->Draw(*painter, ToQRect(rect));
+  painter->restore();
   SetWrapWidth(savedWrap);
 }
 
-bool CSXRichTextService::Measure(QSizeF& size, SXStringView text, double width) {
+bool CSXRichTextService::Measure(double& width, double& height, SXStringView text, double wrapAt) {
   SetText(text);
-  int w = static_cast<int>(std::ceil(width));
+  int w = static_cast<int>(std::ceil(wrapAt));
   int h = 1;
   host_->GetNaturalSize(&w, &h);
-  size = QSizeF(w, h);
+  width = w;
+  height = h;
   measured_ = true;
   return true;
 }
 
-bool CSXRichTextService::NoteLayout(const QRectF& rect) {
+bool CSXRichTextService::NoteLayout(const SXRectD& rect) {
   if (measured_) {
-    lastLayout_ = QSizeF(rect.width(), rect.height());
+    lastLayout_ = SXPointD{rect.Width(), rect.Height()};
     measured_ = false;
   }
   return false;
@@ -280,12 +299,15 @@ void CSXRichTextService::SetAlignment(int32_t kind) {
   }
 }
 
-void CSXRichTextService::SetFont(const SXLogFont& font) {
+void CSXRichTextService::SetFont(const CTKFont& font) {
+  TKLogFont log;
+  if (font.GetLogFont(log)) SetFont(log);
+}
+
+void CSXRichTextService::SetFont(const TKLogFont& font) {
   const SelectionFormat current = ReadSelection();
   QTextCharFormat format;
   format.setFontFamilies(QStringList{ToQString(font.faceName)});
-  format.setProperty(CSXRtfDocument::kCharsetProperty, font.charSet);
-  format.setProperty(CSXRtfDocument::kPitchFamilyProperty, font.pitchAndFamily);
   format.setForeground(FromColorRef(kWindowTextColor));
   if (current.background) format.setBackground(FromColorRef(kWindowColor));
   // Character heights are negative pixel heights; the size becomes whole points.
@@ -299,7 +321,7 @@ void CSXRichTextService::SetFont(const SXLogFont& font) {
   Merge(format);
 }
 
-void CSXRichTextService::SetFormat(const SXLogFont& font, uint32_t textColor, uint32_t backColor,
+void CSXRichTextService::SetFormat(const CTKFont& font, uint32_t textColor, uint32_t backColor,
                                    int32_t alignment) {
   SetFont(font);
   SetTextColor(textColor);
@@ -307,14 +329,11 @@ void CSXRichTextService::SetFormat(const SXLogFont& font, uint32_t textColor, ui
   SetAlignment(alignment);
 }
 
-void CSXRichTextService::GetFont(SXLogFont& font) const {
-  font = SXLogFont{};
+void CSXRichTextService::GetFont(TKLogFont& font) const {
+  font = TKLogFont{};
+  font.weight = 0;
   const SelectionFormat s = ReadSelection();
-  if (s.face) {
-    font.faceName = s.first.face;
-    font.charSet = static_cast<uint8_t>(s.first.charset);
-  }
-  font.pitchAndFamily = static_cast<uint8_t>(s.first.pitchFamily);
+  if (s.face) font.faceName = s.first.face;
   if (s.size) font.height = s.first.halfPoints / 2;
   if (s.bold) font.weight = s.first.bold ? 700 : 400;
   font.italic = s.italic && s.first.italic;

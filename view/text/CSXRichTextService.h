@@ -2,16 +2,17 @@
 // The rich-text service: every topic text and note is loaded, measured, drawn and formatted
 // through one of these. Text beginning with "{\rtf" is RTF, anything else plain text.
 
-#include <QRectF>
-#include <QSizeF>
 #include <QTextCursor>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "framework/core/SXString.h"
+#include "framework/core/TSXRect.h"
+#include "view/graphics/CTKFont.h"
+#include "view/graphics/TKColor.h"
 
+class ITKGraphics;
 class IVTextHost;
 class QPainter;
 class QTextCharFormat;
@@ -20,29 +21,17 @@ class QTextDocument;
 // One run of equal character format.
 struct RichTextFormatRun {
   SXString faceName;
-  int32_t size = 0;        // points
-  int32_t italic = 0;      // 2 when italic
-  int32_t bold = 0;        // 1 when bold
-  int32_t underline = 0;   // 4 when underlined
-  int32_t strikeOut = 0;   // 8 when struck out
-  uint32_t textColor = 0;  // 0x00BBGGRR; the window-text colour when automatic
-  uint32_t backColor = 0;  // 0x00BBGGRR; the window colour when automatic
+  int32_t size = 0;       // points
+  int32_t italic = 0;     // 2 when italic
+  int32_t bold = 0;       // 1 when bold
+  int32_t underline = 0;  // 4 when underlined
+  int32_t strikeOut = 0;  // 8 when struck out
+  TK_COLOR textColor;     // the window-text colour when automatic
+  TK_COLOR backColor;     // the window colour when automatic
   uint8_t charSet = 0;
   uint8_t pitchAndFamily = 0;
   int32_t count = 0;  // character positions in the run
   bool SameFormat(const RichTextFormatRun& o) const;
-};
-
-// A font as the service sets and reports it (the fields of a LOGFONTW that matter here).
-struct SXLogFont {
-  SXString faceName;
-  int32_t height = 0;  // negative: character height in pixels; GetFont reports points
-  int32_t weight = 0;
-  uint8_t italic = 0;
-  uint8_t underline = 0;
-  uint8_t strikeOut = 0;
-  uint8_t charSet = 0;
-  uint8_t pitchAndFamily = 0;
 };
 
 class CSXRichTextService {
@@ -75,30 +64,35 @@ class CSXRichTextService {
   int32_t GetSelectionType() const;
   bool IsActive() const;
 
-  // Drawing into a painter whose world transform maps logical units to the surface.
-  void Draw(QPainter& painter, const QRectF& bounds, const QRectF* clip);
-  void DrawText(QPainter& painter, const QRectF& bounds, SXStringView text, const QRectF* clip);
-  void DrawContent(QPainter& painter, const QRectF& bounds, const QRectF* clip);
-  void DrawTextAt(QPainter& painter, const QRectF& bounds, SXStringView text, const QRectF* clip,
-                  int32_t wrapWidth);
+  // Drawing in logical units of the surface's world transform. Only the QPainter-backed
+  // implementation of the drawing interface can take rich text; others draw nothing.
+  void Draw(ITKGraphics& graphics, const SXRectD& bounds, const SXRectD* clip);
+  void DrawText(ITKGraphics& graphics, const SXRectD& bounds, SXStringView text,
+                const SXRectD* clip);
+  void DrawContent(ITKGraphics& graphics, const SXRectD& bounds, const SXRectD* clip);
+  void DrawTextAt(ITKGraphics& graphics, const SXRectD& bounds, SXStringView text,
+                  const SXRectD* clip, int32_t wrapWidth);
   void ClearBatch();
-  void FlushBatch(QPainter& painter);
-  void DrawBatchItem(QPainter& painter, const QRectF& rect, SXStringView text, int32_t wrapWidth,
-                     const QRectF* clip);
+  void FlushBatch(ITKGraphics& graphics);
+  void DrawBatchItem(ITKGraphics& graphics, const SXRectD& rect, SXStringView text,
+                     int32_t wrapWidth, const SXRectD* clip);
   size_t GetBatchSize() const { return batchTexts_.size(); }
-  QRectF GetBatchBounds() const { return batchBounds_; }
+  SXRectD GetBatchBounds() const { return batchBounds_; }
 
-  bool Measure(QSizeF& size, SXStringView text, double width);
-  bool NoteLayout(const QRectF& rect);
-  QSizeF GetLastLayoutSize() const { return lastLayout_; }
+  // The size the text takes when wrapped at `width` (pixels at zoom 1).
+  bool Measure(double& width, double& height, SXStringView text, double wrapAt);
+  bool NoteLayout(const SXRectD& rect);
+  SXPointD GetLastLayoutSize() const { return lastLayout_; }
   void SetWrapWidth(double width);
   double GetWrapWidth() const { return wrapWidth_; }
 
   // Formats of the selection.
   void SetAlignment(int32_t kind);
-  void SetFont(const SXLogFont& font);
-  void SetFormat(const SXLogFont& font, uint32_t textColor, uint32_t backColor, int32_t alignment);
-  void GetFont(SXLogFont& font) const;
+  void SetFont(const CTKFont& font);
+  void SetFont(const TKLogFont& font);
+  void SetFormat(const CTKFont& font, uint32_t textColor, uint32_t backColor, int32_t alignment);
+  // Height in points (positive), not pixels.
+  void GetFont(TKLogFont& font) const;
   bool SetFaceName(SXStringView face);
   bool GetFaceName(SXString& face) const;
   bool SetFontSize(int32_t twips);
@@ -124,17 +118,18 @@ class CSXRichTextService {
   struct SelectionFormat;
   SelectionFormat ReadSelection() const;
   void Merge(const QTextCharFormat& format);
+  static QPainter* PainterOf(ITKGraphics& graphics);
 
   std::unique_ptr<IVTextHost> host_;
   QTextCursor selection_;
   int32_t drawMode_ = 0;
   std::vector<SXString> batchTexts_;
-  std::vector<QRectF> batchRects_;
-  std::vector<QRectF> batchClips_;
+  std::vector<SXRectD> batchRects_;
+  std::vector<SXRectD> batchClips_;
   std::vector<int32_t> batchWraps_;
-  QRectF batchBounds_;
+  SXRectD batchBounds_;
   bool measured_ = false;
-  QSizeF lastLayout_;
+  SXPointD lastLayout_;
   double wrapWidth_ = kInitialWrapWidth;
 };
 

@@ -21,15 +21,19 @@ std::vector<RichTextFormatRun> RunsOf(CSXRichTextService& service, int32_t* resu
   return runs;
 }
 
+std::string Rgb(const TK_COLOR& c) {
+  return std::to_string(c.kind) + ":" + std::to_string(c.Red()) + "," + std::to_string(c.Green()) +
+         "," + std::to_string(c.Blue());
+}
+
 std::string Describe(const std::vector<RichTextFormatRun>& runs) {
   std::string out;
   for (const auto& r : runs) {
     out += "[" + SXToUtf8(r.faceName) + " " + std::to_string(r.size) + "pt b" +
            std::to_string(r.bold) + " i" + std::to_string(r.italic) + " u" +
            std::to_string(r.underline) + " s" + std::to_string(r.strikeOut) + " c" +
-           std::to_string(r.textColor) + " bg" + std::to_string(r.backColor) + " cs" +
-           std::to_string(r.charSet) + " pf" + std::to_string(r.pitchAndFamily) + " x" +
-           std::to_string(r.count) + "]";
+           Rgb(r.textColor) + " bg" + Rgb(r.backColor) + " cs" + std::to_string(r.charSet) + " pf" +
+           std::to_string(r.pitchAndFamily) + " x" + std::to_string(r.count) + "]";
   }
   return out;
 }
@@ -65,10 +69,10 @@ TEST(CSXRichTextService, RtfRoundTripsToIdenticalFormatRuns) {
        u"redblueauto",
        [](const Runs& r, const QTextDocument&) {
          ASSERT_EQ(r.size(), 3u);
-         EXPECT_EQ(r[0].textColor, 0x0000FFu);  // COLORREF of red
-         EXPECT_EQ(r[1].textColor, 0xFF8000u);
-         EXPECT_EQ(r[1].backColor, 0x0000FFu);
-         EXPECT_EQ(r[2].textColor, CSXRichTextService::kWindowTextColor);
+         EXPECT_EQ(Rgb(r[0].textColor), "1:255,0,0");
+         EXPECT_EQ(Rgb(r[1].textColor), "1:0,128,255");
+         EXPECT_EQ(Rgb(r[1].backColor), "1:255,0,0");
+         EXPECT_EQ(r[2].textColor, TK_COLOR(CSXRichTextService::kWindowTextColor));
        }},
       {R"({\rtf1{\fonttbl{\f0\fswiss\fcharset0 Arial;}{\f1\froman\fprq2\fcharset204 Times New Roman;}}\f0 a\f1 b})",
        u"ab",
@@ -166,7 +170,7 @@ TEST(CSXRichTextService, FormatRunsCountEveryPositionWithTheFinalMark) {
   EXPECT_EQ(runs[0].count, 3);
   EXPECT_EQ(runs[0].faceName, u"Arial");
   EXPECT_EQ(runs[0].size, 12);
-  EXPECT_EQ(runs[0].backColor, CSXRichTextService::kWindowColor);
+  EXPECT_EQ(runs[0].backColor, TK_COLOR(CSXRichTextService::kWindowColor));
 }
 
 TEST(CSXRichTextService, SelectionFormats) {
@@ -214,24 +218,24 @@ TEST(CSXRichTextService, SelectionFormats) {
   SXString face;
   service.GetFaceName(face);
   EXPECT_EQ(face, u"DejaVu Sans");
-  SXLogFont font;
+  TKLogFont font;
   service.GetFont(font);
   EXPECT_EQ(font.faceName, u"DejaVu Sans");
   EXPECT_EQ(font.weight, 700);
-  EXPECT_EQ(font.italic, 1);
+  EXPECT_TRUE(font.italic);
 
-  SXLogFont set;
+  TKLogFont set;
   set.faceName = u"DejaVu Serif";
   set.height = -16;  // 16 pixels at 96 dpi: 12 points
   set.weight = 400;
-  set.strikeOut = 1;
+  set.strikeOut = true;
   service.SetSelection(0, -1);
   service.SetFont(set);
   service.GetFont(font);
   EXPECT_EQ(font.faceName, u"DejaVu Serif");
   EXPECT_EQ(font.height, 12);
   EXPECT_EQ(font.weight, 400);
-  EXPECT_EQ(font.strikeOut, 1);
+  EXPECT_TRUE(font.strikeOut);
   EXPECT_EQ(service.GetSelectionType(),
             CSXRichTextService::kSelText | CSXRichTextService::kSelMultiChar);
   service.SetSelection(2, 2);
