@@ -47,6 +47,8 @@ RichTextFormatRun RunOf(const SXRtfCharFormat& f) {
 
 }  // namespace
 
+SX_IMPLEMENT_RTTI(CSXRichTextService, ISXRichTextService)
+
 bool RichTextFormatRun::SameFormat(const RichTextFormatRun& o) const {
   return faceName == o.faceName && size == o.size && italic == o.italic && bold == o.bold &&
          underline == o.underline && strikeOut == o.strikeOut && textColor == o.textColor &&

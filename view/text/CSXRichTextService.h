@@ -11,6 +11,7 @@
 #include "framework/core/TSXRect.h"
 #include "view/graphics/CTKFont.h"
 #include "view/graphics/TKColor.h"
+#include "view/text/ISXRichTextService.h"
 
 class ITKGraphics;
 class IVTextHost;
@@ -34,7 +35,9 @@ struct RichTextFormatRun {
   bool SameFormat(const RichTextFormatRun& o) const;
 };
 
-class CSXRichTextService {
+class CSXRichTextService : public ISXRichTextService {
+  SX_DECLARE_RTTI(CSXRichTextService)
+
  public:
   enum Effects : uint32_t { kBold = 1, kItalic = 2, kUnderline = 4, kStrikeOut = 8 };
   enum Alignment : int32_t { kAlignLeft = 0, kAlignRight = 1, kAlignCentre = 4 };
@@ -44,69 +47,71 @@ class CSXRichTextService {
   static constexpr double kInitialWrapWidth = 227.0;
 
   CSXRichTextService();
-  virtual ~CSXRichTextService();
+  ~CSXRichTextService() override;
   CSXRichTextService(const CSXRichTextService&) = delete;
   CSXRichTextService& operator=(const CSXRichTextService&) = delete;
 
   static bool IsRtfText(SXStringView text);
 
-  void SetDrawMode(int32_t mode) { drawMode_ = mode; }
-  int32_t GetDrawMode() const { return drawMode_; }
+  void SetDrawMode(int32_t mode) override { drawMode_ = mode; }
+  int32_t GetDrawMode() const override { return drawMode_; }
 
   // Loads a text; false (and the content unchanged) for RTF that cannot be read.
-  bool SetText(SXStringView text);
-  SXString GetText(bool rtf) const;
-  int32_t GetTextLength() const;
+  bool SetText(SXStringView text) override;
+  SXString GetText(bool rtf) const override;
+  int32_t GetTextLength() const override;
 
-  void SetSelection(int32_t start, int32_t end);  // (0, -1) selects everything
-  bool SelectRange(int32_t start, int32_t end);
-  void ReplaceSelection(SXStringView text);
-  int32_t GetSelectionType() const;
-  bool IsActive() const;
+  void SetSelection(int32_t start, int32_t end) override;  // (0, -1) selects everything
+  bool SelectRange(int32_t start, int32_t end) override;
+  void ReplaceSelection(SXStringView text) override;
+  int32_t GetSelectionType() const override;
+  bool IsActive() const override;
 
   // Drawing in logical units of the surface's world transform. Only the QPainter-backed
   // implementation of the drawing interface can take rich text; others draw nothing.
-  void Draw(ITKGraphics& graphics, const SXRectD& bounds, const SXRectD* clip);
+  void Draw(ITKGraphics& graphics, const SXRectD& bounds, const SXRectD* clip) override;
   void DrawText(ITKGraphics& graphics, const SXRectD& bounds, SXStringView text,
-                const SXRectD* clip);
-  void DrawContent(ITKGraphics& graphics, const SXRectD& bounds, const SXRectD* clip);
+                const SXRectD* clip) override;
+  void DrawContent(ITKGraphics& graphics, const SXRectD& bounds, const SXRectD* clip) override;
   void DrawTextAt(ITKGraphics& graphics, const SXRectD& bounds, SXStringView text,
-                  const SXRectD* clip, int32_t wrapWidth);
-  void ClearBatch();
-  void FlushBatch(ITKGraphics& graphics);
+                  const SXRectD* clip, int32_t wrapWidth) override;
+  void ClearBatch() override;
+  void FlushBatch(ITKGraphics& graphics) override;
   void DrawBatchItem(ITKGraphics& graphics, const SXRectD& rect, SXStringView text,
-                     int32_t wrapWidth, const SXRectD* clip);
+                     int32_t wrapWidth, const SXRectD* clip) override;
   size_t GetBatchSize() const { return batchTexts_.size(); }
   SXRectD GetBatchBounds() const { return batchBounds_; }
 
   // The size the text takes when wrapped at `width` (pixels at zoom 1).
-  bool Measure(double& width, double& height, SXStringView text, double wrapAt);
-  bool NoteLayout(const SXRectD& rect);
+  bool Measure(double& width, double& height, SXStringView text, double wrapAt) override;
+  bool NoteLayout(const SXRectD& rect) override;
   SXPointD GetLastLayoutSize() const { return lastLayout_; }
-  void SetWrapWidth(double width);
-  double GetWrapWidth() const { return wrapWidth_; }
+  void SetWrapWidth(double width) override;
+  double GetWrapWidth() const override { return wrapWidth_; }
 
   // Formats of the selection.
-  void SetAlignment(int32_t kind);
-  void SetFont(const CTKFont& font);
+  void SetAlignment(int32_t kind) override;
+  void SetFont(const CTKFont& font) override;
   void SetFont(const TKLogFont& font);
-  void SetFormat(const CTKFont& font, uint32_t textColor, uint32_t backColor, int32_t alignment);
+  void SetFormat(const CTKFont& font, uint32_t textColor, uint32_t backColor,
+                 int32_t alignment) override;
   // Height in points (positive), not pixels.
-  void GetFont(TKLogFont& font) const;
-  bool SetFaceName(SXStringView face);
-  bool GetFaceName(SXString& face) const;
-  bool SetFontSize(int32_t twips);
-  bool GetFontSize(int32_t& twips) const;
-  bool SetEffects(uint32_t flags);
-  bool GetEffects(uint32_t& flags) const;
-  bool SetTextColor(uint32_t colorRef);
-  bool GetTextColor(uint32_t& colorRef) const;
-  bool SetBackColor(uint32_t colorRef);
-  bool GetBackColor(int32_t& colorRef) const;  // -1 when the selection's backgrounds differ
+  void GetFont(TKLogFont& font) const override;
+  bool SetFaceName(SXStringView face) override;
+  bool GetFaceName(SXString& face) const override;
+  bool SetFontSize(int32_t twips) override;
+  bool GetFontSize(int32_t& twips) const override;
+  bool SetEffects(uint32_t flags) override;
+  bool GetEffects(uint32_t& flags) const override;
+  bool SetTextColor(uint32_t colorRef) override;
+  bool GetTextColor(uint32_t& colorRef) const override;
+  bool SetBackColor(uint32_t colorRef) override;
 
   // Runs of equal format over every position including the final paragraph mark; the result is
   // the number of positions visited (0 for an empty text, the vector then untouched).
-  int32_t GetFormatRuns(std::vector<RichTextFormatRun>& runs) const;
+  bool GetBackColor(
+      int32_t& colorRef) const override;  // -1 when the selection's backgrounds differ
+  int32_t GetFormatRuns(std::vector<RichTextFormatRun>& runs) const override;
 
   // Height in twips the service sets for a size in twips: whole points.
   static int32_t WholePointTwips(int32_t twips);

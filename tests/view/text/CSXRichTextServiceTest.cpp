@@ -276,3 +276,17 @@ TEST(CSXRichTextService, ReplaceSelectionAndPlainTextOfRtfAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CSXRichTextService, ClassRecordsAndCasts) {
+  CSXRichTextService service;
+  RTTIObject* object = &service;
+  EXPECT_EQ(object->GetClassID(), &CSXRichTextService::classID);
+  EXPECT_TRUE(SXIsKindOf<ISXRichTextService>(object));
+  EXPECT_TRUE(SXIsKindOf<CSXBroadcaster>(object));
+  EXPECT_EQ(SXCastTo<ISXRichTextService>(object), static_cast<ISXRichTextService*>(&service));
+  EXPECT_EQ(SXCastTo<CSXBroadcaster>(object), static_cast<CSXBroadcaster*>(&service));
+}
+
+}  // namespace
