@@ -728,7 +728,7 @@ class Parser {
         if (!fontOpen_) return;
         if (c == ';') {
           CommitFont();
-        } else if (!IsDroppedChar(c) && font_.name.size() < 256) {
+        } else if (!IsDroppedChar(c) && c != u'\t' && font_.name.size() < 256) {
           font_.name += c;
         }
         return;

@@ -123,3 +123,41 @@ TEST_F(SpellEngineTest, SharedBetweenThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dictionary pair of our own in a given encoding.
+void WriteDictionary(const std::filesystem::path& folder, const std::string& encoding,
+                     const std::string& words) {
+  std::filesystem::create_directories(folder);
+  const std::string aff = "SET " + encoding + "\nTRY abcdefghijklmnopqrstuvwxyz\xe9\n";
+  ideora::test::WriteWholeFile(folder / "fr_FR.aff", {aff.begin(), aff.end()});
+  ideora::test::WriteWholeFile(folder / "fr_FR.dic", {words.begin(), words.end()});
+}
+
+TEST(CQVSpellChecker, ConvertsToAndFromTheDictionaryEncoding) {
+  ideora::test::TempDir dir;
+  WriteDictionary(dir.path(), "ISO8859-1", "2\ncaf\xe9\nbonjour\n");  // Latin-1 bytes
+  CSpellLanguage french("fr_FR");
+  CQVSpellCheckerEngine engine;
+  ASSERT_TRUE(engine.AddLanguage(dir.path().string(), &french));
+  EXPECT_TRUE(engine.CheckWord(u"caf\u00E9"));
+  EXPECT_TRUE(engine.CheckWord(u"bonjour"));
+  EXPECT_FALSE(engine.CheckWord(u"caf\u0416"));  // not in Latin-1 at all
+  std::vector<SXString> suggestions;
+  ASSERT_TRUE(engine.Suggest(u"cafe", suggestions));
+  EXPECT_EQ(suggestions.front(), u"caf\u00E9");
+}
+
+TEST(CQVSpellChecker, AnUnknownEncodingKnowsNoWord) {
+  ideora::test::TempDir dir;
+  WriteDictionary(dir.path(), "NO-SUCH-ENCODING", "1\nbonjour\n");
+  CSpellLanguage french("fr_FR");
+  CQVSpellCheckerEngine engine;
+  ASSERT_TRUE(engine.AddLanguage(dir.path().string(), &french));  // the checker exists
+  EXPECT_FALSE(engine.CheckWord(u"bonjour"));
+  std::vector<SXString> suggestions;
+  EXPECT_FALSE(engine.Suggest(u"bonjou", suggestions));
+}
+
+}  // namespace
