@@ -1,6 +1,10 @@
 #include "view/text/CSXRichTextService.h"
 
 #include <QBrush>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTextDocumentFragment>
 #include <QColor>
 #include <QPainter>
 #include <QTextBlock>
@@ -8,6 +12,7 @@
 #include <cmath>
 
 #include "view/graphics/CTKGdiPlusDraw.h"
+#include "view/platform/QtGraphicsConvert.h"
 #include "view/platform/QtStrings.h"
 #include "view/text/CSXRtfDocument.h"
 #include "view/text/IVTextHost.h"
@@ -25,8 +30,7 @@ uint32_t ToColorRef(uint32_t rgb) {
 }
 
 QColor FromColorRef(uint32_t colorRef) {
-  return QColor(static_cast<int>(colorRef & 0xFF), static_cast<int>((colorRef >> 8) & 0xFF),
-                static_cast<int>((colorRef >> 16) & 0xFF));
+  return ToNativeColor(TK_COLOR(colorRef & 0xFFFFFF));
 }
 
 RichTextFormatRun RunOf(const SXRtfCharFormat& f) {
@@ -106,6 +110,7 @@ bool CSXRichTextService::SetText(SXStringView text) {
   } else {
     host_->SetText(text);
   }
+  host_->GetDocument()->clearUndoRedoStacks();  // loading a text is not an edit
   selection_ = QTextCursor(host_->GetDocument());
   if (!host_->IsActive()) host_->GetNaturalSize(nullptr, nullptr);
   return true;
@@ -426,6 +431,72 @@ bool CSXRichTextService::GetBackColor(int32_t& colorRef) const {
         static_cast<int32_t>(s.first.background ? ToColorRef(*s.first.background) : kWindowColor);
   }
   return true;
+}
+
+void CSXRichTextService::Copy() {
+  if (!selection_.hasSelection()) return;
+  QTextDocument selected;
+  selected.setDefaultFont(GetDocument().defaultFont());
+  QTextCursor(&selected).insertFragment(selection_.selection());
+  auto* data = new QMimeData;
+  data->setText(selection_.selection().toPlainText());
+  data->setData(QStringLiteral("text/rtf"),
+                QByteArray::fromStdString(CSXRtfDocument::Write(selected)));
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void CSXRichTextService::Cut() {
+  Copy();
+  Clear();
+}
+
+void CSXRichTextService::Paste() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data) return;
+  const QByteArray rtf = data->data(QStringLiteral("text/rtf"));
+  if (!rtf.isEmpty() && rtf.size() <= kMaxPastedRtf) {
+    QTextDocument pasted;
+    pasted.setDefaultFont(GetDocument().defaultFont());
+    if (CSXRtfDocument::Read(std::string_view(rtf.constData(), static_cast<size_t>(rtf.size())),
+                             pasted)) {
+      selection_.insertFragment(QTextDocumentFragment(&pasted));
+      return;
+    }
+  }
+  if (data->hasText()) selection_.insertText(data->text());
+}
+
+void CSXRichTextService::Clear() {
+  selection_.removeSelectedText();
+}
+
+bool CSXRichTextService::Undo() {
+  if (!CanUndo()) return false;
+  GetDocument().undo(&selection_);
+  return true;
+}
+
+bool CSXRichTextService::Redo() {
+  if (!CanRedo()) return false;
+  GetDocument().redo(&selection_);
+  return true;
+}
+
+bool CSXRichTextService::CanUndo() const {
+  return GetDocument().isUndoAvailable();
+}
+
+bool CSXRichTextService::CanRedo() const {
+  return GetDocument().isRedoAvailable();
+}
+
+bool CSXRichTextService::HasSelection() const {
+  return selection_.hasSelection();
+}
+
+bool CSXRichTextService::CanPaste() const {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data && (data->hasText() || data->hasFormat(QStringLiteral("text/rtf")));
 }
 
 int32_t CSXRichTextService::GetFormatRuns(std::vector<RichTextFormatRun>& runs) const {

@@ -107,6 +107,20 @@ class CSXRichTextService : public ISXRichTextService {
   bool GetTextColor(uint32_t& colorRef) const override;
   bool SetBackColor(uint32_t colorRef) override;
 
+  // Editing commands over the selection. The clipboard carries plain text and RTF ("text/rtf");
+  // RTF from other programs goes through the same reader as any other outside RTF.
+  void Copy() override;
+  void Cut() override;
+  void Paste() override;
+  void Clear() override;
+  bool Undo() override;
+  bool Redo() override;
+  bool CanUndo() const override;
+  bool CanRedo() const override;
+  bool HasSelection() const override;
+  bool CanPaste() const override;
+  static constexpr qsizetype kMaxPastedRtf = 16 * 1024 * 1024;
+
   // Runs of equal format over every position including the final paragraph mark; the result is
   // the number of positions visited (0 for an empty text, the vector then untouched).
   bool GetBackColor(

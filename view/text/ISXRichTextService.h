@@ -58,5 +58,15 @@ class ISXRichTextService : public CSXBroadcaster {
   virtual bool SetBackColor(uint32_t colorRef) = 0;
   // -1 when the selection's backgrounds differ.
   virtual bool GetBackColor(int32_t& colorRef) const = 0;
+  virtual void Copy() = 0;
+  virtual void Cut() = 0;
+  virtual void Paste() = 0;
+  virtual void Clear() = 0;
+  virtual bool Undo() = 0;
+  virtual bool Redo() = 0;
+  virtual bool CanUndo() const = 0;
+  virtual bool CanRedo() const = 0;
+  virtual bool HasSelection() const = 0;
+  virtual bool CanPaste() const = 0;
   virtual int32_t GetFormatRuns(std::vector<RichTextFormatRun>& runs) const = 0;
 };

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
@@ -287,6 +290,56 @@ TEST(CSXRichTextService, ClassRecordsAndCasts) {
   EXPECT_TRUE(SXIsKindOf<CSXBroadcaster>(object));
   EXPECT_EQ(SXCastTo<ISXRichTextService>(object), static_cast<ISXRichTextService*>(&service));
   EXPECT_EQ(SXCastTo<CSXBroadcaster>(object), static_cast<CSXBroadcaster*>(&service));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CSXRichTextService, CopyAndPasteCarryTheFormatsAsRtf) {
+  CSXRichTextService source;
+  source.SetText(u"{\\rtf1 plain {\\b bold} tail}");
+  EXPECT_FALSE(source.CanUndo());  // loading is no edit
+  source.SetSelection(6, 10);
+  EXPECT_TRUE(source.HasSelection());
+  source.Copy();
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->text(), QStringLiteral("bold"));
+  EXPECT_TRUE(data->data(QStringLiteral("text/rtf")).startsWith("{\\rtf"));
+
+  CSXRichTextService target;
+  target.SetText(u"ab");
+  target.SetSelection(1, 1);
+  EXPECT_TRUE(target.CanPaste());
+  target.Paste();
+  EXPECT_EQ(target.GetText(false), u"aboldb");
+  target.SetSelection(2, 3);
+  uint32_t effects = 0;
+  target.GetEffects(effects);
+  EXPECT_EQ(effects, CSXRichTextService::kBold);
+  EXPECT_TRUE(target.CanUndo());
+  EXPECT_TRUE(target.Undo());
+  EXPECT_EQ(target.GetText(false), u"ab");
+  EXPECT_TRUE(target.Redo());
+  EXPECT_EQ(target.GetText(false), u"aboldb");
+
+  // RTF from another program that cannot be read: its plain text is pasted instead
+  auto* foreign = new QMimeData;
+  foreign->setText(QStringLiteral("text"));
+  foreign->setData(QStringLiteral("text/rtf"), QByteArray("{\\rtf1 {{{ broken"));
+  QGuiApplication::clipboard()->setMimeData(foreign);
+  target.SetSelection(0, -1);
+  target.Paste();
+  EXPECT_EQ(target.GetText(false), u"text");
+
+  target.SetSelection(0, 2);
+  target.Cut();
+  EXPECT_EQ(target.GetText(false), u"xt");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("te"));
+  target.SetSelection(0, -1);
+  target.Clear();
+  EXPECT_EQ(target.GetTextLength(), 0);
 }
 
 }  // namespace
