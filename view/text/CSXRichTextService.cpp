@@ -14,6 +14,7 @@
 #include "view/graphics/CTKGdiPlusDraw.h"
 #include "view/platform/QtGraphicsConvert.h"
 #include "view/platform/QtStrings.h"
+#include "view/text/CSXRichTextNotificationMessage.h"
 #include "view/text/CSXRtfDocument.h"
 #include "view/text/IVTextHost.h"
 
@@ -431,6 +432,12 @@ bool CSXRichTextService::GetBackColor(int32_t& colorRef) const {
         static_cast<int32_t>(s.first.background ? ToColorRef(*s.first.background) : kWindowColor);
   }
   return true;
+}
+
+bool CSXRichTextService::NotifyKey(int32_t code) {
+  CSXRichTextNotificationMessage message(static_cast<CSXRichTextNotificationMessage::Code>(code),
+                                         this);
+  return SendNotification(&message);
 }
 
 void CSXRichTextService::Copy() {

@@ -107,6 +107,9 @@ class CSXRichTextService : public ISXRichTextService {
   bool GetTextColor(uint32_t& colorRef) const override;
   bool SetBackColor(uint32_t colorRef) override;
 
+  // Tells the listeners that Enter (0) or Escape (1) was pressed; true when one handled it.
+  bool NotifyKey(int32_t code);
+
   // Editing commands over the selection. The clipboard carries plain text and RTF ("text/rtf");
   // RTF from other programs goes through the same reader as any other outside RTF.
   void Copy() override;

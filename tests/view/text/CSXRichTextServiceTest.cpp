@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <functional>
 
+#include "view/text/CSXRichTextNotificationMessage.h"
 #include "view/text/CSXRtfReader.h"
 #include "view/text/IVTextHost.h"
 
@@ -340,6 +341,36 @@ TEST(CSXRichTextService, CopyAndPasteCarryTheFormatsAsRtf) {
   target.SetSelection(0, -1);
   target.Clear();
   EXPECT_EQ(target.GetTextLength(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class KeyListener : public CSXListener {
+ public:
+  bool HandleNotification(CSXBroadcaster*, CSXNotification* notification) override {
+    auto* message = SXCastTo<CSXRichTextNotificationMessage>(notification);
+    if (!message) return false;
+    codes.push_back(message->GetId());
+    senders.push_back(message->GetSender());
+    return handles;
+  }
+  bool handles = true;
+  std::vector<int32_t> codes;
+  std::vector<CSXBroadcaster*> senders;
+};
+
+TEST(CSXRichTextService, ReportsEnterAndEscapeToItsListeners) {
+  CSXRichTextService service;
+  EXPECT_FALSE(service.NotifyKey(CSXRichTextNotificationMessage::kEnter));  // nobody listens
+  KeyListener listener;
+  service.AddListener(&listener);
+  EXPECT_TRUE(service.NotifyKey(CSXRichTextNotificationMessage::kEnter));
+  listener.handles = false;
+  EXPECT_FALSE(service.NotifyKey(CSXRichTextNotificationMessage::kEscape));
+  EXPECT_EQ(listener.codes, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(listener.senders.front(), static_cast<CSXBroadcaster*>(&service));
 }
 
 }  // namespace
