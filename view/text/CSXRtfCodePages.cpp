@@ -67,7 +67,8 @@ const std::array<char16_t, 256>* CSXRtfCodePages::Table(int codePage) {
   std::lock_guard<std::mutex> guard(lock);
   auto it = tables.find(codePage);
   if (it != tables.end()) return it->second.get();
-  if (tables.size() > 64) return nullptr;  // the \ansicpg values of one process are few
+  // Code pages named by outside RTF are few in practice; the fallback page always gets a table.
+  if (tables.size() > 64 && codePage != 1252) return nullptr;
   auto table = std::make_unique<std::array<char16_t, 256>>();
   const std::string name = IconvName(codePage);
   bool known = true;
