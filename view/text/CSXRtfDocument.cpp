@@ -107,7 +107,13 @@ SXRtfCharFormat CSXRtfDocument::FromQt(const QTextCharFormat& q, const QTextDocu
   SXRtfCharFormat f;
   const QFont font = doc.defaultFont();
   const QStringList families = q.fontFamilies().toStringList();
-  f.face = FromQString(!families.isEmpty() ? families.first() : font.family());
+  if (!families.isEmpty()) {
+    f.face = FromQString(families.first());
+  } else if (q.hasProperty(QTextFormat::FontFamily)) {
+    f.face = FromQString(q.stringProperty(QTextFormat::FontFamily));
+  } else {
+    f.face = FromQString(font.family());
+  }
   const double points =
       q.hasProperty(QTextFormat::FontPointSize) ? q.fontPointSize() : font.pointSizeF();
   f.halfPoints = std::clamp(static_cast<int>(std::lround(points * 2)), 2, 3276);
