@@ -1,0 +1,350 @@
+#include "framework/kernel/CSXObjectManager.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "framework/undo/CSXStateUndoManager.h"
+
+template <class TClassID>
+CSXObjectT<TClassID>::CSXObjectT(CSXContextT<TClassID>* context) : context_(context) {
+  if (context_ && context_->GetObjectManager()) context_->GetObjectManager()->AddObject(this);
+}
+
+template <class TClassID>
+CSXObjectT<TClassID>::~CSXObjectT() {
+  if (context_ && context_->GetObjectManager()) context_->GetObjectManager()->RemoveObject(this);
+}
+
+template <class TClassID>
+CSXKernelObjectT<TClassID>::CSXKernelObjectT(CSXContextT<TClassID>* context)
+    : CSXObjectT<TClassID>(context) {
+  if (context) {
+    if (CSXStateUndoManager* undo = context->GetUndoManager()) undo->RegisterObject(this);
+  }
+}
+
+template <class TClassID>
+CSXObjectManagerT<TClassID>::~CSXObjectManagerT() {
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    if (Object* o = objects_[i]) delete o;
+  }
+  objects_.clear();
+}
+
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::SetContext(Context* context) {
+  context_ = context;
+  if (context_) context_->SetObjectManager(this);
+}
+
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::AddObject(Object* object) {
+  if (!object) return;
+  int32_t id = nextId_++;
+  if (id < 0 || (static_cast<size_t>(id) < objects_.size() && objects_[id])) id = nextId_++;
+  object->id_ = id;
+  if (objects_.size() <= static_cast<size_t>(id)) objects_.resize(static_cast<size_t>(id) + 1);
+  objects_[id] = object;
+  ++objectCount_;
+}
+
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::RemoveObject(Object* object) {
+  const int32_t id = object->id_;
+  if (id >= 0 && static_cast<size_t>(id) < objects_.size() && objects_[id] == object) {
+    objects_[id] = nullptr;
+    --objectCount_;
+  }
+}
+
+template <class TClassID>
+auto CSXObjectManagerT<TClassID>::FindObject(int32_t id, bool translate) const -> Object* {
+  if (translate) id = TranslateLoadedId(id);
+  if (id < 0 || static_cast<size_t>(id) >= objects_.size()) return nullptr;
+  return objects_[id];
+}
+
+template <class TClassID>
+size_t CSXObjectManagerT<TClassID>::GetAliveCount() const {
+  size_t n = 0;
+  ForEachObject([&](Object* o) { n += o->IsAlive() ? 1 : 0; });
+  return n;
+}
+
+template <class TClassID>
+bool CSXObjectManagerT<TClassID>::RegisterManager(TClassID classId, Creator creator) {
+  if (!creator || creators_.count(classId) || managers_.count(classId)) return false;
+  creators_[classId] = creator;
+  singleInstance_.insert(classId);
+  Object* object = CreateObject(classId);
+  auto* manager = dynamic_cast<Manager*>(object);
+  managers_[classId] = manager;
+  if (!manager) return false;
+  CreatorMap own;
+  manager->GetCreators(own);
+  creators_.insert(own.begin(), own.end());  // an id that has a creator keeps it
+  manager->OnRegistered();
+  return true;
+}
+
+template <class TClassID>
+auto CSXObjectManagerT<TClassID>::GetManager(TClassID classId) -> Manager* {
+  auto cached = managerCache_.find(classId);
+  if (cached != managerCache_.end() && cached->second) return cached->second;
+  auto exact = managers_.find(classId);
+  if (exact != managers_.end()) {
+    managerCache_[classId] = exact->second;
+    if (exact->second) return exact->second;
+  }
+  for (const auto& [id, manager] : managers_) {
+    auto* object = dynamic_cast<Object*>(manager);
+    if (object && object->IsKindOf(classId)) {
+      managerCache_[classId] = manager;
+      return manager;
+    }
+  }
+  return nullptr;
+}
+
+template <class TClassID>
+auto CSXObjectManagerT<TClassID>::CreateObject(TClassID classId) -> Object* {
+  if (singleInstance_.count(classId)) {
+    auto it = managers_.find(classId);
+    if (it != managers_.end() && it->second) {
+      auto* existing = dynamic_cast<Object*>(it->second);
+      if (existing && IsEqualClassID(existing->GetClassID(), classId)) return existing;
+    }
+  }
+  auto creator = creators_.find(classId);
+  if (creator == creators_.end()) return nullptr;
+  Object* object = creator->second(context_);
+  if (object) object->Attach();
+  return object;
+}
+
+template <class TClassID>
+int32_t CSXObjectManagerT<TClassID>::GetStoredId(const void* object, int32_t id) const {
+  // A dead object is never stored, so its id would name some other object after a reload.
+  Object* found = FindObject(id);
+  return (found && found == object && found->IsAlive()) ? id : -1;
+}
+
+template <class TClassID>
+void* CSXObjectManagerT<TClassID>::FindLoadedObject(int32_t storedId) const {
+  return FindObject(storedId, true);
+}
+
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::SortLoadIdMap() const {
+  if (loadIdsSorted_) return;
+  // A stored id read twice keeps its last entry, as a map assignment would.
+  std::stable_sort(loadIds_.begin(), loadIds_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<int32_t, int32_t>> unique;
+  unique.reserve(loadIds_.size());
+  for (const auto& entry : loadIds_) {
+    if (!unique.empty() && unique.back().first == entry.first) {
+      unique.back() = entry;
+    } else {
+      unique.push_back(entry);
+    }
+  }
+  loadIds_.swap(unique);
+  loadIdsSorted_ = true;
+}
+
+template <class TClassID>
+const std::vector<std::pair<int32_t, int32_t>>& CSXObjectManagerT<TClassID>::GetLoadIdMap() const {
+  SortLoadIdMap();
+  return loadIds_;
+}
+
+template <class TClassID>
+int32_t CSXObjectManagerT<TClassID>::TranslateLoadedId(int32_t storedId) const {
+  if (loadIds_.empty()) return storedId;
+  SortLoadIdMap();
+  auto it = std::lower_bound(loadIds_.begin(), loadIds_.end(), storedId,
+                             [](const auto& e, int32_t id) { return e.first < id; });
+  return (it != loadIds_.end() && it->first == storedId) ? it->second : storedId;
+}
+
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::ClearLoadIdMap() {
+  loadIds_.clear();
+  loadIdsSorted_ = true;
+}
+
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::BeginLoad() {
+  if (context_) context_->BeginChange();
+  for (const auto& entry : managers_) {
+    if (entry.second) entry.second->OnBeginLoad();
+  }
+  loading_ = true;
+  pending_.clear();
+  collecting_ = true;
+}
+
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::SerializeObject(Object& object, CSXArch& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteLong(object.GetID());
+    object.Serialize(ar);
+    return;
+  }
+  int32_t stored = -1;
+  ar.ReadLong(stored);
+  if (collecting_ && !ar.HasError()) {
+    if (!loadIds_.empty() && loadIds_.back().first >= stored) loadIdsSorted_ = false;
+    loadIds_.emplace_back(stored, object.GetID());
+  }
+  object.Serialize(ar);
+}
+
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
+  collecting_ = false;
+  SortLoadIdMap();
+  for (const PendingRef& p : pending_) {
+    RefBase& ref = *p.ref;
+    if (ref.id_ == -1) continue;
+    // Only ids of objects read in this load are bound; the class must be the referenced one.
+    auto it = std::lower_bound(loadIds_.begin(), loadIds_.end(), ref.id_,
+                               [](const auto& e, int32_t id) { return e.first < id; });
+    Object* object = nullptr;
+    if (it != loadIds_.end() && it->first == ref.id_) object = FindObject(it->second);
+    if (object && p.accepts(object)) {
+      ref.object_ = object;
+      ref.id_ = object->GetID();
+    } else {
+      ref.object_ = nullptr;
+      ref.id_ = -1;
+    }
+  }
+  pending_.clear();
+}
+
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::EndLoad() {
+  for (const auto& entry : managers_) {
+    if (entry.second) entry.second->OnEndLoad();
+  }
+  loading_ = false;
+  if (context_) context_->EndChange();
+}
+
+template <class TClassID>
+bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>* newIds) {
+  int32_t version = -1;
+  int32_t count = 0;
+  ar.ReadLong(version);
+  ar.ReadLong(count);
+  // Every object takes at least its class id and its id.
+  if (ar.HasError() || count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 8)) return false;
+  storedVersion_ = version;
+  std::unordered_set<Object*> read;
+  for (int32_t i = 0; i < count; ++i) {
+    TClassID classId = Traits::kNone;
+    ReadClassID(ar, classId);
+    if (ar.HasError()) return false;
+    if (decoder_) classId = decoder_->Decode(classId, version);
+    // Records carry no length: an object that cannot be made leaves no way to find the next.
+    Object* object = CreateObject(classId);
+    if (!object) return false;
+    // A single-instance object named twice would read over references still pending.
+    if (!read.insert(object).second) return false;
+    SerializeObject(*object, ar);
+    if (ar.HasError()) return false;
+    if (newIds) newIds->push_back(object->GetID());
+  }
+  return true;
+}
+
+template <class TClassID>
+bool CSXObjectManagerT<TClassID>::Serialize(CSXArch& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteLong(writeVersion_);
+    ar.WriteLong(static_cast<int32_t>(GetAliveCount()));
+    ForEachObject([&](Object* o) {
+      if (!o->IsAlive()) return;
+      WriteClassID(ar, o->GetClassID());
+      SerializeObject(*o, ar);
+    });
+    return !ar.HasError();
+  }
+  ISXObjectResolver* previous = ar.GetObjectResolver();
+  ar.SetObjectResolver(this);
+  BeginLoad();
+  const bool ok = ReadObjects(ar, nullptr) && !ar.HasError();
+  ar.SetObjectResolver(previous);
+  if (!ok) {
+    ar.SetError();
+    pending_.clear();
+    collecting_ = false;
+    loading_ = false;
+    ClearLoadIdMap();
+    // Cancelling the bracket reverts what was read and destroys the objects made for it.
+    if (context_) context_->CancelChange();
+    return false;
+  }
+  ResolveLoadedIds();
+  EndLoad();
+  return true;
+}
+
+template <class TClassID>
+bool CSXObjectManagerT<TClassID>::WriteObjectSet(CSXArch& ar, std::vector<int32_t> ids) {
+  ar.WriteLong(writeVersion_);
+  SXDependentObjectsT<TClassID> record{ids, *this};
+  for (const auto& entry : managers_) {
+    if (entry.second) entry.second->AddDependentObjects(record);
+  }
+  std::vector<Object*> objects;
+  std::unordered_set<Object*> seen;
+  for (int32_t id : ids) {
+    Object* o = FindObject(id);
+    if (o && o->IsAlive() && seen.insert(o).second) objects.push_back(o);
+  }
+  ar.WriteLong(static_cast<int32_t>(objects.size()));
+  for (Object* o : objects) {
+    WriteClassID(ar, o->GetClassID());
+    SerializeObject(*o, ar);
+  }
+  return !ar.HasError();
+}
+
+template <class TClassID>
+bool CSXObjectManagerT<TClassID>::ReadObjectSet(CSXArch& ar, SXParameterMap parameters,
+                                                SXParameterMap& idMap) {
+  pending_.clear();
+  ClearLoadIdMap();
+  collecting_ = true;
+  std::vector<int32_t> newIds;
+  const bool ok = ReadObjects(ar, &newIds) && !ar.HasError();
+  if (!ok) {
+    // The caller cancels its bracket, which destroys the objects made so far.
+    ar.SetError();
+    pending_.clear();
+    collecting_ = false;
+    ClearLoadIdMap();
+    return false;
+  }
+  ResolveLoadedIds();
+  idMap.clear();
+  for (const auto& [stored, now] : loadIds_) idMap[stored] = now;
+  ClearLoadIdMap();
+  for (const auto& entry : managers_) {
+    if (entry.second) entry.second->OnObjectsRead(newIds, parameters);
+  }
+  for (const auto& entry : managers_) {
+    if (entry.second) entry.second->OnEndLoad();
+  }
+  return true;
+}
+
+template class CSXObjectT<ll_ClassID>;
+template class CSXKernelObjectT<ll_ClassID>;
+template class CSXObjectManagerT<ll_ClassID>;
+template class CSXObjectT<const ClassID*>;
+template class CSXKernelObjectT<const ClassID*>;
+template class CSXObjectManagerT<const ClassID*>;
