@@ -164,6 +164,9 @@ bool CNewXmlArch::Open(const SXString& path, int mode, bool log) {
 
 bool CNewXmlArch::Close() {
   if (parser_ != nullptr) {
+    // Entity declarations are kept in a document of the parser's own that it does not free.
+    if (parser_->myDoc != nullptr) xmlFreeDoc(parser_->myDoc);
+    parser_->myDoc = nullptr;
     xmlFreeParserCtxt(parser_);
     parser_ = nullptr;
   }
