@@ -1,0 +1,167 @@
+#pragma once
+// Raw file interface, typed primitive stream and the string forms shared by every file kind and
+// by the archive. Every multi-byte value travels little-endian whatever the host is.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "framework/core/SXString.h"
+
+// Unit of the data handed to Read and Write; a file for another byte order would swap per unit.
+enum SXElementCode : int {
+  kSXElementBytes = 0,
+  kSXElement16 = 1,
+  kSXElement32 = 2,
+  kSXElement64 = 3,
+  kSXElementText = 4,
+};
+
+enum SXSeekOrigin : int { kSXSeekBegin = 0, kSXSeekCurrent = 1, kSXSeekEnd = 2 };
+
+class ISXBaseFile {
+ public:
+  virtual ~ISXBaseFile() = default;
+
+  virtual bool IsOpen() const = 0;
+  virtual bool IsEOF() = 0;
+  virtual int64_t GetLength() = 0;
+  virtual size_t Read(void* buffer, size_t count, int elementCode) = 0;
+  virtual size_t Write(const void* buffer, size_t count, int elementCode) = 0;
+  // One UTF-16 unit, stored as two little-endian bytes.
+  virtual char16_t ReadWChar() = 0;
+  virtual bool UngetWChar(char16_t unit) = 0;
+  virtual bool WriteWChar(char16_t unit) = 0;
+  // Reads a line without its end into `buffer` (terminated); the result is the room needed
+  // with the terminator (units for disk files, bytes for memory files), 0 at the end.
+  virtual int64_t ReadLine(char16_t* buffer, size_t capacity) = 0;
+  virtual size_t WriteText(const char16_t* text) = 0;
+  virtual bool Flush() = 0;
+  virtual bool Seek(int64_t offset, int origin) = 0;
+  // -1 when closed.
+  virtual int64_t GetPosition() = 0;
+  virtual void Close() = 0;
+};
+
+// Typed primitives. Each write returns the stream for chaining; each read fills its destination
+// and returns the stream. The pairs of 16-bit and 8-bit forms differ only in signedness.
+class ISXBaseStream {
+ public:
+  virtual ~ISXBaseStream() = default;
+
+  virtual ISXBaseStream& WriteWideCString(const char16_t* text) = 0;
+  virtual ISXBaseStream& WriteDouble(double v) = 0;
+  virtual ISXBaseStream& WriteFloat(float v) = 0;
+  virtual ISXBaseStream& WriteUInt32(uint32_t v) = 0;
+  virtual ISXBaseStream& WriteLong(int32_t v) = 0;
+  virtual ISXBaseStream& WriteInt(int32_t v) = 0;
+  virtual ISXBaseStream& WriteShort(int16_t v) = 0;
+  virtual ISXBaseStream& WriteULong(uint32_t v) = 0;
+  virtual ISXBaseStream& WriteWord(uint16_t v) = 0;
+  virtual ISXBaseStream& WriteByte(uint8_t v) = 0;
+  virtual ISXBaseStream& WriteWideChar(char16_t v) = 0;
+  virtual ISXBaseStream& WriteInt8(int8_t v) = 0;
+  virtual ISXBaseStream& WriteBool(bool v) = 0;
+
+  virtual ISXBaseStream& ReadDouble(double& v) = 0;
+  virtual ISXBaseStream& ReadFloat(float& v) = 0;
+  virtual ISXBaseStream& ReadUInt32(uint32_t& v) = 0;
+  virtual ISXBaseStream& ReadLong(int32_t& v) = 0;
+  virtual ISXBaseStream& ReadInt(int32_t& v) = 0;
+  virtual ISXBaseStream& ReadShort(int16_t& v) = 0;
+  virtual ISXBaseStream& ReadULong(uint32_t& v) = 0;
+  virtual ISXBaseStream& ReadWord(uint16_t& v) = 0;
+  virtual ISXBaseStream& ReadByte(uint8_t& v) = 0;
+  virtual ISXBaseStream& ReadWideChar(char16_t& v) = 0;
+  virtual ISXBaseStream& ReadInt8(int8_t& v) = 0;
+  virtual ISXBaseStream& ReadBool(bool& v) = 0;
+
+  // Chaining shorthands; int32_t goes as a `long`.
+  ISXBaseStream& operator<<(double v) { return WriteDouble(v); }
+  ISXBaseStream& operator<<(float v) { return WriteFloat(v); }
+  ISXBaseStream& operator<<(uint32_t v) { return WriteUInt32(v); }
+  ISXBaseStream& operator<<(int32_t v) { return WriteLong(v); }
+  ISXBaseStream& operator<<(int16_t v) { return WriteShort(v); }
+  ISXBaseStream& operator<<(uint16_t v) { return WriteWord(v); }
+  ISXBaseStream& operator<<(uint8_t v) { return WriteByte(v); }
+  ISXBaseStream& operator<<(int8_t v) { return WriteInt8(v); }
+  ISXBaseStream& operator<<(char16_t v) { return WriteWideChar(v); }
+  ISXBaseStream& operator<<(bool v) { return WriteBool(v); }
+  ISXBaseStream& operator>>(double& v) { return ReadDouble(v); }
+  ISXBaseStream& operator>>(float& v) { return ReadFloat(v); }
+  ISXBaseStream& operator>>(uint32_t& v) { return ReadUInt32(v); }
+  ISXBaseStream& operator>>(int32_t& v) { return ReadLong(v); }
+  ISXBaseStream& operator>>(int16_t& v) { return ReadShort(v); }
+  ISXBaseStream& operator>>(uint16_t& v) { return ReadWord(v); }
+  ISXBaseStream& operator>>(uint8_t& v) { return ReadByte(v); }
+  ISXBaseStream& operator>>(int8_t& v) { return ReadInt8(v); }
+  ISXBaseStream& operator>>(char16_t& v) { return ReadWideChar(v); }
+  ISXBaseStream& operator>>(bool& v) { return ReadBool(v); }
+};
+
+// A raw file with the typed primitives and string forms carried over Read and Write.
+//
+// Reading outside data: a read that cannot deliver all its bytes sets a sticky error
+// (HasError) and yields 0 (empty for strings); once set, later reads read nothing. A count or
+// length read from the data is checked against the bytes that remain before anything is
+// allocated (CheckCount). A short write sets the same error.
+class ISXBaseFileStream : public ISXBaseFile, public ISXBaseStream {
+ public:
+  ISXBaseStream& WriteWideCString(const char16_t* text) override;
+  ISXBaseStream& WriteDouble(double v) override;
+  ISXBaseStream& WriteFloat(float v) override;
+  ISXBaseStream& WriteUInt32(uint32_t v) override;
+  ISXBaseStream& WriteLong(int32_t v) override;
+  ISXBaseStream& WriteInt(int32_t v) override;
+  ISXBaseStream& WriteShort(int16_t v) override;
+  ISXBaseStream& WriteULong(uint32_t v) override;
+  ISXBaseStream& WriteWord(uint16_t v) override;
+  ISXBaseStream& WriteByte(uint8_t v) override;
+  ISXBaseStream& WriteWideChar(char16_t v) override;
+  ISXBaseStream& WriteInt8(int8_t v) override;
+  ISXBaseStream& WriteBool(bool v) override;
+
+  ISXBaseStream& ReadDouble(double& v) override;
+  ISXBaseStream& ReadFloat(float& v) override;
+  ISXBaseStream& ReadUInt32(uint32_t& v) override;
+  ISXBaseStream& ReadLong(int32_t& v) override;
+  ISXBaseStream& ReadInt(int32_t& v) override;
+  ISXBaseStream& ReadShort(int16_t& v) override;
+  ISXBaseStream& ReadULong(uint32_t& v) override;
+  ISXBaseStream& ReadWord(uint16_t& v) override;
+  ISXBaseStream& ReadByte(uint8_t& v) override;
+  ISXBaseStream& ReadWideChar(char16_t& v) override;
+  ISXBaseStream& ReadInt8(int8_t& v) override;
+  ISXBaseStream& ReadBool(bool& v) override;
+
+  // Wide string: unsigned 32-bit count of BYTES, then the UTF-16 units; no terminator.
+  virtual void WriteWString(const SXString& s);
+  // Narrow string: unsigned 32-bit count of bytes, then the bytes.
+  virtual void WriteString(const std::string& s);
+  // The bytes of `text` up to its terminator, nothing else.
+  virtual void WriteCString(const char* text);
+  // A stored count of 0 leaves `s` as it was; an odd count drops the last byte; the text ends
+  // at its first NUL unit. A count larger than what remains sets the error and reads nothing.
+  virtual void ReadWString(SXString& s);
+  virtual void ReadString(std::string& s);
+
+  bool HasError() const { return m_bError; }
+  void SetError() { m_bError = true; }
+  void ClearError() { m_bError = false; }
+
+  // Bytes left to read (0 when unknown or closed).
+  virtual int64_t GetRemaining();
+  // True when `count` elements of at least `minElementSize` bytes each can still be read;
+  // otherwise sets the error. Overflow-safe.
+  bool CheckCount(uint64_t count, uint64_t minElementSize);
+
+  // Reads exactly `count` bytes or sets the error and zero-fills `buffer`.
+  bool ReadBytes(void* buffer, size_t count, int elementCode = kSXElementBytes);
+  bool WriteBytes(const void* buffer, size_t count, int elementCode = kSXElementBytes);
+  // UTF-16 units as little-endian pairs of bytes, without count or terminator.
+  bool ReadUnits(char16_t* units, size_t count);
+  bool WriteUnits(const char16_t* units, size_t count);
+
+ private:
+  bool m_bError = false;
+};

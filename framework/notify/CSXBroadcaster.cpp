@@ -1,0 +1,115 @@
+#include "framework/notify/CSXBroadcaster.h"
+
+#include <optional>
+#include <vector>
+
+SX_IMPLEMENT_RTTI(CSXBroadcaster, RTTIObject)
+SX_IMPLEMENT_RTTI(CSXListener, RTTIObject)
+
+CSXBroadcaster::~CSXBroadcaster() {
+  for (BusyScope* scope = m_pScopes; scope != nullptr; scope = scope->m_pOuter) {
+    scope->m_pOwner = nullptr;
+  }
+  CSXBroadcaster::RemoveAllListeners();
+}
+
+void CSXBroadcaster::RemoveAllListeners() {
+  ListenerSet listeners;
+  listeners.swap(m_listeners);
+  for (CSXListener* listener : listeners) listener->m_broadcasters.erase(this);
+}
+
+void CSXBroadcaster::AddListener(CSXListener* listener) {
+  if (listener == nullptr || !m_listeners.insert(listener).second) return;
+  listener->m_broadcasters.insert(this);
+}
+
+void CSXBroadcaster::RemoveListener(CSXListener* listener) {
+  if (listener == nullptr || m_listeners.erase(listener) == 0) return;
+  listener->m_broadcasters.erase(this);
+}
+
+bool CSXBroadcaster::HasListener(CSXListener* listener) const {
+  return m_listeners.count(listener) != 0;
+}
+
+bool CSXBroadcaster::SendNotification(CSXNotification* notification) {
+  BusyScope busy(this, kSending);
+  return DeliverUntilHandled(this, m_listeners, notification);
+}
+
+void CSXBroadcaster::BroadcastNotification(CSXNotification* notification) {
+  BusyScope busy(this, kSending | kBroadcasting);
+  DeliverToAll(this, m_listeners, notification);
+}
+
+void CSXBroadcaster::OnListenerDestroyed(CSXListener* listener) {
+  RemoveListener(listener);
+}
+
+template <class Step>
+bool CSXBroadcaster::Deliver(CSXBroadcaster* sender, const ListenerSet& listeners,
+                             CSXNotification* notification, Step step) {
+  if (notification != nullptr && !notification->IsActive()) return false;
+  const std::vector<CSXListener*> recipients(listeners.begin(), listeners.end());
+  BusyScope guard(this, 0);
+  // A responder passing on another sender's delivery stops too when that sender goes away.
+  std::optional<BusyScope> senderGuard;
+  if (sender != nullptr && sender != this) senderGuard.emplace(sender, 0);
+  bool result = false;
+  for (CSXListener* listener : recipients) {
+    // The set may have changed under an earlier listener; the copy only fixes the order.
+    if (listeners.count(listener) == 0 || !listener->IsEnabled()) continue;
+    bool stop = false;
+    result = step(listener, stop);
+    if (guard.OwnerDestroyed() || (senderGuard && senderGuard->OwnerDestroyed()) || stop) break;
+    if (notification != nullptr && !notification->IsActive()) break;
+  }
+  return result;
+}
+
+bool CSXBroadcaster::DeliverUntilHandled(CSXBroadcaster* sender, const ListenerSet& listeners,
+                                         CSXNotification* notification) {
+  return Deliver(sender, listeners, notification, [&](CSXListener* listener, bool& stop) {
+    const bool handled = listener->HandleNotification(sender, notification);
+    stop = handled;
+    return handled;
+  });
+}
+
+void CSXBroadcaster::DeliverToAll(CSXBroadcaster* sender, const ListenerSet& listeners,
+                                  CSXNotification* notification) {
+  Deliver(sender, listeners, notification, [&](CSXListener* listener, bool&) {
+    listener->HandleNotification(sender, notification);
+    return false;
+  });
+}
+
+CSXBroadcaster::BusyScope::BusyScope(CSXBroadcaster* owner, uint32_t bits)
+    : m_pOwner(owner), m_nSaved(owner->m_nBusy), m_pOuter(owner->m_pScopes) {
+  owner->m_nBusy |= bits;
+  owner->m_pScopes = this;
+}
+
+CSXBroadcaster::BusyScope::~BusyScope() {
+  if (m_pOwner == nullptr) return;
+  m_pOwner->m_nBusy = m_nSaved;
+  m_pOwner->m_pScopes = m_pOuter;
+}
+
+void CSXBroadcaster::LinkBack(CSXListener* listener, CSXBroadcaster* broadcaster) {
+  listener->m_broadcasters.insert(broadcaster);
+}
+
+void CSXBroadcaster::UnlinkBack(CSXListener* listener, CSXBroadcaster* broadcaster) {
+  listener->m_broadcasters.erase(broadcaster);
+}
+
+CSXListener::~CSXListener() {
+  while (!m_broadcasters.empty()) {
+    CSXBroadcaster* broadcaster = *m_broadcasters.begin();
+    broadcaster->OnListenerDestroyed(this);
+    // A broadcaster that kept no link still must not be asked again.
+    m_broadcasters.erase(broadcaster);
+  }
+}

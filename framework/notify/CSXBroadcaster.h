@@ -1,0 +1,108 @@
+#pragma once
+// The observer pair of the framework. Each side keeps the other in an ordered set, and destroying
+// either side undoes the links on both. A send stops at the first listener that handles the
+// notification or clears its active bit; a broadcast reaches every enabled listener until one
+// clears the active bit. Delivery is synchronous and takes no lock.
+
+#include <cstdint>
+#include <set>
+
+#include "framework/notify/CSXNotification.h"
+#include "framework/rtti/RTTIObject.h"
+
+class CSXListener;
+
+class CSXBroadcaster : public virtual RTTIObject {
+  SX_DECLARE_RTTI(CSXBroadcaster)
+
+ public:
+  enum BusyBits : uint32_t { kSending = 0x1, kBroadcasting = 0x2 };
+  using ListenerSet = std::set<CSXListener*>;
+
+  CSXBroadcaster() = default;
+  ~CSXBroadcaster() override;
+  CSXBroadcaster(const CSXBroadcaster&) = delete;
+  CSXBroadcaster& operator=(const CSXBroadcaster&) = delete;
+
+  virtual void RemoveAllListeners();
+  virtual void AddListener(CSXListener* listener);
+  virtual void RemoveListener(CSXListener* listener);
+  virtual bool HasListener(CSXListener* listener) const;
+  virtual bool SendNotification(CSXNotification* notification);
+  virtual void BroadcastNotification(CSXNotification* notification);
+
+  uint32_t GetBusyBits() const { return m_nBusy; }
+  bool IsSending() const { return (m_nBusy & kSending) != 0; }
+  bool IsBroadcasting() const { return (m_nBusy & kBroadcasting) != 0; }
+  const ListenerSet& GetListeners() const { return m_listeners; }
+
+ protected:
+  friend class CSXListener;
+
+  // Called by a listener that is being destroyed: every link to it must go.
+  virtual void OnListenerDestroyed(CSXListener* listener);
+
+  // Delivery over one of this object's listener sets, on behalf of `sender`. Both walk a copy of
+  // the set but skip listeners detached meanwhile, and stop when this object or the sender is
+  // destroyed by a listener.
+  bool DeliverUntilHandled(CSXBroadcaster* sender, const ListenerSet& listeners,
+                           CSXNotification* notification);
+  void DeliverToAll(CSXBroadcaster* sender, const ListenerSet& listeners,
+                    CSXNotification* notification);
+
+  // Sets busy bits for the length of a delivery and restores the previous ones, so that nested
+  // deliveries keep the outer state. Tells whether the owner was destroyed meanwhile.
+  class BusyScope {
+   public:
+    BusyScope(CSXBroadcaster* owner, uint32_t bits);
+    ~BusyScope();
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+    bool OwnerDestroyed() const { return m_pOwner == nullptr; }
+
+   private:
+    friend class CSXBroadcaster;
+    CSXBroadcaster* m_pOwner;
+    uint32_t m_nSaved;
+    BusyScope* m_pOuter;
+  };
+
+  // Links without the checks of AddListener and RemoveListener, for subclasses that keep
+  // listeners in sets of their own.
+  static void LinkBack(CSXListener* listener, CSXBroadcaster* broadcaster);
+  static void UnlinkBack(CSXListener* listener, CSXBroadcaster* broadcaster);
+
+ private:
+  template <class Step>
+  bool Deliver(CSXBroadcaster* sender, const ListenerSet& listeners, CSXNotification* notification,
+               Step step);
+
+  ListenerSet m_listeners;
+  uint32_t m_nBusy = 0;
+  BusyScope* m_pScopes = nullptr;
+};
+
+class CSXListener : public virtual RTTIObject {
+  SX_DECLARE_RTTI(CSXListener)
+
+ public:
+  using BroadcasterSet = std::set<CSXBroadcaster*>;
+
+  CSXListener() = default;
+  ~CSXListener() override;
+  CSXListener(const CSXListener&) = delete;
+  CSXListener& operator=(const CSXListener&) = delete;
+
+  // True means handled.
+  virtual bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) = 0;
+
+  bool IsEnabled() const { return m_bEnabled; }
+  void SetEnabled(bool enabled) { m_bEnabled = enabled; }
+  const BroadcasterSet& GetBroadcasters() const { return m_broadcasters; }
+
+ private:
+  friend class CSXBroadcaster;
+
+  BroadcasterSet m_broadcasters;
+  bool m_bEnabled = true;
+};

@@ -1,0 +1,337 @@
+#include "framework/io/CSXArch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+
+#include "framework/io/CSXFile.h"
+#include "framework/io/CSXMemoryFile.h"
+#include "tests/framework/io/ArchTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+using ideora::test::Bytes;
+using ideora::test::HexDump;
+using ideora::test::StoreBytes;
+
+namespace {
+
+struct WireCase {
+  const char* name;
+  std::function<void(CSXArch&)> write;
+  std::vector<uint8_t> bytes;
+};
+
+TEST(CSXArchWireForm, EveryPrimitiveByteForByte) {
+  const WireCase cases[] = {
+      {"byte", [](CSXArch& a) { a.WriteByte(0xAB); }, Bytes().u8(0xAB)},
+      {"int8", [](CSXArch& a) { a.WriteInt8(-2); }, Bytes().u8(0xFE)},
+      {"bool true", [](CSXArch& a) { a.WriteBool(true); }, Bytes().u8(1)},
+      {"bool false", [](CSXArch& a) { a.WriteBool(false); }, Bytes().u8(0)},
+      {"short", [](CSXArch& a) { a.WriteShort(-2); }, Bytes().u8(0xFE).u8(0xFF)},
+      {"word", [](CSXArch& a) { a.WriteWord(0x1234); }, Bytes().u8(0x34).u8(0x12)},
+      {"wide char", [](CSXArch& a) { a.WriteWideChar(u'\u20AC'); }, Bytes().u8(0xAC).u8(0x20)},
+      {"long", [](CSXArch& a) { a.WriteLong(-1); }, Bytes().u32(0xFFFFFFFF)},
+      {"int", [](CSXArch& a) { a.WriteInt(0x01020304); }, Bytes().u8(4).u8(3).u8(2).u8(1)},
+      {"uint32", [](CSXArch& a) { a.WriteUInt32(0x80000000u); },
+       Bytes().u8(0).u8(0).u8(0).u8(0x80)},
+      {"ulong", [](CSXArch& a) { a.WriteULong(7); }, Bytes().u8(7).u8(0).u8(0).u8(0)},
+      {"float", [](CSXArch& a) { a.WriteFloat(1.0f); }, Bytes().u8(0).u8(0).u8(0x80).u8(0x3F)},
+      {"double", [](CSXArch& a) { a.WriteDouble(1.0); },
+       Bytes().u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0xF0).u8(0x3F)},
+      {"empty wide string", [](CSXArch& a) { a.WriteWString(u""); }, Bytes().u32(0)},
+      {"wide string ab", [](CSXArch& a) { a.WriteWString(u"ab"); },
+       Bytes().u8(4).u8(0).u8(0).u8(0).u8(0x61).u8(0).u8(0x62).u8(0)},
+      {"wide string non-ASCII", [](CSXArch& a) { a.WriteWString(u"\u00e9\U0001F600"); },
+       Bytes().u32(6).u8(0xE9).u8(0).u8(0x3D).u8(0xD8).u8(0x00).u8(0xDE)},
+      {"empty narrow string", [](CSXArch& a) { a.WriteString(""); }, Bytes().u32(0)},
+      {"narrow string", [](CSXArch& a) { a.WriteString("Node"); }, Bytes().u32(4).raw("Node")},
+      {"wide C string", [](CSXArch& a) { a.WriteWideCString(u"ab"); }, Bytes().utf16(u"ab")},
+      {"narrow C string", [](CSXArch& a) { a.WriteCString("QVID"); }, Bytes().raw("QVID")},
+      {"null reference", [](CSXArch& a) { a.WriteObjectRef(nullptr, 12); }, Bytes().i32(-1)},
+      {"reference",
+       [](CSXArch& a) {
+         static int object;
+         a.WriteObjectRef(&object, 0x105);
+       },
+       Bytes().i32(0x105)},
+      {"empty reference list",
+       [](CSXArch& a) { a.WriteObjectRefVector(std::span<const SXObjectRef>{}); }, Bytes().i32(0)},
+      {"reference list",
+       [](CSXArch& a) {
+         static int x, y;
+         const SXObjectRef refs[] = {{&x, 3}, {nullptr, -1}, {&y, 9}};
+         a.WriteObjectRefVector(refs);
+       },
+       Bytes().i32(3).i32(3).i32(-1).i32(9)},
+      {"chained primitives", [](CSXArch& a) { a << int32_t{2} << true << 0.5f; },
+       Bytes().i32(2).u8(1).f32(0.5f)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HexDump(StoreBytes(c.write)), HexDump(c.bytes)) << c.name;
+  }
+}
+
+TEST(CSXArchWireForm, PrimitivesReadBackBySlotPartner) {
+  auto bytes = StoreBytes([](CSXArch& a) {
+    a.WriteDouble(-2.5).WriteFloat(3.25f).WriteUInt32(0xDEADBEEF).WriteLong(-7).WriteInt(42);
+    a.WriteShort(-300).WriteULong(9).WriteWord(65535).WriteByte(200).WriteWideChar(u'x');
+    a.WriteInt8(-100).WriteBool(true);
+    a.WriteWString(u"Topic");
+    a.WriteString("narrow");
+  });
+  CSXArch ar(bytes.data(), bytes.size(), true);
+  double d;
+  float f;
+  uint32_t u, ul;
+  int32_t l, i;
+  int16_t s;
+  uint16_t w;
+  uint8_t b;
+  char16_t c;
+  int8_t i8;
+  bool flag;
+  ar.ReadDouble(d).ReadFloat(f).ReadUInt32(u).ReadLong(l).ReadInt(i).ReadShort(s).ReadULong(ul);
+  ar.ReadWord(w).ReadByte(b).ReadWideChar(c).ReadInt8(i8).ReadBool(flag);
+  SXString text;
+  std::string narrow;
+  ar.ReadWString(text);
+  ar.ReadString(narrow);
+  EXPECT_FALSE(ar.HasError());
+  EXPECT_EQ(d, -2.5);
+  EXPECT_EQ(f, 3.25f);
+  EXPECT_EQ(u, 0xDEADBEEF);
+  EXPECT_EQ(l, -7);
+  EXPECT_EQ(i, 42);
+  EXPECT_EQ(s, -300);
+  EXPECT_EQ(ul, 9u);
+  EXPECT_EQ(w, 65535);
+  EXPECT_EQ(b, 200);
+  EXPECT_EQ(c, u'x');
+  EXPECT_EQ(i8, -100);
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(text, u"Topic");
+  EXPECT_EQ(narrow, "narrow");
+}
+
+TEST(CSXArchWireForm, AnyNonZeroByteReadsAsTrue) {
+  std::vector<uint8_t> bytes = {0x02, 0x00, 0xFF};
+  CSXArch ar(bytes.data(), bytes.size(), true);
+  bool a = false, b = true, c = false;
+  ar.ReadBool(a).ReadBool(b).ReadBool(c);
+  EXPECT_TRUE(a);
+  EXPECT_FALSE(b);
+  EXPECT_TRUE(c);
+}
+
+// Reading stored strings: count of 0, odd counts, embedded NULs.
+TEST(CSXArchStrings, ReadEdgeCases) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    SXString before, after;
+  };
+  const Case cases[] = {
+      {"count 0 keeps the text", Bytes().u32(0), u"kept", u"kept"},
+      {"embedded NUL cuts", Bytes().u32(6).utf16(std::u16string(u"a\0b", 3)), u"", u"a"},
+      {"odd count drops the last byte", Bytes().u32(5).utf16(u"ab").u8(0x63), u"", u"ab"},
+  };
+  for (const auto& c : cases) {
+    auto bytes = c.bytes;
+    CSXArch ar(bytes.data(), bytes.size(), true);
+    SXString s = c.before;
+    ar.ReadWString(s);
+    EXPECT_EQ(s, c.after) << c.name;
+    EXPECT_FALSE(ar.HasError()) << c.name;
+    EXPECT_EQ(ar.GetPosition(), static_cast<int64_t>(bytes.size())) << c.name;
+  }
+  std::vector<uint8_t> narrow = Bytes().u32(0).u32(4).raw(std::string("ab\0c", 4));
+  CSXArch ar(narrow.data(), narrow.size(), true);
+  std::string s = "kept";
+  ar.ReadString(s);
+  EXPECT_EQ(s, "kept");
+  ar.ReadString(s);
+  EXPECT_EQ(s, "ab");
+}
+
+// Hostile or truncated input: every failure is sticky and visible, nothing is over-allocated.
+TEST(CSXArchErrors, ShortReadsAndHugeCountsSetTheStickyError) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::function<void(CSXArch&)> read;
+  };
+  const Case cases[] = {
+      {"long from 3 bytes",
+       {1, 2, 3},
+       [](CSXArch& a) {
+         int32_t v = 5;
+         a.ReadLong(v);
+         EXPECT_EQ(v, 0);
+       }},
+      {"double from 7 bytes", std::vector<uint8_t>(7, 0x11),
+       [](CSXArch& a) {
+         double v = 1;
+         a.ReadDouble(v);
+         EXPECT_EQ(v, 0.0);
+       }},
+      {"byte from nothing",
+       {},
+       [](CSXArch& a) {
+         uint8_t v = 9;
+         a.ReadByte(v);
+         EXPECT_EQ(v, 0);
+       }},
+      {"wide string count 0xFFFFFFFF", Bytes().u32(0xFFFFFFFF).utf16(u"ab"),
+       [](CSXArch& a) {
+         SXString s = u"x";
+         a.ReadWString(s);
+         EXPECT_EQ(s, u"x");
+       }},
+      {"wide string count past the end", Bytes().u32(10).utf16(u"abcd"),
+       [](CSXArch& a) {
+         SXString s;
+         a.ReadWString(s);
+         EXPECT_TRUE(s.empty());
+       }},
+      {"narrow string count 0xFFFFFFFE", Bytes().u32(0xFFFFFFFE).raw("ab"),
+       [](CSXArch& a) {
+         std::string s = "x";
+         a.ReadString(s);
+         EXPECT_EQ(s, "x");
+       }},
+      {"reference list count past the end", Bytes().i32(1000).i32(1),
+       [](CSXArch& a) {
+         std::vector<int32_t> ids = {4};
+         EXPECT_FALSE(a.ReadObjectRefVector(ids));
+         EXPECT_EQ(ids, std::vector<int32_t>{4});
+       }},
+      {"negative reference list count", Bytes().i32(-1),
+       [](CSXArch& a) {
+         std::vector<int32_t> ids;
+         EXPECT_FALSE(a.ReadObjectRefVector(ids));
+       }},
+      {"reference below -1", Bytes().i32(-5), [](CSXArch& a) { EXPECT_EQ(a.ReadObjectRef(), -1); }},
+  };
+  for (const auto& c : cases) {
+    auto bytes = c.bytes;
+    bytes.reserve(1);
+    CSXArch ar(bytes.data(), bytes.size(), true);  // reserved: never null
+    c.read(ar);
+    EXPECT_TRUE(ar.HasError()) << c.name;
+    // Sticky: a later read that would fit reads nothing.
+    ar.Seek(0, kSXSeekBegin);
+    uint8_t later = 7;
+    ar.ReadByte(later);
+    EXPECT_TRUE(ar.HasError()) << c.name;
+    EXPECT_EQ(later, 0) << c.name;
+  }
+}
+
+TEST(CSXArchErrors, CountCheckIsOverflowSafe) {
+  std::vector<uint8_t> bytes(16);
+  CSXArch ar(bytes.data(), bytes.size(), true);
+  EXPECT_TRUE(ar.CheckCount(4, 4));
+  EXPECT_FALSE(ar.CheckCount(std::numeric_limits<uint64_t>::max() / 2 + 1, 2));
+  EXPECT_TRUE(ar.HasError());
+}
+
+// A fake of the object manager: maps ids to objects and marks some dead.
+class FakeResolver : public ISXObjectResolver {
+ public:
+  std::map<int32_t, void*> objects;
+  std::map<int32_t, int32_t> loadIds;  // stored id -> current id
+  int32_t GetStoredId(const void* object, int32_t id) const override {
+    auto it = objects.find(id);
+    return it != objects.end() && it->second == object ? id : -1;
+  }
+  void* FindLoadedObject(int32_t storedId) const override {
+    auto lid = loadIds.find(storedId);
+    auto it = objects.find(lid != loadIds.end() ? lid->second : storedId);
+    return it != objects.end() ? it->second : nullptr;
+  }
+};
+
+TEST(CSXArchObjectRefs, ResolverDecidesTheStoredIdAndBindsLoadedIds) {
+  int a = 0, b = 0, stranger = 0;
+  FakeResolver resolver;
+  resolver.objects = {{1, &a}, {2, &b}};
+  auto bytes = StoreBytes([&](CSXArch& ar) {
+    ar.SetObjectResolver(&resolver);
+    ar.WriteObjectRef(&a, 1);
+    ar.WriteObjectRef(&stranger, 2);  // id 2 maps to another object
+    ar.WriteObjectRef(&a, 7);         // id unknown to the manager
+    ar.WriteObjectRef(nullptr, -1);
+    const SXObjectRef refs[] = {{&b, 2}, {&stranger, 1}};
+    ar.WriteObjectRefVector(refs);
+  });
+  EXPECT_EQ(HexDump(bytes), HexDump(Bytes().i32(1).i32(-1).i32(-1).i32(-1).i32(2).i32(2).i32(-1)));
+
+  FakeResolver loaded;
+  int a2 = 0, b2 = 0;
+  loaded.objects = {{10, &a2}, {20, &b2}};
+  loaded.loadIds = {{1, 10}, {2, 20}};
+  CSXArch ar(bytes.data(), bytes.size(), true);
+  ar.SetObjectResolver(&loaded);
+  EXPECT_EQ(ar.ResolveObjectRef(ar.ReadObjectRef()), &a2);
+  EXPECT_EQ(ar.ResolveObjectRef(ar.ReadObjectRef()), nullptr);
+  ar.ReadObjectRef();
+  ar.ReadObjectRef();
+  std::vector<int32_t> ids;
+  ASSERT_TRUE(ar.ReadObjectRefVector(ids));
+  EXPECT_EQ(ids, (std::vector<int32_t>{2, -1}));
+  EXPECT_EQ(ar.ResolveObjectRef(ids[0]), &b2);
+  EXPECT_FALSE(ar.HasError());
+}
+
+TEST(CSXArchConstruction, OverPathOwnsTheFileAndReportsAMissingOne) {
+  ideora::test::TempDir dir;
+  const SXString path = SXFromUtf8(dir.file("a.bin").string());
+  {
+    CSXArch ar(path, false);
+    ASSERT_TRUE(ar.IsOpen());
+    ar.WriteLong(36526);
+    ar.WriteWString(u"map");
+  }
+  EXPECT_EQ(HexDump(ideora::test::ReadWholeFile(dir.file("a.bin"))),
+            HexDump(Bytes().i32(36526).u32(6).utf16(u"map")));
+  CSXArch in(path, true);
+  int32_t v = 0;
+  SXString s;
+  in.ReadLong(v);
+  in.ReadWString(s);
+  EXPECT_EQ(v, 36526);
+  EXPECT_EQ(s, u"map");
+  CSXArch missing(SXFromUtf8(dir.file("none.bin").string()), true);
+  EXPECT_FALSE(missing.IsOpen());
+  int32_t x = 3;
+  missing.ReadLong(x);
+  EXPECT_TRUE(missing.HasError());
+}
+
+TEST(CSXArchConstruction, OverCallersFileLeavesItOpen) {
+  CSXMemoryFile file(16, 16);
+  {
+    CSXArch ar(file, false);
+    ar.WriteInt(5);
+  }
+  EXPECT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.GetPosition(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CSXArchConstruction, ClassRecordNamesTheArchive) {
+  CSXArch ar(nullptr, 0, false);
+  EXPECT_STREQ(ar.GetClassID()->GetName(), "CSXArch");
+  EXPECT_EQ(FindClassID("CSXArch"), &CSXArch::classID);
+  EXPECT_TRUE(SXIsKindOf<RTTIObject>(&ar));
+  RTTIObject* base = &ar;
+  EXPECT_EQ(SXCastTo<CSXArch>(base), &ar);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "framework/io/CSXMemoryFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+TEST(CSXMemoryFile, GrowsByStepsPlusTheWriteWhenRoomRunsShort) {
+  CSXMemoryFile file(5120, 4096);
+  ASSERT_TRUE(file.Seek(5118, kSXSeekBegin));
+  const uint8_t data[4] = {1, 2, 3, 4};
+  EXPECT_EQ(file.Write(data, 4, kSXElementBytes), 4u);
+  EXPECT_EQ(file.GetLength(), 5120 + 4096 * 1 + 4);  // 9220
+  EXPECT_EQ(file.GetPosition(), 5122);
+  // Exactly as much room as the write still grows (room <= count).
+  CSXMemoryFile exact(8, 16);
+  exact.Seek(4, kSXSeekBegin);
+  exact.Write(data, 4, kSXElementBytes);
+  EXPECT_EQ(exact.GetLength(), 8 + 16 + 4);
+  // A large write grows by as many steps as it needs.
+  CSXMemoryFile big(10, 4);
+  std::vector<uint8_t> block(10, 0xAA);
+  big.Write(block.data(), block.size(), kSXElementBytes);
+  EXPECT_EQ(big.GetLength(), 10 + 4 * (10 / 4 + 1) + 10);
+  // What was written survives the growth, and the new bytes are zero.
+  const auto* p = static_cast<const uint8_t*>(file.GetBuffer());
+  EXPECT_EQ(std::memcmp(p + 5118, data, 4), 0);
+  EXPECT_EQ(p[9219], 0);
+}
+
+TEST(CSXMemoryFile, AttachedBufferIsNeitherOwnedNorGrown) {
+  uint8_t buffer[10] = {};
+  CSXMemoryFile file(buffer, sizeof buffer);
+  const uint8_t data[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  EXPECT_EQ(file.Write(data, 12, kSXElementBytes), 10u);  // cut to the buffer
+  EXPECT_TRUE(file.IsEOF());
+  EXPECT_EQ(file.Write(data, 1, kSXElementBytes), 0u);
+  EXPECT_EQ(buffer[9], 10);
+  // The character operations never touch the last two bytes.
+  file.Seek(8, kSXSeekBegin);
+  EXPECT_FALSE(file.WriteWChar(u'x'));
+  file.Seek(6, kSXSeekBegin);
+  EXPECT_TRUE(file.WriteWChar(u'x'));
+  EXPECT_EQ(buffer[6], 'x');
+  EXPECT_EQ(file.Detach(), buffer);
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(CSXMemoryFile, SeekIsCutToTheSizeAndRefusesBeforeTheStart) {
+  CSXMemoryFile file(40, 4096);
+  EXPECT_TRUE(file.Seek(100, kSXSeekBegin));
+  EXPECT_EQ(file.GetPosition(), 40);
+  EXPECT_TRUE(file.Seek(-10, kSXSeekEnd));
+  EXPECT_EQ(file.GetPosition(), 30);
+  EXPECT_TRUE(file.Seek(5, kSXSeekCurrent));
+  EXPECT_EQ(file.GetPosition(), 35);
+  EXPECT_FALSE(file.Seek(-36, kSXSeekCurrent));
+  EXPECT_FALSE(file.Seek(0, 3));
+  EXPECT_EQ(file.GetPosition(), 35);
+  CSXMemoryFile closed;
+  EXPECT_FALSE(closed.Seek(0, kSXSeekBegin));
+}
+
+TEST(CSXMemoryFile, LengthIsTheBufferAndPositionTheDataWritten) {
+  CSXMemoryFile file(5120, 4096);
+  const uint8_t data[3] = {7, 8, 9};
+  file.Write(data, 3, kSXElementBytes);
+  EXPECT_EQ(file.GetLength(), 5120);
+  EXPECT_EQ(file.GetPosition(), 3);
+}
+
+TEST(CSXMemoryFile, ResizeKeepsContentsAndCutsThePosition) {
+  CSXMemoryFile file(8, 8);
+  const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  file.Write(data, 8, kSXElementBytes);  // grows: no room left after
+  ASSERT_TRUE(file.Resize(4));
+  EXPECT_EQ(file.GetLength(), 4);
+  EXPECT_EQ(file.GetPosition(), 4);
+  ASSERT_TRUE(file.Resize(6));
+  const auto* p = static_cast<const uint8_t*>(file.GetBuffer());
+  EXPECT_EQ(p[3], 4);
+  EXPECT_EQ(p[4], 0);  // regrown bytes are fresh
+  void* owned = file.Detach();
+  EXPECT_FALSE(file.IsOpen());
+  std::free(owned);  // an owned buffer passes to the caller
+}
+
+TEST(CSXMemoryFile, ResizeOfACallersBufferMakesAnOwnedCopy) {
+  uint8_t buffer[4] = {9, 9, 9, 9};
+  CSXMemoryFile file(buffer, 4);
+  ASSERT_TRUE(file.Resize(6));
+  EXPECT_NE(file.GetBuffer(), buffer);
+  EXPECT_EQ(static_cast<uint8_t*>(file.GetBuffer())[3], 9);
+  file.Close();
+  EXPECT_EQ(buffer[0], 9);  // the caller's buffer is untouched and not freed
+}
+
+TEST(CSXMemoryFile, WriteTextOfAGrowableFileIsNeverCut) {
+  CSXMemoryFile file(12, 4);
+  file.Seek(2, kSXSeekBegin);
+  // 5 units need 10 bytes; room is 10 but the last two bytes are reserved.
+  EXPECT_EQ(file.WriteText(u"hello"), 5u);
+  EXPECT_EQ(file.GetPosition(), 12);
+}
+
+TEST(CSXMemoryFile, ReadLineCountsBytesAndConsumesTheLineEnd) {
+  std::u16string text = u"ab\r\ncd\nxyz";
+  std::vector<uint8_t> bytes;
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<uint8_t>(c));
+    bytes.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  CSXMemoryFile file(bytes.data(), bytes.size());
+  EXPECT_EQ(file.ReadLine(nullptr, 0), 2 * 2 + 2);  // measuring does not move
+  EXPECT_EQ(file.GetPosition(), 0);
+  char16_t line[16];
+  EXPECT_EQ(file.ReadLine(line, 16), 6);
+  EXPECT_EQ(std::u16string(line), u"ab");
+  EXPECT_EQ(file.ReadLine(line, 16), 6);
+  EXPECT_EQ(std::u16string(line), u"cd");
+  EXPECT_EQ(file.ReadLine(line, 3), 6);  // capacity 3: two units and the terminator
+  EXPECT_EQ(std::u16string(line), u"xy");
+  EXPECT_EQ(file.ReadLine(line, 16), 4);  // the unit left over is not lost
+  EXPECT_EQ(std::u16string(line), u"z");
+  EXPECT_EQ(file.ReadLine(line, 16), 0);
+}
+
+TEST(CSXMemoryFile, CharacterOperationsAndUnget) {
+  uint8_t buffer[8] = {'a', 0, 'b', 0, 'c', 0, 'd', 0};
+  CSXMemoryFile file(buffer, sizeof buffer);
+  EXPECT_FALSE(file.UngetWChar(u'x'));  // nothing before the start
+  EXPECT_EQ(file.ReadWChar(), u'a');
+  EXPECT_EQ(file.ReadWChar(), u'b');
+  EXPECT_EQ(file.ReadWChar(), u'c');
+  EXPECT_EQ(file.ReadWChar(), u'\0');  // the last unit is never read by character
+  EXPECT_EQ(file.GetPosition(), 6);
+  EXPECT_TRUE(file.UngetWChar(u'Z'));
+  EXPECT_EQ(file.GetPosition(), 4);
+  EXPECT_EQ(buffer[4], 'Z');
+  // A growable file makes room for a character first.
+  CSXMemoryFile growing(4, 4);
+  EXPECT_TRUE(growing.WriteWChar(u'x'));
+  EXPECT_TRUE(growing.WriteWChar(u'y'));
+  EXPECT_GT(growing.GetLength(), 4);
+}
+
+TEST(CSXMemoryFile, CloseFreesAndEmpties) {
+  auto file = CreateSXMemoryFile(size_t{64});
+  EXPECT_TRUE(file->IsOpen());
+  file->Close();
+  EXPECT_FALSE(file->IsOpen());
+  EXPECT_EQ(file->GetLength(), 0);
+  uint8_t b;
+  EXPECT_EQ(file->Read(&b, 1, kSXElementBytes), 0u);
+  EXPECT_EQ(file->Write(&b, 1, kSXElementBytes), 0u);
+}
+
+}  // namespace
