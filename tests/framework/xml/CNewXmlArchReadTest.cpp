@@ -248,3 +248,21 @@ TEST(CNewXmlArchRead, LogBesideTheFileRead) {
   arch.CloseLog();
   EXPECT_EQ(FileText(dir.file("missing.xlog")), "Error: Can't open file.\n");
 }
+
+TEST(CNewXmlArchRead, ReadsDeclaredEncodings) {
+  const std::string latin1 =
+      "<?xml version='1.0' encoding='ISO-8859-1'?><map><note>\xE4\xFC</note></map>";
+  std::string utf16 = "\xFF\xFE";  // UTF-16LE with its byte order mark
+  for (const char16_t u : SXString(u"<map><note>\u00e4</note></map>")) {
+    utf16 += static_cast<char>(u & 0xFF);
+    utf16 += static_cast<char>(u >> 8);
+  }
+  for (const std::string& bytes : {latin1, utf16}) {
+    for (size_t chunk : kChunkSizes) {
+      const ParseResult r = ParseBytes(bytes, chunk);
+      EXPECT_EQ(r.code, 0) << chunk;
+      ASSERT_EQ(r.calls.size(), 4u) << chunk;
+      EXPECT_EQ(r.calls[2].substr(0, 13), ">note text=\xC3\xA4") << chunk;
+    }
+  }
+}
