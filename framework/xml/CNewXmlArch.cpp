@@ -93,18 +93,23 @@ CNewXmlArch::CNewXmlArch() {
 }
 
 CNewXmlArch::~CNewXmlArch() {
-  if (mode_ == kStoring) {
-    // Never finished with Close: the file being replaced stays as it was.
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
-    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
-    tempPath_.clear();
-  }
+  AbandonStoring();
   Close();
   CloseLog();
 }
 
+void CNewXmlArch::AbandonStoring() {
+  if (mode_ != kStoring) return;
+  // Never finished with Close: the file being replaced stays as it was.
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  tempPath_.clear();
+  mode_ = kClosed;
+}
+
 void CNewXmlArch::Reset() {
+  AbandonStoring();
   Close();
   mode_ = kClosed;
   depth_ = 0;
@@ -118,6 +123,7 @@ void CNewXmlArch::Reset() {
 }
 
 bool CNewXmlArch::Open(const SXString& path, int mode, bool log) {
+  AbandonStoring();
   Close();
   path_ = path;
   logFlag_ = log;
@@ -231,6 +237,7 @@ int CNewXmlArch::Parse() {
 }
 
 bool CNewXmlArch::OpenMemory(const void* data, size_t size) {
+  AbandonStoring();
   Close();
   path_.clear();
   logFlag_ = false;

@@ -46,7 +46,8 @@ class CNewXmlArch : public CSAXInterface {
   ~CNewXmlArch() override;  // closes the archive, not the log
 
   // --- state ---
-  // Storing writes beside `path` and replaces it on Close; loading opens it for reading. With
+  // Storing writes beside `path` and replaces it on Close (a store not closed, by the
+  // destructor or another Open, leaves the file as it was); loading opens it for reading. With
   // `log` set (loading), a log "<name>.xlog" is opened beside the file.
   bool Open(const SXString& path, int mode, bool log = false);
   // Storing: finishes the file (false when it could not be written whole). Loading: releases
@@ -164,6 +165,7 @@ class CNewXmlArch : public CSAXInterface {
   void OnCDataBlock(const char* utf8, int length) override;
 
  private:
+  void AbandonStoring();
   // Reads the next bytes of input; 0 at the end.
   size_t ReadInput(char* buffer, size_t capacity);
   int RunParser();

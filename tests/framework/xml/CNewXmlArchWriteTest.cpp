@@ -133,6 +133,9 @@ TEST(CNewXmlArchWrite, ReplacesTheFileOnlyWhenClosed) {
             1);
   CNewXmlArch arch;
   ASSERT_TRUE(arch.Open(Wide(file), CNewXmlArch::kStoring));
+  arch.WriteElement("unfinished", 1);
+  ASSERT_TRUE(arch.Open(Wide(file), CNewXmlArch::kStoring)) << "starting again drops the first";
+  EXPECT_EQ(FileText(file), "old");
   arch.WriteElement("a", 1);
   ASSERT_TRUE(arch.Close());
   EXPECT_EQ(FileText(file), "<?xml version='1.0' encoding='utf-8'?>\n<a>1</a>\n");
