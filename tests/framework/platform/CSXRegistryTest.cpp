@@ -129,6 +129,23 @@ TEST(SXRegistry, WritesBesideAndRenames) {
   }
   EXPECT_EQ(entries, 1) << "no temporary file is left behind";
 
+  // A failed write leaves the old file and no temporary behind, and says so.
+  const auto blocked = dir.file("blocked");
+  std::filesystem::create_directories(blocked / "inside");
+  CSXRegistry cannot(blocked);
+  cannot.Root().CreateSubKey(u"X");
+  cannot.MarkDirty();
+  EXPECT_FALSE(cannot.Save());
+  EXPECT_NE(cannot.LastError().find("cannot write"), std::string::npos) << cannot.LastError();
+  EXPECT_TRUE(cannot.IsDirty());
+  EXPECT_TRUE(std::filesystem::is_directory(blocked / "inside"));
+  entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2) << "the settings file and the folder in the way";
+
   CSXRegistry nowhere{std::filesystem::path()};
   EXPECT_TRUE(nowhere.Load());
   EXPECT_FALSE(nowhere.Save());
