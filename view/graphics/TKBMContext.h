@@ -9,6 +9,7 @@
 
 #include "framework/core/SXString.h"
 
+class CSXArch;
 class ITKGraphics;
 
 // The only pixel format of the program's pictures: 32 bits, ARGB, not premultiplied.
@@ -69,3 +70,10 @@ bool BitmapContextsEqual(const TKBMContext* a, const TKBMContext* b);
 std::unique_ptr<TKBMContext> NewBitmapContext(const CSXImageHolder& holder);
 // A drawing interface into the context; the caller deletes it.
 std::unique_ptr<ITKGraphics> CreateBitmapGraphics(TKBMContext& context);
+
+// Picture record: int32 width, int32 height, int32 byte count, then that many PNG bytes.
+// False, with nothing written, without a picture, an archive or the image service.
+bool WriteImageToArchive(const TKBMContext* context, CSXArch* archive);
+// Null for a damaged record: a byte count that is negative or passes the data, bytes that do not
+// decode, or a stored size that disagrees with the decoded picture.
+std::unique_ptr<TKBMContext> ReadImageFromArchive(CSXArch* archive);
