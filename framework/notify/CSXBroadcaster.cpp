@@ -1,5 +1,6 @@
 #include "framework/notify/CSXBroadcaster.h"
 
+#include <optional>
 #include <vector>
 
 SX_IMPLEMENT_RTTI(CSXBroadcaster, RTTIObject)
@@ -47,18 +48,21 @@ void CSXBroadcaster::OnListenerDestroyed(CSXListener* listener) {
 }
 
 template <class Step>
-bool CSXBroadcaster::Deliver(const ListenerSet& listeners, CSXNotification* notification,
-                             Step step) {
+bool CSXBroadcaster::Deliver(CSXBroadcaster* sender, const ListenerSet& listeners,
+                             CSXNotification* notification, Step step) {
   if (notification != nullptr && !notification->IsActive()) return false;
   const std::vector<CSXListener*> recipients(listeners.begin(), listeners.end());
   BusyScope guard(this, 0);
+  // A responder passing on another sender's delivery stops too when that sender goes away.
+  std::optional<BusyScope> senderGuard;
+  if (sender != nullptr && sender != this) senderGuard.emplace(sender, 0);
   bool result = false;
   for (CSXListener* listener : recipients) {
     // The set may have changed under an earlier listener; the copy only fixes the order.
     if (listeners.count(listener) == 0 || !listener->IsEnabled()) continue;
     bool stop = false;
     result = step(listener, stop);
-    if (guard.OwnerDestroyed() || stop) break;
+    if (guard.OwnerDestroyed() || (senderGuard && senderGuard->OwnerDestroyed()) || stop) break;
     if (notification != nullptr && !notification->IsActive()) break;
   }
   return result;
@@ -66,7 +70,7 @@ bool CSXBroadcaster::Deliver(const ListenerSet& listeners, CSXNotification* noti
 
 bool CSXBroadcaster::DeliverUntilHandled(CSXBroadcaster* sender, const ListenerSet& listeners,
                                          CSXNotification* notification) {
-  return Deliver(listeners, notification, [&](CSXListener* listener, bool& stop) {
+  return Deliver(sender, listeners, notification, [&](CSXListener* listener, bool& stop) {
     const bool handled = listener->HandleNotification(sender, notification);
     stop = handled;
     return handled;
@@ -75,7 +79,7 @@ bool CSXBroadcaster::DeliverUntilHandled(CSXBroadcaster* sender, const ListenerS
 
 void CSXBroadcaster::DeliverToAll(CSXBroadcaster* sender, const ListenerSet& listeners,
                                   CSXNotification* notification) {
-  Deliver(listeners, notification, [&](CSXListener* listener, bool&) {
+  Deliver(sender, listeners, notification, [&](CSXListener* listener, bool&) {
     listener->HandleNotification(sender, notification);
     return false;
   });

@@ -43,8 +43,8 @@ class CSXBroadcaster : public virtual RTTIObject {
   virtual void OnListenerDestroyed(CSXListener* listener);
 
   // Delivery over one of this object's listener sets, on behalf of `sender`. Both walk a copy of
-  // the set but skip listeners detached meanwhile, and stop when this object is destroyed by a
-  // listener.
+  // the set but skip listeners detached meanwhile, and stop when this object or the sender is
+  // destroyed by a listener.
   bool DeliverUntilHandled(CSXBroadcaster* sender, const ListenerSet& listeners,
                            CSXNotification* notification);
   void DeliverToAll(CSXBroadcaster* sender, const ListenerSet& listeners,
@@ -74,7 +74,8 @@ class CSXBroadcaster : public virtual RTTIObject {
 
  private:
   template <class Step>
-  bool Deliver(const ListenerSet& listeners, CSXNotification* notification, Step step);
+  bool Deliver(CSXBroadcaster* sender, const ListenerSet& listeners, CSXNotification* notification,
+               Step step);
 
   ListenerSet m_listeners;
   uint32_t m_nBusy = 0;

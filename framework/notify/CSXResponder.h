@@ -17,10 +17,10 @@
 //     SX_ON_UPDATE(kIdCopy, OnUpdateCopy)
 //   SX_END_COMMAND_TABLE()
 // A class's rows are tried before those of the base class named in SX_BEGIN_COMMAND_TABLE.
+// SX_DECLARE_COMMAND_TABLE leaves the access at private.
 
 #include <cstdint>
 #include <span>
-#include <type_traits>
 
 #include "framework/notify/CSXBroadcaster.h"
 
@@ -100,6 +100,8 @@ class CSXResponder : public CSXBroadcaster, public CSXListener {
   ~CSXResponder() override;
 
   // Own listeners are asked with the same sender; while the sender broadcasts, all of them.
+  // A subclass that overrides one HandleNotification adds
+  // `using CSXResponder::HandleNotification;` to keep the other visible.
   virtual bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification,
                                   bool handled);
   // Runs the first matching handler of the command table; false when none matches.

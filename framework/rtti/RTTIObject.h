@@ -31,6 +31,7 @@ void* SXCastToImpl(Self* self, const ClassID* record) {
   return part;
 }
 
+// In the class body; leaves the access at public.
 #define SX_DECLARE_RTTI(Class)                 \
  public:                                       \
   static const ClassID classID;                \
@@ -39,11 +40,14 @@ void* SXCastToImpl(Self* self, const ClassID* record) {
   }                                            \
   void* CastTo(const ClassID* record) override;
 
-// SX_IMPLEMENT_RTTI(Class, Base1, Base2...): record named after the class, registered by name.
-#define SX_IMPLEMENT_RTTI(Class, ...)                                       \
-  const ClassID Class::classID(0, 0, #Class, SX_RTTI_RECORDS(__VA_ARGS__)); \
-  void* Class::CastTo(const ClassID* record) {                              \
-    return SXCastToImpl<Class, __VA_ARGS__>(this, record);                  \
+// SX_IMPLEMENT_RTTI(Class, Base1, Base2...): record named after the class, registered by name;
+// up to four direct bases. SX_IMPLEMENT_RTTI_NAMED gives the record another name. A template
+// class writes the two definitions by hand in the same way.
+#define SX_IMPLEMENT_RTTI(Class, ...) SX_IMPLEMENT_RTTI_NAMED(Class, #Class, __VA_ARGS__)
+#define SX_IMPLEMENT_RTTI_NAMED(Class, name, ...)                         \
+  const ClassID Class::classID(0, 0, name, SX_RTTI_RECORDS(__VA_ARGS__)); \
+  void* Class::CastTo(const ClassID* record) {                            \
+    return SXCastToImpl<Class, __VA_ARGS__>(this, record);                \
   }
 
 #define SX_RTTI_RECORD(Base) &Base::classID

@@ -13,6 +13,12 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
+struct Behaviour {
+  bool handles = false;
+  bool deactivates = false;
+  bool disabled = false;
+};
+
 // Three listeners attached to one broadcaster, named a, b, c in the broadcaster's own order
 // (by pointer value), so that cases can speak of the first, second and third.
 class Broadcast : public ::testing::Test {
@@ -30,16 +36,20 @@ class Broadcast : public ::testing::Test {
     }
   }
 
+  // Clears the log and gives the three listeners their behaviour for one case.
+  void Apply(const Behaviour (&b)[3]) {
+    log.clear();
+    for (int i = 0; i < 3; ++i) {
+      at[i]->handles = b[i].handles;
+      at[i]->deactivate = b[i].deactivates;
+      at[i]->SetEnabled(!b[i].disabled);
+    }
+  }
+
   std::vector<Delivery> log;
   std::vector<std::unique_ptr<RecordingListener>> owned;
   CSXBroadcaster broadcaster;  // after the listeners: destroyed first
   RecordingListener* at[3] = {};
-};
-
-struct Behaviour {
-  bool handles = false;
-  bool deactivates = false;
-  bool disabled = false;
 };
 
 }  // namespace
@@ -64,12 +74,7 @@ TEST_F(Broadcast, SendStopsAtTheFirstListenerThatHandlesOrDeactivates) {
        false},
   };
   for (const auto& c : cases) {
-    log.clear();
-    for (int i = 0; i < 3; ++i) {
-      at[i]->handles = c.b[i].handles;
-      at[i]->deactivate = c.b[i].deactivates;
-      at[i]->SetEnabled(!c.b[i].disabled);
-    }
+    Apply(c.b);
     CSXNotification n(7);
     EXPECT_EQ(broadcaster.SendNotification(&n), c.result) << c.what;
     EXPECT_EQ(Names(log), c.called) << c.what;
@@ -91,12 +96,7 @@ TEST_F(Broadcast, BroadcastReachesEveryEnabledListenerUntilOneDeactivates) {
       {"second deactivates", {{}, {false, true}, {}}, {"a", "b"}},
   };
   for (const auto& c : cases) {
-    log.clear();
-    for (int i = 0; i < 3; ++i) {
-      at[i]->handles = c.b[i].handles;
-      at[i]->deactivate = c.b[i].deactivates;
-      at[i]->SetEnabled(!c.b[i].disabled);
-    }
+    Apply(c.b);
     CSXNotification n(7);
     broadcaster.BroadcastNotification(&n);
     EXPECT_EQ(Names(log), c.called) << c.what;

@@ -255,3 +255,20 @@ TEST(Responder, RecordAndCasts) {
             (std::vector<const ClassID*>{&CSXBroadcaster::classID, &CSXListener::classID}));
   EXPECT_EQ(FindClassID("CSXResponder"), &CSXResponder::classID);
 }
+
+TEST(Responder, SenderDestroyedDownTheChainEndsTheDelivery) {
+  std::vector<Delivery> log;
+  auto source = std::make_unique<CSXBroadcaster>();
+  CSXResponder middle;
+  RecordingListener x("x", &log), y("y", &log);
+  source->AddListener(&middle);
+  middle.AddListener(&x);
+  middle.AddListener(&y);
+  auto* first = static_cast<RecordingListener*>(*middle.GetListeners().begin());
+  first->onCall = [&](CSXBroadcaster*, CSXNotification*) { source.reset(); };
+  CSXNotification n(kIdUnknown);
+  CSXBroadcaster* raw = source.get();
+  raw->BroadcastNotification(&n);
+  EXPECT_EQ(log.size(), 1u);  // the second listener never sees the dead sender
+  EXPECT_TRUE(middle.GetBroadcasters().empty());
+}

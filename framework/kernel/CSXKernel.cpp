@@ -1,0 +1,128 @@
+#include "framework/kernel/CSXKernel.h"
+
+#include <algorithm>
+
+#include "framework/undo/CSXStateUndoManager.h"
+
+ISXKernelMessageListener::~ISXKernelMessageListener() {
+  if (broadcaster_) broadcaster_->RemoveObserver(this);
+}
+
+CSXKernelMessageBroadcaster::~CSXKernelMessageBroadcaster() {
+  for (ISXKernelMessageListener* l : observers_) l->broadcaster_ = nullptr;
+}
+
+void CSXKernelMessageBroadcaster::AddObserver(ISXKernelMessageListener* listener) {
+  if (!listener || listener->broadcaster_ == this) return;
+  if (listener->broadcaster_) listener->broadcaster_->RemoveObserver(listener);
+  observers_.push_back(listener);
+  listener->broadcaster_ = this;
+}
+
+void CSXKernelMessageBroadcaster::RemoveObserver(ISXKernelMessageListener* listener) {
+  auto it = std::find(observers_.begin(), observers_.end(), listener);
+  if (it == observers_.end()) return;
+  observers_.erase(it);
+  listener->broadcaster_ = nullptr;
+}
+
+bool CSXKernelMessageBroadcaster::DispatchToFirstHandler(SXKernelMessage& message) {
+  for (ISXKernelMessageListener* l : std::vector<ISXKernelMessageListener*>(observers_)) {
+    if (l->broadcaster_ == this && l->enabled_ && l->OnKernelMessage(message)) return true;
+  }
+  return false;
+}
+
+CSXKernel::CSXKernel(ISXUndoManager* undoManager)
+    : undoManager_(undoManager),
+      stateUndoManager_(GetStateUndoManagerOf(undoManager)),
+      kernelEvents_(std::make_unique<CSXKernelEventManager>()),
+      secondary_(std::make_unique<CSXEventManagerT<CSXEventEnum>>()),
+      messages_(std::make_unique<CSXKernelMessageBroadcaster>()) {
+  kernelEvents_->SetRefuseWhileDispatching(false);
+  kernelEvents_->SetRepeat(true);
+  kernelEvents_->SetLimited(false);
+  kernelEvents_->SetLinkedManager(secondary_.get());
+  secondary_->SetRefuseWhileDispatching(true);
+  secondary_->SetRepeat(false);
+  secondary_->SetLimited(true);
+}
+
+CSXKernel::~CSXKernel() {
+  objectManager_.reset();
+  context_.reset();
+  messages_.reset();
+  kernelEvents_.reset();
+  secondary_.reset();
+}
+
+bool CSXKernel::SetObjectManager(CSXObjectManager* objectManager) {
+  objectManager_.reset(objectManager);
+  if (objectManager_) objectManager_->SetContext(context_.get());
+  BeginChange();
+  EndChange();
+  return true;
+}
+
+void CSXKernel::SetContext(CSXContext* context) {
+  if (context_.get() != context) context_.reset(context);
+}
+
+void CSXKernel::BeginChange() {
+  if (dispatching_) return;
+  if (depth_++ == 0 && undoManager_) undoManager_->BeginCommand(0);
+}
+
+bool CSXKernel::EndChange() {
+  if (dispatching_) return true;
+  // An end without a begin is ignored instead of unbalancing every later bracket.
+  if (depth_ <= 0) return false;
+  if (--depth_ != 0) return true;
+  dispatching_ = true;
+  for (int round = 0; round < kDispatchRounds; ++round) {
+    if (kernelEvents_->HasPendingEvents() || secondary_->HasPendingEvents()) {
+      kernelEvents_->DispatchPending();
+      secondary_->DispatchPending();
+    }
+  }
+  if (undoManager_) undoManager_->EndCommand();
+  dispatching_ = false;
+  return true;
+}
+
+void CSXKernel::CancelChange() {
+  if (dispatching_ || depth_ <= 0) return;
+  if (--depth_ != 0) return;
+  kernelEvents_->DiscardCurrent();
+  secondary_->DiscardCurrent();
+  if (undoManager_) undoManager_->CancelCommand();
+}
+
+void CSXKernel::PostKernelPropertyEvent(int32_t propertyId) {
+  kernelEvents_->PostEvent(new CSXEventUpdateKernelProp(propertyId), false);
+}
+
+void CSXKernelContext::BeginChange() {
+  if (kernel_) kernel_->BeginChange();
+}
+
+bool CSXKernelContext::EndChange() {
+  return kernel_ ? kernel_->EndChange() : false;
+}
+
+void CSXKernelContext::CancelChange() {
+  if (kernel_) kernel_->CancelChange();
+}
+
+CSXStateUndoManager* CSXKernelContext::GetUndoManager() const {
+  return kernel_ ? kernel_->GetStateUndoManager() : nullptr;
+}
+
+std::unique_ptr<CSXKernel> CreateKernel(ISXUndoManager* undoManager) {
+  return std::make_unique<CSXKernel>(undoManager);
+}
+
+CSXKernel* GetKernelOf(const CSXObject& object) {
+  auto* context = dynamic_cast<CSXKernelContext*>(object.GetContext());
+  return context ? context->GetKernel() : nullptr;
+}

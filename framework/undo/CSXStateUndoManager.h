@@ -1,0 +1,131 @@
+#pragma once
+// The undo manager of documents: it knows every undoable object, records at the end of each
+// outermost step one command per changed, created or deleted object, and reverts a cancelled step.
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "framework/notify/CSXNotification.h"
+#include "framework/undo/CSXStateUndoObject.h"
+#include "framework/undo/CSXUndoManager.h"
+
+class CSXStateUndoManager;
+
+class CSXStateUndoCommand : public ISXCommand {
+ public:
+  CSXStateUndoCommand(CSXStateUndoObject* object, CSXStateUndoManager* manager, int32_t baseBefore,
+                      int32_t currentBefore, int32_t baseAfter, int32_t currentAfter);
+  ~CSXStateUndoCommand() override;
+
+  const char16_t* GetName() const override { return u""; }
+  bool Redo() override;
+  bool Undo() override;
+
+  CSXStateUndoObject* GetObject() const { return ref_ ? ref_->object : nullptr; }
+  int32_t GetBaseBefore() const { return baseBefore_; }
+  int32_t GetCurrentBefore() const { return currentBefore_; }
+  int32_t GetBaseAfter() const { return baseAfter_; }
+  int32_t GetCurrentAfter() const { return currentAfter_; }
+
+ private:
+  friend class CSXStateUndoManager;
+  void Apply(int32_t base, int32_t current, int kindBack, int kindGone, bool forward);
+
+  SXUndoObjectRef ref_;
+  CSXStateUndoManager* manager_;
+  int32_t baseBefore_;
+  int32_t currentBefore_;
+  int32_t baseAfter_;
+  int32_t currentAfter_;
+};
+
+// One change an undo or a redo made: kind 1 the object came back, 2 changed, 3 went away.
+struct SXStateUndoChange {
+  uint8_t kind;
+  CSXStateUndoObject* object;
+};
+using SXStateUndoChanges = std::vector<SXStateUndoChange>;
+
+// Broadcast after an undo (id 0) or a redo (id 1) with the changes it made, and when a step
+// begins (id 2, no changes).
+class CSXStateUndoNotification : public CSXNotificationMessage {
+  SX_DECLARE_RTTI(CSXStateUndoNotification)
+
+ public:
+  enum { kUndo = 0, kRedo = 1, kStepBegins = 2 };
+  CSXStateUndoNotification(int32_t id, const SXStateUndoChanges* changes, CSXBroadcaster* sender)
+      : CSXNotificationMessage(id, 0, 0, sender), changes_(changes) {}
+  const SXStateUndoChanges* GetChanges() const { return changes_; }
+
+ private:
+  const SXStateUndoChanges* changes_;
+};
+
+class CSXStateUndoManager : public CSXCommandUndoManager {
+  SX_DECLARE_RTTI(CSXStateUndoManager)
+
+ public:
+  enum EPhase { kIdle = 0, kCommitting = 2, kReverting = 3, kClearingRedo = 4 };
+
+  CSXStateUndoManager() = default;
+  ~CSXStateUndoManager() override;
+
+  bool Undo() override;
+  bool Redo() override;
+  void BeginCommand(int32_t commandId) override;
+  void EndCommand() override;
+  bool CancelCommand() override;
+  void ClearRedo() override;
+
+  void RegisterObject(CSXStateUndoObject* object);
+  void UnregisterObject(CSXStateUndoObject* object);
+
+  // Updater part.
+  void BeginUpdate();
+  void Commit();
+  void Revert();
+
+  bool IsRecording() const { return recording_; }
+  void SetRecording(bool recording) { recording_ = recording; }
+  bool IsAnnouncingSteps() const { return announceSteps_; }
+  void SetAnnounceSteps(bool announce) { announceSteps_ = announce; }
+  int32_t GetStepDepth() const { return depth_; }
+  bool IsInStep() const { return depth_ > 0; }
+  int GetPhase() const { return phase_; }
+  const SXStateUndoChanges& GetChanges() const { return changes_; }
+  size_t GetRegisteredCount() const { return registered_; }
+
+ protected:
+  void DeleteCommand(std::unique_ptr<ISXCommand> command, bool fromUndoSide) override;
+
+ private:
+  friend class CSXStateUndoObject;
+  friend class CSXStateUndoCommand;
+
+  void Touched(CSXStateUndoObject* object) { touched_.push_back(object); }
+  void Untouch(CSXStateUndoObject* object);
+  void AddPendingDestruction(CSXStateUndoObject* object);
+  void DestroyPending();
+  void ForgetCommand(ISXCommand* command, bool fromUndoSide, std::vector<SXUndoObjectRef>& prune);
+  void Announce(int32_t id, SXStateUndoChanges* changes);
+  std::vector<CSXStateUndoObject*> TakeTouchedInOrder();
+
+  int32_t depth_ = 0;
+  bool busy_ = false;
+  bool cancelRequested_ = false;
+  int phase_ = kIdle;
+  bool recording_ = true;
+  bool announceSteps_ = true;
+  size_t registered_ = 0;
+  CSXStateUndoObject* firstRegistered_ = nullptr;
+  CSXStateUndoObject* lastRegistered_ = nullptr;
+  uint64_t nextSerial_ = 1;
+  std::vector<CSXStateUndoObject*> touched_;  // objects accessed during the open step
+  std::vector<SXUndoObjectRef> pending_;      // objects to destroy at the end of Commit or Revert
+  SXStateUndoChanges changes_;
+};
+
+// A run-time cast of an owner's undo manager to the state manager.
+CSXStateUndoManager* GetStateUndoManagerOf(ISXUndoManager* manager);

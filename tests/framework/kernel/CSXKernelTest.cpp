@@ -1,0 +1,258 @@
+#include "framework/kernel/CSXKernel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/framework/kernel/KernelTestObjects.h"
+
+using namespace ideora::test;
+
+namespace {
+
+// Every alive object of the kernel as text: the state undo and redo must restore.
+std::string Dump(CSXObjectManager& om) {
+  std::string out;
+  om.ForEachObject([&](CSXObject* o) {
+    if (!o->IsAlive()) return;
+    out += std::to_string(o->GetID()) + ":" + std::to_string(o->GetClassID());
+    if (auto* item = dynamic_cast<CTestItem*>(o)) {
+      CTestItemProp* s = item->State();
+      out += " v" + std::to_string(s->value) + " " + SXToUtf8(s->name) + " ->" +
+             std::to_string(s->link.GetID()) + " [";
+      for (auto& r : s->refs) out += std::to_string(r.GetID()) + ",";
+      out += "]";
+    }
+    if (auto* m = dynamic_cast<CTestManager*>(o)) {
+      auto* s = static_cast<CTestManagerProp*>(m->GetCurrentState());
+      out += " items";
+      for (auto& r : s->items) out += " " + std::to_string(r.GetID());
+    }
+    out += "\n";
+  });
+  return out;
+}
+
+// Records what a listener receives: "<" group begin, event ids, ">" group end.
+class EventLog : public CSXEventListenerT<CSXEventEnum> {
+ public:
+  int OnEventsBegin(const Group&) override {
+    log += "<";
+    return 0;
+  }
+  int OnEventsEnd(const Group&) override {
+    log += ">";
+    return 0;
+  }
+  int OnEvent(Event& e) override {
+    log += std::to_string(e.GetID()) + " ";
+    if (onEvent) onEvent(e);
+    return 0;
+  }
+  int OnDispatchBegin() override {
+    log += "[";
+    return 0;
+  }
+  int OnDispatchEnd() override {
+    log += "]";
+    return 0;
+  }
+  std::string log;
+  std::function<void(Event&)> onEvent;
+};
+
+class KernelTest : public ::testing::Test {
+ protected:
+  TestKernel k;
+};
+
+TEST_F(KernelTest, NestedBracketsMakeOneStepAndAnEmptyStepNone) {
+  CSXKernel& kernel = *k.kernel;
+  kernel.BeginChange();
+  CTestItem* a = k.manager->AddItem(1);
+  kernel.BeginChange();
+  CTestItem* b = k.manager->AddItem(2);
+  kernel.EndChange();
+  EXPECT_FALSE(k.undo.CanUndo());
+  kernel.EndChange();
+  EXPECT_EQ(k.undo.GetUndoCount(), 1);
+  kernel.BeginChange();
+  kernel.EndChange();
+  EXPECT_EQ(k.undo.GetUndoCount(), 1);
+  k.undo.Undo();
+  EXPECT_FALSE(a->IsAlive());
+  EXPECT_FALSE(b->IsAlive());
+}
+
+TEST_F(KernelTest, CreateChangeDeleteUndoAndRedoToEqualStates) {
+  std::vector<std::string> dumps{Dump(k.Objects())};
+  CTestItem* a = k.manager->AddItem(1);
+  CTestItem* b = k.manager->AddItem(2);
+  dumps.push_back(Dump(k.Objects()));
+  k.kernel->BeginChange();
+  a->State()->name = u"first";
+  a->State()->link = b;
+  b->State()->refs = {a, b};
+  k.kernel->EndChange();
+  dumps.push_back(Dump(k.Objects()));
+  k.manager->DeleteItem(a);
+  dumps.push_back(Dump(k.Objects()));
+  ASSERT_EQ(k.undo.GetUndoCount(), 4);  // two creations, one change, one deletion
+
+  k.undo.Undo();
+  EXPECT_EQ(Dump(k.Objects()), dumps[2]);
+  k.undo.Undo();
+  EXPECT_EQ(Dump(k.Objects()), dumps[1]);
+  k.undo.Undo();
+  k.undo.Undo();
+  EXPECT_EQ(Dump(k.Objects()), dumps[0]);
+  k.undo.Redo();
+  k.undo.Redo();
+  EXPECT_EQ(Dump(k.Objects()), dumps[1]);
+  k.undo.Redo();
+  EXPECT_EQ(Dump(k.Objects()), dumps[2]);
+  k.undo.Redo();
+  EXPECT_EQ(Dump(k.Objects()), dumps[3]);
+}
+
+TEST_F(KernelTest, CancelOfTheOutermostBracketDiscardsTheStepAndItsNewObjects) {
+  CTestItem* kept = k.manager->AddItem(1);
+  const std::string before = Dump(k.Objects());
+  EventLog log;
+  k.kernel->GetEventManager()->AttachListener(&log);
+  k.kernel->BeginChange();
+  kept->State()->value = 99;
+  CTestItem* fresh = k.manager->AddItem(2);
+  const int32_t freshId = fresh->GetID();
+  k.kernel->CancelChange();
+  EXPECT_EQ(k.Objects().FindObject(freshId), nullptr);
+  EXPECT_EQ(Dump(k.Objects()), before);
+  EXPECT_EQ(log.log, "");  // a cancelled bracket delivers nothing
+  EXPECT_EQ(k.undo.GetUndoCount(), 1);
+  EXPECT_EQ(k.kernel->GetChangeDepth(), 0);
+}
+
+TEST_F(KernelTest, AnInnerCancelCancelsNothing) {
+  k.kernel->BeginChange();
+  CTestItem* a = k.manager->AddItem(1);
+  k.kernel->BeginChange();
+  a->State()->value = 2;
+  k.kernel->CancelChange();
+  k.kernel->EndChange();
+  EXPECT_TRUE(a->IsAlive());
+  EXPECT_EQ(a->State()->value, 2);
+  EXPECT_EQ(k.undo.GetUndoCount(), 1);
+}
+
+TEST_F(KernelTest, EventsArriveInPostingOrderOncePerGroup) {
+  EventLog kernelSide, viewSide;
+  k.kernel->GetKernelEventManager()->AttachListener(&kernelSide);
+  k.kernel->GetEventManager()->AttachListener(&viewSide);
+  k.kernel->BeginChange();
+  CTestItem* a = k.manager->AddItem(1);
+  k.manager->AddItem(2);
+  k.manager->DeleteItem(a);
+  EXPECT_EQ(kernelSide.log, "");
+  k.kernel->EndChange();
+  EXPECT_EQ(kernelSide.log, "[<28928 28928 28929 >]");
+  EXPECT_EQ(viewSide.log, "[<28928 28928 28929 >]");
+}
+
+TEST_F(KernelTest, ListenerChangesJoinTheStepAndArriveInALaterPass) {
+  EventLog kernelSide, viewSide;
+  k.kernel->GetKernelEventManager()->AttachListener(&kernelSide);
+  k.kernel->GetEventManager()->AttachListener(&viewSide);
+  int added = 0;
+  kernelSide.onEvent = [&](CSXEventT<CSXEventEnum>& e) {
+    // Each of the first three additions makes one more item.
+    if (e.GetID() == 0x7100 && added < 3) {
+      ++added;
+      k.manager->AddItem(100 + added);
+    }
+  };
+  k.manager->AddItem(1);
+  EXPECT_EQ(kernelSide.log, "[<28928 ><28928 ><28928 ><28928 >]");
+  // The views get copies of all four, queued while the kernel side ran its passes.
+  EXPECT_EQ(viewSide.log, "[<28928 28928 28928 28928 >]");
+  EXPECT_EQ(k.undo.GetUndoCount(), 1);  // one step with all four items
+  k.undo.Undo();
+  EXPECT_EQ(k.Objects().GetAliveCount(), 2u);  // the two managers
+}
+
+TEST_F(KernelTest, TheSecondaryManagerStopsAfterFourPassesAndDropsTheRest) {
+  EventLog view;
+  k.kernel->GetEventManager()->AttachListener(&view);
+  int posted = 0;
+  // A view that posts a new event for every event it gets, for ever.
+  view.onEvent = [&](CSXEventT<CSXEventEnum>&) {
+    ++posted;
+    k.kernel->GetEventManager()->AddEvent(new CTestEvent(0x7200, 0), false);
+  };
+  k.manager->AddItem(1);
+  EXPECT_EQ(posted, 4);
+  EXPECT_FALSE(k.kernel->GetEventManager()->HasPendingEvents());
+}
+
+TEST_F(KernelTest, TheSecondaryManagerAcceptsAtMostItsBudgetWhileDispatching) {
+  EventLog view;
+  k.kernel->GetEventManager()->AttachListener(&view);
+  bool flooded = false;
+  int received = 0;
+  view.onEvent = [&](CSXEventT<CSXEventEnum>& e) {
+    if (e.GetID() == 0x7200) ++received;
+    if (flooded) return;
+    flooded = true;
+    for (int i = 0; i < 20000; ++i) {
+      k.kernel->GetEventManager()->AddEvent(new CTestEvent(0x7200, i), false);
+    }
+  };
+  k.manager->AddItem(1);
+  EXPECT_EQ(received, 10000);
+}
+
+TEST_F(KernelTest, AListenerAttachedDuringADispatchWaitsForTheNextGroup) {
+  EventLog first, late;
+  k.kernel->GetEventManager()->AttachListener(&first);
+  first.onEvent = [&](CSXEventT<CSXEventEnum>&) {
+    k.kernel->GetEventManager()->AttachListener(&late);
+  };
+  k.manager->AddItem(1);
+  EXPECT_EQ(late.log, "]");
+  k.manager->AddItem(2);
+  EXPECT_EQ(late.log, "][<28928 >]");
+}
+
+TEST_F(KernelTest, UnbalancedEndsAndCancelsAreIgnored) {
+  EXPECT_FALSE(k.kernel->EndChange());
+  k.kernel->CancelChange();
+  EXPECT_EQ(k.kernel->GetChangeDepth(), 0);
+  k.manager->AddItem(1);
+  EXPECT_EQ(k.undo.GetUndoCount(), 1);
+}
+
+TEST(KernelMessageTest, TheFirstEnabledHandlerAnswers) {
+  struct Handler : ISXKernelMessageListener {
+    explicit Handler(bool answer) : answer(answer) {}
+    bool OnKernelMessage(SXKernelMessage&) override {
+      ++calls;
+      return answer;
+    }
+    bool answer;
+    int calls = 0;
+  };
+  CSXKernelMessageBroadcaster broadcaster;
+  Handler disabled(true), no(false), yes(true), after(true);
+  disabled.SetEnabled(false);
+  for (Handler* h : {&disabled, &no, &yes, &after}) broadcaster.AddObserver(h);
+  SXKernelMessage message{0x1000};
+  EXPECT_TRUE(broadcaster.DispatchToFirstHandler(message));
+  EXPECT_EQ(disabled.calls + no.calls + yes.calls + after.calls, 2);
+  {
+    Handler gone(true);
+    broadcaster.AddObserver(&gone);
+  }
+  EXPECT_EQ(broadcaster.GetObservers().size(), 4u);
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include "framework/kernel/CSXObjectManager.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "framework/kernel/CSXKernelProperty.h"
+#include "tests/framework/kernel/KernelTestObjects.h"
+#include "tests/support/TestSupport.h"
+
+using namespace ideora::test;
+
+namespace {
+
+CTestItem* Item(CSXObjectManager& om, int32_t id) {
+  return dynamic_cast<CTestItem*>(om.FindObject(id));
+}
+
+TEST(ObjectManagerTest, ManagersAreFoundByTheirOwnClassIdOnly) {
+  TestKernel k;
+  CSXObjectManager& om = k.Objects();
+  EXPECT_EQ(om.GetManager(kTestManagerID), k.manager);
+  EXPECT_EQ(om.GetManager(kTestManagerID), k.manager);
+  EXPECT_EQ(om.GetManager(kTestItemID), nullptr);
+  EXPECT_NE(GetKernelProperties(om), nullptr);
+  EXPECT_FALSE(om.RegisterManager(kTestManagerID, &CTestManager::Create));
+  EXPECT_EQ(om.GetManager(kTestManagerID), k.manager);
+  // A manager is single-instance: creating its class gives the one there is.
+  EXPECT_EQ(om.CreateObject(kTestManagerID), static_cast<CSXObject*>(k.manager));
+  EXPECT_EQ(om.CreateObject(static_cast<ll_ClassID>(0x7777)), nullptr);
+}
+
+TEST(ObjectManagerTest, IdsAreNeverReused) {
+  TestKernel k;
+  CTestItem* a = k.manager->AddItem(1);
+  const int32_t first = a->GetID();
+  k.kernel->BeginChange();
+  k.manager->AddItem(2);
+  k.kernel->CancelChange();  // destroys the second item
+  CTestItem* c = k.manager->AddItem(3);
+  EXPECT_EQ(c->GetID(), first + 2);
+  EXPECT_EQ(k.Objects().FindObject(first + 1), nullptr);
+}
+
+TEST(ObjectManagerTest, AReferenceIsStoredOnlyWhileItsObjectIsAliveAndTheSame) {
+  TestKernel k;
+  CSXObjectManager& om = k.Objects();
+  CTestItem* a = k.manager->AddItem(1);
+  CTestItem* b = k.manager->AddItem(2);
+  CSXObjectPtrT<CTestItem> toA(a), toB(b), foreign;
+  foreign.Set(b);
+  const std::vector<uint8_t> alive = Store([&](CSXArch& ar) { om.WriteObjectRef(ar, toA); });
+  EXPECT_EQ(alive, Bytes().i32(a->GetID()).data());
+  k.manager->DeleteItem(b);
+  CSXObjectPtrT<CTestItem> none;
+  const std::vector<uint8_t> rest = Store([&](CSXArch& ar) {
+    om.WriteObjectRef(ar, toB);   // dead
+    om.WriteObjectRef(ar, none);  // empty
+  });
+  EXPECT_EQ(rest, Bytes().i32(-1).i32(-1).data());
+}
+
+// A kernel with items a (value 1) and b (value 2): a links to b, b lists a and b, c is dead.
+struct SampleKernel : TestKernel {
+  SampleKernel() {
+    a = manager->AddItem(1);
+    b = manager->AddItem(2);
+    c = manager->AddItem(3);
+    kernel->BeginChange();
+    a->State()->name = u"Alpha";
+    a->State()->link = b;
+    b->State()->refs = {a, b, c};
+    kernel->EndChange();
+    manager->DeleteItem(c);
+  }
+  CTestItem *a, *b, *c;
+};
+
+TEST(ObjectManagerTest, TheStoreWritesAliveObjectsInAscendingIdOrder) {
+  SampleKernel k;
+  k.Objects().SetWriteVersion(11);
+  const std::vector<uint8_t> bytes = Store([&](CSXArch& ar) { k.Objects().Serialize(ar); });
+  Bytes expected;
+  expected.i32(11).i32(4);
+  expected.i32(0x7000).i32(0);    // the test manager: empty record
+  expected.i32(2).i32(1).i32(0);  // the kernel properties: none set
+  expected.i32(0x7001).i32(2).i32(1).u32(10).utf16(u"Alpha").i32(3).i32(0);
+  expected.i32(0x7001).i32(3).i32(2).u32(0).i32(-1).i32(3).i32(2).i32(3).i32(-1);
+  EXPECT_EQ(bytes, expected.data()) << HexDump(bytes);
+}
+
+TEST(ObjectManagerTest, ARoundTripRebindsEveryReferenceUnderNewIds) {
+  SampleKernel source;
+  const std::vector<uint8_t> bytes = Store([&](CSXArch& ar) { source.Objects().Serialize(ar); });
+
+  TestKernel target;
+  for (int i = 0; i < 5; ++i) target.manager->AddItem(100 + i);  // shift the ids
+  target.undo.ClearHistory();
+  const size_t before = target.Objects().GetObjectCount();
+  ASSERT_TRUE(Load(bytes, [&](CSXArch& ar) { return target.Objects().Serialize(ar); }));
+  EXPECT_EQ(target.Objects().GetObjectCount(), before + 2);
+  EXPECT_EQ(target.manager->beginLoads, 1);
+  EXPECT_EQ(target.manager->endLoads, 1);
+
+  CSXObjectManager& om = target.Objects();
+  const int32_t newA = om.GetLoadIdMap().at(0).second;  // stored id 2 is the first item
+  EXPECT_EQ(om.GetLoadIdMap().at(0).first, 0);          // the manager read into itself
+  CTestItem* a = Item(om, om.FindObject(2, true)->GetID());
+  CTestItem* b = Item(om, om.FindObject(3, true)->GetID());
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a->GetID(), 2);
+  EXPECT_EQ(newA, 0);
+  EXPECT_EQ(a->State()->name, u"Alpha");
+  EXPECT_EQ(a->State()->link.Get(), b);
+  EXPECT_EQ(a->State()->link.GetID(), b->GetID());
+  ASSERT_EQ(b->State()->refs.size(), 3u);
+  EXPECT_EQ(b->State()->refs[0].Get(), a);
+  EXPECT_EQ(b->State()->refs[1].Get(), b);
+  EXPECT_TRUE(b->State()->refs[2].IsNull());  // the dead object was stored as none
+  EXPECT_EQ(b->State()->refs[2].GetID(), -1);
+  // The load is one step, and the two new items joined the manager's list.
+  target.undo.Undo();
+  EXPECT_FALSE(a->IsAlive());
+}
+
+TEST(ObjectManagerTest, ReferencesToIdsNotReadOrOfAnotherClassBindToNothing) {
+  TestKernel k;
+  // Two objects: an item of the other class (stored id 7) and an item (stored id 8) that
+  // links to 7 (wrong class) and lists 8, 42 (never read) and 7.
+  Bytes bytes;
+  bytes.i32(1).i32(2);
+  bytes.i32(0x7002).i32(7).i32(0).u32(0).i32(-1).i32(0);
+  bytes.i32(0x7001).i32(8).i32(5).u32(0).i32(7).i32(3).i32(8).i32(42).i32(7);
+  ASSERT_TRUE(Load(bytes.data(), [&](CSXArch& ar) { return k.Objects().Serialize(ar); }));
+  CTestItem* item = Item(k.Objects(), k.Objects().FindObject(8, true)->GetID());
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->State()->link.IsNull());
+  EXPECT_EQ(item->State()->link.GetID(), -1);
+  ASSERT_EQ(item->State()->refs.size(), 3u);
+  EXPECT_EQ(item->State()->refs[0].Get(), item);
+  EXPECT_EQ(item->State()->refs[1].GetID(), -1);
+  EXPECT_EQ(item->State()->refs[2].GetID(), -1);
+}
+
+TEST(ObjectManagerTest, MalformedStoresFailAndLeaveTheKernelAsItWas) {
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+      {"unknown class", Bytes().i32(1).i32(1).i32(0x7777).i32(0).i32(5).data()},
+      {"negative count", Bytes().i32(1).i32(-1).data()},
+      {"count beyond the data", Bytes().i32(1).i32(1000000).i32(0x7001).data()},
+      {"manager twice", Bytes().i32(1).i32(2).i32(0x7000).i32(0).i32(0x7000).i32(0).data()},
+      {"bad property variant", Bytes().i32(1).i32(1).i32(2).i32(0).i32(1).i32(258).i32(99).data()},
+      {"truncated record", Bytes().i32(1).i32(1).i32(0x7001).i32(4).i32(5).u32(20).data()},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SampleKernel k;
+    k.undo.ClearHistory();
+    const size_t objects = k.Objects().GetObjectCount();
+    EXPECT_FALSE(Load(bytes, [&](CSXArch& ar) { return k.Objects().Serialize(ar); })) << name;
+    EXPECT_EQ(k.Objects().GetObjectCount(), objects) << name;
+    EXPECT_EQ(k.kernel->GetChangeDepth(), 0) << name;
+    EXPECT_FALSE(k.Objects().IsLoading()) << name;
+    EXPECT_EQ(k.a->State()->name, u"Alpha") << name;
+  }
+}
+
+TEST(ObjectManagerTest, EveryTruncationOfAValidStoreFailsCleanly) {
+  SampleKernel source;
+  const std::vector<uint8_t> bytes = Store([&](CSXArch& ar) { source.Objects().Serialize(ar); });
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    TestKernel k;
+    const size_t objects = k.Objects().GetObjectCount();
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_FALSE(Load(cut, [&](CSXArch& ar) { return k.Objects().Serialize(ar); })) << n;
+    EXPECT_EQ(k.Objects().GetObjectCount(), objects) << n;
+  }
+}
+
+TEST(ObjectManagerTest, AClassIdDecoderTranslatesOldIds) {
+  struct Decoder : CSXClassIDDecoder {
+    ll_ClassID Decode(int32_t stored, int32_t version) const override {
+      return (version <= 9 && stored == 6) ? kTestItemID : static_cast<ll_ClassID>(stored);
+    }
+  };
+  TestKernel k;
+  k.Objects().SetClassIDDecoder(std::make_unique<Decoder>());
+  Bytes bytes;
+  bytes.i32(9).i32(1).i32(6).i32(4).i32(77).u32(0).i32(-1).i32(0);
+  ASSERT_TRUE(Load(bytes.data(), [&](CSXArch& ar) { return k.Objects().Serialize(ar); }));
+  EXPECT_EQ(k.Objects().GetStoredKernelVersion(), 9);
+  EXPECT_EQ(Item(k.Objects(), k.Objects().FindObject(4, true)->GetID())->State()->value, 77);
+}
+
+TEST(ObjectSetTest, ACopiedSetCarriesItsDependenciesAndBindsOnlyInsideTheSet) {
+  SampleKernel source;
+  // Copy b alone: it lists a (outside the set) and itself.
+  const std::vector<uint8_t> copyB =
+      Store([&](CSXArch& ar) { source.Objects().WriteObjectSet(ar, {source.b->GetID()}); });
+  // Copy a: the manager adds b, which a links to.
+  const std::vector<uint8_t> copyA =
+      Store([&](CSXArch& ar) { source.Objects().WriteObjectSet(ar, {source.a->GetID()}); });
+
+  TestKernel target;
+  target.kernel->BeginChange();
+  SXParameterMap ids;
+  ASSERT_TRUE(Load(copyB, [&](CSXArch& ar) {
+    return target.Objects().ReadObjectSet(ar, {{0, 17}, {1, 2}}, ids);
+  }));
+  target.kernel->EndChange();
+  ASSERT_EQ(target.manager->readIds.size(), 1u);
+  EXPECT_EQ(target.manager->readParameters, (SXParameterMap{{0, 17}, {1, 2}}));
+  CTestItem* b = Item(target.Objects(), target.manager->readIds[0]);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(ids.at(source.b->GetID()), b->GetID());
+  EXPECT_TRUE(target.Objects().GetLoadIdMap().empty());
+  ASSERT_EQ(b->State()->refs.size(), 3u);
+  EXPECT_TRUE(b->State()->refs[0].IsNull());  // a was not copied
+  EXPECT_EQ(b->State()->refs[1].Get(), b);
+
+  target.kernel->BeginChange();
+  ASSERT_TRUE(
+      Load(copyA, [&](CSXArch& ar) { return target.Objects().ReadObjectSet(ar, {}, ids); }));
+  target.kernel->EndChange();
+  ASSERT_EQ(target.manager->readIds.size(), 2u);
+  CTestItem* a = Item(target.Objects(), target.manager->readIds[0]);
+  CTestItem* b2 = Item(target.Objects(), target.manager->readIds[1]);
+  EXPECT_EQ(a->State()->link.Get(), b2);
+  EXPECT_NE(b2, b);
+}
+
+TEST(ObjectSetTest, AFailedPasteIsUndoneByCancellingItsBracket) {
+  SampleKernel source;
+  std::vector<uint8_t> bytes =
+      Store([&](CSXArch& ar) { source.Objects().WriteObjectSet(ar, {source.a->GetID()}); });
+  bytes.resize(bytes.size() - 2);
+  TestKernel target;
+  const size_t objects = target.Objects().GetObjectCount();
+  target.kernel->BeginChange();
+  SXParameterMap ids;
+  EXPECT_FALSE(
+      Load(bytes, [&](CSXArch& ar) { return target.Objects().ReadObjectSet(ar, {}, ids); }));
+  target.kernel->CancelChange();
+  EXPECT_EQ(target.Objects().GetObjectCount(), objects);
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+#include "framework/undo/CSXStateUndoManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "tests/framework/undo/UndoTestObjects.h"
+
+using ideora::test::SampleObject;
+
+namespace {
+
+// Opens a step, runs f, closes it.
+template <class F>
+void Step(CSXStateUndoManager& m, F f) {
+  m.BeginCommand(0);
+  f();
+  m.EndCommand();
+}
+
+class StateUndoTest : public ::testing::Test {
+ protected:
+  SampleObject* Create(int value) {
+    auto* o = new SampleObject(&manager, &destroyed);
+    o->State()->value = value;
+    owned.push_back(o->GetRef());
+    return o;
+  }
+  void TearDown() override {
+    for (auto& ref : owned) delete ref->object;
+  }
+  CSXStateUndoManager manager;
+  int destroyed = 0;
+  std::vector<SXUndoObjectRef> owned;
+};
+
+TEST_F(StateUndoTest, SnapshotsAreNumberedInCreationOrderWithoutGaps) {
+  SampleObject* o = nullptr;
+  Step(manager, [&] { o = Create(1); });
+  EXPECT_EQ(o->GetBaseState()->GetNumber(), 1);
+  EXPECT_EQ(o->PeekCurrentState()->GetNumber(), 2);
+  EXPECT_EQ(o->GetInitialState(), nullptr);
+  Step(manager, [&] { o->State()->value = 2; });
+  EXPECT_EQ(o->GetStateCount(), 4u);
+  EXPECT_EQ(o->GetBaseState()->GetNumber(), 3);
+  EXPECT_EQ(o->PeekCurrentState()->GetNumber(), 4);
+  EXPECT_EQ(o->Value(), 2);
+}
+
+TEST_F(StateUndoTest, NestedCommandsMakeOneStepAndAnEmptyStepNone) {
+  SampleObject* o = nullptr;
+  Step(manager, [&] { o = Create(1); });
+  manager.ClearHistory();
+  manager.BeginCommand(0);
+  o->State()->value = 2;
+  manager.BeginCommand(0);
+  o->State()->text = "x";
+  manager.EndCommand();
+  EXPECT_FALSE(manager.CanUndo());  // nothing recorded before the outermost end
+  manager.EndCommand();
+  EXPECT_EQ(manager.GetUndoCount(), 1);
+  Step(manager, [&] { o->State(); });  // read only
+  Step(manager, [&] {});
+  EXPECT_EQ(manager.GetUndoCount(), 1);
+  manager.Undo();
+  EXPECT_EQ(o->Value(), 1);
+  EXPECT_EQ(o->State()->text, "");
+}
+
+TEST_F(StateUndoTest, CreateChangeDeleteUndoAndRedoToEqualStates) {
+  SampleObject* o = nullptr;
+  Step(manager, [&] { o = Create(5); });
+  Step(manager, [&] { o->State()->value = 6; });
+  Step(manager, [&] { o->MarkDeleted(); });
+  EXPECT_EQ(o->State(), nullptr);
+
+  ASSERT_TRUE(manager.Undo());
+  EXPECT_FALSE(o->IsDeleted());
+  EXPECT_EQ(o->lastKind, 1);
+  EXPECT_EQ(o->Value(), 6);
+  ASSERT_TRUE(manager.Undo());
+  EXPECT_EQ(o->lastKind, 2);
+  EXPECT_EQ(o->Value(), 5);
+  ASSERT_TRUE(manager.Undo());
+  EXPECT_TRUE(o->IsDeleted());
+  EXPECT_EQ(o->lastKind, 3);
+  EXPECT_FALSE(manager.CanUndo());
+
+  ASSERT_TRUE(manager.Redo());
+  EXPECT_FALSE(o->IsDeleted());
+  EXPECT_EQ(o->Value(), 5);
+  EXPECT_EQ(o->GetBaseState()->GetNumber(), 1);
+  EXPECT_EQ(o->PeekCurrentState()->GetNumber(), 2);
+  ASSERT_TRUE(manager.Redo());
+  EXPECT_EQ(o->Value(), 6);
+  ASSERT_TRUE(manager.Redo());
+  EXPECT_TRUE(o->IsDeleted());
+  EXPECT_EQ(destroyed, 0);  // deleted objects stay while undo can reach them
+}
+
+TEST_F(StateUndoTest, AStepOverSeveralObjectsUndoesInReverseOrder) {
+  SampleObject *a = nullptr, *b = nullptr;
+  Step(manager, [&] {
+    a = Create(1);
+    b = Create(2);
+  });
+  Step(manager, [&] {
+    b->State()->value = 20;
+    a->State()->value = 10;
+  });
+  manager.Undo();
+  ASSERT_EQ(manager.GetChanges().size(), 2u);
+  // Recorded in registration order, undone last to first.
+  EXPECT_EQ(manager.GetChanges()[0].object, b);
+  EXPECT_EQ(manager.GetChanges()[1].object, a);
+  EXPECT_EQ(manager.GetChanges()[0].kind, 2);
+  EXPECT_EQ(a->Value(), 1);
+  EXPECT_EQ(b->Value(), 2);
+}
+
+TEST_F(StateUndoTest, ANewStepAfterUndoDestroysObjectsOnlyRedoCouldRevive) {
+  SampleObject* keep = nullptr;
+  Step(manager, [&] { keep = Create(1); });
+  Step(manager, [&] { Create(2); });
+  manager.Undo();
+  EXPECT_EQ(destroyed, 0);
+  Step(manager, [&] { keep->State()->value = 3; });
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_FALSE(manager.CanRedo());
+}
+
+TEST_F(StateUndoTest, ClearingRedoPrunesSnapshotsAndNumberingContinues) {
+  SampleObject* o = nullptr;
+  Step(manager, [&] { o = Create(1); });
+  Step(manager, [&] { o->State()->value = 2; });  // snapshots 1..4
+  manager.Undo();                                 // base 1, current 2
+  EXPECT_EQ(o->GetStateCount(), 4u);
+  Step(manager, [&] { o->State()->value = 7; });
+  // 3 and 4 were only reachable by the dropped redo; the new step's 5 and 6 stay.
+  EXPECT_EQ(o->GetStateCount(), 4u);
+  EXPECT_EQ(o->FindState(3), nullptr);
+  EXPECT_EQ(o->GetBaseState()->GetNumber(), 5);
+  EXPECT_EQ(o->PeekCurrentState()->GetNumber(), 6);
+  Step(manager, [&] { o->State()->value = 8; });
+  EXPECT_EQ(o->PeekCurrentState()->GetNumber(), 8);
+  manager.Undo();
+  EXPECT_EQ(o->Value(), 7);
+  manager.Undo();
+  EXPECT_EQ(o->Value(), 1);
+}
+
+TEST_F(StateUndoTest, CancelOfTheOutermostStepRevertsAndDestroysNewObjects) {
+  SampleObject *kept = nullptr, *gone = nullptr;
+  Step(manager, [&] {
+    kept = Create(1);
+    gone = Create(2);
+  });
+  manager.BeginCommand(0);
+  kept->State()->value = 9;
+  gone->MarkDeleted();
+  Create(3);
+  EXPECT_TRUE(manager.CancelCommand());
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(kept->Value(), 1);
+  EXPECT_FALSE(gone->IsDeleted());
+  EXPECT_EQ(gone->Value(), 2);
+  EXPECT_EQ(manager.GetUndoCount(), 1);
+}
+
+TEST_F(StateUndoTest, AnInnerCancelRevertsTheWholeStepAtTheOuterEnd) {
+  SampleObject* o = nullptr;
+  Step(manager, [&] { o = Create(1); });
+  manager.BeginCommand(0);
+  o->State()->value = 2;
+  manager.BeginCommand(0);
+  manager.CancelCommand();
+  EXPECT_EQ(o->Value(), 2);
+  manager.EndCommand();
+  EXPECT_EQ(o->Value(), 1);
+  EXPECT_EQ(manager.GetUndoCount(), 1);
+  Step(manager, [&] { o->State()->value = 4; });  // the next step records normally
+  EXPECT_EQ(manager.GetUndoCount(), 2);
+}
+
+TEST_F(StateUndoTest, CreatedAndDeletedInOneStepLeavesNoCommand) {
+  SampleObject* base = nullptr;
+  Step(manager, [&] { base = Create(1); });
+  Step(manager, [&] {
+    SampleObject* temp = Create(2);
+    temp->MarkDeleted();
+    base->State()->value = 5;
+  });
+  EXPECT_EQ(destroyed, 1);
+  manager.Undo();
+  ASSERT_EQ(manager.GetChanges().size(), 1u);
+  EXPECT_EQ(manager.GetChanges()[0].object, base);
+  Step(manager, [&] {
+    SampleObject* only = Create(3);
+    only->MarkDeleted();
+  });
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_EQ(manager.GetUndoCount(), 1);  // the redo was cleared, nothing new was recorded
+}
+
+TEST_F(StateUndoTest, TheLimitDropsTheOldestStepsAndFreesTheirSnapshots) {
+  ASSERT_TRUE(manager.SetLimit(3));
+  SampleObject* o = nullptr;
+  Step(manager, [&] { o = Create(0); });
+  for (int i = 1; i <= 20; ++i) Step(manager, [&] { o->State()->value = i; });
+  EXPECT_EQ(manager.GetUndoCount(), 3);
+  // Three reachable steps of two snapshots each, plus base and current.
+  EXPECT_LE(o->GetStateCount(), 8u);
+  while (manager.CanUndo()) manager.Undo();
+  EXPECT_EQ(o->Value(), 17);
+
+  // A deleted object whose deletion leaves the history can never come back.
+  while (manager.CanRedo()) manager.Redo();
+  SampleObject* victim = nullptr;
+  Step(manager, [&] { victim = Create(1); });
+  Step(manager, [&] { victim->MarkDeleted(); });
+  EXPECT_EQ(destroyed, 0);
+  for (int i = 0; i < 3; ++i) Step(manager, [&] { o->State()->value = 100 + i; });
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(StateUndoTest, SetLimitRefusesALimitNotAboveTheRedoCount) {
+  SampleObject* o = nullptr;
+  Step(manager, [&] { o = Create(0); });
+  for (int i = 1; i <= 4; ++i) Step(manager, [&] { o->State()->value = i; });
+  manager.Undo();
+  manager.Undo();
+  EXPECT_FALSE(manager.SetLimit(2));
+  EXPECT_EQ(manager.GetLimit(), 0);
+  EXPECT_TRUE(manager.SetLimit(3));
+  EXPECT_EQ(manager.GetUndoCount() + manager.GetRedoCount(), 3);
+  EXPECT_TRUE(manager.SetLimit(0));
+}
+
+TEST_F(StateUndoTest, ObjectsDestroyedBeforeTheHistoryLeaveItSafe) {
+  SampleObject* o = nullptr;
+  Step(manager, [&] { o = Create(1); });
+  Step(manager, [&] { o->State()->value = 2; });
+  delete o;
+  EXPECT_TRUE(manager.Undo());
+  EXPECT_TRUE(manager.Redo());
+  manager.ClearHistory();
+}
+
+TEST_F(StateUndoTest, ADisabledManagerOpensNoCommandAndRegistersNothing) {
+  manager.Disable();
+  SampleObject* o = nullptr;
+  Step(manager, [&] { o = Create(1); });
+  EXPECT_EQ(o->GetOwner(), nullptr);
+  EXPECT_FALSE(manager.CanUndo());
+  EXPECT_FALSE(manager.Undo());
+}
+
+TEST(StateUndoObjectTest, ObjectsOutliveTheirManager) {
+  int destroyed = 0;
+  SampleObject* o = nullptr;
+  {
+    CSXStateUndoManager m;
+    m.BeginCommand(0);
+    o = new SampleObject(&m, &destroyed);
+    o->State()->value = 1;
+    m.EndCommand();
+  }
+  EXPECT_EQ(o->GetOwner(), nullptr);
+  delete o;
+  EXPECT_EQ(destroyed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class Recorder : public CSXListener {
+ public:
+  bool HandleNotification(CSXBroadcaster*, CSXNotification* n) override {
+    if (!n) {
+      ++plain;
+      return false;
+    }
+    auto* u = SXCastTo<CSXStateUndoNotification>(n);
+    if (u) {
+      ids.push_back(u->GetId());
+      sizes.push_back(u->GetChanges() ? u->GetChanges()->size() : 0);
+    }
+    return false;
+  }
+  int plain = 0;
+  std::vector<int32_t> ids;
+  std::vector<size_t> sizes;
+};
+
+TEST(StateUndoNotificationTest, StepsUndoAndRedoAreAnnounced) {
+  CSXStateUndoManager m;
+  Recorder r;
+  m.AddListener(&r);
+  int destroyed = 0;
+  m.BeginCommand(0);
+  auto* a = new SampleObject(&m, &destroyed);
+  auto* b = new SampleObject(&m, &destroyed);
+  a->State()->value = 1;
+  b->State()->value = 2;
+  m.EndCommand();
+  m.Undo();
+  m.Redo();
+  EXPECT_EQ(r.ids, (std::vector<int32_t>{2, 0, 1}));
+  EXPECT_EQ(r.sizes, (std::vector<size_t>{0, 2, 2}));
+  EXPECT_EQ(r.plain, 2);  // the base manager's own null notification per undo and redo
+  delete a;
+  delete b;
+}
+
+}  // namespace
