@@ -6,19 +6,14 @@
 #include <cstring>
 #include <limits>
 
-#include "framework/io/CSXArch.h"
-#include "framework/platform/ISXImageService.h"
 #include "view/graphics/CTKGdiPlusDraw.h"
 #include "view/platform/QtStrings.h"
 
 namespace {
 
-// Larger pictures than this are refused: 16384 x 16384 pixels is 1 GiB of ARGB.
-constexpr int32_t kMaxSide = 16384;
-
 bool SizeAcceptable(double w, double h) {
-  return std::isfinite(w) && std::isfinite(h) && w >= 1.0 && h >= 1.0 && w <= kMaxSide &&
-         h <= kMaxSide;
+  return std::isfinite(w) && std::isfinite(h) && w >= 1.0 && h >= 1.0 && w <= kTKMaxPictureSide &&
+         h <= kTKMaxPictureSide;
 }
 
 }  // namespace
@@ -115,90 +110,4 @@ std::unique_ptr<TKBMContext> NewBitmapContext(const CSXImageHolder& holder) {
 
 std::unique_ptr<ITKGraphics> CreateBitmapGraphics(TKBMContext& context) {
   return std::make_unique<CTKGdiPlusDraw>(context);
-}
-
-namespace {
-
-// Encoded pictures larger than this are taken for damage.
-constexpr int64_t kMaxEncodedBytes = int64_t{256} << 20;
-
-void PutInt32(uint8_t* p, int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-}  // namespace
-
-bool WriteImageToArchive(const TKBMContext* context, CSXArch* archive) {
-  if (!context || !archive || context->IsEmpty()) return false;
-  CSXImageServiceLoader loader;
-  ISXImageService* service = loader.GetService();
-  if (!service) return false;
-  const int32_t w = context->GetWidth();
-  const int32_t h = context->GetHeight();
-  // The pixels are copied as they are: drawing them would premultiply and lose exactness.
-  const QImage argb = context->Image().convertToFormat(QImage::Format_ARGB32);
-  if (argb.isNull()) return false;
-  const size_t stride = static_cast<size_t>(w) * 4u;
-  std::vector<uint8_t> record(kSXPixelRecordHeadSize + stride * static_cast<size_t>(h));
-  PutInt32(record.data(), w);
-  PutInt32(record.data() + 4, h);
-  PutInt32(record.data() + 8, static_cast<int32_t>(stride));
-  for (int32_t y = 0; y < h; ++y)
-    std::memcpy(record.data() + kSXPixelRecordHeadSize + stride * static_cast<size_t>(y),
-                argb.constScanLine(y), stride);
-  const size_t size = service->Encode(record.data(), record.size(), nullptr, 0, "png");
-  if (size == 0 || size > static_cast<size_t>(kMaxEncodedBytes)) return false;
-  std::vector<uint8_t> encoded(size);
-  if (service->Encode(record.data(), record.size(), encoded.data(), size, "png") != size)
-    return false;
-  archive->WriteLong(w);
-  archive->WriteLong(h);
-  archive->WriteLong(static_cast<int32_t>(size));
-  archive->Write(encoded.data(), size, kSXElementBytes);
-  return true;
-}
-
-std::unique_ptr<TKBMContext> ReadImageFromArchive(CSXArch* archive) {
-  if (!archive) return nullptr;
-  int32_t w = 0;
-  int32_t h = 0;
-  int32_t n = 0;
-  archive->ReadLong(w);
-  archive->ReadLong(h);
-  archive->ReadLong(n);
-  if (archive->HasError() || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || n <= 0 ||
-      n > kMaxEncodedBytes || n > archive->GetRemaining()) {
-    archive->SetError();
-    return nullptr;
-  }
-  CSXImageServiceLoader loader;
-  ISXImageService* service = loader.GetService();
-  std::vector<uint8_t> encoded(static_cast<size_t>(n));
-  if (archive->Read(encoded.data(), encoded.size(), kSXElementBytes) != encoded.size() ||
-      archive->HasError() || !service) {
-    archive->SetError();
-    return nullptr;
-  }
-  const size_t size = service->Decode(encoded.data(), encoded.size(), nullptr, 0, "bmp");
-  int32_t dw = 0;
-  int32_t dh = 0;
-  std::vector<uint8_t> decoded;
-  if (size != 0) {
-    decoded.resize(size);
-    if (service->Decode(encoded.data(), encoded.size(), decoded.data(), size, "bmp") != size)
-      decoded.clear();
-  }
-  // The stored size must be the decoded picture's: the pixels are read by it.
-  if (decoded.empty() || !SXCheckPixelRecord(decoded.data(), decoded.size(), &dw, &dh) || dw != w ||
-      dh != h) {
-    archive->SetError();
-    return nullptr;
-  }
-  auto context = std::make_unique<TKBMContext>();
-  if (!context->AdoptPixels(w, h, std::move(decoded), kSXPixelRecordHeadSize)) {
-    archive->SetError();
-    return nullptr;
-  }
-  return context;
 }

@@ -8,19 +8,21 @@
 #include <vector>
 
 #include "framework/core/SXString.h"
+#include "framework/values/CSXImageStore.h"
 
-class CSXArch;
 class ITKGraphics;
 
 // The only pixel format of the program's pictures: 32 bits, ARGB, not premultiplied.
 inline constexpr int32_t kTKPixelFormat32bppARGB = 0x26200A;
+// Larger pictures are refused: 16384 x 16384 pixels is 1 GiB of ARGB.
+inline constexpr int32_t kTKMaxPictureSide = 16384;
 
-class TKBMContext {
+class TKBMContext : public ISXPicture {
  public:
   TKBMContext() = default;
   TKBMContext(const TKBMContext&) = delete;
   TKBMContext& operator=(const TKBMContext&) = delete;
-  virtual ~TKBMContext() = default;
+  ~TKBMContext() override = default;
 
   // A new picture of that size (truncated), every pixel transparent black.
   bool Create(double width, double height, int32_t pixelFormat = kTKPixelFormat32bppARGB);
@@ -32,8 +34,8 @@ class TKBMContext {
   // An independent copy of the image, converted to 32-bit ARGB.
   void SetFromImage(const QImage& image);
 
-  int32_t GetWidth() const;
-  int32_t GetHeight() const;
+  int32_t GetWidth() const override;
+  int32_t GetHeight() const override;
   // Rows of width x 4 bytes, top first, in memory order blue, green, red, alpha.
   const uint8_t* GetPixels() const;
   bool IsEmpty() const { return image_.isNull(); }
@@ -70,10 +72,3 @@ bool BitmapContextsEqual(const TKBMContext* a, const TKBMContext* b);
 std::unique_ptr<TKBMContext> NewBitmapContext(const CSXImageHolder& holder);
 // A drawing interface into the context; the caller deletes it.
 std::unique_ptr<ITKGraphics> CreateBitmapGraphics(TKBMContext& context);
-
-// Picture record: int32 width, int32 height, int32 byte count, then that many PNG bytes.
-// False, with nothing written, without a picture, an archive or the image service.
-bool WriteImageToArchive(const TKBMContext* context, CSXArch* archive);
-// Null for a damaged record: a byte count that is negative or passes the data, bytes that do not
-// decode, or a stored size that disagrees with the decoded picture.
-std::unique_ptr<TKBMContext> ReadImageFromArchive(CSXArch* archive);

@@ -8,6 +8,8 @@
 #include "framework/platform/ISXImageService.h"
 #include "tests/framework/io/ArchTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "framework/serialize/SXPictureArchive.h"
+#include "view/graphics/CTKPictureCodec.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/graphics/TKColor.h"
 #include "view/platform/QtImageService.h"
@@ -91,8 +93,8 @@ TEST(RectRecordTest, FourDoubles) {
 
 class PictureRecordTest : public testing::Test {
  protected:
-  void SetUp() override { SXRegisterQtImageService(); }
-  void TearDown() override { SXRegisterQtImageService(); }
+  void SetUp() override { GraphicsStartup(); }
+  void TearDown() override { GraphicsStartup(); }
 
   static std::unique_ptr<TKBMContext> RandomPicture(int w, int h, unsigned seed) {
     auto ctx = std::make_unique<TKBMContext>();
@@ -106,14 +108,18 @@ class PictureRecordTest : public testing::Test {
   }
 
   static std::vector<uint8_t> Store(const TKBMContext& ctx) {
-    return StoreBytes([&](CSXArch& a) { EXPECT_TRUE(WriteImageToArchive(&ctx, &a)); });
+    return StoreBytes([&](CSXArch& a) { EXPECT_TRUE(WriteImageToArchive(&ctx, a)); });
   }
 
   static std::unique_ptr<TKBMContext> Load(std::vector<uint8_t> bytes, bool* error = nullptr) {
     CSXArch ar(bytes.data(), bytes.size(), true);
-    auto ctx = ReadImageFromArchive(&ar);
+    std::unique_ptr<ISXPicture> picture = ReadImageFromArchive(ar);
     if (error) *error = ar.HasError();
-    return ctx;
+    if (!picture) return nullptr;
+    auto* ctx = dynamic_cast<TKBMContext*>(picture.get());
+    EXPECT_NE(ctx, nullptr);
+    picture.release();
+    return std::unique_ptr<TKBMContext>(ctx);
   }
 };
 
@@ -177,38 +183,73 @@ TEST_F(PictureRecordTest, DamagedRecordsAreRefused) {
   };
   std::vector<uint8_t> corrupt = good;
   for (size_t i = 20; i < corrupt.size(); ++i) corrupt[i] ^= 0x5A;
-  const Case cases[] = {
+  // Damage the reader must report: sizes that disagree with the picture, counts past the data.
+  const Case damaged[] = {
       {"width larger than the picture", patch(0, 7)},
       {"height smaller than the picture", patch(4, 4)},
       {"zero width", patch(0, 0)},
       {"negative height", patch(4, -5)},
       {"huge size", patch(0, 1 << 30)},
-      {"negative byte count", patch(8, -1)},
-      {"zero byte count", patch(8, 0)},
       {"byte count past the data", patch(8, n + 1)},
+      {"negative byte count", patch(8, -1)},
       {"truncated bytes", std::vector<uint8_t>(good.begin(), good.end() - 3)},
       {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 10)},
-      {"bytes that are no picture", corrupt},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : damaged) {
     bool error = false;
     EXPECT_EQ(Load(c.bytes, &error), nullptr) << c.name;
     EXPECT_TRUE(error) << c.name;
   }
-  EXPECT_EQ(ReadImageFromArchive(nullptr), nullptr);
+  // No picture, without damage to the archive: an empty record, or bytes that are no picture.
+  for (const Case& c : {Case{"zero byte count", patch(8, 0)}, Case{"no picture", corrupt}}) {
+    EXPECT_EQ(Load(c.bytes), nullptr) << c.name;
+  }
 }
 
-TEST_F(PictureRecordTest, NoServiceOrNoPictureWritesNothing) {
-  TKBMContext empty;
-  EXPECT_TRUE(
-      StoreBytes([&](CSXArch& a) { EXPECT_FALSE(WriteImageToArchive(&empty, &a)); }).empty());
+TEST_F(PictureRecordTest, WithoutTheImageServiceNothingIsCoded) {
   const auto pic = RandomPicture(2, 2, 5);
-  EXPECT_FALSE(WriteImageToArchive(pic.get(), nullptr));
   const auto bytes = Store(*pic);
   SXSetImageService(nullptr);
-  EXPECT_TRUE(
-      StoreBytes([&](CSXArch& a) { EXPECT_FALSE(WriteImageToArchive(pic.get(), &a)); }).empty());
+  // The record stays readable: its size and no bytes.
+  EXPECT_EQ(
+      HexDump(StoreBytes([&](CSXArch& a) { EXPECT_FALSE(WriteImageToArchive(pic.get(), a)); })),
+      HexDump(Bytes().i32(2).i32(2).i32(0)));
   EXPECT_EQ(Load(bytes), nullptr);
+  TKBMContext empty;
+  GraphicsStartup();
+  EXPECT_EQ(HexDump(StoreBytes([&](CSXArch& a) { EXPECT_FALSE(WriteImageToArchive(&empty, a)); })),
+            HexDump(Bytes().i32(0).i32(0).i32(0)));
+}
+
+TEST_F(PictureRecordTest, CodecCopiesAndLoadsFiles) {
+  CTKPictureCodec codec;
+  const auto pic = RandomPicture(4, 3, 8);
+  auto copy = codec.Copy(*pic);
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(BitmapContextsEqual(pic.get(), dynamic_cast<TKBMContext*>(copy.get())));
+  pic->Image().setPixel(0, 0, 0u);
+  EXPECT_FALSE(BitmapContextsEqual(pic.get(), dynamic_cast<TKBMContext*>(copy.get())));
+
+  ideora::test::TempDir dir;
+  const auto png = dir.file("p.png");
+  ASSERT_TRUE(pic->Image().save(QString::fromStdString(png.string()), "PNG"));
+  ideora::test::WriteWholeFile(dir.file("text.png"), {'n', 'o'});
+  auto loaded = SXLoadPictureFile(SXFromUtf8(png.string()));
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(BitmapContextsEqual(pic.get(), dynamic_cast<TKBMContext*>(loaded.get())));
+  EXPECT_EQ(SXLoadPictureFile(SXFromUtf8(dir.file("text.png").string())), nullptr);
+  EXPECT_EQ(SXLoadPictureFile(SXFromUtf8(dir.file("missing.png").string())), nullptr);
+
+  // A holder keeps its picture when a path cannot be opened, and empties on a file that is no
+  // picture.
+  CSXImageHolder holder;
+  EXPECT_TRUE(holder.LoadFromFile(SXFromUtf8(png.string())));
+  EXPECT_EQ(holder.GetWidth(), 4);
+  EXPECT_FALSE(holder.LoadFromFile(SXFromUtf8(dir.file("missing.png").string())));
+  EXPECT_EQ(holder.GetHeight(), 3);
+  EXPECT_TRUE(holder.LoadFromFile(SXFromUtf8(dir.file("text.png").string())));
+  EXPECT_EQ(holder.GetWidth(), 0);
+  EXPECT_TRUE(NewBitmapContext(holder)->IsEmpty());
 }
 
 TEST_F(PictureRecordTest, ServiceTwoCallPatternAndRefusals) {
