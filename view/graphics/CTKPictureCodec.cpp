@@ -48,7 +48,11 @@ bool CTKPictureCodec::Encode(const ISXPicture& picture, std::vector<uint8_t>& by
 std::unique_ptr<ISXPicture> CTKPictureCodec::Decode(std::span<const uint8_t> bytes) {
   CSXImageServiceLoader loader;
   ISXImageService* service = loader.GetService();
-  if (!service || bytes.empty()) return nullptr;
+  // The record holds PNG; nothing else is handed to the decoders.
+  static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (!service || bytes.size() < sizeof kPngSignature ||
+      std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) != 0)
+    return nullptr;
   const size_t size = service->Decode(bytes.data(), bytes.size(), nullptr, 0, "bmp");
   if (size == 0) return nullptr;
   std::vector<uint8_t> decoded(size);

@@ -13,7 +13,7 @@ class CTKPictureCodec : public ISXPictureCodec {
  public:
   // Only bitmap contexts are encoded; their pixels go to the image service unchanged.
   bool Encode(const ISXPicture& picture, std::vector<uint8_t>& bytes) override;
-  // A bitmap context over the decoded pixels; null when the bytes are no picture.
+  // A bitmap context over the decoded pixels; null when the bytes are no PNG picture.
   std::unique_ptr<ISXPicture> Decode(std::span<const uint8_t> bytes) override;
   std::unique_ptr<ISXPicture> Copy(const ISXPicture& picture) override;
 };

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -36,6 +37,10 @@ std::vector<uint8_t> DecodeToRecord(const uint8_t* input, size_t size) {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setAutoTransform(false);
+  // Stored pictures are raster pictures: the vector and rarely used decoders stay out of reach
+  // of untrusted bytes.
+  static const QByteArrayList kAllowed = {"png", "bmp", "jpeg", "jpg", "gif"};
+  if (!kAllowed.contains(reader.format().toLower())) return {};
   const QSize announced = reader.size();
   if (announced.isValid() && (announced.width() > kMaxSide || announced.height() > kMaxSide))
     return {};

@@ -10,7 +10,8 @@
 
 class CSXQtImageService : public ISXImageService {
  public:
-  // Decodes any picture Qt reads into a pixel record; only "bmp" (the raw record) is produced.
+  // Decodes a PNG, BMP, JPEG or GIF picture into a pixel record; only "bmp" (the raw record)
+  // is produced.
   size_t Decode(const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputCapacity,
                 const char* formatName) override;
   // Encodes a pixel record into a format Qt writes ("png", "bmp", "jpg", "tiff").

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <random>
 
@@ -276,6 +277,26 @@ TEST_F(PictureRecordTest, ServiceTwoCallPatternAndRefusals) {
   EXPECT_EQ(service.Encode(record.data(), record.size(), nullptr, 0, "nosuchformat"), 0u);
   EXPECT_EQ(service.Decode(png.data(), n, nullptr, 0, "png"), 0u);
   EXPECT_EQ(service.Decode(png.data(), n / 2, nullptr, 0, "bmp"), 0u);
+  // Vector pictures are not decoded from stored bytes.
+  const std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"></svg>";
+  EXPECT_EQ(
+      service.Decode(reinterpret_cast<const uint8_t*>(svg.data()), svg.size(), nullptr, 0, "bmp"),
+      0u);
+}
+
+TEST_F(PictureRecordTest, RecordsHoldPngOnly) {
+  // A record whose bytes are a valid BMP of the right size is still no picture record.
+  QImage img(2, 2, QImage::Format_ARGB32);
+  img.fill(Qt::red);
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(img.save(&buffer, "BMP"));
+  Bytes record;
+  record.i32(2).i32(2).i32(static_cast<int32_t>(bmp.size()));
+  record.raw(std::string(bmp.constData(), static_cast<size_t>(bmp.size())));
+  EXPECT_EQ(Load(record.data()), nullptr);
 }
 
 }  // namespace
