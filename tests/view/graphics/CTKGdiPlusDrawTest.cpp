@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <memory>
+#include <QPrinter>
+#include <filesystem>
 #include <numbers>
 
 #include "view/graphics/TKBMContext.h"
+#include "tests/support/TestSupport.h"
 #include "view/graphics/TKOutline.h"
 
 namespace {
@@ -509,6 +512,48 @@ TEST(CTKGdiPlusDrawOutlineTest, PlaysAnchoredFiguresAndPaints) {
   nothing.G().DrawOutline(&open, 0, 0, 100, 100, nullptr, &brush);
   nothing.G().DrawOutline(nullptr, 0, 0, 100, 100, &pen, &brush);
   EXPECT_EQ(CountNotWhite(nothing.Done(), QRect(0, 0, 100, 100)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CTKGdiPlusDrawDeviceTest, PrinterAndBorrowedPainter) {
+  ideora::test::TempDir dir;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(dir.file("out.pdf").string()));
+  {
+    CTKGdiPlusDraw g(&printer, true);
+    EXPECT_TRUE(g.IsPrinting());
+    EXPECT_EQ(g.GetDpi(), printer.resolution());
+    g.BeginPath();
+    g.AddRectangle(10, 10, 100, 100);
+    g.FillPath(Solid());
+  }
+  EXPECT_GT(std::filesystem::file_size(dir.file("out.pdf")), 0u);
+
+  // A caller's painter comes back as it was given.
+  QImage img(50, 50, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.translate(10, 10);
+  {
+    CTKGdiPlusDraw g(&p);
+    EXPECT_FALSE(g.IsPrinting());
+    EXPECT_EQ(g.GetPainter(), &p);
+    g.Scale(2, 2);
+    g.PushClipRect(0, 0, 5, 5);
+    g.BeginPath();
+    g.AddRectangle(0, 0, 100, 100);
+    g.FillPath(Solid());
+    EXPECT_EQ(g.GetTransform().map(QPointF(1, 1)), QPointF(12, 12));
+  }
+  EXPECT_EQ(p.worldTransform(), QTransform::fromTranslate(10, 10));
+  EXPECT_FALSE(p.hasClipping());
+  p.end();
+  EXPECT_TRUE(Is(img, 15, 15, kQRed));
+  EXPECT_TRUE(Is(img, 25, 25, kQWhite));
 }
 
 }  // namespace
