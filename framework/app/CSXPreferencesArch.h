@@ -30,6 +30,14 @@ class CSXPreferencesArch : public CSXArch {
   // False with only the root group open.
   virtual bool CloseGroup();
 
+  // The archive's own typed primitives stay reachable beside the named forms below.
+  using CSXArch::ReadDouble;
+  using CSXArch::ReadInt;
+  using CSXArch::ReadString;
+  using CSXArch::WriteDouble;
+  using CSXArch::WriteInt;
+  using CSXArch::WriteString;
+
   // Only while storing, into the current group.
   virtual bool WriteBinary(SXStringView name, const void* data, uint32_t size);
   virtual bool WriteDouble(SXStringView name, double value);

@@ -8,20 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "framework/io/SXTextHelpers.h"
+
 namespace {
 
 constexpr const char* kHeader = "Ideora registry 1";
 constexpr const char* kTrailer = "end";
-
-char16_t FoldCase(char16_t c) {
-  if (c >= u'A' && c <= u'Z') return c + 0x20;
-  if (c < 0xC0) return c;
-  if (c <= 0xDE && c != 0xD7) return c + 0x20;                  // Latin-1
-  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;  // Greek
-  if (c >= 0x410 && c <= 0x42F) return c + 0x20;                // Cyrillic
-  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-  return c;
-}
 
 bool NeedsEscape(unsigned char c) {
   return c < 0x20 || c == 0x7F || c == '%' || c == '=' || c == '\\' || c == '[' || c == ']';
@@ -207,7 +199,7 @@ bool ParseKeyLine(std::string_view line, SXRegKey& root, SXRegKey*& current) {
 bool SXRegNamesEqual(SXStringView a, SXStringView b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    if (SXToUpper(a[i]) != SXToUpper(b[i])) return false;
   return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "framework/platform/SXCNumbers.h"
 #include "framework/xml/CBase64.h"
+#include "framework/xml/SXXmlText.h"
 
 namespace {
 
@@ -67,18 +68,12 @@ SXString ShowControls(SXString text) {
   return text;
 }
 
-void ReplaceAllIn(std::string& text, std::string_view from, std::string_view to) {
-  for (size_t pos = text.find(from); pos != std::string::npos;
-       pos = text.find(from, pos + to.size()))
-    text.replace(pos, from.size(), to);
-}
-
 // Without entity substitution the parser hands an attribute's "&" over as "&#38;" (and never
 // a bare "&"), so turning every "&#38;" back gives the value exactly.
 SXString AttributeValue(const char* utf8) {
   if (utf8 == nullptr) return {};
   std::string value(utf8);
-  ReplaceAllIn(value, "&#38;", "&");
+  ReplaceAll(value, "&#38;", "&");
   return ShowControls(SXFromUtf8(value));
 }
 
@@ -531,7 +526,7 @@ void CNewXmlArch::EndCDataElement(std::string_view name) {
 
 void CNewXmlArch::WriteCDataText(const SXString& text) {
   std::string utf8 = SXToUtf8(HideControls(text));
-  ReplaceAllIn(utf8, "]]>", "]]]]><![CDATA[>");
+  ReplaceAll(utf8, "]]>", "]]]]><![CDATA[>");
   Write(utf8);
 }
 
@@ -553,9 +548,9 @@ void CNewXmlArch::WriteEscaped(const SXString& text, bool attribute) {
   xmlFree(encoded);
   if (attribute) {
     // Values stand in single quotes, and attribute values lose raw tabs and line feeds.
-    ReplaceAllIn(out, "'", "&apos;");
-    ReplaceAllIn(out, "\n", "&#10;");
-    ReplaceAllIn(out, "\t", "&#9;");
+    ReplaceAll(out, "'", "&apos;");
+    ReplaceAll(out, "\n", "&#10;");
+    ReplaceAll(out, "\t", "&#9;");
   }
   Write(out);
 }

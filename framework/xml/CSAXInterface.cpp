@@ -3,22 +3,11 @@
 #include <libxml/parser.h>
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
-namespace {
-std::string FormatV(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (n <= 0) return {};
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, args);
-  text.resize(static_cast<size_t>(n));
-  return text;
-}
+#include "framework/xml/SXXmlText.h"
 
+namespace {
 CSAXInterface* Self(void* p) {
   return static_cast<CSAXInterface*>(p);
 }
@@ -72,21 +61,21 @@ void CSAXInterface::CDataBlock(void* self, const xmlChar* text, int length) {
 void CSAXInterface::Warning(void* self, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string message = FormatV(format, args);
+  const std::string message = SXFormatV(format, args);
   va_end(args);
   Self(self)->OnWarning(message);
 }
 void CSAXInterface::Error(void* self, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string message = FormatV(format, args);
+  const std::string message = SXFormatV(format, args);
   va_end(args);
   Self(self)->OnWarning(message);
 }
 void CSAXInterface::FatalError(void* self, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string message = FormatV(format, args);
+  const std::string message = SXFormatV(format, args);
   va_end(args);
   Self(self)->OnFatalError(message);
 }
