@@ -8,7 +8,7 @@
 #include "framework/io/CSXArch.h"
 #include "framework/io/CSXMemoryFile.h"
 #include "framework/serialize/SXPictureArchive.h"
-#include "view/graphics/CTKPictureCodec.h"
+#include "view/graphics/TKGraphicsStartup.h"
 #include "view/graphics/TKBMContext.h"
 
 namespace {

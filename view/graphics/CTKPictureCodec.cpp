@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "framework/platform/ISXImageService.h"
-#include "view/graphics/CTKBrush.h"
-#include "view/platform/QtImageService.h"
 
 namespace {
 
@@ -80,18 +78,4 @@ std::unique_ptr<TKBMContext> LoadBitmapFile(const SXString& path) {
   auto context = NewBitmapContext(holder);
   if (context->IsEmpty()) return nullptr;
   return context;
-}
-
-void GraphicsStartup() {
-  TKPatternRows(0);
-  SXRegisterQtImageService();
-  SXSetPictureCodec(std::make_unique<CTKPictureCodec>());
-  SXSetPictureFileLoader(
-      [](const SXString& path) -> std::unique_ptr<ISXPicture> { return LoadBitmapFile(path); });
-}
-
-void GraphicsShutdown() {
-  SXSetPictureFileLoader(SXPictureFileLoader());
-  SXSetPictureCodec(nullptr);
-  SXSetImageService(nullptr);
 }

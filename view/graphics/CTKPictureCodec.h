@@ -1,6 +1,6 @@
 #pragma once
 // Pictures in archives and picture files for the framework: the codec that turns bitmap contexts
-// into PNG bytes and back through the image service, and graphics start-up and shut-down.
+// into PNG bytes and back through the image service.
 
 #include <memory>
 #include <span>
@@ -20,9 +20,3 @@ class CTKPictureCodec : public ISXPictureCodec {
 
 // A bitmap context of a picture file; null when it cannot be read as a picture.
 std::unique_ptr<TKBMContext> LoadBitmapFile(const SXString& path);
-
-// Registers the image service, the picture codec and the picture-file loader with the
-// framework and builds the pattern table; the application calls it once before painting.
-void GraphicsStartup();
-// Unregisters what GraphicsStartup registered.
-void GraphicsShutdown();

@@ -93,6 +93,7 @@ bool CSXImageHolder::LoadFromResource(int32_t resourceId) {
 bool BitmapContextsEqual(const TKBMContext* a, const TKBMContext* b) {
   if (a == b) return true;
   if (!a || !b) return false;
+  if (!a->IsEmpty() && a->Image().cacheKey() == b->Image().cacheKey()) return true;
   if (a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight()) return false;
   const uint8_t* pa = a->GetPixels();
   const uint8_t* pb = b->GetPixels();

@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 #include "framework/serialize/SXPictureArchive.h"
 #include "view/graphics/CTKPictureCodec.h"
+#include "view/graphics/TKGraphicsStartup.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/graphics/TKColor.h"
 #include "view/platform/QtImageService.h"
@@ -167,6 +168,11 @@ TEST_F(PictureRecordTest, ContextsFromOneRecordAreEqualUntilOneChanges) {
   TKBMContext other;
   other.Create(4, 5);
   EXPECT_FALSE(BitmapContextsEqual(a.get(), &other));
+  EXPECT_FALSE(BitmapContextsEqual(a.get(), nullptr));
+  // Contexts holding the same image object are equal without a look at the pixels.
+  TKBMContext shared;
+  shared.Image() = b->Image();
+  EXPECT_TRUE(BitmapContextsEqual(&shared, b.get()));
 }
 
 TEST_F(PictureRecordTest, DamagedRecordsAreRefused) {

@@ -474,6 +474,28 @@ TEST(CTKGdiPlusDrawFillTest, ColourKindsAndAlpha) {
   EXPECT_TRUE(Is(img, 25, 5, kQWhite));
 }
 
+TEST(CTKGdiPlusDrawFillTest, LineEndPaintsAtItsTip) {
+  // Triangle at (50, 50) pointing left (angle 0): filled between x 50 and 59.06, no outline.
+  Canvas c;
+  TK_PEN pen = Pen(3, kBlue);
+  DrawLineEndShape(c.G(), 50, 50, TKLineEndTriangle, 0, kRed, pen);
+  DrawLineEndShape(c.G(), 50, 80, TKLineEndOpenArrow, 180, kRed, pen);
+  const QImage& img = c.Done();
+  EXPECT_TRUE(Is(img, 56, 50, kQRed));
+  EXPECT_TRUE(Is(img, 58, 54, kQRed));
+  EXPECT_TRUE(Is(img, 47, 50, kQWhite));
+  EXPECT_TRUE(Is(img, 61, 50, kQWhite));
+  EXPECT_TRUE(Is(img, 53, 44, kQWhite));
+  // Spokes of an arrow turned half round open to the left, in the fill colour.
+  EXPECT_TRUE(Is(img, 44, 76, kQRed));
+  EXPECT_TRUE(Is(img, 44, 84, kQRed));
+  EXPECT_TRUE(Is(img, 56, 80, kQWhite));
+  int blue = 0;  // the pen gives width only, never its colour
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) blue += img.pixelColor(x, y).red() < 128;
+  EXPECT_EQ(blue, 0);
+}
+
 TEST(CTKGdiPlusDrawOutlineTest, PlaysAnchoredFiguresAndPaints) {
   TKOutline o;
   o.AddBegin();
