@@ -66,7 +66,8 @@ struct TSXRect {
   T Height() const { return bottom - top; }
 
   TSXPoint<T> CenterPoint() const {
-    return {left + (right - left) * 0.5, top + (bottom - top) * 0.5};
+    return {static_cast<T>(left + (right - left) * 0.5),
+            static_cast<T>(top + (bottom - top) * 0.5)};
   }
 
   bool ContainsPoint(T x, T y) const {
