@@ -11,7 +11,11 @@ CSXView::CSXView(ISXViewController* controller) : CSXView() {
   m_pController = controller;
 }
 
-CSXView::~CSXView() = default;
+CSXView::~CSXView() {
+  // Child views must not keep a controller that goes away with this view.
+  const ListenerSet listeners = GetListeners();
+  for (CSXListener* listener : listeners) RemoveListener(listener);
+}
 
 ISXViewController* CSXView::Forward() const {
   const ISXViewController* self = this;

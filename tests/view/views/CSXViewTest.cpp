@@ -383,6 +383,18 @@ TEST(CSXViewBindingTest, ChildViewsShareTheControllerWhileBound) {
   EXPECT_FALSE(view.IsDrawing());
 }
 
+TEST(CSXViewBindingTest, DestroyingTheHostUnbindsItsViews) {
+  RecordingView view;
+  {
+    TestHost host;
+    host.AddListener(&view);
+    EXPECT_EQ(view.GetClientRect(), SXRectD(0, 0, 640, 480));
+  }
+  EXPECT_EQ(view.GetPlatformController(), nullptr);
+  EXPECT_EQ(view.GetClientRect(), SXRectD());
+  EXPECT_EQ(view.log, (std::vector<std::string>{"OnAttachView", "OnDetachView"}));
+}
+
 TEST(CSXViewBindingTest, ConversionsAndForwardedRectangles) {
   Bound b;
   b.host.scroll = {100, 50};
