@@ -47,11 +47,27 @@ struct TSXRect {
             static_cast<int>(bottom)};
   }
 
+  // Left, top, right, bottom as four doubles (the archive's typed primitives).
+  template <class Archive>
+  void Serialize(Archive& ar) {
+    double v[4] = {double(left), double(top), double(right), double(bottom)};
+    if (ar.IsStoring()) {
+      for (double d : v) ar.WriteDouble(d);
+      return;
+    }
+    for (double& d : v) ar.ReadDouble(d);
+    left = static_cast<T>(v[0]);
+    top = static_cast<T>(v[1]);
+    right = static_cast<T>(v[2]);
+    bottom = static_cast<T>(v[3]);
+  }
+
   T Width() const { return right - left; }
   T Height() const { return bottom - top; }
 
   TSXPoint<T> CenterPoint() const {
-    return {left + (right - left) * 0.5, top + (bottom - top) * 0.5};
+    return {static_cast<T>(left + (right - left) * 0.5),
+            static_cast<T>(top + (bottom - top) * 0.5)};
   }
 
   bool ContainsPoint(T x, T y) const {

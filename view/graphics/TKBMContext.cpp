@@ -11,12 +11,9 @@
 
 namespace {
 
-// Larger pictures than this are refused: 16384 x 16384 pixels is 1 GiB of ARGB.
-constexpr int32_t kMaxSide = 16384;
-
 bool SizeAcceptable(double w, double h) {
-  return std::isfinite(w) && std::isfinite(h) && w >= 1.0 && h >= 1.0 && w <= kMaxSide &&
-         h <= kMaxSide;
+  return std::isfinite(w) && std::isfinite(h) && w >= 1.0 && h >= 1.0 && w <= kTKMaxPictureSide &&
+         h <= kTKMaxPictureSide;
 }
 
 }  // namespace
@@ -96,6 +93,7 @@ bool CSXImageHolder::LoadFromResource(int32_t resourceId) {
 bool BitmapContextsEqual(const TKBMContext* a, const TKBMContext* b) {
   if (a == b) return true;
   if (!a || !b) return false;
+  if (!a->IsEmpty() && a->Image().cacheKey() == b->Image().cacheKey()) return true;
   if (a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight()) return false;
   const uint8_t* pa = a->GetPixels();
   const uint8_t* pb = b->GetPixels();

@@ -8,18 +8,21 @@
 #include <vector>
 
 #include "framework/core/SXString.h"
+#include "framework/values/CSXImageStore.h"
 
 class ITKGraphics;
 
 // The only pixel format of the program's pictures: 32 bits, ARGB, not premultiplied.
 inline constexpr int32_t kTKPixelFormat32bppARGB = 0x26200A;
+// Larger pictures are refused: 16384 x 16384 pixels is 1 GiB of ARGB.
+inline constexpr int32_t kTKMaxPictureSide = 16384;
 
-class TKBMContext {
+class TKBMContext : public ISXPicture {
  public:
   TKBMContext() = default;
   TKBMContext(const TKBMContext&) = delete;
   TKBMContext& operator=(const TKBMContext&) = delete;
-  virtual ~TKBMContext() = default;
+  ~TKBMContext() override = default;
 
   // A new picture of that size (truncated), every pixel transparent black.
   bool Create(double width, double height, int32_t pixelFormat = kTKPixelFormat32bppARGB);
@@ -31,8 +34,8 @@ class TKBMContext {
   // An independent copy of the image, converted to 32-bit ARGB.
   void SetFromImage(const QImage& image);
 
-  int32_t GetWidth() const;
-  int32_t GetHeight() const;
+  int32_t GetWidth() const override;
+  int32_t GetHeight() const override;
   // Rows of width x 4 bytes, top first, in memory order blue, green, red, alpha.
   const uint8_t* GetPixels() const;
   bool IsEmpty() const { return image_.isNull(); }

@@ -1,6 +1,9 @@
 #include "view/graphics/TKColor.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "framework/io/CSXArch.h"
 
 TK_COLOR::TK_COLOR(uint32_t c)
     : kind(TKColorRGB),
@@ -61,4 +64,55 @@ TK_COLOR MakeColorFromRGB(uint32_t c, uint8_t alpha) {
 TKRgb CmykToRgb(uint8_t c, uint8_t m, uint8_t y, uint8_t k) {
   auto part = [k](uint8_t v) { return static_cast<uint8_t>(std::max(0, 255 - v - k)); };
   return {part(c), part(m), part(y)};
+}
+
+void TK_COLOR::Serialize(CSXArch& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteByte(kind);
+    for (uint8_t r : reserved) ar.WriteByte(r);
+    switch (kind) {
+      case TKColorPalette:
+        ar.WriteLong(Index());
+        break;
+      case TKColorRGB:
+      case TKColorARGB:
+        for (uint8_t v : value) ar.WriteByte(v);
+        break;
+      case TKColorCMYK:
+        for (uint8_t v : value) ar.WriteDouble(v * kTKCmykToPercent);
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  ar.ReadByte(kind);
+  for (uint8_t& r : reserved) ar.ReadByte(r);
+  switch (kind) {
+    case TKColorPalette: {
+      int32_t index = 0;
+      ar.ReadLong(index);
+      *this = [&] {
+        TK_COLOR c = FromIndex(index);
+        c.reserved = reserved;
+        return c;
+      }();
+      break;
+    }
+    case TKColorRGB:
+    case TKColorARGB:
+      for (uint8_t& v : value) ar.ReadByte(v);
+      break;
+    case TKColorCMYK:
+      for (uint8_t& v : value) {
+        double percent = 0.0;
+        ar.ReadDouble(percent);
+        // Damaged percentages must not overflow the byte.
+        const double b = percent * kTKPercentToCmyk;
+        v = (std::isfinite(b) && b > 0.0) ? static_cast<uint8_t>(std::min(b, 255.0)) : 0;
+      }
+      break;
+    default:
+      break;
+  }
 }

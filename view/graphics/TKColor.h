@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+class CSXArch;
+
 enum TKColorKind : uint8_t {
   TKColorPalette = 0,
   TKColorRGB = 1,
@@ -38,9 +40,8 @@ struct TK_COLOR {
   bool operator==(const TK_COLOR& other) const;
   bool operator!=(const TK_COLOR& other) const { return !(*this == other); }
 
-  // Store or load the colour record.
-  template <class Archive>
-  void Serialize(Archive& ar);
+  // Stores or loads the colour record.
+  void Serialize(CSXArch& ar);
 };
 
 // Kind 2 (alpha, red, green, blue) from a Windows colour; the alpha comes from bits 24-31 unless

@@ -1,5 +1,6 @@
 #include "view/graphics/TKPen.h"
 
+#include <array>
 #include <cmath>
 
 #include "view/graphics/CTKBrush.h"
@@ -8,7 +9,7 @@
 namespace {
 
 // Tenths of a millimetre, dash first, for line styles 2-16.
-double gDashTable[kTKLastLineStyle - 1][kTKDashValues] = {
+constexpr double kDashTable[kTKLastLineStyle - 1][kTKDashValues] = {
     {80, 30, 80, 30, 80, 30, 80, 30, 80, 30, 80, 30},
     {40, 30, 10, 30, 40, 30, 10, 30, 40, 30, 10, 30},
     {40, 10, 10, 10, 10, 10, 40, 10, 10, 10, 10, 10},
@@ -25,7 +26,7 @@ double gDashTable[kTKLastLineStyle - 1][kTKDashValues] = {
     {5, 40, 5, 40, 5, 40, 5, 40, 5, 40, 5, 40},
     {100, 20, 5, 20, 100, 20, 5, 20, 100, 20, 5, 20},
 };
-bool gDashTableScaled = false;
+using DashRows = std::array<std::array<double, kTKDashValues>, kTKLastLineStyle - 1>;
 
 // Pixels per tenth of a millimetre at 96 dots per inch.
 constexpr double kTenthMmToPixel = 0.3779527559055118;
@@ -37,6 +38,17 @@ struct ShapePoint {
   double x;
   double y;
 };
+
+// The table in pixels at 96 dots per inch, scaled once on first use.
+const DashRows& ScaledDashTable() {
+  static const DashRows rows = [] {
+    DashRows r{};
+    for (size_t i = 0; i < r.size(); ++i)
+      for (size_t j = 0; j < kTKDashValues; ++j) r[i][j] = kDashTable[i][j] * kTenthMmToPixel;
+    return r;
+  }();
+  return rows;
+}
 
 }  // namespace
 
@@ -60,18 +72,14 @@ void TK_PEN::SetDashes(const double* values, int count) {
 }
 
 void MakeDashedPen(TK_PEN& out, int lineStyle, const TK_COLOR& color, double width) {
-  if (!gDashTableScaled) {
-    for (auto& row : gDashTable)
-      for (double& v : row) v *= kTenthMmToPixel;
-    gDashTableScaled = true;
-  }
   if (lineStyle <= 0) {
     out.InitWith(color, 0.0, TKPenSolid);
   } else if (lineStyle == 1 || lineStyle > kTKLastLineStyle) {
     // Styles past the table come from damaged or newer files; a solid line keeps them visible.
     out.InitWith(color, width, TKPenSolid);
   } else {
-    out.InitDashed(gDashTable[lineStyle - 2], kTKDashValues, color, width);
+    out.InitDashed(ScaledDashTable()[static_cast<size_t>(lineStyle - 2)].data(), kTKDashValues,
+                   color, width);
   }
 }
 

@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <memory>
+#include <QPrinter>
+#include <filesystem>
 #include <numbers>
 
 #include "view/graphics/TKBMContext.h"
+#include "tests/support/TestSupport.h"
 #include "view/graphics/TKOutline.h"
 
 namespace {
@@ -471,6 +474,28 @@ TEST(CTKGdiPlusDrawFillTest, ColourKindsAndAlpha) {
   EXPECT_TRUE(Is(img, 25, 5, kQWhite));
 }
 
+TEST(CTKGdiPlusDrawFillTest, LineEndPaintsAtItsTip) {
+  // Triangle at (50, 50) pointing left (angle 0): filled between x 50 and 59.06, no outline.
+  Canvas c;
+  TK_PEN pen = Pen(3, kBlue);
+  DrawLineEndShape(c.G(), 50, 50, TKLineEndTriangle, 0, kRed, pen);
+  DrawLineEndShape(c.G(), 50, 80, TKLineEndOpenArrow, 180, kRed, pen);
+  const QImage& img = c.Done();
+  EXPECT_TRUE(Is(img, 56, 50, kQRed));
+  EXPECT_TRUE(Is(img, 58, 54, kQRed));
+  EXPECT_TRUE(Is(img, 47, 50, kQWhite));
+  EXPECT_TRUE(Is(img, 61, 50, kQWhite));
+  EXPECT_TRUE(Is(img, 53, 44, kQWhite));
+  // Spokes of an arrow turned half round open to the left, in the fill colour.
+  EXPECT_TRUE(Is(img, 44, 76, kQRed));
+  EXPECT_TRUE(Is(img, 44, 84, kQRed));
+  EXPECT_TRUE(Is(img, 56, 80, kQWhite));
+  int blue = 0;  // the pen gives width only, never its colour
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) blue += img.pixelColor(x, y).red() < 128;
+  EXPECT_EQ(blue, 0);
+}
+
 TEST(CTKGdiPlusDrawOutlineTest, PlaysAnchoredFiguresAndPaints) {
   TKOutline o;
   o.AddBegin();
@@ -509,6 +534,48 @@ TEST(CTKGdiPlusDrawOutlineTest, PlaysAnchoredFiguresAndPaints) {
   nothing.G().DrawOutline(&open, 0, 0, 100, 100, nullptr, &brush);
   nothing.G().DrawOutline(nullptr, 0, 0, 100, 100, &pen, &brush);
   EXPECT_EQ(CountNotWhite(nothing.Done(), QRect(0, 0, 100, 100)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CTKGdiPlusDrawDeviceTest, PrinterAndBorrowedPainter) {
+  ideora::test::TempDir dir;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(dir.file("out.pdf").string()));
+  {
+    CTKGdiPlusDraw g(&printer, true);
+    EXPECT_TRUE(g.IsPrinting());
+    EXPECT_EQ(g.GetDpi(), printer.resolution());
+    g.BeginPath();
+    g.AddRectangle(10, 10, 100, 100);
+    g.FillPath(Solid());
+  }
+  EXPECT_GT(std::filesystem::file_size(dir.file("out.pdf")), 0u);
+
+  // A caller's painter comes back as it was given.
+  QImage img(50, 50, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.translate(10, 10);
+  {
+    CTKGdiPlusDraw g(&p);
+    EXPECT_FALSE(g.IsPrinting());
+    EXPECT_EQ(g.GetPainter(), &p);
+    g.Scale(2, 2);
+    g.PushClipRect(0, 0, 5, 5);
+    g.BeginPath();
+    g.AddRectangle(0, 0, 100, 100);
+    g.FillPath(Solid());
+    EXPECT_EQ(g.GetTransform().map(QPointF(1, 1)), QPointF(12, 12));
+  }
+  EXPECT_EQ(p.worldTransform(), QTransform::fromTranslate(10, 10));
+  EXPECT_FALSE(p.hasClipping());
+  p.end();
+  EXPECT_TRUE(Is(img, 15, 15, kQRed));
+  EXPECT_TRUE(Is(img, 25, 25, kQWhite));
 }
 
 }  // namespace
