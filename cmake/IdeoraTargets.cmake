@@ -1,5 +1,7 @@
 # One helper makes every library so that flags stay the same everywhere.
 
+option(IDEORA_TSAN "Build with ThreadSanitizer (not together with IDEORA_SANITIZE)" OFF)
+
 function(ideora_apply_flags target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(IDEORA_WERROR)
@@ -8,6 +10,10 @@ function(ideora_apply_flags target)
   if(IDEORA_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  if(IDEORA_TSAN)
+    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=thread)
   endif()
   if(IDEORA_FUZZ)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)

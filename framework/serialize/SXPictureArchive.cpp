@@ -44,6 +44,12 @@ std::unique_ptr<ISXPicture> ReadImageFromArchive(CSXArch& ar) {
     return nullptr;
   }
   if (count == 0 || !Codec()) return nullptr;
-  // The decoded picture keeps its own size: the stored width and height are not trusted.
-  return Codec()->Decode(bytes);
+  std::unique_ptr<ISXPicture> picture = Codec()->Decode(bytes);
+  // Readers size their pixel buffers by the stored width and height: a record whose size
+  // disagrees with its picture is damaged.
+  if (picture && (picture->GetWidth() != width || picture->GetHeight() != height)) {
+    ar.SetError();
+    return nullptr;
+  }
+  return picture;
 }

@@ -30,5 +30,6 @@ ISXPictureCodec* SXGetPictureCodec();
 // no bytes (so the archive stays readable) and false is answered.
 bool WriteImageToArchive(const ISXPicture* picture, CSXArch& ar);
 // Reads the whole record; null when it holds no bytes, there is no codec or the bytes are no
-// picture. A record whose byte count passes the end of the data sets the archive's error.
+// picture. A record whose byte count passes the end of the data, or whose width and height
+// disagree with the decoded picture, sets the archive's error.
 std::unique_ptr<ISXPicture> ReadImageFromArchive(CSXArch& ar);

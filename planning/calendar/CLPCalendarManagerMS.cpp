@@ -42,14 +42,7 @@ const SLPCalendarManagerFields* CLPCalendarManagerMS::Fields() const {
 }
 
 void CLPCalendarManagerMS::Serialize(CSXArch& ar) {
-  if (ar.IsStoring() || LPStoredVersion(*this) > 1) return;
-  int32_t count = 0;
-  ar.ReadLong(count);
-  if (count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 4)) {
-    ar.SetError();
-    return;
-  }
-  for (int32_t i = 0; i < count; ++i) ar.ReadObjectRef();
+  LPSkipVersion1ObjectList(*this, ar);
 }
 
 void CLPCalendarManagerMS::GetCreators(SXCreatorMap& creators) {

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "framework/core/SXDouble.h"
 #include "framework/undo/CSXStateUndoObject.h"
 
 // TFields: a copyable struct with `bool Equals(const TFields&) const`.
@@ -27,6 +28,5 @@ struct SLPNoFields {
 
 // Planning doubles count as equal within 1e-6, inclusive.
 inline bool LPNearlyEqual(double a, double b) {
-  const double d = a - b;
-  return d >= -1e-6 && d <= 1e-6;
+  return DoubleDifferenceOrZero(a, b) == 0.0;
 }

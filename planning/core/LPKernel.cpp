@@ -55,3 +55,14 @@ int32_t LPStoredVersion(const CSXObject& object) {
   CSXObjectManager* om = object.GetObjectManager();
   return om ? om->GetStoredKernelVersion() : -1;
 }
+
+void LPSkipVersion1ObjectList(const CSXObject& manager, CSXArch& ar) {
+  if (ar.IsStoring() || LPStoredVersion(manager) > 1) return;
+  int32_t count = 0;
+  ar.ReadLong(count);
+  if (count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 4)) {
+    ar.SetError();
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) ar.ReadObjectRef();
+}

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "framework/core/SXString.h"
+#include "framework/io/CSXArch.h"
 #include "framework/kernel/CSXKernel.h"
 
 class CLPEventManager;
@@ -44,6 +45,10 @@ void LPSetDoubleProperty(const CSXObject& object, int32_t id, double value);
 
 // The stored kernel version of the file being loaded (-1 when none).
 int32_t LPStoredVersion(const CSXObject& object);
+
+// Managers of kernel version 1 files stored the list of their objects; the list is rebuilt from
+// the objects themselves, so loading reads past it. Does nothing when storing or for newer files.
+void LPSkipVersion1ObjectList(const CSXObject& manager, CSXArch& ar);
 
 // Ids of the kernel properties the planning kernel reads.
 namespace LPProp {

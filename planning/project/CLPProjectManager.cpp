@@ -26,15 +26,7 @@ const SLPProjectManagerFields* CLPProjectManager::Fields() const {
 }
 
 void CLPProjectManager::Serialize(CSXArch& ar) {
-  if (ar.IsStoring() || LPStoredVersion(*this) > 1) return;
-  // Old files listed the projects here; the list is rebuilt from the projects themselves.
-  int32_t count = 0;
-  ar.ReadLong(count);
-  if (count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 4)) {
-    ar.SetError();
-    return;
-  }
-  for (int32_t i = 0; i < count; ++i) ar.ReadObjectRef();
+  LPSkipVersion1ObjectList(*this, ar);
 }
 
 void CLPProjectManager::GetCreators(SXCreatorMap& creators) {

@@ -1,0 +1,1 @@
+ideora_fuzz(picture_record ideora_view)

@@ -1,0 +1,1 @@
+ideora_fuzz(rtf ideora_view)

@@ -1,0 +1,1 @@
+ideora_fuzz(xml_reader ideora_framework)

@@ -1,0 +1,150 @@
+// Measuring and drawing topic text with a pinned font. Tolerances: a measured width within one
+// pixel of the font's own advance, ink within two pixels of the measured box.
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <cmath>
+
+#include "view/graphics/CTKGdiPlusDraw.h"
+#include "view/text/CSXRichTextService.h"
+
+namespace {
+
+const SXString kText = u"{\\rtf1{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\f0\\fs24 Hello wide world}";
+
+struct Ink {
+  int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+  bool any() const { return right >= 0; }
+};
+
+Ink InkOf(const QImage& image) {
+  Ink ink;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) < 160) {
+        ink.left = std::min(ink.left, x);
+        ink.right = std::max(ink.right, x);
+        ink.top = std::min(ink.top, y);
+        ink.bottom = std::max(ink.bottom, y);
+      }
+    }
+  }
+  return ink;
+}
+
+QImage Blank() {
+  QImage image(400, 160, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  return image;
+}
+
+TEST(RichTextDrawing, MeasuresWithTheFontsOwnMetrics) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPointSizeF(12);
+  const QFontMetricsF metrics(font);
+  const double advance = metrics.horizontalAdvance(QStringLiteral("Hello wide world"));
+
+  CSXRichTextService service;
+  double width = 0, height = 0;
+  ASSERT_TRUE(service.Measure(width, height, kText, 1000));
+  EXPECT_NEAR(width, std::ceil(advance), 1.0);
+  EXPECT_NEAR(height, metrics.height(), 2.0);
+
+  double narrowWidth = 0, narrowHeight = 0;
+  service.Measure(narrowWidth, narrowHeight, kText, std::ceil(advance * 0.7));
+  EXPECT_LE(narrowWidth, std::ceil(advance * 0.7));
+  EXPECT_NEAR(narrowHeight, 2 * metrics.height(), 3.0);  // wrapped onto two lines
+
+  double bigWidth = 0, bigHeight = 0;
+  service.Measure(bigWidth, bigHeight,
+                  u"{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs48 Hello wide world}", 1000);
+  EXPECT_NEAR(bigWidth, 2 * width, 3.0);
+  EXPECT_NEAR(bigHeight, 2 * height, 3.0);
+
+  EXPECT_FALSE(service.NoteLayout(SXRectD(0, 0, 30, 40)));
+  EXPECT_EQ(service.GetLastLayoutSize().x, 30);
+  service.NoteLayout(SXRectD(0, 0, 50, 60));  // only once per measurement
+  EXPECT_EQ(service.GetLastLayoutSize().x, 30);
+}
+
+TEST(RichTextDrawing, DrawsInsideTheMeasuredBoxAtAnyZoom) {
+  CSXRichTextService service;
+  double w = 0, h = 0;
+  service.Measure(w, h, kText, 1000);
+
+  QImage image = Blank();
+  {
+    CTKGdiPlusDraw graphics(&image);
+    service.Draw(graphics, SXRectD(10, 20, 10 + w, 20 + h), nullptr);
+  }
+  Ink ink = InkOf(image);
+  ASSERT_TRUE(ink.any());
+  EXPECT_GE(ink.left, 10);
+  EXPECT_LE(ink.left, 12);
+  EXPECT_GE(ink.top, 20);
+  EXPECT_LE(ink.right, 10 + w + 2);
+  EXPECT_GE(ink.right, 10 + w - 4);
+  EXPECT_LE(ink.bottom, 20 + h);
+
+  QImage zoomed = Blank();
+  {
+    CTKGdiPlusDraw graphics(&zoomed);
+    graphics.Scale(2, 2);
+    service.Draw(graphics, SXRectD(10, 20, 10 + w, 20 + h), nullptr);
+  }
+  const Ink big = InkOf(zoomed);
+  ASSERT_TRUE(big.any());
+  EXPECT_NEAR(big.left, 2 * ink.left, 3);
+  EXPECT_NEAR(big.right - big.left, 2 * (ink.right - ink.left), 4);
+  EXPECT_NEAR(big.bottom - big.top, 2 * (ink.bottom - ink.top), 4);
+
+  QImage clipped = Blank();
+  {
+    CTKGdiPlusDraw graphics(&clipped);
+    const SXRectD clip(0, 0, 10 + w / 2, 100);
+    service.Draw(graphics, SXRectD(10, 20, 10 + w, 20 + h), &clip);
+  }
+  const Ink half = InkOf(clipped);
+  ASSERT_TRUE(half.any());
+  EXPECT_LE(half.right, 10 + w / 2 + 1);
+}
+
+TEST(RichTextDrawing, BatchDrawsEveryQueuedTextInOnePass) {
+  auto service = CreateRichTextService();
+  EXPECT_EQ(service->GetDrawMode(), 1);
+  QImage image = Blank();
+  CTKGdiPlusDraw graphics(&image);
+  const SXRectD first(10, 10, 150, 40);
+  const SXRectD second(200, 100, 390, 150);
+  service->DrawTextAt(graphics, first, kText, nullptr, 200);
+  service->DrawTextAt(graphics, SXRectD(50, 50, 50, 90), u"skipped", nullptr, 200);
+  service->DrawTextAt(graphics, second, u"{\\rtf1 {\\b second}}", nullptr, 200);
+  EXPECT_EQ(service->GetBatchSize(), 3u);
+  EXPECT_EQ(service->GetBatchBounds(), SXRectD(10, 10, 390, 150));
+  EXPECT_FALSE(InkOf(image).any());  // queued, not drawn
+
+  service->FlushBatch(graphics);
+  EXPECT_EQ(service->GetWrapWidth(), CSXRichTextService::kInitialWrapWidth);
+  auto inkIn = [&](const SXRectD& r) {
+    return InkOf(image.copy(QRect(static_cast<int>(r.left), static_cast<int>(r.top),
+                                  static_cast<int>(r.Width()), static_cast<int>(r.Height()))))
+        .any();
+  };
+  EXPECT_TRUE(inkIn(first));
+  EXPECT_TRUE(inkIn(second));
+  EXPECT_FALSE(inkIn(SXRectD(0, 45, 190, 99)));  // the zero-width item drew nothing
+
+  service->ClearBatch();
+  EXPECT_EQ(service->GetBatchSize(), 0u);
+  EXPECT_EQ(service->GetBatchBounds(), SXRectD(10, 10, 390, 150));  // bounds stay
+
+  service->SetDrawMode(0);  // immediate: drawn at once, nothing queued
+  QImage direct = Blank();
+  CTKGdiPlusDraw directGraphics(&direct);
+  service->DrawTextAt(directGraphics, first, kText, nullptr, 200);
+  EXPECT_EQ(service->GetBatchSize(), 0u);
+  EXPECT_TRUE(InkOf(direct).any());
+}
+
+}  // namespace

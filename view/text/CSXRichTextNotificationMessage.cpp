@@ -1,0 +1,3 @@
+#include "view/text/CSXRichTextNotificationMessage.h"
+
+SX_IMPLEMENT_RTTI(CSXRichTextNotificationMessage, CSXNotificationMessage)

@@ -1,0 +1,32 @@
+#pragma once
+// RTF in and out of a QTextDocument, over our own reader and writer.
+
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <string>
+#include <string_view>
+
+#include "view/text/CSXRtfReader.h"
+
+class QTextDocument;
+
+class CSXRtfDocument {
+ public:
+  // Character-format properties that QTextCharFormat has no field for.
+  static constexpr int kCharsetProperty = QTextFormat::UserProperty + 1;
+  static constexpr int kPitchFamilyProperty = QTextFormat::UserProperty + 2;
+
+  // Replaces the document's content; on failure the document is left as it was.
+  static bool Read(std::string_view rtf, QTextDocument& doc, SXRtfError* error = nullptr);
+  static bool Read(SXStringView rtf, QTextDocument& doc, SXRtfError* error = nullptr);
+  static std::string Write(const QTextDocument& doc);
+
+  static QTextCharFormat ToQt(const SXRtfCharFormat& f);
+  static QTextBlockFormat ToQt(const SXRtfParaFormat& p);
+  // Fields the format leaves open take the document's default font.
+  static SXRtfCharFormat FromQt(const QTextCharFormat& f, const QTextDocument& doc);
+  static SXRtfParaFormat FromQt(const QTextBlockFormat& p);
+
+  // Block margins are pixels of the 96-dpi layout; RTF measures in twips.
+  static constexpr double kTwipsPerPixel = 15.0;
+};

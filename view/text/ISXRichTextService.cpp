@@ -1,0 +1,3 @@
+#include "view/text/ISXRichTextService.h"
+
+SX_IMPLEMENT_RTTI(ISXRichTextService, CSXBroadcaster)

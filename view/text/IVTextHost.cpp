@@ -1,0 +1,156 @@
+#include "view/text/IVTextHost.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
+#include <cmath>
+
+#include "view/platform/QtStrings.h"
+#include "view/text/CSXRtfDocument.h"
+
+namespace {
+
+double ScreenDpi(bool horizontal) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    return horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY();
+  }
+  return 96.0;
+}
+
+int MulDiv(int a, int b, double c) {
+  return static_cast<int>(std::lround(static_cast<double>(a) * b / c));
+}
+
+}  // namespace
+
+IVTextHost::IVTextHost() = default;
+
+IVTextHost::~IVTextHost() = default;
+
+bool IVTextHost::Init() {
+  document_ = std::make_unique<QTextDocument>();
+  ApplyDefaults();
+  return true;
+}
+
+void IVTextHost::ApplyDefaults() {
+  // The default formats: Arial of the edit font's 16 pixels, left aligned, a tab stop every
+  // 720 twips, no inset around the text.
+  QFont font(QStringLiteral("Arial"));
+  font.setPointSizeF(12.0);
+  document_->setDefaultFont(font);
+  document_->setDocumentMargin(0);
+  QTextOption option = document_->defaultTextOption();
+  option.setAlignment(Qt::AlignLeft);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setTabStopDistance(kDefaultTabTwips / CSXRtfDocument::kTwipsPerPixel);
+  document_->setDefaultTextOption(option);
+}
+
+QSize IVTextHost::PixelsToHimetric(QSize pixels, double dpiX, double dpiY) {
+  return {MulDiv(2540, pixels.width(), dpiX), MulDiv(2540, pixels.height(), dpiY)};
+}
+
+QSize IVTextHost::TxGetExtent() const {
+  const QSize pixels = active_ ? clientRect_.size() : QSize(naturalWidth_, naturalHeight_);
+  return PixelsToHimetric(pixels, ScreenDpi(true), ScreenDpi(false));
+}
+
+void IVTextHost::GetNaturalSize(int* width, int* height) {
+  if (!document_) return;
+  const double start = width ? *width : (wrapWidth_ > 0 ? wrapWidth_ : kNoWrapWidth);
+  const int w = static_cast<int>(start);
+  document_->setTextWidth(w);
+  const int fitWidth =
+      static_cast<int>(std::ceil(std::min<double>(w, document_->idealWidth()) - 1e-6));
+  const int fitHeight =
+      static_cast<int>(std::ceil(document_->documentLayout()->documentSize().height() - 1e-6));
+  if (width) {
+    *width = fitWidth;
+  } else {
+    naturalWidth_ = fitWidth;
+  }
+  if (height) {
+    *height = fitHeight;
+  } else {
+    naturalHeight_ = fitHeight;
+  }
+}
+
+bool IVTextHost::InPlaceActivate(const QRect* clientRect) {
+  active_ = true;
+  if (clientRect) clientRect_ = *clientRect;
+  return true;
+}
+
+void IVTextHost::InPlaceDeactivate() {
+  active_ = false;
+}
+
+bool IVTextHost::RequestResize(QRect& request) {
+  if (!active_) return false;
+  int width = request.width();
+  int height = request.height();
+  if (wrapWidth_ > 0) {
+    width = static_cast<int>(wrapWidth_);
+    height = 1;
+    GetNaturalSize(&width, &height);
+  }
+  naturalWidth_ = width;
+  naturalHeight_ = height;
+  clientRect_.setSize(QSize(width, height));
+  request.setSize(QSize(width, height));
+  return true;
+}
+
+void IVTextHost::Draw(QPainter& painter, const QRectF& bounds) const {
+  if (!document_ || bounds.width() <= 0 || bounds.height() <= 0) return;
+  // Two pixels of slack on the right keep a measured line from wrapping when drawn.
+  const QRectF area(0, 0, bounds.width() + 2, bounds.height());
+  document_->setTextWidth(area.width());
+  painter.save();
+  painter.translate(bounds.topLeft());
+  painter.setClipRect(area, Qt::IntersectClip);
+  QAbstractTextDocumentLayout::PaintContext context;
+  context.clip = area;
+  context.palette.setColor(QPalette::Text, Qt::black);  // automatic text colour
+  document_->documentLayout()->draw(&painter, context);
+  painter.restore();
+}
+
+void IVTextHost::SetText(SXStringView plainText) {
+  if (!document_) return;
+  document_->clear();
+  QTextCursor cursor(document_.get());
+  QString text = ToQString(plainText);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  cursor.insertText(text);
+}
+
+SXString IVTextHost::GetPlainText() const {
+  SXString out;
+  if (!document_) return out;
+  for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
+    if (block != document_->begin()) out += u'\n';
+    for (QChar c : block.text()) out += c == QChar::LineSeparator ? u'\n' : c.unicode();
+  }
+  return out;
+}
+
+bool IVTextHost::StreamInRtf(std::string_view rtf, SXRtfError* error) {
+  return document_ && CSXRtfDocument::Read(rtf, *document_, error);
+}
+
+bool IVTextHost::StreamInRtf(SXStringView rtf, SXRtfError* error) {
+  return document_ && CSXRtfDocument::Read(rtf, *document_, error);
+}
+
+std::string IVTextHost::StreamOutRtf() const {
+  return document_ ? CSXRtfDocument::Write(*document_) : std::string();
+}

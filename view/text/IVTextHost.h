@@ -1,0 +1,76 @@
+#pragma once
+// The windowless text host: owns the text engine (a QTextDocument) of one rich-text service with
+// the program's default character and paragraph formats, measures the content and draws it.
+
+#include <QRect>
+#include <QSize>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "framework/core/SXString.h"
+#include "view/text/CSXRtfReader.h"
+
+class QPainter;
+class QRectF;
+class QTextDocument;
+
+class IVTextHost {
+ public:
+  static constexpr int kInitialNaturalWidth = 227;
+  static constexpr double kInitialWrapWidth = 227.0;
+  static constexpr double kNoWrapWidth = 10000.0;
+  static constexpr int kDefaultTabTwips = 720;
+  static constexpr uint32_t kSupportedPropertyBits = 0x403;  // rich text, multi-line, word wrap
+
+  IVTextHost();
+  ~IVTextHost();
+  IVTextHost(const IVTextHost&) = delete;
+  IVTextHost& operator=(const IVTextHost&) = delete;
+
+  // Creates the engine with the default formats; false when that fails.
+  bool Init();
+  QTextDocument* GetDocument() const { return document_.get(); }
+
+  uint32_t TxGetPropertyBits(uint32_t mask) const { return mask & kSupportedPropertyBits; }
+  // The extent in HIMETRIC: of the client rectangle while active, else of the natural size.
+  QSize TxGetExtent() const;
+  QRect TxGetClientRect() const { return clientRect_; }
+  static QSize PixelsToHimetric(QSize pixels, double dpiX, double dpiY);
+
+  // Fits the content to a width: `width` when given, else the wrap width when above 0, else
+  // 10000 pixels. Results go to the given pointers, else into the natural size.
+  void GetNaturalSize(int* width, int* height);
+  int GetNaturalWidth() const { return naturalWidth_; }
+  int GetNaturalHeight() const { return naturalHeight_; }
+  void SetWrapWidth(double width) { wrapWidth_ = width; }
+  double GetWrapWidth() const { return wrapWidth_; }
+
+  bool InPlaceActivate(const QRect* clientRect);
+  void InPlaceDeactivate();
+  bool IsActive() const { return active_; }
+  // The engine asks for a new size while active: the natural size at the wrap width replaces
+  // the requested one; the client rectangle keeps its top left. False (and nothing) when inactive.
+  bool RequestResize(QRect& request);
+
+  // Draws the content laid out in `bounds` (logical units of the painter's world transform).
+  void Draw(QPainter& painter, const QRectF& bounds) const;
+
+  void SetText(SXStringView plainText);
+  // One character per text position: paragraph and line breaks as "\n".
+  SXString GetPlainText() const;
+  bool StreamInRtf(std::string_view rtf, SXRtfError* error = nullptr);
+  bool StreamInRtf(SXStringView rtf, SXRtfError* error = nullptr);
+  std::string StreamOutRtf() const;
+
+ private:
+  void ApplyDefaults();
+
+  std::unique_ptr<QTextDocument> document_;
+  int naturalWidth_ = kInitialNaturalWidth;
+  int naturalHeight_ = 1;
+  bool active_ = false;
+  QRect clientRect_;
+  double wrapWidth_ = kInitialWrapWidth;
+};

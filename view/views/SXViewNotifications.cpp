@@ -1,0 +1,10 @@
+#include "view/views/SXViewNotifications.h"
+
+SX_IMPLEMENT_RTTI(CSXNotificationDraw, CSXNotification)
+SX_IMPLEMENT_RTTI(CSXNotificationPrint, CSXNotification)
+SX_IMPLEMENT_RTTI(CSXNotificationKey, CSXNotification)
+SX_IMPLEMENT_RTTI(CSXNotificationKeyMove, CSXNotification)
+SX_IMPLEMENT_RTTI(CSXNotificationMouse, CSXNotification)
+SX_IMPLEMENT_RTTI(CSXNotificationScroll, CSXNotification)
+SX_IMPLEMENT_RTTI(CSXNotificationViewDelegate, CSXNotification)
+SX_IMPLEMENT_RTTI(CSXNotificationDragNDrop, CSXNotification)
