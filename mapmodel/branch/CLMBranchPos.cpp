@@ -1,6 +1,7 @@
 #include "mapmodel/branch/CLMBranchPos.h"
 
 #include "mapmodel/branch/CLMBranchManager.h"
+#include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItem.h"
 
 bool SLMBranchPosFields::Equals(const SLMBranchPosFields& o) const {
@@ -53,8 +54,13 @@ ILPTreeItem* CLMBranchPos::GetTreeItem() const {
 
 CLMBranch* CLMBranchPos::GetBranchObject() const {
   CLPTreeItem* item = GetItem();
+  const ILPTask* task = item ? item->GetTask() : nullptr;
+  if (!task) return nullptr;
+  if (task == cachedTask_ && cachedBranch_ && cachedBranch_->IsAlive()) return cachedBranch_;
   CLMBranchManager* m = Manager();
-  return (item && m) ? m->FindBranch(item->GetTask()) : nullptr;
+  cachedBranch_ = m ? m->FindBranch(task) : nullptr;
+  cachedTask_ = task;
+  return cachedBranch_;
 }
 
 ILMBranch* CLMBranchPos::GetBranch() const {
