@@ -298,3 +298,44 @@ TEST(MapKernelSetUp, RegistersEveryMindMapManagerAndLeavesNoUndo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BranchManagerTest, TasksMadeByThePlanningKernelAloneGetTheirTopics) {
+  CLMBranchPos* central = m.Central(m.AddPage());
+  ILPTask* centralTask = MapFixture::Branch(central)->GetTask();
+  m.Kernel().BeginChange();
+  ILPTask* a = centralTask->AddSubtask(-1);
+  ILPTask* b = a->AddSubtask(-1);
+  m.Kernel().EndChange();
+  ASSERT_NE(m.Branches().FindBranchByTask(b), nullptr);
+  auto* pos = dynamic_cast<CLMBranchPos*>(m.Branches().FindBranchPosByTreeItem(b->GetTreeItem()));
+  ASSERT_NE(pos, nullptr);
+  EXPECT_EQ(pos->GetPosition(), (SLMPoint{0, 0}));
+  EXPECT_EQ(pos->GetParentPos(), m.Branches().FindBranchPosByTreeItem(a->GetTreeItem()));
+  // Defaults of a branch the map model did not place itself.
+  CLMBranch* branch = pos->GetBranchObject();
+  EXPECT_EQ(branch->GetDistanceFromParent(), 2.0);
+  EXPECT_EQ(branch->GetDistanceBetweenSiblings(), 1.4);
+  EXPECT_EQ(branch->GetPictureId(), -1);
+
+  // Deleting through the planning kernel takes the topics away too.
+  m.Kernel().BeginChange();
+  centralTask->DeleteSubtask(0);
+  m.Kernel().EndChange();
+  EXPECT_EQ(m.Branches().FindBranchByTask(b), nullptr);
+  EXPECT_FALSE(pos->IsAlive());
+  EXPECT_FALSE(branch->IsAlive());
+}
+
+TEST_F(BranchManagerTest, AnOrderingAboveFiveOnlyStoresTheArrangement) {
+  CLMBranchPos* central = m.Central(m.AddPage());
+  CLMBranchPos* t = m.Add(central, 200, 0);
+  m.Log().Take();
+  m.Branches().ArrangeMap(central, kArrangeBottom, 6);
+  EXPECT_EQ(MapFixture::Branch(central)->GetSide(), kArrangeBottom);
+  EXPECT_EQ(t->GetPosition(), (SLMPoint{200, 0}));
+  EXPECT_EQ(m.Log().TakeMap(), "20103");
+}
+
+}  // namespace
