@@ -97,10 +97,16 @@ void CSXStateUndoManager::UnregisterObject(CSXStateUndoObject* object) {
   --registered_;
 }
 
+void CSXStateUndoManager::Touched(CSXStateUndoObject* object) {
+  object->touchIndex_ = touched_.size();
+  touched_.push_back(object);
+}
+
 void CSXStateUndoManager::Untouch(CSXStateUndoObject* object) {
   object->touched_ = false;
-  auto it = std::find(touched_.begin(), touched_.end(), object);
-  if (it != touched_.end()) touched_.erase(it);
+  if (object->touchIndex_ < touched_.size() && touched_[object->touchIndex_] == object) {
+    touched_[object->touchIndex_] = nullptr;
+  }
 }
 
 void CSXStateUndoManager::BeginCommand(int32_t commandId) {
@@ -142,6 +148,7 @@ void CSXStateUndoManager::BeginUpdate() {
 std::vector<CSXStateUndoObject*> CSXStateUndoManager::TakeTouchedInOrder() {
   std::vector<CSXStateUndoObject*> objects;
   objects.swap(touched_);
+  objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
   for (CSXStateUndoObject* o : objects) o->touched_ = false;
   auto bySerial = [](const CSXStateUndoObject* a, const CSXStateUndoObject* b) {
     return a->serial_ < b->serial_;

@@ -104,7 +104,7 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   friend class CSXStateUndoObject;
   friend class CSXStateUndoCommand;
 
-  void Touched(CSXStateUndoObject* object) { touched_.push_back(object); }
+  void Touched(CSXStateUndoObject* object);
   void Untouch(CSXStateUndoObject* object);
   void AddPendingDestruction(CSXStateUndoObject* object);
   void DestroyPending();
@@ -122,8 +122,9 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   CSXStateUndoObject* firstRegistered_ = nullptr;
   CSXStateUndoObject* lastRegistered_ = nullptr;
   uint64_t nextSerial_ = 1;
-  std::vector<CSXStateUndoObject*> touched_;  // objects accessed during the open step
-  std::vector<SXUndoObjectRef> pending_;      // objects to destroy at the end of Commit or Revert
+  // Objects accessed since the last step ended; an entry of an object that went away is null.
+  std::vector<CSXStateUndoObject*> touched_;
+  std::vector<SXUndoObjectRef> pending_;  // objects to destroy at the end of Commit or Revert
   SXStateUndoChanges changes_;
 };
 

@@ -21,8 +21,10 @@ void CSXStateUndoObject::MarkDeleted() {
   deleted_ = true;
 }
 
+// An access outside a step counts for the next step too: callers may fetch the snapshot and
+// only then open their change bracket, and the step must still see what they write.
 void CSXStateUndoObject::Touch() {
-  if (!touched_ && owner_ && owner_->IsInStep()) {
+  if (!touched_ && owner_) {
     touched_ = true;
     owner_->Touched(this);
   }

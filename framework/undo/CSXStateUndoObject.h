@@ -88,5 +88,6 @@ class CSXStateUndoObject {
   CSXStateUndoObject* regNext_ = nullptr;
   uint64_t serial_ = 0;  // registration order, the order in which a step is recorded
   bool deleted_ = false;
-  bool touched_ = false;  // accessed during the open step
+  bool touched_ = false;   // accessed since the last step ended
+  size_t touchIndex_ = 0;  // where the owner's touched list holds this object
 };

@@ -315,3 +315,45 @@ TEST(StateUndoNotificationTest, StepsUndoAndRedoAreAnnounced) {
 }
 
 }  // namespace
+
+// A setter may fetch the snapshot before it opens its bracket; the step must still record the
+// write, and reads outside steps alone must not make a step.
+TEST_F(StateUndoTest, SnapshotFetchedBeforeTheStepIsStillRecorded) {
+  SampleObject* o = nullptr;
+  Step(manager, [&] { o = Create(1); });
+  manager.ClearHistory();
+
+  EXPECT_EQ(o->Value(), 1);  // reads outside any step
+  Step(manager, [&] {});
+  EXPECT_EQ(manager.GetUndoCount(), 0);
+
+  auto* state = o->State();
+  Step(manager, [&] { state->value = 2; });
+  ASSERT_EQ(manager.GetUndoCount(), 1);
+  ASSERT_TRUE(manager.Undo());
+  EXPECT_EQ(o->Value(), 1);
+  ASSERT_TRUE(manager.Redo());
+  EXPECT_EQ(o->Value(), 2);
+}
+
+TEST_F(StateUndoTest, ObjectTouchedOutsideAStepMayGoAwayBeforeTheNextStep) {
+  SampleObject* keep = nullptr;
+  SampleObject* gone = nullptr;
+  Step(manager, [&] {
+    keep = Create(1);
+    gone = Create(2);
+  });
+  manager.ClearHistory();
+  EXPECT_EQ(gone->Value(), 2);
+  EXPECT_EQ(keep->Value(), 1);
+  for (auto& ref : owned) {
+    if (ref->object == gone) {
+      delete gone;
+      break;
+    }
+  }
+  Step(manager, [&] { keep->State()->value = 3; });
+  EXPECT_EQ(manager.GetUndoCount(), 1);
+  ASSERT_TRUE(manager.Undo());
+  EXPECT_EQ(keep->Value(), 1);
+}
