@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* kHeader = "Ideora registry 1";
 constexpr const char* kTrailer = "end";
+// The registry's own limit; the store is written and freed recursively.
+constexpr size_t kMaxKeyDepth = 512;
 
 bool NeedsEscape(unsigned char c) {
   return c < 0x20 || c == 0x7F || c == '%' || c == '=' || c == '\\' || c == '[' || c == ']';
@@ -181,7 +183,8 @@ bool ParseKeyLine(std::string_view line, SXRegKey& root, SXRegKey*& current) {
   if (line.size() < 2 || line.back() != ']') return false;
   std::string_view path = line.substr(1, line.size() - 2);
   current = &root;
-  while (!path.empty()) {
+  for (size_t depth = 1; !path.empty(); ++depth) {
+    if (depth > kMaxKeyDepth) return false;
     const size_t sep = path.find('\\');
     const std::string_view part = path.substr(0, sep);
     SXString name;
