@@ -206,31 +206,43 @@ bool SXRegNamesEqual(SXStringView a, SXStringView b) {
   return true;
 }
 
+namespace {
+
+// Two names are equal exactly when their folded forms are.
+SXString FoldedName(SXStringView name) {
+  SXString folded(name);
+  for (char16_t& c : folded) c = SXToUpper(c);
+  return folded;
+}
+
+}  // namespace
+
 SXRegKey* SXRegKey::FindSubKey(SXStringView name) const {
-  for (const auto& sub : subkeys_)
-    if (SXRegNamesEqual(sub->name_, name)) return sub.get();
-  return nullptr;
+  const auto it = subkeyIndex_.find(FoldedName(name));
+  return it != subkeyIndex_.end() ? it->second : nullptr;
 }
 
 SXRegKey* SXRegKey::CreateSubKey(SXStringView name) {
-  if (SXRegKey* existing = FindSubKey(name)) return existing;
-  subkeys_.push_back(std::make_unique<SXRegKey>(SXString(name)));
-  return subkeys_.back().get();
+  SXRegKey*& slot = subkeyIndex_[FoldedName(name)];
+  if (slot == nullptr) {
+    subkeys_.push_back(std::make_unique<SXRegKey>(SXString(name)));
+    slot = subkeys_.back().get();
+  }
+  return slot;
 }
 
 const SXRegValue* SXRegKey::FindValue(SXStringView name) const {
-  for (const SXRegValue& v : values_)
-    if (SXRegNamesEqual(v.name, name)) return &v;
-  return nullptr;
+  const auto it = valueIndex_.find(FoldedName(name));
+  return it != valueIndex_.end() ? &values_[it->second] : nullptr;
 }
 
 void SXRegKey::SetValue(SXStringView name, uint32_t type, std::vector<uint8_t> data) {
-  for (SXRegValue& v : values_) {
-    if (SXRegNamesEqual(v.name, name)) {
-      v.type = type;
-      v.data = std::move(data);
-      return;
-    }
+  const auto [it, added] = valueIndex_.emplace(FoldedName(name), values_.size());
+  if (!added) {
+    SXRegValue& v = values_[it->second];
+    v.type = type;
+    v.data = std::move(data);
+    return;
   }
   values_.push_back(SXRegValue{SXString(name), type, std::move(data)});
 }
