@@ -103,13 +103,15 @@ bool CSXFile::WriteWChar(char16_t unit) {
 
 int64_t CSXFile::ReadLine(char16_t* buffer, size_t capacity) {
   if (!m_pStream) return 0;
+  // A read error sets no end-of-file flag, yet nothing more can be read.
+  const auto atEnd = [this] { return std::feof(m_pStream) || std::ferror(m_pStream); };
   const int64_t start = GetPosition();
   char16_t unit = ReadWChar();
-  int64_t count = IsEOF() ? 0 : 1;
+  int64_t count = atEnd() ? 0 : 1;
   if (buffer && capacity > 0) {
     size_t stored = 0;
     bool sawReturn = false;
-    if (!IsEOF()) {
+    if (!atEnd()) {
       while (unit != u'\n') {
         if (unit == u'\r') {
           sawReturn = true;
@@ -120,19 +122,19 @@ int64_t CSXFile::ReadLine(char16_t* buffer, size_t capacity) {
         unit = ReadWChar();
         ++count;
         --capacity;
-        if (IsEOF()) break;
+        if (atEnd()) break;
       }
     }
     if (sawReturn) {
       const char16_t next = ReadWChar();
-      if (!IsEOF() && next != u'\n') UngetWChar(next);
+      if (!atEnd() && next != u'\n') UngetWChar(next);
     }
     buffer[stored] = u'\0';
     return count;
   }
   if (count == 0) return 0;
   int64_t units = 0;
-  while (!IsEOF() && unit != u'\r' && unit != u'\n') {
+  while (!atEnd() && unit != u'\r' && unit != u'\n') {
     ++units;
     unit = ReadWChar();
   }

@@ -144,7 +144,7 @@ bool CSXMemoryFile::Seek(int64_t offset, int origin) {
     default:
       return false;
   }
-  if ((offset < 0 && base < -offset) ||
+  if ((offset < 0 && offset < -base) ||
       (offset > 0 && base > std::numeric_limits<int64_t>::max() - offset)) {
     return false;
   }

@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* kHeader = "Ideora registry 1";
 constexpr const char* kTrailer = "end";
+// The registry's own limit; the store is written and freed recursively.
+constexpr size_t kMaxKeyDepth = 512;
 
 bool NeedsEscape(unsigned char c) {
   return c < 0x20 || c == 0x7F || c == '%' || c == '=' || c == '\\' || c == '[' || c == ']';
@@ -181,7 +183,8 @@ bool ParseKeyLine(std::string_view line, SXRegKey& root, SXRegKey*& current) {
   if (line.size() < 2 || line.back() != ']') return false;
   std::string_view path = line.substr(1, line.size() - 2);
   current = &root;
-  while (!path.empty()) {
+  for (size_t depth = 1; !path.empty(); ++depth) {
+    if (depth > kMaxKeyDepth) return false;
     const size_t sep = path.find('\\');
     const std::string_view part = path.substr(0, sep);
     SXString name;
@@ -203,31 +206,43 @@ bool SXRegNamesEqual(SXStringView a, SXStringView b) {
   return true;
 }
 
+namespace {
+
+// Two names are equal exactly when their folded forms are.
+SXString FoldedName(SXStringView name) {
+  SXString folded(name);
+  for (char16_t& c : folded) c = SXToUpper(c);
+  return folded;
+}
+
+}  // namespace
+
 SXRegKey* SXRegKey::FindSubKey(SXStringView name) const {
-  for (const auto& sub : subkeys_)
-    if (SXRegNamesEqual(sub->name_, name)) return sub.get();
-  return nullptr;
+  const auto it = subkeyIndex_.find(FoldedName(name));
+  return it != subkeyIndex_.end() ? it->second : nullptr;
 }
 
 SXRegKey* SXRegKey::CreateSubKey(SXStringView name) {
-  if (SXRegKey* existing = FindSubKey(name)) return existing;
-  subkeys_.push_back(std::make_unique<SXRegKey>(SXString(name)));
-  return subkeys_.back().get();
+  SXRegKey*& slot = subkeyIndex_[FoldedName(name)];
+  if (slot == nullptr) {
+    subkeys_.push_back(std::make_unique<SXRegKey>(SXString(name)));
+    slot = subkeys_.back().get();
+  }
+  return slot;
 }
 
 const SXRegValue* SXRegKey::FindValue(SXStringView name) const {
-  for (const SXRegValue& v : values_)
-    if (SXRegNamesEqual(v.name, name)) return &v;
-  return nullptr;
+  const auto it = valueIndex_.find(FoldedName(name));
+  return it != valueIndex_.end() ? &values_[it->second] : nullptr;
 }
 
 void SXRegKey::SetValue(SXStringView name, uint32_t type, std::vector<uint8_t> data) {
-  for (SXRegValue& v : values_) {
-    if (SXRegNamesEqual(v.name, name)) {
-      v.type = type;
-      v.data = std::move(data);
-      return;
-    }
+  const auto [it, added] = valueIndex_.emplace(FoldedName(name), values_.size());
+  if (!added) {
+    SXRegValue& v = values_[it->second];
+    v.type = type;
+    v.data = std::move(data);
+    return;
   }
   values_.push_back(SXRegValue{SXString(name), type, std::move(data)});
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/core/SXString.h"
@@ -36,6 +37,9 @@ class SXRegKey {
   SXString name_;
   std::vector<SXRegValue> values_;
   std::vector<std::unique_ptr<SXRegKey>> subkeys_;
+  // By case-folded name, so that a file with many names side by side reads in linear time.
+  std::unordered_map<SXString, size_t> valueIndex_;
+  std::unordered_map<SXString, SXRegKey*> subkeyIndex_;
 };
 
 // Case-insensitive comparison of key and value names, as the registry compares them.

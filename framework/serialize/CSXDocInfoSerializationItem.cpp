@@ -1,6 +1,8 @@
 #include "framework/serialize/CSXDocInfoSerializationItem.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "framework/serialize/SXPictureArchive.h"
 
@@ -64,6 +66,8 @@ bool CSXDocInfoSerializationItem::Serialize(CSXArch& ar) {
     ar.SetError();
     return false;
   }
+  // Entries join those there only once all of them are read.
+  std::vector<std::unique_ptr<CSXDocInfoCustomItem>> read;
   for (int32_t i = 0; i < count; ++i) {
     int32_t kind = -1;
     ar.ReadLong(kind);
@@ -78,8 +82,9 @@ bool CSXDocInfoSerializationItem::Serialize(CSXArch& ar) {
       return false;
     }
     if (!entry->Serialize(ar)) return false;
-    entries_.push_back(std::move(entry));
+    read.push_back(std::move(entry));
   }
+  for (auto& entry : read) entries_.push_back(std::move(entry));
   return true;
 }
 

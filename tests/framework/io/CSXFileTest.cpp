@@ -184,4 +184,16 @@ TEST(CSXFile, ReadLineCountsUnitsAndHandlesEveryLineEnd) {
   EXPECT_EQ(closed.ReadLine(line, 16), 0);
 }
 
+// A stream that fails to read (here a folder opened as a file) reports no end of file: reading a
+// line must stop at the error instead of counting zero units for ever.
+TEST(CSXFile, ReadLineStopsAtAReadError) {
+  TempDir dir;
+  CSXFile f(PathOf(dir.path()), kSXFileModeLoad);
+  ASSERT_TRUE(f.IsOpen());
+  EXPECT_EQ(f.ReadLine(nullptr, 0), 0);
+  char16_t line[4] = {u'x', u'x', u'x', u'x'};
+  EXPECT_EQ(f.ReadLine(line, 4), 0);
+  EXPECT_EQ(line[0], u'\0');
+}
+
 }  // namespace

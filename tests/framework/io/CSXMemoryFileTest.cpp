@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -58,6 +59,9 @@ TEST(CSXMemoryFile, SeekIsCutToTheSizeAndRefusesBeforeTheStart) {
   EXPECT_TRUE(file.Seek(5, kSXSeekCurrent));
   EXPECT_EQ(file.GetPosition(), 35);
   EXPECT_FALSE(file.Seek(-36, kSXSeekCurrent));
+  EXPECT_FALSE(file.Seek(INT64_MIN, kSXSeekCurrent))
+      << "the most negative offset cannot be negated";
+  EXPECT_FALSE(file.Seek(INT64_MIN, kSXSeekEnd));
   EXPECT_FALSE(file.Seek(0, 3));
   EXPECT_EQ(file.GetPosition(), 35);
   CSXMemoryFile closed;

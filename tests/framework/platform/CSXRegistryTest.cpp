@@ -195,6 +195,28 @@ TEST(SXRegistry, DamagedFileFallsBackAndIsKept) {
   EXPECT_TRUE(store.Load()) << store.LastError();
 }
 
+// Keys nest as deep as the registry lets them (512 levels) and no deeper: a file nesting them
+// without end would otherwise overflow the stack when the store is written or freed.
+TEST(SXRegistry, KeyNestingIsBounded) {
+  const auto file = [](size_t depth) {
+    std::string path = "a";
+    for (size_t i = 1; i < depth; ++i) path += "\\a";
+    return "Ideora registry 1\n[]\n[" + path + "]\ndword:x=1\nend\n";
+  };
+  SXRegKey deepest(u"");
+  std::string error;
+  ASSERT_TRUE(CSXRegistry::Parse(file(512), deepest, error)) << error;
+  const SXRegKey* key = &deepest;
+  for (int level = 0; level < 512 && key != nullptr; ++level) key = key->FindSubKey(u"a");
+  ASSERT_NE(key, nullptr);
+  EXPECT_NE(key->FindValue(u"x"), nullptr);
+  for (const size_t depth : {513u, 200000u}) {
+    SXRegKey root(u"");
+    EXPECT_FALSE(CSXRegistry::Parse(file(depth), root, error)) << depth;
+    EXPECT_EQ(error, "line 3 is damaged");
+  }
+}
+
 TEST(SXRegistry, DefaultPathFollowsXdgConfigHome) {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   ASSERT_NE(xdg, nullptr);

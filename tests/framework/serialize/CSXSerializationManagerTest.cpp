@@ -159,10 +159,17 @@ TEST(DocInfoItemTest, MalformedEntriesFailTheLoad) {
       {"count beyond the data", Bytes().i32(0x445049).i32(100000).i32(0)},
       {"picture bytes beyond the data",
        Bytes().i32(0x445049).i32(1).i32(1).u32(0).i32(1).i32(1).u32(0xFFFFFFFF).u8(1)},
+      {"a good entry, then one of unknown kind",
+       Bytes().i32(0x445049).i32(2).i32(0).u32(2).utf16(u"A").u32(0).i32(9).u32(0).u32(0)},
+      {"a good entry, then one cut short",
+       Bytes().i32(0x445049).i32(2).i32(0).u32(2).utf16(u"A").u32(0).i32(0).u32(40).u32(0)},
   };
   for (const auto& [name, bytes] : cases) {
     CSXDocInfoSerializationItem item;
+    item.AddDocInfoString(u"Title", u"kept");
     EXPECT_FALSE(Load(bytes.data(), [&](CSXArch& ar) { return item.Serialize(ar); })) << name;
+    ASSERT_EQ(item.GetEntries().size(), 1u) << name << ": a failed load adds no entry";
+    EXPECT_NE(item.FindDocInfoItem(u"Title"), nullptr) << name;
   }
 }
 

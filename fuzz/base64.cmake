@@ -1,0 +1,1 @@
+ideora_fuzz(base64 ideora_framework)

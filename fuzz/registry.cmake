@@ -1,0 +1,1 @@
+ideora_fuzz(registry ideora_framework)
