@@ -7,6 +7,8 @@ namespace {
 constexpr size_t kArchiveMemoryStart = 5120;
 }  // namespace
 
+SX_IMPLEMENT_RTTI(CSXArch, RTTIObject)
+
 CSXArch::CSXArch(ISXBaseFile& file, bool loading) : m_pFile(&file), m_bStoring(!loading) {}
 
 CSXArch::CSXArch(const SXString& path, bool loading)

@@ -12,6 +12,7 @@
 #include "framework/core/SXString.h"
 #include "framework/io/CSXBlockSerializer.h"
 #include "framework/io/ISXBaseFile.h"
+#include "framework/rtti/RTTIObject.h"
 
 // The object manager's side of object references; the archive knows no kernel types. The
 // kernel installs one on the archive (SetObjectResolver) for the duration of a store or load.
@@ -32,7 +33,9 @@ struct SXObjectRef {
   int32_t id = -1;
 };
 
-class CSXArch : public ISXBaseFileStream, public CSXBlockSerializer {
+class CSXArch : public ISXBaseFileStream, public CSXBlockSerializer, public virtual RTTIObject {
+  SX_DECLARE_RTTI(CSXArch)
+
  public:
   // Over a file the caller opened and keeps; the archive never closes or deletes it.
   CSXArch(ISXBaseFile& file, bool loading);

@@ -193,10 +193,17 @@ bool CSXMemoryFile::Resize(size_t size) {
     if (m_bGrowable && m_nCapacity <= std::numeric_limits<size_t>::max() / 2) {
       capacity = std::max(size, 2 * m_nCapacity);
     }
-    uint8_t* grown = AllocZeroed(capacity);
-    if (!grown) return m_pBuffer != nullptr;  // the file stays as it was
-    if (m_pBuffer) std::memcpy(grown, m_pBuffer, std::min(size, m_nSize));
-    if (m_bOwnsBuffer) std::free(m_pBuffer);
+    uint8_t* grown;
+    if (m_bOwnsBuffer && m_pBuffer) {
+      // realloc can move large blocks without copying them.
+      grown = static_cast<uint8_t*>(std::realloc(m_pBuffer, std::max<size_t>(capacity, 1)));
+      if (!grown) return true;  // the old buffer stays
+      if (size > m_nSize) std::memset(grown + m_nSize, 0, size - m_nSize);
+    } else {
+      grown = AllocZeroed(capacity);
+      if (!grown) return m_pBuffer != nullptr;  // the file stays as it was
+      if (m_pBuffer) std::memcpy(grown, m_pBuffer, std::min(size, m_nSize));
+    }
     m_pBuffer = grown;
     m_bOwnsBuffer = true;
     m_nCapacity = capacity;

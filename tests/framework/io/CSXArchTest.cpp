@@ -322,3 +322,16 @@ TEST(CSXArchConstruction, OverCallersFileLeavesItOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CSXArchConstruction, ClassRecordNamesTheArchive) {
+  CSXArch ar(nullptr, 0, false);
+  EXPECT_STREQ(ar.GetClassID()->GetName(), "CSXArch");
+  EXPECT_EQ(FindClassID("CSXArch"), &CSXArch::classID);
+  EXPECT_TRUE(SXIsKindOf<RTTIObject>(&ar));
+  RTTIObject* base = &ar;
+  EXPECT_EQ(SXCastTo<CSXArch>(base), &ar);
+}
+
+}  // namespace

@@ -114,6 +114,18 @@ TEST(CSXBlockSerializerStoring, ClosedLinkedBlockWaitsForASiblingOrTheClose) {
   EXPECT_TRUE(ar.GetBlocks().empty());
 }
 
+TEST(CSXBlockSerializerStoring, ClosingTheArchiveWritesThePendingHeader) {
+  ideora::test::TempDir dir;
+  const SXString path = SXFromUtf8(dir.file("blocks.bin").string());
+  CSXArch ar(path, false);
+  ar.BeginBlock(4);
+  ar.WriteByte(1);
+  ar.EndBlock();
+  ar.Close();
+  EXPECT_EQ(HexDump(ideora::test::ReadWholeFile(dir.file("blocks.bin"))),
+            HexDump(Bytes().u8(4).i32(14).i32(-1).i32(-1).u8(1)));
+}
+
 TEST(CSXBlockSerializerLoading, BeginOfTheWrongTypeStaysOnTheHeader) {
   auto bytes = StoreBytes([](CSXArch& ar) {
     ar.BeginBlock(8);

@@ -128,6 +128,25 @@ TEST(CSXMemoryFile, ReadLineCountsBytesAndConsumesTheLineEnd) {
   EXPECT_EQ(file.ReadLine(line, 16), 0);
 }
 
+TEST(CSXMemoryFile, CharacterOperationsAndUnget) {
+  uint8_t buffer[8] = {'a', 0, 'b', 0, 'c', 0, 'd', 0};
+  CSXMemoryFile file(buffer, sizeof buffer);
+  EXPECT_FALSE(file.UngetWChar(u'x'));  // nothing before the start
+  EXPECT_EQ(file.ReadWChar(), u'a');
+  EXPECT_EQ(file.ReadWChar(), u'b');
+  EXPECT_EQ(file.ReadWChar(), u'c');
+  EXPECT_EQ(file.ReadWChar(), u'\0');  // the last unit is never read by character
+  EXPECT_EQ(file.GetPosition(), 6);
+  EXPECT_TRUE(file.UngetWChar(u'Z'));
+  EXPECT_EQ(file.GetPosition(), 4);
+  EXPECT_EQ(buffer[4], 'Z');
+  // A growable file makes room for a character first.
+  CSXMemoryFile growing(4, 4);
+  EXPECT_TRUE(growing.WriteWChar(u'x'));
+  EXPECT_TRUE(growing.WriteWChar(u'y'));
+  EXPECT_GT(growing.GetLength(), 4);
+}
+
 TEST(CSXMemoryFile, CloseFreesAndEmpties) {
   auto file = CreateSXMemoryFile(size_t{64});
   EXPECT_TRUE(file->IsOpen());

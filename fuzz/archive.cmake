@@ -1,0 +1,1 @@
+ideora_fuzz(archive ideora_framework)
