@@ -1,0 +1,213 @@
+#include "planning/project/CLPProjectManager.h"
+
+#include <algorithm>
+#include <set>
+
+#include "planning/core/LPKernel.h"
+#include "planning/events/CLPEventManager.h"
+#include "planning/task/CLPTask.h"
+#include "planning/tree/CLPTreeItemManager.h"
+
+bool SLPProjectManagerFields::Equals(const SLPProjectManagerFields& o) const {
+  if (projects.size() != o.projects.size()) return false;
+  for (size_t i = 0; i < projects.size(); ++i) {
+    if (projects[i].GetID() != o.projects[i].GetID()) return false;
+  }
+  return true;
+}
+
+SLPProjectManagerFields* CLPProjectManager::Fields() {
+  auto* state = static_cast<CLPProjectManagerProp*>(GetCurrentState());
+  return state ? &state->v : nullptr;
+}
+
+const SLPProjectManagerFields* CLPProjectManager::Fields() const {
+  return const_cast<CLPProjectManager*>(this)->Fields();
+}
+
+void CLPProjectManager::Serialize(CSXArch& ar) {
+  if (ar.IsStoring() || LPStoredVersion(*this) > 1) return;
+  // Old files listed the projects here; the list is rebuilt from the projects themselves.
+  int32_t count = 0;
+  ar.ReadLong(count);
+  if (count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 4)) {
+    ar.SetError();
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) ar.ReadObjectRef();
+}
+
+void CLPProjectManager::GetCreators(SXCreatorMap& creators) {
+  creators.emplace(ll_LPProject, &CLPProject::Create);
+  creators.emplace(ll_LPTreeItemManager, &CLPTreeItemManager::Create);
+  creators.emplace(ll_LPTreeItem, &CLPTreeItem::Create);
+}
+
+int32_t CLPProjectManager::GetListCount() const {
+  const SLPProjectManagerFields* f = Fields();
+  return f ? static_cast<int32_t>(f->projects.size()) : 0;
+}
+
+CLPProject* CLPProjectManager::GetListItem(int32_t index) const {
+  const SLPProjectManagerFields* f = Fields();
+  if (!f || index < 0 || index >= static_cast<int32_t>(f->projects.size())) return nullptr;
+  return f->projects[static_cast<size_t>(index)].Get();
+}
+
+IteratorT<ILPProject*> CLPProjectManager::GetProjects() const {
+  return IteratorT<ILPProject*>(new CProjectAlgFull(this, 1));
+}
+
+IteratorT<ILPProject*> CLPProjectManager::GetProjectsBackward() const {
+  return IteratorT<ILPProject*>(new CProjectAlgFull(this, -1));
+}
+
+IteratorT<CLPProject*> CLPProjectManager::Projects() const {
+  return IteratorT<CLPProject*>(new CLPListAlgT<CLPProject*, CLPProjectManager>(this, 1));
+}
+
+int32_t CLPProjectManager::IndexOf(const CLPProject* project) const {
+  if (!project) return -1;
+  const SLPProjectManagerFields* f = Fields();
+  if (!f) return 0;
+  for (size_t i = 0; i < f->projects.size(); ++i) {
+    if (f->projects[i].GetID() == project->GetID()) return static_cast<int32_t>(i);
+  }
+  return static_cast<int32_t>(f->projects.size());
+}
+
+void CLPProjectManager::Register(CLPProject* project) {
+  SLPProjectManagerFields* f = Fields();
+  if (f && IndexOf(project) == static_cast<int32_t>(f->projects.size())) {
+    f->projects.emplace_back(project);
+  }
+}
+
+CLPProject* CLPProjectManager::CreateProject() {
+  CSXObjectManager* om = GetObjectManager();
+  if (!om) return nullptr;
+  LPChange change(*this);
+  auto* project = dynamic_cast<CLPProject*>(om->CreateObject(ll_LPProject));
+  if (!project) return nullptr;
+  if (CLPEventManager* ev = LPEvents(*this)) ev->PostProjectAdd(project);
+  project->Initialise();
+  // Listeners (the map side) build the new page's topics before the call returns.
+  if (CSXKernel* kernel = GetKernelOf(*this)) kernel->GetKernelEventManager()->DispatchPending();
+  return project;
+}
+
+void CLPProjectManager::DeleteProject(ILPProject* project) {
+  auto* p = dynamic_cast<CLPProject*>(project);
+  if (!p) return;
+  const int32_t index = IndexOf(p);
+  if (index < GetListCount()) DeleteProjectAt(index);
+}
+
+void CLPProjectManager::DeleteProjectAt(int32_t index) {
+  SLPProjectManagerFields* f = Fields();
+  if (!f || index < 0 || index >= static_cast<int32_t>(f->projects.size())) return;
+  LPChange change(*this);
+  CLPProject* project = f->projects[static_cast<size_t>(index)].Get();
+  const int32_t id = f->projects[static_cast<size_t>(index)].GetID();
+  if (project) project->MarkDeleted();
+  f = Fields();
+  f->projects.erase(f->projects.begin() + index);
+  if (CLPEventManager* ev = LPEvents(*this)) ev->PostProjectDel(project, id);
+}
+
+void CLPProjectManager::SetStartDate(CLPProject* project, double date) {
+  SLPProjectFields* f = project ? project->Fields() : nullptr;
+  if (!f || LPNearlyEqual(f->start, date)) return;
+  LPChange change(*this);
+  f->start = date;
+  if (CLPEventManager* ev = LPEvents(*this)) ev->PostProjectUpdateStartDate(project);
+}
+
+void CLPProjectManager::SetFinishDate(CLPProject* project, double date) {
+  SLPProjectFields* f = project ? project->Fields() : nullptr;
+  if (!f || LPNearlyEqual(f->finish, date)) return;
+  LPChange change(*this);
+  f->finish = date;
+  if (CLPEventManager* ev = LPEvents(*this)) ev->PostProjectUpdateFinishDate(project);
+}
+
+void CLPProjectManager::SetAuthor(CLPProject* project, const SXString& text) {
+  SLPProjectFields* f = project ? project->Fields() : nullptr;
+  if (!f || f->author == text) return;
+  LPChange change(*this);
+  f->author = text;
+  if (CLPEventManager* ev = LPEvents(*this)) ev->PostProjectUpdateAutor(project);
+}
+
+void CLPProjectManager::SetCompany(CLPProject* project, const SXString& text) {
+  SLPProjectFields* f = project ? project->Fields() : nullptr;
+  if (!f || f->company == text) return;
+  LPChange change(*this);
+  f->company = text;
+  if (CLPEventManager* ev = LPEvents(*this)) ev->PostProjectUpdateCompany(project);
+}
+
+void CLPProjectManager::SetProjectName(CLPProject* project, const SXString& text) {
+  if (!project || !project->Fields()) return;
+  ILPTask* task = project->GetRootTask();
+  if (!task || task->GetName() == text) return;
+  LPChange change(*this);
+  task->SetName(text);
+  if (SLPProjectFields* f = project->Fields()) f->name = text;
+}
+
+void CLPProjectManager::AddDependentObjects(SXDependentObjects& record) {
+  const size_t listed = record.ids.size();
+  for (size_t i = 0; i < listed; ++i) {
+    auto* project = dynamic_cast<CLPProject*>(record.objectManager.FindObject(record.ids[i]));
+    if (!project) continue;
+    CLPTreeItemManager* tm = project->TreeItemManager();
+    if (tm && record.objectManager.FindObject(tm->GetID()) == tm) record.ids.push_back(tm->GetID());
+  }
+}
+
+void CLPProjectManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) {
+  (void)parameters;
+  CSXObjectManager* om = GetObjectManager();
+  CLPEventManager* ev = LPEvents(*this);
+  if (!om) return;
+  for (int32_t id : ids) {
+    auto* project = dynamic_cast<CLPProject*>(om->FindObject(id));
+    if (project && project->IsAlive() && ev) ev->PostProjectAdd(project);
+  }
+  // Tree items that came with a whole page keep that page's tree.
+  for (int32_t id : ids) {
+    auto* item = dynamic_cast<CLPTreeItem*>(om->FindObject(id));
+    if (!item || !item->IsAlive() || !item->GetManager()) continue;
+    SLPTreeItemFields* f = item->Fields();
+    f->placements.clear();
+    f->mainItem.Reset();
+    if (auto* task = dynamic_cast<CLPTask*>(item->GetItemObject())) task->SetTreeItem(item);
+    if (ev) ev->PostTreeItemAdd(item);
+  }
+}
+
+void CLPProjectManager::OnEndLoad() {
+  // Damaged files can make a tree that is not a tree (an item listed twice, under two
+  // parents, or inside itself). Such entries are dropped so that every walk ends.
+  for (int32_t i = 0; i < GetListCount(); ++i) {
+    CLPProject* project = GetListItem(i);
+    CLPTreeItem* root = project ? project->GetTreeItemOf() : nullptr;
+    if (!root || !root->Fields()) continue;
+    std::set<CLPTreeItem*> seen{root};
+    std::vector<CLPTreeItem*> stack{root};
+    while (!stack.empty()) {
+      CLPTreeItem* item = stack.back();
+      stack.pop_back();
+      SLPTreeItemFields* f = item->Fields();
+      if (!f) continue;
+      std::erase_if(f->children, [&](const LPTreeItemRef& r) {
+        CLPTreeItem* child = r.Get();
+        if (!child || !child->IsAlive() || !seen.insert(child).second) return true;
+        if (child->ParentItem() != item) return true;
+        return false;
+      });
+      for (const LPTreeItemRef& r : f->children) stack.push_back(r.Get());
+    }
+  }
+}

@@ -1,0 +1,291 @@
+#include "planning/task/CLPTask.h"
+
+#include "planning/calendar/CLPCalendarManagerMS.h"
+#include "planning/core/LPKernel.h"
+#include "planning/project/CLPProject.h"
+#include "planning/task/CLPTaskManager.h"
+#include "planning/tree/CLPTreeItemManager.h"
+
+bool SLPTaskFields::Equals(const SLPTaskFields& o) const {
+  return name == o.name && note == o.note && hyperlink == o.hyperlink &&
+         hyperlinkNumber == o.hyperlinkNumber && durationUnit == o.durationUnit &&
+         lastChanged == o.lastChanged && changedBefore == o.changedBefore &&
+         milestone == o.milestone && hasDeadline == o.hasDeadline && critical == o.critical &&
+         baseCost == o.baseCost && cost == o.cost && LPNearlyEqual(start, o.start) &&
+         LPNearlyEqual(finish, o.finish) && LPNearlyEqual(duration, o.duration) &&
+         LPNearlyEqual(designStart, o.designStart) && LPNearlyEqual(designFinish, o.designFinish) &&
+         LPNearlyEqual(designDuration, o.designDuration) && LPNearlyEqual(complete, o.complete) &&
+         LPNearlyEqual(deadline, o.deadline) && LPNearlyEqual(earlyStart, o.earlyStart) &&
+         LPNearlyEqual(earlyFinish, o.earlyFinish) && LPNearlyEqual(lateStart, o.lateStart) &&
+         LPNearlyEqual(lateFinish, o.lateFinish) && LPNearlyEqual(startSlack, o.startSlack) &&
+         LPNearlyEqual(finishSlack, o.finishSlack);
+}
+
+SLPTaskFields* CLPTask::Fields() {
+  auto* state = static_cast<CLPTaskProp*>(GetCurrentState());
+  return state ? &state->v : nullptr;
+}
+
+const SLPTaskFields* CLPTask::Fields() const {
+  return const_cast<CLPTask*>(this)->Fields();
+}
+
+CLPTaskManager* CLPTask::Manager() const {
+  return LPManager<CLPTaskManager>(*this, ll_LPTaskManager);
+}
+
+namespace {
+CLPCalendarManagerMS* Calendars(const CSXObject& o) {
+  return LPManager<CLPCalendarManagerMS>(o, ll_LPCalendarManagerMS);
+}
+}  // namespace
+
+void CLPTask::Attach() {
+  SLPTaskFields* f = Fields();
+  if (!f) return;
+  if (std::optional<SXString> word = LPGetStringProperty(*this, LPProp::TaskName)) {
+    const int32_t number = LPGetIntProperty(*this, LPProp::TaskCounter).value_or(1);
+    LPSetIntProperty(*this, LPProp::TaskCounter, number + 1);
+    f = Fields();
+    f->name = *word + SXFromUtf8(std::to_string(number));
+  }
+  const double date = LPGetDoubleProperty(*this, LPProp::DefaultStart).value_or(0.0);
+  f->start = f->finish = f->designStart = f->designFinish = date;
+}
+
+void CLPTask::Serialize(CSXArch& ar) {
+  CSXObjectManager* om = GetObjectManager();
+  SLPTaskFields* f = Fields();
+  if (!om || !f) return;
+  if (ar.IsStoring()) {
+    om->WriteObjectRef(ar, treeItem_);
+    ar.WriteBool(f->hasDeadline);
+    ar.WriteBool(f->milestone);
+    for (double v : {f->baseCost, f->duration, f->finish, f->start, f->complete, f->cost,
+                     f->deadline, f->designDuration, f->designFinish, f->designStart, f->earlyStart,
+                     f->earlyFinish, f->lateStart, f->lateFinish, f->startSlack, f->finishSlack}) {
+      ar.WriteDouble(v);
+    }
+    ar.WriteBool(f->critical);
+    ar.WriteWString(f->name);
+    ar.WriteWString(f->note);
+    ar.WriteLong(f->lastChanged);
+    ar.WriteLong(f->changedBefore);
+    ar.WriteLong(f->durationUnit);
+    ar.WriteWString(f->hyperlink);
+    ar.WriteLong(f->hyperlinkNumber);
+    return;
+  }
+  const int32_t version = LPStoredVersion(*this);
+  om->ReadObjectRef(ar, treeItem_);
+  ar.ReadBool(f->hasDeadline);
+  ar.ReadBool(f->milestone);
+  for (double* v : {&f->baseCost, &f->duration, &f->finish, &f->start, &f->complete, &f->cost,
+                    &f->deadline, &f->designDuration, &f->designFinish, &f->designStart}) {
+    ar.ReadDouble(*v);
+  }
+  if (version >= 10) {
+    for (double* v : {&f->earlyStart, &f->earlyFinish, &f->lateStart, &f->lateFinish,
+                      &f->startSlack, &f->finishSlack}) {
+      ar.ReadDouble(*v);
+    }
+    ar.ReadBool(f->critical);
+  }
+  f->name.clear();
+  f->note.clear();
+  ar.ReadWString(f->name);
+  ar.ReadWString(f->note);
+  ar.ReadLong(f->lastChanged);
+  ar.ReadLong(f->changedBefore);
+  ar.ReadLong(f->durationUnit);
+  if (version >= 11) {
+    f->hyperlink.clear();
+    ar.ReadWString(f->hyperlink);
+    ar.ReadLong(f->hyperlinkNumber);
+  }
+  if (f->duration < 0 || f->duration != f->duration) f->duration = 0.0;
+}
+
+bool CLPTask::IsRootTask() const {
+  CLPTreeItem* item = treeItem_.Get();
+  return item && !item->ParentItem() && item->GetProject();
+}
+
+CLPProject* CLPTask::GetProjectOf() const {
+  CLPTreeItem* item = treeItem_.Get();
+  return (item && !item->ParentItem()) ? item->GetProject() : nullptr;
+}
+
+void CLPTask::SetTreeItem(CLPTreeItem* item) {
+  if (!item) return;
+  treeItem_.Set(item);
+  item->SetItemObjectEverywhere(this);
+}
+
+void CLPTask::RequestRecalc(int32_t mode) {
+  if (IsDeleted()) return;
+  if (CLPTaskManager* m = Manager()) m->RecalcTask(this, mode);
+}
+
+int32_t CLPTask::GetKind() const {
+  CLPTreeItem* item = treeItem_.Get();
+  if (item && item->GetChildCount() > 0) return LPKindPhase;
+  const SLPTaskFields* f = Fields();
+  return (f && f->milestone) ? LPKindMilestone : LPKindTask;
+}
+
+#define LP_READ(Getter, field, fallback) \
+  Getter const {                         \
+    const SLPTaskFields* f = Fields();   \
+    return f ? f->field : fallback;      \
+  }
+
+LP_READ(SXString CLPTask::GetName(), name, SXString())
+LP_READ(SXString CLPTask::GetNote(), note, SXString())
+LP_READ(SXString CLPTask::GetHyperlink(), hyperlink, SXString())
+LP_READ(int32_t CLPTask::GetHyperlinkNumber(), hyperlinkNumber, -1)
+LP_READ(double CLPTask::GetStartDate(), start, 0.0)
+LP_READ(double CLPTask::GetFinishDate(), finish, 0.0)
+LP_READ(double CLPTask::GetDuration(), duration, 0.0)
+LP_READ(int32_t CLPTask::GetDurationUnit(), durationUnit, 2)
+LP_READ(double CLPTask::GetDesignStartDate(), designStart, 0.0)
+LP_READ(double CLPTask::GetDesignFinishDate(), designFinish, 0.0)
+LP_READ(double CLPTask::GetDesignDuration(), designDuration, 0.0)
+LP_READ(double CLPTask::GetBaseCost(), baseCost, 0.0)
+LP_READ(double CLPTask::GetCost(), cost, 0.0)
+LP_READ(double CLPTask::GetComplete(), complete, 0.0)
+LP_READ(bool CLPTask::HasDeadline(), hasDeadline, false)
+LP_READ(double CLPTask::GetDeadline(), deadline, 0.0)
+LP_READ(double CLPTask::GetDesignEarlyStart(), earlyStart, 0.0)
+LP_READ(double CLPTask::GetDesignEarlyFinish(), earlyFinish, 0.0)
+LP_READ(double CLPTask::GetDesignLateStart(), lateStart, 0.0)
+LP_READ(double CLPTask::GetDesignLateFinish(), lateFinish, 0.0)
+LP_READ(double CLPTask::GetDesignESEFSlack(), startSlack, -1.0)
+LP_READ(double CLPTask::GetDesignLSLFSlack(), finishSlack, -1.0)
+LP_READ(bool CLPTask::IsCriticalPath(), critical, false)
+#undef LP_READ
+
+double CLPTask::GetDurationInUnits() const {
+  CLPCalendarManagerMS* cm = Calendars(*this);
+  return cm ? cm->DaysToUnit(GetDuration(), GetDurationUnit()) : GetDuration();
+}
+
+double CLPTask::GetDesignDurationInUnits() const {
+  double days = GetDesignDuration();
+  CLPCalendarManagerMS* cm = Calendars(*this);
+  if (!cm) return days;
+  if (IsPhase()) {
+    CLPCalendarMS* cal = cm->Standard();
+    double span = 0.0;
+    if (cal && cal->WorkingTimeBetween(GetDesignStartDate(), GetDesignFinishDate(), span, nullptr))
+      days = span;
+    else
+      days = 0.0;
+  }
+  return cm->DaysToUnit(days, GetDurationUnit());
+}
+
+double CLPTask::GetDesignESEFSlackInUnits(int32_t unit) const {
+  CLPCalendarManagerMS* cm = Calendars(*this);
+  return cm ? cm->DaysToUnit(GetDesignESEFSlack(), unit) : GetDesignESEFSlack();
+}
+
+double CLPTask::GetDesignLSLFSlackInUnits(int32_t unit) const {
+  CLPCalendarManagerMS* cm = Calendars(*this);
+  return cm ? cm->DaysToUnit(GetDesignLSLFSlack(), unit) : GetDesignLSLFSlack();
+}
+
+int32_t CLPTask::GetSubtaskCount() const {
+  CLPTreeItem* item = treeItem_.Get();
+  return item ? item->GetChildCount() : 0;
+}
+
+ILPTask* CLPTask::GetSubtask(int32_t index) const {
+  CLPTreeItem* item = treeItem_.Get();
+  CLPTreeItem* child = item ? item->ChildItem(index) : nullptr;
+  return child ? child->GetTask() : nullptr;
+}
+
+ILPTreeItem* CLPTask::GetTreeItemInProject(ILPProject* project) const {
+  CLPTreeItem* item = treeItem_.Get();
+  if (!project || !item) return nullptr;
+  if (static_cast<ILPProject*>(item->GetProject()) == project) return item;
+  for (int32_t k = 0; k < item->GetPlacementCount(); ++k) {
+    CLPTreeItem* p = item->PlacementItem(k);
+    if (p && static_cast<ILPProject*>(p->GetProject()) == project) return p;
+  }
+  return nullptr;
+}
+
+// Forwarders to the task manager.
+#define LP_FORWARD(Signature, Call)             \
+  Signature {                                   \
+    if (CLPTaskManager* m = Manager()) m->Call; \
+  }
+
+LP_FORWARD(void CLPTask::SetName(const SXString& name), SetTaskName(this, name))
+LP_FORWARD(void CLPTask::SetNote(const SXString& note), SetTaskNote(this, note))
+LP_FORWARD(void CLPTask::SetHyperlink(const SXString& link, int32_t number),
+           SetTaskHyperlink(this, link, number))
+LP_FORWARD(void CLPTask::SetStartDate(double date), SetTaskStart(this, date))
+LP_FORWARD(void CLPTask::SetFinishDate(double date), SetTaskFinish(this, date))
+LP_FORWARD(void CLPTask::SetDuration(double days, int32_t unit), SetTaskDuration(this, days, unit))
+LP_FORWARD(void CLPTask::SetDurationInUnits(double value, int32_t unit),
+           SetTaskDurationInUnits(this, value, unit))
+LP_FORWARD(void CLPTask::SetStartAndDuration(double start, double days, int32_t unit),
+           SetTaskStartAndDuration(this, start, days, unit))
+LP_FORWARD(void CLPTask::SetStartAndFinish(double start, double finish),
+           SetTaskStartAndFinish(this, start, finish))
+LP_FORWARD(void CLPTask::ShiftDesign(double days), ShiftTask(this, days))
+LP_FORWARD(void CLPTask::SetBaseCost(double cost), SetTaskBaseCost(this, cost))
+LP_FORWARD(void CLPTask::SetComplete(double complete), SetTaskComplete(this, complete))
+LP_FORWARD(void CLPTask::SetCompleteAtDate(double date), SetTaskCompleteAtDate(this, date))
+LP_FORWARD(void CLPTask::SetHasDeadline(bool has), SetTaskHasDeadline(this, has))
+LP_FORWARD(void CLPTask::SetDeadline(double date), SetTaskDeadline(this, date))
+LP_FORWARD(void CLPTask::SetTaskDesignStart(double v), SetTaskDesignStart(this, v))
+LP_FORWARD(void CLPTask::SetTaskDesignFinish(double v), SetTaskDesignFinish(this, v))
+LP_FORWARD(void CLPTask::SetTaskDesignDuration(double v), SetTaskDesignDuration(this, v))
+LP_FORWARD(void CLPTask::SetTaskCost(double v), SetTaskCost(this, v))
+LP_FORWARD(void CLPTask::SetTaskEarlyStart(double v), SetTaskEarlyStart(this, v))
+LP_FORWARD(void CLPTask::SetTaskEarlyFinish(double v), SetTaskEarlyFinish(this, v))
+LP_FORWARD(void CLPTask::SetTaskLateStart(double v), SetTaskLateStart(this, v))
+LP_FORWARD(void CLPTask::SetTaskLateFinish(double v), SetTaskLateFinish(this, v))
+LP_FORWARD(void CLPTask::SetTaskStartSlack(double v), SetTaskStartSlack(this, v))
+LP_FORWARD(void CLPTask::SetTaskFinishSlack(double v), SetTaskFinishSlack(this, v))
+LP_FORWARD(void CLPTask::SetTaskCritical(bool v), SetTaskCritical(this, v))
+#undef LP_FORWARD
+
+ILPTask* CLPTask::AddSubtask(int32_t index) {
+  CLPTaskManager* m = Manager();
+  return m ? m->AddSubtask(this, index) : nullptr;
+}
+
+int32_t CLPTask::DeleteSubtask(int32_t index) {
+  if (CLPTaskManager* m = Manager()) m->DeleteSubtask(this, index);
+  return 0;
+}
+
+ILPTask* CLPTask::InsertPlacement(int32_t index, ILPTreeItem* target) {
+  CLPTaskManager* m = Manager();
+  return m ? m->InsertPlacement(this, index, target) : nullptr;
+}
+
+bool CLPTask::SetMilestone(bool milestone) {
+  CLPTaskManager* m = Manager();
+  return m && m->SetTaskMilestone(this, milestone);
+}
+
+double CLPTask::GetResourceCostInPeriod(double from, double to) const {
+  CLPTaskManager* m = Manager();
+  return m ? m->GetTaskCostInPeriod(const_cast<CLPTask*>(this), from, to, false) : 0.0;
+}
+
+double CLPTask::GetBaseCostInPeriod(double from, double to) const {
+  CLPTaskManager* m = Manager();
+  return m ? m->GetTaskCostInPeriod(const_cast<CLPTask*>(this), from, to, true) : 0.0;
+}
+
+double CLPTask::GetCompleteDate() const {
+  CLPTaskManager* m = Manager();
+  return m ? m->GetTaskCompleteDate(const_cast<CLPTask*>(this)) : 0.0;
+}

@@ -1,0 +1,828 @@
+#include "planning/task/CLPTaskManager.h"
+
+#include <algorithm>
+#include <set>
+
+#include "framework/kernel/CSXKernelProperty.h"
+#include "planning/calendar/CLPCalendarManagerMS.h"
+#include "planning/core/LPKernel.h"
+#include "planning/events/CLPEventManager.h"
+#include "planning/hooks/LPHooks.h"
+#include "planning/project/CLPProject.h"
+#include "planning/tree/CLPTreeItemManager.h"
+
+namespace {
+
+CLPTask* Impl(ILPTask* task) {
+  return dynamic_cast<CLPTask*>(task);
+}
+
+SLPTaskFields* FieldsOf(ILPTask* task) {
+  CLPTask* t = Impl(task);
+  return t ? t->Fields() : nullptr;
+}
+
+template <class E>
+ILPTask* TaskOf(CSXEventT<CSXEventEnum>& e) {
+  auto* ev = dynamic_cast<E*>(&e);
+  return ev ? ev->GetObject() : nullptr;
+}
+
+}  // namespace
+
+bool SLPTaskManagerFields::Equals(const SLPTaskManagerFields& o) const {
+  if (tasks.size() != o.tasks.size()) return false;
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    if (tasks[i].GetID() != o.tasks[i].GetID()) return false;
+  }
+  return startTasks == o.startTasks && endTasks == o.endTasks;
+}
+
+CLPTaskManager::CLPTaskManager(CSXContext* context) : CSXKernelManager(context) {
+  using E = CSXEventT<CSXEventEnum>;
+  auto scheduleOnly = [this](E&) {
+    scheduleNeeded_ = true;
+    return 0;
+  };
+  Subscribe(LPEventID::TaskAdd, scheduleOnly);
+  Subscribe(LPEventID::TaskDel, scheduleOnly);
+  Subscribe(LPEventID::TaskUpdateName, [](E&) { return 0; });
+  Subscribe(LPEventID::TreeItemChangeParent, [this](E& e) {
+    auto* ev = dynamic_cast<CLPEventTreeItemChangeParent*>(&e);
+    if (!ev) return 0;
+    auto modeOf = [](ILPTask* t) { return t->IsPhase() ? 0 : 1; };
+    if (ILPTreeItem* old = ev->GetOld()) {
+      if (ILPTask* t = old->GetTask()) MarkTaskForRecalc(t, modeOf(t));
+    }
+    if (ILPTreeItem* now = ev->GetNew()) {
+      if (ILPTask* t = now->GetTask()) MarkTaskForRecalc(t, 0);
+    }
+    auto* item = dynamic_cast<CLPTreeItem*>(ev->GetObject());
+    if (item && item->IsAlive()) {
+      if (ILPTask* t = item->GetTask()) MarkTaskForRecalc(t, modeOf(t));
+    }
+    scheduleNeeded_ = true;
+    return 0;
+  });
+  for (CSXEventEnum id = LPEventID::TaskUpdateStartDate; id <= LPEventID::TaskUpdateBaseCost;
+       ++id) {
+    Subscribe(id, [this](E& e) {
+      if (ILPTask* t = TaskOf<CLPEventTask>(e)) {
+        MarkTaskForRecalc(t, 0);
+        MarkSuccessors(t, false);
+      }
+      scheduleNeeded_ = true;
+      return 0;
+    });
+  }
+  Subscribe(LPEventID::AssignmentAdd, [this](E& e) {
+    auto* ev = dynamic_cast<CLPEventAssignment*>(&e);
+    ILPTaskAssignmentHooks* hooks = Assignments();
+    if (ev && hooks) MarkTaskForRecalc(hooks->GetTaskOfAssignment(ev->GetObject()), 1);
+    return 0;
+  });
+  Subscribe(LPEventID::AssignmentDel, [this](E& e) {
+    if (auto* ev = dynamic_cast<CLPEventAssignmentDel*>(&e)) MarkTaskForRecalc(ev->GetTask(), 0);
+    return 0;
+  });
+  Subscribe(LPEventID::AssignmentUpdateTask, [this](E& e) {
+    if (auto* ev = dynamic_cast<CLPEventAssignmentUpdateTask*>(&e)) {
+      MarkTaskForRecalc(ev->GetNew(), 1);
+      MarkTaskForRecalc(ev->GetOld(), 0);
+    }
+    return 0;
+  });
+  for (CSXEventEnum id = LPEventID::AssignmentUpdateResource;
+       id <= LPEventID::AssignmentUpdateManHourPeriods; ++id) {
+    Subscribe(id, [this](E& e) {
+      auto* ev = dynamic_cast<CLPEventAssignment*>(&e);
+      ILPTaskAssignmentHooks* hooks = Assignments();
+      if (ev && hooks) MarkTaskForRecalc(hooks->GetTaskOfAssignment(ev->GetObject()), 1);
+      return 0;
+    });
+  }
+  auto resourceCost = [this](E& e) {
+    auto* ev = dynamic_cast<CLPEventResource*>(&e);
+    ILPTaskAssignmentHooks* hooks = Assignments();
+    if (ev && hooks) {
+      hooks->ForEachTaskOfResource(ev->GetObject(),
+                                   [this](ILPTask* t) { MarkTaskForRecalc(t, 1); });
+    }
+    return 0;
+  };
+  Subscribe(LPEventID::ResourceUpdateStdCost, resourceCost);
+  Subscribe(LPEventID::ResourceUpdateCostAccrual, resourceCost);
+  Subscribe(LPEventID::LinkAdd, [this](E& e) {
+    auto* ev = dynamic_cast<CLPEventLink*>(&e);
+    ILPLinkQueries* links = Links();
+    if (ev && links) {
+      ILPTask* to = links->GetToTask(ev->GetObject());
+      if (to && !to->IsPhase())
+        MarkTaskForRecalc(to, 0);
+      else if (ILPTask* from = links->GetFromTask(ev->GetObject()))
+        MarkSuccessors(from, true);
+    }
+    scheduleNeeded_ = true;
+    return 0;
+  });
+  Subscribe(LPEventID::LinkDel, [this](E& e) {
+    auto* ev = dynamic_cast<CLPEventLinkDel*>(&e);
+    CLPTask* to = ev ? Impl(ev->GetToTask()) : nullptr;
+    if (to && !to->IsDeleted()) {
+      CLPTreeItem* item = to->GetTreeItemOf();
+      if (to->IsPhase() && item && item->GetManager()) {
+        for (auto it = item->GetManager()->Items(item, true, true); !it.IsEnd(); it.Next()) {
+          ILPTask* t = it.Get()->GetTask();
+          if (t && !t->IsPhase()) MarkTaskForRecalc(t, 0);
+        }
+      }
+      MarkTaskForRecalc(to, 0);
+    }
+    scheduleNeeded_ = true;
+    return 0;
+  });
+  auto linkTo = [this](E& e) {
+    auto* ev = dynamic_cast<CLPEventLink*>(&e);
+    ILPLinkQueries* links = Links();
+    if (ev && links) MarkTaskForRecalc(links->GetToTask(ev->GetObject()), 0);
+    scheduleNeeded_ = true;
+    return 0;
+  };
+  Subscribe(LPEventID::LinkUpdateFrom, linkTo);
+  Subscribe(LPEventID::LinkUpdateLag, linkTo);
+  Subscribe(LPEventID::LinkUpdateType, linkTo);
+  Subscribe(LPEventID::LinkUpdateTo, [this](E& e) {
+    if (auto* ev = dynamic_cast<CLPEventLinkUpdateTo*>(&e)) {
+      MarkTaskForRecalc(ev->GetOld(), 0);
+      MarkTaskForRecalc(ev->GetNew(), 0);
+    }
+    scheduleNeeded_ = true;
+    return 0;
+  });
+  Subscribe(LPEventID::CalendarMSUpdate, [this](E& e) {
+    auto* ev = dynamic_cast<CLPEventCalendarMS*>(&e);
+    if (ev && dynamic_cast<CLPWPCalendarMS*>(ev->GetObject())) calendarChanged_ = true;
+    scheduleNeeded_ = true;
+    return 0;
+  });
+  Subscribe(CSXEventUpdateKernelProp::kID, [this](E& e) {
+    auto* ev = dynamic_cast<CSXEventUpdateKernelProp*>(&e);
+    const int32_t id = ev ? ev->GetPropertyID() : 0;
+    if (id < LPProp::HoursPerDay || id > LPProp::DaysPerMonth) return 0;
+    for (auto it = Tasks(); !it.IsEnd(); it.Next()) MarkTaskForRecalc(it.Get(), 1);
+    scheduleNeeded_ = true;
+    return 0;
+  });
+}
+
+void CLPTaskManager::Attach() {
+  if (CSXKernel* kernel = GetKernelOf(*this)) kernel->GetKernelEventManager()->AttachListener(this);
+}
+
+SLPTaskManagerFields* CLPTaskManager::Fields() {
+  auto* state = static_cast<CLPTaskManagerProp*>(GetCurrentState());
+  return state ? &state->v : nullptr;
+}
+
+const SLPTaskManagerFields* CLPTaskManager::Fields() const {
+  return const_cast<CLPTaskManager*>(this)->Fields();
+}
+
+void CLPTaskManager::Serialize(CSXArch& ar) {
+  CSXObjectManager* om = GetObjectManager();
+  SLPTaskManagerFields* f = Fields();
+  if (!om || !f) return;
+  if (ar.IsStoring())
+    om->WriteObjectRefVector(ar, f->tasks);
+  else
+    om->ReadObjectRefVector(ar, f->tasks);
+}
+
+void CLPTaskManager::GetCreators(SXCreatorMap& creators) {
+  creators.emplace(ll_LPTask, &CLPTask::Create);
+}
+
+int32_t CLPTaskManager::GetListCount() const {
+  const SLPTaskManagerFields* f = Fields();
+  return f ? static_cast<int32_t>(f->tasks.size()) : 0;
+}
+
+CLPTask* CLPTaskManager::GetListItem(int32_t index) const {
+  const SLPTaskManagerFields* f = Fields();
+  if (!f || index < 0 || index >= static_cast<int32_t>(f->tasks.size())) return nullptr;
+  return f->tasks[static_cast<size_t>(index)].Get();
+}
+
+IteratorT<ILPTask*> CLPTaskManager::GetTasks(bool taskOnly) const {
+  (void)taskOnly;  // the task-only filter walks the same list
+  return IteratorT<ILPTask*>(new CTaskAlgorithm(this, 1));
+}
+
+IteratorT<ILPTask*> CLPTaskManager::GetTasksBackward(bool taskOnly) const {
+  (void)taskOnly;
+  return IteratorT<ILPTask*>(new CTaskAlgorithm(this, -1));
+}
+
+IteratorT<CLPTask*> CLPTaskManager::Tasks() const {
+  return IteratorT<CLPTask*>(new CLPListAlgT<CLPTask*, CLPTaskManager>(this, 1));
+}
+
+void CLPTaskManager::RemoveFromList(const CLPTask* task) {
+  if (SLPTaskManagerFields* f = Fields()) {
+    std::erase_if(f->tasks,
+                  [&](const CSXObjectPtrT<CLPTask>& r) { return r.GetID() == task->GetID(); });
+  }
+}
+
+ILPTaskAssignmentHooks* CLPTaskManager::Assignments() const {
+  return LPManager<ILPTaskAssignmentHooks>(*this, ll_LPAssignmentManager);
+}
+
+ILPLinkQueries* CLPTaskManager::Links() const {
+  return LPManager<ILPLinkQueries>(*this, ll_LPLinkManager);
+}
+
+ILPDependencyQueries* CLPTaskManager::Dependencies() const {
+  return LPManager<ILPDependencyQueries>(*this, ll_LPDependencyManager);
+}
+
+CLPCalendarMS* CLPTaskManager::StandardCalendar() const {
+  auto* cm = LPManager<CLPCalendarManagerMS>(*this, ll_LPCalendarManagerMS);
+  return cm ? cm->Standard() : nullptr;
+}
+
+// Marks.
+
+bool CLPTaskManager::MarkLastChanged(ILPTask* task, int32_t which) {
+  SLPTaskFields* f = FieldsOf(task);
+  if (!f || f->lastChanged == which) return false;
+  f->changedBefore = f->lastChanged;
+  f->lastChanged = which;
+  return true;
+}
+
+void CLPTaskManager::RecalcTask(ILPTask* task, int32_t mode) {
+  if (!task) return;
+  LPChange change(*this);
+  if (!factory_) factory_ = std::make_unique<CLPTaskRecalcStrategyFactory>(GetContext());
+  CLPTaskRecalcStrategy* strategy = factory_->GetStrategy(task);
+  if (!strategy) return;
+  strategy->SetTask(task);
+  strategy->SetMode(mode);
+  if (strategy->AcceptsTask()) strategy->Recalc();
+  strategy->SetTask(nullptr);
+}
+
+void CLPTaskManager::MarkTaskForRecalc(ILPTask* task, int32_t mode) {
+  CLPTask* t = Impl(task);
+  if (!t || t->IsDeleted()) return;
+  pending_.emplace(t->GetID(), std::make_pair(t, mode));
+}
+
+void CLPTaskManager::MarkSuccessors(ILPTask* task, bool linkedOnly) {
+  ILPDependencyQueries* deps = Dependencies();
+  if (!deps) return;
+  deps->ForEachSuccessor(task, [&](ILPTask* to, bool hasLink) {
+    if (!linkedOnly || hasLink) MarkTaskForRecalc(to, 0);
+  });
+}
+
+// Listener.
+
+int CLPTaskManager::OnEventsBegin(const Group& group) {
+  (void)group;
+  pending_.clear();
+  return 0;
+}
+
+int CLPTaskManager::OnEventsEnd(const Group& group) {
+  (void)group;
+  if (calendarChanged_) {
+    ILPTaskAssignmentHooks* hooks = Assignments();
+    for (auto it = Tasks(); !it.IsEnd(); it.Next()) {
+      if (!hooks || !hooks->HasWorkAssignment(it.Get())) MarkTaskForRecalc(it.Get(), 0);
+    }
+  }
+  auto pending = std::move(pending_);
+  pending_.clear();
+  for (auto& [id, entry] : pending) entry.first->RequestRecalc(entry.second);
+  return 0;
+}
+
+int CLPTaskManager::OnDispatchBegin() {
+  scheduleNeeded_ = false;
+  calendarChanged_ = false;
+  return 0;
+}
+
+int CLPTaskManager::OnDispatchEnd() {
+  if (scheduleNeeded_ && !IsDeleted()) RecalculateSchedule();
+  return 0;
+}
+
+void CLPTaskManager::RecalculateSchedule() {
+  if (ILPDependencyQueries* deps = Dependencies()) deps->RecalculateSchedule();
+}
+
+// Setters.
+
+void CLPTaskManager::SetTaskName(ILPTask* task, const SXString& name) {
+  SLPTaskFields* f = FieldsOf(task);
+  if (!f || f->name == name) return;
+  LPChange change(*this);
+  f->name = name;
+  CLPEventManager* ev = LPEvents(*this);
+  if (ev) ev->PostTaskUpdateName(task);
+  if (CLPProject* project = Impl(task)->GetProjectOf()) {
+    if (SLPProjectFields* pf = project->Fields()) pf->name = name;
+    if (ev) ev->PostProjectUpdateName(project);
+  }
+}
+
+void CLPTaskManager::SetTaskNote(ILPTask* task, const SXString& note) {
+  SLPTaskFields* f = FieldsOf(task);
+  if (!f || f->note == note) return;
+  if (f->note.empty() == note.empty()) {
+    f->note = note;
+    return;
+  }
+  LPChange change(*this);
+  f->note = note;
+  if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateNote(task);
+}
+
+void CLPTaskManager::SetTaskHyperlink(ILPTask* task, const SXString& link, int32_t number) {
+  SLPTaskFields* f = FieldsOf(task);
+  if (!f || (f->hyperlink == link && f->hyperlinkNumber == number)) return;
+  LPChange change(*this);
+  f->hyperlink = link;
+  f->hyperlinkNumber = number;
+  if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateHyperlink(task);
+}
+
+void CLPTaskManager::SetTaskStart(ILPTask* task, double date) {
+  if (!FieldsOf(task)) return;
+  LPChange change(*this);
+  const bool moved = MarkLastChanged(task, LPMarkStart);
+  SLPTaskFields* f = FieldsOf(task);
+  if (!moved && LPNearlyEqual(f->start, date)) return;
+  f->start = date;
+  if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateStartDate(task);
+  if (ILPTaskAssignmentHooks* hooks = Assignments()) hooks->SetAssignmentsStart(task, date);
+  RecalcTask(task, 1);
+}
+
+void CLPTaskManager::SetTaskFinish(ILPTask* task, double date) {
+  if (!FieldsOf(task)) return;
+  LPChange change(*this);
+  const bool moved = MarkLastChanged(task, LPMarkFinish);
+  SLPTaskFields* f = FieldsOf(task);
+  if (!moved && LPNearlyEqual(f->finish, date)) return;
+  f->finish = date;
+  if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateFinishDate(task);
+  if (ILPTaskAssignmentHooks* hooks = Assignments()) hooks->SetAssignmentsFinish(task, date);
+  RecalcTask(task, 1);
+}
+
+void CLPTaskManager::SetTaskDuration(ILPTask* task, double days, int32_t unit) {
+  if (!FieldsOf(task)) return;
+  if (!(days >= 0.0)) days = 0.0;
+  LPChange change(*this);
+  const bool moved = MarkLastChanged(task, LPMarkDuration);
+  SLPTaskFields* f = FieldsOf(task);
+  if (!moved && LPNearlyEqual(f->duration, days) && f->durationUnit == unit) return;
+  f->duration = days;
+  f->durationUnit = unit;
+  if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateDuration(task);
+  if (ILPTaskAssignmentHooks* hooks = Assignments()) hooks->SetAssignmentsDuration(task, days);
+  RecalcTask(task, 1);
+}
+
+void CLPTaskManager::SetTaskDurationInUnits(ILPTask* task, double value, int32_t unit) {
+  auto* cm = LPManager<CLPCalendarManagerMS>(*this, ll_LPCalendarManagerMS);
+  const double days = cm ? cm->UnitToDays(value, unit) : LPUnitToDays(value, unit, {});
+  SetTaskDuration(task, days, unit);
+}
+
+void CLPTaskManager::SetTaskStartAndDuration(ILPTask* task, double start, double days,
+                                             int32_t unit) {
+  if (!FieldsOf(task)) return;
+  if (!(days >= 0.0)) days = 0.0;
+  LPChange change(*this);
+  const bool moved1 = MarkLastChanged(task, LPMarkStart);
+  const bool moved2 = MarkLastChanged(task, LPMarkDuration);
+  SLPTaskFields* f = FieldsOf(task);
+  if (!moved1 && !moved2 && LPNearlyEqual(f->start, start) && LPNearlyEqual(f->duration, days) &&
+      f->durationUnit == unit)
+    return;
+  f->start = start;
+  f->duration = days;
+  f->durationUnit = unit;
+  if (CLPEventManager* ev = LPEvents(*this)) {
+    ev->PostTaskUpdateStartDate(task);
+    ev->PostTaskUpdateDuration(task);
+  }
+  if (ILPTaskAssignmentHooks* hooks = Assignments())
+    hooks->SetAssignmentsStartDuration(task, start, days);
+  RecalcTask(task, 1);
+}
+
+void CLPTaskManager::SetTaskStartAndFinish(ILPTask* task, double start, double finish) {
+  if (!FieldsOf(task)) return;
+  if (finish < start) finish = start;
+  LPChange change(*this);
+  const bool moved1 = MarkLastChanged(task, LPMarkFinish);
+  const bool moved2 = MarkLastChanged(task, LPMarkStart);
+  SLPTaskFields* f = FieldsOf(task);
+  if (!moved1 && !moved2 && LPNearlyEqual(f->start, start) && LPNearlyEqual(f->finish, finish))
+    return;
+  f->start = start;
+  f->finish = finish;
+  if (CLPEventManager* ev = LPEvents(*this)) {
+    ev->PostTaskUpdateStartDate(task);
+    ev->PostTaskUpdateFinishDate(task);
+  }
+  if (ILPTaskAssignmentHooks* hooks = Assignments())
+    hooks->SetAssignmentsStartFinish(task, start, finish);
+  RecalcTask(task, 1);
+}
+
+void CLPTaskManager::ShiftTask(ILPTask* task, double days) {
+  SLPTaskFields* f = FieldsOf(task);
+  if (!f || days == 0.0) return;
+  LPChange change(*this);
+  const double newStart = f->designStart + days;
+  ILPTaskAssignmentHooks* hooks = Assignments();
+  if (hooks && hooks->SetAssignmentsStart(task, newStart)) {
+    MarkLastChanged(task, LPMarkDuration);
+    MarkLastChanged(task, LPMarkStart);
+    f = FieldsOf(task);
+    if (!LPNearlyEqual(f->start, newStart)) {
+      f->start = newStart;
+      if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateStartDate(task);
+    }
+    RecalcTask(task, 1);
+    if ((f = FieldsOf(task))) f->duration = f->designDuration;
+    return;
+  }
+  const double designDuration = f->designDuration;
+  task->SetStartDate(newStart);
+  task->SetDuration(designDuration, task->GetDurationUnit());
+}
+
+#define LP_PLAIN_SETTER(Name, Field, Post, Compare)            \
+  void CLPTaskManager::Name(ILPTask* task, double v) {         \
+    SLPTaskFields* f = FieldsOf(task);                         \
+    if (!f || Compare(f->Field, v)) return;                    \
+    LPChange change(*this);                                    \
+    f->Field = v;                                              \
+    if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task); \
+  }
+#define LP_SCHEDULE_SETTER(Name, Field, Post)                  \
+  void CLPTaskManager::Name(ILPTask* task, double v) {         \
+    SLPTaskFields* f = FieldsOf(task);                         \
+    if (!f || LPNearlyEqual(f->Field, v)) return;              \
+    f->Field = v;                                              \
+    if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task); \
+  }
+
+namespace {
+bool Exactly(double a, double b) {
+  return a == b;
+}
+}  // namespace
+
+LP_PLAIN_SETTER(SetTaskComplete, complete, PostTaskUpdateComplete, LPNearlyEqual)
+LP_PLAIN_SETTER(SetTaskBaseCost, baseCost, PostTaskUpdateBaseCost, Exactly)
+LP_PLAIN_SETTER(SetTaskCost, cost, PostTaskUpdateCost, Exactly)
+LP_PLAIN_SETTER(SetTaskDeadline, deadline, PostTaskUpdateDeadline, LPNearlyEqual)
+LP_SCHEDULE_SETTER(SetTaskDesignStart, designStart, PostTaskUpdateDesignStartDate)
+LP_SCHEDULE_SETTER(SetTaskDesignFinish, designFinish, PostTaskUpdateDesignFinishDate)
+LP_SCHEDULE_SETTER(SetTaskDesignDuration, designDuration, PostTaskUpdateDesignDuration)
+LP_SCHEDULE_SETTER(SetTaskEarlyStart, earlyStart, PostTaskUpdateDesignEarlyStart)
+LP_SCHEDULE_SETTER(SetTaskEarlyFinish, earlyFinish, PostTaskUpdateDesignEarlyFinish)
+LP_SCHEDULE_SETTER(SetTaskLateStart, lateStart, PostTaskUpdateDesignLateStart)
+LP_SCHEDULE_SETTER(SetTaskLateFinish, lateFinish, PostTaskUpdateDesignLateFinish)
+LP_SCHEDULE_SETTER(SetTaskStartSlack, startSlack, PostTaskUpdateDesignESEFSlack)
+LP_SCHEDULE_SETTER(SetTaskFinishSlack, finishSlack, PostTaskUpdateDesignLSLFSlack)
+#undef LP_PLAIN_SETTER
+#undef LP_SCHEDULE_SETTER
+
+void CLPTaskManager::SetTaskCritical(ILPTask* task, bool v) {
+  SLPTaskFields* f = FieldsOf(task);
+  if (!f) return;
+  f->critical = v;
+  if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateDesignIsCriticalPath(task);
+}
+
+bool CLPTaskManager::SetTaskMilestone(ILPTask* task, bool milestone) {
+  SLPTaskFields* f = FieldsOf(task);
+  if (!f || task->IsPhase()) return false;
+  if (f->milestone == milestone) return true;
+  LPChange change(*this);
+  f->milestone = milestone;
+  if (CLPEventManager* ev = LPEvents(*this)) {
+    if (milestone)
+      ev->PostTaskUpdateSetMiletone(task);
+    else
+      ev->PostTaskUpdateResetMiletone(task);
+  }
+  RecalcTask(task, 0);
+  return true;
+}
+
+void CLPTaskManager::SetTaskHasDeadline(ILPTask* task, bool has) {
+  SLPTaskFields* f = FieldsOf(task);
+  if (!f || f->hasDeadline == has) return;
+  LPChange change(*this);
+  f->hasDeadline = has;
+  if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateDeadline(task);
+}
+
+// Completion and costs.
+
+void CLPTaskManager::BuildWorkRateMap(ILPTask* task, std::map<double, double>& rates,
+                                      double& totalWork) const {
+  rates.clear();
+  totalWork = 0.0;
+  ILPTaskAssignmentHooks* hooks = Assignments();
+  if (!hooks) return;
+  std::vector<SLPWorkPeriod> periods;
+  hooks->GetWorkPeriods(task, periods);
+  for (const SLPWorkPeriod& p : periods) {
+    totalWork += p.work;
+    // A period of no length has no rate; its work counts only in the total.
+    if (!(p.finish - p.start > 0.0)) continue;
+    const double rate = p.work / (p.finish - p.start);
+    rates[p.start] += rate;
+    rates[p.finish] -= rate;
+  }
+}
+
+void CLPTaskManager::SetTaskCompleteAtDate(ILPTask* task, double date) {
+  SLPTaskFields* f = FieldsOf(task);
+  if (!f) return;
+  std::map<double, double> rates;
+  double total = 0.0;
+  BuildWorkRateMap(task, rates, total);
+  double completion = 0.0;
+  if (!rates.empty()) {
+    double done = 0.0;
+    double running = 0.0;
+    auto it = rates.begin();
+    double previous = it->first;
+    running += it->second;
+    for (++it; it != rates.end(); ++it) {
+      const double t = std::min(it->first, date);
+      if (!(t > previous)) break;
+      done += (t - previous) * running;
+      previous = t;
+      running += it->second;
+    }
+    completion = total > 0.0 ? done / total : 0.0;
+  } else if (date > f->designStart && f->designDuration > 1e-6) {
+    CLPCalendarMS* cal = StandardCalendar();
+    double worked = 0.0;
+    if (cal && cal->WorkingTimeBetween(f->designStart, date, worked, nullptr)) {
+      completion = std::clamp(worked / f->designDuration, 0.0, 1.0);
+    }
+  }
+  SetTaskComplete(task, completion);
+}
+
+double CLPTaskManager::GetTaskCompleteDate(ILPTask* task) {
+  SLPTaskFields* f = FieldsOf(task);
+  if (!f) return 0.0;
+  const double c = f->complete;
+  if (LPNearlyEqual(c, 0.0)) return f->designStart;
+  if (LPNearlyEqual(c, 1.0)) return f->designFinish;
+  if (task->IsPhase()) return f->designStart + (f->designFinish - f->designStart) * c;
+  std::map<double, double> rates;
+  double total = 0.0;
+  BuildWorkRateMap(task, rates, total);
+  if (!rates.empty()) {
+    double target = total * c;
+    double result = f->designStart;
+    double running = 0.0;
+    for (auto it = rates.begin(); it != rates.end(); ++it) {
+      running += it->second;
+      auto next = std::next(it);
+      if (next == rates.end()) break;
+      const double w = (next->first - it->first) * running;
+      if (w >= target) {
+        result = w > 0.0 ? it->first + target / w * (next->first - it->first) : it->first;
+        break;
+      }
+      target -= w;
+      if (!(target > 0.0)) break;
+    }
+    return result;
+  }
+  CLPCalendarMS* cal = StandardCalendar();
+  double end = f->designStart;
+  if (cal) cal->AddWorkingTime(f->designStart, f->designDuration * c, end, nullptr);
+  return end;
+}
+
+double CLPTaskManager::GetTaskCostInPeriod(ILPTask* task, double from, double to, bool fixedPart) {
+  CLPTask* t = Impl(task);
+  if (!t || !t->Fields()) return 0.0;
+  auto leaf = [&](CLPTask* leafTask) {
+    const SLPTaskFields* f = leafTask->Fields();
+    if (!f) return 0.0;
+    if (!fixedPart) {
+      ILPTaskAssignmentHooks* hooks = Assignments();
+      return hooks ? hooks->GetAssignmentsCostInRange(leafTask, from, to) : 0.0;
+    }
+    const double a = std::max(from, f->designStart);
+    const double b = std::min(to, f->designFinish);
+    CLPCalendarMS* cal = StandardCalendar();
+    double worked = 0.0;
+    if (b > a && f->designDuration > 0.0 && cal && cal->WorkingTimeBetween(a, b, worked, nullptr))
+      return f->baseCost * worked / f->designDuration;
+    return 0.0;
+  };
+  if (!t->IsPhase()) return leaf(t);
+  double sum = 0.0;
+  CLPTreeItem* item = t->GetTreeItemOf();
+  if (!item || !item->GetManager()) return 0.0;
+  for (auto it = item->GetManager()->Items(item, true, true); !it.IsEnd(); it.Next()) {
+    CLPTask* sub = Impl(it.Get()->GetTask());
+    if (sub && !sub->IsPhase()) sum += leaf(sub);
+  }
+  return sum;
+}
+
+// Structure.
+
+CLPTask* CLPTaskManager::AddTask(ILPTreeItem* item) {
+  CSXObjectManager* om = GetObjectManager();
+  auto* treeItem = dynamic_cast<CLPTreeItem*>(item);
+  auto* task = om ? dynamic_cast<CLPTask*>(om->CreateObject(ll_LPTask)) : nullptr;
+  if (!task) return nullptr;
+  if (SLPTaskManagerFields* f = Fields()) f->tasks.emplace_back(task);
+  if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskAdd(task);
+  task->SetTreeItem(treeItem);
+  return task;
+}
+
+ILPTask* CLPTaskManager::AddSubtask(ILPTask* parent, int32_t index) {
+  CLPTask* p = Impl(parent);
+  CLPTreeItem* parentItem = p ? p->GetTreeItemOf() : nullptr;
+  if (!parentItem || p->IsDeleted()) return nullptr;
+  const int32_t count = parentItem->GetChildCount();
+  if (index < 0 || index > count) index = count;
+  LPChange change(*this);
+  SetTaskMilestone(p, false);
+  CLPTreeItem* item = parentItem->AddChild(index);
+  CLPTask* task = item ? AddTask(item) : nullptr;
+  if (!task) return nullptr;
+  task->SetDurationInUnits(1.0, LPUnitDays);
+  if (item->GetLevel() != 0) {
+    task->SetStartDate(p->GetDesignStartDate());
+  } else if (CLPProject* project = item->GetProject()) {
+    task->SetStartDate(project->GetStartDate());
+  }
+  return task;
+}
+
+void CLPTaskManager::DeleteSubtask(ILPTask* parent, int32_t index) {
+  CLPTask* p = Impl(parent);
+  if (!p || index < 0 || index >= p->GetSubtaskCount()) return;
+  LPChange change(*this);
+  CLPTreeItem* parentItem = p->GetTreeItemOf();
+  CLPTask* sub = Impl(p->GetSubtask(index));
+  CLPTreeItem* own = sub ? sub->GetTreeItemOf() : nullptr;
+  if (own && !own->ParentItem()) {
+    parentItem->DeleteChildEverywhere(index);
+  } else if (sub) {
+    DeleteTask(sub);
+  }
+}
+
+void CLPTaskManager::DeleteTask(ILPTask* task) {
+  CLPTask* t = Impl(task);
+  if (!t || t->IsDeleted()) return;
+  CLPTreeItem* item = t->GetTreeItemOf();
+  std::vector<CLPTask*> collected;
+  std::set<CLPTask*> seen;
+  if (item && item->GetManager()) {
+    for (auto it = item->GetManager()->Items(item, false); !it.IsEnd(); it.Next()) {
+      CLPTask* sub = Impl(it.Get()->GetTask());
+      if (sub && sub != t && seen.insert(sub).second) collected.push_back(sub);
+    }
+  }
+  CLPEventManager* ev = LPEvents(*this);
+  for (CLPTask* sub : collected) {
+    RemoveFromList(sub);
+    sub->MarkDeleted();
+    if (ev) ev->PostTaskDel(sub);
+  }
+  t->MarkDeleted();
+  RemoveFromList(t);
+  if (ev) ev->PostTaskDel(t);
+  if (item && item->GetManager()) item->GetManager()->DeleteItem(item);
+}
+
+ILPTask* CLPTaskManager::InsertPlacement(ILPTask* task, int32_t index, ILPTreeItem* target) {
+  CLPTask* t = Impl(task);
+  auto* targetItem = dynamic_cast<CLPTreeItem*>(target);
+  if (!t || !targetItem || !t->GetTreeItemOf()) return nullptr;
+  index = std::clamp(index, 0, GetListCount());
+  if (ILPLinkQueries* links = Links()) {
+    if (links->CheckPlacement(targetItem, task) != 0) return nullptr;
+  }
+  CLPTreeItemManager* targetTree = targetItem->GetManager();
+  CLPTreeItem* root = targetTree ? targetTree->Root() : nullptr;
+  if (!root) return nullptr;
+  LPChange change(*this);
+  CLPTreeItem* copy = t->GetTreeItemOf()->InsertPlacement(index, root);
+  if (!copy) return nullptr;
+  t->RequestRecalc(0);
+  for (auto it = targetTree->Items(nullptr, false, true); !it.IsEnd(); it.Next()) {
+    if (auto* sub = Impl(it.Get()->GetTask())) sub->RequestRecalc(0);
+  }
+  return copy->GetTask();
+}
+
+bool CLPTaskManager::CollectTaskProjects(ILPTask* task, std::vector<CLPProject*>& projects) const {
+  CLPTask* t = Impl(task);
+  CLPTreeItem* item = t ? t->GetTreeItemOf() : nullptr;
+  if (item) {
+    projects.push_back(item->GetProject());
+    for (int32_t k = 0; k < item->GetPlacementCount(); ++k) {
+      if (CLPTreeItem* p = item->PlacementItem(k)) projects.push_back(p->GetProject());
+    }
+  }
+  return !projects.empty();
+}
+
+bool CLPTaskManager::CollectCommonProjects(ILPTask* a, ILPTask* b,
+                                           std::vector<CLPProject*>& projects) const {
+  projects.clear();
+  std::vector<CLPProject*> ofA;
+  std::vector<CLPProject*> ofB;
+  CollectTaskProjects(a, ofA);
+  CollectTaskProjects(b, ofB);
+  const std::set<CLPProject*> setA(ofA.begin(), ofA.end());
+  for (CLPProject* p : ofB) {
+    if (setA.count(p)) projects.push_back(p);
+  }
+  return !projects.empty();
+}
+
+// Copy and paste.
+
+void CLPTaskManager::AddDependentObjects(SXDependentObjects& record) {
+  CSXObjectManager& om = record.objectManager;
+  auto collect = [&](CSXObject* o) {
+    if (o && om.FindObject(o->GetID()) == o) record.ids.push_back(o->GetID());
+  };
+  const size_t listed = record.ids.size();
+  for (size_t i = 0; i < listed; ++i) {
+    auto* item = dynamic_cast<CLPTreeItem*>(om.FindObject(record.ids[i]));
+    if (!item || !item->IsAlive()) continue;
+    collect(Impl(item->GetTask()));
+  }
+  if (ILPLinkQueries* links = Links()) {
+    std::set<int32_t> inList(record.ids.begin(), record.ids.end());
+    std::vector<int32_t> linkIds;
+    links->ForEachLink([&](int32_t id, ILPTask* from, ILPTask* to) {
+      CLPTask* f = Impl(from);
+      CLPTask* t = Impl(to);
+      if (f && t && inList.count(f->GetID()) && inList.count(t->GetID())) linkIds.push_back(id);
+    });
+    for (int32_t id : linkIds) collect(om.FindObject(id));
+  }
+}
+
+void CLPTaskManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) {
+  CSXObjectManager* om = GetObjectManager();
+  if (!om) return;
+  auto targetIt = parameters.find(0);
+  auto* target = targetIt == parameters.end()
+                     ? nullptr
+                     : dynamic_cast<CLPTreeItem*>(om->FindObject(targetIt->second));
+  if (target) target = target->GetMainOrSelf();
+  if (targetIt != parameters.end() && (!target || !target->IsAlive())) {
+    // The paste has nowhere to go: the topics just read are dropped again, unlisted and
+    // unannounced, so the model is as it was before the paste.
+    for (int32_t id : ids) {
+      CSXObject* o = om->FindObject(id);
+      auto* item = dynamic_cast<CLPTreeItem*>(o);
+      if (dynamic_cast<CLPTask*>(o) || (item && !item->GetManager())) {
+        if (auto* undoable = dynamic_cast<CSXKernelObject*>(o); undoable && undoable->IsAlive())
+          undoable->MarkDeleted();
+      }
+    }
+    return;
+  }
+  CLPEventManager* ev = LPEvents(*this);
+  for (int32_t id : ids) {
+    auto* task = dynamic_cast<CLPTask*>(om->FindObject(id));
+    if (!task || !task->IsAlive()) continue;
+    if (SLPTaskManagerFields* f = Fields()) f->tasks.emplace_back(task);
+    if (ev) ev->PostTaskAdd(task);
+  }
+  if (target && target->GetManager()) target->GetManager()->OnObjectsRead(ids, parameters);
+}

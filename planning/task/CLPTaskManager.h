@@ -1,0 +1,133 @@
+#pragma once
+// The task manager: every change of a task goes through it. It brackets the change, writes the
+// task's snapshot, posts the event, tells the assignment manager and runs the task's
+// recalculation strategy; it also listens to the planning events and re-runs the strategies
+// of the tasks they touched at the end of each batch.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "framework/kernel/CSXEventManager.h"
+#include "framework/kernel/CSXObjectManager.h"
+#include "planning/core/CLPStateT.h"
+#include "planning/core/IteratorT.h"
+#include "planning/task/CLPTask.h"
+#include "planning/task/CLPTaskRecalcStrategy.h"
+
+class ILPTaskAssignmentHooks;
+class ILPLinkQueries;
+class ILPDependencyQueries;
+class CLPCalendarMS;
+
+class ILPTaskManager {
+ public:
+  virtual ~ILPTaskManager() = default;
+  virtual IteratorT<ILPTask*> GetTasks(bool taskOnly) const = 0;
+  virtual IteratorT<ILPTask*> GetTasksBackward(bool taskOnly) const = 0;
+};
+
+struct SLPTaskManagerFields {
+  std::vector<CSXObjectPtrT<CLPTask>> tasks;
+  std::set<int32_t> startTasks;
+  std::set<int32_t> endTasks;
+  bool Equals(const SLPTaskManagerFields& o) const;
+};
+using CLPTaskManagerProp = CLPStateT<SLPTaskManagerFields>;
+
+class CLPTaskManager : public ILPTaskManager,
+                       public CSXKernelManager,
+                       public CSXEventListenerT<CSXEventEnum> {
+ public:
+  explicit CLPTaskManager(CSXContext* context);
+  static CSXObject* Create(CSXContext* context) { return new CLPTaskManager(context); }
+
+  ll_ClassID GetClassID() const override { return ll_LPTaskManager; }
+  bool IsKindOf(ll_ClassID id) const override { return id == ll_LPTaskManager; }
+  void Serialize(CSXArch& ar) override;
+  void Attach() override;
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<CLPTaskManagerProp>();
+  }
+  void GetCreators(SXCreatorMap& creators) override;
+  void AddDependentObjects(SXDependentObjects& record) override;
+  void OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) override;
+
+  IteratorT<ILPTask*> GetTasks(bool taskOnly) const override;
+  IteratorT<ILPTask*> GetTasksBackward(bool taskOnly) const override;
+  IteratorT<CLPTask*> Tasks() const;
+  int32_t GetListCount() const;
+  CLPTask* GetListItem(int32_t index) const;
+
+  // Task operations (doubles equal within 1e-6).
+  void SetTaskName(ILPTask* task, const SXString& name);
+  void SetTaskNote(ILPTask* task, const SXString& note);
+  void SetTaskHyperlink(ILPTask* task, const SXString& link, int32_t number);
+  void SetTaskStart(ILPTask* task, double date);
+  void SetTaskFinish(ILPTask* task, double date);
+  void SetTaskDuration(ILPTask* task, double days, int32_t unit);
+  void SetTaskDurationInUnits(ILPTask* task, double value, int32_t unit);
+  void SetTaskStartAndDuration(ILPTask* task, double start, double days, int32_t unit);
+  void SetTaskStartAndFinish(ILPTask* task, double start, double finish);
+  void ShiftTask(ILPTask* task, double days);
+  void SetTaskComplete(ILPTask* task, double complete);
+  void SetTaskCompleteAtDate(ILPTask* task, double date);
+  double GetTaskCompleteDate(ILPTask* task);
+  void SetTaskBaseCost(ILPTask* task, double cost);
+  void SetTaskCost(ILPTask* task, double cost);
+  bool SetTaskMilestone(ILPTask* task, bool milestone);
+  void SetTaskHasDeadline(ILPTask* task, bool has);
+  void SetTaskDeadline(ILPTask* task, double date);
+  // Schedule setters: inside the caller's bracket.
+  void SetTaskDesignStart(ILPTask* task, double v);
+  void SetTaskDesignFinish(ILPTask* task, double v);
+  void SetTaskDesignDuration(ILPTask* task, double v);
+  void SetTaskEarlyStart(ILPTask* task, double v);
+  void SetTaskEarlyFinish(ILPTask* task, double v);
+  void SetTaskLateStart(ILPTask* task, double v);
+  void SetTaskLateFinish(ILPTask* task, double v);
+  void SetTaskStartSlack(ILPTask* task, double v);
+  void SetTaskFinishSlack(ILPTask* task, double v);
+  void SetTaskCritical(ILPTask* task, bool v);
+  double GetTaskCostInPeriod(ILPTask* task, double from, double to, bool fixedPart);
+
+  CLPTask* AddTask(ILPTreeItem* item);
+  ILPTask* AddSubtask(ILPTask* parent, int32_t index);
+  void DeleteSubtask(ILPTask* parent, int32_t index);
+  void DeleteTask(ILPTask* task);
+  ILPTask* InsertPlacement(ILPTask* task, int32_t index, ILPTreeItem* target);
+  bool CollectTaskProjects(ILPTask* task, std::vector<CLPProject*>& projects) const;
+  bool CollectCommonProjects(ILPTask* a, ILPTask* b, std::vector<CLPProject*>& projects) const;
+  void RecalcTask(ILPTask* task, int32_t mode);
+  bool MarkLastChanged(ILPTask* task, int32_t which);
+  // Early and late dates over the dependency graph; nothing without a dependency manager.
+  void RecalculateSchedule();
+
+  // Listener.
+  int OnEventsBegin(const Group& group) override;
+  int OnEventsEnd(const Group& group) override;
+  int OnDispatchBegin() override;
+  int OnDispatchEnd() override;
+
+ private:
+  SLPTaskManagerFields* Fields();
+  const SLPTaskManagerFields* Fields() const;
+  void RemoveFromList(const CLPTask* task);
+  void MarkTaskForRecalc(ILPTask* task, int32_t mode);
+  void MarkSuccessors(ILPTask* task, bool linkedOnly);
+  void BuildWorkRateMap(ILPTask* task, std::map<double, double>& rates, double& totalWork) const;
+  CLPCalendarMS* StandardCalendar() const;
+  ILPTaskAssignmentHooks* Assignments() const;
+  ILPLinkQueries* Links() const;
+  ILPDependencyQueries* Dependencies() const;
+
+  // Pending recalculations of this batch, by task id (a stable order).
+  std::map<int32_t, std::pair<CLPTask*, int32_t>> pending_;
+  bool calendarChanged_ = false;
+  bool scheduleNeeded_ = false;
+  std::unique_ptr<CLPTaskRecalcStrategyFactory> factory_;
+};
+
+using CTaskAlgorithm = CLPListAlgT<ILPTask*, CLPTaskManager>;

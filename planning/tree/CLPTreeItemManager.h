@@ -1,0 +1,111 @@
+#pragma once
+// The tree of one project: creates and deletes its items, moves, promotes, demotes and
+// re-parents them, keeps the copies of placed projects in step and renumbers the tree.
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "framework/kernel/CSXEventManager.h"
+#include "framework/kernel/CSXObjectManager.h"
+#include "planning/core/CLPStateT.h"
+#include "planning/core/IteratorT.h"
+#include "planning/tree/CLPTreeItem.h"
+
+class CLPProject;
+class CLPTask;
+
+class ILPTreeItemManager {
+ public:
+  virtual ~ILPTreeItemManager() = default;
+  virtual ILPTreeItem* GetRootItem() const = 0;
+  virtual ILPProject* GetProject() const = 0;
+  // Pre-order below the start item (the root for null); the start item is not yielded.
+  virtual IteratorT<ILPTreeItem*> GetItems(ILPTreeItem* start, bool withPlacedProjects) const = 0;
+  virtual IteratorT<ILPTreeItem*> GetItemsBackward(ILPTreeItem* start,
+                                                   bool withPlacedProjects) const = 0;
+  virtual IteratorT<ILPTreeItem*> GetTaskItems(ILPTreeItem* start,
+                                               bool withPlacedProjects) const = 0;
+  virtual IteratorT<ILPTreeItem*> GetTaskItemsBackward(ILPTreeItem* start,
+                                                       bool withPlacedProjects) const = 0;
+};
+
+struct SLPTreeItemManagerFields {
+  LPTreeItemRef root;
+  bool Equals(const SLPTreeItemManagerFields& o) const { return root.GetID() == o.root.GetID(); }
+};
+using CLPTreeItemManagerProp = CLPStateT<SLPTreeItemManagerFields>;
+
+class CLPTreeItemManager : public ILPTreeItemManager,
+                           public CSXKernelManager,
+                           public CSXEventListenerT<CSXEventEnum> {
+ public:
+  explicit CLPTreeItemManager(CSXContext* context);
+  static CSXObject* Create(CSXContext* context) { return new CLPTreeItemManager(context); }
+
+  ll_ClassID GetClassID() const override { return ll_LPTreeItemManager; }
+  bool IsKindOf(ll_ClassID id) const override { return id == ll_LPTreeItemManager; }
+  void Serialize(CSXArch& ar) override;
+  void Attach() override;
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<CLPTreeItemManagerProp>();
+  }
+
+  // ILPTreeItemManager.
+  ILPTreeItem* GetRootItem() const override { return Root(); }
+  ILPProject* GetProject() const override;
+  IteratorT<ILPTreeItem*> GetItems(ILPTreeItem* start, bool withPlacedProjects) const override;
+  IteratorT<ILPTreeItem*> GetItemsBackward(ILPTreeItem* start,
+                                           bool withPlacedProjects) const override;
+  IteratorT<ILPTreeItem*> GetTaskItems(ILPTreeItem* start, bool withPlacedProjects) const override;
+  IteratorT<ILPTreeItem*> GetTaskItemsBackward(ILPTreeItem* start,
+                                               bool withPlacedProjects) const override;
+  // The same walks over the implementation.
+  IteratorT<CLPTreeItem*> Items(CLPTreeItem* start, bool withPlacedProjects,
+                                bool taskOnly = false) const;
+
+  CLPTreeItem* Root() const;
+  CLPProject* Project() const { return project_.Get(); }
+  void SetProject(CLPProject* project) { project_.Set(project); }
+
+  // Structure; AddChild, DeleteChild, DeleteItem and InsertPlacement run inside the caller's
+  // change bracket, the moves open their own.
+  CLPTreeItem* CreateRootItem();
+  CLPTreeItem* AddChild(CLPTreeItem* parent, int32_t index);
+  void DeleteChild(CLPTreeItem* parent, int32_t index);
+  void DeleteChildEverywhere(CLPTreeItem* parent, int32_t index);
+  void DeleteItem(CLPTreeItem* item);
+  // Null (and no change) for a move to another project, under the item itself or into its own
+  // sub-tree, or of an item without parent.
+  CLPTreeItem* ChangeParent(CLPTreeItem* item, CLPTreeItem* newParent, int32_t index);
+  void MoveUp(CLPTreeItem* item);
+  void MoveDown(CLPTreeItem* item);
+  void ShiftLeft(CLPTreeItem* item);
+  void ShiftRight(CLPTreeItem* item);
+  CLPTreeItem* InsertPlacement(CLPTreeItem* parent, int32_t index, CLPTreeItem* rootItem);
+
+  // A paste: attaches the tree items read (params: 0 the target item, 1 the insert index).
+  void OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) override;
+
+ private:
+  CLPTreeItem* AddItem(CLPTreeItem* parent, int32_t index, CLPTreeItem* mainItem);
+  void MakePlacement(CLPTreeItem* item, CLPTreeItem* mainItem);
+  void SetParent(CLPTreeItem* item, CLPTreeItem* newParent, int32_t index);
+  void DeleteSubtree(CLPTreeItem* item);
+  void CopyChildren(CLPTreeItem* target, CLPTreeItem* source);
+  void SwapChildren(CLPTreeItem* parent, int32_t upper, CLPTreeItem* movedUp,
+                    CLPTreeItem* movedDown);
+  void BeginBatch();
+  void EndBatch();
+  void Renumber();
+
+  CSXObjectPtrT<CLPProject> project_;
+  int32_t batchDepth_ = 0;
+  std::set<CLPTask*> deletedTasks_;
+  std::set<CLPTask*> addedTasks_;
+  bool positionsDirty_ = false;
+
+ public:
+  int OnDispatchBegin() override;
+  int OnDispatchEnd() override;
+};
