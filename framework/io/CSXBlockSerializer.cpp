@@ -61,6 +61,9 @@ bool CSXBlockSerializer::BeginBlock(uint8_t type) {
     PushBlock(record);
     return !s.HasError();
   }
+  // Nothing left here (of the data or the enclosing block): no block, and no error, so a
+  // reader can test for an optional block at the end of its parent.
+  if (s.GetRemaining() == 0) return false;
   uint8_t stored = 0;
   s.ReadByte(stored);
   if (s.HasError()) {
@@ -103,6 +106,7 @@ void CSXBlockSerializer::SkipBlockRest() {
 int32_t CSXBlockSerializer::FindBlock(SXBlockCursor& cursor) {
   cursor.blocks.clear();
   ISXBaseFileStream& s = BlockStream();
+  if (s.GetRemaining() == 0) return -1;
   const int64_t position = s.GetPosition();
   const int64_t limit = m_blocks.empty() ? BlockDataLength() : m_blocks.back().end;
   SXBlockRecord record;

@@ -41,7 +41,8 @@ class CSXBlockSerializer {
   virtual ~CSXBlockSerializer() = default;
 
   // Storing: writes a header for `type` and opens the block; true. Loading: reads the header
-  // here; false with the position back on it when its type differs (or it is malformed).
+  // here; false with the position back on it when its type differs, false without an error
+  // when nothing is left of the data or of the enclosing block.
   virtual bool BeginBlock(uint8_t type);
   // Storing: closes the innermost open block. Loading: skips unread payload, drops the record.
   virtual void EndBlock();
@@ -50,7 +51,8 @@ class CSXBlockSerializer {
   // Reads the header here; its position when of the cursor's type, else as FindNextBlock.
   virtual int32_t FindBlock(SXBlockCursor& cursor);
   // Depth-first through the links: the header position of the next block of the cursor's
-  // type (the position is then on its first payload byte), or -1.
+  // type (the position is then on its first payload byte; to read it as a block, seek to the
+  // header and BeginBlock), or -1.
   virtual int32_t FindNextBlock(SXBlockCursor& cursor);
   // Loading: false, with the block error set, when `count` more bytes pass the innermost
   // block's end.

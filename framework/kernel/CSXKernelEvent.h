@@ -9,14 +9,16 @@
 #include <functional>
 #include <vector>
 
+#include "framework/rtti/RTTITyped.h"
+
 using CSXEventEnum = int32_t;
 
 template <class TEnum>
-class CSXEventT {
+class CSXEventT : public RTTITyped<TEnum> {
  public:
-  virtual ~CSXEventT() = default;
   virtual TEnum GetID() const = 0;
-  virtual bool IsKindOf(TEnum id) const {
+  TEnum GetClassID() const override { return GetID(); }
+  bool IsKindOf(TEnum id) const override {
     (void)id;
     return false;
   }

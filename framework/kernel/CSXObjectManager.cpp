@@ -5,43 +5,40 @@
 
 #include "framework/undo/CSXStateUndoManager.h"
 
-CSXObject::CSXObject(CSXContext* context) : context_(context) {
+template <class TClassID>
+CSXObjectT<TClassID>::CSXObjectT(CSXContextT<TClassID>* context) : context_(context) {
   if (context_ && context_->GetObjectManager()) context_->GetObjectManager()->AddObject(this);
 }
 
-CSXObject::~CSXObject() {
+template <class TClassID>
+CSXObjectT<TClassID>::~CSXObjectT() {
   if (context_ && context_->GetObjectManager()) context_->GetObjectManager()->RemoveObject(this);
 }
 
-CSXKernelObject::CSXKernelObject(CSXContext* context) : CSXObject(context) {
+template <class TClassID>
+CSXKernelObjectT<TClassID>::CSXKernelObjectT(CSXContextT<TClassID>* context)
+    : CSXObjectT<TClassID>(context) {
   if (context) {
     if (CSXStateUndoManager* undo = context->GetUndoManager()) undo->RegisterObject(this);
   }
 }
 
-bool CSXObjectRefBase::IsValid(const CSXObjectManager& manager) const {
-  return object_ && manager.FindObject(id_) == object_;
-}
-
-CSXObjectManager::~CSXObjectManager() {
+template <class TClassID>
+CSXObjectManagerT<TClassID>::~CSXObjectManagerT() {
   for (size_t i = 0; i < objects_.size(); ++i) {
-    if (CSXObject* o = objects_[i]) delete o;
+    if (Object* o = objects_[i]) delete o;
   }
   objects_.clear();
 }
 
-void CSXObjectManager::SetContext(CSXContext* context) {
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::SetContext(Context* context) {
   context_ = context;
   if (context_) context_->SetObjectManager(this);
 }
 
-void CSXObjectManager::ReadClassID(CSXArch& ar, ll_ClassID& id) {
-  int32_t value = ll_None;
-  ar.ReadLong(value);
-  id = static_cast<ll_ClassID>(value);
-}
-
-void CSXObjectManager::AddObject(CSXObject* object) {
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::AddObject(Object* object) {
   if (!object) return;
   int32_t id = nextId_++;
   if (id < 0 || (static_cast<size_t>(id) < objects_.size() && objects_[id])) id = nextId_++;
@@ -51,7 +48,8 @@ void CSXObjectManager::AddObject(CSXObject* object) {
   ++objectCount_;
 }
 
-void CSXObjectManager::RemoveObject(CSXObject* object) {
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::RemoveObject(Object* object) {
   const int32_t id = object->id_;
   if (id >= 0 && static_cast<size_t>(id) < objects_.size() && objects_[id] == object) {
     objects_[id] = nullptr;
@@ -59,34 +57,38 @@ void CSXObjectManager::RemoveObject(CSXObject* object) {
   }
 }
 
-CSXObject* CSXObjectManager::FindObject(int32_t id, bool translate) const {
+template <class TClassID>
+auto CSXObjectManagerT<TClassID>::FindObject(int32_t id, bool translate) const -> Object* {
   if (translate) id = TranslateLoadedId(id);
   if (id < 0 || static_cast<size_t>(id) >= objects_.size()) return nullptr;
   return objects_[id];
 }
 
-size_t CSXObjectManager::GetAliveCount() const {
+template <class TClassID>
+size_t CSXObjectManagerT<TClassID>::GetAliveCount() const {
   size_t n = 0;
-  ForEachObject([&](CSXObject* o) { n += o->IsAlive() ? 1 : 0; });
+  ForEachObject([&](Object* o) { n += o->IsAlive() ? 1 : 0; });
   return n;
 }
 
-bool CSXObjectManager::RegisterManager(ll_ClassID classId, SXObjectCreator creator) {
+template <class TClassID>
+bool CSXObjectManagerT<TClassID>::RegisterManager(TClassID classId, Creator creator) {
   if (!creator || creators_.count(classId) || managers_.count(classId)) return false;
   creators_[classId] = creator;
   singleInstance_.insert(classId);
-  CSXObject* object = CreateObject(classId);
-  auto* manager = dynamic_cast<CSXManager*>(object);
+  Object* object = CreateObject(classId);
+  auto* manager = dynamic_cast<Manager*>(object);
   managers_[classId] = manager;
   if (!manager) return false;
-  SXCreatorMap own;
+  CreatorMap own;
   manager->GetCreators(own);
   creators_.insert(own.begin(), own.end());  // an id that has a creator keeps it
   manager->OnRegistered();
   return true;
 }
 
-CSXManager* CSXObjectManager::GetManager(ll_ClassID classId) {
+template <class TClassID>
+auto CSXObjectManagerT<TClassID>::GetManager(TClassID classId) -> Manager* {
   auto cached = managerCache_.find(classId);
   if (cached != managerCache_.end() && cached->second) return cached->second;
   auto exact = managers_.find(classId);
@@ -95,7 +97,7 @@ CSXManager* CSXObjectManager::GetManager(ll_ClassID classId) {
     if (exact->second) return exact->second;
   }
   for (const auto& [id, manager] : managers_) {
-    auto* object = dynamic_cast<CSXObject*>(manager);
+    auto* object = dynamic_cast<Object*>(manager);
     if (object && object->IsKindOf(classId)) {
       managerCache_[classId] = manager;
       return manager;
@@ -104,36 +106,36 @@ CSXManager* CSXObjectManager::GetManager(ll_ClassID classId) {
   return nullptr;
 }
 
-CSXObject* CSXObjectManager::CreateObject(ll_ClassID classId) {
+template <class TClassID>
+auto CSXObjectManagerT<TClassID>::CreateObject(TClassID classId) -> Object* {
   if (singleInstance_.count(classId)) {
     auto it = managers_.find(classId);
     if (it != managers_.end() && it->second) {
-      auto* existing = dynamic_cast<CSXObject*>(it->second);
+      auto* existing = dynamic_cast<Object*>(it->second);
       if (existing && IsEqualClassID(existing->GetClassID(), classId)) return existing;
     }
   }
   auto creator = creators_.find(classId);
   if (creator == creators_.end()) return nullptr;
-  CSXObject* object = creator->second(context_);
+  Object* object = creator->second(context_);
   if (object) object->Attach();
   return object;
 }
 
-void CSXObjectManager::WriteObjectRef(CSXArch& ar, const CSXObjectRefBase& ref) const {
-  ar.WriteLong(GetStoredId(ref.object_, ref.id_));
-}
-
-int32_t CSXObjectManager::GetStoredId(const void* object, int32_t id) const {
+template <class TClassID>
+int32_t CSXObjectManagerT<TClassID>::GetStoredId(const void* object, int32_t id) const {
   // A dead object is never stored, so its id would name some other object after a reload.
-  CSXObject* found = FindObject(id);
+  Object* found = FindObject(id);
   return (found && found == object && found->IsAlive()) ? id : -1;
 }
 
-void* CSXObjectManager::FindLoadedObject(int32_t storedId) const {
+template <class TClassID>
+void* CSXObjectManagerT<TClassID>::FindLoadedObject(int32_t storedId) const {
   return FindObject(storedId, true);
 }
 
-void CSXObjectManager::SortLoadIdMap() const {
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::SortLoadIdMap() const {
   if (loadIdsSorted_) return;
   // A stored id read twice keeps its last entry, as a map assignment would.
   std::stable_sort(loadIds_.begin(), loadIds_.end(),
@@ -151,12 +153,14 @@ void CSXObjectManager::SortLoadIdMap() const {
   loadIdsSorted_ = true;
 }
 
-const std::vector<std::pair<int32_t, int32_t>>& CSXObjectManager::GetLoadIdMap() const {
+template <class TClassID>
+const std::vector<std::pair<int32_t, int32_t>>& CSXObjectManagerT<TClassID>::GetLoadIdMap() const {
   SortLoadIdMap();
   return loadIds_;
 }
 
-int32_t CSXObjectManager::TranslateLoadedId(int32_t storedId) const {
+template <class TClassID>
+int32_t CSXObjectManagerT<TClassID>::TranslateLoadedId(int32_t storedId) const {
   if (loadIds_.empty()) return storedId;
   SortLoadIdMap();
   auto it = std::lower_bound(loadIds_.begin(), loadIds_.end(), storedId,
@@ -164,12 +168,14 @@ int32_t CSXObjectManager::TranslateLoadedId(int32_t storedId) const {
   return (it != loadIds_.end() && it->first == storedId) ? it->second : storedId;
 }
 
-void CSXObjectManager::ClearLoadIdMap() {
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::ClearLoadIdMap() {
   loadIds_.clear();
   loadIdsSorted_ = true;
 }
 
-void CSXObjectManager::BeginLoad() {
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::BeginLoad() {
   if (context_) context_->BeginChange();
   for (const auto& entry : managers_) {
     if (entry.second) entry.second->OnBeginLoad();
@@ -179,7 +185,8 @@ void CSXObjectManager::BeginLoad() {
   collecting_ = true;
 }
 
-void CSXObjectManager::SerializeObject(CSXObject& object, CSXArch& ar) {
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::SerializeObject(Object& object, CSXArch& ar) {
   if (ar.IsStoring()) {
     ar.WriteLong(object.GetID());
     object.Serialize(ar);
@@ -194,16 +201,17 @@ void CSXObjectManager::SerializeObject(CSXObject& object, CSXArch& ar) {
   object.Serialize(ar);
 }
 
-void CSXObjectManager::ResolveLoadedIds() {
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   collecting_ = false;
   SortLoadIdMap();
   for (const PendingRef& p : pending_) {
-    CSXObjectRefBase& ref = *p.ref;
+    RefBase& ref = *p.ref;
     if (ref.id_ == -1) continue;
     // Only ids of objects read in this load are bound; the class must be the referenced one.
     auto it = std::lower_bound(loadIds_.begin(), loadIds_.end(), ref.id_,
                                [](const auto& e, int32_t id) { return e.first < id; });
-    CSXObject* object = nullptr;
+    Object* object = nullptr;
     if (it != loadIds_.end() && it->first == ref.id_) object = FindObject(it->second);
     if (object && p.accepts(object)) {
       ref.object_ = object;
@@ -216,7 +224,8 @@ void CSXObjectManager::ResolveLoadedIds() {
   pending_.clear();
 }
 
-void CSXObjectManager::EndLoad() {
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::EndLoad() {
   for (const auto& entry : managers_) {
     if (entry.second) entry.second->OnEndLoad();
   }
@@ -224,7 +233,8 @@ void CSXObjectManager::EndLoad() {
   if (context_) context_->EndChange();
 }
 
-bool CSXObjectManager::ReadObjects(CSXArch& ar, std::vector<int32_t>* newIds) {
+template <class TClassID>
+bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>* newIds) {
   int32_t version = -1;
   int32_t count = 0;
   ar.ReadLong(version);
@@ -232,14 +242,14 @@ bool CSXObjectManager::ReadObjects(CSXArch& ar, std::vector<int32_t>* newIds) {
   // Every object takes at least its class id and its id.
   if (ar.HasError() || count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 8)) return false;
   storedVersion_ = version;
-  std::unordered_set<CSXObject*> read;
+  std::unordered_set<Object*> read;
   for (int32_t i = 0; i < count; ++i) {
-    ll_ClassID classId = ll_None;
+    TClassID classId = Traits::kNone;
     ReadClassID(ar, classId);
     if (ar.HasError()) return false;
     if (decoder_) classId = decoder_->Decode(classId, version);
     // Records carry no length: an object that cannot be made leaves no way to find the next.
-    CSXObject* object = CreateObject(classId);
+    Object* object = CreateObject(classId);
     if (!object) return false;
     // A single-instance object named twice would read over references still pending.
     if (!read.insert(object).second) return false;
@@ -250,11 +260,12 @@ bool CSXObjectManager::ReadObjects(CSXArch& ar, std::vector<int32_t>* newIds) {
   return true;
 }
 
-bool CSXObjectManager::Serialize(CSXArch& ar) {
+template <class TClassID>
+bool CSXObjectManagerT<TClassID>::Serialize(CSXArch& ar) {
   if (ar.IsStoring()) {
     ar.WriteLong(writeVersion_);
     ar.WriteLong(static_cast<int32_t>(GetAliveCount()));
-    ForEachObject([&](CSXObject* o) {
+    ForEachObject([&](Object* o) {
       if (!o->IsAlive()) return;
       WriteClassID(ar, o->GetClassID());
       SerializeObject(*o, ar);
@@ -281,28 +292,30 @@ bool CSXObjectManager::Serialize(CSXArch& ar) {
   return true;
 }
 
-bool CSXObjectManager::WriteObjectSet(CSXArch& ar, std::vector<int32_t> ids) {
+template <class TClassID>
+bool CSXObjectManagerT<TClassID>::WriteObjectSet(CSXArch& ar, std::vector<int32_t> ids) {
   ar.WriteLong(writeVersion_);
-  SXDependentObjects record{ids, *this};
+  SXDependentObjectsT<TClassID> record{ids, *this};
   for (const auto& entry : managers_) {
     if (entry.second) entry.second->AddDependentObjects(record);
   }
-  std::vector<CSXObject*> objects;
-  std::unordered_set<CSXObject*> seen;
+  std::vector<Object*> objects;
+  std::unordered_set<Object*> seen;
   for (int32_t id : ids) {
-    CSXObject* o = FindObject(id);
+    Object* o = FindObject(id);
     if (o && o->IsAlive() && seen.insert(o).second) objects.push_back(o);
   }
   ar.WriteLong(static_cast<int32_t>(objects.size()));
-  for (CSXObject* o : objects) {
+  for (Object* o : objects) {
     WriteClassID(ar, o->GetClassID());
     SerializeObject(*o, ar);
   }
   return !ar.HasError();
 }
 
-bool CSXObjectManager::ReadObjectSet(CSXArch& ar, SXParameterMap parameters,
-                                     SXParameterMap& idMap) {
+template <class TClassID>
+bool CSXObjectManagerT<TClassID>::ReadObjectSet(CSXArch& ar, SXParameterMap parameters,
+                                                SXParameterMap& idMap) {
   pending_.clear();
   ClearLoadIdMap();
   collecting_ = true;
@@ -328,3 +341,10 @@ bool CSXObjectManager::ReadObjectSet(CSXArch& ar, SXParameterMap parameters,
   }
   return true;
 }
+
+template class CSXObjectT<ll_ClassID>;
+template class CSXKernelObjectT<ll_ClassID>;
+template class CSXObjectManagerT<ll_ClassID>;
+template class CSXObjectT<const ClassID*>;
+template class CSXKernelObjectT<const ClassID*>;
+template class CSXObjectManagerT<const ClassID*>;

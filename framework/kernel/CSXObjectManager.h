@@ -1,94 +1,144 @@
 #pragma once
-// The object store of a kernel: every model object by id, the managers by class id, creation
-// by class id, and the storing and loading of objects with the binding of their references.
+// The object store of a kernel: every object by id, the managers by class id, creation by class
+// id, and the storing and loading of objects with the binding of their references. Written once
+// over the class-id type: the model's integer class ids (ll_ClassID) and the class records of
+// the drawing and grid kernels (ClassID const *), which files hold by the class's name.
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/ll_ClassID.h"
+#include "framework/rtti/ClassID.h"
+#include "framework/rtti/RTTITyped.h"
 #include "framework/undo/CSXStateUndoObject.h"
 
-class CSXObject;
-class CSXObjectManager;
 class CSXStateUndoManager;
-template <class T>
-class CSXObjectPtrT;
+
+// How a class id compares, orders and travels in an archive.
+template <class TClassID>
+struct CSXClassIDTraits;
+
+template <>
+struct CSXClassIDTraits<ll_ClassID> {
+  static constexpr ll_ClassID kNone = ll_None;
+  static bool Equal(ll_ClassID a, ll_ClassID b) { return a == b; }
+  struct Less {
+    bool operator()(ll_ClassID a, ll_ClassID b) const { return a < b; }
+  };
+  static void Write(CSXArch& ar, ll_ClassID id) { ar.WriteLong(id); }
+  static void Read(CSXArch& ar, ll_ClassID& id) {
+    int32_t value = ll_None;
+    ar.ReadLong(value);
+    id = static_cast<ll_ClassID>(value);
+  }
+};
+
+// Class records are equal and ordered by name, so that the order does not depend on addresses.
+template <>
+struct CSXClassIDTraits<const ClassID*> {
+  static constexpr const ClassID* kNone = nullptr;
+  static const char* Name(const ClassID* id) { return (id && id->GetName()) ? id->GetName() : ""; }
+  static bool Equal(const ClassID* a, const ClassID* b) {
+    return a == b || (a && b && std::strcmp(Name(a), Name(b)) == 0);
+  }
+  struct Less {
+    bool operator()(const ClassID* a, const ClassID* b) const {
+      return std::strcmp(Name(a), Name(b)) < 0;
+    }
+  };
+  static void Write(CSXArch& ar, const ClassID* id) { ar.WriteString(Name(id)); }
+  // A name that is not registered reads as no class.
+  static void Read(CSXArch& ar, const ClassID*& id) {
+    std::string name;
+    ar.ReadString(name);
+    const ClassID* found = name.empty() ? nullptr : FindClassID(name.c_str());
+    id = (found && name == Name(found)) ? found : nullptr;
+  }
+};
+
+template <class TClassID>
+class CSXObjectManagerT;
 
 // The link every object carries back to its container; model code opens and closes its
 // change brackets through it.
-class CSXContext {
+template <class TClassID>
+class CSXContextT {
  public:
-  virtual ~CSXContext() = default;
+  virtual ~CSXContextT() = default;
   virtual void BeginChange() = 0;
   virtual bool EndChange() = 0;
   virtual void CancelChange() = 0;
   virtual CSXStateUndoManager* GetUndoManager() const = 0;
-  CSXObjectManager* GetObjectManager() const { return objectManager_; }
-  void SetObjectManager(CSXObjectManager* manager) { objectManager_ = manager; }
+  CSXObjectManagerT<TClassID>* GetObjectManager() const { return objectManager_; }
+  void SetObjectManager(CSXObjectManagerT<TClassID>* manager) { objectManager_ = manager; }
 
  private:
-  CSXObjectManager* objectManager_ = nullptr;
+  CSXObjectManagerT<TClassID>* objectManager_ = nullptr;
 };
 
 // Base of every object of an object store.
-class CSXObject {
+template <class TClassID>
+class CSXObjectT : public RTTITyped<TClassID> {
  public:
-  explicit CSXObject(CSXContext* context);
-  CSXObject(const CSXObject&) = delete;
-  CSXObject& operator=(const CSXObject&) = delete;
-  virtual ~CSXObject();
+  explicit CSXObjectT(CSXContextT<TClassID>* context);
+  CSXObjectT(const CSXObjectT&) = delete;
+  CSXObjectT& operator=(const CSXObjectT&) = delete;
+  ~CSXObjectT() override;
 
   virtual bool IsAlive() const { return true; }
   virtual void Serialize(CSXArch& ar) = 0;
   // Called once right after a creator made the object (also while loading and pasting).
   virtual void Attach() {}
   int32_t GetID() const { return id_; }
-  virtual bool IsKindOf(ll_ClassID classId) const {
-    (void)classId;
-    return false;
-  }
-  virtual ll_ClassID GetClassID() const = 0;
-  CSXContext* GetContext() const { return context_; }
-  CSXObjectManager* GetObjectManager() const { return context_->GetObjectManager(); }
+  CSXContextT<TClassID>* GetContext() const { return context_; }
+  CSXObjectManagerT<TClassID>* GetObjectManager() const { return context_->GetObjectManager(); }
 
  private:
-  friend class CSXObjectManager;
-  CSXContext* context_;
+  friend class CSXObjectManagerT<TClassID>;
+  CSXContextT<TClassID>* context_;
   int32_t id_ = -1;
 };
 
-// A model object whose persistent fields live in undoable snapshots.
-class CSXKernelObject : public CSXObject, public CSXStateUndoObject {
+// An object whose persistent fields live in undoable snapshots.
+template <class TClassID>
+class CSXKernelObjectT : public CSXObjectT<TClassID>, public CSXStateUndoObject {
  public:
-  explicit CSXKernelObject(CSXContext* context);
+  explicit CSXKernelObjectT(CSXContextT<TClassID>* context);
   bool IsAlive() const override { return !IsDeleted(); }
 };
 
 // Handed to the managers before a set of copied objects is written, so that they can add the
 // ids of objects the listed ones depend on.
-struct SXDependentObjects {
+template <class TClassID>
+struct SXDependentObjectsT {
   std::vector<int32_t>& ids;
-  CSXObjectManager& objectManager;
+  CSXObjectManagerT<TClassID>& objectManager;
 };
 using SXParameterMap = std::map<int32_t, int32_t>;
 
-using SXObjectCreator = CSXObject* (*)(CSXContext* context);
-using SXCreatorMap = std::map<ll_ClassID, SXObjectCreator>;
+template <class TClassID>
+using SXObjectCreatorT = CSXObjectT<TClassID>* (*)(CSXContextT<TClassID>* context);
+template <class TClassID>
+using SXCreatorMapT =
+    std::map<TClassID, SXObjectCreatorT<TClassID>, typename CSXClassIDTraits<TClassID>::Less>;
 
 // Manager facet: a manager owns the objects of its classes.
-class CSXManager {
+template <class TClassID>
+class CSXManagerT {
  public:
-  virtual ~CSXManager() = default;
-  virtual void GetCreators(SXCreatorMap& creators) { (void)creators; }
+  virtual ~CSXManagerT() = default;
+  virtual void GetCreators(SXCreatorMapT<TClassID>& creators) { (void)creators; }
   virtual void OnRegistered() {}
   virtual void OnBeginLoad() {}
   virtual void OnEndLoad() {}
-  virtual void AddDependentObjects(SXDependentObjects& record) { (void)record; }
+  virtual void AddDependentObjects(SXDependentObjectsT<TClassID>& record) { (void)record; }
   virtual void OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) {
     (void)ids;
     (void)parameters;
@@ -96,64 +146,105 @@ class CSXManager {
 };
 
 // Base of every model manager: a kernel object that is also a manager.
-class CSXKernelManager : public CSXKernelObject, public CSXManager {
+template <class TClassID>
+class CSXKernelManagerT : public CSXKernelObjectT<TClassID>, public CSXManagerT<TClassID> {
  public:
-  using CSXKernelObject::CSXKernelObject;
+  using CSXKernelObjectT<TClassID>::CSXKernelObjectT;
 };
 
 // Maps class ids of old files to current ones.
-class CSXClassIDDecoder {
+template <class TClassID>
+class CSXClassIDDecoderT {
  public:
-  virtual ~CSXClassIDDecoder() = default;
-  // ll_None when the stored id names no class.
-  virtual ll_ClassID Decode(int32_t storedId, int32_t loadedVersion) const = 0;
+  virtual ~CSXClassIDDecoderT() = default;
+  // The traits' kNone when the stored id names no class.
+  virtual TClassID Decode(TClassID stored, int32_t loadedVersion) const = 0;
 };
 
 // The untyped part of an object reference: the object and its id; (null, -1) for none.
-class CSXObjectRefBase {
+template <class TClassID>
+class CSXObjectRefBaseT {
  public:
-  CSXObject* GetObjectBase() const { return object_; }
+  CSXObjectT<TClassID>* GetObjectBase() const { return object_; }
   int32_t GetID() const { return id_; }
   bool IsNull() const { return object_ == nullptr; }
   // Valid when the store still maps the id to this very object.
-  bool IsValid(const CSXObjectManager& manager) const;
+  bool IsValid(const CSXObjectManagerT<TClassID>& manager) const {
+    return object_ && manager.FindObject(id_) == object_;
+  }
 
  protected:
-  friend class CSXObjectManager;
-  CSXObject* object_ = nullptr;
+  friend class CSXObjectManagerT<TClassID>;
+  CSXObjectT<TClassID>* object_ = nullptr;
   int32_t id_ = -1;
 };
 
-class CSXObjectManager : public ISXObjectResolver {
+// A typed reference to an object of the store; its wire form is the id, -1 for none.
+template <class T, class TClassID = ll_ClassID>
+class CSXObjectPtrT : public CSXObjectRefBaseT<TClassID> {
+  using Base = CSXObjectRefBaseT<TClassID>;
+
  public:
+  CSXObjectPtrT() = default;
+  CSXObjectPtrT(T* object) { Set(object); }  // NOLINT: references are made from objects
+  CSXObjectPtrT(const CSXObjectPtrT& other) = default;
+  CSXObjectPtrT& operator=(const CSXObjectPtrT& other) = default;
+
+  void Set(T* object) {
+    Base::object_ = object;
+    Base::id_ = object ? object->GetID() : -1;
+  }
+  void Reset() {
+    Base::object_ = nullptr;
+    Base::id_ = -1;
+  }
+  T* Get() const { return static_cast<T*>(Base::object_); }
+  T* operator->() const { return Get(); }
+  bool operator==(const CSXObjectPtrT& other) const {
+    return Base::object_ == other.object_ && Base::id_ == other.id_;
+  }
+  static bool Accepts(CSXObjectT<TClassID>* object) { return dynamic_cast<T*>(object) != nullptr; }
+};
+
+template <class TClassID>
+class CSXObjectManagerT : public ISXObjectResolver {
+ public:
+  using Traits = CSXClassIDTraits<TClassID>;
+  using Object = CSXObjectT<TClassID>;
+  using Manager = CSXManagerT<TClassID>;
+  using Context = CSXContextT<TClassID>;
+  using Creator = SXObjectCreatorT<TClassID>;
+  using CreatorMap = SXCreatorMapT<TClassID>;
+  using ManagerMap = std::map<TClassID, Manager*, typename Traits::Less>;
+  using RefBase = CSXObjectRefBaseT<TClassID>;
   static constexpr int32_t kDefaultWriteVersion = 1;
 
-  CSXObjectManager() = default;
-  CSXObjectManager(const CSXObjectManager&) = delete;
-  CSXObjectManager& operator=(const CSXObjectManager&) = delete;
-  ~CSXObjectManager() override;
+  CSXObjectManagerT() = default;
+  CSXObjectManagerT(const CSXObjectManagerT&) = delete;
+  CSXObjectManagerT& operator=(const CSXObjectManagerT&) = delete;
+  ~CSXObjectManagerT() override;
 
-  void SetContext(CSXContext* context);
-  CSXContext* GetContext() const { return context_; }
-  void SetClassIDDecoder(std::unique_ptr<CSXClassIDDecoder> decoder) {
+  void SetContext(Context* context);
+  Context* GetContext() const { return context_; }
+  void SetClassIDDecoder(std::unique_ptr<CSXClassIDDecoderT<TClassID>> decoder) {
     decoder_ = std::move(decoder);
   }
-  static bool IsEqualClassID(ll_ClassID a, ll_ClassID b) { return a == b; }
-  static void WriteClassID(CSXArch& ar, ll_ClassID id) { ar.WriteLong(id); }
-  static void ReadClassID(CSXArch& ar, ll_ClassID& id);
+  static bool IsEqualClassID(TClassID a, TClassID b) { return Traits::Equal(a, b); }
+  static void WriteClassID(CSXArch& ar, TClassID id) { Traits::Write(ar, id); }
+  static void ReadClassID(CSXArch& ar, TClassID& id) { Traits::Read(ar, id); }
 
-  bool RegisterManager(ll_ClassID classId, SXObjectCreator creator);
-  CSXManager* GetManager(ll_ClassID classId);
-  const std::map<ll_ClassID, CSXManager*>& GetManagers() const { return managers_; }
-  bool HasCreator(ll_ClassID classId) const { return creators_.count(classId) != 0; }
+  bool RegisterManager(TClassID classId, Creator creator);
+  Manager* GetManager(TClassID classId);
+  const ManagerMap& GetManagers() const { return managers_; }
+  bool HasCreator(TClassID classId) const { return creators_.count(classId) != 0; }
 
-  CSXObject* CreateObject(ll_ClassID classId);
-  CSXObject* FindObject(int32_t id, bool translate = false) const;
-  void AddObject(CSXObject* object);
+  Object* CreateObject(TClassID classId);
+  Object* FindObject(int32_t id, bool translate = false) const;
+  void AddObject(Object* object);
   // Every object the store holds, alive or kept for undo, in ascending id order.
   template <class F>
   void ForEachObject(F f) const {
-    for (CSXObject* o : objects_) {
+    for (Object* o : objects_) {
       if (o) f(o);
     }
   }
@@ -162,22 +253,27 @@ class CSXObjectManager : public ISXObjectResolver {
   int32_t GetNextObjectID() const { return nextId_; }
 
   // References.
-  void WriteObjectRef(CSXArch& ar, const CSXObjectRefBase& ref) const;
+  void WriteObjectRef(CSXArch& ar, const RefBase& ref) const {
+    ar.WriteLong(GetStoredId(ref.object_, ref.id_));
+  }
   template <class T>
-  void ReadObjectRef(CSXArch& ar, CSXObjectPtrT<T>& ref);
+  void ReadObjectRef(CSXArch& ar, CSXObjectPtrT<T, TClassID>& ref);
   template <class T>
-  void WriteObjectRefVector(CSXArch& ar, const std::vector<CSXObjectPtrT<T>>& refs) const;
+  void WriteObjectRefVector(CSXArch& ar, const std::vector<CSXObjectPtrT<T, TClassID>>& refs) const;
   template <class T>
-  bool ReadObjectRefVector(CSXArch& ar, std::vector<CSXObjectPtrT<T>>& refs);
+  bool ReadObjectRefVector(CSXArch& ar, std::vector<CSXObjectPtrT<T, TClassID>>& refs);
   int32_t GetStoredId(const void* object, int32_t id) const override;
   void* FindLoadedObject(int32_t storedId) const override;
 
   // Loading and storing.
   void BeginLoad();
-  void SerializeObject(CSXObject& object, CSXArch& ar);
+  void SerializeObject(Object& object, CSXArch& ar);
+  // Binds the references read since BeginLoad: only to objects read in this load (through the
+  // load-id map), and only to objects of the referenced class; all others become none.
   void ResolveLoadedIds();
   void EndLoad();
-  // The whole store: false when the data is malformed or names a class without creator.
+  // The whole store: false when the data is malformed or names a class without creator; a
+  // failed load cancels its bracket, which reverts what was read.
   bool Serialize(CSXArch& ar);
   void ClearLoadIdMap();
   const std::vector<std::pair<int32_t, int32_t>>& GetLoadIdMap() const;
@@ -189,82 +285,59 @@ class CSXObjectManager : public ISXObjectResolver {
 
   // Copy and paste of object sets.
   bool WriteObjectSet(CSXArch& ar, std::vector<int32_t> ids);
+  // On failure the objects made so far stay: the caller cancels its bracket.
   bool ReadObjectSet(CSXArch& ar, SXParameterMap parameters, SXParameterMap& idMap);
 
  private:
-  friend class CSXObject;
+  friend class CSXObjectT<TClassID>;
   struct PendingRef {
-    CSXObjectRefBase* ref;
-    bool (*accepts)(CSXObject*);
+    RefBase* ref;
+    bool (*accepts)(Object*);
   };
-  void RemoveObject(CSXObject* object);
-  void AddPending(CSXObjectRefBase* ref, bool (*accepts)(CSXObject*)) {
-    pending_.push_back({ref, accepts});
-  }
+  void RemoveObject(Object* object);
   bool ReadObjects(CSXArch& ar, std::vector<int32_t>* newIds);
   int32_t TranslateLoadedId(int32_t storedId) const;
   void SortLoadIdMap() const;
 
-  std::vector<CSXObject*> objects_;  // indexed by id; ids are never reused
+  std::vector<Object*> objects_;  // indexed by id; ids are never reused
   size_t objectCount_ = 0;
   std::vector<PendingRef> pending_;
-  SXCreatorMap creators_;
-  std::set<ll_ClassID> singleInstance_;
+  CreatorMap creators_;
+  std::set<TClassID, typename Traits::Less> singleInstance_;
   mutable std::vector<std::pair<int32_t, int32_t>> loadIds_;  // stored id -> new id
   mutable bool loadIdsSorted_ = true;
-  std::map<ll_ClassID, CSXManager*> managers_;
-  std::map<ll_ClassID, CSXManager*> managerCache_;
-  CSXContext* context_ = nullptr;
+  ManagerMap managers_;
+  ManagerMap managerCache_;
+  Context* context_ = nullptr;
   int32_t nextId_ = 0;
   bool collecting_ = false;
   bool loading_ = false;
   int32_t storedVersion_ = -1;
   int32_t writeVersion_ = kDefaultWriteVersion;
-  std::unique_ptr<CSXClassIDDecoder> decoder_;
+  std::unique_ptr<CSXClassIDDecoderT<TClassID>> decoder_;
 };
 
-// A typed reference to an object of the store; its wire form is the id, -1 for none.
+template <class TClassID>
 template <class T>
-class CSXObjectPtrT : public CSXObjectRefBase {
- public:
-  CSXObjectPtrT() = default;
-  CSXObjectPtrT(T* object) { Set(object); }  // NOLINT: references are made from objects
-  CSXObjectPtrT(const CSXObjectPtrT& other) = default;
-  CSXObjectPtrT& operator=(const CSXObjectPtrT& other) = default;
-
-  void Set(T* object) {
-    object_ = object;
-    id_ = object ? object->GetID() : -1;
-  }
-  void Reset() {
-    object_ = nullptr;
-    id_ = -1;
-  }
-  T* Get() const { return static_cast<T*>(object_); }
-  T* operator->() const { return Get(); }
-  bool operator==(const CSXObjectPtrT& other) const {
-    return object_ == other.object_ && id_ == other.id_;
-  }
-  static bool Accepts(CSXObject* object) { return dynamic_cast<T*>(object) != nullptr; }
-};
-
-template <class T>
-void CSXObjectManager::ReadObjectRef(CSXArch& ar, CSXObjectPtrT<T>& ref) {
+void CSXObjectManagerT<TClassID>::ReadObjectRef(CSXArch& ar, CSXObjectPtrT<T, TClassID>& ref) {
   const int32_t id = ar.ReadObjectRef();
   ref.object_ = nullptr;
   ref.id_ = id;
-  if (collecting_ && id != -1) AddPending(&ref, &CSXObjectPtrT<T>::Accepts);
+  if (collecting_ && id != -1) pending_.push_back({&ref, &CSXObjectPtrT<T, TClassID>::Accepts});
 }
 
+template <class TClassID>
 template <class T>
-void CSXObjectManager::WriteObjectRefVector(CSXArch& ar,
-                                            const std::vector<CSXObjectPtrT<T>>& refs) const {
+void CSXObjectManagerT<TClassID>::WriteObjectRefVector(
+    CSXArch& ar, const std::vector<CSXObjectPtrT<T, TClassID>>& refs) const {
   ar.WriteLong(static_cast<int32_t>(refs.size()));
   for (const auto& r : refs) WriteObjectRef(ar, r);
 }
 
+template <class TClassID>
 template <class T>
-bool CSXObjectManager::ReadObjectRefVector(CSXArch& ar, std::vector<CSXObjectPtrT<T>>& refs) {
+bool CSXObjectManagerT<TClassID>::ReadObjectRefVector(
+    CSXArch& ar, std::vector<CSXObjectPtrT<T, TClassID>>& refs) {
   int32_t count = 0;
   ar.ReadLong(count);
   if (ar.HasError() || count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 4)) {
@@ -272,13 +345,36 @@ bool CSXObjectManager::ReadObjectRefVector(CSXArch& ar, std::vector<CSXObjectPtr
     return false;
   }
   // Sized first: pending references point into the vector, so it must not move afterwards.
-  refs.assign(static_cast<size_t>(count), CSXObjectPtrT<T>());
+  refs.assign(static_cast<size_t>(count), CSXObjectPtrT<T, TClassID>());
   for (auto& r : refs) ReadObjectRef(ar, r);
   return !ar.HasError();
 }
 
+extern template class CSXObjectT<ll_ClassID>;
+extern template class CSXKernelObjectT<ll_ClassID>;
+extern template class CSXObjectManagerT<ll_ClassID>;
+extern template class CSXObjectT<const ClassID*>;
+extern template class CSXKernelObjectT<const ClassID*>;
+extern template class CSXObjectManagerT<const ClassID*>;
+
+// The model's instances.
+using CSXContext = CSXContextT<ll_ClassID>;
+using CSXObject = CSXObjectT<ll_ClassID>;
+using CSXKernelObject = CSXKernelObjectT<ll_ClassID>;
+using CSXManager = CSXManagerT<ll_ClassID>;
+using CSXKernelManager = CSXKernelManagerT<ll_ClassID>;
+using CSXObjectManager = CSXObjectManagerT<ll_ClassID>;
+using CSXClassIDDecoder = CSXClassIDDecoderT<ll_ClassID>;
+using CSXObjectRefBase = CSXObjectRefBaseT<ll_ClassID>;
+using SXDependentObjects = SXDependentObjectsT<ll_ClassID>;
+using SXObjectCreator = SXObjectCreatorT<ll_ClassID>;
+using SXCreatorMap = SXCreatorMapT<ll_ClassID>;
+using CSXObjectManager_RTTITyped = CSXObjectManagerT<ll_ClassID>;
+// The instance keyed by class records (drawing and grid kernels).
+using CSXObjectManager_RTTIObject = CSXObjectManagerT<const ClassID*>;
+
 // Casts the manager of a class id to its interface.
-template <class T>
-T* GetManagerAs(CSXObjectManager& manager, ll_ClassID classId) {
+template <class T, class TClassID>
+T* GetManagerAs(CSXObjectManagerT<TClassID>& manager, TClassID classId) {
   return dynamic_cast<T*>(manager.GetManager(classId));
 }

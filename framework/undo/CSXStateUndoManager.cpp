@@ -143,10 +143,12 @@ std::vector<CSXStateUndoObject*> CSXStateUndoManager::TakeTouchedInOrder() {
   std::vector<CSXStateUndoObject*> objects;
   objects.swap(touched_);
   for (CSXStateUndoObject* o : objects) o->touched_ = false;
-  std::sort(objects.begin(), objects.end(),
-            [](const CSXStateUndoObject* a, const CSXStateUndoObject* b) {
-              return a->serial_ < b->serial_;
-            });
+  auto bySerial = [](const CSXStateUndoObject* a, const CSXStateUndoObject* b) {
+    return a->serial_ < b->serial_;
+  };
+  if (!std::is_sorted(objects.begin(), objects.end(), bySerial)) {
+    std::sort(objects.begin(), objects.end(), bySerial);
+  }
   return objects;
 }
 

@@ -41,6 +41,8 @@ CSXStateUndoObjectData* CSXStateUndoObject::GetCurrentState() {
 
 CSXStateUndoObjectData* CSXStateUndoObject::CreateNextState() {
   std::unique_ptr<CSXStateUndoObjectData> data = CreateStateData();
+  // Every object that lives through a step holds at least a base and a current snapshot.
+  if (states_.capacity() < 2) states_.reserve(2);
   data->SetNumber(states_.empty() ? 1 : states_.back()->GetNumber() + 1);
   states_.push_back(std::move(data));
   return states_.back().get();

@@ -123,6 +123,7 @@ void CLPCalendarManagerMS::DeleteCalendar(ILPCalendarMS* calendar) {
   while (at < f->calendars.size() && f->calendars[at].GetID() != cal->GetID()) ++at;
   if (at == 0 || at == f->calendars.size()) return;
   LPChange change(*this);
+  f = Fields();
   f->calendars.erase(f->calendars.begin() + static_cast<std::ptrdiff_t>(at));
   cal->MarkDeleted();
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostCalendarMSDel(cal);
@@ -154,6 +155,7 @@ void CLPCalendarManagerMS::SetName(CLPCalendarMS* cal, const SXString& name) {
   SLPCalendarFields* f = cal ? cal->Fields() : nullptr;
   if (!f || f->name == name) return;
   LPChange change(*this);
+  f = cal->Fields();
   f->name = name;
   ReportUpdate(cal);
 }
@@ -182,6 +184,7 @@ void CLPCalendarManagerMS::SetWeekDayDefault(CLPCalendarMS* cal, int32_t day, bo
   SLPCalendarFields* f = cal ? cal->Fields() : nullptr;
   if (!f || day < 0 || day > 6 || (f->week[day].isDefault != 0) == flag) return;
   LPChange change(*this);
+  f = cal->Fields();
   f->week[day].isDefault = flag ? 1 : 0;
   ReportUpdate(cal);
 }
@@ -190,6 +193,7 @@ void CLPCalendarManagerMS::SetWeekDayWorking(CLPCalendarMS* cal, int32_t day, bo
   SLPCalendarFields* f = cal ? cal->Fields() : nullptr;
   if (!f || day < 0 || day > 6 || (f->week[day].working != 0) == flag) return;
   LPChange change(*this);
+  f = cal->Fields();
   f->week[day].isDefault = 0;
   f->week[day].working = flag ? 1 : 0;
   ReportUpdate(cal);
@@ -199,6 +203,7 @@ void CLPCalendarManagerMS::ClearWeekDayIntervals(CLPCalendarMS* cal, int32_t day
   SLPCalendarFields* f = cal ? cal->Fields() : nullptr;
   if (!f || day < 0 || day > 6 || f->week[day].intervals.empty()) return;
   LPChange change(*this);
+  f = cal->Fields();
   f->week[day].isDefault = 0;
   f->week[day].intervals.clear();
   ReportUpdate(cal);
@@ -210,6 +215,7 @@ bool CLPCalendarManagerMS::AddWeekDayInterval(CLPCalendarMS* cal, int32_t day, d
   if (to == 0.0) to = 1.0;
   if (!f || day < 0 || day > 6 || !LPIsValidInterval(from, to)) return false;
   LPChange change(*this);
+  f = cal->Fields();
   if (!f->week[day].AddInterval(from, to)) return false;
   f->week[day].isDefault = 0;
   ReportUpdate(cal);
@@ -222,6 +228,7 @@ void CLPCalendarManagerMS::SetExceptedDay(CLPCalendarMS* cal, double date, bool 
   if (!f || !CLPCalendarMS::ExceptedKey(date, key)) return;
   if ((f->excepted.count(key) != 0) == on) return;
   LPChange change(*this);
+  f = cal->Fields();
   if (on)
     f->excepted.emplace(key, SLPCalendarDay{});
   else
@@ -233,6 +240,7 @@ void CLPCalendarManagerMS::ClearExceptedDays(CLPCalendarMS* cal) {
   SLPCalendarFields* f = cal ? cal->Fields() : nullptr;
   if (!f || f->excepted.empty()) return;
   LPChange change(*this);
+  f = cal->Fields();
   f->excepted.clear();
   ReportUpdate(cal);
 }
@@ -244,6 +252,7 @@ void CLPCalendarManagerMS::SetExceptedDayWorking(CLPCalendarMS* cal, double date
   auto it = f->excepted.find(key);
   if (it == f->excepted.end() || (it->second.working != 0) == flag) return;
   LPChange change(*this);
+  it = cal->Fields()->excepted.find(key);
   it->second.working = flag ? 1 : 0;
   ReportUpdate(cal);
 }
@@ -255,6 +264,7 @@ void CLPCalendarManagerMS::ClearExceptedDayIntervals(CLPCalendarMS* cal, double 
   auto it = f->excepted.find(key);
   if (it == f->excepted.end() || it->second.intervals.empty()) return;
   LPChange change(*this);
+  it = cal->Fields()->excepted.find(key);
   it->second.intervals.clear();
   ReportUpdate(cal);
 }
@@ -267,6 +277,7 @@ bool CLPCalendarManagerMS::AddExceptedDayInterval(CLPCalendarMS* cal, double dat
   auto it = f->excepted.find(key);
   if (it == f->excepted.end()) return false;
   LPChange change(*this);
+  it = cal->Fields()->excepted.find(key);
   if (!it->second.AddInterval(from, to)) return false;
   ReportUpdate(cal);
   return true;

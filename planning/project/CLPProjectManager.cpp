@@ -119,6 +119,7 @@ void CLPProjectManager::SetStartDate(CLPProject* project, double date) {
   SLPProjectFields* f = project ? project->Fields() : nullptr;
   if (!f || LPNearlyEqual(f->start, date)) return;
   LPChange change(*this);
+  f = project->Fields();
   f->start = date;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostProjectUpdateStartDate(project);
 }
@@ -127,6 +128,7 @@ void CLPProjectManager::SetFinishDate(CLPProject* project, double date) {
   SLPProjectFields* f = project ? project->Fields() : nullptr;
   if (!f || LPNearlyEqual(f->finish, date)) return;
   LPChange change(*this);
+  f = project->Fields();
   f->finish = date;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostProjectUpdateFinishDate(project);
 }
@@ -135,6 +137,7 @@ void CLPProjectManager::SetAuthor(CLPProject* project, const SXString& text) {
   SLPProjectFields* f = project ? project->Fields() : nullptr;
   if (!f || f->author == text) return;
   LPChange change(*this);
+  f = project->Fields();
   f->author = text;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostProjectUpdateAutor(project);
 }
@@ -143,6 +146,7 @@ void CLPProjectManager::SetCompany(CLPProject* project, const SXString& text) {
   SLPProjectFields* f = project ? project->Fields() : nullptr;
   if (!f || f->company == text) return;
   LPChange change(*this);
+  f = project->Fields();
   f->company = text;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostProjectUpdateCompany(project);
 }

@@ -43,7 +43,13 @@ CLPCalendarManagerMS* Calendars(const CSXObject& o) {
 void CLPTask::Attach() {
   SLPTaskFields* f = Fields();
   if (!f) return;
-  if (std::optional<SXString> word = LPGetStringProperty(*this, LPProp::TaskName)) {
+  // A task read from a file or a copy gets its name from its record; numbering it would only
+  // use up (and, for a refused paste, change) the document's counter.
+  CSXObjectManager* om = GetObjectManager();
+  const bool reading = om && om->IsCollecting();
+  std::optional<SXString> word;
+  if (!reading) word = LPGetStringProperty(*this, LPProp::TaskName);
+  if (word) {
     const int32_t number = LPGetIntProperty(*this, LPProp::TaskCounter).value_or(1);
     LPSetIntProperty(*this, LPProp::TaskCounter, number + 1);
     f = Fields();

@@ -330,6 +330,7 @@ void CLPTaskManager::SetTaskName(ILPTask* task, const SXString& name) {
   SLPTaskFields* f = FieldsOf(task);
   if (!f || f->name == name) return;
   LPChange change(*this);
+  f = FieldsOf(task);  // inside the step, so the change is recorded
   f->name = name;
   CLPEventManager* ev = LPEvents(*this);
   if (ev) ev->PostTaskUpdateName(task);
@@ -347,6 +348,7 @@ void CLPTaskManager::SetTaskNote(ILPTask* task, const SXString& note) {
     return;
   }
   LPChange change(*this);
+  f = FieldsOf(task);  // inside the step, so the change is recorded
   f->note = note;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateNote(task);
 }
@@ -355,6 +357,7 @@ void CLPTaskManager::SetTaskHyperlink(ILPTask* task, const SXString& link, int32
   SLPTaskFields* f = FieldsOf(task);
   if (!f || (f->hyperlink == link && f->hyperlinkNumber == number)) return;
   LPChange change(*this);
+  f = FieldsOf(task);  // inside the step, so the change is recorded
   f->hyperlink = link;
   f->hyperlinkNumber = number;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateHyperlink(task);
@@ -451,6 +454,7 @@ void CLPTaskManager::ShiftTask(ILPTask* task, double days) {
   SLPTaskFields* f = FieldsOf(task);
   if (!f || days == 0.0) return;
   LPChange change(*this);
+  f = FieldsOf(task);  // inside the step, so the change is recorded
   const double newStart = f->designStart + days;
   ILPTaskAssignmentHooks* hooks = Assignments();
   if (hooks && hooks->SetAssignmentsStart(task, newStart)) {
@@ -475,6 +479,7 @@ void CLPTaskManager::ShiftTask(ILPTask* task, double days) {
     SLPTaskFields* f = FieldsOf(task);                         \
     if (!f || Compare(f->Field, v)) return;                    \
     LPChange change(*this);                                    \
+    f = FieldsOf(task);                                        \
     f->Field = v;                                              \
     if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task); \
   }
@@ -520,6 +525,7 @@ bool CLPTaskManager::SetTaskMilestone(ILPTask* task, bool milestone) {
   if (!f || task->IsPhase()) return false;
   if (f->milestone == milestone) return true;
   LPChange change(*this);
+  f = FieldsOf(task);  // inside the step, so the change is recorded
   f->milestone = milestone;
   if (CLPEventManager* ev = LPEvents(*this)) {
     if (milestone)
@@ -535,6 +541,7 @@ void CLPTaskManager::SetTaskHasDeadline(ILPTask* task, bool has) {
   SLPTaskFields* f = FieldsOf(task);
   if (!f || f->hasDeadline == has) return;
   LPChange change(*this);
+  f = FieldsOf(task);  // inside the step, so the change is recorded
   f->hasDeadline = has;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateDeadline(task);
 }

@@ -7,7 +7,8 @@
 #include <map>
 #include <memory>
 
-class CSXContext;
+#include "framework/kernel/CSXObjectManager.h"
+
 class ILPTask;
 
 class CLPTaskRecalcStrategy {

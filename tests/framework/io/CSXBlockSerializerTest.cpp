@@ -161,6 +161,32 @@ TEST(CSXBlockSerializerLoading, EndBlockSkipsWhatTheReaderLeftUnread) {
   EXPECT_EQ(again.GetBlocks().size(), 1u);
 }
 
+TEST(CSXBlockSerializerLoading, OptionalChildrenAreReadUntilTheParentEnds) {
+  auto bytes = StoreBytes([](CSXArch& ar) {
+    ar.BeginBlock(1);
+    for (int32_t i = 0; i < 3; ++i) {
+      ar.BeginBlock(2);
+      ar.WriteLong(i);
+      ar.EndBlock();
+    }
+    ar.EndBlock();
+  });
+  CSXArch ar(bytes.data(), bytes.size(), true);
+  ASSERT_TRUE(ar.BeginBlock(1));
+  int32_t count = 0;
+  while (ar.BeginBlock(2)) {
+    int32_t v = -1;
+    ar.ReadLong(v);
+    EXPECT_EQ(v, count++);
+    ar.EndBlock();
+  }
+  ar.EndBlock();
+  EXPECT_EQ(count, 3);
+  EXPECT_FALSE(ar.HasError());
+  EXPECT_FALSE(ar.BeginBlock(1));  // at the end of the data
+  EXPECT_FALSE(ar.HasError());
+}
+
 TEST(CSXBlockSerializerLoading, ReadingPastTheBlockEndFails) {
   auto bytes = LinkedExample();
   CSXArch ar(bytes.data(), bytes.size(), true);

@@ -177,8 +177,8 @@ TEST(ObjectManagerTest, EveryTruncationOfAValidStoreFailsCleanly) {
 
 TEST(ObjectManagerTest, AClassIdDecoderTranslatesOldIds) {
   struct Decoder : CSXClassIDDecoder {
-    ll_ClassID Decode(int32_t stored, int32_t version) const override {
-      return (version <= 9 && stored == 6) ? kTestItemID : static_cast<ll_ClassID>(stored);
+    ll_ClassID Decode(ll_ClassID stored, int32_t version) const override {
+      return (version <= 9 && stored == 6) ? kTestItemID : stored;
     }
   };
   TestKernel k;

@@ -1,0 +1,1 @@
+ideora_fuzz(kernel_file ideora_framework)

@@ -1,0 +1,118 @@
+// The object store keyed by class records, as the drawing and grid kernels use it: class ids
+// travel as class names and are compared by name.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "framework/kernel/CSXObjectManager.h"
+#include "framework/rtti/RTTIObject.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "tests/framework/kernel/KernelTestObjects.h"
+#include "tests/support/TestSupport.h"
+
+using namespace ideora::test;
+using RecordId = const ClassID*;
+
+namespace {
+
+class RecordContext : public CSXContextT<RecordId> {
+ public:
+  void BeginChange() override { undo.BeginCommand(0); }
+  bool EndChange() override {
+    undo.EndCommand();
+    return true;
+  }
+  void CancelChange() override { undo.CancelCommand(); }
+  CSXStateUndoManager* GetUndoManager() const override {
+    return const_cast<CSXStateUndoManager*>(&undo);
+  }
+  CSXStateUndoManager undo;
+};
+
+struct ShapeProp : CSXStateUndoObjectData {
+  int32_t width = 0;
+  bool IsEqual(const ISXStateUndoObjectData& o) const override {
+    return width == static_cast<const ShapeProp&>(o).width;
+  }
+  void CopyFrom(const ISXStateUndoObjectData& o) override {
+    width = static_cast<const ShapeProp&>(o).width;
+  }
+};
+
+class CTestShape : public CSXKernelObjectT<RecordId>, public virtual RTTIObject {
+  SX_DECLARE_RTTI(CTestShape)
+
+ public:
+  using CSXKernelObjectT<RecordId>::CSXKernelObjectT;
+  static CSXObjectT<RecordId>* Create(CSXContextT<RecordId>* c) { return new CTestShape(c); }
+  bool IsKindOf(RecordId record) const override { return RTTIObject::IsKindOf(record); }
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<ShapeProp>();
+  }
+  void Serialize(CSXArch& ar) override {
+    auto* s = static_cast<ShapeProp*>(GetCurrentState());
+    if (ar.IsStoring()) {
+      ar.WriteInt(s->width);
+    } else {
+      ar.ReadInt(s->width);
+    }
+  }
+};
+SX_IMPLEMENT_RTTI(CTestShape, RTTIObject)
+
+class CTestShapeManager : public CSXKernelManagerT<RecordId>, public virtual RTTIObject {
+  SX_DECLARE_RTTI(CTestShapeManager)
+
+ public:
+  using CSXKernelManagerT<RecordId>::CSXKernelManagerT;
+  static CSXObjectT<RecordId>* Create(CSXContextT<RecordId>* c) { return new CTestShapeManager(c); }
+  bool IsKindOf(RecordId record) const override { return RTTIObject::IsKindOf(record); }
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<ShapeProp>();
+  }
+  void GetCreators(SXCreatorMapT<RecordId>& creators) override {
+    creators[&CTestShape::classID] = &CTestShape::Create;
+  }
+  void Serialize(CSXArch&) override {}
+};
+SX_IMPLEMENT_RTTI(CTestShapeManager, RTTIObject)
+
+struct RecordStore {
+  RecordStore() {
+    objects.SetContext(&context);
+    context.BeginChange();
+    objects.RegisterManager(&CTestShapeManager::classID, &CTestShapeManager::Create);
+    context.EndChange();
+  }
+  ~RecordStore() { context.undo.ClearHistory(); }
+  RecordContext context;
+  CSXObjectManager_RTTIObject objects;
+};
+
+TEST(RecordObjectStoreTest, ClassesTravelByNameAndAreFoundByName) {
+  RecordStore source;
+  source.objects.SetWriteVersion(2);
+  source.context.BeginChange();
+  auto* shape = static_cast<CTestShape*>(source.objects.CreateObject(&CTestShape::classID));
+  static_cast<ShapeProp*>(shape->GetCurrentState())->width = 40;
+  source.context.EndChange();
+  EXPECT_NE(source.objects.GetManager(&CTestShapeManager::classID), nullptr);
+  const std::vector<uint8_t> bytes = Store([&](CSXArch& ar) { source.objects.Serialize(ar); });
+  Bytes expected;
+  expected.i32(2).i32(2);
+  expected.u32(17).raw("CTestShapeManager").i32(0);
+  expected.u32(10).raw("CTestShape").i32(1).i32(40);
+  EXPECT_EQ(bytes, expected.data()) << HexDump(bytes);
+
+  RecordStore target;
+  ASSERT_TRUE(Load(bytes, [&](CSXArch& ar) { return target.objects.Serialize(ar); }));
+  auto* loaded = dynamic_cast<CTestShape*>(target.objects.FindObject(1, true));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(static_cast<ShapeProp*>(loaded->GetCurrentState())->width, 40);
+
+  Bytes unknown;
+  unknown.i32(2).i32(1).u32(9).raw("CNoShape1").i32(1).i32(40);
+  EXPECT_FALSE(Load(unknown.data(), [&](CSXArch& ar) { return target.objects.Serialize(ar); }));
+}
+
+}  // namespace

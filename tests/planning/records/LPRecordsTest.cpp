@@ -1,0 +1,224 @@
+// Records of the planning objects in the kernel stream: round trips, older kernel versions
+// (built by hand) and damaged data.
+
+#include <gtest/gtest.h>
+
+#include "tests/planning/support/PlanningFixture.h"
+#include "tests/support/TestSupport.h"
+
+using namespace ideora::test;
+
+namespace {
+
+constexpr double kMon = 36528.0;
+constexpr double H = 1.0 / 24.0;
+
+Bytes& WString(Bytes& b, const std::u16string& s) {
+  return b.u32(static_cast<uint32_t>(s.size() * 2)).utf16(s);
+}
+
+template <class T>
+T* Find(PlanningFixture& f) {
+  T* found = nullptr;
+  f.Objects().ForEachObject([&](CSXObject* o) {
+    if (auto* t = dynamic_cast<T*>(o); t && t->IsAlive()) found = t;
+  });
+  return found;
+}
+
+TEST(LPRecords, RoundTripKeepsEveryField) {
+  PlanningFixture f;
+  CLPProject* page = f.AddPage();
+  ILPTask* central = page->GetTreeItemOf()->ChildItem(0)->GetTask();
+  auto xy = f.AddChildren(central, {"X", "Y"});
+  f.AddChildren(xy[0], {"A", "B"});
+  CLPTask* y = xy[1];
+  y->SetNote(u"note");
+  y->SetHyperlink(u"http://example.org", 7);
+  y->SetStartAndDuration(kMon + 8 * H, 16 * H, 3);
+  y->SetHasDeadline(true);
+  y->SetDeadline(kMon + 10);
+  y->SetBaseCost(12.5);
+  page->SetAuthor(u"Ann");
+  auto* cal = dynamic_cast<CLPCalendarMS*>(f.Calendars().CreateResourceCalendar());
+  cal->SetName(u"Crew");
+  cal->SetExceptedDay(kMon + 2, true);
+  cal->SetWeekDayWorking(6, true);
+  cal->AddWeekDayInterval(6, 0.25, 0.5);
+
+  const std::vector<uint8_t> stored = f.Store();
+  PlanningFixture g;
+  ASSERT_TRUE(g.Load(stored));
+  ASSERT_EQ(g.Projects().GetProjectCount(), 1);
+  CLPProject* loaded = g.Projects().GetListItem(0);
+  EXPECT_EQ(PlanningFixture::Tree(loaded), PlanningFixture::Tree(page));
+  EXPECT_EQ(SXToUtf8(loaded->GetName()), "Page1");
+  EXPECT_EQ(SXToUtf8(loaded->GetAuthor()), "Ann");
+  EXPECT_EQ(g.Tasks().GetListCount(), f.Tasks().GetListCount());
+  CLPTask* ly =
+      PlanningFixture::Task(loaded->GetTreeItemOf()->ChildItem(0)->ChildItem(1)->GetTask());
+  ASSERT_NE(ly, nullptr);
+  EXPECT_TRUE(ly->Fields()->Equals(*y->Fields()));
+  EXPECT_EQ(ly->GetTreeItemOf()->GetTreeItemManager(), loaded->GetTreeItemManager());
+  ASSERT_EQ(g.Calendars().GetListCount(), 2);
+  CLPCalendarMS* lc = g.Calendars().GetListItem(1);
+  EXPECT_EQ(SXToUtf8(lc->GetName()), "Crew");
+  EXPECT_TRUE(lc->HasExceptedDay(kMon + 2));
+  EXPECT_TRUE(lc->IsWeekDayWorking(6));
+  // A week day taken from the base is stored with the base's values and becomes its own.
+  EXPECT_FALSE(lc->IsWeekDayDefault(1));
+  EXPECT_EQ(lc->GetBaseCalendar(), g.Calendars().GetStandardCalendar());
+  EXPECT_EQ(g.Properties().GetInt(275), 2);
+
+  // Storing again and loading once more gives the same bytes.
+  const std::vector<uint8_t> again = g.Store();
+  PlanningFixture h;
+  ASSERT_TRUE(h.Load(again));
+  EXPECT_EQ(h.Store(), again);
+}
+
+struct TaskRecordCase {
+  int32_t version;
+  bool hasSchedule;
+  bool hasHyperlink;
+};
+
+TEST(LPRecords, OlderTaskRecordsLeaveLaterFieldsAtTheirDefaults) {
+  for (const TaskRecordCase& c : {TaskRecordCase{9, false, false}, TaskRecordCase{10, true, false},
+                                  TaskRecordCase{11, true, true}}) {
+    Bytes b;
+    b.i32(c.version).i32(1).i32(ll_LPTask).i32(40);
+    b.i32(-1).u8(1).u8(0);  // tree item, has deadline, milestone
+    for (double v : {5.0, 2.0, 110.0, 100.0, 0.5, 7.0, 120.0, 2.5, 111.0, 101.0}) b.f64(v);
+    if (c.hasSchedule) {
+      for (double v : {101.0, 103.0, 104.0, 106.0, 3.0, 3.0}) b.f64(v);
+      b.u8(1);
+    }
+    WString(b, u"Old task");
+    WString(b, u"Old note");
+    b.i32(2).i32(1).i32(3);
+    if (c.hasHyperlink) WString(b, u"http://x").i32(12);
+
+    PlanningFixture f(false);
+    ASSERT_TRUE(f.Load(b.data())) << c.version;
+    CLPTask* task = Find<CLPTask>(f);
+    ASSERT_NE(task, nullptr);
+    const SLPTaskFields& t = *task->Fields();
+    EXPECT_EQ(SXToUtf8(t.name), "Old task");
+    EXPECT_EQ(SXToUtf8(t.note), "Old note");
+    EXPECT_TRUE(t.hasDeadline);
+    EXPECT_EQ(t.baseCost, 5.0);
+    EXPECT_EQ(t.start, 100.0);
+    EXPECT_EQ(t.designStart, 101.0);
+    EXPECT_EQ(t.lastChanged, 2);
+    EXPECT_EQ(t.durationUnit, 3);
+    EXPECT_EQ(t.earlyStart, c.hasSchedule ? 101.0 : 0.0) << c.version;
+    EXPECT_EQ(t.startSlack, c.hasSchedule ? 3.0 : -1.0) << c.version;
+    EXPECT_EQ(t.critical, c.hasSchedule) << c.version;
+    EXPECT_EQ(SXToUtf8(t.hyperlink), c.hasHyperlink ? "http://x" : "") << c.version;
+    EXPECT_EQ(t.hyperlinkNumber, c.hasHyperlink ? 12 : -1) << c.version;
+    // Loading names nothing: the counter is untouched.
+    EXPECT_EQ(f.Properties().GetProperty(273), nullptr);
+  }
+}
+
+void WriteDay(Bytes& b, bool withDefault, bool isDefault, bool working,
+              const std::vector<SLPInterval>& intervals) {
+  if (withDefault) b.u8(isDefault ? 1 : 0);
+  b.u8(working ? 1 : 0).i32(static_cast<int32_t>(intervals.size()));
+  for (const SLPInterval& iv : intervals) b.f64(iv.from).f64(iv.to);
+}
+
+TEST(LPRecords, CalendarsOlderThanVersion5GetTheStandardCalendarAsBase) {
+  for (int32_t version : {3, 4}) {
+    const bool withDefault = version >= 4;
+    Bytes b;
+    b.i32(version).i32(1).i32(ll_LPCalendarMS).i32(9);
+    WString(b, u"Old");
+    b.i32(7);
+    for (int32_t day = 0; day < 7; ++day) {
+      // Sunday is stored as its own working day; the rest as default days.
+      WriteDay(b, withDefault, day != 0, day == 0, {{0.25, 0.5}});
+    }
+    b.i32(1).i32(static_cast<int32_t>(kMon));
+    WriteDay(b, withDefault, true, true, {{0.5, 0.75}});
+    if (version >= 4) b.i32(-1);
+
+    PlanningFixture f(false);
+    ASSERT_TRUE(f.Load(b.data())) << version;
+    ASSERT_EQ(f.Calendars().GetListCount(), 2);
+    CLPCalendarMS* cal = f.Calendars().GetListItem(1);
+    EXPECT_EQ(SXToUtf8(cal->GetName()), "Old");
+    EXPECT_EQ(cal->GetBaseCalendar(), f.Calendars().GetStandardCalendar()) << version;
+    // Without default flags every week day keeps the new day's flag and follows the base.
+    EXPECT_EQ(cal->IsWeekDayWorking(0), version >= 4) << version;
+    EXPECT_TRUE(cal->IsWeekDayDefault(1)) << version;
+    EXPECT_EQ(cal->GetWeekDayIntervalCount(1), 2) << version;
+    EXPECT_TRUE(cal->IsExceptedDayWorking(kMon));
+    EXPECT_EQ(cal->GetExceptedDayInterval(kMon, 0), (SLPInterval{0.5, 0.75}));
+  }
+}
+
+TEST(LPRecords, OldSchedulingSettingsMoveIntoKernelProperties) {
+  Bytes b;
+  b.i32(9).i32(2).i32(ll_LPOldKernelProp).i32(3);
+  b.u8(1).f64(30.0).f64(15.0).f64(6.0);
+  // An old project manager still lists its projects; the list is read and dropped.
+  b.i32(ll_LPProjectManager).i32(4).i32(2).i32(70).i32(71);
+  PlanningFixture f(false);
+  ASSERT_TRUE(f.Load(b.data()));
+  EXPECT_TRUE(f.Properties().GetBool(257));
+  EXPECT_EQ(f.Properties().GetInt(259), 30);
+  EXPECT_EQ(f.Properties().GetInt(260), 15);
+  EXPECT_NEAR(f.Calendars().DaysToUnit(1.0, 2), 4.0, 1e-12);  // 6 hours a day
+
+  // From version 10 on the record is empty.
+  Bytes newer;
+  newer.i32(10).i32(1).i32(ll_LPOldKernelProp).i32(3);
+  PlanningFixture g(false);
+  ASSERT_TRUE(g.Load(newer.data()));
+  EXPECT_FALSE(g.Properties().GetBool(257));
+  EXPECT_EQ(g.Properties().GetInt(258), 8);
+}
+
+TEST(LPRecords, DamagedCalendarRecordsAreRefusedWithoutChange) {
+  auto calendar = [](int32_t intervals, double from, double to) {
+    Bytes b;
+    b.i32(11).i32(1).i32(ll_LPCalendarMS).i32(9);
+    WString(b, u"Bad");
+    b.i32(7);
+    b.u8(0).u8(1).i32(intervals);
+    for (int32_t i = 0; i < std::min(intervals, 2); ++i) b.f64(from).f64(to);
+    return b;
+  };
+  for (const Bytes& bad : {calendar(1000000, 0.1, 0.2), calendar(1, 0.5, 0.25),
+                           calendar(2, 0.1, 0.2) /* overlapping pair */, calendar(-1, 0, 0)}) {
+    PlanningFixture f(false);
+    const std::vector<uint8_t> before = f.Store();
+    EXPECT_FALSE(f.Load(bad.data()));
+    EXPECT_EQ(f.Store(), before);
+    EXPECT_EQ(f.Calendars().GetListCount(), 1);
+  }
+}
+
+TEST(LPRecords, TreesThatAreNotTreesAreRepairedOnLoad) {
+  PlanningFixture f;
+  CLPProject* page = f.AddPage();
+  CLPTreeItem* central = page->GetTreeItemOf()->ChildItem(0);
+  auto xy = f.AddChildren(central->GetTask(), {"X", "Y"});
+  CLPTreeItem* x = xy[0]->GetTreeItemOf();
+  CLPTreeItem* y = xy[1]->GetTreeItemOf();
+  const std::string tree = PlanningFixture::Tree(page);
+  // Damage: X also listed under Y, the central topic under X.
+  f.Kernel().BeginChange();
+  y->Fields()->children.emplace_back(x);
+  x->Fields()->children.emplace_back(central);
+  f.Kernel().EndChange();
+  const std::vector<uint8_t> bytes = f.Store();
+
+  PlanningFixture g;
+  ASSERT_TRUE(g.Load(bytes));
+  EXPECT_EQ(PlanningFixture::Tree(g.Projects().GetListItem(0)), tree);
+}
+
+}  // namespace

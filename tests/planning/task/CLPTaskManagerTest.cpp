@@ -1,0 +1,249 @@
+#include "planning/task/CLPTaskManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tests/planning/support/PlanningFixture.h"
+
+using namespace ideora::test;
+
+namespace {
+
+// Counts the strategy runs the task manager asks for; changes nothing.
+struct StrategyCalls {
+  int runs = 0;
+  int32_t lastMode = -1;
+  ILPTask* lastTask = nullptr;
+  std::string modes;
+};
+StrategyCalls g_calls;
+
+class CountingStrategy : public CLPTaskRecalcStrategy {
+ public:
+  using CLPTaskRecalcStrategy::CLPTaskRecalcStrategy;
+  void Recalc() override {
+    ++g_calls.runs;
+    g_calls.lastMode = GetMode();
+    g_calls.lastTask = GetTask();
+    g_calls.modes += std::to_string(GetMode());
+  }
+  bool AcceptsTask() const override { return GetTask() != nullptr; }
+};
+
+std::unique_ptr<CLPTaskRecalcStrategy> MakeCounting(CSXContext* context) {
+  return std::make_unique<CountingStrategy>(context);
+}
+
+class TaskTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    for (int32_t kind = 0; kind <= 2; ++kind)
+      CLPTaskRecalcStrategyFactory::RegisterMaker(kind, &MakeCounting);
+  }
+  void SetUp() override {
+    page = f.Projects().CreateProject();
+    task = page->GetRootTask()->AddSubtask(0);
+    f.Log().Take();
+    g_calls = {};
+  }
+  SLPTaskFields& F() { return *PlanningFixture::Task(task)->Fields(); }
+
+  PlanningFixture f;
+  CLPProject* page = nullptr;
+  ILPTask* task = nullptr;
+};
+
+TEST_F(TaskTest, NewTasksTakeTheWordAndTheCounter) {
+  // The page's root task took number 1 before it was renamed.
+  EXPECT_EQ(SXToUtf8(task->GetName()), "Topic2");
+  EXPECT_EQ(f.Properties().GetInt(273), 3);
+  EXPECT_EQ(SXToUtf8(page->GetRootTask()->AddSubtask(-1)->GetName()), "Topic3");
+  // A new subtask lasts one working day, shown in days.
+  EXPECT_NEAR(task->GetDuration(), 8.0 / 24, 1e-12);
+  EXPECT_EQ(task->GetDurationUnit(), 2);
+  EXPECT_NEAR(task->GetDurationInUnits(), 1.0, 1e-12);
+  EXPECT_EQ(F().lastChanged, LPMarkStart);
+  EXPECT_EQ(F().changedBefore, LPMarkDuration);
+}
+
+TEST_F(TaskTest, StartMovesTheMarksEvenWhenTheDateIsUnchanged) {
+  task->SetDuration(2.0, 2);  // marks: duration last, start before
+  f.Log().Take();
+  g_calls = {};
+  const double start = task->GetStartDate();
+  task->SetStartDate(start);
+  EXPECT_EQ(F().lastChanged, LPMarkStart);
+  EXPECT_EQ(F().changedBefore, LPMarkDuration);
+  EXPECT_EQ(f.Log().Take(), "10411");
+  // The setter runs the strategy keeping the assignments (1); the batch end runs it again
+  // for the task its event touched, re-planning them (0).
+  EXPECT_EQ(g_calls.modes, "10");
+  EXPECT_EQ(g_calls.lastTask, task);
+  task->SetStartDate(start + 5e-7);
+  EXPECT_EQ(f.Log().Take(), "");
+  EXPECT_EQ(g_calls.modes, "10");
+}
+
+TEST_F(TaskTest, SettersNormaliseTheirArguments) {
+  task->SetDuration(-2.0, 2);
+  EXPECT_EQ(task->GetDuration(), 0.0);
+  task->SetDuration(std::nan(""), 2);
+  EXPECT_EQ(task->GetDuration(), 0.0);
+  task->SetStartAndFinish(200.0, 150.0);
+  EXPECT_EQ(task->GetStartDate(), 200.0);
+  EXPECT_EQ(task->GetFinishDate(), 200.0);
+  EXPECT_EQ(F().lastChanged, LPMarkStart);
+  EXPECT_EQ(F().changedBefore, LPMarkFinish);
+  task->SetStartAndDuration(210.0, 3.0, 3);
+  EXPECT_EQ(F().lastChanged, LPMarkDuration);
+  EXPECT_EQ(F().changedBefore, LPMarkStart);
+  EXPECT_EQ(task->GetDurationUnit(), 3);
+  EXPECT_NEAR(task->GetDurationInUnits(), 3.0 * 24 / 40, 1e-12);
+}
+
+TEST_F(TaskTest, NoteEditsBetweenTextsAreQuiet) {
+  task->SetNote(u"first");
+  EXPECT_EQ(f.Log().Take(), "10410");
+  task->SetNote(u"second");
+  EXPECT_EQ(f.Log().Take(), "");
+  EXPECT_EQ(SXToUtf8(task->GetNote()), "second");
+  task->SetNote(u"");
+  EXPECT_EQ(f.Log().Take(), "10410");
+}
+
+TEST_F(TaskTest, EachSetterPostsItsEventOnlyOnChange) {
+  struct Row {
+    const char* name;
+    std::function<void()> set;
+    const char* events;
+  } rows[] = {
+      {"name", [&] { task->SetName(u"N"); }, "10409"},
+      {"same name", [&] { task->SetName(u"N"); }, ""},
+      {"hyperlink", [&] { task->SetHyperlink(u"http://x", 3); }, "10423"},
+      {"hyperlink number", [&] { task->SetHyperlink(u"http://x", 4); }, "10423"},
+      {"complete", [&] { task->SetComplete(0.5); }, "10417"},
+      {"complete within 1e-6", [&] { task->SetComplete(0.5 + 1e-7); }, ""},
+      {"base cost", [&] { task->SetBaseCost(10.0); }, "10419"},
+      {"base cost compared exactly", [&] { task->SetBaseCost(10.0 + 1e-9); }, "10419"},
+      {"deadline flag", [&] { task->SetHasDeadline(true); }, "10422"},
+      {"deadline", [&] { task->SetDeadline(300.0); }, "10422"},
+      {"milestone", [&] { EXPECT_TRUE(task->SetMilestone(true)); }, "10420"},
+      {"milestone again", [&] { EXPECT_TRUE(task->SetMilestone(true)); }, ""},
+      {"milestone off", [&] { task->SetMilestone(false); }, "10421"},
+      {"finish", [&] { task->SetFinishDate(400.0); }, "10412"},
+  };
+  for (const Row& r : rows) {
+    r.set();
+    EXPECT_EQ(f.Log().Take(), r.events) << r.name;
+  }
+}
+
+TEST_F(TaskTest, CriticalMarkIsPostedEveryTime) {
+  f.Kernel().BeginChange();
+  PlanningFixture::Task(task)->SetTaskCritical(false);
+  PlanningFixture::Task(task)->SetTaskCritical(false);
+  PlanningFixture::Task(task)->SetTaskDesignDuration(2.0);
+  PlanningFixture::Task(task)->SetTaskDesignDuration(2.0 + 1e-7);
+  f.Kernel().EndChange();
+  EXPECT_EQ(f.Log().Take(), "10432 10432 10416");
+}
+
+TEST_F(TaskTest, SnapshotsCompareDoublesWithinTolerance) {
+  CLPTaskProp a, b;
+  b.v.start = 5e-7;
+  EXPECT_TRUE(a.IsEqual(b));
+  b.v.start = 2e-6;
+  EXPECT_FALSE(a.IsEqual(b));
+  b.v.start = 0;
+  b.v.baseCost = 1e-9;
+  EXPECT_FALSE(a.IsEqual(b));
+  b.CopyFrom(a);
+  EXPECT_TRUE(a.IsEqual(b));
+}
+
+TEST_F(TaskTest, CompletionWithoutAssignmentsUsesTheStandardCalendar) {
+  // Monday 3 January 2000, 8:00, two working days.
+  const double monday = 36528.0 + 8.0 / 24;
+  f.Kernel().BeginChange();
+  auto* t = PlanningFixture::Task(task);
+  t->SetTaskDesignStart(monday);
+  t->SetTaskDesignDuration(16.0 / 24);
+  t->SetTaskDesignFinish(monday + 1 + 9.0 / 24);
+  f.Kernel().EndChange();
+  task->SetCompleteAtDate(monday + 4.0 / 24);  // half a day of the two
+  EXPECT_NEAR(task->GetComplete(), 0.25, 1e-9);
+  EXPECT_NEAR(task->GetCompleteDate(), monday + 4.0 / 24, 1e-9);
+  task->SetCompleteAtDate(monday + 30);
+  EXPECT_NEAR(task->GetComplete(), 1.0, 1e-12);
+
+  // A task without duration: defined, not a division by zero.
+  f.Kernel().BeginChange();
+  t->SetTaskDesignDuration(0.0);
+  f.Kernel().EndChange();
+  task->SetCompleteAtDate(monday + 1);
+  EXPECT_EQ(task->GetComplete(), 0.0);
+}
+
+TEST_F(TaskTest, BaseCostSpreadsOverWorkingTime) {
+  const double monday = 36528.0 + 8.0 / 24;
+  auto* t = PlanningFixture::Task(task);
+  f.Kernel().BeginChange();
+  t->SetTaskDesignStart(monday);
+  t->SetTaskDesignDuration(16.0 / 24);
+  t->SetTaskDesignFinish(monday + 1 + 9.0 / 24);
+  f.Kernel().EndChange();
+  task->SetBaseCost(100.0);
+  EXPECT_NEAR(task->GetBaseCostInPeriod(monday, monday + 4.0 / 24), 25.0, 1e-6);
+  EXPECT_EQ(task->GetBaseCostInPeriod(monday + 5, monday + 6), 0.0);
+  EXPECT_EQ(task->GetResourceCostInPeriod(monday, monday + 4), 0.0);
+}
+
+TEST_F(TaskTest, WorkingHourSettingsDriveTheUnitsAndCannotDivideByZero) {
+  EXPECT_NEAR(f.Calendars().DaysToUnit(1.0, 2), 3.0, 1e-12);
+  EXPECT_NEAR(f.Calendars().UnitToDays(1.0, 3), 40.0 / 24, 1e-12);
+  EXPECT_EQ(f.Calendars().DaysToUnit(4.5, 7), 4.5);
+  f.Properties().SetInt(258, 6);
+  EXPECT_NEAR(f.Calendars().DaysToUnit(1.0, 2), 4.0, 1e-12);
+  f.Properties().SetDouble(258, 7.9);  // read as a whole number of hours
+  EXPECT_NEAR(f.Calendars().UnitToDays(1.0, 2), 7.0 / 24, 1e-12);
+  f.Properties().SetInt(258, 0);
+  f.Properties().SetInt(260, 0);
+  for (int32_t unit = 0; unit <= 4; ++unit) {
+    EXPECT_TRUE(std::isfinite(f.Calendars().DaysToUnit(1.0, unit))) << unit;
+  }
+  // Changing the hours re-runs every task's strategy, leaving assignments alone.
+  g_calls = {};
+  f.Properties().SetInt(259, 30);
+  EXPECT_GE(g_calls.runs, 2);
+  EXPECT_EQ(g_calls.lastMode, 1);
+}
+
+TEST_F(TaskTest, UndoRestoresTaskFields) {
+  const std::vector<uint8_t> before = f.Store();
+  const int32_t n0 = f.Undo().GetUndoCount();
+  task->SetStartAndDuration(250.0, 1.5, 2);
+  const int32_t n1 = f.Undo().GetUndoCount();
+  task->SetName(u"Renamed");
+  const int32_t n2 = f.Undo().GetUndoCount();
+  EXPECT_EQ(n1, n0 + 1);
+  EXPECT_EQ(n2, n0 + 2);
+  ASSERT_TRUE(f.Undo().Undo());
+  ASSERT_TRUE(f.Undo().Undo());
+  EXPECT_EQ(f.Store(), before);
+  EXPECT_EQ(SXToUtf8(task->GetName()), "Topic2");
+}
+
+TEST_F(TaskTest, TaskIteratorsFollowTheList) {
+  ILPTask* second = page->GetRootTask()->AddSubtask(-1);
+  std::vector<ILPTask*> forward;
+  for (auto it = f.Tasks().GetTasks(false); !it.IsEnd(); it.Next()) forward.push_back(it.Get());
+  ASSERT_EQ(forward.size(), 3u);
+  EXPECT_EQ(forward[0], page->GetRootTask());
+  EXPECT_EQ(forward[2], second);
+  auto back = f.Tasks().GetTasksBackward(true);
+  EXPECT_EQ(back.Get(), second);
+}
+
+}  // namespace

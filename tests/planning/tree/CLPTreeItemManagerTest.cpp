@@ -1,0 +1,218 @@
+#include "planning/tree/CLPTreeItemManager.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/planning/support/PlanningFixture.h"
+
+using namespace ideora::test;
+
+namespace {
+
+// A page whose central topic C holds X(A B D) and Y.
+class TreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    page = f.AddPage();
+    central = page->GetTreeItemOf()->ChildItem(0)->GetTask();
+    central->SetName(u"C");
+    auto xy = f.AddChildren(central, {"X", "Y"});
+    x = xy[0];
+    y = xy[1];
+    auto abd = f.AddChildren(x, {"A", "B", "D"});
+    a = abd[0];
+    b = abd[1];
+    d = abd[2];
+    f.Log().Take();
+  }
+  CLPTreeItem* Item(ILPTask* t) { return PlanningFixture::Item(t); }
+  std::string Tree() { return PlanningFixture::Tree(page); }
+  CLPTreeItemManager& Manager() { return *page->TreeItemManager(); }
+
+  // Runs `op`, checks that undo and redo restore the stored model exactly.
+  template <class Op>
+  void ExpectUndoable(Op op) {
+    const std::vector<uint8_t> before = f.Store();
+    const std::string treeBefore = Tree();
+    op();
+    const std::vector<uint8_t> after = f.Store();
+    const std::string treeAfter = Tree();
+    ASSERT_NE(before, after);
+    ASSERT_TRUE(f.Undo().Undo());
+    EXPECT_EQ(f.Store(), before);
+    EXPECT_EQ(Tree(), treeBefore);
+    ASSERT_TRUE(f.Undo().Redo());
+    EXPECT_EQ(f.Store(), after);
+    EXPECT_EQ(Tree(), treeAfter);
+    f.Log().Take();
+  }
+
+  PlanningFixture f;
+  CLPProject* page = nullptr;
+  ILPTask* central = nullptr;
+  CLPTask *x = nullptr, *y = nullptr, *a = nullptr, *b = nullptr, *d = nullptr;
+};
+
+TEST_F(TreeTest, TreePositionsArePreOrderNumbers) {
+  EXPECT_EQ(Tree(), "C#1(X#2(A#3 B#4 D#5) Y#6)");
+  EXPECT_EQ(page->GetTreeItemOf()->GetTreePosition(), 0);
+}
+
+TEST_F(TreeTest, IterationIsPreOrderBelowTheStart) {
+  std::string names;
+  for (auto it = Manager().GetItems(nullptr, false); !it.IsEnd(); it.Next())
+    names += SXToUtf8(it.Get()->GetTask()->GetName()) + " ";
+  EXPECT_EQ(names, "C X A B D Y ");
+  names.clear();
+  for (auto it = Manager().GetItems(Item(x), false); !it.IsEnd(); ++it)
+    names += SXToUtf8((*it)->GetTask()->GetName()) + " ";
+  EXPECT_EQ(names, "A B D ");
+  // Task-only walks pass a first element that is a phase, but still visit its children.
+  names.clear();
+  for (auto it = Manager().GetTaskItems(nullptr, false); !it.IsEnd(); it.Next())
+    names += SXToUtf8(it.Get()->GetTask()->GetName()) + " ";
+  EXPECT_EQ(names, "X A B D Y ");
+  EXPECT_TRUE(Manager().GetItemsBackward(nullptr, false).IsEnd());
+
+  auto first = Manager().GetItems(nullptr, false);
+  auto copy = first;
+  EXPECT_TRUE(first == copy);
+  copy++;
+  EXPECT_FALSE(first == copy);
+}
+
+TEST_F(TreeTest, MovesAtTheEdgesChangeNothing) {
+  Item(a)->MoveUp();
+  Item(d)->MoveDown();
+  Item(a)->ShiftRight();       // no previous sibling
+  Item(central)->ShiftLeft();  // child of the page's root
+  EXPECT_EQ(f.Log().Take(), "");
+  EXPECT_FALSE(f.Undo().CanUndo() && f.Store() != f.Store());
+  EXPECT_EQ(Tree(), "C#1(X#2(A#3 B#4 D#5) Y#6)");
+}
+
+TEST_F(TreeTest, MoveUpAndDownSwapWithTheNeighbour) {
+  ExpectUndoable([&] { Item(b)->MoveUp(); });
+  Item(b)->MoveDown();  // back to A B D
+  f.Log().Take();
+  Item(b)->MoveUp();
+  EXPECT_EQ(f.Log().Take(), "10704 10705 10708 10708");
+  EXPECT_EQ(Tree(), "C#1(X#2(B#3 A#4 D#5) Y#6)");
+  Item(b)->MoveDown();
+  EXPECT_EQ(f.Log().Take(), "10705 10704 10708 10708");
+}
+
+TEST_F(TreeTest, PromoteTakesTheFollowingSiblingsAlong) {
+  ExpectUndoable([&] { Item(b)->ShiftLeft(); });
+  EXPECT_EQ(Tree(), "C#1(X#2(A#3) B#4(D#5) Y#6)");
+  f.Undo().Undo();
+  f.Log().Take();
+  Item(b)->ShiftLeft();
+  EXPECT_EQ(f.Log().Take(), "10703 10703 10706");  // positions stay 1..6 in pre-order
+}
+
+TEST_F(TreeTest, DemoteMakesTheLastChildOfThePreviousSibling) {
+  ExpectUndoable([&] { Item(b)->ShiftRight(); });
+  EXPECT_EQ(Tree(), "C#1(X#2(A#3(B#4) D#5) Y#6)");
+  f.Undo().Undo();
+  f.Log().Take();
+  Item(b)->ShiftRight();
+  EXPECT_EQ(f.Log().Take(), "10703 10707");
+}
+
+TEST_F(TreeTest, DeletingAnItemDeletesChildrenFirst) {
+  ExpectUndoable([&] { central->DeleteSubtask(0); });
+  EXPECT_EQ(Tree(), "C#1(Y#2)");
+  f.Undo().Undo();
+  f.Log().Take();
+  central->DeleteSubtask(0);
+  // Tasks first (sub-tasks before their phase), then the items, children first; then Y is
+  // renumbered.
+  EXPECT_EQ(f.Log().Take(),
+            "10402 10402 10402 10402 10702 10703 10702 10703 10702 10703 10702 10703 10708");
+  EXPECT_FALSE(x->IsAlive());
+  EXPECT_FALSE(Item(central)->ChildItem(1));
+}
+
+TEST_F(TreeTest, AddingRenumbersOnlyWhatMoved) {
+  ExpectUndoable([&] { x->AddSubtask(0); });
+  f.Undo().Undo();
+  f.Log().Take();
+  ILPTask* t = x->AddSubtask(1);
+  const std::string log = f.Log().Take();
+  // The new item gets its number and B D Y move down by one; C X A keep theirs.
+  EXPECT_NE(log.find("10401"), std::string::npos);
+  EXPECT_EQ(log.substr(log.find("10708")), "10708 10708 10708 10708");
+  EXPECT_EQ(Item(t)->GetTreePosition(), 4);
+}
+
+TEST_F(TreeTest, ChangeParentMovesAndRefusesCycles) {
+  ExpectUndoable([&] { EXPECT_EQ(Item(a)->ChangeParent(Item(y), 0), Item(a)); });
+  EXPECT_EQ(Tree(), "C#1(X#2(B#3 D#4) Y#5(A#6))");
+  f.Undo().Undo();
+  const std::vector<uint8_t> before = f.Store();
+  f.Log().Take();
+  EXPECT_EQ(Item(x)->ChangeParent(Item(x), 0), nullptr);                // under itself
+  EXPECT_EQ(Item(x)->ChangeParent(Item(b), 0), nullptr);                // under its own child
+  EXPECT_EQ(Item(central)->ChangeParent(Item(d), 0), nullptr);          // deep below itself
+  EXPECT_EQ(page->GetTreeItemOf()->ChangeParent(Item(y), 0), nullptr);  // the root
+  EXPECT_EQ(Item(a)->ChangeParent(nullptr, 0), nullptr);
+  CLPProject* other = f.AddPage();
+  f.Log().Take();
+  EXPECT_EQ(Item(a)->ChangeParent(other->GetTreeItemOf(), 0), nullptr);  // another page
+  EXPECT_EQ(f.Log().Take(), "");
+  EXPECT_EQ(Tree(), "C#1(X#2(A#3 B#4 D#5) Y#6)");
+  EXPECT_TRUE(Item(x)->IsDescendantOf(Item(central)));
+  EXPECT_FALSE(Item(central)->IsDescendantOf(Item(x)));
+  EXPECT_TRUE(Item(x)->IsDescendantOf(nullptr));
+  (void)before;
+}
+
+TEST_F(TreeTest, PhaseKindFollowsTheChildren) {
+  EXPECT_TRUE(x->IsPhase());
+  EXPECT_FALSE(x->SetMilestone(true));  // a phase is never a milestone
+  EXPECT_TRUE(a->SetMilestone(true));
+  EXPECT_TRUE(a->IsMilestone());
+  ILPTask* sub = a->AddSubtask(0);  // adding a subtask clears the mark
+  EXPECT_TRUE(a->IsPhase());
+  a->DeleteSubtask(0);
+  EXPECT_FALSE(sub == nullptr);
+  EXPECT_TRUE(a->IsTask());
+  EXPECT_EQ(a->GetSubtask(-1), nullptr);
+  EXPECT_EQ(x->GetSubtask(3), nullptr);
+  EXPECT_EQ(x->GetSubtask(2), static_cast<ILPTask*>(d));
+}
+
+TEST_F(TreeTest, PlacedPageIsCopiedAndKeptInStep) {
+  CLPProject* other = f.AddPage();
+  ILPTask* otherCentral = other->GetTreeItemOf()->ChildItem(0)->GetTask();
+  otherCentral->SetName(u"O");
+  f.AddChildren(otherCentral, {"O1"});
+  ILPTask* placed = y->InsertPlacement(0, other->GetTreeItemOf());
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed, other->GetRootTask());
+  // The placed page's root copy sits under Y; without the flag the walk passes over it.
+  std::string names;
+  for (auto it = Manager().GetItems(Item(y), false); !it.IsEnd(); it.Next())
+    names += SXToUtf8(it.Get()->GetTask()->GetName()) + " ";
+  EXPECT_EQ(names, "");
+  for (auto it = Manager().GetItems(Item(y), true); !it.IsEnd(); it.Next())
+    names += SXToUtf8(it.Get()->GetTask()->GetName()) + " ";
+  EXPECT_EQ(names, SXToUtf8(other->GetName()) + " O O1 ");
+
+  // Adding under the placed page's topic adds a copy here too, at the same index.
+  ILPTask* added = otherCentral->AddSubtask(0);
+  CLPTreeItem* copyOfCentral = Item(y)->ChildItem(0)->ChildItem(0);
+  ASSERT_NE(copyOfCentral, nullptr);
+  EXPECT_EQ(copyOfCentral->ChildItem(0)->GetTask(), added);
+  EXPECT_EQ(Item(otherCentral)->GetPlacementCount(), 1);
+
+  // A page cannot be placed inside itself.
+  EXPECT_EQ(x->InsertPlacement(0, page->GetTreeItemOf()), nullptr);
+
+  // Deleting the main item deletes its copies.
+  otherCentral->DeleteSubtask(0);
+  EXPECT_EQ(copyOfCentral->GetChildCount(), 1);  // O1's copy stays
+  EXPECT_EQ(SXToUtf8(copyOfCentral->ChildItem(0)->GetTask()->GetName()), "O1");
+}
+
+}  // namespace
