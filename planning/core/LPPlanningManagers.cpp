@@ -4,7 +4,6 @@
 #include "planning/calendar/CLPCalendarManagerMS.h"
 #include "planning/events/CLPEventManager.h"
 #include "planning/project/CLPProjectManager.h"
-#include "planning/schedule/LPSchedulingManagers.h"
 #include "planning/task/CLPTaskManager.h"
 
 void LPRegisterPlanningManagers() {
@@ -13,5 +12,4 @@ void LPRegisterPlanningManagers() {
   RegisterKernelManagerCreator(ll_LPProjectManager, &CLPProjectManager::Create);
   RegisterKernelManagerCreator(ll_LPCalendarManagerMS, &CLPCalendarManagerMS::Create);
   RegisterKernelManagerCreator(ll_LPOldKernelProp, &CLPOldKernelProp::Create);
-  LPRegisterSchedulingManagers();
 }

@@ -53,7 +53,52 @@ class TaskScheduleTarget : public ILPScheduleTarget {
   CLPTaskManager& tasks_;
 };
 
+void AddStructureEdges(CLPDependencyGraph& g, CLPTask* task) {
+  ILPTreeItem* item = task->GetTreeItem();
+  if (!item) return;
+  if (CLPTask* parent = TaskOfItem(item->GetParent())) g.AddEdge(task, parent, nullptr);
+  for (int32_t i = 0; i < item->GetPlacementCount(); ++i) {
+    ILPTreeItem* placement = item->GetPlacement(i);
+    if (CLPTask* parent = placement ? TaskOfItem(placement->GetParent()) : nullptr) {
+      g.AddEdge(task, parent, nullptr);
+    }
+  }
+}
+
+void AddLinkEdgesTo(CLPDependencyGraph& g, CLPTask* from, CLPTask* to, CLPLink* link) {
+  if (!from || !to) return;
+  const int32_t count = to->GetSubtaskCount();
+  if (count > 0 && !LPIsTaskUnder(from, to)) {
+    for (int32_t i = 0; i < count; ++i)
+      AddLinkEdgesTo(g, from, LPTaskImpl(to->GetSubtask(i)), link);
+    return;
+  }
+  g.AddEdge(from, to, link);
+}
+
+bool UsableTask(const CLPTask* task) {
+  return task && !task->IsDeleted();
+}
+
 }  // namespace
+
+void LPBuildDependencyGraph(const CLPTaskManager* tasks, const CLPLinkManager* links,
+                            CLPDependencyGraph& graph) {
+  graph.Clear();
+  if (tasks) {
+    for (IteratorT<CLPTask*> it = tasks->Tasks(); !it.IsEnd(); it.Next()) {
+      if (UsableTask(it.Get())) AddStructureEdges(graph, it.Get());
+    }
+  }
+  if (links) {
+    for (IteratorT<CLPLink*> it = links->Links(); !it.IsEnd(); it.Next()) {
+      CLPLink* link = it.Get();
+      if (link && UsableTask(link->FromTask()) && UsableTask(link->ToTask())) {
+        AddLinkEdgesTo(graph, link->FromTask(), link->ToTask(), link);
+      }
+    }
+  }
+}
 
 bool CLPDependencyManagerUndoRedoListener::HandleNotification(CSXBroadcaster* sender,
                                                               CSXNotification* notification) {
@@ -154,7 +199,7 @@ CLPTaskManager* CLPDependencyManager::Tasks() const {
 }
 
 bool CLPDependencyManager::Usable(const CLPTask* task) {
-  return task && !task->IsDeleted();
+  return UsableTask(task);
 }
 
 const CLPDependencyGraph& CLPDependencyManager::GetGraph() {
@@ -167,49 +212,27 @@ const CLPDependencyGraph& CLPDependencyManager::GetGraph() {
 void CLPDependencyManager::Rebuild(bool force) {
   SLPDependencyManagerFields* f = Fields();
   if (!f || (f->built && !force)) return;
-  f->graph.Clear();
-  if (CLPTaskManager* tasks = Tasks()) {
-    for (IteratorT<CLPTask*> it = tasks->Tasks(); !it.IsEnd(); it.Next()) {
-      if (Usable(it.Get())) AddTaskStructure(it.Get());
-    }
-  }
-  if (CLPLinkManager* links = Links()) {
-    for (IteratorT<CLPLink*> it = links->Links(); !it.IsEnd(); it.Next()) {
-      CLPLink* link = it.Get();
-      if (link && Usable(link->FromTask()) && Usable(link->ToTask())) {
-        AddLinkEdges(link->FromTask(), link->ToTask(), link);
-      }
-    }
-  }
+  LPBuildDependencyGraph(Tasks(), Links(), f->graph);
   f->built = true;
   pending_.clear();
   touched_.clear();
+}
+
+CLPDependencyGraph CLPDependencyManager::BuildFresh() const {
+  CLPDependencyGraph g;
+  LPBuildDependencyGraph(Tasks(), Links(), g);
+  return g;
 }
 
 void CLPDependencyManager::AddTaskStructure(CLPTask* task) {
   CLPDependencyGraph* g = Graph();
   if (!g || !task) return;
   pending_.insert(task);
-  ILPTreeItem* item = task->GetTreeItem();
-  if (!item) return;
-  if (CLPTask* parent = TaskOfItem(item->GetParent())) g->AddEdge(task, parent, nullptr);
-  for (int32_t i = 0; i < item->GetPlacementCount(); ++i) {
-    ILPTreeItem* placement = item->GetPlacement(i);
-    if (CLPTask* parent = placement ? TaskOfItem(placement->GetParent()) : nullptr) {
-      g->AddEdge(task, parent, nullptr);
-    }
-  }
+  AddStructureEdges(*g, task);
 }
 
 void CLPDependencyManager::AddLinkEdges(CLPTask* from, CLPTask* to, CLPLink* link) {
-  CLPDependencyGraph* g = Graph();
-  if (!g || !from || !to) return;
-  const int32_t count = to->GetSubtaskCount();
-  if (count > 0 && !LPIsTaskUnder(from, to)) {
-    for (int32_t i = 0; i < count; ++i) AddLinkEdges(from, LPTaskImpl(to->GetSubtask(i)), link);
-    return;
-  }
-  g->AddEdge(from, to, link);
+  if (CLPDependencyGraph* g = Graph()) AddLinkEdgesTo(*g, from, to, link);
 }
 
 void CLPDependencyManager::RemoveLinkEdges(CLPTask* from, CLPTask* to) {
@@ -355,15 +378,17 @@ void CLPDependencyManager::OnEndLoad() {
 
 bool CLPDependencyManager::GetSuccessors(ILPTask* task, std::vector<Entry>& out) {
   out.clear();
-  GetGraph().ForEachOutgoing(LPTaskImpl(task),
-                             [&](const CLPGraphItem& e) { out.push_back({e.to, e.link}); });
+  GetGraph().ForEachOutgoing(LPTaskImpl(task), [&](const CLPGraphItem& e) {
+    out.push_back({e.to, e.link});
+  });
   return !out.empty();
 }
 
 bool CLPDependencyManager::GetPredecessors(ILPTask* task, std::vector<Entry>& out) {
   out.clear();
-  GetGraph().ForEachIncoming(LPTaskImpl(task),
-                             [&](const CLPGraphItem& e) { out.push_back({e.from, e.link}); });
+  GetGraph().ForEachIncoming(LPTaskImpl(task), [&](const CLPGraphItem& e) {
+    out.push_back({e.from, e.link});
+  });
   return !out.empty();
 }
 
@@ -395,9 +420,8 @@ bool CLPDependencyManager::GetEndTasks(std::vector<ILPTask*>& out) {
 void CLPDependencyManager::ForEachSuccessor(
     ILPTask* from, const std::function<void(ILPTask*, bool)>& visit) const {
   auto* self = const_cast<CLPDependencyManager*>(this);
-  self->GetGraph().ForEachOutgoing(LPTaskImpl(from), [&](const CLPGraphItem& e) {
-    visit(e.to, e.link != nullptr);
-  });
+  self->GetGraph().ForEachOutgoing(LPTaskImpl(from),
+                                   [&](const CLPGraphItem& e) { visit(e.to, e.link != nullptr); });
 }
 
 int32_t CLPDependencyManager::CollectPredecessorLinks(ILPTask* task,
@@ -419,8 +443,8 @@ int32_t CLPDependencyManager::CollectPredecessorLinks(ILPTask* task,
 void CLPDependencyManager::RecalculateSchedule() {
   CLPTaskManager* tasks = Tasks();
   auto* calendars = LPManager<CLPCalendarManagerMS>(*this, ll_LPCalendarManagerMS);
-  auto* standard = calendars ? dynamic_cast<CLPCalendarMS*>(calendars->GetStandardCalendar())
-                             : nullptr;
+  auto* standard =
+      calendars ? dynamic_cast<CLPCalendarMS*>(calendars->GetStandardCalendar()) : nullptr;
   if (!tasks || !standard) return;
   const CLPDependencyGraph& g = GetGraph();
   std::vector<CLPTask*> list;

@@ -53,6 +53,11 @@ struct SLPDependencyManagerFields {
 };
 using CLPDependencyManagerProp = CLPStateT<SLPDependencyManagerFields>;
 
+// Builds the graph of the tasks and links from scratch: the structure edges of every task,
+// then the edges of every link in list order.
+void LPBuildDependencyGraph(const CLPTaskManager* tasks, const CLPLinkManager* links,
+                            CLPDependencyGraph& graph);
+
 // Rebuilds the graph after an undo or a redo.
 class CLPDependencyManagerUndoRedoListener : public CSXListener {
  public:
@@ -96,6 +101,8 @@ class CLPDependencyManager : public ILPDependencyManager,
   // Builds the graph when it is not built yet.
   const CLPDependencyGraph& GetGraph();
   void Rebuild(bool force);
+  // A graph built from scratch from the current tasks and links; the live one must equal it.
+  CLPDependencyGraph BuildFresh() const;
 
   // Listener.
   int OnEventsBegin(const Group& group) override;

@@ -10,6 +10,7 @@
 #include "planning/project/CLPProject.h"
 #include "planning/project/CLPProjectManager.h"
 #include "planning/task/CLPTask.h"
+#include "planning/task/CLPTaskManager.h"
 #include "planning/tree/CLPTreeItem.h"
 
 CSXObject* CLPLinkCycleCheckerEx::Create(CSXContext* context) {
@@ -19,15 +20,30 @@ CSXObject* CLPLinkCycleCheckerEx::Create(CSXContext* context) {
   return new CLPLinkCycleCheckerEx(context);
 }
 
-int32_t CLPLinkCycleCheckerEx::CheckLink(ILPTask* from, ILPTask* to, int32_t type,
-                                         ILPLink* link) {
+const CLPDependencyGraph& CLPLinkCycleCheckerEx::Graph() {
+  if (auto* deps = LPManager<CLPDependencyManager>(*this, ll_LPDependencyManager)) {
+    return deps->GetGraph();
+  }
+  // A map kernel keeps no graph; the check walks one built for it, so a map refuses the same
+  // cycles a planning document does.
+  if (!transient_) {
+    transient_ = std::make_unique<CLPDependencyGraph>();
+    LPBuildDependencyGraph(LPManager<CLPTaskManager>(*this, ll_LPTaskManager),
+                           LPManager<CLPLinkManager>(*this, ll_LPLinkManager), *transient_);
+  }
+  return *transient_;
+}
+
+int32_t CLPLinkCycleCheckerEx::CheckLink(ILPTask* from, ILPTask* to, int32_t type, ILPLink* link) {
   (void)type;
   (void)link;
   // The graph must reflect every change made so far.
   if (CSXKernel* kernel = GetKernelOf(*this)) kernel->GetKernelEventManager()->DispatchPending();
   if (from == to) return 1;
   if (LPIsTaskUnder(from, to) || LPIsTaskUnder(to, from)) return 1;
-  return CheckTarget(from, to);
+  const int32_t code = CheckTarget(from, to);
+  transient_.reset();
+  return code;
 }
 
 int32_t CLPLinkCycleCheckerEx::CheckTarget(ILPTask* from, ILPTask* to) {
@@ -39,13 +55,9 @@ int32_t CLPLinkCycleCheckerEx::CheckTarget(ILPTask* from, ILPTask* to) {
     }
     return 0;
   }
-  // Without a dependency manager (a map kernel) there is no graph to walk: only the tree
-  // tests above apply.
-  auto* deps = LPManager<CLPDependencyManager>(*this, ll_LPDependencyManager);
-  if (!deps) return 0;
   CLPTask* target = LPTaskImpl(from);
   std::set<CLPTask*> path{target};
-  return deps->GetGraph().FindPath(target, LPTaskImpl(to), path) ? 1 : 0;
+  return Graph().FindPath(target, LPTaskImpl(to), path) ? 1 : 0;
 }
 
 ILPProject* CLPLinkCycleCheckerEx::GetCommonProject(ILPLink* link) {

@@ -4,9 +4,11 @@
 // page under a task of a page it already shows.
 
 #include <cstdint>
+#include <memory>
 
 #include "framework/kernel/CSXObjectManager.h"
 #include "planning/core/CLPStateT.h"
+#include "planning/links/CLPDependencyGraph.h"
 
 class ILPTask;
 class ILPLink;
@@ -43,4 +45,7 @@ class CLPLinkCycleCheckerEx : public ILPLinkCycleChecker, public CSXKernelObject
 
  private:
   int32_t CheckTarget(ILPTask* from, ILPTask* to);
+  const CLPDependencyGraph& Graph();
+
+  std::unique_ptr<CLPDependencyGraph> transient_;
 };

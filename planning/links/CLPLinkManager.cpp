@@ -208,8 +208,8 @@ double CLPLinkManager::DaysToUnit(double days, int32_t unit) const {
   return calendars ? calendars->DaysToUnit(days, unit) : days;
 }
 
-int32_t CLPLinkManager::AddLink(ILPTask* from, ILPTask* to, int32_t type, double lag,
-                                int32_t unit, bool inUnit) {
+int32_t CLPLinkManager::AddLink(ILPTask* from, ILPTask* to, int32_t type, double lag, int32_t unit,
+                                bool inUnit) {
   if (!from || !to) return LPLinkNullTask;
   CLPTask* fromImpl = LPTaskImpl(from);
   CLPTask* toImpl = LPTaskImpl(to);
@@ -309,8 +309,8 @@ bool CLPLinkManager::GetPredecessorConstraints(ILPTask* task,
   constraints = SLPLinkConstraints();
   auto* deps = LPManager<CLPDependencyManager>(*this, ll_LPDependencyManager);
   auto* calendars = LPManager<CLPCalendarManagerMS>(*this, ll_LPCalendarManagerMS);
-  auto* standard = calendars ? dynamic_cast<CLPCalendarMS*>(calendars->GetStandardCalendar())
-                             : nullptr;
+  auto* standard =
+      calendars ? dynamic_cast<CLPCalendarMS*>(calendars->GetStandardCalendar()) : nullptr;
   if (!deps || !standard || !task) return false;
   std::vector<SLPPredecessorEntry> entries;
   deps->CollectPredecessorLinks(task, entries);
@@ -375,7 +375,13 @@ int CLPLinkManager::OnEventsEnd(const Group& group) {
     ILPTask* to = link->GetTo();
     const bool movedCross = movedTasks_.count(from) != movedTasks_.count(to);
     const bool subtreeCross = subtreeTasks_.count(from) != subtreeTasks_.count(to);
-    if (movedCross || subtreeCross) doomed.push_back(link);
+    // Tasks moved together can end up one below the other (a promoted task takes its
+    // following siblings along as children). Such a link would make the successor's dates
+    // depend on themselves through its phase, so it goes too, as it would be refused anew.
+    const bool touched = movedTasks_.count(from) || movedTasks_.count(to) ||
+                         subtreeTasks_.count(from) || subtreeTasks_.count(to);
+    const bool inLine = touched && (LPIsTaskUnder(from, to) || LPIsTaskUnder(to, from));
+    if (movedCross || subtreeCross || inLine) doomed.push_back(link);
   }
   for (CLPLink* link : doomed) DeleteLink(link->GetFrom(), link->GetTo(), link->GetType());
   return 0;

@@ -128,7 +128,8 @@ IteratorT<ILPAssignment*> CLPAssignmentManager::GetTaskAssignments(ILPTask* task
 IteratorT<ILPAssignment*> CLPAssignmentManager::GetResourceAssignments(ILPResource* resource,
                                                                        int32_t direction) const {
   return IteratorT<ILPAssignment*>(new CAssignmentFilter(
-      this, direction, [resource](const CLPAssignment* a) { return a->GetResource() == resource; }));
+      this, direction,
+      [resource](const CLPAssignment* a) { return a->GetResource() == resource; }));
 }
 
 IteratorT<ILPAssignment*> CLPAssignmentManager::GetProjectAssignments(ILPProject* project,
@@ -137,8 +138,8 @@ IteratorT<ILPAssignment*> CLPAssignmentManager::GetProjectAssignments(ILPProject
   return IteratorT<ILPAssignment*>(
       new CAssignmentFilter(this, direction, [project, includeAll](const CLPAssignment* a) {
         CLPTask* task = a->TaskImpl();
-        auto* item = task ? dynamic_cast<CLPTreeItem*>(task->GetTreeItemInProject(project))
-                          : nullptr;
+        auto* item =
+            task ? dynamic_cast<CLPTreeItem*>(task->GetTreeItemInProject(project)) : nullptr;
         return item && (includeAll || item->IsMain());
       }));
 }
@@ -243,7 +244,8 @@ void CLPAssignmentManager::SetAssignmentManHours(CLPAssignment* assignment, doub
   if (assignment->IsWork()) value = UnitToDays(value, unit);
   if (!std::isfinite(value) || f->manHours == value) return;
   LPChange change(*this);
-  if (CLPEventManager* ev = LPEvents(*this)) ev->PostAssignmentUpdateManHour(assignment, f->manHours);
+  if (CLPEventManager* ev = LPEvents(*this))
+    ev->PostAssignmentUpdateManHour(assignment, f->manHours);
   f->manHours = value;
   RecalcAssignment(assignment, true, true);
 }
@@ -269,8 +271,8 @@ double CLPAssignmentManager::GetAssignmentManHoursInRange(const CLPAssignment* a
   return LPManHoursInRange(f->periods, from, to);
 }
 
-double CLPAssignmentManager::GetAssignmentCostInRange(const CLPAssignment* assignment,
-                                                      double from, double to) const {
+double CLPAssignmentManager::GetAssignmentCostInRange(const CLPAssignment* assignment, double from,
+                                                      double to) const {
   if (!assignment || !assignment->Fields()) return 0.0;
   CLPResource* r = assignment->ResourceImpl();
   if (!r) return 0.0;
@@ -289,8 +291,7 @@ CLPAssignmentRecalcStrategyFactory& CLPAssignmentManager::GetRecalcStrategyFacto
   return *factory_;
 }
 
-void CLPAssignmentManager::RecalcAssignment(CLPAssignment* assignment, bool notify,
-                                            bool editMode) {
+void CLPAssignmentManager::RecalcAssignment(CLPAssignment* assignment, bool notify, bool editMode) {
   if (!assignment || !assignment->TaskImpl() || !assignment->ResourceImpl()) return;
   CLPAssignmentRecalcStrategy* s = GetRecalcStrategyFactory().GetStrategy(assignment);
   if (!s) return;
@@ -460,11 +461,12 @@ int CLPAssignmentManager::OnEvent(Event& event) {
       auto* resource = byResource ? dynamic_cast<CLPResAssignObject*>(
                                         static_cast<CLPEventResourceDel&>(event).GetObject())
                                   : nullptr;
-      auto* task = byResource ? nullptr
-                              : dynamic_cast<CLPTask*>(
-                                    static_cast<CLPEventTaskDel&>(event).GetObject());
+      auto* task = byResource
+                       ? nullptr
+                       : dynamic_cast<CLPTask*>(static_cast<CLPEventTaskDel&>(event).GetObject());
       for (;;) {
-        std::vector<CLPAssignment*> left = byResource ? AssignmentsOf(resource) : AssignmentsOf(task);
+        std::vector<CLPAssignment*> left =
+            byResource ? AssignmentsOf(resource) : AssignmentsOf(task);
         if (left.empty()) break;
         const size_t before = left.size();
         DeleteAssignment(left.front());
@@ -473,8 +475,8 @@ int CLPAssignmentManager::OnEvent(Event& event) {
       break;
     }
     case LPEventID::ResourceUpdateType: {
-      auto* resource = dynamic_cast<CLPResource*>(
-          static_cast<CLPEventResourceUpdateType&>(event).GetObject());
+      auto* resource =
+          dynamic_cast<CLPResource*>(static_cast<CLPEventResourceUpdateType&>(event).GetObject());
       if (!resource) break;
       for (CLPAssignment* a : AssignmentsOf(resource)) {
         a->SetUse(resource->IsWork() ? 100.0 : 1.0);
@@ -484,8 +486,8 @@ int CLPAssignmentManager::OnEvent(Event& event) {
       break;
     }
     case LPEventID::CalendarMSUpdate: {
-      auto* cal = dynamic_cast<CLPCalendarMS*>(
-          static_cast<CLPEventCalendarMSUpdate&>(event).GetObject());
+      auto* cal =
+          dynamic_cast<CLPCalendarMS*>(static_cast<CLPEventCalendarMSUpdate&>(event).GetObject());
       if (cal) changedCalendars_.insert(cal);
       break;
     }
@@ -504,8 +506,8 @@ int CLPAssignmentManager::OnEventsEnd(const Group& group) {
       CLPResource* r = a ? a->ResourceImpl() : nullptr;
       CLPCalendarMS* cal = r && r->IsWork() ? r->GetCalendarMS() : nullptr;
       if (!cal) continue;
-      const bool viaStandard = standard && changedCalendars_.count(standard) &&
-                               cal->GetBaseCalendar() == standard;
+      const bool viaStandard =
+          standard && changedCalendars_.count(standard) && cal->GetBaseCalendar() == standard;
       if (viaStandard || changedCalendars_.count(cal)) toRecalc_.insert(a);
     }
   }

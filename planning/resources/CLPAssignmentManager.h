@@ -105,8 +105,8 @@ class CLPAssignmentManager : public ILPAssignmentManager,
   void RecalcAssignment(CLPAssignment* assignment, bool notify, bool editMode);
   bool RecalcAssignmentWithLinks(CLPAssignment* assignment, bool notify, double start,
                                  bool hasStart, double finish, bool hasFinish);
-  void ApplyAssignmentDates(CLPAssignment* assignment, bool hasStart, double start,
-                            bool hasFinish, double finish);
+  void ApplyAssignmentDates(CLPAssignment* assignment, bool hasStart, double start, bool hasFinish,
+                            double finish);
   void RecalcMaterialAssignments(const std::vector<CLPAssignment*>& list);
   bool SetAssignmentsDates(ILPTask* task, bool hasStart, double start, bool hasFinish,
                            double finish);

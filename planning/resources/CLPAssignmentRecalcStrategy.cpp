@@ -132,11 +132,7 @@ bool CLPAssignRecalcDecorCheckLink::Apply(SLPAssignRecalcContext& c) {
 
 CLPAssignmentRecalcStrategy::CLPAssignmentRecalcStrategy(CLPAssignmentManager* manager,
                                                          int32_t mode)
-    : manager_(manager),
-      mode_(mode),
-      general_(manager),
-      setSFD_(manager),
-      checkLink_(manager) {}
+    : manager_(manager), mode_(mode), general_(manager), setSFD_(manager), checkLink_(manager) {}
 
 void CLPAssignmentRecalcStrategy::ResetDecorators() {
   notify_ = false;
@@ -179,10 +175,9 @@ void CLPAssignmentRecalcStrategy::PrepareDates() {
   SLPAssignRecalcContext c;
   c.anchor = tf ? LPValueToCompute(tf->lastChanged, tf->changedBefore) : 0;
   c.assignment = assignment_;
-  for (CLPAssignRecalcDecorBase* d :
-       {static_cast<CLPAssignRecalcDecorBase*>(&general_),
-        static_cast<CLPAssignRecalcDecorBase*>(&setSFD_),
-        static_cast<CLPAssignRecalcDecorBase*>(&checkLink_)}) {
+  for (CLPAssignRecalcDecorBase* d : {static_cast<CLPAssignRecalcDecorBase*>(&general_),
+                                      static_cast<CLPAssignRecalcDecorBase*>(&setSFD_),
+                                      static_cast<CLPAssignRecalcDecorBase*>(&checkLink_)}) {
     if (d->IsActive()) d->Apply(c);
   }
   const ILPCalendarMSGetData* cal = Calendar();
@@ -207,7 +202,8 @@ void CLPAssignmentRecalcStrategy::Recalc() {
   const ILPCalendarMSGetData* cal = assignment_ ? Calendar() : nullptr;
   if (!f || !task || !cal) return;
   if (mode_ == 3) {
-    const double span = LPWorkBetween(*cal, task->GetDesignStartDate(), task->GetDesignFinishDate());
+    const double span =
+        LPWorkBetween(*cal, task->GetDesignStartDate(), task->GetDesignFinishDate());
     rate_ = std::fabs(span) <= 1e-6 ? 0.0 : assignment_->GetUse() / span;
   }
   LPManHourPeriods before;
@@ -222,7 +218,8 @@ void CLPAssignmentRecalcStrategy::Recalc() {
     if (ev && std::fabs(f->manHours - total) > 1e-6) {
       ev->PostAssignmentUpdateManHour(assignment_, f->manHours);
     }
-    if (ev && !LPSamePeriods(f->periods, before)) ev->PostAssignmentUpdateManHourPeriods(assignment_);
+    if (ev && !LPSamePeriods(f->periods, before))
+      ev->PostAssignmentUpdateManHourPeriods(assignment_);
   }
   f->manHours = total;
 }

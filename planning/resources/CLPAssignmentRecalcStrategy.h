@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 
-class CSXContext;
 class CLPAssignment;
 class CLPAssignmentManager;
 class ILPCalendarMSGetData;

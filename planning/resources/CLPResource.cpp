@@ -65,8 +65,7 @@ void CLPResource::Attach() {
     f->name.clear();
     return;
   }
-  const int32_t number =
-      LPGetIntProperty(*this, CLPResourceManager::kResourceCounter).value_or(1);
+  const int32_t number = LPGetIntProperty(*this, CLPResourceManager::kResourceCounter).value_or(1);
   f->name = *word + SXFromUtf8(std::to_string(number));
   LPSetIntProperty(*this, CLPResourceManager::kResourceCounter, number + 1);
 }
@@ -94,13 +93,13 @@ CLPCalendarMS* CLPResource::GetCalendarMS() const {
   return f ? f->calendar.Get() : nullptr;
 }
 
-#define LP_RESOURCE_TEXT(Set, Get, Field, ManagerSet)       \
-  void CLPResource::Set(const SXString& text) {             \
+#define LP_RESOURCE_TEXT(Set, Get, Field, ManagerSet)                 \
+  void CLPResource::Set(const SXString& text) {                       \
     if (CLPResourceManager* m = Manager()) m->ManagerSet(this, text); \
-  }                                                         \
-  SXString CLPResource::Get() const {                       \
-    const SLPResourceFields* f = Fields();                  \
-    return f ? f->Field : SXString();                       \
+  }                                                                   \
+  SXString CLPResource::Get() const {                                 \
+    const SLPResourceFields* f = Fields();                            \
+    return f ? f->Field : SXString();                                 \
   }
 LP_RESOURCE_TEXT(SetName, GetName, name, SetResourceName)
 LP_RESOURCE_TEXT(SetText1, GetText1, text1, SetResourceText1)
@@ -168,8 +167,7 @@ double CLPResource::GetCost(double from, double to) const {
 double CLPResource::GetManHoursInProject(double from, double to, ILPProject* project,
                                          bool includeAll) const {
   CLPResourceManager* m = Manager();
-  return m && project ? m->GetResourceManHoursInProject(this, from, to, project, includeAll)
-                      : 0.0;
+  return m && project ? m->GetResourceManHoursInProject(this, from, to, project, includeAll) : 0.0;
 }
 
 double CLPResource::GetManHoursOnTask(double from, double to, ILPTask* task) const {

@@ -204,8 +204,7 @@ void CLPResourceManager::AddDependentObjects(SXDependentObjects& record) {
   }
 }
 
-void CLPResourceManager::OnObjectsRead(const std::vector<int32_t>& ids,
-                                       SXParameterMap parameters) {
+void CLPResourceManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) {
   (void)parameters;
   CSXObjectManager* om = GetObjectManager();
   CLPEventManager* ev = LPEvents(*this);
@@ -246,8 +245,7 @@ double CLPResourceManager::GetResourceCostInProject(const CLPResource* r, double
 double CLPResourceManager::GetResourceCostOnTask(const CLPResource* r, double from, double to,
                                                  ILPTask* task) const {
   CLPAssignmentManager* am = Assignments();
-  auto* a = am ? dynamic_cast<CLPAssignment*>(
-                     am->FindAssignment(const_cast<CLPResource*>(r), task))
+  auto* a = am ? dynamic_cast<CLPAssignment*>(am->FindAssignment(const_cast<CLPResource*>(r), task))
                : nullptr;
   return a ? am->GetAssignmentCostInRange(a, from, to) : 0.0;
 }
@@ -265,22 +263,19 @@ double CLPResourceManager::GetResourceManHoursInProject(const CLPResource* r, do
   CLPAssignmentManager* am = Assignments();
   if (!am || !project) return 0.0;
   return SumOver(am->AssignmentsOf(r), [&](CLPAssignment* a) {
-    return InProject(a, project, includeAll) ? am->GetAssignmentManHoursInRange(a, from, to)
-                                             : 0.0;
+    return InProject(a, project, includeAll) ? am->GetAssignmentManHoursInRange(a, from, to) : 0.0;
   });
 }
 
-double CLPResourceManager::GetResourceManHoursOnTask(const CLPResource* r, double from,
-                                                     double to, ILPTask* task) const {
+double CLPResourceManager::GetResourceManHoursOnTask(const CLPResource* r, double from, double to,
+                                                     ILPTask* task) const {
   CLPAssignmentManager* am = Assignments();
-  auto* a = am ? dynamic_cast<CLPAssignment*>(
-                     am->FindAssignment(const_cast<CLPResource*>(r), task))
+  auto* a = am ? dynamic_cast<CLPAssignment*>(am->FindAssignment(const_cast<CLPResource*>(r), task))
                : nullptr;
   return a ? am->GetAssignmentManHoursInRange(a, from, to) : 0.0;
 }
 
-double CLPResourceManager::GetResourceManHours(const CLPResource* r, double from,
-                                               double to) const {
+double CLPResourceManager::GetResourceManHours(const CLPResource* r, double from, double to) const {
   CLPAssignmentManager* am = Assignments();
   if (!am) return 0.0;
   return SumOver(am->AssignmentsOf(r),
@@ -330,8 +325,8 @@ bool CLPResourceManager::GetResourceOverallocations(const CLPResource* r,
   const bool overloaded = Sweep(r, from, to, &points);
   for (auto it = points.begin(); it != points.end(); ++it) {
     auto next = std::next(it);
-    out.push_back({it->first, next == points.end() ? to : next->first, it->second.load,
-                   it->second.active});
+    out.push_back(
+        {it->first, next == points.end() ? to : next->first, it->second.load, it->second.active});
   }
   return overloaded;
 }

@@ -72,8 +72,8 @@ class CLPResourceManager : public ILPResourceManager, public CSXKernelManager {
   void SetResourceStdCostUnit(CLPResource* resource, int32_t unit);
   void SetResourceCostAccrual(CLPResource* resource, int32_t accrual);
 
-  double GetResourceCostInProject(const CLPResource* r, double from, double to,
-                                  ILPProject* project, bool includeAll) const;
+  double GetResourceCostInProject(const CLPResource* r, double from, double to, ILPProject* project,
+                                  bool includeAll) const;
   double GetResourceCostOnTask(const CLPResource* r, double from, double to, ILPTask* task) const;
   double GetResourceCost(const CLPResource* r, double from, double to) const;
   double GetResourceManHoursInProject(const CLPResource* r, double from, double to,

@@ -120,8 +120,7 @@ void CLPTaskRecalcStrategyTask::RecalcDatesFromAssignments(
   for (CLPAssignment* a : list) {
     if (!a->IsWork()) continue;
     if (GetMode() == 0) {
-      assignments->RecalcAssignmentWithLinks(a, false, k.start, k.hasStart, k.finish,
-                                             k.hasFinish);
+      assignments->RecalcAssignmentWithLinks(a, false, k.start, k.hasStart, k.finish, k.hasFinish);
     }
     double s = 0.0, f = 0.0;
     if (!a->GetStart(s) || !a->GetFinish(f)) continue;
@@ -143,9 +142,8 @@ void CLPTaskRecalcStrategyTask::RecalcDatesFromAssignments(
       rates[value.finish] -= value.manHours / length;
     }
   }
-  tasks->SetTaskDesignDuration(
-      Task(), LPDurationFromRateMap(std::vector<std::pair<double, double>>(rates.begin(),
-                                                                           rates.end())));
+  tasks->SetTaskDesignDuration(Task(), LPDurationFromRateMap(std::vector<std::pair<double, double>>(
+                                           rates.begin(), rates.end())));
   assignments->RecalcMaterialAssignments(list);
 }
 
@@ -185,8 +183,8 @@ void CLPTaskRecalcStrategyPhase::RecalcDates() {
     if (!sub) continue;
     if (!any || sub->GetDesignStartDate() < start) start = sub->GetDesignStartDate();
     if (!any || sub->GetDesignFinishDate() > finish) finish = sub->GetDesignFinishDate();
-    duration += (sub->IsPhase() || sub->IsMilestone()) ? sub->GetDesignDuration()
-                                                       : sub->GetDuration();
+    duration +=
+        (sub->IsPhase() || sub->IsMilestone()) ? sub->GetDesignDuration() : sub->GetDuration();
     any = true;
   }
   if (any) StoreDesign(start, finish, duration);
