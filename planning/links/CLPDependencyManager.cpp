@@ -274,7 +274,14 @@ void CLPDependencyManager::OnChangeParent(ILPTreeItem* item, ILPTreeItem* oldPar
   if (ItemUsable(oldParent)) {
     CLPTask* oldTask = TaskOfItem(oldParent);
     if (oldParent->GetChildCount() == 0 && oldTask) pending_.insert(oldTask);
-    if (t && oldTask) RemoveLinkEdges(t, oldTask);
+    if (t && oldTask) {
+      // The structure edge goes; a deleted task goes whole.
+      if (oldTask->IsDeleted()) {
+        g->RemoveTask(oldTask);
+      } else {
+        g->RemoveEdge(t, oldTask);
+      }
+    }
     if (t) {
       // Edges that stem from links into former ancestor phases must go; the end of the batch
       // lays the links of the new ancestors (and the task's own ones) again.
