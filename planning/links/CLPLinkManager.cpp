@@ -242,6 +242,9 @@ void CLPLinkManager::DeleteLink(ILPTask* from, ILPTask* to, int32_t type) {
       continue;
     }
     LPChange change(*this);
+    // Fetched again inside the step, so that the step records the change.
+    f = Fields();
+    if (!f) return;
     f->links.erase(f->links.begin() + static_cast<std::ptrdiff_t>(i));
     link->MarkDeleted();
     if (CLPEventManager* ev = LPEvents(*this)) ev->PostLinkDel(link, from, to);
@@ -264,6 +267,8 @@ int32_t CLPLinkManager::SetLinkFrom(CLPLink* link, ILPTask* task) {
   const int32_t code = CheckLink(task, link->GetTo(), f->type, link);
   if (code != LPLinkAccepted) return code;
   LPChange change(*this);
+  f = link->Fields();
+  if (!f) return LPLinkAccepted;
   ILPTask* old = link->GetFrom();
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostLinkUpdateFrom(link, old, task);
   f->from.Set(LPTaskImpl(task));
@@ -276,6 +281,8 @@ int32_t CLPLinkManager::SetLinkTo(CLPLink* link, ILPTask* task) {
   const int32_t code = CheckLink(link->GetFrom(), task, f->type, link);
   if (code != LPLinkAccepted) return code;
   LPChange change(*this);
+  f = link->Fields();
+  if (!f) return LPLinkAccepted;
   ILPTask* old = link->GetTo();
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostLinkUpdateTo(link, old, task);
   f->to.Set(LPTaskImpl(task));
@@ -289,6 +296,8 @@ int32_t CLPLinkManager::SetLinkType(CLPLink* link, int32_t type) {
   const int32_t code = CheckLink(link->GetFrom(), link->GetTo(), type, link);
   if (code != LPLinkAccepted && code != LPLinkDuplicate) return code;
   LPChange change(*this);
+  f = link->Fields();
+  if (!f) return LPLinkAccepted;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostLinkUpdateType(link, f->type, type);
   f->type = type;
   return code;
@@ -299,6 +308,8 @@ void CLPLinkManager::SetLinkLag(CLPLink* link, double days, int32_t unit) {
   if (!f || !std::isfinite(days)) return;
   if (f->lag == days && f->lagUnit == unit) return;
   LPChange change(*this);
+  f = link->Fields();
+  if (!f) return;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostLinkUpdateLag(link, f->lag, days);
   f->lag = days;
   f->lagUnit = unit;

@@ -195,6 +195,9 @@ void CLPAssignmentManager::DeleteAssignment(CLPAssignment* assignment) {
   for (size_t i = 0; i < f->assignments.size(); ++i) {
     if (f->assignments[i].GetID() != assignment->GetID()) continue;
     LPChange change(*this);
+    // Fetched again inside the step, so that the step records the change.
+    f = Fields();
+    if (!f) return;
     if (CLPEventManager* ev = LPEvents(*this)) {
       ev->PostAssignmentDel(assignment, assignment->GetTask(), assignment->GetResource(),
                             assignment->GetUse());
@@ -209,6 +212,8 @@ void CLPAssignmentManager::SetAssignmentUse(CLPAssignment* assignment, double us
   SLPAssignmentFields* f = assignment ? assignment->Fields() : nullptr;
   if (!f || f->use == use || !std::isfinite(use)) return;
   LPChange change(*this);
+  f = assignment->Fields();
+  if (!f) return;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostAssignmentUpdateUse(assignment, use, f->use);
   f->use = use;
   RecalcAssignment(assignment, true, true);
@@ -219,6 +224,8 @@ void CLPAssignmentManager::SetAssignmentResource(CLPAssignment* assignment,
   SLPAssignmentFields* f = assignment ? assignment->Fields() : nullptr;
   if (!f || f->resource.Get() == resource) return;
   LPChange change(*this);
+  f = assignment->Fields();
+  if (!f) return;
   if (CLPEventManager* ev = LPEvents(*this)) {
     ev->PostAssignmentUpdateResource(assignment, resource, f->resource.Get());
   }
@@ -230,6 +237,8 @@ void CLPAssignmentManager::SetAssignmentTask(CLPAssignment* assignment, CLPTask*
   SLPAssignmentFields* f = assignment ? assignment->Fields() : nullptr;
   if (!f || f->task.Get() == task) return;
   LPChange change(*this);
+  f = assignment->Fields();
+  if (!f) return;
   if (CLPEventManager* ev = LPEvents(*this)) {
     ev->PostAssignmentUpdateTask(assignment, task, f->task.Get());
   }
@@ -244,6 +253,8 @@ void CLPAssignmentManager::SetAssignmentManHours(CLPAssignment* assignment, doub
   if (assignment->IsWork()) value = UnitToDays(value, unit);
   if (!std::isfinite(value) || f->manHours == value) return;
   LPChange change(*this);
+  f = assignment->Fields();
+  if (!f) return;
   if (CLPEventManager* ev = LPEvents(*this))
     ev->PostAssignmentUpdateManHour(assignment, f->manHours);
   f->manHours = value;

@@ -108,6 +108,9 @@ void CLPResourceManager::DeleteResource(ILPResource* resource) {
   for (size_t i = 0; i < f->resources.size(); ++i) {
     if (f->resources[i].GetID() != impl->GetID()) continue;
     LPChange change(*this);
+    // Fetched again inside the step, so that the step records the change.
+    f = Fields();
+    if (!f) return;
     f->resources.erase(f->resources.begin() + static_cast<std::ptrdiff_t>(i));
     impl->MarkDeleted();
     if (CLPEventManager* ev = LPEvents(*this)) ev->PostResourceDel(impl);
@@ -119,6 +122,8 @@ void CLPResourceManager::SetResourceCalendar(CLPResource* resource, CLPCalendarM
   SLPResourceFields* f = resource ? resource->Fields() : nullptr;
   if (!f || f->calendar.Get() == calendar) return;
   LPChange change(*this);
+  f = resource->Fields();
+  if (!f) return;
   f->calendar.Set(calendar);
   if (calendar) calendar->SetName(f->name);
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostResourceUpdate(resource);
@@ -128,6 +133,8 @@ void CLPResourceManager::SetResourceName(CLPResource* resource, const SXString& 
   SLPResourceFields* f = resource ? resource->Fields() : nullptr;
   if (!f || f->name == name) return;
   LPChange change(*this);
+  f = resource->Fields();
+  if (!f) return;
   f->name = name;
   if (CLPCalendarMS* calendar = f->calendar.Get()) calendar->SetName(name);
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostResourceUpdate(resource);
@@ -142,6 +149,8 @@ void SetValue(CLPResourceManager& m, CLPResource* resource, T SLPResourceFields:
   SLPResourceFields* f = resource ? resource->Fields() : nullptr;
   if (!f || f->*field == value) return;
   LPChange change(m);
+  f = resource->Fields();
+  if (!f) return;
   f->*field = value;
   if (CLPEventManager* ev = LPEvents(m)) post(*ev, resource);
 }

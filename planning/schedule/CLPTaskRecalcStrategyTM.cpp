@@ -72,6 +72,9 @@ void CLPTaskRecalcStrategyTM::Recalc() {
     RecalcDatesFromAssignments(list);
   } else {
     RecalcDates();
+    // Material spreads over the task's dates, so it follows them here too (with work
+    // assignments it follows them inside RecalcDatesFromAssignments).
+    if (assignments && !list.empty()) assignments->RecalcMaterialAssignments(list);
   }
   RecalcCost(list);
   if (context) context->EndChange();
