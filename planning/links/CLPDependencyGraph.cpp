@@ -29,6 +29,7 @@ bool CLPDependencyGraph::AddEdge(CLPTask* from, CLPTask* to, CLPLink* link) {
   if (FindEdge(from, to) != -1) return false;
   const int32_t id = nextId_++;
   edges_.emplace(id, CLPGraphItem{from, to, link});
+  if (link) ++linkIn_[to];
   fromIndex_.emplace_hint(fromIndex_.upper_bound(from), from, id);
   toIndex_.emplace_hint(toIndex_.upper_bound(to), to, id);
   return true;
@@ -49,7 +50,17 @@ void CLPDependencyGraph::RemoveEdge(CLPTask* from, CLPTask* to) {
   if (id == -1) return;
   EraseEntry(fromIndex_, from, id);
   EraseEntry(toIndex_, to, id);
-  edges_.erase(id);
+  Forget(id);
+}
+
+void CLPDependencyGraph::Forget(int32_t id) {
+  auto it = edges_.find(id);
+  if (it == edges_.end()) return;
+  if (it->second.link) {
+    auto count = linkIn_.find(it->second.to);
+    if (count != linkIn_.end() && --count->second <= 0) linkIn_.erase(count);
+  }
+  edges_.erase(it);
 }
 
 void CLPDependencyGraph::RemoveTask(CLPTask* task) {
@@ -68,16 +79,17 @@ void CLPDependencyGraph::RemoveTask(CLPTask* task) {
   toIndex_.erase(task);
   for (const auto& [id, other] : successors) {
     if (other != task) EraseEntry(toIndex_, other, id);
-    edges_.erase(id);
+    Forget(id);
   }
   for (const auto& [id, other] : predecessors) {
     if (other != task) EraseEntry(fromIndex_, other, id);
-    edges_.erase(id);
+    Forget(id);
   }
 }
 
 void CLPDependencyGraph::Clear() {
   edges_.clear();
+  linkIn_.clear();
   fromIndex_.clear();
   toIndex_.clear();
 }

@@ -46,6 +46,11 @@ class CLPDependencyGraph {
   bool HasOutgoing(CLPTask* task) const { return fromIndex_.count(task) != 0; }
   bool HasIncoming(CLPTask* task) const { return toIndex_.count(task) != 0; }
   size_t GetEdgeCount() const { return edges_.size(); }
+  // Whether an edge that carries a link enters the task.
+  bool HasIncomingLink(CLPTask* task) const {
+    auto it = linkIn_.find(task);
+    return it != linkIn_.end() && it->second > 0;
+  }
 
   // Calls f(const CLPGraphItem&) for the edges leaving (entering) the task, in insertion order.
   template <class F>
@@ -80,9 +85,11 @@ class CLPDependencyGraph {
 
  private:
   static void EraseEntry(Index& index, CLPTask* key, int32_t id);
+  void Forget(int32_t id);
 
   EdgeMap edges_;
   Index fromIndex_;
   Index toIndex_;
   int32_t nextId_ = 0;
+  std::map<CLPTask*, int32_t> linkIn_;  // edges with a link entering each task
 };

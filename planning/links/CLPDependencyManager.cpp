@@ -255,7 +255,7 @@ void CLPDependencyManager::RemoveLinkEdges(CLPTask* from, CLPTask* to) {
 void CLPDependencyManager::RemoveLinkEdgesInto(ILPTreeItem* item) {
   CLPDependencyGraph* g = Graph();
   CLPTask* task = TaskOfItem(item);
-  if (!g || !task || item->GetChildCount() == 0) return;
+  if (!g || !task || !g->HasIncomingLink(task) || item->GetChildCount() == 0) return;
   for (;;) {
     CLPTask* from = nullptr;
     g->ForEachIncoming(task, [&](const CLPGraphItem& e) {

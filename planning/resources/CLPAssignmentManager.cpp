@@ -1,5 +1,6 @@
 #include "planning/resources/CLPAssignmentManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "planning/calendar/CLPCalendarMS.h"
@@ -444,6 +445,65 @@ double CLPAssignmentManager::GetAssignmentsCostInRange(ILPTask* task, double fro
     sum += GetAssignmentCostInRange(a, from, to);
   }
   return sum;
+}
+
+void CLPAssignmentManager::AddDependentObjects(SXDependentObjects& record) {
+  CSXObjectManager& om = record.objectManager;
+  std::set<int32_t> listed(record.ids.begin(), record.ids.end());
+  auto collect = [&](CSXObject* o) {
+    if (o && om.FindObject(o->GetID()) == o && listed.insert(o->GetID()).second) {
+      record.ids.push_back(o->GetID());
+    }
+  };
+  const size_t count = record.ids.size();
+  for (size_t i = 0; i < count; ++i) {
+    auto* task = dynamic_cast<CLPTask*>(om.FindObject(record.ids[i]));
+    if (!task || !task->IsAlive()) continue;
+    for (CLPAssignment* a : AssignmentsOf(task)) {
+      collect(a);
+      CLPResource* r = a->ResourceImpl();
+      collect(r);
+      if (r) collect(r->GetCalendarMS());
+    }
+  }
+}
+
+namespace {
+
+// Two resources count as the same when their texts, standard cost and settings agree.
+bool SameResource(const CLPResource* a, const CLPResource* b) {
+  return a->GetName() == b->GetName() && a->GetText2() == b->GetText2() &&
+         a->GetEMail() == b->GetEMail() && a->GetStdCost() == b->GetStdCost() &&
+         a->GetType() == b->GetType() && a->GetCostAccrual() == b->GetCostAccrual() &&
+         a->GetStdCostUnit() == b->GetStdCostUnit();
+}
+
+}  // namespace
+
+void CLPAssignmentManager::OnObjectsRead(const std::vector<int32_t>& ids,
+                                         SXParameterMap parameters) {
+  (void)parameters;
+  CSXObjectManager* om = GetObjectManager();
+  auto* resources = LPManager<CLPResourceManager>(*this, ll_LPResourceManager);
+  if (!om || !resources) return;
+  std::vector<CLPResource*> duplicates;
+  for (int32_t id : ids) {
+    auto* a = dynamic_cast<CLPAssignment*>(om->FindObject(id));
+    CLPResource* own = a ? a->ResourceImpl() : nullptr;
+    if (!own) continue;
+    for (IteratorT<CLPResource*> it = resources->Resources(); !it.IsEnd(); it.Next()) {
+      CLPResource* other = it.Get();
+      if (!other || other == own || !SameResource(own, other)) continue;
+      SetAssignmentResource(a, other);
+      if (std::find(duplicates.begin(), duplicates.end(), own) == duplicates.end()) {
+        duplicates.push_back(own);
+      }
+      break;
+    }
+  }
+  for (CLPResource* r : duplicates) {
+    if (AssignmentsOf(r).empty()) resources->DeleteResource(r);
+  }
 }
 
 void CLPAssignmentManager::OnEndLoad() {

@@ -61,6 +61,10 @@ class CLPAssignmentManager : public ILPAssignmentManager,
   }
   void GetCreators(SXCreatorMap& creators) override;
   void OnEndLoad() override;
+  // A copy of tasks carries their assignments, the resources of those and their calendars.
+  void AddDependentObjects(SXDependentObjects& record) override;
+  // A pasted resource equal to one the kernel has already is merged into it.
+  void OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) override;
 
   // ILPAssignmentManager.
   ILPAssignment* AddAssignment(ILPResource* resource, ILPTask* task, double use) override;

@@ -42,8 +42,8 @@ class Scheduler {
             ILPScheduleTarget& target)
       : graph_(graph), cal_(cal), t_(target) {}
 
-  void Forward(CLPTask* start, double& projectFinish);
-  void Backward(CLPTask* end);
+  void Forward(const std::vector<CLPTask*>& starts, double& projectFinish);
+  void Backward(const std::vector<CLPTask*>& ends);
   double PhaseSpan(CLPTask* task);
   double BackwardDuration(CLPTask* task);
   Transient& State(CLPTask* task) { return state_[task]; }
@@ -51,12 +51,6 @@ class Scheduler {
  private:
   bool ForwardEdge(CLPTask* p, const CLPGraphItem& edge);
   bool BackwardEdge(CLPTask* p, const CLPGraphItem& edge);
-
-  struct Frame {
-    CLPTask* task;
-    CLPDependencyGraph::Index::const_iterator next;
-    CLPDependencyGraph::Index::const_iterator end;
-  };
 
   const CLPDependencyGraph& graph_;
   const ILPCalendarMSGetData& cal_;
@@ -121,29 +115,31 @@ bool Scheduler::ForwardEdge(CLPTask* p, const CLPGraphItem& edge) {
   return false;
 }
 
-// Depth first as a recursive visit would go, on a stack of its own so that long chains of
-// tasks cannot exhaust the call stack.
-void Scheduler::Forward(CLPTask* start, double& projectFinish) {
-  std::vector<Frame> stack;
-  auto enter = [&](CLPTask* task) {
-    if (!graph_.HasOutgoing(task)) {
-      projectFinish = std::max(projectFinish, t_.GetEarlyFinish(task));
-      return;
-    }
-    auto range = graph_.GetOutgoingRange(task);
-    stack.push_back({task, range.first, range.second});
-  };
-  enter(start);
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.next == top.end) {
-      stack.pop_back();
+// Each task passes its dates on once they are final: once every edge into it (forward) or
+// out of it (backward) has been applied. Every edge is applied once, so the passes take
+// linear time, where re-visiting a task whenever its dates move can cost a visit per path.
+// Dates only grow (forward) or shrink (backward) edge by edge, so the result is the one the
+// re-visits settle on; a link that leaves a phase sees the phase's final early start. Tasks
+// on a cycle (a damaged file) are never final and keep their dates.
+void Scheduler::Forward(const std::vector<CLPTask*>& starts, double& projectFinish) {
+  std::unordered_map<CLPTask*, size_t> waiting;
+  for (const auto& [id, e] : graph_.GetEdges()) ++waiting[e.to];
+  std::vector<CLPTask*> ready(starts.rbegin(), starts.rend());
+  while (!ready.empty()) {
+    CLPTask* p = ready.back();
+    ready.pop_back();
+    if (!graph_.HasOutgoing(p)) {
+      projectFinish = std::max(projectFinish, t_.GetEarlyFinish(p));
       continue;
     }
-    const CLPGraphItem& edge = *graph_.GetEdge(top.next->second);
-    ++top.next;
-    CLPTask* p = top.task;
-    if (ForwardEdge(p, edge)) enter(edge.to);
+    auto range = graph_.GetOutgoingRange(p);
+    std::vector<CLPTask*> released;
+    for (auto it = range.first; it != range.second; ++it) {
+      const CLPGraphItem& edge = *graph_.GetEdge(it->second);
+      ForwardEdge(p, edge);
+      if (--waiting[edge.to] == 0) released.push_back(edge.to);
+    }
+    ready.insert(ready.end(), released.rbegin(), released.rend());
   }
 }
 
@@ -183,23 +179,21 @@ bool Scheduler::BackwardEdge(CLPTask* p, const CLPGraphItem& edge) {
   return false;
 }
 
-void Scheduler::Backward(CLPTask* end) {
-  std::vector<Frame> stack;
-  auto enter = [&](CLPTask* task) {
-    if (!graph_.HasIncoming(task)) return;
-    auto range = graph_.GetIncomingRange(task);
-    stack.push_back({task, range.first, range.second});
-  };
-  enter(end);
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.next == top.end) {
-      stack.pop_back();
-      continue;
+void Scheduler::Backward(const std::vector<CLPTask*>& ends) {
+  std::unordered_map<CLPTask*, size_t> waiting;
+  for (const auto& [id, e] : graph_.GetEdges()) ++waiting[e.from];
+  std::vector<CLPTask*> ready(ends.rbegin(), ends.rend());
+  while (!ready.empty()) {
+    CLPTask* p = ready.back();
+    ready.pop_back();
+    auto range = graph_.GetIncomingRange(p);
+    std::vector<CLPTask*> released;
+    for (auto it = range.first; it != range.second; ++it) {
+      const CLPGraphItem& edge = *graph_.GetEdge(it->second);
+      BackwardEdge(p, edge);
+      if (--waiting[edge.from] == 0) released.push_back(edge.from);
     }
-    const CLPGraphItem& edge = *graph_.GetEdge(top.next->second);
-    ++top.next;
-    if (BackwardEdge(top.task, edge)) enter(edge.from);
+    ready.insert(ready.end(), released.rbegin(), released.rend());
   }
 }
 
@@ -221,16 +215,16 @@ SLPScheduleResult LPRecalculateSchedule(const CLPDependencyGraph& graph,
     target.SetEarlyFinish(
         task, LPAddWork(calendar, target.GetEarlyStart(task), target.GetDesignDuration(task)));
     s.State(task).forward = true;
-    s.Forward(task, result.projectFinish);
   }
+  s.Forward(result.startTasks, result.projectFinish);
   for (CLPTask* task : result.endTasks) {
     target.SetLateFinish(task, result.projectFinish);
     double d = target.GetDesignDuration(task);
     if (target.IsPhase(task)) d = s.PhaseSpan(task);
     target.SetLateStart(task, LPSubtractWork(calendar, target.GetLateFinish(task), d));
     s.State(task).backward = true;
-    s.Backward(task);
   }
+  s.Backward(result.endTasks);
   for (CLPTask* task : tasks) {
     const double startSlack =
         LPWorkBetween(calendar, target.GetEarlyStart(task), target.GetLateStart(task));
