@@ -130,6 +130,7 @@ class CSXEventManagerT {
 
   void ForgetListener(Listener* listener) {
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+    ++detachments_;
   }
 
   template <class F>
@@ -143,12 +144,22 @@ class CSXEventManagerT {
     for (Listener* l : std::vector<Listener*>(listeners_)) {
       if (!HasListener(l) || !l->enabled_ || l->suspended_) continue;
       const Group copy = group;
+      // A listener may detach (or be destroyed) while it handles an event; look again only then.
+      uint64_t seen = detachments_;
+      bool there = true;
+      auto stillThere = [&] {
+        if (there && seen != detachments_) {
+          seen = detachments_;
+          there = HasListener(l);
+        }
+        return there;
+      };
       l->OnEventsBegin(copy);
       for (Event* e : copy) {
-        if (!HasListener(l)) break;
+        if (!stillThere()) break;
         l->OnEvent(*e);
       }
-      if (HasListener(l)) l->OnEventsEnd(copy);
+      if (stillThere()) l->OnEventsEnd(copy);
     }
   }
 
@@ -160,6 +171,7 @@ class CSXEventManagerT {
   bool dispatching_ = false;
   std::deque<Group> groups_;
   std::vector<Listener*> listeners_;
+  uint64_t detachments_ = 0;
   std::unique_ptr<std::map<TEnum, std::vector<Event*>>> history_;
 };
 

@@ -11,6 +11,7 @@ class ILPTask;
 class ILPLink;
 class ILPAssignment;
 class ILPResource;
+class ILPTreeItem;
 
 // The link manager's side.
 class ILPLinkQueries {
@@ -21,7 +22,7 @@ class ILPLinkQueries {
   virtual ILPTask* GetFromTask(ILPLink* link) const = 0;
   virtual ILPTask* GetToTask(ILPLink* link) const = 0;
   // Non-zero refuses placing the page of `target` under `task`.
-  virtual int32_t CheckPlacement(const void* targetItem, ILPTask* task) = 0;
+  virtual int32_t CheckPlacement(ILPTreeItem* target, ILPTask* task) = 0;
 };
 
 // The dependency manager's side: the edges of the dependency graph.
@@ -62,4 +63,10 @@ class ILPTaskAssignmentHooks {
   virtual void GetWorkPeriods(ILPTask* task, std::vector<SLPWorkPeriod>& periods) const = 0;
   // The cost of the task's assignments between two dates.
   virtual double GetAssignmentsCostInRange(ILPTask* task, double from, double to) const = 0;
+
+  // Copy and paste: the ids of the task's assignments and of their resources (each resource
+  // once) for a copy; and, for a pasted task, moving its assignments onto existing resources
+  // equal to the pasted ones and deleting those duplicates.
+  virtual void CollectCopyDependencies(ILPTask* task, std::vector<int32_t>& ids) const = 0;
+  virtual void MergePastedResources(ILPTask* task) = 0;
 };

@@ -786,11 +786,16 @@ void CLPTaskManager::AddDependentObjects(SXDependentObjects& record) {
     if (o && om.FindObject(o->GetID()) == o) record.ids.push_back(o->GetID());
   };
   const size_t listed = record.ids.size();
+  ILPTaskAssignmentHooks* hooks = Assignments();
+  std::vector<int32_t> dependencies;
   for (size_t i = 0; i < listed; ++i) {
     auto* item = dynamic_cast<CLPTreeItem*>(om.FindObject(record.ids[i]));
     if (!item || !item->IsAlive()) continue;
-    collect(Impl(item->GetTask()));
+    CLPTask* task = Impl(item->GetTask());
+    collect(task);
+    if (task && hooks) hooks->CollectCopyDependencies(task, dependencies);
   }
+  for (int32_t id : dependencies) collect(om.FindObject(id));
   if (ILPLinkQueries* links = Links()) {
     std::set<int32_t> inList(record.ids.begin(), record.ids.end());
     std::vector<int32_t> linkIds;
@@ -814,20 +819,24 @@ void CLPTaskManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParameterM
   if (targetIt != parameters.end() && (!target || !target->IsAlive())) {
     // The paste has nowhere to go: the topics just read are dropped again, unlisted and
     // unannounced, so the model is as it was before the paste.
+    // (Items that came with a whole page have their page's manager and stay.)
+    auto loose = [](CLPTreeItem* item) { return item && !item->GetManager(); };
     for (int32_t id : ids) {
       CSXObject* o = om->FindObject(id);
+      auto* task = dynamic_cast<CLPTask*>(o);
       auto* item = dynamic_cast<CLPTreeItem*>(o);
-      if (dynamic_cast<CLPTask*>(o) || (item && !item->GetManager())) {
-        if (auto* undoable = dynamic_cast<CSXKernelObject*>(o); undoable && undoable->IsAlive())
-          undoable->MarkDeleted();
-      }
+      const bool drop =
+          task ? (!task->GetTreeItemOf() || loose(task->GetTreeItemOf())) : loose(item);
+      if (drop && o->IsAlive()) dynamic_cast<CSXKernelObject*>(o)->MarkDeleted();
     }
     return;
   }
   CLPEventManager* ev = LPEvents(*this);
+  ILPTaskAssignmentHooks* hooks = Assignments();
   for (int32_t id : ids) {
     auto* task = dynamic_cast<CLPTask*>(om->FindObject(id));
     if (!task || !task->IsAlive()) continue;
+    if (hooks) hooks->MergePastedResources(task);
     if (SLPTaskManagerFields* f = Fields()) f->tasks.emplace_back(task);
     if (ev) ev->PostTaskAdd(task);
   }

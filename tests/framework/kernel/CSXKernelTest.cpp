@@ -62,6 +62,22 @@ class EventLog : public CSXEventListenerT<CSXEventEnum> {
   std::function<void(Event&)> onEvent;
 };
 
+// Counts events; may run an action on the first one.
+class EventLogOnce : public CSXEventListenerT<CSXEventEnum> {
+ public:
+  int OnEvent(Event&) override {
+    ++events;
+    if (onEvent) {
+      auto action = std::move(onEvent);
+      onEvent = nullptr;
+      action();
+    }
+    return 0;
+  }
+  int events = 0;
+  std::function<void()> onEvent;
+};
+
 class KernelTest : public ::testing::Test {
  protected:
   TestKernel k;
@@ -143,6 +159,47 @@ TEST_F(KernelTest, AnInnerCancelCancelsNothing) {
   EXPECT_TRUE(a->IsAlive());
   EXPECT_EQ(a->State()->value, 2);
   EXPECT_EQ(k.undo.GetUndoCount(), 1);
+}
+
+TEST_F(KernelTest, AnObjectCreatedAndDeletedInOneStepIsGoneForGood) {
+  CTestItem* kept = k.manager->AddItem(1);
+  k.kernel->BeginChange();
+  CTestItem* temp = k.manager->AddItem(2);
+  const int32_t tempId = temp->GetID();
+  k.manager->DeleteItem(temp);
+  kept->State()->value = 5;
+  k.kernel->EndChange();
+  EXPECT_EQ(k.Objects().FindObject(tempId), nullptr);
+  k.undo.Undo();
+  k.undo.Redo();
+  k.undo.Undo();
+  EXPECT_EQ(k.Objects().FindObject(tempId), nullptr);
+  EXPECT_EQ(k.Objects().GetAliveCount(), 3u);  // the two managers and the kept item
+  // Nothing of it is stored either.
+  const std::vector<uint8_t> bytes = Store([&](CSXArch& ar) { k.Objects().Serialize(ar); });
+  EXPECT_EQ(bytes[4], 3);
+}
+
+TEST_F(KernelTest, TheLimitDropsOldStepsAndDestroysObjectsOnlyTheyCouldRevive) {
+  k.undo.SetLimit(2);
+  CTestItem* kept = k.manager->AddItem(1);
+  CTestItem* victim = k.manager->AddItem(2);
+  const int32_t victimId = victim->GetID();
+  k.manager->DeleteItem(victim);
+  EXPECT_NE(k.Objects().FindObject(victimId), nullptr);  // undo can still bring it back
+  k.kernel->BeginChange();
+  kept->State()->value = 10;
+  k.kernel->EndChange();
+  EXPECT_NE(k.Objects().FindObject(victimId), nullptr);
+  k.kernel->BeginChange();
+  kept->State()->value = 11;
+  k.kernel->EndChange();
+  EXPECT_EQ(k.undo.GetUndoCount(), 2);
+  EXPECT_EQ(k.Objects().FindObject(victimId), nullptr);  // its deletion left the history
+  k.undo.Undo();
+  k.undo.Undo();
+  EXPECT_EQ(kept->State()->value, 1);
+  EXPECT_FALSE(k.undo.CanUndo());
 }
 
 TEST_F(KernelTest, EventsArriveInPostingOrderOncePerGroup) {
@@ -253,6 +310,53 @@ TEST(KernelMessageTest, TheFirstEnabledHandlerAnswers) {
     broadcaster.AddObserver(&gone);
   }
   EXPECT_EQ(broadcaster.GetObservers().size(), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+class Subscriber : public CSXEventListenerT<CSXEventEnum> {
+ public:
+  Subscriber() {
+    Subscribe(0x7100, [this](Event& e) {
+      added.push_back(static_cast<CTestEvent&>(e).GetItem());
+      return 1;
+    });
+  }
+  std::vector<int32_t> added;
+};
+
+TEST(EventManagerTest, SubscriptionTablesAnswerMinusOneForOtherEvents) {
+  Subscriber s;
+  CTestEvent add(0x7100, 5), remove(0x7101, 5);
+  EXPECT_EQ(s.OnEvent(add), 1);
+  EXPECT_EQ(s.OnEvent(remove), -1);
+  EXPECT_EQ(s.added, std::vector<int32_t>{5});
+}
+
+TEST(EventManagerTest, AHistoryKeepsDeliveredEventsById) {
+  CSXEventManagerT<CSXEventEnum> manager(true);
+  manager.AddEvent(new CTestEvent(0x7100, 1), false);
+  manager.AddEvent(new CTestEvent(0x7100, 2), false);
+  manager.AddEvent(new CTestEvent(0x7101, 1), true);
+  ASSERT_NE(manager.GetHistory(), nullptr);
+  EXPECT_EQ(manager.GetHistory()->at(0x7100).size(), 2u);
+  EXPECT_EQ(manager.GetHistory()->at(0x7101).size(), 1u);
+  EXPECT_FALSE(manager.HasPendingEvents());
+}
+
+TEST(EventManagerTest, AListenerDestroyedWhileHandlingIsNotCalledAgain) {
+  CSXEventManagerT<CSXEventEnum> manager;
+  auto* doomed = new EventLogOnce();
+  EventLogOnce survivor;
+  manager.AttachListener(doomed);
+  manager.AttachListener(&survivor);
+  doomed->onEvent = [&] { delete doomed; };
+  manager.AddEvent(new CTestEvent(0x7100, 1), false);
+  manager.AddEvent(new CTestEvent(0x7100, 2), true);
+  EXPECT_EQ(survivor.events, 2);
+  EXPECT_FALSE(manager.HasListener(doomed));
 }
 
 }  // namespace

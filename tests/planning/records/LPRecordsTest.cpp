@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/io/CSXArch.h"
 #include "tests/planning/support/PlanningFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -161,10 +162,12 @@ TEST(LPRecords, CalendarsOlderThanVersion5GetTheStandardCalendarAsBase) {
 
 TEST(LPRecords, OldSchedulingSettingsMoveIntoKernelProperties) {
   Bytes b;
-  b.i32(9).i32(2).i32(ll_LPOldKernelProp).i32(3);
+  b.i32(1).i32(3).i32(ll_LPOldKernelProp).i32(3);
   b.u8(1).f64(30.0).f64(15.0).f64(6.0);
-  // An old project manager still lists its projects; the list is read and dropped.
+  // Old project and calendar managers still list their objects; the lists are dropped.
   b.i32(ll_LPProjectManager).i32(4).i32(2).i32(70).i32(71);
+  b.i32(ll_LPCalendarManagerMS).i32(5).i32(1).i32(72);
+  b.data();
   PlanningFixture f(false);
   ASSERT_TRUE(f.Load(b.data()));
   EXPECT_TRUE(f.Properties().GetBool(257));
@@ -219,6 +222,88 @@ TEST(LPRecords, TreesThatAreNotTreesAreRepairedOnLoad) {
   PlanningFixture g;
   ASSERT_TRUE(g.Load(bytes));
   EXPECT_EQ(PlanningFixture::Tree(g.Projects().GetListItem(0)), tree);
+}
+
+std::vector<uint8_t> RecordOf(CSXObject& object) {
+  CSXArch ar(nullptr, 0, false);
+  object.Serialize(ar);
+  ISXBaseFile* file = ar.GetFile();
+  std::vector<uint8_t> bytes(static_cast<size_t>(file->GetPosition()));
+  file->Seek(0, 0);
+  file->Read(bytes.data(), bytes.size(), 0);
+  return bytes;
+}
+
+TEST(LPRecords, TreeAndProjectRecordsByteForByte) {
+  PlanningFixture f(false);
+  CLPProject* page = f.AddPage();
+  CLPTreeItem* root = page->GetTreeItemOf();
+  CLPTreeItem* central = root->ChildItem(0);
+  Bytes item;
+  item.i32(page->TreeItemManager()->GetID())
+      .i32(root->GetID())                                       // parent
+      .i32(PlanningFixture::Task(central->GetTask())->GetID())  // item object
+      .i32(-1)                                                  // main item
+      .i32(0)                                                   // children
+      .i32(0)                                                   // placements
+      .i32(1);                                                  // tree position
+  EXPECT_EQ(HexDump(RecordOf(*central)), HexDump(item.data()));
+
+  Bytes manager;
+  manager.i32(page->GetID()).i32(root->GetID());
+  EXPECT_EQ(HexDump(RecordOf(*page->TreeItemManager())), HexDump(manager.data()));
+
+  page->SetAuthor(u"A");
+  Bytes project;
+  project.i32(page->TreeItemManager()->GetID()).f64(100.0).f64(100.0);
+  WString(project, u"A");
+  WString(project, u"");
+  WString(project, u"Project1");  // the copy of the root task's name
+  EXPECT_EQ(HexDump(RecordOf(*page)), HexDump(project.data()));
+  EXPECT_TRUE(RecordOf(f.Projects()).empty());
+  EXPECT_TRUE(RecordOf(f.Calendars()).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Every prefix and a run of bit flips of a stored planning kernel: the load either succeeds
+// or fails leaving the kernel as it was; nothing crashes or hangs.
+TEST(LPRecords, TruncatedAndFlippedStreamsNeverBreakTheKernel) {
+  PlanningFixture f;
+  CLPProject* page = f.AddPage();
+  ILPTask* central = page->GetTreeItemOf()->ChildItem(0)->GetTask();
+  auto xy = f.AddChildren(central, {"X", "Y"});
+  f.AddChildren(xy[0], {"A"});
+  auto* cal = dynamic_cast<CLPCalendarMS*>(f.Calendars().CreateResourceCalendar());
+  cal->SetExceptedDay(kMon, true);
+  const std::vector<uint8_t> good = f.Store();
+
+  auto tryLoad = [](const std::vector<uint8_t>& bytes) {
+    PlanningFixture g;
+    const std::vector<uint8_t> before = g.Store();
+    if (!g.Load(bytes)) {
+      EXPECT_EQ(g.Store(), before);
+      return;
+    }
+    // A load that succeeds leaves walkable trees.
+    for (int32_t i = 0; i < g.Projects().GetListCount(); ++i) {
+      CLPProject* p = g.Projects().GetListItem(i);
+      if (p && p->TreeItemManager()) PlanningFixture::Tree(p);
+    }
+  };
+  for (size_t n = 0; n < good.size(); n += 7) {
+    tryLoad(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
+  }
+  uint32_t seed = 12345;
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<uint8_t> bad = good;
+    seed = seed * 1103515245u + 12345u;
+    const size_t at = (seed >> 8) % bad.size();
+    bad[at] ^= static_cast<uint8_t>(1u << ((seed >> 4) % 8));
+    tryLoad(bad);
+  }
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ std::vector<uint8_t> PlanningFixture::Store(int32_t version) {
   Objects().SetWriteVersion(version);
   Objects().Serialize(ar);
   ISXBaseFile* file = ar.GetFile();
-  std::vector<uint8_t> bytes(static_cast<size_t>(file->GetLength()));
+  std::vector<uint8_t> bytes(static_cast<size_t>(file->GetPosition()));
   file->Seek(0, 0);
   file->Read(bytes.data(), bytes.size(), 0);
   return bytes;
@@ -93,7 +93,7 @@ std::string PlanningFixture::Tree(CLPProject* project) {
       }
     }
   };
-  walk(walk, project->GetTreeItemOf());
+  if (CLPTreeItem* root = project->GetTreeItemOf()) walk(walk, root);
   return out;
 }
 

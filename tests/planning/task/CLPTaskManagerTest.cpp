@@ -186,6 +186,20 @@ TEST_F(TaskTest, CompletionWithoutAssignmentsUsesTheStandardCalendar) {
   EXPECT_EQ(task->GetComplete(), 0.0);
 }
 
+TEST_F(TaskTest, PhaseDurationIsTheWorkingTimeOfItsSpan) {
+  ILPTask* sub = task->AddSubtask(0);
+  ASSERT_TRUE(task->IsPhase());
+  const double monday = 36528.0 + 8.0 / 24;
+  f.Kernel().BeginChange();
+  auto* t = PlanningFixture::Task(task);
+  t->SetTaskDesignStart(monday);
+  t->SetTaskDesignFinish(monday + 4 + 9.0 / 24);  // Monday 8:00 to Friday 17:00
+  t->SetTaskDesignDuration(0.5);                  // not what a phase reports
+  f.Kernel().EndChange();
+  EXPECT_NEAR(task->GetDesignDurationInUnits(), 5.0, 1e-9);
+  EXPECT_NE(sub, nullptr);
+}
+
 TEST_F(TaskTest, BaseCostSpreadsOverWorkingTime) {
   const double monday = 36528.0 + 8.0 / 24;
   auto* t = PlanningFixture::Task(task);

@@ -33,7 +33,7 @@ class PasteTest : public ::testing::Test {
     f.Objects().SetWriteVersion(11);
     EXPECT_TRUE(f.Objects().WriteObjectSet(ar, ids));
     ISXBaseFile* file = ar.GetFile();
-    std::vector<uint8_t> bytes(static_cast<size_t>(file->GetLength()));
+    std::vector<uint8_t> bytes(static_cast<size_t>(file->GetPosition()));
     file->Seek(0, 0);
     file->Read(bytes.data(), bytes.size(), 0);
     return bytes;
@@ -93,6 +93,31 @@ TEST_F(PasteTest, PasteOntoAMissingTargetChangesNothing) {
   f.Log().Take();
   EXPECT_TRUE(Paste(copy, {{0, yItem->GetID()}}));
   EXPECT_EQ(f.Store(), afterDelete);
+}
+
+TEST_F(PasteTest, AWholePageComesWithItsTree) {
+  std::vector<int32_t> ids{page->GetID(), page->GetTreeItemOf()->GetID()};
+  for (auto it = page->TreeItemManager()->Items(nullptr, true); !it.IsEnd(); it.Next())
+    ids.push_back(it.Get()->GetID());
+  CSXArch out(nullptr, 0, false);
+  f.Objects().SetWriteVersion(11);
+  ASSERT_TRUE(f.Objects().WriteObjectSet(out, ids));  // adds the tree-item manager and tasks
+  ISXBaseFile* file = out.GetFile();
+  std::vector<uint8_t> bytes(static_cast<size_t>(file->GetPosition()));
+  file->Seek(0, 0);
+  file->Read(bytes.data(), bytes.size(), 0);
+
+  f.Log().Take();
+  ASSERT_TRUE(Paste(bytes, {}));
+  ASSERT_EQ(f.Projects().GetProjectCount(), 2);
+  CLPProject* copy = f.Projects().GetListItem(1);
+  EXPECT_NE(copy, page);
+  EXPECT_NE(copy->TreeItemManager(), page->TreeItemManager());
+  EXPECT_EQ(PlanningFixture::Tree(copy), PlanningFixture::Tree(page));
+  EXPECT_EQ(copy->GetRootTask()->GetName(), page->GetRootTask()->GetName());
+  const std::string log = f.Log().Take();
+  EXPECT_EQ(log.substr(0, 5), "10601");
+  EXPECT_EQ(f.Tasks().GetListCount(), 12);
 }
 
 }  // namespace

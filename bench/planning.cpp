@@ -1,0 +1,67 @@
+// Planning kernel: growing a page of topics in one step with undo and redo, and the
+// working-time arithmetic of the standard calendar.
+
+#include <benchmark/benchmark.h>
+
+#include "framework/kernel/CSXKernelSetup.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "planning/calendar/CLPCalendarManagerMS.h"
+#include "planning/core/LPPlanningManagers.h"
+#include "planning/project/CLPProjectManager.h"
+#include "planning/task/CLPTask.h"
+
+namespace {
+
+CLPCalendarManagerMS& Calendars(CSXKernel& kernel) {
+  return *dynamic_cast<CLPCalendarManagerMS*>(
+      kernel.GetObjectManager()->GetManager(ll_LPCalendarManagerMS));
+}
+
+// Topics under a central topic, ten per branch; one undo step; then undo and redo.
+void BM_GrowPage(benchmark::State& state) {
+  LPRegisterPlanningManagers();
+  const auto topics = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    CSXStateUndoManager undo;
+    std::unique_ptr<CSXKernel> kernel = CreateMapKernel(&undo);
+    auto* projects = dynamic_cast<CLPProjectManager*>(
+        kernel->GetObjectManager()->GetManager(ll_LPProjectManager));
+    kernel->BeginChange();
+    ILPTask* central = projects->CreateProject()->GetRootTask()->AddSubtask(0);
+    ILPTask* branch = central;
+    for (int i = 0; i < topics; ++i) {
+      if (i % 10 == 0) branch = central->AddSubtask(-1);
+      branch->AddSubtask(-1);
+    }
+    kernel->EndChange();
+    undo.Undo();
+    undo.Redo();
+    benchmark::DoNotOptimize(kernel.get());
+  }
+  state.SetItemsProcessed(state.iterations() * topics);
+}
+BENCHMARK(BM_GrowPage)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// One year of working time added day by day from a Monday morning.
+void BM_AddWorkingTimeOneYear(benchmark::State& state) {
+  LPRegisterPlanningManagers();
+  CSXStateUndoManager undo;
+  std::unique_ptr<CSXKernel> kernel = CreateMapKernel(&undo);
+  CLPCalendarMS* cal = Calendars(*kernel).Standard();
+  cal->SetExceptedDay(36530.0, true);
+  const double start = 36528.0 + 8.0 / 24;
+  const double workingYear = 250 * 8.0 / 24;
+  for (auto _ : state) {
+    double end = 0;
+    cal->AddWorkingTime(start, workingYear, end, nullptr);
+    double between = 0;
+    cal->WorkingTimeBetween(start, end, between, nullptr);
+    benchmark::DoNotOptimize(between);
+  }
+  state.SetItemsProcessed(state.iterations() * 365 * 2);  // days walked
+}
+BENCHMARK(BM_AddWorkingTimeOneYear)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
