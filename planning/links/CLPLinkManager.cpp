@@ -167,9 +167,9 @@ ILPTask* CLPLinkManager::GetToTask(ILPLink* link) const {
   return link ? link->GetTo() : nullptr;
 }
 
-int32_t CLPLinkManager::CheckPlacement(const void* targetItem, ILPTask* task) {
+int32_t CLPLinkManager::CheckPlacement(ILPTreeItem* target, ILPTask* task) {
   if (!checker_) return 0;
-  return checker_->CheckPlacement(static_cast<const CLPTreeItem*>(targetItem), task);
+  return checker_->CheckPlacement(dynamic_cast<const CLPTreeItem*>(target), task);
 }
 
 ILPLink* CLPLinkManager::FindLink(ILPTask* from, ILPTask* to, int32_t type) const {

@@ -74,7 +74,7 @@ class CLPLinkManager : public ILPLinkManager,
   void ForEachLink(const std::function<void(int32_t, ILPTask*, ILPTask*)>& visit) const override;
   ILPTask* GetFromTask(ILPLink* link) const override;
   ILPTask* GetToTask(ILPLink* link) const override;
-  int32_t CheckPlacement(const void* targetItem, ILPTask* task) override;
+  int32_t CheckPlacement(ILPTreeItem* target, ILPTask* task) override;
 
   // Link operations.
   int32_t CheckLink(ILPTask* from, ILPTask* to, int32_t type, CLPLink* link);

@@ -447,24 +447,11 @@ double CLPAssignmentManager::GetAssignmentsCostInRange(ILPTask* task, double fro
   return sum;
 }
 
-void CLPAssignmentManager::AddDependentObjects(SXDependentObjects& record) {
-  CSXObjectManager& om = record.objectManager;
-  std::set<int32_t> listed(record.ids.begin(), record.ids.end());
-  auto collect = [&](CSXObject* o) {
-    if (o && om.FindObject(o->GetID()) == o && listed.insert(o->GetID()).second) {
-      record.ids.push_back(o->GetID());
-    }
-  };
-  const size_t count = record.ids.size();
-  for (size_t i = 0; i < count; ++i) {
-    auto* task = dynamic_cast<CLPTask*>(om.FindObject(record.ids[i]));
-    if (!task || !task->IsAlive()) continue;
-    for (CLPAssignment* a : AssignmentsOf(task)) {
-      collect(a);
-      CLPResource* r = a->ResourceImpl();
-      collect(r);
-      if (r) collect(r->GetCalendarMS());
-    }
+void CLPAssignmentManager::CollectCopyDependencies(ILPTask* task, std::vector<int32_t>& ids) const {
+  for (CLPAssignment* a : AssignmentsOf(dynamic_cast<CLPTask*>(task))) {
+    ids.push_back(a->GetID());
+    CLPResource* r = a->ResourceImpl();
+    if (r && std::find(ids.begin(), ids.end(), r->GetID()) == ids.end()) ids.push_back(r->GetID());
   }
 }
 
@@ -480,16 +467,12 @@ bool SameResource(const CLPResource* a, const CLPResource* b) {
 
 }  // namespace
 
-void CLPAssignmentManager::OnObjectsRead(const std::vector<int32_t>& ids,
-                                         SXParameterMap parameters) {
-  (void)parameters;
-  CSXObjectManager* om = GetObjectManager();
+void CLPAssignmentManager::MergePastedResources(ILPTask* task) {
   auto* resources = LPManager<CLPResourceManager>(*this, ll_LPResourceManager);
-  if (!om || !resources) return;
+  if (!resources) return;
   std::vector<CLPResource*> duplicates;
-  for (int32_t id : ids) {
-    auto* a = dynamic_cast<CLPAssignment*>(om->FindObject(id));
-    CLPResource* own = a ? a->ResourceImpl() : nullptr;
+  for (CLPAssignment* a : AssignmentsOf(dynamic_cast<CLPTask*>(task))) {
+    CLPResource* own = a->ResourceImpl();
     if (!own) continue;
     for (IteratorT<CLPResource*> it = resources->Resources(); !it.IsEnd(); it.Next()) {
       CLPResource* other = it.Get();

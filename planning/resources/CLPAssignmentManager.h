@@ -61,10 +61,6 @@ class CLPAssignmentManager : public ILPAssignmentManager,
   }
   void GetCreators(SXCreatorMap& creators) override;
   void OnEndLoad() override;
-  // A copy of tasks carries their assignments, the resources of those and their calendars.
-  void AddDependentObjects(SXDependentObjects& record) override;
-  // A pasted resource equal to one the kernel has already is merged into it.
-  void OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) override;
 
   // ILPAssignmentManager.
   ILPAssignment* AddAssignment(ILPResource* resource, ILPTask* task, double use) override;
@@ -89,6 +85,11 @@ class CLPAssignmentManager : public ILPAssignmentManager,
   bool HasWorkAssignment(ILPTask* task) const override;
   void GetWorkPeriods(ILPTask* task, std::vector<SLPWorkPeriod>& periods) const override;
   double GetAssignmentsCostInRange(ILPTask* task, double from, double to) const override;
+  // A copy of a task carries its assignments and their resources (the resource manager adds
+  // the resources' calendars).
+  void CollectCopyDependencies(ILPTask* task, std::vector<int32_t>& ids) const override;
+  // A pasted resource equal to one the kernel has already is merged into it.
+  void MergePastedResources(ILPTask* task) override;
 
   // Operations.
   void DeleteAssignment(CLPAssignment* assignment);
