@@ -1,0 +1,474 @@
+#include "planning/links/CLPDependencyManager.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "framework/undo/CSXStateUndoManager.h"
+#include "planning/calendar/CLPCalendarManagerMS.h"
+#include "planning/core/LPKernel.h"
+#include "planning/events/CLPEvent.h"
+#include "planning/links/CLPLink.h"
+#include "planning/links/CLPLinkManager.h"
+#include "planning/links/LPTaskRelations.h"
+#include "planning/project/CLPProject.h"
+#include "planning/project/CLPProjectManager.h"
+#include "planning/schedule/LPScheduleCalc.h"
+#include "planning/task/CLPTask.h"
+#include "planning/task/CLPTaskManager.h"
+#include "planning/tree/CLPTreeItem.h"
+#include "planning/tree/CLPTreeItemManager.h"
+
+namespace {
+
+CLPTask* TaskOfItem(ILPTreeItem* item) {
+  return item ? LPTaskImpl(item->GetTask()) : nullptr;
+}
+
+bool ItemUsable(ILPTreeItem* item) {
+  auto* impl = dynamic_cast<CLPTreeItem*>(item);
+  return impl && !impl->IsDeleted();
+}
+
+// The schedule recalculation writes through the task manager's schedule setters.
+class TaskScheduleTarget : public ILPScheduleTarget {
+ public:
+  explicit TaskScheduleTarget(CLPTaskManager& tasks) : tasks_(tasks) {}
+  bool IsPhase(CLPTask* t) const override { return t->IsPhase(); }
+  int32_t GetLinkType(CLPLink* l) const override { return l->GetType(); }
+  double GetLinkLag(CLPLink* l) const override { return l->GetLag(); }
+  double GetDesignDuration(CLPTask* t) const override { return t->GetDesignDuration(); }
+  double GetEarlyStart(CLPTask* t) const override { return t->GetDesignEarlyStart(); }
+  double GetEarlyFinish(CLPTask* t) const override { return t->GetDesignEarlyFinish(); }
+  double GetLateStart(CLPTask* t) const override { return t->GetDesignLateStart(); }
+  double GetLateFinish(CLPTask* t) const override { return t->GetDesignLateFinish(); }
+  void SetEarlyStart(CLPTask* t, double v) override { tasks_.SetTaskEarlyStart(t, v); }
+  void SetEarlyFinish(CLPTask* t, double v) override { tasks_.SetTaskEarlyFinish(t, v); }
+  void SetLateStart(CLPTask* t, double v) override { tasks_.SetTaskLateStart(t, v); }
+  void SetLateFinish(CLPTask* t, double v) override { tasks_.SetTaskLateFinish(t, v); }
+  void SetStartSlack(CLPTask* t, double v) override { tasks_.SetTaskStartSlack(t, v); }
+  void SetFinishSlack(CLPTask* t, double v) override { tasks_.SetTaskFinishSlack(t, v); }
+  void SetCritical(CLPTask* t, bool v) override { tasks_.SetTaskCritical(t, v); }
+
+ private:
+  CLPTaskManager& tasks_;
+};
+
+void AddStructureEdges(CLPDependencyGraph& g, CLPTask* task) {
+  ILPTreeItem* item = task->GetTreeItem();
+  if (!item) return;
+  if (CLPTask* parent = TaskOfItem(item->GetParent())) g.AddEdge(task, parent, nullptr);
+  for (int32_t i = 0; i < item->GetPlacementCount(); ++i) {
+    ILPTreeItem* placement = item->GetPlacement(i);
+    if (CLPTask* parent = placement ? TaskOfItem(placement->GetParent()) : nullptr) {
+      g.AddEdge(task, parent, nullptr);
+    }
+  }
+}
+
+void AddLinkEdgesTo(CLPDependencyGraph& g, CLPTask* from, CLPTask* to, CLPLink* link) {
+  if (!from || !to) return;
+  const int32_t count = to->GetSubtaskCount();
+  if (count > 0 && !LPIsTaskUnder(from, to)) {
+    for (int32_t i = 0; i < count; ++i)
+      AddLinkEdgesTo(g, from, LPTaskImpl(to->GetSubtask(i)), link);
+    return;
+  }
+  g.AddEdge(from, to, link);
+}
+
+bool UsableTask(const CLPTask* task) {
+  return task && !task->IsDeleted();
+}
+
+}  // namespace
+
+void LPBuildDependencyGraph(const CLPTaskManager* tasks, const CLPLinkManager* links,
+                            CLPDependencyGraph& graph) {
+  graph.Clear();
+  if (tasks) {
+    for (IteratorT<CLPTask*> it = tasks->Tasks(); !it.IsEnd(); it.Next()) {
+      if (UsableTask(it.Get())) AddStructureEdges(graph, it.Get());
+    }
+  }
+  if (links) {
+    for (IteratorT<CLPLink*> it = links->Links(); !it.IsEnd(); it.Next()) {
+      CLPLink* link = it.Get();
+      if (link && UsableTask(link->FromTask()) && UsableTask(link->ToTask())) {
+        AddLinkEdgesTo(graph, link->FromTask(), link->ToTask(), link);
+      }
+    }
+  }
+}
+
+bool CLPDependencyManagerUndoRedoListener::HandleNotification(CSXBroadcaster* sender,
+                                                              CSXNotification* notification) {
+  (void)sender;
+  auto* n = dynamic_cast<CSXStateUndoNotification*>(notification);
+  if (!n || (n->GetId() != 0 && n->GetId() != 1)) return false;
+  owner_->Rebuild(true);
+  return true;
+}
+
+CLPDependencyManager::CLPDependencyManager(CSXContext* context)
+    : CSXKernelManager(context),
+      undoListener_(std::make_unique<CLPDependencyManagerUndoRedoListener>(this)) {
+  using E = CSXEventT<CSXEventEnum>;
+  Subscribe(LPEventID::TaskAdd, [this](E& e) {
+    auto* ev = dynamic_cast<CLPEventTaskAdd*>(&e);
+    CLPTask* task = ev ? LPTaskImpl(ev->GetObject()) : nullptr;
+    if (!Usable(task)) return 0;
+    if (ILPTreeItem* item = task->GetTreeItem()) {
+      if (ILPTreeItem* parent = item->GetParent()) RemoveLinkEdgesInto(parent);
+    }
+    AddTaskStructure(task);
+    return 0;
+  });
+  Subscribe(LPEventID::TaskDel, [this](E& e) {
+    auto* ev = dynamic_cast<CLPEventTaskDel*>(&e);
+    if (ev) {
+      CLPTask* task = LPTaskImpl(ev->GetObject());
+      if (CLPDependencyGraph* g = Graph()) g->RemoveTask(task);
+      pending_.erase(task);
+      touched_.erase(task);
+    }
+    return 0;
+  });
+  Subscribe(LPEventID::TreeItemChangeParent, [this](E& e) {
+    if (auto* ev = dynamic_cast<CLPEventTreeItemChangeParent*>(&e)) {
+      OnChangeParent(ev->GetObject(), ev->GetOld(), ev->GetNew());
+    }
+    return 0;
+  });
+  Subscribe(LPEventID::TreeItemDel, [this](E& e) {
+    auto* ev = dynamic_cast<CLPEventTreeItemDel*>(&e);
+    ILPTreeItem* parent = ev ? ev->GetParent() : nullptr;
+    if (ItemUsable(parent) && parent->GetChildCount() == 0) {
+      if (CLPTask* t = TaskOfItem(parent)) pending_.insert(t);
+    }
+    return 0;
+  });
+  auto record = [this](E& e, int32_t flag) {
+    auto* ev = dynamic_cast<CLPEventLink*>(&e);
+    auto* link = ev ? dynamic_cast<CLPLink*>(ev->GetObject()) : nullptr;
+    if (!link) return 0;
+    LinkChange& change = linkChanges_[link];
+    change.flags |= flag;
+    if (auto* del = dynamic_cast<CLPEventLinkDel*>(&e)) {
+      change.oldFrom = LPTaskImpl(del->GetFromTask());
+      change.oldTo = LPTaskImpl(del->GetToTask());
+    } else if (auto* from = dynamic_cast<CLPEventLinkUpdateFrom*>(&e)) {
+      if (!change.oldFrom) change.oldFrom = LPTaskImpl(from->GetOld());
+    } else if (auto* to = dynamic_cast<CLPEventLinkUpdateTo*>(&e)) {
+      if (!change.oldTo) change.oldTo = LPTaskImpl(to->GetOld());
+    }
+    return 0;
+  };
+  Subscribe(LPEventID::LinkAdd, [record](E& e) { return record(e, 1); });
+  Subscribe(LPEventID::LinkDel, [record](E& e) { return record(e, 2); });
+  Subscribe(LPEventID::LinkUpdateFrom, [record](E& e) { return record(e, 4); });
+  Subscribe(LPEventID::LinkUpdateTo, [record](E& e) { return record(e, 8); });
+}
+
+CLPDependencyManager::~CLPDependencyManager() = default;
+
+void CLPDependencyManager::Attach() {
+  CSXKernel* kernel = GetKernelOf(*this);
+  if (!kernel) return;
+  kernel->GetKernelEventManager()->AttachListener(this);
+  if (auto* undo = dynamic_cast<CSXBroadcaster*>(kernel->GetUndoManager())) {
+    undo->AddListener(undoListener_.get());
+  }
+}
+
+SLPDependencyManagerFields* CLPDependencyManager::Fields() {
+  auto* state = static_cast<CLPDependencyManagerProp*>(GetCurrentState());
+  return state ? &state->v : nullptr;
+}
+
+CLPDependencyGraph* CLPDependencyManager::Graph() {
+  SLPDependencyManagerFields* f = Fields();
+  return f ? &f->graph : nullptr;
+}
+
+CLPLinkManager* CLPDependencyManager::Links() const {
+  return LPManager<CLPLinkManager>(*this, ll_LPLinkManager);
+}
+
+CLPTaskManager* CLPDependencyManager::Tasks() const {
+  return LPManager<CLPTaskManager>(*this, ll_LPTaskManager);
+}
+
+bool CLPDependencyManager::Usable(const CLPTask* task) {
+  return UsableTask(task);
+}
+
+const CLPDependencyGraph& CLPDependencyManager::GetGraph() {
+  static const CLPDependencyGraph empty;
+  Rebuild(false);
+  const CLPDependencyGraph* g = Graph();
+  return g ? *g : empty;
+}
+
+void CLPDependencyManager::Rebuild(bool force) {
+  SLPDependencyManagerFields* f = Fields();
+  if (!f || (f->built && !force)) return;
+  LPBuildDependencyGraph(Tasks(), Links(), f->graph);
+  f->built = true;
+  pending_.clear();
+  touched_.clear();
+}
+
+CLPDependencyGraph CLPDependencyManager::BuildFresh() const {
+  CLPDependencyGraph g;
+  LPBuildDependencyGraph(Tasks(), Links(), g);
+  return g;
+}
+
+void CLPDependencyManager::AddTaskStructure(CLPTask* task) {
+  CLPDependencyGraph* g = Graph();
+  if (!g || !task) return;
+  pending_.insert(task);
+  AddStructureEdges(*g, task);
+}
+
+void CLPDependencyManager::AddLinkEdges(CLPTask* from, CLPTask* to, CLPLink* link) {
+  if (CLPDependencyGraph* g = Graph()) AddLinkEdgesTo(*g, from, to, link);
+}
+
+void CLPDependencyManager::RemoveLinkEdges(CLPTask* from, CLPTask* to) {
+  CLPDependencyGraph* g = Graph();
+  if (!g || !from || !to) return;
+  if (from->IsDeleted() || to->IsDeleted()) {
+    if (from->IsDeleted()) g->RemoveTask(from);
+    if (to->IsDeleted()) g->RemoveTask(to);
+    return;
+  }
+  const int32_t count = to->GetSubtaskCount();
+  if (count == 0) {
+    g->RemoveEdge(from, to);
+    touched_.insert(to);
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) RemoveLinkEdges(from, LPTaskImpl(to->GetSubtask(i)));
+}
+
+void CLPDependencyManager::RemoveLinkEdgesInto(ILPTreeItem* item) {
+  CLPDependencyGraph* g = Graph();
+  CLPTask* task = TaskOfItem(item);
+  if (!g || !task || !g->HasIncomingLink(task) || item->GetChildCount() == 0) return;
+  for (;;) {
+    CLPTask* from = nullptr;
+    g->ForEachIncoming(task, [&](const CLPGraphItem& e) {
+      if (!from && e.link) from = e.from;
+    });
+    if (!from) return;
+    g->RemoveEdge(from, task);
+  }
+}
+
+void CLPDependencyManager::OnChangeParent(ILPTreeItem* item, ILPTreeItem* oldParent,
+                                          ILPTreeItem* newParent) {
+  CLPDependencyGraph* g = Graph();
+  if (!g) return;
+  CLPTask* t = ItemUsable(item) ? TaskOfItem(item) : nullptr;
+  if (ItemUsable(oldParent)) {
+    CLPTask* oldTask = TaskOfItem(oldParent);
+    if (oldParent->GetChildCount() == 0 && oldTask) pending_.insert(oldTask);
+    if (t && oldTask) {
+      // The structure edge goes; a deleted task goes whole.
+      if (oldTask->IsDeleted()) {
+        g->RemoveTask(oldTask);
+      } else {
+        g->RemoveEdge(t, oldTask);
+      }
+    }
+    if (t) {
+      // Edges that stem from links into former ancestor phases must go; the end of the batch
+      // lays the links of the new ancestors (and the task's own ones) again.
+      std::vector<CLPTask*> moved{t};
+      if (ILPTreeItemManager* tree = item->GetTreeItemManager()) {
+        for (IteratorT<ILPTreeItem*> it = tree->GetItems(item, true); !it.IsEnd(); it.Next()) {
+          if (CLPTask* below = TaskOfItem(it.Get())) moved.push_back(below);
+        }
+      }
+      for (CLPTask* m : moved) {
+        std::vector<CLPTask*> sources;
+        g->ForEachIncoming(m, [&](const CLPGraphItem& e) {
+          auto* link = e.link;
+          if (link && link->ToTask() != m) sources.push_back(e.from);
+        });
+        for (CLPTask* from : sources) g->RemoveEdge(from, m);
+        touched_.insert(m);
+      }
+    }
+  }
+  if (t && ItemUsable(newParent)) {
+    RemoveLinkEdgesInto(newParent);
+    if (CLPTask* parentTask = TaskOfItem(newParent)) g->AddEdge(t, parentTask, nullptr);
+    pending_.insert(t);
+  }
+}
+
+int CLPDependencyManager::OnEventsBegin(const Group& group) {
+  (void)group;
+  linkChanges_.clear();
+  pending_.clear();
+  touched_.clear();
+  return 0;
+}
+
+void CLPDependencyManager::RepairLinkEdges() {
+  CLPLinkManager* links = Links();
+  if (!links || (pending_.empty() && touched_.empty())) return;
+  // Every link into one of these tasks or into a phase above one of them is laid again;
+  // AddEdge keeps the edges that are there already.
+  std::set<CLPTask*> targets;
+  auto addLine = [&](CLPTask* task) {
+    if (!Usable(task) || !task->GetTreeItem()) return;
+    targets.insert(task);
+    ILPTreeItem* own = task->GetTreeItem();
+    std::vector<ILPTreeItem*> items{own};
+    for (int32_t i = 0; i < own->GetPlacementCount(); ++i) items.push_back(own->GetPlacement(i));
+    for (ILPTreeItem* item : items) {
+      for (ILPTreeItem* p = item ? item->GetParent() : nullptr; p; p = p->GetParent()) {
+        if (CLPTask* pt = TaskOfItem(p); pt && !targets.insert(pt).second) break;
+      }
+    }
+  };
+  for (CLPTask* t : pending_) addLine(t);
+  for (CLPTask* t : touched_) addLine(t);
+  for (IteratorT<CLPLink*> it = links->Links(); !it.IsEnd(); it.Next()) {
+    CLPLink* link = it.Get();
+    if (!link || !targets.count(link->ToTask())) continue;
+    if (Usable(link->FromTask()) && Usable(link->ToTask())) {
+      AddLinkEdges(link->FromTask(), link->ToTask(), link);
+    }
+  }
+}
+
+int CLPDependencyManager::OnEventsEnd(const Group& group) {
+  (void)group;
+  SLPDependencyManagerFields* f = Fields();
+  if (!f) return 0;
+  if (!f->built) {
+    linkChanges_.clear();
+    return 0;
+  }
+  for (auto& [link, change] : linkChanges_) {
+    if ((change.flags & 2) && Usable(change.oldFrom) && Usable(change.oldTo)) {
+      RemoveLinkEdges(change.oldFrom, change.oldTo);
+    }
+  }
+  for (auto& [link, change] : linkChanges_) {
+    if (change.flags & 2) continue;
+    CLPTask* from = link->FromTask();
+    CLPTask* to = link->ToTask();
+    if ((change.flags & 4) && Usable(change.oldFrom) && Usable(to)) {
+      RemoveLinkEdges(change.oldFrom, to);
+    }
+    if ((change.flags & 8) && Usable(from) && Usable(change.oldTo)) {
+      RemoveLinkEdges(from, change.oldTo);
+    }
+    if (Usable(from) && Usable(to)) AddLinkEdges(from, to, link);
+  }
+  RepairLinkEdges();
+  linkChanges_.clear();
+  pending_.clear();
+  touched_.clear();
+  return 0;
+}
+
+void CLPDependencyManager::OnEndLoad() {
+  Rebuild(true);
+  if (LPStoredVersion(*this) >= 0 && LPStoredVersion(*this) < 10) RecalculateSchedule();
+}
+
+bool CLPDependencyManager::GetSuccessors(ILPTask* task, std::vector<Entry>& out) {
+  out.clear();
+  GetGraph().ForEachOutgoing(LPTaskImpl(task), [&](const CLPGraphItem& e) {
+    out.push_back({e.to, e.link});
+  });
+  return !out.empty();
+}
+
+bool CLPDependencyManager::GetPredecessors(ILPTask* task, std::vector<Entry>& out) {
+  out.clear();
+  GetGraph().ForEachIncoming(LPTaskImpl(task), [&](const CLPGraphItem& e) {
+    out.push_back({e.from, e.link});
+  });
+  return !out.empty();
+}
+
+bool CLPDependencyManager::GetStartTasks(std::vector<ILPTask*>& out) {
+  out.clear();
+  const CLPDependencyGraph& g = GetGraph();
+  if (CLPTaskManager* tasks = Tasks()) {
+    for (IteratorT<CLPTask*> it = tasks->Tasks(); !it.IsEnd(); it.Next()) {
+      CLPTask* t = it.Get();
+      if (t && t->GetTreeItem() && t->GetTreeItem()->GetParent() && !g.HasIncoming(t)) {
+        out.push_back(t);
+      }
+    }
+  }
+  return !out.empty();
+}
+
+bool CLPDependencyManager::GetEndTasks(std::vector<ILPTask*>& out) {
+  out.clear();
+  const CLPDependencyGraph& g = GetGraph();
+  if (CLPTaskManager* tasks = Tasks()) {
+    for (IteratorT<CLPTask*> it = tasks->Tasks(); !it.IsEnd(); it.Next()) {
+      if (it.Get() && !g.HasOutgoing(it.Get())) out.push_back(it.Get());
+    }
+  }
+  return !out.empty();
+}
+
+void CLPDependencyManager::ForEachSuccessor(
+    ILPTask* from, const std::function<void(ILPTask*, bool)>& visit) const {
+  auto* self = const_cast<CLPDependencyManager*>(this);
+  self->GetGraph().ForEachOutgoing(LPTaskImpl(from),
+                                   [&](const CLPGraphItem& e) { visit(e.to, e.link != nullptr); });
+}
+
+int32_t CLPDependencyManager::CollectPredecessorLinks(ILPTask* task,
+                                                      std::vector<SLPPredecessorEntry>& out) const {
+  CLPLinkManager* links = Links();
+  if (!links || !task) return static_cast<int32_t>(out.size());
+  for (IteratorT<CLPLink*> it = links->Links(); !it.IsEnd(); it.Next()) {
+    CLPLink* link = it.Get();
+    CLPTask* to = link ? link->ToTask() : nullptr;
+    CLPTask* from = link ? link->FromTask() : nullptr;
+    if (!to || !from) continue;
+    if (to == task || (to->IsPhase() && LPIsBelowPhase(task, to))) {
+      out.push_back({from, link->GetType(), link->GetLag()});
+    }
+  }
+  return static_cast<int32_t>(out.size());
+}
+
+void CLPDependencyManager::RecalculateSchedule() {
+  CLPTaskManager* tasks = Tasks();
+  auto* calendars = LPManager<CLPCalendarManagerMS>(*this, ll_LPCalendarManagerMS);
+  auto* standard =
+      calendars ? dynamic_cast<CLPCalendarMS*>(calendars->GetStandardCalendar()) : nullptr;
+  if (!tasks || !standard) return;
+  const CLPDependencyGraph& g = GetGraph();
+  std::vector<CLPTask*> list;
+  for (IteratorT<CLPTask*> it = tasks->Tasks(); !it.IsEnd(); it.Next()) {
+    if (Usable(it.Get())) list.push_back(it.Get());
+  }
+  double start = 0.0;
+  bool any = false;
+  if (auto* projects = LPManager<CLPProjectManager>(*this, ll_LPProjectManager)) {
+    for (IteratorT<CLPProject*> it = projects->Projects(); !it.IsEnd(); it.Next()) {
+      ILPTask* root = it.Get() ? it.Get()->GetRootTask() : nullptr;
+      if (!root) continue;
+      const double s = root->GetDesignStartDate();
+      if (!any || s < start) start = s;
+      any = true;
+    }
+  }
+  TaskScheduleTarget target(*tasks);
+  LPRecalculateSchedule(g, list, *standard, start, target);
+}

@@ -1,0 +1,135 @@
+#pragma once
+// The dependency manager keeps the precedence graph of a planning kernel current: built from
+// the tasks and links, brought up to date from the planning events, rebuilt after loading and
+// after every undo and redo. It answers successor and predecessor queries and runs the
+// schedule recalculation over the graph. Map kernels have none.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "framework/kernel/CSXEventManager.h"
+#include "framework/kernel/CSXObjectManager.h"
+#include "framework/notify/CSXBroadcaster.h"
+#include "planning/core/CLPStateT.h"
+#include "planning/hooks/LPHooks.h"
+#include "planning/links/CLPDependencyGraph.h"
+
+class CLPDependencyManager;
+class CLPLinkManager;
+class CLPTaskManager;
+class ILPTreeItem;
+class CLPTask;
+class CLPLink;
+
+class ILPDependencyManager {
+ public:
+  struct Entry {
+    ILPTask* task;
+    ILPLink* link;
+  };
+  virtual ~ILPDependencyManager() = default;
+  virtual bool GetSuccessors(ILPTask* task, std::vector<Entry>& out) = 0;
+  virtual bool GetPredecessors(ILPTask* task, std::vector<Entry>& out) = 0;
+  virtual bool GetStartTasks(std::vector<ILPTask*>& out) = 0;
+  virtual bool GetEndTasks(std::vector<ILPTask*>& out) = 0;
+};
+
+// A link into the task (or into a phase above it): its predecessor, type and lag.
+struct SLPPredecessorEntry {
+  CLPTask* from = nullptr;
+  int32_t type = 0;
+  double lag = 0.0;
+};
+
+struct SLPDependencyManagerFields {
+  CLPDependencyGraph graph;
+  bool built = false;
+  bool Equals(const SLPDependencyManagerFields& o) const {
+    return built == o.built && graph.SameEdges(o.graph);
+  }
+};
+using CLPDependencyManagerProp = CLPStateT<SLPDependencyManagerFields>;
+
+// Builds the graph of the tasks and links from scratch: the structure edges of every task,
+// then the edges of every link in list order.
+void LPBuildDependencyGraph(const CLPTaskManager* tasks, const CLPLinkManager* links,
+                            CLPDependencyGraph& graph);
+
+// Rebuilds the graph after an undo or a redo.
+class CLPDependencyManagerUndoRedoListener : public CSXListener {
+ public:
+  explicit CLPDependencyManagerUndoRedoListener(CLPDependencyManager* owner) : owner_(owner) {}
+  bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
+
+ private:
+  CLPDependencyManager* owner_;
+};
+
+class CLPDependencyManager : public ILPDependencyManager,
+                             public ILPDependencyQueries,
+                             public CSXKernelManager,
+                             public CSXEventListenerT<CSXEventEnum> {
+ public:
+  explicit CLPDependencyManager(CSXContext* context);
+  ~CLPDependencyManager() override;
+  static CSXObject* Create(CSXContext* context) { return new CLPDependencyManager(context); }
+
+  ll_ClassID GetClassID() const override { return ll_LPDependencyManager; }
+  bool IsKindOf(ll_ClassID id) const override { return id == ll_LPDependencyManager; }
+  void Serialize(CSXArch& ar) override { (void)ar; }
+  void Attach() override;
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<CLPDependencyManagerProp>();
+  }
+  void OnEndLoad() override;
+
+  bool GetSuccessors(ILPTask* task, std::vector<Entry>& out) override;
+  bool GetPredecessors(ILPTask* task, std::vector<Entry>& out) override;
+  bool GetStartTasks(std::vector<ILPTask*>& out) override;
+  bool GetEndTasks(std::vector<ILPTask*>& out) override;
+
+  // ILPDependencyQueries.
+  void ForEachSuccessor(ILPTask* from,
+                        const std::function<void(ILPTask*, bool)>& visit) const override;
+  void RecalculateSchedule() override;
+
+  // Appends the links into the task and into the phases above it; returns the count.
+  int32_t CollectPredecessorLinks(ILPTask* task, std::vector<SLPPredecessorEntry>& out) const;
+  // Builds the graph when it is not built yet.
+  const CLPDependencyGraph& GetGraph();
+  void Rebuild(bool force);
+  // A graph built from scratch from the current tasks and links; the live one must equal it.
+  CLPDependencyGraph BuildFresh() const;
+
+  // Listener.
+  int OnEventsBegin(const Group& group) override;
+  int OnEventsEnd(const Group& group) override;
+
+ private:
+  struct LinkChange {
+    int32_t flags = 0;  // 1 added, 2 deleted, 4 from changed, 8 to changed
+    CLPTask* oldFrom = nullptr;
+    CLPTask* oldTo = nullptr;
+  };
+
+  SLPDependencyManagerFields* Fields();
+  CLPDependencyGraph* Graph();
+  CLPLinkManager* Links() const;
+  CLPTaskManager* Tasks() const;
+  void AddTaskStructure(CLPTask* task);
+  void AddLinkEdges(CLPTask* from, CLPTask* to, CLPLink* link);
+  void RemoveLinkEdges(CLPTask* from, CLPTask* to);
+  void RemoveLinkEdgesInto(ILPTreeItem* item);
+  void OnChangeParent(ILPTreeItem* item, ILPTreeItem* oldParent, ILPTreeItem* newParent);
+  void RepairLinkEdges();
+  static bool Usable(const CLPTask* task);
+
+  std::unique_ptr<CLPDependencyManagerUndoRedoListener> undoListener_;
+  std::set<CLPTask*> pending_;
+  // Tasks whose entering link edges may have been cut; their links are laid again.
+  std::set<CLPTask*> touched_;
+  std::map<CLPLink*, LinkChange> linkChanges_;
+};

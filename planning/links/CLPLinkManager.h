@@ -1,0 +1,111 @@
+#pragma once
+// The link manager owns the links of a kernel. It refuses duplicate links, links between
+// tasks that share no project and links that would close a cycle, announces every change,
+// and deletes links by itself when their tasks go or a move in a tree makes them invalid.
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "framework/kernel/CSXEventManager.h"
+#include "framework/kernel/CSXObjectManager.h"
+#include "planning/core/CLPStateT.h"
+#include "planning/core/IteratorT.h"
+#include "planning/hooks/LPHooks.h"
+#include "planning/links/CLPLink.h"
+#include "planning/schedule/LPTaskDates.h"
+
+class CLPLinkCycleCheckerEx;
+class CLPTreeItem;
+class ILPTreeItem;
+
+class ILPLinkManager {
+ public:
+  virtual ~ILPLinkManager() = default;
+  virtual int32_t AddLink(ILPTask* from, ILPTask* to, int32_t type, double lag, int32_t unit,
+                          bool inUnit) = 0;
+  virtual void DeleteLink(ILPTask* from, ILPTask* to, int32_t type) = 0;
+  // The first link between the two tasks, whatever its type.
+  virtual ILPLink* FindLink(ILPTask* from, ILPTask* to, int32_t type) const = 0;
+  virtual IteratorT<ILPLink*> GetLinks() const = 0;
+  virtual IteratorT<ILPLink*> GetLinksBackward() const = 0;
+  // mode: 0 links leaving the task, 1 links entering it, 2 either.
+  virtual IteratorT<ILPLink*> GetTaskLinks(ILPTask* task, int32_t mode) const = 0;
+  virtual IteratorT<ILPLink*> GetTaskLinksBackward(ILPTask* task, int32_t mode) const = 0;
+};
+
+struct SLPLinkManagerFields {
+  std::vector<CSXObjectPtrT<CLPLink>> links;
+  bool Equals(const SLPLinkManagerFields& o) const;
+};
+using CLPLinkManagerProp = CLPStateT<SLPLinkManagerFields>;
+
+class CLPLinkManager : public ILPLinkManager,
+                       public ILPLinkQueries,
+                       public CSXKernelManager,
+                       public CSXEventListenerT<CSXEventEnum> {
+ public:
+  explicit CLPLinkManager(CSXContext* context);
+  static CSXObject* Create(CSXContext* context) { return new CLPLinkManager(context); }
+
+  ll_ClassID GetClassID() const override { return ll_LPLinkManager; }
+  bool IsKindOf(ll_ClassID id) const override { return id == ll_LPLinkManager; }
+  // Empty; version 1 carried the list of links, which is read and dropped.
+  void Serialize(CSXArch& ar) override;
+  void Attach() override;
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<CLPLinkManagerProp>();
+  }
+  void GetCreators(SXCreatorMap& creators) override;
+  void OnRegistered() override;
+  void OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) override;
+
+  // ILPLinkManager.
+  int32_t AddLink(ILPTask* from, ILPTask* to, int32_t type, double lag, int32_t unit,
+                  bool inUnit) override;
+  void DeleteLink(ILPTask* from, ILPTask* to, int32_t type) override;
+  ILPLink* FindLink(ILPTask* from, ILPTask* to, int32_t type) const override;
+  IteratorT<ILPLink*> GetLinks() const override;
+  IteratorT<ILPLink*> GetLinksBackward() const override;
+  IteratorT<ILPLink*> GetTaskLinks(ILPTask* task, int32_t mode) const override;
+  IteratorT<ILPLink*> GetTaskLinksBackward(ILPTask* task, int32_t mode) const override;
+
+  // ILPLinkQueries.
+  void ForEachLink(const std::function<void(int32_t, ILPTask*, ILPTask*)>& visit) const override;
+  ILPTask* GetFromTask(ILPLink* link) const override;
+  ILPTask* GetToTask(ILPLink* link) const override;
+  int32_t CheckPlacement(ILPTreeItem* target, ILPTask* task) override;
+
+  // Link operations.
+  int32_t CheckLink(ILPTask* from, ILPTask* to, int32_t type, CLPLink* link);
+  void RegisterLink(CLPLink* link);
+  int32_t SetLinkFrom(CLPLink* link, ILPTask* task);
+  int32_t SetLinkTo(CLPLink* link, ILPTask* task);
+  int32_t SetLinkType(CLPLink* link, int32_t type);
+  // A lag that is not finite is refused.
+  void SetLinkLag(CLPLink* link, double days, int32_t unit);
+  // The earliest start and finish the task's incoming links allow; nothing in a kernel
+  // without a dependency manager.
+  bool GetPredecessorConstraints(ILPTask* task, SLPLinkConstraints& constraints) const;
+  CLPLinkCycleCheckerEx* GetCycleChecker() const { return checker_; }
+  double UnitToDays(double value, int32_t unit) const;
+  double DaysToUnit(double days, int32_t unit) const;
+
+  int32_t GetListCount() const;
+  CLPLink* GetListItem(int32_t index) const;
+  IteratorT<CLPLink*> Links() const;
+
+  // Listener.
+  int OnEventsBegin(const Group& group) override;
+  int OnEventsEnd(const Group& group) override;
+
+ private:
+  SLPLinkManagerFields* Fields();
+  const SLPLinkManagerFields* Fields() const;
+  void DeleteLinksOf(ILPTask* task, bool keepShared);
+  void MarkMoved(ILPTreeItem* item);
+
+  CLPLinkCycleCheckerEx* checker_ = nullptr;
+  std::set<ILPTask*> movedTasks_;
+  std::set<ILPTask*> subtreeTasks_;
+};

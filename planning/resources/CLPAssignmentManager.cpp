@@ -1,0 +1,575 @@
+#include "planning/resources/CLPAssignmentManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "planning/calendar/CLPCalendarMS.h"
+#include "planning/calendar/CLPCalendarManagerMS.h"
+#include "planning/core/LPKernel.h"
+#include "planning/events/CLPEventManager.h"
+#include "planning/links/CLPLinkManager.h"
+#include "planning/resources/CLPResourceManager.h"
+#include "planning/resources/LPFilterAlg.h"
+#include "planning/schedule/LPScheduleCalc.h"
+#include "planning/task/CLPTask.h"
+#include "planning/tree/CLPTreeItem.h"
+
+namespace {
+
+using CAssignmentFilter = CLPFilterAlgT<ILPAssignment*, CLPAssignmentManager, CLPAssignment>;
+
+}  // namespace
+
+bool SLPAssignmentManagerFields::Equals(const SLPAssignmentManagerFields& o) const {
+  if (assignments.size() != o.assignments.size()) return false;
+  for (size_t i = 0; i < assignments.size(); ++i) {
+    if (assignments[i].GetID() != o.assignments[i].GetID()) return false;
+  }
+  return true;
+}
+
+CLPAssignmentManager::CLPAssignmentManager(CSXContext* context) : CSXKernelManager(context) {}
+
+CLPAssignmentManager::~CLPAssignmentManager() = default;
+
+SLPAssignmentManagerFields* CLPAssignmentManager::Fields() {
+  auto* state = static_cast<CLPAssignmentManagerProp*>(GetCurrentState());
+  return state ? &state->v : nullptr;
+}
+
+const SLPAssignmentManagerFields* CLPAssignmentManager::Fields() const {
+  return const_cast<CLPAssignmentManager*>(this)->Fields();
+}
+
+void CLPAssignmentManager::Serialize(CSXArch& ar) {
+  if (ar.IsStoring() || LPStoredVersion(*this) > 1) return;
+  std::vector<int32_t> dropped;
+  ar.ReadObjectRefVector(dropped);
+}
+
+void CLPAssignmentManager::Attach() {
+  if (CSXKernel* kernel = GetKernelOf(*this)) kernel->GetKernelEventManager()->AttachListener(this);
+}
+
+void CLPAssignmentManager::GetCreators(SXCreatorMap& creators) {
+  creators.emplace(ll_LPAssignment, &CLPAssignment::Create);
+}
+
+CLPCalendarManagerMS* CLPAssignmentManager::Calendars() const {
+  return LPManager<CLPCalendarManagerMS>(*this, ll_LPCalendarManagerMS);
+}
+
+CLPLinkManager* CLPAssignmentManager::Links() const {
+  return LPManager<CLPLinkManager>(*this, ll_LPLinkManager);
+}
+
+CLPCalendarMS* CLPAssignmentManager::StandardCalendar() const {
+  CLPCalendarManagerMS* c = Calendars();
+  return c ? dynamic_cast<CLPCalendarMS*>(c->GetStandardCalendar()) : nullptr;
+}
+
+const ILPCalendarMSGetData* CLPAssignmentManager::CalendarFor(const CLPResource* resource) const {
+  if (resource && resource->IsWork() && resource->GetCalendarMS()) {
+    return resource->GetCalendarMS();
+  }
+  return StandardCalendar();
+}
+
+double CLPAssignmentManager::UnitToDays(double value, int32_t unit) const {
+  CLPCalendarManagerMS* c = Calendars();
+  return c ? c->UnitToDays(value, unit) : value;
+}
+
+double CLPAssignmentManager::DaysToUnit(double days, int32_t unit) const {
+  CLPCalendarManagerMS* c = Calendars();
+  return c ? c->DaysToUnit(days, unit) : days;
+}
+
+int32_t CLPAssignmentManager::GetListCount() const {
+  const SLPAssignmentManagerFields* f = Fields();
+  return f ? static_cast<int32_t>(f->assignments.size()) : 0;
+}
+
+CLPAssignment* CLPAssignmentManager::GetListItem(int32_t index) const {
+  const SLPAssignmentManagerFields* f = Fields();
+  if (!f || index < 0 || index >= static_cast<int32_t>(f->assignments.size())) return nullptr;
+  return f->assignments[static_cast<size_t>(index)].Get();
+}
+
+std::vector<CLPAssignment*> CLPAssignmentManager::AssignmentsOf(const CLPTask* task) const {
+  std::vector<CLPAssignment*> out;
+  for (int32_t i = 0; i < GetListCount(); ++i) {
+    CLPAssignment* a = GetListItem(i);
+    if (a && task && a->TaskImpl() == task) out.push_back(a);
+  }
+  return out;
+}
+
+std::vector<CLPAssignment*> CLPAssignmentManager::AssignmentsOf(
+    const CLPResAssignObject* resource) const {
+  std::vector<CLPAssignment*> out;
+  for (int32_t i = 0; i < GetListCount(); ++i) {
+    CLPAssignment* a = GetListItem(i);
+    if (a && resource && a->Fields()->resource.Get() == resource) out.push_back(a);
+  }
+  return out;
+}
+
+IteratorT<ILPAssignment*> CLPAssignmentManager::GetAssignments(int32_t direction) const {
+  return IteratorT<ILPAssignment*>(
+      new CAssignmentFilter(this, direction, [](const CLPAssignment*) { return true; }));
+}
+
+IteratorT<ILPAssignment*> CLPAssignmentManager::GetTaskAssignments(ILPTask* task,
+                                                                   int32_t direction) const {
+  return IteratorT<ILPAssignment*>(new CAssignmentFilter(
+      this, direction, [task](const CLPAssignment* a) { return a->GetTask() == task; }));
+}
+
+IteratorT<ILPAssignment*> CLPAssignmentManager::GetResourceAssignments(ILPResource* resource,
+                                                                       int32_t direction) const {
+  return IteratorT<ILPAssignment*>(new CAssignmentFilter(
+      this, direction,
+      [resource](const CLPAssignment* a) { return a->GetResource() == resource; }));
+}
+
+IteratorT<ILPAssignment*> CLPAssignmentManager::GetProjectAssignments(ILPProject* project,
+                                                                      bool includeAll,
+                                                                      int32_t direction) const {
+  return IteratorT<ILPAssignment*>(
+      new CAssignmentFilter(this, direction, [project, includeAll](const CLPAssignment* a) {
+        CLPTask* task = a->TaskImpl();
+        auto* item =
+            task ? dynamic_cast<CLPTreeItem*>(task->GetTreeItemInProject(project)) : nullptr;
+        return item && (includeAll || item->IsMain());
+      }));
+}
+
+ILPAssignment* CLPAssignmentManager::FindAssignment(ILPResource* resource, ILPTask* task) const {
+  auto* r = dynamic_cast<CLPResAssignObject*>(resource);
+  auto* t = dynamic_cast<CLPTask*>(task);
+  if (!r || !t) return nullptr;
+  for (CLPAssignment* a : AssignmentsOf(t)) {
+    if (a->Fields()->resource.Get() == r) return a;
+  }
+  return nullptr;
+}
+
+void CLPAssignmentManager::RegisterAssignment(CLPAssignment* assignment) {
+  SLPAssignmentManagerFields* f = Fields();
+  if (!f || !assignment) return;
+  for (const auto& ref : f->assignments) {
+    if (ref.GetID() == assignment->GetID()) return;
+  }
+  f->assignments.emplace_back(assignment);
+}
+
+ILPAssignment* CLPAssignmentManager::AddAssignment(ILPResource* resource, ILPTask* task,
+                                                   double use) {
+  auto* r = dynamic_cast<CLPResAssignObject*>(resource);
+  auto* t = dynamic_cast<CLPTask*>(task);
+  if (!r || !t) return nullptr;
+  if (ILPAssignment* existing = FindAssignment(resource, task)) return existing;
+  if (!std::isfinite(use)) return nullptr;
+  CSXObjectManager* om = GetObjectManager();
+  if (!om) return nullptr;
+  LPChange change(*this);
+  auto* a = dynamic_cast<CLPAssignment*>(om->CreateObject(ll_LPAssignment));
+  SLPAssignmentFields* f = a ? a->Fields() : nullptr;
+  if (!f) return nullptr;
+  if (CLPEventManager* ev = LPEvents(*this)) ev->PostAssignmentAdd(a);
+  f->resource.Set(r);
+  f->task.Set(t);
+  f->use = use;
+  InitManHours(a);
+  RecalcAssignment(a, false, false);
+  return a;
+}
+
+void CLPAssignmentManager::DeleteAssignment(ILPResource* resource, ILPTask* task) {
+  DeleteAssignment(dynamic_cast<CLPAssignment*>(FindAssignment(resource, task)));
+}
+
+void CLPAssignmentManager::DeleteAssignment(CLPAssignment* assignment) {
+  SLPAssignmentManagerFields* f = Fields();
+  if (!assignment || !f) return;
+  for (size_t i = 0; i < f->assignments.size(); ++i) {
+    if (f->assignments[i].GetID() != assignment->GetID()) continue;
+    LPChange change(*this);
+    // Fetched again inside the step, so that the step records the change.
+    f = Fields();
+    if (!f) return;
+    if (CLPEventManager* ev = LPEvents(*this)) {
+      ev->PostAssignmentDel(assignment, assignment->GetTask(), assignment->GetResource(),
+                            assignment->GetUse());
+    }
+    f->assignments.erase(f->assignments.begin() + static_cast<std::ptrdiff_t>(i));
+    assignment->MarkDeleted();
+    return;
+  }
+}
+
+void CLPAssignmentManager::SetAssignmentUse(CLPAssignment* assignment, double use) {
+  SLPAssignmentFields* f = assignment ? assignment->Fields() : nullptr;
+  if (!f || f->use == use || !std::isfinite(use)) return;
+  LPChange change(*this);
+  f = assignment->Fields();
+  if (!f) return;
+  if (CLPEventManager* ev = LPEvents(*this)) ev->PostAssignmentUpdateUse(assignment, use, f->use);
+  f->use = use;
+  RecalcAssignment(assignment, true, true);
+}
+
+void CLPAssignmentManager::SetAssignmentResource(CLPAssignment* assignment,
+                                                 CLPResAssignObject* resource) {
+  SLPAssignmentFields* f = assignment ? assignment->Fields() : nullptr;
+  if (!f || f->resource.Get() == resource) return;
+  LPChange change(*this);
+  f = assignment->Fields();
+  if (!f) return;
+  if (CLPEventManager* ev = LPEvents(*this)) {
+    ev->PostAssignmentUpdateResource(assignment, resource, f->resource.Get());
+  }
+  f->resource.Set(resource);
+  RecalcAssignment(assignment, true, false);
+}
+
+void CLPAssignmentManager::SetAssignmentTask(CLPAssignment* assignment, CLPTask* task) {
+  SLPAssignmentFields* f = assignment ? assignment->Fields() : nullptr;
+  if (!f || f->task.Get() == task) return;
+  LPChange change(*this);
+  f = assignment->Fields();
+  if (!f) return;
+  if (CLPEventManager* ev = LPEvents(*this)) {
+    ev->PostAssignmentUpdateTask(assignment, task, f->task.Get());
+  }
+  f->task.Set(task);
+  RecalcAssignment(assignment, true, false);
+}
+
+void CLPAssignmentManager::SetAssignmentManHours(CLPAssignment* assignment, double value,
+                                                 int32_t unit) {
+  SLPAssignmentFields* f = assignment ? assignment->Fields() : nullptr;
+  if (!f) return;
+  if (assignment->IsWork()) value = UnitToDays(value, unit);
+  if (!std::isfinite(value) || f->manHours == value) return;
+  LPChange change(*this);
+  f = assignment->Fields();
+  if (!f) return;
+  if (CLPEventManager* ev = LPEvents(*this))
+    ev->PostAssignmentUpdateManHour(assignment, f->manHours);
+  f->manHours = value;
+  RecalcAssignment(assignment, true, true);
+}
+
+void CLPAssignmentManager::InitManHours(CLPAssignment* assignment) {
+  SLPAssignmentFields* f = assignment ? assignment->Fields() : nullptr;
+  if (!f) return;
+  CLPResource* r = assignment->ResourceImpl();
+  if (!r || !r->IsWork()) {
+    f->manHours = f->use;
+    return;
+  }
+  if (!r->GetCalendarMS() && Calendars()) r->SetCalendar(Calendars()->CreateResourceCalendar());
+  CLPTask* task = assignment->TaskImpl();
+  f->manHours = (task ? task->GetDesignDuration() : 0.0) * f->use * 0.01;
+}
+
+double CLPAssignmentManager::GetAssignmentManHoursInRange(const CLPAssignment* assignment,
+                                                          double from, double to) const {
+  const SLPAssignmentFields* f = assignment ? assignment->Fields() : nullptr;
+  CLPTask* task = assignment ? assignment->TaskImpl() : nullptr;
+  if (!f || (task && task->IsPhase())) return 0.0;
+  return LPManHoursInRange(f->periods, from, to);
+}
+
+double CLPAssignmentManager::GetAssignmentCostInRange(const CLPAssignment* assignment, double from,
+                                                      double to) const {
+  if (!assignment || !assignment->Fields()) return 0.0;
+  CLPResource* r = assignment->ResourceImpl();
+  if (!r) return 0.0;
+  const double w = GetAssignmentManHoursInRange(assignment, from, to);
+  if (r->IsWork()) return r->GetStdCost() * DaysToUnit(w, r->GetStdCostUnit());
+  return LPMaterialCost(assignment->GetUse(), w, assignment->GetManHours(LPUnitDays));
+}
+
+double CLPAssignmentManager::GetAssignmentCost(const CLPAssignment* assignment) const {
+  CLPResource* r = assignment ? assignment->ResourceImpl() : nullptr;
+  return r ? assignment->GetUse() * r->GetStdCost() : 0.0;
+}
+
+CLPAssignmentRecalcStrategyFactory& CLPAssignmentManager::GetRecalcStrategyFactory() {
+  if (!factory_) factory_ = std::make_unique<CLPAssignmentRecalcStrategyFactory>(this);
+  return *factory_;
+}
+
+void CLPAssignmentManager::RecalcAssignment(CLPAssignment* assignment, bool notify, bool editMode) {
+  if (!assignment || !assignment->TaskImpl() || !assignment->ResourceImpl()) return;
+  CLPAssignmentRecalcStrategy* s = GetRecalcStrategyFactory().GetStrategy(assignment);
+  if (!s) return;
+  s->ResetDecorators();
+  s->UseGeneral(editMode);
+  s->UseCheckLink(false, false, 0, 0);
+  s->SetNotify(notify);
+  s->Recalc();
+}
+
+bool CLPAssignmentManager::RecalcAssignmentWithLinks(CLPAssignment* assignment, bool notify,
+                                                     double start, bool hasStart, double finish,
+                                                     bool hasFinish) {
+  if (!assignment || !assignment->IsWork() || !assignment->TaskImpl()) return false;
+  CLPAssignmentRecalcStrategy* s = GetRecalcStrategyFactory().GetStrategy(assignment);
+  if (!s) return false;
+  s->ResetDecorators();
+  s->UseGeneral(true);
+  if (hasStart || hasFinish) s->UseCheckLink(hasStart, hasFinish, start, finish);
+  s->SetNotify(notify);
+  s->Recalc();
+  return true;
+}
+
+void CLPAssignmentManager::ApplyAssignmentDates(CLPAssignment* assignment, bool hasStart,
+                                                double start, bool hasFinish, double finish) {
+  if (!assignment || !assignment->TaskImpl() || !assignment->ResourceImpl()) return;
+  CLPAssignmentRecalcStrategy* s = GetRecalcStrategyFactory().GetStrategy(assignment);
+  if (!s) return;
+  s->ResetDecorators();
+  s->UseSetSFD(hasStart, hasFinish, start, finish);
+  if (assignment->IsWork()) s->UseCheckLink(false, false, 0, 0);
+  s->SetNotify(true);
+  s->Recalc();
+}
+
+void CLPAssignmentManager::RecalcMaterialAssignments(const std::vector<CLPAssignment*>& list) {
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    CLPResource* r = (*it)->ResourceImpl();
+    if (!r || r->GetType() != LPMaterialResource) break;
+    CLPAssignmentRecalcStrategy* s = GetRecalcStrategyFactory().GetStrategy(*it);
+    if (!s) continue;
+    s->ResetDecorators();
+    s->UseGeneral(false);
+    s->SetNotify(true);
+    s->Recalc();
+  }
+}
+
+bool CLPAssignmentManager::CollectAssignments(ILPTask* task,
+                                              std::vector<CLPAssignment*>& out) const {
+  out.clear();
+  bool work = false;
+  std::vector<CLPAssignment*> material;
+  for (CLPAssignment* a : AssignmentsOf(dynamic_cast<CLPTask*>(task))) {
+    if (a->IsWork()) {
+      out.insert(out.begin(), a);
+      work = true;
+    } else {
+      material.push_back(a);
+    }
+  }
+  out.insert(out.end(), material.begin(), material.end());
+  return work;
+}
+
+bool CLPAssignmentManager::SetAssignmentsDates(ILPTask* task, bool hasStart, double start,
+                                               bool hasFinish, double finish) {
+  std::vector<CLPAssignment*> list;
+  if (!CollectAssignments(task, list)) return false;
+  for (CLPAssignment* a : list) {
+    if (a->IsWork()) ApplyAssignmentDates(a, hasStart, start, hasFinish, finish);
+  }
+  return true;
+}
+
+bool CLPAssignmentManager::SetAssignmentsStart(ILPTask* task, double start) {
+  return SetAssignmentsDates(task, true, start, false, 0);
+}
+
+void CLPAssignmentManager::SetAssignmentsFinish(ILPTask* task, double finish) {
+  SetAssignmentsDates(task, false, 0, true, finish);
+}
+
+void CLPAssignmentManager::SetAssignmentsStartFinish(ILPTask* task, double start, double finish) {
+  SetAssignmentsDates(task, true, start, true, finish);
+}
+
+void CLPAssignmentManager::SetAssignmentsStartDuration(ILPTask* task, double start, double days) {
+  bool any = false;
+  double earliest = 0.0;
+  for (CLPAssignment* a : AssignmentsOf(dynamic_cast<CLPTask*>(task))) {
+    if (!a->IsWork()) continue;
+    const ILPCalendarMSGetData* cal = CalendarFor(a->ResourceImpl());
+    if (!cal) continue;
+    const double f = LPAddWork(*cal, start, days);
+    if (!any || f < earliest) earliest = f;
+    any = true;
+  }
+  if (any) SetAssignmentsDates(task, true, start, true, earliest);
+}
+
+void CLPAssignmentManager::SetAssignmentsDuration(ILPTask* task, double days) {
+  if (task) SetAssignmentsStartDuration(task, task->GetDesignStartDate(), days);
+}
+
+ILPTask* CLPAssignmentManager::GetTaskOfAssignment(ILPAssignment* assignment) const {
+  return assignment ? assignment->GetTask() : nullptr;
+}
+
+void CLPAssignmentManager::ForEachTaskOfResource(ILPResource* resource,
+                                                 const std::function<void(ILPTask*)>& visit) const {
+  for (CLPAssignment* a : AssignmentsOf(dynamic_cast<CLPResAssignObject*>(resource))) {
+    if (CLPTask* t = a->TaskImpl()) visit(t);
+  }
+}
+
+bool CLPAssignmentManager::HasWorkAssignment(ILPTask* task) const {
+  for (CLPAssignment* a : AssignmentsOf(dynamic_cast<CLPTask*>(task))) {
+    if (a->IsWork()) return true;
+  }
+  return false;
+}
+
+void CLPAssignmentManager::GetWorkPeriods(ILPTask* task, std::vector<SLPWorkPeriod>& out) const {
+  out.clear();
+  for (CLPAssignment* a : AssignmentsOf(dynamic_cast<CLPTask*>(task))) {
+    if (!a->IsWork()) continue;
+    for (const auto& [start, value] : a->Fields()->periods) {
+      out.push_back({start, value.finish, value.manHours});
+    }
+  }
+}
+
+double CLPAssignmentManager::GetAssignmentsCostInRange(ILPTask* task, double from,
+                                                       double to) const {
+  double sum = 0.0;
+  for (CLPAssignment* a : AssignmentsOf(dynamic_cast<CLPTask*>(task))) {
+    sum += GetAssignmentCostInRange(a, from, to);
+  }
+  return sum;
+}
+
+void CLPAssignmentManager::CollectCopyDependencies(ILPTask* task, std::vector<int32_t>& ids) const {
+  for (CLPAssignment* a : AssignmentsOf(dynamic_cast<CLPTask*>(task))) {
+    ids.push_back(a->GetID());
+    CLPResource* r = a->ResourceImpl();
+    if (r && std::find(ids.begin(), ids.end(), r->GetID()) == ids.end()) ids.push_back(r->GetID());
+  }
+}
+
+namespace {
+
+// Two resources count as the same when their texts, standard cost and settings agree.
+bool SameResource(const CLPResource* a, const CLPResource* b) {
+  return a->GetName() == b->GetName() && a->GetText2() == b->GetText2() &&
+         a->GetEMail() == b->GetEMail() && a->GetStdCost() == b->GetStdCost() &&
+         a->GetType() == b->GetType() && a->GetCostAccrual() == b->GetCostAccrual() &&
+         a->GetStdCostUnit() == b->GetStdCostUnit();
+}
+
+}  // namespace
+
+void CLPAssignmentManager::MergePastedResources(ILPTask* task) {
+  auto* resources = LPManager<CLPResourceManager>(*this, ll_LPResourceManager);
+  if (!resources) return;
+  std::vector<CLPResource*> duplicates;
+  for (CLPAssignment* a : AssignmentsOf(dynamic_cast<CLPTask*>(task))) {
+    CLPResource* own = a->ResourceImpl();
+    if (!own) continue;
+    for (IteratorT<CLPResource*> it = resources->Resources(); !it.IsEnd(); it.Next()) {
+      CLPResource* other = it.Get();
+      if (!other || other == own || !SameResource(own, other)) continue;
+      SetAssignmentResource(a, other);
+      if (std::find(duplicates.begin(), duplicates.end(), own) == duplicates.end()) {
+        duplicates.push_back(own);
+      }
+      break;
+    }
+  }
+  for (CLPResource* r : duplicates) {
+    if (AssignmentsOf(r).empty()) resources->DeleteResource(r);
+  }
+}
+
+void CLPAssignmentManager::OnEndLoad() {
+  const int32_t version = LPStoredVersion(*this);
+  if (version < 0 || version >= 5) return;
+  for (int32_t i = 0; i < GetListCount(); ++i) {
+    CLPAssignment* a = GetListItem(i);
+    if (!a) continue;
+    InitManHours(a);
+    RecalcAssignment(a, false, false);
+  }
+}
+
+int CLPAssignmentManager::OnEventsBegin(const Group& group) {
+  (void)group;
+  changedCalendars_.clear();
+  toRecalc_.clear();
+  return 0;
+}
+
+int CLPAssignmentManager::OnEvent(Event& event) {
+  switch (event.GetID()) {
+    case LPEventID::ResourceDel:
+    case LPEventID::TaskDel: {
+      const bool byResource = event.GetID() == LPEventID::ResourceDel;
+      auto* resource = byResource ? dynamic_cast<CLPResAssignObject*>(
+                                        static_cast<CLPEventResourceDel&>(event).GetObject())
+                                  : nullptr;
+      auto* task = byResource
+                       ? nullptr
+                       : dynamic_cast<CLPTask*>(static_cast<CLPEventTaskDel&>(event).GetObject());
+      for (;;) {
+        std::vector<CLPAssignment*> left =
+            byResource ? AssignmentsOf(resource) : AssignmentsOf(task);
+        if (left.empty()) break;
+        const size_t before = left.size();
+        DeleteAssignment(left.front());
+        if ((byResource ? AssignmentsOf(resource) : AssignmentsOf(task)).size() >= before) break;
+      }
+      break;
+    }
+    case LPEventID::ResourceUpdateType: {
+      auto* resource =
+          dynamic_cast<CLPResource*>(static_cast<CLPEventResourceUpdateType&>(event).GetObject());
+      if (!resource) break;
+      for (CLPAssignment* a : AssignmentsOf(resource)) {
+        a->SetUse(resource->IsWork() ? 100.0 : 1.0);
+        InitManHours(a);
+        toRecalc_.insert(a);
+      }
+      break;
+    }
+    case LPEventID::CalendarMSUpdate: {
+      auto* cal =
+          dynamic_cast<CLPCalendarMS*>(static_cast<CLPEventCalendarMSUpdate&>(event).GetObject());
+      if (cal) changedCalendars_.insert(cal);
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}
+
+int CLPAssignmentManager::OnEventsEnd(const Group& group) {
+  (void)group;
+  if (!changedCalendars_.empty()) {
+    CLPCalendarMS* standard = StandardCalendar();
+    for (int32_t i = 0; i < GetListCount(); ++i) {
+      CLPAssignment* a = GetListItem(i);
+      CLPResource* r = a ? a->ResourceImpl() : nullptr;
+      CLPCalendarMS* cal = r && r->IsWork() ? r->GetCalendarMS() : nullptr;
+      if (!cal) continue;
+      const bool viaStandard =
+          standard && changedCalendars_.count(standard) && cal->GetBaseCalendar() == standard;
+      if (viaStandard || changedCalendars_.count(cal)) toRecalc_.insert(a);
+    }
+  }
+  std::set<CLPAssignment*> run;
+  run.swap(toRecalc_);
+  for (CLPAssignment* a : run) {
+    if (!a->IsDeleted()) RecalcAssignment(a, true, true);
+  }
+  changedCalendars_.clear();
+  return 0;
+}

@@ -1,0 +1,221 @@
+#include "planning/schedule/CLPTaskRecalcStrategyTM.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "planning/calendar/CLPCalendarMS.h"
+#include "planning/calendar/CLPCalendarManagerMS.h"
+#include "planning/core/LPKernel.h"
+#include "planning/links/CLPLinkManager.h"
+#include "planning/resources/CLPAssignmentManager.h"
+#include "planning/schedule/LPTaskDates.h"
+#include "planning/task/CLPTask.h"
+#include "planning/task/CLPTaskManager.h"
+
+namespace {
+
+CSXObjectManager* Objects(CSXContext* context) {
+  return context ? context->GetObjectManager() : nullptr;
+}
+
+template <class T>
+T* ManagerOf(CSXContext* context, ll_ClassID id) {
+  CSXObjectManager* om = Objects(context);
+  return om ? dynamic_cast<T*>(om->GetManager(id)) : nullptr;
+}
+
+}  // namespace
+
+CLPTask* CLPTaskRecalcStrategyTM::Task() const {
+  return dynamic_cast<CLPTask*>(GetTask());
+}
+
+CLPTaskManager* CLPTaskRecalcStrategyTM::Tasks() const {
+  return ManagerOf<CLPTaskManager>(GetContext(), ll_LPTaskManager);
+}
+
+CLPAssignmentManager* CLPTaskRecalcStrategyTM::Assignments() const {
+  return ManagerOf<CLPAssignmentManager>(GetContext(), ll_LPAssignmentManager);
+}
+
+CLPCalendarMS* CLPTaskRecalcStrategyTM::StandardCalendar() const {
+  auto* calendars = ManagerOf<CLPCalendarManagerMS>(GetContext(), ll_LPCalendarManagerMS);
+  return calendars ? dynamic_cast<CLPCalendarMS*>(calendars->GetStandardCalendar()) : nullptr;
+}
+
+SLPLinkConstraints CLPTaskRecalcStrategyTM::Constraints() const {
+  SLPLinkConstraints k;
+  if (auto* links = ManagerOf<CLPLinkManager>(GetContext(), ll_LPLinkManager)) {
+    links->GetPredecessorConstraints(Task(), k);
+  }
+  return k;
+}
+
+void CLPTaskRecalcStrategyTM::StoreDesign(double start, double finish, double duration) {
+  CLPTaskManager* tasks = Tasks();
+  if (!tasks) return;
+  tasks->SetTaskDesignStart(Task(), start);
+  tasks->SetTaskDesignFinish(Task(), finish);
+  tasks->SetTaskDesignDuration(Task(), duration);
+}
+
+void CLPTaskRecalcStrategyTM::Recalc() {
+  CLPTask* task = Task();
+  if (!task || task->IsDeleted() || !AcceptsTask()) return;
+  CSXContext* context = GetContext();
+  if (context) context->BeginChange();
+  std::vector<CLPAssignment*> list;
+  CLPAssignmentManager* assignments = Assignments();
+  const bool work = assignments && assignments->CollectAssignments(task, list);
+  if (work) {
+    RecalcDatesFromAssignments(list);
+  } else {
+    RecalcDates();
+    // Material spreads over the task's dates, so it follows them here too (with work
+    // assignments it follows them inside RecalcDatesFromAssignments).
+    if (assignments && !list.empty()) assignments->RecalcMaterialAssignments(list);
+  }
+  RecalcCost(list);
+  if (context) context->EndChange();
+}
+
+void CLPTaskRecalcStrategyTM::RecalcCost(const std::vector<CLPAssignment*>& list) {
+  CLPAssignmentManager* assignments = Assignments();
+  CLPTaskManager* tasks = Tasks();
+  if (!tasks) return;
+  double cost = 0.0;
+  for (CLPAssignment* a : list) {
+    if (!assignments) break;
+    if (!a->IsWork()) {
+      cost += assignments->GetAssignmentCost(a);
+      continue;
+    }
+    double s = 0.0, f = 0.0;
+    if (a->GetStart(s) && a->GetFinish(f)) cost += assignments->GetAssignmentCostInRange(a, s, f);
+  }
+  tasks->SetTaskCost(Task(), cost);
+}
+
+bool CLPTaskRecalcStrategyTask::AcceptsTask() const {
+  return GetTask() && GetTask()->IsTask();
+}
+
+void CLPTaskRecalcStrategyTask::RecalcDates() {
+  CLPTask* task = Task();
+  CLPCalendarMS* cal = StandardCalendar();
+  const SLPTaskFields* f = task->Fields();
+  if (!cal || !f) return;
+  const SLPTaskDates out =
+      LPRecalcTaskDates(*cal, {f->start, f->finish, f->duration},
+                        LPValueToCompute(f->lastChanged, f->changedBefore), Constraints());
+  StoreDesign(out.start, out.finish, out.duration);
+}
+
+void CLPTaskRecalcStrategyTask::RecalcDatesFromAssignments(
+    const std::vector<CLPAssignment*>& list) {
+  CLPAssignmentManager* assignments = Assignments();
+  CLPTaskManager* tasks = Tasks();
+  if (!assignments || !tasks) return;
+  const SLPLinkConstraints k = Constraints();
+  bool any = false;
+  double earliest = 0.0, latest = 0.0;
+  for (CLPAssignment* a : list) {
+    if (!a->IsWork()) continue;
+    if (GetMode() == 0) {
+      assignments->RecalcAssignmentWithLinks(a, false, k.start, k.hasStart, k.finish, k.hasFinish);
+    }
+    double s = 0.0, f = 0.0;
+    if (!a->GetStart(s) || !a->GetFinish(f)) continue;
+    if (!any || s < earliest) earliest = s;
+    if (!any || f > latest) latest = f;
+    any = true;
+  }
+  if (!any) return;
+  tasks->SetTaskDesignStart(Task(), earliest);
+  tasks->SetTaskDesignFinish(Task(), latest);
+  // The work-rate map of the work periods: the time in which someone works.
+  std::map<double, double> rates;
+  for (CLPAssignment* a : list) {
+    if (!a->IsWork()) continue;
+    for (const auto& [start, value] : a->Fields()->periods) {
+      const double length = value.finish - start;
+      if (!(length > 0.0)) continue;
+      rates[start] += value.manHours / length;
+      rates[value.finish] -= value.manHours / length;
+    }
+  }
+  tasks->SetTaskDesignDuration(Task(), LPDurationFromRateMap(std::vector<std::pair<double, double>>(
+                                           rates.begin(), rates.end())));
+  assignments->RecalcMaterialAssignments(list);
+}
+
+bool CLPTaskRecalcStrategyMilstone::AcceptsTask() const {
+  return GetTask() && GetTask()->IsMilestone();
+}
+
+void CLPTaskRecalcStrategyMilstone::RecalcDates() {
+  CLPCalendarMS* cal = StandardCalendar();
+  const SLPTaskFields* f = Task()->Fields();
+  if (!cal || !f) return;
+  const double date = LPRecalcMilestoneDate(*cal, f->start, Constraints());
+  StoreDesign(date, date, 0.0);
+}
+
+void CLPTaskRecalcStrategyMilstone::RecalcDatesFromAssignments(
+    const std::vector<CLPAssignment*>& list) {
+  CLPAssignmentManager* assignments = Assignments();
+  for (CLPAssignment* a : list) {
+    if (SLPAssignmentFields* f = a->Fields()) f->periods.clear();
+    if (assignments) assignments->SetAssignmentManHours(a, 0.0, LPUnitDays);
+  }
+  RecalcDates();
+}
+
+bool CLPTaskRecalcStrategyPhase::AcceptsTask() const {
+  return GetTask() && GetTask()->IsPhase();
+}
+
+void CLPTaskRecalcStrategyPhase::RecalcDates() {
+  CLPTask* task = Task();
+  const int32_t count = task->GetSubtaskCount();
+  bool any = false;
+  double start = 0.0, finish = 0.0, duration = 0.0;
+  for (int32_t i = 0; i < count; ++i) {
+    ILPTask* sub = task->GetSubtask(i);
+    if (!sub) continue;
+    if (!any || sub->GetDesignStartDate() < start) start = sub->GetDesignStartDate();
+    if (!any || sub->GetDesignFinishDate() > finish) finish = sub->GetDesignFinishDate();
+    duration +=
+        (sub->IsPhase() || sub->IsMilestone()) ? sub->GetDesignDuration() : sub->GetDuration();
+    any = true;
+  }
+  if (any) StoreDesign(start, finish, duration);
+}
+
+void CLPTaskRecalcStrategyPhase::RecalcDatesFromAssignments(
+    const std::vector<CLPAssignment*>& list) {
+  for (CLPAssignment* a : list) {
+    if (SLPAssignmentFields* f = a->Fields()) f->periods.clear();
+  }
+  RecalcDates();
+}
+
+void CLPTaskRecalcStrategyPhase::RecalcCost(const std::vector<CLPAssignment*>& list) {
+  (void)list;
+  CLPTask* task = Task();
+  CLPTaskManager* tasks = Tasks();
+  if (!tasks) return;
+  double cost = 0.0, baseCost = 0.0, weighted = 0.0, durations = 0.0;
+  for (int32_t i = 0; i < task->GetSubtaskCount(); ++i) {
+    ILPTask* sub = task->GetSubtask(i);
+    if (!sub) continue;
+    cost += sub->GetCost();
+    baseCost += sub->GetBaseCost();
+    weighted += sub->GetComplete() * sub->GetDesignDuration();
+    durations += sub->GetDesignDuration();
+  }
+  tasks->SetTaskCost(task, cost);
+  task->SetBaseCost(baseCost);
+  task->SetComplete(std::fabs(durations) <= 1e-6 ? 0.0 : weighted / durations);
+}

@@ -1,0 +1,62 @@
+#include "planning/schedule/CLPTaskRecalcStrategyTM.h"
+
+#include <gtest/gtest.h>
+
+#include "planning/task/CLPTaskManager.h"
+#include "tests/planning/links/LPSchedFixture.h"
+#include "tests/planning/schedule/LPTestWeek.h"
+
+namespace {
+
+using lptest::H;
+using lptest::kMon;
+using lptest::SchedFixture;
+
+TEST(CLPTaskRecalcStrategy, PhaseSpansItsSubtasksAndRollsUp) {
+  SchedFixture f;
+  ILPTask* central = f.AddPage()->GetRootTask()->GetSubtask(0);
+  auto phase = f.AddChildren(central, {"P"})[0];
+  auto subs = f.AddChildren(phase, {"work", "mile"});
+  subs[0]->SetDurationInUnits(2, LPUnitDays);
+  subs[0]->SetStartDate(kMon + 8 * H);
+  subs[1]->SetMilestone(true);
+  subs[1]->SetStartDate(kMon + 7 + 10 * H);  // a week later: the two do not overlap
+  subs[0]->SetComplete(0.5);
+  subs[0]->SetBaseCost(30);
+  subs[1]->SetBaseCost(12);
+  // Duration: the task's entered two days plus the milestone's none.
+  EXPECT_NEAR(phase->GetDesignDuration(), 16 * H, 1e-9);
+  EXPECT_NEAR(phase->GetDesignStartDate(), kMon + 8 * H, 1e-9);
+  EXPECT_NEAR(phase->GetDesignFinishDate(), kMon + 7 + 10 * H, 1e-9);
+  // Completion weighted by design durations (the milestone weighs nothing); costs add up.
+  EXPECT_NEAR(phase->GetComplete(), 0.5, 1e-9);
+  EXPECT_DOUBLE_EQ(phase->GetBaseCost(), 42);
+  // All subtasks without duration: completion 0, not a division by zero.
+  subs[0]->SetMilestone(true);
+  EXPECT_EQ(phase->GetComplete(), 0.0);
+}
+
+TEST(CLPTaskRecalcStrategy, MilestoneStaysAtTheEndOfTheWorkingDay) {
+  SchedFixture f;
+  ILPTask* central = f.AddPage()->GetRootTask()->GetSubtask(0);
+  ILPTask* m = f.AddChildren(central, {"M"})[0];
+  m->SetMilestone(true);
+  m->SetStartDate(kMon + 17 * H);
+  EXPECT_NEAR(m->GetDesignStartDate(), kMon + 17 * H, 1e-9);
+  EXPECT_EQ(m->GetDesignDuration(), 0.0);
+  m->SetStartDate(kMon + 17.5 * H);
+  EXPECT_NEAR(m->GetDesignStartDate(), kMon + 1 + 8 * H, 1e-9);
+  EXPECT_NEAR(m->GetDesignFinishDate(), kMon + 1 + 8 * H, 1e-9);
+}
+
+TEST(CLPTaskRecalcStrategy, FinishSetLastDerivesTheDuration) {
+  SchedFixture f;
+  ILPTask* central = f.AddPage()->GetRootTask()->GetSubtask(0);
+  ILPTask* t = f.AddChildren(central, {"T"})[0];
+  t->SetStartDate(kMon + 8 * H);
+  t->SetFinishDate(kMon + 2 + 12 * H);  // marks: finish last, start before
+  EXPECT_NEAR(t->GetDesignStartDate(), kMon + 8 * H, 1e-9);
+  EXPECT_NEAR(t->GetDesignDuration(), 20 * H, 1e-9);
+}
+
+}  // namespace
