@@ -256,6 +256,73 @@ TEST_F(StateUndoTest, ADisabledManagerOpensNoCommandAndRegistersNothing) {
   EXPECT_FALSE(manager.Undo());
 }
 
+TEST_F(StateUndoTest, DeletingAnObjectThatIsAlreadyGoneKeepsItForTheHistory) {
+  // Two ways an object is gone while the history still holds it: its deletion was redone, or
+  // its creation was undone. Deleting it again, in a kept or a cancelled step, must not destroy
+  // it: undo or redo brings it back later.
+  for (bool viaRedo : {true, false}) {
+    for (bool cancel : {false, true}) {
+      CSXStateUndoManager m;
+      int gone = 0;
+      SampleObject *o = nullptr, *other = nullptr;
+      Step(m, [&] {
+        o = new SampleObject(&m, &gone);
+        o->State()->value = 1;
+        other = new SampleObject(&m, &gone);
+        other->State()->value = 1;
+      });
+      if (viaRedo) {
+        Step(m, [&] { o->MarkDeleted(); });
+        m.Undo();
+        m.Redo();
+      } else {
+        Step(m, [&] { other->State()->value = 2; });
+        m.Undo();
+        m.Undo();  // o and other are both gone now
+      }
+      ASSERT_TRUE(o->IsDeleted());
+      m.BeginCommand(0);
+      o->MarkDeleted();
+      if (cancel) {
+        m.CancelCommand();
+      } else {
+        m.EndCommand();
+      }
+      EXPECT_EQ(gone, 0) << viaRedo << cancel;
+      if (viaRedo) {
+        m.Undo();
+        EXPECT_FALSE(o->IsDeleted()) << cancel;
+        EXPECT_EQ(o->Value(), 1) << cancel;
+      } else {
+        ASSERT_TRUE(m.CanRedo()) << cancel;
+        m.Redo();
+        EXPECT_FALSE(o->IsDeleted()) << cancel;
+        EXPECT_EQ(o->Value(), 1) << cancel;
+      }
+      m.ClearHistory();
+      delete o;
+      delete other;
+    }
+  }
+}
+
+TEST_F(StateUndoTest, ADisabledManagerKeepsNothingOfItsSteps) {
+  SampleObject* o = nullptr;
+  Step(manager, [&] { o = Create(1); });
+  manager.Disable();
+  const long holders = o->GetRef().use_count();
+  for (int i = 2; i < 12; ++i) Step(manager, [&] { o->State()->value = i; });
+  EXPECT_EQ(o->Value(), 11);
+  // No new command holds the object, and only its base and current snapshots remain.
+  EXPECT_EQ(o->GetRef().use_count(), holders);
+  EXPECT_EQ(o->GetStateCount(), 2u);
+  Step(manager, [&] { o->MarkDeleted(); });
+  EXPECT_EQ(o->GetStateCount(), 1u);
+  manager.Enable();
+  EXPECT_TRUE(manager.Undo());  // the creation, the only step kept
+  EXPECT_FALSE(manager.CanUndo());
+}
+
 TEST(StateUndoObjectTest, ObjectsOutliveTheirManager) {
   int destroyed = 0;
   SampleObject* o = nullptr;
