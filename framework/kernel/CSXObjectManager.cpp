@@ -182,6 +182,8 @@ void CSXObjectManagerT<TClassID>::BeginLoad() {
   }
   loading_ = true;
   pending_.clear();
+  // Entries of an earlier load would bind this load's references to objects it did not read.
+  ClearLoadIdMap();
   collecting_ = true;
 }
 

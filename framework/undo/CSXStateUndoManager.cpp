@@ -159,6 +159,17 @@ std::vector<CSXStateUndoObject*> CSXStateUndoManager::TakeTouchedInOrder() {
   return objects;
 }
 
+void CSXStateUndoManager::Record(CSXStateUndoObject* object, int32_t baseBefore,
+                                 int32_t currentBefore, int32_t baseAfter, int32_t currentAfter) {
+  auto* command =
+      new CSXStateUndoCommand(object, this, baseBefore, currentBefore, baseAfter, currentAfter);
+  if (AddCommand(command)) return;
+  // A disabled manager keeps no history: nothing can reach the states before the step.
+  delete command;
+  object->FreeState(baseBefore);
+  object->FreeState(currentBefore);
+}
+
 void CSXStateUndoManager::Commit() {
   std::vector<CSXStateUndoObject*> objects = TakeTouchedInOrder();
   if (!recording_) return;
@@ -172,10 +183,11 @@ void CSXStateUndoManager::Commit() {
         CSXStateUndoObjectData* working = o->CreateNextState();
         working->CopyFrom(*o->current_);
         o->current_->CopyFrom(*o->base_);
-        AddCommand(new CSXStateUndoCommand(o, this, o->base_->GetNumber(), o->current_->GetNumber(),
-                                           after->GetNumber(), working->GetNumber()));
+        const int32_t baseBefore = o->base_->GetNumber();
+        const int32_t currentBefore = o->current_->GetNumber();
         o->base_ = after;
         o->current_ = working;
+        Record(o, baseBefore, currentBefore, after->GetNumber(), working->GetNumber());
       } else if (!o->base_) {
         // Created in this step.
         o->initial_ = nullptr;
@@ -189,17 +201,16 @@ void CSXStateUndoManager::Commit() {
         } else {
           o->base_ = base;
         }
-        AddCommand(new CSXStateUndoCommand(o, this, -1, -1, o->base_->GetNumber(),
-                                           o->current_->GetNumber()));
+        Record(o, -1, -1, o->base_->GetNumber(), o->current_->GetNumber());
       }
-    } else if (!o->base_) {
+    } else if (CreatedInStep(o)) {
       // Created and deleted in the same step: it never existed for the history.
       AddPendingDestruction(o);
-    } else if (o->current_) {
+    } else if (o->base_ && o->current_) {
       o->current_->CopyFrom(*o->base_);
-      AddCommand(new CSXStateUndoCommand(o, this, o->base_->GetNumber(), o->current_->GetNumber(),
-                                         -1, -1));
+      const int32_t currentBefore = o->current_->GetNumber();
       o->current_ = nullptr;
+      Record(o, o->base_->GetNumber(), currentBefore, -1, -1);
     }
   }
   phase_ = kIdle;
@@ -210,8 +221,10 @@ void CSXStateUndoManager::Revert() {
   std::vector<CSXStateUndoObject*> objects = TakeTouchedInOrder();
   phase_ = kReverting;
   for (CSXStateUndoObject* o : objects) {
-    if (!o->base_) {
+    if (CreatedInStep(o)) {
       AddPendingDestruction(o);
+    } else if (!o->base_) {
+      // Taken away by an earlier undo or redo and deleted again: nothing of it changed.
     } else if (!o->deleted_) {
       if (o->current_ && !o->base_->IsEqual(*o->current_)) o->current_->CopyFrom(*o->base_);
     } else if (o->current_) {

@@ -111,6 +111,12 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   void ForgetCommand(ISXCommand* command, bool fromUndoSide, std::vector<SXUndoObjectRef>& prune);
   void Announce(int32_t id, SXStateUndoChanges* changes);
   std::vector<CSXStateUndoObject*> TakeTouchedInOrder();
+  void Record(CSXStateUndoObject* object, int32_t baseBefore, int32_t currentBefore,
+              int32_t baseAfter, int32_t currentAfter);
+  // New in the open step; not an object that an undo or a redo took away earlier.
+  static bool CreatedInStep(const CSXStateUndoObject* object) {
+    return !object->base_ && (object->initial_ || object->states_.empty());
+  }
 
   int32_t depth_ = 0;
   bool busy_ = false;

@@ -142,6 +142,22 @@ TEST(ObjectManagerTest, ReferencesToIdsNotReadOrOfAnotherClassBindToNothing) {
   EXPECT_EQ(item->State()->refs[2].GetID(), -1);
 }
 
+TEST(ObjectManagerTest, ASecondLoadBindsOnlyToObjectsItRead) {
+  TestKernel k;
+  // The first store holds an item under stored id 5; the second an item that links to stored
+  // id 5, which it does not hold.
+  Bytes first, second;
+  first.i32(1).i32(1).i32(0x7001).i32(5).i32(1).u32(0).i32(-1).i32(0);
+  second.i32(1).i32(1).i32(0x7001).i32(6).i32(2).u32(0).i32(5).i32(0);
+  ASSERT_TRUE(Load(first.data(), [&](CSXArch& ar) { return k.Objects().Serialize(ar); }));
+  ASSERT_TRUE(Load(second.data(), [&](CSXArch& ar) { return k.Objects().Serialize(ar); }));
+  CTestItem* item = Item(k.Objects(), k.Objects().FindObject(6, true)->GetID());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->State()->value, 2);
+  EXPECT_TRUE(item->State()->link.IsNull());
+  EXPECT_EQ(item->State()->link.GetID(), -1);
+}
+
 TEST(ObjectManagerTest, MalformedStoresFailAndLeaveTheKernelAsItWas) {
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
       {"unknown class", Bytes().i32(1).i32(1).i32(0x7777).i32(0).i32(5).data()},

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "tests/framework/undo/UndoTestObjects.h"
@@ -254,6 +256,188 @@ TEST_F(StateUndoTest, ADisabledManagerOpensNoCommandAndRegistersNothing) {
   EXPECT_EQ(o->GetOwner(), nullptr);
   EXPECT_FALSE(manager.CanUndo());
   EXPECT_FALSE(manager.Undo());
+}
+
+TEST_F(StateUndoTest, DeletingAnObjectThatIsAlreadyGoneKeepsItForTheHistory) {
+  // Two ways an object is gone while the history still holds it: its deletion was redone, or
+  // its creation was undone. Deleting it again, in a kept or a cancelled step, must not destroy
+  // it: undo or redo brings it back later.
+  for (bool viaRedo : {true, false}) {
+    for (bool cancel : {false, true}) {
+      CSXStateUndoManager m;
+      int gone = 0;
+      SampleObject *o = nullptr, *other = nullptr;
+      Step(m, [&] {
+        o = new SampleObject(&m, &gone);
+        o->State()->value = 1;
+        other = new SampleObject(&m, &gone);
+        other->State()->value = 1;
+      });
+      if (viaRedo) {
+        Step(m, [&] { o->MarkDeleted(); });
+        m.Undo();
+        m.Redo();
+      } else {
+        Step(m, [&] { other->State()->value = 2; });
+        m.Undo();
+        m.Undo();  // o and other are both gone now
+      }
+      ASSERT_TRUE(o->IsDeleted());
+      m.BeginCommand(0);
+      o->MarkDeleted();
+      if (cancel) {
+        m.CancelCommand();
+      } else {
+        m.EndCommand();
+      }
+      EXPECT_EQ(gone, 0) << viaRedo << cancel;
+      if (viaRedo) {
+        m.Undo();
+        EXPECT_FALSE(o->IsDeleted()) << cancel;
+        EXPECT_EQ(o->Value(), 1) << cancel;
+      } else {
+        ASSERT_TRUE(m.CanRedo()) << cancel;
+        m.Redo();
+        EXPECT_FALSE(o->IsDeleted()) << cancel;
+        EXPECT_EQ(o->Value(), 1) << cancel;
+      }
+      m.ClearHistory();
+      delete o;
+      delete other;
+    }
+  }
+}
+
+TEST_F(StateUndoTest, ADisabledManagerKeepsNothingOfItsSteps) {
+  SampleObject* o = nullptr;
+  Step(manager, [&] { o = Create(1); });
+  manager.Disable();
+  const long holders = o->GetRef().use_count();
+  for (int i = 2; i < 12; ++i) Step(manager, [&] { o->State()->value = i; });
+  EXPECT_EQ(o->Value(), 11);
+  // No new command holds the object, and only its base and current snapshots remain.
+  EXPECT_EQ(o->GetRef().use_count(), holders);
+  EXPECT_EQ(o->GetStateCount(), 2u);
+  Step(manager, [&] { o->MarkDeleted(); });
+  EXPECT_EQ(o->GetStateCount(), 1u);
+  manager.Enable();
+  EXPECT_TRUE(manager.Undo());  // the creation, the only step kept
+  EXPECT_FALSE(manager.CanUndo());
+}
+
+// Random histories of steps (kept or cancelled, with inner brackets, creations, changes,
+// deletions and repeated deletions), undo, redo and limits, checked against a model that keeps
+// whole states: every undo and redo restores the state the model expects, and the limit bounds
+// every object's snapshots.
+TEST(StateUndoModelTest, RandomHistoriesRestoreEqualStatesWithinTheLimit) {
+  using State = std::map<size_t, int>;  // object -> value, for the objects alive
+  for (unsigned seed = 1; seed <= 100; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    CSXStateUndoManager m;
+    std::vector<SXUndoObjectRef> objects;
+    auto at = [&](size_t i) { return static_cast<SampleObject*>(objects[i]->object); };
+    auto state = [&] {
+      State s;
+      for (size_t i = 0; i < objects.size(); ++i) {
+        if (at(i) && !at(i)->IsDeleted()) s[i] = at(i)->Value();
+      }
+      return s;
+    };
+    std::vector<State> past, future;
+    State now;
+    int32_t limit = 0;
+    for (int op = 0; op < 200; ++op) {
+      const unsigned kind = rng() % 10;
+      if (kind < 5) {
+        bool innerCancel = false;
+        m.BeginCommand(0);
+        for (size_t n = 1 + pick(3); n > 0; --n) {
+          State alive = state();
+          const unsigned what = alive.empty() ? 0 : rng() % 4;
+          auto it = alive.empty() ? alive.end() : std::next(alive.begin(), pick(alive.size()));
+          if (what == 0) {
+            auto* o = new SampleObject(&m);
+            o->State()->value = static_cast<int>(rng() % 5);
+            objects.push_back(o->GetRef());
+          } else if (what == 1) {
+            at(it->first)->MarkDeleted();
+          } else {
+            at(it->first)->State()->value = static_cast<int>(rng() % 5);
+          }
+          const size_t again = pick(objects.size());
+          if (at(again) && at(again)->IsDeleted()) at(again)->MarkDeleted();
+          // An inner bracket; when it is cancelled, the whole step reverts at its end.
+          m.BeginCommand(0);
+          if (rng() % 20 == 0) {
+            m.CancelCommand();
+            innerCancel = true;
+          } else {
+            m.EndCommand();
+          }
+        }
+        // A cancelled step leaves the state as it was (checked below) and the history alone.
+        if (rng() % 6 == 0) {
+          m.CancelCommand();
+        } else {
+          m.EndCommand();
+          if (!innerCancel && state() != now) {
+            past.push_back(now);
+            future.clear();
+            if (limit && static_cast<int32_t>(past.size()) > limit) past.erase(past.begin());
+            now = state();
+          }
+        }
+      } else if (kind < 7) {
+        ASSERT_EQ(m.Undo(), !past.empty());
+        if (!past.empty()) {
+          future.push_back(now);
+          now = past.back();
+          past.pop_back();
+        }
+      } else if (kind < 9) {
+        ASSERT_EQ(m.Redo(), !future.empty());
+        if (!future.empty()) {
+          past.push_back(now);
+          now = future.back();
+          future.pop_back();
+        }
+      } else {
+        const int32_t l = static_cast<int32_t>(rng() % 5);
+        const bool refused = l != 0 && static_cast<int32_t>(future.size()) >= l;
+        ASSERT_EQ(m.SetLimit(l), !refused);
+        if (!refused) limit = l;
+        while (limit && static_cast<int32_t>(past.size() + future.size()) > limit) {
+          past.erase(past.begin());
+        }
+      }
+      ASSERT_EQ(state(), now) << "seed " << seed << " op " << op;
+      ASSERT_EQ(m.GetUndoCount(), static_cast<int32_t>(past.size())) << seed << " " << op;
+      ASSERT_EQ(m.GetRedoCount(), static_cast<int32_t>(future.size())) << seed << " " << op;
+      if (limit == 0) continue;
+      for (size_t i = 0; i < objects.size(); ++i) {
+        // Its base and current snapshots, and two for each step that can reach it.
+        if (!at(i)) continue;
+        ASSERT_LE(at(i)->GetStateCount(), 2 + 2 * static_cast<size_t>(limit)) << seed << " " << op;
+      }
+    }
+    while (!past.empty()) {
+      m.Undo();
+      future.push_back(now);
+      now = past.back();
+      past.pop_back();
+      ASSERT_EQ(state(), now) << seed << " undo " << past.size();
+    }
+    while (!future.empty()) {
+      m.Redo();
+      past.push_back(now);
+      now = future.back();
+      future.pop_back();
+      ASSERT_EQ(state(), now) << seed << " redo " << future.size();
+    }
+    m.ClearHistory();
+    for (auto& ref : objects) delete ref->object;
+  }
 }
 
 TEST(StateUndoObjectTest, ObjectsOutliveTheirManager) {
