@@ -29,3 +29,13 @@ void LPRegisterSchedulingManagers() {
   CLPTaskRecalcStrategyFactory::RegisterMaker(LPKindMilestone,
                                               &Make<CLPTaskRecalcStrategyMilstone>);
 }
+
+void LPUnregisterSchedulingManagers() {
+  for (ll_ClassID id :
+       {ll_LPLinkManager, ll_LPDependencyManager, ll_LPResourceManager, ll_LPAssignmentManager}) {
+    UnregisterKernelManagerCreator(id);
+  }
+  for (int32_t kind : {LPKindTask, LPKindPhase, LPKindMilestone}) {
+    CLPTaskRecalcStrategyFactory::UnregisterMaker(kind);
+  }
+}

@@ -3,3 +3,5 @@
 // strategies known to the kernel set-ups. Repeated calls do nothing.
 
 void LPRegisterSchedulingManagers();
+// Takes back what LPRegisterSchedulingManagers made known (kernels made later lack them).
+void LPUnregisterSchedulingManagers();

@@ -16,6 +16,10 @@ bool CLPTaskRecalcStrategyFactory::RegisterMaker(int32_t kind, LPStrategyMaker m
   return Makers().emplace(kind, maker).second;
 }
 
+void CLPTaskRecalcStrategyFactory::UnregisterMaker(int32_t kind) {
+  Makers().erase(kind);
+}
+
 CLPTaskRecalcStrategy* CLPTaskRecalcStrategyFactory::GetStrategy(ILPTask* task) {
   if (!task) return nullptr;
   const int32_t kind = task->GetKind();

@@ -47,6 +47,7 @@ class CLPTaskRecalcStrategyFactory {
   // Process-wide makers by task kind (0 task, 1 phase, 2 milestone); false when the kind has
   // one already.
   static bool RegisterMaker(int32_t kind, LPStrategyMaker maker);
+  static void UnregisterMaker(int32_t kind);
 
  private:
   CSXContext* context_;

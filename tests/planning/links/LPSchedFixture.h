@@ -13,6 +13,9 @@ namespace lptest {
 
 struct SchedRegistration {
   SchedRegistration() { LPRegisterSchedulingManagers(); }
+  ~SchedRegistration() { LPUnregisterSchedulingManagers(); }
+  SchedRegistration(const SchedRegistration&) = delete;
+  SchedRegistration& operator=(const SchedRegistration&) = delete;
 };
 
 class SchedFixture : private SchedRegistration, public ideora::test::PlanningFixture {

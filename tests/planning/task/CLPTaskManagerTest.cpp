@@ -42,6 +42,9 @@ class TaskTest : public ::testing::Test {
     for (int32_t kind = 0; kind <= 2; ++kind)
       CLPTaskRecalcStrategyFactory::RegisterMaker(kind, &MakeCounting);
   }
+  static void TearDownTestSuite() {
+    for (int32_t kind = 0; kind <= 2; ++kind) CLPTaskRecalcStrategyFactory::UnregisterMaker(kind);
+  }
   void SetUp() override {
     page = f.Projects().CreateProject();
     task = page->GetRootTask()->AddSubtask(0);
