@@ -435,8 +435,25 @@ int32_t CLPDependencyManager::CollectPredecessorLinks(ILPTask* task,
                                                       std::vector<SLPPredecessorEntry>& out) const {
   CLPLinkManager* links = Links();
   if (!links || !task) return static_cast<int32_t>(out.size());
-  for (IteratorT<CLPLink*> it = links->Links(); !it.IsEnd(); it.Next()) {
-    CLPLink* link = it.Get();
+  // Only links into the task or into a task above one of its items can count; their list
+  // positions, merged in list order, give the order a walk of the whole list would.
+  std::vector<int32_t> positions;
+  links->CollectLinksInto(task, positions);
+  if (ILPTreeItem* own = task->GetTreeItem()) {
+    std::set<ILPTask*> above;
+    auto climb = [&](ILPTreeItem* item) {
+      for (ILPTreeItem* p = item ? item->GetParent() : nullptr; p; p = p->GetParent()) {
+        ILPTask* t = p->GetTask();
+        if (t && t != task && above.insert(t).second) links->CollectLinksInto(t, positions);
+      }
+    };
+    climb(own);
+    for (int32_t i = 0; i < own->GetPlacementCount(); ++i) climb(own->GetPlacement(i));
+  }
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  for (int32_t position : positions) {
+    CLPLink* link = links->GetListItem(position);
     CLPTask* to = link ? link->ToTask() : nullptr;
     CLPTask* from = link ? link->FromTask() : nullptr;
     if (!to || !from) continue;

@@ -36,6 +36,8 @@ void CLPLink::Serialize(CSXArch& ar) {
     ar.WriteLong(f->type);
     return;
   }
+  // The ends change behind the manager's back: its index by task must be built anew.
+  if (CLPLinkManager* m = Manager()) m->InvalidateLinkIndex();
   om->ReadObjectRef(ar, f->from);
   om->ReadObjectRef(ar, f->to);
   ar.ReadDouble(f->lag);

@@ -49,7 +49,7 @@ using CLinkAlgByMasterSlaveTask = CLinkAlgByMasterSlaveTaskT<ILPLink*>;
 }  // namespace
 
 bool SLPLinkManagerFields::Equals(const SLPLinkManagerFields& o) const {
-  if (links.size() != o.links.size()) return false;
+  if (revision != o.revision || links.size() != o.links.size()) return false;
   for (size_t i = 0; i < links.size(); ++i) {
     if (links[i].GetID() != o.links[i].GetID()) return false;
   }
@@ -112,6 +112,7 @@ void CLPLinkManager::OnRegistered() {
 
 void CLPLinkManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) {
   (void)parameters;
+  InvalidateLinkIndex();
   CSXObjectManager* om = GetObjectManager();
   CLPEventManager* ev = LPEvents(*this);
   if (!om || !ev) return;
@@ -134,6 +135,42 @@ CLPLink* CLPLinkManager::GetListItem(int32_t index) const {
 
 IteratorT<CLPLink*> CLPLinkManager::Links() const {
   return IteratorT<CLPLink*>(new CLPListAlgT<CLPLink*, CLPLinkManager>(this, 1));
+}
+
+void CLPLinkManager::StampRevision() {
+  if (SLPLinkManagerFields* f = Fields()) f->revision = ++nextRevision_;
+}
+
+const std::unordered_map<const ILPTask*, std::vector<int32_t>>& CLPLinkManager::Index(
+    bool into) const {
+  const SLPLinkManagerFields* f = Fields();
+  const int64_t revision = f ? f->revision : -1;
+  if (!indexValid_ || indexRevision_ != revision) {
+    into_.clear();
+    from_.clear();
+    const int32_t count = GetListCount();
+    for (int32_t i = 0; i < count; ++i) {
+      CLPLink* link = GetListItem(i);
+      if (!link) continue;
+      if (const ILPTask* to = link->GetTo()) into_[to].push_back(i);
+      if (const ILPTask* from = link->GetFrom()) from_[from].push_back(i);
+    }
+    indexRevision_ = revision;
+    indexValid_ = true;
+  }
+  return into ? into_ : from_;
+}
+
+void CLPLinkManager::CollectLinksInto(const ILPTask* task, std::vector<int32_t>& positions) const {
+  const auto& index = Index(true);
+  auto it = task ? index.find(task) : index.end();
+  if (it != index.end()) positions.insert(positions.end(), it->second.begin(), it->second.end());
+}
+
+void CLPLinkManager::CollectLinksFrom(const ILPTask* task, std::vector<int32_t>& positions) const {
+  const auto& index = Index(false);
+  auto it = task ? index.find(task) : index.end();
+  if (it != index.end()) positions.insert(positions.end(), it->second.begin(), it->second.end());
 }
 
 IteratorT<ILPLink*> CLPLinkManager::GetLinks() const {
@@ -175,7 +212,9 @@ int32_t CLPLinkManager::CheckPlacement(ILPTreeItem* target, ILPTask* task) {
 ILPLink* CLPLinkManager::FindLink(ILPTask* from, ILPTask* to, int32_t type) const {
   (void)type;
   if (!from || !to) return nullptr;
-  for (int32_t i = 0; i < GetListCount(); ++i) {
+  std::vector<int32_t> positions;
+  CollectLinksFrom(from, positions);
+  for (int32_t i : positions) {
     CLPLink* link = GetListItem(i);
     if (link && link->GetFrom() == from && link->GetTo() == to) return link;
   }
@@ -229,6 +268,7 @@ int32_t CLPLinkManager::AddLink(ILPTask* from, ILPTask* to, int32_t type, double
   f->type = type;
   f->lag = lag;
   f->lagUnit = unit;
+  StampRevision();
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostLinkAdd(link);
   return LPLinkAccepted;
 }
@@ -246,6 +286,7 @@ void CLPLinkManager::DeleteLink(ILPTask* from, ILPTask* to, int32_t type) {
     f = Fields();
     if (!f) return;
     f->links.erase(f->links.begin() + static_cast<std::ptrdiff_t>(i));
+    StampRevision();
     link->MarkDeleted();
     if (CLPEventManager* ev = LPEvents(*this)) ev->PostLinkDel(link, from, to);
     return;
@@ -259,6 +300,7 @@ void CLPLinkManager::RegisterLink(CLPLink* link) {
     if (ref.GetID() == link->GetID()) return;
   }
   f->links.emplace_back(link);
+  StampRevision();
 }
 
 int32_t CLPLinkManager::SetLinkFrom(CLPLink* link, ILPTask* task) {
@@ -272,6 +314,7 @@ int32_t CLPLinkManager::SetLinkFrom(CLPLink* link, ILPTask* task) {
   ILPTask* old = link->GetFrom();
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostLinkUpdateFrom(link, old, task);
   f->from.Set(LPTaskImpl(task));
+  StampRevision();
   return LPLinkAccepted;
 }
 
@@ -286,6 +329,7 @@ int32_t CLPLinkManager::SetLinkTo(CLPLink* link, ILPTask* task) {
   ILPTask* old = link->GetTo();
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostLinkUpdateTo(link, old, task);
   f->to.Set(LPTaskImpl(task));
+  StampRevision();
   return LPLinkAccepted;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/kernel/CSXEventManager.h"
@@ -36,6 +37,9 @@ class ILPLinkManager {
 
 struct SLPLinkManagerFields {
   std::vector<CSXObjectPtrT<CLPLink>> links;
+  // Stamped anew by every change of the list or of a link's ends, so that a state brought
+  // back by an undo, a redo or a cancelled step never matches an index built for another.
+  int64_t revision = 0;
   bool Equals(const SLPLinkManagerFields& o) const;
 };
 using CLPLinkManagerProp = CLPStateT<SLPLinkManagerFields>;
@@ -94,6 +98,12 @@ class CLPLinkManager : public ILPLinkManager,
   int32_t GetListCount() const;
   CLPLink* GetListItem(int32_t index) const;
   IteratorT<CLPLink*> Links() const;
+  // Appends the list positions of the links entering (leaving) the task, in list order; the
+  // cost is the task's own links, not the list's.
+  void CollectLinksInto(const ILPTask* task, std::vector<int32_t>& positions) const;
+  void CollectLinksFrom(const ILPTask* task, std::vector<int32_t>& positions) const;
+  // Forgets the index by task; the next query builds it from the list.
+  void InvalidateLinkIndex() { indexValid_ = false; }
 
   // Listener.
   int OnEventsBegin(const Group& group) override;
@@ -104,8 +114,18 @@ class CLPLinkManager : public ILPLinkManager,
   const SLPLinkManagerFields* Fields() const;
   void DeleteLinksOf(ILPTask* task, bool keepShared);
   void MarkMoved(ILPTreeItem* item);
+  // Marks the current state as changed in its links (inside the caller's step).
+  void StampRevision();
+  const std::unordered_map<const ILPTask*, std::vector<int32_t>>& Index(bool into) const;
 
   CLPLinkCycleCheckerEx* checker_ = nullptr;
+  // Positions of the links by the task they enter and leave, for the state whose revision is
+  // indexRevision_.
+  mutable std::unordered_map<const ILPTask*, std::vector<int32_t>> into_;
+  mutable std::unordered_map<const ILPTask*, std::vector<int32_t>> from_;
+  mutable int64_t indexRevision_ = 0;
+  mutable bool indexValid_ = false;
+  int64_t nextRevision_ = 0;
   std::set<ILPTask*> movedTasks_;
   std::set<ILPTask*> subtreeTasks_;
 };

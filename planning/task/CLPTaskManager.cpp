@@ -45,7 +45,13 @@ CLPTaskManager::CLPTaskManager(CSXContext* context) : CSXKernelManager(context) 
     return 0;
   };
   Subscribe(LPEventID::TaskAdd, scheduleOnly);
-  Subscribe(LPEventID::TaskDel, scheduleOnly);
+  Subscribe(LPEventID::TaskDel, [this](E& e) {
+    if (ILPTask* t = TaskOf<CLPEventTask>(e)) {
+      if (CLPTask* impl = Impl(t)) heldPhases_.erase(impl->GetID());
+    }
+    scheduleNeeded_ = true;
+    return 0;
+  });
   Subscribe(LPEventID::TaskUpdateName, [](E&) { return 0; });
   Subscribe(LPEventID::TreeItemChangeParent, [this](E& e) {
     auto* ev = dynamic_cast<CLPEventTreeItemChangeParent*>(&e);
@@ -305,17 +311,44 @@ int CLPTaskManager::OnEventsEnd(const Group& group) {
   }
   auto pending = std::move(pending_);
   pending_.clear();
+  // A phase sums up all its children, and a change that runs down a chain of linked tasks
+  // touches one child per batch: phases wait until the other tasks are settled, so that a
+  // phase is summed once per run instead of once per step of the chain.
+  for (auto it = pending.begin(); it != pending.end();) {
+    if (it->second.first->IsPhase()) {
+      heldPhases_.emplace(*it);
+      it = pending.erase(it);
+    } else {
+      ++it;
+    }
+  }
   for (auto& [id, entry] : pending) entry.first->RequestRecalc(entry.second);
+  if (pending.empty() || !MoreEventsComing()) RecalcHeldPhases();
   return 0;
+}
+
+void CLPTaskManager::RecalcHeldPhases() {
+  auto phases = std::move(heldPhases_);
+  heldPhases_.clear();
+  for (auto& [id, entry] : phases) entry.first->RequestRecalc(entry.second);
+}
+
+bool CLPTaskManager::MoreEventsComing() const {
+  CSXKernel* kernel = GetKernelOf(*this);
+  CSXKernelEventManager* events = kernel ? kernel->GetKernelEventManager() : nullptr;
+  return events && (events->HasPendingEvents() || events->GetGroupCount() > 1);
 }
 
 int CLPTaskManager::OnDispatchBegin() {
   scheduleNeeded_ = false;
   calendarChanged_ = false;
+  heldPhases_.clear();
   return 0;
 }
 
 int CLPTaskManager::OnDispatchEnd() {
+  // Only when the dispatch stopped early: the phases' events would be lost, not their dates.
+  if (!heldPhases_.empty()) RecalcHeldPhases();
   if (scheduleNeeded_ && !IsDeleted()) RecalculateSchedule();
   return 0;
 }

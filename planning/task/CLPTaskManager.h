@@ -117,6 +117,8 @@ class CLPTaskManager : public ILPTaskManager,
   void RemoveFromList(const CLPTask* task);
   void MarkTaskForRecalc(ILPTask* task, int32_t mode);
   void MarkSuccessors(ILPTask* task, bool linkedOnly);
+  void RecalcHeldPhases();
+  bool MoreEventsComing() const;
   void BuildWorkRateMap(ILPTask* task, std::map<double, double>& rates, double& totalWork) const;
   CLPCalendarMS* StandardCalendar() const;
   ILPTaskAssignmentHooks* Assignments() const;
@@ -125,6 +127,8 @@ class CLPTaskManager : public ILPTaskManager,
 
   // Pending recalculations of this batch, by task id (a stable order).
   std::map<int32_t, std::pair<CLPTask*, int32_t>> pending_;
+  // Phases marked during this dispatch and held back while other tasks are still recalculated.
+  std::map<int32_t, std::pair<CLPTask*, int32_t>> heldPhases_;
   bool calendarChanged_ = false;
   bool scheduleNeeded_ = false;
   std::unique_ptr<CLPTaskRecalcStrategyFactory> factory_;
