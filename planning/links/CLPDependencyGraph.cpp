@@ -6,20 +6,16 @@
 
 int32_t CLPDependencyGraph::FindEdge(CLPTask* from, CLPTask* to) const {
   if (from == nullptr || to == nullptr) return -1;
-  // At most one edge joins a pair, so walking the shorter of the two index ranges is enough.
-  const size_t outCount = fromIndex_.count(from);
-  const size_t inCount = toIndex_.count(to);
-  if (outCount == 0 || inCount == 0) return -1;
-  if (outCount <= inCount) {
-    auto range = fromIndex_.equal_range(from);
-    for (auto it = range.first; it != range.second; ++it) {
-      if (edges_.at(it->second).to == to) return it->second;
-    }
-  } else {
-    auto range = toIndex_.equal_range(to);
-    for (auto it = range.first; it != range.second; ++it) {
-      if (edges_.at(it->second).from == from) return it->second;
-    }
+  // At most one edge joins a pair and it sits in both index ranges, so the walk may stop when
+  // either range is exhausted: both are walked in step, which costs the shorter one (a fan's
+  // hub or a phase with many children has a long range).
+  auto out = fromIndex_.equal_range(from);
+  auto in = toIndex_.equal_range(to);
+  while (out.first != out.second && in.first != in.second) {
+    if (edges_.at(out.first->second).to == to) return out.first->second;
+    if (edges_.at(in.first->second).from == from) return in.first->second;
+    ++out.first;
+    ++in.first;
   }
   return -1;
 }

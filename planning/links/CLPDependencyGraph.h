@@ -43,8 +43,8 @@ class CLPDependencyGraph {
   const EdgeMap& GetEdges() const { return edges_; }
   const CLPGraphItem* GetEdge(int32_t id) const;
   int32_t GetNextEdgeID() const { return nextId_; }
-  bool HasOutgoing(CLPTask* task) const { return fromIndex_.count(task) != 0; }
-  bool HasIncoming(CLPTask* task) const { return toIndex_.count(task) != 0; }
+  bool HasOutgoing(CLPTask* task) const { return fromIndex_.find(task) != fromIndex_.end(); }
+  bool HasIncoming(CLPTask* task) const { return toIndex_.find(task) != toIndex_.end(); }
   size_t GetEdgeCount() const { return edges_.size(); }
   // Whether an edge that carries a link enters the task.
   bool HasIncomingLink(CLPTask* task) const {

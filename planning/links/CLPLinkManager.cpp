@@ -137,8 +137,22 @@ IteratorT<CLPLink*> CLPLinkManager::Links() const {
   return IteratorT<CLPLink*>(new CLPListAlgT<CLPLink*, CLPLinkManager>(this, 1));
 }
 
-void CLPLinkManager::StampRevision() {
-  if (SLPLinkManagerFields* f = Fields()) f->revision = ++nextRevision_;
+void CLPLinkManager::StampRevision(CLPLink* appended) {
+  SLPLinkManagerFields* f = Fields();
+  if (!f) return;
+  // A link that got its ends at the end of the list is added to a current index in place, so
+  // that adding many links does not rebuild it every time; any other change rebuilds it.
+  const bool follow = appended && indexValid_ && indexRevision_ == f->revision;
+  f->revision = ++nextRevision_;
+  if (!follow) return;
+  const int32_t last = GetListCount() - 1;
+  if (last < 0 || GetListItem(last) != appended) return;
+  auto add = [last](std::vector<int32_t>& positions) {
+    if (positions.empty() || positions.back() != last) positions.push_back(last);
+  };
+  if (const ILPTask* to = appended->GetTo()) add(into_[to]);
+  if (const ILPTask* from = appended->GetFrom()) add(from_[from]);
+  indexRevision_ = f->revision;
 }
 
 const std::unordered_map<const ILPTask*, std::vector<int32_t>>& CLPLinkManager::Index(
@@ -268,7 +282,7 @@ int32_t CLPLinkManager::AddLink(ILPTask* from, ILPTask* to, int32_t type, double
   f->type = type;
   f->lag = lag;
   f->lagUnit = unit;
-  StampRevision();
+  StampRevision(link);
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostLinkAdd(link);
   return LPLinkAccepted;
 }
@@ -300,7 +314,7 @@ void CLPLinkManager::RegisterLink(CLPLink* link) {
     if (ref.GetID() == link->GetID()) return;
   }
   f->links.emplace_back(link);
-  StampRevision();
+  StampRevision(link);
 }
 
 int32_t CLPLinkManager::SetLinkFrom(CLPLink* link, ILPTask* task) {

@@ -114,8 +114,9 @@ class CLPLinkManager : public ILPLinkManager,
   const SLPLinkManagerFields* Fields() const;
   void DeleteLinksOf(ILPTask* task, bool keepShared);
   void MarkMoved(ILPTreeItem* item);
-  // Marks the current state as changed in its links (inside the caller's step).
-  void StampRevision();
+  // Marks the current state as changed in its links (inside the caller's step); `appended`
+  // names a link that the change put at the end of the list with its ends.
+  void StampRevision(CLPLink* appended = nullptr);
   const std::unordered_map<const ILPTask*, std::vector<int32_t>>& Index(bool into) const;
 
   CLPLinkCycleCheckerEx* checker_ = nullptr;

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "planning/links/CLPDependencyManager.h"
+#include "planning/links/LPTaskRelations.h"
 #include "planning/task/CLPTaskManager.h"
+#include "planning/tree/CLPTreeItem.h"
 #include "tests/planning/links/LPSchedFixture.h"
 #include "tests/planning/schedule/LPTestWeek.h"
 #include "tests/support/TestSupport.h"
@@ -266,6 +272,120 @@ TEST(CLPLinkManager, OlderLinkRecordsHaveNoLagUnit) {
     SchedFixture f;
     EXPECT_FALSE(f.Load(LinkStore(11, true, std::numeric_limits<double>::quiet_NaN())));
   }
+}
+
+// The links by task as a walk of the whole list finds them.
+struct ScannedLinks {
+  std::vector<int32_t> into, from;
+  std::vector<std::tuple<CLPTask*, int32_t, double>> predecessors;
+};
+
+ScannedLinks Scan(CLPLinkManager& links, ILPTask* task) {
+  ScannedLinks s;
+  for (int32_t i = 0; i < links.GetListCount(); ++i) {
+    CLPLink* l = links.GetListItem(i);
+    if (!l) continue;
+    if (l->GetTo() == task) s.into.push_back(i);
+    if (l->GetFrom() == task) s.from.push_back(i);
+    CLPTask* to = l->ToTask();
+    if (to && l->FromTask() && (to == task || (to->IsPhase() && LPIsBelowPhase(task, to)))) {
+      s.predecessors.emplace_back(l->FromTask(), l->GetType(), l->GetLag());
+    }
+  }
+  return s;
+}
+
+ScannedLinks Indexed(SchedFixture& f, ILPTask* task) {
+  ScannedLinks s;
+  f.Links().CollectLinksInto(task, s.into);
+  f.Links().CollectLinksFrom(task, s.from);
+  std::vector<SLPPredecessorEntry> entries;
+  f.Deps()->CollectPredecessorLinks(task, entries);
+  for (const auto& e : entries) s.predecessors.emplace_back(e.from, e.type, e.lag);
+  return s;
+}
+
+// Compares the index with a scan for every task; a message names the first that differs.
+std::string IndexMismatch(SchedFixture& f) {
+  for (IteratorT<CLPTask*> it = f.Tasks().Tasks(); !it.IsEnd(); it.Next()) {
+    if (!it.Get() || it.Get()->IsDeleted()) continue;
+    const ScannedLinks a = Scan(f.Links(), it.Get());
+    const ScannedLinks b = Indexed(f, it.Get());
+    if (a.into != b.into || a.from != b.from || a.predecessors != b.predecessors) {
+      return SXToUtf8(it.Get()->GetName());
+    }
+  }
+  return {};
+}
+
+// The index by task is kept through edits, undos, redos, cancelled steps and loads; queried
+// after every step, so a stale one shows at once.
+TEST(CLPLinkManager, LinkIndexAgreesWithAScanThroughUndoRedoCancelAndLoad) {
+  SchedFixture f;
+  CLPProject* page = f.AddPage();
+  std::mt19937 rng(4242);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  auto phases = f.AddChildren(page->GetRootTask()->GetSubtask(0), {"P", "Q", "a", "b"});
+  f.AddChildren(phases[0], {"p1", "p2"});
+  f.AddChildren(phases[1], {"q1", "q2", "q3"});
+  for (int step = 0; step < 600; ++step) {
+    std::vector<CLPTask*> tasks;
+    for (IteratorT<CLPTask*> it = f.Tasks().Tasks(); !it.IsEnd(); it.Next()) {
+      if (it.Get() && !it.Get()->IsDeleted() && it.Get()->GetTreeItemOf() &&
+          it.Get()->GetTreeItemOf()->ParentItem()) {
+        tasks.push_back(it.Get());
+      }
+    }
+    if (tasks.size() < 2) {
+      f.Undo().Redo();
+      continue;
+    }
+    CLPTask* t = tasks[pick(tasks.size())];
+    CLPTask* u = tasks[pick(tasks.size())];
+    switch (pick(8)) {
+      case 0:
+      case 1:
+        f.Links().AddLink(t, u, static_cast<int32_t>(pick(4)), 0.25 * static_cast<double>(pick(4)),
+                          2, false);
+        break;
+      case 2:
+        if (f.Links().GetListCount() > 0) {
+          CLPLink* l = f.Links().GetListItem(static_cast<int32_t>(pick(f.Links().GetListCount())));
+          if (pick(2))
+            f.Links().DeleteLink(l->GetFrom(), l->GetTo(), l->GetType());
+          else
+            pick(2) ? l->SetTo(t) : l->SetFrom(t);
+        }
+        break;
+      case 3: {
+        // A link added and queried inside a step that is then cancelled.
+        f.Kernel().BeginChange();
+        f.Links().AddLink(t, u, LPFinishToStart, 0, 2, false);
+        std::vector<int32_t> seen;
+        f.Links().CollectLinksInto(u, seen);
+        f.Kernel().CancelChange();
+        break;
+      }
+      case 4:
+        if (tasks.size() < 30) t->AddSubtask(-1);
+        break;
+      case 5:
+        f.Undo().Undo();
+        break;
+      default:
+        f.Undo().Redo();
+        break;
+    }
+    ASSERT_EQ(IndexMismatch(f), "") << "step " << step;
+  }
+  ASSERT_GT(f.Links().GetListCount(), 3);
+  // A kernel that was queried before a load answers for the links it read.
+  SchedFixture g;
+  std::vector<int32_t> none;
+  g.Links().CollectLinksInto(nullptr, none);
+  ASSERT_TRUE(g.Load(f.Store()));
+  ASSERT_EQ(g.Links().GetListCount(), f.Links().GetListCount());
+  EXPECT_EQ(IndexMismatch(g), "");
 }
 
 }  // namespace
