@@ -36,6 +36,38 @@ TEST(CLPTaskRecalcStrategy, PhaseSpansItsSubtasksAndRollsUp) {
   EXPECT_EQ(phase->GetComplete(), 0.0);
 }
 
+// A change that runs down a chain inside nested phases: the phases are summed once the chain
+// is settled, and a task linked from the outer phase follows the phase's final finish.
+TEST(CLPTaskRecalcStrategy, NestedPhasesFollowAChainAndMoveTheirSuccessor) {
+  SchedFixture f;
+  ILPTask* central = f.AddPage()->GetRootTask()->GetSubtask(0);
+  auto top = f.AddChildren(central, {"P", "X"});
+  auto inP = f.AddChildren(top[0], {"Q", "p4"});
+  auto chain = f.AddChildren(inP[0], {"q1", "q2", "q3"});
+  for (ILPTask* t : {static_cast<ILPTask*>(top[1]), static_cast<ILPTask*>(inP[1]),
+                     static_cast<ILPTask*>(chain[0]), static_cast<ILPTask*>(chain[1]),
+                     static_cast<ILPTask*>(chain[2])}) {
+    t->SetStartDate(kMon + 8 * H);
+    t->SetDurationInUnits(1, LPUnitDays);
+  }
+  ASSERT_EQ(f.Links().AddLink(chain[0], chain[1], LPFinishToStart, 0, 2, false), LPLinkAccepted);
+  ASSERT_EQ(f.Links().AddLink(chain[1], chain[2], LPFinishToStart, 0, 2, false), LPLinkAccepted);
+  ASSERT_EQ(f.Links().AddLink(top[0], top[1], LPFinishToStart, 0, 2, false), LPLinkAccepted);
+  // Each successor starts where its predecessor finishes: q1 Monday to Wednesday evening, q3
+  // Thursday evening to Friday evening.
+  chain[0]->SetDurationInUnits(3, LPUnitDays);
+  EXPECT_NEAR(chain[2]->GetDesignStartDate(), kMon + 3 + 17 * H, 1e-9);
+  for (ILPTask* phase : {static_cast<ILPTask*>(inP[0]), static_cast<ILPTask*>(top[0])}) {
+    EXPECT_NEAR(phase->GetDesignStartDate(), kMon + 8 * H, 1e-9);
+    EXPECT_NEAR(phase->GetDesignFinishDate(), kMon + 4 + 17 * H, 1e-9);
+  }
+  EXPECT_NEAR(top[1]->GetDesignStartDate(), kMon + 4 + 17 * H, 1e-9);
+  // And back: everything moves in again.
+  chain[0]->SetDurationInUnits(1, LPUnitDays);
+  EXPECT_NEAR(top[0]->GetDesignFinishDate(), kMon + 2 + 17 * H, 1e-9);
+  EXPECT_NEAR(top[1]->GetDesignStartDate(), kMon + 2 + 17 * H, 1e-9);
+}
+
 TEST(CLPTaskRecalcStrategy, MilestoneStaysAtTheEndOfTheWorkingDay) {
   SchedFixture f;
   ILPTask* central = f.AddPage()->GetRootTask()->GetSubtask(0);
