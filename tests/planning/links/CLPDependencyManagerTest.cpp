@@ -125,3 +125,27 @@ TEST(CLPDependencyManager, RandomEditsUndosAndRedosMatchARebuild) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cancelled step takes its links back; the graph must not keep edges of links that are gone.
+TEST(CLPDependencyManager, CancelledLinksLeaveNoEdges) {
+  SchedFixture f;
+  CLPProject* page = f.AddPage();
+  auto tasks = f.AddChildren(page->GetRootTask()->GetSubtask(0), {"a", "b", "c"});
+  ASSERT_EQ(f.Links().AddLink(tasks[0], tasks[1], 2, 0, 2, false), 0);
+
+  f.Kernel().BeginChange();
+  ASSERT_EQ(f.Links().AddLink(tasks[1], tasks[2], 2, 0, 2, false), 0);
+  f.Kernel().CancelChange();
+  EXPECT_EQ(PairsOf(f.Deps()->GetGraph()), PairsOf(f.Deps()->BuildFresh()));
+
+  f.Kernel().BeginChange();
+  f.Links().DeleteLink(tasks[0], tasks[1], 2);
+  f.Kernel().CancelChange();
+  EXPECT_EQ(PairsOf(f.Deps()->GetGraph()), PairsOf(f.Deps()->BuildFresh()));
+  // The link taken back must not block a link the other way as a cycle.
+  EXPECT_EQ(f.Links().AddLink(tasks[2], tasks[1], 2, 0, 2, false), 0);
+}
+
+}  // namespace
