@@ -123,6 +123,37 @@ void BM_BuildMapThroughBranchManager(benchmark::State& state) {
   PerTopic(state, n);
 }
 
+// Topic by topic through the branch manager in the order of an outline being typed: each new
+// topic goes last under the last topic made or under one of its ancestors, so no topic made
+// before changes its number and the time per topic should not grow with the map.
+void BM_BuildMapInOutlineOrder(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  for (auto _ : state) {
+    auto map = std::make_unique<Map>();
+    map->kernel = LMCreateMapKernel(&map->undo);
+    CLPProject* page = LMAddMapPage(*map->kernel);
+    map->branches =
+        GetManagerAs<CLMBranchManager>(*map->kernel->GetObjectManager(), ll_LMBranchManager);
+    map->central = dynamic_cast<CLMBranchPos*>(map->branches->GetRootBranchPos(page));
+    std::mt19937 random(20261212);
+    std::vector<CLMBranch*> path{map->central->GetBranchObject()};
+    map->kernel->BeginChange();
+    for (int64_t i = 0; i < n; ++i) {
+      // Deeper by one, the same level or a few levels up, as an outline goes.
+      std::uniform_int_distribution<size_t> up(0, std::min<size_t>(path.size() - 1, 3));
+      path.resize(path.size() - up(random));
+      auto* b = dynamic_cast<CLMBranch*>(map->branches->AddSubBranch(path.back(), -1));
+      if (b) path.push_back(b);
+    }
+    map->kernel->EndChange();
+    benchmark::DoNotOptimize(map.get());
+    state.PauseTiming();
+    map.reset();
+    state.ResumeTiming();
+  }
+  PerTopic(state, n);
+}
+
 void BM_ArrangeMap(benchmark::State& state) {
   std::unique_ptr<Map> map = BuildMap(state.range(0));
   int32_t arrangement = 0;
@@ -196,6 +227,12 @@ BENCHMARK(BM_BuildMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_BuildMapThroughBranchManager)
     ->Arg(1000)
     ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_BuildMapInOutlineOrder)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_ArrangeMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -218,6 +218,7 @@ void CSXStateUndoManager::Commit() {
 }
 
 void CSXStateUndoManager::Revert() {
+  ++rewinds_;
   std::vector<CSXStateUndoObject*> objects = TakeTouchedInOrder();
   phase_ = kReverting;
   for (CSXStateUndoObject* o : objects) {
@@ -252,6 +253,7 @@ void CSXStateUndoManager::DestroyPending() {
 }
 
 bool CSXStateUndoManager::Undo() {
+  ++rewinds_;
   changes_.clear();
   const bool result = CSXCommandUndoManager::Undo();
   if (!changes_.empty()) Announce(0, &changes_);
@@ -259,6 +261,7 @@ bool CSXStateUndoManager::Undo() {
 }
 
 bool CSXStateUndoManager::Redo() {
+  ++rewinds_;
   changes_.clear();
   const bool result = CSXCommandUndoManager::Redo();
   if (!changes_.empty()) Announce(1, &changes_);

@@ -96,6 +96,9 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   int GetPhase() const { return phase_; }
   const SXStateUndoChanges& GetChanges() const { return changes_; }
   size_t GetRegisteredCount() const { return registered_; }
+  // Grows whenever an undo, a redo or a cancelled step sets snapshots back or forth, so that
+  // a cache of derived values can tell that its sources moved without it.
+  uint64_t GetRewindCount() const { return rewinds_; }
 
  protected:
   void DeleteCommand(std::unique_ptr<ISXCommand> command, bool fromUndoSide) override;
@@ -128,6 +131,7 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   CSXStateUndoObject* firstRegistered_ = nullptr;
   CSXStateUndoObject* lastRegistered_ = nullptr;
   uint64_t nextSerial_ = 1;
+  uint64_t rewinds_ = 0;
   // Objects accessed since the last step ended; an entry of an object that went away is null.
   std::vector<CSXStateUndoObject*> touched_;
   std::vector<SXUndoObjectRef> pending_;  // objects to destroy at the end of Commit or Revert

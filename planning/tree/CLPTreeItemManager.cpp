@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/undo/CSXStateUndoManager.h"
 #include "planning/core/LPKernel.h"
 #include "planning/events/CLPEventManager.h"
 #include "planning/hooks/LPHooks.h"
@@ -108,6 +109,7 @@ void CLPTreeItemManager::Serialize(CSXArch& ar) {
   } else {
     om->ReadObjectRef(ar, project_);
     om->ReadObjectRef(ar, state->v.root);
+    numbersTrusted_ = false;
   }
 }
 
@@ -161,6 +163,7 @@ CLPTreeItem* CLPTreeItemManager::AddItem(CLPTreeItem* parent, int32_t index,
   const int32_t count = parent ? parent->GetChildCount() : 0;
   index = std::clamp(index, 0, count);
   item->SetManager(this);
+  NoteChanged(item, 0);
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostTreeItemAdd(item);
   SetParent(item, parent, index);
   if (mainItem) {
@@ -199,6 +202,9 @@ void CLPTreeItemManager::SetParent(CLPTreeItem* item, CLPTreeItem* newParent, in
   if (newParent == item) return;
   if (old) {
     if (SLPTreeItemFields* of = old->Fields()) {
+      auto at = std::find_if(of->children.begin(), of->children.end(),
+                             [&](const LPTreeItemRef& r) { return r.Get() == item; });
+      NoteChanged(old, static_cast<int32_t>(at - of->children.begin()));
       std::erase_if(of->children, [&](const LPTreeItemRef& r) { return r.Get() == item; });
     }
   }
@@ -208,6 +214,7 @@ void CLPTreeItemManager::SetParent(CLPTreeItem* item, CLPTreeItem* newParent, in
     const auto count = static_cast<int32_t>(nf->children.size());
     const int32_t at = (index < 0 || index > count) ? count : index;
     nf->children.insert(nf->children.begin() + at, LPTreeItemRef(item));
+    NoteChanged(newParent, at);
     f->parent.Set(newParent);
   }
   if (CLPEventManager* ev = LPEvents(*this)) {
@@ -396,6 +403,7 @@ void CLPTreeItemManager::SwapChildren(CLPTreeItem* parent, int32_t upper, CLPTre
                                       CLPTreeItem* movedDown) {
   SLPTreeItemFields* f = parent->Fields();
   if (!f || upper < 0 || upper + 1 >= static_cast<int32_t>(f->children.size())) return;
+  NoteChanged(parent, upper);
   std::swap(f->children[static_cast<size_t>(upper)], f->children[static_cast<size_t>(upper) + 1]);
   CLPTreeItem* up = f->children[static_cast<size_t>(upper)].Get();
   CLPTreeItem* down = f->children[static_cast<size_t>(upper) + 1].Get();
@@ -538,6 +546,7 @@ void CLPTreeItemManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParame
   };
   for (CLPTreeItem* item : items) {
     item->SetManager(this);
+    NoteChanged(item, 0);
     SLPTreeItemFields* f = item->Fields();
     f->placements.clear();
     f->mainItem.Reset();
@@ -562,6 +571,18 @@ void CLPTreeItemManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParame
 
 // Renumbering.
 
+void CLPTreeItemManager::NoteChanged(CLPTreeItem* item, int32_t index) {
+  CLPTreeItemManager* owner = item ? item->GetManager() : nullptr;
+  if (!owner) return;
+  auto [it, added] = owner->changed_.try_emplace(item->GetID(), index);
+  if (!added) it->second = std::min(it->second, index);
+}
+
+bool CLPTreeItemManager::NumbersTrusted() const {
+  const CSXStateUndoManager* undo = GetOwner();
+  return numbersTrusted_ && undo && undo->GetRewindCount() == trustedAtRewind_;
+}
+
 int CLPTreeItemManager::OnDispatchBegin() {
   positionsDirty_ = false;
   return 0;
@@ -575,12 +596,109 @@ int CLPTreeItemManager::OnDispatchEnd() {
 
 void CLPTreeItemManager::Renumber() {
   CLPEventManager* ev = LPEvents(*this);
+  if (NumbersTrusted()) {
+    RenumberChanged(ev);
+  } else {
+    int32_t position = 1;
+    for (auto it = Items(nullptr, true); !it.IsEnd(); it.Next(), ++position) {
+      CLPTreeItem* item = it.Get();
+      SLPTreeItemFields* f = item->Fields();
+      if (!f || f->treePosition == position) continue;
+      if (ev) ev->PostTreeItemChangeTreePos(item, f->treePosition);
+      f->treePosition = position;
+    }
+  }
+  const CSXStateUndoManager* undo = GetOwner();
+  numbersTrusted_ = undo != nullptr;
+  trustedAtRewind_ = undo ? undo->GetRewindCount() : 0;
+  changed_.clear();
+}
+
+namespace {
+
+// Searched from the back: the changed child is most often the last.
+int32_t IndexOfChild(const CLPTreeItem* parent, const CLPTreeItem* child) {
+  for (int32_t i = parent->GetChildCount() - 1; i >= 0; --i) {
+    if (parent->ChildItem(i) == child) return i;
+  }
+  return 0;
+}
+
+CLPTreeItem* LastInSubtree(CLPTreeItem* item) {
+  while (CLPTreeItem* child = item->ChildItem(item->GetChildCount() - 1)) item = child;
+  return item;
+}
+
+}  // namespace
+
+// The same numbering as the full walk, in the same order, passing over the sub-trees that hold
+// no changed item and whose top already carries the right number: their children are those of
+// the last numbering, so their numbers still run on from the top's without a gap, and the last
+// item down their last children carries the last of them. Likewise the children of an item
+// that stand before its first changed child keep their numbers when the item keeps its own.
+void CLPTreeItemManager::RenumberChanged(CLPEventManager* ev) {
+  CLPTreeItem* root = Root();
+  CSXObjectManager* om = GetObjectManager();
+  if (!root || !om) return;
+  // Every item on the way up from a changed item, with the first child index below it at
+  // which something may differ.
+  std::unordered_map<CLPTreeItem*, int32_t> firstChanged;
+  auto lower = [&](CLPTreeItem* item, int32_t index) {
+    auto [it, added] = firstChanged.try_emplace(item, index);
+    if (!added) it->second = std::min(it->second, index);
+    return added;
+  };
+  for (const auto& [id, index] : changed_) {
+    auto* item = dynamic_cast<CLPTreeItem*>(om->FindObject(id));
+    if (!item || !item->IsAlive() || item->GetManager() != this) continue;
+    bool climb = lower(item, index);
+    for (CLPTreeItem* p = item->ParentItem(); climb && p; item = p, p = p->ParentItem()) {
+      climb = lower(p, IndexOfChild(p, item));
+    }
+  }
+  struct Frame {
+    CLPTreeItem* parent;
+    int32_t next;
+  };
+  std::vector<Frame> stack;
   int32_t position = 1;
-  for (auto it = Items(nullptr, true); !it.IsEnd(); it.Next(), ++position) {
-    CLPTreeItem* item = it.Get();
+  // Enters an item that is numbered; its own number was right when kept.
+  auto enter = [&](CLPTreeItem* item, bool kept) {
+    if (item->GetChildCount() == 0) return;
+    int32_t next = 0;
+    auto it = firstChanged.find(item);
+    if (kept && it != firstChanged.end()) {
+      next = std::clamp(it->second, 0, item->GetChildCount());
+      if (next > 0) position = LastInSubtree(item->ChildItem(next - 1))->GetTreePosition() + 1;
+    }
+    stack.push_back({item, next});
+  };
+  if (firstChanged.count(root)) enter(root, true);
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    CLPTreeItem* item = top.parent->ChildItem(top.next++);
+    if (!item) {
+      stack.pop_back();
+      continue;
+    }
     SLPTreeItemFields* f = item->Fields();
-    if (!f || f->treePosition == position) continue;
-    if (ev) ev->PostTreeItemChangeTreePos(item, f->treePosition);
-    f->treePosition = position;
+    if (!f) {
+      ++position;
+      continue;
+    }
+    const bool kept = f->treePosition == position;
+    if (kept && !firstChanged.count(item)) {
+      const int32_t last = LastInSubtree(item)->GetTreePosition();
+      if (last >= position) {
+        position = last + 1;
+        continue;
+      }
+    }
+    if (!kept) {
+      if (ev) ev->PostTreeItemChangeTreePos(item, f->treePosition);
+      f->treePosition = position;
+    }
+    ++position;
+    enter(item, kept);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/kernel/CSXEventManager.h"
@@ -12,6 +13,7 @@
 #include "planning/core/IteratorT.h"
 #include "planning/tree/CLPTreeItem.h"
 
+class CLPEventManager;
 class CLPProject;
 class CLPTask;
 
@@ -98,12 +100,24 @@ class CLPTreeItemManager : public ILPTreeItemManager,
   void BeginBatch();
   void EndBatch();
   void Renumber();
+  void RenumberChanged(CLPEventManager* ev);
+  // Records, with the item's own manager, that the item's children from the index on may have
+  // changed (0 for a new item).
+  static void NoteChanged(CLPTreeItem* item, int32_t index);
+  bool NumbersTrusted() const;
 
   CSXObjectPtrT<CLPProject> project_;
   int32_t batchDepth_ = 0;
   std::set<CLPTask*> deletedTasks_;
   std::set<CLPTask*> addedTasks_;
   bool positionsDirty_ = false;
+  // Since the last numbering: by item id, the first index from which its children may have
+  // changed; numbering passes over every sub-tree that holds none of these items.
+  std::unordered_map<int32_t, int32_t> changed_;
+  // The stored positions were a pre-order numbering of the tree as it stood at the last
+  // numbering, and no undo, redo or cancel has moved the snapshots since.
+  bool numbersTrusted_ = false;
+  uint64_t trustedAtRewind_ = 0;
 
  public:
   int OnDispatchBegin() override;
