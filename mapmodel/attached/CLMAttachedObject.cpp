@@ -11,8 +11,7 @@ CLMAttachedObjectManager* GetLMAttachedObjectManager(const CSXObject& object) {
 }
 
 SLMAttachedObjectFields* CLMAttachedObject::Fields() {
-  auto* state = static_cast<CLMAttachedObjectProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLMAttachedObjectProp>(*this);
 }
 
 const SLMAttachedObjectFields* CLMAttachedObject::Fields() const {
@@ -85,8 +84,7 @@ void CLMAttachedObjectManager::GetCreators(SXCreatorMap& creators) {
 }
 
 SLMAttachedObjectManagerFields* CLMAttachedObjectManager::Fields() {
-  auto* state = static_cast<CLMAttachedObjectManagerProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLMAttachedObjectManagerProp>(*this);
 }
 
 const SLMAttachedObjectManagerFields* CLMAttachedObjectManager::Fields() const {

@@ -39,8 +39,7 @@ bool SLMBranchFields::Equals(const SLMBranchFields& o) const {
 }
 
 SLMBranchFields* CLMBranch::Fields() {
-  auto* state = static_cast<CLMBranchProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLMBranchProp>(*this);
 }
 
 const SLMBranchFields* CLMBranch::Fields() const {

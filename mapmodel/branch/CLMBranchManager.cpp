@@ -118,8 +118,7 @@ void CLMBranchManager::GetCreators(SXCreatorMap& creators) {
 }
 
 SLMBranchManagerFields* CLMBranchManager::Fields() {
-  auto* state = static_cast<CLMBranchManagerProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLMBranchManagerProp>(*this);
 }
 
 const SLMBranchManagerFields* CLMBranchManager::Fields() const {

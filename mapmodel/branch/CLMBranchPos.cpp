@@ -10,8 +10,7 @@ bool SLMBranchPosFields::Equals(const SLMBranchPosFields& o) const {
 }
 
 SLMBranchPosFields* CLMBranchPos::Fields() {
-  auto* state = static_cast<CLMBranchPosProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLMBranchPosProp>(*this);
 }
 
 const SLMBranchPosFields* CLMBranchPos::Fields() const {

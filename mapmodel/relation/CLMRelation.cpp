@@ -88,8 +88,7 @@ CLMRelationManager* GetLMRelationManager(const CSXObject& object) {
 // Relations.
 
 SLMRelationFields* CLMRelation::Fields() {
-  auto* state = static_cast<CLMRelationProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLMRelationProp>(*this);
 }
 
 const SLMRelationFields* CLMRelation::Fields() const {
@@ -143,8 +142,7 @@ ILMRelationPos* CLMRelation::GetRelationPos(ILPProject* page) const {
 // Relation positions.
 
 SLMRelationPosFields* CLMRelationPos::Fields() {
-  auto* state = static_cast<CLMRelationPosProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLMRelationPosProp>(*this);
 }
 
 const SLMRelationPosFields* CLMRelationPos::Fields() const {
@@ -290,8 +288,7 @@ void CLMRelationManager::GetCreators(SXCreatorMap& creators) {
 }
 
 SLMRelationManagerFields* CLMRelationManager::Fields() {
-  auto* state = static_cast<CLMRelationManagerProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLMRelationManagerProp>(*this);
 }
 
 const SLMRelationManagerFields* CLMRelationManager::Fields() const {

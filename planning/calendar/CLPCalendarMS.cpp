@@ -117,8 +117,7 @@ bool SLPCalendarFields::Equals(const SLPCalendarFields& o) const {
 }
 
 SLPCalendarFields* CLPCalendarMS::Fields() {
-  auto* state = static_cast<CLPCalendarMSProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLPCalendarMSProp>(*this);
 }
 
 const SLPCalendarFields* CLPCalendarMS::Fields() const {

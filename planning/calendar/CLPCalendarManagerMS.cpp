@@ -33,8 +33,7 @@ void CLPCalendarManagerMS::Attach() {
 }
 
 SLPCalendarManagerFields* CLPCalendarManagerMS::Fields() {
-  auto* state = static_cast<CLPCalendarManagerMSProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLPCalendarManagerMSProp>(*this);
 }
 
 const SLPCalendarManagerFields* CLPCalendarManagerMS::Fields() const {

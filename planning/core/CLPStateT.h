@@ -21,6 +21,13 @@ class CLPStateT : public CSXStateUndoObjectData {
   }
 };
 
+// The fields of an object's current snapshot of type TProp; null for a deleted object.
+template <class TProp>
+auto* LPFieldsOf(CSXStateUndoObject& object) {
+  auto* state = static_cast<TProp*>(object.GetCurrentState());
+  return state ? &state->v : nullptr;
+}
+
 // A snapshot without fields (managers that keep nothing undoable).
 struct SLPNoFields {
   bool Equals(const SLPNoFields&) const { return true; }

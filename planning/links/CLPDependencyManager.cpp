@@ -181,8 +181,7 @@ void CLPDependencyManager::Attach() {
 }
 
 SLPDependencyManagerFields* CLPDependencyManager::Fields() {
-  auto* state = static_cast<CLPDependencyManagerProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLPDependencyManagerProp>(*this);
 }
 
 CLPDependencyGraph* CLPDependencyManager::Graph() {

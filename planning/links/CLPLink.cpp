@@ -12,8 +12,7 @@ bool SLPLinkFields::Equals(const SLPLinkFields& o) const {
 }
 
 SLPLinkFields* CLPLink::Fields() {
-  auto* state = static_cast<CLPLinkProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLPLinkProp>(*this);
 }
 
 const SLPLinkFields* CLPLink::Fields() const {

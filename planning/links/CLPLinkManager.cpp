@@ -81,8 +81,7 @@ CLPLinkManager::CLPLinkManager(CSXContext* context) : CSXKernelManager(context) 
 }
 
 SLPLinkManagerFields* CLPLinkManager::Fields() {
-  auto* state = static_cast<CLPLinkManagerProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLPLinkManagerProp>(*this);
 }
 
 const SLPLinkManagerFields* CLPLinkManager::Fields() const {

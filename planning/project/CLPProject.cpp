@@ -7,8 +7,7 @@
 #include "planning/tree/CLPTreeItemManager.h"
 
 SLPProjectFields* CLPProject::Fields() {
-  auto* state = static_cast<CLPProjectProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLPProjectProp>(*this);
 }
 
 const SLPProjectFields* CLPProject::Fields() const {

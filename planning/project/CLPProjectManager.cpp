@@ -17,8 +17,7 @@ bool SLPProjectManagerFields::Equals(const SLPProjectManagerFields& o) const {
 }
 
 SLPProjectManagerFields* CLPProjectManager::Fields() {
-  auto* state = static_cast<CLPProjectManagerProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLPProjectManagerProp>(*this);
 }
 
 const SLPProjectManagerFields* CLPProjectManager::Fields() const {

@@ -56,8 +56,7 @@ bool SLPAssignmentFields::Equals(const SLPAssignmentFields& o) const {
 }
 
 SLPAssignmentFields* CLPAssignment::Fields() {
-  auto* state = static_cast<CLPAssignmentProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLPAssignmentProp>(*this);
 }
 
 const SLPAssignmentFields* CLPAssignment::Fields() const {

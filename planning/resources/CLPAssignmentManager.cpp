@@ -33,8 +33,7 @@ CLPAssignmentManager::CLPAssignmentManager(CSXContext* context) : CSXKernelManag
 CLPAssignmentManager::~CLPAssignmentManager() = default;
 
 SLPAssignmentManagerFields* CLPAssignmentManager::Fields() {
-  auto* state = static_cast<CLPAssignmentManagerProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLPAssignmentManagerProp>(*this);
 }
 
 const SLPAssignmentManagerFields* CLPAssignmentManager::Fields() const {

@@ -14,8 +14,7 @@ bool SLPResourceFields::Equals(const SLPResourceFields& o) const {
 }
 
 SLPResourceFields* CLPResource::Fields() {
-  auto* state = static_cast<CLPResourceProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLPResourceProp>(*this);
 }
 
 const SLPResourceFields* CLPResource::Fields() const {

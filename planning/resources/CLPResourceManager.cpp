@@ -21,8 +21,7 @@ bool SLPResourceManagerFields::Equals(const SLPResourceManagerFields& o) const {
 }
 
 SLPResourceManagerFields* CLPResourceManager::Fields() {
-  auto* state = static_cast<CLPResourceManagerProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLPResourceManagerProp>(*this);
 }
 
 const SLPResourceManagerFields* CLPResourceManager::Fields() const {

@@ -22,8 +22,7 @@ bool SLPTaskFields::Equals(const SLPTaskFields& o) const {
 }
 
 SLPTaskFields* CLPTask::Fields() {
-  auto* state = static_cast<CLPTaskProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLPTaskProp>(*this);
 }
 
 const SLPTaskFields* CLPTask::Fields() const {

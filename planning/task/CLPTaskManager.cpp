@@ -186,8 +186,7 @@ void CLPTaskManager::Attach() {
 }
 
 SLPTaskManagerFields* CLPTaskManager::Fields() {
-  auto* state = static_cast<CLPTaskManagerProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLPTaskManagerProp>(*this);
 }
 
 const SLPTaskManagerFields* CLPTaskManager::Fields() const {

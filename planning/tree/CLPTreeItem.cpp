@@ -23,8 +23,7 @@ bool SLPTreeItemFields::Equals(const SLPTreeItemFields& o) const {
 }
 
 SLPTreeItemFields* CLPTreeItem::Fields() {
-  auto* state = static_cast<CLPTreeItemProp*>(GetCurrentState());
-  return state ? &state->v : nullptr;
+  return LPFieldsOf<CLPTreeItemProp>(*this);
 }
 
 const SLPTreeItemFields* CLPTreeItem::Fields() const {
