@@ -66,11 +66,16 @@ int IVTextHost::LayoutWidth(double width) {
   return static_cast<int>(std::min(width, static_cast<double>(kMaxLayoutWidth)));
 }
 
+void IVTextHost::SetLayoutWidth(double width) const {
+  // Setting the width lays the whole text out again, even when the width is the same.
+  if (document_->textWidth() != width) document_->setTextWidth(width);
+}
+
 void IVTextHost::GetNaturalSize(int* width, int* height) {
   if (!document_) return;
   const double start = width ? *width : (wrapWidth_ > 0 ? wrapWidth_ : kNoWrapWidth);
   const int w = LayoutWidth(start);
-  document_->setTextWidth(w);
+  SetLayoutWidth(w);
   const int fitWidth =
       static_cast<int>(std::ceil(std::min<double>(w, document_->idealWidth()) - 1e-6));
   const int fitHeight =
@@ -117,7 +122,7 @@ void IVTextHost::Draw(QPainter& painter, const QRectF& bounds) const {
   if (!document_ || bounds.width() <= 0 || bounds.height() <= 0) return;
   // Two pixels of slack on the right keep a measured line from wrapping when drawn.
   const QRectF area(0, 0, LayoutWidth(bounds.width() + 2), bounds.height());
-  document_->setTextWidth(area.width());
+  SetLayoutWidth(area.width());
   painter.save();
   painter.translate(bounds.topLeft());
   painter.setClipRect(area, Qt::IntersectClip);

@@ -73,6 +73,7 @@ class IVTextHost {
 
  private:
   void ApplyDefaults();
+  void SetLayoutWidth(double width) const;
 
   std::unique_ptr<QTextDocument> document_;
   int naturalWidth_ = kInitialNaturalWidth;
