@@ -216,8 +216,10 @@ Qt::DropAction Enter(QWidget* target, QMimeData* data, QPointF at, Qt::DropActio
   return e.isAccepted() ? e.dropAction() : Qt::IgnoreAction;
 }
 
+// Qt hands a drop to the window that took the drag's enter, so a drop comes after an enter.
 Qt::DropAction Drop(QWidget* target, QMimeData* data, QPointF at, Qt::DropActions allowed,
                     Qt::KeyboardModifiers keys = Qt::NoModifier) {
+  Enter(target, data, at, allowed, keys);
   QDropEvent e(at, allowed, data, Qt::LeftButton, keys);
   QApplication::sendEvent(target, &e);
   return e.isAccepted() ? e.dropAction() : Qt::IgnoreAction;
