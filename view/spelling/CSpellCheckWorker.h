@@ -57,7 +57,8 @@ class CSpellCheckWorker {
 
  private:
   void ThreadMain();
-  void Pass(const SXString& text, bool full, size_t& scan);
+  // `checked` is the length of the text the previous pass saw.
+  void Pass(const SXString& text, bool full, size_t& scan, size_t checked);
 
   const std::shared_ptr<CQVSpellCheckerEngine> engine_;
   mutable std::mutex lock_;
