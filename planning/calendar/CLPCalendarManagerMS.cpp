@@ -50,6 +50,7 @@ void CLPCalendarManagerMS::GetCreators(SXCreatorMap& creators) {
 }
 
 void CLPCalendarManagerMS::OnRegistered() {
+  if (CSXObjectManager* om = GetObjectManager()) om->AddSingleInstanceClass(ll_LPWPCalendarMS);
   CreateStandardCalendar();
 }
 
