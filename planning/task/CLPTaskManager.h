@@ -119,6 +119,8 @@ class CLPTaskManager : public ILPTaskManager,
   const SLPTaskManagerFields* Fields() const;
   void RemoveFromList(const CLPTask* task);
   void MarkTaskForRecalc(ILPTask* task, int32_t mode);
+  // Marks the link's successor, and every leaf below it when it is a phase.
+  void MarkLinkTarget(ILPTask* task);
   void MarkSuccessors(ILPTask* task, bool linkedOnly);
   void RecalcHeldPhases();
   bool MoreEventsComing() const;
