@@ -214,6 +214,14 @@ class CSXObjectPtrT : public CSXObjectRefBaseT<TClassID> {
   static bool Accepts(CSXObjectT<TClassID>* object) { return dynamic_cast<T*>(object) != nullptr; }
 };
 
+// Snapshots compare object references by id: the object of an id never changes.
+struct SXSameObjectID {
+  template <class R>
+  bool operator()(const R& a, const R& b) const {
+    return a.GetID() == b.GetID();
+  }
+};
+
 template <class TClassID>
 class CSXObjectManagerT : public ISXObjectResolver {
  public:

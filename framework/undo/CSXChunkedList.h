@@ -306,6 +306,23 @@ class CSXChunkedList {
     return FindIf([&](const T& v) { return v == value; });
   }
 
+  // For a list sorted by less(entry, key): the first entry not less than key, in O(log n).
+  template <class K, class Less>
+  const_iterator LowerBound(const K& key, Less less) const {
+    const auto slot = std::partition_point(slots_.begin(), slots_.end(), [&](const Slot& s) {
+      return less(s.chunk->items.back(), key);
+    });
+    if (slot == slots_.end()) return end();
+    const std::vector<T>& items = slot->chunk->items;
+    const auto at =
+        std::partition_point(items.begin(), items.end(), [&](const T& v) { return less(v, key); });
+    const size_t chunk = static_cast<size_t>(slot - slots_.begin());
+    const size_t offset = static_cast<size_t>(at - items.begin());
+    const size_t start = chunk ? slots_[chunk - 1].end : 0;
+    // The first entry not less than key is always inside the chunk found.
+    return const_iterator(this, chunk, offset, start + offset);
+  }
+
   void clear() { slots_.clear(); }
   template <class It>
   void assign(It first, It last) {

@@ -31,10 +31,7 @@ ILPTask* TaskOf(CSXEventT<CSXEventEnum>& e) {
 }  // namespace
 
 bool SLPTaskManagerFields::Equals(const SLPTaskManagerFields& o) const {
-  if (tasks.size() != o.tasks.size()) return false;
-  for (size_t i = 0; i < tasks.size(); ++i) {
-    if (tasks[i].GetID() != o.tasks[i].GetID()) return false;
-  }
+  if (!tasks.Equals(o.tasks, SXSameObjectID())) return false;
   return startTasks == o.startTasks && endTasks == o.endTasks;
 }
 
@@ -224,8 +221,7 @@ IteratorT<CLPTask*> CLPTaskManager::Tasks() const {
 
 void CLPTaskManager::RemoveFromList(const CLPTask* task) {
   if (SLPTaskManagerFields* f = Fields()) {
-    std::erase_if(f->tasks,
-                  [&](const CSXObjectPtrT<CLPTask>& r) { return r.GetID() == task->GetID(); });
+    erase_if(f->tasks, [&](const CSXObjectPtrT<CLPTask>& r) { return r.GetID() == task->GetID(); });
   }
 }
 

@@ -30,7 +30,7 @@ class ILPTaskManager {
 };
 
 struct SLPTaskManagerFields {
-  std::vector<CSXObjectPtrT<CLPTask>> tasks;
+  CSXChunkedList<CSXObjectPtrT<CLPTask>> tasks;
   std::set<int32_t> startTasks;
   std::set<int32_t> endTasks;
   bool Equals(const SLPTaskManagerFields& o) const;
