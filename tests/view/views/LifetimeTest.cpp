@@ -23,6 +23,7 @@
 #include "view/spelling/CQVSpellCheckerEngine.h"
 #include "view/spelling/CSpellCheckHelper.h"
 #include "view/spelling/CSpellLanguage.h"
+#include "view/spelling/SXSpellSettings.h"
 #include "view/text/CSXRichTextService.h"
 #include "view/views/CSXSubstrateInplaceEdit.h"
 #include "view/views/CSXView.h"
@@ -501,19 +502,20 @@ class TextControl : public ISpellCheckControl {
   void FontDialog() override {}
 };
 
-// The preferences replace the program's engine while a focused control is being checked.
-Trace EngineReplacedWhileCheckersRun() {
+// The preferences discard the program's engine while a focused control is being checked.
+Trace EngineDiscardedWhileCheckersRun() {
   Trace trace;
   CSpellLanguage english("en_US");
   auto engine = std::make_shared<CQVSpellCheckerEngine>();
   if (!engine->AddLanguage(CSpellLanguage::DefaultDictionaryFolders(), &english)) {
     return {"no dictionary"};
   }
+  SetSpellCheckerEngine(std::move(engine));
   TextControl control;
   control.text = u"good wrng";
-  CSpellCheckHelper helper(control, engine);
+  CSpellCheckHelper helper(control, GetSpellCheckerEngine());
   helper.Start();
-  engine = std::make_shared<CQVSpellCheckerEngine>();  // the old one is no longer the program's
+  SetSpellCheckerEngine(nullptr);
   control.text = u"good wrng and xqzt";
   helper.OnTextChanged();
   helper.WaitIdle();
@@ -594,8 +596,8 @@ TEST(Lifetime, CallOutsThatDestroyWhatTheCallerHolds) {
       {"a reference to an object freed by clearing the history",
        [] { return ReferenceOutlivesItsObject(false); },
        {"freed", "outside null", "link null", "invalid"}},
-      {"the spelling engine is replaced while checkers run",
-       EngineReplacedWhileCheckersRun,
+      {"the spelling engine is discarded while checkers run",
+       EngineDiscardedWhileCheckersRun,
        {"2 misspelt", "menu"}},
   };
   for (const Case& c : cases) {
