@@ -136,6 +136,20 @@ TEST(RichEditWindow, TheWindowFollowsTheTextAndKeepsTheCaretInsideTheView) {
   EXPECT_NEAR(caret.x(), f.viewport()->width() / 2, 2);
 }
 
+TEST(RichEditWindow, AClickPlacesTheCaretAndDoubleClickSelectsAWord) {
+  EditFixture f;
+  f.service->SetText(u"alpha beta");
+  f.service->BeginEdit(0, 0, 200, 30, &f.probe);
+  CSXRichEditWnd* w = f.window();
+  const QPointF beta = w->PosFromChar(7) + QPointF(1, 5);
+  f.service->ClickAt(static_cast<int32_t>(beta.x()), static_cast<int32_t>(beta.y()));
+  EXPECT_EQ(f.service->GetSelectionCursor().position(), 7);
+  QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, beta.toPoint());
+  EXPECT_EQ(f.service->GetSelectionCursor().selectedText(), "beta");
+  QTest::keyClick(w, Qt::Key_Backspace);
+  EXPECT_EQ(f.service->GetText(false), u"alpha ");
+}
+
 TEST(RichEditWindow, ForwardersActOnTheActiveEditorAndAnswerFalseWithoutOne) {
   ASSERT_EQ(GetActiveTextEditor().control, nullptr);
   uint32_t flags = 0;
