@@ -259,7 +259,7 @@ TEST(ViewHostDragAndDrop, DataWithoutAKnownFormatNeverReachesTheDropOperations) 
   EXPECT_FALSE(taken);
   // Qt delivers no drop after a refused enter; the host refuses one all the same.
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  f.host()->OnDrop(&drop);
+  f.host()->OnWindowDrop(&drop);
   EXPECT_FALSE(drop.isAccepted());
   EXPECT_TRUE(f.drop.Named("DragEnter").empty());
   EXPECT_TRUE(f.drop.Named("Choose").empty());
