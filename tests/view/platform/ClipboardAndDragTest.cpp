@@ -34,6 +34,11 @@ TEST(ClipboardFormats, ProgramNamesGetIdsInOrderAndMimeTypesOfOurOwn) {
   EXPECT_EQ(own.RegisterFormat(u"bad name/with slash"), 0);
   EXPECT_EQ(own.RegisterFormat(u""), 0);
   EXPECT_EQ(own.RegisterFormat(u"NEXT"), 4);
+  // A second registration of a name answers the id it has.
+  EXPECT_EQ(own.RegisterFormat(u"A_FORMAT"), 1);
+  EXPECT_EQ(m->RegisterFormat(u"CBF_LM_BRANCH"), kCbfLmBranch);
+  EXPECT_EQ(m->RegisterFormat(u"SX_IMAGE"), kSXImage);
+  EXPECT_EQ(m->GetImageId(), kSXImage);
 }
 
 class ClipboardTest : public ::testing::Test {
