@@ -25,42 +25,77 @@
 // first Watch() must not race with another Watch() or with the owner's destruction; an owner
 // watched from several threads takes a first watch in its constructor.
 
-#include <memory>
+#include <atomic>
+#include <cstdint>
+#include <utility>
 
 class CSXAliveWatch;
 
 class CSXAliveToken {
  public:
   CSXAliveToken() = default;
-  ~CSXAliveToken() = default;
+  ~CSXAliveToken() { Kill(); }
   CSXAliveToken(const CSXAliveToken&) noexcept {}
   CSXAliveToken& operator=(const CSXAliveToken&) noexcept { return *this; }
 
   inline CSXAliveWatch Watch() const;
   // Every watch taken so far answers false from now on; later watches see a new life.
-  void Kill() { m_life.reset(); }
+  void Kill() {
+    if (Life* life = std::exchange(m_pLife, nullptr)) {
+      life->alive.store(false, std::memory_order_release);
+      life->Release();
+    }
+  }
 
  private:
-  struct Life {};
-  mutable std::shared_ptr<Life> m_life;
   friend class CSXAliveWatch;
+  // Shared by the token and its watches (one count each); the last of them frees it. Small on
+  // purpose: object references carry a watch each.
+  struct Life {
+    std::atomic<uint32_t> holders{1};
+    std::atomic<bool> alive{true};
+    void Acquire() { holders.fetch_add(1, std::memory_order_relaxed); }
+    // Out of line: the compiler cannot follow the count and would warn of a use after free.
+    void Release();
+  };
+  mutable Life* m_pLife = nullptr;
 };
 
 class CSXAliveWatch {
  public:
   // Watches nothing: never alive.
   CSXAliveWatch() = default;
+  ~CSXAliveWatch() { Reset(); }
+  CSXAliveWatch(const CSXAliveWatch& other) noexcept : m_pLife(other.m_pLife) {
+    if (m_pLife) m_pLife->Acquire();
+  }
+  CSXAliveWatch(CSXAliveWatch&& other) noexcept : m_pLife(std::exchange(other.m_pLife, nullptr)) {}
+  CSXAliveWatch& operator=(const CSXAliveWatch& other) noexcept {
+    if (other.m_pLife) other.m_pLife->Acquire();
+    Reset();
+    m_pLife = other.m_pLife;
+    return *this;
+  }
+  CSXAliveWatch& operator=(CSXAliveWatch&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      m_pLife = std::exchange(other.m_pLife, nullptr);
+    }
+    return *this;
+  }
 
-  bool IsAlive() const { return !m_life.expired(); }
-  void Reset() { m_life.reset(); }
+  bool IsAlive() const { return m_pLife && m_pLife->alive.load(std::memory_order_acquire); }
+  void Reset() {
+    if (CSXAliveToken::Life* life = std::exchange(m_pLife, nullptr)) life->Release();
+  }
 
  private:
   friend class CSXAliveToken;
-  explicit CSXAliveWatch(const std::shared_ptr<CSXAliveToken::Life>& life) : m_life(life) {}
-  std::weak_ptr<CSXAliveToken::Life> m_life;
+  explicit CSXAliveWatch(CSXAliveToken::Life* life) : m_pLife(life) { m_pLife->Acquire(); }
+  CSXAliveToken::Life* m_pLife = nullptr;
 };
 
 inline CSXAliveWatch CSXAliveToken::Watch() const {
-  if (!m_life) m_life = std::make_shared<Life>();
-  return CSXAliveWatch(m_life);
+  if (!m_pLife) m_pLife = new Life();
+  return CSXAliveWatch(m_pLife);
 }
