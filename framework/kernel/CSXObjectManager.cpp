@@ -55,6 +55,12 @@ void CSXObjectManagerT<TClassID>::RemoveObject(Object* object) {
     objects_[id] = nullptr;
     --objectCount_;
   }
+  for (auto it = instances_.begin(); it != instances_.end(); ++it) {
+    if (it->second == object) {
+      instances_.erase(it);
+      break;
+    }
+  }
 }
 
 template <class TClassID>
@@ -114,11 +120,16 @@ auto CSXObjectManagerT<TClassID>::CreateObject(TClassID classId) -> Object* {
       auto* existing = dynamic_cast<Object*>(it->second);
       if (existing && IsEqualClassID(existing->GetClassID(), classId)) return existing;
     }
+    auto made = instances_.find(classId);
+    if (made != instances_.end() && made->second) return made->second;
   }
   auto creator = creators_.find(classId);
   if (creator == creators_.end()) return nullptr;
   Object* object = creator->second(context_);
   if (object) object->Attach();
+  if (object && singleInstance_.count(classId) && !managers_.count(classId)) {
+    instances_[classId] = object;
+  }
   return object;
 }
 

@@ -237,6 +237,9 @@ class CSXObjectManagerT : public ISXObjectResolver {
   Manager* GetManager(TClassID classId);
   const ManagerMap& GetManagers() const { return managers_; }
   bool HasCreator(TClassID classId) const { return creators_.count(classId) != 0; }
+  // Creating an object of the class once more answers the one already made (a manager's own
+  // class is single-instance by registration).
+  void AddSingleInstanceClass(TClassID classId) { singleInstance_.insert(classId); }
 
   Object* CreateObject(TClassID classId);
   Object* FindObject(int32_t id, bool translate = false) const;
@@ -308,6 +311,7 @@ class CSXObjectManagerT : public ISXObjectResolver {
   mutable bool loadIdsSorted_ = true;
   ManagerMap managers_;
   ManagerMap managerCache_;
+  std::map<TClassID, Object*, typename Traits::Less> instances_;  // single-instance non-managers
   Context* context_ = nullptr;
   int32_t nextId_ = 0;
   bool collecting_ = false;
