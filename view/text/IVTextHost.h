@@ -21,6 +21,11 @@ class IVTextHost {
   static constexpr int kInitialNaturalWidth = 227;
   static constexpr double kInitialWrapWidth = 227.0;
   static constexpr double kNoWrapWidth = 10000.0;
+  // The widest layout: Qt lays text out in 26.6 fixed point, which wider widths overflow.
+  static constexpr int kMaxLayoutWidth = 1 << 22;
+  // A width in pixels made safe to lay out with: 0 for negative or not a number, at most
+  // kMaxLayoutWidth.
+  static int LayoutWidth(double width);
   static constexpr int kDefaultTabTwips = 720;
   static constexpr uint32_t kSupportedPropertyBits = 0x403;  // rich text, multi-line, word wrap
 
@@ -62,10 +67,13 @@ class IVTextHost {
   SXString GetPlainText() const;
   bool StreamInRtf(std::string_view rtf, SXRtfError* error = nullptr);
   bool StreamInRtf(SXStringView rtf, SXRtfError* error = nullptr);
+  // Like StreamInRtf, but a fault leaves what was read before it instead of the old content.
+  bool StreamInReadableRtf(SXStringView rtf);
   std::string StreamOutRtf() const;
 
  private:
   void ApplyDefaults();
+  void SetLayoutWidth(double width) const;
 
   std::unique_ptr<QTextDocument> document_;
   int naturalWidth_ = kInitialNaturalWidth;

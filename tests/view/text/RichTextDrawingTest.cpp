@@ -51,6 +51,18 @@ TEST(RichTextDrawing, MeasuresWithTheFontsOwnMetrics) {
   EXPECT_NEAR(width, std::ceil(advance), 1.0);
   EXPECT_NEAR(height, metrics.height(), 2.0);
 
+  // A wrap width far beyond any line keeps the one line; a negative one measures nothing wide.
+  for (double huge : {1e7, 1e12}) {
+    double w = 0, h = 0;
+    service.Measure(w, h, kText, huge);
+    EXPECT_EQ(w, width) << huge;
+    EXPECT_EQ(h, height) << huge;
+  }
+  double negativeWidth = -1, negativeHeight = -1;
+  service.Measure(negativeWidth, negativeHeight, kText, -40);
+  EXPECT_EQ(negativeWidth, 0);
+  EXPECT_GE(negativeHeight, 0);
+
   double narrowWidth = 0, narrowHeight = 0;
   service.Measure(narrowWidth, narrowHeight, kText, std::ceil(advance * 0.7));
   EXPECT_LE(narrowWidth, std::ceil(advance * 0.7));
@@ -108,6 +120,39 @@ TEST(RichTextDrawing, DrawsInsideTheMeasuredBoxAtAnyZoom) {
   const Ink half = InkOf(clipped);
   ASSERT_TRUE(half.any());
   EXPECT_LE(half.right, 10 + w / 2 + 1);
+}
+
+// An item whose RTF cannot be read is measured and drawn as what could be read of it, never
+// as the item handled before it.
+TEST(RichTextDrawing, AnUnreadableTextNeverShowsThePreviousItem) {
+  const struct {
+    const char* name;
+    SXString unreadable, readable;
+  } cases[] = {
+      {"cut short", u"{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}\\f0 Hi {\\b there",
+       u"{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}\\f0 Hi {\\b there}}"},
+      {"nothing readable", u"{\\rtf1 \\'zz}", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSXRichTextService service;
+    double w = 0, h = 0, expectedW = 0, expectedH = 0;
+    service.Measure(expectedW, expectedH, c.readable, 1000);
+    service.Measure(w, h, kText, 1000);
+    service.Measure(w, h, c.unreadable, 1000);
+    EXPECT_EQ(w, expectedW);
+    EXPECT_EQ(h, expectedH);
+
+    auto draw = [&](const SXString& text) {
+      QImage image = Blank();
+      CTKGdiPlusDraw graphics(&image);
+      service.DrawText(graphics, SXRectD(10, 20, 300, 60), kText, nullptr);
+      image.fill(Qt::white);
+      service.DrawText(graphics, SXRectD(10, 20, 300, 60), text, nullptr);
+      return image;
+    };
+    EXPECT_TRUE(draw(c.unreadable) == draw(c.readable));
+  }
 }
 
 TEST(RichTextDrawing, BatchDrawsEveryQueuedTextInOnePass) {
