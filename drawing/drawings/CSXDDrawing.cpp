@@ -642,8 +642,8 @@ void CSXDDrawing::MoveZoneTo(CSXDActiveZone* zone, int32_t index) {
   CSXDDrawingProp* f = Fields();
   if (!f || i < 0 || index < 0 || index >= GetZoneCount() || i == index) return;
   const SXDRef<CSXDActiveZone> ref = f->zones[static_cast<size_t>(i)];
-  f->zones.erase(f->zones.begin() + i);
-  f->zones.insert(f->zones.begin() + index, ref);
+  f->zones.erase(static_cast<size_t>(i));
+  f->zones.insert(static_cast<size_t>(index), ref);
 }
 
 void CSXDDrawing::SendZoneToBack(CSXDActiveZone* zone) {
@@ -851,13 +851,9 @@ void CSXDDrawing::ResolveLoadedBaseStyle() {
 void CSXDDrawing::DropUnresolved() {
   CSXDDrawingProp* f = Fields();
   if (!f) return;
-  auto dropNull = [](auto& list) {
-    list.erase(std::remove_if(list.begin(), list.end(), [](const auto& r) { return !r.Get(); }),
-               list.end());
-  };
-  dropNull(f->storage.children);
-  dropNull(f->zones);
-  dropNull(listenerRefs_);
+  SXDDropNull(f->storage.children);
+  SXDDropNull(f->zones);
+  std::erase_if(listenerRefs_, [](const auto& r) { return !r.Get(); });
 }
 
 void CSXDDrawing::Serialize(CSXArch& ar) {

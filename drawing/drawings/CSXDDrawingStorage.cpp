@@ -44,7 +44,7 @@ bool CSXDDrawingStorage::ListErase(const CSXDDrawing* drawing) {
   SXDStorageFields* s = GetStorageState();
   const int32_t i = IndexOf(drawing);
   if (!s || i < 0) return false;
-  s->children.erase(s->children.begin() + i);
+  s->children.erase(static_cast<size_t>(i));
   return true;
 }
 
@@ -52,8 +52,8 @@ void CSXDDrawingStorage::ListMove(int32_t from, int32_t to) {
   SXDStorageFields* s = GetStorageState();
   if (!s || from == to) return;
   const SXDRef<CSXDDrawing> ref = s->children[static_cast<size_t>(from)];
-  s->children.erase(s->children.begin() + from);
-  s->children.insert(s->children.begin() + to, ref);
+  s->children.erase(static_cast<size_t>(from));
+  s->children.insert(static_cast<size_t>(to), ref);
 }
 
 void CSXDDrawingStorage::SendToBack(CSXDDrawing* drawing) {

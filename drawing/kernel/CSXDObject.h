@@ -10,14 +10,16 @@
 #include "framework/kernel/CSXObjectManager.h"
 #include "framework/notify/CSXBroadcaster.h"
 #include "framework/rtti/RTTIObject.h"
+#include "framework/undo/CSXChunkedList.h"
 
 using SXDClassID = const ClassID*;
 using CSXDContextBase = CSXContextT<SXDClassID>;
 template <class T>
 using SXDRef = CSXObjectPtrT<T, SXDClassID>;
-// The lists that snapshots carry (children, zones, layers, styles).
+// The lists that snapshots carry (children, zones, layers, styles): chunks shared between
+// snapshots, so that a step costs what it changes.
 template <class T>
-using SXDRefList = std::vector<SXDRef<T>>;
+using SXDRefList = CSXChunkedList<SXDRef<T>>;
 
 class CSXDContext;
 class CSXDObject;
@@ -31,13 +33,15 @@ bool SXDSameRef(const SXDRef<A>& a, const SXDRef<B>& b) {
   return a.GetID() == b.GetID() && a.GetObjectBase() == b.GetObjectBase();
 }
 
-template <class A, class B>
-bool SXDSameIds(const SXDRefList<A>& a, const SXDRefList<B>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (!SXDSameRef(a[i], b[i])) return false;
-  }
-  return true;
+template <class T>
+bool SXDSameIds(const SXDRefList<T>& a, const SXDRefList<T>& b) {
+  return a.Equals(b, [](const SXDRef<T>& x, const SXDRef<T>& y) { return SXDSameRef(x, y); });
+}
+
+// Drops the entries that hold no object.
+template <class T>
+void SXDDropNull(SXDRefList<T>& list) {
+  list.EraseIf([](const SXDRef<T>& r) { return r.Get() == nullptr; });
 }
 
 // Snapshot of every drawing-kernel object; subclasses extend both value operations and call the

@@ -50,9 +50,7 @@ void CSXDLayer::SetSelectable(bool selectable) {
 void CSXDLayer::DropUnresolved() {
   CSXDLayerProp* f = Fields();
   if (!f) return;
-  auto& list = f->storage.children;
-  list.erase(std::remove_if(list.begin(), list.end(), [](const auto& r) { return !r.Get(); }),
-             list.end());
+  SXDDropNull(f->storage.children);
 }
 
 void CSXDLayer::Serialize(CSXArch& ar) {
@@ -122,7 +120,7 @@ bool CSXDLayerManager::RemoveLayer(CSXDLayer* layer) {
   CSXDLayerManagerProp* f = LayerFields();
   const int32_t i = IndexOfLayer(layer);
   if (!f || i < 0) return false;
-  f->layers.erase(f->layers.begin() + i);
+  f->layers.erase(static_cast<size_t>(i));
   return true;
 }
 
@@ -137,8 +135,8 @@ void CSXDLayerManager::MoveLayerTo(CSXDLayer* layer, int32_t index) {
   const int32_t i = IndexOfLayer(layer);
   if (!f || index < 0 || index >= GetLayerCount() || i < 0 || i == index) return;
   const SXDRef<CSXDLayer> ref = f->layers[static_cast<size_t>(i)];
-  f->layers.erase(f->layers.begin() + i);
-  f->layers.insert(f->layers.begin() + index, ref);
+  f->layers.erase(static_cast<size_t>(i));
+  f->layers.insert(static_cast<size_t>(index), ref);
 }
 
 void CSXDLayerManager::MoveLayerToFirst(CSXDLayer* layer) {

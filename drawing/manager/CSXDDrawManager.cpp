@@ -98,12 +98,8 @@ void CSXDDrawManager::OnEndLoad() {
     }
   });
   if (CSXDDrawManagerProp* f = ManagerFields()) {
-    auto dropNull = [](auto& list) {
-      list.erase(std::remove_if(list.begin(), list.end(), [](const auto& r) { return !r.Get(); }),
-                 list.end());
-    };
-    dropNull(f->storage.children);
-    dropNull(f->layers);
+    SXDDropNull(f->storage.children);
+    SXDDropNull(f->layers);
   }
   if (currentLayerLoaded_) {
     currentLayer_ = loadedCurrentLayer_;

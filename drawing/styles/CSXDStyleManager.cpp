@@ -33,8 +33,8 @@ void CSXDStyleManager::RegisterCreators(SXCreatorMapT<SXDClassID>& creators) {
   creators[&CSXDStyleAttribSize::classID] = &SXDCreate<CSXDStyleAttribSize>;
   creators[&CSXDStyleAttribRect::classID] = &SXDCreate<CSXDStyleAttribRect>;
   if (CSXObjectManager_RTTIObject* om = GetObjects()) {
-    om->AddSingleInstanceClass(&CSXDDefaultStyle::classID);
-    om->AddSingleInstanceClass(&CSXDCurrentStyle::classID);
+    om->AddReusedInstanceClass(&CSXDDefaultStyle::classID);
+    om->AddReusedInstanceClass(&CSXDCurrentStyle::classID);
   }
 }
 
@@ -97,13 +97,12 @@ CSXDStyle* CSXDStyleManager::CreateStyleFrom(bool fromDefault, bool derive) {
 void CSXDStyleManager::RemoveStyle(CSXDStyle* style) {
   CSXDStyleManagerProp* f = Fields();
   if (!f || !style) return;
-  for (auto it = f->styles.begin(); it != f->styles.end(); ++it) {
-    if (it->GetID() != style->GetId()) continue;
-    style->RemoveListener(AsListener());
-    style->Delete();
-    if ((f = Fields())) f->styles.erase(f->styles.begin() + (it - f->styles.begin()));
-    return;
-  }
+  const auto at = f->styles.FindIndexIf(
+      [&](const SXDRef<CSXDStyle>& r) { return r.GetID() == style->GetId(); });
+  if (at < 0) return;
+  style->RemoveListener(AsListener());
+  style->Delete();
+  if ((f = Fields())) f->styles.erase(static_cast<size_t>(at));
 }
 
 void CSXDStyleManager::BreakBaseCycles() {

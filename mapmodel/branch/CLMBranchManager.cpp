@@ -1,6 +1,7 @@
 #include "mapmodel/branch/CLMBranchManager.h"
 
 #include <algorithm>
+#include <set>
 
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelProperty.h"
@@ -204,6 +205,29 @@ void CLMBranchManager::AddDependentObjects(SXDependentObjects& record) {
     if (CLMBranch* branch = pos->GetBranchObject()) record.ids.push_back(branch->GetID());
     record.ids.push_back(pos->GetID());
   }
+}
+
+bool CLMBranchManager::CheckObjectsRead(const std::vector<int32_t>& ids,
+                                        const SXParameterMap& parameters) {
+  (void)parameters;
+  CSXObjectManager* om = GetObjectManager();
+  if (!om) return false;
+  std::set<const CSXObject*> inSet;
+  for (int32_t id : ids) inSet.insert(om->FindObject(id));
+  std::set<const CSXObject*> owners;
+  for (int32_t id : ids) {
+    CSXObject* o = om->FindObject(id);
+    const CSXObject* owner = nullptr;
+    if (auto* branch = dynamic_cast<CLMBranch*>(o)) {
+      owner = branch->GetTaskObject();
+    } else if (auto* pos = dynamic_cast<CLMBranchPos*>(o)) {
+      owner = pos->GetItem();
+    } else {
+      continue;
+    }
+    if (!owner || !inSet.count(owner) || !owners.insert(owner).second) return false;
+  }
+  return true;
 }
 
 void CLMBranchManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) {

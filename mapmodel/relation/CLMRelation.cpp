@@ -307,6 +307,18 @@ void CLMRelationManager::Serialize(CSXArch& ar) {
   }
 }
 
+bool CLMRelationManager::CheckObjectsRead(const std::vector<int32_t>& ids,
+                                          const SXParameterMap& parameters) {
+  (void)parameters;
+  CSXObjectManager* om = GetObjectManager();
+  if (!om) return false;
+  for (int32_t id : ids) {
+    CSXObject* o = om->FindObject(id);
+    if (dynamic_cast<CLMRelation*>(o) || dynamic_cast<CLMRelationPos*>(o)) return false;
+  }
+  return true;
+}
+
 void CLMRelationManager::OnEndLoad() {
   if (SLMRelationManagerFields* f = Fields()) {
     Rekey(f->byBranch);

@@ -1,6 +1,7 @@
 #include "planning/links/CLPLinkManager.h"
 
 #include <cmath>
+#include <set>
 
 #include "planning/calendar/CLPCalendarManagerMS.h"
 #include "planning/core/LPKernel.h"
@@ -103,8 +104,28 @@ void CLPLinkManager::GetCreators(SXCreatorMap& creators) {
 
 void CLPLinkManager::OnRegistered() {
   if (CSXObjectManager* om = GetObjectManager()) {
+    om->AddSingleInstanceClass(ll_LPLinkCycleCheckerEx);
     checker_ = dynamic_cast<CLPLinkCycleCheckerEx*>(om->CreateObject(ll_LPLinkCycleCheckerEx));
   }
+}
+
+bool CLPLinkManager::CheckObjectsRead(const std::vector<int32_t>& ids,
+                                      const SXParameterMap& parameters) {
+  (void)parameters;
+  CSXObjectManager* om = GetObjectManager();
+  if (!om) return false;
+  std::set<const ILPTask*> tasks;
+  for (int32_t id : ids) {
+    if (auto* task = dynamic_cast<ILPTask*>(om->FindObject(id))) tasks.insert(task);
+  }
+  for (int32_t id : ids) {
+    auto* link = dynamic_cast<CLPLink*>(om->FindObject(id));
+    if (!link) continue;
+    ILPTask* from = link->GetFrom();
+    ILPTask* to = link->GetTo();
+    if (!from || !to || from == to || !tasks.count(from) || !tasks.count(to)) return false;
+  }
+  return true;
 }
 
 void CLPLinkManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) {

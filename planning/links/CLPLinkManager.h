@@ -62,6 +62,8 @@ class CLPLinkManager : public ILPLinkManager,
   }
   void GetCreators(SXCreatorMap& creators) override;
   void OnRegistered() override;
+  // A pasted link must join two different tasks of the set.
+  bool CheckObjectsRead(const std::vector<int32_t>& ids, const SXParameterMap& parameters) override;
   void OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) override;
 
   // ILPLinkManager.

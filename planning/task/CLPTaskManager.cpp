@@ -840,6 +840,73 @@ void CLPTaskManager::AddDependentObjects(SXDependentObjects& record) {
   }
 }
 
+bool CLPTaskManager::CheckObjectsRead(const std::vector<int32_t>& ids,
+                                      const SXParameterMap& parameters) {
+  CSXObjectManager* om = GetObjectManager();
+  if (!om) return false;
+  std::set<const CSXObject*> inSet;
+  std::vector<CLPTreeItem*> items;
+  std::vector<CLPTask*> tasks;
+  std::vector<CLPProject*> projects;
+  std::vector<CLPTreeItemManager*> trees;
+  for (int32_t id : ids) {
+    CSXObject* o = om->FindObject(id);
+    if (!o) return false;
+    inSet.insert(o);
+    if (auto* item = dynamic_cast<CLPTreeItem*>(o)) items.push_back(item);
+    if (auto* task = dynamic_cast<CLPTask*>(o)) tasks.push_back(task);
+    if (auto* project = dynamic_cast<CLPProject*>(o)) projects.push_back(project);
+    if (auto* tree = dynamic_cast<CLPTreeItemManager*>(o)) trees.push_back(tree);
+  }
+  auto read = [&](const CSXObject* o) { return o && inSet.count(o) != 0; };
+  // A page comes with its tree, and a tree with its page.
+  for (CLPProject* project : projects) {
+    CLPTreeItemManager* tree = project->TreeItemManager();
+    if (!read(tree) || !read(tree->Root()) || tree->Root()->ParentItem()) return false;
+  }
+  for (CLPTreeItemManager* tree : trees) {
+    if (!read(dynamic_cast<CSXObject*>(tree->GetProject()))) return false;
+  }
+  // Loose topics need a live tree item to hang under; a target that is named must be one.
+  auto targetIt = parameters.find(0);
+  bool loose = false;
+  for (CLPTreeItem* item : items) loose = loose || !item->GetManager();
+  if (targetIt != parameters.end() || loose) {
+    auto* target = targetIt == parameters.end()
+                       ? nullptr
+                       : dynamic_cast<CLPTreeItem*>(om->FindObject(targetIt->second));
+    if (target) target = target->GetMainOrSelf();
+    if (!target || !target->IsAlive() || !target->GetManager() ||
+        !target->GetManager()->IsAlive() || read(target))
+      return false;
+  }
+  // Trees: parents inside the set and in the same tree, no cycle, each child listed once and
+  // by its own parent.
+  std::set<const CLPTreeItem*> listed;
+  std::set<const CSXObject*> usedObjects;
+  for (CLPTreeItem* item : items) {
+    CLPTreeItem* parent = item->ParentItem();
+    if (parent && (!read(parent) || parent->GetManager() != item->GetManager())) return false;
+    CLPTreeItem* up = parent;
+    for (size_t steps = 0; up && steps <= items.size(); ++steps) up = up->ParentItem();
+    if (up) return false;
+    const SLPTreeItemFields* f = item->Fields();
+    if (!f) return false;
+    for (const LPTreeItemRef& r : f->children) {
+      CLPTreeItem* child = r.Get();
+      if (!child) continue;  // a sub-topic that was not copied
+      if (child->ParentItem() != item || !listed.insert(child).second) return false;
+    }
+    CLPTreeItemObject* object = item->GetItemObject();
+    if (object && !read(object)) return false;
+    if (object) usedObjects.insert(object);
+  }
+  for (CLPTask* task : tasks) {
+    if (!usedObjects.count(task)) return false;
+  }
+  return true;
+}
+
 void CLPTaskManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) {
   CSXObjectManager* om = GetObjectManager();
   if (!om) return;
