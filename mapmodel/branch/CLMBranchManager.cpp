@@ -1,5 +1,6 @@
 #include "mapmodel/branch/CLMBranchManager.h"
 
+#include <cmath>
 #include <algorithm>
 #include <set>
 
@@ -375,7 +376,8 @@ void CLMBranchManager::UpdateBranch(CLMBranch* branch,
 
 void CLMBranchManager::SetSize(CLMBranch* branch, double width, double height) {
   const SLMBranchFields* current = branch ? branch->Fields() : nullptr;
-  if (!current || (current->width == width && current->height == height)) return;
+  if (!current || !std::isfinite(width) || !std::isfinite(height)) return;
+  if (current->width == width && current->height == height) return;
   LPChange bracket(*this);
   SLMBranchFields* f = branch->Fields();
   if (CLMEventManager* ev = Events()) ev->RaiseBranchUpdateSize(branch, f->width, f->height);
@@ -522,6 +524,7 @@ bool CLMBranchManager::DeleteBranch(ILMBranchPos* topic) {
 
 ILMBranchPos* CLMBranchManager::AddBranchPos(ILMBranchPos* parent, double x, double y,
                                              bool autoPlace, ILMBranchPos* after) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return nullptr;
   auto* pp = dynamic_cast<CLMBranchPos*>(parent);
   CLPTreeItem* parentItem = pp ? pp->GetItem() : nullptr;
   if (!parentItem) return nullptr;

@@ -1,5 +1,6 @@
 #include "mapmodel/relation/CLMRelation.h"
 
+#include <cmath>
 #include <algorithm>
 
 #include "framework/kernel/CSXKernel.h"
@@ -166,6 +167,7 @@ void CLMRelationPos::Serialize(CSXArch& ar) {
   for (SLMPoint* p : pairs) {
     ar.ReadDouble(p->x);
     ar.ReadDouble(p->y);
+    if (!std::isfinite(p->x) || !std::isfinite(p->y)) ar.SetError();
   }
   om->ReadObjectRef(ar, f->relation);
   om->ReadObjectRef(ar, f->page);
@@ -198,6 +200,7 @@ SLMPoint CLMRelationPos::GetPair(Pair which) const {
 }
 
 bool CLMRelationPos::SetPair(Pair which, double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
   const SLMPoint before = GetPair(which);
   CSXContext* context = GetContext();
   if (!Fields() || !context || (before.x == x && before.y == y)) return false;

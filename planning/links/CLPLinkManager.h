@@ -70,6 +70,9 @@ class CLPLinkManager : public ILPLinkManager,
   int32_t AddLink(ILPTask* from, ILPTask* to, int32_t type, double lag, int32_t unit,
                   bool inUnit) override;
   void DeleteLink(ILPTask* from, ILPTask* to, int32_t type) override;
+  // LPLinkAccepted, or LPLinkBadLag for a lag that is not finite or that the scheduler's
+  // working-time walk from the predecessor's date could not make.
+  int32_t CheckLag(ILPTask* from, int32_t type, double lag) const;
   ILPLink* FindLink(ILPTask* from, ILPTask* to, int32_t type) const override;
   IteratorT<ILPLink*> GetLinks() const override;
   IteratorT<ILPLink*> GetLinksBackward() const override;

@@ -1,6 +1,7 @@
 #include "planning/task/CLPTaskManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "framework/kernel/CSXKernelProperty.h"
@@ -396,6 +397,7 @@ void CLPTaskManager::SetTaskHyperlink(ILPTask* task, const SXString& link, int32
 }
 
 void CLPTaskManager::SetTaskStart(ILPTask* task, double date) {
+  if (!std::isfinite(date)) return;
   if (!FieldsOf(task)) return;
   LPChange change(*this);
   const bool moved = MarkLastChanged(task, LPMarkStart);
@@ -408,6 +410,7 @@ void CLPTaskManager::SetTaskStart(ILPTask* task, double date) {
 }
 
 void CLPTaskManager::SetTaskFinish(ILPTask* task, double date) {
+  if (!std::isfinite(date)) return;
   if (!FieldsOf(task)) return;
   LPChange change(*this);
   const bool moved = MarkLastChanged(task, LPMarkFinish);
@@ -420,6 +423,7 @@ void CLPTaskManager::SetTaskFinish(ILPTask* task, double date) {
 }
 
 void CLPTaskManager::SetTaskDuration(ILPTask* task, double days, int32_t unit) {
+  if (!std::isfinite(days)) return;
   if (!FieldsOf(task)) return;
   if (!(days >= 0.0)) days = 0.0;
   LPChange change(*this);
@@ -434,6 +438,7 @@ void CLPTaskManager::SetTaskDuration(ILPTask* task, double days, int32_t unit) {
 }
 
 void CLPTaskManager::SetTaskDurationInUnits(ILPTask* task, double value, int32_t unit) {
+  if (!std::isfinite(value)) return;
   auto* cm = LPManager<CLPCalendarManagerMS>(*this, ll_LPCalendarManagerMS);
   const double days = cm ? cm->UnitToDays(value, unit) : LPUnitToDays(value, unit, {});
   SetTaskDuration(task, days, unit);
@@ -441,6 +446,7 @@ void CLPTaskManager::SetTaskDurationInUnits(ILPTask* task, double value, int32_t
 
 void CLPTaskManager::SetTaskStartAndDuration(ILPTask* task, double start, double days,
                                              int32_t unit) {
+  if (!std::isfinite(start) || !std::isfinite(days)) return;
   if (!FieldsOf(task)) return;
   if (!(days >= 0.0)) days = 0.0;
   LPChange change(*this);
@@ -463,6 +469,7 @@ void CLPTaskManager::SetTaskStartAndDuration(ILPTask* task, double start, double
 }
 
 void CLPTaskManager::SetTaskStartAndFinish(ILPTask* task, double start, double finish) {
+  if (!std::isfinite(start) || !std::isfinite(finish)) return;
   if (!FieldsOf(task)) return;
   if (finish < start) finish = start;
   LPChange change(*this);
@@ -483,6 +490,7 @@ void CLPTaskManager::SetTaskStartAndFinish(ILPTask* task, double start, double f
 }
 
 void CLPTaskManager::ShiftTask(ILPTask* task, double days) {
+  if (!std::isfinite(days)) return;
   SLPTaskFields* f = FieldsOf(task);
   if (!f || days == 0.0) return;
   LPChange change(*this);
@@ -506,21 +514,21 @@ void CLPTaskManager::ShiftTask(ILPTask* task, double days) {
   task->SetDuration(designDuration, task->GetDurationUnit());
 }
 
-#define LP_PLAIN_SETTER(Name, Field, Post, Compare)            \
-  void CLPTaskManager::Name(ILPTask* task, double v) {         \
-    SLPTaskFields* f = FieldsOf(task);                         \
-    if (!f || Compare(f->Field, v)) return;                    \
-    LPChange change(*this);                                    \
-    f = FieldsOf(task);                                        \
-    f->Field = v;                                              \
-    if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task); \
+#define LP_PLAIN_SETTER(Name, Field, Post, Compare)              \
+  void CLPTaskManager::Name(ILPTask* task, double v) {           \
+    SLPTaskFields* f = FieldsOf(task);                           \
+    if (!f || !std::isfinite(v) || Compare(f->Field, v)) return; \
+    LPChange change(*this);                                      \
+    f = FieldsOf(task);                                          \
+    f->Field = v;                                                \
+    if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task);   \
   }
-#define LP_SCHEDULE_SETTER(Name, Field, Post)                  \
-  void CLPTaskManager::Name(ILPTask* task, double v) {         \
-    SLPTaskFields* f = FieldsOf(task);                         \
-    if (!f || LPNearlyEqual(f->Field, v)) return;              \
-    f->Field = v;                                              \
-    if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task); \
+#define LP_SCHEDULE_SETTER(Name, Field, Post)                          \
+  void CLPTaskManager::Name(ILPTask* task, double v) {                 \
+    SLPTaskFields* f = FieldsOf(task);                                 \
+    if (!f || !std::isfinite(v) || LPNearlyEqual(f->Field, v)) return; \
+    f->Field = v;                                                      \
+    if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task);         \
   }
 
 namespace {
@@ -599,6 +607,7 @@ void CLPTaskManager::BuildWorkRateMap(ILPTask* task, std::map<double, double>& r
 }
 
 void CLPTaskManager::SetTaskCompleteAtDate(ILPTask* task, double date) {
+  if (!std::isfinite(date)) return;
   SLPTaskFields* f = FieldsOf(task);
   if (!f) return;
   std::map<double, double> rates;

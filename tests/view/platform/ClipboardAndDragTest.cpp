@@ -34,6 +34,11 @@ TEST(ClipboardFormats, ProgramNamesGetIdsInOrderAndMimeTypesOfOurOwn) {
   EXPECT_EQ(own.RegisterFormat(u"bad name/with slash"), 0);
   EXPECT_EQ(own.RegisterFormat(u""), 0);
   EXPECT_EQ(own.RegisterFormat(u"NEXT"), 4);
+  // A second registration of a name answers the id it has.
+  EXPECT_EQ(own.RegisterFormat(u"A_FORMAT"), 1);
+  EXPECT_EQ(m->RegisterFormat(u"CBF_LM_BRANCH"), kCbfLmBranch);
+  EXPECT_EQ(m->RegisterFormat(u"SX_IMAGE"), kSXImage);
+  EXPECT_EQ(m->GetImageId(), kSXImage);
 }
 
 class ClipboardTest : public ::testing::Test {
@@ -259,7 +264,7 @@ TEST(ViewHostDragAndDrop, DataWithoutAKnownFormatNeverReachesTheDropOperations) 
   EXPECT_FALSE(taken);
   // Qt delivers no drop after a refused enter; the host refuses one all the same.
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  f.host()->OnDrop(&drop);
+  f.host()->OnWindowDrop(&drop);
   EXPECT_FALSE(drop.isAccepted());
   EXPECT_TRUE(f.drop.Named("DragEnter").empty());
   EXPECT_TRUE(f.drop.Named("Choose").empty());
