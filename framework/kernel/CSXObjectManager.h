@@ -237,6 +237,10 @@ class CSXObjectManagerT : public ISXObjectResolver {
   Manager* GetManager(TClassID classId);
   const ManagerMap& GetManagers() const { return managers_; }
   bool HasCreator(TClassID classId) const { return creators_.count(classId) != 0; }
+  // Classes of which the store holds at most one object: creating one again returns it.
+  // Every registered manager's class is one.
+  void AddSingleInstanceClass(TClassID classId) { singleInstance_.insert(classId); }
+  bool IsSingleInstanceClass(TClassID classId) const { return singleInstance_.count(classId) != 0; }
 
   Object* CreateObject(TClassID classId);
   Object* FindObject(int32_t id, bool translate = false) const;
@@ -282,6 +286,9 @@ class CSXObjectManagerT : public ISXObjectResolver {
   int32_t GetStoredKernelVersion() const { return storedVersion_; }
   int32_t GetWriteVersion() const { return writeVersion_; }
   void SetWriteVersion(int32_t version) { writeVersion_ = version; }
+  // Stores the alive objects under the numbers 0, 1, 2... in id order, so that a set stores the
+  // same bytes whatever ids its objects got in this session.
+  void SetCompactIdsOnStore(bool compact) { compactIds_ = compact; }
 
   // Copy and paste of object sets.
   bool WriteObjectSet(CSXArch& ar, std::vector<int32_t> ids);
@@ -304,7 +311,8 @@ class CSXObjectManagerT : public ISXObjectResolver {
   std::vector<PendingRef> pending_;
   CreatorMap creators_;
   std::set<TClassID, typename Traits::Less> singleInstance_;
-  mutable std::vector<std::pair<int32_t, int32_t>> loadIds_;  // stored id -> new id
+  std::map<TClassID, int32_t, typename Traits::Less> singleIds_;  // the one object's id
+  mutable std::vector<std::pair<int32_t, int32_t>> loadIds_;      // stored id -> new id
   mutable bool loadIdsSorted_ = true;
   ManagerMap managers_;
   ManagerMap managerCache_;
@@ -314,6 +322,8 @@ class CSXObjectManagerT : public ISXObjectResolver {
   bool loading_ = false;
   int32_t storedVersion_ = -1;
   int32_t writeVersion_ = kDefaultWriteVersion;
+  bool compactIds_ = false;
+  std::vector<int32_t> storeIds_;  // while a compact store runs: id -> stored number, or -1
   std::unique_ptr<CSXClassIDDecoderT<TClassID>> decoder_;
 };
 
