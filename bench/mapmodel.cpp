@@ -193,6 +193,9 @@ void BM_AddTopicStep(benchmark::State& state) {
   }
   bytes = static_cast<double>(HeapInUse() - before);
   state.counters["heap_bytes_per_step"] = steps ? bytes / static_cast<double>(steps) : 0;
+  map->undo.Undo();
+  state.counters["objects_changed_per_step"] = static_cast<double>(map->undo.GetChanges().size());
+  map->undo.Redo();
 }
 
 void BM_StoreAndLoad(benchmark::State& state) {

@@ -1,5 +1,5 @@
-// Planning kernel: growing a page of topics in one step with undo and redo, and the
-// working-time arithmetic of the standard calendar.
+// Planning kernel: growing a page of topics in one step with undo and redo, a deep chain of
+// subtasks one step at a time, and the working-time arithmetic of the standard calendar.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +8,7 @@
 #include "planning/calendar/CLPCalendarManagerMS.h"
 #include "planning/core/LPPlanningManagers.h"
 #include "planning/project/CLPProjectManager.h"
+#include "planning/schedule/LPSchedulingManagers.h"
 #include "planning/task/CLPTask.h"
 
 namespace {
@@ -41,6 +42,35 @@ void BM_GrowPage(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * topics);
 }
 BENCHMARK(BM_GrowPage)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// A chain of subtasks built one level at a time, each addition its own undo step, the way a
+// user types a deep outline: every new subtask turns its parent into a phase.
+void BM_DeepChainOneStepAtATime(benchmark::State& state) {
+  LPRegisterPlanningManagers();
+  LPRegisterSchedulingManagers();
+  const auto levels = static_cast<int>(state.range(0));
+  const bool planning = state.range(1) != 0;
+  for (auto _ : state) {
+    CSXStateUndoManager undo;
+    std::unique_ptr<CSXKernel> kernel =
+        planning ? CreatePlanningKernel(&undo) : CreateMapKernel(&undo);
+    auto* projects = dynamic_cast<CLPProjectManager*>(
+        kernel->GetObjectManager()->GetManager(ll_LPProjectManager));
+    kernel->BeginChange();
+    ILPTask* task = projects->CreateProject()->GetRootTask();
+    kernel->EndChange();
+    for (int i = 0; i < levels; ++i) task = task->AddSubtask(0);
+    benchmark::DoNotOptimize(task);
+  }
+  state.SetItemsProcessed(state.iterations() * levels);
+  state.SetLabel(planning ? "planning kernel" : "map kernel");
+}
+BENCHMARK(BM_DeepChainOneStepAtATime)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // One year of working time added day by day from a Monday morning.
 void BM_AddWorkingTimeOneYear(benchmark::State& state) {

@@ -44,6 +44,22 @@ constexpr std::array<SXKernelPropertyInfo, 30> kTable = {{
     {308, T::kBool, S::kMapDocument, 1, 1, nullptr, nullptr, false},
 }};
 
+// A file may store a value under another numeric tag than the setter writes (a long, a
+// double); the setters compare such a value as their own type, as the getters read it.
+bool HoldsNumber(const CSXVariant* v) {
+  if (!v) return false;
+  switch (v->GetType()) {
+    case kSXVariantInteger:
+    case kSXVariantLong:
+    case kSXVariantFloat:
+    case kSXVariantDouble:
+    case kSXVariantBool:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 std::span<const SXKernelPropertyInfo> GetKernelPropertyTable() {
@@ -92,7 +108,7 @@ void CSXKernelProperty::SetValue(int32_t id, const CSXVariant& value) {
 
 void CSXKernelProperty::SetBool(int32_t id, bool value) {
   const CSXVariant* old = GetProperty(id);
-  if (old && old->GetType() == kSXVariantBool && old->GetBool() == value) return;
+  if (HoldsNumber(old) && old->GetBool() == value) return;
   CSXVariant v;
   v.SetBool(value);
   Store(id, std::move(v));
@@ -107,7 +123,7 @@ void CSXKernelProperty::SetString(int32_t id, const SXString& value) {
 
 void CSXKernelProperty::SetDouble(int32_t id, double value) {
   const CSXVariant* old = GetProperty(id);
-  if (old && old->GetType() == kSXVariantDouble && old->GetDouble() == value) return;
+  if (HoldsNumber(old) && old->GetDouble() == value) return;
   CSXVariant v;
   v.SetDouble(value);
   Store(id, std::move(v));
@@ -115,7 +131,7 @@ void CSXKernelProperty::SetDouble(int32_t id, double value) {
 
 void CSXKernelProperty::SetInt(int32_t id, int32_t value) {
   const CSXVariant* old = GetProperty(id);
-  if (old && old->GetType() == kSXVariantInteger && old->GetInteger() == value) return;
+  if (HoldsNumber(old) && old->GetLong() == value) return;
   CSXVariant v;
   v.SetInteger(value);
   Store(id, std::move(v));

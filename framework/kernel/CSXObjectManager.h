@@ -17,6 +17,7 @@
 #include "framework/kernel/ll_ClassID.h"
 #include "framework/rtti/ClassID.h"
 #include "framework/rtti/RTTITyped.h"
+#include "framework/undo/CSXChunkedList.h"
 #include "framework/undo/CSXStateUndoObject.h"
 
 class CSXStateUndoManager;
@@ -206,6 +207,14 @@ class CSXObjectPtrT : public CSXObjectRefBaseT<TClassID> {
   static bool Accepts(CSXObjectT<TClassID>* object) { return dynamic_cast<T*>(object) != nullptr; }
 };
 
+// Snapshots compare object references by id: the object of an id never changes.
+struct SXSameObjectID {
+  template <class R>
+  bool operator()(const R& a, const R& b) const {
+    return a.GetID() == b.GetID();
+  }
+};
+
 template <class TClassID>
 class CSXObjectManagerT : public ISXObjectResolver {
  public:
@@ -266,6 +275,12 @@ class CSXObjectManagerT : public ISXObjectResolver {
   void WriteObjectRefVector(CSXArch& ar, const std::vector<CSXObjectPtrT<T, TClassID>>& refs) const;
   template <class T>
   bool ReadObjectRefVector(CSXArch& ar, std::vector<CSXObjectPtrT<T, TClassID>>& refs);
+  // The same wire form for the shared-chunk lists of snapshots.
+  template <class T, size_t N>
+  void WriteObjectRefVector(CSXArch& ar,
+                            const CSXChunkedList<CSXObjectPtrT<T, TClassID>, N>& refs) const;
+  template <class T, size_t N>
+  bool ReadObjectRefVector(CSXArch& ar, CSXChunkedList<CSXObjectPtrT<T, TClassID>, N>& refs);
   int32_t GetStoredId(const void* object, int32_t id) const override;
   void* FindLoadedObject(int32_t storedId) const override;
 
@@ -357,6 +372,31 @@ bool CSXObjectManagerT<TClassID>::ReadObjectRefVector(
   // Sized first: pending references point into the vector, so it must not move afterwards.
   refs.assign(static_cast<size_t>(count), CSXObjectPtrT<T, TClassID>());
   for (auto& r : refs) ReadObjectRef(ar, r);
+  return !ar.HasError();
+}
+
+template <class TClassID>
+template <class T, size_t N>
+void CSXObjectManagerT<TClassID>::WriteObjectRefVector(
+    CSXArch& ar, const CSXChunkedList<CSXObjectPtrT<T, TClassID>, N>& refs) const {
+  ar.WriteLong(static_cast<int32_t>(refs.size()));
+  for (const auto& r : refs) WriteObjectRef(ar, r);
+}
+
+template <class TClassID>
+template <class T, size_t N>
+bool CSXObjectManagerT<TClassID>::ReadObjectRefVector(
+    CSXArch& ar, CSXChunkedList<CSXObjectPtrT<T, TClassID>, N>& refs) {
+  int32_t count = 0;
+  ar.ReadLong(count);
+  if (ar.HasError() || count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 4)) {
+    ar.SetError();
+    return false;
+  }
+  // Sized first and written in place: pending references point into the list's chunks, which
+  // nothing else shares until the load binds them.
+  refs.assign(static_cast<size_t>(count), CSXObjectPtrT<T, TClassID>());
+  refs.ModifyEach([&](CSXObjectPtrT<T, TClassID>& r) { ReadObjectRef(ar, r); });
   return !ar.HasError();
 }
 

@@ -166,6 +166,14 @@ void CLMBranchManager::ApplyLayout(CLMBranchPos*, const std::vector<CLMBranchPos
   std::map<CLMBranchPos*, double> targetX;
   for (const SLMLayoutTarget& t : out.targets)
     targetX[nodes[static_cast<size_t>(t.node)]] = t.point.x;
+  // Where each topic and its parent stood before anything moved: a topic changes side when it
+  // stood on one side of its parent and ends on the other, wherever the parent goes.
+  std::map<CLMBranchPos*, double> oldX;
+  for (const SLMLayoutTarget& t : out.targets) {
+    CLMBranchPos* s = nodes[static_cast<size_t>(t.node)];
+    oldX.emplace(s, s->GetPosition().x);
+    if (CLMBranchPos* parent = s->GetParentPos()) oldX.emplace(parent, parent->GetPosition().x);
+  }
   for (const auto& [node, side] : out.sides) {
     if (CLMBranch* b = nodes[static_cast<size_t>(node)]->GetBranchObject()) b->SetSide(side);
   }
@@ -173,10 +181,12 @@ void CLMBranchManager::ApplyLayout(CLMBranchPos*, const std::vector<CLMBranchPos
     CLMBranchPos* s = nodes[static_cast<size_t>(t.node)];
     CLMBranchPos* parent = s->GetParentPos();
     const SLMPoint old = s->GetPosition();
-    auto moved = parent ? targetX.find(parent) : targetX.end();
-    const double px = moved != targetX.end() ? moved->second : parent ? parent->GetPosition().x : 0;
-    const bool crossed =
-        parent && std::min(old.x, t.point.x) <= px && px <= std::max(old.x, t.point.x);
+    bool crossed = false;
+    if (parent) {
+      auto moved = targetX.find(parent);
+      const double px = moved != targetX.end() ? moved->second : parent->GetPosition().x;
+      crossed = (oldX[s] < oldX[parent]) != (t.point.x < px);
+    }
     if (crossed && ev) ev->RaiseBranchPosMirrorAttachedShapes(s, old.x, old.y, 1);
     if (t.block) {
       MoveBy(s, t.point.x - old.x, t.point.y - old.y, false);

@@ -31,14 +31,29 @@ SXString DefaultName(const char* key, const char16_t* text) {
 
 template <class Map>
 bool SameEntries(const Map& a, const Map& b) {
-  if (a.size() != b.size()) return false;
-  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
-    if (i->first != j->first || i->second.first.GetID() != j->second.first.GetID() ||
-        i->second.second.GetID() != j->second.second.GetID()) {
-      return false;
-    }
+  return a.Equals(b, [](const auto& x, const auto& y) {
+    return x.first.GetID() == y.first.GetID() && x.second.GetID() == y.second.GetID();
+  });
+}
+
+// Entries keyed again by the id of their first object, dropping those that bound to nothing;
+// of two entries with the same id the later one in the map's order stays.
+template <class Map>
+void RekeyByObjectId(Map& map) {
+  using Entry = typename Map::value_type;
+  std::vector<Entry> entries;
+  entries.reserve(map.size());
+  for (const auto& [key, entry] : map) {
+    if (entry.first.Get() && entry.second.Get()) entries.emplace_back(entry.first.GetID(), entry);
   }
-  return true;
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.first < b.first; });
+  typename Map::List sorted;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first) continue;
+    sorted.push_back(std::move(entries[i]));
+  }
+  map.AssignSorted(std::move(sorted));
 }
 
 }  // namespace
@@ -154,12 +169,19 @@ void CLMBranchManager::Serialize(CSXArch& ar) {
       ar.SetError();
       return false;
     }
-    map.clear();
+    // Built in place: the pending references point into the entries. The i-th entry read goes
+    // under the key -2 - i.
+    typename std::remove_reference_t<decltype(map)>::List entries;
+    entries.resize(static_cast<size_t>(count));
+    for (size_t j = 0; j < entries.size(); ++j) {
+      entries.Mutable(j).first = -1 - count + static_cast<int32_t>(j);
+    }
     for (int32_t i = 0; i < count && !ar.HasError(); ++i) {
-      auto& slot = map[-2 - i];
+      auto& slot = entries.Mutable(static_cast<size_t>(count - 1 - i)).second;
       om->ReadObjectRef(ar, slot.first);
       om->ReadObjectRef(ar, slot.second);
     }
+    map.AssignSorted(std::move(entries));
     return !ar.HasError();
   };
   if (readMap(f->branches)) readMap(f->positions);
@@ -169,16 +191,8 @@ void CLMBranchManager::OnEndLoad() {
   SLMBranchManagerFields* f = Fields();
   if (!f) return;
   // Key the entries by the ids the objects have now; entries that bound to nothing go.
-  decltype(f->branches) branches;
-  for (auto& [key, entry] : f->branches) {
-    if (entry.first.Get() && entry.second.Get()) branches[entry.first.GetID()] = entry;
-  }
-  decltype(f->positions) positions;
-  for (auto& [key, entry] : f->positions) {
-    if (entry.first.Get() && entry.second.Get()) positions[entry.first.GetID()] = entry;
-  }
-  f->branches.swap(branches);
-  f->positions.swap(positions);
+  RekeyByObjectId(f->branches);
+  RekeyByObjectId(f->positions);
 }
 
 void CLMBranchManager::AddDependentObjects(SXDependentObjects& record) {
@@ -203,13 +217,13 @@ void CLMBranchManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParamete
       CLPTask* task = branch->GetTaskObject();
       SLMBranchManagerFields* f = Fields();
       if (!task || !f || f->branches.count(task->GetID())) continue;
-      f->branches[task->GetID()] = {task, branch};
+      f->branches.Set(task->GetID(), {task, branch});
       if (ev) ev->RaiseBranchAdd(branch);
     } else if (auto* pos = dynamic_cast<CLMBranchPos*>(o)) {
       CLPTreeItem* item = pos->GetItem();
       SLMBranchManagerFields* f = Fields();
       if (!item || !f || f->positions.count(item->GetID())) continue;
-      f->positions[item->GetID()] = {item, pos};
+      f->positions.Set(item->GetID(), {item, pos});
       if (ev) ev->RaiseBranchPosAdd(pos);
       pasted.push_back(pos);
     }
@@ -277,7 +291,7 @@ CLMBranch* CLMBranchManager::FindOrCreateBranch(CLPTask* task) {
   if (!branch) return nullptr;
   LPChange change(*this);
   branch->Fields()->task.Set(task);
-  Fields()->branches[task->GetID()] = {task, branch};
+  Fields()->branches.Set(task->GetID(), {task, branch});
   if (CLMEventManager* ev = Events()) ev->RaiseBranchAdd(branch);
   return branch;
 }
@@ -306,7 +320,7 @@ CLMBranchPos* CLMBranchManager::FindOrCreateBranchPos(CLPTreeItem* item) {
   pf->treeItem.Set(item);
   pf->x = 0;
   pf->y = 0;
-  Fields()->positions[item->GetID()] = {item, pos};
+  Fields()->positions.Set(item->GetID(), {item, pos});
   if (CLMEventManager* ev = Events()) ev->RaiseBranchPosAdd(pos);
   return pos;
 }

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "framework/kernel/CSXEventManager.h"
 #include "framework/kernel/CSXObjectManager.h"
+#include "framework/undo/CSXChunkedMap.h"
 #include "mapmodel/branch/CLMBranch.h"
 #include "mapmodel/branch/CLMBranchPos.h"
 #include "planning/core/CLPStateT.h"
@@ -57,8 +57,9 @@ class ILMBranchManager {
 
 struct SLMBranchManagerFields {
   // Keyed by the id of the task and of the tree item.
-  std::map<int32_t, std::pair<CSXObjectPtrT<CLPTask>, CSXObjectPtrT<CLMBranch>>> branches;
-  std::map<int32_t, std::pair<CSXObjectPtrT<CLPTreeItem>, CSXObjectPtrT<CLMBranchPos>>> positions;
+  CSXChunkedMap<int32_t, std::pair<CSXObjectPtrT<CLPTask>, CSXObjectPtrT<CLMBranch>>> branches;
+  CSXChunkedMap<int32_t, std::pair<CSXObjectPtrT<CLPTreeItem>, CSXObjectPtrT<CLMBranchPos>>>
+      positions;
   bool Equals(const SLMBranchManagerFields& o) const;
 };
 using CLMBranchManagerProp = CLPStateT<SLMBranchManagerFields>;

@@ -6,10 +6,7 @@
 #include "planning/events/CLPEventManager.h"
 
 bool SLPCalendarManagerFields::Equals(const SLPCalendarManagerFields& o) const {
-  if (calendars.size() != o.calendars.size()) return false;
-  for (size_t i = 0; i < calendars.size(); ++i) {
-    if (calendars[i].GetID() != o.calendars[i].GetID()) return false;
-  }
+  if (!calendars.Equals(o.calendars, SXSameObjectID())) return false;
   return true;
 }
 

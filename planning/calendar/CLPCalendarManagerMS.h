@@ -27,7 +27,7 @@ class ILPCalendarManagerMS {
 };
 
 struct SLPCalendarManagerFields {
-  std::vector<CSXObjectPtrT<CLPCalendarMS>> calendars;
+  CSXChunkedList<CSXObjectPtrT<CLPCalendarMS>> calendars;
   bool Equals(const SLPCalendarManagerFields& o) const;
 };
 using CLPCalendarManagerMSProp = CLPStateT<SLPCalendarManagerFields>;

@@ -49,10 +49,8 @@ using CLinkAlgByMasterSlaveTask = CLinkAlgByMasterSlaveTaskT<ILPLink*>;
 }  // namespace
 
 bool SLPLinkManagerFields::Equals(const SLPLinkManagerFields& o) const {
-  if (revision != o.revision || links.size() != o.links.size()) return false;
-  for (size_t i = 0; i < links.size(); ++i) {
-    if (links[i].GetID() != o.links[i].GetID()) return false;
-  }
+  if (revision != o.revision) return false;
+  if (!links.Equals(o.links, SXSameObjectID())) return false;
   return true;
 }
 

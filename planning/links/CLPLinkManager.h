@@ -36,7 +36,7 @@ class ILPLinkManager {
 };
 
 struct SLPLinkManagerFields {
-  std::vector<CSXObjectPtrT<CLPLink>> links;
+  CSXChunkedList<CSXObjectPtrT<CLPLink>> links;
   // Stamped anew by every change of the list or of a link's ends, so that a state brought
   // back by an undo, a redo or a cancelled step never matches an index built for another.
   int64_t revision = 0;

@@ -9,10 +9,7 @@
 #include "planning/tree/CLPTreeItemManager.h"
 
 bool SLPProjectManagerFields::Equals(const SLPProjectManagerFields& o) const {
-  if (projects.size() != o.projects.size()) return false;
-  for (size_t i = 0; i < projects.size(); ++i) {
-    if (projects[i].GetID() != o.projects[i].GetID()) return false;
-  }
+  if (!projects.Equals(o.projects, SXSameObjectID())) return false;
   return true;
 }
 

@@ -22,7 +22,7 @@ class ILPProjectManager {
 };
 
 struct SLPProjectManagerFields {
-  std::vector<CSXObjectPtrT<CLPProject>> projects;
+  CSXChunkedList<CSXObjectPtrT<CLPProject>> projects;
   bool Equals(const SLPProjectManagerFields& o) const;
 };
 using CLPProjectManagerProp = CLPStateT<SLPProjectManagerFields>;

@@ -21,10 +21,7 @@ using CAssignmentFilter = CLPFilterAlgT<ILPAssignment*, CLPAssignmentManager, CL
 }  // namespace
 
 bool SLPAssignmentManagerFields::Equals(const SLPAssignmentManagerFields& o) const {
-  if (assignments.size() != o.assignments.size()) return false;
-  for (size_t i = 0; i < assignments.size(); ++i) {
-    if (assignments[i].GetID() != o.assignments[i].GetID()) return false;
-  }
+  if (!assignments.Equals(o.assignments, SXSameObjectID())) return false;
   return true;
 }
 

@@ -37,7 +37,7 @@ class ILPAssignmentManager {
 };
 
 struct SLPAssignmentManagerFields {
-  std::vector<CSXObjectPtrT<CLPAssignment>> assignments;
+  CSXChunkedList<CSXObjectPtrT<CLPAssignment>> assignments;
   bool Equals(const SLPAssignmentManagerFields& o) const;
 };
 using CLPAssignmentManagerProp = CLPStateT<SLPAssignmentManagerFields>;

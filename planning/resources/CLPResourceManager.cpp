@@ -13,10 +13,7 @@
 #include "planning/task/CLPTask.h"
 
 bool SLPResourceManagerFields::Equals(const SLPResourceManagerFields& o) const {
-  if (resources.size() != o.resources.size()) return false;
-  for (size_t i = 0; i < resources.size(); ++i) {
-    if (resources[i].GetID() != o.resources[i].GetID()) return false;
-  }
+  if (!resources.Equals(o.resources, SXSameObjectID())) return false;
   return true;
 }
 

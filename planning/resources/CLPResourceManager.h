@@ -26,7 +26,7 @@ class ILPResourceManager {
 };
 
 struct SLPResourceManagerFields {
-  std::vector<CSXObjectPtrT<CLPResource>> resources;
+  CSXChunkedList<CSXObjectPtrT<CLPResource>> resources;
   bool Equals(const SLPResourceManagerFields& o) const;
 };
 using CLPResourceManagerProp = CLPStateT<SLPResourceManagerFields>;

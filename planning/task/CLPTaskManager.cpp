@@ -31,10 +31,7 @@ ILPTask* TaskOf(CSXEventT<CSXEventEnum>& e) {
 }  // namespace
 
 bool SLPTaskManagerFields::Equals(const SLPTaskManagerFields& o) const {
-  if (tasks.size() != o.tasks.size()) return false;
-  for (size_t i = 0; i < tasks.size(); ++i) {
-    if (tasks[i].GetID() != o.tasks[i].GetID()) return false;
-  }
+  if (!tasks.Equals(o.tasks, SXSameObjectID())) return false;
   return startTasks == o.startTasks && endTasks == o.endTasks;
 }
 
@@ -133,24 +130,14 @@ CLPTaskManager::CLPTaskManager(CSXContext* context) : CSXKernelManager(context) 
   });
   Subscribe(LPEventID::LinkDel, [this](E& e) {
     auto* ev = dynamic_cast<CLPEventLinkDel*>(&e);
-    CLPTask* to = ev ? Impl(ev->GetToTask()) : nullptr;
-    if (to && !to->IsDeleted()) {
-      CLPTreeItem* item = to->GetTreeItemOf();
-      if (to->IsPhase() && item && item->GetManager()) {
-        for (auto it = item->GetManager()->Items(item, true, true); !it.IsEnd(); it.Next()) {
-          ILPTask* t = it.Get()->GetTask();
-          if (t && !t->IsPhase()) MarkTaskForRecalc(t, 0);
-        }
-      }
-      MarkTaskForRecalc(to, 0);
-    }
+    MarkLinkTarget(ev ? ev->GetToTask() : nullptr);
     scheduleNeeded_ = true;
     return 0;
   });
   auto linkTo = [this](E& e) {
     auto* ev = dynamic_cast<CLPEventLink*>(&e);
     ILPLinkQueries* links = Links();
-    if (ev && links) MarkTaskForRecalc(links->GetToTask(ev->GetObject()), 0);
+    if (ev && links) MarkLinkTarget(links->GetToTask(ev->GetObject()));
     scheduleNeeded_ = true;
     return 0;
   };
@@ -159,8 +146,8 @@ CLPTaskManager::CLPTaskManager(CSXContext* context) : CSXKernelManager(context) 
   Subscribe(LPEventID::LinkUpdateType, linkTo);
   Subscribe(LPEventID::LinkUpdateTo, [this](E& e) {
     if (auto* ev = dynamic_cast<CLPEventLinkUpdateTo*>(&e)) {
-      MarkTaskForRecalc(ev->GetOld(), 0);
-      MarkTaskForRecalc(ev->GetNew(), 0);
+      MarkLinkTarget(ev->GetOld());
+      MarkLinkTarget(ev->GetNew());
     }
     scheduleNeeded_ = true;
     return 0;
@@ -234,8 +221,7 @@ IteratorT<CLPTask*> CLPTaskManager::Tasks() const {
 
 void CLPTaskManager::RemoveFromList(const CLPTask* task) {
   if (SLPTaskManagerFields* f = Fields()) {
-    std::erase_if(f->tasks,
-                  [&](const CSXObjectPtrT<CLPTask>& r) { return r.GetID() == task->GetID(); });
+    erase_if(f->tasks, [&](const CSXObjectPtrT<CLPTask>& r) { return r.GetID() == task->GetID(); });
   }
 }
 
@@ -290,6 +276,20 @@ void CLPTaskManager::MarkSuccessors(ILPTask* task, bool linkedOnly) {
   deps->ForEachSuccessor(task, [&](ILPTask* to, bool hasLink) {
     if (!linkedOnly || hasLink) MarkTaskForRecalc(to, 0);
   });
+}
+
+void CLPTaskManager::MarkLinkTarget(ILPTask* task) {
+  CLPTask* to = Impl(task);
+  if (!to || to->IsDeleted()) return;
+  // A link into a phase constrains every leaf below it, not the phase's own dates.
+  CLPTreeItem* item = to->GetTreeItemOf();
+  if (to->IsPhase() && item && item->GetManager()) {
+    for (auto it = item->GetManager()->Items(item, true, true); !it.IsEnd(); it.Next()) {
+      ILPTask* t = it.Get()->GetTask();
+      if (t && !t->IsPhase()) MarkTaskForRecalc(t, 0);
+    }
+  }
+  MarkTaskForRecalc(to, 0);
 }
 
 // Listener.

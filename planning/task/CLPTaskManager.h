@@ -30,7 +30,7 @@ class ILPTaskManager {
 };
 
 struct SLPTaskManagerFields {
-  std::vector<CSXObjectPtrT<CLPTask>> tasks;
+  CSXChunkedList<CSXObjectPtrT<CLPTask>> tasks;
   std::set<int32_t> startTasks;
   std::set<int32_t> endTasks;
   bool Equals(const SLPTaskManagerFields& o) const;
@@ -116,6 +116,8 @@ class CLPTaskManager : public ILPTaskManager,
   const SLPTaskManagerFields* Fields() const;
   void RemoveFromList(const CLPTask* task);
   void MarkTaskForRecalc(ILPTask* task, int32_t mode);
+  // Marks the link's successor, and every leaf below it when it is a phase.
+  void MarkLinkTarget(ILPTask* task);
   void MarkSuccessors(ILPTask* task, bool linkedOnly);
   void RecalcHeldPhases();
   bool MoreEventsComing() const;

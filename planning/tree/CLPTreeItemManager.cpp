@@ -372,8 +372,10 @@ CLPTreeItem* CLPTreeItemManager::ChangeParent(CLPTreeItem* item, CLPTreeItem* ne
   LPChange change(*this);
   CLPTreeItem* result = nullptr;
   if (item->IsProjectRoot()) {
+    // Deleting the copy cuts it from its main item, so the main item is taken first.
+    CLPTreeItem* placed = item->GetMainOrSelf();
     if (parent->IsMain()) DeleteChild(parent, item->GetIndex());
-    result = InsertPlacement(newParent, index, item->GetMainOrSelf());
+    result = InsertPlacement(newParent, index, placed);
   } else if (item->IsMain()) {
     LPChange nested(*this);
     SetParent(item, newParent, index);
@@ -456,8 +458,9 @@ void CLPTreeItemManager::ShiftLeft(CLPTreeItem* item) {
   const int32_t c = item->GetChildCount();
   LPChange change(*this);
   if (item->IsProjectRoot()) {
+    CLPTreeItem* placed = item->GetMainOrSelf();
     DeleteChildEverywhere(parent->GetMainOrSelf(), i);
-    InsertPlacement(grand->GetMainOrSelf(), p + 1, item->GetMainOrSelf());
+    InsertPlacement(grand->GetMainOrSelf(), p + 1, placed);
     return;
   }
   if (!ChangeParent(item, grand, p + 1)) return;
@@ -483,8 +486,9 @@ void CLPTreeItemManager::ShiftRight(CLPTreeItem* item) {
   const int32_t c = sibling->GetChildCount();
   LPChange change(*this);
   if (item->IsProjectRoot()) {
+    CLPTreeItem* placed = item->GetMainOrSelf();
     DeleteChildEverywhere(parent->GetMainOrSelf(), i);
-    InsertPlacement(sibling->GetMainOrSelf(), c, item->GetMainOrSelf());
+    InsertPlacement(sibling->GetMainOrSelf(), c, placed);
     return;
   }
   if (!ChangeParent(item, sibling, c)) return;

@@ -117,6 +117,14 @@ bool CSXRichTextService::SetText(SXStringView text) {
   return true;
 }
 
+void CSXRichTextService::LoadItemText(SXStringView text) {
+  if (SetText(text)) return;
+  host_->StreamInReadableRtf(text);
+  host_->GetDocument()->clearUndoRedoStacks();
+  selection_ = QTextCursor(host_->GetDocument());
+  if (!host_->IsActive()) host_->GetNaturalSize(nullptr, nullptr);
+}
+
 SXString CSXRichTextService::GetText(bool rtf) const {
   if (!rtf) return host_->GetPlainText();
   const std::string bytes = host_->StreamOutRtf();
@@ -171,7 +179,7 @@ void CSXRichTextService::Draw(ITKGraphics& graphics, const SXRectD& bounds, cons
 
 void CSXRichTextService::DrawText(ITKGraphics& graphics, const SXRectD& bounds, SXStringView text,
                                   const SXRectD* clip) {
-  SetText(text);
+  LoadItemText(text);
   Draw(graphics, bounds, clip);
 }
 
@@ -224,7 +232,7 @@ void CSXRichTextService::DrawBatchItem(ITKGraphics& graphics, const SXRectD& rec
   if (!painter) return;
   const double savedWrap = wrapWidth_;
   SetWrapWidth(wrapWidth);
-  SetText(text);
+  LoadItemText(text);
   painter->save();
   if (clip) painter->setClipRect(ToQRect(*clip), Qt::ReplaceClip);
   host_->Draw(*painter, ToQRect(rect));
@@ -233,7 +241,7 @@ void CSXRichTextService::DrawBatchItem(ITKGraphics& graphics, const SXRectD& rec
 }
 
 bool CSXRichTextService::Measure(double& width, double& height, SXStringView text, double wrapAt) {
-  SetText(text);
+  LoadItemText(text);
   int w = static_cast<int>(std::ceil(wrapAt));
   int h = 1;
   host_->GetNaturalSize(&w, &h);

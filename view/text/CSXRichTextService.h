@@ -137,6 +137,9 @@ class CSXRichTextService : public ISXRichTextService {
   QTextDocument& GetDocument() const;
 
  private:
+  // Loads an item's text for measuring or drawing: an unreadable RTF text gives what could be
+  // read of it, never the previous item's text.
+  void LoadItemText(SXStringView text);
   struct SelectionFormat;
   SelectionFormat ReadSelection() const;
   void Merge(const QTextCharFormat& format);

@@ -34,7 +34,7 @@ std::string IconvName(int codePage) {
 }  // namespace
 
 int CSXRtfCodePages::CodePageOfCharset(int charset) {
-  if (charset == 0) return 0;  // ANSI: the document's code page decides
+  // 1 (the default charset) names no code page: the document's decides.
   for (const auto& e : kCharsets) {
     if (e.charset == charset) return e.codePage;
   }

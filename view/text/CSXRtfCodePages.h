@@ -11,8 +11,9 @@
 
 class CSXRtfCodePages {
  public:
-  // The Windows code page a \fcharset value stands for; 0 when the charset names none (ANSI
-  // default and unknown charsets: the caller uses the document's \ansicpg).
+  // The Windows code page a \fcharset value stands for (0 is Windows-1252); 0 when the charset
+  // names none (1, the default charset, and unknown ones: the caller uses the document's
+  // \ansicpg).
   static int CodePageOfCharset(int charset);
   // The charset a writer declares for text of that code page (0 when there is none).
   static int CharsetOfCodePage(int codePage);

@@ -64,6 +64,12 @@ bool CSXRtfDocument::Read(SXStringView rtf, QTextDocument& doc, SXRtfError* erro
   return ReadInto(rtf, doc, error);
 }
 
+bool CSXRtfDocument::ReadReadable(SXStringView rtf, QTextDocument& doc) {
+  doc.clear();
+  DocumentSink sink(doc);
+  return CSXRtfReader::Read(rtf, sink);
+}
+
 QTextCharFormat CSXRtfDocument::ToQt(const SXRtfCharFormat& f) {
   QTextCharFormat q;
   if (!f.face.empty()) q.setFontFamilies(QStringList{ToQString(f.face)});

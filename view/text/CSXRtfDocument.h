@@ -19,6 +19,9 @@ class CSXRtfDocument {
   // Replaces the document's content; on failure the document is left as it was.
   static bool Read(std::string_view rtf, QTextDocument& doc, SXRtfError* error = nullptr);
   static bool Read(SXStringView rtf, QTextDocument& doc, SXRtfError* error = nullptr);
+  // Replaces the document with as much of the text as can be read: all of it, or what came
+  // before a fault. False when there was a fault.
+  static bool ReadReadable(SXStringView rtf, QTextDocument& doc);
   static std::string Write(const QTextDocument& doc);
 
   static QTextCharFormat ToQt(const SXRtfCharFormat& f);

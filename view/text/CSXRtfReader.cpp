@@ -220,6 +220,7 @@ struct FontEntry {
   int charset = 0;
   int pitchFamily = 0;
   int codePage = 0;  // \cpg; 0 when the charset decides
+  bool hasCharset = false;
 };
 
 struct GroupState {
@@ -256,7 +257,11 @@ class Parser {
 
   bool Run(SXRtfError* error) {
     const bool ok = Parse();
-    if (!ok && error) *error = error_;
+    if (!ok) {
+      // What was read before the fault still reaches the sink, for callers that show it.
+      Boundary();
+      if (error) *error = error_;
+    }
     return ok;
   }
 
@@ -478,6 +483,7 @@ class Parser {
         if (st_.dest == Dest::FontTable) {
           DecodeBytes();
           font_.charset = Clamp(param, 0, 255);
+          font_.hasCharset = true;
         }
         break;
       case Kw::FontCodePage:
@@ -635,7 +641,8 @@ class Parser {
   }
 
   std::optional<uint32_t> ColorAt(int index) const {
-    if (index <= 0 || static_cast<size_t>(index) >= colors_.size()) return std::nullopt;
+    // Entry 0 is usually the empty "automatic" one, but a table may give it a colour.
+    if (index < 0 || static_cast<size_t>(index) >= colors_.size()) return std::nullopt;
     return colors_[static_cast<size_t>(index)];
   }
 
@@ -693,18 +700,20 @@ class Parser {
     for (char16_t c : text) Emit(c);
   }
 
-  int CurrentCodePage() const {
-    if (st_.dest == Dest::FontTable) {
-      if (font_.codePage) return font_.codePage;
-      if (const int cp = CSXRtfCodePages::CodePageOfCharset(font_.charset)) return cp;
-      return ansiCodePage_;
-    }
-    const auto it = fonts_.find(st_.font < 0 ? defaultFont_ : st_.font);
-    if (it != fonts_.end()) {
-      if (it->second.codePage) return it->second.codePage;
-      if (const int cp = CSXRtfCodePages::CodePageOfCharset(it->second.charset)) return cp;
+  int CodePageOf(const FontEntry& font) const {
+    if (font.codePage) return font.codePage;
+    // A named charset fixes the code page (0 is Windows-1252); charset 1 and a font without
+    // one leave it to the document.
+    if (font.hasCharset) {
+      if (const int cp = CSXRtfCodePages::CodePageOfCharset(font.charset)) return cp;
     }
     return ansiCodePage_;
+  }
+
+  int CurrentCodePage() const {
+    if (st_.dest == Dest::FontTable) return CodePageOf(font_);
+    const auto it = fonts_.find(st_.font < 0 ? defaultFont_ : st_.font);
+    return it != fonts_.end() ? CodePageOf(it->second) : ansiCodePage_;
   }
 
   void Emit(char16_t c) {

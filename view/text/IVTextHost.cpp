@@ -151,6 +151,10 @@ bool IVTextHost::StreamInRtf(SXStringView rtf, SXRtfError* error) {
   return document_ && CSXRtfDocument::Read(rtf, *document_, error);
 }
 
+bool IVTextHost::StreamInReadableRtf(SXStringView rtf) {
+  return document_ && CSXRtfDocument::ReadReadable(rtf, *document_);
+}
+
 std::string IVTextHost::StreamOutRtf() const {
   return document_ ? CSXRtfDocument::Write(*document_) : std::string();
 }

@@ -62,6 +62,8 @@ class IVTextHost {
   SXString GetPlainText() const;
   bool StreamInRtf(std::string_view rtf, SXRtfError* error = nullptr);
   bool StreamInRtf(SXStringView rtf, SXRtfError* error = nullptr);
+  // Like StreamInRtf, but a fault leaves what was read before it instead of the old content.
+  bool StreamInReadableRtf(SXStringView rtf);
   std::string StreamOutRtf() const;
 
  private:

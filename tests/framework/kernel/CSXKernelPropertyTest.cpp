@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "framework/kernel/CSXKernelSetup.h"
@@ -90,6 +91,57 @@ TEST(KernelPropertyTest, AnUnchangedValueOpensNoBracketAndAChangeIsUndoable) {
   p->SetString(kPropTaskWord, u"Topic");
   EXPECT_EQ(events.ids, std::vector<int32_t>{272});
   EXPECT_FALSE(undo.CanUndo());
+}
+
+// A file may hold a value under another numeric tag than the setter writes; the setter
+// compares the value as its own type, so an equal value is no change.
+TEST(KernelPropertyTest, SettersCompareAStoredValueAsTheTypeTheySet) {
+  struct Case {
+    const char* name;
+    int32_t id;
+    std::function<void(Bytes&)> stored;
+    std::function<void(CSXKernelProperty&)> setSame;
+    std::function<void(CSXKernelProperty&)> setOther;
+  };
+  const Case cases[] = {
+      {"int over long", 258, [](Bytes& b) { b.i32(kSXVariantLong).i32(9); },
+       [](CSXKernelProperty& p) { p.SetInt(258, 9); },
+       [](CSXKernelProperty& p) { p.SetInt(258, 10); }},
+      {"int over double", 258, [](Bytes& b) { b.i32(kSXVariantDouble).f64(9.0); },
+       [](CSXKernelProperty& p) { p.SetInt(258, 9); },
+       [](CSXKernelProperty& p) { p.SetInt(258, 8); }},
+      {"double over int", 278, [](Bytes& b) { b.i32(kSXVariantInteger).i32(36528); },
+       [](CSXKernelProperty& p) { p.SetDouble(278, 36528.0); },
+       [](CSXKernelProperty& p) { p.SetDouble(278, 36528.5); }},
+      {"bool over int", 257, [](Bytes& b) { b.i32(kSXVariantInteger).i32(1); },
+       [](CSXKernelProperty& p) { p.SetBool(257, true); },
+       [](CSXKernelProperty& p) { p.SetBool(257, false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSXStateUndoManager undo;
+    std::unique_ptr<CSXKernel> kernel = CreateMapKernel(&undo);
+    CSXKernelProperty* p = GetKernelProperties(*kernel->GetObjectManager());
+    Bytes record;
+    record.i32(1).i32(c.id);
+    c.stored(record);
+    kernel->BeginChange();
+    ASSERT_TRUE(Load(record.data(), [&](CSXArch& ar) {
+      p->Serialize(ar);
+      return true;
+    }));
+    kernel->EndChange();
+    undo.ClearHistory();
+    PropertyEvents events;
+    kernel->GetEventManager()->AttachListener(&events);
+    c.setSame(*p);
+    EXPECT_TRUE(events.ids.empty());
+    EXPECT_FALSE(undo.CanUndo());
+    c.setOther(*p);
+    EXPECT_EQ(events.ids, std::vector<int32_t>{c.id});
+    EXPECT_TRUE(undo.CanUndo());
+    kernel->GetEventManager()->DetachListener(&events);
+  }
 }
 
 TEST(KernelPropertyTest, TheRecordListsPropertiesInAscendingIdOrder) {

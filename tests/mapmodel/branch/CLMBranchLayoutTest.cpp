@@ -77,6 +77,46 @@ TEST_F(BranchLayoutTest, ArrangingCentresAParentOnItsChildrenAndMovesCollapsedBl
   for (CLMBranchPos* p : {t, k1, k2}) EXPECT_EQ(MapFixture::Branch(p)->GetSide(), 1);
 }
 
+// A collapsed topic's hidden sub-tree is mirrored only when the topic changes side
+// relative to its parent, judged by where each stood before and stands after the layout,
+// however far the parent itself moves.
+TEST_F(BranchLayoutTest, ArrangingMirrorsAHiddenSubTreeOnlyWhenItsTopicChangesSide) {
+  const struct {
+    const char* name;
+    double t, k, hidden;  // x before the layout
+    bool mirrored;
+  } cases[] = {
+      {"stays right of a parent that moves right", -400, -300, -200, false},
+      {"crosses from left to right", 400, 300, 200, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CLMBranchPos* t = Named(central, c.t, 0, "t");
+    CLMBranchPos* k = Named(t, c.k, 0, "k");
+    CLMBranchPos* hidden = Named(k, c.hidden, 0, "hidden");
+    for (CLMBranchPos* p : {t, k, hidden}) MapFixture::Branch(p)->SetSize(50, 10);
+    m.Put(t, c.t, 0);
+    m.Put(k, c.k, 0);
+    m.Put(hidden, c.hidden, 0);
+    k->SetSubBranchesVisible(false);
+    const double offset = hidden->GetPosition().x - k->GetPosition().x;
+    m.Branches().ArrangeMap(central, kArrangeRight, kOrderClockwiseFromTop);
+    // The layout puts both on the right, k right of t.
+    ASSERT_GT(t->GetPosition().x, 0);
+    ASSERT_GT(k->GetPosition().x, t->GetPosition().x);
+    const double now = hidden->GetPosition().x - k->GetPosition().x;
+    if (c.mirrored) {
+      EXPECT_GT(now, 0);
+      EXPECT_EQ(now, -offset);  // the same size as its topic: mirrored about k's middle
+    } else {
+      EXPECT_EQ(now, offset);
+    }
+    m.Kernel().BeginChange();
+    MapFixture::Branch(central)->GetTask()->DeleteSubtask(0);
+    m.Kernel().EndChange();
+  }
+}
+
 TEST_F(BranchLayoutTest, MovingATopicAcrossItsParentFlipsAndMirrorsItsSubTree) {
   CLMBranchPos* t = m.Add(central, 100, 0);
   CLMBranchPos* c = m.Add(t, 200, 0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "planning/task/CLPTaskManager.h"
 #include "tests/planning/links/LPSchedFixture.h"
 #include "tests/planning/schedule/LPTestWeek.h"
@@ -89,6 +91,65 @@ TEST(CLPTaskRecalcStrategy, FinishSetLastDerivesTheDuration) {
   t->SetFinishDate(kMon + 2 + 12 * H);  // marks: finish last, start before
   EXPECT_NEAR(t->GetDesignStartDate(), kMon + 8 * H, 1e-9);
   EXPECT_NEAR(t->GetDesignDuration(), 20 * H, 1e-9);
+}
+
+// A link into a phase constrains the phase's leaves; changing the link's lag, type or
+// predecessor afterwards gives the leaves the dates adding the changed link gives.
+TEST(CLPTaskRecalcStrategy, ChangingALinkIntoAPhaseReschedulesItsLeaves) {
+  struct Case {
+    const char* name;
+    int32_t type;
+    double lag;
+    bool fromB;
+  };
+  const Case cases[] = {
+      {"lag", LPFinishToStart, 1.0, false},
+      {"type", LPStartToStart, 0.0, false},
+      {"predecessor", LPFinishToStart, 0.0, true},
+  };
+  struct Net {
+    SchedFixture f;
+    std::vector<CLPTask*> top, leaves;
+    Net() {
+      ILPTask* central = f.AddPage()->GetRootTask()->GetSubtask(0);
+      top = f.AddChildren(central, {"A", "B", "P"});
+      leaves = f.AddChildren(top[2], {"p1", "p2"});
+      for (CLPTask* t : {top[0], top[1], leaves[0], leaves[1]}) {
+        t->SetStartDate(kMon + 8 * H);
+        t->SetDurationInUnits(1, LPUnitDays);
+      }
+      top[0]->SetDurationInUnits(2, LPUnitDays);
+      top[1]->SetDurationInUnits(3, LPUnitDays);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Net changed;
+    ASSERT_EQ(changed.f.Links().AddLink(changed.top[0], changed.top[2], LPFinishToStart, 0,
+                                        LPUnitDays, false),
+              LPLinkAccepted);
+    auto* link = dynamic_cast<CLPLink*>(
+        changed.f.Links().FindLink(changed.top[0], changed.top[2], LPFinishToStart));
+    ASSERT_NE(link, nullptr);
+    const double before = changed.leaves[0]->GetDesignStartDate();
+    if (c.type != LPFinishToStart) changed.f.Links().SetLinkType(link, c.type);
+    if (c.lag != 0.0) changed.f.Links().SetLinkLag(link, c.lag, LPUnitDays);
+    if (c.fromB) changed.f.Links().SetLinkFrom(link, changed.top[1]);
+
+    Net fresh;
+    ASSERT_EQ(fresh.f.Links().AddLink(fresh.top[c.fromB ? 1 : 0], fresh.top[2], c.type, c.lag,
+                                      LPUnitDays, false),
+              LPLinkAccepted);
+    // The changed link moves the leaves away from where the first link put them.
+    EXPECT_GT(std::fabs(fresh.leaves[0]->GetDesignStartDate() - before), 1e-6);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_NEAR(changed.leaves[i]->GetDesignStartDate(), fresh.leaves[i]->GetDesignStartDate(),
+                  1e-9);
+      EXPECT_NEAR(changed.leaves[i]->GetDesignFinishDate(), fresh.leaves[i]->GetDesignFinishDate(),
+                  1e-9);
+    }
+    EXPECT_NEAR(changed.top[2]->GetDesignStartDate(), fresh.top[2]->GetDesignStartDate(), 1e-9);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/planning/support/PlanningFixture.h"
 
 using namespace ideora::test;
@@ -213,6 +215,52 @@ TEST_F(TreeTest, PlacedPageIsCopiedAndKeptInStep) {
   otherCentral->DeleteSubtask(0);
   EXPECT_EQ(copyOfCentral->GetChildCount(), 1);  // O1's copy stays
   EXPECT_EQ(SXToUtf8(copyOfCentral->ChildItem(0)->GetTask()->GetName()), "O1");
+}
+
+// Moving the copy of a placed page moves the placement: the page stays placed, once, at the
+// new place, and the move is one undoable step.
+TEST_F(TreeTest, MovingAPlacedPageMovesThePlacement) {
+  struct Case {
+    const char* name;
+    bool underY;  // placed under Y, else under C after Y
+    std::function<void(CLPTreeItem*)> move;
+    std::function<CLPTreeItem*()> parent;
+    int32_t index;
+  };
+  const Case cases[] = {
+      {"change parent", true, [&](CLPTreeItem* c) { c->ChangeParent(Item(x), 1); },
+       [&] { return Item(x); }, 1},
+      {"shift left", true, [](CLPTreeItem* c) { c->ShiftLeft(); }, [&] { return Item(central); },
+       2},
+      {"shift right", false, [](CLPTreeItem* c) { c->ShiftRight(); }, [&] { return Item(y); }, 0},
+  };
+  CLPProject* other = f.AddPage();
+  f.AddChildren(other->GetTreeItemOf()->ChildItem(0)->GetTask(), {"O1"});
+  CLPTreeItem* main = other->GetTreeItemOf();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.Kernel().BeginChange();
+    ASSERT_NE(
+        c.underY ? Item(y)->InsertPlacement(0, main) : Item(central)->InsertPlacement(2, main),
+        nullptr);
+    f.Kernel().EndChange();
+    CLPTreeItem* copy = c.underY ? Item(y)->ChildItem(0) : Item(central)->ChildItem(2);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->GetMainOrSelf(), main);
+    f.Undo().ClearHistory();
+    ExpectUndoable([&] { c.move(copy); });
+    EXPECT_EQ(main->GetPlacementCount(), 1);
+    CLPTreeItem* moved = c.parent()->ChildItem(c.index);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->GetMainOrSelf(), main);
+    EXPECT_EQ(moved->GetChildCount(), 1);  // the copy of the page's central topic
+    EXPECT_EQ(Item(y)->GetChildCount(), c.underY ? 0 : 1);
+    // Back to the start for the next case.
+    f.Kernel().BeginChange();
+    moved->ParentItem()->DeleteChild(moved->GetIndex());
+    f.Kernel().EndChange();
+    ASSERT_EQ(main->GetPlacementCount(), 0);
+  }
 }
 
 }  // namespace

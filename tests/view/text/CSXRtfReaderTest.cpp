@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "view/text/CSXRtfWriter.h"
@@ -51,6 +52,10 @@ TEST(CSXRtfReader, DecodesTextEscapesAndCodePages) {
       {R"({\rtf1\ansi{\fonttbl{\f0\fcharset204 Arial;}}\f0 \'cf\'f0\'e8})", u"\u041F\u0440\u0438"},
       // no charset: the document's code page decides
       {R"({\rtf1\ansi\ansicpg1251 \'cf})", u"\u041F"},
+      {R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0 Arial;}}\f0 \'cf})", u"\u041F"},
+      // charset 0 is Windows-1252 whatever \ansicpg says; charset 1 is the document's page
+      {R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset0 Arial;}}\f0 \'e9\'cf})", u"\u00E9\u00CF"},
+      {R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset1 Arial;}}\f0 \'cf})", u"\u041F"},
       // double-byte code page with an ASCII trail byte
       {R"({\rtf1{\fonttbl{\f0\fcharset128 MS Mincho;}}\f0 \'82\'a0\'83e})", u"\u3042\u30C6"},
       // unknown words and destinations are skipped
@@ -96,6 +101,29 @@ TEST(CSXRtfReader, ReadsFormats) {
   EXPECT_EQ(all.pitchFamily, 0x12);
   EXPECT_EQ(p.paragraphs[1].format.align, SXRtfAlign::Right);
   EXPECT_EQ(p.paragraphs[1].format.leftIndent, 0);
+}
+
+// \cfN and \cbN index the colour table from 0: an entry 0 with a colour gives that colour,
+// the usual empty entry 0 and an index past the table give automatic.
+TEST(CSXRtfReader, ColourIndexZeroTakesAnExplicitEntry) {
+  const struct {
+    const char* rtf;
+    std::optional<uint32_t> color, background;
+  } cases[] = {
+      {R"({\rtf1{\colortbl\red0\green128\blue0;\red255\green0\blue0;}\cf0\cb1 x})", 0x008000u,
+       0xFF0000u},
+      {R"({\rtf1{\colortbl;\red255\green0\blue0;}\cf0\cb0 x})", std::nullopt, std::nullopt},
+      {R"({\rtf1{\colortbl\red1\green2\blue3;}\cf\cb5 x})", 0x010203u, std::nullopt},
+      {R"({\rtf1\cf0 x})", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = Parse(c.rtf);
+    ASSERT_TRUE(p.ok) << c.rtf;
+    ASSERT_EQ(p.paragraphs.size(), 1u);
+    ASSERT_EQ(p.paragraphs[0].runs.size(), 1u);
+    EXPECT_EQ(p.paragraphs[0].runs[0].format.color, c.color) << c.rtf;
+    EXPECT_EQ(p.paragraphs[0].runs[0].format.background, c.background) << c.rtf;
+  }
 }
 
 TEST(CSXRtfReader, RefusesMalformedInputWithAnError) {

@@ -110,6 +110,39 @@ TEST(RichTextDrawing, DrawsInsideTheMeasuredBoxAtAnyZoom) {
   EXPECT_LE(half.right, 10 + w / 2 + 1);
 }
 
+// An item whose RTF cannot be read is measured and drawn as what could be read of it, never
+// as the item handled before it.
+TEST(RichTextDrawing, AnUnreadableTextNeverShowsThePreviousItem) {
+  const struct {
+    const char* name;
+    SXString unreadable, readable;
+  } cases[] = {
+      {"cut short", u"{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}\\f0 Hi {\\b there",
+       u"{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}\\f0 Hi {\\b there}}"},
+      {"nothing readable", u"{\\rtf1 \\'zz}", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSXRichTextService service;
+    double w = 0, h = 0, expectedW = 0, expectedH = 0;
+    service.Measure(expectedW, expectedH, c.readable, 1000);
+    service.Measure(w, h, kText, 1000);
+    service.Measure(w, h, c.unreadable, 1000);
+    EXPECT_EQ(w, expectedW);
+    EXPECT_EQ(h, expectedH);
+
+    auto draw = [&](const SXString& text) {
+      QImage image = Blank();
+      CTKGdiPlusDraw graphics(&image);
+      service.DrawText(graphics, SXRectD(10, 20, 300, 60), kText, nullptr);
+      image.fill(Qt::white);
+      service.DrawText(graphics, SXRectD(10, 20, 300, 60), text, nullptr);
+      return image;
+    };
+    EXPECT_TRUE(draw(c.unreadable) == draw(c.readable));
+  }
+}
+
 TEST(RichTextDrawing, BatchDrawsEveryQueuedTextInOnePass) {
   auto service = CreateRichTextService();
   EXPECT_EQ(service->GetDrawMode(), 1);

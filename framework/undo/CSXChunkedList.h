@@ -1,0 +1,454 @@
+#pragma once
+// CSXChunkedList<T>: the list type for every large list inside an undo snapshot (manager lists
+// of objects, tables of rows, anything that grows with the document).
+//
+// Why: the outermost end of a step copies each changed object's snapshot and compares it with
+// the one before. A std::vector in a snapshot makes both cost the size of the document, so one
+// keystroke in a big map used to copy every manager's whole list into the history.
+//
+// How: the entries live in chunks of at most N entries, held by shared pointers. Copying the
+// list copies only the chunk pointers, so a snapshot and its copy share every chunk. A chunk
+// that is shared is never written: a write copies that one chunk first (copy on write), so a
+// step keeps new storage only for the chunks it changed. Equality skips chunks that the two
+// lists share and compares entries only where they differ.
+//
+// Use it like this in a manager's snapshot fields:
+//   struct SFooManagerFields {
+//     CSXChunkedList<CSXObjectPtrT<CFoo>> foos;
+//     bool Equals(const SFooManagerFields& o) const {
+//       return foos.Equals(o.foos, [](const auto& a, const auto& b) { return a.GetID() ==
+//       b.GetID(); });
+//     }
+//   };
+// Read through operator[], iteration, IndexOf/FindIf; write through push_back, insert, erase,
+// EraseIf, Set or Mutable(i). Iteration is read-only on purpose: a write through a plain
+// reference would reach a chunk another snapshot still holds. Writes invalidate iterators and
+// references, as with std::vector.
+
+#include <algorithm>
+#include <cassert>
+#include <compare>
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
+
+template <class T, size_t N = 256>
+class CSXChunkedList {
+  static_assert(N >= 4, "chunks must hold a few entries");
+
+  struct Chunk {
+    std::vector<T> items;
+  };
+  // A chunk and the number of entries up to and including it, for finding an index.
+  struct Slot {
+    std::shared_ptr<Chunk> chunk;
+    size_t end;
+  };
+
+ public:
+  using value_type = T;
+  using size_type = size_t;
+  using difference_type = std::ptrdiff_t;
+  using reference = const T&;
+  using const_reference = const T&;
+  static constexpr size_t kChunkSize = N;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+
+    const_iterator() = default;
+    reference operator*() const { return list_->slots_[chunk_].chunk->items[offset_]; }
+    pointer operator->() const { return &**this; }
+    reference operator[](difference_type n) const { return *(*this + n); }
+    const_iterator& operator++() {
+      ++index_;
+      if (++offset_ == list_->slots_[chunk_].chunk->items.size()) {
+        ++chunk_;
+        offset_ = 0;
+      }
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator old = *this;
+      ++*this;
+      return old;
+    }
+    const_iterator& operator--() {
+      --index_;
+      if (offset_ == 0) {
+        --chunk_;
+        offset_ = list_->slots_[chunk_].chunk->items.size() - 1;
+      } else {
+        --offset_;
+      }
+      return *this;
+    }
+    const_iterator operator--(int) {
+      const_iterator old = *this;
+      --*this;
+      return old;
+    }
+    const_iterator& operator+=(difference_type n) {
+      *this = list_->IteratorAt(static_cast<size_t>(static_cast<difference_type>(index_) + n));
+      return *this;
+    }
+    const_iterator& operator-=(difference_type n) { return *this += -n; }
+    friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+    friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+    friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+      return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.index_ == b.index_;
+    }
+    friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
+      return a.index_ <=> b.index_;
+    }
+    // The position in the list.
+    size_t Index() const { return index_; }
+
+   private:
+    friend class CSXChunkedList;
+    const_iterator(const CSXChunkedList* list, size_t chunk, size_t offset, size_t index)
+        : list_(list), chunk_(chunk), offset_(offset), index_(index) {}
+    const CSXChunkedList* list_ = nullptr;
+    size_t chunk_ = 0;
+    size_t offset_ = 0;
+    size_t index_ = 0;
+  };
+  using iterator = const_iterator;
+  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+  using reverse_iterator = const_reverse_iterator;
+
+  CSXChunkedList() = default;
+  CSXChunkedList(std::initializer_list<T> values) { assign(values.begin(), values.end()); }
+  template <class It>
+  CSXChunkedList(It first, It last) {
+    assign(first, last);
+  }
+  // Copies share every chunk: the cost is one pointer per chunk.
+  CSXChunkedList(const CSXChunkedList&) = default;
+  CSXChunkedList& operator=(const CSXChunkedList&) = default;
+  CSXChunkedList(CSXChunkedList&& other) noexcept : slots_(std::move(other.slots_)) {
+    other.slots_.clear();
+  }
+  CSXChunkedList& operator=(CSXChunkedList&& other) noexcept {
+    if (this != &other) {
+      slots_ = std::move(other.slots_);
+      other.slots_.clear();
+    }
+    return *this;
+  }
+
+  size_t size() const { return slots_.empty() ? 0 : slots_.back().end; }
+  bool empty() const { return slots_.empty(); }
+
+  const T& operator[](size_t index) const {
+    assert(index < size());
+    const auto [chunk, offset] = Locate(index);
+    return slots_[chunk].chunk->items[offset];
+  }
+  const T& front() const { return slots_.front().chunk->items.front(); }
+  const T& back() const { return slots_.back().chunk->items.back(); }
+
+  const_iterator begin() const { return const_iterator(this, 0, 0, 0); }
+  const_iterator end() const { return const_iterator(this, slots_.size(), 0, size()); }
+  const_iterator cbegin() const { return begin(); }
+  const_iterator cend() const { return end(); }
+  const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+
+  // The write accessor: copies the entry's chunk first when another list shares it.
+  T& Mutable(size_t index) {
+    assert(index < size());
+    const auto [chunk, offset] = Locate(index);
+    return Own(chunk, 0).items[offset];
+  }
+  void Set(size_t index, T value) { Mutable(index) = std::move(value); }
+  // Calls f(T&) on every entry; copies every shared chunk.
+  template <class F>
+  void ModifyEach(F f) {
+    for (size_t c = 0; c < slots_.size(); ++c) {
+      for (T& item : Own(c, 0).items) f(item);
+    }
+  }
+
+  void push_back(T value) { emplace_back(std::move(value)); }
+  template <class... Args>
+  T& emplace_back(Args&&... args) {
+    if (slots_.empty() || slots_.back().chunk->items.size() >= N) {
+      slots_.push_back(Slot{std::make_shared<Chunk>(), size()});
+    }
+    Slot& last = slots_.back();
+    Chunk& chunk = Own(slots_.size() - 1, 1);
+    chunk.items.emplace_back(std::forward<Args>(args)...);
+    ++last.end;
+    return chunk.items.back();
+  }
+  void pop_back() { erase(size() - 1); }
+
+  // Inserts before index (index == size() appends).
+  void insert(size_t index, T value) {
+    assert(index <= size());
+    if (index == size()) {
+      push_back(std::move(value));
+      return;
+    }
+    auto [chunk, offset] = Locate(index);
+    Chunk& owned = Own(chunk, 1);
+    owned.items.insert(owned.items.begin() + static_cast<difference_type>(offset),
+                       std::move(value));
+    for (size_t c = chunk; c < slots_.size(); ++c) ++slots_[c].end;
+    if (owned.items.size() > N) Split(chunk);
+  }
+  const_iterator insert(const_iterator pos, T value) {
+    const size_t index = pos.Index();
+    insert(index, std::move(value));
+    return IteratorAt(index);
+  }
+
+  void erase(size_t index) { erase(index, index + 1); }
+  // Erases [first, last).
+  void erase(size_t first, size_t last) {
+    assert(first <= last && last <= size());
+    while (first < last) {
+      const auto [chunk, offset] = Locate(first);
+      const size_t inChunk = slots_[chunk].chunk->items.size();
+      const size_t count = std::min(last - first, inChunk - offset);
+      if (count == inChunk) {
+        slots_.erase(slots_.begin() + static_cast<difference_type>(chunk));
+        for (size_t c = chunk; c < slots_.size(); ++c) slots_[c].end -= count;
+      } else {
+        Chunk& owned = Own(chunk, 0);
+        const auto from = owned.items.begin() + static_cast<difference_type>(offset);
+        owned.items.erase(from, from + static_cast<difference_type>(count));
+        for (size_t c = chunk; c < slots_.size(); ++c) slots_[c].end -= count;
+        MergeSmall(chunk);
+      }
+      last -= count;
+    }
+  }
+  const_iterator erase(const_iterator pos) {
+    const size_t index = pos.Index();
+    erase(index);
+    return IteratorAt(index);
+  }
+  const_iterator erase(const_iterator first, const_iterator last) {
+    const size_t index = first.Index();
+    erase(index, last.Index());
+    return IteratorAt(index);
+  }
+  // Erases every entry for which pred(const T&) holds; copies only the chunks it changes.
+  template <class Pred>
+  size_t EraseIf(Pred pred) {
+    size_t removed = 0;
+    for (size_t c = 0; c < slots_.size();) {
+      const std::vector<T>& items = slots_[c].chunk->items;
+      if (std::none_of(items.begin(), items.end(), [&](const T& v) { return pred(v); })) {
+        slots_[c].end -= removed;
+        ++c;
+        continue;
+      }
+      std::vector<T>& owned = Own(c, 0).items;
+      const size_t before = owned.size();
+      std::erase_if(owned, [&](const T& v) { return pred(v); });
+      removed += before - owned.size();
+      slots_[c].end -= removed;
+      if (owned.empty()) {
+        slots_.erase(slots_.begin() + static_cast<difference_type>(c));
+      } else {
+        ++c;
+      }
+    }
+    return removed;
+  }
+  // Erases the first entry equal to value; false when there is none.
+  bool Remove(const T& value) {
+    const difference_type at = IndexOf(value);
+    if (at < 0) return false;
+    erase(static_cast<size_t>(at));
+    return true;
+  }
+
+  // Index of the first entry for which pred(const T&) holds, -1 for none.
+  template <class Pred>
+  difference_type FindIndexIf(Pred pred) const {
+    size_t start = 0;
+    for (const Slot& slot : slots_) {
+      const std::vector<T>& items = slot.chunk->items;
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (pred(items[i])) return static_cast<difference_type>(start + i);
+      }
+      start = slot.end;
+    }
+    return -1;
+  }
+  difference_type IndexOf(const T& value) const {
+    return FindIndexIf([&](const T& v) { return v == value; });
+  }
+  bool Contains(const T& value) const { return IndexOf(value) >= 0; }
+  template <class Pred>
+  const_iterator FindIf(Pred pred) const {
+    const difference_type at = FindIndexIf(pred);
+    return at < 0 ? end() : IteratorAt(static_cast<size_t>(at));
+  }
+  const_iterator find(const T& value) const {
+    return FindIf([&](const T& v) { return v == value; });
+  }
+
+  // For a list sorted by less(entry, key): the first entry not less than key, in O(log n).
+  template <class K, class Less>
+  const_iterator LowerBound(const K& key, Less less) const {
+    const auto slot = std::partition_point(slots_.begin(), slots_.end(), [&](const Slot& s) {
+      return less(s.chunk->items.back(), key);
+    });
+    if (slot == slots_.end()) return end();
+    const std::vector<T>& items = slot->chunk->items;
+    const auto at =
+        std::partition_point(items.begin(), items.end(), [&](const T& v) { return less(v, key); });
+    const size_t chunk = static_cast<size_t>(slot - slots_.begin());
+    const size_t offset = static_cast<size_t>(at - items.begin());
+    const size_t start = chunk ? slots_[chunk - 1].end : 0;
+    // The first entry not less than key is always inside the chunk found.
+    return const_iterator(this, chunk, offset, start + offset);
+  }
+
+  void clear() { slots_.clear(); }
+  template <class It>
+  void assign(It first, It last) {
+    clear();
+    for (; first != last; ++first) emplace_back(*first);
+  }
+  void assign(size_t count, const T& value) {
+    clear();
+    for (size_t i = 0; i < count; ++i) emplace_back(value);
+  }
+  void resize(size_t count, const T& value = T()) {
+    if (count < size()) {
+      erase(count, size());
+    } else {
+      while (size() < count) emplace_back(value);
+    }
+  }
+  std::vector<T> ToVector() const { return std::vector<T>(begin(), end()); }
+  void swap(CSXChunkedList& other) noexcept { slots_.swap(other.slots_); }
+
+  // Equal sizes and entries equal under eq(const T&, const T&); chunks both lists share are
+  // equal without looking at their entries.
+  template <class Eq>
+  bool Equals(const CSXChunkedList& other, Eq eq) const {
+    if (size() != other.size()) return false;
+    size_t ca = 0, oa = 0, cb = 0, ob = 0;
+    while (ca < slots_.size()) {
+      const Chunk& a = *slots_[ca].chunk;
+      const Chunk& b = *other.slots_[cb].chunk;
+      if (oa == 0 && ob == 0 && &a == &b) {
+        ++ca;
+        ++cb;
+        continue;
+      }
+      const size_t n = std::min(a.items.size() - oa, b.items.size() - ob);
+      for (size_t i = 0; i < n; ++i) {
+        if (!eq(a.items[oa + i], b.items[ob + i])) return false;
+      }
+      oa += n;
+      ob += n;
+      if (oa == a.items.size()) {
+        ++ca;
+        oa = 0;
+      }
+      if (ob == b.items.size()) {
+        ++cb;
+        ob = 0;
+      }
+    }
+    return true;
+  }
+  bool operator==(const CSXChunkedList& other) const { return Equals(other, std::equal_to<T>()); }
+
+  // Storage, for tests and memory accounting: f(const void* chunkIdentity, size_t heapBytes)
+  // for every chunk; lists that share a chunk report the same identity.
+  template <class F>
+  void ForEachChunk(F f) const {
+    for (const Slot& slot : slots_) {
+      f(static_cast<const void*>(slot.chunk.get()),
+        sizeof(Chunk) + slot.chunk->items.capacity() * sizeof(T));
+    }
+  }
+  size_t GetChunkCount() const { return slots_.size(); }
+  // The list's own heap beside its chunks (the chunk pointers).
+  size_t GetSpineBytes() const { return slots_.capacity() * sizeof(Slot); }
+
+ private:
+  std::pair<size_t, size_t> Locate(size_t index) const {
+    // Chunks are mostly full, so the guess index / N is usually right.
+    size_t chunk = std::min(index / N, slots_.size() - 1);
+    size_t start = chunk ? slots_[chunk - 1].end : 0;
+    if (index < start || index >= slots_[chunk].end) {
+      chunk =
+          static_cast<size_t>(std::upper_bound(slots_.begin(), slots_.end(), index,
+                                               [](size_t i, const Slot& s) { return i < s.end; }) -
+                              slots_.begin());
+      start = chunk ? slots_[chunk - 1].end : 0;
+    }
+    return {chunk, index - start};
+  }
+  const_iterator IteratorAt(size_t index) const {
+    if (index >= size()) return end();
+    const auto [chunk, offset] = Locate(index);
+    return const_iterator(this, chunk, offset, index);
+  }
+  // The chunk for writing: a private copy when another list shares it, with room for `extra`
+  // more entries so that an insert does not grow it again.
+  Chunk& Own(size_t chunk, size_t extra) {
+    std::shared_ptr<Chunk>& held = slots_[chunk].chunk;
+    if (held.use_count() != 1) {
+      auto copy = std::make_shared<Chunk>();
+      copy->items.reserve(held->items.size() + extra);
+      copy->items.assign(held->items.begin(), held->items.end());
+      held = std::move(copy);
+    }
+    return *held;
+  }
+  void Split(size_t chunk) {
+    std::vector<T>& items = slots_[chunk].chunk->items;
+    const size_t half = items.size() / 2;
+    auto tail = std::make_shared<Chunk>();
+    tail->items.reserve(N);
+    tail->items.assign(std::make_move_iterator(items.begin() + static_cast<difference_type>(half)),
+                       std::make_move_iterator(items.end()));
+    items.erase(items.begin() + static_cast<difference_type>(half), items.end());
+    const size_t end = slots_[chunk].end;
+    slots_[chunk].end = end - tail->items.size();
+    slots_.insert(slots_.begin() + static_cast<difference_type>(chunk) + 1,
+                  Slot{std::move(tail), end});
+  }
+  // Keeps chunks from thinning out after many erases: a chunk under a quarter full joins its
+  // next neighbour when both fit in one chunk.
+  void MergeSmall(size_t chunk) {
+    if (slots_[chunk].chunk->items.size() >= N / 4 || chunk + 1 >= slots_.size()) return;
+    if (slots_[chunk].chunk->items.size() + slots_[chunk + 1].chunk->items.size() > N) return;
+    const std::vector<T>& next = slots_[chunk + 1].chunk->items;
+    Chunk& owned = Own(chunk, next.size());
+    owned.items.insert(owned.items.end(), next.begin(), next.end());
+    slots_[chunk].end = slots_[chunk + 1].end;
+    slots_.erase(slots_.begin() + static_cast<difference_type>(chunk) + 1);
+  }
+
+  std::vector<Slot> slots_;  // never holds an empty chunk
+};
+
+template <class T, size_t N, class Pred>
+size_t erase_if(CSXChunkedList<T, N>& list, Pred pred) {
+  return list.EraseIf(pred);
+}

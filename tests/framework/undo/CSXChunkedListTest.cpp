@@ -1,0 +1,233 @@
+#include "framework/undo/CSXChunkedList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Small chunks, so that a few dozen entries already split and merge chunks.
+using SmallList = CSXChunkedList<int, 4>;
+
+template <class List>
+std::set<const void*> ChunksOf(const List& list) {
+  std::set<const void*> ids;
+  list.ForEachChunk([&](const void* id, size_t) { ids.insert(id); });
+  return ids;
+}
+
+template <class List>
+size_t SharedChunks(const List& a, const List& b) {
+  const std::set<const void*> x = ChunksOf(a);
+  size_t shared = 0;
+  for (const void* id : ChunksOf(b)) shared += x.count(id);
+  return shared;
+}
+
+template <class List>
+void ExpectSame(const List& list, const std::vector<int>& model) {
+  ASSERT_EQ(list.size(), model.size());
+  EXPECT_EQ(list.empty(), model.empty());
+  EXPECT_EQ(list.ToVector(), model);
+  for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(list[i], model[i]) << "at " << i;
+  EXPECT_TRUE(std::equal(list.rbegin(), list.rend(), model.rbegin(), model.rend()));
+}
+
+// Every operation on the list and on a std::vector side by side; earlier copies of the list
+// must keep their contents whatever happens to the later ones.
+TEST(ChunkedListTest, RandomEditsMatchAVectorAndNeverReachEarlierCopies) {
+  std::mt19937 rng(7);
+  SmallList list;
+  std::vector<int> model;
+  std::vector<std::pair<SmallList, std::vector<int>>> copies;
+  int next = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const auto pick = [&](size_t bound) {
+      return std::uniform_int_distribution<size_t>(0, bound)(rng);
+    };
+    switch (pick(9)) {
+      case 0:
+      case 1:
+        list.push_back(next);
+        model.push_back(next++);
+        break;
+      case 2:
+      case 3: {
+        const size_t at = pick(model.size());
+        list.insert(at, next);
+        model.insert(model.begin() + static_cast<long>(at), next++);
+        break;
+      }
+      case 4:
+        if (!model.empty()) {
+          const size_t at = pick(model.size() - 1);
+          list.erase(at);
+          model.erase(model.begin() + static_cast<long>(at));
+        }
+        break;
+      case 5:
+        if (!model.empty()) {
+          const size_t first = pick(model.size() - 1);
+          const size_t last = std::min(model.size(), first + pick(12));
+          list.erase(first, last);
+          model.erase(model.begin() + static_cast<long>(first),
+                      model.begin() + static_cast<long>(last));
+        }
+        break;
+      case 6:
+        if (!model.empty()) {
+          const size_t at = pick(model.size() - 1);
+          list.Set(at, -next);
+          model[at] = -next++;
+        }
+        break;
+      case 7: {
+        const int mod = static_cast<int>(pick(5)) + 7;
+        const auto pred = [mod](int v) { return v % mod == 3; };
+        EXPECT_EQ(list.EraseIf(pred), static_cast<size_t>(std::erase_if(model, pred)));
+        break;
+      }
+      case 8:
+        copies.emplace_back(list, model);
+        break;
+      default:
+        if (pick(40) == 0) {
+          list.clear();
+          model.clear();
+        }
+        break;
+    }
+    ASSERT_EQ(list.size(), model.size());
+  }
+  ExpectSame(list, model);
+  for (const auto& [copy, expected] : copies) ExpectSame(copy, expected);
+}
+
+TEST(ChunkedListTest, ACopySharesAllChunksAndAWriteCopiesOnlyItsChunk) {
+  CSXChunkedList<int> base;
+  for (int i = 0; i < 10000; ++i) base.push_back(i);
+  const size_t chunks = base.GetChunkCount();
+  ASSERT_GE(chunks, 10000 / CSXChunkedList<int>::kChunkSize);
+
+  struct Case {
+    const char* name;
+    void (*write)(CSXChunkedList<int>&);
+    size_t expectUnshared;
+  };
+  const Case cases[] = {
+      {"set", [](CSXChunkedList<int>& l) { l.Set(5000, -1); }, 1},
+      {"mutable", [](CSXChunkedList<int>& l) { l.Mutable(0) = -1; }, 1},
+      {"push_back", [](CSXChunkedList<int>& l) { l.push_back(-1); }, 1},
+      {"insert", [](CSXChunkedList<int>& l) { l.insert(300, -1); }, 1},
+      {"erase", [](CSXChunkedList<int>& l) { l.erase(9000); }, 1},
+      {"erase_if one", [](CSXChunkedList<int>& l) { erase_if(l, [](int v) { return v == 7; }); },
+       1},
+      {"erase_if none", [](CSXChunkedList<int>& l) { l.EraseIf([](int v) { return v < 0; }); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSXChunkedList<int> copy = base;
+    EXPECT_EQ(SharedChunks(base, copy), chunks);
+    c.write(copy);
+    // Chunks of the original that the copy no longer holds.
+    const size_t unshared = chunks - SharedChunks(base, copy);
+    EXPECT_EQ(unshared, c.expectUnshared);
+    EXPECT_EQ(base.size(), 10000u);
+    EXPECT_EQ(base[5000], 5000);
+    EXPECT_EQ(base[0], 0);
+  }
+}
+
+TEST(ChunkedListTest, EqualityLooksOnlyAtChunksTheListsDoNotShare) {
+  CSXChunkedList<int> a;
+  for (int i = 0; i < 5000; ++i) a.push_back(i);
+  int calls = 0;
+  const auto eq = [&calls](int x, int y) {
+    ++calls;
+    return x == y;
+  };
+
+  CSXChunkedList<int> b = a;
+  EXPECT_TRUE(a.Equals(b, eq));
+  EXPECT_EQ(calls, 0);
+
+  b.Set(4000, 4000);  // same value, now in a chunk of its own
+  EXPECT_TRUE(a.Equals(b, eq));
+  EXPECT_GT(calls, 0);
+  EXPECT_LE(calls, static_cast<int>(CSXChunkedList<int>::kChunkSize));
+
+  b.Set(4001, -1);
+  EXPECT_FALSE(a == b);
+  b.Set(4001, 4001);
+  b.push_back(1);
+  EXPECT_FALSE(a == b);
+  b.pop_back();
+  EXPECT_TRUE(a == b);
+}
+
+TEST(ChunkedListTest, ListsWithTheSameEntriesInOtherChunksAreEqual) {
+  SmallList appended, inserted;
+  for (int i = 0; i < 50; ++i) appended.push_back(i);
+  for (int i = 49; i >= 0; --i) inserted.insert(0, i);  // splits chunks at other places
+  EXPECT_EQ(appended, inserted);
+  EXPECT_EQ(inserted, appended);
+  inserted.Set(31, 0);
+  EXPECT_FALSE(appended == inserted);
+  EXPECT_FALSE(SmallList() == appended);
+  EXPECT_TRUE(SmallList() == SmallList());
+}
+
+TEST(ChunkedListTest, SearchAndIteratorsBehaveLikeAVector) {
+  SmallList list{5, 8, 13, 21, 34, 55, 89, 144};
+  EXPECT_EQ(list.IndexOf(21), 3);
+  EXPECT_EQ(list.IndexOf(22), -1);
+  EXPECT_TRUE(list.Contains(144));
+  EXPECT_EQ(list.FindIndexIf([](int v) { return v > 50; }), 5);
+  EXPECT_EQ(list.find(89) - list.begin(), 6);
+  EXPECT_EQ(list.find(90), list.end());
+  EXPECT_EQ(*std::lower_bound(list.begin(), list.end(), 30), 34);
+  EXPECT_EQ(list.end() - list.begin(), 8);
+  EXPECT_EQ(*(list.begin() + 7), 144);
+  EXPECT_EQ(*(list.end() - 8), 5);
+  EXPECT_EQ(list.front(), 5);
+  EXPECT_EQ(list.back(), 144);
+
+  auto it = list.erase(list.find(13));
+  EXPECT_EQ(*it, 21);
+  it = list.insert(list.begin() + 2, 12);
+  EXPECT_EQ(*it, 12);
+  EXPECT_TRUE(list.Remove(144));
+  EXPECT_FALSE(list.Remove(144));
+  list.ModifyEach([](int& v) { v *= 2; });
+  ExpectSame(list, {10, 16, 24, 42, 68, 110, 178});
+  it = list.erase(list.begin() + 1, list.begin() + 6);
+  EXPECT_EQ(*it, 178);
+  ExpectSame(list, {10, 178});
+
+  SmallList moved = std::move(list);
+  EXPECT_TRUE(list.empty());  // NOLINT: a moved-from list is empty by design
+  EXPECT_EQ(moved.size(), 2u);
+  moved.resize(5, 1);
+  ExpectSame(moved, {10, 178, 1, 1, 1});
+  moved.resize(1);
+  ExpectSame(moved, {10});
+}
+
+TEST(ChunkedListTest, EntriesThatOwnMemoryAreCopiedOnlyWithTheirChunk) {
+  CSXChunkedList<std::string, 8> names;
+  for (int i = 0; i < 64; ++i) names.push_back("name " + std::to_string(i));
+  CSXChunkedList<std::string, 8> copy = names;
+  const std::string* before = &copy[40];
+  EXPECT_EQ(before, &names[40]);
+  copy.Mutable(10) += "!";
+  EXPECT_EQ(&copy[40], before);
+  EXPECT_NE(&copy[10], &names[10]);
+  EXPECT_EQ(names[10], "name 10");
+  EXPECT_EQ(copy[10], "name 10!");
+}
+
+}  // namespace
