@@ -9,6 +9,7 @@
 
 #include "framework/kernel/CSXObjectManager.h"
 #include "framework/notify/CSXBroadcaster.h"
+#include "framework/undo/CSXChunkedList.h"
 
 class CSXGridControlContext;
 class CSXGridControlObject;
@@ -18,9 +19,9 @@ using CSXGridContextBase = CSXContextT<const ClassID*>;
 using CSXGridObjectBase = CSXObjectT<const ClassID*>;
 template <class T>
 using CSXGridRef = CSXObjectPtrT<T, const ClassID*>;
-// Lists of references inside snapshots.
+// Lists of references inside snapshots: chunks shared between snapshots, copied on write.
 template <class T>
-using SXGridRefList = std::vector<CSXGridRef<T>>;
+using SXGridRefList = CSXChunkedList<CSXGridRef<T>>;
 using SXGridCreatorMap = SXCreatorMapT<const ClassID*>;
 using SXGridCreator = SXObjectCreatorT<const ClassID*>;
 

@@ -154,7 +154,7 @@ int32_t CSXGridControlRow::InsertCell(int32_t index, CSXGridControlCell* cell) {
   if (index < 0) index = 0;
   int32_t position = 0;
   if (static_cast<size_t>(index) < f->cells.size()) {
-    f->cells.insert(f->cells.begin() + index, CSXGridRef<CSXGridControlCell>(cell));
+    f->cells.insert(static_cast<size_t>(index), CSXGridRef<CSXGridControlCell>(cell));
     position = index;
   } else {
     f->cells.emplace_back(cell);
@@ -170,7 +170,7 @@ bool CSXGridControlRow::RemoveCell(int32_t index) {
   auto* f = Write<SXGridRowFields>();
   if (!f) return false;
   CSXGridControlCell* cell = f->cells[static_cast<size_t>(index)].Get();
-  f->cells.erase(f->cells.begin() + index);
+  f->cells.erase(static_cast<size_t>(index));
   if (cell && !cell->IsDeleted()) cell->MarkDeleted();
   RenumberCells();
   return true;

@@ -88,7 +88,7 @@ void CSXGridControlStyleManager::RemoveStyle(CSXGridControlStyle* style) {
   SXGridUpdateScope scope(*this);
   style->RemoveListener(this);
   style->MarkDeleted();
-  if (auto* f = Write<SXGridStyleManagerFields>()) f->styles.erase(f->styles.begin() + index);
+  if (auto* f = Write<SXGridStyleManagerFields>()) f->styles.erase(static_cast<size_t>(index));
 }
 
 bool CSXGridControlStyleManager::HandleNotification(CSXBroadcaster*, CSXNotification*) {
