@@ -25,13 +25,19 @@ void CSXUpdaterBase::EndUpdateLevelCancel() {
 }
 
 void CSXUpdaterBase::Finish() {
+  const CSXAliveWatch self = alive_.Watch();
+  CSXStateUndoManager* undo = undo_;
   busy_ = true;
+  // Closing the command tells the undo listeners, which may end the owner as well.
   if (cancel_) {
-    if (undo_) undo_->CancelCommand();
+    if (undo) undo->CancelCommand();
   } else {
     OnUpdateCommit();
-    if (undo_) undo_->EndCommand();
+    // An owner that went during the commit took its kernel, and maybe the undo manager, along.
+    if (!self.IsAlive()) return;
+    if (undo) undo->EndCommand();
   }
+  if (!self.IsAlive()) return;
   cancel_ = false;
   busy_ = false;
 }
@@ -57,16 +63,30 @@ void CSXGridControlContext::BeginUpdate() {
   active_->BeginUpdateLevel();
 }
 
+void CSXGridControlContext::AfterLevelClosed(CSXUpdaterBase* updater, const CSXAliveWatch& self,
+                                             const CSXAliveWatch& bracket) {
+  if (!self.IsAlive()) return;
+  if (!bracket.IsAlive()) {
+    active_ = nullptr;
+    return;
+  }
+  if (updater->GetUpdateDepth() == 0 && !updater->IsCommitting()) active_ = nullptr;
+}
+
 void CSXGridControlContext::EndUpdate() {
   CSXUpdaterBase* updater = active_ ? active_ : &GetUpdater();
+  const CSXAliveWatch self = alive_.Watch();
+  const CSXAliveWatch bracket = updater->WatchUpdater();
   updater->EndUpdateLevel();
-  if (updater->GetUpdateDepth() == 0 && !updater->IsCommitting()) active_ = nullptr;
+  AfterLevelClosed(updater, self, bracket);
 }
 
 void CSXGridControlContext::EndUpdateCancel() {
   CSXUpdaterBase* updater = active_ ? active_ : &GetUpdater();
+  const CSXAliveWatch self = alive_.Watch();
+  const CSXAliveWatch bracket = updater->WatchUpdater();
   updater->EndUpdateLevelCancel();
-  if (updater->GetUpdateDepth() == 0 && !updater->IsCommitting()) active_ = nullptr;
+  AfterLevelClosed(updater, self, bracket);
 }
 
 bool CSXGridControlContext::GetLayoutFlag(int flag) const {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "framework/core/CSXAlive.h"
 #include "outline/grid/CSXGridControlObject.h"
 
 class CSXStateUndoManager;
@@ -24,6 +25,8 @@ class CSXUpdaterBase {
   void EndUpdateLevelCancel();
 
   int32_t GetUpdateDepth() const { return depth_; }
+  // The commit calls out (layout, drawing, undo listeners), which may end the bracket's owner.
+  CSXAliveWatch WatchUpdater() const { return alive_.Watch(); }
   bool IsCommitting() const { return busy_; }
   bool IsCancelPending() const { return cancel_; }
 
@@ -39,6 +42,7 @@ class CSXUpdaterBase {
  private:
   void Finish();
 
+  CSXAliveToken alive_;
   CSXStateUndoManager* undo_ = nullptr;
   int32_t depth_ = 0;
   bool busy_ = false;
@@ -73,8 +77,13 @@ class CSXGridControlContext : public CSXGridContextBase {
   CSXUpdaterBase& GetUpdater();
   // The store's grid control (the manager of the header-manager kind), or null.
   class CSXGridControlHeaderManager* GetGridControl() const;
+  CSXAliveWatch Watch() const { return alive_.Watch(); }
 
  private:
+  void AfterLevelClosed(CSXUpdaterBase* updater, const CSXAliveWatch& self,
+                        const CSXAliveWatch& bracket);
+
+  CSXAliveToken alive_;
   CSXStateUndoManager* undo_;
   CSXUpdaterBase own_;
   CSXUpdaterBase* active_ = nullptr;  // the bracket opened by the outermost begin

@@ -112,9 +112,11 @@ void CSXGridControlObject::EndUpdate() const {
 
 SXGridUpdateScope::SXGridUpdateScope(const CSXGridControlObject& object)
     : context_(object.GetGridContext()) {
-  if (context_) context_->BeginUpdate();
+  if (!context_) return;
+  watch_ = context_->Watch();
+  context_->BeginUpdate();
 }
 
 SXGridUpdateScope::~SXGridUpdateScope() {
-  if (context_) context_->EndUpdate();
+  if (context_ && watch_.IsAlive()) context_->EndUpdate();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/core/CSXAlive.h"
 #include "framework/kernel/CSXObjectManager.h"
 #include "framework/notify/CSXBroadcaster.h"
 #include "framework/undo/CSXChunkedList.h"
@@ -135,6 +136,7 @@ class SXGridUpdateScope {
 
  private:
   CSXGridControlContext* context_;
+  CSXAliveWatch watch_;  // the context may go with its kernel while the scope is open
 };
 
 // The store's object of a class, cast to T; null when the store holds none or another class.

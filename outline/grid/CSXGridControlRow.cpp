@@ -77,9 +77,13 @@ void CSXGridControlRowContainer::DeleteRow() {
 void CSXGridControlRowContainer::SerializeRowRef(CSXArch& ar, CSXGridObjectManager& store) {
   if (ar.IsStoring()) {
     store.WriteObjectRef(ar, row_);
-  } else {
-    store.ReadObjectRef(ar, row_);
+    return;
   }
+  // The row held so far lets go of this container: it is no longer the one held.
+  if (CSXGridControlRow* old = row_.Get(); old && old->GetContainer() == this) {
+    old->SetContainer(nullptr);
+  }
+  store.ReadObjectRef(ar, row_);
 }
 
 // ---- row ----

@@ -17,14 +17,14 @@ bool CSXGridControlSelectManager::PrepareFocusChange(int32_t, int32_t, int32_t&,
 void CSXGridControlSelectManager::ReportChange() {
   pending_ = true;
   if (hold_) return;
-  OnSelectionChanged();
   pending_ = false;
+  OnSelectionChanged();
 }
 
 void CSXGridControlSelectManager::FlushSelectionChange() {
   if (!pending_) return;
-  OnSelectionChanged();
   pending_ = false;
+  OnSelectionChanged();
 }
 
 void CSXGridControlSelectManager::Normalise(SXGridRange& range) const {
@@ -39,9 +39,11 @@ int32_t CSXGridControlSelectManager::AddRange(const SXGridRange& given) {
   SXGridRange range = given;
   Normalise(range);
   ranges_.push_back(range);
+  const auto index = static_cast<int32_t>(ranges_.size()) - 1;
+  const CSXAliveWatch self = WatchSelection();
   InvalidateRange(range);
-  ReportChange();
-  return static_cast<int32_t>(ranges_.size()) - 1;
+  if (self.IsAlive()) ReportChange();
+  return index;
 }
 
 SXGridRange CSXGridControlSelectManager::ReplaceLastRange(const SXGridRange& given) {
@@ -54,9 +56,11 @@ SXGridRange CSXGridControlSelectManager::ReplaceLastRange(const SXGridRange& giv
     AddRange(range);
     return previous;
   }
+  const CSXAliveWatch self = WatchSelection();
   InvalidateRange(previous);
-  InvalidateRange(range);
-  ranges_.back() = range;
+  if (self.IsAlive()) InvalidateRange(range);
+  if (!self.IsAlive()) return previous;
+  if (!ranges_.empty()) ranges_.back() = range;
   ReportChange();
   return previous;
 }
@@ -84,9 +88,13 @@ bool CSXGridControlSelectManager::SetFocusCell(int32_t row, int32_t column, bool
   GetFocusCell(oldRow, oldColumn);
   const int32_t askedRow = row;
   const int32_t askedColumn = column;
+  const CSXAliveWatch self = WatchSelection();
   if (PrepareFocusChange(oldRow, oldColumn, row, column, clearFirst)) {
+    if (!self.IsAlive()) return false;
     if (clearFirst) ClearSelection();
+    if (!self.IsAlive()) return false;
     const int32_t index = SelectCell(row, column);
+    if (!self.IsAlive()) return false;
     if (index >= 0) {
       focusRow_ = row;
       focusColumn_ = column;
@@ -96,6 +104,7 @@ bool CSXGridControlSelectManager::SetFocusCell(int32_t row, int32_t column, bool
     ReportChange();
     return index >= 0;
   }
+  if (!self.IsAlive()) return false;
   if (askedRow < 0 && askedColumn < 0 && oldRow >= 0 && oldColumn >= 0) ClearSelection();
   return false;
 }
@@ -103,7 +112,9 @@ bool CSXGridControlSelectManager::SetFocusCell(int32_t row, int32_t column, bool
 void CSXGridControlSelectManager::SelectAll() {
   const bool held = hold_;
   hold_ = true;
+  const CSXAliveWatch self = WatchSelection();
   ClearSelection();
+  if (!self.IsAlive()) return;
   allSelected_ = true;
   hold_ = held;
   ReportChange();

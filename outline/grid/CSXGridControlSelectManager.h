@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/core/CSXAlive.h"
+
 struct SXGridRange {
   int32_t firstRow = -1;
   int32_t firstColumn = -1;
@@ -62,8 +64,11 @@ class CSXGridControlSelectManager {
   // Every change ends here: reported at once, or when the hold ends.
   void ReportChange();
   void Normalise(SXGridRange& range) const;
+  // The reports and redraws call out to the grid view's listeners, which may end the grid.
+  CSXAliveWatch WatchSelection() const { return alive_.Watch(); }
 
  private:
+  CSXAliveToken alive_;
   std::vector<SXGridRange> ranges_;
   int32_t focusRow_ = -1;
   int32_t focusColumn_ = -1;

@@ -118,3 +118,27 @@ TEST_F(GridSelect, HidingTheFocusedRowClearsTheFocus) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grid whose selection listener ends the whole kernel while the grid reports.
+class SelfEndingKernel : public ::testing::Test {
+ protected:
+  std::unique_ptr<TestGridKernel> kernel = MakeKernel();
+};
+
+TEST_F(SelfEndingKernel, AReportThatEndsTheGridStopsCleanly) {
+  CTestGridControl* grid = kernel->Grid();
+  grid->onSelectionChanged = [&] { kernel.reset(); };
+  grid->SetFocusCell(1, 1, true);
+  EXPECT_EQ(kernel, nullptr);
+}
+
+TEST_F(SelfEndingKernel, ACommitThatEndsTheGridStopsCleanly) {
+  CTestGridControl* grid = kernel->Grid();
+  grid->onCommit = [&] { kernel.reset(); };
+  grid->AddColumn(10, u"a");
+  EXPECT_EQ(kernel, nullptr);
+}
+
+}  // namespace

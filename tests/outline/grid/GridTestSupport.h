@@ -4,6 +4,7 @@
 // what the view would lay out and draw.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,7 +46,12 @@ class CTestGridControl : public CSXGridControlHeaderManager,
   bool PrepareFocusChange(int32_t, int32_t, int32_t& row, int32_t& column, bool) override {
     return IsValidCell(row, column);
   }
-  void OnSelectionChanged() override { ++selectionReports; }
+  void OnSelectionChanged() override {
+    ++selectionReports;
+    if (onSelectionChanged) onSelectionChanged();
+  }
+  std::function<void()> onSelectionChanged;
+  std::function<void()> onCommit;
   void OnSelectionRedrawn() override {}
 
   int32_t validRows = 10;
@@ -58,7 +64,10 @@ class CTestGridControl : public CSXGridControlHeaderManager,
   std::vector<std::pair<int32_t, int32_t>> invalidatedCells;
 
  protected:
-  void OnUpdateCommit() override { ++commits; }
+  void OnUpdateCommit() override {
+    ++commits;
+    if (onCommit) onCommit();
+  }
 };
 
 // The framework kernel over the test grid control.
