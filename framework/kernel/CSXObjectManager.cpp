@@ -235,11 +235,9 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     Object* object = nullptr;
     if (it != loadIds_.end() && it->first == ref.id_) object = FindObject(it->second);
     if (object && p.accepts(object)) {
-      ref.object_ = object;
-      ref.id_ = object->GetID();
+      ref.Bind(object, object->GetID());
     } else {
-      ref.object_ = nullptr;
-      ref.id_ = -1;
+      ref.Bind(nullptr, -1);
     }
   }
   pending_.clear();
