@@ -244,7 +244,8 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
   // Every object takes at least its class id and its id.
   if (ar.HasError() || count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 8)) return false;
   storedVersion_ = version;
-  std::unordered_set<Object*> read;
+  // Only a single-instance object can come back from CreateObject a second time.
+  std::vector<Object*> singles;
   for (int32_t i = 0; i < count; ++i) {
     TClassID classId = Traits::kNone;
     ReadClassID(ar, classId);
@@ -254,7 +255,10 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
     Object* object = CreateObject(classId);
     if (!object) return false;
     // A single-instance object named twice would read over references still pending.
-    if (!read.insert(object).second) return false;
+    if (singleInstance_.count(classId)) {
+      if (std::find(singles.begin(), singles.end(), object) != singles.end()) return false;
+      singles.push_back(object);
+    }
     SerializeObject(*object, ar);
     if (ar.HasError()) return false;
     if (newIds) newIds->push_back(object->GetID());
