@@ -49,6 +49,28 @@ void BM_ServiceSetTextAndMeasure(benchmark::State& state) {
 }
 BENCHMARK(BM_ServiceSetTextAndMeasure)->Arg(1)->Arg(20);
 
+// One paragraph of many short format runs ("\b x \b0 y" over and over), read into the text
+// engine and laid out: the cost grows with the number of runs, not with its square.
+void BM_ReadAndMeasureManyRuns(benchmark::State& state) {
+  const auto runs = static_cast<size_t>(state.range(0));
+  std::u16string rtf = u"{\\rtf1 ";
+  rtf.reserve(runs * 12 + 16);
+  for (size_t i = 0; i < runs; ++i) rtf += u"\\b x \\b0 y";
+  rtf += u"}";
+  CSXRichTextService service;
+  double w = 0, h = 0;
+  for (auto _ : state) {
+    service.Measure(w, h, rtf, 227);
+    benchmark::DoNotOptimize(h);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * runs));
+}
+BENCHMARK(BM_ReadAndMeasureManyRuns)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

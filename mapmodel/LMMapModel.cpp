@@ -7,9 +7,13 @@
 #include "mapmodel/relation/CLMRelation.h"
 #include "planning/core/LPPlanningManagers.h"
 #include "planning/project/CLPProjectManager.h"
+#include "planning/schedule/LPSchedulingManagers.h"
 
 void LMRegisterMapModelManagers() {
   LPRegisterPlanningManagers();
+  // Links, resources and assignments are part of every map kernel; without them the placement
+  // and link checks would silently pass.
+  LPRegisterSchedulingManagers();
   RegisterKernelManagerCreator(ll_LMEventManager, &CLMEventManager::Create);
   RegisterKernelManagerCreator(ll_LMBranchManager, &CLMBranchManager::Create);
   RegisterKernelManagerCreator(ll_LMRelationManager, &CLMRelationManager::Create);

@@ -9,7 +9,8 @@
 class ISXUndoManager;
 class CLPProject;
 
-// Call once at start-up (repeated calls do nothing); also makes the planning managers known.
+// Call once at start-up (repeated calls do nothing); also makes the planning managers known,
+// the link, resource and assignment managers included.
 void LMRegisterMapModelManagers();
 
 // The kernel of a map document: the planning and mind-map managers and the default properties,

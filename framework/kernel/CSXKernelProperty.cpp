@@ -1,5 +1,6 @@
 #include "framework/kernel/CSXKernelProperty.h"
 
+#include <cmath>
 #include <algorithm>
 #include <array>
 
@@ -122,6 +123,8 @@ void CSXKernelProperty::SetString(int32_t id, const SXString& value) {
 }
 
 void CSXKernelProperty::SetDouble(int32_t id, double value) {
+  // Dates and counts of the model: a value that is not a real number never enters.
+  if (!std::isfinite(value)) return;
   const CSXVariant* old = GetProperty(id);
   if (HoldsNumber(old) && old->GetDouble() == value) return;
   CSXVariant v;
@@ -184,6 +187,12 @@ void CSXKernelProperty::Serialize(CSXArch& ar) {
     ar.ReadLong(id);
     CSXVariant value;
     if (!value.Serialize(ar) || ar.HasError()) {
+      ar.SetError();
+      return;
+    }
+    const SXVariantType type = value.GetType();
+    if ((type == kSXVariantDouble || type == kSXVariantFloat) &&
+        !std::isfinite(value.GetDouble())) {
       ar.SetError();
       return;
     }

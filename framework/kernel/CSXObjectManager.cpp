@@ -243,14 +243,20 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
   ar.ReadLong(count);
   // Every object takes at least its class id and its id.
   if (ar.HasError() || count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 8)) return false;
+  // A set's records are always whole: one of another version would be read wrongly.
+  if (pasting_ && version != kCurrentVersion) return false;
   storedVersion_ = version;
+  const int32_t firstNewId = nextId_;
   // Only a single-instance object can come back from CreateObject a second time.
   std::vector<Object*> singles;
+  std::vector<int32_t> storedIds;
   for (int32_t i = 0; i < count; ++i) {
     TClassID classId = Traits::kNone;
     ReadClassID(ar, classId);
     if (ar.HasError()) return false;
     if (decoder_) classId = decoder_->Decode(classId, version);
+    // A pasted set owns nothing of the target: it would read over a manager's own record.
+    if (pasting_ && singleInstance_.count(classId)) return false;
     // Records carry no length: an object that cannot be made leaves no way to find the next.
     Object* object = CreateObject(classId);
     if (!object) return false;
@@ -259,11 +265,15 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
       if (std::find(singles.begin(), singles.end(), object) != singles.end()) return false;
       singles.push_back(object);
     }
+    if (pasting_ && object->GetID() < firstNewId) return false;
     SerializeObject(*object, ar);
     if (ar.HasError()) return false;
+    if (!loadIds_.empty()) storedIds.push_back(loadIds_.back().first);
     if (newIds) newIds->push_back(object->GetID());
   }
-  return true;
+  // Two objects under one stored id would make every reference to it ambiguous.
+  std::sort(storedIds.begin(), storedIds.end());
+  return std::adjacent_find(storedIds.begin(), storedIds.end()) == storedIds.end();
 }
 
 template <class TClassID>
@@ -278,6 +288,15 @@ bool CSXObjectManagerT<TClassID>::Serialize(CSXArch& ar) {
     });
     return !ar.HasError();
   }
+  if (!LoadKeepingBracket(ar)) return false;
+  CommitLoad();
+  return true;
+}
+
+template <class TClassID>
+bool CSXObjectManagerT<TClassID>::LoadKeepingBracket(CSXArch& ar) {
+  if (openLoad_) return false;
+  versionBeforeLoad_ = storedVersion_;
   ISXObjectResolver* previous = ar.GetObjectResolver();
   ar.SetObjectResolver(this);
   BeginLoad();
@@ -287,20 +306,40 @@ bool CSXObjectManagerT<TClassID>::Serialize(CSXArch& ar) {
     ar.SetError();
     pending_.clear();
     collecting_ = false;
-    loading_ = false;
     ClearLoadIdMap();
-    // Cancelling the bracket reverts what was read and destroys the objects made for it.
-    if (context_) context_->CancelChange();
+    openLoad_ = true;
+    AbortLoad();
     return false;
   }
   ResolveLoadedIds();
-  EndLoad();
+  for (const auto& entry : managers_) {
+    if (entry.second) entry.second->OnEndLoad();
+  }
+  loading_ = false;
+  openLoad_ = true;
   return true;
 }
 
 template <class TClassID>
+void CSXObjectManagerT<TClassID>::CommitLoad() {
+  if (!openLoad_) return;
+  openLoad_ = false;
+  if (context_) context_->EndChange();
+}
+
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::AbortLoad() {
+  if (!openLoad_) return;
+  openLoad_ = false;
+  loading_ = false;
+  storedVersion_ = versionBeforeLoad_;
+  // Cancelling the bracket reverts what was read and destroys the objects made for it.
+  if (context_) context_->CancelChange();
+}
+
+template <class TClassID>
 bool CSXObjectManagerT<TClassID>::WriteObjectSet(CSXArch& ar, std::vector<int32_t> ids) {
-  ar.WriteLong(writeVersion_);
+  ar.WriteLong(kCurrentVersion);
   SXDependentObjectsT<TClassID> record{ids, *this};
   for (const auto& entry : managers_) {
     if (entry.second) entry.second->AddDependentObjects(record);
@@ -309,7 +348,9 @@ bool CSXObjectManagerT<TClassID>::WriteObjectSet(CSXArch& ar, std::vector<int32_
   std::unordered_set<Object*> seen;
   for (int32_t id : ids) {
     Object* o = FindObject(id);
-    if (o && o->IsAlive() && seen.insert(o).second) objects.push_back(o);
+    // A single-instance object belongs to the kernel, not to what is copied.
+    if (!o || !o->IsAlive() || singleInstance_.count(o->GetClassID())) continue;
+    if (seen.insert(o).second) objects.push_back(o);
   }
   ar.WriteLong(static_cast<int32_t>(objects.size()));
   for (Object* o : objects) {
@@ -320,23 +361,40 @@ bool CSXObjectManagerT<TClassID>::WriteObjectSet(CSXArch& ar, std::vector<int32_
 }
 
 template <class TClassID>
+bool CSXObjectManagerT<TClassID>::ReadSet(CSXArch& ar, const SXParameterMap& parameters,
+                                          std::vector<int32_t>& newIds) {
+  if (!ReadObjects(ar, &newIds) || ar.HasError()) return false;
+  ResolveLoadedIds();
+  for (const auto& entry : managers_) {
+    if (entry.second && !entry.second->CheckObjectsRead(newIds, parameters)) return false;
+  }
+  return true;
+}
+
+template <class TClassID>
 bool CSXObjectManagerT<TClassID>::ReadObjectSet(CSXArch& ar, SXParameterMap parameters,
                                                 SXParameterMap& idMap) {
+  idMap.clear();
+  if (loading_ || openLoad_ || pasting_) return false;
+  // The set's version only steers how its own records are read: the document keeps its own,
+  // and no old-file rebuild runs over the target's objects.
+  const int32_t documentVersion = storedVersion_;
   pending_.clear();
   ClearLoadIdMap();
   collecting_ = true;
+  pasting_ = true;
   std::vector<int32_t> newIds;
-  const bool ok = ReadObjects(ar, &newIds) && !ar.HasError();
+  const bool ok = ReadSet(ar, parameters, newIds);
   if (!ok) {
     // The caller cancels its bracket, which destroys the objects made so far.
     ar.SetError();
     pending_.clear();
     collecting_ = false;
     ClearLoadIdMap();
+    pasting_ = false;
+    storedVersion_ = documentVersion;
     return false;
   }
-  ResolveLoadedIds();
-  idMap.clear();
   for (const auto& [stored, now] : loadIds_) idMap[stored] = now;
   ClearLoadIdMap();
   for (const auto& entry : managers_) {
@@ -345,6 +403,8 @@ bool CSXObjectManagerT<TClassID>::ReadObjectSet(CSXArch& ar, SXParameterMap para
   for (const auto& entry : managers_) {
     if (entry.second) entry.second->OnEndLoad();
   }
+  pasting_ = false;
+  storedVersion_ = documentVersion;
   return true;
 }
 

@@ -140,6 +140,13 @@ class CSXManagerT {
   virtual void OnBeginLoad() {}
   virtual void OnEndLoad() {}
   virtual void AddDependentObjects(SXDependentObjectsT<TClassID>& record) { (void)record; }
+  // Asked before OnObjectsRead whether the objects of a pasted set make sense together and
+  // with the paste's parameters; one false answer refuses the whole set.
+  virtual bool CheckObjectsRead(const std::vector<int32_t>& ids, const SXParameterMap& parameters) {
+    (void)ids;
+    (void)parameters;
+    return true;
+  }
   virtual void OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) {
     (void)ids;
     (void)parameters;
@@ -227,6 +234,8 @@ class CSXObjectManagerT : public ISXObjectResolver {
   using ManagerMap = std::map<TClassID, Manager*, typename Traits::Less>;
   using RefBase = CSXObjectRefBaseT<TClassID>;
   static constexpr int32_t kDefaultWriteVersion = 1;
+  // The version of the records this program writes; copied sets always carry it.
+  static constexpr int32_t kCurrentVersion = 11;
 
   CSXObjectManagerT() = default;
   CSXObjectManagerT(const CSXObjectManagerT&) = delete;
@@ -246,6 +255,10 @@ class CSXObjectManagerT : public ISXObjectResolver {
   Manager* GetManager(TClassID classId);
   const ManagerMap& GetManagers() const { return managers_; }
   bool HasCreator(TClassID classId) const { return creators_.count(classId) != 0; }
+  // Classes of which a kernel holds exactly one object (every manager, and objects such as
+  // the standard calendar that their manager names): they are never copied nor pasted.
+  void AddSingleInstanceClass(TClassID classId) { singleInstance_.insert(classId); }
+  bool IsSingleInstanceClass(TClassID classId) const { return singleInstance_.count(classId) != 0; }
 
   Object* CreateObject(TClassID classId);
   Object* FindObject(int32_t id, bool translate = false) const;
@@ -290,6 +303,13 @@ class CSXObjectManagerT : public ISXObjectResolver {
   // The whole store: false when the data is malformed or names a class without creator; a
   // failed load cancels its bracket, which reverts what was read.
   bool Serialize(CSXArch& ar);
+  // Loads the whole store but leaves the load's bracket open, so that a failure later in the
+  // same file can still take the load back: CommitLoad closes the bracket, AbortLoad cancels it
+  // and restores the stored version. A false answer has already cancelled.
+  bool LoadKeepingBracket(CSXArch& ar);
+  void CommitLoad();
+  void AbortLoad();
+  bool HasOpenLoad() const { return openLoad_; }
   void ClearLoadIdMap();
   const std::vector<std::pair<int32_t, int32_t>>& GetLoadIdMap() const;
   bool IsLoading() const { return loading_; }
@@ -300,8 +320,12 @@ class CSXObjectManagerT : public ISXObjectResolver {
 
   // Copy and paste of object sets.
   bool WriteObjectSet(CSXArch& ar, std::vector<int32_t> ids);
-  // On failure the objects made so far stay: the caller cancels its bracket.
+  // Reads a set into the open bracket of the caller. A set is refused (false) when it is
+  // malformed, carries another version, names a single-instance class or an id twice, or a
+  // manager's CheckObjectsRead refuses it; the objects made so far stay until the caller
+  // cancels its bracket, which it must do on false. The kernel's stored version is kept.
   bool ReadObjectSet(CSXArch& ar, SXParameterMap parameters, SXParameterMap& idMap);
+  bool IsPasting() const { return pasting_; }
 
  private:
   friend class CSXObjectT<TClassID>;
@@ -311,6 +335,7 @@ class CSXObjectManagerT : public ISXObjectResolver {
   };
   void RemoveObject(Object* object);
   bool ReadObjects(CSXArch& ar, std::vector<int32_t>* newIds);
+  bool ReadSet(CSXArch& ar, const SXParameterMap& parameters, std::vector<int32_t>& newIds);
   int32_t TranslateLoadedId(int32_t storedId) const;
   void SortLoadIdMap() const;
 
@@ -327,7 +352,10 @@ class CSXObjectManagerT : public ISXObjectResolver {
   int32_t nextId_ = 0;
   bool collecting_ = false;
   bool loading_ = false;
+  bool openLoad_ = false;
+  bool pasting_ = false;
   int32_t storedVersion_ = -1;
+  int32_t versionBeforeLoad_ = -1;
   int32_t writeVersion_ = kDefaultWriteVersion;
   std::unique_ptr<CSXClassIDDecoderT<TClassID>> decoder_;
 };

@@ -45,31 +45,37 @@ bool CSXSerializationManager::Serialize(CSXArch& ar) {
       ar.WriteLong(item->GetId());
       if (!item->Serialize(ar) || ar.HasError()) return false;
     }
-  } else {
-    int32_t tag = 0;
-    ar.ReadInt(tag);
-    if (ar.HasError() || !AcceptsId(tag)) return false;
-    int32_t version = 0;
-    ar.ReadLong(version);
-    if (ar.HasError()) return false;
-    loadedVersion_ = version;
-    if (version > GetVersion()) return false;
-    int32_t count = 0;
-    ar.ReadLong(count);
-    if (ar.HasError()) return false;
-    if (count > 0 && !ar.CheckCount(static_cast<uint64_t>(count), 4)) return false;
-    std::set<int32_t> read;
-    for (int32_t i = 0; i < count; ++i) {
-      int32_t id = 0;
-      ar.ReadLong(id);
-      if (ar.HasError()) return false;
-      ISXSerializationItem* item = FindItem(id);
-      // Payloads carry no length: an unknown item cannot be skipped, and an item read twice
-      // would read over what the first pass bound.
-      if (!item || !read.insert(id).second) return false;
-      if (!item->Serialize(ar) || ar.HasError()) return false;
-    }
+  } else if (!Load(ar)) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it) (*it)->Abort(ar);
+    return false;
   }
   for (auto it = items.rbegin(); it != items.rend(); ++it) (*it)->Finish(ar);
+  return true;
+}
+
+bool CSXSerializationManager::Load(CSXArch& ar) {
+  int32_t tag = 0;
+  ar.ReadInt(tag);
+  if (ar.HasError() || !AcceptsId(tag)) return false;
+  int32_t version = 0;
+  ar.ReadLong(version);
+  if (ar.HasError()) return false;
+  loadedVersion_ = version;
+  if (version > GetVersion()) return false;
+  int32_t count = 0;
+  ar.ReadLong(count);
+  if (ar.HasError()) return false;
+  if (count > 0 && !ar.CheckCount(static_cast<uint64_t>(count), 4)) return false;
+  std::set<int32_t> read;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t id = 0;
+    ar.ReadLong(id);
+    if (ar.HasError()) return false;
+    ISXSerializationItem* item = FindItem(id);
+    // Payloads carry no length: an unknown item cannot be skipped, and an item read twice
+    // would read over what the first pass bound.
+    if (!item || !read.insert(id).second) return false;
+    if (!item->Serialize(ar) || ar.HasError()) return false;
+  }
   return true;
 }

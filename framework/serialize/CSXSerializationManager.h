@@ -20,7 +20,10 @@ class ISXSerializationItem {
   // Writes or reads the payload by the archive's direction; false when the data is malformed.
   virtual bool Serialize(CSXArch& ar) = 0;
   virtual void Prepare(CSXArch& ar) { (void)ar; }
+  // After the whole container was read or written.
   virtual void Finish(CSXArch& ar) { (void)ar; }
+  // After a load failed anywhere, also in a later item: takes back what the item read.
+  virtual void Abort(CSXArch& ar) { (void)ar; }
   virtual int32_t GetId() const = 0;
   CSXSerializationManager* GetOwner() const { return owner_; }
 
@@ -56,10 +59,13 @@ class CSXSerializationManager {
   ISXSerializationItem* FindItem(int32_t id) const;
   const std::vector<ISXSerializationItem*>& GetItems() const { return items_; }
 
-  // The whole container, storing or loading by the archive's direction; true on success.
+  // The whole container, storing or loading by the archive's direction; true on success. A
+  // failed load tells every item (Abort), so that nothing of it stays.
   bool Serialize(CSXArch& ar);
 
  private:
+  bool Load(CSXArch& ar);
+
   std::vector<ISXSerializationItem*> items_;  // not owned
   int32_t loadedVersion_ = -1;
   int32_t version_ = kDefaultVersion;

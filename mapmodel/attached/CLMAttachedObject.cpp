@@ -1,5 +1,7 @@
 #include "mapmodel/attached/CLMAttachedObject.h"
 
+#include <cmath>
+
 #include "framework/kernel/CSXKernel.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/events/CLMEventManager.h"
@@ -30,6 +32,7 @@ void CLMAttachedObject::Serialize(CSXArch& ar) {
     ar.ReadDouble(f->width);
     ar.ReadDouble(f->height);
     om->ReadObjectRef(ar, f->branch);
+    if (!std::isfinite(f->width) || !std::isfinite(f->height)) ar.SetError();
   }
 }
 

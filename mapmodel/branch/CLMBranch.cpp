@@ -1,5 +1,6 @@
 #include "mapmodel/branch/CLMBranch.h"
 
+#include <cmath>
 #include <algorithm>
 #include <string>
 
@@ -114,6 +115,10 @@ void CLMBranch::Serialize(CSXArch& ar) {
   ar.ReadLong(f->ordering);
   ar.ReadBool(f->unnumbered);
   ar.ReadWString(f->number);
+  for (double v : {f->width, f->height, f->second1, f->second2, f->extraReal, f->distanceFromParent,
+                   f->distanceBetweenSiblings}) {
+    if (!std::isfinite(v)) ar.SetError();
+  }
 }
 
 CLPTask* CLMBranch::GetTaskObject() const {
@@ -182,6 +187,7 @@ bool Assign(T& field, const T& value) {
 }  // namespace
 
 void CLMBranch::SetExtraReal(double value) {
+  if (!std::isfinite(value)) return;
   if (CLMBranchManager* m = Manager()) {
     m->UpdateBranch(this, [&](SLMBranchFields& f) { return Assign(f.extraReal, value); });
   }
@@ -204,6 +210,7 @@ int32_t CLMBranch::GetExtraInteger() const {
 }
 
 void CLMBranch::SetDistanceFromParent(double value) {
+  if (!std::isfinite(value)) return;
   if (CLMBranchManager* m = Manager()) {
     m->UpdateBranch(this, [&](SLMBranchFields& f) { return Assign(f.distanceFromParent, value); });
   }
@@ -215,6 +222,7 @@ double CLMBranch::GetDistanceFromParent() const {
 }
 
 void CLMBranch::SetDistanceBetweenSiblings(double value) {
+  if (!std::isfinite(value)) return;
   if (CLMBranchManager* m = Manager()) {
     m->UpdateBranch(this,
                     [&](SLMBranchFields& f) { return Assign(f.distanceBetweenSiblings, value); });
@@ -305,6 +313,7 @@ int32_t CLMBranch::GetPictureId() const {
 }
 
 void CLMBranch::SetSecondPair(double first, double second) {
+  if (!std::isfinite(first) || !std::isfinite(second)) return;
   if (CLMBranchManager* m = Manager()) {
     m->UpdateBranch(this, [&](SLMBranchFields& f) {
       if (f.second1 == first && f.second2 == second) return false;

@@ -1,6 +1,7 @@
 // The layout operations of the branch manager: sorting children, arranging a whole map,
 // moving single topics with their sub-trees, pushing siblings apart and placing new topics.
 
+#include <cmath>
 #include <algorithm>
 #include <map>
 
@@ -204,7 +205,7 @@ void CLMBranchManager::ApplyLayout(CLMBranchPos*, const std::vector<CLMBranchPos
 }
 
 void CLMBranchManager::MoveBy(CLMBranchPos* pos, double dx, double dy, bool silent) {
-  if (!pos) return;
+  if (!pos || !std::isfinite(dx) || !std::isfinite(dy)) return;
   CLMEventManager* ev = Events();
   PreOrder(pos, [&](CLMBranchPos* p) {
     SLMBranchPosFields* f = p->Fields();
@@ -216,14 +217,14 @@ void CLMBranchManager::MoveBy(CLMBranchPos* pos, double dx, double dy, bool sile
 }
 
 void CLMBranchManager::MoveSubtreeTo(CLMBranchPos* pos, double x, double y, bool noArrange) {
-  if (!pos) return;
+  if (!pos || !std::isfinite(x) || !std::isfinite(y)) return;
   const SLMPoint old = pos->GetPosition();
   MoveBy(pos, x - old.x, y - old.y, false);
   if (!noArrange) ReorderAfterMove(pos);
 }
 
 void CLMBranchManager::SetPositionOnly(CLMBranchPos* pos, double x, double y) {
-  if (!pos || !pos->Fields()) return;
+  if (!pos || !pos->Fields() || !std::isfinite(x) || !std::isfinite(y)) return;
   LPChange bracket(*this);
   SLMBranchPosFields* f = pos->Fields();
   if (CLMEventManager* ev = Events()) ev->RaiseBranchPosUpdatePos(pos, f->x, f->y);
@@ -233,6 +234,7 @@ void CLMBranchManager::SetPositionOnly(CLMBranchPos* pos, double x, double y) {
 
 void CLMBranchManager::MoveList(const std::vector<CLMBranchPos*>& list, double dx, double dy,
                                 bool skipFirst, bool skipLast, bool placedOnly) {
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return;
   LPChange bracket(*this);
   const size_t first = skipFirst ? 1 : 0;
   const size_t end = skipLast && !list.empty() ? list.size() - 1 : list.size();
@@ -318,6 +320,7 @@ void CLMBranchManager::ReorderAfterMove(CLMBranchPos* pos) {
 void CLMBranchManager::SetPosition(CLMBranchPos* pos, double x, double y, bool resolve, bool mark,
                                    bool noArrange, CLMBranchPos* reference, CLMBranchPos* parent,
                                    bool sideByCentral) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
   const SLMBranchPosFields* cf = pos ? pos->Fields() : nullptr;
   if (!cf || (cf->x == x && cf->y == y)) return;
   if (quickMove_ && pos->GetLevel() <= 0 && !resolve && !mark && !noArrange &&

@@ -1,6 +1,8 @@
 #include "mapmodel/branch/CLMBranchManager.h"
 
+#include <cmath>
 #include <algorithm>
+#include <set>
 
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelProperty.h"
@@ -206,6 +208,29 @@ void CLMBranchManager::AddDependentObjects(SXDependentObjects& record) {
   }
 }
 
+bool CLMBranchManager::CheckObjectsRead(const std::vector<int32_t>& ids,
+                                        const SXParameterMap& parameters) {
+  (void)parameters;
+  CSXObjectManager* om = GetObjectManager();
+  if (!om) return false;
+  std::set<const CSXObject*> inSet;
+  for (int32_t id : ids) inSet.insert(om->FindObject(id));
+  std::set<const CSXObject*> owners;
+  for (int32_t id : ids) {
+    CSXObject* o = om->FindObject(id);
+    const CSXObject* owner = nullptr;
+    if (auto* branch = dynamic_cast<CLMBranch*>(o)) {
+      owner = branch->GetTaskObject();
+    } else if (auto* pos = dynamic_cast<CLMBranchPos*>(o)) {
+      owner = pos->GetItem();
+    } else {
+      continue;
+    }
+    if (!owner || !inSet.count(owner) || !owners.insert(owner).second) return false;
+  }
+  return true;
+}
+
 void CLMBranchManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) {
   CSXObjectManager* om = GetObjectManager();
   CLMEventManager* ev = Events();
@@ -351,7 +376,8 @@ void CLMBranchManager::UpdateBranch(CLMBranch* branch,
 
 void CLMBranchManager::SetSize(CLMBranch* branch, double width, double height) {
   const SLMBranchFields* current = branch ? branch->Fields() : nullptr;
-  if (!current || (current->width == width && current->height == height)) return;
+  if (!current || !std::isfinite(width) || !std::isfinite(height)) return;
+  if (current->width == width && current->height == height) return;
   LPChange bracket(*this);
   SLMBranchFields* f = branch->Fields();
   if (CLMEventManager* ev = Events()) ev->RaiseBranchUpdateSize(branch, f->width, f->height);
@@ -498,6 +524,7 @@ bool CLMBranchManager::DeleteBranch(ILMBranchPos* topic) {
 
 ILMBranchPos* CLMBranchManager::AddBranchPos(ILMBranchPos* parent, double x, double y,
                                              bool autoPlace, ILMBranchPos* after) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return nullptr;
   auto* pp = dynamic_cast<CLMBranchPos*>(parent);
   CLPTreeItem* parentItem = pp ? pp->GetItem() : nullptr;
   if (!parentItem) return nullptr;

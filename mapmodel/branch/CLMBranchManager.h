@@ -90,6 +90,8 @@ class CLMBranchManager : public ILMBranchManager,
   void GetCreators(SXCreatorMap& creators) override;
   void OnEndLoad() override;
   void AddDependentObjects(SXDependentObjects& record) override;
+  // Pasted branches and positions belong to tasks and tree items of the set, one each.
+  bool CheckObjectsRead(const std::vector<int32_t>& ids, const SXParameterMap& parameters) override;
   void OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) override;
 
   // ILMBranchManager.

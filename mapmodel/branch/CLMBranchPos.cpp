@@ -1,5 +1,7 @@
 #include "mapmodel/branch/CLMBranchPos.h"
 
+#include <cmath>
+
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItem.h"
@@ -40,6 +42,7 @@ void CLMBranchPos::Serialize(CSXArch& ar) {
   ar.ReadBool(f->mark);
   ar.ReadBool(f->subBranchesVisible);
   ar.ReadBool(f->visible);
+  if (!std::isfinite(f->x) || !std::isfinite(f->y)) ar.SetError();
 }
 
 CLPTreeItem* CLMBranchPos::GetItem() const {

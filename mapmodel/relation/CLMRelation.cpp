@@ -1,5 +1,6 @@
 #include "mapmodel/relation/CLMRelation.h"
 
+#include <cmath>
 #include <algorithm>
 
 #include "framework/kernel/CSXKernel.h"
@@ -166,6 +167,7 @@ void CLMRelationPos::Serialize(CSXArch& ar) {
   for (SLMPoint* p : pairs) {
     ar.ReadDouble(p->x);
     ar.ReadDouble(p->y);
+    if (!std::isfinite(p->x) || !std::isfinite(p->y)) ar.SetError();
   }
   om->ReadObjectRef(ar, f->relation);
   om->ReadObjectRef(ar, f->page);
@@ -198,6 +200,7 @@ SLMPoint CLMRelationPos::GetPair(Pair which) const {
 }
 
 bool CLMRelationPos::SetPair(Pair which, double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
   const SLMPoint before = GetPair(which);
   CSXContext* context = GetContext();
   if (!Fields() || !context || (before.x == x && before.y == y)) return false;
@@ -305,6 +308,18 @@ void CLMRelationManager::Serialize(CSXArch& ar) {
   } else if (ReadIndex(*om, ar, f->byBranch)) {
     ReadIndex(*om, ar, f->byRelation);
   }
+}
+
+bool CLMRelationManager::CheckObjectsRead(const std::vector<int32_t>& ids,
+                                          const SXParameterMap& parameters) {
+  (void)parameters;
+  CSXObjectManager* om = GetObjectManager();
+  if (!om) return false;
+  for (int32_t id : ids) {
+    CSXObject* o = om->FindObject(id);
+    if (dynamic_cast<CLMRelation*>(o) || dynamic_cast<CLMRelationPos*>(o)) return false;
+  }
+  return true;
 }
 
 void CLMRelationManager::OnEndLoad() {

@@ -172,6 +172,8 @@ class CLMRelationManager : public ILMRelationManager,
   }
   void GetCreators(SXCreatorMap& creators) override;
   void OnEndLoad() override;
+  // Relations are never part of a pasted set: the paste adds them itself.
+  bool CheckObjectsRead(const std::vector<int32_t>& ids, const SXParameterMap& parameters) override;
 
   ILMRelation* FindRelation(ILMBranch* first, ILMBranch* second) const override;
   ILMRelation* AddRelation(ILMBranch* first, ILMBranch* second) override;

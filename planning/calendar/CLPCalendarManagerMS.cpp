@@ -47,6 +47,7 @@ void CLPCalendarManagerMS::GetCreators(SXCreatorMap& creators) {
 }
 
 void CLPCalendarManagerMS::OnRegistered() {
+  if (CSXObjectManager* om = GetObjectManager()) om->AddSingleInstanceClass(ll_LPWPCalendarMS);
   CreateStandardCalendar();
 }
 

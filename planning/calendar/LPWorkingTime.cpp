@@ -16,11 +16,11 @@ void Collect(LPIntervalCollector* collector, double from, double to) {
 // Longest duration a walk can need inside the date range.
 constexpr double kMaxWalk = kLPLastDay + 1.0 - kLPFirstDay;
 
-bool IsWalkableDuration(double duration) {
+}  // namespace
+
+bool LPIsWalkableDuration(double duration) {
   return std::isfinite(duration) && std::fabs(duration) <= kMaxWalk;
 }
-
-}  // namespace
 
 double LPDayOf(double date) {
   return std::trunc(date);
@@ -42,7 +42,7 @@ bool LPAddWorkingTime(const ILPCalendarMSGetData& cal, double start, double dura
   end = start;
   if (duration == 0) return true;
   if (!cal.HasWorkingTime()) return false;
-  if (!LPIsWalkableDate(start) || !IsWalkableDuration(duration)) return false;
+  if (!LPIsWalkableDate(start) || !LPIsWalkableDuration(duration)) return false;
   for (double d = LPDayOf(start); duration > kLPWorkEpsilon; d += 1.0) {
     if (d > kLPLastDay) {
       end = start;
@@ -70,7 +70,7 @@ bool LPSubtractWorkingTime(const ILPCalendarMSGetData& cal, double end, double d
   start = end;
   if (duration == 0) return true;
   if (!cal.HasWorkingTime()) return false;
-  if (!LPIsWalkableDate(end) || !IsWalkableDuration(duration)) return false;
+  if (!LPIsWalkableDate(end) || !LPIsWalkableDuration(duration)) return false;
   for (double d = LPDayOf(end); duration > kLPWorkEpsilon; d -= 1.0) {
     if (d < kLPFirstDay) {
       start = end;

@@ -32,6 +32,8 @@ int LPWeekDay(double date);
 // The day number of a date: truncated toward zero.
 double LPDayOf(double date);
 bool LPIsWalkableDate(double date);
+// Finite and no longer than the whole range of walkable dates.
+bool LPIsWalkableDuration(double duration);
 
 bool LPAddWorkingTime(const ILPCalendarMSGetData& cal, double start, double duration, double& end,
                       LPIntervalCollector* collector = nullptr);

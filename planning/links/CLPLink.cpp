@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "planning/calendar/LPWorkingTime.h"
 #include "planning/core/LPKernel.h"
 #include "planning/links/CLPLinkManager.h"
 #include "planning/task/CLPTask.h"
@@ -42,7 +43,7 @@ void CLPLink::Serialize(CSXArch& ar) {
   ar.ReadDouble(f->lag);
   if (LPStoredVersion(*this) >= 3) ar.ReadLong(f->lagUnit);
   ar.ReadLong(f->type);
-  if (!std::isfinite(f->lag)) ar.SetError();
+  if (!LPIsWalkableDuration(f->lag)) ar.SetError();
 }
 
 void CLPLink::Attach() {

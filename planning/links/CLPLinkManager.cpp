@@ -1,8 +1,10 @@
 #include "planning/links/CLPLinkManager.h"
 
 #include <cmath>
+#include <set>
 
 #include "planning/calendar/CLPCalendarManagerMS.h"
+#include "planning/calendar/LPWorkingTime.h"
 #include "planning/core/LPKernel.h"
 #include "planning/events/CLPEventManager.h"
 #include "planning/links/CLPDependencyManager.h"
@@ -103,8 +105,28 @@ void CLPLinkManager::GetCreators(SXCreatorMap& creators) {
 
 void CLPLinkManager::OnRegistered() {
   if (CSXObjectManager* om = GetObjectManager()) {
+    om->AddSingleInstanceClass(ll_LPLinkCycleCheckerEx);
     checker_ = dynamic_cast<CLPLinkCycleCheckerEx*>(om->CreateObject(ll_LPLinkCycleCheckerEx));
   }
+}
+
+bool CLPLinkManager::CheckObjectsRead(const std::vector<int32_t>& ids,
+                                      const SXParameterMap& parameters) {
+  (void)parameters;
+  CSXObjectManager* om = GetObjectManager();
+  if (!om) return false;
+  std::set<const ILPTask*> tasks;
+  for (int32_t id : ids) {
+    if (auto* task = dynamic_cast<ILPTask*>(om->FindObject(id))) tasks.insert(task);
+  }
+  for (int32_t id : ids) {
+    auto* link = dynamic_cast<CLPLink*>(om->FindObject(id));
+    if (!link) continue;
+    ILPTask* from = link->GetFrom();
+    ILPTask* to = link->GetTo();
+    if (!from || !to || from == to || !tasks.count(from) || !tasks.count(to)) return false;
+  }
+  return true;
 }
 
 void CLPLinkManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) {
@@ -265,7 +287,7 @@ int32_t CLPLinkManager::AddLink(ILPTask* from, ILPTask* to, int32_t type, double
   CLPTask* toImpl = LPTaskImpl(to);
   if (!fromImpl || !toImpl) return LPLinkNullTask;
   if (inUnit) lag = UnitToDays(lag, unit);
-  if (!std::isfinite(lag)) return LPLinkAccepted;
+  if (CheckLag(from, type, lag) != LPLinkAccepted) return LPLinkBadLag;
   const int32_t code = CheckLink(from, to, type, nullptr);
   if (code != LPLinkAccepted) return code;
   CSXObjectManager* om = GetObjectManager();
@@ -358,9 +380,22 @@ int32_t CLPLinkManager::SetLinkType(CLPLink* link, int32_t type) {
   return code;
 }
 
+int32_t CLPLinkManager::CheckLag(ILPTask* from, int32_t type, double lag) const {
+  if (!std::isfinite(lag)) return LPLinkBadLag;
+  if (lag == 0.0) return LPLinkAccepted;
+  auto* calendars = LPManager<CLPCalendarManagerMS>(*this, ll_LPCalendarManagerMS);
+  CLPCalendarMS* standard = calendars ? calendars->Standard() : nullptr;
+  if (!standard || !from) return LPIsWalkableDuration(lag) ? LPLinkAccepted : LPLinkBadLag;
+  // The walk the scheduler makes: a lag it cannot walk would silently count as none.
+  const bool fromStart = type == LPStartToStart || type == LPStartToFinish;
+  const double anchor = fromStart ? from->GetStartDate() : from->GetFinishDate();
+  double end = anchor;
+  return LPAddWorkingTime(*standard, anchor, lag, end) ? LPLinkAccepted : LPLinkBadLag;
+}
+
 void CLPLinkManager::SetLinkLag(CLPLink* link, double days, int32_t unit) {
   SLPLinkFields* f = link ? link->Fields() : nullptr;
-  if (!f || !std::isfinite(days)) return;
+  if (!f || CheckLag(link->GetFrom(), f->type, days) != LPLinkAccepted) return;
   if (f->lag == days && f->lagUnit == unit) return;
   LPChange change(*this);
   f = link->Fields();

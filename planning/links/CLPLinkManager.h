@@ -63,12 +63,17 @@ class CLPLinkManager : public ILPLinkManager,
   }
   void GetCreators(SXCreatorMap& creators) override;
   void OnRegistered() override;
+  // A pasted link must join two different tasks of the set.
+  bool CheckObjectsRead(const std::vector<int32_t>& ids, const SXParameterMap& parameters) override;
   void OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) override;
 
   // ILPLinkManager.
   int32_t AddLink(ILPTask* from, ILPTask* to, int32_t type, double lag, int32_t unit,
                   bool inUnit) override;
   void DeleteLink(ILPTask* from, ILPTask* to, int32_t type) override;
+  // LPLinkAccepted, or LPLinkBadLag for a lag that is not finite or that the scheduler's
+  // working-time walk from the predecessor's date could not make.
+  int32_t CheckLag(ILPTask* from, int32_t type, double lag) const;
   ILPLink* FindLink(ILPTask* from, ILPTask* to, int32_t type) const override;
   IteratorT<ILPLink*> GetLinks() const override;
   IteratorT<ILPLink*> GetLinksBackward() const override;

@@ -17,4 +17,6 @@ enum ELPLinkResult : int32_t {
   LPLinkNoProject = 2,  // the two tasks share no project
   LPLinkDuplicate = 3,  // a link between the same two tasks exists
   LPLinkNullTask = 4,   // a task is null
+  LPLinkBadLag = 5,     // the lag is not a real number, or its working-time walk from the
+                        // predecessor leaves the supported dates
 };

@@ -1,5 +1,7 @@
 #include "planning/project/CLPProject.h"
 
+#include <cmath>
+
 #include "planning/core/LPKernel.h"
 #include "planning/project/CLPProjectManager.h"
 #include "planning/task/CLPTask.h"
@@ -33,6 +35,7 @@ void CLPProject::Serialize(CSXArch& ar) {
     om->ReadObjectRef(ar, treeManager_);
     ar.ReadDouble(f->finish);
     ar.ReadDouble(f->start);
+    if (!std::isfinite(f->finish) || !std::isfinite(f->start)) ar.SetError();
     f->author.clear();
     f->company.clear();
     f->name.clear();

@@ -1,5 +1,6 @@
 #include "planning/project/CLPProjectManager.h"
 
+#include <cmath>
 #include <algorithm>
 #include <set>
 
@@ -105,7 +106,7 @@ void CLPProjectManager::DeleteProjectAt(int32_t index) {
 
 void CLPProjectManager::SetStartDate(CLPProject* project, double date) {
   SLPProjectFields* f = project ? project->Fields() : nullptr;
-  if (!f || LPNearlyEqual(f->start, date)) return;
+  if (!f || !std::isfinite(date) || LPNearlyEqual(f->start, date)) return;
   LPChange change(*this);
   f = project->Fields();
   f->start = date;
@@ -114,7 +115,7 @@ void CLPProjectManager::SetStartDate(CLPProject* project, double date) {
 
 void CLPProjectManager::SetFinishDate(CLPProject* project, double date) {
   SLPProjectFields* f = project ? project->Fields() : nullptr;
-  if (!f || LPNearlyEqual(f->finish, date)) return;
+  if (!f || !std::isfinite(date) || LPNearlyEqual(f->finish, date)) return;
   LPChange change(*this);
   f = project->Fields();
   f->finish = date;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "planning/calendar/CLPCalendarMS.h"
 #include "planning/calendar/CLPCalendarManagerMS.h"
@@ -483,6 +484,23 @@ void CLPAssignmentManager::MergePastedResources(ILPTask* task) {
   for (CLPResource* r : duplicates) {
     if (AssignmentsOf(r).empty()) resources->DeleteResource(r);
   }
+}
+
+bool CLPAssignmentManager::CheckObjectsRead(const std::vector<int32_t>& ids,
+                                            const SXParameterMap& parameters) {
+  (void)parameters;
+  CSXObjectManager* om = GetObjectManager();
+  if (!om) return false;
+  std::set<const CSXObject*> inSet;
+  for (int32_t id : ids) inSet.insert(om->FindObject(id));
+  for (int32_t id : ids) {
+    auto* a = dynamic_cast<CLPAssignment*>(om->FindObject(id));
+    if (!a) continue;
+    const CSXObject* task = a->TaskImpl();
+    const CSXObject* resource = a->ResourceImpl();
+    if (!task || !resource || !inSet.count(task) || !inSet.count(resource)) return false;
+  }
+  return true;
 }
 
 void CLPAssignmentManager::OnEndLoad() {

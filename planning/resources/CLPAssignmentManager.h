@@ -62,6 +62,8 @@ class CLPAssignmentManager : public ILPAssignmentManager,
   }
   void GetCreators(SXCreatorMap& creators) override;
   void OnEndLoad() override;
+  // A pasted assignment must join a task and a resource of the set.
+  bool CheckObjectsRead(const std::vector<int32_t>& ids, const SXParameterMap& parameters) override;
 
   // ILPAssignmentManager.
   ILPAssignment* AddAssignment(ILPResource* resource, ILPTask* task, double use) override;

@@ -1,5 +1,7 @@
 #include "planning/task/CLPTask.h"
 
+#include <cmath>
+
 #include "planning/calendar/CLPCalendarManagerMS.h"
 #include "planning/core/LPKernel.h"
 #include "planning/project/CLPProject.h"
@@ -108,7 +110,14 @@ void CLPTask::Serialize(CSXArch& ar) {
     ar.ReadWString(f->hyperlink);
     ar.ReadLong(f->hyperlinkNumber);
   }
-  if (f->duration < 0 || f->duration != f->duration) f->duration = 0.0;
+  // Dates, durations, costs and schedule values feed the calendar walks: one that is not a
+  // real number would hang the first recalculation.
+  for (double v : {f->baseCost, f->duration, f->finish, f->start, f->complete, f->cost, f->deadline,
+                   f->designDuration, f->designFinish, f->designStart, f->earlyStart,
+                   f->earlyFinish, f->lateStart, f->lateFinish, f->startSlack, f->finishSlack}) {
+    if (!std::isfinite(v)) ar.SetError();
+  }
+  if (f->duration < 0) f->duration = 0.0;
 }
 
 bool CLPTask::IsRootTask() const {

@@ -1,6 +1,7 @@
 #include "planning/task/CLPTaskManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "framework/kernel/CSXKernelProperty.h"
@@ -396,6 +397,7 @@ void CLPTaskManager::SetTaskHyperlink(ILPTask* task, const SXString& link, int32
 }
 
 void CLPTaskManager::SetTaskStart(ILPTask* task, double date) {
+  if (!std::isfinite(date)) return;
   if (!FieldsOf(task)) return;
   LPChange change(*this);
   const bool moved = MarkLastChanged(task, LPMarkStart);
@@ -408,6 +410,7 @@ void CLPTaskManager::SetTaskStart(ILPTask* task, double date) {
 }
 
 void CLPTaskManager::SetTaskFinish(ILPTask* task, double date) {
+  if (!std::isfinite(date)) return;
   if (!FieldsOf(task)) return;
   LPChange change(*this);
   const bool moved = MarkLastChanged(task, LPMarkFinish);
@@ -420,6 +423,7 @@ void CLPTaskManager::SetTaskFinish(ILPTask* task, double date) {
 }
 
 void CLPTaskManager::SetTaskDuration(ILPTask* task, double days, int32_t unit) {
+  if (!std::isfinite(days)) return;
   if (!FieldsOf(task)) return;
   if (!(days >= 0.0)) days = 0.0;
   LPChange change(*this);
@@ -434,6 +438,7 @@ void CLPTaskManager::SetTaskDuration(ILPTask* task, double days, int32_t unit) {
 }
 
 void CLPTaskManager::SetTaskDurationInUnits(ILPTask* task, double value, int32_t unit) {
+  if (!std::isfinite(value)) return;
   auto* cm = LPManager<CLPCalendarManagerMS>(*this, ll_LPCalendarManagerMS);
   const double days = cm ? cm->UnitToDays(value, unit) : LPUnitToDays(value, unit, {});
   SetTaskDuration(task, days, unit);
@@ -441,6 +446,7 @@ void CLPTaskManager::SetTaskDurationInUnits(ILPTask* task, double value, int32_t
 
 void CLPTaskManager::SetTaskStartAndDuration(ILPTask* task, double start, double days,
                                              int32_t unit) {
+  if (!std::isfinite(start) || !std::isfinite(days)) return;
   if (!FieldsOf(task)) return;
   if (!(days >= 0.0)) days = 0.0;
   LPChange change(*this);
@@ -463,6 +469,7 @@ void CLPTaskManager::SetTaskStartAndDuration(ILPTask* task, double start, double
 }
 
 void CLPTaskManager::SetTaskStartAndFinish(ILPTask* task, double start, double finish) {
+  if (!std::isfinite(start) || !std::isfinite(finish)) return;
   if (!FieldsOf(task)) return;
   if (finish < start) finish = start;
   LPChange change(*this);
@@ -483,6 +490,7 @@ void CLPTaskManager::SetTaskStartAndFinish(ILPTask* task, double start, double f
 }
 
 void CLPTaskManager::ShiftTask(ILPTask* task, double days) {
+  if (!std::isfinite(days)) return;
   SLPTaskFields* f = FieldsOf(task);
   if (!f || days == 0.0) return;
   LPChange change(*this);
@@ -506,21 +514,21 @@ void CLPTaskManager::ShiftTask(ILPTask* task, double days) {
   task->SetDuration(designDuration, task->GetDurationUnit());
 }
 
-#define LP_PLAIN_SETTER(Name, Field, Post, Compare)            \
-  void CLPTaskManager::Name(ILPTask* task, double v) {         \
-    SLPTaskFields* f = FieldsOf(task);                         \
-    if (!f || Compare(f->Field, v)) return;                    \
-    LPChange change(*this);                                    \
-    f = FieldsOf(task);                                        \
-    f->Field = v;                                              \
-    if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task); \
+#define LP_PLAIN_SETTER(Name, Field, Post, Compare)              \
+  void CLPTaskManager::Name(ILPTask* task, double v) {           \
+    SLPTaskFields* f = FieldsOf(task);                           \
+    if (!f || !std::isfinite(v) || Compare(f->Field, v)) return; \
+    LPChange change(*this);                                      \
+    f = FieldsOf(task);                                          \
+    f->Field = v;                                                \
+    if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task);   \
   }
-#define LP_SCHEDULE_SETTER(Name, Field, Post)                  \
-  void CLPTaskManager::Name(ILPTask* task, double v) {         \
-    SLPTaskFields* f = FieldsOf(task);                         \
-    if (!f || LPNearlyEqual(f->Field, v)) return;              \
-    f->Field = v;                                              \
-    if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task); \
+#define LP_SCHEDULE_SETTER(Name, Field, Post)                          \
+  void CLPTaskManager::Name(ILPTask* task, double v) {                 \
+    SLPTaskFields* f = FieldsOf(task);                                 \
+    if (!f || !std::isfinite(v) || LPNearlyEqual(f->Field, v)) return; \
+    f->Field = v;                                                      \
+    if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task);         \
   }
 
 namespace {
@@ -599,6 +607,7 @@ void CLPTaskManager::BuildWorkRateMap(ILPTask* task, std::map<double, double>& r
 }
 
 void CLPTaskManager::SetTaskCompleteAtDate(ILPTask* task, double date) {
+  if (!std::isfinite(date)) return;
   SLPTaskFields* f = FieldsOf(task);
   if (!f) return;
   std::map<double, double> rates;
@@ -838,6 +847,73 @@ void CLPTaskManager::AddDependentObjects(SXDependentObjects& record) {
     });
     for (int32_t id : linkIds) collect(om.FindObject(id));
   }
+}
+
+bool CLPTaskManager::CheckObjectsRead(const std::vector<int32_t>& ids,
+                                      const SXParameterMap& parameters) {
+  CSXObjectManager* om = GetObjectManager();
+  if (!om) return false;
+  std::set<const CSXObject*> inSet;
+  std::vector<CLPTreeItem*> items;
+  std::vector<CLPTask*> tasks;
+  std::vector<CLPProject*> projects;
+  std::vector<CLPTreeItemManager*> trees;
+  for (int32_t id : ids) {
+    CSXObject* o = om->FindObject(id);
+    if (!o) return false;
+    inSet.insert(o);
+    if (auto* item = dynamic_cast<CLPTreeItem*>(o)) items.push_back(item);
+    if (auto* task = dynamic_cast<CLPTask*>(o)) tasks.push_back(task);
+    if (auto* project = dynamic_cast<CLPProject*>(o)) projects.push_back(project);
+    if (auto* tree = dynamic_cast<CLPTreeItemManager*>(o)) trees.push_back(tree);
+  }
+  auto read = [&](const CSXObject* o) { return o && inSet.count(o) != 0; };
+  // A page comes with its tree, and a tree with its page.
+  for (CLPProject* project : projects) {
+    CLPTreeItemManager* tree = project->TreeItemManager();
+    if (!read(tree) || !read(tree->Root()) || tree->Root()->ParentItem()) return false;
+  }
+  for (CLPTreeItemManager* tree : trees) {
+    if (!read(dynamic_cast<CSXObject*>(tree->GetProject()))) return false;
+  }
+  // Loose topics need a live tree item to hang under; a target that is named must be one.
+  auto targetIt = parameters.find(0);
+  bool loose = false;
+  for (CLPTreeItem* item : items) loose = loose || !item->GetManager();
+  if (targetIt != parameters.end() || loose) {
+    auto* target = targetIt == parameters.end()
+                       ? nullptr
+                       : dynamic_cast<CLPTreeItem*>(om->FindObject(targetIt->second));
+    if (target) target = target->GetMainOrSelf();
+    if (!target || !target->IsAlive() || !target->GetManager() ||
+        !target->GetManager()->IsAlive() || read(target))
+      return false;
+  }
+  // Trees: parents inside the set and in the same tree, no cycle, each child listed once and
+  // by its own parent.
+  std::set<const CLPTreeItem*> listed;
+  std::set<const CSXObject*> usedObjects;
+  for (CLPTreeItem* item : items) {
+    CLPTreeItem* parent = item->ParentItem();
+    if (parent && (!read(parent) || parent->GetManager() != item->GetManager())) return false;
+    CLPTreeItem* up = parent;
+    for (size_t steps = 0; up && steps <= items.size(); ++steps) up = up->ParentItem();
+    if (up) return false;
+    const SLPTreeItemFields* f = item->Fields();
+    if (!f) return false;
+    for (const LPTreeItemRef& r : f->children) {
+      CLPTreeItem* child = r.Get();
+      if (!child) continue;  // a sub-topic that was not copied
+      if (child->ParentItem() != item || !listed.insert(child).second) return false;
+    }
+    CLPTreeItemObject* object = item->GetItemObject();
+    if (object && !read(object)) return false;
+    if (object) usedObjects.insert(object);
+  }
+  for (CLPTask* task : tasks) {
+    if (!usedObjects.count(task)) return false;
+  }
+  return true;
 }
 
 void CLPTaskManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) {

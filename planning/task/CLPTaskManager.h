@@ -54,6 +54,9 @@ class CLPTaskManager : public ILPTaskManager,
   }
   void GetCreators(SXCreatorMap& creators) override;
   void AddDependentObjects(SXDependentObjects& record) override;
+  // A pasted set must hang together: whole pages with their trees, a live tree item as the
+  // target of loose topics, trees without cycles, every task in an item of the set.
+  bool CheckObjectsRead(const std::vector<int32_t>& ids, const SXParameterMap& parameters) override;
   void OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) override;
 
   IteratorT<ILPTask*> GetTasks(bool taskOnly) const override;

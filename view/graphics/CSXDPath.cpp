@@ -138,6 +138,8 @@ void CSXDPath::WidenOnce() {
   widened.setFillRule(Qt::WindingFill);
   path_ = widened;
   widened_ = true;
+  // The outline is closed: a figure added after it starts afresh.
+  figureOpen_ = false;
 }
 
 bool CSXDPath::HitTest(double x, double y) {
@@ -154,6 +156,8 @@ bool CSXDPath::HitTest(double x, double y) {
 bool CSXDPath::IntersectsRect(double x, double y, double w, double h) {
   WidenOnce();
   if (!filled_ && !widened_) return false;
+  // Qt counts a lone point of an empty path (the origin) as inside any rectangle around it.
+  if (path_.isEmpty()) return false;
   return path_.intersects(QRectF(static_cast<float>(x), static_cast<float>(y),
                                  static_cast<float>(w), static_cast<float>(h)));
 }

@@ -48,6 +48,7 @@ const QStringList& CSXClpBrdFormatManager::ImageMimeTypes() {
 }
 
 int32_t CSXClpBrdFormatManager::RegisterFormat(SXStringView name) {
+  if (auto known = names_.find(SXString(name)); known != names_.end()) return known->second;
   const int32_t id = nextId_++;
   Kind kind = kPrivate;
   QStringList natives;
@@ -68,6 +69,7 @@ int32_t CSXClpBrdFormatManager::RegisterFormat(SXStringView name) {
     if (mime.isEmpty()) return 0;
     natives = {mime};
   }
+  names_.emplace(SXString(name), id);
   kinds_[id] = kind;
   natives_[id] = natives;
   for (const QString& mime : natives) ids_.emplace(mime, id);

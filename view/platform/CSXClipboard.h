@@ -23,7 +23,8 @@ inline constexpr qsizetype kSXMaxClipboardBytes = 64 * 1024 * 1024;
 class ISXClpBrdFormatManager {
  public:
   virtual ~ISXClpBrdFormatManager() = default;
-  // The next id, or 0 (the id is used up all the same) when the name makes no format.
+  // The next id, or 0 (the id is used up all the same) when the name makes no format. A name
+  // registered before keeps its id, so that every part of the program sees one id per format.
   virtual int32_t RegisterFormat(SXStringView name) = 0;
 };
 
@@ -54,6 +55,7 @@ class CSXClpBrdFormatManager : public ISXClpBrdFormatManager {
   std::map<int32_t, Kind> kinds_;
   std::map<int32_t, QStringList> natives_;
   std::map<QString, int32_t> ids_;
+  std::map<SXString, int32_t> names_;
 };
 
 class ISXClipboardController {

@@ -344,7 +344,7 @@ bool CWSXView::IsRectInUpdateRegion(const SXRectD& rect) {
 
 // ---- events
 
-void CWSXView::OnResize(int width, int height) {
+void CWSXView::OnWindowResize(int width, int height) {
   EnsureBackBuffer(width, height);
   for (int32_t bar : {kHorizontal, kVertical}) {
     SXScrollInfo& si = bar == kVertical ? v_ : h_;
@@ -371,7 +371,7 @@ void CWSXView::EnsureBackBuffer(int width, int height) {
   }
 }
 
-void CWSXView::OnPaint(const QRegion& region) {
+void CWSXView::OnWindowPaint(const QRegion& region) {
   QWidget* v = Viewport();
   if (!v || region.isEmpty()) return;
   pending_ -= region;
@@ -407,7 +407,7 @@ void CWSXView::OnPaint(const QRegion& region) {
   updateRegion_.reset();
 }
 
-void CWSXView::OnKeyPress(QKeyEvent* event) {
+void CWSXView::OnWindowKeyPress(QKeyEvent* event) {
   const int32_t mods = SXModifierBits(event->modifiers());
   const int32_t vk = SXVirtualKeyFromQt(event->key(), event->modifiers());
   int32_t move = -1;
@@ -446,7 +446,7 @@ void CWSXView::OnKeyPress(QKeyEvent* event) {
   BroadcastNotification(&n);
 }
 
-void CWSXView::OnKeyRelease(QKeyEvent* event) {
+void CWSXView::OnWindowKeyRelease(QKeyEvent* event) {
   const int32_t vk = SXVirtualKeyFromQt(event->key(), event->modifiers());
   const QString text = event->text();
   const int32_t code = vk != 0 ? vk : (text.isEmpty() ? 0 : text.at(0).toUpper().unicode());
@@ -461,7 +461,7 @@ void CWSXView::SendMouse(int32_t kind, const QPointF& p, Qt::KeyboardModifiers m
   BroadcastNotification(&n);
 }
 
-void CWSXView::OnMousePress(QMouseEvent* event) {
+void CWSXView::OnWindowMousePress(QMouseEvent* event) {
   switch (event->button()) {
     case Qt::LeftButton:
       SendMouse(CSXNotificationMouse::kLButtonDown, event->position(), event->modifiers());
@@ -478,7 +478,7 @@ void CWSXView::OnMousePress(QMouseEvent* event) {
   }
 }
 
-void CWSXView::OnMouseRelease(QMouseEvent* event) {
+void CWSXView::OnWindowMouseRelease(QMouseEvent* event) {
   switch (event->button()) {
     case Qt::LeftButton:
       StopAutoScroll();
@@ -495,30 +495,30 @@ void CWSXView::OnMouseRelease(QMouseEvent* event) {
   }
 }
 
-void CWSXView::OnMouseDoubleClick(QMouseEvent* event) {
+void CWSXView::OnWindowMouseDoubleClick(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton)
     SendMouse(CSXNotificationMouse::kLButtonDblClk, event->position(), event->modifiers());
 }
 
-void CWSXView::OnMouseEnter(const QPointF& position) {
+void CWSXView::OnWindowMouseEnter(const QPointF& position) {
   if (pointerInside_) return;
   pointerInside_ = true;
   SendMouse(CSXNotificationMouse::kEnter, position, QGuiApplication::keyboardModifiers());
 }
 
-void CWSXView::OnMouseMove(QMouseEvent* event) {
-  OnMouseEnter(event->position());
+void CWSXView::OnWindowMouseMove(QMouseEvent* event) {
+  OnWindowMouseEnter(event->position());
   CheckAutoScroll(event->position(), (event->buttons() & Qt::LeftButton) != 0);
   SendMouse(CSXNotificationMouse::kMove, event->position(), event->modifiers());
 }
 
-void CWSXView::OnMouseLeave() {
+void CWSXView::OnWindowMouseLeave() {
   StopAutoScroll();
   pointerInside_ = false;
   SendMouse(CSXNotificationMouse::kLeave, QPointF(0, 0), QGuiApplication::keyboardModifiers());
 }
 
-void CWSXView::OnWheel(QWheelEvent* event) {
+void CWSXView::OnWindowWheel(QWheelEvent* event) {
   const QPoint angle = event->angleDelta();
   const int32_t delta = angle.y() != 0 ? angle.y() : angle.x();
   CSXNotificationMouse n(CSXNotificationMouse::kWheel, event->position().x(), event->position().y(),
@@ -593,7 +593,7 @@ void CWSXView::AutoScrollStep() {
   ScrollTo(p.x, p.y);
 }
 
-void CWSXView::OnDestroy() {
+void CWSXView::OnWindowDestroy() {
   StopAutoScroll();
 }
 
@@ -611,7 +611,7 @@ Qt::DropAction CWSXView::ChooseEffect(Qt::KeyboardModifiers keys, Qt::DropAction
   return Qt::IgnoreAction;
 }
 
-void CWSXView::OnDragEnter(QDragEnterEvent* event) {
+void CWSXView::OnWindowDragEnter(QDragEnterEvent* event) {
   const std::vector<int32_t> formats =
       GetClipboardFormatManager()->CollectFormats(*event->mimeData());
   const QPointF p = event->position();
@@ -649,7 +649,7 @@ void CWSXView::OnDragEnter(QDragEnterEvent* event) {
   }
 }
 
-void CWSXView::OnDragMove(QDragMoveEvent* event) {
+void CWSXView::OnWindowDragMove(QDragMoveEvent* event) {
   if (!dropAccepted_) {
     event->ignore();
     return;
@@ -667,12 +667,12 @@ void CWSXView::OnDragMove(QDragMoveEvent* event) {
   event->accept();
 }
 
-void CWSXView::OnDragLeave(QDragLeaveEvent*) {
+void CWSXView::OnWindowDragLeave(QDragLeaveEvent*) {
   CSXNotificationDragNDrop n(CSXNotificationDragNDrop::kDragLeave);
   SendDragNotification(&n);
 }
 
-void CWSXView::OnDrop(QDropEvent* event) {
+void CWSXView::OnWindowDrop(QDropEvent* event) {
   const QMimeData* data = event->mimeData();
   const std::vector<int32_t> formats =
       data ? GetClipboardFormatManager()->CollectFormats(*data) : std::vector<int32_t>();

@@ -121,23 +121,23 @@ class CWSXView : public CSXView, public ISXViewService {
   void DrawRaisedFrame(ITKGraphics* graphics, const SXRectD& rect, void* unused) override;
 
   // ---- window events, from the host window
-  void OnResize(int width, int height);
-  void OnPaint(const QRegion& region);
-  void OnKeyPress(QKeyEvent* event);
-  void OnKeyRelease(QKeyEvent* event);
-  void OnMousePress(QMouseEvent* event);
-  void OnMouseRelease(QMouseEvent* event);
-  void OnMouseDoubleClick(QMouseEvent* event);
-  void OnMouseMove(QMouseEvent* event);
-  void OnMouseEnter(const QPointF& position);
-  void OnMouseLeave();
-  void OnWheel(QWheelEvent* event);
+  void OnWindowResize(int width, int height);
+  void OnWindowPaint(const QRegion& region);
+  void OnWindowKeyPress(QKeyEvent* event);
+  void OnWindowKeyRelease(QKeyEvent* event);
+  void OnWindowMousePress(QMouseEvent* event);
+  void OnWindowMouseRelease(QMouseEvent* event);
+  void OnWindowMouseDoubleClick(QMouseEvent* event);
+  void OnWindowMouseMove(QMouseEvent* event);
+  void OnWindowMouseEnter(const QPointF& position);
+  void OnWindowMouseLeave();
+  void OnWindowWheel(QWheelEvent* event);
   void OnScrollAction(int32_t bar, int32_t code, int32_t thumb);
-  void OnDragEnter(QDragEnterEvent* event);
-  void OnDragMove(QDragMoveEvent* event);
-  void OnDragLeave(QDragLeaveEvent* event);
-  void OnDrop(QDropEvent* event);
-  void OnDestroy();
+  void OnWindowDragEnter(QDragEnterEvent* event);
+  void OnWindowDragMove(QDragMoveEvent* event);
+  void OnWindowDragLeave(QDragLeaveEvent* event);
+  void OnWindowDrop(QDropEvent* event);
+  void OnWindowDestroy();
 
   // One auto-scroll step, as the timer runs it.
   void AutoScrollStep();

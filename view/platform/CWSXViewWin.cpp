@@ -29,7 +29,7 @@ CWSXViewWin::CWSXViewWin(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 CWSXViewWin::~CWSXViewWin() {
-  if (CWSXView* view = GetHostView()) view->OnDestroy();
+  if (CWSXView* view = GetHostView()) view->OnWindowDestroy();
   // The view talks to this window until it goes, so it goes first.
   DestroyHostView();
 }
@@ -71,10 +71,10 @@ void CWSXViewWin::OnBarAction(int32_t bar, int action) {
 bool CWSXViewWin::viewportEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::Enter:
-      GetHostView()->OnMouseEnter(static_cast<QEnterEvent*>(event)->position());
+      GetHostView()->OnWindowMouseEnter(static_cast<QEnterEvent*>(event)->position());
       return true;
     case QEvent::Leave:
-      GetHostView()->OnMouseLeave();
+      GetHostView()->OnWindowMouseLeave();
       return true;
     default:
       return QAbstractScrollArea::viewportEvent(event);
@@ -82,55 +82,55 @@ bool CWSXViewWin::viewportEvent(QEvent* event) {
 }
 
 void CWSXViewWin::resizeEvent(QResizeEvent* event) {
-  GetHostView()->OnResize(event->size().width(), event->size().height());
+  GetHostView()->OnWindowResize(event->size().width(), event->size().height());
 }
 
 void CWSXViewWin::paintEvent(QPaintEvent* event) {
-  GetHostView()->OnPaint(event->region());
+  GetHostView()->OnWindowPaint(event->region());
 }
 
 void CWSXViewWin::keyPressEvent(QKeyEvent* event) {
-  GetHostView()->OnKeyPress(event);
+  GetHostView()->OnWindowKeyPress(event);
 }
 
 void CWSXViewWin::keyReleaseEvent(QKeyEvent* event) {
-  GetHostView()->OnKeyRelease(event);
+  GetHostView()->OnWindowKeyRelease(event);
 }
 
 void CWSXViewWin::mousePressEvent(QMouseEvent* event) {
-  GetHostView()->OnMousePress(event);
+  GetHostView()->OnWindowMousePress(event);
 }
 
 void CWSXViewWin::mouseReleaseEvent(QMouseEvent* event) {
-  GetHostView()->OnMouseRelease(event);
+  GetHostView()->OnWindowMouseRelease(event);
 }
 
 void CWSXViewWin::mouseDoubleClickEvent(QMouseEvent* event) {
-  GetHostView()->OnMouseDoubleClick(event);
+  GetHostView()->OnWindowMouseDoubleClick(event);
 }
 
 void CWSXViewWin::mouseMoveEvent(QMouseEvent* event) {
-  GetHostView()->OnMouseMove(event);
+  GetHostView()->OnWindowMouseMove(event);
 }
 
 void CWSXViewWin::wheelEvent(QWheelEvent* event) {
-  GetHostView()->OnWheel(event);
+  GetHostView()->OnWindowWheel(event);
 }
 
 void CWSXViewWin::dragEnterEvent(QDragEnterEvent* event) {
-  GetHostView()->OnDragEnter(event);
+  GetHostView()->OnWindowDragEnter(event);
 }
 
 void CWSXViewWin::dragMoveEvent(QDragMoveEvent* event) {
-  GetHostView()->OnDragMove(event);
+  GetHostView()->OnWindowDragMove(event);
 }
 
 void CWSXViewWin::dragLeaveEvent(QDragLeaveEvent* event) {
-  GetHostView()->OnDragLeave(event);
+  GetHostView()->OnWindowDragLeave(event);
 }
 
 void CWSXViewWin::dropEvent(QDropEvent* event) {
-  GetHostView()->OnDrop(event);
+  GetHostView()->OnWindowDrop(event);
 }
 
 void CWSXViewWin::Print() {

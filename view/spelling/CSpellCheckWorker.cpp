@@ -187,7 +187,7 @@ void CSpellCheckWorker::ThreadMain() {
       }
     }
     if (!text.empty() && (full || text != lastChecked)) {
-      Pass(text, full, scan);
+      Pass(text, full, scan, lastChecked.size());
       lastChecked = text;
     }
     std::lock_guard<std::mutex> guard(lock_);
@@ -197,34 +197,33 @@ void CSpellCheckWorker::ThreadMain() {
   }
 }
 
-void CSpellCheckWorker::Pass(const SXString& text, bool full, size_t& scan) {
+void CSpellCheckWorker::Pass(const SXString& text, bool full, size_t& scan, size_t checked) {
+  // `scan` is where the previous pass stopped being sure: the start of a last word that the
+  // text may still grow, or the end of a text that ended in a separator.
   if (full) {
     ClearRanges();
     scan = 0;
-  } else if (scan > 1 && scan <= text.size() && !IsSeparator(text[scan - 2]) &&
-             !IsSeparator(text[scan - 1])) {
-    // The word that ended the last pass has grown: check it again from its start.
-    size_t s = scan - 1;
-    while (s > 0 && !IsSeparator(text[s - 1])) --s;
-    if (s > 0) {
-      RemoveRange(static_cast<int>(s), static_cast<int>(scan - 1));
-      scan = s;
-    } else {
-      ClearRanges();
-      scan = 0;
-    }
+  } else if (scan < checked) {
+    RemoveRange(static_cast<int>(scan), static_cast<int>(checked));
   }
   const size_t length = text.size();
-  while (scan <= length) {
-    size_t d = scan;
-    while (d < length && !IsSeparator(text[d])) ++d;
-    if (d > scan) {
-      const SXStringView word(text.data() + scan, d - scan);
-      if (!engine_ || !engine_->CheckWord(word)) {
-        AddRange(static_cast<int>(scan), static_cast<int>(d));
-      }
+  size_t pos = scan;
+  scan = length;
+  while (pos < length) {
+    if (IsSeparator(text[pos])) {
+      ++pos;
+      continue;
     }
-    scan = d + 1;
-    if (d >= length || scan >= length) break;
+    size_t end = pos;
+    while (end < length && !IsSeparator(text[end])) ++end;
+    const SXStringView word(text.data() + pos, end - pos);
+    if (!engine_ || !engine_->CheckWord(word)) {
+      AddRange(static_cast<int>(pos), static_cast<int>(end));
+    }
+    if (end == length) {
+      scan = pos;
+      break;
+    }
+    pos = end;
   }
 }

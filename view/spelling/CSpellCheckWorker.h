@@ -54,7 +54,8 @@ class CSpellCheckWorker {
 
  private:
   void ThreadMain();
-  void Pass(const SXString& text, bool full, size_t& scan);
+  // `checked` is the length of the text the previous pass saw.
+  void Pass(const SXString& text, bool full, size_t& scan, size_t checked);
 
   CQVSpellCheckerEngine* engine_;
   mutable std::mutex lock_;

@@ -185,7 +185,7 @@ void CSXRichTextService::DrawText(ITKGraphics& graphics, const SXRectD& bounds, 
 
 void CSXRichTextService::DrawContent(ITKGraphics& graphics, const SXRectD& bounds,
                                      const SXRectD* clip) {
-  DrawTextAt(graphics, bounds, GetText(true), clip, static_cast<int32_t>(wrapWidth_));
+  DrawTextAt(graphics, bounds, GetText(true), clip, IVTextHost::LayoutWidth(wrapWidth_));
 }
 
 void CSXRichTextService::DrawTextAt(ITKGraphics& graphics, const SXRectD& bounds, SXStringView text,
@@ -242,7 +242,7 @@ void CSXRichTextService::DrawBatchItem(ITKGraphics& graphics, const SXRectD& rec
 
 bool CSXRichTextService::Measure(double& width, double& height, SXStringView text, double wrapAt) {
   LoadItemText(text);
-  int w = static_cast<int>(std::ceil(wrapAt));
+  int w = IVTextHost::LayoutWidth(std::ceil(wrapAt));
   int h = 1;
   host_->GetNaturalSize(&w, &h);
   width = w;

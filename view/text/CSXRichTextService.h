@@ -13,6 +13,8 @@
 #include "view/graphics/TKColor.h"
 #include "view/text/ISXRichTextService.h"
 
+class CSXRichEditWnd;
+class CSXView;
 class ITKGraphics;
 class IVTextHost;
 class QPainter;
@@ -33,6 +35,11 @@ struct RichTextFormatRun {
   uint8_t pitchAndFamily = 0;
   int32_t count = 0;  // character positions in the run
   bool SameFormat(const RichTextFormatRun& o) const;
+};
+
+// Deletes the edit window unless its parent window took it along already.
+struct CSXRichEditWndDeleter {
+  void operator()(CSXRichEditWnd* window) const;
 };
 
 class CSXRichTextService : public ISXRichTextService {
@@ -136,6 +143,20 @@ class CSXRichTextService : public ISXRichTextService {
   IVTextHost& GetHost() { return *host_; }
   QTextDocument& GetDocument() const;
 
+  // ---- in-place editing through the service's edit window (pixels of the view's window)
+  void BeginEdit(double left, double top, double right, double bottom, CSXView* view);
+  void EndEdit();
+  void MoveEditor(double left, double top, double right, double bottom);
+  // A click at a point of the edit window: places the caret there while editing.
+  void ClickAt(int32_t x, int32_t y);
+  // Paints the text being edited, as the edit window shows it.
+  void DrawToDC(QPainter& painter);
+  CSXRichEditWnd* GetEditWindow();
+  CSXView* GetView() const { return view_; }
+  QTextCursor& GetSelectionCursor() { return selection_; }
+  // The edit window went with its parent window.
+  void ForgetEditWindow() { (void)editWnd_.release(); }
+
  private:
   // Loads an item's text for measuring or drawing: an unreadable RTF text gives what could be
   // read of it, never the previous item's text.
@@ -156,6 +177,8 @@ class CSXRichTextService : public ISXRichTextService {
   bool measured_ = false;
   SXPointD lastLayout_;
   double wrapWidth_ = kInitialWrapWidth;
+  CSXView* view_ = nullptr;
+  std::unique_ptr<CSXRichEditWnd, CSXRichEditWndDeleter> editWnd_;
 };
 
 // A service as the program creates them: batched drawing.

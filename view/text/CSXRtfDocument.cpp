@@ -5,6 +5,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "view/platform/QtStrings.h"
 #include "view/text/CSXRtfWriter.h"
@@ -13,10 +15,15 @@ namespace {
 
 class DocumentSink : public ISXRtfSink {
  public:
-  explicit DocumentSink(QTextDocument& doc) : cursor_(&doc) {}
+  // One edit block for the whole text: outside one, every insertion places the cursor by laying
+  // out its whole paragraph again, which makes a paragraph of many runs quadratic to read.
+  explicit DocumentSink(QTextDocument& doc) : cursor_(&doc) { cursor_.beginEditBlock(); }
+  ~DocumentSink() override { cursor_.endEditBlock(); }
+  DocumentSink(const DocumentSink&) = delete;
+  DocumentSink& operator=(const DocumentSink&) = delete;
 
   void OnText(SXStringView text, const SXRtfCharFormat& format) override {
-    cursor_.insertText(ToQString(text), CSXRtfDocument::ToQt(format));
+    cursor_.insertText(ToQString(text), Converted(format));
     empty_ = false;
   }
   void OnParagraphEnd(const SXRtfParaFormat& para, const SXRtfCharFormat& mark) override {
@@ -29,8 +36,20 @@ class DocumentSink : public ISXRtfSink {
   }
 
  private:
+  // Texts alternate between few formats: the last ones are kept converted.
+  const QTextCharFormat& Converted(const SXRtfCharFormat& format) {
+    for (const auto& [rtf, qt] : recent_) {
+      if (rtf == format) return qt;
+    }
+    if (recent_.size() >= kRecentFormats) recent_.erase(recent_.begin());
+    recent_.emplace_back(format, CSXRtfDocument::ToQt(format));
+    return recent_.back().second;
+  }
+
+  static constexpr size_t kRecentFormats = 8;
   QTextCursor cursor_;
   bool empty_ = true;
+  std::vector<std::pair<SXRtfCharFormat, QTextCharFormat>> recent_;
 };
 
 class NullSink : public ISXRtfSink {
@@ -40,14 +59,27 @@ class NullSink : public ISXRtfSink {
   void OnParagraphBegin() override {}
 };
 
+// Loading is not an edit: no undo record of every run.
+template <typename Text>
+bool ReadIntoDocument(Text rtf, QTextDocument& doc, SXRtfError* error) {
+  const bool undo = doc.isUndoRedoEnabled();
+  doc.setUndoRedoEnabled(false);
+  doc.clear();
+  bool ok = false;
+  {
+    DocumentSink sink(doc);
+    ok = CSXRtfReader::Read(rtf, sink, error);
+  }
+  doc.setUndoRedoEnabled(undo);
+  return ok;
+}
+
 template <typename Text>
 bool ReadInto(Text rtf, QTextDocument& doc, SXRtfError* error) {
   // A first pass only checks, so that malformed input never touches the document.
   NullSink check;
   if (!CSXRtfReader::Read(rtf, check, error)) return false;
-  doc.clear();
-  DocumentSink sink(doc);
-  return CSXRtfReader::Read(rtf, sink, error);
+  return ReadIntoDocument(rtf, doc, error);
 }
 
 int Twips(double pixels) {
@@ -65,9 +97,7 @@ bool CSXRtfDocument::Read(SXStringView rtf, QTextDocument& doc, SXRtfError* erro
 }
 
 bool CSXRtfDocument::ReadReadable(SXStringView rtf, QTextDocument& doc) {
-  doc.clear();
-  DocumentSink sink(doc);
-  return CSXRtfReader::Read(rtf, sink);
+  return ReadIntoDocument(rtf, doc, nullptr);
 }
 
 QTextCharFormat CSXRtfDocument::ToQt(const SXRtfCharFormat& f) {

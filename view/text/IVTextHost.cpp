@@ -61,11 +61,21 @@ QSize IVTextHost::TxGetExtent() const {
   return PixelsToHimetric(pixels, ScreenDpi(true), ScreenDpi(false));
 }
 
+int IVTextHost::LayoutWidth(double width) {
+  if (!(width > 0)) return 0;
+  return static_cast<int>(std::min(width, static_cast<double>(kMaxLayoutWidth)));
+}
+
+void IVTextHost::SetLayoutWidth(double width) const {
+  // Setting the width lays the whole text out again, even when the width is the same.
+  if (document_->textWidth() != width) document_->setTextWidth(width);
+}
+
 void IVTextHost::GetNaturalSize(int* width, int* height) {
   if (!document_) return;
   const double start = width ? *width : (wrapWidth_ > 0 ? wrapWidth_ : kNoWrapWidth);
-  const int w = static_cast<int>(start);
-  document_->setTextWidth(w);
+  const int w = LayoutWidth(start);
+  SetLayoutWidth(w);
   const int fitWidth =
       static_cast<int>(std::ceil(std::min<double>(w, document_->idealWidth()) - 1e-6));
   const int fitHeight =
@@ -97,7 +107,7 @@ bool IVTextHost::RequestResize(QRect& request) {
   int width = request.width();
   int height = request.height();
   if (wrapWidth_ > 0) {
-    width = static_cast<int>(wrapWidth_);
+    width = LayoutWidth(wrapWidth_);
     height = 1;
     GetNaturalSize(&width, &height);
   }
@@ -111,8 +121,8 @@ bool IVTextHost::RequestResize(QRect& request) {
 void IVTextHost::Draw(QPainter& painter, const QRectF& bounds) const {
   if (!document_ || bounds.width() <= 0 || bounds.height() <= 0) return;
   // Two pixels of slack on the right keep a measured line from wrapping when drawn.
-  const QRectF area(0, 0, bounds.width() + 2, bounds.height());
-  document_->setTextWidth(area.width());
+  const QRectF area(0, 0, LayoutWidth(bounds.width() + 2), bounds.height());
+  SetLayoutWidth(area.width());
   painter.save();
   painter.translate(bounds.topLeft());
   painter.setClipRect(area, Qt::IntersectClip);

@@ -21,6 +21,11 @@ class IVTextHost {
   static constexpr int kInitialNaturalWidth = 227;
   static constexpr double kInitialWrapWidth = 227.0;
   static constexpr double kNoWrapWidth = 10000.0;
+  // The widest layout: Qt lays text out in 26.6 fixed point, which wider widths overflow.
+  static constexpr int kMaxLayoutWidth = 1 << 22;
+  // A width in pixels made safe to lay out with: 0 for negative or not a number, at most
+  // kMaxLayoutWidth.
+  static int LayoutWidth(double width);
   static constexpr int kDefaultTabTwips = 720;
   static constexpr uint32_t kSupportedPropertyBits = 0x403;  // rich text, multi-line, word wrap
 
@@ -68,6 +73,7 @@ class IVTextHost {
 
  private:
   void ApplyDefaults();
+  void SetLayoutWidth(double width) const;
 
   std::unique_ptr<QTextDocument> document_;
   int naturalWidth_ = kInitialNaturalWidth;

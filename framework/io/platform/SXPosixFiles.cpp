@@ -1,7 +1,6 @@
 #include "framework/io/platform/SXPosixFiles.h"
 
 #include <dirent.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,12 +36,62 @@ std::optional<std::string> SXCurrentDirectory() {
   return buffer;
 }
 
+namespace {
+
+char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The bytes of the UTF-8 character that starts at `i`.
+size_t CharLength(std::string_view s, size_t i) {
+  size_t n = 1;
+  while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
+// '*' any run, '?' one character, everything else itself; the last '*' is moved on when a
+// later part fails, so the cost stays a product of the lengths.
+bool PlainWildcardMatch(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0;
+  size_t star = std::string_view::npos, starName = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = ++p;
+      starName = n;
+    } else if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      n += CharLength(name, n);
+    } else if (p < pattern.size() && FoldAscii(pattern[p]) == FoldAscii(name[n])) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star;
+      starName += CharLength(name, starName);
+      n = starName;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+bool SXWildcardMatch(std::string_view pattern, std::string_view name) {
+  if (PlainWildcardMatch(pattern, name)) return true;
+  // As on Windows, a final ".*" also matches a name without a dot: "*.*" is every name.
+  return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+         name.find('.') == std::string_view::npos &&
+         PlainWildcardMatch(pattern.substr(0, pattern.size() - 2), name);
+}
+
 std::vector<SXDirEntry> SXListFolder(const std::string& folder, const std::string& pattern) {
   std::vector<SXDirEntry> entries;
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return entries;
   while (const dirent* e = readdir(dir)) {
-    if (fnmatch(pattern.c_str(), e->d_name, FNM_CASEFOLD) != 0) continue;
+    if (!SXWildcardMatch(pattern, e->d_name)) continue;
     SXDirEntry entry{e->d_name, false};
     struct stat st {};
     const std::string full = folder + "/" + entry.name;

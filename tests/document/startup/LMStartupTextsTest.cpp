@@ -44,3 +44,22 @@ TEST(LMStartupTexts, KeysAreNumberedInRegistrationOrder) {
 }
 
 }  // namespace
+
+#include "document/startup/LMStartup.h"
+#include "view/platform/CSXClipboard.h"
+
+namespace {
+
+TEST(LMStartup, ClipboardFormatsOfTheMap) {
+  CSXClpBrdFormatManager* formats = GetClipboardFormatManager();
+  const int32_t branch = LMClipboardFormat(ELMClipboardFormat::kBranch);
+  ASSERT_NE(branch, 0);
+  EXPECT_EQ(formats->GetNativeFormats(branch).value(0),
+            CSXClpBrdFormatManager::MimeTypeForName(u"CBF_LM_BRANCH"));
+  EXPECT_NE(LMClipboardFormat(ELMClipboardFormat::kQSymbol), branch);
+  EXPECT_EQ(LMClipboardFormat(ELMClipboardFormat::kText), formats->GetTextId());
+  EXPECT_EQ(LMClipboardFormat(ELMClipboardFormat::kImage), formats->GetImageId());
+  EXPECT_EQ(LMClipboardFormat(ELMClipboardFormat::kRichText), formats->GetRichTextId());
+}
+
+}  // namespace

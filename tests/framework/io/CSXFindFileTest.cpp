@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -63,6 +64,31 @@ TEST_F(CSXFindFileTest, AbsolutePatternAndTheEndOfTheSearch) {
   EXPECT_EQ(finder.GetFilePath(), u"");
   EXPECT_FALSE(finder.IsDirectory());
   EXPECT_EQ(finder.FindNext(), u"");
+}
+
+// The Windows wildcard rules: a final ".*" also matches a name without a dot, and brackets
+// are ordinary characters.
+TEST_F(CSXFindFileTest, PatternsFollowTheWindowsWildcardRules) {
+  for (const char* n : {"README", "[x].x", "x.x", "x.y.z"}) {
+    WriteWholeFile(dir_.file("Themes") / n, {1});
+  }
+  CSXFindFile finder;
+  const struct {
+    const char16_t* pattern;
+    std::vector<SXString> names;
+  } cases[] = {
+      {u"Themes/R*.*", {u"README"}},       {u"Themes/readme.*", {u"README"}},
+      {u"Themes/x.*", {u"x.x", u"x.y.z"}}, {u"Themes/[x].x", {u"[x].x"}},
+      {u"Themes/*[*", {u"[x].x"}},         {u"Themes/?x?.x", {u"[x].x"}},
+      {u"Themes/*.z", {u"x.y.z"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindAll(finder, c.pattern), c.names) << SXToUtf8(c.pattern);
+  }
+  const std::vector<SXString> all = FindAll(finder, u"Themes/*.*");
+  for (const char16_t* n : {u"README", u"A.X", u"[x].x", u"sub.x"}) {
+    EXPECT_NE(std::find(all.begin(), all.end(), SXString(n)), all.end()) << SXToUtf8(n);
+  }
 }
 
 TEST_F(CSXFindFileTest, NothingFoundLeavesNoSearch) {

@@ -3,6 +3,7 @@
 // (0x7002). Items hold a number, a name, a reference to another item and a list of references.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/io/CSXMemoryFile.h"
@@ -191,6 +192,32 @@ inline void RegisterTestManager() {
   RegisterKernelManagerCreator(kTestManagerID, &CTestManager::Create);
 }
 
+// Everything a refused load must leave as it was: the stored bytes of the whole store, every
+// object with its liveness and snapshot numbers, the undo history and limit, the open bracket
+// depth and the stored version.
+inline std::string KernelState(CSXKernel& kernel, CSXStateUndoManager& undo) {
+  CSXObjectManager& om = *kernel.GetObjectManager();
+  std::string out;
+  out += "depth " + std::to_string(kernel.GetChangeDepth()) + " version " +
+         std::to_string(om.GetStoredKernelVersion()) + " undo " +
+         std::to_string(undo.GetUndoCount()) + " redo " + std::to_string(undo.GetRedoCount()) +
+         " limit " + std::to_string(undo.GetLimit()) + "\n";
+  om.ForEachObject([&](CSXObject* o) {
+    auto* u = dynamic_cast<CSXStateUndoObject*>(o);
+    auto number = [](const CSXStateUndoObjectData* d) { return d ? d->GetNumber() : -1; };
+    out += std::to_string(o->GetID()) + ":" + std::to_string(o->GetClassID()) +
+           (o->IsAlive() ? " alive" : " dead");
+    if (u) {
+      out += " base " + std::to_string(number(u->GetBaseState())) + " current " +
+             std::to_string(number(u->PeekCurrentState()));
+    }
+    out += "\n";
+  });
+  const std::vector<uint8_t> bytes = Store([&](CSXArch& ar) { om.Serialize(ar); });
+  out.append(bytes.begin(), bytes.end());
+  return out;
+}
+
 // A kernel with the test manager and the kernel properties, and its undo manager.
 struct TestKernel {
   TestKernel() {
@@ -201,6 +228,7 @@ struct TestKernel {
   }
   ~TestKernel() { kernel.reset(); }
   CSXObjectManager& Objects() { return *kernel->GetObjectManager(); }
+  std::string State() { return KernelState(*kernel, undo); }
   CSXStateUndoManager undo;
   std::unique_ptr<CSXKernel> kernel;
   CTestManager* manager = nullptr;

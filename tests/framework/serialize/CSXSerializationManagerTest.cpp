@@ -235,3 +235,53 @@ TEST(KernelItemTest, ANativeFileRoundTripRebindsReferencesAndKeepsTheUndoLimit) 
 }
 
 }  // namespace
+
+namespace {
+
+// A file cut anywhere, also after the kernel item (before its undo limit, or inside a later
+// item), leaves the kernel as it was: no object, no changed state, no undo step, no new limit.
+TEST(KernelItemTest, AFailedLoadAnywhereLeavesTheKernelAsItWas) {
+  TestKernel source;
+  CTestItem* a = source.manager->AddItem(1);
+  CTestItem* b = source.manager->AddItem(2);
+  source.kernel->BeginChange();
+  a->State()->link = b;
+  source.kernel->EndChange();
+  source.undo.SetLimit(25);
+  std::string log;
+  LogItem later(60, &log);
+  later.value = 600;
+  CSXSerializationManager saving;
+  saving.SetFormatId(CSXSerializationManager::kMapFormatId);
+  saving.SetVersion(11);
+  CSXSerializationKernelItem sourceItem(source.kernel.get(), &source.undo);
+  saving.AddItem(&sourceItem);
+  saving.AddItem(&later);
+  const std::vector<uint8_t> bytes = Store([&](CSXArch& ar) { EXPECT_TRUE(saving.Serialize(ar)); });
+
+  TestKernel target;
+  for (int i = 0; i < 3; ++i) target.manager->AddItem(50 + i);
+  target.undo.SetLimit(7);
+  CTestItem* changed = target.manager->AddItem(9);
+  target.undo.Undo();  // a redo step must survive too
+  (void)changed;
+  CSXSerializationManager loading;
+  loading.SetFormatId(CSXSerializationManager::kMapFormatId);
+  loading.SetVersion(11);
+  CSXSerializationKernelItem targetItem(target.kernel.get(), &target.undo);
+  LogItem targetLater(60, &log);
+  loading.AddItem(&targetItem);
+  loading.AddItem(&targetLater);
+  const std::string before = target.State();
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
+    ASSERT_FALSE(Load(part, [&](CSXArch& ar) { return loading.Serialize(ar); })) << cut;
+    ASSERT_EQ(target.State(), before) << cut;
+  }
+  ASSERT_TRUE(Load(bytes, [&](CSXArch& ar) { return loading.Serialize(ar); }));
+  EXPECT_EQ(target.undo.GetLimit(), 25);
+  EXPECT_EQ(targetLater.value, 600);
+  EXPECT_NE(target.State(), before);
+}
+
+}  // namespace

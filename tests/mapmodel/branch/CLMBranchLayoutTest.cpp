@@ -278,12 +278,13 @@ TEST_F(BranchLayoutTest, SortsWriteTheOrderIntoThePlanningTree) {
   EXPECT_EQ(central->GetChildPos(0), c);
   EXPECT_EQ(central->GetChildPos(1), b);
   EXPECT_EQ(central->GetChildPos(2), a);
-  MapFixture::Branch(a)->GetTask()->SetComplete(0.2);
+  // a has sub-topics: its completion follows theirs (0).
+  MapFixture::Branch(c)->GetTask()->SetComplete(0.2);
   MapFixture::Branch(b)->GetTask()->SetComplete(0.9);
   m.Branches().SortSubtree(central, kSortComplete, 1, true);
   EXPECT_EQ(central->GetChildPos(0), b);
-  EXPECT_EQ(central->GetChildPos(1), a);
-  EXPECT_EQ(central->GetChildPos(2), c);
+  EXPECT_EQ(central->GetChildPos(1), c);
+  EXPECT_EQ(central->GetChildPos(2), a);
 
   // By position: clockwise from the top puts the tree in the order of the map.
   m.Put(a, 200, 50);

@@ -287,7 +287,8 @@ TEST(MapKernelSetUp, RegistersEveryMindMapManagerAndLeavesNoUndo) {
   MapFixture m;
   for (ll_ClassID id :
        {ll_LMEventManager, ll_LMBranchManager, ll_LMRelationManager, ll_LMAttachedObjectManager,
-        ll_LPTaskManager, ll_LPProjectManager, ll_KernelProperty}) {
+        ll_LPTaskManager, ll_LPProjectManager, ll_LPLinkManager, ll_LPResourceManager,
+        ll_LPAssignmentManager, ll_LPCalendarManagerMS, ll_LPEventManager, ll_KernelProperty}) {
     EXPECT_NE(m.Objects().GetManager(id), nullptr) << std::hex << id;
   }
   // Made in the set-up's order.
@@ -340,6 +341,22 @@ TEST_F(BranchManagerTest, AnOrderingAboveFiveOnlyStoresTheArrangement) {
   EXPECT_EQ(MapFixture::Branch(central)->GetSide(), kArrangeBottom);
   EXPECT_EQ(t->GetPosition(), (SLMPoint{200, 0}));
   EXPECT_EQ(m.Log().TakeMap(), "20103");
+}
+
+TEST(MapKernelSetUp, APageIsPlacedIntoAnotherPageOnlyOnce) {
+  MapFixture m;
+  CLPProject* first = m.AddPage();
+  CLPProject* second = m.AddPage();
+  CLMBranchPos* central = m.Central(first);
+  CLMBranchPos* x = m.Add(central, 200, 0);
+  CLMBranchPos* y = m.Add(central, 200, 100);
+  ASSERT_NE(x->GetItem()->GetTask()->InsertPlacement(0, second->GetTreeItemOf()), nullptr);
+  const std::string before = m.Dump();
+  const int32_t steps = m.Undo().GetUndoCount();
+  // The check of the link manager sees the page already placed into the first page.
+  EXPECT_EQ(y->GetItem()->GetTask()->InsertPlacement(0, second->GetTreeItemOf()), nullptr);
+  EXPECT_EQ(m.Dump(), before);
+  EXPECT_EQ(m.Undo().GetUndoCount(), steps);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST(CLPLinkManager, LagsConvertAndOnlyChangesPost) {
   link->SetLag(std::numeric_limits<double>::infinity(), 2);
   EXPECT_DOUBLE_EQ(link->GetLag(), 8.0 / 24);
   EXPECT_EQ(f.Links().AddLink(p.b, p.d, 0, std::numeric_limits<double>::quiet_NaN(), 2, false),
-            LPLinkAccepted);
+            LPLinkBadLag);
   EXPECT_EQ(f.Links().FindLink(p.b, p.d, 0), nullptr);
 }
 

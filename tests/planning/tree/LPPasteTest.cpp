@@ -79,9 +79,9 @@ TEST_F(PasteTest, PasteOntoAMissingTargetChangesNothing) {
   const std::vector<uint8_t> before = f.Store();
   const int32_t undoSteps = f.Undo().GetUndoCount();
   f.Log().Take();
-  // No object with that id, and a task instead of a tree item.
+  // No object with that id, and a task instead of a tree item: refused.
   for (int32_t target : {987654, PlanningFixture::Task(central)->GetID()}) {
-    EXPECT_TRUE(Paste(copy, {{0, target}}));
+    EXPECT_FALSE(Paste(copy, {{0, target}}));
     EXPECT_EQ(f.Store(), before) << target;
     EXPECT_EQ(f.Log().Take(), "") << target;
     EXPECT_EQ(f.Undo().GetUndoCount(), undoSteps) << target;
@@ -91,7 +91,7 @@ TEST_F(PasteTest, PasteOntoAMissingTargetChangesNothing) {
   central->DeleteSubtask(1);
   const std::vector<uint8_t> afterDelete = f.Store();
   f.Log().Take();
-  EXPECT_TRUE(Paste(copy, {{0, yItem->GetID()}}));
+  EXPECT_FALSE(Paste(copy, {{0, yItem->GetID()}}));
   EXPECT_EQ(f.Store(), afterDelete);
 }
 

@@ -78,6 +78,35 @@ TEST(CSXDPathTest, RectangleIntersection) {
   EXPECT_FALSE(ring->IntersectsRect(0, 0, 5, 5));
 }
 
+// A path with nothing in it intersects nothing, the origin included, filled or not.
+TEST(CSXDPathTest, AnEmptyPathIntersectsNoRectangle) {
+  for (bool filled : {false, true}) {
+    for (double hitWidth : {0.0, 4.0}) {
+      auto path = CSXDPath::Create(hitWidth, filled, false);
+      EXPECT_FALSE(path->IntersectsRect(-5, -5, 10, 10)) << filled << " " << hitWidth;
+      EXPECT_FALSE(path->IntersectsRect(-1e6, -1e6, 2e6, 2e6)) << filled << " " << hitWidth;
+      EXPECT_FALSE(path->HitTest(0, 0)) << filled << " " << hitWidth;
+    }
+  }
+}
+
+// Widening closes the figures: a line added afterwards starts a figure of its own instead of
+// being joined to the end of the widened outline.
+TEST(CSXDPathTest, AFigureAddedAfterWideningStartsANewFigure) {
+  auto path = CSXDPath::Create(16.0, false, false);
+  path->AddLine(0, 0, 100, 0);
+  ASSERT_TRUE(path->HitTest(50, 0));  // widens
+  path->AddLine(200, 100, 300, 100);
+  // Nothing lies between the two figures.
+  for (double x = 20; x < 300; x += 20) {
+    for (double y = 12; y < 100; y += 8) {
+      EXPECT_FALSE(path->HitTest(x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_FALSE(path->IntersectsRect(120, 20, 60, 60));
+  EXPECT_TRUE(path->HitTest(50, 7));
+}
+
 TEST(CSXDPathTest, TextBoxes) {
   const CTKFont font(u"DejaVu Sans", 20, 0, TKUnitWorld);
   const QFontMetricsF fm(font.NativeFont(96));

@@ -154,7 +154,7 @@ TEST(ViewHostScrolling, AutoScrollRunsEveryHundredMillisecondsNearTheEdgeUntilRe
   for (int i = 0; i < 3; ++i) f.host()->AutoScrollStep();
   EXPECT_EQ(f.host()->GetScrollPos().x, 30);
   // And the real timer moves it on by itself.
-  QTRY_VERIFY_WITH_TIMEOUT(f.host()->GetScrollPos().x >= 40, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.host()->GetScrollPos().x >= 40; }, 2000));
 
   QTest::mouseRelease(f.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(right - 5, 150));
   EXPECT_FALSE(f.host()->GetAutoScrollTimer().isActive());
@@ -348,6 +348,14 @@ TEST(ViewHostServices, SystemColoursFramesAndExpandButtons) {
   EXPECT_EQ(frame.pens[0].color, TK_COLOR::FromARGB(255, 13, 33, 50, TKColorRGB));
   EXPECT_EQ(frame.brushes[0].foreground, TK_COLOR::FromARGB(255, 180, 200, 238, TKColorRGB));
   EXPECT_EQ(frame.Named("AddRectangle")[0].args, (std::vector<double>{1, 2, 10, 20}));
+  RecordingGraphics raised;
+  host->DrawRaisedFrame(&raised, SXRectD(0, 0, 30, 10), nullptr);
+  EXPECT_EQ(raised.Ops(),
+            (std::vector<std::string>{"BeginPath", "AddRectangle", "FillPath", "BeginPath",
+                                      "AddLine", "AddLine", "NewFigure", "StrokePath", "BeginPath",
+                                      "AddLine", "AddLine", "NewFigure", "StrokePath"}));
+  EXPECT_EQ(raised.pens[0].color, TK_COLOR::FromARGB(255, 250, 250, 250, TKColorRGB));
+  EXPECT_EQ(raised.pens[1].color, TK_COLOR::FromARGB(255, 100, 100, 100, TKColorRGB));
   RecordingGraphics grey;
   host->DrawGreyFrame(&grey, SXRectD(0, 0, 5, 5));
   ASSERT_EQ(grey.pens.size(), 1u);

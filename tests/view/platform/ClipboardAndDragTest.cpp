@@ -34,6 +34,11 @@ TEST(ClipboardFormats, ProgramNamesGetIdsInOrderAndMimeTypesOfOurOwn) {
   EXPECT_EQ(own.RegisterFormat(u"bad name/with slash"), 0);
   EXPECT_EQ(own.RegisterFormat(u""), 0);
   EXPECT_EQ(own.RegisterFormat(u"NEXT"), 4);
+  // A second registration of a name answers the id it has.
+  EXPECT_EQ(own.RegisterFormat(u"A_FORMAT"), 1);
+  EXPECT_EQ(m->RegisterFormat(u"CBF_LM_BRANCH"), kCbfLmBranch);
+  EXPECT_EQ(m->RegisterFormat(u"SX_IMAGE"), kSXImage);
+  EXPECT_EQ(m->GetImageId(), kSXImage);
 }
 
 class ClipboardTest : public ::testing::Test {
@@ -219,7 +224,9 @@ Qt::DropAction Enter(QWidget* target, QMimeData* data, QPointF at, Qt::DropActio
 // Qt hands a drop to the window that took the drag's enter, so a drop comes after an enter.
 Qt::DropAction Drop(QWidget* target, QMimeData* data, QPointF at, Qt::DropActions allowed,
                     Qt::KeyboardModifiers keys = Qt::NoModifier) {
-  Enter(target, data, at, allowed, keys);
+  bool taken = false;
+  Enter(target, data, at, allowed, keys, &taken);
+  if (!taken) return Qt::IgnoreAction;
   QDropEvent e(at, allowed, data, Qt::LeftButton, keys);
   QApplication::sendEvent(target, &e);
   return e.isAccepted() ? e.dropAction() : Qt::IgnoreAction;
@@ -255,7 +262,10 @@ TEST(ViewHostDragAndDrop, DataWithoutAKnownFormatNeverReachesTheDropOperations) 
   EXPECT_EQ(Enter(f.viewport(), &data, QPointF(5, 5), Qt::CopyAction, Qt::NoModifier, &taken),
             Qt::IgnoreAction);
   EXPECT_FALSE(taken);
-  EXPECT_EQ(Drop(f.viewport(), &data, QPointF(5, 5), Qt::CopyAction), Qt::IgnoreAction);
+  // Qt delivers no drop after a refused enter; the host refuses one all the same.
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  f.host()->OnWindowDrop(&drop);
+  EXPECT_FALSE(drop.isAccepted());
   EXPECT_TRUE(f.drop.Named("DragEnter").empty());
   EXPECT_TRUE(f.drop.Named("Choose").empty());
   EXPECT_TRUE(f.drop.texts.empty());

@@ -84,6 +84,24 @@ TEST_F(SpellWorkerTest, RangesMatchAFreshPassAfterEveryStep) {
   EXPECT_EQ(worker.GetRanges(), (Ranges{{0, 5}}));
 }
 
+// After a text that ends in a separator the next word is checked from its first letter, so a
+// text typed key by key, one-letter words included, ends with a full pass's ranges.
+TEST_F(SpellWorkerTest, TypingKeyByKeyMatchesAFreshPass) {
+  CSpellCheckWorker worker(&engine);
+  worker.Start();
+  Check(worker, u"hello");
+  Check(worker, u"hello ");
+  EXPECT_EQ(Check(worker, u"hello wrng"), (Ranges{{6, 10}}));
+
+  CSpellCheckWorker typing(&engine);
+  typing.Start();
+  const SXString text = u"hello wrng \u0436 x  q, wvkj. \u0436";
+  for (size_t n = 1; n <= text.size(); ++n) {
+    const SXString prefix = text.substr(0, n);
+    EXPECT_EQ(Check(typing, prefix), Fresh(prefix)) << SXToUtf8(prefix);
+  }
+}
+
 TEST_F(SpellWorkerTest, AnAppendDoesNotCancelAPendingFullCheck) {
   CSpellCheckWorker worker(&engine);
   worker.SetText(u"xqzt");

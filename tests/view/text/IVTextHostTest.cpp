@@ -4,6 +4,7 @@
 
 #include <QTextDocument>
 #include <QTextOption>
+#include <cstdint>
 
 namespace {
 
@@ -43,6 +44,60 @@ TEST(IVTextHost, NaturalSizeFitsTheContent) {
   host.GetNaturalSize(&width, &height);  // given values leave the natural size alone
   EXPECT_EQ(height, oneLine);
   EXPECT_LE(host.GetNaturalWidth(), 100);
+}
+
+// Sizes never come back negative or overflowed: a negative width is clamped to nothing, a
+// wrap width beyond int range to the widest layout, and a very wide width keeps one line.
+TEST(IVTextHost, ExtremeWidthsGiveSaneSizes) {
+  IVTextHost host;
+  host.Init();
+  host.SetText(u"Hello wide world");
+  host.SetWrapWidth(0);
+  host.GetNaturalSize(nullptr, nullptr);
+  const int lineWidth = host.GetNaturalWidth();
+  const int lineHeight = host.GetNaturalHeight();
+  ASSERT_GT(lineWidth, 20);
+
+  const struct {
+    const char* name;
+    double wrap;
+    int given;  // 0: the natural size from the wrap width
+    bool oneLine;
+  } cases[] = {
+      {"negative given width", 0, -50, false},
+      {"negative wrap width", -50, 0, true},
+      {"wrap width beyond int", 1e12, 0, true},
+      {"huge given width", 0, INT32_MAX, true},
+      {"wrap width past the layout's range", 5e7, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.SetWrapWidth(c.wrap);
+    int width = c.given, height = 1;
+    if (c.given) {
+      host.GetNaturalSize(&width, &height);
+    } else {
+      host.GetNaturalSize(nullptr, nullptr);
+      width = host.GetNaturalWidth();
+      height = host.GetNaturalHeight();
+    }
+    EXPECT_GE(width, 0);
+    EXPECT_GE(height, 0);
+    if (c.oneLine) {
+      EXPECT_EQ(width, lineWidth);
+      EXPECT_EQ(height, lineHeight);
+    }
+    const QRect client(0, 0, 10, 10);
+    host.InPlaceActivate(&client);
+    QRect request(0, 0, 40, 40);
+    EXPECT_TRUE(host.RequestResize(request));
+    EXPECT_GE(request.width(), 0);
+    EXPECT_GE(request.height(), 0);
+    if (c.oneLine && c.wrap > 0) {
+      EXPECT_EQ(request.width(), lineWidth);
+    }
+    host.InPlaceDeactivate();
+  }
 }
 
 TEST(IVTextHost, ResizeRequestsOnlyWhileActive) {

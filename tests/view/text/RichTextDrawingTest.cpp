@@ -51,6 +51,18 @@ TEST(RichTextDrawing, MeasuresWithTheFontsOwnMetrics) {
   EXPECT_NEAR(width, std::ceil(advance), 1.0);
   EXPECT_NEAR(height, metrics.height(), 2.0);
 
+  // A wrap width far beyond any line keeps the one line; a negative one measures nothing wide.
+  for (double huge : {1e7, 1e12}) {
+    double w = 0, h = 0;
+    service.Measure(w, h, kText, huge);
+    EXPECT_EQ(w, width) << huge;
+    EXPECT_EQ(h, height) << huge;
+  }
+  double negativeWidth = -1, negativeHeight = -1;
+  service.Measure(negativeWidth, negativeHeight, kText, -40);
+  EXPECT_EQ(negativeWidth, 0);
+  EXPECT_GE(negativeHeight, 0);
+
   double narrowWidth = 0, narrowHeight = 0;
   service.Measure(narrowWidth, narrowHeight, kText, std::ceil(advance * 0.7));
   EXPECT_LE(narrowWidth, std::ceil(advance * 0.7));

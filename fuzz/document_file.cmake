@@ -1,0 +1,1 @@
+ideora_fuzz(document_file ideora_document)

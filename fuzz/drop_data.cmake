@@ -1,0 +1,1 @@
+ideora_fuzz(drop_data ideora_view)

@@ -1,0 +1,181 @@
+#include "view/platform/CSXRichEditWithSpellCheck.h"
+
+#include <QContextMenuEvent>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTextBlock>
+
+#include "view/platform/CSXRichEditWnd.h"
+#include "view/platform/QtStrings.h"
+#include "view/spelling/SXSpellSettings.h"
+#include "view/text/CSXRtfDocument.h"
+
+namespace {
+
+std::vector<CSpellCheckWorker::Range> RangesOf(const CSpellCheckHelper& helper) {
+  std::vector<CSpellCheckWorker::Range> out;
+  for (int32_t i = 0;; ++i) {
+    const CSpellCheckWorker::Range r = helper.GetRange(i);
+    if (r == CSpellCheckWorker::Range{0, 0}) break;
+    out.push_back(r);
+  }
+  return out;
+}
+
+}  // namespace
+
+CSXRichEditWithSpellCheck::CSXRichEditWithSpellCheck(QWidget* parent) : QTextEdit(parent) {
+  spellPoll_.setInterval(50);
+  connect(&spellPoll_, &QTimer::timeout, this, [this] { RefreshUnderlines(); });
+  spell_ = IsSpellCheckEnabled();
+  if (spell_) helper_ = std::make_unique<CSpellCheckHelper>(*this, *GetSpellCheckerEngine());
+}
+
+CSXRichEditWithSpellCheck::~CSXRichEditWithSpellCheck() {
+  spellPoll_.stop();
+  helper_.reset();
+}
+
+void CSXRichEditWithSpellCheck::RefreshUnderlines() {
+  std::vector<CSpellCheckWorker::Range> ranges;
+  if (spell_ && helper_) ranges = RangesOf(*helper_);
+  if (ranges == shown_) return;
+  shown_ = ranges;
+  QList<QTextEdit::ExtraSelection> selections;
+  const int length = document()->characterCount() - 1;
+  for (const auto& [s, e] : ranges) {
+    if (s >= length) continue;  // the next pass brings the ranges in line with the text
+    QTextEdit::ExtraSelection selection;
+    selection.cursor = QTextCursor(document());
+    selection.cursor.setPosition(s);
+    selection.cursor.setPosition(std::min(e, length), QTextCursor::KeepAnchor);
+    selection.format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+    selection.format.setUnderlineColor(QColor(255, 0, 0));
+    selections.append(selection);
+  }
+  setExtraSelections(selections);
+}
+
+SXString CSXRichEditWithSpellCheck::GetPlainText() {
+  SXString out;
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    if (block != document()->begin()) out += u'\n';
+    for (QChar c : block.text()) out += c == QChar::LineSeparator ? u'\n' : c.unicode();
+  }
+  return out;
+}
+
+SXString CSXRichEditWithSpellCheck::GetRtfText() {
+  const std::string rtf = CSXRtfDocument::Write(*document());
+  return SXString(rtf.begin(), rtf.end());
+}
+
+void CSXRichEditWithSpellCheck::SetSel(int32_t start, int32_t end) {
+  QTextCursor c(document());
+  const int length = document()->characterCount() - 1;
+  c.setPosition(std::clamp(start, 0, length));
+  c.setPosition(end < 0 ? length : std::clamp(end, 0, length), QTextCursor::KeepAnchor);
+  setTextCursor(c);
+}
+
+void CSXRichEditWithSpellCheck::ReplaceSel(SXStringView text) {
+  textCursor().insertText(ToQString(text));
+}
+
+void CSXRichEditWithSpellCheck::Invalidate() {
+  viewport()->update();
+}
+
+void CSXRichEditWithSpellCheck::FontDialog() {
+  bool ok = false;
+  const QFont font = QFontDialog::getFont(&ok, currentFont(), this);
+  if (ok) setCurrentFont(font);
+}
+
+void CSXRichEditWithSpellCheck::focusInEvent(QFocusEvent* event) {
+  QTextEdit::focusInEvent(event);
+  spell_ = IsSpellCheckEnabled();
+  if (!spell_) return;
+  if (!helper_) helper_ = std::make_unique<CSpellCheckHelper>(*this, *GetSpellCheckerEngine());
+  helper_->Start();
+  RefreshUnderlines();
+  spellPoll_.start();
+}
+
+void CSXRichEditWithSpellCheck::focusOutEvent(QFocusEvent* event) {
+  QTextEdit::focusOutEvent(event);
+  if (event->reason() != Qt::PopupFocusReason && spell_ && helper_) {
+    helper_->Stop();
+    spellPoll_.stop();
+  }
+}
+
+void CSXRichEditWithSpellCheck::keyPressEvent(QKeyEvent* event) {
+  QTextEdit::keyPressEvent(event);
+  if (spell_ && helper_ && !event->text().isEmpty()) helper_->OnChar(event->text().at(0).unicode());
+}
+
+void CSXRichEditWithSpellCheck::keyReleaseEvent(QKeyEvent* event) {
+  if (spell_ && helper_) helper_->OnKeyUp(event->key());
+  QTextEdit::keyReleaseEvent(event);
+}
+
+void CSXRichEditWithSpellCheck::contextMenuEvent(QContextMenuEvent* event) {
+  ShowContextMenu(event->pos());
+  event->accept();
+}
+
+void CSXRichEditWithSpellCheck::ShowContextMenu(const QPoint& point) {
+  if (spell_ && helper_ && helper_->IsRunning()) {
+    const int index = cursorForPosition(point).position();
+    if (helper_->PrepareContextMenu(index)) {
+      QMenu menu(this);
+      const auto& items = helper_->GetMenu();
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].IsSeparator()) {
+          menu.addSeparator();
+          continue;
+        }
+        menu.addAction(ToQString(items[i].text))->setData(static_cast<qulonglong>(i));
+      }
+      if (QAction* chosen = SXRunMenu(menu, viewport()->mapToGlobal(point))) {
+        helper_->OnMenuCommand(static_cast<size_t>(chosen->data().toULongLong()));
+        RefreshUnderlines();
+      }
+      return;
+    }
+  }
+  QMenu menu(this);
+  SXFillStandardEditMenu(menu);
+  if (QAction* chosen = SXRunMenu(menu, viewport()->mapToGlobal(point)))
+    RunStandardCommand(chosen->data().toInt());
+}
+
+void CSXRichEditWithSpellCheck::RunStandardCommand(int id) {
+  switch (id) {
+    case 57643:
+      undo();
+      break;
+    case 57644:
+      redo();
+      break;
+    case 57635:
+      cut();
+      break;
+    case 57634:
+      copy();
+      break;
+    case 57637:
+      paste();
+      break;
+    case 57642:
+      selectAll();
+      break;
+    case 57696:
+      FontDialog();
+      break;
+    default:
+      break;
+  }
+}
