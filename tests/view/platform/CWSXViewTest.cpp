@@ -79,11 +79,12 @@ TEST(ViewHostBinding, BoundViewSharesTheHostUntilRemoved) {
 TEST(ViewHostScrolling, BarsFollowTheExtentAndClampAtMaxMinusPagePlusOne) {
   HostFixture f(400, 400);
   f.probe.SetScrollFlags(true, false);
-  f.host()->SetExtent(SXRectD(0, 0, 300, 1200));
+  f.host()->SetExtent(SXRectD(0, 0, 3000, 1200));
   const SXScrollInfo& v = f.host()->GetScrollInfo(CWSXView::kVertical);
   EXPECT_EQ(v.max, 1200);
   EXPECT_TRUE(f.win.verticalScrollBar()->isVisible());
-  EXPECT_FALSE(f.win.horizontalScrollBar()->isVisible());  // its flag is off
+  // Its flag is off: hidden although the content is wider than the window.
+  EXPECT_FALSE(f.win.horizontalScrollBar()->isVisible());
   EXPECT_EQ(v.page, f.viewport()->height());
   ASSERT_EQ(v.page, 400);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
@@ -150,6 +152,21 @@ TEST(RichEditWindow, AClickPlacesTheCaretAndDoubleClickSelectsAWord) {
   EXPECT_EQ(f.service->GetText(false), u"alpha ");
 }
 
+TEST(RichEditWindow, AServiceOutlivesTheViewWindowItsEditorSatIn) {
+  auto service = CreateRichTextService();
+  service->SetText(u"text");
+  {
+    HostFixture f;
+    service->BeginEdit(0, 0, 100, 30, &f.probe);
+    EXPECT_EQ(service->GetEditWindow()->parentWidget(), f.viewport());
+    service->EndEdit();
+  }  // the view window takes the edit window with it
+  CSXRichEditWnd* fresh = service->GetEditWindow();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->parentWidget(), nullptr);
+  EXPECT_EQ(service->GetText(false), u"text");
+}
+
 TEST(RichEditWindow, ForwardersActOnTheActiveEditorAndAnswerFalseWithoutOne) {
   ASSERT_EQ(GetActiveTextEditor().control, nullptr);
   uint32_t flags = 0;
@@ -188,7 +205,7 @@ class SpellWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(engine.AddLanguage(CSpellLanguage::DefaultDictionaryFolders(), &english));
-    SetSpellCheckerEngine(&engine);
+    SetSpellCheckerEngine(sharedEngine);
     SetSpellCheckEnabled(true);
   }
   void TearDown() override {
@@ -218,7 +235,9 @@ class SpellWindowTest : public ::testing::Test {
 
   CSpellLanguage english{"en_US"};
   std::vector<SXString> userWords;
-  CQVSpellCheckerEngine engine{&userWords};
+  std::shared_ptr<CQVSpellCheckerEngine> sharedEngine =
+      std::make_shared<CQVSpellCheckerEngine>(&userWords);
+  CQVSpellCheckerEngine& engine = *sharedEngine;
   QStringList shown;
 };
 

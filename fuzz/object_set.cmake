@@ -1,0 +1,1 @@
+ideora_fuzz(object_set ideora_mapmodel)
