@@ -17,7 +17,6 @@ bool CSXApplication::Stop() {
 }
 
 CSXApplication* GetSXApplication() {
-  // Deleted at exit with the other auto-release objects.
-  static CSXApplication* application = new CSXApplication();
-  return application;
+  // Deleted at exit with the other auto-release objects, and made again when asked for later.
+  return SXProcessWide<CSXApplication>();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/core/CSXAlive.h"
 #include "framework/kernel/CSXKernelEvent.h"
 
 template <class TEnum>
@@ -18,6 +19,9 @@ class CSXEventManagerT {
 
   static constexpr int32_t kBudgetPerDispatch = 10000;
   static constexpr int32_t kPassesPerDispatch = 4;
+  // A repeating manager gives up after this many passes: listeners that keep posting would
+  // otherwise never let the dispatch end.
+  static constexpr int32_t kMaxRepeatPasses = 10000;
 
   explicit CSXEventManagerT(bool keepHistory = false) {
     groups_.emplace_back();
@@ -80,18 +84,27 @@ class CSXEventManagerT {
     return std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end();
   }
 
-  void DispatchPending() {
-    if (dispatching_) return;
+  // False when a repeating dispatch stopped at kMaxRepeatPasses; the events still queued are
+  // dropped then. A listener may destroy the manager: the dispatch ends there.
+  bool DispatchPending() {
+    if (dispatching_) return true;
+    const CSXAliveWatch self = alive_.Watch();
     passesLeft_ = kPassesPerDispatch;
     budgetLeft_ = kBudgetPerDispatch;
     dispatching_ = true;
+    bool overran = false;
     ForEachActive([](Listener* l) { l->OnDispatchBegin(); });
-    for (;;) {
+    if (!self.IsAlive()) return true;
+    for (int32_t pass = 1;; ++pass) {
       --passesLeft_;
       groups_.emplace_back();
       Group group = std::move(groups_.front());
       groups_.pop_front();
       Deliver(group);
+      if (!self.IsAlive()) {
+        for (Event* e : group) delete e;
+        return true;
+      }
       DiscardGroup(group);
       if (limited_) {
         if (passesLeft_ <= 0) break;
@@ -99,14 +112,20 @@ class CSXEventManagerT {
         break;
       }
       if (groups_.front().empty() && groups_.size() <= 1) break;
+      if (pass >= kMaxRepeatPasses) {
+        overran = true;
+        break;
+      }
     }
     ForEachActive([](Listener* l) { l->OnDispatchEnd(); });
+    if (!self.IsAlive()) return !overran;
     for (Listener* l : std::vector<Listener*>(listeners_)) {
       if (HasListener(l)) l->suspended_ = false;
     }
-    // Events raised in the last pass of a limited dispatch are dropped.
+    // Events raised in the last pass of a limited (or overrun) dispatch are dropped.
     if (!groups_.front().empty() || groups_.size() > 1) DiscardGroup(groups_.front());
     dispatching_ = false;
+    return !overran;
   }
 
   // Drops the events of the current (first) group, as a cancelled bracket does.
@@ -135,19 +154,25 @@ class CSXEventManagerT {
 
   template <class F>
   void ForEachActive(F f) {
+    const CSXAliveWatch self = alive_.Watch();
     for (Listener* l : std::vector<Listener*>(listeners_)) {
+      if (!self.IsAlive()) return;
       if (HasListener(l) && l->enabled_ && !l->suspended_) f(l);
     }
   }
 
+  // A destroyed listener has detached itself, so being attached is also being alive.
   void Deliver(const Group& group) {
+    const CSXAliveWatch self = alive_.Watch();
     for (Listener* l : std::vector<Listener*>(listeners_)) {
+      if (!self.IsAlive()) return;
       if (!HasListener(l) || !l->enabled_ || l->suspended_) continue;
       const Group copy = group;
       // A listener may detach (or be destroyed) while it handles an event; look again only then.
       uint64_t seen = detachments_;
       bool there = true;
       auto stillThere = [&] {
+        if (!self.IsAlive()) return false;
         if (there && seen != detachments_) {
           seen = detachments_;
           there = HasListener(l);
@@ -173,6 +198,7 @@ class CSXEventManagerT {
   std::vector<Listener*> listeners_;
   uint64_t detachments_ = 0;
   std::unique_ptr<std::map<TEnum, std::vector<Event*>>> history_;
+  CSXAliveToken alive_;
 };
 
 using CSXKernelEventManagerBase = CSXEventManagerT<CSXEventEnum>;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/platform/SXMessageBox.h"
+#include "framework/rtti/RTTIObject.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
 ISXKernelMessageListener::~ISXKernelMessageListener() {
@@ -27,7 +29,13 @@ void CSXKernelMessageBroadcaster::RemoveObserver(ISXKernelMessageListener* liste
 }
 
 bool CSXKernelMessageBroadcaster::DispatchToFirstHandler(SXKernelMessage& message) {
-  for (ISXKernelMessageListener* l : std::vector<ISXKernelMessageListener*>(observers_)) {
+  const CSXAliveWatch self = alive_.Watch();
+  std::vector<std::pair<ISXKernelMessageListener*, CSXAliveWatch>> observers;
+  observers.reserve(observers_.size());
+  for (ISXKernelMessageListener* l : observers_) observers.emplace_back(l, l->alive_.Watch());
+  for (const auto& [l, alive] : observers) {
+    if (!self.IsAlive()) return false;
+    if (!alive.IsAlive()) continue;
     if (l->broadcaster_ == this && l->enabled_ && l->OnKernelMessage(message)) return true;
   }
   return false;
@@ -78,15 +86,33 @@ bool CSXKernel::EndChange() {
   // An end without a begin is ignored instead of unbalancing every later bracket.
   if (depth_ <= 0) return false;
   if (--depth_ != 0) return true;
+  // A listener may close the document, and the kernel with it; then the undo manager still ends
+  // its step when it outlived the kernel.
+  const CSXAliveWatch self = alive_.Watch();
+  ISXUndoManager* const undoManager = undoManager_;
+  const auto* undoObject = dynamic_cast<const RTTIObject*>(undoManager);
+  const CSXAliveWatch undoAlive = undoObject ? undoObject->WatchAlive() : CSXAliveWatch();
   dispatching_ = true;
-  for (int round = 0; round < kDispatchRounds; ++round) {
+  bool overran = false;
+  for (int round = 0; round < kDispatchRounds && self.IsAlive(); ++round) {
     if (kernelEvents_->HasPendingEvents() || secondary_->HasPendingEvents()) {
-      kernelEvents_->DispatchPending();
-      secondary_->DispatchPending();
+      overran = !kernelEvents_->DispatchPending() || overran;
+      if (self.IsAlive()) secondary_->DispatchPending();
     }
   }
-  if (undoManager_) undoManager_->EndCommand();
-  dispatching_ = false;
+  const bool undoUsable = undoManager && (self.IsAlive() || undoAlive.IsAlive());
+  if (overran) {
+    // Events that keep raising events would never end: the step is cancelled instead.
+    if (undoUsable) undoManager->CancelCommand();
+    if (self.IsAlive()) dispatching_ = false;
+    ShowMessageBox(
+        u"The change could not be completed because it kept causing further changes. It was "
+        u"undone.",
+        SXString(), kSXMBIconError);
+    return false;
+  }
+  if (undoUsable) undoManager->EndCommand();
+  if (self.IsAlive()) dispatching_ = false;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/core/CSXAlive.h"
 #include "framework/kernel/CSXEventManager.h"
 #include "framework/kernel/CSXObjectManager.h"
 
@@ -32,6 +33,7 @@ class ISXKernelMessageListener {
 
  private:
   friend class CSXKernelMessageBroadcaster;
+  CSXAliveToken alive_;
   CSXKernelMessageBroadcaster* broadcaster_ = nullptr;
   bool enabled_ = true;
 };
@@ -45,10 +47,13 @@ class CSXKernelMessageBroadcaster {
   void AddObserver(ISXKernelMessageListener* listener);
   void RemoveObserver(ISXKernelMessageListener* listener);
   const std::vector<ISXKernelMessageListener*>& GetObservers() const { return observers_; }
-  // Offers the message to the enabled listeners in order until one answers true.
+  // Offers the message to the enabled listeners in order until one answers true. A listener may
+  // remove or destroy any listener or this broadcaster meanwhile; the walk skips what is gone
+  // and answers false when the broadcaster itself went.
   bool DispatchToFirstHandler(SXKernelMessage& message);
 
  private:
+  CSXAliveToken alive_;
   std::vector<ISXKernelMessageListener*> observers_;
 };
 
@@ -87,6 +92,8 @@ class CSXKernel : public ISXKernel {
   CSXKernelEventManager* GetKernelEventManager() const { return kernelEvents_.get(); }
   CSXKernelMessageBroadcaster* GetMessageBroadcaster() const override { return messages_.get(); }
   void BeginChange() override;
+  // False when the change could not be completed: the events it raised kept raising others
+  // past the bound of the kernel event manager, and the step was cancelled and reported.
   bool EndChange() override;
   void CancelChange() override;
 
@@ -105,6 +112,7 @@ class CSXKernel : public ISXKernel {
   std::unique_ptr<CSXKernelMessageBroadcaster> messages_;
   int32_t depth_ = 0;
   bool dispatching_ = false;
+  CSXAliveToken alive_;
 };
 
 // The link from every kernel object to its kernel.

@@ -123,9 +123,15 @@ auto CSXObjectManagerT<TClassID>::CreateObject(TClassID classId) -> Object* {
     auto made = instances_.find(classId);
     if (made != instances_.end() && made->second) return made->second;
   }
+  auto single = singleIds_.find(classId);
+  if (single != singleIds_.end()) {
+    Object* existing = FindObject(single->second);
+    if (existing && IsEqualClassID(existing->GetClassID(), classId)) return existing;
+  }
   auto creator = creators_.find(classId);
   if (creator == creators_.end()) return nullptr;
   Object* object = creator->second(context_);
+  if (object && singleInstance_.count(classId)) singleIds_[classId] = object->GetID();
   if (object) object->Attach();
   if (object && reused_.count(classId)) instances_[classId] = object;
   return object;
@@ -135,7 +141,9 @@ template <class TClassID>
 int32_t CSXObjectManagerT<TClassID>::GetStoredId(const void* object, int32_t id) const {
   // A dead object is never stored, so its id would name some other object after a reload.
   Object* found = FindObject(id);
-  return (found && found == object && found->IsAlive()) ? id : -1;
+  if (!found || found != object || !found->IsAlive()) return -1;
+  if (static_cast<size_t>(id) < storeIds_.size()) return storeIds_[static_cast<size_t>(id)];
+  return id;
 }
 
 template <class TClassID>
@@ -199,7 +207,9 @@ void CSXObjectManagerT<TClassID>::BeginLoad() {
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::SerializeObject(Object& object, CSXArch& ar) {
   if (ar.IsStoring()) {
-    ar.WriteLong(object.GetID());
+    const int32_t id = object.GetID();
+    const bool mapped = !storeIds_.empty() && id >= 0 && static_cast<size_t>(id) < storeIds_.size();
+    ar.WriteLong(mapped ? storeIds_[static_cast<size_t>(id)] : id);
     object.Serialize(ar);
     return;
   }
@@ -225,11 +235,9 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     Object* object = nullptr;
     if (it != loadIds_.end() && it->first == ref.id_) object = FindObject(it->second);
     if (object && p.accepts(object)) {
-      ref.object_ = object;
-      ref.id_ = object->GetID();
+      ref.Bind(object, object->GetID());
     } else {
-      ref.object_ = nullptr;
-      ref.id_ = -1;
+      ref.Bind(nullptr, -1);
     }
   }
   pending_.clear();
@@ -283,6 +291,13 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
 template <class TClassID>
 bool CSXObjectManagerT<TClassID>::Serialize(CSXArch& ar) {
   if (ar.IsStoring()) {
+    if (compactIds_) {
+      storeIds_.assign(objects_.size(), -1);
+      int32_t next = 0;
+      ForEachObject([&](Object* o) {
+        if (o->IsAlive()) storeIds_[static_cast<size_t>(o->GetID())] = next++;
+      });
+    }
     ar.WriteLong(writeVersion_);
     ar.WriteLong(static_cast<int32_t>(GetAliveCount()));
     ForEachObject([&](Object* o) {
@@ -290,6 +305,7 @@ bool CSXObjectManagerT<TClassID>::Serialize(CSXArch& ar) {
       WriteClassID(ar, o->GetClassID());
       SerializeObject(*o, ar);
     });
+    storeIds_.clear();
     return !ar.HasError();
   }
   if (!LoadKeepingBracket(ar)) return false;

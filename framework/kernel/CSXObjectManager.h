@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/CSXAlive.h"
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/ll_ClassID.h"
 #include "framework/rtti/ClassID.h"
@@ -100,11 +101,14 @@ class CSXObjectT : public RTTITyped<TClassID> {
   int32_t GetID() const { return id_; }
   CSXContextT<TClassID>* GetContext() const { return context_; }
   CSXObjectManagerT<TClassID>* GetObjectManager() const { return context_->GetObjectManager(); }
+  // False from the moment this object is destroyed (references resolve to null from then on).
+  CSXAliveWatch WatchAlive() const { return alive_.Watch(); }
 
  private:
   friend class CSXObjectManagerT<TClassID>;
   CSXContextT<TClassID>* context_;
   int32_t id_ = -1;
+  CSXAliveToken alive_;
 };
 
 // An object whose persistent fields live in undoable snapshots.
@@ -169,22 +173,32 @@ class CSXClassIDDecoderT {
   virtual TClassID Decode(TClassID stored, int32_t loadedVersion) const = 0;
 };
 
-// The untyped part of an object reference: the object and its id; (null, -1) for none.
+// The untyped part of an object reference: the object and its id; (null, -1) for none. An object
+// may be destroyed while references to it remain (a deleted object whose step left the undo
+// history); such a reference resolves to null and keeps only its id.
 template <class TClassID>
 class CSXObjectRefBaseT {
  public:
-  CSXObjectT<TClassID>* GetObjectBase() const { return object_; }
+  CSXObjectT<TClassID>* GetObjectBase() const { return alive_.IsAlive() ? object_ : nullptr; }
   int32_t GetID() const { return id_; }
-  bool IsNull() const { return object_ == nullptr; }
+  bool IsNull() const { return GetObjectBase() == nullptr; }
   // Valid when the store still maps the id to this very object.
   bool IsValid(const CSXObjectManagerT<TClassID>& manager) const {
-    return object_ && manager.FindObject(id_) == object_;
+    CSXObjectT<TClassID>* object = GetObjectBase();
+    return object && manager.FindObject(id_) == object;
   }
 
  protected:
   friend class CSXObjectManagerT<TClassID>;
+  void Bind(CSXObjectT<TClassID>* object, int32_t id) {
+    object_ = object;
+    id_ = id;
+    alive_ = object ? object->WatchAlive() : CSXAliveWatch();
+  }
+
   CSXObjectT<TClassID>* object_ = nullptr;
   int32_t id_ = -1;
+  CSXAliveWatch alive_;
 };
 
 // A typed reference to an object of the store; its wire form is the id, -1 for none.
@@ -198,15 +212,10 @@ class CSXObjectPtrT : public CSXObjectRefBaseT<TClassID> {
   CSXObjectPtrT(const CSXObjectPtrT& other) = default;
   CSXObjectPtrT& operator=(const CSXObjectPtrT& other) = default;
 
-  void Set(T* object) {
-    Base::object_ = object;
-    Base::id_ = object ? object->GetID() : -1;
-  }
-  void Reset() {
-    Base::object_ = nullptr;
-    Base::id_ = -1;
-  }
-  T* Get() const { return static_cast<T*>(Base::object_); }
+  void Set(T* object) { Base::Bind(object, object ? object->GetID() : -1); }
+  void Reset() { Base::Bind(nullptr, -1); }
+  // Null once the object is destroyed.
+  T* Get() const { return static_cast<T*>(Base::GetObjectBase()); }
   T* operator->() const { return Get(); }
   bool operator==(const CSXObjectPtrT& other) const {
     return Base::object_ == other.object_ && Base::id_ == other.id_;
@@ -256,7 +265,8 @@ class CSXObjectManagerT : public ISXObjectResolver {
   const ManagerMap& GetManagers() const { return managers_; }
   bool HasCreator(TClassID classId) const { return creators_.count(classId) != 0; }
   // Classes of which a kernel holds exactly one object (every manager, and objects such as
-  // the standard calendar that their manager names): they are never copied nor pasted.
+  // the standard calendar that their manager names): they are never copied nor pasted, and
+  // creating one again returns the object there is.
   void AddSingleInstanceClass(TClassID classId) { singleInstance_.insert(classId); }
   bool IsSingleInstanceClass(TClassID classId) const { return singleInstance_.count(classId) != 0; }
   // A single-instance class whose object is made once: creating it again (loading included)
@@ -282,7 +292,7 @@ class CSXObjectManagerT : public ISXObjectResolver {
 
   // References.
   void WriteObjectRef(CSXArch& ar, const RefBase& ref) const {
-    ar.WriteLong(GetStoredId(ref.object_, ref.id_));
+    ar.WriteLong(GetStoredId(ref.GetObjectBase(), ref.id_));
   }
   template <class T>
   void ReadObjectRef(CSXArch& ar, CSXObjectPtrT<T, TClassID>& ref);
@@ -323,6 +333,9 @@ class CSXObjectManagerT : public ISXObjectResolver {
   int32_t GetStoredKernelVersion() const { return storedVersion_; }
   int32_t GetWriteVersion() const { return writeVersion_; }
   void SetWriteVersion(int32_t version) { writeVersion_ = version; }
+  // Stores the alive objects under the numbers 0, 1, 2... in id order, so that a set stores the
+  // same bytes whatever ids its objects got in this session.
+  void SetCompactIdsOnStore(bool compact) { compactIds_ = compact; }
 
   // Copy and paste of object sets.
   bool WriteObjectSet(CSXArch& ar, std::vector<int32_t> ids);
@@ -350,7 +363,8 @@ class CSXObjectManagerT : public ISXObjectResolver {
   std::vector<PendingRef> pending_;
   CreatorMap creators_;
   std::set<TClassID, typename Traits::Less> singleInstance_;
-  mutable std::vector<std::pair<int32_t, int32_t>> loadIds_;  // stored id -> new id
+  std::map<TClassID, int32_t, typename Traits::Less> singleIds_;  // the one object's id
+  mutable std::vector<std::pair<int32_t, int32_t>> loadIds_;      // stored id -> new id
   mutable bool loadIdsSorted_ = true;
   ManagerMap managers_;
   ManagerMap managerCache_;
@@ -365,6 +379,8 @@ class CSXObjectManagerT : public ISXObjectResolver {
   int32_t storedVersion_ = -1;
   int32_t versionBeforeLoad_ = -1;
   int32_t writeVersion_ = kDefaultWriteVersion;
+  bool compactIds_ = false;
+  std::vector<int32_t> storeIds_;  // while a compact store runs: id -> stored number, or -1
   std::unique_ptr<CSXClassIDDecoderT<TClassID>> decoder_;
 };
 
@@ -372,8 +388,7 @@ template <class TClassID>
 template <class T>
 void CSXObjectManagerT<TClassID>::ReadObjectRef(CSXArch& ar, CSXObjectPtrT<T, TClassID>& ref) {
   const int32_t id = ar.ReadObjectRef();
-  ref.object_ = nullptr;
-  ref.id_ = id;
+  ref.Bind(nullptr, id);
   if (collecting_ && id != -1) pending_.push_back({&ref, &CSXObjectPtrT<T, TClassID>::Accepts});
 }
 

@@ -1,15 +1,11 @@
 #include "framework/notify/CSXBroadcaster.h"
 
-#include <optional>
 #include <vector>
 
 SX_IMPLEMENT_RTTI(CSXBroadcaster, RTTIObject)
 SX_IMPLEMENT_RTTI(CSXListener, RTTIObject)
 
 CSXBroadcaster::~CSXBroadcaster() {
-  for (BusyScope* scope = m_pScopes; scope != nullptr; scope = scope->m_pOuter) {
-    scope->m_pOwner = nullptr;
-  }
   CSXBroadcaster::RemoveAllListeners();
 }
 
@@ -52,17 +48,17 @@ bool CSXBroadcaster::Deliver(CSXBroadcaster* sender, const ListenerSet& listener
                              CSXNotification* notification, Step step) {
   if (notification != nullptr && !notification->IsActive()) return false;
   const std::vector<CSXListener*> recipients(listeners.begin(), listeners.end());
-  BusyScope guard(this, 0);
-  // A responder passing on another sender's delivery stops too when that sender goes away.
-  std::optional<BusyScope> senderGuard;
-  if (sender != nullptr && sender != this) senderGuard.emplace(sender, 0);
+  // `listeners` belongs to this object; a responder passing on another sender's delivery stops
+  // too when that sender goes away.
+  const CSXAliveWatch self = WatchAlive();
+  const CSXAliveWatch senderAlive = sender != nullptr ? sender->WatchAlive() : CSXAliveWatch();
   bool result = false;
   for (CSXListener* listener : recipients) {
-    // The set may have changed under an earlier listener; the copy only fixes the order.
+    // A destroyed listener has left the set, so membership is also its liveness.
     if (listeners.count(listener) == 0 || !listener->IsEnabled()) continue;
     bool stop = false;
     result = step(listener, stop);
-    if (guard.OwnerDestroyed() || (senderGuard && senderGuard->OwnerDestroyed()) || stop) break;
+    if (!self.IsAlive() || (sender != nullptr && !senderAlive.IsAlive()) || stop) break;
     if (notification != nullptr && !notification->IsActive()) break;
   }
   return result;
@@ -86,15 +82,12 @@ void CSXBroadcaster::DeliverToAll(CSXBroadcaster* sender, const ListenerSet& lis
 }
 
 CSXBroadcaster::BusyScope::BusyScope(CSXBroadcaster* owner, uint32_t bits)
-    : m_pOwner(owner), m_nSaved(owner->m_nBusy), m_pOuter(owner->m_pScopes) {
+    : m_pOwner(owner), m_ownerAlive(owner->WatchAlive()), m_nSaved(owner->m_nBusy) {
   owner->m_nBusy |= bits;
-  owner->m_pScopes = this;
 }
 
 CSXBroadcaster::BusyScope::~BusyScope() {
-  if (m_pOwner == nullptr) return;
-  m_pOwner->m_nBusy = m_nSaved;
-  m_pOwner->m_pScopes = m_pOuter;
+  if (m_ownerAlive.IsAlive()) m_pOwner->m_nBusy = m_nSaved;
 }
 
 void CSXBroadcaster::LinkBack(CSXListener* listener, CSXBroadcaster* broadcaster) {

@@ -2,7 +2,9 @@
 // The observer pair of the framework. Each side keeps the other in an ordered set, and destroying
 // either side undoes the links on both. A send stops at the first listener that handles the
 // notification or clears its active bit; a broadcast reaches every enabled listener until one
-// clears the active bit. Delivery is synchronous and takes no lock.
+// clears the active bit. Delivery is synchronous and takes no lock. A listener may attach, detach
+// or destroy any listener, the broadcaster or the sender while it handles a notification: every
+// delivery checks the liveness guard after each listener and touches nothing that is gone.
 
 #include <cstdint>
 #include <set>
@@ -43,28 +45,26 @@ class CSXBroadcaster : public virtual RTTIObject {
   virtual void OnListenerDestroyed(CSXListener* listener);
 
   // Delivery over one of this object's listener sets, on behalf of `sender`. Both walk a copy of
-  // the set but skip listeners detached meanwhile, and stop when this object or the sender is
-  // destroyed by a listener.
+  // the set but skip listeners detached (or destroyed) meanwhile, and stop when a listener
+  // destroys this object or the sender; a listener that destroys itself only ends its own turn.
   bool DeliverUntilHandled(CSXBroadcaster* sender, const ListenerSet& listeners,
                            CSXNotification* notification);
   void DeliverToAll(CSXBroadcaster* sender, const ListenerSet& listeners,
                     CSXNotification* notification);
 
   // Sets busy bits for the length of a delivery and restores the previous ones, so that nested
-  // deliveries keep the outer state. Tells whether the owner was destroyed meanwhile.
+  // deliveries keep the outer state; touches nothing when the owner was destroyed meanwhile.
   class BusyScope {
    public:
     BusyScope(CSXBroadcaster* owner, uint32_t bits);
     ~BusyScope();
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
-    bool OwnerDestroyed() const { return m_pOwner == nullptr; }
 
    private:
-    friend class CSXBroadcaster;
     CSXBroadcaster* m_pOwner;
+    CSXAliveWatch m_ownerAlive;
     uint32_t m_nSaved;
-    BusyScope* m_pOuter;
   };
 
   // Links without the checks of AddListener and RemoveListener, for subclasses that keep
@@ -79,7 +79,6 @@ class CSXBroadcaster : public virtual RTTIObject {
 
   ListenerSet m_listeners;
   uint32_t m_nBusy = 0;
-  BusyScope* m_pScopes = nullptr;
 };
 
 class CSXListener : public virtual RTTIObject {

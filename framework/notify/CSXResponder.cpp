@@ -1,5 +1,7 @@
 #include "framework/notify/CSXResponder.h"
 
+#include <algorithm>
+
 #include "framework/notify/CSXNotificationCenter.h"
 
 SX_IMPLEMENT_RTTI(CSXResponder, CSXBroadcaster, CSXListener)
@@ -41,6 +43,12 @@ CSXResponder::~CSXResponder() = default;
 
 bool CSXResponder::HandleNotification(CSXBroadcaster* sender, CSXNotification* notification,
                                       bool handled) {
+  // Responders listening to each other (or to themselves) would pass the notification round for
+  // ever; once round, it ends here unhandled.
+  if (std::find(m_passing.begin(), m_passing.end(), notification) != m_passing.end()) {
+    return handled;
+  }
+  PassingScope passing(*this, notification);
   if (sender != nullptr && sender->IsBroadcasting()) {
     DeliverToAll(sender, GetListeners(), notification);
     return handled;
@@ -79,12 +87,22 @@ void CSXResponder::UnsubscribeNotifications() {
 }
 
 bool CSXResponder::HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) {
-  // A command handler may destroy this responder (closing a window); then nothing of it is
-  // touched again.
-  BusyScope alive(this, 0);
+  // A command handler may destroy this responder (closing a window) or the sender (a "close"
+  // that deletes the document routing it); then neither is touched again.
+  const CSXAliveWatch self = WatchAlive();
+  const CSXAliveWatch senderAlive = sender != nullptr ? sender->WatchAlive() : CSXAliveWatch();
   const bool handled = DispatchCommand(notification);
-  if (alive.OwnerDestroyed()) return handled;
+  if (!self.IsAlive() || (sender != nullptr && !senderAlive.IsAlive())) return handled;
   return HandleNotification(sender, notification, handled);
+}
+
+CSXResponder::PassingScope::PassingScope(CSXResponder& owner, const CSXNotification* notification)
+    : m_owner(owner), m_ownerAlive(owner.WatchAlive()) {
+  owner.m_passing.push_back(notification);
+}
+
+CSXResponder::PassingScope::~PassingScope() {
+  if (m_ownerAlive.IsAlive()) m_owner.m_passing.pop_back();
 }
 
 bool CSXResponder::SendNotification(CSXNotification* notification) {

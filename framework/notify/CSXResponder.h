@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "framework/notify/CSXBroadcaster.h"
 
@@ -99,7 +100,8 @@ class CSXResponder : public CSXBroadcaster, public CSXListener {
   CSXResponder() = default;
   ~CSXResponder() override;
 
-  // Own listeners are asked with the same sender; while the sender broadcasts, all of them.
+  // Own listeners are asked with the same sender; while the sender broadcasts, all of them. A
+  // notification that comes back to a responder already passing it on answers `handled`.
   // A subclass that overrides one HandleNotification adds
   // `using CSXResponder::HandleNotification;` to keep the other visible.
   virtual bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification,
@@ -126,6 +128,22 @@ class CSXResponder : public CSXBroadcaster, public CSXListener {
 
  protected:
   static const CSXCommandTable& StaticCommandTable();
+
+ private:
+  // Marks a notification as being passed on by this responder for the length of a scope.
+  class PassingScope {
+   public:
+    PassingScope(CSXResponder& owner, const CSXNotification* notification);
+    ~PassingScope();
+    PassingScope(const PassingScope&) = delete;
+    PassingScope& operator=(const PassingScope&) = delete;
+
+   private:
+    CSXResponder& m_owner;
+    CSXAliveWatch m_ownerAlive;
+  };
+
+  std::vector<const CSXNotification*> m_passing;
 };
 
 #define SX_DECLARE_COMMAND_TABLE()                          \

@@ -5,12 +5,10 @@
 
 namespace {
 
-// The registry outlives every object that registers: it is built on first use, and its own
-// destructor (at exit) deletes what is still live before it goes.
+// The registry is never destroyed, so objects made during or after the sweep at exit (a late
+// caller of a process-wide accessor) still register safely; they are merely not swept.
 class LiveObjects {
  public:
-  ~LiveObjects() { DeleteAll(); }
-
   void Insert(CSXAutoReleaseObject* object) {
     std::lock_guard guard(mutex_);
     live_.insert(object);
@@ -40,9 +38,17 @@ class LiveObjects {
   std::set<CSXAutoReleaseObject*> live_;
 };
 
+// Deletes what is still live when static objects are destroyed at exit.
+struct ExitSweep {
+  explicit ExitSweep(LiveObjects& live) : live_(live) {}
+  ~ExitSweep() { live_.DeleteAll(); }
+  LiveObjects& live_;
+};
+
 LiveObjects& Live() {
-  static LiveObjects live;
-  return live;
+  static LiveObjects* const live = new LiveObjects();
+  static ExitSweep sweep(*live);
+  return *live;
 }
 
 }  // namespace

@@ -22,9 +22,8 @@ ISXSyncObject* CSXThreadManager::CreateCriticalSection() {
 }
 
 ISXThreadManager* GetThreadManager() {
-  // Deleted at exit with the other auto-release objects.
-  static CSXThreadManager* manager = new CSXThreadManager();
-  return manager;
+  // Deleted at exit with the other auto-release objects, and made again when asked for later.
+  return SXProcessWide<CSXThreadManager>();
 }
 
 CSXSingleLock::CSXSingleLock(ISXSyncObject* object, bool lockNow) : object_(object) {
@@ -54,12 +53,12 @@ bool CWSXCriticalSection::Lock(int /*timeoutMs*/) {
 }
 
 bool CWSXCriticalSection::Unlock(int /*count*/, int* previousCount) {
-  {
-    std::lock_guard guard(mutex_);
-    if (previousCount != nullptr) *previousCount = held_ ? 1 : 0;
-    if (!held_) return false;
-    held_ = false;
-  }
+  // Signalled under the mutex: the thread taking the section over may destroy it as soon as it
+  // has it, and must not find this thread still inside the condition variable.
+  std::lock_guard guard(mutex_);
+  if (previousCount != nullptr) *previousCount = held_ ? 1 : 0;
+  if (!held_) return false;
+  held_ = false;
   released_.notify_one();
   return true;
 }

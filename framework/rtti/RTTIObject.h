@@ -2,8 +2,11 @@
 // The virtual base of every framework class (derive from it virtually, so that a class with several
 // framework bases has one RTTIObject part): which record is my class, am I of a given class,
 // and give me my part of a given class. Classes declare their record with SX_DECLARE_RTTI and
-// define it with SX_IMPLEMENT_RTTI, naming their direct bases in declaration order.
+// define it with SX_IMPLEMENT_RTTI, naming their direct bases in declaration order. Every framework
+// object carries the liveness guard (framework/core/CSXAlive.h), so that whoever calls out while
+// holding one can tell afterwards whether it survived.
 
+#include "framework/core/CSXAlive.h"
 #include "framework/rtti/ClassID.h"
 
 class RTTIObject {
@@ -18,6 +21,16 @@ class RTTIObject {
   // Responders subscribe and unsubscribe their commands here.
   virtual void SubscribeHook() {}
   virtual void UnsubscribeHook() {}
+
+  // False from the moment this object is destroyed.
+  CSXAliveWatch WatchAlive() const { return m_alive.Watch(); }
+
+ protected:
+  // For a destructor that still calls out: ends the watches before it does.
+  void EndAlive() { m_alive.Kill(); }
+
+ private:
+  CSXAliveToken m_alive;
 };
 
 // Cast through the base list of a record: the own record gives the whole object, any other is

@@ -130,7 +130,9 @@ void CSXStateUndoManager::EndCommand() {
 }
 
 bool CSXStateUndoManager::CancelCommand() {
-  cancelRequested_ = true;
+  // Without an open step there is nothing to cancel; remembering the request would revert the
+  // user's next step instead.
+  if (depth_ > 0) cancelRequested_ = true;
   if (!busy_ && depth_ > 0 && --depth_ == 0) {
     busy_ = true;
     Revert();

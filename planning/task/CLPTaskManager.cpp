@@ -726,7 +726,8 @@ ILPTask* CLPTaskManager::AddSubtask(ILPTask* parent, int32_t index) {
   CLPTask* task = item ? AddTask(item) : nullptr;
   if (!task) return nullptr;
   task->SetDurationInUnits(1.0, LPUnitDays);
-  if (item->GetLevel() != 0) {
+  // Level 0 (a page's central topic) is a child of the root; the parent item has no parent.
+  if (parentItem->ParentItem()) {
     task->SetStartDate(p->GetDesignStartDate());
   } else if (CLPProject* project = item->GetProject()) {
     task->SetStartDate(project->GetStartDate());

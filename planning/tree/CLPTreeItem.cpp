@@ -1,5 +1,7 @@
 #include "planning/tree/CLPTreeItem.h"
 
+#include <utility>
+
 #include "planning/project/CLPProject.h"
 #include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItemManager.h"
@@ -27,7 +29,7 @@ SLPTreeItemFields* CLPTreeItem::Fields() {
 }
 
 const SLPTreeItemFields* CLPTreeItem::Fields() const {
-  return const_cast<CLPTreeItem*>(this)->Fields();
+  return LPReadFieldsOf<CLPTreeItemProp>(*this);
 }
 
 void CLPTreeItem::Serialize(CSXArch& ar) {
@@ -125,7 +127,7 @@ int32_t CLPTreeItem::GetPlacementCount() const {
 
 int32_t CLPTreeItem::GetIndex() const {
   CLPTreeItem* parent = ParentItem();
-  const SLPTreeItemFields* pf = parent ? parent->Fields() : nullptr;
+  const SLPTreeItemFields* pf = parent ? std::as_const(*parent).Fields() : nullptr;
   if (!pf) return -1;
   for (size_t i = 0; i < pf->children.size(); ++i) {
     if (pf->children[i].GetID() == GetID()) return static_cast<int32_t>(i);

@@ -29,7 +29,7 @@ CSXRichEditWithSpellCheck::CSXRichEditWithSpellCheck(QWidget* parent) : QTextEdi
   spellPoll_.setInterval(50);
   connect(&spellPoll_, &QTimer::timeout, this, [this] { RefreshUnderlines(); });
   spell_ = IsSpellCheckEnabled();
-  if (spell_) helper_ = std::make_unique<CSpellCheckHelper>(*this, *GetSpellCheckerEngine());
+  if (spell_) helper_ = std::make_unique<CSpellCheckHelper>(*this, GetSpellCheckerEngine());
 }
 
 CSXRichEditWithSpellCheck::~CSXRichEditWithSpellCheck() {
@@ -97,7 +97,7 @@ void CSXRichEditWithSpellCheck::focusInEvent(QFocusEvent* event) {
   QTextEdit::focusInEvent(event);
   spell_ = IsSpellCheckEnabled();
   if (!spell_) return;
-  if (!helper_) helper_ = std::make_unique<CSpellCheckHelper>(*this, *GetSpellCheckerEngine());
+  if (!helper_) helper_ = std::make_unique<CSpellCheckHelper>(*this, GetSpellCheckerEngine());
   helper_->Start();
   RefreshUnderlines();
   spellPoll_.start();

@@ -125,8 +125,7 @@ CSXRichEditWnd::CSXRichEditWnd(CSXRichTextService& owner) : owner_(owner) {
     if (helper_ && RangesOf(*helper_) != drawnRanges_) update();
   });
   spell_ = IsSpellCheckEnabled();
-  if (spell_)
-    helper_ = std::make_unique<CSpellCheckHelper>(spellControl_, *GetSpellCheckerEngine());
+  if (spell_) helper_ = std::make_unique<CSpellCheckHelper>(spellControl_, GetSpellCheckerEngine());
 }
 
 CSXRichEditWnd::~CSXRichEditWnd() {
@@ -380,7 +379,7 @@ void CSXRichEditWnd::focusInEvent(QFocusEvent* event) {
   spell_ = IsSpellCheckEnabled();
   if (spell_) {
     if (!helper_)
-      helper_ = std::make_unique<CSpellCheckHelper>(spellControl_, *GetSpellCheckerEngine());
+      helper_ = std::make_unique<CSpellCheckHelper>(spellControl_, GetSpellCheckerEngine());
     helper_->Start();
     spellPoll_.start();
   }

@@ -28,8 +28,9 @@ bool Convert(void* handle, const char* in, size_t inBytes, char* out, size_t out
 }  // namespace
 
 CQVSpellChecker::CQVSpellChecker(const std::string& folder, const CSpellLanguage* language)
-    : language_(language), toDictionary_(kClosed), fromDictionary_(kClosed) {
+    : toDictionary_(kClosed), fromDictionary_(kClosed) {
   if (!language) return;
+  language_ = *language;
   std::string base = folder;
   if (!base.empty() && base.back() != '/') base += '/';
   base += SXToUtf8(language->GetDictionaryName());

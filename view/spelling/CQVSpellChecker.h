@@ -3,12 +3,13 @@
 // Not thread-safe: the engine serialises every use.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/core/SXString.h"
+#include "view/spelling/CSpellLanguage.h"
 
-class CSpellLanguage;
 class Hunspell;
 
 class CQVSpellChecker {
@@ -24,7 +25,8 @@ class CQVSpellChecker {
   CQVSpellChecker& operator=(const CQVSpellChecker&) = delete;
 
   bool IsOpen() const { return dictionary_ != nullptr; }
-  const CSpellLanguage* GetLanguage() const { return language_; }
+  // The checker's own copy: the language table may change while the engine lives on.
+  const CSpellLanguage* GetLanguage() const { return language_ ? &*language_ : nullptr; }
   bool CheckWord(SXStringView word);
   // Appends the dictionary's suggestions for the word.
   void Suggest(SXStringView word, std::vector<SXString>& out);
@@ -32,7 +34,7 @@ class CQVSpellChecker {
  private:
   bool ToDictionary(SXStringView word, std::string& out);
 
-  const CSpellLanguage* language_;
+  std::optional<CSpellLanguage> language_;
   std::unique_ptr<Hunspell> dictionary_;
   void* toDictionary_;    // iconv handle; (void*)-1 when not open
   void* fromDictionary_;  // iconv handle; (void*)-1 when not open

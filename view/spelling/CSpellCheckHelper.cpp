@@ -34,8 +34,9 @@ void CSXRichTextSpellControl::Paste() {
   service_.Paste();
 }
 
-CSpellCheckHelper::CSpellCheckHelper(ISpellCheckControl& control, CQVSpellCheckerEngine& engine)
-    : control_(control), engine_(engine), worker_(&engine) {}
+CSpellCheckHelper::CSpellCheckHelper(ISpellCheckControl& control,
+                                     std::shared_ptr<CQVSpellCheckerEngine> engine)
+    : control_(control), engine_(engine), worker_(std::move(engine)) {}
 
 CSpellCheckHelper::~CSpellCheckHelper() {
   Stop();
@@ -85,11 +86,11 @@ bool CSpellCheckHelper::PrepareContextMenu(int32_t index) {
   if (!word) return false;
   clicked_ = *word;
   const SXString clicked = WordOf(word->first, word->second);
-  if (engine_.CheckWord(clicked)) return false;
+  if (engine_->CheckWord(clicked)) return false;
 
   menu_.clear();
   std::vector<SXString> suggestions;
-  engine_.Suggest(clicked, suggestions);
+  engine_->Suggest(clicked, suggestions);
   if (suggestions.size() > kMaxMenuSuggestions) suggestions.resize(kMaxMenuSuggestions);
   for (auto& s : suggestions) menu_.push_back({kSuggestion, std::move(s)});
   if (suggestions.empty()) menu_.push_back({kNoSuggestions, u"No suggestions"});
@@ -163,14 +164,14 @@ void CSpellCheckHelper::AfterEdit() {
 }
 
 void CSpellCheckHelper::IgnoreAll(int32_t start, int32_t end) {
-  engine_.IgnoreAll(WordOf(start, end));
+  engine_->IgnoreAll(WordOf(start, end));
   control_.SetSel(end, end);
   worker_.RequestFullCheck(1);
   control_.Invalidate();
 }
 
 void CSpellCheckHelper::AddToDictionary(int32_t start, int32_t end) {
-  engine_.AddWord(WordOf(start, end));
+  engine_->AddWord(WordOf(start, end));
   control_.SetSel(end, end);
   worker_.RequestFullCheck(1);
   control_.Invalidate();
@@ -185,7 +186,7 @@ void CSpellCheckHelper::ReplaceWord(int32_t start, int32_t end, SXStringView tex
 }
 
 bool CSpellCheckHelper::GetSuggestions(SXStringView word, std::vector<SXString>& out) {
-  return engine_.Suggest(word, out);
+  return engine_->Suggest(word, out);
 }
 
 int32_t CSpellCheckHelper::GetUnderlineOffset(double dpi, double fallbackHeight) const {

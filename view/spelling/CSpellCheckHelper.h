@@ -69,7 +69,9 @@ class CSpellCheckHelper {
   static constexpr size_t kMaxMenuSuggestions = 10;
   using Range = CSpellCheckWorker::Range;
 
-  CSpellCheckHelper(ISpellCheckControl& control, CQVSpellCheckerEngine& engine);
+  // Shares the engine with its worker: replacing or discarding the program's engine leaves this
+  // helper with the one it started with until it goes.
+  CSpellCheckHelper(ISpellCheckControl& control, std::shared_ptr<CQVSpellCheckerEngine> engine);
   ~CSpellCheckHelper();
   CSpellCheckHelper(const CSpellCheckHelper&) = delete;
   CSpellCheckHelper& operator=(const CSpellCheckHelper&) = delete;
@@ -118,7 +120,7 @@ class CSpellCheckHelper {
   void AfterEdit();
 
   ISpellCheckControl& control_;
-  CQVSpellCheckerEngine& engine_;
+  const std::shared_ptr<CQVSpellCheckerEngine> engine_;
   CSpellCheckWorker worker_;
   bool running_ = false;
   Range clicked_{0, 0};

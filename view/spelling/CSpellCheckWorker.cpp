@@ -24,7 +24,8 @@ const std::bitset<0x10000>& Separators() {
 
 }  // namespace
 
-CSpellCheckWorker::CSpellCheckWorker(CQVSpellCheckerEngine* engine) : engine_(engine) {
+CSpellCheckWorker::CSpellCheckWorker(std::shared_ptr<CQVSpellCheckerEngine> engine)
+    : engine_(std::move(engine)) {
   Separators();
 }
 

@@ -3,6 +3,7 @@
 // keeps their ranges, re-checking only the grown last word and the new text after an append.
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -17,7 +18,9 @@ class CSpellCheckWorker {
  public:
   using Range = std::pair<int, int>;  // start, end (exclusive)
 
-  explicit CSpellCheckWorker(CQVSpellCheckerEngine* engine);
+  // The worker shares the engine, so that whoever replaces or discards it cannot pull it away
+  // from under a running pass.
+  explicit CSpellCheckWorker(std::shared_ptr<CQVSpellCheckerEngine> engine);
   ~CSpellCheckWorker();  // stops the thread
   CSpellCheckWorker(const CSpellCheckWorker&) = delete;
   CSpellCheckWorker& operator=(const CSpellCheckWorker&) = delete;
@@ -57,7 +60,7 @@ class CSpellCheckWorker {
   // `checked` is the length of the text the previous pass saw.
   void Pass(const SXString& text, bool full, size_t& scan, size_t checked);
 
-  CQVSpellCheckerEngine* engine_;
+  const std::shared_ptr<CQVSpellCheckerEngine> engine_;
   mutable std::mutex lock_;
   std::condition_variable signal_;
   std::vector<Range> ranges_;

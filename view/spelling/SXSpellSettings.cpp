@@ -1,26 +1,42 @@
 #include "view/spelling/SXSpellSettings.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
 std::atomic<bool> g_enabled{false};
-std::atomic<CQVSpellCheckerEngine*> g_engine{nullptr};
+
+// Never destroyed, so that a control closing late at exit still finds it.
+struct EngineSlot {
+  std::mutex lock;
+  std::shared_ptr<CQVSpellCheckerEngine> engine;
+};
+
+EngineSlot& Slot() {
+  static EngineSlot* const slot = new EngineSlot();
+  return *slot;
+}
 
 }  // namespace
 
 bool IsSpellCheckEnabled() {
-  return g_enabled.load() && g_engine.load() != nullptr;
+  return g_enabled.load() && GetSpellCheckerEngine() != nullptr;
 }
 
 void SetSpellCheckEnabled(bool enabled) {
   g_enabled = enabled;
 }
 
-CQVSpellCheckerEngine* GetSpellCheckerEngine() {
-  return g_engine.load();
+std::shared_ptr<CQVSpellCheckerEngine> GetSpellCheckerEngine() {
+  std::lock_guard guard(Slot().lock);
+  return Slot().engine;
 }
 
-void SetSpellCheckerEngine(CQVSpellCheckerEngine* engine) {
-  g_engine = engine;
+void SetSpellCheckerEngine(std::shared_ptr<CQVSpellCheckerEngine> engine) {
+  std::shared_ptr<CQVSpellCheckerEngine> previous;
+  std::lock_guard guard(Slot().lock);
+  // The previous engine may go with its last user; not while the slot is locked.
+  previous.swap(Slot().engine);
+  Slot().engine = std::move(engine);
 }

@@ -1,11 +1,15 @@
 #pragma once
 // What the rich-text controls read of the application's spelling settings: the switch for
 // checking while typing and the engine that checks. The application sets both at start-up.
+// Controls share the engine: when the preferences replace or discard it, the helpers already
+// running keep the one they started with until they stop.
+
+#include <memory>
 
 class CQVSpellCheckerEngine;
 
 bool IsSpellCheckEnabled();
 void SetSpellCheckEnabled(bool enabled);
 // Null when the application has none; spell checking is then off whatever the switch says.
-CQVSpellCheckerEngine* GetSpellCheckerEngine();
-void SetSpellCheckerEngine(CQVSpellCheckerEngine* engine);
+std::shared_ptr<CQVSpellCheckerEngine> GetSpellCheckerEngine();
+void SetSpellCheckerEngine(std::shared_ptr<CQVSpellCheckerEngine> engine);

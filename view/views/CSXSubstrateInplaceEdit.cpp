@@ -1,70 +1,97 @@
 #include "view/views/CSXSubstrateInplaceEdit.h"
 
+CSXSubstrateInplaceEdit::~CSXSubstrateInplaceEdit() {
+  // The editor must already see this substrate as gone when its Close runs.
+  m_alive.Kill();
+  CSXCustomInplaceEdit* editor = Current();
+  m_pCurrent = nullptr;
+  m_currentAlive.Reset();
+  if (editor != nullptr) {
+    editor->m_pEditData = nullptr;
+    editor->Close();
+  }
+}
+
 CSXCustomInplaceEdit* CSXSubstrateInplaceEdit::AttachEditor(CSXCustomInplaceEdit* editor) {
-  if (editor) editor->m_pSubstrate = this;
+  if (editor) {
+    editor->m_pSubstrate = this;
+    editor->m_substrateAlive = m_alive.Watch();
+  }
   return editor;
 }
 
 void* CSXSubstrateInplaceEdit::SetCurrentEditor(CSXCustomInplaceEdit* editor) {
-  CSXCustomInplaceEdit* previous = m_pCurrent;
+  CSXCustomInplaceEdit* previous = Current();
   m_pCurrent = editor;
+  m_currentAlive = editor != nullptr ? editor->m_alive.Watch() : CSXAliveWatch();
   if (previous != nullptr && previous != editor) return previous->Close();
   return this;
 }
 
-void CSXSubstrateInplaceEdit::PrepareEdit(CSXCustomInplaceEdit* editor,
+bool CSXSubstrateInplaceEdit::PrepareEdit(CSXCustomInplaceEdit* editor,
                                           CSXInplaceEditBaseData* data) {
+  const CSXAliveWatch self = m_alive.Watch();
+  const CSXAliveWatch editorAlive = editor->m_alive.Watch();
   // Never drop an open edit: commit it before another begins.
-  if (m_pCurrent != nullptr) EndEdit();
+  if (Current() != nullptr) EndEdit();
+  if (!self.IsAlive() || !editorAlive.IsAlive()) return false;
   SetCurrentEditor(editor);
+  if (!self.IsAlive() || !editorAlive.IsAlive()) return false;
   editor->m_pEditData = data;
   editor->Start();
+  return self.IsAlive() && editorAlive.IsAlive();
 }
 
 void* CSXSubstrateInplaceEdit::BeginEditAt(CSXCustomInplaceEdit* editor,
                                            CSXInplaceEditBaseData* data, const SXRectD& rect,
                                            double x, double y) {
-  if (editor == nullptr) return nullptr;
-  PrepareEdit(editor, data);
+  if (editor == nullptr || !PrepareEdit(editor, data)) return nullptr;
   return editor->OpenAt(rect, x, y);
 }
 
 void* CSXSubstrateInplaceEdit::BeginEdit(CSXCustomInplaceEdit* editor, CSXInplaceEditBaseData* data,
                                          const SXRectD& rect, int32_t caret) {
-  if (editor == nullptr) return nullptr;
-  PrepareEdit(editor, data);
+  if (editor == nullptr || !PrepareEdit(editor, data)) return nullptr;
   return editor->Open(rect, caret);
 }
 
 bool CSXSubstrateInplaceEdit::EndEdit() {
-  CSXCustomInplaceEdit* editor = m_pCurrent;
+  CSXCustomInplaceEdit* editor = Current();
   if (editor == nullptr) return false;
   if (m_bBusy) return true;
+  // Every hook and the commit may destroy this substrate or the editor: after each, nothing that
+  // is gone is touched; an editor that went away has nothing more to commit or close.
+  const CSXAliveWatch self = m_alive.Watch();
+  const CSXAliveWatch editorAlive = editor->m_alive.Watch();
   m_bBusy = true;
   OnBeforeEndEdit();
-  OnCommitBegin(editor);
-  editor->Commit();
-  OnCommitEnd(editor);
-  editor->m_pEditData = nullptr;
+  if (self.IsAlive() && editorAlive.IsAlive()) OnCommitBegin(editor);
+  if (self.IsAlive() && editorAlive.IsAlive()) editor->Commit();
+  if (self.IsAlive() && editorAlive.IsAlive()) OnCommitEnd(editor);
+  if (!self.IsAlive()) return true;
+  if (editorAlive.IsAlive()) editor->m_pEditData = nullptr;
   SetCurrentEditor(nullptr);
+  if (!self.IsAlive()) return true;
   OnAfterEndEdit();
+  if (!self.IsAlive()) return true;
   m_bBusy = false;
   return true;
 }
 
 bool CSXSubstrateInplaceEdit::CancelEdit() {
-  CSXCustomInplaceEdit* editor = m_pCurrent;
+  CSXCustomInplaceEdit* editor = Current();
   if (editor == nullptr) return false;
   if (m_bBusy) return true;
+  const CSXAliveWatch self = m_alive.Watch();
   m_bBusy = true;
   editor->m_pEditData = nullptr;
   SetCurrentEditor(nullptr);
-  m_bBusy = false;
+  if (self.IsAlive()) m_bBusy = false;
   return true;
 }
 
 bool CSXCustomInplaceEdit::OnEditKey(void*, int32_t keyCode) {
-  if (m_pSubstrate == nullptr) return false;
+  if (GetSubstrate() == nullptr) return false;
   if (keyCode == kEnter) {
     CommitEdit();
     return true;
@@ -76,14 +103,19 @@ bool CSXCustomInplaceEdit::OnEditKey(void*, int32_t keyCode) {
   return false;
 }
 
+// Both use only locals after the substrate's call: it may have destroyed this editor.
 void CSXCustomInplaceEdit::CommitEdit() {
-  if (m_pSubstrate == nullptr) return;
-  m_pSubstrate->EndEdit();
-  m_pSubstrate->FocusView();
+  CSXSubstrateInplaceEdit* substrate = GetSubstrate();
+  if (substrate == nullptr) return;
+  const CSXAliveWatch substrateAlive = m_substrateAlive;
+  substrate->EndEdit();
+  if (substrateAlive.IsAlive()) substrate->FocusView();
 }
 
 void CSXCustomInplaceEdit::CancelEditing() {
-  if (m_pSubstrate == nullptr) return;
-  m_pSubstrate->CancelEdit();
-  m_pSubstrate->FocusView();
+  CSXSubstrateInplaceEdit* substrate = GetSubstrate();
+  if (substrate == nullptr) return;
+  const CSXAliveWatch substrateAlive = m_substrateAlive;
+  substrate->CancelEdit();
+  if (substrateAlive.IsAlive()) substrate->FocusView();
 }

@@ -1,9 +1,13 @@
 #pragma once
 // In-place editing: a view's substrate keeps at most one editor open and commits in a fixed
-// order; editors turn Enter and Escape into commit and cancel.
+// order; editors turn Enter and Escape into commit and cancel. Either side may be destroyed at
+// any time, even by the other's call-outs (a commit that closes the view): each knows the other
+// through the liveness guard, so a substrate whose editor went away has no edit open, and an
+// editor whose substrate went away has none to commit to.
 
 #include <cstdint>
 
+#include "framework/core/CSXAlive.h"
 #include "framework/core/TSXRect.h"
 
 class CSXCustomInplaceEdit;
@@ -23,8 +27,9 @@ class CSXSubstrateInplaceEdit {
   virtual CSXCustomInplaceEdit* AttachEditor(CSXCustomInplaceEdit* editor);
   // Answers what the previous editor's Close answers, or this substrate when none was open.
   virtual void* SetCurrentEditor(CSXCustomInplaceEdit* editor);
-  virtual CSXCustomInplaceEdit* GetCurrentEditor() { return m_pCurrent; }
-  virtual ~CSXSubstrateInplaceEdit() = default;
+  virtual CSXCustomInplaceEdit* GetCurrentEditor() { return Current(); }
+  // An edit still open is closed without commit: there is nothing left to commit into.
+  virtual ~CSXSubstrateInplaceEdit();
   virtual void OnBeforeEndEdit() {}
   virtual void OnAfterEndEdit() {}
   // Gives the keyboard focus back to the owning view.
@@ -42,9 +47,14 @@ class CSXSubstrateInplaceEdit {
   bool IsBusy() const { return m_bBusy; }
 
  private:
-  void PrepareEdit(CSXCustomInplaceEdit* editor, CSXInplaceEditBaseData* data);
+  friend class CSXCustomInplaceEdit;
+  CSXCustomInplaceEdit* Current() const { return m_currentAlive.IsAlive() ? m_pCurrent : nullptr; }
+  // False when this substrate or the editor went away on the way.
+  bool PrepareEdit(CSXCustomInplaceEdit* editor, CSXInplaceEditBaseData* data);
 
+  CSXAliveToken m_alive;
   CSXCustomInplaceEdit* m_pCurrent = nullptr;
+  CSXAliveWatch m_currentAlive;
   bool m_bBusy = false;
 };
 
@@ -72,11 +82,16 @@ class CSXCustomInplaceEdit {
   virtual bool EditorQuery12(void*, void*) { return false; }
   virtual void EditorHook13(void*) {}
 
-  CSXSubstrateInplaceEdit* GetSubstrate() const { return m_pSubstrate; }
+  // Null once the substrate is destroyed.
+  CSXSubstrateInplaceEdit* GetSubstrate() const {
+    return m_substrateAlive.IsAlive() ? m_pSubstrate : nullptr;
+  }
   CSXInplaceEditBaseData* GetEditData() const { return m_pEditData; }
 
  private:
   friend class CSXSubstrateInplaceEdit;
+  CSXAliveToken m_alive;
   CSXSubstrateInplaceEdit* m_pSubstrate = nullptr;
+  CSXAliveWatch m_substrateAlive;
   CSXInplaceEditBaseData* m_pEditData = nullptr;
 };

@@ -88,6 +88,11 @@ void CSXView::SetDragNDropDelegate(ISXDragNDropDelegate* delegate) {
 // ---- routing
 
 bool CSXView::HandleNotification(CSXBroadcaster* sender, CSXNotification* n) {
+  // A delegate or command handler may destroy this view (closing its window) or the sender;
+  // then neither is touched again and the notification goes no further down.
+  const CSXAliveWatch self = WatchAlive();
+  const CSXAliveWatch senderAlive = sender != nullptr ? sender->WatchAlive() : CSXAliveWatch();
+  auto survived = [&] { return self.IsAlive() && (sender == nullptr || senderAlive.IsAlive()); };
   if (n != nullptr) {
     bool routed = true;
     if (auto* d = SXCastTo<CSXNotificationDraw>(n))
@@ -108,9 +113,10 @@ bool CSXView::HandleNotification(CSXBroadcaster* sender, CSXNotification* n) {
       OnDragNDropNotification(dd);
     else
       routed = false;
-    if (routed) return CSXResponder::HandleNotification(sender, n, true);
+    if (routed) return survived() ? CSXResponder::HandleNotification(sender, n, true) : true;
   }
   const bool handled = DispatchCommand(n);
+  if (!survived()) return handled;
   return CSXResponder::HandleNotification(sender, n, handled);
 }
 

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "framework/platform/CSXAutoReleaseObject.h"
+
 // Suites named Threads* are the ones the ThreadSanitizer run picks.
 
 namespace {
@@ -118,4 +120,38 @@ TEST(ThreadsSingleLock, FollowsItsObject) {
   EXPECT_FALSE(none.IsLocked());
   EXPECT_FALSE(none.Lock(-1));
   EXPECT_TRUE(none.Unlock());
+}
+
+TEST(ThreadsCriticalSection, DestroyedRightAfterItsHandOver) {
+  // The taker owns the section once it has it and deletes it at once: the releasing thread must
+  // be done with it by then, whether the taker was already waiting or only just arriving.
+  for (int round = 0; round < 200; ++round) {
+    auto* section = new CWSXCriticalSection();
+    ASSERT_TRUE(section->Lock(-1));
+    std::thread taker([section] {
+      section->Lock(-1);
+      delete section;
+    });
+    if (round % 2 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    section->Unlock(1, nullptr);
+    taker.join();
+  }
+}
+
+TEST(ThreadsProcessWide, NeverHandsOutAReleasedObject) {
+  auto live = [](ISXThreadManager* manager) {
+    return CSXAutoReleaseObject::IsLive(static_cast<CSXThreadManager*>(manager));
+  };
+  ASSERT_TRUE(live(GetThreadManager()));
+  CSXAutoReleaseObject::ReleaseAll();
+  // Callers on several threads at once all get the one new manager.
+  std::vector<ISXThreadManager*> seen(4, nullptr);
+  std::vector<std::thread> callers;
+  for (auto& slot : seen) callers.emplace_back([&slot] { slot = GetThreadManager(); });
+  for (auto& caller : callers) caller.join();
+  for (ISXThreadManager* manager : seen) {
+    EXPECT_EQ(manager, seen.front());
+    EXPECT_TRUE(live(manager));
+  }
+  EXPECT_EQ(GetThreadManager(), seen.front());
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
@@ -203,7 +205,7 @@ class SpellWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(engine.AddLanguage(CSpellLanguage::DefaultDictionaryFolders(), &english));
-    SetSpellCheckerEngine(&engine);
+    SetSpellCheckerEngine(sharedEngine);
     SetSpellCheckEnabled(true);
   }
   void TearDown() override {
@@ -233,7 +235,9 @@ class SpellWindowTest : public ::testing::Test {
 
   CSpellLanguage english{"en_US"};
   std::vector<SXString> userWords;
-  CQVSpellCheckerEngine engine{&userWords};
+  std::shared_ptr<CQVSpellCheckerEngine> sharedEngine =
+      std::make_shared<CQVSpellCheckerEngine>(&userWords);
+  CQVSpellCheckerEngine& engine = *sharedEngine;
   QStringList shown;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "view/spelling/CQVSpellCheckerEngine.h"
 #include "view/spelling/CSpellLanguage.h"
 #include "view/text/CSXRichTextService.h"
@@ -32,14 +34,16 @@ class SpellHelperTest : public testing::Test {
   }
   CSpellLanguage english{"en_US"};
   std::vector<SXString> userWords;
-  CQVSpellCheckerEngine engine{&userWords};
+  std::shared_ptr<CQVSpellCheckerEngine> sharedEngine =
+      std::make_shared<CQVSpellCheckerEngine>(&userWords);
+  CQVSpellCheckerEngine& engine = *sharedEngine;
   CSXRichTextService service;
   CSXRichTextSpellControl control{service};
 };
 
 TEST_F(SpellHelperTest, MenuOfAMisspeltWordAndItsSuggestion) {
   service.SetText(u"{\\rtf1 This is wrng\\par and more}");
-  CSpellCheckHelper helper(control, engine);
+  CSpellCheckHelper helper(control, sharedEngine);
   helper.Start();
   EXPECT_TRUE(helper.IsRunning());
   EXPECT_EQ(RangesOf(helper), (Ranges{{8, 12}}));
@@ -75,7 +79,7 @@ TEST_F(SpellHelperTest, MenuOfAMisspeltWordAndItsSuggestion) {
 
 TEST_F(SpellHelperTest, IgnoreAllAndAddFromTheMenu) {
   service.SetText(u"Ideora qvid Ideora");
-  CSpellCheckHelper helper(control, engine);
+  CSpellCheckHelper helper(control, sharedEngine);
   helper.Start();
   EXPECT_EQ(RangesOf(helper), (Ranges{{0, 6}, {7, 11}, {12, 18}}));
 
@@ -92,7 +96,7 @@ TEST_F(SpellHelperTest, IgnoreAllAndAddFromTheMenu) {
 
 TEST_F(SpellHelperTest, SpellingItemRunsTheProgramsCommand) {
   service.SetText(u"wrng");
-  CSpellCheckHelper helper(control, engine);
+  CSpellCheckHelper helper(control, sharedEngine);
   int runs = 0;
   helper.SetSpellingCommand([&] { ++runs; });
   helper.Start();
@@ -112,7 +116,7 @@ TEST_F(SpellHelperTest, SpellingItemRunsTheProgramsCommand) {
 }
 
 TEST_F(SpellHelperTest, UnderlineOffsetFromTheLargestFontSize) {
-  CSpellCheckHelper helper(control, engine);
+  CSpellCheckHelper helper(control, sharedEngine);
   service.SetText(u"{\\rtf1 \\fs20 a{\\fs48 b}}");
   EXPECT_EQ(helper.GetUnderlineOffset(96, 0), 36);  // ceil(48 * 72 / 96)
   service.SetText(u"plain");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "view/spelling/CQVSpellCheckerEngine.h"
 #include "view/spelling/CSpellLanguage.h"
 
@@ -21,17 +23,18 @@ class SpellWorkerTest : public testing::Test {
   }
   // What a pass from scratch finds in the text.
   Ranges Fresh(SXStringView text) {
-    CSpellCheckWorker fresh(&engine);
+    CSpellCheckWorker fresh(sharedEngine);
     fresh.SetText(text);
     fresh.Start();
     return fresh.GetRanges();
   }
   CSpellLanguage english{"en_US"};
-  CQVSpellCheckerEngine engine;
+  std::shared_ptr<CQVSpellCheckerEngine> sharedEngine = std::make_shared<CQVSpellCheckerEngine>();
+  CQVSpellCheckerEngine& engine = *sharedEngine;
 };
 
 TEST_F(SpellWorkerTest, FindsTheRangesOfMisspeltWords) {
-  CSpellCheckWorker worker(&engine);
+  CSpellCheckWorker worker(sharedEngine);
   worker.SetText(u"xqzt wvkjq ");
   worker.Start();
   EXPECT_EQ(worker.GetRanges(), (Ranges{{0, 4}, {5, 10}}));
@@ -48,7 +51,7 @@ TEST_F(SpellWorkerTest, FindsTheRangesOfMisspeltWords) {
 }
 
 TEST_F(SpellWorkerTest, AnAppendChecksOnlyTheGrownWordAndTheNewText) {
-  CSpellCheckWorker worker(&engine);
+  CSpellCheckWorker worker(sharedEngine);
   worker.SetText(u"xqzt beautif");
   worker.Start();
   EXPECT_EQ(worker.GetRanges(), (Ranges{{0, 4}, {5, 12}}));
@@ -61,7 +64,7 @@ TEST_F(SpellWorkerTest, AnAppendChecksOnlyTheGrownWordAndTheNewText) {
 }
 
 TEST_F(SpellWorkerTest, RangesMatchAFreshPassAfterEveryStep) {
-  CSpellCheckWorker worker(&engine);
+  CSpellCheckWorker worker(sharedEngine);
   worker.Start();
   const SXString steps[] = {u"Th",
                             u"Thes",
@@ -87,13 +90,13 @@ TEST_F(SpellWorkerTest, RangesMatchAFreshPassAfterEveryStep) {
 // After a text that ends in a separator the next word is checked from its first letter, so a
 // text typed key by key, one-letter words included, ends with a full pass's ranges.
 TEST_F(SpellWorkerTest, TypingKeyByKeyMatchesAFreshPass) {
-  CSpellCheckWorker worker(&engine);
+  CSpellCheckWorker worker(sharedEngine);
   worker.Start();
   Check(worker, u"hello");
   Check(worker, u"hello ");
   EXPECT_EQ(Check(worker, u"hello wrng"), (Ranges{{6, 10}}));
 
-  CSpellCheckWorker typing(&engine);
+  CSpellCheckWorker typing(sharedEngine);
   typing.Start();
   const SXString text = u"hello wrng \u0436 x  q, wvkj. \u0436";
   for (size_t n = 1; n <= text.size(); ++n) {
@@ -103,7 +106,7 @@ TEST_F(SpellWorkerTest, TypingKeyByKeyMatchesAFreshPass) {
 }
 
 TEST_F(SpellWorkerTest, AnAppendDoesNotCancelAPendingFullCheck) {
-  CSpellCheckWorker worker(&engine);
+  CSpellCheckWorker worker(sharedEngine);
   worker.SetText(u"xqzt");
   worker.RequestFullCheck(1);
   EXPECT_TRUE(worker.SetText(u"xqzt and"));
@@ -116,7 +119,7 @@ TEST_F(SpellWorkerTest, AnAppendDoesNotCancelAPendingFullCheck) {
 }
 
 TEST_F(SpellWorkerTest, StopWaitsForTheRunningPass) {
-  CSpellCheckWorker worker(&engine);
+  CSpellCheckWorker worker(sharedEngine);
   worker.Start();
   SXString text;
   for (int i = 0; i < 2000; ++i) text += u"xqzt ";
