@@ -75,9 +75,7 @@ TEST_F(NativeFileTest, HeaderAndItemOrder) {
   const std::vector<uint8_t> bytes = ReadWholeFile(path);
 
   Bytes header;
-  header.raw("QVID").i32(11).i32(
-      static_cast<int32_t>(doc->GetSerializationManager()->GetItems().size()));
-  header.i32(1).raw("IPD").u8(0);
+  header.raw("QVID").i32(11).i32(8).i32(1).raw("IPD").u8(0);
   ASSERT_GE(bytes.size(), 20u);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20), header.data());
 
@@ -222,7 +220,9 @@ TEST_F(NativeFileTest, RelativeLinksFollowTheFile) {
 }
 
 // The file's damaged forms: each fails and leaves the document as it was. The cuts at every
-// offset are spread over three parts that run side by side.
+// offset are spread over parts that run side by side.
+constexpr int kParts = 8;
+
 class DamagedFileTest : public NativeFileTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DamagedFileTest, FailsAndChangesNothing) {
@@ -257,7 +257,7 @@ TEST_P(DamagedFileTest, FailsAndChangesNothing) {
     EXPECT_EQ(doc->GetFormatManager()->GetCurrencySymbol(), u"CHF") << what;
     EXPECT_EQ(doc->GetStateUndoManager()->GetUndoCount(), undoBefore) << what;
   };
-  const size_t part = (bytes.size() + 2) / 3;
+  const size_t part = (bytes.size() + kParts - 1) / kParts;
   const size_t from = part * static_cast<size_t>(GetParam());
   for (size_t cut = from; cut < std::min(bytes.size(), from + part); ++cut) {
     expectUnchanged(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut),
@@ -281,7 +281,7 @@ TEST_P(DamagedFileTest, FailsAndChangesNothing) {
   EXPECT_EQ(Dump(*doc), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cuts, DamagedFileTest, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Cuts, DamagedFileTest, ::testing::Range(0, kParts));
 
 TEST_F(NativeFileTest, OlderVersionsAndEmptyContainers) {
   auto doc = NewDocument();
