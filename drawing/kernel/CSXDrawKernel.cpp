@@ -1,6 +1,7 @@
 #include "drawing/kernel/CSXDrawKernel.h"
 
 #include "drawing/manager/CSXDDrawManager.h"
+#include "drawing/selection/CSXDSelectionManager.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
@@ -65,6 +66,13 @@ bool CSXDrawKernel::RegisterDrawManagerFactory() {
 void CSXDrawKernel::InitializeKernel() {
   RegisterDrawManagerFactory();
   CSXDDrawManager* dm = GetDrawManager();
+  objects_->RegisterManager(&CSXDSelectionManager::classID, &SXDCreate<CSXDSelectionManager>);
+  if (auto* selection =
+          dynamic_cast<CSXDSelectionManager*>(objects_->GetManager(&CSXDSelectionManager::classID));
+      selection && dm) {
+    selection->SetOwner(dm);
+    dm->ConnectSelection(selection);
+  }
   if (dm) dm->BeginUpdate();
   CSXDStyleManager* sm = GetStyleManager();
   if (CSXDStyle* style = sm ? sm->GetDefaultStyle() : nullptr) SXDFillDefaultAttributes(*style);

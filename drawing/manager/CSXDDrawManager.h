@@ -12,6 +12,8 @@
 #include "drawing/drawings/CSXDDrawingStorage.h"
 #include "drawing/kernel/CSXDrawKernel.h"
 #include "drawing/layers/CSXDLayer.h"
+#include "drawing/states/CSXDDrawKernelEvents.h"
+#include "view/graphics/CTKFont.h"
 #include "view/views/CSXView.h"
 
 class CSXDDrawing;
@@ -26,6 +28,40 @@ class ISXDDrawingSelection {
   virtual bool DeselectDrawing(CSXDDrawing* drawing) = 0;
   virtual bool ClearSelection() = 0;
   virtual std::vector<CSXDDrawing*> GetSelected() const = 0;
+};
+
+// Paints under the drawings (the map's background, a page picture's frame); rectangles in drawing
+// units: the area to paint and the area the view shows.
+class ISXDBackgroundDrawListener {
+ public:
+  virtual ~ISXDBackgroundDrawListener() = default;
+  virtual void DrawBackground(ITKGraphics* graphics, const SXRectD& area,
+                              const SXRectD& visible) = 0;
+};
+
+// The working copies of a live drag, painted over the model's drawings.
+class ISXDPreviewPainter {
+ public:
+  virtual ~ISXDPreviewPainter() = default;
+  virtual void PaintAll(ITKGraphics& graphics, const SXRectD& area) = 0;
+};
+
+// The current mouse tool's own drawing (rubber lines and the like), painted last.
+class ISXDToolFeedback {
+ public:
+  virtual ~ISXDToolFeedback() = default;
+  virtual void DrawFeedback(ITKGraphics* graphics) = 0;
+};
+
+// What printing reads of the document's page setup, in drawing units.
+struct SXDPageSetup {
+  double pageWidth = 0.0;
+  double pageHeight = 0.0;
+  SXRectD margins;  // left, top, right, bottom
+  SXString header;
+  CTKFont headerFont;
+  SXString footer;
+  CTKFont footerFont;
 };
 
 class CSXDDrawManagerProp : public CSXDLayerManagerProp {
@@ -142,6 +178,41 @@ class CSXDDrawManager : public CSXView,
   const TKBMContext* GetStockImage(size_t index) const;
   CSXDStyleManager* GetStyleManager() const;
 
+  // ---- events
+  CSXDDrawKernelEventManager& GetEventManager() { return events_; }
+  void PostEvent(CSXDDrawKernelEvent* event, bool deliverNow) {
+    events_.PostEvent(event, deliverNow);
+  }
+
+  // ---- painting, printing, rendering into bitmaps
+  void SetBackgroundListener(ISXDBackgroundDrawListener* listener) { background_ = listener; }
+  void ConnectPreviewPainter(ISXDPreviewPainter* painter) { preview_ = painter; }
+  void SetToolFeedback(ISXDToolFeedback* feedback) { feedback_ = feedback; }
+  void SetPageSetup(const SXDPageSetup& setup) { pageSetup_ = setup; }
+  const SXDPageSetup& GetPageSetup() const { return pageSetup_; }
+  // True when a clip was pushed and popped again.
+  bool Paint(ITKGraphics& graphics, const SXRectD* rect);
+  void Draw(ITKGraphics* graphics, const SXRectD& rect) override;
+  void OnBeginPrinting() override;
+  void PrintPage(int32_t page, ITKGraphics* graphics) override;
+  const SXRectD& GetPrintableArea() const { return printable_; }
+  const SXRectD& GetHeaderArea() const { return headerArea_; }
+  const SXRectD& GetFooterArea() const { return footerArea_; }
+  // Scales the area uniformly into the target inside the margins and centres it. False (and no
+  // transform) for an area without width or height.
+  static bool FitToTarget(ITKGraphics& graphics, const SXRectD& target, const SXRectD& area,
+                          const SXRectD& margins);
+  void DrawDrawings(ITKGraphics& graphics, const SXRectD& area, bool selectedOnly,
+                    std::vector<CSXDDrawing*>* out, const std::vector<CSXDDrawing*>* filter);
+  // Nothing is drawn for an empty area (a page without drawings); false then.
+  bool RenderToBitmap(TKBMContext& context, const SXRectD& margins, bool selectedOnly,
+                      const SXRectD* area, std::vector<CSXDDrawing*>* out,
+                      const std::vector<CSXDDrawing*>* filter);
+  // The same into any graphics whose target is the given pixel rectangle.
+  bool RenderInto(ITKGraphics& graphics, const SXRectD& target, const SXRectD& margins,
+                  bool selectedOnly, const SXRectD* area, std::vector<CSXDDrawing*>* out,
+                  const std::vector<CSXDDrawing*>* filter);
+
  private:
   CSXDDrawManagerProp* ManagerFields() const { return Prop<CSXDDrawManagerProp>(); }
   void OnUpdateBegin();
@@ -171,4 +242,12 @@ class CSXDDrawManager : public CSXView,
   SXDRef<CSXDLayer> loadedCurrentLayer_;
   bool currentLayerLoaded_ = false;
   std::vector<const TKBMContext*> stockImages_;
+  CSXDDrawKernelEventManager events_;
+  ISXDBackgroundDrawListener* background_ = nullptr;
+  ISXDPreviewPainter* preview_ = nullptr;
+  ISXDToolFeedback* feedback_ = nullptr;
+  SXDPageSetup pageSetup_;
+  SXRectD printable_;
+  SXRectD headerArea_;
+  SXRectD footerArea_;
 };
