@@ -121,6 +121,7 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   void CollectInRect(SXDZoneList& out, const SXRectD& rect) override;
   CSXDActiveZone* HitTest(const SXPointD& point) override;
   void ReconnectListeners(CSXListener* listener) override;
+  using CSXDActiveZone::CopyFrom;
   virtual void CopyFrom(CSXDDrawing& other);
   // Extra reach of the hit box of this drawing's zones; shape drawings are hit further out.
   virtual double GetHitGrowth() const { return 0.0; }

@@ -264,8 +264,9 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
   if (pasting_ && version != kCurrentVersion) return false;
   storedVersion_ = version;
   const int32_t firstNewId = nextId_;
-  std::unordered_set<Object*> read;
-  std::unordered_set<int32_t> storedIds;
+  // Only a single-instance object can come back from CreateObject a second time.
+  std::vector<Object*> singles;
+  std::vector<int32_t> storedIds;
   for (int32_t i = 0; i < count; ++i) {
     TClassID classId = Traits::kNone;
     ReadClassID(ar, classId);
@@ -277,15 +278,19 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
     Object* object = CreateObject(classId);
     if (!object) return false;
     // A single-instance object named twice would read over references still pending.
-    if (!read.insert(object).second) return false;
+    if (singleInstance_.count(classId)) {
+      if (std::find(singles.begin(), singles.end(), object) != singles.end()) return false;
+      singles.push_back(object);
+    }
     if (pasting_ && object->GetID() < firstNewId) return false;
     SerializeObject(*object, ar);
     if (ar.HasError()) return false;
-    // Two objects under one stored id would make every reference to it ambiguous.
-    if (!loadIds_.empty() && !storedIds.insert(loadIds_.back().first).second) return false;
+    if (!loadIds_.empty()) storedIds.push_back(loadIds_.back().first);
     if (newIds) newIds->push_back(object->GetID());
   }
-  return true;
+  // Two objects under one stored id would make every reference to it ambiguous.
+  std::sort(storedIds.begin(), storedIds.end());
+  return std::adjacent_find(storedIds.begin(), storedIds.end()) == storedIds.end();
 }
 
 template <class TClassID>

@@ -63,9 +63,8 @@ void CSXGridControlContext::BeginUpdate() {
   active_->BeginUpdateLevel();
 }
 
-void CSXGridControlContext::AfterLevelClosed(CSXUpdaterBase* updater, const CSXAliveWatch& self,
+void CSXGridControlContext::AfterLevelClosed(CSXUpdaterBase* updater,
                                              const CSXAliveWatch& bracket) {
-  if (!self.IsAlive()) return;
   if (!bracket.IsAlive()) {
     active_ = nullptr;
     return;
@@ -78,7 +77,8 @@ void CSXGridControlContext::EndUpdate() {
   const CSXAliveWatch self = alive_.Watch();
   const CSXAliveWatch bracket = updater->WatchUpdater();
   updater->EndUpdateLevel();
-  AfterLevelClosed(updater, self, bracket);
+  // The commit may have ended the kernel, and this context with it.
+  if (self.IsAlive()) AfterLevelClosed(updater, bracket);
 }
 
 void CSXGridControlContext::EndUpdateCancel() {
@@ -86,7 +86,7 @@ void CSXGridControlContext::EndUpdateCancel() {
   const CSXAliveWatch self = alive_.Watch();
   const CSXAliveWatch bracket = updater->WatchUpdater();
   updater->EndUpdateLevelCancel();
-  AfterLevelClosed(updater, self, bracket);
+  if (self.IsAlive()) AfterLevelClosed(updater, bracket);
 }
 
 bool CSXGridControlContext::GetLayoutFlag(int flag) const {

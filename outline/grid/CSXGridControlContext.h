@@ -80,8 +80,7 @@ class CSXGridControlContext : public CSXGridContextBase {
   CSXAliveWatch Watch() const { return alive_.Watch(); }
 
  private:
-  void AfterLevelClosed(CSXUpdaterBase* updater, const CSXAliveWatch& self,
-                        const CSXAliveWatch& bracket);
+  void AfterLevelClosed(CSXUpdaterBase* updater, const CSXAliveWatch& bracket);
 
   CSXAliveToken alive_;
   CSXStateUndoManager* undo_;

@@ -6,22 +6,10 @@
 #include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItemManager.h"
 
-namespace {
-
-bool SameIds(const std::vector<LPTreeItemRef>& a, const std::vector<LPTreeItemRef>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].GetID() != b[i].GetID()) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool SLPTreeItemFields::Equals(const SLPTreeItemFields& o) const {
   return object.GetID() == o.object.GetID() && parent.GetID() == o.parent.GetID() &&
-         mainItem.GetID() == o.mainItem.GetID() && SameIds(children, o.children) &&
-         SameIds(placements, o.placements) && treePosition == o.treePosition;
+         mainItem.GetID() == o.mainItem.GetID() && children.Equals(o.children, SXSameObjectID()) &&
+         placements.Equals(o.placements, SXSameObjectID()) && treePosition == o.treePosition;
 }
 
 SLPTreeItemFields* CLPTreeItem::Fields() {

@@ -179,7 +179,7 @@ void CLPTreeItemManager::MakePlacement(CLPTreeItem* item, CLPTreeItem* mainItem)
   if (!f) return;
   if (CLPTreeItem* old = f->mainItem.Get()) {
     if (SLPTreeItemFields* of = old->Fields()) {
-      std::erase_if(of->placements, [&](const LPTreeItemRef& r) { return r.Get() == item; });
+      of->placements.EraseIf([&](const LPTreeItemRef& r) { return r.Get() == item; });
     }
   }
   f->mainItem.Reset();
@@ -206,7 +206,7 @@ void CLPTreeItemManager::SetParent(CLPTreeItem* item, CLPTreeItem* newParent, in
       auto at = std::find_if(of->children.begin(), of->children.end(),
                              [&](const LPTreeItemRef& r) { return r.Get() == item; });
       NoteChanged(old, static_cast<int32_t>(at - of->children.begin()));
-      std::erase_if(of->children, [&](const LPTreeItemRef& r) { return r.Get() == item; });
+      of->children.EraseIf([&](const LPTreeItemRef& r) { return r.Get() == item; });
     }
   }
   if (newParent) {
@@ -411,7 +411,9 @@ void CLPTreeItemManager::SwapChildren(CLPTreeItem* parent, int32_t upper, CLPTre
   SLPTreeItemFields* f = parent->Fields();
   if (!f || upper < 0 || upper + 1 >= static_cast<int32_t>(f->children.size())) return;
   NoteChanged(parent, upper);
-  std::swap(f->children[static_cast<size_t>(upper)], f->children[static_cast<size_t>(upper) + 1]);
+  const LPTreeItemRef first = f->children[static_cast<size_t>(upper)];
+  f->children.Set(static_cast<size_t>(upper), f->children[static_cast<size_t>(upper) + 1]);
+  f->children.Set(static_cast<size_t>(upper) + 1, first);
   CLPTreeItem* up = f->children[static_cast<size_t>(upper)].Get();
   CLPTreeItem* down = f->children[static_cast<size_t>(upper) + 1].Get();
   CLPEventManager* ev = LPEvents(*this);
