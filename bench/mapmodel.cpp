@@ -1,14 +1,23 @@
 // The mind-map kernel at scale: building a map of random shape through the branch manager,
 // arranging it, moving a large sub-tree with undo and redo, and storing and loading the kernel.
-// Counters give time and heap bytes per topic; runs at 10,000 and 100,000 topics show growth.
+// Counters give time and heap bytes per topic. The undo, heap and storing benchmarks run at
+// 1,000, 10,000 and 100,000 topics, and a table at the end prints how each measure grows with the
+// map: a change that brings back a whole copy per undo step shows there as growth near x10.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cxxabi.h>
 #include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <random>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "framework/io/CSXArch.h"
@@ -22,6 +31,28 @@ namespace {
 
 size_t HeapInUse() {
   return mallinfo2().uordblks;
+}
+
+// Measure name -> topics -> value, printed as the growth table after the run.
+std::map<std::string, std::map<int64_t, double>>& Growth() {
+  static std::map<std::string, std::map<int64_t, double>> table;
+  return table;
+}
+
+void PrintGrowth() {
+  std::printf("\ngrowth with the map (value at each size; x: factor per ten times the topics)\n");
+  std::printf("  %-44s %12s %12s %12s %8s %8s\n", "measure", "1,000", "10,000", "100,000", "x 10k",
+              "x 100k");
+  for (const auto& [name, bySize] : Growth()) {
+    auto at = [&](int64_t n) {
+      auto it = bySize.find(n);
+      return it == bySize.end() ? -1.0 : it->second;
+    };
+    const double a = at(1000), b = at(10000), c = at(100000);
+    auto factor = [](double from, double to) { return from > 0 && to >= 0 ? to / from : 0.0; };
+    std::printf("  %-44s %12.4g %12.4g %12.4g %8.2f %8.2f\n", name.c_str(), a, b, c, factor(a, b),
+                factor(b, c));
+  }
 }
 
 struct Map {
@@ -111,6 +142,69 @@ void BM_BuildMap(benchmark::State& state) {
   state.counters["heap_bytes_per_topic"] = bytes / static_cast<double>(n);
 }
 
+std::string TypeName(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string out = status == 0 && name ? name : type.name();
+  std::free(name);
+  return out;
+}
+
+// Where a built map's heap goes: per class the objects themselves and their snapshots (each
+// block as malloc holds it, without what a snapshot's fields own). The rest is what snapshot
+// fields own (texts, lists), the object store's tables, the undo history and the event system.
+void ReportHeap(Map& map, size_t total, int64_t topics) {
+  struct Share {
+    size_t count = 0, objectBytes = 0, snapshots = 0, snapshotBytes = 0;
+  };
+  std::map<std::string, Share> byType;
+  size_t listed = 0;
+  map.kernel->GetObjectManager()->ForEachObject([&](CSXObject* o) {
+    Share& share = byType[TypeName(typeid(*o))];
+    ++share.count;
+    share.objectBytes += malloc_usable_size(dynamic_cast<void*>(o));
+    if (auto* undoable = dynamic_cast<CSXStateUndoObject*>(o)) {
+      undoable->ForEachState([&](const CSXStateUndoObjectData& state) {
+        ++share.snapshots;
+        share.snapshotBytes +=
+            malloc_usable_size(const_cast<void*>(dynamic_cast<const void*>(&state)));
+      });
+    }
+  });
+  const double n = static_cast<double>(topics);
+  std::fprintf(stderr, "heap of a built map of %lld topics, bytes per topic:\n",
+               static_cast<long long>(topics));
+  std::fprintf(stderr, "  %-28s %9s %9s %10s %10s\n", "class", "objects", "snapshots", "obj bytes",
+               "snap bytes");
+  for (const auto& [name, share] : byType) {
+    if (share.count < 16) continue;  // managers and other singletons
+    std::fprintf(stderr, "  %-28s %9zu %9zu %10.1f %10.1f\n", name.c_str(), share.count,
+                 share.snapshots, static_cast<double>(share.objectBytes) / n,
+                 static_cast<double>(share.snapshotBytes) / n);
+    listed += share.objectBytes + share.snapshotBytes;
+  }
+  std::fprintf(stderr, "  %-28s %41.1f\n", "rest (fields' heap, tables)",
+               static_cast<double>(total - std::min(total, listed)) / n);
+  std::fprintf(stderr, "  %-28s %41.1f\n", "total", static_cast<double>(total) / n);
+}
+
+void BM_HeapOfABuiltMap(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  double bytes = 0;
+  for (auto _ : state) {
+    const size_t before = HeapInUse();
+    std::unique_ptr<Map> map = BuildMap(n);
+    const size_t total = HeapInUse() - before;
+    bytes = static_cast<double>(total);
+    state.PauseTiming();
+    if (n >= 100000) ReportHeap(*map, total, n);
+    map.reset();
+    state.ResumeTiming();
+  }
+  state.counters["heap_bytes_per_topic"] = bytes / static_cast<double>(n);
+  Growth()["built map: heap bytes per topic"][n] = bytes / static_cast<double>(n);
+}
+
 void BM_BuildMapThroughBranchManager(benchmark::State& state) {
   const int64_t n = state.range(0);
   for (auto _ : state) {
@@ -178,30 +272,68 @@ void BM_MoveSubtreeUndoRedo(benchmark::State& state) {
   PerTopic(state, state.range(0));
 }
 
-// One new topic as one undo step in a large map: every step keeps its own copy of the branch
-// manager's maps, so time and memory of a step grow with the map.
-void BM_AddTopicStep(benchmark::State& state) {
-  std::unique_ptr<Map> map = BuildMap(state.range(0));
+// One new topic as one undo step in a large map, recorded. The heap a step keeps is what the
+// history holds for it; the objects it changed come from undoing the last step once.
+void AddTopicSteps(benchmark::State& state, bool atTheEnd, bool moveOthers,
+                   const std::string& name) {
+  const int64_t n = state.range(0);
+  std::unique_ptr<Map> map = BuildMap(n);
   map->branches->ArrangeMap(map->central, kArrangeRadial, 0);
+  map->undo.ClearHistory();
+  map->branches->SetSuspendOverlaps(!moveOthers);
   CLMBranchPos* leaf = map->topics.back();
-  double bytes = 0;
+  if (atTheEnd) {
+    leaf = map->central;
+    while (leaf->GetChildCount() > 0) leaf = leaf->GetChildPos(leaf->GetChildCount() - 1);
+  }
   int64_t steps = 0;
   const size_t before = HeapInUse();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     map->branches->AddBranchPos(leaf, 0, 0, true, nullptr);
     ++steps;
   }
-  bytes = static_cast<double>(HeapInUse() - before);
-  state.counters["heap_bytes_per_step"] = steps ? bytes / static_cast<double>(steps) : 0;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double bytes = steps ? static_cast<double>(HeapInUse() - before) / steps : 0;
   map->undo.Undo();
-  state.counters["objects_changed_per_step"] = static_cast<double>(map->undo.GetChanges().size());
+  const auto changed = static_cast<double>(map->undo.GetChanges().size());
   map->undo.Redo();
+  state.counters["heap_bytes_per_step"] = bytes;
+  state.counters["objects_changed_per_step"] = changed;
+  state.counters["heap_bytes_per_changed_object"] = changed > 0 ? bytes / changed : 0;
+  Growth()[name + ": ms per step"][n] = steps ? seconds * 1000 / steps : 0;
+  Growth()[name + ": heap bytes per step"][n] = bytes;
+  Growth()[name + ": objects changed per step"][n] = changed;
+}
+
+// Under a topic somewhere in the map: the topics after it in tree order are numbered again and
+// the new topic pushes the topics below it apart (overlap resolution), so the step changes a
+// share of the whole map and its cost follows that share.
+void BM_AddTopicStep(benchmark::State& state) {
+  AddTopicSteps(state, false, true, "add topic inside");
+}
+
+// Under the last topic in tree order, as when typing on at the end of an outline, without the
+// overlap resolution: the step changes a handful of objects, so its time and the heap it keeps
+// must not grow with the map.
+void BM_AddTopicStepAtTheEnd(benchmark::State& state) {
+  AddTopicSteps(state, true, false, "add topic at the end");
+}
+
+// The same with the overlap resolution, which moves the topics above the new one.
+void BM_AddTopicStepAtTheEndPlaced(benchmark::State& state) {
+  AddTopicSteps(state, true, true, "add topic at the end, placed");
 }
 
 void BM_StoreAndLoad(benchmark::State& state) {
-  std::unique_ptr<Map> map = BuildMap(state.range(0));
+  const int64_t n = state.range(0);
+  std::unique_ptr<Map> map = BuildMap(n);
   double bytes = 0;
+  std::chrono::duration<double> storing{0};
+  std::chrono::duration<double> loading{0};
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     CSXArch out(nullptr, 0, false);
     map->kernel->GetObjectManager()->SetWriteVersion(11);
     map->kernel->GetObjectManager()->Serialize(out);
@@ -210,23 +342,41 @@ void BM_StoreAndLoad(benchmark::State& state) {
     out.GetFile()->Seek(0, 0);
     out.GetFile()->Read(data.data(), data.size(), 0);
     bytes = static_cast<double>(length);
+    storing += std::chrono::steady_clock::now() - t0;
 
-    CSXStateUndoManager undo;
-    std::unique_ptr<CSXKernel> loaded = LMCreateMapKernel(&undo);
+    auto undo = std::make_unique<CSXStateUndoManager>();
+    std::unique_ptr<CSXKernel> loaded = LMCreateMapKernel(undo.get());
+    const auto t1 = std::chrono::steady_clock::now();
     CSXArch in(data.data(), data.size(), true);
     if (!loaded->GetObjectManager()->Serialize(in)) state.SkipWithError("load failed");
+    loading += std::chrono::steady_clock::now() - t1;
     state.PauseTiming();
     loaded.reset();
+    undo.reset();
     state.ResumeTiming();
   }
-  PerTopic(state, state.range(0));
-  state.counters["file_bytes_per_topic"] = bytes / static_cast<double>(state.range(0));
+  PerTopic(state, n);
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["file_bytes_per_topic"] = bytes / static_cast<double>(n);
+  state.counters["store_ms"] = storing.count() * 1000 / runs;
+  state.counters["load_ms"] = loading.count() * 1000 / runs;
+  state.counters["load_MB_per_s"] = bytes * runs / loading.count() / 1e6;
   state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+  Growth()["store: ms"][n] = storing.count() * 1000 / runs;
+  Growth()["load: ms"][n] = loading.count() * 1000 / runs;
+  Growth()["store and load: ms per topic x 1000"][n] =
+      (storing + loading).count() * 1e6 / runs / static_cast<double>(n);
 }
 
 }  // namespace
 
 BENCHMARK(BM_BuildMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HeapOfABuiltMap)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_BuildMapThroughBranchManager)
     ->Arg(1000)
     ->Arg(10000)
@@ -240,6 +390,24 @@ BENCHMARK(BM_BuildMapInOutlineOrder)
     ->Iterations(1);
 BENCHMARK(BM_ArrangeMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveSubtreeUndoRedo)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddTopicStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StoreAndLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_AddTopicStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddTopicStepAtTheEnd)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddTopicStepAtTheEndPlaced)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreAndLoad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintGrowth();
+  return 0;
+}

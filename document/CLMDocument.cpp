@@ -5,6 +5,9 @@
 #include <cctype>
 
 #include "document/file/CLMReservedItem.h"
+#include "document/file/CLMSerializationDrawKernelItem.h"
+#include "document/presets/CLMStylePresetManager.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "document/startup/LMStartup.h"
 #include "framework/format/CLLFormatManager.h"
 #include "framework/kernel/CSXKernelProperty.h"
@@ -55,6 +58,10 @@ CLMDocument::~CLMDocument() {
   kernelItem_.reset();
   shapes_.clear();
   topicData_.reset();
+  drawKernelItem_.reset();
+  presets_.reset();
+  styleManager_ = nullptr;
+  drawKernel_.reset();
   customPictures_.reset();
   documentPictures_.reset();
   pageViews_.reset();
@@ -73,6 +80,13 @@ bool CLMDocument::InitDocument() {
   pageViews_ = std::make_unique<CLMReservedItem>(CLMReservedItem::kPageViewsId,
                                                  CLMReservedItem::kPageViewsCounts);
   kernel_->GetObjectManager()->SetWriteVersion(CSXSerializationManager::kMapVersion);
+  drawKernel_ = std::make_unique<CLMIdeoraDrawKernel>(GetStateUndoManager());
+  drawKernel_->InitializeKernel();
+  drawKernelItem_ =
+      std::make_unique<CLMSerializationDrawKernelItem>(drawKernel_->GetObjectManager());
+  presets_ = std::make_unique<CLMStylePresetManager>(drawKernel_.get());
+  presets_->BuildDefaultPreset();
+  styleManager_ = drawKernel_->GetStyleManager();
   topicData_ = std::make_unique<CLMReservedItem>(CLMReservedItem::kTopicDataId,
                                                  CLMReservedItem::kTopicDataCounts);
   if (CSXKernelProperty* properties = GetProperties()) SetDocumentPropertyDefaults(*properties);
@@ -88,8 +102,10 @@ bool CLMDocument::InitDocument() {
   serializer_->AddItem(kernelItem_.get());
   serializer_->AddItem(formats_.get());
   serializer_->AddItem(topicData_.get());
+  serializer_->AddItem(presets_.get());
   serializer_->AddItem(pageViews_.get());
   serializer_->AddItem(rasterImages_.get());
+  serializer_->AddItem(drawKernelItem_.get());
   serializer_->SetFormatId(CSXSerializationManager::kMapFormatId);
   serializer_->SetVersion(CSXSerializationManager::kMapVersion);
   kernel_->EndChange();

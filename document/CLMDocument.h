@@ -1,7 +1,8 @@
 #pragma once
-// The map document: one per open file. It owns the kernel (pages and topics), the number
-// formats, the picture stores, the shape outlines of topic boxes and the file items of the
-// native map file, and it saves and loads that file.
+// The map document: one per open file. It owns the kernel (pages and topics), the map's
+// drawing kernel with the style presets, the number formats, the picture stores, the shape
+// outlines of topic boxes and the file items of the native map file, and it saves and loads
+// that file.
 
 #include <cstdint>
 #include <map>
@@ -14,6 +15,10 @@
 #include "view/graphics/TKOutline.h"
 
 class CLLFormatManager;
+class CLMIdeoraDrawKernel;
+class CLMSerializationDrawKernelItem;
+class CLMStylePresetManager;
+class CSXDStyleManager;
 class CLMReservedItem;
 class CLMVFRasterImageManager;
 class CSXDocInfoSerializationItem;
@@ -83,6 +88,9 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   CSXKernelProperty* GetProperties() const;
   CSXStateUndoManager* GetStateUndoManager() const;
   CLLFormatManager* GetFormatManager() const { return formats_.get(); }
+  CLMIdeoraDrawKernel* GetDrawKernel() const { return drawKernel_.get(); }
+  CLMStylePresetManager* GetStylePresets() const { return presets_.get(); }
+  CSXDStyleManager* GetStyleManager() const { return styleManager_; }
   CLMVFRasterImageManager* GetRasterImages() const { return rasterImages_.get(); }
   CSXImageStore* GetCustomPictures() const { return customPictures_.get(); }
   CSXImageStore* GetDocumentPictures() const { return documentPictures_.get(); }
@@ -102,7 +110,10 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   std::unique_ptr<CLLFormatManager> formats_;
   std::unique_ptr<CLMReservedItem> topicData_;
   std::unique_ptr<CLMReservedItem> pageViews_;
+  std::unique_ptr<CLMIdeoraDrawKernel> drawKernel_;
+  std::unique_ptr<CLMStylePresetManager> presets_;
   std::unique_ptr<CLMVFRasterImageManager> rasterImages_;
+  CSXDStyleManager* styleManager_ = nullptr;
   ShapeTable shapes_;
   std::unique_ptr<CSXImageStore> customPictures_;
   std::unique_ptr<CSXImageStore> documentPictures_;
@@ -111,5 +122,6 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   CLMPlatformDocumentListener* platform_ = nullptr;
   std::unique_ptr<CSXSerializationManager> serializer_;
   std::unique_ptr<CSXSerializationKernelItem> kernelItem_;
+  std::unique_ptr<CLMSerializationDrawKernelItem> drawKernelItem_;
   std::unique_ptr<CSXDocInfoSerializationItem> docInfo_;
 };

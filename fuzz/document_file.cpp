@@ -33,9 +33,8 @@ std::vector<uint8_t> Payload(ISXSerializationItem& item) {
   return std::vector<uint8_t>(bytes, bytes + file->GetPosition());
 }
 
-// Every item's payload and the things around them that a load may touch. The kernel item is
-// compared by its objects and topics: a refused load can still leave a stored flag of the
-// standard calendar changed (the model's loads are made whole by their own work).
+// Every item's payload (the kernel's stored objects included) and the things around them that a
+// load may touch.
 struct State {
   std::vector<std::vector<uint8_t>> items;
   size_t kernelObjects = 0;
@@ -48,7 +47,7 @@ struct State {
 State Capture(CLMDocument& doc) {
   State s;
   for (ISXSerializationItem* item : doc.GetSerializationManager()->GetItems()) {
-    if (item->GetId() != 30) s.items.push_back(Payload(*item));
+    s.items.push_back(Payload(*item));
   }
   s.kernelObjects = doc.GetKernel()->GetObjectManager()->GetAliveCount();
   doc.GetKernel()->GetObjectManager()->ForEachObject([&](CSXObject* o) {

@@ -2,6 +2,7 @@
 // Event managers queue events in groups and deliver them to their listeners in passes.
 
 #include <cstdint>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -45,6 +46,9 @@ class CSXEventManagerT {
   void SetRefuseWhileDispatching(bool refuse) { refuse_ = refuse; }
   void SetRepeat(bool repeat) { repeat_ = repeat; }
   void SetLimited(bool limited) { limited_ = limited; }
+  // A repeating dispatch ends after this many passes (at most kMaxRepeatPasses); the events still
+  // queued then are dropped. Only reaching kMaxRepeatPasses counts as an overrun.
+  void SetRepeatPassLimit(int32_t limit) { repeatLimit_ = std::clamp(limit, 1, kMaxRepeatPasses); }
   bool IsDispatching() const { return dispatching_; }
 
   bool Accepts() const {
@@ -112,8 +116,8 @@ class CSXEventManagerT {
         break;
       }
       if (groups_.front().empty() && groups_.size() <= 1) break;
-      if (pass >= kMaxRepeatPasses) {
-        overran = true;
+      if (pass >= repeatLimit_) {
+        overran = pass >= kMaxRepeatPasses;
         break;
       }
     }
@@ -190,6 +194,7 @@ class CSXEventManagerT {
 
   bool refuse_ = true;
   bool repeat_ = false;
+  int32_t repeatLimit_ = kMaxRepeatPasses;
   int32_t budgetLeft_ = kBudgetPerDispatch;
   int32_t passesLeft_ = kPassesPerDispatch;
   bool limited_ = false;

@@ -55,6 +55,12 @@ void CSXObjectManagerT<TClassID>::RemoveObject(Object* object) {
     objects_[id] = nullptr;
     --objectCount_;
   }
+  for (auto it = instances_.begin(); it != instances_.end(); ++it) {
+    if (it->second == object) {
+      instances_.erase(it);
+      break;
+    }
+  }
 }
 
 template <class TClassID>
@@ -114,11 +120,20 @@ auto CSXObjectManagerT<TClassID>::CreateObject(TClassID classId) -> Object* {
       auto* existing = dynamic_cast<Object*>(it->second);
       if (existing && IsEqualClassID(existing->GetClassID(), classId)) return existing;
     }
+    auto made = instances_.find(classId);
+    if (made != instances_.end() && made->second) return made->second;
+  }
+  auto single = singleIds_.find(classId);
+  if (single != singleIds_.end()) {
+    Object* existing = FindObject(single->second);
+    if (existing && IsEqualClassID(existing->GetClassID(), classId)) return existing;
   }
   auto creator = creators_.find(classId);
   if (creator == creators_.end()) return nullptr;
   Object* object = creator->second(context_);
+  if (object && singleInstance_.count(classId)) singleIds_[classId] = object->GetID();
   if (object) object->Attach();
+  if (object && reused_.count(classId)) instances_[classId] = object;
   return object;
 }
 
@@ -126,7 +141,9 @@ template <class TClassID>
 int32_t CSXObjectManagerT<TClassID>::GetStoredId(const void* object, int32_t id) const {
   // A dead object is never stored, so its id would name some other object after a reload.
   Object* found = FindObject(id);
-  return (found && found == object && found->IsAlive()) ? id : -1;
+  if (!found || found != object || !found->IsAlive()) return -1;
+  if (static_cast<size_t>(id) < storeIds_.size()) return storeIds_[static_cast<size_t>(id)];
+  return id;
 }
 
 template <class TClassID>
@@ -190,7 +207,9 @@ void CSXObjectManagerT<TClassID>::BeginLoad() {
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::SerializeObject(Object& object, CSXArch& ar) {
   if (ar.IsStoring()) {
-    ar.WriteLong(object.GetID());
+    const int32_t id = object.GetID();
+    const bool mapped = !storeIds_.empty() && id >= 0 && static_cast<size_t>(id) < storeIds_.size();
+    ar.WriteLong(mapped ? storeIds_[static_cast<size_t>(id)] : id);
     object.Serialize(ar);
     return;
   }
@@ -245,8 +264,9 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
   if (pasting_ && version != kCurrentVersion) return false;
   storedVersion_ = version;
   const int32_t firstNewId = nextId_;
-  std::unordered_set<Object*> read;
-  std::unordered_set<int32_t> storedIds;
+  // Only a single-instance object can come back from CreateObject a second time.
+  std::vector<Object*> singles;
+  std::vector<int32_t> storedIds;
   for (int32_t i = 0; i < count; ++i) {
     TClassID classId = Traits::kNone;
     ReadClassID(ar, classId);
@@ -258,20 +278,31 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
     Object* object = CreateObject(classId);
     if (!object) return false;
     // A single-instance object named twice would read over references still pending.
-    if (!read.insert(object).second) return false;
+    if (singleInstance_.count(classId)) {
+      if (std::find(singles.begin(), singles.end(), object) != singles.end()) return false;
+      singles.push_back(object);
+    }
     if (pasting_ && object->GetID() < firstNewId) return false;
     SerializeObject(*object, ar);
     if (ar.HasError()) return false;
-    // Two objects under one stored id would make every reference to it ambiguous.
-    if (!loadIds_.empty() && !storedIds.insert(loadIds_.back().first).second) return false;
+    if (!loadIds_.empty()) storedIds.push_back(loadIds_.back().first);
     if (newIds) newIds->push_back(object->GetID());
   }
-  return true;
+  // Two objects under one stored id would make every reference to it ambiguous.
+  std::sort(storedIds.begin(), storedIds.end());
+  return std::adjacent_find(storedIds.begin(), storedIds.end()) == storedIds.end();
 }
 
 template <class TClassID>
 bool CSXObjectManagerT<TClassID>::Serialize(CSXArch& ar) {
   if (ar.IsStoring()) {
+    if (compactIds_) {
+      storeIds_.assign(objects_.size(), -1);
+      int32_t next = 0;
+      ForEachObject([&](Object* o) {
+        if (o->IsAlive()) storeIds_[static_cast<size_t>(o->GetID())] = next++;
+      });
+    }
     ar.WriteLong(writeVersion_);
     ar.WriteLong(static_cast<int32_t>(GetAliveCount()));
     ForEachObject([&](Object* o) {
@@ -279,6 +310,7 @@ bool CSXObjectManagerT<TClassID>::Serialize(CSXArch& ar) {
       WriteClassID(ar, o->GetClassID());
       SerializeObject(*o, ar);
     });
+    storeIds_.clear();
     return !ar.HasError();
   }
   if (!LoadKeepingBracket(ar)) return false;

@@ -265,9 +265,16 @@ class CSXObjectManagerT : public ISXObjectResolver {
   const ManagerMap& GetManagers() const { return managers_; }
   bool HasCreator(TClassID classId) const { return creators_.count(classId) != 0; }
   // Classes of which a kernel holds exactly one object (every manager, and objects such as
-  // the standard calendar that their manager names): they are never copied nor pasted.
+  // the standard calendar that their manager names): they are never copied nor pasted, and
+  // creating one again returns the object there is.
   void AddSingleInstanceClass(TClassID classId) { singleInstance_.insert(classId); }
   bool IsSingleInstanceClass(TClassID classId) const { return singleInstance_.count(classId) != 0; }
+  // A single-instance class whose object is made once: creating it again (loading included)
+  // answers the object already made.
+  void AddReusedInstanceClass(TClassID classId) {
+    singleInstance_.insert(classId);
+    reused_.insert(classId);
+  }
 
   Object* CreateObject(TClassID classId);
   Object* FindObject(int32_t id, bool translate = false) const;
@@ -326,6 +333,9 @@ class CSXObjectManagerT : public ISXObjectResolver {
   int32_t GetStoredKernelVersion() const { return storedVersion_; }
   int32_t GetWriteVersion() const { return writeVersion_; }
   void SetWriteVersion(int32_t version) { writeVersion_ = version; }
+  // Stores the alive objects under the numbers 0, 1, 2... in id order, so that a set stores the
+  // same bytes whatever ids its objects got in this session.
+  void SetCompactIdsOnStore(bool compact) { compactIds_ = compact; }
 
   // Copy and paste of object sets.
   bool WriteObjectSet(CSXArch& ar, std::vector<int32_t> ids);
@@ -353,10 +363,13 @@ class CSXObjectManagerT : public ISXObjectResolver {
   std::vector<PendingRef> pending_;
   CreatorMap creators_;
   std::set<TClassID, typename Traits::Less> singleInstance_;
-  mutable std::vector<std::pair<int32_t, int32_t>> loadIds_;  // stored id -> new id
+  std::map<TClassID, int32_t, typename Traits::Less> singleIds_;  // the one object's id
+  mutable std::vector<std::pair<int32_t, int32_t>> loadIds_;      // stored id -> new id
   mutable bool loadIdsSorted_ = true;
   ManagerMap managers_;
   ManagerMap managerCache_;
+  std::set<TClassID, typename Traits::Less> reused_;
+  std::map<TClassID, Object*, typename Traits::Less> instances_;  // the objects of reused_
   Context* context_ = nullptr;
   int32_t nextId_ = 0;
   bool collecting_ = false;
@@ -366,6 +379,8 @@ class CSXObjectManagerT : public ISXObjectResolver {
   int32_t storedVersion_ = -1;
   int32_t versionBeforeLoad_ = -1;
   int32_t writeVersion_ = kDefaultWriteVersion;
+  bool compactIds_ = false;
+  std::vector<int32_t> storeIds_;  // while a compact store runs: id -> stored number, or -1
   std::unique_ptr<CSXClassIDDecoderT<TClassID>> decoder_;
 };
 

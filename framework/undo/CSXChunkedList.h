@@ -248,21 +248,27 @@ class CSXChunkedList {
     erase(index, last.Index());
     return IteratorAt(index);
   }
-  // Erases every entry for which pred(const T&) holds; copies only the chunks it changes.
+  // Erases every entry for which pred(const T&) holds, asking pred once per entry in order (as
+  // std::erase_if does); copies only the chunks it changes.
   template <class Pred>
   size_t EraseIf(Pred pred) {
     size_t removed = 0;
     for (size_t c = 0; c < slots_.size();) {
-      const std::vector<T>& items = slots_[c].chunk->items;
-      if (std::none_of(items.begin(), items.end(), [&](const T& v) { return pred(v); })) {
+      const size_t count = slots_[c].chunk->items.size();
+      size_t first = 0;
+      while (first < count && !pred(std::as_const(slots_[c].chunk->items[first]))) ++first;
+      if (first == count) {
         slots_[c].end -= removed;
         ++c;
         continue;
       }
       std::vector<T>& owned = Own(c, 0).items;
-      const size_t before = owned.size();
-      std::erase_if(owned, [&](const T& v) { return pred(v); });
-      removed += before - owned.size();
+      size_t kept = first;
+      for (size_t i = first + 1; i < count; ++i) {
+        if (!pred(std::as_const(owned[i]))) owned[kept++] = std::move(owned[i]);
+      }
+      owned.erase(owned.begin() + static_cast<difference_type>(kept), owned.end());
+      removed += count - kept;
       slots_[c].end -= removed;
       if (owned.empty()) {
         slots_.erase(slots_.begin() + static_cast<difference_type>(c));

@@ -65,6 +65,11 @@ class CSXStateUndoObject {
   CSXStateUndoObjectData* PeekCurrentState() const { return current_; }
   CSXStateUndoObjectData* FindState(int32_t number) const;
   size_t GetStateCount() const { return states_.size(); }
+  // Every snapshot the object holds, in number order (for memory accounting and checks).
+  template <class F>
+  void ForEachState(F f) const {
+    for (const auto& state : states_) f(*state);
+  }
   // Frees one snapshot that no undo step can reach any more (never the base or current one).
   void FreeState(int32_t number);
 

@@ -53,6 +53,8 @@ class CSXVariant {
   SXString GetString() const;
   bool IsAbsentString() const { return m_nType == kSXVariantString && !m_sValue; }
   bool GetFlag() const;
+  // The low byte of a flag (its option bits); 0 for every other kind.
+  uint8_t GetFlagBits() const { return m_nType == kSXVariantFlag ? (m_nValue & 0xFF) : 0; }
   // Integer and long: value != 0; bool: the stored byte; the flag and the rest: false.
   bool GetBool() const;
   // Integer and long as stored, float and double truncated toward zero (clamped to the 32-bit

@@ -12,7 +12,9 @@ bool SameExcepted(const std::map<int32_t, SLPCalendarDay>& a,
                   const std::map<int32_t, SLPCalendarDay>& b) {
   if (a.size() != b.size()) return false;
   for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
-    if (!ia->second.SameWork(ib->second)) return false;
+    if (ia->first != ib->first || ia->second.isDefault != ib->second.isDefault ||
+        !ia->second.SameWork(ib->second))
+      return false;
   }
   return true;
 }
@@ -110,8 +112,10 @@ class CLPExceptedDayIteratorAlgorithm : public IteratorAlgorithmT<double> {
 
 bool SLPCalendarFields::Equals(const SLPCalendarFields& o) const {
   if (name != o.name || excepted.size() != o.excepted.size()) return false;
+  // Keys and default flags are stored too: a snapshot that ignored them would let undo and a
+  // cancelled load (a failed open) leave them changed.
   for (int i = 0; i < 7; ++i) {
-    if (!week[i].SameWork(o.week[i])) return false;
+    if (week[i].isDefault != o.week[i].isDefault || !week[i].SameWork(o.week[i])) return false;
   }
   return SameExcepted(excepted, o.excepted) && base.GetID() == o.base.GetID();
 }

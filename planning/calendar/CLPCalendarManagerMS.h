@@ -10,6 +10,7 @@
 
 #include "framework/kernel/CSXEventManager.h"
 #include "framework/kernel/CSXObjectManager.h"
+#include "framework/undo/CSXChunkedList.h"
 #include "planning/calendar/CLPCalendarMS.h"
 #include "planning/calendar/LPDurationUnits.h"
 #include "planning/core/CLPStateT.h"

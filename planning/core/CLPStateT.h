@@ -28,6 +28,19 @@ auto* LPFieldsOf(CSXStateUndoObject& object) {
   return state ? &state->v : nullptr;
 }
 
+// The same fields for reading only. A read does not mark the object as touched in the step
+// (which LPFieldsOf does, for writes), so walks over many objects cost the step nothing at its
+// end. Before the object has any snapshot, the read makes one as LPFieldsOf would.
+template <class TProp>
+auto* LPReadFieldsOf(const CSXStateUndoObject& object) {
+  using Fields = decltype(TProp::v);
+  if (object.IsDeleted()) return static_cast<const Fields*>(nullptr);
+  if (auto* state = static_cast<const TProp*>(object.PeekCurrentState())) {
+    return static_cast<const Fields*>(&state->v);
+  }
+  return static_cast<const Fields*>(LPFieldsOf<TProp>(const_cast<CSXStateUndoObject&>(object)));
+}
+
 // A snapshot without fields (managers that keep nothing undoable).
 struct SLPNoFields {
   bool Equals(const SLPNoFields&) const { return true; }

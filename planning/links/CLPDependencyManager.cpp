@@ -184,9 +184,19 @@ SLPDependencyManagerFields* CLPDependencyManager::Fields() {
   return LPFieldsOf<CLPDependencyManagerProp>(*this);
 }
 
+bool CLPDependencyManager::Current() {
+  SLPDependencyManagerFields* f = Fields();
+  return f && built_ && graphGeneration_ == f->generation;
+}
+
 CLPDependencyGraph* CLPDependencyManager::Graph() {
   SLPDependencyManagerFields* f = Fields();
-  return f ? &f->graph : nullptr;
+  if (!f) return nullptr;
+  if (!built_) return &graph_;  // nothing to keep up until the graph is first asked for
+  if (graphGeneration_ != f->generation) Rebuild(true);
+  f = Fields();
+  f->generation = graphGeneration_ = ++nextGeneration_;
+  return &graph_;
 }
 
 CLPLinkManager* CLPDependencyManager::Links() const {
@@ -202,17 +212,17 @@ bool CLPDependencyManager::Usable(const CLPTask* task) {
 }
 
 const CLPDependencyGraph& CLPDependencyManager::GetGraph() {
-  static const CLPDependencyGraph empty;
   Rebuild(false);
-  const CLPDependencyGraph* g = Graph();
-  return g ? *g : empty;
+  return graph_;
 }
 
 void CLPDependencyManager::Rebuild(bool force) {
   SLPDependencyManagerFields* f = Fields();
-  if (!f || (f->built && !force)) return;
-  LPBuildDependencyGraph(Tasks(), Links(), f->graph);
-  f->built = true;
+  if (!f || (!force && Current())) return;
+  LPBuildDependencyGraph(Tasks(), Links(), graph_);
+  built_ = true;
+  // Built from the current tasks and links, the graph is the one of the current snapshot.
+  graphGeneration_ = f->generation;
   pending_.clear();
   touched_.clear();
 }
@@ -347,9 +357,7 @@ void CLPDependencyManager::RepairLinkEdges() {
 
 int CLPDependencyManager::OnEventsEnd(const Group& group) {
   (void)group;
-  SLPDependencyManagerFields* f = Fields();
-  if (!f) return 0;
-  if (!f->built) {
+  if (!built_) {
     linkChanges_.clear();
     return 0;
   }

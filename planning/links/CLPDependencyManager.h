@@ -44,12 +44,13 @@ struct SLPPredecessorEntry {
   double lag = 0.0;
 };
 
+// The graph is derived from the tasks and links, so the snapshots keep only a generation: a
+// number that changes whenever the graph does. An undo, a redo or a cancelled step brings back
+// an older generation, and the live graph is built again when its own no longer matches.
+// Copying the graph into every snapshot made each step cost the size of the document.
 struct SLPDependencyManagerFields {
-  CLPDependencyGraph graph;
-  bool built = false;
-  bool Equals(const SLPDependencyManagerFields& o) const {
-    return built == o.built && graph.SameEdges(o.graph);
-  }
+  uint64_t generation = 0;
+  bool Equals(const SLPDependencyManagerFields& o) const { return generation == o.generation; }
 };
 using CLPDependencyManagerProp = CLPStateT<SLPDependencyManagerFields>;
 
@@ -116,7 +117,11 @@ class CLPDependencyManager : public ILPDependencyManager,
   };
 
   SLPDependencyManagerFields* Fields();
+  // The live graph for incremental upkeep: brought up to date first, then given a new
+  // generation, since the caller changes it.
   CLPDependencyGraph* Graph();
+  // Whether the live graph is built and belongs to the current snapshot.
+  bool Current();
   CLPLinkManager* Links() const;
   CLPTaskManager* Tasks() const;
   void AddTaskStructure(CLPTask* task);
@@ -128,6 +133,10 @@ class CLPDependencyManager : public ILPDependencyManager,
   static bool Usable(const CLPTask* task);
 
   std::unique_ptr<CLPDependencyManagerUndoRedoListener> undoListener_;
+  CLPDependencyGraph graph_;
+  bool built_ = false;
+  uint64_t graphGeneration_ = 0;  // the snapshot generation the live graph belongs to
+  uint64_t nextGeneration_ = 0;
   std::set<CLPTask*> pending_;
   // Tasks whose entering link edges may have been cut; their links are laid again.
   std::set<CLPTask*> touched_;

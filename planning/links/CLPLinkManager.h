@@ -10,6 +10,7 @@
 
 #include "framework/kernel/CSXEventManager.h"
 #include "framework/kernel/CSXObjectManager.h"
+#include "framework/undo/CSXChunkedList.h"
 #include "planning/core/CLPStateT.h"
 #include "planning/core/IteratorT.h"
 #include "planning/hooks/LPHooks.h"

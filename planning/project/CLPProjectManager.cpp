@@ -194,7 +194,7 @@ void CLPProjectManager::OnEndLoad() {
       stack.pop_back();
       SLPTreeItemFields* f = item->Fields();
       if (!f) continue;
-      std::erase_if(f->children, [&](const LPTreeItemRef& r) {
+      f->children.EraseIf([&](const LPTreeItemRef& r) {
         CLPTreeItem* child = r.Get();
         if (!child || !child->IsAlive() || !seen.insert(child).second) return true;
         if (child->ParentItem() != item) return true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/kernel/CSXObjectManager.h"
+#include "framework/undo/CSXChunkedList.h"
 #include "planning/core/CLPStateT.h"
 #include "planning/core/IteratorT.h"
 #include "planning/project/CLPProject.h"

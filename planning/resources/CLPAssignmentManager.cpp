@@ -369,6 +369,7 @@ bool CLPAssignmentManager::CollectAssignments(ILPTask* task,
 
 bool CLPAssignmentManager::SetAssignmentsDates(ILPTask* task, bool hasStart, double start,
                                                bool hasFinish, double finish) {
+  if ((hasStart && !std::isfinite(start)) || (hasFinish && !std::isfinite(finish))) return false;
   std::vector<CLPAssignment*> list;
   if (!CollectAssignments(task, list)) return false;
   for (CLPAssignment* a : list) {
@@ -390,6 +391,7 @@ void CLPAssignmentManager::SetAssignmentsStartFinish(ILPTask* task, double start
 }
 
 void CLPAssignmentManager::SetAssignmentsStartDuration(ILPTask* task, double start, double days) {
+  if (!std::isfinite(start) || !std::isfinite(days)) return;
   bool any = false;
   double earliest = 0.0;
   for (CLPAssignment* a : AssignmentsOf(dynamic_cast<CLPTask*>(task))) {

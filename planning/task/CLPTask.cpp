@@ -28,7 +28,7 @@ SLPTaskFields* CLPTask::Fields() {
 }
 
 const SLPTaskFields* CLPTask::Fields() const {
-  return const_cast<CLPTask*>(this)->Fields();
+  return LPReadFieldsOf<CLPTaskProp>(*this);
 }
 
 CLPTaskManager* CLPTask::Manager() const {

@@ -23,6 +23,12 @@ SLPTaskFields* FieldsOf(ILPTask* task) {
   return t ? t->Fields() : nullptr;
 }
 
+// For comparing before a write: reads without touching the task's snapshot.
+const SLPTaskFields* ReadFieldsOf(ILPTask* task) {
+  const CLPTask* t = Impl(task);
+  return t ? t->Fields() : nullptr;
+}
+
 template <class E>
 ILPTask* TaskOf(CSXEventT<CSXEventEnum>& e) {
   auto* ev = dynamic_cast<E*>(&e);
@@ -525,9 +531,9 @@ void CLPTaskManager::ShiftTask(ILPTask* task, double days) {
   }
 #define LP_SCHEDULE_SETTER(Name, Field, Post)                          \
   void CLPTaskManager::Name(ILPTask* task, double v) {                 \
-    SLPTaskFields* f = FieldsOf(task);                                 \
-    if (!f || !std::isfinite(v) || LPNearlyEqual(f->Field, v)) return; \
-    f->Field = v;                                                      \
+    const SLPTaskFields* r = ReadFieldsOf(task);                       \
+    if (!r || !std::isfinite(v) || LPNearlyEqual(r->Field, v)) return; \
+    FieldsOf(task)->Field = v;                                         \
     if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task);         \
   }
 
@@ -726,7 +732,8 @@ ILPTask* CLPTaskManager::AddSubtask(ILPTask* parent, int32_t index) {
   CLPTask* task = item ? AddTask(item) : nullptr;
   if (!task) return nullptr;
   task->SetDurationInUnits(1.0, LPUnitDays);
-  if (item->GetLevel() != 0) {
+  // Level 0 (a page's central topic) is a child of the root; the parent item has no parent.
+  if (parentItem->ParentItem()) {
     task->SetStartDate(p->GetDesignStartDate());
   } else if (CLPProject* project = item->GetProject()) {
     task->SetStartDate(project->GetStartDate());

@@ -1,25 +1,15 @@
 #include "planning/tree/CLPTreeItem.h"
 
+#include <utility>
+
 #include "planning/project/CLPProject.h"
 #include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItemManager.h"
 
-namespace {
-
-bool SameIds(const std::vector<LPTreeItemRef>& a, const std::vector<LPTreeItemRef>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].GetID() != b[i].GetID()) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool SLPTreeItemFields::Equals(const SLPTreeItemFields& o) const {
   return object.GetID() == o.object.GetID() && parent.GetID() == o.parent.GetID() &&
-         mainItem.GetID() == o.mainItem.GetID() && SameIds(children, o.children) &&
-         SameIds(placements, o.placements) && treePosition == o.treePosition;
+         mainItem.GetID() == o.mainItem.GetID() && children.Equals(o.children, SXSameObjectID()) &&
+         placements.Equals(o.placements, SXSameObjectID()) && treePosition == o.treePosition;
 }
 
 SLPTreeItemFields* CLPTreeItem::Fields() {
@@ -27,7 +17,7 @@ SLPTreeItemFields* CLPTreeItem::Fields() {
 }
 
 const SLPTreeItemFields* CLPTreeItem::Fields() const {
-  return const_cast<CLPTreeItem*>(this)->Fields();
+  return LPReadFieldsOf<CLPTreeItemProp>(*this);
 }
 
 void CLPTreeItem::Serialize(CSXArch& ar) {
@@ -125,7 +115,7 @@ int32_t CLPTreeItem::GetPlacementCount() const {
 
 int32_t CLPTreeItem::GetIndex() const {
   CLPTreeItem* parent = ParentItem();
-  const SLPTreeItemFields* pf = parent ? parent->Fields() : nullptr;
+  const SLPTreeItemFields* pf = parent ? std::as_const(*parent).Fields() : nullptr;
   if (!pf) return -1;
   for (size_t i = 0; i < pf->children.size(); ++i) {
     if (pf->children[i].GetID() == GetID()) return static_cast<int32_t>(i);

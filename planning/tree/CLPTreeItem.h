@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/kernel/CSXObjectManager.h"
+#include "framework/undo/CSXChunkedList.h"
 #include "planning/core/CLPStateT.h"
 
 class ILPTask;
@@ -45,8 +46,8 @@ using LPTreeItemRef = CSXObjectPtrT<CLPTreeItem>;
 struct SLPTreeItemFields {
   CSXObjectPtrT<CLPTreeItemObject> object;
   LPTreeItemRef parent;
-  std::vector<LPTreeItemRef> children;
-  std::vector<LPTreeItemRef> placements;
+  CSXChunkedList<LPTreeItemRef> children;
+  CSXChunkedList<LPTreeItemRef> placements;
   LPTreeItemRef mainItem;
   int32_t treePosition = -1;
 

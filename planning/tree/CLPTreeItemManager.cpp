@@ -1,6 +1,7 @@
 #include "planning/tree/CLPTreeItemManager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/undo/CSXStateUndoManager.h"
 #include "planning/core/LPKernel.h"
@@ -178,7 +179,7 @@ void CLPTreeItemManager::MakePlacement(CLPTreeItem* item, CLPTreeItem* mainItem)
   if (!f) return;
   if (CLPTreeItem* old = f->mainItem.Get()) {
     if (SLPTreeItemFields* of = old->Fields()) {
-      std::erase_if(of->placements, [&](const LPTreeItemRef& r) { return r.Get() == item; });
+      of->placements.EraseIf([&](const LPTreeItemRef& r) { return r.Get() == item; });
     }
   }
   f->mainItem.Reset();
@@ -205,7 +206,7 @@ void CLPTreeItemManager::SetParent(CLPTreeItem* item, CLPTreeItem* newParent, in
       auto at = std::find_if(of->children.begin(), of->children.end(),
                              [&](const LPTreeItemRef& r) { return r.Get() == item; });
       NoteChanged(old, static_cast<int32_t>(at - of->children.begin()));
-      std::erase_if(of->children, [&](const LPTreeItemRef& r) { return r.Get() == item; });
+      of->children.EraseIf([&](const LPTreeItemRef& r) { return r.Get() == item; });
     }
   }
   if (newParent) {
@@ -216,6 +217,10 @@ void CLPTreeItemManager::SetParent(CLPTreeItem* item, CLPTreeItem* newParent, in
     nf->children.insert(nf->children.begin() + at, LPTreeItemRef(item));
     NoteChanged(newParent, at);
     f->parent.Set(newParent);
+  }
+  // Items that enter or leave the tree change its count, which numbering uses to stop early.
+  if (CLPTreeItemManager* owner = item->GetManager(); owner && !old != !newParent) {
+    owner->countDelta_ += newParent ? 1 : -1;
   }
   if (CLPEventManager* ev = LPEvents(*this)) {
     ev->PostTreeItemChangeParent(item, static_cast<ILPTreeItem*>(old),
@@ -406,7 +411,9 @@ void CLPTreeItemManager::SwapChildren(CLPTreeItem* parent, int32_t upper, CLPTre
   SLPTreeItemFields* f = parent->Fields();
   if (!f || upper < 0 || upper + 1 >= static_cast<int32_t>(f->children.size())) return;
   NoteChanged(parent, upper);
-  std::swap(f->children[static_cast<size_t>(upper)], f->children[static_cast<size_t>(upper) + 1]);
+  const LPTreeItemRef first = f->children[static_cast<size_t>(upper)];
+  f->children.Set(static_cast<size_t>(upper), f->children[static_cast<size_t>(upper) + 1]);
+  f->children.Set(static_cast<size_t>(upper) + 1, first);
   CLPTreeItem* up = f->children[static_cast<size_t>(upper)].Get();
   CLPTreeItem* down = f->children[static_cast<size_t>(upper) + 1].Get();
   CLPEventManager* ev = LPEvents(*this);
@@ -548,6 +555,8 @@ void CLPTreeItemManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParame
   auto isRead = [&](CLPTreeItem* p) {
     return p && std::find(items.begin(), items.end(), p) != items.end();
   };
+  // Read sub-trees come with their own children, which no count follows.
+  itemCount_ = -1;
   for (CLPTreeItem* item : items) {
     item->SetManager(this);
     NoteChanged(item, 0);
@@ -606,12 +615,14 @@ void CLPTreeItemManager::Renumber() {
     int32_t position = 1;
     for (auto it = Items(nullptr, true); !it.IsEnd(); it.Next(), ++position) {
       CLPTreeItem* item = it.Get();
-      SLPTreeItemFields* f = item->Fields();
+      const SLPTreeItemFields* f = std::as_const(*item).Fields();
       if (!f || f->treePosition == position) continue;
       if (ev) ev->PostTreeItemChangeTreePos(item, f->treePosition);
-      f->treePosition = position;
+      item->Fields()->treePosition = position;
     }
+    itemCount_ = position - 1;
   }
+  countDelta_ = 0;
   const CSXStateUndoManager* undo = GetOwner();
   numbersTrusted_ = undo != nullptr;
   trustedAtRewind_ = undo ? undo->GetRewindCount() : 0;
@@ -640,7 +651,152 @@ CLPTreeItem* LastInSubtree(CLPTreeItem* item) {
 // the last numbering, so their numbers still run on from the top's without a gap, and the last
 // item down their last children carries the last of them. Likewise the children of an item
 // that stand before its first changed child keep their numbers when the item keeps its own.
+bool CLPTreeItemManager::RenumberAlongOnePath(CLPEventManager* ev) {
+  CLPTreeItem* root = Root();
+  CSXObjectManager* om = GetObjectManager();
+  if (!root || !om || changed_.size() > 8) return false;
+  struct Entry {
+    CLPTreeItem* item;
+    int32_t index;
+    CLPTreeItem* cursor;  // how far the climb from the item has come
+    CLPTreeItem* via;     // the child of `above` on the way up from the item
+    int32_t above;        // the changed item met first on the way up; -1 none yet
+    bool top;             // the climb reached the root without meeting one
+  };
+  std::vector<Entry> entries;
+  for (const auto& [id, index] : changed_) {
+    auto* item = dynamic_cast<CLPTreeItem*>(om->FindObject(id));
+    if (!item || !item->IsAlive() || item->GetManager() != this) continue;
+    entries.push_back({item, index, item, nullptr, -1, false});
+  }
+  if (entries.empty()) {
+    if (countDelta_ != 0) itemCount_ = -1;
+    return true;
+  }
+  // Every changed item but one must meet another on its way up. The climbs go in step, so
+  // they cost the distance between the changed items, not their depth.
+  std::vector<CLPTreeItem*>& between = pathScratch_;  // the items passed on the way
+  between.clear();
+  const auto count = static_cast<int32_t>(entries.size());
+  auto entryOf = [&](const CLPTreeItem* item) {
+    for (int32_t e = 0; e < count; ++e) {
+      if (entries[static_cast<size_t>(e)].item == item) return e;
+    }
+    return -1;
+  };
+  int32_t met = 0, tops = 0;
+  while (met < count - 1) {
+    for (Entry& e : entries) {
+      if (e.above >= 0 || e.top) continue;
+      CLPTreeItem* up = e.cursor->ParentItem();
+      if (!up) {
+        e.top = true;
+        if (++tops > 1) return false;  // two separate paths
+        continue;
+      }
+      if (const int32_t hit = entryOf(up); hit >= 0) {
+        e.above = hit;
+        e.via = e.cursor;
+        ++met;
+      } else {
+        between.push_back(up);
+      }
+      e.cursor = up;
+    }
+  }
+  // One chain: no changed item has two met from below, and the top one reaches the root.
+  std::vector<int32_t> below(static_cast<size_t>(count), -1);
+  int32_t topEntry = -1;
+  for (int32_t e = 0; e < count; ++e) {
+    const Entry& x = entries[static_cast<size_t>(e)];
+    if (x.above < 0) {
+      topEntry = e;
+      continue;
+    }
+    if (below[static_cast<size_t>(x.above)] >= 0) return false;
+    below[static_cast<size_t>(x.above)] = e;
+  }
+  if (topEntry < 0) return false;
+  // The first change in pre-order: at a changed item, the change below it comes first only
+  // when the way down goes through a child before its first changed one.
+  int32_t at = topEntry;
+  int32_t from = 0;
+  for (;;) {
+    const Entry& x = entries[static_cast<size_t>(at)];
+    from = std::clamp(x.index, 0, x.item->GetChildCount());
+    const int32_t next = below[static_cast<size_t>(at)];
+    if (next < 0 || IndexOfChild(x.item, entries[static_cast<size_t>(next)].via) >= from) break;
+    at = next;
+  }
+  CLPTreeItem* start = entries[static_cast<size_t>(at)].item;
+  // The start and everything before it keep their numbers; it is on the tree, since the top
+  // changed item's climb would otherwise have met no root.
+  const SLPTreeItemFields* sf = std::as_const(*start).Fields();
+  if (!sf) return false;
+  int32_t position = from == 0 ? sf->treePosition + 1
+                               : LastInSubtree(start->ChildItem(from - 1))->GetTreePosition() + 1;
+  // Items whose sub-trees hold a change below the start: never passed over.
+  auto onPath = [&](const CLPTreeItem* item) {
+    return entryOf(item) >= 0 || std::find(between.begin(), between.end(), item) != between.end();
+  };
+  std::vector<std::pair<CLPTreeItem*, int32_t>> stack;
+  auto numberSubtree = [&](CLPTreeItem* top) {
+    stack.assign(1, {top, -1});
+    while (!stack.empty()) {
+      auto& [item, next] = stack.back();
+      if (next < 0) {
+        next = 0;
+        const SLPTreeItemFields* f = std::as_const(*item).Fields();
+        if (!f) {
+          ++position;
+          stack.pop_back();
+          continue;
+        }
+        if (f->treePosition == position && !onPath(item)) {
+          const int32_t last = LastInSubtree(item)->GetTreePosition();
+          if (last >= position) {
+            position = last + 1;
+            stack.pop_back();
+            continue;
+          }
+        }
+        if (f->treePosition != position) {
+          if (ev) ev->PostTreeItemChangeTreePos(item, f->treePosition);
+          item->Fields()->treePosition = position;
+        }
+        ++position;
+      }
+      CLPTreeItem* child = item->ChildItem(next++);
+      if (child) {
+        stack.push_back({child, -1});
+      } else {
+        stack.pop_back();
+      }
+    }
+  };
+  // Then the items after the start's sub-tree, up to the end of the tree; when the count of
+  // items is known, the last number given tells that nothing follows.
+  const int32_t expected = itemCount_ >= 0 ? itemCount_ + countDelta_ : -1;
+  for (CLPTreeItem* parent = start;;) {
+    for (int32_t c = from; c < parent->GetChildCount(); ++c) numberSubtree(parent->ChildItem(c));
+    if (position - 1 == expected) {
+      itemCount_ = expected;
+      break;
+    }
+    CLPTreeItem* up = parent->ParentItem();
+    if (!up) {
+      itemCount_ = position - 1;
+      break;
+    }
+    from = IndexOfChild(up, parent) + 1;
+    parent = up;
+  }
+  return true;
+}
+
 void CLPTreeItemManager::RenumberChanged(CLPEventManager* ev) {
+  if (RenumberAlongOnePath(ev)) return;
+  itemCount_ = -1;  // the walk below passes over sub-trees: it does not count the tree
   CLPTreeItem* root = Root();
   CSXObjectManager* om = GetObjectManager();
   if (!root || !om) return;
@@ -685,7 +841,8 @@ void CLPTreeItemManager::RenumberChanged(CLPEventManager* ev) {
       stack.pop_back();
       continue;
     }
-    SLPTreeItemFields* f = item->Fields();
+    // Read without touching: only the items whose number changes take part in the step.
+    const SLPTreeItemFields* f = std::as_const(*item).Fields();
     if (!f) {
       ++position;
       continue;
@@ -700,7 +857,7 @@ void CLPTreeItemManager::RenumberChanged(CLPEventManager* ev) {
     }
     if (!kept) {
       if (ev) ev->PostTreeItemChangeTreePos(item, f->treePosition);
-      f->treePosition = position;
+      item->Fields()->treePosition = position;
     }
     ++position;
     enter(item, kept);

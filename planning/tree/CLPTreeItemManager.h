@@ -101,6 +101,10 @@ class CLPTreeItemManager : public ILPTreeItemManager,
   void EndBatch();
   void Renumber();
   void RenumberChanged(CLPEventManager* ev);
+  // The common case of RenumberChanged: every changed item lies on one path down from the
+  // root. Numbers from the first change on, without a walk from the root; false (and nothing
+  // done) when the changes lie on more than one path.
+  bool RenumberAlongOnePath(CLPEventManager* ev);
   // Records, with the item's own manager, that the item's children from the index on may have
   // changed (0 for a new item).
   static void NoteChanged(CLPTreeItem* item, int32_t index);
@@ -118,6 +122,12 @@ class CLPTreeItemManager : public ILPTreeItemManager,
   // numbering, and no undo, redo or cancel has moved the snapshots since.
   bool numbersTrusted_ = false;
   uint64_t trustedAtRewind_ = 0;
+  // Kept between numberings so that a deep tree does not allocate its depth at every step.
+  std::vector<CLPTreeItem*> pathScratch_;
+  // The number of items below the root at the last numbering (-1 when not known), and how
+  // many have entered (+) or left (-) the tree since.
+  int32_t itemCount_ = -1;
+  int32_t countDelta_ = 0;
 
  public:
   int OnDispatchBegin() override;

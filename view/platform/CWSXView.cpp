@@ -200,12 +200,24 @@ void CWSXView::ScrollWindowBy(int dx, int dy) {
   if (QWidget* v = Viewport()) v->scroll(dx, dy);
 }
 
-int32_t CWSXView::ApplyBarPosition(int32_t bar, int32_t how, int32_t oldView, int32_t newView,
-                                   bool broadcastScrolled) {
+bool CWSXView::Broadcast(CSXNotification* n) {
+  const CSXAliveWatch alive = WatchAlive();
+  BroadcastNotification(n);
+  return alive.IsAlive();
+}
+
+bool CWSXView::SendDrag(CSXNotificationDragNDrop* n) {
+  const CSXAliveWatch alive = WatchAlive();
+  SendDragNotification(n);
+  return alive.IsAlive();
+}
+
+std::optional<int32_t> CWSXView::ApplyBarPosition(int32_t bar, int32_t how, int32_t oldView,
+                                                  int32_t newView, bool broadcastScrolled) {
   const bool vertical = bar == kVertical;
   CSXNotificationScroll ask(
       vertical ? CSXNotificationScroll::kAdjustY : CSXNotificationScroll::kAdjustX, how, newView);
-  BroadcastNotification(&ask);
+  if (!Broadcast(&ask)) return std::nullopt;
   const auto result = static_cast<int32_t>(ask.m_dResult);
   if (result == oldView) return oldView;
   SXScrollInfo& si = vertical ? v_ : h_;
@@ -216,7 +228,7 @@ int32_t CWSXView::ApplyBarPosition(int32_t bar, int32_t how, int32_t oldView, in
     CSXNotificationScroll done(
         vertical ? CSXNotificationScroll::kScrolledY : CSXNotificationScroll::kScrolledX, how,
         result);
-    BroadcastNotification(&done);
+    if (!Broadcast(&done)) return std::nullopt;
   }
   return result;
 }
@@ -269,8 +281,9 @@ void CWSXView::OnScrollAction(int32_t bar, int32_t code, int32_t thumb) {
   const int32_t oldView = edge + si.pos;
   const int32_t newView = edge + pos;
   if (newView == oldView) return;
-  const int32_t result = ApplyBarPosition(bar, how, oldView, newView, true);
-  if (result == oldView) return;
+  const std::optional<int32_t> applied = ApplyBarPosition(bar, how, oldView, newView, true);
+  if (!applied || *applied == oldView) return;
+  const int32_t result = *applied;
   if (bar == kVertical)
     ScrollWindowBy(0, oldView - result);
   else
@@ -285,9 +298,10 @@ void CWSXView::ScrollTo(double x, double y) {
     const auto wanted = static_cast<int32_t>((bar == kVertical ? y : x) - edge);
     const int32_t clamped = std::clamp(wanted, si.min, std::max(si.min, si.max + 1 - si.page));
     const int32_t oldView = edge + si.pos;
-    const int32_t result =
+    const std::optional<int32_t> result =
         ApplyBarPosition(bar, CSXNotificationScroll::kDirect, oldView, clamped + edge, false);
-    delta[bar] = result - oldView;
+    if (!result) return;
+    delta[bar] = *result - oldView;
     if (!BarFlag(bar)) PushBar(bar, false);
   }
   ScrollWindowBy(-delta[0], -delta[1]);
@@ -359,14 +373,14 @@ void CWSXView::OnWindowResize(int width, int height) {
   }
   scrollCacheValid_ = false;
   CSXNotificationViewDelegate n(CSXNotificationViewDelegate::kViewSize, width, height);
-  BroadcastNotification(&n);
+  Broadcast(&n);
 }
 
 void CWSXView::EnsureBackBuffer(int width, int height) {
   if (backBuffer_ && (backBuffer_->GetWidth() < width || backBuffer_->GetHeight() < height))
     backBuffer_.reset();
   if (!backBuffer_ && width > 0 && height > 0) {
-    backBuffer_ = std::make_unique<TKBMContext>();
+    backBuffer_ = std::make_shared<TKBMContext>();
     if (!backBuffer_->Create(width, height)) backBuffer_.reset();
   }
 }
@@ -380,8 +394,9 @@ void CWSXView::OnWindowPaint(const QRegion& region) {
   if (!backBuffer_) return;
   updateRegion_ = region;
   ITKGraphics* previous = graphics_;
+  const std::shared_ptr<TKBMContext> buffer = backBuffer_;
   {
-    CTKGdiPlusDraw graphics(*backBuffer_);
+    CTKGdiPlusDraw graphics(*buffer);
     graphics.SetAntialias(true);
     SetGraphics(&graphics);
     CSXNotificationDraw n;
@@ -394,7 +409,7 @@ void CWSXView::OnWindowPaint(const QRegion& region) {
     n.m_dScrollY = scroll.y;
     graphics.PushTransform();
     graphics.Translate(-scroll.x, -scroll.y);
-    BroadcastNotification(&n);
+    if (!Broadcast(&n)) return;
     graphics.PopTransform();
     SetGraphics(previous);
   }
@@ -429,7 +444,7 @@ void CWSXView::OnWindowKeyPress(QKeyEvent* event) {
   }
   if (move >= 0) {
     CSXNotificationKeyMove n(move, mods);
-    BroadcastNotification(&n);
+    if (!Broadcast(&n)) return;
   }
   // The typed character and the key code travel apart: the character notification carries
   // what the key typed, key down the key's code, so that F2 and "q" never look alike.
@@ -438,12 +453,12 @@ void CWSXView::OnWindowKeyPress(QKeyEvent* event) {
   if (!text.isEmpty()) {
     character = text.at(0).unicode();
     CSXNotificationKey n(CSXNotificationKey::kChar, character, mods);
-    BroadcastNotification(&n);
+    if (!Broadcast(&n)) return;
   }
   const int32_t code = vk != 0 ? vk : QChar(character).toUpper().unicode();
   if (code == 0) return;
   CSXNotificationKey n(CSXNotificationKey::kKeyDown, code, mods);
-  BroadcastNotification(&n);
+  Broadcast(&n);
 }
 
 void CWSXView::OnWindowKeyRelease(QKeyEvent* event) {
@@ -452,13 +467,13 @@ void CWSXView::OnWindowKeyRelease(QKeyEvent* event) {
   const int32_t code = vk != 0 ? vk : (text.isEmpty() ? 0 : text.at(0).toUpper().unicode());
   if (code == 0) return;
   CSXNotificationKey n(CSXNotificationKey::kKeyUp, code, SXModifierBits(event->modifiers()));
-  BroadcastNotification(&n);
+  Broadcast(&n);
 }
 
-void CWSXView::SendMouse(int32_t kind, const QPointF& p, Qt::KeyboardModifiers mods,
+bool CWSXView::SendMouse(int32_t kind, const QPointF& p, Qt::KeyboardModifiers mods,
                          int32_t extra) {
   CSXNotificationMouse n(kind, p.x(), p.y(), SXModifierBits(mods), extra);
-  BroadcastNotification(&n);
+  return Broadcast(&n);
 }
 
 void CWSXView::OnWindowMousePress(QMouseEvent* event) {
@@ -470,7 +485,8 @@ void CWSXView::OnWindowMousePress(QMouseEvent* event) {
       SendMouse(CSXNotificationMouse::kRButtonDown, event->position(), event->modifiers());
       break;
     case Qt::MiddleButton:
-      SendMouse(CSXNotificationMouse::kMButtonDown, event->position(), event->modifiers());
+      if (!SendMouse(CSXNotificationMouse::kMButtonDown, event->position(), event->modifiers()))
+        return;
       if (plane_) plane_->OnMiddleButtonDown(SXModifierBits(event->modifiers()), event->position());
       break;
     default:
@@ -507,8 +523,11 @@ void CWSXView::OnWindowMouseEnter(const QPointF& position) {
 }
 
 void CWSXView::OnWindowMouseMove(QMouseEvent* event) {
+  const CSXAliveWatch alive = WatchAlive();
   OnWindowMouseEnter(event->position());
+  if (!alive.IsAlive()) return;
   CheckAutoScroll(event->position(), (event->buttons() & Qt::LeftButton) != 0);
+  if (!alive.IsAlive()) return;
   SendMouse(CSXNotificationMouse::kMove, event->position(), event->modifiers());
 }
 
@@ -523,8 +542,8 @@ void CWSXView::OnWindowWheel(QWheelEvent* event) {
   const int32_t delta = angle.y() != 0 ? angle.y() : angle.x();
   CSXNotificationMouse n(CSXNotificationMouse::kWheel, event->position().x(), event->position().y(),
                          SXModifierBits(event->modifiers()), delta);
-  BroadcastNotification(&n);
   event->accept();
+  if (!Broadcast(&n)) return;
   if (!n.IsActive()) return;  // a view consumed the wheel
   const int32_t bar = (event->modifiers() & Qt::ShiftModifier) ? kHorizontal : kVertical;
   OnScrollAction(bar, delta >= 0 ? kLineUp : kLineDown, 0);
@@ -556,7 +575,7 @@ void CWSXView::CheckAutoScroll(const QPointF& p, bool leftHeld) {
     return;
   }
   CSXNotificationScroll n(CSXNotificationScroll::kCanAutoScroll);
-  BroadcastNotification(&n);
+  if (!Broadcast(&n)) return;
   if (!n.m_bAutoScrollAllowed) return;
   autoScrollTimer_.start(kAutoScrollMs);
   autoScroll_ = direction;
@@ -603,7 +622,7 @@ bool CWSXView::SendDragNotification(CSXNotificationDragNDrop* n) {
   return CSXResponder::HandleNotification(this, n, false);
 }
 
-Qt::DropAction CWSXView::ChooseEffect(Qt::KeyboardModifiers keys, Qt::DropActions allowed) const {
+Qt::DropAction CWSXView::ChooseEffect(Qt::KeyboardModifiers keys, Qt::DropActions allowed) {
   if ((keys & Qt::ControlModifier) && (allowed & Qt::CopyAction)) return Qt::CopyAction;
   if ((keys & Qt::ShiftModifier) && (allowed & Qt::MoveAction)) return Qt::MoveAction;
   if (allowed & Qt::MoveAction) return Qt::MoveAction;
@@ -622,7 +641,10 @@ void CWSXView::OnWindowDragEnter(QDragEnterEvent* event) {
     cameBack_ = true;
     cameBackAt_ = at;
     CSXNotificationDragNDrop n(CSXNotificationDragNDrop::kDragReenter);
-    SendDragNotification(&n);
+    if (!SendDrag(&n)) {
+      event->ignore();
+      return;
+    }
     if (n.m_bAccepted) {
       cancelDrag_ = true;
       QDrag::cancel();
@@ -638,13 +660,13 @@ void CWSXView::OnWindowDragEnter(QDragEnterEvent* event) {
   }
   CSXNotificationDragNDrop n(CSXNotificationDragNDrop::kDragEnter, formats.data(),
                              static_cast<int32_t>(formats.size()), p.x(), p.y());
-  SendDragNotification(&n);
+  const bool alive = SendDrag(&n);
   // The enter is taken whenever the data is ours to read, so that later moves can still accept.
   event->accept();
   const Qt::DropAction action =
       n.m_bAccepted ? ChooseEffect(event->modifiers(), event->possibleActions()) : Qt::IgnoreAction;
   event->setDropAction(action);
-  if (action != Qt::IgnoreAction) {
+  if (alive && action != Qt::IgnoreAction) {
     if (QAbstractScrollArea* w = GetHostWnd()) w->setFocus(Qt::OtherFocusReason);
   }
 }
@@ -656,7 +678,7 @@ void CWSXView::OnWindowDragMove(QDragMoveEvent* event) {
   }
   const QPointF p = event->position();
   CSXNotificationDragNDrop n(CSXNotificationDragNDrop::kDragOver, p.x(), p.y());
-  SendDragNotification(&n);
+  SendDrag(&n);
   const Qt::DropAction action =
       n.m_bAccepted ? ChooseEffect(event->modifiers(), event->possibleActions()) : Qt::IgnoreAction;
   if (action == Qt::IgnoreAction) {
@@ -669,7 +691,7 @@ void CWSXView::OnWindowDragMove(QDragMoveEvent* event) {
 
 void CWSXView::OnWindowDragLeave(QDragLeaveEvent*) {
   CSXNotificationDragNDrop n(CSXNotificationDragNDrop::kDragLeave);
-  SendDragNotification(&n);
+  SendDrag(&n);
 }
 
 void CWSXView::OnWindowDrop(QDropEvent* event) {
@@ -682,8 +704,7 @@ void CWSXView::OnWindowDrop(QDropEvent* event) {
   }
   CSXNotificationDragNDrop choose(CSXNotificationDragNDrop::kChooseFormat, formats.data(),
                                   static_cast<int32_t>(formats.size()));
-  SendDragNotification(&choose);
-  if (choose.m_nResult == 0) {
+  if (!SendDrag(&choose) || choose.m_nResult == 0) {
     event->ignore();
     return;
   }
@@ -693,37 +714,34 @@ void CWSXView::OnWindowDrop(QDropEvent* event) {
   event->accept();
 }
 
-void CWSXView::DeliverDrop(int32_t format, const QMimeData& data, const SXPointD& at) {
+bool CWSXView::DeliverDrop(int32_t format, const QMimeData& data, const SXPointD& at) {
   CSXClpBrdFormatManager* formats = GetClipboardFormatManager();
   CSXNotificationDragNDrop begin(CSXNotificationDragNDrop::kDropBegin, &format, 1, at.x, at.y);
-  SendDragNotification(&begin);
+  if (!SendDrag(&begin)) return false;
   switch (formats->GetKind(format)) {
     case CSXClpBrdFormatManager::kText: {
-      if (!data.hasText()) return;
+      if (!data.hasText()) return true;
       const QString text = data.text();
-      if (text.size() > kSXMaxClipboardBytes / 2) return;
+      if (text.size() > kSXMaxClipboardBytes / 2) return true;
       CSXNotificationDragNDrop n(CSXNotificationDragNDrop::kDropText, FromQString(text), at.x,
                                  at.y);
-      SendDragNotification(&n);
-      return;
+      return SendDrag(&n);
     }
     case CSXClpBrdFormatManager::kImage: {
       // The picture lives for the delivery; a view that keeps it makes its own copy.
       std::unique_ptr<TKBMContext> image = SXImageFromMimeData(data);
-      if (!image) return;
+      if (!image) return true;
       CSXNotificationDragNDrop n(CSXNotificationDragNDrop::kDropImage, image.get(), at.x, at.y);
-      SendDragNotification(&n);
-      return;
+      return SendDrag(&n);
     }
     default: {
       const QStringList natives = formats->GetNativeFormats(format);
-      if (natives.isEmpty() || !data.hasFormat(natives.front())) return;
+      if (natives.isEmpty() || !data.hasFormat(natives.front())) return true;
       const QByteArray bytes = data.data(natives.front());
-      if (bytes.size() > kSXMaxClipboardBytes) return;
+      if (bytes.size() > kSXMaxClipboardBytes) return true;
       CSXNotificationDragNDrop n(CSXNotificationDragNDrop::kDropData, bytes.constData(),
                                  static_cast<int32_t>(bytes.size()), format, at.x, at.y);
-      SendDragNotification(&n);
-      return;
+      return SendDrag(&n);
     }
   }
 }
@@ -740,13 +758,13 @@ int32_t CWSXView::StartDragDrop(const int32_t* ids, int32_t count, SXPointD* cam
     switch (formats->GetKind(id)) {
       case CSXClpBrdFormatManager::kText: {
         CSXNotificationDragNDrop n(CSXNotificationDragNDrop::kDragText);
-        SendDragNotification(&n);
+        if (!SendDrag(&n)) return kNothingDragged;
         if (n.m_bAccepted) data->setText(ToQString(n.m_sText));
         break;
       }
       case CSXClpBrdFormatManager::kImage: {
         CSXNotificationDragNDrop n(CSXNotificationDragNDrop::kDragImage);
-        SendDragNotification(&n);
+        if (!SendDrag(&n)) return kNothingDragged;
         if (n.m_bAccepted && n.m_pDragImage && !n.m_pDragImage->IsEmpty()) {
           picture = n.m_pDragImage->Image().copy();
           data->setImageData(picture);
@@ -757,7 +775,7 @@ int32_t CWSXView::StartDragDrop(const int32_t* ids, int32_t count, SXPointD* cam
         break;
       default: {
         CSXNotificationDragNDrop n(CSXNotificationDragNDrop::kDragData);
-        SendDragNotification(&n);
+        if (!SendDrag(&n)) return kNothingDragged;
         if (!n.m_bAccepted) break;
         const QStringList natives = formats->GetNativeFormats(id);
         if (natives.isEmpty()) return kNothingDragged;
@@ -780,17 +798,19 @@ int32_t CWSXView::StartDragDrop(const int32_t* ids, int32_t count, SXPointD* cam
   g_activeDragSource = this;
   cancelDrag_ = false;
   cameBack_ = false;
+  const CSXAliveWatch alive = WatchAlive();
   if (Runner())
     Runner()(*drag);
   else
     drag->exec(Qt::CopyAction);
   g_activeDragSource = outer;
+  if (drag) drag->deleteLater();
+  if (!alive.IsAlive()) return answer;
   if (cameBack_) {
     cameBack_ = false;
     if (cameBackAt) *cameBackAt = cameBackAt_;
     answer = kDragCameBack;
   }
-  if (drag) drag->deleteLater();
   return answer;
 }
 
@@ -812,17 +832,17 @@ bool CWSXView::PreparePrinting(QPrinter& printer, bool preview, int32_t* pageCou
   info.printableHeightInches = dpi > 0 ? paint.height() / dpi : 0;
 
   CSXNotificationPrint count(CSXNotificationPrint::kPageCount, 1);
-  BroadcastNotification(&count);
+  if (!Broadcast(&count)) return false;
   if (pageCount) *pageCount = count.m_nFirst;
   if (count.m_nFirst < 1) return false;
   if (preview) {
     CSXNotificationPrint first(CSXNotificationPrint::kPreviewPage, 1);
-    BroadcastNotification(&first);
+    if (!Broadcast(&first)) return false;
   }
   return true;
 }
 
-void CWSXView::RunPrintPage(QPainter& painter, QPrinter& printer, int32_t page, bool) {
+bool CWSXView::RunPrintPage(QPainter& painter, QPrinter& printer, int32_t page, bool) {
   ITKGraphics* previous = graphics_;
   CTKGdiPlusDraw graphics(&painter, true);
   // Document units are 96-dpi pixels on screen, in print and in preview alike.
@@ -832,15 +852,16 @@ void CWSXView::RunPrintPage(QPainter& painter, QPrinter& printer, int32_t page, 
   updateRegion_ = QRegion(ToIntRect(GetClientRect()));
   SetGraphics(&graphics);
   CSXNotificationPrint n(CSXNotificationPrint::kPrintPage, page, &graphics);
-  BroadcastNotification(&n);
+  if (!Broadcast(&n)) return false;
   SetGraphics(previous);
+  return true;
 }
 
 bool CWSXView::PrintTo(QPrinter& printer, bool preview) {
   int32_t count = 0;
   if (!PreparePrinting(printer, preview, &count)) return false;
   CSXNotificationPrint begin(CSXNotificationPrint::kBeginPrinting);
-  BroadcastNotification(&begin);
+  if (!Broadcast(&begin)) return false;
   QPainter painter;
   bool ok = painter.begin(&printer);
   if (ok) {
@@ -848,12 +869,12 @@ bool CWSXView::PrintTo(QPrinter& printer, bool preview) {
     const int32_t to = printer.toPage() > 0 ? std::min(count, printer.toPage()) : count;
     for (int32_t page = from; page <= to; ++page) {
       if (page > from) printer.newPage();
-      RunPrintPage(painter, printer, page, preview);
+      if (!RunPrintPage(painter, printer, page, preview)) return false;
     }
     painter.end();
   }
   CSXNotificationPrint end(CSXNotificationPrint::kEndPrinting);
-  BroadcastNotification(&end);
+  Broadcast(&end);
   return ok;
 }
 

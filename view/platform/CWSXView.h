@@ -161,22 +161,27 @@ class CWSXView : public CSXView, public ISXViewService {
   QWidget* Viewport();
   void StopAutoScroll();
   void CheckAutoScroll(const QPointF& p, bool leftHeld);
-  void SendMouse(int32_t kind, const QPointF& p, Qt::KeyboardModifiers mods, int32_t extra = 0);
+  bool SendMouse(int32_t kind, const QPointF& p, Qt::KeyboardModifiers mods, int32_t extra = 0);
   void PushBar(int32_t bar, bool show);
   bool BarFlag(int32_t bar) const;
   // Returns the position the views chose (view units), or the old one.
-  int32_t ApplyBarPosition(int32_t bar, int32_t how, int32_t oldView, int32_t newView,
-                           bool broadcastScrolled);
+  // Nothing when a view destroyed the host meanwhile.
+  std::optional<int32_t> ApplyBarPosition(int32_t bar, int32_t how, int32_t oldView,
+                                          int32_t newView, bool broadcastScrolled);
+  // Every call-out to the views may destroy the host: these answer whether it is still there.
+  bool Broadcast(CSXNotification* n);
+  bool SendDrag(CSXNotificationDragNDrop* n);
   void ScrollWindowBy(int dx, int dy);
-  Qt::DropAction ChooseEffect(Qt::KeyboardModifiers keys, Qt::DropActions allowed) const;
-  void DeliverDrop(int32_t format, const QMimeData& data, const SXPointD& at);
-  void RunPrintPage(QPainter& painter, QPrinter& printer, int32_t page, bool preview);
+  static Qt::DropAction ChooseEffect(Qt::KeyboardModifiers keys, Qt::DropActions allowed);
+  bool DeliverDrop(int32_t format, const QMimeData& data, const SXPointD& at);
+  bool RunPrintPage(QPainter& painter, QPrinter& printer, int32_t page, bool preview);
 
   CWSXViewPlane* plane_;
   int32_t cursorType_ = 1;
   bool pointerInside_ = false;
   ITKGraphics* graphics_ = nullptr;
-  std::unique_ptr<TKBMContext> backBuffer_;
+  // Shared with a paint under way, which draws on to its end even when a view ends the host.
+  std::shared_ptr<TKBMContext> backBuffer_;
   std::optional<QRegion> updateRegion_;
   QRegion pending_;
   bool scrollCacheValid_ = false;

@@ -131,3 +131,33 @@ TEST(CLMQSymbolLibrary, LoadsBothSetsWithConsecutiveIds) {
 }
 
 }  // namespace
+
+#include "document/symbols/CLMApplicationPictures.h"
+
+namespace {
+
+TEST(CLMApplicationPictures, SymbolsOfTheChosenSetAndCliparts) {
+  LMDocumentStartup();
+  ideora::test::TempDir app;
+  for (const char* set : {"Classic", "Modern"}) {
+    const fs::path folder = app.path() / "Icons" / set;
+    fs::create_directories(folder);
+    QImage image(set[0] == 'C' ? 2 : 3, 2, QImage::Format_ARGB32);
+    image.fill(qRgb(9, 9, 9));
+    ASSERT_TRUE(image.save(QString::fromStdString((folder / "001.png").string())));
+  }
+  LMAppFunctions::Instance()->SetAppFolder(SXFromUtf8(app.path().string()));
+  CLMQSymbolLibrary library;
+  library.Load();
+  CLMApplicationPictures pictures(&library);
+  ASSERT_NE(pictures.GetQuickSymbolImage(0), nullptr);
+  EXPECT_EQ(pictures.GetQuickSymbolImage(0)->GetWidth(), 3);  // "Modern" by default
+  pictures.SetSymbolSet(CLMQSymbolLibrary::kSetClassic);
+  EXPECT_EQ(pictures.GetQuickSymbolImage(0)->GetWidth(), 2);
+  EXPECT_EQ(pictures.GetClipartImage(0), nullptr);
+  ISXPicture* clip = pictures.GetQuickSymbolImage(0);
+  pictures.SetClipartSource([&](int32_t i) { return i == 4 ? clip : nullptr; });
+  EXPECT_EQ(pictures.GetClipartImage(4), clip);
+}
+
+}  // namespace

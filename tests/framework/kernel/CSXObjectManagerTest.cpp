@@ -89,6 +89,46 @@ TEST(ObjectManagerTest, TheStoreWritesAliveObjectsInAscendingIdOrder) {
   EXPECT_EQ(bytes, expected.data()) << HexDump(bytes);
 }
 
+TEST(ObjectManagerTest, ACompactStoreNumbersAliveObjectsFromZeroAndMapsReferences) {
+  TestKernel k;
+  CTestItem* gone = k.manager->AddItem(0);
+  CTestItem* a = k.manager->AddItem(1);
+  CTestItem* b = k.manager->AddItem(2);
+  k.kernel->BeginChange();
+  a->State()->link = b;
+  k.kernel->EndChange();
+  k.manager->DeleteItem(gone);
+  k.Objects().SetWriteVersion(2);
+  k.Objects().SetCompactIdsOnStore(true);
+  const std::vector<uint8_t> bytes = Store([&](CSXArch& ar) { k.Objects().Serialize(ar); });
+  Bytes expected;
+  expected.i32(2).i32(4);
+  expected.i32(0x7000).i32(0);
+  expected.i32(2).i32(1).i32(0);
+  expected.i32(0x7001).i32(2).i32(1).u32(0).i32(3).i32(0);
+  expected.i32(0x7001).i32(3).i32(2).u32(0).i32(-1).i32(0);
+  EXPECT_EQ(bytes, expected.data()) << HexDump(bytes);
+  // Outside a store references keep their own ids.
+  const std::vector<uint8_t> ref =
+      Store([&](CSXArch& ar) { k.Objects().WriteObjectRef(ar, a->State()->link); });
+  EXPECT_EQ(ref, Bytes().i32(b->GetID()).data());
+}
+
+TEST(ObjectManagerTest, ASingleInstanceClassGivesItsOneObject) {
+  TestKernel k;
+  CSXObjectManager& om = k.Objects();
+  EXPECT_FALSE(om.IsSingleInstanceClass(kTestOtherID));
+  om.AddSingleInstanceClass(kTestOtherID);
+  k.kernel->BeginChange();
+  CSXObject* first = om.CreateObject(kTestOtherID);
+  CSXObject* second = om.CreateObject(kTestOtherID);
+  CSXObject* item1 = om.CreateObject(kTestItemID);
+  CSXObject* item2 = om.CreateObject(kTestItemID);
+  k.kernel->EndChange();
+  EXPECT_EQ(first, second);
+  EXPECT_NE(item1, item2);
+}
+
 TEST(ObjectManagerTest, ARoundTripRebindsEveryReferenceUnderNewIds) {
   SampleKernel source;
   const std::vector<uint8_t> bytes = Store([&](CSXArch& ar) { source.Objects().Serialize(ar); });

@@ -9,6 +9,7 @@
 #include "framework/io/CSXMemoryFile.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelSetup.h"
+#include "framework/undo/CSXChunkedList.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
 namespace ideora::test {
@@ -99,7 +100,7 @@ class CTestOther : public CSXKernelObject {
 };
 
 struct CTestManagerProp : CSXStateUndoObjectData {
-  std::vector<CSXObjectPtrT<CSXObject>> items;
+  CSXChunkedList<CSXObjectPtrT<CSXObject>> items;
   bool IsEqual(const ISXStateUndoObjectData& other) const override {
     return items == static_cast<const CTestManagerProp&>(other).items;
   }

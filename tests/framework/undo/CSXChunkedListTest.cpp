@@ -169,6 +169,23 @@ TEST(ChunkedListTest, EqualityLooksOnlyAtChunksTheListsDoNotShare) {
   EXPECT_TRUE(a == b);
 }
 
+// Callers keep state in the predicate (a set of entries already seen, for one).
+TEST(ChunkedListTest, EraseIfAsksThePredicateOnceForEveryEntryInOrder) {
+  SmallList list;
+  for (int i = 0; i < 40; ++i) list.push_back(i % 10);
+  SmallList copy = list;
+  std::vector<int> asked;
+  std::set<int> seen;
+  const size_t removed = list.EraseIf([&](int v) {
+    asked.push_back(v);
+    return !seen.insert(v).second;
+  });
+  EXPECT_EQ(removed, 30u);
+  EXPECT_EQ(asked, copy.ToVector());
+  ExpectSame(list, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  EXPECT_EQ(copy.size(), 40u);
+}
+
 TEST(ChunkedListTest, ListsWithTheSameEntriesInOtherChunksAreEqual) {
   SmallList appended, inserted;
   for (int i = 0; i < 50; ++i) appended.push_back(i);

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/CSXKernelProperty.h"
 #include "mapmodel/events/CLMEvents.h"
 #include "planning/project/CLPProjectManager.h"
+#include "planning/task/CLPTaskManager.h"
 #include "planning/tree/CLPTreeItem.h"
 #include "tests/mapmodel/support/MapFixture.h"
 
@@ -353,6 +357,65 @@ TEST(MapKernelSetUp, APageIsPlacedIntoAnotherPageOnlyOnce) {
   EXPECT_EQ(y->GetItem()->GetTask()->InsertPlacement(0, second->GetTreeItemOf()), nullptr);
   EXPECT_EQ(m.Dump(), before);
   EXPECT_EQ(m.Undo().GetUndoCount(), steps);
+}
+
+}  // namespace
+
+namespace {
+
+template <class List>
+size_t ChunksNotShared(const List& now, const List& before) {
+  std::vector<const void*> old;
+  before.ForEachChunk([&](const void* id, size_t) { old.push_back(id); });
+  size_t fresh = 0;
+  now.ForEachChunk([&](const void* id, size_t) {
+    fresh += std::find(old.begin(), old.end(), id) == old.end() ? 1 : 0;
+  });
+  return fresh;
+}
+
+template <class TProp>
+const auto& FieldsOf(const CSXStateUndoObjectData* state) {
+  return static_cast<const TProp*>(state)->v;
+}
+
+// One step in a large map keeps new storage only for the chunks of the lists it changed: the
+// base snapshots after the step share every other chunk with those before it.
+TEST_F(BranchManagerTest, AStepSharesTheUnchangedChunksOfEveryListWithTheStateBefore) {
+  CLMBranchPos* central = m.Central(m.AddPage());
+  m.Kernel().BeginChange();
+  ILPTask* parent = central->GetBranchObject()->GetTask();
+  for (int i = 0; i < 1500; ++i) ASSERT_NE(parent->AddSubtask(-1), nullptr);
+  m.Kernel().EndChange();
+  m.Branches().SetSuspendOverlaps(true);
+  auto* tasks = GetManagerAs<CLPTaskManager>(m.Objects(), ll_LPTaskManager);
+  CLPTreeItem* item = central->GetItem();
+  ASSERT_TRUE(tasks && item);
+  const CSXStateUndoObjectData* tasksBefore = tasks->GetBaseState();
+  const CSXStateUndoObjectData* branchesBefore = m.Branches().GetBaseState();
+  const CSXStateUndoObjectData* itemBefore = item->GetBaseState();
+
+  ASSERT_NE(m.Add(central, 0, 0), nullptr);
+
+  const auto& t0 = FieldsOf<CLPTaskManagerProp>(tasksBefore);
+  const auto& t1 = FieldsOf<CLPTaskManagerProp>(tasks->GetBaseState());
+  const auto& b0 = FieldsOf<CLMBranchManagerProp>(branchesBefore);
+  const auto& b1 = FieldsOf<CLMBranchManagerProp>(m.Branches().GetBaseState());
+  const auto& i0 = FieldsOf<CLPTreeItemProp>(itemBefore);
+  const auto& i1 = FieldsOf<CLPTreeItemProp>(item->GetBaseState());
+  EXPECT_EQ(t1.tasks.size(), t0.tasks.size() + 1);
+  EXPECT_EQ(b1.positions.size(), b0.positions.size() + 1);
+  EXPECT_EQ(i1.children.size(), 1501u);
+  EXPECT_GT(t0.tasks.GetChunkCount(), 4u);
+  EXPECT_LE(ChunksNotShared(t1.tasks, t0.tasks), 1u);
+  EXPECT_LE(ChunksNotShared(b1.branches.Entries(), b0.branches.Entries()), 1u);
+  EXPECT_LE(ChunksNotShared(b1.positions.Entries(), b0.positions.Entries()), 1u);
+  EXPECT_LE(ChunksNotShared(i1.children, i0.children), 1u);
+
+  ASSERT_TRUE(m.Undo().Undo());
+  const auto& undone = FieldsOf<CLPTaskManagerProp>(tasks->GetBaseState());
+  EXPECT_TRUE(undone.tasks.Equals(t0.tasks, SXSameObjectID()));
+  EXPECT_EQ(FieldsOf<CLPTreeItemProp>(item->GetBaseState()).children.size(), 1500u);
 }
 
 }  // namespace

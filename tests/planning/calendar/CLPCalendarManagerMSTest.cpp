@@ -188,3 +188,24 @@ TEST_F(CalendarTest, ChangesUndoAndRedoToEqualSnapshots) {
 }
 
 }  // namespace
+
+namespace {
+
+// A load reads default flags and excepted-day keys straight into the calendar; a cancelled step
+// (a refused file) must take them back like every other stored field.
+TEST_F(CalendarTest, ACancelledStepTakesBackDefaultFlagsAndExceptedKeys) {
+  CLPCalendarMS* cal = NewResourceCalendar();
+  cal->SetExceptedDay(kMon, true);
+  const std::vector<uint8_t> before = f.Store();
+  f.Kernel().BeginChange();
+  SLPCalendarFields* s = standard->Fields();
+  s->week[1].isDefault = s->week[1].isDefault ? 0 : 1;
+  SLPCalendarFields* c = cal->Fields();
+  auto node = c->excepted.extract(c->excepted.begin());
+  node.key() += 7;
+  c->excepted.insert(std::move(node));
+  f.Kernel().CancelChange();
+  EXPECT_EQ(f.Store(), before);
+}
+
+}  // namespace

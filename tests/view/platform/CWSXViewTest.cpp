@@ -17,6 +17,7 @@
 #include "tests/view/platform/HostTestSupport.h"
 #include "view/graphics/CTKGdiPlusDraw.h"
 #include "view/graphics/TKBMContext.h"
+#include "view/platform/CSXClipboard.h"
 #include "view/platform/SXVirtualKeys.h"
 
 void ProbeView::Draw(ITKGraphics* g, const SXRectD& r) {
@@ -79,11 +80,12 @@ TEST(ViewHostBinding, BoundViewSharesTheHostUntilRemoved) {
 TEST(ViewHostScrolling, BarsFollowTheExtentAndClampAtMaxMinusPagePlusOne) {
   HostFixture f(400, 400);
   f.probe.SetScrollFlags(true, false);
-  f.host()->SetExtent(SXRectD(0, 0, 300, 1200));
+  f.host()->SetExtent(SXRectD(0, 0, 3000, 1200));
   const SXScrollInfo& v = f.host()->GetScrollInfo(CWSXView::kVertical);
   EXPECT_EQ(v.max, 1200);
   EXPECT_TRUE(f.win.verticalScrollBar()->isVisible());
-  EXPECT_FALSE(f.win.horizontalScrollBar()->isVisible());  // its flag is off
+  // Its flag is off: hidden although the content is wider than the window.
+  EXPECT_FALSE(f.win.horizontalScrollBar()->isVisible());
   EXPECT_EQ(v.page, f.viewport()->height());
   ASSERT_EQ(v.page, 400);
 
@@ -436,6 +438,65 @@ TEST(ViewHostPrinting, PrintsEveryPageTheViewsCountToPdfAndNoneForZero) {
   EXPECT_TRUE(f.probe.printedPages.empty());
   EXPECT_TRUE(f.probe.Named("BeginPrint").empty());
   EXPECT_FALSE(std::filesystem::exists(dir.file("none.pdf")));
+}
+
+}  // namespace
+
+namespace {
+
+// A bound view that closes the window it is shown in while the host is calling it.
+struct Closer : ProbeView {
+  CWSXViewWin* window = nullptr;
+  std::string closeIn;
+  void Close(const std::string& where) {
+    if (where != closeIn || !window) return;
+    CWSXViewWin* w = window;
+    window = nullptr;
+    delete w;
+  }
+  double AdjustScrollY(int32_t how, double requested) override {
+    Close("AdjustY");
+    return ProbeView::AdjustScrollY(how, requested);
+  }
+  void PrintPage(int32_t, ITKGraphics*) override { Close("PrintPage"); }
+  void GetPageCount(int32_t* count) override {
+    *count = 2;
+    Close("GetPageCount");
+  }
+  bool GetDragText(SXString& text) override {
+    text = u"x";
+    Close("GetDragText");
+    return true;
+  }
+};
+
+TEST(ViewHostLifetime, AViewThatClosesTheWindowDuringACallEndsItCleanly) {
+  ideora::test::TempDir dir;
+  for (const std::string where : {"AdjustY", "PrintPage", "GetPageCount", "GetDragText"}) {
+    auto* win = new CWSXViewWin;
+    win->resize(200, 100);
+    win->show();
+    Closer closer;
+    closer.window = win;
+    closer.closeIn = where;
+    CWSXView* host = win->GetHostView();
+    host->AddListener(&closer);
+    host->SetExtent(SXRectD(0, 0, 1000, 1000));
+    if (where == "AdjustY") {
+      host->ScrollTo(0, 50);
+    } else if (where == "GetDragText") {
+      const int32_t text[] = {kSXUnicodeString};
+      SXPointD at;
+      EXPECT_EQ(host->StartDragDrop(text, 1, &at), ISXViewController::kNothingDragged);
+    } else {
+      QPrinter printer(QPrinter::HighResolution);
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(dir.file(where + ".pdf").string()));
+      EXPECT_FALSE(host->PrintTo(printer));
+    }
+    EXPECT_EQ(closer.window, nullptr) << where;  // it did close
+    EXPECT_EQ(closer.GetPlatformController(), nullptr) << where;
+  }
 }
 
 }  // namespace

@@ -152,6 +152,21 @@ TEST(RichEditWindow, AClickPlacesTheCaretAndDoubleClickSelectsAWord) {
   EXPECT_EQ(f.service->GetText(false), u"alpha ");
 }
 
+TEST(RichEditWindow, AServiceOutlivesTheViewWindowItsEditorSatIn) {
+  auto service = CreateRichTextService();
+  service->SetText(u"text");
+  {
+    HostFixture f;
+    service->BeginEdit(0, 0, 100, 30, &f.probe);
+    EXPECT_EQ(service->GetEditWindow()->parentWidget(), f.viewport());
+    service->EndEdit();
+  }  // the view window takes the edit window with it
+  CSXRichEditWnd* fresh = service->GetEditWindow();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->parentWidget(), nullptr);
+  EXPECT_EQ(service->GetText(false), u"text");
+}
+
 TEST(RichEditWindow, ForwardersActOnTheActiveEditorAndAnswerFalseWithoutOne) {
   ASSERT_EQ(GetActiveTextEditor().control, nullptr);
   uint32_t flags = 0;

@@ -1,0 +1,938 @@
+#include "drawing/drawings/CSXDDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "drawing/drawings/CSXDTextDrawing.h"
+#include "drawing/kernel/CSXDrawKernel.h"
+#include "drawing/layers/CSXDLayer.h"
+#include "drawing/manager/CSXDDrawManager.h"
+#include "drawing/styles/CSXDStyleManager.h"
+#include "framework/io/CSXArch.h"
+#include "view/graphics/ITKGraphics.h"
+#include "view/graphics/TKBMContext.h"
+
+SX_IMPLEMENT_RTTI(CSXDDrawing, CSXDActiveZone, CSXDDrawingStorage)
+
+namespace {
+constexpr double kRadToDeg = 57.29577951308232;
+}
+
+bool CSXDDrawingProp::EqualValues(const CSXDObjectProp& other) const {
+  const auto& o = static_cast<const CSXDDrawingProp&>(other);
+  return CSXDActiveZoneProp::EqualValues(other) && storage.Equals(o.storage) &&
+         visible == o.visible && followParent == o.followParent &&
+         SXDSameRef(ownStyle, o.ownStyle) && baseStyleId == o.baseStyleId &&
+         SXDSameRef(layer, o.layer) && SXDSameIds(zones, o.zones) && editData == o.editData;
+}
+
+void CSXDDrawingProp::CopyValues(const CSXDObjectProp& other) {
+  CSXDActiveZoneProp::CopyValues(other);
+  const auto& o = static_cast<const CSXDDrawingProp&>(other);
+  storage = o.storage;
+  visible = o.visible;
+  followParent = o.followParent;
+  ownStyle = o.ownStyle;
+  baseStyleId = o.baseStyleId;
+  layer = o.layer;
+  zones = o.zones;
+  editData = o.editData;
+}
+
+CSXDDrawing::CSXDDrawing(CSXDContextBase* context) : CSXDActiveZone(context) {}
+
+SXDStorageFields* CSXDDrawing::GetStorageState() const {
+  CSXDDrawingProp* f = Fields();
+  return f ? &f->storage : nullptr;
+}
+
+void CSXDDrawing::BeginBatch() const {
+  if (CSXDContext* c = GetDContext()) c->BeginChange();
+}
+
+void CSXDDrawing::EndBatch() const {
+  if (CSXDContext* c = GetDContext()) c->EndChange();
+}
+
+bool CSXDDrawing::BroadcastSurvived(CSXNotification& message, bool closeBatch) {
+  // A listener may destroy this drawing; the context belongs to the kernel and stays.
+  CSXDContext* context = GetDContext();
+  const CSXAliveWatch self = RTTIObject::WatchAlive();
+  BroadcastNotification(&message);
+  if (self.IsAlive()) return true;
+  if (closeBatch && context) context->EndChange();
+  return false;
+}
+
+CSXDDrawManager* CSXDDrawing::GetDrawManager() const {
+  CSXDContext* c = GetDContext();
+  return c ? c->GetDrawManager() : nullptr;
+}
+
+void CSXDDrawing::InitDefaults() {
+  margin_ = 1.0;
+  selected_ = false;
+  transientSizeOn_ = false;
+  CSXDActiveZone::InitDefaults();
+  dragging_ = false;
+  hover_ = false;
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  CSXDStyleManager* sm = GetDContext() ? GetDContext()->GetStyleManager() : nullptr;
+  if (om && !om->IsLoading() && sm && sm->GetDefaultStyle()) {
+    sm->GetDefaultStyle()->AddListener(AsListener());
+  }
+  SetTag(ISXDActiveZoneService::Instance().GetDrawingTag());
+}
+
+// ---- geometry
+
+void CSXDDrawing::RefreshDescendantPositions() {
+  for (const auto& ref : Zones()) {
+    if (ref.Get()) ref->UpdatePosition();
+  }
+  for (const auto& ref : Children()) {
+    CSXDDrawing* child = ref.Get();
+    if (!child) continue;
+    child->UpdatePosition();
+    child->RefreshDescendantPositions();
+  }
+}
+
+void CSXDDrawing::SetOrigin(const SXPointD& origin) {
+  const SXPointD old = GetOrigin();
+  if (old == origin) return;
+  const bool batch = !transientOriginOn_;
+  if (batch) BeginBatch();
+  InvalidateAll();
+  WriteOrigin(origin);
+  RefreshDescendantPositions();
+  LayoutHandles();
+  if (IsVisible() && !IsSending()) {
+    CSXDInnerMessageAZChangeOrigin message(this, origin.x - old.x, origin.y - old.y);
+    if (!BroadcastSurvived(message, batch)) return;
+  }
+  InvalidateAll();
+  if (batch) EndBatch();
+}
+
+void CSXDDrawing::SetSize(const SXPointD& size) {
+  const SXPointD old = GetSize();
+  if (old == size) return;
+  const bool batch = !transientSizeOn_;
+  if (batch) BeginBatch();
+  InvalidateAll();
+  WriteSize(size);
+  LayoutHandles();
+  if (IsVisible() && !IsSending()) {
+    CSXDInnerMessageAZChangeSize message(this, size.x - old.x, size.y - old.y);
+    if (!BroadcastSurvived(message, batch)) return;
+  }
+  InvalidateAll();
+  if (batch) EndBatch();
+}
+
+void CSXDDrawing::SetAngle(double angle) {
+  const double old = GetAngle();
+  if (old == angle) return;
+  BeginBatch();
+  InvalidateAll();
+  WriteAngle(angle);
+  LayoutHandles();
+  if (IsVisible() && !IsSending()) {
+    CSXDInnerMessageAZChangeAngle message(this, angle - old);
+    if (!BroadcastSurvived(message, true)) return;
+  }
+  InvalidateAll();
+  EndBatch();
+}
+
+void CSXDDrawing::SetSizeBatched(const SXPointD& size) {
+  if (size.x == 0.0 && size.y == 0.0) return;
+  BeginBatch();
+  SetSize(size);
+  EndBatch();
+}
+
+void CSXDDrawing::Move(const SXPointD& delta) {
+  BeginBatch();
+  Offset(delta);
+  EndBatch();
+}
+
+// ---- containers
+
+CSXDDrawingStorage* CSXDDrawing::GetParentStorage() const {
+  CSXDObject* parent = GetParent();
+  return parent ? SXCastTo<CSXDDrawingStorage>(static_cast<RTTIObject*>(parent)) : nullptr;
+}
+
+CSXDLayer* CSXDDrawing::GetLayer() const {
+  if (auto* parent = SXDCast<CSXDDrawing>(GetParent())) return parent->GetLayer();
+  const CSXDDrawingProp* f = Fields();
+  return f ? f->layer.Get() : nullptr;
+}
+
+void CSXDDrawing::SetLayerReference(CSXDLayer* layer) {
+  if (CSXDDrawingProp* f = Fields()) f->layer.Set(layer);
+}
+
+int32_t CSXDDrawing::SetLayer(CSXDLayer* layer) {
+  CSXDDrawManager* dm = GetDrawManager();
+  if (!dm || dm->IndexOfLayer(layer) < 0) return -1;
+  BeginBatch();
+  if (CSXDLayer* old = GetLayer()) old->Remove(this);
+  layer->Add(this);
+  SetLayerReference(layer);
+  EndBatch();
+  return 0;
+}
+
+void CSXDDrawing::BringToFront() {
+  if (CSXDLayer* layer = GetLayer()) layer->BringToFront(this);
+}
+
+void CSXDDrawing::SendToBack() {
+  if (CSXDLayer* layer = GetLayer()) layer->SendToBack(this);
+}
+
+void CSXDDrawing::MoveUp(int32_t n) {
+  CSXDLayer* layer = GetLayer();
+  if (!layer) return;
+  const int32_t i = layer->IndexOf(this);
+  if (i >= 0 && n >= 0 && i + n < layer->GetCount()) layer->MoveTo(this, i + n);
+}
+
+void CSXDDrawing::MoveDown(int32_t n) {
+  CSXDLayer* layer = GetLayer();
+  if (!layer) return;
+  const int32_t i = layer->IndexOf(this);
+  if (i >= 0 && n >= 0 && i - n >= 0) layer->MoveTo(this, i - n);
+}
+
+void CSXDDrawing::PlaceBehind(CSXDDrawing* other) {
+  CSXDLayer* layer = GetLayer();
+  if (!layer || !other) return;
+  const int32_t j = layer->IndexOf(other);
+  const int32_t i = layer->IndexOf(this);
+  if (j >= 0 && i > j) layer->MoveTo(this, j);
+}
+
+CSXDDrawing* CSXDDrawing::Clone() {
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  auto* copy = om ? SXDCast<CSXDDrawing>(om->CreateObject(GetClassID())) : nullptr;
+  if (!copy) return nullptr;
+  copy->CopyFrom(*this);
+  return copy;
+}
+
+// ---- selection and visibility
+
+void CSXDDrawing::Select() {
+  if (CSXDDrawManager* dm = GetDrawManager()) dm->Select(this);
+}
+
+void CSXDDrawing::Deselect() {
+  if (CSXDDrawManager* dm = GetDrawManager()) dm->Deselect(this);
+}
+
+bool CSXDDrawing::IsVisible() const {
+  if (overrideOn_) return overrideValue_;
+  const CSXDDrawingProp* f = Fields();
+  return f && f->visible;
+}
+
+void CSXDDrawing::Show() {
+  if (IsVisible()) return;
+  if (overrideOn_) {
+    overrideValue_ = true;
+  } else {
+    BeginBatch();
+    if (CSXDDrawingProp* f = Fields()) f->visible = true;
+  }
+  for (const auto& ref : SXDRefList<CSXDDrawing>(Children())) {
+    if (ref.Get()) ref->Show();
+  }
+  const bool batch = !overrideOn_;
+  CSXDInnerMessageChangeVisible message(this);
+  if (!BroadcastSurvived(message, batch)) return;
+  Invalidate();
+  if (batch) EndBatch();
+}
+
+void CSXDDrawing::Hide() {
+  if (!IsVisible()) return;
+  // Painted area first: once hidden the drawing no longer asks for a repaint.
+  Invalidate();
+  const bool batch = !overrideOn_;
+  if (overrideOn_) {
+    overrideValue_ = false;
+  } else {
+    BeginBatch();
+    if (CSXDDrawingProp* f = Fields()) f->visible = false;
+  }
+  for (const auto& ref : SXDRefList<CSXDDrawing>(Children())) {
+    if (ref.Get()) ref->Hide();
+  }
+  CSXDInnerMessageChangeVisible message(this);
+  if (!BroadcastSurvived(message, batch)) return;
+  if (batch) EndBatch();
+}
+
+// ---- delete and undo
+
+void CSXDDrawing::OnDelete() {
+  BeginBatch();
+  CSXDDrawManager* dm = GetDrawManager();
+  if (dm && dm->GetHotDrawing() == this) dm->SetHotDrawing(nullptr);
+  if (selected_) Deselect();
+  selected_ = false;
+  InvalidateAll();
+  CSXDInnerMessageDeleteDrawing message(this);
+  BroadcastNotification(&message);
+  for (const auto& ref : SXDRefList<CSXDActiveZone>(Zones())) {
+    if (ref.Get()) ref->Delete();
+  }
+  CSXDDrawingProp* f = Fields();
+  if (f && f->ownStyle.Get()) {
+    CSXDStyle* own = f->ownStyle.Get();
+    own->RemoveListener(AsListener());
+    if (CSXDStyleManager* sm = GetDContext()->GetStyleManager()) sm->RemoveStyle(own);
+  }
+  RemoveAll();
+  if (CSXDDrawingStorage* storage = GetParentStorage()) storage->Remove(this);
+  EndBatch();
+  CSXDActiveZone::OnDelete();
+}
+
+void CSXDDrawing::OnStateChanged(int kind) {
+  CSXDActiveZone::OnStateChanged(kind);
+  if (kind != 1 && kind != 2) return;
+  // Subscriptions are not part of any snapshot: what came back hears its container again.
+  CSXDObject* parent = GetParent();
+  if (auto* drawing = SXDCast<CSXDDrawing>(parent)) {
+    Subscribe(drawing);
+  } else if (auto* dm = dynamic_cast<CSXDDrawManager*>(parent)) {
+    dm->AttachDrawing(this);
+  }
+  ListenToStyle(true);
+}
+
+// ---- zone messages
+
+void CSXDDrawing::UpdateMarginFromStyle(CSXDStyle* style) {
+  if (!style) return;
+  if (auto* width =
+          dynamic_cast<CSXDStyleAttribVariant*>(style->GetAttrib(SXDLineWidth, false, false))) {
+    margin_ = width->GetValue().GetDouble();
+  }
+  if (auto* shadow =
+          dynamic_cast<CSXDStyleAttribVariant*>(style->GetAttrib(SXDShadowOffset, false, false))) {
+    margin_ += shadow->GetValue().GetDouble();
+  }
+}
+
+bool CSXDDrawing::OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) {
+  if (auto* style = dynamic_cast<CSXDStyle*>(sender)) {
+    UpdateMarginFromStyle(style);
+    InvalidateAll();
+    return true;
+  }
+  auto* zone = dynamic_cast<CSXDActiveZone*>(sender);
+  if (!zone || !notification) return false;
+  if (auto* moved = SXCastTo<CSXDInnerMessageAZChangeOrigin>(notification)) {
+    if (zone == GetParent()) {
+      if (GetFollowParent() != 0) {
+        const SXPointD o = GetOrigin();
+        SetOrigin({o.x + moved->GetX(), o.y + moved->GetY()});
+      }
+      return true;
+    }
+    if (zone->GetParent() == this && !SXDCast<CSXDDrawing>(zone)) {
+      OnHandleMoved(zone, moved->GetX(), moved->GetY());
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- listeners
+
+void CSXDDrawing::ListenToStyle(bool listen) {
+  CSXDStyle* style = GetStyle(false);
+  if (!style) return;
+  if (listen) {
+    style->AddListener(AsListener());
+  } else {
+    style->RemoveListener(AsListener());
+  }
+}
+
+void CSXDDrawing::ReconnectListeners(CSXListener* listener) {
+  CSXDActiveZone::ReconnectListeners(listener);
+  ListenToStyle(true);
+  for (const auto& ref : Zones()) {
+    if (ref.Get()) ref->ReconnectListeners(listener);
+  }
+  for (const auto& ref : Children()) {
+    if (ref.Get()) ref->ReconnectListeners(listener);
+  }
+}
+
+void CSXDDrawing::Subscribe(CSXDDrawing* other) {
+  if (!other || other == this) return;
+  AddListener(other->AsListener());
+  other->AddListener(AsListener());
+}
+
+void CSXDDrawing::Unsubscribe(CSXDDrawing* other) {
+  if (!other || other == this) return;
+  RemoveListener(other->AsListener());
+  other->RemoveListener(AsListener());
+}
+
+// ---- styles
+
+CSXDStyle* CSXDDrawing::GetStyle(bool ownOnly) {
+  const CSXDDrawingProp* f = Fields();
+  if (!f) return nullptr;
+  if (f->ownStyle.Get()) return f->ownStyle.Get();
+  if (ownOnly) return nullptr;
+  CSXDContext* c = GetDContext();
+  if (f->baseStyleId < 1) {
+    CSXDStyleManager* sm = c ? c->GetStyleManager() : nullptr;
+    return sm ? sm->GetDefaultStyle() : nullptr;
+  }
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  auto* style = om ? SXDCast<CSXDStyle>(om->FindObject(f->baseStyleId)) : nullptr;
+  return style && style->IsAlive() ? style : nullptr;
+}
+
+void CSXDDrawing::SetOwnStyle(CSXDStyle* style) {
+  CSXDDrawingProp* f = Fields();
+  if (!f || f->ownStyle.Get() == style) return;
+  ListenToStyle(false);
+  if ((f = Fields())) f->ownStyle.Set(style);
+  ListenToStyle(true);
+  InvalidateAll();
+}
+
+int32_t CSXDDrawing::GetBaseStyleId() const {
+  const CSXDDrawingProp* f = Fields();
+  return f ? f->baseStyleId : 0;
+}
+
+void CSXDDrawing::SetBaseStyleId(int32_t id) {
+  CSXDDrawingProp* f = Fields();
+  if (!f || f->baseStyleId == id) return;
+  ListenToStyle(false);
+  if ((f = Fields())) f->baseStyleId = id;
+  ListenToStyle(true);
+  InvalidateAll();
+}
+
+CSXDStyle* CSXDDrawing::MakeOwnStyle() {
+  CSXDDrawingProp* f = Fields();
+  if (!f) return nullptr;
+  if (f->ownStyle.Get()) return f->ownStyle.Get();
+  CSXDStyleManager* sm = GetDContext()->GetStyleManager();
+  if (!sm) return nullptr;
+  BeginBatch();
+  CSXDStyle* current = GetStyle(false);
+  ListenToStyle(false);
+  CSXDStyle* own = sm->CreateStyle(current, false);
+  if (own && (f = Fields())) {
+    f->ownStyle.Set(own);
+    own->AddListener(AsListener());
+    margin_ = own->ReadDouble(SXDLineWidth) + own->ReadDouble(SXDShadowOffset);
+  } else {
+    ListenToStyle(true);
+  }
+  EndBatch();
+  return own;
+}
+
+void CSXDDrawing::ReleaseOwnStyle() {
+  CSXDDrawingProp* f = Fields();
+  CSXDStyle* own = f ? f->ownStyle.Get() : nullptr;
+  if (!own) return;
+  BeginBatch();
+  own->RemoveListener(AsListener());
+  if (CSXDStyleManager* sm = GetDContext()->GetStyleManager()) sm->RemoveStyle(own);
+  if ((f = Fields())) f->ownStyle.Reset();
+  // The shared style is the drawing's style again; it must hear its changes.
+  ListenToStyle(true);
+  InvalidateAll();
+  EndBatch();
+}
+
+bool CSXDDrawing::TestStyleFlag(int32_t n) {
+  if (n < 1 || n > 4) return false;
+  CSXDStyle* style = GetStyle(false);
+  if (!style) return false;
+  auto* attrib =
+      dynamic_cast<CSXDStyleAttribVariant*>(style->GetAttrib(SXDDrawingFlags, false, false));
+  // The flags are read with the flag getter: a long value reads as no bits.
+  const int32_t bits = attrib ? attrib->GetValue().GetFlagBits() : 0;
+  return (bits & (1 << (n - 1))) != 0;
+}
+
+// ---- text
+
+int32_t CSXDDrawing::GetTextLength() {
+  auto* text = static_cast<CSXDTextDrawing*>(FindChildByClass(&CSXDTextDrawing::classID));
+  return text ? text->GetTextLength() : 0;
+}
+
+const char16_t* CSXDDrawing::GetText() {
+  auto* text = static_cast<CSXDTextDrawing*>(FindChildByClass(&CSXDTextDrawing::classID));
+  return text ? text->GetText() : nullptr;
+}
+
+CSXDDrawing* CSXDDrawing::SetText(const char16_t* text) {
+  auto* child = static_cast<CSXDTextDrawing*>(FindChildByClass(&CSXDTextDrawing::classID));
+  if (!text) return child;
+  if (!child) {
+    CSXDDrawManager* dm = GetDrawManager();
+    child = dm ? SXDCast<CSXDTextDrawing>(dm->CreateDrawing(&CSXDTextDrawing::classID)) : nullptr;
+    if (!child) return nullptr;
+    Add(child);
+  }
+  child->SetText(text);
+  return child;
+}
+
+// ---- painting
+
+void CSXDDrawing::Invalidate() {
+  const SXRectD b = GetBounds();
+  if (b.Width() == 0.0 || b.Height() == 0.0) return;
+  SXRectD r(b.left - margin_, b.top - margin_, b.right + margin_, b.bottom + margin_);
+  AdjustBounds(r);
+  if (CSXDDrawManager* dm = GetDrawManager()) dm->InvalidateDrawingArea(&r, false);
+}
+
+void CSXDDrawing::InvalidateAll() {
+  if (!IsVisible()) return;
+  Invalidate();
+  for (const auto& ref : Children()) {
+    if (ref.Get()) ref->InvalidateAll();
+  }
+}
+
+bool CSXDDrawing::NeedsPaint(const SXRectD* clip) {
+  if (!IsVisible()) return false;
+  SXRectD b = GetBounds();
+  if (b.Width() == 0.0 || b.Height() == 0.0) return false;
+  CSXDDrawManager* dm = GetDrawManager();
+  if (dm && dm->IsPrinting()) return true;
+  AdjustBounds(b);
+  if (clip && (b.right < clip->left || b.left > clip->right || b.bottom < clip->top ||
+               b.top > clip->bottom)) {
+    return false;
+  }
+  if (!dm || dm->IsRenderingToBitmap()) return true;
+  return dm->IsRectInUpdateRegion(b);
+}
+
+void CSXDDrawing::Paint(ITKGraphics& g, const SXRectD* clip) {
+  if (!IsVisible()) return;
+  g.PushTransform();
+  const SXPointD o = GetOrigin();
+  g.Translate(o.x, o.y);
+  const double a = GetAngle();
+  if (a != 0.0) g.Rotate(a * kRadToDeg);
+  if (NeedsPaint(clip)) DrawContent(g);
+  for (const auto& ref : SXDRefList<CSXDDrawing>(Children())) {
+    if (ref.Get()) ref->Paint(g, clip);
+  }
+  g.PopTransform();
+}
+
+void CSXDDrawing::DrawMarkAt(ITKGraphics& g, const SXPointD& point, double zoom, double size) {
+  CSXDDrawManager* dm = GetDrawManager();
+  const TKBMContext* image = dm ? dm->GetStockImage(5) : nullptr;
+  if (!image || zoom == 0.0) return;
+  const double half = size / zoom;
+  const double x = std::trunc(point.x);
+  const double y = std::trunc(point.y);
+  g.DrawImage(x - half, y - half, 2 * half, 2 * half, image, nullptr);
+}
+
+void CSXDDrawing::DrawMark(ITKGraphics& g, const SXPointD& point, double zoom, double size) {
+  CSXDDrawManager* dm = GetDrawManager();
+  const TKBMContext* image = dm ? dm->GetStockImage(6) : nullptr;
+  if (!image || zoom == 0.0) return;
+  const double half = size / zoom;
+  g.DrawImage(point.x - half, point.y - half, 2 * half, 2 * half, image, nullptr);
+}
+
+void CSXDDrawing::DrawGuideLine(ITKGraphics& g, const SXPointD& from, const SXPointD& to,
+                                double zoom) {
+  if (zoom == 0.0) return;
+  TK_PEN pen;
+  pen.InitWith(TK_COLOR::FromARGB(0, 128, 128, 128, TKColorRGB), 1.0 / zoom, TKPenSolid);
+  g.BeginPath();
+  g.AddLine(from.x, from.y, to.x, to.y);
+  g.StrokePath(pen);
+}
+
+// ---- hit testing
+
+void CSXDDrawing::CollectInRect(SXDZoneList& out, const SXRectD& rect) {
+  if (!IsVisible()) return;
+  CSXDDrawingStorage::CollectInRect(out, rect);
+  if (IsActive()) {
+    const SXDRefList<CSXDActiveZone> zones = Zones();
+    for (auto it = zones.rbegin(); it != zones.rend(); ++it) {
+      if (it->Get()) it->Get()->CollectInRect(out, rect);
+    }
+  }
+  CSXDActiveZone::CollectInRect(out, rect);
+}
+
+CSXDActiveZone* CSXDDrawing::HitTest(const SXPointD& point) {
+  if (!IsVisible()) return nullptr;
+  if (CSXDActiveZone* hit = CSXDDrawingStorage::HitTest(point)) return hit;
+  if (IsActive()) {
+    const SXDRefList<CSXDActiveZone> zones = Zones();
+    for (auto it = zones.rbegin(); it != zones.rend(); ++it) {
+      if (!it->Get()) continue;
+      if (CSXDActiveZone* hit = it->Get()->HitTest(point)) return hit;
+    }
+  }
+  return CSXDActiveZone::HitTest(point);
+}
+
+// ---- own zones
+
+const SXDRefList<CSXDActiveZone>& CSXDDrawing::Zones() const {
+  static const SXDRefList<CSXDActiveZone> kEmpty;
+  const CSXDDrawingProp* f = Fields();
+  return f ? f->zones : kEmpty;
+}
+
+CSXDActiveZone* CSXDDrawing::FindZoneByClass(const ClassID* record) const {
+  for (const auto& ref : Zones()) {
+    if (ref.Get() && ref->GetClassID() == record) return ref.Get();
+  }
+  return nullptr;
+}
+
+CSXDActiveZone* CSXDDrawing::CreateZone(int32_t tag, const ClassID* record) {
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  if (!om || IsDeleted()) return nullptr;
+  BeginBatch();
+  auto* zone = SXDCast<CSXDActiveZone>(om->CreateObject(record));
+  if (zone) {
+    zone->SetTag(tag);
+    Fields()->zones.emplace_back(zone);
+    AttachZone(zone);
+  }
+  EndBatch();
+  return zone;
+}
+
+CSXDActiveZone* CSXDDrawing::GetZone(int32_t index) const {
+  const auto& zones = Zones();
+  return index >= 0 && static_cast<size_t>(index) < zones.size()
+             ? zones[static_cast<size_t>(index)].Get()
+             : nullptr;
+}
+
+int32_t CSXDDrawing::GetZoneIndex(const CSXDActiveZone* zone) const {
+  if (!zone) return -1;
+  const auto& zones = Zones();
+  for (size_t i = 0; i < zones.size(); ++i) {
+    if (zones[i].Get() == zone) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+void CSXDDrawing::MoveZoneTo(CSXDActiveZone* zone, int32_t index) {
+  const int32_t i = GetZoneIndex(zone);
+  CSXDDrawingProp* f = Fields();
+  if (!f || i < 0 || index < 0 || index >= GetZoneCount() || i == index) return;
+  const SXDRef<CSXDActiveZone> ref = f->zones[static_cast<size_t>(i)];
+  f->zones.erase(static_cast<size_t>(i));
+  f->zones.insert(static_cast<size_t>(index), ref);
+}
+
+void CSXDDrawing::SendZoneToBack(CSXDActiveZone* zone) {
+  MoveZoneTo(zone, 0);
+}
+
+void CSXDDrawing::BringZoneToFront(CSXDActiveZone* zone) {
+  MoveZoneTo(zone, GetZoneCount() - 1);
+}
+
+void CSXDDrawing::AttachZone(CSXDActiveZone* zone) {
+  if (!zone) return;
+  zone->AddListener(AsListener());
+  zone->SetParent(this);
+}
+
+void CSXDDrawing::DetachZone(CSXDActiveZone* zone) {
+  if (!zone) return;
+  zone->SetParent(nullptr);
+  zone->RemoveListener(AsListener());
+}
+
+void CSXDDrawing::CollectZoneIds(std::vector<int32_t>& ids, CSXObjectManager_RTTIObject& om) const {
+  for (const auto& ref : Zones()) {
+    CSXDActiveZone* zone = ref.Get();
+    if (zone && om.FindObject(zone->GetId()) == zone && zone->GetObjects() == &om) {
+      ids.push_back(zone->GetId());
+    }
+  }
+}
+
+// ---- children
+
+void CSXDDrawing::Add(CSXDDrawing* drawing) {
+  if (!drawing || drawing == this || drawing->GetParent() == this || IsDeleted()) return;
+  // A drawing cannot hold one of its own ancestors.
+  for (CSXDObject* p = GetParent(); p; p = p->GetParent()) {
+    if (p == drawing) return;
+  }
+  BeginBatch();
+  if (CSXDDrawingStorage* old = drawing->GetParentStorage()) old->Remove(drawing);
+  ListAppend(drawing);
+  Subscribe(drawing);
+  drawing->SetParent(this);
+  drawing->UpdatePosition();
+  drawing->RefreshDescendantPositions();
+  EndBatch();
+}
+
+bool CSXDDrawing::Remove(CSXDDrawing* drawing) {
+  if (!drawing || drawing->GetParent() != this) return false;
+  BeginBatch();
+  ListErase(drawing);
+  Unsubscribe(drawing);
+  drawing->SetParent(nullptr);
+  drawing->SetFollowParent(0);
+  drawing->UpdatePosition();
+  drawing->RefreshDescendantPositions();
+  EndBatch();
+  return true;
+}
+
+bool CSXDDrawing::DeleteChild(CSXDDrawing* drawing) {
+  if (!drawing || drawing->GetParent() != this) return false;
+  drawing->Delete();
+  return true;
+}
+
+void CSXDDrawing::RemoveAll() {
+  if (IsEmpty()) return;
+  BeginBatch();
+  while (CSXDDrawing* first = GetAt(0)) {
+    if (!DeleteChild(first)) {
+      // A child that names another parent only leaves the list.
+      ListErase(first);
+    }
+  }
+  // Entries that never resolved go too.
+  if (SXDStorageFields* s = GetStorageState()) s->children.clear();
+  EndBatch();
+}
+
+void CSXDDrawing::AddChild(CSXDObject* object) {
+  if (auto* drawing = SXDCast<CSXDDrawing>(object)) Add(drawing);
+}
+
+void CSXDDrawing::ReleaseChild(CSXDDrawing* drawing) {
+  if (!drawing || drawing->GetParent() != this) return;
+  if (CSXDDrawManager* dm = GetDrawManager()) dm->AddDrawing(drawing);
+}
+
+int32_t CSXDDrawing::GetFollowParent() const {
+  const CSXDDrawingProp* f = Fields();
+  return f ? f->followParent : 0;
+}
+
+void CSXDDrawing::SetFollowParent(int32_t value) {
+  if (CSXDDrawingProp* f = Fields()) f->followParent = value;
+}
+
+CSXInplaceEditBaseData* CSXDDrawing::GetEditData() const {
+  const CSXDDrawingProp* f = Fields();
+  return f ? f->editData : nullptr;
+}
+
+void CSXDDrawing::SetEditData(CSXInplaceEditBaseData* data) {
+  if (CSXDDrawingProp* f = Fields()) f->editData = data;
+}
+
+// ---- copying
+
+void CSXDDrawing::CopyDrawingMembersFrom(const CSXDDrawing& other) {
+  CopyTransientFrom(other);
+  listenerRefs_ = other.listenerRefs_;
+  hover_ = other.hover_;
+  dragging_ = other.dragging_;
+  overrideOn_ = other.overrideOn_;
+  overrideValue_ = other.overrideValue_;
+  selected_ = other.selected_;
+  margin_ = other.margin_;
+  remainder_ = other.remainder_;
+}
+
+void CSXDDrawing::CopyFrom(CSXDDrawing& other) {
+  if (&other == this || IsDeleted()) return;
+  BeginBatch();
+  CSXDActiveZone::CopyFrom(other);
+  margin_ = other.margin_;
+  overrideOn_ = other.overrideOn_;
+  overrideValue_ = other.overrideValue_;
+  selected_ = other.selected_;
+  if (CSXDDrawingProp* f = Fields()) f->visible = other.Fields() && other.Fields()->visible;
+  if (CSXDStyle* otherOwn = other.GetStyle(true)) {
+    CSXDStyleManager* sm = GetDContext()->GetStyleManager();
+    SetOwnStyle(sm ? sm->CreateStyle(otherOwn, false) : nullptr);
+  }
+  SetBaseStyleId(other.GetBaseStyleId());
+  if (const char16_t* text = other.GetText()) SetText(text);
+
+  // Children: pairwise when the classes line up, else replaced by clones (text children stay).
+  const SXDRefList<CSXDDrawing> mine = Children();
+  const SXDRefList<CSXDDrawing> theirs = other.Children();
+  bool pairwise = mine.size() == theirs.size();
+  for (size_t i = 0; pairwise && i < mine.size(); ++i) {
+    pairwise = mine[i].Get() && theirs[i].Get() && mine[i]->GetClassID() == theirs[i]->GetClassID();
+  }
+  if (pairwise) {
+    for (size_t i = 0; i < mine.size(); ++i) mine[i]->CopyFrom(*theirs[i].Get());
+  } else {
+    for (const auto& ref : mine) {
+      if (ref.Get() && !SXIsKindOf<CSXDTextDrawing>(ref.Get())) DeleteChild(ref.Get());
+    }
+    for (const auto& ref : theirs) {
+      if (!ref.Get() || SXIsKindOf<CSXDTextDrawing>(ref.Get())) continue;
+      if (CSXDDrawing* clone = ref->Clone()) Add(clone);
+    }
+  }
+
+  // Zones likewise.
+  const SXDRefList<CSXDActiveZone> myZones = Zones();
+  const SXDRefList<CSXDActiveZone> theirZones = other.Zones();
+  bool zonesPairwise = myZones.size() == theirZones.size();
+  for (size_t i = 0; zonesPairwise && i < myZones.size(); ++i) {
+    zonesPairwise = myZones[i].Get() && theirZones[i].Get() &&
+                    myZones[i]->GetClassID() == theirZones[i]->GetClassID();
+  }
+  if (zonesPairwise) {
+    for (size_t i = 0; i < myZones.size(); ++i) myZones[i]->CopyFrom(*theirZones[i].Get());
+  } else {
+    for (const auto& ref : myZones) {
+      if (!ref.Get()) continue;
+      DetachZone(ref.Get());
+      ref->Delete();
+    }
+    if (CSXDDrawingProp* f = Fields()) f->zones.clear();
+    for (const auto& ref : theirZones) {
+      if (!ref.Get()) continue;
+      if (CSXDActiveZone* zone = CreateZone(ref->GetTag(), ref->GetClassID())) {
+        zone->CopyFrom(*ref.Get());
+      }
+    }
+  }
+  Invalidate();
+  EndBatch();
+}
+
+// ---- loading
+
+void CSXDDrawing::ResolveLoadedBaseStyle() {
+  if (!pendingBaseStyle_) return;
+  pendingBaseStyle_ = false;
+  CSXDDrawingProp* f = Fields();
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  if (!f || !om || f->baseStyleId < 1) return;
+  // Only a style read in the same load may stand for the stored id.
+  int32_t resolved = 0;
+  for (const auto& [stored, now] : om->GetLoadIdMap()) {
+    if (stored != f->baseStyleId) continue;
+    if (SXDCast<CSXDStyle>(om->FindObject(now))) resolved = now;
+    break;
+  }
+  f->baseStyleId = resolved;
+}
+
+void CSXDDrawing::DropUnresolved() {
+  CSXDDrawingProp* f = Fields();
+  if (!f) return;
+  SXDDropNull(f->storage.children);
+  SXDDropNull(f->zones);
+  std::erase_if(listenerRefs_, [](const auto& r) { return !r.Get(); });
+}
+
+void CSXDDrawing::Serialize(CSXArch& ar) {
+  CSXDActiveZone::Serialize(ar);
+  CSXDDrawingProp* f = Fields();
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  if (!f || !om || ar.HasError()) return;
+  if (ar.IsStoring()) {
+    om->WriteObjectRefVector(ar, f->storage.children);
+    ar.WriteBool(f->visible);
+    ar.WriteLong(f->followParent);
+    om->WriteObjectRef(ar, f->ownStyle);
+    ar.WriteLong(f->baseStyleId);
+    om->WriteObjectRef(ar, f->layer);
+    om->WriteObjectRefVector(ar, f->zones);
+    return;
+  }
+  if (!om->ReadObjectRefVector(ar, f->storage.children)) return;
+  ar.ReadBool(f->visible);
+  ar.ReadLong(f->followParent);
+  om->ReadObjectRef(ar, f->ownStyle);
+  int32_t baseStyle = 0;
+  ar.ReadLong(baseStyle);
+  f->baseStyleId = baseStyle < 1 ? 0 : baseStyle;
+  pendingBaseStyle_ = f->baseStyleId > 0;
+  om->ReadObjectRef(ar, f->layer);
+  om->ReadObjectRefVector(ar, f->zones);
+}
+
+// ---- edge points
+
+SXPointD CSXDDrawing::RectEdgePointToward(const SXRectD& rect, const SXPointD& point) {
+  const double w = rect.Width();
+  const double h = rect.Height();
+  const double cx = rect.left + w / 2;
+  const double cy = rect.top + h / 2;
+  double tx = point.x - cx;
+  double ty = point.y - cy;
+  if (w > h) {
+    if (h != 0.0) ty = w * ty / h;
+  } else if (w != 0.0) {
+    tx = h * tx / w;
+  }
+  const double px = point.x;
+  const double py = point.y;
+  // Without a direction the centre itself is the answer.
+  if (px == cx && py == cy) return {cx, cy};
+  if (tx + ty < 0) {
+    if (tx - ty > 0) {
+      return {py == cy ? cx : px + (rect.top - py) * (cx - px) / (cy - py), rect.top};
+    }
+    return {rect.left, px == cx ? cy : py + (cy - py) * (rect.left - px) / (cx - px)};
+  }
+  if (tx - ty < 0) {
+    return {py == cy ? cx : px + (rect.bottom - py) * (cx - px) / (cy - py), rect.bottom};
+  }
+  return {rect.right, px == cx ? cy : py + (cy - py) * (rect.right - px) / (cx - px)};
+}
+
+SXPointD CSXDDrawing::RectEdgePointTowardInset(const SXRectD& rect, double insetX, double insetY,
+                                               const SXPointD& point) {
+  SXPointD p = RectEdgePointToward(rect, point);
+  if (p.y == rect.top || p.y == rect.bottom) {
+    p.x = std::clamp(p.x, std::min(rect.left + insetX, rect.right - insetX),
+                     std::max(rect.left + insetX, rect.right - insetX));
+  } else {
+    p.y = std::clamp(p.y, std::min(rect.top + insetY, rect.bottom - insetY),
+                     std::max(rect.top + insetY, rect.bottom - insetY));
+  }
+  return p;
+}

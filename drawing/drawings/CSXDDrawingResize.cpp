@@ -1,0 +1,234 @@
+// The resize handles of a drawing and the edge and corner resizes they drive.
+#include <algorithm>
+
+#include "drawing/drawings/CSXDDrawing.h"
+#include "drawing/manager/CSXDDrawManager.h"
+
+namespace {
+const ClassID* const kHandleClasses[] = {
+    &CSXDHLActiveZone::classID, &CSXDHRActiveZone::classID, &CSXDVTActiveZone::classID,
+    &CSXDVBActiveZone::classID, &CSXDRTActiveZone::classID, &CSXDRBActiveZone::classID,
+    &CSXDLBActiveZone::classID, &CSXDLTActiveZone::classID,
+};
+}  // namespace
+
+bool CSXDDrawing::ShowHandle(const ClassID* handleClass, int32_t mask) {
+  const int32_t bit = SXDHandleBit(handleClass);
+  if (bit == 0) return false;
+  if (CSXDActiveZone* existing = FindZoneByClass(handleClass)) {
+    existing->SetActive((mask & bit) != 0);
+    return false;
+  }
+  if ((mask & bit) == 0) return false;
+  CSXDActiveZone* handle =
+      CreateZone(ISXDActiveZoneService::Instance().GetHandleTag(bit), handleClass);
+  if (!handle) return false;
+  handle->Activate();
+  return true;
+}
+
+void CSXDDrawing::ShowHandles(int32_t mask) {
+  bool created = false;
+  BeginBatch();
+  for (const ClassID* record : kHandleClasses) created = ShowHandle(record, mask) || created;
+  if (created) LayoutHandles();
+  EndBatch();
+}
+
+void CSXDDrawing::LayoutHandles() {
+  if (HasNoZones()) return;
+  const SXPointD size = GetSize();
+  const double w = size.x;
+  const double h = size.y;
+  const double a = std::max(1.0, w < 16.0 ? w * 0.25 : 4.0);
+  const double b = std::max(1.0, h < 16.0 ? h * 0.25 : 4.0);
+  const double t = FindZoneByClass(&CSXDLTActiveZone::classID) ? b : 0.0;
+  const double u = FindZoneByClass(&CSXDLBActiveZone::classID) ? b : 0.0;
+  auto place = [&](const ClassID* record, SXPointD origin, SXPointD extent) {
+    if (CSXDActiveZone* handle = FindZoneByClass(record)) {
+      handle->SetOrigin(origin);
+      handle->SetSize(extent);
+    }
+  };
+  place(&CSXDHLActiveZone::classID, {-4.0, t}, {a + 4.0, h - t - u});
+  place(&CSXDHRActiveZone::classID, {w - a, t}, {a + 4.0, h - t - u});
+  place(&CSXDVTActiveZone::classID, {a, -b}, {w - 2 * a, b + 4.0});
+  place(&CSXDVBActiveZone::classID, {a, h - 4.0}, {w - 2 * a, b + 4.0});
+  place(&CSXDRTActiveZone::classID, {w - a, -4.0}, {a + 4.0, b + 4.0});
+  place(&CSXDRBActiveZone::classID, {w - a, h - b}, {a + 4.0, b + 4.0});
+  place(&CSXDLBActiveZone::classID, {-4.0, h - b}, {a + 4.0, b + 4.0});
+  place(&CSXDLTActiveZone::classID, {-4.0, -4.0}, {a + 4.0, b + 4.0});
+  for (const auto& ref : SXDRefList<CSXDActiveZone>(Zones())) {
+    if (ref.Get() && SXDHandleBit(ref->GetClassID()) == 0) LayoutClickZone(ref.Get());
+  }
+}
+
+void CSXDDrawing::OnHandleMoved(CSXDActiveZone* handle, double dx, double dy) {
+  const SXPointD before = GetSize();
+  if (!dragging_) remainder_ = {0.0, 0.0};
+  CSXDDrawManager* dm = GetDrawManager();
+  const bool keep = dm && dm->GetKeepProportions();
+  const double l = dx - remainder_.x;
+  const double m = dy - remainder_.y;
+  const ClassID* record = handle->GetClassID();
+  const int32_t bit = SXDHandleBit(record);
+  switch (bit) {
+    case CSXDHLActiveZone::kBit:
+      ResizeLeft(l, keep);
+      break;
+    case CSXDHRActiveZone::kBit:
+      ResizeRight(l, keep);
+      break;
+    case CSXDVTActiveZone::kBit:
+      ResizeTop(m, keep);
+      break;
+    case CSXDVBActiveZone::kBit:
+      ResizeBottom(m, keep);
+      break;
+    case CSXDRTActiveZone::kBit:
+      ResizeRightTop(l, m, keep);
+      break;
+    case CSXDRBActiveZone::kBit:
+      ResizeRightBottom(l, m, keep);
+      break;
+    case CSXDLBActiveZone::kBit:
+      ResizeLeftBottom(l, m, keep);
+      break;
+    case CSXDLTActiveZone::kBit:
+      ResizeLeftTop(l, m, keep);
+      break;
+    default:
+      return;
+  }
+  const SXPointD after = GetSize();
+  const bool right = bit == CSXDHRActiveZone::kBit || bit == CSXDRTActiveZone::kBit ||
+                     bit == CSXDRBActiveZone::kBit;
+  const bool left = bit == CSXDHLActiveZone::kBit || bit == CSXDLBActiveZone::kBit ||
+                    bit == CSXDLTActiveZone::kBit;
+  const bool bottom = bit == CSXDVBActiveZone::kBit || bit == CSXDRBActiveZone::kBit ||
+                      bit == CSXDLBActiveZone::kBit;
+  const bool top = bit == CSXDVTActiveZone::kBit || bit == CSXDRTActiveZone::kBit ||
+                   bit == CSXDLTActiveZone::kBit;
+  if (right) remainder_.x += (after.x - before.x) - dx;
+  if (left) remainder_.x -= (after.x - before.x) + dx;
+  if (bottom) remainder_.y += (after.y - before.y) - dy;
+  if (top) remainder_.y -= (after.y - before.y) + dy;
+}
+
+void CSXDDrawing::ResizeLeft(double d, bool keepAspect) {
+  if (d == 0.0) return;
+  const SXPointD s = GetSize();
+  if (keepAspect && s.x != 0.0) {
+    const double c = d * s.y / s.x;
+    ResizeTop(c / 2, false);
+    ResizeBottom(-c / 2, false);
+    ResizeLeft(d, false);
+    return;
+  }
+  const SXPointD min = GetMinSize();
+  if (s.x - d < min.x) d = std::max(0.0, s.x - min.x);
+  if (d == 0.0) return;
+  const SXPointD o = GetOrigin();
+  SetSizeBatched({s.x - d, s.y});
+  SetOrigin({o.x + d, o.y});
+}
+
+void CSXDDrawing::ResizeRight(double d, bool keepAspect) {
+  if (d == 0.0) return;
+  const SXPointD s = GetSize();
+  if (keepAspect && s.x != 0.0) {
+    const double c = d * s.y / s.x;
+    ResizeTop(-c / 2, false);
+    ResizeBottom(c / 2, false);
+    ResizeRight(d, false);
+    return;
+  }
+  SetSizeBatched({std::max(s.x + d, GetMinSize().x), s.y});
+}
+
+void CSXDDrawing::ResizeTop(double d, bool keepAspect) {
+  if (d == 0.0) return;
+  const SXPointD s = GetSize();
+  if (keepAspect && s.y != 0.0) {
+    const double c = d * s.x / s.y;
+    ResizeLeft(c / 2, false);
+    ResizeRight(-c / 2, false);
+    ResizeTop(d, false);
+    return;
+  }
+  const SXPointD min = GetMinSize();
+  if (s.y - d < min.y) d = std::max(0.0, s.y - min.y);
+  if (d == 0.0) return;
+  const SXPointD o = GetOrigin();
+  SetSizeBatched({s.x, s.y - d});
+  SetOrigin({o.x, o.y + d});
+}
+
+void CSXDDrawing::ResizeBottom(double d, bool keepAspect) {
+  if (d == 0.0) return;
+  const SXPointD s = GetSize();
+  if (keepAspect && s.y != 0.0) {
+    const double c = d * s.x / s.y;
+    ResizeLeft(-c / 2, false);
+    ResizeRight(c / 2, false);
+    ResizeBottom(d, false);
+    return;
+  }
+  SetSizeBatched({s.x, std::max(s.y + d, GetMinSize().y)});
+}
+
+void CSXDDrawing::ResizeLeftTop(double dx, double dy, bool keepAspect) {
+  const SXPointD s = GetSize();
+  if (keepAspect && s.y != 0.0) {
+    const double f = s.x / s.y;
+    if (s.x - dx <= f * (s.y - dy)) {
+      dx = f * dy;
+    } else {
+      dy = dx / f;
+    }
+  }
+  ResizeLeft(dx, false);
+  ResizeTop(dy, false);
+}
+
+void CSXDDrawing::ResizeRightTop(double dx, double dy, bool keepAspect) {
+  const SXPointD s = GetSize();
+  if (keepAspect && s.y != 0.0) {
+    const double f = s.x / s.y;
+    if (dx + s.x <= (s.y - dy) * f) {
+      dx = -(dy * f);
+    } else {
+      dy = -dx / f;
+    }
+  }
+  ResizeRight(dx, false);
+  ResizeTop(dy, false);
+}
+
+void CSXDDrawing::ResizeLeftBottom(double dx, double dy, bool keepAspect) {
+  const SXPointD s = GetSize();
+  if (keepAspect && s.y != 0.0) {
+    const double f = s.x / s.y;
+    if (s.x - dx <= (s.y + dy) * f) {
+      dx = -(dy * f);
+    } else {
+      dy = -dx / f;
+    }
+  }
+  ResizeLeft(dx, false);
+  ResizeBottom(dy, false);
+}
+
+void CSXDDrawing::ResizeRightBottom(double dx, double dy, bool keepAspect) {
+  const SXPointD s = GetSize();
+  if (keepAspect && s.y != 0.0) {
+    const double f = s.x / s.y;
+    if (s.x + dx <= f * (s.y + dy)) {
+      dx = f * dy;
+    } else {
+      dy = dx / f;
+    }
+  }
+  ResizeRight(dx, false);
+  ResizeBottom(dy, false);
+}

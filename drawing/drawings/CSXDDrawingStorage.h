@@ -1,0 +1,55 @@
+#pragma once
+// The ordered list of drawings that a drawing (its children), a layer and the draw manager hold.
+// The list lives in the owner's undo snapshot, so undo restores containment and z-order.
+
+#include <cstdint>
+#include <vector>
+
+#include "drawing/kernel/CSXDObject.h"
+#include "drawing/zones/CSXDActiveZone.h"
+
+class CSXDDrawing;
+
+// The storage part of a snapshot: the children in z-order (first drawn first).
+struct SXDStorageFields {
+  SXDRefList<CSXDDrawing> children;
+  bool Equals(const SXDStorageFields& other) const { return SXDSameIds(children, other.children); }
+};
+
+class CSXDDrawingStorage : public virtual RTTIObject {
+  SX_DECLARE_RTTI(CSXDDrawingStorage)
+
+ public:
+  ~CSXDDrawingStorage() override = default;
+
+  // The owner's current snapshot part; null while the owner is deleted.
+  virtual SXDStorageFields* GetStorageState() const = 0;
+
+  CSXDDrawing* FindChildByClass(const ClassID* record) const;
+  virtual void SendToBack(CSXDDrawing* drawing);
+  virtual void BringToFront(CSXDDrawing* drawing);
+  virtual void MoveTo(CSXDDrawing* drawing, int32_t index);
+  // Children from last to first.
+  virtual void CollectInRect(SXDZoneList& out, const SXRectD& rect);
+  virtual CSXDActiveZone* HitTest(const SXPointD& point);
+  // The child list as references (ids in files).
+  void SerializeChildren(CSXArch& ar, CSXObjectManager_RTTIObject& om);
+
+  // The list of the current snapshot (empty while the owner is deleted).
+  const SXDRefList<CSXDDrawing>& Children() const;
+  int32_t GetCount() const { return static_cast<int32_t>(Children().size()); }
+  bool IsEmpty() const { return Children().empty(); }
+  // The index is taken as unsigned: null unless below the count.
+  CSXDDrawing* GetAt(int32_t index) const;
+  int32_t IndexOf(const CSXDDrawing* drawing) const;
+  virtual void RemoveAll();
+  virtual void Add(CSXDDrawing* drawing);
+  virtual bool Remove(CSXDDrawing* drawing);
+  virtual bool DeleteChild(CSXDDrawing* drawing);
+
+ protected:
+  // List edits of a plain storage: no parents, no subscriptions.
+  bool ListAppend(CSXDDrawing* drawing);
+  bool ListErase(const CSXDDrawing* drawing);
+  void ListMove(int32_t from, int32_t to);
+};

@@ -1,0 +1,133 @@
+#pragma once
+// The base of every drawing-kernel object: identity through the object store, the parent
+// reference kept in the undo snapshot, deletion that undo can take back, and the first field of
+// every object record. References between objects are (pointer, id) pairs, stored as the id.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/kernel/CSXObjectManager.h"
+#include "framework/notify/CSXBroadcaster.h"
+#include "framework/rtti/RTTIObject.h"
+#include "framework/undo/CSXChunkedList.h"
+
+using SXDClassID = const ClassID*;
+using CSXDContextBase = CSXContextT<SXDClassID>;
+template <class T>
+using SXDRef = CSXObjectPtrT<T, SXDClassID>;
+// The lists that snapshots carry (children, zones, layers, styles): chunks shared between
+// snapshots, so that a step costs what it changes.
+template <class T>
+using SXDRefList = CSXChunkedList<SXDRef<T>>;
+
+class CSXDContext;
+class CSXDObject;
+
+extern const ClassID kSXObjectRTTIObjectRecord;
+
+// References compare by id and by object: a reference read from a file holds the id alone
+// until it is resolved, and a cancelled load must still be seen as a change.
+template <class A, class B>
+bool SXDSameRef(const SXDRef<A>& a, const SXDRef<B>& b) {
+  return a.GetID() == b.GetID() && a.GetObjectBase() == b.GetObjectBase();
+}
+
+template <class T>
+bool SXDSameIds(const SXDRefList<T>& a, const SXDRefList<T>& b) {
+  return a.Equals(b, [](const SXDRef<T>& x, const SXDRef<T>& y) { return SXDSameRef(x, y); });
+}
+
+// Drops the entries that hold no object.
+template <class T>
+void SXDDropNull(SXDRefList<T>& list) {
+  list.EraseIf([](const SXDRef<T>& r) { return r.Get() == nullptr; });
+}
+
+// Snapshot of every drawing-kernel object; subclasses extend both value operations and call the
+// base first.
+class CSXDObjectProp : public CSXStateUndoObjectData {
+ public:
+  SXDRef<CSXDObject> parent;
+
+  bool IsEqual(const ISXStateUndoObjectData& other) const final {
+    return EqualValues(static_cast<const CSXDObjectProp&>(other));
+  }
+  void CopyFrom(const ISXStateUndoObjectData& other) final {
+    if (&other != this) CopyValues(static_cast<const CSXDObjectProp&>(other));
+  }
+  virtual bool EqualValues(const CSXDObjectProp& other) const {
+    return SXDSameRef(parent, other.parent);
+  }
+  virtual void CopyValues(const CSXDObjectProp& other) { parent = other.parent; }
+};
+
+class CSXDObject : public CSXKernelObjectT<SXDClassID>, public CSXListener {
+  SX_DECLARE_RTTI(CSXDObject)
+
+ public:
+  explicit CSXDObject(CSXDContextBase* context);
+  ~CSXDObject() override;
+
+  bool IsKindOf(SXDClassID record) const override { return RTTIObject::IsKindOf(record); }
+  // The base record: the parent's id.
+  void Serialize(CSXArch& ar) override;
+  // Puts a fresh or re-created object into its default state.
+  virtual void InitDefaults() {}
+  // The store calls it right after a creator made the object (also while loading).
+  void Attach() override { InitDefaults(); }
+  int32_t GetId() const { return GetID(); }
+  CSXObjectManager_RTTIObject* GetObjects() const;
+  CSXDContext* GetDContext() const;
+  virtual CSXDObject* GetParent() const;
+  virtual void SetParent(CSXDObject* parent);
+  int32_t GetParentId() const;
+
+  // The undoable delete, as one change: OnDelete first, then the object counts as deleted
+  // until undo.
+  virtual void Delete();
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<CSXDObjectProp>();
+  }
+
+  // A deleted object hears nothing; its snapshots come back with undo, so the gate cannot be
+  // left closed by a step that was reverted.
+  bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) final;
+  virtual bool OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification);
+
+  CSXListener* AsListener() { return static_cast<CSXListener*>(this); }
+
+ protected:
+  // The current snapshot as the given class; null while deleted.
+  template <class P>
+  P* Prop() const {
+    return static_cast<P*>(const_cast<CSXDObject*>(this)->GetCurrentState());
+  }
+};
+
+// Base of the kernel's managers: an object that is also a manager of the object store.
+class CSXDManager : public CSXDObject, public CSXManagerT<SXDClassID> {
+  SX_DECLARE_RTTI(CSXDManager)
+
+ public:
+  using CSXDObject::CSXDObject;
+  void Serialize(CSXArch&) override {}
+  // The store's registration hooks, under the names the managers use.
+  void GetCreators(SXCreatorMapT<SXDClassID>& creators) override { RegisterCreators(creators); }
+  void OnRegistered() override { Reset(); }
+  virtual void RegisterCreators(SXCreatorMapT<SXDClassID>& creators) { (void)creators; }
+  virtual void Reset() {}
+};
+
+// Typed cast by class record; null when the object has no such part.
+template <class T>
+T* SXDCast(CSXObjectT<SXDClassID>* object) {
+  auto* rtti = dynamic_cast<RTTIObject*>(object);
+  return rtti ? SXCastTo<T>(rtti) : nullptr;
+}
+
+// Creator of class T for the creator table.
+template <class T>
+CSXObjectT<SXDClassID>* SXDCreate(CSXDContextBase* context) {
+  return new (std::nothrow) T(context);
+}

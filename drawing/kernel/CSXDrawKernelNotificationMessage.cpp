@@ -1,0 +1,3 @@
+#include "drawing/kernel/CSXDrawKernelNotificationMessage.h"
+
+SX_IMPLEMENT_RTTI(CSXDrawKernelNotificationMessage, CSXNotificationMessage)

@@ -1,0 +1,549 @@
+#include "drawing/manager/CSXDDrawManager.h"
+
+#include <algorithm>
+
+#include "drawing/drawings/CSXDConnector.h"
+#include "drawing/drawings/CSXDDrawing.h"
+#include "drawing/drawings/CSXDTextDrawing.h"
+#include "drawing/kernel/CSXDrawKernelNotificationMessage.h"
+#include "drawing/styles/CSXDStyleManager.h"
+#include "framework/io/CSXArch.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "view/graphics/ITKGraphics.h"
+
+const ClassID CSXDDrawManager::classID(0, 0, "CSXDDrawManager", &CSXView::classID,
+                                       &CSXDLayerManager::classID, &CSXDDrawingStorage::classID);
+void* CSXDDrawManager::CastTo(const ClassID* record) {
+  return SXCastToImpl<CSXDDrawManager, CSXView, CSXDLayerManager, CSXDDrawingStorage>(this, record);
+}
+
+namespace {
+constexpr int32_t kZoomOutFlag = 4;  // Alt held: the zoom box zooms out
+constexpr double kScrollMargin = 10.0;
+}  // namespace
+
+bool CSXDDrawManagerProp::EqualValues(const CSXDObjectProp& other) const {
+  return CSXDLayerManagerProp::EqualValues(other) &&
+         storage.Equals(static_cast<const CSXDDrawManagerProp&>(other).storage);
+}
+
+void CSXDDrawManagerProp::CopyValues(const CSXDObjectProp& other) {
+  CSXDLayerManagerProp::CopyValues(other);
+  storage = static_cast<const CSXDDrawManagerProp&>(other).storage;
+}
+
+CSXDDrawManager::CSXDDrawManager(CSXDContextBase* context) : CSXDLayerManager(context) {
+  if (CSXDContext* c = GetDContext()) {
+    c->SetUpdateBatch(this);
+    if (CSXStateUndoManager* undo = c->GetUndoManager()) undo->AddListener(AsListener());
+  }
+}
+
+CSXDDrawManager::~CSXDDrawManager() {
+  suspended_ = true;
+  if (CSXDContext* c = GetDContext(); c && c->GetUpdateBatch() == this) c->SetUpdateBatch(nullptr);
+  editors_.clear();
+  pending_.clear();
+}
+
+SXDStorageFields* CSXDDrawManager::GetStorageState() const {
+  CSXDDrawManagerProp* f = ManagerFields();
+  return f ? &f->storage : nullptr;
+}
+
+CSXDStyleManager* CSXDDrawManager::GetStyleManager() const {
+  CSXDContext* c = GetDContext();
+  return c ? c->GetStyleManager() : nullptr;
+}
+
+// ---- manager part
+
+void CSXDDrawManager::RegisterCreators(SXCreatorMapT<SXDClassID>& creators) {
+  creators[&CSXDActiveZone::classID] = &SXDCreate<CSXDActiveZone>;
+  creators[&CSXDHLActiveZone::classID] = &SXDCreate<CSXDHLActiveZone>;
+  creators[&CSXDHRActiveZone::classID] = &SXDCreate<CSXDHRActiveZone>;
+  creators[&CSXDVTActiveZone::classID] = &SXDCreate<CSXDVTActiveZone>;
+  creators[&CSXDVBActiveZone::classID] = &SXDCreate<CSXDVBActiveZone>;
+  creators[&CSXDRTActiveZone::classID] = &SXDCreate<CSXDRTActiveZone>;
+  creators[&CSXDRBActiveZone::classID] = &SXDCreate<CSXDRBActiveZone>;
+  creators[&CSXDLBActiveZone::classID] = &SXDCreate<CSXDLBActiveZone>;
+  creators[&CSXDLTActiveZone::classID] = &SXDCreate<CSXDLTActiveZone>;
+  creators[&CSXDConnector::classID] = &SXDCreate<CSXDConnector>;
+  creators[&CSXDTextDrawing::classID] = &SXDCreate<CSXDTextDrawing>;
+  creators[&CSXDLayer::classID] = &SXDCreate<CSXDLayer>;
+}
+
+void CSXDDrawManager::Reset() {
+  dragPreviewActive_ = false;
+  suspended_ = false;
+  selection_ = nullptr;
+  hotDrawing_ = nullptr;
+  toolMode_ = 0;
+  currentLayer_.Set(AddLayer());
+}
+
+void CSXDDrawManager::OnEndLoad() {
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  if (!om) return;
+  // References that did not resolve leave the lists, so no walk meets a null entry.
+  std::vector<CSXDDrawing*> drawings;
+  om->ForEachObject([&](CSXObjectT<SXDClassID>* o) {
+    if (!o->IsAlive()) return;
+    if (auto* d = SXDCast<CSXDDrawing>(o)) {
+      d->ResolveLoadedBaseStyle();
+      d->DropUnresolved();
+      drawings.push_back(d);
+    } else if (auto* layer = SXDCast<CSXDLayer>(o)) {
+      layer->DropUnresolved();
+    }
+  });
+  if (CSXDDrawManagerProp* f = ManagerFields()) {
+    SXDDropNull(f->storage.children);
+    SXDDropNull(f->layers);
+  }
+  if (currentLayerLoaded_) {
+    currentLayer_ = loadedCurrentLayer_;
+    loadedCurrentLayer_.Reset();
+    currentLayerLoaded_ = false;
+  }
+  if (!GetCurrentLayer()) currentLayer_.Set(GetLayerAt(0));
+  for (const auto& ref : SXDRefList<CSXDDrawing>(Children())) {
+    if (!ref.Get()) continue;
+    AttachDrawing(ref.Get());
+    ref->ReconnectListeners(nullptr);
+  }
+}
+
+// ---- update batch
+
+void CSXDDrawManager::BeginUpdate() {
+  if (inProgress_) return;
+  if (nesting_++ == 0) OnUpdateBegin();
+}
+
+bool CSXDDrawManager::EndUpdate() {
+  if (inProgress_ || nesting_ == 0) return true;
+  if (--nesting_ == 0) {
+    inProgress_ = true;
+    const bool cancelled = cancelled_;
+    if (cancelled) {
+      OnUpdateCancel();
+    } else {
+      OnUpdateCommit();
+    }
+    inProgress_ = false;
+    cancelled_ = false;
+    return !cancelled;
+  }
+  return true;
+}
+
+void CSXDDrawManager::CancelUpdate() {
+  cancelled_ = true;
+  if (inProgress_ || nesting_ == 0) return;
+  if (--nesting_ == 0) {
+    inProgress_ = true;
+    OnUpdateCancel();
+    inProgress_ = false;
+    cancelled_ = false;
+  }
+}
+
+void CSXDDrawManager::OnUpdateBegin() {
+  contentChanged_ = false;
+  if (CSXStateUndoManager* undo = GetDContext()->GetUndoManager()) undo->BeginCommand(0);
+}
+
+void CSXDDrawManager::OnUpdateCommit() {
+  std::vector<SXRectD> rects;
+  rects.swap(pending_);
+  if (!suspended_) {
+    for (SXRectD r : rects) {
+      DocToViewRect(r);
+      InvalidateViewRect(r);
+    }
+  }
+  if (contentChanged_) UpdateContentExtent();
+  if (CSXStateUndoManager* undo = GetDContext()->GetUndoManager()) undo->EndCommand();
+}
+
+void CSXDDrawManager::OnUpdateCancel() {
+  pending_.clear();
+  if (CSXStateUndoManager* undo = GetDContext()->GetUndoManager()) undo->CancelCommand();
+}
+
+// ---- invalidation
+
+bool CSXDDrawManager::IsPrinting() {
+  ITKGraphics* g = GetGraphics();
+  return g && g->IsPrinting();
+}
+
+SXRectD CSXDDrawManager::GetVisibleArea() {
+  SXRectD r = GetClientRect();
+  ViewToDocRect(r);
+  return r;
+}
+
+void CSXDDrawManager::InvalidateDrawingArea(const SXRectD* rect, bool direct) {
+  if (suspended_ || IsPrinting()) return;
+  if (nesting_ > 0 || inProgress_) {
+    pending_.push_back(rect ? *rect : GetVisibleArea());
+    return;
+  }
+  SXRectD r = rect ? *rect : GetVisibleArea();
+  DocToViewRect(r);
+  if (direct) {
+    RedrawViewRect(r);
+  } else {
+    InvalidateViewRect(r);
+  }
+}
+
+SXRectD CSXDDrawManager::GetContentBounds(bool selectedOnly) {
+  bool any = false;
+  SXRectD result;
+  for (const auto& ref : Children()) {
+    CSXDDrawing* d = ref.Get();
+    if (!d || !d->IsVisible() || (selectedOnly && !d->IsSelected())) continue;
+    const SXPointD o = d->GetOrigin();
+    const SXPointD s = d->GetSize();
+    const SXRectD r(o.x, o.y, o.x + s.x, o.y + s.y);
+    if (!any) {
+      result = r;
+      any = true;
+    } else {
+      result = {std::min(result.left, r.left), std::min(result.top, r.top),
+                std::max(result.right, r.right), std::max(result.bottom, r.bottom)};
+    }
+  }
+  return any ? result : SXRectD();
+}
+
+void CSXDDrawManager::UpdateContentExtent() {
+  SXRectD bounds = GetContentBounds(false);
+  const SXZoomRecord* zoom = GetZoomRecord();
+  bounds.left *= zoom->scaleX;
+  bounds.right *= zoom->scaleX;
+  bounds.top *= zoom->scaleY;
+  bounds.bottom *= zoom->scaleY;
+  CSXDrawKernelNotificationMessage message(CSXDrawKernelNotificationMessage::kContentBounds,
+                                           &bounds);
+  const CSXAliveWatch self = RTTIObject::WatchAlive();
+  BroadcastNotification(&message);
+  if (self.IsAlive()) SetExtent(bounds);
+}
+
+void CSXDDrawManager::ScrollRectIntoView(const SXRectD& rect, bool centre) {
+  const SXZoomRecord* zoom = GetZoomRecord();
+  if (centre) {
+    const SXRectD client = GetClientRect();
+    const SXPointD c = rect.CenterPoint();
+    ScrollTo(c.x * zoom->scaleX - client.Width() / 2, c.y * zoom->scaleY - client.Height() / 2);
+    return;
+  }
+  const SXRectD v = GetVisibleArea();
+  double dx = std::max(0.0, v.left + kScrollMargin - rect.left);
+  if (v.right - kScrollMargin - rect.right < 0) dx = v.right - kScrollMargin - rect.right;
+  double dy = std::max(0.0, v.top + kScrollMargin - rect.top);
+  if (v.bottom - kScrollMargin - rect.bottom < 0) dy = v.bottom - kScrollMargin - rect.bottom;
+  if (dx == 0.0 && dy == 0.0) return;
+  const SXPointD scroll = GetScrollPos();
+  ScrollTo(scroll.x - dx * zoom->scaleX, scroll.y - dy * zoom->scaleY);
+}
+
+void CSXDDrawManager::ScrollDrawingIntoView(CSXDDrawing* drawing, bool centre) {
+  if (drawing) ScrollRectIntoView(drawing->GetBounds(), centre);
+}
+
+void CSXDDrawManager::ZoomToRect(const SXRectD& rect, int32_t flags) {
+  const double w = rect.Width();
+  const double h = rect.Height();
+  SXZoomRecord* zoom = GetZoomRecord();
+  const double current = zoom->scaleY;
+  double next = 0.0;
+  if (w == 0.0 && h == 0.0) {
+    next = (flags & kZoomOutFlag) ? current - 0.1 : current + 0.1;
+  } else if (w == 0.0 || h == 0.0) {
+    return;
+  } else {
+    const SXRectD client = GetClientRect();
+    next = std::min(client.Width() / w, client.Height() / h);
+    if ((flags & kZoomOutFlag) && next != 0.0) next = current / next;
+  }
+  zoom->scaleX = std::clamp(next, zoom->minZoom, zoom->maxZoom);
+  zoom->scaleY = std::clamp(next, zoom->minZoom, zoom->maxZoom);
+  CSXNotification changed(23);
+  SendNotification(&changed);
+  UpdateContentExtent();
+  ScrollRectIntoView(rect, true);
+}
+
+SXRectD CSXDDrawManager::RubberBandArea(const SXRectD& r) {
+  const SXZoomRecord* zoom = GetZoomRecord();
+  const double ex = zoom->scaleX < 1.0 ? 1.0 / zoom->scaleX + 0.5 : 1.0;
+  const double ey = zoom->scaleY < 1.0 ? 1.0 / zoom->scaleY + 0.5 : 1.0;
+  return {r.left, r.top, r.right + ex, r.bottom + ey};
+}
+
+void CSXDDrawManager::SetRubberBand(const SXRectD& rect) {
+  if (rubberBand_.Width() != 0.0 && rubberBand_.Height() != 0.0) {
+    SXRectD old = RubberBandArea(rubberBand_);
+    DocToViewRect(old);
+    InvalidateViewRect(old);
+  }
+  rubberBand_ = rect;
+  if (rect.Width() != 0.0 && rect.Height() != 0.0) {
+    SXRectD now = RubberBandArea(rect);
+    DocToViewRect(now);
+    InvalidateViewRect(now);
+  }
+}
+
+void CSXDDrawManager::NotifyHotZoneSet() {
+  CSXNotification n(21);
+  BroadcastNotification(&n);
+}
+
+void CSXDDrawManager::NotifyHotZoneCleared() {
+  CSXNotification n(22);
+  BroadcastNotification(&n);
+}
+
+void CSXDDrawManager::ToPageRect(const SXRectD&, const SXRectD& in, SXRectD& out) const {
+  out = in;
+}
+
+void CSXDDrawManager::ToPagePoint(const SXRectD&, const SXPointD& in, SXPointD& out) const {
+  out = in;
+}
+
+void CSXDDrawManager::FromPagePoint(const SXRectD&, const SXPointD& in, SXPointD& out) const {
+  out = in;
+}
+
+void CSXDDrawManager::ToWindowRect(const SXRectD&, const SXRectD& in, SXRectD& out) {
+  out = in;
+  if (IsPrinting() || renderingToBitmap_) return;
+  const SXPointD scroll = GetScrollPos();
+  out.left -= scroll.x;
+  out.right -= scroll.x;
+  out.top -= scroll.y;
+  out.bottom -= scroll.y;
+}
+
+// ---- top level
+
+void CSXDDrawManager::AttachDrawing(CSXDDrawing* drawing) {
+  if (drawing) drawing->AddListener(AsListener());
+}
+
+void CSXDDrawManager::DetachDrawing(CSXDDrawing* drawing) {
+  if (drawing) drawing->RemoveListener(AsListener());
+}
+
+void CSXDDrawManager::AddDrawing(CSXDDrawing* drawing) {
+  if (!drawing || drawing->GetParent() == this || drawing->IsDeleted()) return;
+  BeginUpdate();
+  if (CSXDDrawingStorage* old = drawing->GetParentStorage()) old->Remove(drawing);
+  ListAppend(drawing);
+  AttachDrawing(drawing);
+  drawing->SetParent(this);
+  drawing->UpdatePosition();
+  if (CSXDLayer* layer = GetCurrentLayer()) {
+    layer->Add(drawing);
+    drawing->SetLayerReference(layer);
+  }
+  contentChanged_ = true;
+  EndUpdate();
+}
+
+bool CSXDDrawManager::RemoveDrawing(CSXDDrawing* drawing) {
+  if (!drawing || drawing->GetParent() != this) return false;
+  BeginUpdate();
+  ListErase(drawing);
+  if (CSXDLayer* layer = drawing->GetLayer()) {
+    layer->Remove(drawing);
+    drawing->SetLayerReference(nullptr);
+  }
+  DetachDrawing(drawing);
+  drawing->SetParent(nullptr);
+  drawing->SetFollowParent(0);
+  contentChanged_ = true;
+  EndUpdate();
+  return true;
+}
+
+bool CSXDDrawManager::DeleteDrawing(CSXDDrawing* drawing) {
+  if (!drawing || drawing->GetParent() != this) return false;
+  BeginUpdate();
+  drawing->Delete();
+  contentChanged_ = true;
+  EndUpdate();
+  return true;
+}
+
+void CSXDDrawManager::DeleteAllDrawings() {
+  BeginUpdate();
+  while (CSXDDrawing* first = GetAt(0)) {
+    if (!DeleteDrawing(first)) ListErase(first);
+  }
+  if (SXDStorageFields* s = GetStorageState()) s->children.clear();
+  EndUpdate();
+}
+
+void CSXDDrawManager::Clear() {
+  while (CSXDDrawing* first = GetAt(0)) {
+    if (!DeleteDrawing(first)) ListErase(first);
+  }
+  while (CSXDLayer* layer = GetLayerAt(0)) RemoveAndDelete(layer);
+}
+
+CSXDActiveZone* CSXDDrawManager::HitTest(const SXPointD& point) {
+  const SXDRefList<CSXDLayer> layers = Layers();
+  for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+    CSXDLayer* layer = it->Get();
+    if (!layer || !layer->IsVisible() || !layer->IsSelectable()) continue;
+    if (CSXDActiveZone* hit = layer->HitTest(point)) return hit;
+  }
+  return nullptr;
+}
+
+void CSXDDrawManager::CollectInRect(SXDZoneList& out, const SXRectD& rect) {
+  const SXDRefList<CSXDLayer> layers = Layers();
+  for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+    CSXDLayer* layer = it->Get();
+    if (!layer || !layer->IsVisible() || !layer->IsSelectable()) continue;
+    layer->CollectInRect(out, rect);
+  }
+}
+
+CSXDDrawing* CSXDDrawManager::CreateDrawing(const ClassID* record) {
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  if (!om) return nullptr;
+  BeginUpdate();
+  CSXObjectT<SXDClassID>* object = om->CreateObject(record);
+  auto* drawing = SXDCast<CSXDDrawing>(object);
+  if (drawing) {
+    AddDrawing(drawing);
+  } else if (auto* other = dynamic_cast<CSXDObject*>(object)) {
+    // Left alive it would be stored with the page although nothing holds it.
+    other->Delete();
+  }
+  EndUpdate();
+  return drawing;
+}
+
+CSXDDrawing* CSXDDrawManager::CreateDrawingForTag(const ClassID*, int32_t) {
+  return nullptr;
+}
+
+// ---- layers
+
+CSXDLayer* CSXDDrawManager::AddLayer() {
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  if (!om) return nullptr;
+  BeginUpdate();
+  auto* layer = SXDCast<CSXDLayer>(om->CreateObject(&CSXDLayer::classID));
+  AppendLayer(layer);
+  EndUpdate();
+  return layer;
+}
+
+bool CSXDDrawManager::DeleteLayer(CSXDLayer* layer) {
+  if (GetLayerCount() <= 1 || IndexOfLayer(layer) < 0) return false;
+  BeginUpdate();
+  while (CSXDDrawing* first = layer->GetAt(0)) {
+    // The undoable delete takes the drawing out of the top level and out of the layer; undo
+    // brings both back together with the layer.
+    if (!DeleteDrawing(first)) {
+      layer->Remove(first);
+      first->Delete();
+    }
+  }
+  const bool wasCurrent = GetCurrentLayer() == layer;
+  RemoveAndDelete(layer);
+  if (wasCurrent) SetCurrentLayer(GetLayerAt(0));
+  EndUpdate();
+  return true;
+}
+
+bool CSXDDrawManager::SetCurrentLayer(CSXDLayer* layer) {
+  if (IndexOfLayer(layer) < 0) return false;
+  currentLayer_.Set(layer);
+  return true;
+}
+
+// The current layer is kept outside the snapshots; one that undo took away is not current.
+CSXDLayer* CSXDDrawManager::GetCurrentLayer() const {
+  CSXDLayer* layer = currentLayer_.Get();
+  if (layer && layer->IsAlive() && IndexOfLayer(layer) >= 0) return layer;
+  return GetLayerAt(0);
+}
+
+// ---- selection
+
+bool CSXDDrawManager::Select(CSXDDrawing* drawing) {
+  return selection_ && drawing && selection_->SelectDrawing(drawing);
+}
+
+bool CSXDDrawManager::Deselect(CSXDDrawing* drawing) {
+  if (!selection_ || !drawing) return false;
+  return selection_->DeselectDrawing(drawing);
+}
+
+bool CSXDDrawManager::DeselectAll() {
+  return selection_ && selection_->ClearSelection();
+}
+
+void CSXDDrawManager::SelectAll() {
+  if (!selection_) return;
+  selection_->ClearSelection();
+  for (const auto& ref : SXDRefList<CSXDDrawing>(Children())) {
+    if (ref.Get()) Select(ref.Get());
+  }
+}
+
+CSXCustomInplaceEdit* CSXDDrawManager::GetInplaceEdit(int32_t kind) const {
+  auto it = editors_.find(kind);
+  return it != editors_.end() ? it->second : nullptr;
+}
+
+const TKBMContext* CSXDDrawManager::GetStockImage(size_t index) const {
+  return index < stockImages_.size() ? stockImages_[index] : nullptr;
+}
+
+// ---- notifications
+
+bool CSXDDrawManager::OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) {
+  if (auto* undo = SXCastTo<CSXStateUndoNotification>(notification)) {
+    if (undo->GetId() == CSXStateUndoNotification::kUndo ||
+        undo->GetId() == CSXStateUndoNotification::kRedo) {
+      if (nesting_ > 0) contentChanged_ = true;
+      InvalidateDrawingArea(nullptr, false);
+    }
+    return false;
+  }
+  if (dynamic_cast<CSXDActiveZone*>(sender)) contentChanged_ = true;
+  return false;
+}
+
+// ---- record
+
+void CSXDDrawManager::Serialize(CSXArch& ar) {
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  if (!om || !ManagerFields()) {
+    ar.SetError();
+    return;
+  }
+  SerializeChildren(ar, *om);
+  if (ar.HasError()) return;
+  CSXDLayerManager::Serialize(ar);
+  if (ar.HasError()) return;
+  if (ar.IsStoring()) {
+    om->WriteObjectRef(ar, currentLayer_);
+  } else {
+    om->ReadObjectRef(ar, loadedCurrentLayer_);
+    currentLayerLoaded_ = !ar.HasError();
+  }
+}

@@ -1,0 +1,253 @@
+#pragma once
+// The draw manager: the view of one drawing model. It owns the top-level drawings and the
+// layers, batches every change of the model into one update (which brackets one undo step and
+// repaints once), converts and scrolls between drawing and view coordinates, zooms, and stores
+// its part of the model. Interaction (painting, selection, mouse tools) builds on it.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "drawing/drawings/CSXDDrawingStorage.h"
+#include "drawing/kernel/CSXDrawKernel.h"
+#include "drawing/layers/CSXDLayer.h"
+#include "drawing/states/CSXDDrawKernelEvents.h"
+#include "view/graphics/CTKFont.h"
+#include "view/views/CSXView.h"
+
+class CSXDDrawing;
+class CSXCustomInplaceEdit;
+class TKBMContext;
+
+// The selection as the draw manager reaches it once a selection manager is connected.
+class ISXDDrawingSelection {
+ public:
+  virtual ~ISXDDrawingSelection() = default;
+  virtual bool SelectDrawing(CSXDDrawing* drawing) = 0;
+  virtual bool DeselectDrawing(CSXDDrawing* drawing) = 0;
+  virtual bool ClearSelection() = 0;
+  virtual std::vector<CSXDDrawing*> GetSelected() const = 0;
+};
+
+// Paints under the drawings (the map's background, a page picture's frame); rectangles in drawing
+// units: the area to paint and the area the view shows.
+class ISXDBackgroundDrawListener {
+ public:
+  virtual ~ISXDBackgroundDrawListener() = default;
+  virtual void DrawBackground(ITKGraphics* graphics, const SXRectD& area,
+                              const SXRectD& visible) = 0;
+};
+
+// The working copies of a live drag, painted over the model's drawings.
+class ISXDPreviewPainter {
+ public:
+  virtual ~ISXDPreviewPainter() = default;
+  virtual void PaintAll(ITKGraphics& graphics, const SXRectD& area) = 0;
+};
+
+// The current mouse tool's own drawing (rubber lines and the like), painted last.
+class ISXDToolFeedback {
+ public:
+  virtual ~ISXDToolFeedback() = default;
+  virtual void DrawFeedback(ITKGraphics* graphics) = 0;
+};
+
+// What printing reads of the document's page setup, in drawing units.
+struct SXDPageSetup {
+  double pageWidth = 0.0;
+  double pageHeight = 0.0;
+  SXRectD margins;  // left, top, right, bottom
+  SXString header;
+  CTKFont headerFont;
+  SXString footer;
+  CTKFont footerFont;
+};
+
+class CSXDDrawManagerProp : public CSXDLayerManagerProp {
+ public:
+  SXDStorageFields storage;
+  bool EqualValues(const CSXDObjectProp& other) const override;
+  void CopyValues(const CSXDObjectProp& other) override;
+};
+
+class CSXDDrawManager : public CSXView,
+                        public CSXDDrawingStorage,
+                        public CSXDLayerManager,
+                        public ISXDUpdateBatch {
+  SX_DECLARE_RTTI(CSXDDrawManager)
+
+ public:
+  explicit CSXDDrawManager(CSXDContextBase* context);
+  ~CSXDDrawManager() override;
+
+  bool IsKindOf(const ClassID* record) const override { return CSXDObject::IsKindOf(record); }
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<CSXDDrawManagerProp>();
+  }
+  // The record: top-level drawings, layers, current layer.
+  void Serialize(CSXArch& ar) override;
+  SXDStorageFields* GetStorageState() const override;
+  void OnDelete() override { Clear(); }
+  bool OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
+
+  // ---- manager part
+  void RegisterCreators(SXCreatorMapT<SXDClassID>& creators) override;
+  void Reset() override;
+  void OnEndLoad() override;
+
+  // ---- update batch (the context's change bracket)
+  void BeginUpdate() override;
+  bool EndUpdate() override;
+  void CancelUpdate() override;
+  int32_t GetUpdateDepth() const { return nesting_; }
+  bool IsUpdateInProgress() const { return inProgress_; }
+  const std::vector<SXRectD>& GetPendingRects() const { return pending_; }
+
+  // ---- invalidation and geometry
+  void InvalidateDrawingArea(const SXRectD* rect, bool direct);
+  void SuspendInvalidation() { suspended_ = true; }
+  void ResumeInvalidation() { suspended_ = false; }
+  bool IsPrinting();
+  bool IsRenderingToBitmap() const { return renderingToBitmap_; }
+  void SetRenderingToBitmap(bool on) { renderingToBitmap_ = on; }
+  SXRectD GetContentBounds(bool selectedOnly);
+  void UpdateContentExtent();
+  void ScrollRectIntoView(const SXRectD& rect, bool centre);
+  void ScrollDrawingIntoView(CSXDDrawing* drawing, bool centre);
+  // The area the view shows, in drawing units.
+  SXRectD GetVisibleArea();
+  void ZoomToRect(const SXRectD& rect, int32_t flags);
+  void SetRubberBand(const SXRectD& rect);
+  const SXRectD& GetRubberBand() const { return rubberBand_; }
+  int32_t GetLastMouseFlags() const { return lastMouseFlags_; }
+  void SetLastMouseFlags(int32_t flags) { lastMouseFlags_ = flags; }
+  int32_t GetToolMode() const { return toolMode_; }
+  void SetToolMode(int32_t mode) { toolMode_ = mode; }
+  bool IsContentChanged() const { return contentChanged_; }
+  void NotifyHotZoneSet();
+  void NotifyHotZoneCleared();
+  void ToPageRect(const SXRectD& client, const SXRectD& in, SXRectD& out) const;
+  void ToPagePoint(const SXRectD& client, const SXPointD& in, SXPointD& out) const;
+  void FromPagePoint(const SXRectD& client, const SXPointD& in, SXPointD& out) const;
+  void ToWindowRect(const SXRectD& client, const SXRectD& in, SXRectD& out);
+
+  // ---- top-level drawings
+  void AddDrawing(CSXDDrawing* drawing);
+  bool RemoveDrawing(CSXDDrawing* drawing);
+  bool DeleteDrawing(CSXDDrawing* drawing);
+  void DeleteAllDrawings();
+  void Clear();
+  void Add(CSXDDrawing* drawing) override { AddDrawing(drawing); }
+  bool Remove(CSXDDrawing* drawing) override { return RemoveDrawing(drawing); }
+  bool DeleteChild(CSXDDrawing* drawing) override { return DeleteDrawing(drawing); }
+  void RemoveAll() override { DeleteAllDrawings(); }
+  // The layered walks: layers from last to first, skipping hidden and unselectable ones.
+  CSXDActiveZone* HitTest(const SXPointD& point) override;
+  void CollectInRect(SXDZoneList& out, const SXRectD& rect) override;
+  void AttachDrawing(CSXDDrawing* drawing);
+  void DetachDrawing(CSXDDrawing* drawing);
+  // Made by class record and added to the top level; null for a class that is not a drawing.
+  CSXDDrawing* CreateDrawing(const ClassID* record);
+  // Neither draw manager of the program makes a drawing for a bare tag.
+  virtual CSXDDrawing* CreateDrawingForTag(const ClassID* record, int32_t tag);
+
+  // ---- layers
+  CSXDLayer* AddLayer();
+  // Deletes the layer's drawings and the layer with the undoable delete, in one step.
+  bool DeleteLayer(CSXDLayer* layer);
+  bool SetCurrentLayer(CSXDLayer* layer);
+  CSXDLayer* GetCurrentLayer() const;
+
+  // ---- selection, hot drawing, editors
+  void ConnectSelection(ISXDDrawingSelection* selection) { selection_ = selection; }
+  ISXDDrawingSelection* GetSelection() const { return selection_; }
+  bool Select(CSXDDrawing* drawing);
+  bool Deselect(CSXDDrawing* drawing);
+  bool DeselectAll();
+  void SelectAll();
+  CSXDDrawing* GetHotDrawing() const { return hotDrawing_; }
+  void SetHotDrawing(CSXDDrawing* drawing) { hotDrawing_ = drawing; }
+  bool IsHotDrawing(const CSXDDrawing* drawing) const { return drawing && drawing == hotDrawing_; }
+  void RegisterInplaceEdit(int32_t kind, CSXCustomInplaceEdit* editor) { editors_[kind] = editor; }
+  CSXCustomInplaceEdit* GetInplaceEdit(int32_t kind) const;
+  bool GetKeepProportions() const { return keepProportions_; }
+  void SetKeepProportions(bool keep) { keepProportions_ = keep; }
+  // The stock marker images that the map's draw manager fills (5 and 6 are the marks).
+  void SetStockImages(std::vector<const TKBMContext*> images) { stockImages_ = std::move(images); }
+  const TKBMContext* GetStockImage(size_t index) const;
+  CSXDStyleManager* GetStyleManager() const;
+
+  // ---- events
+  CSXDDrawKernelEventManager& GetEventManager() { return events_; }
+  void PostEvent(CSXDDrawKernelEvent* event, bool deliverNow) {
+    events_.PostEvent(event, deliverNow);
+  }
+
+  // ---- painting, printing, rendering into bitmaps
+  void SetBackgroundListener(ISXDBackgroundDrawListener* listener) { background_ = listener; }
+  void ConnectPreviewPainter(ISXDPreviewPainter* painter) { preview_ = painter; }
+  void SetToolFeedback(ISXDToolFeedback* feedback) { feedback_ = feedback; }
+  void SetPageSetup(const SXDPageSetup& setup) { pageSetup_ = setup; }
+  const SXDPageSetup& GetPageSetup() const { return pageSetup_; }
+  // True when a clip was pushed and popped again.
+  bool Paint(ITKGraphics& graphics, const SXRectD* rect);
+  void Draw(ITKGraphics* graphics, const SXRectD& rect) override;
+  void OnBeginPrinting() override;
+  void PrintPage(int32_t page, ITKGraphics* graphics) override;
+  const SXRectD& GetPrintableArea() const { return printable_; }
+  const SXRectD& GetHeaderArea() const { return headerArea_; }
+  const SXRectD& GetFooterArea() const { return footerArea_; }
+  // Scales the area uniformly into the target inside the margins and centres it. False (and no
+  // transform) for an area without width or height.
+  static bool FitToTarget(ITKGraphics& graphics, const SXRectD& target, const SXRectD& area,
+                          const SXRectD& margins);
+  void DrawDrawings(ITKGraphics& graphics, const SXRectD& area, bool selectedOnly,
+                    std::vector<CSXDDrawing*>* out, const std::vector<CSXDDrawing*>* filter);
+  // Nothing is drawn for an empty area (a page without drawings); false then.
+  bool RenderToBitmap(TKBMContext& context, const SXRectD& margins, bool selectedOnly,
+                      const SXRectD* area, std::vector<CSXDDrawing*>* out,
+                      const std::vector<CSXDDrawing*>* filter);
+  // The same into any graphics whose target is the given pixel rectangle.
+  bool RenderInto(ITKGraphics& graphics, const SXRectD& target, const SXRectD& margins,
+                  bool selectedOnly, const SXRectD* area, std::vector<CSXDDrawing*>* out,
+                  const std::vector<CSXDDrawing*>* filter);
+
+ private:
+  CSXDDrawManagerProp* ManagerFields() const { return Prop<CSXDDrawManagerProp>(); }
+  void OnUpdateBegin();
+  void OnUpdateCommit();
+  void OnUpdateCancel();
+  // The rectangle enlarged to the right and bottom so that the band's edge is repainted.
+  SXRectD RubberBandArea(const SXRectD& rect);
+
+  int32_t nesting_ = 0;
+  bool inProgress_ = false;
+  bool cancelled_ = false;
+  std::vector<SXRectD> pending_;
+  bool suspended_ = false;
+  bool contentChanged_ = false;
+  bool renderingToBitmap_ = false;
+  SXRectD rubberBand_;
+  int32_t toolMode_ = 0;
+  int32_t lastMouseFlags_ = 0;
+  bool dragPreviewActive_ = false;
+  bool keepProportions_ = false;
+  ISXDDrawingSelection* selection_ = nullptr;
+  CSXDDrawing* hotDrawing_ = nullptr;
+  std::map<int32_t, CSXCustomInplaceEdit*> editors_;
+  SXDRef<CSXDLayer> currentLayer_;
+  // Read here and taken over only when the load succeeds: the current layer is in no snapshot,
+  // so a failed load could not take it back.
+  SXDRef<CSXDLayer> loadedCurrentLayer_;
+  bool currentLayerLoaded_ = false;
+  std::vector<const TKBMContext*> stockImages_;
+  CSXDDrawKernelEventManager events_;
+  ISXDBackgroundDrawListener* background_ = nullptr;
+  ISXDPreviewPainter* preview_ = nullptr;
+  ISXDToolFeedback* feedback_ = nullptr;
+  SXDPageSetup pageSetup_;
+  SXRectD printable_;
+  SXRectD headerArea_;
+  SXRectD footerArea_;
+};

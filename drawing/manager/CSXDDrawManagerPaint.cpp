@@ -1,0 +1,189 @@
+// Painting on screen, on the printer and into bitmaps.
+#include <algorithm>
+#include <cmath>
+
+#include "drawing/drawings/CSXDDrawing.h"
+#include "drawing/manager/CSXDDrawManager.h"
+#include "view/graphics/CTKBrush.h"
+#include "view/graphics/CTKGdiPlusDraw.h"
+#include "view/graphics/ITKGraphics.h"
+#include "view/graphics/TKBMContext.h"
+#include "view/views/ISXViewService.h"
+
+namespace {
+
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+
+bool HasArea(const SXRectD& r) {
+  const double w = r.right - r.left;
+  const double h = r.bottom - r.top;
+  return std::isfinite(w) && std::isfinite(h) && w != 0.0 && h != 0.0;
+}
+
+// Height of one line of the font on the view's current graphics; 0 without graphics.
+double LineHeight(ITKGraphics* g, const CTKFont& font) {
+  if (!g) return 0.0;
+  TK_FONTMETRICS m;
+  g->GetFontMetrics(font, m);
+  return static_cast<double>(m.ascent) + static_cast<double>(m.descent);
+}
+
+}  // namespace
+
+bool CSXDDrawManager::Paint(ITKGraphics& g, const SXRectD* rect) {
+  SXRectD area = rect ? *rect : GetVisibleArea();
+  ToPageRect(GetClientRect(), area, area);
+  const bool printing = g.IsPrinting();
+  bool clipped = false;
+  if (background_) {
+    const SXRectD visible = GetVisibleArea();
+    background_->DrawBackground(&g, area, visible);
+    if (!printing) {
+      g.PushClipRect(visible.left, visible.top, visible.Width(), visible.Height());
+      clipped = true;
+    }
+  } else if (!printing) {
+    ISXViewService* service = GetService();
+    const uint32_t colour = service ? service->GetSystemColor(0) : kOpaqueWhite;
+    g.BeginPath();
+    g.AddRectangle(area.left, area.top, area.Width(), area.Height());
+    g.NewFigure(true);
+    g.FillPath(CTKBrush(TKBrushSolid, TK_COLOR(colour), TK_COLOR(colour)));
+  }
+  g.SetAntialias(true);
+  const SXDRefList<CSXDLayer> layers = Layers();
+  for (const auto& layerRef : layers) {
+    CSXDLayer* layer = layerRef.Get();
+    if (!layer || !layer->IsVisible()) continue;
+    for (const auto& ref : SXDRefList<CSXDDrawing>(layer->Children())) {
+      if (CSXDDrawing* d = ref.Get()) d->Paint(g, &area);
+    }
+  }
+  if (preview_) preview_->PaintAll(g, area);
+  const SXRectD band = GetRubberBand();
+  if (GetSelection() && band.Width() != 0.0 && band.Height() != 0.0 && !printing &&
+      !IsRenderingToBitmap()) {
+    if (ISXViewService* service = GetService()) {
+      const SXZoomRecord* zoom = GetZoomRecord();
+      // Drawn in view pixels, so the band keeps its one-pixel look at every zoom.
+      g.PushTransform();
+      g.Scale(1.0 / zoom->scaleX, 1.0 / zoom->scaleY);
+      service->DrawFrame(&g,
+                         SXRectD(band.left * zoom->scaleX, band.top * zoom->scaleY,
+                                 band.right * zoom->scaleX, band.bottom * zoom->scaleY),
+                         nullptr, nullptr);
+      g.PopTransform();
+    }
+  }
+  if (clipped) {
+    g.PopClip();
+    return true;
+  }
+  return false;
+}
+
+void CSXDDrawManager::Draw(ITKGraphics* graphics, const SXRectD& rect) {
+  if (!graphics) return;
+  Paint(*graphics, &rect);
+  if (feedback_) feedback_->DrawFeedback(graphics);
+}
+
+void CSXDDrawManager::OnBeginPrinting() {
+  const SXDPageSetup& s = pageSetup_;
+  printable_ = SXRectD(s.margins.left, s.margins.top, s.pageWidth - s.margins.right,
+                       s.pageHeight - s.margins.bottom);
+  headerArea_ = SXRectD();
+  footerArea_ = SXRectD();
+  ITKGraphics* g = GetGraphics();
+  if (!s.header.empty()) {
+    headerArea_ = SXRectD(printable_.left, printable_.top, printable_.right,
+                          printable_.top + LineHeight(g, s.headerFont));
+  }
+  if (!s.footer.empty()) {
+    footerArea_ = SXRectD(printable_.left, printable_.bottom - LineHeight(g, s.footerFont),
+                          printable_.right, printable_.bottom);
+  }
+  printable_.top += headerArea_.Height();
+  printable_.bottom -= footerArea_.Height();
+}
+
+void CSXDDrawManager::PrintPage(int32_t, ITKGraphics* graphics) {
+  if (!graphics) return;
+  const SXDPageSetup& s = pageSetup_;
+  if (!s.header.empty()) {
+    const CTKBrush brush;
+    graphics->DrawTextAt(headerArea_.left, headerArea_.top, s.header.c_str(),
+                         static_cast<int>(s.header.size()), s.headerFont, &brush, nullptr);
+  }
+  if (!s.footer.empty()) {
+    const CTKBrush brush;
+    graphics->DrawTextAt(footerArea_.left, footerArea_.top, s.footer.c_str(),
+                         static_cast<int>(s.footer.size()), s.footerFont, &brush, nullptr);
+  }
+  graphics->PushClipRect(printable_.left - 1.0, printable_.top - 1.0, printable_.Width() - 2.0,
+                         printable_.Height() - 2.0);
+  graphics->Translate(printable_.left, printable_.top);
+  Paint(*graphics, nullptr);
+  graphics->PopClip();
+}
+
+bool CSXDDrawManager::FitToTarget(ITKGraphics& g, const SXRectD& t, const SXRectD& s,
+                                  const SXRectD& m) {
+  if (!HasArea(s)) return false;
+  const double aw = (t.right - m.right) - (t.left + m.left);
+  const double ah = (t.bottom - m.bottom) - (t.top + m.top);
+  const double sw = s.right - s.left;
+  const double sh = s.bottom - s.top;
+  const double k = std::min(ah / sh, aw / sw);
+  const double ox = std::abs(aw - k * sw) / 2.0 + m.left - k * s.left;
+  const double oy = std::abs(ah - k * sh) / 2.0 + m.top - k * s.top;
+  g.Translate(ox, oy);
+  g.Scale(k, k);
+  return true;
+}
+
+void CSXDDrawManager::DrawDrawings(ITKGraphics& g, const SXRectD& area, bool selectedOnly,
+                                   std::vector<CSXDDrawing*>* out,
+                                   const std::vector<CSXDDrawing*>* filter) {
+  g.SetAntialias(true);
+  const SXDRefList<CSXDLayer> layers = Layers();
+  for (const auto& layerRef : layers) {
+    CSXDLayer* layer = layerRef.Get();
+    if (!layer || !layer->IsVisible()) continue;
+    for (const auto& ref : SXDRefList<CSXDDrawing>(layer->Children())) {
+      CSXDDrawing* d = ref.Get();
+      if (!d || !d->BoundsIntersect(area) || (selectedOnly && !d->IsSelected())) continue;
+      if (out) out->push_back(d);
+      if (!filter || std::find(filter->begin(), filter->end(), d) != filter->end()) {
+        d->Paint(g, &area);
+      }
+    }
+  }
+}
+
+bool CSXDDrawManager::RenderInto(ITKGraphics& g, const SXRectD& target, const SXRectD& margins,
+                                 bool selectedOnly, const SXRectD* area,
+                                 std::vector<CSXDDrawing*>* out,
+                                 const std::vector<CSXDDrawing*>* filter) {
+  const SXRectD s = area ? *area : GetContentBounds(selectedOnly);
+  // An empty page (no drawings, bounds 0,0,0,0) would give an infinite scale: nothing to draw.
+  if (!HasArea(s)) return false;
+  const bool wasRendering = IsRenderingToBitmap();
+  SetRenderingToBitmap(true);
+  g.PushTransform();
+  FitToTarget(g, target, s, margins);
+  DrawDrawings(g, s, selectedOnly, out, filter);
+  g.PopTransform();
+  SetRenderingToBitmap(wasRendering);
+  return true;
+}
+
+bool CSXDDrawManager::RenderToBitmap(TKBMContext& context, const SXRectD& margins,
+                                     bool selectedOnly, const SXRectD* area,
+                                     std::vector<CSXDDrawing*>* out,
+                                     const std::vector<CSXDDrawing*>* filter) {
+  if (context.IsEmpty()) return false;
+  CTKGdiPlusDraw g(context);
+  const SXRectD target(0.0, 0.0, context.GetWidth(), context.GetHeight());
+  return RenderInto(g, target, margins, selectedOnly, area, out, filter);
+}

@@ -1,0 +1,229 @@
+#pragma once
+// Active zones: rectangles that turn about their top-left corner, are hit-tested, activated and
+// deactivated, and tell their listeners (always their parent) when they move. Every drawing is a
+// zone; a drawing also owns small zones of its own, such as the eight resize handles.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "drawing/kernel/CSXDObject.h"
+#include "framework/core/TSXRect.h"
+#include "framework/notify/CSXNotification.h"
+
+class CSXDActiveZone;
+class CSXDDrawing;
+
+using SXPointD = TSXPoint<double>;
+using SXRectD = TSXRect<double>;
+
+// Packs four characters into an int32, the first in the high byte.
+constexpr int32_t SXDFourCC(char a, char b, char c, char d) {
+  return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24) |
+                              (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16) |
+                              (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8) |
+                              static_cast<uint32_t>(static_cast<uint8_t>(d)));
+}
+
+// The application's tags of new zones; the map registers its own service at start-up.
+class ISXDActiveZoneService {
+ public:
+  virtual ~ISXDActiveZoneService() = default;
+  // 'rhor' for bits 1 and 2, 'rver' for 4 and 8, 'dgrg' for 16 and 64, 'dglf' for 32 and 128,
+  // 1 for anything else.
+  virtual int32_t GetHandleTag(int32_t handleBit);
+  // 'main'.
+  virtual int32_t GetDrawingTag();
+  static ISXDActiveZoneService& Instance();
+  // Null restores the built-in service.
+  static void SetInstance(ISXDActiveZoneService* service);
+};
+
+// ---- inner messages a zone sends to its listeners
+
+class CSXDInnerMessage : public CSXNotification {
+  SX_DECLARE_RTTI(CSXDInnerMessage)
+
+ public:
+  CSXDInnerMessage() = default;
+};
+
+class CSXDInnerMessageAZ : public CSXDInnerMessage {
+  SX_DECLARE_RTTI(CSXDInnerMessageAZ)
+
+ public:
+  CSXDInnerMessageAZ(CSXDActiveZone* zone, double x, double y) : zone_(zone), x_(x), y_(y) {}
+  CSXDActiveZone* GetZone() const { return zone_; }
+  double GetX() const { return x_; }
+  double GetY() const { return y_; }
+
+ private:
+  CSXDActiveZone* zone_;
+  double x_;
+  double y_;
+};
+
+// The move: new origin minus old.
+class CSXDInnerMessageAZChangeOrigin : public CSXDInnerMessageAZ {
+  SX_DECLARE_RTTI(CSXDInnerMessageAZChangeOrigin)
+
+ public:
+  using CSXDInnerMessageAZ::CSXDInnerMessageAZ;
+};
+
+// The change of width and height.
+class CSXDInnerMessageAZChangeSize : public CSXDInnerMessageAZ {
+  SX_DECLARE_RTTI(CSXDInnerMessageAZChangeSize)
+
+ public:
+  using CSXDInnerMessageAZ::CSXDInnerMessageAZ;
+};
+
+class CSXDInnerMessageAZChangeAngle : public CSXDInnerMessageAZ {
+  SX_DECLARE_RTTI(CSXDInnerMessageAZChangeAngle)
+
+ public:
+  CSXDInnerMessageAZChangeAngle(CSXDActiveZone* zone, double change)
+      : CSXDInnerMessageAZ(zone, 0.0, 0.0), change_(change) {}
+  double GetAngleChange() const { return change_; }
+
+ private:
+  double change_;
+};
+
+class CSXDInnerMessageChangeVisible : public CSXDInnerMessage {
+  SX_DECLARE_RTTI(CSXDInnerMessageChangeVisible)
+
+ public:
+  explicit CSXDInnerMessageChangeVisible(CSXDDrawing* drawing) : drawing_(drawing) {}
+  CSXDDrawing* GetDrawing() const { return drawing_; }
+
+ private:
+  CSXDDrawing* drawing_;
+};
+
+class CSXDInnerMessageDeleteDrawing : public CSXDInnerMessage {
+  SX_DECLARE_RTTI(CSXDInnerMessageDeleteDrawing)
+
+ public:
+  explicit CSXDInnerMessageDeleteDrawing(CSXDDrawing* drawing) : drawing_(drawing) {}
+  CSXDDrawing* GetDrawing() const { return drawing_; }
+
+ private:
+  CSXDDrawing* drawing_;
+};
+
+// ---- zones
+
+class CSXDActiveZoneProp : public CSXDObjectProp {
+ public:
+  int32_t tag = 1;
+  bool active = true;
+  SXPointD origin;
+  SXPointD size{2.0, 2.0};
+  double angle = 0.0;
+  SXPointD position;
+  bool EqualValues(const CSXDObjectProp& other) const override;
+  void CopyValues(const CSXDObjectProp& other) override;
+};
+
+using SXDZoneList = std::vector<CSXDActiveZone*>;
+
+class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
+  SX_DECLARE_RTTI(CSXDActiveZone)
+
+ public:
+  static constexpr double kAngleEpsilon = 1e-6;
+
+  explicit CSXDActiveZone(CSXDContextBase* context) : CSXDObject(context) {}
+
+  void Serialize(CSXArch& ar) override;
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<CSXDActiveZoneProp>();
+  }
+  void InitDefaults() override;
+  // The parent always listens to its zone.
+  void SetParent(CSXDObject* parent) override;
+  virtual void CopyFrom(CSXDActiveZone& other);
+  virtual void Move(const SXPointD& delta);
+  virtual void OnClick(const SXPointD& point) { (void)point; }
+  virtual int32_t GetTag() const;
+  virtual void SetTag(int32_t tag);
+  virtual CSXDDrawing* GetDrawing();
+  virtual bool IsActive() const;
+  virtual void SetActive(bool active);
+  void Activate() { SetActive(true); }
+  void Deactivate() { SetActive(false); }
+  virtual SXRectD GetBounds() const;
+  virtual SXPointD GetOrigin() const;
+  virtual SXPointD GetPosition() const;
+  virtual SXPointD GetSize() const;
+  virtual double GetAngle() const;
+  virtual void SetOrigin(const SXPointD& origin);
+  virtual void SetSize(const SXPointD& size);
+  virtual void SetAngle(double angle);
+  virtual void Grow(const SXPointD& delta);
+  virtual void Offset(const SXPointD& delta);
+  virtual void BringToFront();
+  virtual void SendToBack();
+  virtual void CollectInRect(SXDZoneList& out, const SXRectD& rect);
+  virtual CSXDActiveZone* HitTest(const SXPointD& point);
+  virtual bool BoundsContain(const SXPointD& point) const;
+  virtual bool BoundsIntersect(const SXRectD& rect) const;
+  virtual bool IsOn() const { return false; }
+  virtual int32_t GetTriggerState() const { return 0; }
+  virtual void ReconnectListeners(CSXListener* listener);
+  // Recomputes the absolute top-left from the origins of the zone and its zone ancestors.
+  void UpdatePosition();
+
+  // While set, origin (or size) changes go to a transient copy that makes no undo state.
+  void SetTransientOrigin(bool on);
+  void SetTransientSize(bool on);
+  bool HasTransientOrigin() const { return transientOriginOn_; }
+  bool HasTransientSize() const { return transientSizeOn_; }
+  const std::vector<SXDRef<CSXDObject>>& GetListenerRefs() const { return listenerRefs_; }
+
+  // (x, y) turned by the angle.
+  static SXPointD Turn(const SXPointD& v, double angle);
+
+ protected:
+  CSXDActiveZoneProp* ZoneFields() const { return Prop<CSXDActiveZoneProp>(); }
+  // The zone's own setters, without what a drawing adds around them.
+  void WriteOrigin(const SXPointD& origin);
+  void WriteSize(const SXPointD& size);
+  void WriteAngle(double angle);
+  // Box growth of the hit test (a shape drawing's zones are hit further out).
+  double HitGrowth();
+  // Copies the members that live outside the snapshot.
+  void CopyTransientFrom(const CSXDActiveZone& other);
+  void RebuildListenerRefs();
+
+  std::vector<SXDRef<CSXDObject>> listenerRefs_;
+  SXPointD transientOrigin_;
+  SXPointD transientSize_;
+  bool transientOriginOn_ = false;
+  bool transientSizeOn_ = false;
+};
+
+// Resize handles: zones that differ only in class and in their default tag.
+#define SXD_DECLARE_HANDLE(Name, Bit)                                    \
+  class Name : public CSXDActiveZone {                                   \
+    SX_DECLARE_RTTI(Name)                                                \
+                                                                         \
+   public:                                                               \
+    static constexpr int32_t kBit = Bit;                                 \
+    explicit Name(CSXDContextBase* context) : CSXDActiveZone(context) {} \
+    void InitDefaults() override;                                        \
+  };
+SXD_DECLARE_HANDLE(CSXDHLActiveZone, 1)
+SXD_DECLARE_HANDLE(CSXDHRActiveZone, 2)
+SXD_DECLARE_HANDLE(CSXDVTActiveZone, 4)
+SXD_DECLARE_HANDLE(CSXDVBActiveZone, 8)
+SXD_DECLARE_HANDLE(CSXDRTActiveZone, 16)
+SXD_DECLARE_HANDLE(CSXDRBActiveZone, 32)
+SXD_DECLARE_HANDLE(CSXDLBActiveZone, 64)
+SXD_DECLARE_HANDLE(CSXDLTActiveZone, 128)
+#undef SXD_DECLARE_HANDLE
+
+// The handle bit of a handle class record; 0 for any other record.
+int32_t SXDHandleBit(const ClassID* record);

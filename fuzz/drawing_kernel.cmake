@@ -1,0 +1,1 @@
+ideora_fuzz(drawing_kernel ideora_drawing)

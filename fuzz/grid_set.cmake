@@ -1,0 +1,1 @@
+ideora_fuzz(grid_set ideora_outline)

@@ -1,0 +1,321 @@
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+
+#include <cmath>
+
+#include "drawing/drawings/CSXDDrawing.h"
+#include "drawing/states/CSXDDrawKernelEvents.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "view/graphics/TKBMContext.h"
+#include "view/text/CSXRichTextNotificationMessage.h"
+#include "view/text/CSXRichTextService.h"
+#include "view/views/CSXSubstrateInplaceEdit.h"
+
+SX_IMPLEMENT_RTTI(CLMIdeoraDrawManager, CSXDDrawManager)
+
+namespace {
+
+constexpr int32_t kFirstDocumentPicture = 10000;
+constexpr int32_t kCtrl = 2;
+constexpr int32_t kShift = 1;
+enum : int32_t {
+  kVkPageUp = 33,
+  kVkPageDown = 34,
+  kVkEnd = 35,
+  kVkHome = 36,
+  kVkLeft = 37,
+  kVkUp = 38,
+  kVkRight = 39,
+  kVkDown = 40,
+  kVkOpenBracket = 219,
+  kVkCloseBracket = 221,
+  kCtrlOpenBracket = 27,
+  kCtrlCloseBracket = 29,
+};
+
+ILMApplicationPictures*& InstalledPictures() {
+  static ILMApplicationPictures* pictures = nullptr;
+  return pictures;
+}
+
+bool IsOfClass(const CSXDDrawing* drawing, const char* name) {
+  const ClassID* record = FindClassID(name);
+  return drawing && record && drawing->IsKindOf(record);
+}
+
+bool IsTopic(const CSXDDrawing* drawing) {
+  return IsOfClass(drawing, "CLMTopicDrawing");
+}
+
+// Shapes and pictures put on the map; topics, branch lines and relations keep their order.
+bool IsFreeDrawing(const CSXDDrawing* drawing) {
+  return IsOfClass(drawing, "CSXDShapeDrawing") || IsOfClass(drawing, "CSXDVectorDrawing");
+}
+
+SXPointD Centre(const CSXDDrawing* drawing) {
+  const SXPointD origin = drawing->GetOrigin();
+  const SXPointD size = drawing->GetSize();
+  return SXPointD{origin.x + size.x / 2, origin.y + size.y / 2};
+}
+
+}  // namespace
+
+ILMApplicationPictures* LMSetApplicationPictures(ILMApplicationPictures* pictures) {
+  ILMApplicationPictures* previous = InstalledPictures();
+  InstalledPictures() = pictures;
+  return previous;
+}
+
+const TKBMContext* CIXIconDelegate::GetIcon(int32_t key) {
+  return manager_->MarkerImages()[key];
+}
+
+bool CLMIdeoraDrawManagerProp::EqualValues(const CSXDObjectProp& other) const {
+  const auto& o = static_cast<const CLMIdeoraDrawManagerProp&>(other);
+  return CSXDDrawManagerProp::EqualValues(other) && shapes == o.shapes &&
+         customPictures == o.customPictures && documentPictures == o.documentPictures;
+}
+
+void CLMIdeoraDrawManagerProp::CopyValues(const CSXDObjectProp& other) {
+  CSXDDrawManagerProp::CopyValues(other);
+  const auto& o = static_cast<const CLMIdeoraDrawManagerProp&>(other);
+  shapes = o.shapes;
+  customPictures = o.customPictures;
+  documentPictures = o.documentPictures;
+}
+
+CLMIdeoraDrawManager::CLMIdeoraDrawManager(CSXDContextBase* context)
+    : CSXDDrawManager(context), richText_(CreateRichTextService()) {}
+
+CLMIdeoraDrawManager::~CLMIdeoraDrawManager() {
+  richText_.reset();
+  iconDelegate_.reset();
+  markers_.clear();
+}
+
+void CLMIdeoraDrawManager::Attach() {
+  CSXDDrawManager::Attach();
+  iconDelegate_ = std::make_unique<CIXIconDelegate>(this);
+}
+
+void CLMIdeoraDrawManager::SetPictureSources(const LMShapeTable* shapes,
+                                             CSXImageStore* customPictures,
+                                             CSXImageStore* documentPictures) {
+  if (CLMIdeoraDrawManagerProp* f = MapFields()) {
+    f->shapes = shapes;
+    f->customPictures = customPictures;
+    f->documentPictures = documentPictures;
+  }
+}
+
+ISXPicture* CLMIdeoraDrawManager::GetImageById(int32_t id) const {
+  if (id < kFirstDocumentPicture) {
+    ILMApplicationPictures* app = InstalledPictures();
+    return app ? app->GetClipartImage(id) : nullptr;
+  }
+  const CLMIdeoraDrawManagerProp* f = MapFields();
+  return (f && f->documentPictures) ? f->documentPictures->GetPicture(id) : nullptr;
+}
+
+ISXPicture* CLMIdeoraDrawManager::GetCustomPicture(int32_t id) const {
+  const CLMIdeoraDrawManagerProp* f = MapFields();
+  return (f && f->customPictures) ? f->customPictures->GetPicture(id) : nullptr;
+}
+
+const TKOutline* CLMIdeoraDrawManager::GetShapeOutline(int32_t index) const {
+  const CLMIdeoraDrawManagerProp* f = MapFields();
+  if (!f || !f->shapes) return nullptr;
+  auto it = f->shapes->find(index);
+  return it == f->shapes->end() ? nullptr : it->second.get();
+}
+
+ISXPicture* CLMIdeoraDrawManager::GetQuickSymbolImage(int32_t symbol) const {
+  ILMApplicationPictures* app = InstalledPictures();
+  return app ? app->GetQuickSymbolImage(symbol) : nullptr;
+}
+
+bool CLMIdeoraDrawManager::OnObjectNotification(CSXBroadcaster* sender,
+                                                CSXNotification* notification) {
+  if (auto* text = SXCastTo<CSXRichTextNotificationMessage>(notification)) {
+    CSXCustomInplaceEdit* editor = GetInplaceEdit(0);
+    if (text->GetId() == 0 || text->GetId() == 1) {
+      if (editor && text->GetId() == 0) editor->CommitEdit();
+      if (editor && text->GetId() == 1) editor->CancelEditing();
+      return true;
+    }
+  }
+  return CSXDDrawManager::OnObjectNotification(sender, notification);
+}
+
+void CLMIdeoraDrawManager::OnMouseNotification(CSXNotificationMouse* n) {
+  if (n->m_nKind == CSXNotificationMouse::kWheel) {
+    if ((n->m_nModifiers & kCtrl) == 0) {
+      CSXDDrawManager::OnMouseNotification(n);  // the window scrolls
+      return;
+    }
+    n->SetActive(false);
+    if (SXZoomRecord* zoom = GetZoomRecord(); zoom && n->m_nExtra != 0) {
+      const double step = n->m_nExtra < 0 ? -0.1 : 0.1;
+      zoom->scaleX = std::clamp(zoom->scaleX + step, zoom->minZoom, zoom->maxZoom);
+      zoom->scaleY = std::clamp(zoom->scaleY + step, zoom->minZoom, zoom->maxZoom);
+      UpdateContentExtent();
+    }
+    InvalidateDrawingArea(nullptr, false);
+    CSXNotification changed(kZoomChangedNotification, kSXNotificationActive);
+    SendNotification(&changed);
+    return;
+  }
+  if (n->m_nKind == CSXNotificationMouse::kLButtonUp) {
+    SXPointD point{n->m_dX, n->m_dY};
+    if (auto* zone = HitTest(point)) {
+      if (CSXDDrawing* drawing = zone->GetDrawing()) drawing->InvalidateAll();
+    }
+  }
+  CSXDDrawManager::OnMouseNotification(n);
+}
+
+void CLMIdeoraDrawManager::OnKeyNotification(CSXNotificationKey* n) {
+  // The keys act on the notification the program's key handling sends for a pressed key.
+  if (n->m_nKind != CSXNotificationKey::kKeyUp) {
+    CSXDDrawManager::OnKeyNotification(n);
+    return;
+  }
+  const int32_t key = n->m_nKeyCode;
+  const bool ctrl = (n->m_nModifiers & kCtrl) != 0;
+  const bool shift = (n->m_nModifiers & kShift) != 0;
+  if (key >= kVkLeft && key <= kVkDown) {
+    static constexpr Direction kByKey[] = {kLeft, kUp, kRight, kDown};
+    MoveSelection(kByKey[key - kVkLeft]);
+    return;
+  }
+  if (ctrl) {
+    const SXRectD content = GetContentBounds(false);
+    if (key == kVkHome) {
+      ScrollTo(content.left, content.top);
+      InvalidateDrawingArea(nullptr, false);
+    } else if (key == kVkEnd) {
+      ScrollTo((content.left + content.right) / 2, (content.top + content.bottom) / 2);
+      InvalidateDrawingArea(nullptr, false);
+    } else if (shift || key == kCtrlOpenBracket || key == kCtrlCloseBracket) {
+      CSXDDrawing* first = FirstSelected();
+      if (IsFreeDrawing(first)) {
+        CSXDDrawingStorage* storage = dynamic_cast<CSXDDrawingStorage*>(first->GetParent());
+        if (!storage) storage = this;
+        const int32_t at = storage->IndexOf(first);
+        bool acted = true;
+        if (shift && key == kVkOpenBracket) {
+          storage->SendToBack(first);
+        } else if (shift && key == kVkCloseBracket) {
+          storage->BringToFront(first);
+        } else if (key == kCtrlOpenBracket && at > 0) {
+          storage->MoveTo(first, at - 1);
+        } else if (key == kCtrlCloseBracket && at >= 0 && at + 1 < storage->GetCount()) {
+          storage->MoveTo(first, at + 1);
+        } else {
+          acted = false;
+        }
+        if (acted) InvalidateDrawingArea(nullptr, false);
+      }
+    }
+    return;  // every key with Ctrl is taken here
+  }
+  if (key == kVkPageUp || key == kVkPageDown) {
+    const SXPointD scroll = GetScrollPos();
+    const double height = GetClientRect().Height();
+    ScrollTo(scroll.x, key == kVkPageUp ? scroll.y - height : scroll.y + height);
+    InvalidateDrawingArea(nullptr, false);
+    return;
+  }
+  CSXDDrawManager::OnKeyNotification(n);
+}
+
+CSXDDrawing* CLMIdeoraDrawManager::FirstSelected() const {
+  ISXDDrawingSelection* selection = GetSelection();
+  if (!selection) return nullptr;
+  std::vector<CSXDDrawing*> selected = selection->GetSelected();
+  return selected.empty() ? nullptr : selected.front();
+}
+
+CSXDDrawing* CLMIdeoraDrawManager::FindNeighbour(Direction direction) {
+  CSXDDrawing* current = FirstSelected();
+  std::vector<CSXDDrawing*> candidates;
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    CSXDDrawing* d = GetAt(i);
+    if (d && d != current && d->IsVisible() && (IsTopic(d) || IsFreeDrawing(d))) {
+      candidates.push_back(d);
+    }
+  }
+  if (!current) return candidates.empty() ? nullptr : candidates.front();
+  if (ISXDDrawingSelection* selection = GetSelection()) selection->ClearSelection();
+  const SXPointD c = Centre(current);
+  CSXDDrawing* best = nullptr;
+  double bestDist = 0;
+  for (CSXDDrawing* d : candidates) {
+    const SXPointD k = Centre(d);
+    const double dx = std::fabs(c.x - k.x);
+    const double dy = std::fabs(c.y - k.y);
+    const double dist = std::hypot(k.x - c.x, k.y - c.y);
+    if (direction == kRight || direction == kLeft) {
+      if (direction == kRight ? !(k.x > c.x) : !(k.x < c.x)) continue;
+      if (!best) {
+        best = d;
+        bestDist = dist;
+        auto* links = dynamic_cast<ILMTopicDrawingParent*>(d);
+        if (IsTopic(current) && IsTopic(d) && links && !links->GetParentTopicDrawing()) {
+          auto* own = dynamic_cast<ILMTopicDrawingParent*>(current);
+          return own ? own->GetParentTopicDrawing() : nullptr;
+        }
+      } else if (dist < bestDist && dx >= dy) {
+        best = d;
+        bestDist = dist;
+      }
+    } else {
+      const bool side = direction == kUp ? k.y < c.y : k.y > c.y;
+      if (!side || !(dx < dy)) continue;
+      if (!best) {
+        best = d;
+        bestDist = dist;
+      } else if (std::fabs(Centre(best).x - c.x) >= dx && dist < bestDist) {
+        best = d;
+        bestDist = dist;
+      }
+    }
+  }
+  return best;
+}
+
+void CLMIdeoraDrawManager::MoveSelection(Direction direction) {
+  CSXDDrawing* current = FirstSelected();
+  CSXDDrawing* next = FindNeighbour(direction);
+  if (!next) next = current;
+  if (!next) return;
+  Select(next);
+  next->InvalidateAll();
+}
+
+void CLMIdeoraDrawManager::BeginDragFeedback() {
+  if (CSXDDrawing* first = FirstSelected()) dragReference_ = Centre(first);
+  InvalidateView();
+}
+
+void CLMIdeoraDrawManager::TrackDragFeedback(const SXPointD& point) {
+  CSXDDrawing* first = FirstSelected();
+  SXPointD centre = first ? Centre(first) : dragReference_;
+  SXRectD area(std::min({centre.x, dragReference_.x, point.x}) - 1.0,
+               std::min({centre.y, dragReference_.y, point.y}) - 1.0,
+               std::max({centre.x, dragReference_.x, point.x}) + 1.0,
+               std::max({centre.y, dragReference_.y, point.y}) + 1.0);
+  InvalidateDrawingArea(&area, false);
+  dragReference_ = point;
+}
+
+void CLMIdeoraDrawManager::EndDragFeedback() {
+  InvalidateView();
+}
+
+void CLMIdeoraDrawManager::EndUserDrag(const SXPointD& point) {
+  CSXDDrawing* first = FirstSelected();
+  CSXStateUndoManager* undo = freehand_ ? GetDContext()->GetUndoManager() : nullptr;
+  if (undo) undo->BeginCommand(0);
+  PostEvent(new CSXDDrawKernelEventEndUserDrag(first, point.x, point.y), true);
+  if (undo) undo->EndCommand();
+}

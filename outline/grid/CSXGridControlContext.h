@@ -1,0 +1,91 @@
+#pragma once
+// The context of a grid kernel, through which its objects reach the store, the undo manager and
+// the update bracket of the grid control; and the update bracket itself, which turns a batch of
+// changes into one undo command (the grid view adds one layout and one redraw at its end).
+
+#include <cstdint>
+
+#include "framework/core/CSXAlive.h"
+#include "outline/grid/CSXGridControlObject.h"
+
+class CSXStateUndoManager;
+
+// The update bracket: a nesting counter, a busy mark while the outermost end commits, and a
+// cancel mark. The outermost begin opens one undo command; the outermost end closes it, or
+// cancels it when a level was closed with cancellation.
+class CSXUpdaterBase {
+ public:
+  CSXUpdaterBase() = default;
+  virtual ~CSXUpdaterBase() = default;
+  CSXUpdaterBase(const CSXUpdaterBase&) = delete;
+  CSXUpdaterBase& operator=(const CSXUpdaterBase&) = delete;
+
+  void BeginUpdateLevel();
+  void EndUpdateLevel();
+  void EndUpdateLevelCancel();
+
+  int32_t GetUpdateDepth() const { return depth_; }
+  // The commit calls out (layout, drawing, undo listeners), which may end the bracket's owner.
+  CSXAliveWatch WatchUpdater() const { return alive_.Watch(); }
+  bool IsCommitting() const { return busy_; }
+  bool IsCancelPending() const { return cancel_; }
+
+  void SetUpdateUndoManager(CSXStateUndoManager* undo) { undo_ = undo; }
+  CSXStateUndoManager* GetUpdateUndoManager() const { return undo_; }
+
+ protected:
+  // The grid view clears its layout marks here.
+  virtual void OnUpdateBegin() {}
+  // The grid view lays out and redraws here, before the undo command closes.
+  virtual void OnUpdateCommit() {}
+
+ private:
+  void Finish();
+
+  CSXAliveToken alive_;
+  CSXStateUndoManager* undo_ = nullptr;
+  int32_t depth_ = 0;
+  bool busy_ = false;
+  bool cancel_ = false;
+};
+
+class CSXGridControlContext : public CSXGridContextBase {
+ public:
+  // Layout marks the objects set when they change geometry.
+  enum ELayoutFlag { kRowsLayout = 0, kColumnsLayout = 1, kExtent = 2 };
+
+  explicit CSXGridControlContext(CSXStateUndoManager* undo);
+
+  virtual void BeginUpdate();
+  virtual void EndUpdate();
+  virtual void EndUpdateCancel();
+
+  // The store's bracket is the grid's update bracket.
+  void BeginChange() override { BeginUpdate(); }
+  bool EndChange() override {
+    EndUpdate();
+    return true;
+  }
+  void CancelChange() override { EndUpdateCancel(); }
+  CSXStateUndoManager* GetUndoManager() const override { return undo_; }
+
+  bool GetLayoutFlag(int flag) const;
+  void SetLayoutFlag(int flag, bool on = true);
+  void ClearLayoutFlags();
+
+  // The bracket of the grid control the store holds, or the context's own before there is one.
+  CSXUpdaterBase& GetUpdater();
+  // The store's grid control (the manager of the header-manager kind), or null.
+  class CSXGridControlHeaderManager* GetGridControl() const;
+  CSXAliveWatch Watch() const { return alive_.Watch(); }
+
+ private:
+  void AfterLevelClosed(CSXUpdaterBase* updater, const CSXAliveWatch& bracket);
+
+  CSXAliveToken alive_;
+  CSXStateUndoManager* undo_;
+  CSXUpdaterBase own_;
+  CSXUpdaterBase* active_ = nullptr;  // the bracket opened by the outermost begin
+  mutable class CSXGridControlHeaderManager* grid_ = nullptr;
+  bool flags_[3] = {false, false, false};
+};

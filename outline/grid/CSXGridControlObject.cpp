@@ -1,0 +1,122 @@
+#include "outline/grid/CSXGridControlObject.h"
+
+#include "outline/grid/CSXGridControlContext.h"
+
+const ClassID& SXObjectRTTIObjectRecord() {
+  static const ClassID record(0, 0, "CSXObject_RTTIObject", &RTTIObject::classID);
+  return record;
+}
+
+namespace {
+// Registered by name before main, like every other record.
+[[maybe_unused]] const ClassID& kObjectRecord = SXObjectRTTIObjectRecord();
+}  // namespace
+
+const ClassID CSXGridControlObject::classID(0, 0, "CSXGridControlObject",
+                                            &SXObjectRTTIObjectRecord(), &CSXBroadcaster::classID,
+                                            &CSXListener::classID);
+
+void* CSXGridControlObject::CastTo(const ClassID* record) {
+  if (record == nullptr) return nullptr;
+  if (record == &classID) return this;
+  if (record == &SXObjectRTTIObjectRecord()) {
+    return static_cast<CSXObjectT<const ClassID*>*>(this);
+  }
+  if (void* part = CSXBroadcaster::CastTo(record)) return part;
+  return CSXListener::CastTo(record);
+}
+
+SX_IMPLEMENT_RTTI(CSXGridControlManager, CSXGridControlObject)
+
+CSXGridControlObject::CSXGridControlObject(CSXGridContextBase* context)
+    : CSXKernelObjectT<const ClassID*>(context) {}
+
+CSXGridControlObject::~CSXGridControlObject() = default;
+
+bool CSXGridControlObject::IsKindOf(const ClassID* record) const {
+  const ClassID* own = GetClassID();
+  return own == record || (own != nullptr && own->IsDerivedFrom(record));
+}
+
+std::unique_ptr<CSXStateUndoObjectData> CSXGridControlObject::CreateStateData() const {
+  return std::make_unique<TSXGridProp<SXGridObjectFields>>();
+}
+
+const SXGridObjectFields& CSXGridControlObject::ReadBase() const {
+  auto* self = const_cast<CSXGridControlObject*>(this);
+  auto* state = static_cast<CSXGridControlObjectProp*>(self->PeekCurrentState());
+  if (!state && !IsDeleted())
+    state = static_cast<CSXGridControlObjectProp*>(self->GetCurrentState());
+  static const SXGridObjectFields kNone{};
+  return state ? state->Base() : kNone;
+}
+
+void CSXGridControlObject::SetOwner(CSXGridControlObject* owner) {
+  if (ReadBase().owner.Get() == owner &&
+      ReadBase().owner.GetID() == (owner ? owner->GetID() : -1)) {
+    return;
+  }
+  if (auto* state = static_cast<CSXGridControlObjectProp*>(GetCurrentState())) {
+    state->Base().owner.Set(owner);
+  }
+}
+
+CSXGridControlObject* CSXGridControlObject::GetOwner() const {
+  return ReadBase().owner.Get();
+}
+
+int32_t CSXGridControlObject::GetOwnerId() const {
+  return ReadBase().owner.GetID();
+}
+
+CSXGridControlContext* CSXGridControlObject::GetGridContext() const {
+  return static_cast<CSXGridControlContext*>(GetContext());
+}
+
+void CSXGridControlObject::Serialize(CSXArch& ar) {
+  CSXGridObjectManager* store = GetStore();
+  if (ar.IsStoring()) {
+    store->WriteObjectRef(ar, ReadBase().owner);
+    return;
+  }
+  if (auto* state = static_cast<CSXGridControlObjectProp*>(GetCurrentState())) {
+    store->ReadObjectRef(ar, state->Base().owner);
+  }
+}
+
+bool CSXGridControlObject::HandleNotification(CSXBroadcaster*, CSXNotification*) {
+  return false;
+}
+
+void CSXGridControlObject::MarkDeleted() {
+  CSXKernelObjectT<const ClassID*>::MarkDeleted();
+  SetEnabled(false);
+}
+
+void CSXGridControlObject::OnStateChanged(int kind) {
+  if (kind == 3) {
+    SetEnabled(false);
+    return;
+  }
+  SetEnabled(true);
+  OnRestored();
+}
+
+void CSXGridControlObject::BeginUpdate() const {
+  if (CSXGridControlContext* c = GetGridContext()) c->BeginUpdate();
+}
+
+void CSXGridControlObject::EndUpdate() const {
+  if (CSXGridControlContext* c = GetGridContext()) c->EndUpdate();
+}
+
+SXGridUpdateScope::SXGridUpdateScope(const CSXGridControlObject& object)
+    : context_(object.GetGridContext()) {
+  if (!context_) return;
+  watch_ = context_->Watch();
+  context_->BeginUpdate();
+}
+
+SXGridUpdateScope::~SXGridUpdateScope() {
+  if (context_ && watch_.IsAlive()) context_->EndUpdate();
+}

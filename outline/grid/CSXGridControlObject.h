@@ -1,0 +1,154 @@
+#pragma once
+// The objects of a grid kernel: every one lives in the kernel's store keyed by class record,
+// keeps its persistent fields in undo snapshots, and is a broadcaster and a listener. The manager
+// base lets the store find the grid's managers by class record and call their hooks.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/core/CSXAlive.h"
+#include "framework/kernel/CSXObjectManager.h"
+#include "framework/notify/CSXBroadcaster.h"
+#include "framework/undo/CSXChunkedList.h"
+
+class CSXGridControlContext;
+class CSXGridControlObject;
+
+using CSXGridObjectManager = CSXObjectManager_RTTIObject;
+using CSXGridContextBase = CSXContextT<const ClassID*>;
+using CSXGridObjectBase = CSXObjectT<const ClassID*>;
+template <class T>
+using CSXGridRef = CSXObjectPtrT<T, const ClassID*>;
+// Lists of references inside snapshots: chunks shared between snapshots, copied on write.
+template <class T>
+using SXGridRefList = CSXChunkedList<CSXGridRef<T>>;
+using SXGridCreatorMap = SXCreatorMapT<const ClassID*>;
+using SXGridCreator = SXObjectCreatorT<const ClassID*>;
+
+// The record every object of a class-record store answers to (no C++ class of its own).
+const ClassID& SXObjectRTTIObjectRecord();
+
+// References compare by object and id: a load reads ids before it binds the objects.
+template <class T>
+bool SXSameRef(const CSXGridRef<T>& a, const CSXGridRef<T>& b) {
+  return a == b;
+}
+template <class T>
+bool SXSameRefs(const SXGridRefList<T>& a, const SXGridRefList<T>& b) {
+  return a == b;
+}
+
+// The part of every grid snapshot: the owner reference.
+struct SXGridObjectFields {
+  CSXGridRef<CSXGridControlObject> owner;
+  bool EqualsBase(const SXGridObjectFields& o) const { return SXSameRef(owner, o.owner); }
+  bool Equals(const SXGridObjectFields& o) const { return EqualsBase(o); }
+};
+
+class CSXGridControlObjectProp : public CSXStateUndoObjectData {
+ public:
+  virtual SXGridObjectFields& Base() = 0;
+};
+
+// A snapshot of fields TFields (derived from SXGridObjectFields, with `bool Equals(const
+// TFields&) const` that includes the base part).
+template <class TFields>
+class TSXGridProp : public CSXGridControlObjectProp {
+ public:
+  TFields v;
+  SXGridObjectFields& Base() override { return v; }
+  bool IsEqual(const ISXStateUndoObjectData& other) const override {
+    return v.Equals(static_cast<const TSXGridProp&>(other).v);
+  }
+  void CopyFrom(const ISXStateUndoObjectData& other) override {
+    if (&other != this) v = static_cast<const TSXGridProp&>(other).v;
+  }
+};
+
+class CSXGridControlObject : public CSXKernelObjectT<const ClassID*>,
+                             public CSXBroadcaster,
+                             public CSXListener {
+  SX_DECLARE_RTTI(CSXGridControlObject)
+
+ public:
+  explicit CSXGridControlObject(CSXGridContextBase* context);
+  ~CSXGridControlObject() override;
+
+  bool IsKindOf(const ClassID* record) const override;
+  // The record: the owner's id.
+  void Serialize(CSXArch& ar) override;
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override;
+
+  void SetOwner(CSXGridControlObject* owner);
+  CSXGridControlObject* GetOwner() const;
+  int32_t GetOwnerId() const;
+  CSXGridControlContext* GetGridContext() const;
+  CSXGridObjectManager* GetStore() const { return GetObjectManager(); }
+
+  // Notifications of objects this one does not know are not handled.
+  bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
+
+  // A deleted object hears nothing; an undo or redo that revives it lets it hear again.
+  void MarkDeleted() override;
+  void OnStateChanged(int kind) override;
+
+ protected:
+  // The fields of the working snapshot for writing; null for a deleted object.
+  template <class TFields>
+  TFields* Write() {
+    auto* state = static_cast<TSXGridProp<TFields>*>(GetCurrentState());
+    return state ? &state->v : nullptr;
+  }
+  // The fields for reading, without marking the object touched; the defaults once deleted.
+  template <class TFields>
+  const TFields& Read() const {
+    auto* self = const_cast<CSXGridControlObject*>(this);
+    auto* state = static_cast<TSXGridProp<TFields>*>(self->PeekCurrentState());
+    if (!state && !IsDeleted()) state = static_cast<TSXGridProp<TFields>*>(self->GetCurrentState());
+    static const TFields kDefaults{};
+    return state ? state->v : kDefaults;
+  }
+  const SXGridObjectFields& ReadBase() const;
+  // After an undo or redo put other snapshot values back: listener links that follow snapshot
+  // fields are laid again.
+  virtual void OnRestored() {}
+
+  void BeginUpdate() const;
+  void EndUpdate() const;
+};
+
+// The manager base: a grid object that the store finds by class record and whose hooks it runs.
+class CSXGridControlManager : public CSXGridControlObject, public CSXManagerT<const ClassID*> {
+  SX_DECLARE_RTTI(CSXGridControlManager)
+
+ public:
+  using CSXGridControlObject::CSXGridControlObject;
+};
+
+// Opens one level of the grid's update bracket for the length of a scope.
+class SXGridUpdateScope {
+ public:
+  explicit SXGridUpdateScope(const CSXGridControlObject& object);
+  ~SXGridUpdateScope();
+  SXGridUpdateScope(const SXGridUpdateScope&) = delete;
+  SXGridUpdateScope& operator=(const SXGridUpdateScope&) = delete;
+
+ private:
+  CSXGridControlContext* context_;
+  CSXAliveWatch watch_;  // the context may go with its kernel while the scope is open
+};
+
+// The store's object of a class, cast to T; null when the store holds none or another class.
+template <class T>
+T* SXGridCreate(CSXGridObjectManager* store) {
+  return store ? dynamic_cast<T*>(store->CreateObject(&T::classID)) : nullptr;
+}
+template <class T>
+T* SXGridFind(const CSXGridObjectManager* store, int32_t id, bool translate = false) {
+  return store ? dynamic_cast<T*>(store->FindObject(id, translate)) : nullptr;
+}
+template <class T>
+T* SXGridManager(CSXGridObjectManager* store) {
+  return store ? dynamic_cast<T*>(store->GetManager(&T::classID)) : nullptr;
+}

@@ -1,0 +1,615 @@
+#include "outline/grid/CSXGridControlRow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/io/CSXArch.h"
+#include "outline/grid/CSXGridControlContext.h"
+#include "outline/grid/CSXGridControlHeaderManager.h"
+#include "outline/grid/CSXGridControlSelectManager.h"
+#include "outline/grid/CSXGridControlStyleManager.h"
+#include "view/graphics/TKBMContext.h"
+
+SX_IMPLEMENT_RTTI(CSXGridControlRowContainer, RTTIObject)
+SX_IMPLEMENT_RTTI(CSXGridControlRow, CSXGridControlObject)
+SX_IMPLEMENT_RTTI(CSXGridControlHeaderRow, CSXGridControlRow)
+SX_IMPLEMENT_RTTI(CSXGridControlCell, CSXGridControlObject)
+
+namespace {
+constexpr double kHeightTolerance = 1e-6;
+
+// The height rule of rows (and the width rule of columns): minimum, then maximum, when set.
+double Clamp(double value, double minimum, double maximum) {
+  if (minimum > -1.0 && value < minimum) value = minimum;
+  if (maximum > -1.0 && value > maximum) value = maximum;
+  return value;
+}
+
+CSXGridControlStyle* StyleById(const CSXGridControlObject& o, int32_t id) {
+  return SXGridFind<CSXGridControlStyle>(o.GetStore(), id, true);
+}
+}  // namespace
+
+CSXGridControlDefaultStyle* SXGridDefaultStyleOf(const CSXGridControlObject& object) {
+  auto* manager = SXGridManager<CSXGridControlStyleManager>(object.GetStore());
+  return manager ? manager->GetDefaultStyle() : nullptr;
+}
+
+void SXGridListenToStyle(CSXListener& listener, CSXGridControlStyle* style) {
+  const CSXListener::BroadcasterSet heard = listener.GetBroadcasters();
+  for (CSXBroadcaster* b : heard) {
+    if (b != style && dynamic_cast<CSXGridControlStyle*>(b)) b->RemoveListener(&listener);
+  }
+  if (style) style->AddListener(&listener);
+}
+
+// ---- row container ----
+
+CSXGridControlRowContainer::~CSXGridControlRowContainer() {
+  if (CSXGridControlRow* row = row_.Get(); row && row->GetContainer() == this) {
+    row->SetContainer(nullptr);
+  }
+}
+
+void CSXGridControlRowContainer::SetRow(CSXGridControlRow* row) {
+  if (CSXGridControlRow* old = row_.Get(); old && old->GetContainer() == this) {
+    old->SetContainer(nullptr);
+  }
+  row_.Set(row);
+  if (row) row->SetContainer(this);
+}
+
+void CSXGridControlRowContainer::Relink() {
+  CSXGridControlRow* row = row_.Get();
+  if (!row) return;
+  row->SetContainer(this);
+  row->RelistenToStyle();
+  for (const auto& ref : row->GetCells()) {
+    if (CSXGridControlCell* cell = ref.Get()) cell->RelistenToStyle();
+  }
+  row->RenumberCells();
+}
+
+void CSXGridControlRowContainer::DeleteRow() {
+  if (CSXGridControlRow* row = row_.Get(); row && !row->IsDeleted()) row->MarkDeleted();
+}
+
+void CSXGridControlRowContainer::SerializeRowRef(CSXArch& ar, CSXGridObjectManager& store) {
+  if (ar.IsStoring()) {
+    store.WriteObjectRef(ar, row_);
+    return;
+  }
+  // The row held so far lets go of this container: it is no longer the one held.
+  if (CSXGridControlRow* old = row_.Get(); old && old->GetContainer() == this) {
+    old->SetContainer(nullptr);
+  }
+  store.ReadObjectRef(ar, row_);
+}
+
+// ---- row ----
+
+bool SXGridRowFields::Equals(const SXGridRowFields& o) const {
+  return EqualsBase(o) && SXSameRefs(cells, o.cells) && flag == o.flag && height == o.height &&
+         dataObject == o.dataObject && value == o.value && resizable == o.resizable &&
+         minHeight == o.minHeight && maxHeight == o.maxHeight && SXSameRef(ownStyle, o.ownStyle) &&
+         styleId == o.styleId;
+}
+
+CSXGridControlRow::CSXGridControlRow(CSXGridContextBase* context) : CSXGridControlObject(context) {}
+
+CSXGridControlRow::~CSXGridControlRow() {
+  if (container_ && container_->GetRow() == this) container_->SetRow(nullptr);
+}
+
+std::unique_ptr<CSXStateUndoObjectData> CSXGridControlRow::CreateStateData() const {
+  return std::make_unique<TSXGridProp<SXGridRowFields>>();
+}
+
+CSXGridControlHeaderManager* CSXGridControlRow::GetGrid() const {
+  CSXGridControlContext* c = GetGridContext();
+  return c ? c->GetGridControl() : nullptr;
+}
+
+void CSXGridControlRow::Attach() {
+  CSXGridControlHeaderManager* grid = GetGrid();
+  const double height = grid ? grid->GetDefaultRowHeight() : 20.0;
+  if (auto* f = Write<SXGridRowFields>()) f->height = height;
+  CSXGridObjectManager* store = GetStore();
+  if (store && store->IsLoading()) return;
+  if (grid) {
+    const int32_t columns = grid->GetColumnCount();
+    for (int32_t c = 0; c < columns; ++c) AddCell(c);
+  }
+  if (CSXGridControlContext* c = GetGridContext()) {
+    c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
+    c->SetLayoutFlag(CSXGridControlContext::kExtent);
+  }
+  RelistenToStyle();
+}
+
+const SXGridRefList<CSXGridControlCell>& CSXGridControlRow::GetCells() const {
+  return Read<SXGridRowFields>().cells;
+}
+
+int32_t CSXGridControlRow::GetCellCount() const {
+  return static_cast<int32_t>(GetCells().size());
+}
+
+CSXGridControlCell* CSXGridControlRow::GetCell(int32_t column) const {
+  const auto& cells = GetCells();
+  if (column < 0 || static_cast<size_t>(column) >= cells.size()) return nullptr;
+  return cells[static_cast<size_t>(column)].Get();
+}
+
+int32_t CSXGridControlRow::AddCell(int32_t column) {
+  SXGridUpdateScope scope(*this);
+  auto* cell = SXGridCreate<CSXGridControlCell>(GetStore());
+  if (!cell) return -1;
+  cell->SetOwner(this);
+  CSXGridObjectManager* store = GetStore();
+  if (!store->IsLoading()) SXGridListenToStyle(*cell, SXGridDefaultStyleOf(*this));
+  return InsertCell(column, cell);
+}
+
+int32_t CSXGridControlRow::InsertCell(int32_t index, CSXGridControlCell* cell) {
+  SXGridUpdateScope scope(*this);
+  auto* f = Write<SXGridRowFields>();
+  if (!f) return -1;
+  if (index < 0) index = 0;
+  int32_t position = 0;
+  if (static_cast<size_t>(index) < f->cells.size()) {
+    f->cells.insert(static_cast<size_t>(index), CSXGridRef<CSXGridControlCell>(cell));
+    position = index;
+  } else {
+    f->cells.emplace_back(cell);
+    position = static_cast<int32_t>(f->cells.size()) - 1;
+  }
+  RenumberCells();
+  return position;
+}
+
+bool CSXGridControlRow::RemoveCell(int32_t index) {
+  if (index < 0 || index >= GetCellCount()) return false;
+  SXGridUpdateScope scope(*this);
+  auto* f = Write<SXGridRowFields>();
+  if (!f) return false;
+  CSXGridControlCell* cell = f->cells[static_cast<size_t>(index)].Get();
+  f->cells.erase(static_cast<size_t>(index));
+  if (cell && !cell->IsDeleted()) cell->MarkDeleted();
+  RenumberCells();
+  return true;
+}
+
+void CSXGridControlRow::RenumberCells() {
+  int32_t i = 0;
+  for (const auto& ref : GetCells()) {
+    if (CSXGridControlCell* cell = ref.Get()) cell->SetColumnIndex(i);
+    ++i;
+  }
+}
+
+void CSXGridControlRow::SetHeight(double height, double) {
+  const SXGridRowFields& r = Read<SXGridRowFields>();
+  const double value = Clamp(height, r.minHeight, r.maxHeight);
+  double old = r.height;
+  if (std::fabs(value - old) <= kHeightTolerance) return;
+  SXGridUpdateScope scope(*this);
+  if (auto* f = Write<SXGridRowFields>()) f->height = value;
+  if (CSXGridControlContext* c = GetGridContext()) {
+    c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
+    c->SetLayoutFlag(CSXGridControlContext::kExtent);
+  }
+  CSXNotificationMessage message(1, rowNumber_, reinterpret_cast<intptr_t>(&old), this, 1);
+  BroadcastNotification(&message);
+}
+
+double CSXGridControlRow::GetHeight() const {
+  return Read<SXGridRowFields>().height;
+}
+
+void CSXGridControlRow::SetMinHeight(double value) {
+  const SXGridRowFields& r = Read<SXGridRowFields>();
+  if (r.maxHeight > -1.0 && value > r.maxHeight) value = r.maxHeight;
+  if (std::fabs(value - r.minHeight) <= kHeightTolerance) return;
+  SXGridUpdateScope scope(*this);
+  if (auto* f = Write<SXGridRowFields>()) f->minHeight = value;
+  SetHeight(GetHeight());
+}
+
+void CSXGridControlRow::SetMaxHeight(double value) {
+  if (Read<SXGridRowFields>().maxHeight == value) return;
+  SXGridUpdateScope scope(*this);
+  if (auto* f = Write<SXGridRowFields>()) f->maxHeight = value;
+  SetHeight(GetHeight());
+}
+
+double CSXGridControlRow::GetMinHeight() const {
+  return Read<SXGridRowFields>().minHeight;
+}
+
+double CSXGridControlRow::GetMaxHeight() const {
+  return Read<SXGridRowFields>().maxHeight;
+}
+
+void CSXGridControlRow::SetResizable(bool resizable) {
+  if (IsResizable() == resizable) return;
+  if (auto* f = Write<SXGridRowFields>()) f->resizable = resizable;
+}
+
+bool CSXGridControlRow::IsResizable() const {
+  return Read<SXGridRowFields>().resizable;
+}
+
+void CSXGridControlRow::SetFlag(bool flag) {
+  if (GetFlag() == flag) return;
+  if (auto* f = Write<SXGridRowFields>()) f->flag = flag;
+}
+
+bool CSXGridControlRow::GetFlag() const {
+  return Read<SXGridRowFields>().flag;
+}
+
+void CSXGridControlRow::SetValue(uint32_t value) {
+  if (GetValue() == value) return;
+  if (auto* f = Write<SXGridRowFields>()) f->value = value;
+}
+
+uint32_t CSXGridControlRow::GetValue() const {
+  return Read<SXGridRowFields>().value;
+}
+
+void CSXGridControlRow::SetDataObject(void* data) {
+  if (GetDataObject() == data) return;
+  if (auto* f = Write<SXGridRowFields>()) f->dataObject = data;
+}
+
+void* CSXGridControlRow::GetDataObject() const {
+  return Read<SXGridRowFields>().dataObject;
+}
+
+void CSXGridControlRow::SetVisible(bool visible) {
+  visible_ = visible;
+  if (visible) return;
+  auto* select = dynamic_cast<CSXGridControlSelectManager*>(GetGrid());
+  if (select && visibleIndex_ >= 0 && select->GetFocusRow() == visibleIndex_) {
+    select->SetFocusCell(-1, -1, true);
+  }
+}
+
+CSXGridControlStyle* CSXGridControlRow::GetOwnStyle() const {
+  return Read<SXGridRowFields>().ownStyle.Get();
+}
+
+CSXGridControlStyle* CSXGridControlRow::GetStyle(bool) const {
+  const SXGridRowFields& r = Read<SXGridRowFields>();
+  if (CSXGridControlStyle* own = r.ownStyle.Get()) return own;
+  if (r.styleId < 1) return SXGridDefaultStyleOf(*this);
+  return StyleById(*this, r.styleId);
+}
+
+void CSXGridControlRow::RelistenToStyle() {
+  SXGridListenToStyle(*this, IsDeleted() ? nullptr : GetStyle());
+  // Cells without a style of their own draw with the row's: they follow it.
+  for (const auto& ref : GetCells()) {
+    if (CSXGridControlCell* cell = ref.Get()) cell->RelistenToStyle();
+  }
+}
+
+void CSXGridControlRow::RedrawIfListed() {
+  CSXGridControlHeaderManager* grid = GetGrid();
+  if (grid && rowNumber_ >= 0) grid->InvalidateRow(rowNumber_, false);
+}
+
+void CSXGridControlRow::SetOwnStyle(CSXGridControlStyle* style) {
+  if (GetOwnStyle() == style) return;
+  if (auto* f = Write<SXGridRowFields>()) f->ownStyle.Set(style);
+  RelistenToStyle();
+  RedrawIfListed();
+}
+
+int32_t CSXGridControlRow::GetStyleId() const {
+  return Read<SXGridRowFields>().styleId;
+}
+
+void CSXGridControlRow::SetStyleId(int32_t id) {
+  if (GetStyleId() == id) return;
+  if (auto* f = Write<SXGridRowFields>()) f->styleId = id;
+  RelistenToStyle();
+  RedrawIfListed();
+}
+
+CSXGridControlStyle* CSXGridControlRow::MakeOwnStyle() {
+  if (CSXGridControlStyle* own = GetOwnStyle()) return own;
+  auto* manager = SXGridManager<CSXGridControlStyleManager>(GetStore());
+  if (!manager) return nullptr;
+  SXGridUpdateScope scope(*this);
+  CSXGridControlStyle* style = manager->CreateStyleFrom(GetStyle(), true);
+  SetOwnStyle(style);
+  return style;
+}
+
+void CSXGridControlRow::SetContainerStyle(ISXStyle* style) {
+  if (auto* grid = dynamic_cast<CSXGridControlStyle*>(style)) SetOwnStyle(grid);
+}
+
+bool CSXGridControlRow::HandleNotification(CSXBroadcaster*, CSXNotification* notification) {
+  if (!SXIsKindOf<CSXGridControlStyleNotification>(notification)) return false;
+  CSXGridControlHeaderManager* grid = GetGrid();
+  if (grid && visibleIndex_ >= 0) grid->InvalidateRow(visibleIndex_, true);
+  return false;
+}
+
+void CSXGridControlRow::OnDelete() {
+  for (const auto& ref : GetCells()) {
+    if (CSXGridControlCell* cell = ref.Get(); cell && !cell->IsDeleted()) cell->MarkDeleted();
+  }
+  if (CSXGridControlStyle* own = GetOwnStyle()) {
+    if (auto* manager = SXGridManager<CSXGridControlStyleManager>(GetStore())) {
+      manager->RemoveStyle(own);
+    }
+  }
+}
+
+void CSXGridControlRow::OnRestored() {
+  RelistenToStyle();
+  RenumberCells();
+}
+
+void CSXGridControlRow::Serialize(CSXArch& ar) {
+  CSXGridControlObject::Serialize(ar);
+  CSXGridObjectManager* store = GetStore();
+  if (ar.IsStoring()) {
+    const SXGridRowFields& r = Read<SXGridRowFields>();
+    store->WriteObjectRefVector(ar, r.cells);
+    ar.WriteBool(r.flag);
+    ar.WriteDouble(r.height);
+    ar.WriteUInt32(r.value);
+    ar.WriteBool(r.resizable);
+    ar.WriteDouble(r.minHeight);
+    ar.WriteDouble(r.maxHeight);
+    ar.WriteLong(r.styleId);
+    store->WriteObjectRef(ar, r.ownStyle);
+    return;
+  }
+  auto* f = Write<SXGridRowFields>();
+  if (!f) return;
+  for (auto& ref : f->cells) {
+    if (CSXGridControlCell* cell = ref.Get(); cell && !cell->IsDeleted()) cell->MarkDeleted();
+  }
+  f->cells.clear();
+  f->dataObject = nullptr;
+  if (!store->ReadObjectRefVector(ar, f->cells)) return;
+  ar.ReadBool(f->flag);
+  ar.ReadDouble(f->height);
+  ar.ReadUInt32(f->value);
+  ar.ReadBool(f->resizable);
+  ar.ReadDouble(f->minHeight);
+  ar.ReadDouble(f->maxHeight);
+  ar.ReadLong(f->styleId);
+  store->ReadObjectRef(ar, f->ownStyle);
+}
+
+// ---- cell ----
+
+bool SXGridCellFields::Equals(const SXGridCellFields& o) const {
+  return EqualsBase(o) && flags == o.flags && text == o.text && extentWidth == o.extentWidth &&
+         extentHeight == o.extentHeight && contentKind == o.contentKind &&
+         SXSameRef(ownStyle, o.ownStyle) && styleId == o.styleId;
+}
+
+CSXGridControlCell::CSXGridControlCell(CSXGridContextBase* context)
+    : CSXGridControlObject(context) {}
+
+std::unique_ptr<CSXStateUndoObjectData> CSXGridControlCell::CreateStateData() const {
+  return std::make_unique<TSXGridProp<SXGridCellFields>>();
+}
+
+CSXGridControlHeaderManager* CSXGridControlCell::GetGrid() const {
+  CSXGridControlContext* c = GetGridContext();
+  return c ? c->GetGridControl() : nullptr;
+}
+
+CSXGridControlRow* CSXGridControlCell::GetRow() const {
+  return dynamic_cast<CSXGridControlRow*>(GetOwner());
+}
+
+SXString CSXGridControlCell::GetText() const {
+  CSXGridControlRow* row = GetRow();
+  CSXGridControlRowContainer* container = row ? row->GetContainer() : nullptr;
+  if (container && container->IsFixedRowContainer()) {
+    CSXGridControlHeaderManager* grid = GetGrid();
+    CSXGridControlColumnHeader* column = grid ? grid->GetColumnHeader(column_) : nullptr;
+    return column ? column->GetTitle() : SXString();
+  }
+  return GetStoredText();
+}
+
+SXString CSXGridControlCell::GetStoredText() const {
+  return Read<SXGridCellFields>().text;
+}
+
+void CSXGridControlCell::SetText(const SXString& text) {
+  SXGridUpdateScope scope(*this);
+  if (auto* f = Write<SXGridCellFields>()) f->text = text;
+  layoutStale_ = true;
+}
+
+void CSXGridControlCell::SetFlags(uint32_t mask, bool on) {
+  SXGridUpdateScope scope(*this);
+  if (auto* f = Write<SXGridCellFields>()) f->flags = on ? (f->flags | mask) : (f->flags & ~mask);
+}
+
+bool CSXGridControlCell::TestFlags(uint32_t mask) const {
+  return (GetFlags() & mask) != 0;
+}
+
+uint32_t CSXGridControlCell::GetFlags() const {
+  return Read<SXGridCellFields>().flags;
+}
+
+uint32_t CSXGridControlCell::GetFlagField(uint32_t mask, int shift) const {
+  return (GetFlags() & mask) >> shift;
+}
+
+void CSXGridControlCell::SetContentKind(int32_t kind) {
+  if (GetContentKind() == kind) return;
+  if (auto* f = Write<SXGridCellFields>()) f->contentKind = kind;
+}
+
+int32_t CSXGridControlCell::GetContentKind() const {
+  return Read<SXGridCellFields>().contentKind;
+}
+
+void CSXGridControlCell::SetTextExtent(double width, double height) {
+  const SXGridCellFields& r = Read<SXGridCellFields>();
+  if (r.extentWidth == width && r.extentHeight == height) return;
+  if (auto* f = Write<SXGridCellFields>()) {
+    f->extentWidth = width;
+    f->extentHeight = height;
+  }
+}
+
+SXPointD CSXGridControlCell::GetTextExtent() const {
+  const SXGridCellFields& r = Read<SXGridCellFields>();
+  return {r.extentWidth, r.extentHeight};
+}
+
+void CSXGridControlCell::SetPicture(int slot, TKBMContext* picture) {
+  if (slot >= 0 && slot < 3) pictures_[slot] = picture;
+}
+
+TKBMContext* CSXGridControlCell::GetPicture(int slot) const {
+  return (slot >= 0 && slot < 3) ? pictures_[slot] : nullptr;
+}
+
+int32_t CSXGridControlCell::IconIndexAt(const SXRectD& rect, const SXPointD& point) const {
+  for (size_t i = 0; i < icons_.size(); ++i) {
+    const double w = icons_[i] ? icons_[i]->GetWidth() : 0.0;
+    const double index = static_cast<double>(i);
+    const double start = rect.left + index * w + index + 1.0;
+    const double end = start + w;
+    if (end >= rect.right) break;
+    if (point.x > start && point.x < end) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+bool CSXGridControlCell::UpdateLayout() {
+  if (!layoutStale_) return true;
+  CSXGridControlHeaderManager* grid = GetGrid();
+  if (grid && column_ >= 0 && column_ < grid->GetColumnCount()) {
+    CSXGridControlColumnHeader* column = grid->GetColumnHeader(column_);
+    grid->LayoutCellText(*this, column ? column->GetWidth() : 0.0);
+  }
+  layoutStale_ = false;
+  return true;
+}
+
+bool CSXGridControlCell::IsFocused() const {
+  auto* select = dynamic_cast<CSXGridControlSelectManager*>(GetGrid());
+  CSXGridControlRow* row = GetRow();
+  if (!select || !row) return false;
+  int32_t r = -1;
+  int32_t c = -1;
+  select->GetFocusCell(r, c);
+  return r >= 0 && r == row->GetVisibleIndex() && c == GetGrid()->GetDisplayPosition(column_);
+}
+
+bool CSXGridControlCell::IsSelected() const {
+  auto* select = dynamic_cast<CSXGridControlSelectManager*>(GetGrid());
+  CSXGridControlRow* row = GetRow();
+  if (!select || !row) return false;
+  return select->IsCellSelected(row->GetVisibleIndex(), GetGrid()->GetDisplayPosition(column_));
+}
+
+CSXGridControlStyle* CSXGridControlCell::GetOwnStyle() const {
+  return Read<SXGridCellFields>().ownStyle.Get();
+}
+
+CSXGridControlStyle* CSXGridControlCell::GetStyle(bool ownOnly) const {
+  const SXGridCellFields& r = Read<SXGridCellFields>();
+  if (CSXGridControlStyle* own = r.ownStyle.Get()) return own;
+  if (ownOnly) return nullptr;
+  if (r.styleId >= 1) return StyleById(*this, r.styleId);
+  if (CSXGridControlRow* row = GetRow()) {
+    if (CSXGridControlStyle* style = row->GetStyle()) return style;
+  }
+  return SXGridDefaultStyleOf(*this);
+}
+
+void CSXGridControlCell::RelistenToStyle() {
+  SXGridListenToStyle(*this, IsDeleted() ? nullptr : GetStyle());
+}
+
+void CSXGridControlCell::SetOwnStyle(CSXGridControlStyle* style) {
+  if (GetOwnStyle() == style) return;
+  if (auto* f = Write<SXGridCellFields>()) f->ownStyle.Set(style);
+  RelistenToStyle();
+}
+
+int32_t CSXGridControlCell::GetStyleId() const {
+  return Read<SXGridCellFields>().styleId;
+}
+
+void CSXGridControlCell::SetStyleId(int32_t id) {
+  if (GetStyleId() == id) return;
+  if (auto* f = Write<SXGridCellFields>()) f->styleId = id;
+  RelistenToStyle();
+}
+
+CSXGridControlStyle* CSXGridControlCell::MakeOwnStyle() {
+  if (CSXGridControlStyle* own = GetOwnStyle()) return own;
+  auto* manager = SXGridManager<CSXGridControlStyleManager>(GetStore());
+  if (!manager) return nullptr;
+  SXGridUpdateScope scope(*this);
+  CSXGridControlStyle* style = manager->CreateStyleFrom(GetStyle(), true);
+  SetOwnStyle(style);
+  return style;
+}
+
+void CSXGridControlCell::SetContainerStyle(ISXStyle* style) {
+  if (auto* grid = dynamic_cast<CSXGridControlStyle*>(style)) SetOwnStyle(grid);
+}
+
+bool CSXGridControlCell::HandleNotification(CSXBroadcaster*, CSXNotification* notification) {
+  if (!SXIsKindOf<CSXGridControlStyleNotification>(notification)) return false;
+  CSXGridControlRow* row = GetRow();
+  CSXGridControlHeaderManager* grid = GetGrid();
+  if (grid && row && row->GetRowNumber() >= 0 && row->GetCell(column_) == this) {
+    grid->InvalidateCell(row->GetRowNumber(), column_, false);
+  }
+  return false;
+}
+
+void CSXGridControlCell::Serialize(CSXArch& ar) {
+  CSXGridControlObject::Serialize(ar);
+  CSXGridObjectManager* store = GetStore();
+  if (ar.IsStoring()) {
+    const SXGridCellFields& r = Read<SXGridCellFields>();
+    ar.WriteUInt32(r.flags);
+    ar.WriteWString(r.text);
+    ar.WriteDouble(r.extentWidth);
+    ar.WriteDouble(r.extentHeight);
+    ar.WriteLong(r.contentKind);
+    ar.WriteLong(r.styleId);
+    store->WriteObjectRef(ar, r.ownStyle);
+    return;
+  }
+  auto* f = Write<SXGridCellFields>();
+  if (!f) return;
+  ar.ReadUInt32(f->flags);
+  f->text.clear();
+  ar.ReadWString(f->text);
+  ar.ReadDouble(f->extentWidth);
+  ar.ReadDouble(f->extentHeight);
+  // Outside the load of a whole set there is no older version to honour.
+  const int32_t version = store->GetStoredKernelVersion();
+  if (version >= 0 && version < 2) {
+    int32_t dropped = 0;
+    ar.ReadLong(dropped);
+  }
+  ar.ReadLong(f->contentKind);
+  ar.ReadLong(f->styleId);
+  store->ReadObjectRef(ar, f->ownStyle);
+  layoutStale_ = true;
+}

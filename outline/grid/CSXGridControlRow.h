@@ -1,0 +1,229 @@
+#pragma once
+// Rows and cells of the grid, and the row container that holds one row (a tree node, or the grid
+// view for its header row). A row owns one cell per column; both draw with an effective style
+// that they hear, so a style change redraws exactly the rows and cells that use it.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/core/SXString.h"
+#include "framework/core/TSXRect.h"
+#include "outline/grid/CSXGridControlStyle.h"
+
+class CSXGridControlCell;
+class CSXGridControlHeaderManager;
+class CSXGridControlRow;
+class CSXCustomInplaceEdit;
+class TKBMContext;
+
+class CSXGridControlRowContainer : public virtual RTTIObject {
+  SX_DECLARE_RTTI(CSXGridControlRowContainer)
+
+ public:
+  CSXGridControlRowContainer() = default;
+  ~CSXGridControlRowContainer() override;
+  CSXGridControlRowContainer(const CSXGridControlRowContainer&) = delete;
+  CSXGridControlRowContainer& operator=(const CSXGridControlRowContainer&) = delete;
+
+  // True for the grid view (it holds the header row), false for tree nodes.
+  virtual bool IsFixedRowContainer() const { return false; }
+  void SetRow(CSXGridControlRow* row);
+  CSXGridControlRow* GetRow() const { return row_.Get(); }
+  // After a load: the row's back link, its and its cells' style links, the cells' numbers.
+  void Relink();
+  void DeleteRow();
+
+ protected:
+  // The record fragment: the held row's id.
+  void SerializeRowRef(CSXArch& ar, CSXGridObjectManager& store);
+
+  CSXGridRef<CSXGridControlRow> row_;
+};
+
+struct SXGridRowFields : SXGridObjectFields {
+  SXGridRefList<CSXGridControlCell> cells;
+  bool flag = false;
+  double height = 0.0;
+  void* dataObject = nullptr;  // attached by the application, never stored
+  uint32_t value = 0;
+  bool resizable = true;
+  double minHeight = 6.0;
+  double maxHeight = -1.0;
+  CSXGridRef<CSXGridControlStyle> ownStyle;
+  int32_t styleId = -1;
+  bool Equals(const SXGridRowFields& o) const;
+};
+
+struct SXGridCellFields : SXGridObjectFields {
+  uint32_t flags = 0x41;
+  SXString text;
+  double extentWidth = 0.0;
+  double extentHeight = 0.0;
+  int32_t contentKind = 0;
+  CSXGridRef<CSXGridControlStyle> ownStyle;
+  int32_t styleId = -1;
+  bool Equals(const SXGridCellFields& o) const;
+};
+
+// Cell flag bits.
+enum : uint32_t {
+  kGridCellHAlignMask = 0x3,
+  kGridCellVAlignMask = 0xC,
+  kGridCellReadOnly = 0x40,
+  kGridCellChecked = 0x80,
+};
+
+class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer {
+  SX_DECLARE_RTTI(CSXGridControlRow)
+
+ public:
+  explicit CSXGridControlRow(CSXGridContextBase* context);
+  ~CSXGridControlRow() override;
+  static CSXGridObjectBase* Create(CSXGridContextBase* c) { return new CSXGridControlRow(c); }
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override;
+  // Loading first deletes the cells the row holds; the data object is never stored.
+  void Serialize(CSXArch& ar) override;
+  // A new row gets the default height and, unless loaded, one cell per column.
+  void Attach() override;
+
+  CSXGridControlCell* GetCell(int32_t column) const;
+  int32_t GetCellCount() const;
+  const SXGridRefList<CSXGridControlCell>& GetCells() const;
+  int32_t AddCell(int32_t column);
+  int32_t InsertCell(int32_t index, CSXGridControlCell* cell);
+  bool RemoveCell(int32_t index);
+  void RenumberCells();
+
+  // Clamped to the limits; a change of 1e-6 or less does nothing.
+  void SetHeight(double height, double ignored = 0.0);
+  double GetHeight() const;
+  void SetMinHeight(double value);
+  void SetMaxHeight(double value);
+  double GetMinHeight() const;
+  double GetMaxHeight() const;
+  void SetResizable(bool resizable);
+  bool IsResizable() const;
+  void SetFlag(bool flag);
+  bool GetFlag() const;
+  void SetValue(uint32_t value);
+  uint32_t GetValue() const;
+  void SetDataObject(void* data);
+  void* GetDataObject() const;
+
+  void SetVisible(bool visible);
+  bool IsVisible() const { return visible_; }
+  int32_t GetRowNumber() const { return rowNumber_; }
+  void SetRowNumber(int32_t number) { rowNumber_ = number; }
+  int32_t GetVisibleIndex() const { return visibleIndex_; }
+  void SetVisibleIndex(int32_t index) { visibleIndex_ = index; }
+  CSXGridControlRowContainer* GetContainer() const { return container_; }
+  void SetContainer(CSXGridControlRowContainer* container) { container_ = container; }
+
+  // The effective style (the argument is the cell's and ignored here).
+  virtual CSXGridControlStyle* GetStyle(bool ownOnly = false) const;
+  CSXGridControlStyle* GetOwnStyle() const;
+  virtual void SetOwnStyle(CSXGridControlStyle* style);
+  int32_t GetStyleId() const;
+  virtual void SetStyleId(int32_t id);
+  virtual CSXGridControlStyle* MakeOwnStyle();
+  ISXStyle* GetContainerStyle() override { return GetStyle(); }
+  void SetContainerStyle(ISXStyle* style) override;
+  ISXStyle* MakeContainerOwnStyle() override { return MakeOwnStyle(); }
+  // Hears the effective style and no other.
+  void RelistenToStyle();
+
+  bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
+  // The cells and the own style go with the row.
+  void OnDelete() override;
+
+ protected:
+  void OnRestored() override;
+  CSXGridControlHeaderManager* GetGrid() const;
+  void RedrawIfListed();
+
+ private:
+  CSXGridControlRowContainer* container_ = nullptr;
+  bool visible_ = true;
+  int32_t rowNumber_ = -1;
+  int32_t visibleIndex_ = -1;
+};
+
+class CSXGridControlHeaderRow : public CSXGridControlRow {
+  SX_DECLARE_RTTI(CSXGridControlHeaderRow)
+
+ public:
+  using CSXGridControlRow::CSXGridControlRow;
+  static CSXGridObjectBase* Create(CSXGridContextBase* c) { return new CSXGridControlHeaderRow(c); }
+};
+
+class CSXGridControlCell : public CSXGridControlObject, public ISXStyleContainer {
+  SX_DECLARE_RTTI(CSXGridControlCell)
+
+ public:
+  explicit CSXGridControlCell(CSXGridContextBase* context);
+  static CSXGridObjectBase* Create(CSXGridContextBase* c) { return new CSXGridControlCell(c); }
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override;
+  // Sets of version 1 carry one more int32 before the content kind; it is read and dropped.
+  void Serialize(CSXArch& ar) override;
+
+  CSXGridControlRow* GetRow() const;
+  // A header-row cell shows its column's caption.
+  SXString GetText() const;
+  SXString GetStoredText() const;
+  void SetText(const SXString& text);
+  void SetFlags(uint32_t mask, bool on);
+  bool TestFlags(uint32_t mask) const;
+  uint32_t GetFlags() const;
+  uint32_t GetFlagField(uint32_t mask, int shift) const;
+  void SetContentKind(int32_t kind);
+  int32_t GetContentKind() const;
+  void SetTextExtent(double width, double height);
+  SXPointD GetTextExtent() const;
+
+  void AddIcon(TKBMContext* picture) { icons_.push_back(picture); }
+  const std::vector<TKBMContext*>& GetIcons() const { return icons_; }
+  void SetPicture(int slot, TKBMContext* picture);
+  TKBMContext* GetPicture(int slot) const;
+  // The index of the icon under x, with icons laid from the rectangle's left edge.
+  int32_t IconIndexAt(const SXRectD& rect, const SXPointD& point) const;
+  void SetInplaceEditor(CSXCustomInplaceEdit* editor) { editor_ = editor; }
+  CSXCustomInplaceEdit* GetInplaceEditor() const { return editor_; }
+
+  int32_t GetColumnIndex() const { return column_; }
+  void SetColumnIndex(int32_t column) { column_ = column; }
+  bool IsLayoutStale() const { return layoutStale_; }
+  bool UpdateLayout();
+  bool IsFocused() const;
+  bool IsSelected() const;
+
+  CSXGridControlStyle* GetStyle(bool ownOnly = false) const;
+  CSXGridControlStyle* GetOwnStyle() const;
+  void SetOwnStyle(CSXGridControlStyle* style);
+  int32_t GetStyleId() const;
+  void SetStyleId(int32_t id);
+  CSXGridControlStyle* MakeOwnStyle();
+  ISXStyle* GetContainerStyle() override { return GetStyle(); }
+  void SetContainerStyle(ISXStyle* style) override;
+  ISXStyle* MakeContainerOwnStyle() override { return MakeOwnStyle(); }
+  void RelistenToStyle();
+
+  bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
+
+ protected:
+  void OnRestored() override { RelistenToStyle(); }
+
+ private:
+  CSXGridControlHeaderManager* GetGrid() const;
+
+  int32_t column_ = -1;
+  bool layoutStale_ = true;
+  TKBMContext* pictures_[3] = {nullptr, nullptr, nullptr};
+  std::vector<TKBMContext*> icons_;  // not owned
+  CSXCustomInplaceEdit* editor_ = nullptr;
+};
+
+// The style a row or cell draws with when it names none: the kernel's default style.
+CSXGridControlDefaultStyle* SXGridDefaultStyleOf(const CSXGridControlObject& object);
+// Makes `listener` hear `style` and no other grid style.
+void SXGridListenToStyle(CSXListener& listener, CSXGridControlStyle* style);

@@ -1,0 +1,166 @@
+// The draw manager: update batches, invalidation, content bounds, scrolling and zooming.
+#include "drawing/manager/CSXDDrawManager.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/drawing/DrawingTestSupport.h"
+#include "tests/view/graphics/RecordingGraphics.h"
+
+using namespace ideora::test;
+
+namespace {
+
+class PrintingGraphics : public RecordingGraphics {
+ public:
+  bool IsPrinting() override { return true; }
+};
+
+TEST(DrawManagerTest, NestedBatchesRepaintOnceAfterTheOuterEndInOrder) {
+  DrawKernelFixture f;
+  f.host.invalidated.clear();
+  const SXRectD r1(0, 0, 10, 10);
+  const SXRectD r2(20, 20, 30, 30);
+  const SXRectD r3(40, 40, 50, 50);
+  f.dm->BeginUpdate();
+  f.dm->InvalidateDrawingArea(&r1, false);
+  f.dm->BeginUpdate();
+  f.dm->InvalidateDrawingArea(&r2, true);
+  f.dm->EndUpdate();
+  f.dm->InvalidateDrawingArea(&r3, false);
+  EXPECT_TRUE(f.host.invalidated.empty());
+  EXPECT_TRUE(f.host.redrawn.empty());
+  f.dm->EndUpdate();
+  EXPECT_EQ(f.host.invalidated, (std::vector<SXRectD>{r1, r2, r3}));
+  EXPECT_TRUE(f.host.redrawn.empty());
+  // Outside a batch: direct redraws at once, otherwise invalidates, in view units.
+  f.host.scroll = {5, 5};
+  f.host.invalidated.clear();
+  f.dm->InvalidateDrawingArea(&r1, true);
+  f.dm->InvalidateDrawingArea(&r1, false);
+  EXPECT_EQ(f.host.redrawn, (std::vector<SXRectD>{{-5, -5, 5, 5}}));
+  EXPECT_EQ(f.host.invalidated, (std::vector<SXRectD>{{-5, -5, 5, 5}}));
+}
+
+TEST(DrawManagerTest, ACancelledInnerBatchCancelsTheOuterOne) {
+  DrawKernelFixture f;
+  CSXDConnector* d = f.NewDrawing(0, 0, 10, 10);
+  f.host.invalidated.clear();
+  f.host.extent = {};
+  f.dm->BeginUpdate();
+  d->SetOrigin({50, 50});
+  f.dm->BeginUpdate();
+  f.dm->CreateDrawing(&CSXDConnector::classID);
+  f.dm->CancelUpdate();
+  EXPECT_FALSE(f.dm->EndUpdate());
+  EXPECT_TRUE(f.host.invalidated.empty());
+  EXPECT_EQ(f.host.extent, SXRectD());
+  EXPECT_EQ(d->GetOrigin(), SXPointD(0, 0));
+  EXPECT_EQ(f.dm->GetCount(), 1);
+  // The next batch commits normally.
+  f.Step([&] { d->SetOrigin({50, 50}); });
+  EXPECT_FALSE(f.host.invalidated.empty());
+  EXPECT_TRUE(f.undo().CanUndo());
+}
+
+TEST(DrawManagerTest, ContentBoundsAndExtent) {
+  DrawKernelFixture f;
+  EXPECT_EQ(f.dm->GetContentBounds(false), SXRectD());
+  CSXDConnector* a = f.NewDrawing(10, 20, 30, 40);
+  f.NewDrawing(-5, 0, 10, 10);
+  CSXDConnector* hidden = f.NewDrawing(500, 500, 10, 10);
+  f.Step([&] { hidden->Hide(); });
+  EXPECT_EQ(f.dm->GetContentBounds(false), SXRectD(-5, 0, 40, 60));
+  EXPECT_EQ(f.dm->GetContentBounds(true), SXRectD());
+  f.dm->GetZoomRecord()->scaleX = 2.0;
+  f.dm->GetZoomRecord()->scaleY = 2.0;
+  f.dm->UpdateContentExtent();
+  EXPECT_EQ(f.host.extent, SXRectD(-10, 0, 80, 120));
+  a->SetSelectedFlag(true);
+  EXPECT_EQ(f.dm->GetContentBounds(true), SXRectD(10, 20, 40, 60));
+}
+
+TEST(DrawManagerTest, ZoomStepsAndClamps) {
+  struct Case {
+    double start;
+    SXRectD rect;
+    int32_t flags;
+    double expected;
+  };
+  const Case cases[] = {
+      {1.0, {}, 0, 1.1},
+      {1.0, {}, 4, 0.9},
+      {4.0, {}, 0, 4.0},
+      {0.1, {}, 4, 0.05},
+      {1.0, {0, 0, 100, 100}, 0, 3.0},  // client 400 x 300
+      {1.0, {0, 0, 100, 100}, 4, 1.0 / 3.0},
+      {1.5, {0, 0, 0, 100}, 0, 1.5},  // one side zero: nothing
+  };
+  for (const Case& c : cases) {
+    DrawKernelFixture f;
+    f.dm->GetZoomRecord()->scaleX = c.start;
+    f.dm->GetZoomRecord()->scaleY = c.start;
+    f.dm->ZoomToRect(c.rect, c.flags);
+    EXPECT_NEAR(f.dm->GetZoomRecord()->scaleX, c.expected, 1e-12);
+    EXPECT_NEAR(f.dm->GetZoomRecord()->scaleY, c.expected, 1e-12);
+  }
+}
+
+TEST(DrawManagerTest, ScrollingIntoViewKeepsAMarginOfTen) {
+  DrawKernelFixture f;
+  // Inside with room to spare: nothing.
+  f.dm->ScrollRectIntoView({50, 50, 100, 100}, false);
+  EXPECT_TRUE(f.host.scrolledTo.empty());
+  // Past the right edge: the least move that restores the margin.
+  f.dm->ScrollRectIntoView({380, 50, 420, 100}, false);
+  ASSERT_EQ(f.host.scrolledTo.size(), 1u);
+  EXPECT_EQ(f.host.scrolledTo[0], SXPointD(30, 0));
+  // Centred: the rectangle's centre goes to the middle of the client area.
+  f.dm->ScrollRectIntoView({0, 0, 100, 100}, true);
+  EXPECT_EQ(f.host.scrolledTo.back(), SXPointD(50 - 200, 50 - 150));
+  CSXDConnector* d = f.NewDrawing(1000, 1000, 10, 10);
+  f.dm->ScrollDrawingIntoView(d, true);
+  EXPECT_EQ(f.host.scrolledTo.back(), SXPointD(1005 - 200, 1005 - 150));
+  f.dm->ScrollDrawingIntoView(nullptr, true);
+  EXPECT_EQ(f.host.scrolledTo.size(), 3u);
+}
+
+TEST(DrawManagerTest, NothingIsQueuedWhilePrintingOrSuspended) {
+  DrawKernelFixture f;
+  PrintingGraphics printing;
+  f.host.graphics = &printing;
+  f.host.invalidated.clear();
+  const SXRectD r(0, 0, 10, 10);
+  f.dm->BeginUpdate();
+  f.dm->InvalidateDrawingArea(&r, false);
+  EXPECT_TRUE(f.dm->GetPendingRects().empty());
+  f.dm->EndUpdate();
+  f.host.graphics = nullptr;
+  f.dm->SuspendInvalidation();
+  f.dm->InvalidateDrawingArea(&r, false);
+  f.dm->ResumeInvalidation();
+  EXPECT_TRUE(f.host.invalidated.empty());
+}
+
+TEST(DrawManagerTest, RubberBandRepaintsOldAndNewAreas) {
+  DrawKernelFixture f;
+  f.dm->SetRubberBand({0, 0, 10, 10});
+  f.dm->GetZoomRecord()->scaleX = 0.5;
+  f.dm->GetZoomRecord()->scaleY = 0.5;
+  f.host.invalidated.clear();
+  f.dm->SetRubberBand({20, 20, 40, 40});
+  ASSERT_EQ(f.host.invalidated.size(), 2u);
+  EXPECT_EQ(f.host.invalidated[0], SXRectD(0, 0, 6.25, 6.25));  // (10 + 2.5) x 0.5
+  EXPECT_EQ(f.host.invalidated[1], SXRectD(10, 10, 21.25, 21.25));
+}
+
+TEST(DrawManagerTest, UndoRepaintsTheWholeView) {
+  DrawKernelFixture f;
+  f.NewDrawing(0, 0, 10, 10);
+  f.host.invalidated.clear();
+  f.undo().Undo();
+  ASSERT_FALSE(f.host.invalidated.empty());
+  EXPECT_EQ(f.host.invalidated.back(), f.host.client);
+  EXPECT_EQ(f.dm->GetCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+// Drawings and their child storage: containment, geometry changes, visibility, deletion and
+// undo of each.
+#include "drawing/drawings/CSXDDrawing.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/drawing/DrawingTestSupport.h"
+#include "tests/view/graphics/RecordingGraphics.h"
+
+using namespace ideora::test;
+
+namespace {
+
+class MessageSpy : public CSXListener {
+ public:
+  std::vector<std::string> log;
+  bool HandleNotification(CSXBroadcaster*, CSXNotification* n) override {
+    if (SXCastTo<CSXDInnerMessageAZChangeOrigin>(n)) log.push_back("origin");
+    if (SXCastTo<CSXDInnerMessageAZChangeSize>(n)) log.push_back("size");
+    if (SXCastTo<CSXDInnerMessageAZChangeAngle>(n)) log.push_back("angle");
+    if (SXCastTo<CSXDInnerMessageChangeVisible>(n)) log.push_back("visible");
+    if (SXCastTo<CSXDInnerMessageDeleteDrawing>(n)) log.push_back("delete");
+    return false;
+  }
+};
+
+// Writes down the frame changes that painting makes.
+class FrameGraphics : public RecordingGraphics {
+ public:
+  void Translate(double x, double y) override { calls.push_back({"Translate", {x, y}}); }
+  void Rotate(double a) override { calls.push_back({"Rotate", {a}}); }
+  void PushTransform() override { calls.push_back({"Push", {}}); }
+  void PopTransform() override { calls.push_back({"Pop", {}}); }
+};
+
+// Runs the edit as one step, then checks that undo gives back the snapshots from before and
+// redo those from after, twice over.
+template <class F>
+void ExpectUndoRedoRoundTrip(DrawKernelFixture& f, F edit) {
+  const ModelSnapshot before = ModelSnapshot::Take(f.objects());
+  f.Step(edit);
+  const ModelSnapshot after = ModelSnapshot::Take(f.objects());
+  ASSERT_FALSE(after.Equals(before)) << "the edit changed nothing";
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_TRUE(ModelSnapshot::Take(f.objects()).Equals(before)) << "undo, round " << round;
+    ASSERT_TRUE(f.undo().Redo());
+    EXPECT_TRUE(ModelSnapshot::Take(f.objects()).Equals(after)) << "redo, round " << round;
+  }
+}
+
+TEST(DrawingTest, EveryEditIsUndoneAndRedoneToEqualSnapshots) {
+  DrawKernelFixture f;
+  CSXDConnector* a = f.NewDrawing(0, 0, 10, 10);
+  CSXDConnector* b = f.NewDrawing(50, 50, 10, 10);
+  CSXDConnector* added = nullptr;
+  SCOPED_TRACE("add");
+  ExpectUndoRedoRoundTrip(f, [&] {
+    added = SXDCast<CSXDConnector>(f.dm->CreateDrawing(&CSXDConnector::classID));
+    added->SetSize({5, 5});
+  });
+  ExpectUndoRedoRoundTrip(f, [&] { a->Move({4, 6}); });
+  ExpectUndoRedoRoundTrip(f, [&] { a->SetAngle(0.25); });
+  ExpectUndoRedoRoundTrip(f, [&] {
+    f.dm->SetKeepProportions(true);
+    a->ShowHandles(255);
+    a->FindZoneByClass(&CSXDHRActiveZone::classID)->Move({4, 0});
+  });
+  ExpectUndoRedoRoundTrip(f, [&] { a->Hide(); });
+  ExpectUndoRedoRoundTrip(f, [&] { a->Show(); });
+  ExpectUndoRedoRoundTrip(f, [&] { a->Add(b); });
+  ExpectUndoRedoRoundTrip(f, [&] { a->MakeOwnStyle(); });
+  ExpectUndoRedoRoundTrip(f, [&] { a->ReleaseOwnStyle(); });
+  ExpectUndoRedoRoundTrip(f, [&] { a->SetText(u"hello"); });
+  ExpectUndoRedoRoundTrip(f, [&] { a->Delete(); });
+  EXPECT_FALSE(a->IsAlive());
+  EXPECT_FALSE(b->IsAlive());
+  f.undo().Undo();
+  EXPECT_TRUE(a->IsAlive());
+  EXPECT_TRUE(b->IsAlive());
+  EXPECT_EQ(b->GetParent(), a);
+  EXPECT_EQ(f.dm->IndexOf(a), 0);
+  EXPECT_EQ(f.dm->GetCurrentLayer()->IndexOf(a), 0);
+  EXPECT_EQ(SXString(a->GetText()), u"hello");
+  // The restored drawing hears its zones again: a handle drag still resizes it.
+  const SXPointD size = a->GetSize();
+  f.dm->SetKeepProportions(false);
+  f.Step([&] { a->FindZoneByClass(&CSXDHRActiveZone::classID)->Move({3, 0}); });
+  EXPECT_EQ(a->GetSize().x, size.x + 3);
+}
+
+TEST(DrawingTest, TheSameGeometrySendsNothingAndOpensNoStep) {
+  DrawKernelFixture f;
+  CSXDConnector* d = f.NewDrawing(1, 2, 3, 4);
+  MessageSpy spy;
+  d->AddListener(&spy);
+  f.undo().ClearHistory();
+  d->SetOrigin({1, 2});
+  d->SetSize({3, 4});
+  d->SetAngle(0.0);
+  EXPECT_TRUE(spy.log.empty());
+  EXPECT_FALSE(f.undo().CanUndo());
+  d->SetOrigin({2, 2});
+  d->SetSize({5, 5});
+  d->SetAngle(1.0);
+  d->Hide();
+  d->SetOrigin({3, 3});  // hidden: no message
+  EXPECT_EQ(spy.log, (std::vector<std::string>{"origin", "size", "angle", "visible"}));
+  d->RemoveListener(&spy);
+}
+
+TEST(DrawingTest, ChildrenMoveBetweenContainers) {
+  DrawKernelFixture f;
+  CSXDConnector* parent = f.NewDrawing(0, 0, 100, 100);
+  CSXDConnector* other = f.NewDrawing(0, 0, 100, 100);
+  CSXDConnector* first = f.dm->GetAt(0) == parent ? parent : nullptr;
+  ASSERT_EQ(first, parent);
+  // The first top-level drawing can be made a child too (index 0 is a position like any other).
+  f.Step([&] { other->AddChild(parent); });
+  EXPECT_EQ(parent->GetParent(), other);
+  EXPECT_EQ(f.dm->IndexOf(parent), -1);
+  EXPECT_EQ(parent->GetLayer(), f.dm->GetCurrentLayer());  // through its parent
+  EXPECT_EQ(f.dm->GetCurrentLayer()->IndexOf(parent), -1);
+  f.Step([&] { parent->SetFollowParent(1); });
+  // Released to the top level: follow parent reads 0, the layer is the current one.
+  f.Step([&] { other->ReleaseChild(parent); });
+  EXPECT_EQ(parent->GetParent(), f.dm);
+  EXPECT_EQ(parent->GetFollowParent(), 0);
+  EXPECT_EQ(f.dm->GetCurrentLayer()->IndexOf(parent), 1);
+  // Adding it again changes nothing.
+  const ModelSnapshot before = ModelSnapshot::Take(f.objects());
+  f.Step([&] { f.dm->AddDrawing(parent); });
+  EXPECT_TRUE(ModelSnapshot::Take(f.objects()).Equals(before));
+  // Removing from the top level clears layer and follow parent.
+  f.Step([&] { EXPECT_TRUE(f.dm->RemoveDrawing(parent)); });
+  EXPECT_EQ(parent->GetLayer(), nullptr);
+  f.Step([&] { other->Add(parent); });
+  EXPECT_FALSE(f.dm->RemoveDrawing(parent));
+  // A drawing cannot hold its own parent.
+  f.Step([&] { parent->Add(other); });
+  EXPECT_EQ(other->GetParent(), f.dm);
+  // Storage lookups.
+  EXPECT_EQ(other->GetAt(-1), nullptr);
+  EXPECT_EQ(other->GetAt(other->GetCount()), nullptr);
+  EXPECT_EQ(other->IndexOf(nullptr), -1);
+}
+
+TEST(DrawingTest, FollowingDrawingsMoveWithTheirParent) {
+  DrawKernelFixture f;
+  CSXDConnector* parent = f.NewDrawing(0, 0, 100, 100);
+  CSXDConnector* follower = f.NewDrawing(10, 10, 10, 10);
+  CSXDConnector* still = f.NewDrawing(30, 30, 10, 10);
+  f.Step([&] {
+    parent->Add(follower);
+    parent->Add(still);
+    follower->SetFollowParent(1);
+  });
+  f.Step([&] { parent->Move({5, 0}); });
+  EXPECT_EQ(follower->GetOrigin(), SXPointD(15, 10));
+  EXPECT_EQ(still->GetOrigin(), SXPointD(30, 30));
+}
+
+TEST(DrawingTest, HiddenDrawingsAreNeitherHitNorPainted) {
+  DrawKernelFixture f;
+  CSXDConnector* d = f.NewDrawing(0, 0, 10, 10);
+  CSXDConnector* child = f.NewDrawing(2, 2, 4, 4);
+  f.Step([&] { d->Add(child); });
+  EXPECT_EQ(f.dm->HitTest({3, 3}), child);
+  EXPECT_EQ(f.dm->HitTest({9, 9}), d);
+  f.Step([&] { d->Hide(); });
+  EXPECT_FALSE(child->IsVisible());
+  EXPECT_EQ(f.dm->HitTest({3, 3}), nullptr);
+  FrameGraphics g;
+  d->Paint(g, nullptr);
+  EXPECT_TRUE(g.calls.empty());
+  f.Step([&] {
+    d->Show();
+    d->SetAngle(0.5);
+  });
+  d->Paint(g, nullptr);
+  // Children paint inside their parent's moved and turned frame.
+  EXPECT_EQ(g.Ops(), (std::vector<std::string>{"Push", "Translate", "Rotate", "Push", "Translate",
+                                               "Pop", "Pop"}));
+  EXPECT_EQ(g.calls[3 + 1].args, (std::vector<double>{2, 2}));
+  EXPECT_NEAR(g.calls[2].args[0], 0.5 * 57.29577951308232, 1e-12);
+}
+
+TEST(DrawingTest, LayerOrderMovesWithinBounds) {
+  DrawKernelFixture f;
+  CSXDConnector* a = f.NewDrawing(0, 0, 1, 1);
+  CSXDConnector* b = f.NewDrawing(0, 0, 1, 1);
+  CSXDConnector* c = f.NewDrawing(0, 0, 1, 1);
+  CSXDLayer* layer = f.dm->GetCurrentLayer();
+  f.Step([&] { a->MoveDown(1); });
+  f.Step([&] { c->MoveUp(1); });
+  EXPECT_EQ(layer->IndexOf(a), 0);
+  EXPECT_EQ(layer->IndexOf(c), 2);
+  f.Step([&] { a->MoveUp(2); });
+  EXPECT_EQ(layer->IndexOf(a), 2);
+  f.Step([&] { a->PlaceBehind(b); });
+  EXPECT_EQ(layer->IndexOf(a), 0);
+  f.Step([&] { c->BringToFront(); });
+  EXPECT_EQ(layer->IndexOf(c), 2);
+  f.Step([&] { c->SendToBack(); });
+  EXPECT_EQ(layer->IndexOf(c), 0);
+}
+
+TEST(DrawingTest, CopyKeepsTheTextChildAndReplacesOtherChildren) {
+  DrawKernelFixture f;
+  CSXDConnector* source = f.NewDrawing(5, 5, 20, 20);
+  CSXDConnector* target = f.NewDrawing(0, 0, 1, 1);
+  CSXDDrawing* sourceChild = nullptr;
+  f.Step([&] {
+    source->SetText(u"abc");
+    sourceChild = f.dm->CreateDrawing(&CSXDConnector::classID);
+    source->Add(sourceChild);
+    source->MakeOwnStyle();
+    source->ShowHandles(255);
+    target->SetText(u"old");
+  });
+  CSXDDrawing* targetText = target->FindChildByClass(&CSXDTextDrawing::classID);
+  f.Step([&] { target->CopyFrom(*source); });
+  EXPECT_EQ(target->GetOrigin(), SXPointD(5, 5));
+  EXPECT_EQ(target->FindChildByClass(&CSXDTextDrawing::classID), targetText);
+  EXPECT_EQ(SXString(target->GetText()), u"abc");
+  EXPECT_EQ(target->GetCount(), 2);
+  EXPECT_NE(target->FindChildByClass(&CSXDConnector::classID), sourceChild);
+  EXPECT_NE(target->GetStyle(true), nullptr);
+  EXPECT_NE(target->GetStyle(true), source->GetStyle(true));
+  EXPECT_EQ(target->GetZoneCount(), 8);
+  EXPECT_EQ(target->FindZoneByClass(&CSXDHLActiveZone::classID)->GetParent(), target);
+}
+
+TEST(DrawingTest, EdgePointsOfRectangles) {
+  const SXRectD r(0, 0, 100, 50);
+  struct Case {
+    SXPointD toward;
+    SXPointD expected;
+  };
+  for (const Case& c : {Case{{200, 25}, {100, 25}}, Case{{-100, 25}, {0, 25}},
+                        Case{{50, -100}, {50, 0}}, Case{{50, 200}, {50, 50}}}) {
+    const SXPointD p = CSXDDrawing::RectEdgePointToward(r, c.toward);
+    EXPECT_NEAR(p.x, c.expected.x, 1e-9);
+    EXPECT_NEAR(p.y, c.expected.y, 1e-9);
+  }
+  const SXPointD inset = CSXDDrawing::RectEdgePointTowardInset(r, 10, 10, {200, -1000});
+  EXPECT_EQ(inset.y, 0);
+  EXPECT_LE(inset.x, 90);
+  EXPECT_EQ(CSXDDrawing::RectEdgePointToward(r, {50, 25}), SXPointD(50, 25));
+}
+
+}  // namespace
+
+namespace {
+
+// Destroys the drawing it hears from, as a careless listener might.
+class Destroyer : public CSXListener {
+ public:
+  bool HandleNotification(CSXBroadcaster* sender, CSXNotification*) override {
+    delete dynamic_cast<CSXDObject*>(sender);
+    return true;
+  }
+};
+
+TEST(DrawingTest, ADrawingDestroyedByAListenerIsNotTouchedAgain) {
+  DrawKernelFixture f;
+  struct Case {
+    const char* name;
+    void (*edit)(CSXDDrawing*);
+  };
+  const Case cases[] = {
+      {"origin",
+       [](CSXDDrawing* d) {
+         d->SetOrigin({5, 5});
+       }},
+      {"size",
+       [](CSXDDrawing* d) {
+         d->SetSize({5, 5});
+       }},
+      {"angle", [](CSXDDrawing* d) { d->SetAngle(1.0); }},
+      {"hide", [](CSXDDrawing* d) { d->Hide(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSXDConnector* d = nullptr;
+    f.Step([&] {
+      d = SXDCast<CSXDConnector>(f.objects().CreateObject(&CSXDConnector::classID));
+      d->SetSize({2, 3});
+    });
+    Destroyer destroyer;
+    d->AddListener(&destroyer);
+    c.edit(d);
+    EXPECT_EQ(f.dm->GetUpdateDepth(), 0);
+    EXPECT_FALSE(f.undo().IsInCommand());
+  }
+}
+
+}  // namespace

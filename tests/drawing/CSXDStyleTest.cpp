@@ -1,0 +1,279 @@
+// Style attributes, styles with inheritance and the style manager.
+#include "drawing/styles/CSXDStyle.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/drawing/DrawingTestSupport.h"
+
+using namespace ideora::test;
+
+namespace {
+
+// Counts the style notifications a style sends.
+class StyleSpy : public CSXListener {
+ public:
+  int count = 0;
+  bool HandleNotification(CSXBroadcaster*, CSXNotification* n) override {
+    if (SXCastTo<CSXDStyleNotification>(n)) ++count;
+    return false;
+  }
+};
+
+struct StyleFixture : DrawKernelFixture {
+  CSXDStyle* Derived() {
+    CSXDStyle* s = nullptr;
+    Step([&] { s = styles().CreateStyleFrom(true, true); });
+    return s;
+  }
+  CSXDDefaultStyle* Default() { return styles().GetDefaultStyle(); }
+};
+
+TEST(StyleAttribTest, SettingTheHeldValueChangesNothing) {
+  StyleFixture f;
+  CSXDStyle* style = f.Derived();
+  StyleSpy spy;
+  style->AddListener(&spy);
+  CSXDStyleAttrib* width = nullptr;
+  f.Step([&] { width = style->GetAttrib(SXDLineWidth, true, true); });
+  auto* v = dynamic_cast<CSXDStyleAttribVariant*>(width);
+  ASSERT_NE(v, nullptr);
+  v->SetDouble(1.0);
+  ASSERT_EQ(v->GetValue().GetType(), kSXVariantDouble);
+  spy.count = 0;
+  f.undo().ClearHistory();
+  // A long 1 equals the double 1.0 through the long getter: nothing happens.
+  v->SetLong(1);
+  v->SetDouble(1.0);
+  EXPECT_EQ(v->GetValue().GetType(), kSXVariantDouble);
+  EXPECT_EQ(spy.count, 0);
+  EXPECT_FALSE(f.undo().CanUndo());
+  // The same text in another buffer is stored again and announced once.
+  const SXString a = u"Tahoma";
+  const SXString b = u"Tahoma";
+  auto* name = dynamic_cast<CSXDStyleAttribVariant*>(style->GetAttrib(SXDFontName, true, true));
+  spy.count = 0;
+  name->SetString(a.c_str());
+  name->SetString(b.c_str());
+  EXPECT_EQ(spy.count, 2);
+  EXPECT_EQ(name->GetValue().GetString(), u"Tahoma");
+  style->RemoveListener(&spy);
+}
+
+TEST(StyleAttribTest, PointsSizesRectsAndColoursNotifyOnceAndRoundTrip) {
+  StyleFixture f;
+  CSXDStyle* style = f.Derived();
+  StyleSpy spy;
+  style->AddListener(&spy);
+  CSXDStyleAttribPoint* point = nullptr;
+  CSXDStyleAttribRect* rect = nullptr;
+  CSXDStyleAttribColor* color = nullptr;
+  f.Step([&] {
+    point =
+        dynamic_cast<CSXDStyleAttribPoint*>(style->AddAttrib(300, &CSXDStyleAttribPoint::classID));
+    rect = dynamic_cast<CSXDStyleAttribRect*>(style->AddAttrib(301, &CSXDStyleAttribRect::classID));
+    color = dynamic_cast<CSXDStyleAttribColor*>(style->GetAttrib(SXDLineColor, true, true));
+  });
+  ASSERT_TRUE(point && rect && color);
+  point->SetPoint(0.0, 0.0);
+  spy.count = 0;
+  point->SetPoint(0.0, 5.0);
+  EXPECT_EQ(spy.count, 1);
+  EXPECT_EQ(point->GetPoint(), SXPointD(0.0, 5.0));
+  rect->SetRect({1, 2, 3, 4});
+  color->SetColor(TK_COLOR::FromARGB(0x40, 10, 20, 30));
+
+  // An attribute without a style parent stores without telling anyone.
+  CSXDStyleAttribVariant* loose = nullptr;
+  f.Step([&] {
+    loose =
+        SXDCast<CSXDStyleAttribVariant>(f.objects().CreateObject(&CSXDStyleAttribVariant::classID));
+  });
+  spy.count = 0;
+  loose->SetLong(7);
+  EXPECT_EQ(loose->GetValue().GetLong(), 7);
+  EXPECT_EQ(spy.count, 0);
+
+  // Records: id, attribute id and value survive a round trip.
+  for (CSXDStyleAttrib* a :
+       {static_cast<CSXDStyleAttrib*>(point), static_cast<CSXDStyleAttrib*>(rect),
+        static_cast<CSXDStyleAttrib*>(color)}) {
+    const auto bytes = StoreBytes([&](CSXArch& ar) { a->Serialize(ar); });
+    CSXDStyleAttrib* copy = nullptr;
+    f.Step([&] { copy = SXDCast<CSXDStyleAttrib>(f.objects().CreateObject(a->GetClassID())); });
+    ASSERT_TRUE(LoadBytes(bytes, [&](CSXArch& ar) {
+      copy->Serialize(ar);
+      return true;
+    }));
+    EXPECT_EQ(copy->GetAttribId(), a->GetAttribId());
+    auto* state = static_cast<CSXDStyleAttribProp*>(copy->GetCurrentState());
+    auto* original = static_cast<CSXDStyleAttribProp*>(a->GetCurrentState());
+    EXPECT_EQ(state->parent.GetID(), style->GetId());
+    state->parent = original->parent;  // resolved only by a whole load
+    EXPECT_TRUE(state->IsEqual(*original));
+  }
+  EXPECT_EQ(color->GetColor(), TK_COLOR::FromARGB(0x40, 10, 20, 30));
+  style->RemoveListener(&spy);
+}
+
+TEST(StyleTest, InheritanceFromTheDefaultStyle) {
+  StyleFixture f;
+  CSXDStyle* style = f.Derived();
+  EXPECT_EQ(style->GetBaseStyle(), f.Default());
+  EXPECT_EQ(style->GetAttrib(SXDLineWidth, false, false), f.Default()->GetOwnAttrib(SXDLineWidth));
+  EXPECT_EQ(style->GetAttrib(SXDLineWidth, true, false), nullptr);
+
+  StyleSpy spy;
+  style->AddListener(&spy);
+  CSXDStyleAttrib* own = nullptr;
+  f.Step([&] { own = style->GetAttrib(SXDLineWidth, true, true); });
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->GetClassID(), &CSXDStyleAttribVariant::classID);
+  EXPECT_EQ(dynamic_cast<CSXDStyleAttribVariant*>(own)->GetValue().GetType(), kSXVariantEmpty);
+  EXPECT_EQ(spy.count, 1);
+  EXPECT_EQ(style->GetAttrib(SXDLineWidth, false, false), own);
+
+  // No base and no such id: nothing made.
+  const size_t before = f.objects().GetObjectCount();
+  EXPECT_EQ(f.Default()->GetAttrib(400, false, true), nullptr);
+  EXPECT_EQ(f.objects().GetObjectCount(), before);
+
+  // The same base again changes nothing and says nothing.
+  spy.count = 0;
+  EXPECT_TRUE(style->SetBaseStyle(f.Default()));
+  EXPECT_EQ(spy.count, 0);
+  style->RemoveListener(&spy);
+}
+
+TEST(StyleTest, AChangeOfTheDefaultStyleReachesDrawingsThroughDerivedStyles) {
+  StyleFixture f;
+  CSXDStyle* middle = f.Derived();
+  CSXDStyle* leaf = nullptr;
+  f.Step([&] { leaf = f.styles().CreateStyle(middle, true); });
+  CSXDConnector* d = f.NewDrawing(10, 10, 20, 20);
+  f.Step([&] { d->SetBaseStyleId(leaf->GetId()); });
+  EXPECT_EQ(d->GetStyle(false), leaf);
+  f.host.invalidated.clear();
+  auto* color = dynamic_cast<CSXDStyleAttribColor*>(f.Default()->GetOwnAttrib(SXDLineColor));
+  color->SetColor(TK_COLOR::FromARGB(255, 200, 0, 0));
+  ASSERT_FALSE(f.host.invalidated.empty());
+  EXPECT_EQ(f.host.invalidated.back(), SXRectD(9, 9, 31, 31));
+  // Pens follow the change.
+  TK_PEN pen;
+  d->GetStyle(false)->MakePen(pen, SXDLineColor, SXDLineStyle, SXDLineWidth, false);
+  EXPECT_EQ(pen.color, TK_COLOR::FromARGB(255, 200, 0, 0));
+}
+
+TEST(StyleTest, ABaseChainNeverClosesACycle) {
+  StyleFixture f;
+  CSXDStyle* a = f.Derived();
+  CSXDStyle* b = nullptr;
+  f.Step([&] { b = f.styles().CreateStyle(a, true); });
+  EXPECT_FALSE(a->SetBaseStyle(b));
+  EXPECT_FALSE(a->SetBaseStyle(a));
+  EXPECT_EQ(a->GetBaseStyle(), f.Default());
+  // Copying b into a would make a its own base: the base is not taken over.
+  f.Step([&] { a->CopyFrom(*b); });
+  EXPECT_EQ(a->GetBaseStyle(), f.Default());
+  EXPECT_EQ(a->GetAttrib(SXDLineWidth, false, false), f.Default()->GetOwnAttrib(SXDLineWidth));
+}
+
+TEST(StyleTest, ApplyFromCopiesWhatIsMissingAndStopsAtTheDefaultStyle) {
+  StyleFixture f;
+  CSXDStyle* base = f.Derived();
+  CSXDStyle* source = nullptr;
+  CSXDStyle* target = f.Derived();
+  f.Step([&] {
+    source = f.styles().CreateStyle(base, true);
+    dynamic_cast<CSXDStyleAttribVariant*>(base->GetAttrib(SXDLineWidth, true, true))
+        ->SetDouble(5.0);
+    dynamic_cast<CSXDStyleAttribVariant*>(base->GetAttrib(SXDLineStyle, true, true))->SetLong(3);
+    dynamic_cast<CSXDStyleAttribVariant*>(source->GetAttrib(SXDLineStyle, true, true))->SetLong(7);
+    dynamic_cast<CSXDStyleAttribVariant*>(target->GetAttrib(SXDLineStyle, true, true))->SetLong(9);
+  });
+  auto value = [](CSXDStyle* s, int32_t id) {
+    auto* a = dynamic_cast<CSXDStyleAttribVariant*>(s->GetAttrib(id, true, false));
+    return a ? a->GetValue().GetDouble() : -1.0;
+  };
+  f.Step([&] { target->ApplyFrom(*source, false, false); });
+  EXPECT_EQ(value(target, SXDLineStyle), 9);  // own attribute untouched
+  EXPECT_EQ(value(target, SXDLineWidth), 5);  // missing one made, from the source's base
+
+  CSXDStyle* first = f.Derived();
+  f.Step([&] { first->ApplyFrom(*source, true, true); });
+  EXPECT_EQ(value(first, SXDLineStyle), 7);
+  EXPECT_EQ(value(first, SXDLineWidth), -1);  // the base of the source is ignored
+
+  CSXDStyle* fromDefault = f.Derived();
+  f.Step([&] { fromDefault->ApplyFrom(*f.Default(), false, true); });
+  std::vector<int32_t> ids;
+  fromDefault->GetAttribIds(ids);
+  EXPECT_TRUE(ids.empty());
+  // Ids met first win: the derived style shadows its base.
+  f.Step([&] { target->ApplyFrom(*source, false, true); });
+  EXPECT_EQ(value(target, SXDLineStyle), 7);
+}
+
+TEST(StyleTest, PensBrushesAndFontsUseOpaqueOrGhostAlpha) {
+  StyleFixture f;
+  CSXDStyle* style = f.Derived();
+  f.Step([&] {
+    dynamic_cast<CSXDStyleAttribColor*>(style->GetAttrib(SXDLineColor, true, true))
+        ->SetColor(TK_COLOR::FromARGB(10, 1, 2, 3));
+    dynamic_cast<CSXDStyleAttribVariant*>(style->GetAttrib(SXDLineWidth, true, true))
+        ->SetDouble(2.5);
+  });
+  struct Case {
+    bool ghost;
+    uint8_t alpha;
+  };
+  for (const Case& c : {Case{false, 255}, Case{true, 128}}) {
+    TK_PEN pen;
+    style->MakePen(pen, SXDLineColor, SXDLineStyle, SXDLineWidth, c.ghost);
+    EXPECT_EQ(pen.color, TK_COLOR::FromARGB(c.alpha, 1, 2, 3));
+    EXPECT_EQ(pen.width, 2.5);
+    CTKBrush brush;
+    style->MakeBrush(brush, SXDFillColor, SXDFillBackColor, SXDFillStyle, c.ghost, {0, 0, 10, 10});
+    EXPECT_EQ(brush.kind, TKBrushSolid);
+    EXPECT_EQ(brush.foreground.Alpha(), c.alpha);
+  }
+  CTKFont font;
+  style->MakeFont(font, SXDFontName, SXDFontSize, SXDFontStyle, SXDFontUnit);
+  TKLogFont lf;
+  if (font.GetLogFont(lf)) {
+    EXPECT_EQ(lf.weight, 400);
+  }
+}
+
+TEST(StyleTest, ADefaultStyleWithoutAnAttributeFallsBackToTheBuiltInDefault) {
+  StyleFixture f;
+  f.Step([&] { f.Default()->RemoveAttrib(SXDLineWidth); });
+  CSXDStyle* style = f.Derived();
+  EXPECT_EQ(style->GetAttrib(SXDLineWidth, false, false), nullptr);
+  TK_PEN pen;
+  style->MakePen(pen, SXDLineColor, SXDLineStyle, SXDLineWidth, false);
+  EXPECT_EQ(pen.width, 1.0);
+  EXPECT_EQ(style->ReadDouble(SXDShadowAngle), 1.57);
+  EXPECT_EQ(style->ReadString(SXDFontName), u"Arial");
+}
+
+TEST(StyleTest, RemovingStylesAndAttributesIsUndone) {
+  StyleFixture f;
+  CSXDStyle* style = f.Derived();
+  f.Step([&] { style->GetAttrib(SXDLineWidth, true, true); });
+  const ModelSnapshot before = ModelSnapshot::Take(f.objects());
+  f.Step([&] { f.styles().RemoveStyle(style); });
+  EXPECT_FALSE(style->IsAlive());
+  EXPECT_EQ(f.styles().GetStyleCount(), 0);
+  f.undo().Undo();
+  EXPECT_TRUE(style->IsAlive());
+  EXPECT_TRUE(ModelSnapshot::Take(f.objects()).Equals(before));
+  f.undo().Redo();
+  EXPECT_FALSE(style->IsAlive());
+  f.undo().Undo();
+  EXPECT_TRUE(ModelSnapshot::Take(f.objects()).Equals(before));
+  // Removing a style the manager does not list does nothing.
+  f.Step([&] { f.styles().RemoveStyle(f.Default()); });
+  EXPECT_TRUE(f.Default()->IsAlive());
+}
+
+}  // namespace

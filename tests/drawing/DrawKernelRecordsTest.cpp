@@ -1,0 +1,259 @@
+// The drawing kernel's records: a page holding every object type stores, loads and stores
+// again to the same bytes; damaged data fails the load and leaves the kernel as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tests/drawing/DrawingTestSupport.h"
+
+using namespace ideora::test;
+
+namespace {
+
+// A page with two layers, derived styles with attributes of every kind, drawings with
+// children, zones, a text child, own and shared styles, a hidden drawing and a connector.
+struct RichPage : DrawKernelFixture {
+  RichPage() {
+    Step([&] {
+      shared = styles().CreateStyleFrom(true, true);
+      shared->SetName(u"Shared");
+      dynamic_cast<CSXDStyleAttribVariant*>(shared->GetAttrib(SXDLineWidth, true, true))
+          ->SetDouble(3.5);
+      dynamic_cast<CSXDStyleAttribColor*>(shared->GetAttrib(SXDFillColor, true, true))
+          ->SetColor(TK_COLOR::FromARGB(200, 1, 2, 3));
+      dynamic_cast<CSXDStyleAttribPoint*>(shared->AddAttrib(300, &CSXDStyleAttribPoint::classID))
+          ->SetPoint(1.5, 2.5);
+      dynamic_cast<CSXDStyleAttribSize*>(shared->AddAttrib(301, &CSXDStyleAttribSize::classID))
+          ->SetSize(3, 4);
+      dynamic_cast<CSXDStyleAttribRect*>(shared->AddAttrib(302, &CSXDStyleAttribRect::classID))
+          ->SetRect({1, 2, 3, 4});
+      derived = styles().CreateStyle(shared, true);
+      top = dm->AddLayer();
+    });
+    a = NewDrawing(10, 20, 100, 50);
+    b = NewDrawing(300, 40, 80, 30);
+    dm->SetCurrentLayer(top);
+    hidden = NewDrawing(0, 0, 5, 5);
+    link = NewDrawing(0, 0, 1, 1);
+    Step([&] {
+      a->SetText(u"not stored");
+      a->ShowHandles(255);
+      a->SetBaseStyleId(derived->GetId());
+      b->MakeOwnStyle();
+      b->SetAngle(0.3);
+      child = dm->CreateDrawing(&CSXDConnector::classID);
+      a->Add(child);
+      child->SetOrigin({5, 5});
+      hidden->Hide();
+      link->SetEnds(a, b);
+      top->SetSelectable(false);
+    });
+  }
+  CSXDStyle* shared = nullptr;
+  CSXDStyle* derived = nullptr;
+  CSXDLayer* top = nullptr;
+  CSXDConnector* a = nullptr;
+  CSXDConnector* b = nullptr;
+  CSXDConnector* hidden = nullptr;
+  CSXDConnector* link = nullptr;
+  CSXDDrawing* child = nullptr;
+};
+
+// The first alive connector whose origin is the given one.
+CSXDConnector* FindAt(CSXDrawKernel& k, SXPointD origin) {
+  CSXDConnector* found = nullptr;
+  k.GetObjectManager()->ForEachObject([&](CSXObjectT<SXDClassID>* o) {
+    auto* c = SXDCast<CSXDConnector>(o);
+    if (!found && c && c->IsAlive() && c->GetOrigin() == origin) found = c;
+  });
+  return found;
+}
+
+TEST(DrawKernelRecordsTest, StoreLoadStoreGivesTheSameBytes) {
+  RichPage page;
+  const std::vector<uint8_t> first = StoreKernel(*page.kernel);
+  DrawKernelFixture loaded;
+  ASSERT_TRUE(LoadKernel(*loaded.kernel, first));
+  const std::vector<uint8_t> second = StoreKernel(*loaded.kernel);
+  DrawKernelFixture again;
+  ASSERT_TRUE(LoadKernel(*again.kernel, second));
+  EXPECT_EQ(StoreKernel(*again.kernel), second);
+  // Only the object ids differ from the first store (the loading kernel numbered anew).
+  EXPECT_EQ(first.size(), second.size());
+
+  // What was loaded is wired as it was.
+  CSXDrawKernel& k = *loaded.kernel;
+  CSXDDrawManager* dm = k.GetDrawManager();
+  ASSERT_EQ(dm->GetLayerCount(), 2);
+  EXPECT_EQ(dm->GetCurrentLayer(), dm->GetLayerAt(1));
+  EXPECT_FALSE(dm->GetLayerAt(1)->IsSelectable());
+  EXPECT_EQ(dm->GetCount(), 4);
+  CSXDConnector* a = FindAt(k, {10, 20});
+  CSXDConnector* b = FindAt(k, {300, 40});
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->GetLayer(), dm->GetLayerAt(0));
+  EXPECT_EQ(a->GetZoneCount(), 8);
+  EXPECT_NEAR(b->GetAngle(), 0.3, 0);
+  // The text child came back without its text.
+  auto* text = SXDCast<CSXDTextDrawing>(a->FindChildByClass(&CSXDTextDrawing::classID));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetTextLength(), 0);
+  // Styles: the shared chain and its values.
+  CSXDStyle* style = a->GetStyle(false);
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->ReadDouble(SXDLineWidth), 3.5);
+  EXPECT_EQ(style->GetBaseStyle()->GetName(), u"Shared");
+  EXPECT_EQ(style->GetBaseStyle()->GetBaseStyle(), k.GetStyleManager()->GetDefaultStyle());
+  EXPECT_NE(b->GetStyle(true), nullptr);
+  // Listeners: the connector hears its ends, drawings hear their handles again.
+  CSXDConnector* connector = nullptr;
+  k.GetObjectManager()->ForEachObject([&](CSXObjectT<SXDClassID>* o) {
+    auto* c = SXDCast<CSXDConnector>(o);
+    if (c && c->IsAlive() && c->GetSource()) connector = c;
+  });
+  ASSERT_NE(connector, nullptr);
+  EXPECT_EQ(connector->GetSource(), a);
+  EXPECT_EQ(connector->GetDestination(), b);
+  EXPECT_TRUE(a->HasListener(connector->AsListener()));
+  loaded.Step([&] { a->FindZoneByClass(&CSXDHRActiveZone::classID)->Move({10, 0}); });
+  EXPECT_EQ(a->GetSize().x, 110);
+  // The child drawn last is hit first.
+  EXPECT_EQ(dm->HitTest({16, 26}), a->GetAt(1));
+  EXPECT_EQ(dm->HitTest({100, 60}), a);
+}
+
+// The bytes around offset i, the one at i marked.
+std::string HexDumpAround(const std::vector<uint8_t>& b, size_t i) {
+  std::string out;
+  char buf[8];
+  for (size_t k = i > 40 ? i - 40 : 0; k < std::min(b.size(), i + 40); ++k) {
+    snprintf(buf, sizeof buf, "%02x%s", b[k], k == i ? "*" : " ");
+    out += buf;
+  }
+  return out;
+}
+
+// Stores the page, loads the damaged bytes into the target and checks the target is unchanged.
+void ExpectRejected(DrawKernelFixture& target, const std::vector<uint8_t>& damaged) {
+  const std::vector<uint8_t> before = StoreKernel(*target.kernel);
+  EXPECT_FALSE(LoadKernel(*target.kernel, damaged));
+  EXPECT_FALSE(target.undo().IsInCommand());
+  const std::vector<uint8_t> after = StoreKernel(*target.kernel);
+  if (after != before) {
+    size_t i = 0;
+    while (i < after.size() && i < before.size() && after[i] == before[i]) ++i;
+    ADD_FAILURE() << "the kernel changed at byte " << i << ": " << HexDumpAround(before, i)
+                  << " became " << HexDumpAround(after, i);
+  }
+}
+
+TEST(DrawKernelRecordsTest, DamagedDataFailsTheLoadAndChangesNothing) {
+  RichPage page;
+  const std::vector<uint8_t> bytes = StoreKernel(*page.kernel);
+  RichPage target;
+  for (size_t cut = 0; cut < bytes.size(); cut += 13) {
+    SCOPED_TRACE(cut);
+    ExpectRejected(target, std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut));
+  }
+  // A count that the data cannot hold fails before anything is allocated for it.
+  const char name[] = "CSXDDrawManager";
+  auto it = std::search(bytes.begin(), bytes.end(), name, name + std::strlen(name));
+  ASSERT_NE(it, bytes.end());
+  std::vector<uint8_t> huge = bytes;
+  const size_t count = static_cast<size_t>(it - bytes.begin()) + std::strlen(name) + 4;
+  huge[count] = 0xFF;
+  huge[count + 1] = 0xFF;
+  huge[count + 2] = 0xFF;
+  huge[count + 3] = 0x7F;
+  ExpectRejected(target, huge);
+  // A class name nobody registered.
+  std::vector<uint8_t> unknown = bytes;
+  unknown[static_cast<size_t>(it - bytes.begin()) + 3] = 'Q';
+  ExpectRejected(target, unknown);
+}
+
+TEST(DrawKernelRecordsTest, UnresolvedEntriesAreDroppedAfterTheLoad) {
+  DrawKernelFixture source;
+  CSXDConnector* kept = source.NewDrawing(0, 0, 10, 10);
+  CSXDConnector* gone = source.NewDrawing(20, 0, 10, 10);
+  source.Step([&] { gone->Delete(); });
+  // Lists that still name the dead drawing store it as -1.
+  CSXDLayer* layer = source.dm->GetCurrentLayer();
+  source.Step([&] {
+    static_cast<CSXDLayerProp*>(layer->GetCurrentState())->storage.children.emplace_back(gone);
+    static_cast<CSXDDrawManagerProp*>(source.dm->GetCurrentState())
+        ->storage.children.emplace_back(gone);
+  });
+  DrawKernelFixture target;
+  ASSERT_TRUE(LoadKernel(*target.kernel, StoreKernel(*source.kernel)));
+  EXPECT_EQ(target.dm->GetCount(), 1);
+  EXPECT_EQ(target.dm->GetCurrentLayer()->GetCount(), 1);
+  EXPECT_NE(target.dm->HitTest({5, 5}), nullptr);
+  EXPECT_EQ(target.dm->HitTest({25, 5}), nullptr);
+  (void)kept;
+}
+
+TEST(DrawKernelRecordsTest, LoadedBaseStyleCyclesAreBroken) {
+  DrawKernelFixture source;
+  CSXDStyle* x = nullptr;
+  CSXDStyle* y = nullptr;
+  source.Step([&] {
+    x = source.styles().CreateStyleFrom(true, true);
+    y = source.styles().CreateStyle(x, true);
+    x->StoreBaseReference(y);  // as a damaged file would hold it
+  });
+  DrawKernelFixture target;
+  ASSERT_TRUE(LoadKernel(*target.kernel, StoreKernel(*source.kernel)));
+  CSXDStyleManager& sm = target.styles();
+  ASSERT_EQ(sm.GetStyleCount(), 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    CSXDStyle* s = sm.GetStyleAt(i);
+    int hops = 0;
+    for (CSXDStyle* p = s; p && hops < 10; p = p->GetBaseStyle()) ++hops;
+    EXPECT_LT(hops, 10);
+    EXPECT_NE(s->GetAttrib(SXDLineWidth, false, false), nullptr);
+  }
+}
+
+TEST(DrawKernelRecordsTest, ALoadedDefaultStyleHoldsExactlyTheAttributesOfTheFile) {
+  DrawKernelFixture source;
+  source.Step([&] {
+    for (int32_t id = 4; id <= 22; ++id) source.styles().GetDefaultStyle()->RemoveAttrib(id);
+  });
+  DrawKernelFixture target;
+  ASSERT_TRUE(LoadKernel(*target.kernel, StoreKernel(*source.kernel)));
+  std::vector<int32_t> ids;
+  CSXDDefaultStyle* def = target.styles().GetDefaultStyle();
+  def->GetAttribIds(ids);
+  EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3}));
+  // What the file lacks reads as the built-in default.
+  CTKBrush brush;
+  def->MakeBrush(brush, SXDFillColor, SXDFillBackColor, SXDFillStyle, false, {0, 0, 1, 1});
+  EXPECT_EQ(brush.kind, TKBrushSolid);
+  EXPECT_EQ(brush.background, TK_COLOR::FromARGB(255, 255, 255, 255));
+}
+
+TEST(DrawKernelRecordsTest, AVersionOneFileGetsARealCurrentStyle) {
+  for (int32_t version : {1, 2}) {
+    SCOPED_TRACE(version);
+    DrawKernelFixture source;
+    CSXDStyle* plain = nullptr;
+    source.Step([&] {
+      plain = source.styles().CreateStyleFrom(true, true);
+      static_cast<CSXDStyleManagerProp*>(source.styles().GetCurrentState())
+          ->currentStyle.Set(plain);
+    });
+    std::vector<uint8_t> bytes = StoreKernel(*source.kernel);
+    std::memcpy(bytes.data(), &version, 4);
+    DrawKernelFixture target;
+    ASSERT_TRUE(LoadKernel(*target.kernel, bytes));
+    CSXDStyle* current = target.styles().GetCurrentStyle();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(SXIsKindOf<CSXDCurrentStyle>(current), version == 1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+#include "tests/outline/grid/GridTestSupportImpl.h"
