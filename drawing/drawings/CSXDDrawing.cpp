@@ -54,6 +54,16 @@ void CSXDDrawing::EndBatch() const {
   if (CSXDContext* c = GetDContext()) c->EndChange();
 }
 
+bool CSXDDrawing::BroadcastSurvived(CSXNotification& message, bool closeBatch) {
+  // A listener may destroy this drawing; the context belongs to the kernel and stays.
+  CSXDContext* context = GetDContext();
+  const CSXAliveWatch self = RTTIObject::WatchAlive();
+  BroadcastNotification(&message);
+  if (self.IsAlive()) return true;
+  if (closeBatch && context) context->EndChange();
+  return false;
+}
+
 CSXDDrawManager* CSXDDrawing::GetDrawManager() const {
   CSXDContext* c = GetDContext();
   return c ? c->GetDrawManager() : nullptr;
@@ -99,7 +109,7 @@ void CSXDDrawing::SetOrigin(const SXPointD& origin) {
   LayoutHandles();
   if (IsVisible() && !IsSending()) {
     CSXDInnerMessageAZChangeOrigin message(this, origin.x - old.x, origin.y - old.y);
-    BroadcastNotification(&message);
+    if (!BroadcastSurvived(message, batch)) return;
   }
   InvalidateAll();
   if (batch) EndBatch();
@@ -115,7 +125,7 @@ void CSXDDrawing::SetSize(const SXPointD& size) {
   LayoutHandles();
   if (IsVisible() && !IsSending()) {
     CSXDInnerMessageAZChangeSize message(this, size.x - old.x, size.y - old.y);
-    BroadcastNotification(&message);
+    if (!BroadcastSurvived(message, batch)) return;
   }
   InvalidateAll();
   if (batch) EndBatch();
@@ -130,7 +140,7 @@ void CSXDDrawing::SetAngle(double angle) {
   LayoutHandles();
   if (IsVisible() && !IsSending()) {
     CSXDInnerMessageAZChangeAngle message(this, angle - old);
-    BroadcastNotification(&message);
+    if (!BroadcastSurvived(message, true)) return;
   }
   InvalidateAll();
   EndBatch();
@@ -242,10 +252,11 @@ void CSXDDrawing::Show() {
   for (const auto& ref : SXDRefList<CSXDDrawing>(Children())) {
     if (ref.Get()) ref->Show();
   }
+  const bool batch = !overrideOn_;
   CSXDInnerMessageChangeVisible message(this);
-  BroadcastNotification(&message);
+  if (!BroadcastSurvived(message, batch)) return;
   Invalidate();
-  if (!overrideOn_) EndBatch();
+  if (batch) EndBatch();
 }
 
 void CSXDDrawing::Hide() {
@@ -263,7 +274,7 @@ void CSXDDrawing::Hide() {
     if (ref.Get()) ref->Hide();
   }
   CSXDInnerMessageChangeVisible message(this);
-  BroadcastNotification(&message);
+  if (!BroadcastSurvived(message, batch)) return;
   if (batch) EndBatch();
 }
 

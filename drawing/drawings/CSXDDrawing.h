@@ -258,6 +258,9 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   void UpdateMarginFromStyle(CSXDStyle* style);
   void BeginBatch() const;
   void EndBatch() const;
+  // Broadcasts the message; false when a listener destroyed this drawing, after closing the
+  // batch the caller opened (when asked to).
+  bool BroadcastSurvived(CSXNotification& message, bool closeBatch);
 
  private:
   // Positions of the children and own zones after this drawing's origin changed.

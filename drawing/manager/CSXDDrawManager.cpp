@@ -229,8 +229,9 @@ void CSXDDrawManager::UpdateContentExtent() {
   bounds.bottom *= zoom->scaleY;
   CSXDrawKernelNotificationMessage message(CSXDrawKernelNotificationMessage::kContentBounds,
                                            &bounds);
+  const CSXAliveWatch self = RTTIObject::WatchAlive();
   BroadcastNotification(&message);
-  SetExtent(bounds);
+  if (self.IsAlive()) SetExtent(bounds);
 }
 
 void CSXDDrawManager::ScrollRectIntoView(const SXRectD& rect, bool centre) {

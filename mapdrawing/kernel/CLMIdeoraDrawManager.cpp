@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "drawing/drawings/CSXDDrawing.h"
+#include "drawing/states/CSXDDrawKernelEvents.h"
+#include "framework/undo/CSXStateUndoManager.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/text/CSXRichTextNotificationMessage.h"
 #include "view/text/CSXRichTextService.h"
@@ -308,4 +310,12 @@ void CLMIdeoraDrawManager::TrackDragFeedback(const SXPointD& point) {
 
 void CLMIdeoraDrawManager::EndDragFeedback() {
   InvalidateView();
+}
+
+void CLMIdeoraDrawManager::EndUserDrag(const SXPointD& point) {
+  CSXDDrawing* first = FirstSelected();
+  CSXStateUndoManager* undo = freehand_ ? GetDContext()->GetUndoManager() : nullptr;
+  if (undo) undo->BeginCommand(0);
+  PostEvent(new CSXDDrawKernelEventEndUserDrag(first, point.x, point.y), true);
+  if (undo) undo->EndCommand();
 }

@@ -116,6 +116,9 @@ class CLMIdeoraDrawManager : public CSXDDrawManager {
   void BeginDragFeedback();
   void TrackDragFeedback(const SXPointD& point);
   void EndDragFeedback();
+  // The release of a freehand drag: posts the end-of-drag event with the first selected
+  // drawing; in freehand topic mode what the listeners change is one undo step.
+  void EndUserDrag(const SXPointD& point);
   const SXPointD& GetDragReference() const { return dragReference_; }
 
  private:

@@ -250,3 +250,49 @@ TEST(DrawingTest, EdgePointsOfRectangles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Destroys the drawing it hears from, as a careless listener might.
+class Destroyer : public CSXListener {
+ public:
+  bool HandleNotification(CSXBroadcaster* sender, CSXNotification*) override {
+    delete dynamic_cast<CSXDObject*>(sender);
+    return true;
+  }
+};
+
+TEST(DrawingTest, ADrawingDestroyedByAListenerIsNotTouchedAgain) {
+  DrawKernelFixture f;
+  struct Case {
+    const char* name;
+    void (*edit)(CSXDDrawing*);
+  };
+  const Case cases[] = {
+      {"origin",
+       [](CSXDDrawing* d) {
+         d->SetOrigin({5, 5});
+       }},
+      {"size",
+       [](CSXDDrawing* d) {
+         d->SetSize({5, 5});
+       }},
+      {"angle", [](CSXDDrawing* d) { d->SetAngle(1.0); }},
+      {"hide", [](CSXDDrawing* d) { d->Hide(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSXDConnector* d = nullptr;
+    f.Step([&] {
+      d = SXDCast<CSXDConnector>(f.objects().CreateObject(&CSXDConnector::classID));
+      d->SetSize({2, 3});
+    });
+    Destroyer destroyer;
+    d->AddListener(&destroyer);
+    c.edit(d);
+    EXPECT_EQ(f.dm->GetUpdateDepth(), 0);
+    EXPECT_FALSE(f.undo().IsInCommand());
+  }
+}
+
+}  // namespace

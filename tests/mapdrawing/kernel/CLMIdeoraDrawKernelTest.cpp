@@ -6,6 +6,7 @@
 #include "drawing/styles/CSXDStyleAttrib.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "framework/undo/CSXStateUndoManager.h"
+#include "drawing/states/CSXDDrawKernelEvents.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
 #include "view/graphics/TKBMContext.h"
@@ -146,6 +147,35 @@ TEST_F(MapDrawKernelTest, ModesAndArrowKeysWithoutCandidates) {
   // Nothing selected and nothing to move to.
   EXPECT_EQ(m.FindNeighbour(CLMIdeoraDrawManager::kRight), nullptr);
   m.MoveSelection(CLMIdeoraDrawManager::kDown);
+}
+
+class DragListener : public CSXEventListenerT<CSXDDrawKernelEventEnum> {
+ public:
+  explicit DragListener(CSXStateUndoManager& undo) : undo_(undo) {}
+  int OnEvent(Event& e) override {
+    if (e.GetID() == kSXDEventEndUserDrag) {
+      auto& drag = static_cast<CSXDDrawKernelEventEndUserDrag&>(e);
+      points.push_back(drag.x);
+      inCommand.push_back(undo_.IsInCommand());
+    }
+    return 0;
+  }
+  std::vector<double> points;
+  std::vector<bool> inCommand;
+
+ private:
+  CSXStateUndoManager& undo_;
+};
+
+TEST_F(MapDrawKernelTest, EndOfAFreehandDragIsOneStep) {
+  DragListener listener(undo_);
+  Manager().GetEventManager().AttachListener(&listener);
+  Manager().EndUserDrag(SXPointD{5, 6});
+  Manager().SetFreehandTopicMode(true);
+  Manager().EndUserDrag(SXPointD{7, 8});
+  EXPECT_EQ(listener.points, (std::vector<double>{5, 7}));
+  EXPECT_EQ(listener.inCommand, (std::vector<bool>{false, true}));
+  Manager().GetEventManager().DetachListener(&listener);
 }
 
 }  // namespace
