@@ -66,12 +66,12 @@ class CSXChunkedList {
     using reference = const T&;
 
     const_iterator() = default;
-    reference operator*() const { return list_->slots_[chunk_].chunk->items[offset_]; }
+    reference operator*() const { return list_->Slots()[chunk_].chunk->items[offset_]; }
     pointer operator->() const { return &**this; }
     reference operator[](difference_type n) const { return *(*this + n); }
     const_iterator& operator++() {
       ++index_;
-      if (++offset_ == list_->slots_[chunk_].chunk->items.size()) {
+      if (++offset_ == list_->Slots()[chunk_].chunk->items.size()) {
         ++chunk_;
         offset_ = 0;
       }
@@ -86,7 +86,7 @@ class CSXChunkedList {
       --index_;
       if (offset_ == 0) {
         --chunk_;
-        offset_ = list_->slots_[chunk_].chunk->items.size() - 1;
+        offset_ = list_->Slots()[chunk_].chunk->items.size() - 1;
       } else {
         --offset_;
       }
@@ -136,33 +136,31 @@ class CSXChunkedList {
   CSXChunkedList(It first, It last) {
     assign(first, last);
   }
-  // Copies share every chunk: the cost is one pointer per chunk.
+  // A copy shares the list's spine (its chunk pointers) and every chunk: the cost is one pointer.
   CSXChunkedList(const CSXChunkedList&) = default;
   CSXChunkedList& operator=(const CSXChunkedList&) = default;
-  CSXChunkedList(CSXChunkedList&& other) noexcept : slots_(std::move(other.slots_)) {
-    other.slots_.clear();
-  }
+  CSXChunkedList(CSXChunkedList&& other) noexcept : spine_(std::move(other.spine_)) {}
   CSXChunkedList& operator=(CSXChunkedList&& other) noexcept {
     if (this != &other) {
-      slots_ = std::move(other.slots_);
-      other.slots_.clear();
+      spine_ = std::move(other.spine_);
+      other.spine_.reset();
     }
     return *this;
   }
 
-  size_t size() const { return slots_.empty() ? 0 : slots_.back().end; }
-  bool empty() const { return slots_.empty(); }
+  size_t size() const { return Slots().empty() ? 0 : Slots().back().end; }
+  bool empty() const { return Slots().empty(); }
 
   const T& operator[](size_t index) const {
     assert(index < size());
     const auto [chunk, offset] = Locate(index);
-    return slots_[chunk].chunk->items[offset];
+    return Slots()[chunk].chunk->items[offset];
   }
-  const T& front() const { return slots_.front().chunk->items.front(); }
-  const T& back() const { return slots_.back().chunk->items.back(); }
+  const T& front() const { return Slots().front().chunk->items.front(); }
+  const T& back() const { return Slots().back().chunk->items.back(); }
 
   const_iterator begin() const { return const_iterator(this, 0, 0, 0); }
-  const_iterator end() const { return const_iterator(this, slots_.size(), 0, size()); }
+  const_iterator end() const { return const_iterator(this, Slots().size(), 0, size()); }
   const_iterator cbegin() const { return begin(); }
   const_iterator cend() const { return end(); }
   const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
@@ -178,7 +176,7 @@ class CSXChunkedList {
   // Calls f(T&) on every entry; copies every shared chunk.
   template <class F>
   void ModifyEach(F f) {
-    for (size_t c = 0; c < slots_.size(); ++c) {
+    for (size_t c = 0; c < Slots().size(); ++c) {
       for (T& item : Own(c, 0).items) f(item);
     }
   }
@@ -186,11 +184,12 @@ class CSXChunkedList {
   void push_back(T value) { emplace_back(std::move(value)); }
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    if (slots_.empty() || slots_.back().chunk->items.size() >= N) {
-      slots_.push_back(Slot{std::make_shared<Chunk>(), size()});
+    std::vector<Slot>& spine = OwnSlots();
+    if (spine.empty() || spine.back().chunk->items.size() >= N) {
+      spine.push_back(Slot{std::make_shared<Chunk>(), size()});
     }
-    Slot& last = slots_.back();
-    Chunk& chunk = Own(slots_.size() - 1, 1);
+    Slot& last = spine.back();
+    Chunk& chunk = Own(spine.size() - 1, 1);
     chunk.items.emplace_back(std::forward<Args>(args)...);
     ++last.end;
     return chunk.items.back();
@@ -208,7 +207,8 @@ class CSXChunkedList {
     Chunk& owned = Own(chunk, 1);
     owned.items.insert(owned.items.begin() + static_cast<difference_type>(offset),
                        std::move(value));
-    for (size_t c = chunk; c < slots_.size(); ++c) ++slots_[c].end;
+    std::vector<Slot>& spine = OwnSlots();
+    for (size_t c = chunk; c < spine.size(); ++c) ++spine[c].end;
     if (owned.items.size() > N) Split(chunk);
   }
   const_iterator insert(const_iterator pos, T value) {
@@ -223,16 +223,17 @@ class CSXChunkedList {
     assert(first <= last && last <= size());
     while (first < last) {
       const auto [chunk, offset] = Locate(first);
-      const size_t inChunk = slots_[chunk].chunk->items.size();
+      std::vector<Slot>& spine = OwnSlots();
+      const size_t inChunk = spine[chunk].chunk->items.size();
       const size_t count = std::min(last - first, inChunk - offset);
       if (count == inChunk) {
-        slots_.erase(slots_.begin() + static_cast<difference_type>(chunk));
-        for (size_t c = chunk; c < slots_.size(); ++c) slots_[c].end -= count;
+        spine.erase(spine.begin() + static_cast<difference_type>(chunk));
+        for (size_t c = chunk; c < spine.size(); ++c) spine[c].end -= count;
       } else {
         Chunk& owned = Own(chunk, 0);
         const auto from = owned.items.begin() + static_cast<difference_type>(offset);
         owned.items.erase(from, from + static_cast<difference_type>(count));
-        for (size_t c = chunk; c < slots_.size(); ++c) slots_[c].end -= count;
+        for (size_t c = chunk; c < spine.size(); ++c) spine[c].end -= count;
         MergeSmall(chunk);
       }
       last -= count;
@@ -252,14 +253,29 @@ class CSXChunkedList {
   // std::erase_if does); copies only the chunks it changes.
   template <class Pred>
   size_t EraseIf(Pred pred) {
+    // Entries before the first match are asked through the shared storage, so that a list
+    // without a match keeps sharing everything.
+    size_t c = 0;
+    size_t first = 0;
+    for (; c < Slots().size(); ++c) {
+      const std::vector<T>& items = Slots()[c].chunk->items;
+      first = 0;
+      while (first < items.size() && !pred(items[first])) ++first;
+      if (first < items.size()) break;
+    }
+    if (c == Slots().size()) return 0;
+    std::vector<Slot>& spine = OwnSlots();
     size_t removed = 0;
-    for (size_t c = 0; c < slots_.size();) {
-      const size_t count = slots_[c].chunk->items.size();
-      size_t first = 0;
-      while (first < count && !pred(std::as_const(slots_[c].chunk->items[first]))) ++first;
+    while (c < spine.size()) {
+      const size_t count = spine[c].chunk->items.size();
       if (first == count) {
-        slots_[c].end -= removed;
+        spine[c].end -= removed;
         ++c;
+        first = 0;
+        while (c < spine.size() && first < spine[c].chunk->items.size() &&
+               !pred(std::as_const(spine[c].chunk->items[first]))) {
+          ++first;
+        }
         continue;
       }
       std::vector<T>& owned = Own(c, 0).items;
@@ -269,15 +285,21 @@ class CSXChunkedList {
       }
       owned.erase(owned.begin() + static_cast<difference_type>(kept), owned.end());
       removed += count - kept;
-      slots_[c].end -= removed;
+      spine[c].end -= removed;
       if (owned.empty()) {
-        slots_.erase(slots_.begin() + static_cast<difference_type>(c));
+        spine.erase(spine.begin() + static_cast<difference_type>(c));
       } else {
         ++c;
+      }
+      first = 0;
+      while (c < spine.size() && first < spine[c].chunk->items.size() &&
+             !pred(std::as_const(spine[c].chunk->items[first]))) {
+        ++first;
       }
     }
     return removed;
   }
+
   // Erases the first entry equal to value; false when there is none.
   bool Remove(const T& value) {
     const difference_type at = IndexOf(value);
@@ -290,7 +312,7 @@ class CSXChunkedList {
   template <class Pred>
   difference_type FindIndexIf(Pred pred) const {
     size_t start = 0;
-    for (const Slot& slot : slots_) {
+    for (const Slot& slot : Slots()) {
       const std::vector<T>& items = slot.chunk->items;
       for (size_t i = 0; i < items.size(); ++i) {
         if (pred(items[i])) return static_cast<difference_type>(start + i);
@@ -315,21 +337,21 @@ class CSXChunkedList {
   // For a list sorted by less(entry, key): the first entry not less than key, in O(log n).
   template <class K, class Less>
   const_iterator LowerBound(const K& key, Less less) const {
-    const auto slot = std::partition_point(slots_.begin(), slots_.end(), [&](const Slot& s) {
+    const auto slot = std::partition_point(Slots().begin(), Slots().end(), [&](const Slot& s) {
       return less(s.chunk->items.back(), key);
     });
-    if (slot == slots_.end()) return end();
+    if (slot == Slots().end()) return end();
     const std::vector<T>& items = slot->chunk->items;
     const auto at =
         std::partition_point(items.begin(), items.end(), [&](const T& v) { return less(v, key); });
-    const size_t chunk = static_cast<size_t>(slot - slots_.begin());
+    const size_t chunk = static_cast<size_t>(slot - Slots().begin());
     const size_t offset = static_cast<size_t>(at - items.begin());
-    const size_t start = chunk ? slots_[chunk - 1].end : 0;
+    const size_t start = chunk ? Slots()[chunk - 1].end : 0;
     // The first entry not less than key is always inside the chunk found.
     return const_iterator(this, chunk, offset, start + offset);
   }
 
-  void clear() { slots_.clear(); }
+  void clear() { spine_.reset(); }
   template <class It>
   void assign(It first, It last) {
     clear();
@@ -347,17 +369,18 @@ class CSXChunkedList {
     }
   }
   std::vector<T> ToVector() const { return std::vector<T>(begin(), end()); }
-  void swap(CSXChunkedList& other) noexcept { slots_.swap(other.slots_); }
+  void swap(CSXChunkedList& other) noexcept { spine_.swap(other.spine_); }
 
   // Equal sizes and entries equal under eq(const T&, const T&); chunks both lists share are
   // equal without looking at their entries.
   template <class Eq>
   bool Equals(const CSXChunkedList& other, Eq eq) const {
     if (size() != other.size()) return false;
+    if (spine_ == other.spine_) return true;
     size_t ca = 0, oa = 0, cb = 0, ob = 0;
-    while (ca < slots_.size()) {
-      const Chunk& a = *slots_[ca].chunk;
-      const Chunk& b = *other.slots_[cb].chunk;
+    while (ca < Slots().size()) {
+      const Chunk& a = *Slots()[ca].chunk;
+      const Chunk& b = *other.Slots()[cb].chunk;
       if (oa == 0 && ob == 0 && &a == &b) {
         ++ca;
         ++cb;
@@ -386,26 +409,27 @@ class CSXChunkedList {
   // for every chunk; lists that share a chunk report the same identity.
   template <class F>
   void ForEachChunk(F f) const {
-    for (const Slot& slot : slots_) {
+    for (const Slot& slot : Slots()) {
       f(static_cast<const void*>(slot.chunk.get()),
         sizeof(Chunk) + slot.chunk->items.capacity() * sizeof(T));
     }
   }
-  size_t GetChunkCount() const { return slots_.size(); }
-  // The list's own heap beside its chunks (the chunk pointers).
-  size_t GetSpineBytes() const { return slots_.capacity() * sizeof(Slot); }
+  size_t GetChunkCount() const { return Slots().size(); }
+  // The spine's heap (the chunk pointers); lists that share it report the same identity.
+  const void* GetSpineIdentity() const { return spine_.get(); }
+  size_t GetSpineBytes() const { return spine_ ? Slots().capacity() * sizeof(Slot) : 0; }
 
  private:
   std::pair<size_t, size_t> Locate(size_t index) const {
     // Chunks are mostly full, so the guess index / N is usually right.
-    size_t chunk = std::min(index / N, slots_.size() - 1);
-    size_t start = chunk ? slots_[chunk - 1].end : 0;
-    if (index < start || index >= slots_[chunk].end) {
+    size_t chunk = std::min(index / N, Slots().size() - 1);
+    size_t start = chunk ? Slots()[chunk - 1].end : 0;
+    if (index < start || index >= Slots()[chunk].end) {
       chunk =
-          static_cast<size_t>(std::upper_bound(slots_.begin(), slots_.end(), index,
+          static_cast<size_t>(std::upper_bound(Slots().begin(), Slots().end(), index,
                                                [](size_t i, const Slot& s) { return i < s.end; }) -
-                              slots_.begin());
-      start = chunk ? slots_[chunk - 1].end : 0;
+                              Slots().begin());
+      start = chunk ? Slots()[chunk - 1].end : 0;
     }
     return {chunk, index - start};
   }
@@ -417,7 +441,7 @@ class CSXChunkedList {
   // The chunk for writing: a private copy when another list shares it, with room for `extra`
   // more entries so that an insert does not grow it again.
   Chunk& Own(size_t chunk, size_t extra) {
-    std::shared_ptr<Chunk>& held = slots_[chunk].chunk;
+    std::shared_ptr<Chunk>& held = OwnSlots()[chunk].chunk;
     if (held.use_count() != 1) {
       auto copy = std::make_shared<Chunk>();
       copy->items.reserve(held->items.size() + extra);
@@ -427,31 +451,48 @@ class CSXChunkedList {
     return *held;
   }
   void Split(size_t chunk) {
-    std::vector<T>& items = slots_[chunk].chunk->items;
+    std::vector<Slot>& spine = OwnSlots();
+    std::vector<T>& items = spine[chunk].chunk->items;
     const size_t half = items.size() / 2;
     auto tail = std::make_shared<Chunk>();
     tail->items.reserve(N);
     tail->items.assign(std::make_move_iterator(items.begin() + static_cast<difference_type>(half)),
                        std::make_move_iterator(items.end()));
     items.erase(items.begin() + static_cast<difference_type>(half), items.end());
-    const size_t end = slots_[chunk].end;
-    slots_[chunk].end = end - tail->items.size();
-    slots_.insert(slots_.begin() + static_cast<difference_type>(chunk) + 1,
-                  Slot{std::move(tail), end});
+    const size_t end = spine[chunk].end;
+    spine[chunk].end = end - tail->items.size();
+    spine.insert(spine.begin() + static_cast<difference_type>(chunk) + 1,
+                 Slot{std::move(tail), end});
   }
   // Keeps chunks from thinning out after many erases: a chunk under a quarter full joins its
   // next neighbour when both fit in one chunk.
   void MergeSmall(size_t chunk) {
-    if (slots_[chunk].chunk->items.size() >= N / 4 || chunk + 1 >= slots_.size()) return;
-    if (slots_[chunk].chunk->items.size() + slots_[chunk + 1].chunk->items.size() > N) return;
-    const std::vector<T>& next = slots_[chunk + 1].chunk->items;
+    std::vector<Slot>& spine = OwnSlots();
+    if (spine[chunk].chunk->items.size() >= N / 4 || chunk + 1 >= spine.size()) return;
+    if (spine[chunk].chunk->items.size() + spine[chunk + 1].chunk->items.size() > N) return;
+    const std::vector<T>& next = spine[chunk + 1].chunk->items;
     Chunk& owned = Own(chunk, next.size());
     owned.items.insert(owned.items.end(), next.begin(), next.end());
-    slots_[chunk].end = slots_[chunk + 1].end;
-    slots_.erase(slots_.begin() + static_cast<difference_type>(chunk) + 1);
+    spine[chunk].end = spine[chunk + 1].end;
+    spine.erase(spine.begin() + static_cast<difference_type>(chunk) + 1);
   }
 
-  std::vector<Slot> slots_;  // never holds an empty chunk
+  const std::vector<Slot>& Slots() const {
+    static const std::vector<Slot> kNone;
+    return spine_ ? *spine_ : kNone;
+  }
+  // The spine for writing: a private copy when another list shares it. Every write takes the
+  // spine first, so that a chunk this list alone points to is not shared with anyone.
+  std::vector<Slot>& OwnSlots() {
+    if (!spine_) {
+      spine_ = std::make_shared<std::vector<Slot>>();
+    } else if (spine_.use_count() != 1) {
+      spine_ = std::make_shared<std::vector<Slot>>(*spine_);
+    }
+    return *spine_;
+  }
+
+  std::shared_ptr<std::vector<Slot>> spine_;  // never holds an empty chunk
 };
 
 template <class T, size_t N, class Pred>

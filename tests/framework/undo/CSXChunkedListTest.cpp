@@ -132,7 +132,10 @@ TEST(ChunkedListTest, ACopySharesAllChunksAndAWriteCopiesOnlyItsChunk) {
     SCOPED_TRACE(c.name);
     CSXChunkedList<int> copy = base;
     EXPECT_EQ(SharedChunks(base, copy), chunks);
+    EXPECT_EQ(copy.GetSpineIdentity(), base.GetSpineIdentity());
     c.write(copy);
+    // A write takes a spine of its own; a call that changes nothing keeps sharing it.
+    EXPECT_EQ(copy.GetSpineIdentity() != base.GetSpineIdentity(), c.expectUnshared != 0);
     // Chunks of the original that the copy no longer holds.
     const size_t unshared = chunks - SharedChunks(base, copy);
     EXPECT_EQ(unshared, c.expectUnshared);
