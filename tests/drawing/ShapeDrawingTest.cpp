@@ -324,12 +324,8 @@ TEST(ShapeDrawingRecord, StoreLoadStoreIsByteIdentical) {
   const std::vector<uint8_t> first = StoreKernel(*k.source.kernel);
   ASSERT_TRUE(LoadKernel(*k.target.kernel, first));
   const std::vector<uint8_t> second = StoreKernel(*k.target.kernel);
-  // Only the ids differ from the first store (the loading kernel numbers anew); nothing was
-  // made on the side while loading.
-  EXPECT_EQ(second.size(), first.size());
-  ShapeDrawingFixture again;
-  ASSERT_TRUE(LoadKernel(*again.kernel, second));
-  EXPECT_EQ(StoreKernel(*again.kernel), second);
+  // Nothing was made on the side while loading.
+  EXPECT_EQ(second, first);
 
   CSXDShapeDrawing* loaded = nullptr;
   for (int32_t i = 0; i < k.target.dm->GetCount(); ++i) {
@@ -371,7 +367,8 @@ TEST(ShapeDrawingRecord, ReferencesOfTheWrongKindAreDroppedAfterLoading) {
   f.Step([&] { d->AddLine(0, 0, 1, 1); });
   CSXDShapeFigure* figure = d->GetFigure(0).Get();
   CSXDShape* line = figure->GetShape(0).Get();
-  // The drawing names the line as a figure and the figure names itself as a shape.
+  // The drawing names the line as a figure (stored under the ids the kernel uses).
+  f.objects().SetCompactIdsOnStore(false);
   std::vector<uint8_t> bytes = StoreKernel(*f.kernel);
   auto patch = [&](int32_t from, int32_t to, size_t after) {
     for (size_t i = after; i + 4 <= bytes.size(); ++i) {
