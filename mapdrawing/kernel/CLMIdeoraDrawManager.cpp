@@ -6,6 +6,7 @@
 #include "drawing/states/CSXDDrawKernelEvents.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/picture/CLMTopicImageDrawing.h"
+#include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/text/CSXRichTextNotificationMessage.h"
 #include "view/text/CSXRichTextService.h"
@@ -101,6 +102,11 @@ void CLMIdeoraDrawManager::Attach() {
 void CLMIdeoraDrawManager::RegisterCreators(SXCreatorMapT<SXDClassID>& creators) {
   CSXDDrawManager::RegisterCreators(creators);
   creators[&CLMTopicImageDrawing::classID] = &SXDCreate<CLMTopicImageDrawing>;
+  creators[&CLMRelationDrawing::classID] = &SXDCreate<CLMRelationDrawing>;
+  creators[&CLMRelationActiveZoneOne::classID] = &SXDCreate<CLMRelationActiveZoneOne>;
+  creators[&CLMRelationActiveZoneTwo::classID] = &SXDCreate<CLMRelationActiveZoneTwo>;
+  creators[&CLMRelationActiveZoneBegin::classID] = &SXDCreate<CLMRelationActiveZoneBegin>;
+  creators[&CLMRelationActiveZoneEnd::classID] = &SXDCreate<CLMRelationActiveZoneEnd>;
 }
 
 void CLMIdeoraDrawManager::SetPictureSources(const LMShapeTable* shapes,
