@@ -5,6 +5,7 @@
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/states/CSXDDrawKernelEvents.h"
 #include "framework/undo/CSXStateUndoManager.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/text/CSXRichTextNotificationMessage.h"
 #include "view/text/CSXRichTextService.h"
@@ -95,6 +96,11 @@ CLMIdeoraDrawManager::~CLMIdeoraDrawManager() {
 void CLMIdeoraDrawManager::Attach() {
   CSXDDrawManager::Attach();
   iconDelegate_ = std::make_unique<CIXIconDelegate>(this);
+}
+
+void CLMIdeoraDrawManager::RegisterCreators(SXCreatorMapT<SXDClassID>& creators) {
+  CSXDDrawManager::RegisterCreators(creators);
+  creators[&CLMTopicDrawing::classID] = &SXDCreate<CLMTopicDrawing>;
 }
 
 void CLMIdeoraDrawManager::SetPictureSources(const LMShapeTable* shapes,
