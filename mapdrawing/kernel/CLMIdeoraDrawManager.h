@@ -82,7 +82,7 @@ class CLMIdeoraDrawManager : public CSXDDrawManager {
     return std::make_unique<CLMIdeoraDrawManagerProp>();
   }
   void Attach() override;
-  // The drawing kernel's creators, then those of the map's drawings.
+  // The drawing kernel's creators, then those of the map's drawings and relation handles.
   void RegisterCreators(SXCreatorMapT<SXDClassID>& creators) override;
   // The in-place text edit's commit (kind 0) and cancel (kind 1) from the rich-text service.
   bool OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) override;

@@ -132,7 +132,7 @@ void CLMTopicDrawing::InitDefaults() {
   if (pictureClass && om->HasCreator(pictureClass)) {
     if (auto* picture = SXDCast<CSXDDrawing>(om->CreateObject(pictureClass))) {
       picture->SetOrigin({0.0, 0.0});
-      picture->SetSize({0.0, 0.0});
+      picture->CSXDDrawing::SetSize({0.0, 0.0});
       Add(picture);
       if (CLMTopicDrawingProp* f = MutableTopicFields()) f->pictureDrawing.Set(picture);
     }
@@ -591,6 +591,23 @@ CSXDConnector* CLMTopicDrawing::GetRelationAt(int32_t index) const {
   const CLMTopicDrawingProp* f = TopicFields();
   if (!f || index < 0 || static_cast<size_t>(index) >= f->relations.size()) return nullptr;
   return f->relations[static_cast<size_t>(index)].Get();
+}
+
+CLMRelationDrawing* CLMTopicDrawing::GetLastRelation() const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!f) return nullptr;
+  return f->relations.empty() ? nullptr : SXDCast<CLMRelationDrawing>(f->relations.back().Get());
+}
+
+void CLMTopicDrawing::SetHighlighted(bool on) {
+  if (IsHover() == on) return;
+  SetHover(on);
+  InvalidateAll();
+}
+
+void CLMTopicDrawing::SetPictureAreaSize(const SXPointD& size) {
+  CLMTopicDrawingProp* f = MutableTopicFields();
+  if (f && f->pictureAreaSize != size) f->pictureAreaSize = size;
 }
 
 int32_t CLMTopicDrawing::GetRelationCount() const {

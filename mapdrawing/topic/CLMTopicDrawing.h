@@ -12,6 +12,8 @@
 #include "drawing/drawings/CSXDDrawing.h"
 #include "framework/core/SXString.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/picture/CLMTopicImageDrawing.h"
+#include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/ILMTopicDrawing.h"
 #include "view/views/CSXSubstrateInplaceEdit.h"
 
@@ -63,7 +65,9 @@ class CLMTopicDrawingProp : public CSXDDrawingProp {
 class CLMTopicDrawing : public CSXInplaceEditBaseData,
                         public CSXDDrawing,
                         public ILMTopicDrawing,
-                        public ILMTopicDrawingParent {
+                        public ILMTopicDrawingParent,
+                        public ILMTopicPictureOwner,
+                        public ILMRelationEnd {
   SX_DECLARE_RTTI(CLMTopicDrawing)
 
  public:
@@ -145,12 +149,23 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   std::vector<CSXDConnector*> GetChildTails() const;
   void AddRelation(CSXDConnector* relation);
   void RemoveRelation(CSXDConnector* relation);
+  void AddRelation(CLMRelationDrawing* relation) override {
+    AddRelation(static_cast<CSXDConnector*>(relation));
+  }
+  void RemoveRelation(CLMRelationDrawing* relation) override {
+    RemoveRelation(static_cast<CSXDConnector*>(relation));
+  }
+  CLMRelationDrawing* GetLastRelation() const override;
+  // A topic under a dragged relation end or drop shows the hover frame.
+  void SetHighlighted(bool on) override;
   CSXDConnector* GetRelationAt(int32_t index) const;
   int32_t GetRelationCount() const;
   CSXDConnector* GetOwnTail() const;
   CSXDDrawing* GetPictureDrawing() const;
   SXPointD GetPictureAreaSize() const;
-  void UpdatePictureSelection();
+  void UpdatePictureSelection() override;
+  // The picture's own resize.
+  void SetPictureAreaSize(const SXPointD& size) override;
   int32_t SymbolIdOfZone(int32_t zoneId) const;
   bool IsTaskNoteButton(const CSXDActiveZone* zone) const;
   bool IsTaskInfoButton(const CSXDActiveZone* zone) const;
@@ -188,8 +203,8 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   void StoreLayout(const Layout& layout);
   uint32_t GetChangeFlags() const { return changeFlags_; }
   bool IsLayoutNeeded() const { return layoutNeeded_ != 0; }
-  bool IsPictureSelected() const { return pictureSelected_ != 0; }
-  void SetPictureSelected(bool on) { pictureSelected_ = on ? 1 : 0; }
+  bool IsPictureSelected() const override { return pictureSelected_ != 0; }
+  void SetPictureSelected(bool on) override { pictureSelected_ = on ? 1 : 0; }
   int32_t GetDropArea() const { return dropArea_; }
   void SetDropArea(int32_t area) { dropArea_ = area; }
   // The topic shape of the drawing's style (attribute 285).

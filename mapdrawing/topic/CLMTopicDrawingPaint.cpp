@@ -164,17 +164,18 @@ void CLMTopicDrawing::UpdatePicture() {
   ISXDDrawingSelection* selection = dm ? dm->GetSelection() : nullptr;
   const size_t selected = selection ? selection->GetSelected().size() : 0;
   if (!(IsSelected() && selected <= 1)) pictureSelected_ = 0;
-  CSXDDrawing* picture = GetPictureDrawing();
+  auto* picture = SXDCast<CLMTopicImageDrawing>(GetPictureDrawing());
   const CLMTopicDrawingProp* f = TopicFields();
   if (!picture || !f) return;
   const int32_t id = f->pictureId;
   const SXPointD area = f->pictureAreaSize;
   const SXPointD at{f->box.left + f->pictureOffset.x, f->box.top + f->pictureOffset.y};
-  if (id == -1) {
-    if (picture->GetSize() != SXPointD{0.0, 0.0}) picture->SetSize({0.0, 0.0});
-  } else if (picture->GetSize() != area) {
-    picture->SetSize(area);
+  if (picture->GetPictureId() != id) {
+    picture->SetPictureId(id);
+    // The picture's own resize ignores an empty size: it only ever reports what the user did.
+    if (id == -1) picture->CSXDDrawing::SetSize({0.0, 0.0});
   }
+  if (id != -1 && picture->GetSize() != area) picture->SetSize(area);
   if (picture->GetOrigin() != at) picture->SetOrigin(at);
 }
 
