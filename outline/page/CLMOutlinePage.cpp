@@ -40,9 +40,13 @@ SXString TopicText(ILMBranchPos* topic) {
 CLMOutlineTopicBinding::CLMOutlineTopicBinding(CSXKernel& kernel, ILPProject* page)
     : kernel_(kernel), page_(page) {
   if (auto* events = kernel_.GetEventManager()) events->AttachListener(this);
+  // Undo and redo put snapshots back without events: the outline follows their notices.
+  undo_ = kernel_.GetStateUndoManager();
+  if (undo_) undo_->AddListener(this);
 }
 
 CLMOutlineTopicBinding::~CLMOutlineTopicBinding() {
+  if (undo_) undo_->RemoveListener(this);
   Detach();
   DetachFromAll();
 }
@@ -232,7 +236,14 @@ void CLMOutlineTopicBinding::ApplyExpanded(ILMBranchPos* topic, bool expanded) {
   if (dirty_) Rebuild();
 }
 
-bool CLMOutlineTopicBinding::HandleNotification(CSXBroadcaster*, CSXNotification* notification) {
+bool CLMOutlineTopicBinding::HandleNotification(CSXBroadcaster* sender,
+                                                CSXNotification* notification) {
+  if (auto* step = dynamic_cast<CSXStateUndoNotification*>(notification)) {
+    if (sender == undo_ && (step->GetId() == CSXStateUndoNotification::kUndo ||
+                            step->GetId() == CSXStateUndoNotification::kRedo))
+      Rebuild();
+    return false;
+  }
   auto* sync = dynamic_cast<CLMGridSyncNotificationMessage*>(notification);
   if (!sync) return false;
   syncLog_.push_back({sync->GetKind(), sync->GetValue(), sync->GetExtra()});

@@ -72,6 +72,7 @@ class CLMOutlineTopicBinding : public ILMOutlineBinding,
 
   CSXKernel& kernel_;
   ILPProject* page_;
+  class CSXStateUndoManager* undo_ = nullptr;
   CLMGridControl* grid_ = nullptr;
   std::unique_ptr<CLMOutlineTextEditor> editor_;
   std::map<ILMBranchPos*, std::unique_ptr<TopicData>> data_;
