@@ -56,17 +56,14 @@ void Unite(SXRectD& r, const SXPointD& p) {
   r.bottom = std::max(r.bottom, p.y);
 }
 
-CSXDDrawing*& DropTarget() {
-  static CSXDDrawing* target = nullptr;
-  return target;
-}
-
 ILMRelationEnd* AsEnd(CSXDDrawing* d) {
   return dynamic_cast<ILMRelationEnd*>(d);
 }
 
 // The sides that describe `topic` in the relation it was last attached with.
-bool SidesOfTopicIn(CLMRelationDrawing* relation, CSXDDrawing* topic, LMRelationSides& out) {
+bool SidesOfLastRelation(ILMRelationEnd* end, CSXDDrawing* topic, LMRelationSides& out) {
+  const int32_t count = end->GetRelationCount();
+  auto* relation = count > 0 ? SXDCast<CLMRelationDrawing>(end->GetRelationAt(count - 1)) : nullptr;
   const CLMRelationDrawingProp* f = relation ? relation->GetFields() : nullptr;
   if (!f) return false;
   out = relation->GetDestination() == topic && relation->GetSource() != topic ? f->destinationSides
@@ -119,9 +116,7 @@ void CLMRelationDrawingProp::CopyValues(const CSXDObjectProp& other) {
 
 // ---- life
 
-CLMRelationDrawing::~CLMRelationDrawing() {
-  if (DropTarget() == hover_ && hover_) DropTarget() = nullptr;
-}
+CLMRelationDrawing::~CLMRelationDrawing() = default;
 
 void CLMRelationDrawing::Attach() {
   CSXDConnector::Attach();
@@ -159,11 +154,7 @@ void CLMRelationDrawing::OnStateChanged(int kind) {
   CSXDConnector::OnStateChanged(kind);
   pathValid_ = 0;
   hitPath_.reset();
-  if (IsDragging() && DropTarget()) {
-    CSXDDrawing* target = DropTarget();
-    if (ILMRelationEnd* end = AsEnd(target)) end->SetHighlighted(false);
-    target->InvalidateAll();
-  }
+  if (IsDragging()) MarkDropTarget(nullptr);
 }
 
 void CLMRelationDrawing::ReconnectListeners(CSXListener* listener) {
@@ -308,8 +299,20 @@ CSXDActiveZone* CLMRelationDrawing::GetHandle(int index) const {
   }
 }
 
-CSXDDrawing* CLMRelationDrawing::GetDropTarget() {
-  return DropTarget();
+CSXDDrawing* CLMRelationDrawing::GetDropTarget() const {
+  CSXDDrawManager* dm = GetDrawManager();
+  return dm ? dm->GetHotDrawing() : nullptr;
+}
+
+void CLMRelationDrawing::MarkDropTarget(CSXDDrawing* topic) {
+  CSXDDrawManager* dm = GetDrawManager();
+  if (!dm || dm->GetHotDrawing() == topic) return;
+  if (CSXDDrawing* old = dm->GetHotDrawing()) {
+    dm->SetHotDrawing(nullptr);
+    old->InvalidateAll();
+  }
+  dm->SetHotDrawing(topic);
+  if (topic) topic->InvalidateAll();
 }
 
 void CLMRelationDrawing::SetStartPoint(const SXPointD& p) {
@@ -595,11 +598,11 @@ void CLMRelationDrawing::DragEnd(bool start, const SXPointD& delta) {
   const SXPointD at = dragged;
   CSXDDrawing* topic = TopicAt(at);
   if (hover_) {
-    if (ILMRelationEnd* end = AsEnd(hover_)) end->SetHighlighted(false);
+    if (GetDropTarget() == hover_) MarkDropTarget(nullptr);
     hover_ = nullptr;
   }
   if (!topic) {
-    DropTarget() = nullptr;
+    MarkDropTarget(nullptr);
   } else {
     hover_ = topic;
     ILMRelationEnd* end = AsEnd(topic);
@@ -607,7 +610,7 @@ void CLMRelationDrawing::DragEnd(bool start, const SXPointD& delta) {
     CSXDDrawing* other = start ? GetDestination() : GetSource();
     auto copySides = [&] {
       LMRelationSides sides;
-      if (!SidesOfTopicIn(end->GetLastRelation(), topic, sides)) return;
+      if (!SidesOfLastRelation(end, topic, sides)) return;
       if (start) {
         SetSourceSides(sides.horizontal, sides.vertical);
       } else {
@@ -624,8 +627,7 @@ void CLMRelationDrawing::DragEnd(bool start, const SXPointD& delta) {
         }
         UpdateGeometry();
       }
-      DropTarget() = topic;
-      end->SetHighlighted(true);
+      MarkDropTarget(topic);
     } else {
       if (topic != other) {
         if (ILMRelationEnd* old = AsEnd(own)) old->RemoveRelation(this);
@@ -656,7 +658,7 @@ void CLMRelationDrawing::DragEnd(bool start, const SXPointD& delta) {
         }
         UpdateGeometry();
       }
-      end->SetHighlighted(false);
+      if (GetDropTarget() == topic) MarkDropTarget(nullptr);
       hover_ = nullptr;
     }
   }
