@@ -56,14 +56,17 @@ void Unite(SXRectD& r, const SXPointD& p) {
   r.bottom = std::max(r.bottom, p.y);
 }
 
+CSXDDrawing*& DropTarget() {
+  static CSXDDrawing* target = nullptr;
+  return target;
+}
+
 ILMRelationEnd* AsEnd(CSXDDrawing* d) {
   return dynamic_cast<ILMRelationEnd*>(d);
 }
 
 // The sides that describe `topic` in the relation it was last attached with.
-bool SidesOfLastRelation(ILMRelationEnd* end, CSXDDrawing* topic, LMRelationSides& out) {
-  const int32_t count = end->GetRelationCount();
-  auto* relation = count > 0 ? SXDCast<CLMRelationDrawing>(end->GetRelationAt(count - 1)) : nullptr;
+bool SidesOfTopicIn(CLMRelationDrawing* relation, CSXDDrawing* topic, LMRelationSides& out) {
   const CLMRelationDrawingProp* f = relation ? relation->GetFields() : nullptr;
   if (!f) return false;
   out = relation->GetDestination() == topic && relation->GetSource() != topic ? f->destinationSides
@@ -116,7 +119,9 @@ void CLMRelationDrawingProp::CopyValues(const CSXDObjectProp& other) {
 
 // ---- life
 
-CLMRelationDrawing::~CLMRelationDrawing() = default;
+CLMRelationDrawing::~CLMRelationDrawing() {
+  if (DropTarget() == hover_ && hover_) DropTarget() = nullptr;
+}
 
 void CLMRelationDrawing::Attach() {
   CSXDConnector::Attach();
@@ -154,7 +159,11 @@ void CLMRelationDrawing::OnStateChanged(int kind) {
   CSXDConnector::OnStateChanged(kind);
   pathValid_ = 0;
   hitPath_.reset();
-  if (IsDragging()) MarkDropTarget(nullptr);
+  if (IsDragging() && DropTarget()) {
+    CSXDDrawing* target = DropTarget();
+    if (ILMRelationEnd* end = AsEnd(target)) end->SetHighlighted(false);
+    target->InvalidateAll();
+  }
 }
 
 void CLMRelationDrawing::ReconnectListeners(CSXListener* listener) {
@@ -299,20 +308,8 @@ CSXDActiveZone* CLMRelationDrawing::GetHandle(int index) const {
   }
 }
 
-CSXDDrawing* CLMRelationDrawing::GetDropTarget() const {
-  CSXDDrawManager* dm = GetDrawManager();
-  return dm ? dm->GetHotDrawing() : nullptr;
-}
-
-void CLMRelationDrawing::MarkDropTarget(CSXDDrawing* topic) {
-  CSXDDrawManager* dm = GetDrawManager();
-  if (!dm || dm->GetHotDrawing() == topic) return;
-  if (CSXDDrawing* old = dm->GetHotDrawing()) {
-    dm->SetHotDrawing(nullptr);
-    old->InvalidateAll();
-  }
-  dm->SetHotDrawing(topic);
-  if (topic) topic->InvalidateAll();
+CSXDDrawing* CLMRelationDrawing::GetDropTarget() {
+  return DropTarget();
 }
 
 void CLMRelationDrawing::SetStartPoint(const SXPointD& p) {
@@ -598,11 +595,11 @@ void CLMRelationDrawing::DragEnd(bool start, const SXPointD& delta) {
   const SXPointD at = dragged;
   CSXDDrawing* topic = TopicAt(at);
   if (hover_) {
-    if (GetDropTarget() == hover_) MarkDropTarget(nullptr);
+    if (ILMRelationEnd* end = AsEnd(hover_)) end->SetHighlighted(false);
     hover_ = nullptr;
   }
   if (!topic) {
-    MarkDropTarget(nullptr);
+    DropTarget() = nullptr;
   } else {
     hover_ = topic;
     ILMRelationEnd* end = AsEnd(topic);
@@ -610,7 +607,7 @@ void CLMRelationDrawing::DragEnd(bool start, const SXPointD& delta) {
     CSXDDrawing* other = start ? GetDestination() : GetSource();
     auto copySides = [&] {
       LMRelationSides sides;
-      if (!SidesOfLastRelation(end, topic, sides)) return;
+      if (!SidesOfTopicIn(end->GetLastRelation(), topic, sides)) return;
       if (start) {
         SetSourceSides(sides.horizontal, sides.vertical);
       } else {
@@ -627,7 +624,8 @@ void CLMRelationDrawing::DragEnd(bool start, const SXPointD& delta) {
         }
         UpdateGeometry();
       }
-      MarkDropTarget(topic);
+      DropTarget() = topic;
+      end->SetHighlighted(true);
     } else {
       if (topic != other) {
         if (ILMRelationEnd* old = AsEnd(own)) old->RemoveRelation(this);
@@ -658,7 +656,7 @@ void CLMRelationDrawing::DragEnd(bool start, const SXPointD& delta) {
         }
         UpdateGeometry();
       }
-      if (GetDropTarget() == topic) MarkDropTarget(nullptr);
+      end->SetHighlighted(false);
       hover_ = nullptr;
     }
   }

@@ -16,15 +16,16 @@ class CLMRelationActiveZoneTwo;
 class CLMRelationActiveZoneBegin;
 class CLMRelationActiveZoneEnd;
 
-// What a relation needs of the topic drawings at its ends (their list of relations, the last
-// attached last); the topic drawing implements it.
+// What a relation needs of the topic drawings at its ends; the topic drawing implements it.
 class ILMRelationEnd {
  public:
   virtual ~ILMRelationEnd() = default;
-  virtual void AddRelation(CSXDConnector* relation) = 0;
-  virtual void RemoveRelation(CSXDConnector* relation) = 0;
-  virtual int32_t GetRelationCount() const = 0;
-  virtual CSXDConnector* GetRelationAt(int32_t index) const = 0;
+  virtual void AddRelation(CLMRelationDrawing* relation) = 0;
+  virtual void RemoveRelation(CLMRelationDrawing* relation) = 0;
+  // The relation attached last; null when the topic has none.
+  virtual CLMRelationDrawing* GetLastRelation() const = 0;
+  // The marked look of a topic under a dragged relation end.
+  virtual void SetHighlighted(bool on) = 0;
 };
 
 // Where a topic lies relative to its parent, as the branch manager reports it.
@@ -126,8 +127,8 @@ class CLMRelationDrawing : public CSXDConnector {
   static bool DefaultVectors(const SXRectD& source, const SXRectD& destination,
                              const LMRelationSides& sourceSides, SXPointD& first, SXPointD& second);
 
-  // The topic under a dragged relation end: the draw manager's marked (hot) drawing.
-  CSXDDrawing* GetDropTarget() const;
+  // The topic under a dragged relation end, shared by every relation of the process.
+  static CSXDDrawing* GetDropTarget();
 
  private:
   CLMRelationDrawingProp* RelationFields() const { return Prop<CLMRelationDrawingProp>(); }
@@ -140,8 +141,6 @@ class CLMRelationDrawing : public CSXDConnector {
   void EnsureHitPath();
   double HitWidth() const;
   CSXDDrawing* TopicAt(const SXPointD& point) const;
-  // Marks the topic as the drop target (null clears), repainting what changes.
-  void MarkDropTarget(CSXDDrawing* topic);
 
   uint8_t recompute_ = 0;
   std::unique_ptr<ISXDPath> hitPath_;

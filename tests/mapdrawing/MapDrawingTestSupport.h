@@ -71,18 +71,18 @@ class StandInTopic : public CSXDDrawing, public ILMTopicPictureOwner, public ILM
     ++selectionUpdates;
     if (!IsSelected()) pictureSelected = false;
   }
-  void AddRelation(CSXDConnector* relation) override { relations.push_back(relation); }
-  void RemoveRelation(CSXDConnector* relation) override { std::erase(relations, relation); }
-  int32_t GetRelationCount() const override { return static_cast<int32_t>(relations.size()); }
-  CSXDConnector* GetRelationAt(int32_t index) const override {
-    return index >= 0 && index < GetRelationCount() ? relations[static_cast<size_t>(index)]
-                                                    : nullptr;
+  void AddRelation(CLMRelationDrawing* relation) override { relations.push_back(relation); }
+  void RemoveRelation(CLMRelationDrawing* relation) override { std::erase(relations, relation); }
+  CLMRelationDrawing* GetLastRelation() const override {
+    return relations.empty() ? nullptr : relations.back();
   }
+  void SetHighlighted(bool on) override { highlighted = on; }
 
   bool pictureSelected = false;
   SXPointD pictureArea;
   int selectionUpdates = 0;
-  std::vector<CSXDConnector*> relations;
+  std::vector<CLMRelationDrawing*> relations;
+  bool highlighted = false;
   std::function<void(ITKGraphics&)> paint;
 };
 

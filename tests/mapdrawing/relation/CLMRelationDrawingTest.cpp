@@ -242,7 +242,7 @@ TEST_F(Relation, DroppingAnEndOnAnotherTopicReattachesAndReports) {
   EXPECT_EQ(relation->GetSource(), c);
   EXPECT_EQ(relation->GetDestination(), b);
   EXPECT_TRUE(a->relations.empty());
-  EXPECT_EQ(c->relations, (std::vector<CSXDConnector*>{relation}));
+  EXPECT_EQ(c->relations, (std::vector<CLMRelationDrawing*>{relation}));
   auto events = f.recorder.Of<CSXDDrawKernelEventUpdateRelationSource>();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]->GetID(), 17);
@@ -250,7 +250,7 @@ TEST_F(Relation, DroppingAnEndOnAnotherTopicReattachesAndReports) {
   EXPECT_EQ(events[0]->second, static_cast<ISXDDrawing*>(c));
   EXPECT_EQ(events[0]->relation, static_cast<ISXDDrawing*>(relation));
   EXPECT_TRUE(relation->IsSelected());
-  EXPECT_EQ(f.dm->GetHotDrawing(), nullptr);
+  EXPECT_FALSE(c->highlighted);
   EXPECT_EQ(relation->GetHoverTarget(), nullptr);
   // The curve now starts at the new source.
   EXPECT_GE(relation->GetStartPoint().y, 190.0);
@@ -279,8 +279,8 @@ TEST_F(Relation, WhileAnEndIsDraggedTheTopicUnderItIsMarked) {
   const SXPointD start = relation->GetStartPoint();
   f.Step([&] { relation->GetHandle(2)->Move({50 - start.x, 225 - start.y}); });
   EXPECT_EQ(relation->GetSource(), c);
-  EXPECT_EQ(f.dm->GetHotDrawing(), c);
-  EXPECT_EQ(relation->GetDropTarget(), c);
+  EXPECT_TRUE(c->highlighted);
+  EXPECT_EQ(CLMRelationDrawing::GetDropTarget(), c);
   EXPECT_EQ(relation->GetHoverTarget(), c);
   int32_t h = 0;
   int32_t v = 0;
@@ -290,7 +290,8 @@ TEST_F(Relation, WhileAnEndIsDraggedTheTopicUnderItIsMarked) {
   EXPECT_TRUE(f.recorder.events.empty());
   // Moving on to empty space drops the mark.
   f.Step([&] { relation->GetHandle(2)->Move({500, 500}); });
-  EXPECT_EQ(f.dm->GetHotDrawing(), nullptr);
+  EXPECT_FALSE(c->highlighted);
+  EXPECT_EQ(CLMRelationDrawing::GetDropTarget(), nullptr);
   relation->SetDragging(false);
 }
 
