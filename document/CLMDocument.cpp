@@ -9,6 +9,7 @@
 #include "document/file/CLMTopicDataManager.h"
 #include "document/presets/CLMStylePresetManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "document/startup/LMStartup.h"
 #include "framework/format/CLLFormatManager.h"
 #include "framework/kernel/CSXKernelProperty.h"
@@ -95,6 +96,7 @@ bool CLMDocument::InitDocument() {
   rasterImages_ = std::make_unique<CLMVFRasterImageManager>();
   formats_ = std::make_unique<CLLFormatManager>();
   BuildShapeOutlines(shapes_);
+  if (CLMIdeoraDrawManager* dm = drawKernel_->GetMapDrawManager()) ConnectDrawManager(*dm);
   serializer_ = std::make_unique<CSXSerializationManager>();
   docInfo_ = std::make_unique<CSXDocInfoSerializationItem>();
   serializer_->AddItem(docInfo_.get());
@@ -112,6 +114,10 @@ bool CLMDocument::InitDocument() {
   topicData_->Connect(*kernel_);
   GetUndoManager()->ClearHistory();
   return true;
+}
+
+void CLMDocument::ConnectDrawManager(CLMIdeoraDrawManager& manager) const {
+  manager.SetPictureSources(&shapes_, customPictures_.get(), documentPictures_.get());
 }
 
 CSXKernelProperty* CLMDocument::GetProperties() const {
