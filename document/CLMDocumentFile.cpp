@@ -17,6 +17,7 @@
 #include "framework/kernel/CSXKernelProperty.h"
 #include "framework/serialize/CSXDocInfoSerializationItem.h"
 #include "framework/serialize/CSXSerializationManager.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
 #include "planning/project/CLPProjectManager.h"
 #include "planning/task/CLPTask.h"
@@ -171,8 +172,13 @@ bool CLMDocument::WriteFile(const SXString& path) {
   bool ok = modeSet;
   if (ok) {
     CSXArch ar(SXFromUtf8(temp), false);
+    // Items after the drawing kernel's name its styles by the numbers the kernel item wrote.
+    CSXObjectManager_RTTIObject* drawObjects =
+        drawKernel_ ? drawKernel_->GetObjectManager() : nullptr;
+    if (drawObjects) drawObjects->BeginStoreIds();
     ok =
         ar.IsOpen() && serializer_->Serialize(ar) && !ar.HasError() && ar.Flush() && !ar.HasError();
+    if (drawObjects) drawObjects->EndStoreIds();
     ar.Close();
   }
   if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return true;

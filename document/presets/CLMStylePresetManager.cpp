@@ -311,9 +311,12 @@ bool CLMStylePresetManager::Serialize(CSXArch& ar) {
       ar.WriteBool(withPicture);
       if (withPicture) WriteImageToArchive(preset->picture.get(), ar);
       ar.WriteLong(static_cast<int32_t>(preset->styles.size()));
+      CSXObjectManager_RTTIObject* objects = kernel_ ? kernel_->GetObjectManager() : nullptr;
       for (const auto& [key, style] : preset->styles) {
         ar.WriteLong(key);
-        ar.WriteLong(style ? style->GetId() : -1);
+        const int32_t id = style ? style->GetId() : -1;
+        const void* base = static_cast<const CSXObjectManager_RTTIObject::Object*>(style);
+        ar.WriteLong(objects && style ? objects->GetStoredId(base, id) : id);
       }
     }
     return !ar.HasError();

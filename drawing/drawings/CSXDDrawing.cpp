@@ -894,7 +894,13 @@ void CSXDDrawing::Serialize(CSXArch& ar) {
     ar.WriteBool(f->visible);
     ar.WriteLong(f->followParent);
     om->WriteObjectRef(ar, f->ownStyle);
-    ar.WriteLong(f->baseStyleId);
+    int32_t baseStyle = f->baseStyleId;
+    if (baseStyle > 0) {
+      // A compacting store renumbers objects, and the base style is named by its number.
+      auto* style = om->FindObject(baseStyle);
+      baseStyle = std::max(om->GetStoredId(style, baseStyle), 0);
+    }
+    ar.WriteLong(baseStyle);
     om->WriteObjectRef(ar, f->layer);
     om->WriteObjectRefVector(ar, f->zones);
     return;

@@ -48,6 +48,9 @@ CSXDrawKernel::CSXDrawKernel(CSXStateUndoManager* undoManager)
   objects_ = std::make_unique<CSXObjectManager_RTTIObject>();
   objects_->SetContext(context_.get());
   objects_->SetWriteVersion(kRecordVersion);
+  // A loaded kernel numbers its objects after the ones it made itself; renumbering on store keeps
+  // a save of what was just loaded byte for byte the same.
+  objects_->SetCompactIdsOnStore(true);
   undo_->BeginCommand(0);
   objects_->RegisterManager(&CSXDStyleManager::classID, &SXDCreate<CSXDStyleManager>);
 }

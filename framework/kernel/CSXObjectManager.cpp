@@ -294,15 +294,24 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
 }
 
 template <class TClassID>
+void CSXObjectManagerT<TClassID>::BeginStoreIds() {
+  if (storeIdDepth_++ > 0 || !compactIds_) return;
+  storeIds_.assign(objects_.size(), -1);
+  int32_t next = 0;
+  ForEachObject([&](Object* o) {
+    if (o->IsAlive()) storeIds_[static_cast<size_t>(o->GetID())] = next++;
+  });
+}
+
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::EndStoreIds() {
+  if (storeIdDepth_ > 0 && --storeIdDepth_ == 0) storeIds_.clear();
+}
+
+template <class TClassID>
 bool CSXObjectManagerT<TClassID>::Serialize(CSXArch& ar) {
   if (ar.IsStoring()) {
-    if (compactIds_) {
-      storeIds_.assign(objects_.size(), -1);
-      int32_t next = 0;
-      ForEachObject([&](Object* o) {
-        if (o->IsAlive()) storeIds_[static_cast<size_t>(o->GetID())] = next++;
-      });
-    }
+    BeginStoreIds();
     ar.WriteLong(writeVersion_);
     ar.WriteLong(static_cast<int32_t>(GetAliveCount()));
     ForEachObject([&](Object* o) {
@@ -310,7 +319,7 @@ bool CSXObjectManagerT<TClassID>::Serialize(CSXArch& ar) {
       WriteClassID(ar, o->GetClassID());
       SerializeObject(*o, ar);
     });
-    storeIds_.clear();
+    EndStoreIds();
     return !ar.HasError();
   }
   if (!LoadKeepingBracket(ar)) return false;

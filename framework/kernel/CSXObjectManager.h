@@ -336,6 +336,10 @@ class CSXObjectManagerT : public ISXObjectResolver {
   // Stores the alive objects under the numbers 0, 1, 2... in id order, so that a set stores the
   // same bytes whatever ids its objects got in this session.
   void SetCompactIdsOnStore(bool compact) { compactIds_ = compact; }
+  // Records kept outside the store that name its objects by id are written inside this bracket,
+  // so that they get the same numbers as the store's own records.
+  void BeginStoreIds();
+  void EndStoreIds();
 
   // Copy and paste of object sets.
   bool WriteObjectSet(CSXArch& ar, std::vector<int32_t> ids);
@@ -381,6 +385,7 @@ class CSXObjectManagerT : public ISXObjectResolver {
   int32_t writeVersion_ = kDefaultWriteVersion;
   bool compactIds_ = false;
   std::vector<int32_t> storeIds_;  // while a compact store runs: id -> stored number, or -1
+  int storeIdDepth_ = 0;
   std::unique_ptr<CSXClassIDDecoderT<TClassID>> decoder_;
 };
 

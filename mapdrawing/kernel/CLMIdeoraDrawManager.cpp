@@ -5,6 +5,8 @@
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/states/CSXDDrawKernelEvents.h"
 #include "framework/undo/CSXStateUndoManager.h"
+#include "mapdrawing/picture/CLMTopicImageDrawing.h"
+#include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/text/CSXRichTextNotificationMessage.h"
 #include "view/text/CSXRichTextService.h"
@@ -95,6 +97,16 @@ CLMIdeoraDrawManager::~CLMIdeoraDrawManager() {
 void CLMIdeoraDrawManager::Attach() {
   CSXDDrawManager::Attach();
   iconDelegate_ = std::make_unique<CIXIconDelegate>(this);
+}
+
+void CLMIdeoraDrawManager::RegisterCreators(SXCreatorMapT<SXDClassID>& creators) {
+  CSXDDrawManager::RegisterCreators(creators);
+  creators[&CLMTopicImageDrawing::classID] = &SXDCreate<CLMTopicImageDrawing>;
+  creators[&CLMRelationDrawing::classID] = &SXDCreate<CLMRelationDrawing>;
+  creators[&CLMRelationActiveZoneOne::classID] = &SXDCreate<CLMRelationActiveZoneOne>;
+  creators[&CLMRelationActiveZoneTwo::classID] = &SXDCreate<CLMRelationActiveZoneTwo>;
+  creators[&CLMRelationActiveZoneBegin::classID] = &SXDCreate<CLMRelationActiveZoneBegin>;
+  creators[&CLMRelationActiveZoneEnd::classID] = &SXDCreate<CLMRelationActiveZoneEnd>;
 }
 
 void CLMIdeoraDrawManager::SetPictureSources(const LMShapeTable* shapes,

@@ -82,6 +82,8 @@ class CLMIdeoraDrawManager : public CSXDDrawManager {
     return std::make_unique<CLMIdeoraDrawManagerProp>();
   }
   void Attach() override;
+  // The drawing kernel's creators, then those of the map's drawings and relation handles.
+  void RegisterCreators(SXCreatorMapT<SXDClassID>& creators) override;
   // The in-place text edit's commit (kind 0) and cancel (kind 1) from the rich-text service.
   bool OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
   // The wheel zoom with Ctrl, and the invalidation of the drawing under a released button.

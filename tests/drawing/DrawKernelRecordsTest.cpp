@@ -81,8 +81,7 @@ TEST(DrawKernelRecordsTest, StoreLoadStoreGivesTheSameBytes) {
   DrawKernelFixture again;
   ASSERT_TRUE(LoadKernel(*again.kernel, second));
   EXPECT_EQ(StoreKernel(*again.kernel), second);
-  // Only the object ids differ from the first store (the loading kernel numbered anew).
-  EXPECT_EQ(first.size(), second.size());
+  EXPECT_EQ(second, first);
 
   // What was loaded is wired as it was.
   CSXDrawKernel& k = *loaded.kernel;

@@ -10,6 +10,7 @@
 #include "document/file/CLMReservedItem.h"
 #include "framework/format/CLLFormatManager.h"
 #include "framework/kernel/CSXKernelProperty.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "framework/serialize/CSXDocInfoSerializationItem.h"
 #include "framework/serialize/CSXSerializationManager.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -88,6 +89,8 @@ TEST_F(NativeFileTest, HeaderAndItemOrder) {
   Bytes expected;
   expected.raw("QVID").i32(11).i32(static_cast<int32_t>(byId.size()));
   std::vector<uint8_t> all = expected.data();
+  // Items name drawing-kernel objects by the numbers of the save that writes them all.
+  doc->GetDrawKernel()->GetObjectManager()->BeginStoreIds();
   for (auto& [id, item] : byId) {
     ids.push_back(id);
     Bytes idBytes;
@@ -96,6 +99,7 @@ TEST_F(NativeFileTest, HeaderAndItemOrder) {
     const std::vector<uint8_t> payload = ItemBytes(*item);
     all.insert(all.end(), payload.begin(), payload.end());
   }
+  doc->GetDrawKernel()->GetObjectManager()->EndStoreIds();
   EXPECT_EQ(ids, (std::vector<int32_t>{1, 30, 60, 420, 430, 440, 450, 460}));
   EXPECT_EQ(bytes, all);
 }
@@ -120,11 +124,9 @@ TEST_F(NativeFileTest, SaveLoadSaveGivesTheSameBytes) {
   EXPECT_TRUE(loaded->GetDocInfo()->FindDocInfoItem(u"Title"));
   EXPECT_EQ(loaded->GetUndoManager()->GetLimit(), doc->GetUndoManager()->GetLimit());
 
-  // The loaded document's own kernel objects come first, so the drawing kernel's objects are
-  // numbered anew once: the re-saved file has the same size and, from then on, the same bytes.
   ASSERT_TRUE(loaded->SaveToFile(U(path)));
   const std::vector<uint8_t> second = ReadWholeFile(path);
-  EXPECT_EQ(second.size(), first.size());
+  EXPECT_EQ(second, first);
   auto again = NewDocument();
   ASSERT_TRUE(again->LoadFromFile(U(path)));
   ASSERT_TRUE(again->SaveToFile(U(path)));

@@ -1,0 +1,78 @@
+#pragma once
+// The picture of a topic inside the topic's box: a child drawing of its topic that keeps only a
+// picture id and asks the map's draw manager for the picture when it paints. Resizing it through
+// its handles reports the new size to the page's controller.
+
+#include <cstdint>
+#include <memory>
+
+#include "drawing/drawings/CSXDDrawing.h"
+
+// What a picture needs of the topic drawing that owns it; the topic drawing implements it.
+class ILMTopicPictureOwner {
+ public:
+  virtual ~ILMTopicPictureOwner() = default;
+  // Set once the user clicked the picture of the selected topic: the picture's handles show.
+  virtual bool IsPictureSelected() const = 0;
+  virtual void SetPictureSelected(bool selected) = 0;
+  // The size of the topic's picture area, as the user resized it.
+  virtual void SetPictureAreaSize(const SXPointD& size) = 0;
+  // Clears the picture-selected byte again when the topic is no longer selected.
+  virtual void UpdatePictureSelection() = 0;
+};
+
+class CLMTopicImageDrawingProp : public CSXDDrawingProp {
+ public:
+  int32_t pictureId = -1;
+  bool EqualValues(const CSXDObjectProp& other) const override;
+  void CopyValues(const CSXDObjectProp& other) override;
+};
+
+class CLMTopicImageDrawing : public CSXDDrawing {
+  SX_DECLARE_RTTI(CLMTopicImageDrawing)
+
+ public:
+  static constexpr int32_t kNoPicture = -1;
+  // 0x00BBGGRR of the selection frame: a light green.
+  static constexpr uint32_t kFrameColour = 0x00AAFFAAu;
+  static constexpr double kPictureInset = 2.0;
+
+  explicit CLMTopicImageDrawing(CSXDContextBase* context) : CSXDDrawing(context) {}
+
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<CLMTopicImageDrawingProp>();
+  }
+  // The drawing record, then the picture id.
+  void Serialize(CSXArch& ar) override;
+  // All eight resize handles, except while a file is read (they come from the file).
+  void Attach() override;
+  bool OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
+  void SetActive(bool active) override;
+  CSXDActiveZone* HitTest(const SXPointD& point) override;
+  CSXDDrawing* Clone() override;
+  // The picture counts as selected exactly when its topic is.
+  bool IsSelected() const override;
+  void DrawContent(ITKGraphics& g) override;
+  void InvalidateAll() override;
+  void ResizeLeft(double d, bool keepAspect) override;
+  void ResizeRight(double d, bool keepAspect) override;
+  void ResizeTop(double d, bool keepAspect) override;
+  void ResizeBottom(double d, bool keepAspect) override;
+  void CopyFrom(CSXDDrawing& other) override;
+  // (0, 0) is ignored; any other size is stored in the topic and reported (code 11), except
+  // while the picture is being dragged.
+  void SetSize(const SXPointD& size) override;
+
+  void SetPictureId(int32_t id);
+  int32_t GetPictureId() const;
+  // The topic drawing that owns the picture; null for a clone or a picture on its own.
+  CSXDDrawing* GetOwnerTopic() const;
+  const SXPointD& GetCopyOrigin() const { return copyOrigin_; }
+
+ private:
+  CLMTopicImageDrawingProp* PictureFields() const { return Prop<CLMTopicImageDrawingProp>(); }
+  ILMTopicPictureOwner* Owner() const;
+
+  // Where the owner topic was when this picture was cloned from it; paints a dragged clone.
+  SXPointD copyOrigin_;
+};
