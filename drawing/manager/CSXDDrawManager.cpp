@@ -7,6 +7,7 @@
 #include "drawing/drawings/CSXDTextDrawing.h"
 #include "drawing/kernel/CSXDrawKernelNotificationMessage.h"
 #include "drawing/manager/CSXDWYSIWYGManager.h"
+#include "drawing/shapes/CSXDShapeDrawing.h"
 #include "drawing/states/CSXDStateManager.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "drawing/zones/CSXDClickZones.h"
@@ -79,6 +80,7 @@ void CSXDDrawManager::RegisterCreators(SXCreatorMapT<SXDClassID>& creators) {
   creators[&CSXDConnector::classID] = &SXDCreate<CSXDConnector>;
   creators[&CSXDTextDrawing::classID] = &SXDCreate<CSXDTextDrawing>;
   creators[&CSXDLayer::classID] = &SXDCreate<CSXDLayer>;
+  SXDRegisterShapeCreators(creators);
 }
 
 void CSXDDrawManager::Reset() {

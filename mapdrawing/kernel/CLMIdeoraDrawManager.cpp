@@ -7,6 +7,7 @@
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/picture/CLMTopicImageDrawing.h"
 #include "mapdrawing/relation/CLMRelationDrawing.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/text/CSXRichTextNotificationMessage.h"
 #include "view/text/CSXRichTextService.h"
@@ -101,6 +102,7 @@ void CLMIdeoraDrawManager::Attach() {
 
 void CLMIdeoraDrawManager::RegisterCreators(SXCreatorMapT<SXDClassID>& creators) {
   CSXDDrawManager::RegisterCreators(creators);
+  creators[&CLMTopicDrawing::classID] = &SXDCreate<CLMTopicDrawing>;
   creators[&CLMTopicImageDrawing::classID] = &SXDCreate<CLMTopicImageDrawing>;
   creators[&CLMRelationDrawing::classID] = &SXDCreate<CLMRelationDrawing>;
   creators[&CLMRelationActiveZoneOne::classID] = &SXDCreate<CLMRelationActiveZoneOne>;
