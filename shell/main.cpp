@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "shell/app/CLMShellSettings.h"
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/document/CWLMDocumentManager.h"
+#include "shell/platform/CLMSingleInstance.h"
 #include "shell/platform/CMainFrame.h"
 #include "shell/platform/CQtShellPrompts.h"
 
@@ -34,6 +36,13 @@ int main(int argc, char** argv) {
   parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A map to open."));
   parser.process(qapp);
 
+  const QStringList files = parser.positionalArguments();
+  // A program already running opens the file instead of a second one.
+  if (!files.isEmpty() &&
+      CLMSingleInstance::SendToRunning(QFileInfo(files.first()).absoluteFilePath())) {
+    return 0;
+  }
+
   CQtShellPrompts prompts;
   CWLMDocumentManager manager(&prompts);
   manager.Recent().Load();
@@ -43,14 +52,25 @@ int main(int argc, char** argv) {
     CMainFrame frame(&manager, &app);
     prompts.SetParent(&frame);
     bool started = true;
-    const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) {
       // A file that cannot be opened ends start-up; its message has been shown.
       started = app.OpenFile(files.first()) != nullptr;
     } else {
       app.RunStartupAction();
     }
+    CLMSingleInstance instance(
+        [&frame] {
+          return QApplication::activeModalWidget() == nullptr && frame.isVisible() &&
+                 frame.isEnabled();
+        },
+        [&frame, &app](const QString& path) {
+          if (frame.isMinimized()) frame.showNormal();
+          frame.raise();
+          frame.activateWindow();
+          app.OpenFile(path);
+        });
     if (started) {
+      instance.Listen();
       frame.RestoreWindowPlacement();
       result = QApplication::exec();
     } else {
