@@ -3,6 +3,7 @@
 // the view services (frames are written down), a stand-in topic drawing for the pieces that
 // only need a box with a few topic answers, and a recorder of draw-kernel events.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/picture/CLMTopicImageDrawing.h"
+#include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "tests/drawing/DrawingTestSupport.h"
 #include "tests/view/graphics/RecordingGraphics.h"
 #include "view/graphics/TKGraphicsStartup.h"
@@ -53,13 +55,15 @@ class ServiceHost : public FakeHost, public ISXViewService {
   std::vector<DrawnFrame> frames;
 };
 
-// A box that answers what a topic's picture asks of its topic.
-class StandInTopic : public CSXDDrawing, public ILMTopicPictureOwner {
+// A box that answers what a topic's picture and relations ask of a topic.
+class StandInTopic : public CSXDDrawing, public ILMTopicPictureOwner, public ILMRelationEnd {
   SX_DECLARE_RTTI(StandInTopic)
 
  public:
   using CSXDDrawing::CSXDDrawing;
-  void DrawContent(ITKGraphics&) override {}
+  void DrawContent(ITKGraphics& g) override {
+    if (paint) paint(g);
+  }
   bool IsPictureSelected() const override { return pictureSelected; }
   void SetPictureSelected(bool selected) override { pictureSelected = selected; }
   void SetPictureAreaSize(const SXPointD& size) override { pictureArea = size; }
@@ -67,9 +71,19 @@ class StandInTopic : public CSXDDrawing, public ILMTopicPictureOwner {
     ++selectionUpdates;
     if (!IsSelected()) pictureSelected = false;
   }
+  void AddRelation(CLMRelationDrawing* relation) override { relations.push_back(relation); }
+  void RemoveRelation(CLMRelationDrawing* relation) override { std::erase(relations, relation); }
+  CLMRelationDrawing* GetLastRelation() const override {
+    return relations.empty() ? nullptr : relations.back();
+  }
+  void SetHighlighted(bool on) override { highlighted = on; }
+
   bool pictureSelected = false;
   SXPointD pictureArea;
   int selectionUpdates = 0;
+  std::vector<CLMRelationDrawing*> relations;
+  bool highlighted = false;
+  std::function<void(ITKGraphics&)> paint;
 };
 
 // Brings the stand-in's creator into a kernel.
