@@ -237,10 +237,13 @@ void CChildFrame::SetHandScroll(bool on) {
   if (controller_ == nullptr) return;
   ResetToolMode();
   toolMode_ = on ? kHandScroll : kSelect;
+  controller_->SetHandScroll(on);
 }
 
 void CChildFrame::ResetToolMode() {
-  if (controller_ != nullptr) controller_->SetToolMode(0, false, false);
+  if (controller_ == nullptr) return;
+  controller_->SetToolMode(0, false, false);
+  controller_->SetHandScroll(false);
 }
 
 void CChildFrame::OnZoomStep(int32_t id) {
@@ -319,6 +322,7 @@ void CChildFrame::OnTool(int32_t id) {
   toolMode_ = off ? kSelect : row->mode;
   controller_->SetToolMode(off ? 0 : row->drawingTool, toolMode_ == kFreehandTopic,
                            toolMode_ == kFloatingTopic);
+  if (toolMode_ == kHandScroll) controller_->SetHandScroll(true);
 }
 
 void CChildFrame::OnUpdateTool(CSXCmdUI* ui) {

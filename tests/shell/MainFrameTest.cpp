@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QLineEdit>
+#include <QTest>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QToolBar>
@@ -16,6 +18,7 @@
 #include "shell/platform/CLMActionBinder.h"
 #include "shell/platform/CMainFrame.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "view/platform/CWSXViewWin.h"
 
 namespace {
 class MainFrame : public testing::Test {
@@ -82,4 +85,45 @@ TEST_F(MainFrame, ActionsFollowTheOpenMapsAndThePanes) {
   EXPECT_TRUE(frame.MdiArea()->subWindowList().isEmpty());
   EXPECT_EQ(prompts_.saveChangesAsked, 0);
   EXPECT_FALSE(binder->Action(lmcmd::kFileSave)->isEnabled());
+}
+
+TEST_F(MainFrame, EditFieldsKeepTheirKeysAndTheSpaceBarScrollsTheMapByHand) {
+  CMainFrame frame(&manager_, &app_);
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  ASSERT_NE(manager_.NewDocument(), nullptr);
+  CChildFrame* child = frame.ActiveChild();
+  ASSERT_NE(child, nullptr);
+  ideora::test::RecordingController controller;
+  child->BindPage(&controller, nullptr);
+  frame.Binder()->Refresh();
+  auto* field = new QLineEdit(frame.Pane(4000));
+  frame.Pane(4000)->setWidget(field);
+
+  // F3 (Map Only) typed into a pane's field stays there.
+  const double before = child->GetSplitter()->GetRatio();
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_F3);
+  EXPECT_DOUBLE_EQ(child->GetSplitter()->GetRatio(), before);
+  // From the map it runs the command.
+  child->GetMapView()->setFocus();
+  QTest::keyClick(child->GetMapView(), Qt::Key_F3);
+  EXPECT_NE(child->GetSplitter()->GetRatio(), before);
+  // Ctrl keys still reach the keyboard table from a field.
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(manager_.Documents().size(), 2u);
+
+  CChildFrame* second = frame.ActiveChild();
+  second->BindPage(&controller, nullptr);
+  second->GetMapView()->setFocus();
+  QTest::keyPress(second->GetMapView(), Qt::Key_Space);
+  EXPECT_EQ(second->GetToolMode(), CChildFrame::kHandScroll);
+  EXPECT_TRUE(controller.hand);
+  QTest::keyRelease(second->GetMapView(), Qt::Key_Space);
+  EXPECT_EQ(second->GetToolMode(), CChildFrame::kSelect);
+  EXPECT_FALSE(controller.hand);
+  second->UnbindPage();
+  child->UnbindPage();
 }
