@@ -8,6 +8,7 @@
 #include "document/file/CLMSerializationDrawKernelItem.h"
 #include "document/presets/CLMStylePresetManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "document/startup/LMStartup.h"
 #include "framework/format/CLLFormatManager.h"
 #include "framework/kernel/CSXKernelProperty.h"
@@ -95,6 +96,7 @@ bool CLMDocument::InitDocument() {
   rasterImages_ = std::make_unique<CLMVFRasterImageManager>();
   formats_ = std::make_unique<CLLFormatManager>();
   BuildShapeOutlines(shapes_);
+  if (CLMIdeoraDrawManager* dm = drawKernel_->GetMapDrawManager()) ConnectDrawManager(*dm);
   serializer_ = std::make_unique<CSXSerializationManager>();
   docInfo_ = std::make_unique<CSXDocInfoSerializationItem>();
   serializer_->AddItem(docInfo_.get());
@@ -111,6 +113,10 @@ bool CLMDocument::InitDocument() {
   kernel_->EndChange();
   GetUndoManager()->ClearHistory();
   return true;
+}
+
+void CLMDocument::ConnectDrawManager(CLMIdeoraDrawManager& manager) const {
+  manager.SetPictureSources(&shapes_, customPictures_.get(), documentPictures_.get());
 }
 
 CSXKernelProperty* CLMDocument::GetProperties() const {

@@ -16,6 +16,7 @@
 
 class CLLFormatManager;
 class CLMIdeoraDrawKernel;
+class CLMIdeoraDrawManager;
 class CLMSerializationDrawKernelItem;
 class CLMStylePresetManager;
 class CSXDStyleManager;
@@ -101,6 +102,9 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   int32_t GetCopyCounter() const { return copyCounter_; }
 
   static void BuildShapeOutlines(ShapeTable& shapes);
+  // Hands the document's shape table and picture stores to a map draw manager (the document's
+  // own and each page's), so that its topics find their outlines and pictures by id.
+  void ConnectDrawManager(CLMIdeoraDrawManager& manager) const;
 
  private:
   bool WriteFile(const SXString& path);
