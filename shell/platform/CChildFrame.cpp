@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "outline/page/CLMOutlineWidget.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/document/CWLMDocumentWrap.h"
@@ -179,8 +180,21 @@ CChildFrame::~CChildFrame() {
   if (document_ != nullptr) document_->GetWrap()->ForgetWindow(this);
 }
 
-void CChildFrame::BindPage(ILMViewController* controller, CLMIdeoraDrawManager* drawManager) {
+void CChildFrame::BindPage(CSXKernel* kernel, ILPProject* page, ILMViewController* controller,
+                           CLMIdeoraDrawManager* drawManager) {
   controller_ = controller;
+  if (page != page_ && kernel != nullptr && page != nullptr) {
+    // The outline of the page takes the left pane.
+    auto* outline = new CLMOutlineWidget(*kernel, page);
+    outline->setObjectName(QStringLiteral("OutlinePane"));
+    outline->SetHostDocument(document_ != nullptr ? document_->GetLMDocument() : nullptr);
+    QWidget* old = splitter_->replaceWidget(0, outline);
+    delete old;
+    outlineHost_ = outline;
+    outline_ = outline;
+    page_ = page;
+    splitter_->RecalcLayout();
+  }
   if (drawManager_ != drawManager) {
     if (drawManager_ != nullptr) {
       mapView_->GetHostView()->RemoveListener(Canvas());

@@ -28,7 +28,9 @@ class CommandRouting : public testing::Test {
     frame_ = std::make_unique<CChildFrame>(doc_, 2);
     frame_->resize(600, 400);
   }
-  void Bind(ILMViewController* controller) { frame_->BindPage(controller, nullptr); }
+  void Bind(ILMViewController* controller) {
+    frame_->BindPage(nullptr, nullptr, controller, nullptr);
+  }
 
   ideora::test::ScriptedPrompts prompts_;
   CWLMDocumentManager manager_{&prompts_};
