@@ -6,6 +6,7 @@
 
 #include "document/file/CLMReservedItem.h"
 #include "document/file/CLMSerializationDrawKernelItem.h"
+#include "document/file/CLMTopicDataManager.h"
 #include "document/presets/CLMStylePresetManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -88,8 +89,7 @@ bool CLMDocument::InitDocument() {
   presets_ = std::make_unique<CLMStylePresetManager>(drawKernel_.get());
   presets_->BuildDefaultPreset();
   styleManager_ = drawKernel_->GetStyleManager();
-  topicData_ = std::make_unique<CLMReservedItem>(CLMReservedItem::kTopicDataId,
-                                                 CLMReservedItem::kTopicDataCounts);
+  topicData_ = std::make_unique<CLMTopicDataManager>(this, GetStateUndoManager());
   if (CSXKernelProperty* properties = GetProperties()) SetDocumentPropertyDefaults(*properties);
   customPictures_ = std::make_unique<CSXImageStore>(true, 0);
   documentPictures_ = std::make_unique<CSXImageStore>(true, 10000);
@@ -111,6 +111,7 @@ bool CLMDocument::InitDocument() {
   serializer_->SetFormatId(CSXSerializationManager::kMapFormatId);
   serializer_->SetVersion(CSXSerializationManager::kMapVersion);
   kernel_->EndChange();
+  topicData_->Connect(*kernel_);
   GetUndoManager()->ClearHistory();
   return true;
 }

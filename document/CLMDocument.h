@@ -21,6 +21,7 @@ class CLMSerializationDrawKernelItem;
 class CLMStylePresetManager;
 class CSXDStyleManager;
 class CLMReservedItem;
+class CLMTopicDataManager;
 class CLMVFRasterImageManager;
 class CSXDocInfoSerializationItem;
 class CSXKernelProperty;
@@ -91,6 +92,7 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   CLLFormatManager* GetFormatManager() const { return formats_.get(); }
   CLMIdeoraDrawKernel* GetDrawKernel() const { return drawKernel_.get(); }
   CLMStylePresetManager* GetStylePresets() const { return presets_.get(); }
+  CLMTopicDataManager* GetTopicDataManager() const { return topicData_.get(); }
   CSXDStyleManager* GetStyleManager() const { return styleManager_; }
   CLMVFRasterImageManager* GetRasterImages() const { return rasterImages_.get(); }
   CSXImageStore* GetCustomPictures() const { return customPictures_.get(); }
@@ -112,7 +114,7 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
 
   std::unique_ptr<CSXKernel> kernel_;
   std::unique_ptr<CLLFormatManager> formats_;
-  std::unique_ptr<CLMReservedItem> topicData_;
+  std::unique_ptr<CLMTopicDataManager> topicData_;
   std::unique_ptr<CLMReservedItem> pageViews_;
   std::unique_ptr<CLMIdeoraDrawKernel> drawKernel_;
   std::unique_ptr<CLMStylePresetManager> presets_;
