@@ -7,6 +7,7 @@
 #include "drawing/drawings/CSXDTextDrawing.h"
 #include "drawing/kernel/CSXDrawKernelNotificationMessage.h"
 #include "drawing/styles/CSXDStyleManager.h"
+#include "drawing/vector/CSXDVectorDrawing.h"
 #include "framework/io/CSXArch.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "view/graphics/ITKGraphics.h"
@@ -71,6 +72,7 @@ void CSXDDrawManager::RegisterCreators(SXCreatorMapT<SXDClassID>& creators) {
   creators[&CSXDConnector::classID] = &SXDCreate<CSXDConnector>;
   creators[&CSXDTextDrawing::classID] = &SXDCreate<CSXDTextDrawing>;
   creators[&CSXDLayer::classID] = &SXDCreate<CSXDLayer>;
+  creators[&CSXDVectorDrawing::classID] = &SXDCreate<CSXDVectorDrawing>;
 }
 
 void CSXDDrawManager::Reset() {
