@@ -1,7 +1,17 @@
 #include <QApplication>
-#include <QMessageBox>
+#include <QCommandLineParser>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
+
+#include "document/startup/LMStartup.h"
+#include "framework/app/CSXApplication.h"
+#include "shell/app/CLMShellSettings.h"
+#include "shell/app/CQVIdeoraApp.h"
+#include "shell/document/CWLMDocumentManager.h"
+#include "shell/platform/CLMSingleInstance.h"
+#include "shell/platform/CMainFrame.h"
+#include "shell/platform/CQtShellPrompts.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -10,9 +20,66 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  QApplication app(argc, argv);
-  QMessageBox::information(nullptr, QStringLiteral("Ideora"),
-                           QStringLiteral("The editor is not built yet: this version has no map "
-                                          "window. Its model and file layers are under way."));
-  return 0;
+  QApplication qapp(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quorvane IDEORA 5"));
+  QApplication::setOrganizationName(QStringLiteral("Tolvarik"));
+
+  // Released with the framework's other long-lived objects at exit.
+  auto* framework = new CSXApplication();
+  framework->Start();
+  CLMShellSettings::SetApplicationName(QStringLiteral("Quorvane Ideora 5"));
+  LMDocumentStartup();
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Mind-map editor"));
+  parser.addHelpOption();
+  parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A map to open."));
+  parser.process(qapp);
+
+  const QStringList files = parser.positionalArguments();
+  // A program already running opens the file instead of a second one.
+  if (!files.isEmpty() &&
+      CLMSingleInstance::SendToRunning(QFileInfo(files.first()).absoluteFilePath())) {
+    return 0;
+  }
+
+  CQtShellPrompts prompts;
+  CWLMDocumentManager manager(&prompts);
+  manager.Recent().Load();
+  CQVIdeoraApp app(&manager, &prompts, LMShellPreferences::Load());
+  int result = 0;
+  {
+    CMainFrame frame(&manager, &app);
+    prompts.SetParent(&frame);
+    bool started = true;
+    if (!files.isEmpty()) {
+      // A file that cannot be opened ends start-up; its message has been shown.
+      started = app.OpenFile(files.first()) != nullptr;
+    } else {
+      app.RunStartupAction();
+    }
+    CLMSingleInstance instance(
+        [&frame] {
+          return QApplication::activeModalWidget() == nullptr && frame.isVisible() &&
+                 frame.isEnabled();
+        },
+        [&frame, &app](const QString& path) {
+          if (frame.isMinimized()) frame.showNormal();
+          frame.raise();
+          frame.activateWindow();
+          app.OpenFile(path);
+        });
+    if (started) {
+      instance.Listen();
+      frame.RestoreWindowPlacement();
+      result = QApplication::exec();
+    } else {
+      result = 1;
+    }
+    manager.CloseAll();
+    manager.SetWindows(nullptr);
+  }
+  app.Preferences().Save();
+  framework->Stop();
+  return result;
 }

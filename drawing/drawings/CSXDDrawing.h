@@ -150,6 +150,7 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
     overrideValue_ = value;
   }
   double GetInvalidationMargin() const { return margin_; }
+  void SetInvalidationMargin(double margin) { margin_ = margin; }
   SXPointD GetDragRemainder() const { return remainder_; }
 
   void DrawMarkAt(ITKGraphics& g, const SXPointD& point, double zoom, double size);
@@ -240,7 +241,7 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   // After a load: the base style id is translated through the load-id map of the store.
   void ResolveLoadedBaseStyle();
   // Drops references that did not resolve, so that no walk meets a null entry.
-  void DropUnresolved();
+  virtual void DropUnresolved();
 
   // Where the line from the rectangle's centre toward the point leaves the rectangle.
   static SXPointD RectEdgePointToward(const SXRectD& rect, const SXPointD& point);

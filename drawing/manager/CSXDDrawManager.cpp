@@ -6,6 +6,7 @@
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/drawings/CSXDTextDrawing.h"
 #include "drawing/kernel/CSXDrawKernelNotificationMessage.h"
+#include "drawing/shapes/CSXDShapeDrawing.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "drawing/vector/CSXDVectorDrawing.h"
 #include "framework/io/CSXArch.h"
@@ -72,6 +73,7 @@ void CSXDDrawManager::RegisterCreators(SXCreatorMapT<SXDClassID>& creators) {
   creators[&CSXDConnector::classID] = &SXDCreate<CSXDConnector>;
   creators[&CSXDTextDrawing::classID] = &SXDCreate<CSXDTextDrawing>;
   creators[&CSXDLayer::classID] = &SXDCreate<CSXDLayer>;
+  SXDRegisterShapeCreators(creators);
   creators[&CSXDVectorDrawing::classID] = &SXDCreate<CSXDVectorDrawing>;
 }
 

@@ -6,6 +6,8 @@
 #include "drawing/states/CSXDDrawKernelEvents.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/picture/CLMTopicImageDrawing.h"
+#include "mapdrawing/relation/CLMRelationDrawing.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/text/CSXRichTextNotificationMessage.h"
 #include "view/text/CSXRichTextService.h"
@@ -100,7 +102,13 @@ void CLMIdeoraDrawManager::Attach() {
 
 void CLMIdeoraDrawManager::RegisterCreators(SXCreatorMapT<SXDClassID>& creators) {
   CSXDDrawManager::RegisterCreators(creators);
+  creators[&CLMTopicDrawing::classID] = &SXDCreate<CLMTopicDrawing>;
   creators[&CLMTopicImageDrawing::classID] = &SXDCreate<CLMTopicImageDrawing>;
+  creators[&CLMRelationDrawing::classID] = &SXDCreate<CLMRelationDrawing>;
+  creators[&CLMRelationActiveZoneOne::classID] = &SXDCreate<CLMRelationActiveZoneOne>;
+  creators[&CLMRelationActiveZoneTwo::classID] = &SXDCreate<CLMRelationActiveZoneTwo>;
+  creators[&CLMRelationActiveZoneBegin::classID] = &SXDCreate<CLMRelationActiveZoneBegin>;
+  creators[&CLMRelationActiveZoneEnd::classID] = &SXDCreate<CLMRelationActiveZoneEnd>;
 }
 
 void CLMIdeoraDrawManager::SetPictureSources(const LMShapeTable* shapes,

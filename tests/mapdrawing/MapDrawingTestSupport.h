@@ -11,6 +11,7 @@
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/picture/CLMTopicImageDrawing.h"
+#include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "tests/drawing/DrawingTestSupport.h"
 #include "tests/view/graphics/RecordingGraphics.h"
 #include "view/graphics/TKGraphicsStartup.h"
@@ -53,8 +54,8 @@ class ServiceHost : public FakeHost, public ISXViewService {
   std::vector<DrawnFrame> frames;
 };
 
-// A box that answers what a topic's picture asks of its topic.
-class StandInTopic : public CSXDDrawing, public ILMTopicPictureOwner {
+// A box that answers what a topic's picture and relations ask of a topic.
+class StandInTopic : public CSXDDrawing, public ILMTopicPictureOwner, public ILMRelationEnd {
   SX_DECLARE_RTTI(StandInTopic)
 
  public:
@@ -67,9 +68,18 @@ class StandInTopic : public CSXDDrawing, public ILMTopicPictureOwner {
     ++selectionUpdates;
     if (!IsSelected()) pictureSelected = false;
   }
+  void AddRelation(CLMRelationDrawing* relation) override { relations.push_back(relation); }
+  void RemoveRelation(CLMRelationDrawing* relation) override { std::erase(relations, relation); }
+  CLMRelationDrawing* GetLastRelation() const override {
+    return relations.empty() ? nullptr : relations.back();
+  }
+  void SetHighlighted(bool on) override { highlighted = on; }
+
   bool pictureSelected = false;
   SXPointD pictureArea;
   int selectionUpdates = 0;
+  std::vector<CLMRelationDrawing*> relations;
+  bool highlighted = false;
 };
 
 // Brings the stand-in's creator into a kernel.

@@ -1,0 +1,767 @@
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "drawing/manager/CSXDDrawManager.h"
+#include "drawing/styles/CSXDStyle.h"
+#include "drawing/styles/CSXDStyleManager.h"
+#include "framework/io/CSXArch.h"
+#include "mapdrawing/kernel/LMStyleAttributes.h"
+
+SX_IMPLEMENT_RTTI(CLMTopicDrawing, CSXDDrawing)
+
+namespace {
+
+template <class T>
+bool SameRefs(const std::vector<SXDRef<T>>& a, const std::vector<SXDRef<T>>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const SXDRef<T>& x, const SXDRef<T>& y) { return SXDSameRef(x, y); });
+}
+
+bool IsOfClassNamed(CSXDObject* object, const char* name) {
+  const ClassID* record = FindClassID(name);
+  return object && record && object->IsKindOf(record);
+}
+
+void WritePoint(CSXArch& ar, const SXPointD& p) {
+  ar.WriteDouble(p.x);
+  ar.WriteDouble(p.y);
+}
+
+void ReadPoint(CSXArch& ar, SXPointD& p) {
+  ar.ReadDouble(p.x);
+  ar.ReadDouble(p.y);
+}
+
+// A count read from the file: none for 0 or less; the error when the data cannot hold it.
+int32_t ReadCount(CSXArch& ar, uint64_t entrySize) {
+  int32_t count = 0;
+  ar.ReadLong(count);
+  if (ar.HasError() || count <= 0) return 0;
+  if (!ar.CheckCount(static_cast<uint64_t>(count), entrySize)) return 0;
+  return count;
+}
+
+}  // namespace
+
+// ---- snapshot
+
+bool CLMTopicDrawingProp::EqualValues(const CSXDObjectProp& other) const {
+  const auto& o = static_cast<const CLMTopicDrawingProp&>(other);
+  return CSXDDrawingProp::EqualValues(other) && SXDSameRef(taskNoteButton, o.taskNoteButton) &&
+         SXDSameRef(taskInfoButton, o.taskInfoButton) &&
+         SXDSameRef(hyperlinkButton, o.hyperlinkButton) &&
+         SXDSameRef(expandButton, o.expandButton) && SXDSameRef(textZone, o.textZone) &&
+         symbolWidth == o.symbolWidth && symbolHeight == o.symbolHeight &&
+         pictureId == o.pictureId && shapePictureId == o.shapePictureId &&
+         SXDSameRef(pictureDrawing, o.pictureDrawing) && numberSize == o.numberSize &&
+         symbolStripSize == o.symbolStripSize && pictureAreaSize == o.pictureAreaSize &&
+         textSize == o.textSize && requestedWrap == o.requestedWrap &&
+         numberOffset == o.numberOffset && symbolStripOffset == o.symbolStripOffset &&
+         pictureOffset == o.pictureOffset && textOffset == o.textOffset && box == o.box &&
+         numberText == o.numberText && text == o.text && SXDSameRef(branchLine, o.branchLine) &&
+         symbolIds == o.symbolIds && symbolZones == o.symbolZones &&
+         SameRefs(childLines, o.childLines) && SameRefs(relations, o.relations) &&
+         std::equal(std::begin(spreadMax), std::end(spreadMax), std::begin(o.spreadMax)) &&
+         std::equal(std::begin(spreadMin), std::end(spreadMin), std::begin(o.spreadMin)) &&
+         optionB == o.optionB && optionA == o.optionA && textWidth == o.textWidth;
+}
+
+void CLMTopicDrawingProp::CopyValues(const CSXDObjectProp& other) {
+  CSXDDrawingProp::CopyValues(other);
+  const auto& o = static_cast<const CLMTopicDrawingProp&>(other);
+  taskNoteButton = o.taskNoteButton;
+  taskInfoButton = o.taskInfoButton;
+  hyperlinkButton = o.hyperlinkButton;
+  expandButton = o.expandButton;
+  textZone = o.textZone;
+  symbolWidth = o.symbolWidth;
+  symbolHeight = o.symbolHeight;
+  pictureId = o.pictureId;
+  shapePictureId = o.shapePictureId;
+  pictureDrawing = o.pictureDrawing;
+  numberSize = o.numberSize;
+  symbolStripSize = o.symbolStripSize;
+  pictureAreaSize = o.pictureAreaSize;
+  textSize = o.textSize;
+  requestedWrap = o.requestedWrap;
+  numberOffset = o.numberOffset;
+  symbolStripOffset = o.symbolStripOffset;
+  pictureOffset = o.pictureOffset;
+  textOffset = o.textOffset;
+  box = o.box;
+  numberText = o.numberText;
+  text = o.text;
+  branchLine = o.branchLine;
+  symbolIds = o.symbolIds;
+  symbolZones = o.symbolZones;
+  childLines = o.childLines;
+  relations = o.relations;
+  std::copy(std::begin(o.spreadMax), std::end(o.spreadMax), std::begin(spreadMax));
+  std::copy(std::begin(o.spreadMin), std::end(o.spreadMin), std::begin(spreadMin));
+  optionB = o.optionB;
+  optionA = o.optionA;
+  textWidth = o.textWidth;
+}
+
+// ---- construction and the drawing part
+
+CLMTopicDrawing::CLMTopicDrawing(CSXDContextBase* context) : CSXDDrawing(context) {}
+
+CLMIdeoraDrawManager* CLMTopicDrawing::MapManager() const {
+  return dynamic_cast<CLMIdeoraDrawManager*>(GetDrawManager());
+}
+
+void CLMTopicDrawing::InitDefaults() {
+  CSXDDrawing::InitDefaults();
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  if (!om || om->IsLoading()) return;
+  // Only the side handles: dragging them changes the wrap width of the text.
+  ShowHandles(3);
+  const ClassID* tailClass = FindClassID("CLMTopicTail");
+  if (tailClass && om->HasCreator(tailClass)) {
+    if (auto* line = SXDCast<CSXDConnector>(om->CreateObject(tailClass))) {
+      line->SetSource(this);
+      line->Hide();
+      Add(line);
+      if (CLMTopicDrawingProp* f = MutableTopicFields()) f->branchLine.Set(line);
+    }
+  }
+  const ClassID* pictureClass = FindClassID("CLMTopicImageDrawing");
+  if (pictureClass && om->HasCreator(pictureClass)) {
+    if (auto* picture = SXDCast<CSXDDrawing>(om->CreateObject(pictureClass))) {
+      picture->SetOrigin({0.0, 0.0});
+      picture->CSXDDrawing::SetSize({0.0, 0.0});
+      Add(picture);
+      if (CLMTopicDrawingProp* f = MutableTopicFields()) f->pictureDrawing.Set(picture);
+    }
+  }
+}
+
+void CLMTopicDrawing::SetParent(CSXDObject* parent) {
+  CSXDDrawing::SetParent(parent);
+  if (!parent) return;
+  auto* storage = SXCastTo<CSXDDrawingStorage>(static_cast<RTTIObject*>(parent));
+  // The drag feedback shows copies; the line stays with the real topic.
+  if (!storage || IsOfClassNamed(parent, "CSXDWYSIWYGManager")) return;
+  CSXDConnector* line = GetOwnTail();
+  if (!line || line->GetParent() == parent) return;
+  if (CSXDDrawingStorage* old = line->GetParentStorage()) old->Remove(line);
+  storage->Add(line);
+}
+
+void CLMTopicDrawing::OnStateChanged(int kind) {
+  CSXDDrawing::OnStateChanged(kind);
+  if (kind != 1 && kind != 2) return;
+  // Listening is in no snapshot: the lines that came back with undo are heard again.
+  for (CSXDConnector* line : GetChildTails()) line->AddListener(AsListener());
+}
+
+void CLMTopicDrawing::ReconnectListeners(CSXListener* listener) {
+  CSXDDrawing::ReconnectListeners(listener);
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  if (CLMTopicDrawingProp* f = MutableTopicFields(); f && om) {
+    std::map<int32_t, int32_t> rekeyed;
+    for (const auto& [storedId, symbol] : f->symbolZones) {
+      // An entry whose zone did not come with the file is dropped.
+      if (auto* zone = SXDCast<CSXDActiveZone>(om->FindObject(storedId, true))) {
+        rekeyed[zone->GetId()] = symbol;
+      }
+    }
+    f->symbolZones = std::move(rekeyed);
+    SortChildLines();
+  }
+  ShowHandles(3);
+  for (CSXDConnector* line : GetChildTails()) line->AddListener(AsListener());
+  changeFlags_ = ~0u;
+}
+
+void CLMTopicDrawing::Delete() {
+  if (IsDeleted()) return;
+  BeginBatch();
+  if (CSXDConnector* line = GetOwnTail(); line && !line->IsDeleted()) {
+    if (CSXDDrawingStorage* storage = line->GetParentStorage()) {
+      storage->DeleteChild(line);
+    } else {
+      line->Delete();
+    }
+  }
+  CSXDDrawing::Delete();
+  EndBatch();
+}
+
+bool CLMTopicDrawing::OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) {
+  if (auto* gone = SXCastTo<CSXDInnerMessageDeleteDrawing>(notification)) {
+    auto* line = dynamic_cast<CSXDConnector*>(gone->GetDrawing());
+    const CLMTopicDrawingProp* f = TopicFields();
+    if (line && f && line != GetOwnTail()) {
+      const auto& lines = f->childLines;
+      const bool mine = std::any_of(lines.begin(), lines.end(),
+                                    [&](const auto& r) { return r.GetID() == line->GetId(); });
+      if (mine) {
+        RemoveChildTail(line);
+        return true;
+      }
+    }
+  }
+  return CSXDDrawing::OnObjectNotification(sender, notification);
+}
+
+CSXDDrawing* CLMTopicDrawing::Clone() {
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  auto* copy = om ? SXDCast<CLMTopicDrawing>(om->CreateObject(&CLMTopicDrawing::classID)) : nullptr;
+  if (!copy) return nullptr;
+  copy->CopyFrom(*this);
+  return copy;
+}
+
+CLMTopicDrawing* CLMTopicDrawing::CopyFrom(CLMTopicDrawing& other) {
+  if (&other == this || IsDeleted()) return this;
+  BeginBatch();
+  // The drawing part without its children and zones: those are the topic's own companions,
+  // which the steps below keep in step one by one.
+  CopyZoneFrom(other);
+  if (CSXDDrawingProp* f = MutableTopicFields()) {
+    f->visible = other.TopicFields() && other.TopicFields()->visible;
+  }
+  if (CSXDStyle* otherOwn = other.GetStyle(true)) {
+    CSXDStyleManager* sm = GetDContext()->GetStyleManager();
+    SetOwnStyle(sm ? sm->CreateStyle(otherOwn, false) : nullptr);
+  }
+  SetBaseStyleId(other.GetBaseStyleId());
+  ShowHandles(3);
+
+  SetParentDrawing(other.GetParentTopicDrawing());
+  CSXDDrawing* picture = GetPictureDrawing();
+  CSXDDrawing* otherPicture = other.GetPictureDrawing();
+  if (picture && otherPicture) picture->CopyFrom(*otherPicture);
+
+  const CLMTopicDrawingProp* o = other.TopicFields();
+  if (CLMTopicDrawingProp* f = MutableTopicFields(); f && o) {
+    f->symbolWidth = o->symbolWidth;
+    f->symbolHeight = o->symbolHeight;
+    f->pictureId = o->pictureId;
+    f->shapePictureId = o->shapePictureId;
+    f->numberSize = o->numberSize;
+    f->symbolStripSize = o->symbolStripSize;
+    f->pictureAreaSize = o->pictureAreaSize;
+    f->textSize = o->textSize;
+    f->text = o->text;
+    f->numberText = o->numberText;
+    f->numberOffset = o->numberOffset;
+    f->symbolStripOffset = o->symbolStripOffset;
+    f->pictureOffset = o->pictureOffset;
+    f->textOffset = o->textOffset;
+    f->box = o->box;
+    f->requestedWrap = o->requestedWrap;
+    f->textWidth = o->textWidth;
+    f->symbolIds = o->symbolIds;
+    f->childLines.clear();
+    f->symbolZones.clear();
+    std::copy(std::begin(o->spreadMax), std::end(o->spreadMax), std::begin(f->spreadMax));
+    std::copy(std::begin(o->spreadMin), std::end(o->spreadMin), std::begin(f->spreadMin));
+    f->optionB = o->optionB;
+    f->optionA = o->optionA;
+  }
+
+  auto shown = [](const SXDRef<CSXDActiveZone>& ref) { return ref.Get() && ref->IsActive(); };
+  const CLMTopicDrawingProp* theirs = other.TopicFields();
+  for (int32_t button = kZoneTaskNote; button <= kZoneExpand; ++button) {
+    bool visible = false;
+    if (theirs) {
+      const SXDRef<CSXDActiveZone>* refs[] = {&theirs->taskNoteButton, &theirs->taskInfoButton,
+                                              &theirs->hyperlinkButton, &theirs->expandButton};
+      visible = shown(*refs[button]);
+    }
+    ShowZone(button, visible, true);
+  }
+  ShowZone(kZoneText, theirs && shown(theirs->textZone), true);
+  SetExpanded(other.IsExpanded());
+  UpdateSymbolZones();
+  EndBatch();
+  layoutNeeded_ = 1;
+  return this;
+}
+
+void CLMTopicDrawing::Show() {
+  CSXDDrawing::Show();
+  CSXDConnector* line = GetOwnTail();
+  if (line && GetParentTopicDrawing()) line->Show();
+}
+
+void CLMTopicDrawing::Hide() {
+  if (CSXDConnector* line = GetOwnTail()) line->Hide();
+  CSXDDrawing::Hide();
+}
+
+void CLMTopicDrawing::Select() {
+  CSXDDrawing::Select();
+  pictureSelected_ = 0;
+}
+
+void CLMTopicDrawing::SetSize(const SXPointD& size) {
+  const SXPointD old = GetSize();
+  if (size == old) return;
+  // A manual resize asks the next measurement for the width the box gained or lost.
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) {
+    f->requestedWrap = f->textSize.x + (size.x - old.x);
+  }
+  changeFlags_ |= kTextChanged;
+  CSXDDrawing::SetSize(size);
+}
+
+const char16_t* CLMTopicDrawing::GetText() {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? f->text.c_str() : u"";
+}
+
+int32_t CLMTopicDrawing::GetTextLength() {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? static_cast<int32_t>(f->text.size()) : 0;
+}
+
+CSXDDrawing* CLMTopicDrawing::SetText(const char16_t* text) {
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) f->text = text ? SXString(text) : SXString();
+  changeFlags_ |= kTextChanged;
+  layoutNeeded_ = 1;
+  return this;
+}
+
+bool CLMTopicDrawing::FilterZone(const CSXDActiveZone* zone) const {
+  if (!zone || zone == this) return false;
+  return !IsOwnClickZone(zone);
+}
+
+CSXCustomInplaceEdit* CLMTopicDrawing::GetInplaceEditFor(const CSXDActiveZone* zone) const {
+  CSXDDrawManager* dm = GetDrawManager();
+  return dm && IsTextZone(zone) ? dm->GetInplaceEdit(0) : nullptr;
+}
+
+// ---- the file record
+
+void CLMTopicDrawing::Serialize(CSXArch& ar) {
+  CSXDDrawing::Serialize(ar);
+  CLMTopicDrawingProp* f = MutableTopicFields();
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  if (!f || !om || ar.HasError()) return;
+  if (ar.IsStoring()) {
+    for (const SXPointD* p :
+         {&f->numberSize, &f->symbolStripSize, &f->pictureAreaSize, &f->textSize, &f->numberOffset,
+          &f->symbolStripOffset, &f->pictureOffset, &f->textOffset}) {
+      WritePoint(ar, *p);
+    }
+    ar.WriteDouble(f->box.left);
+    ar.WriteDouble(f->box.top);
+    ar.WriteDouble(f->box.right);
+    ar.WriteDouble(f->box.bottom);
+    for (const auto* ref : {&f->taskNoteButton, &f->taskInfoButton, &f->hyperlinkButton,
+                            &f->expandButton, &f->textZone}) {
+      om->WriteObjectRef(ar, *ref);
+    }
+    ar.WriteLong(f->symbolWidth);
+    ar.WriteLong(f->symbolHeight);
+    ar.WriteDouble(f->textWidth);
+    ar.WriteLong(f->pictureId);
+    ar.WriteLong(f->shapePictureId);
+    ar.WriteDouble(f->requestedWrap);
+    ar.WriteWString(f->numberText);
+    ar.WriteWString(f->text);
+    om->WriteObjectRef(ar, f->branchLine);
+    om->WriteObjectRef(ar, f->pictureDrawing);
+    ar.WriteLong(static_cast<int32_t>(f->symbolIds.size()));
+    for (int32_t id : f->symbolIds) ar.WriteLong(id);
+    ar.WriteLong(static_cast<int32_t>(f->symbolZones.size()));
+    for (const auto& [zone, symbol] : f->symbolZones) {
+      // The number the zone is stored under, which differs from its id in a compacted store.
+      const int32_t stored = om->GetStoredId(om->FindObject(zone), zone);
+      ar.WriteLong(stored == -1 ? zone : stored);
+      ar.WriteLong(symbol);
+    }
+    om->WriteObjectRefVector(ar, f->childLines);
+    for (double v : f->spreadMax) ar.WriteDouble(v);
+    for (double v : f->spreadMin) ar.WriteDouble(v);
+    ar.WriteLong(f->optionB);
+    ar.WriteLong(f->optionA);
+    om->WriteObjectRefVector(ar, f->relations);
+    return;
+  }
+  for (SXPointD* p : {&f->numberSize, &f->symbolStripSize, &f->pictureAreaSize, &f->textSize,
+                      &f->numberOffset, &f->symbolStripOffset, &f->pictureOffset, &f->textOffset}) {
+    ReadPoint(ar, *p);
+  }
+  ar.ReadDouble(f->box.left);
+  ar.ReadDouble(f->box.top);
+  ar.ReadDouble(f->box.right);
+  ar.ReadDouble(f->box.bottom);
+  for (auto* ref : {&f->taskNoteButton, &f->taskInfoButton, &f->hyperlinkButton, &f->expandButton,
+                    &f->textZone}) {
+    om->ReadObjectRef(ar, *ref);
+  }
+  ar.ReadLong(f->symbolWidth);
+  ar.ReadLong(f->symbolHeight);
+  ar.ReadDouble(f->textWidth);
+  ar.ReadLong(f->pictureId);
+  ar.ReadLong(f->shapePictureId);
+  ar.ReadDouble(f->requestedWrap);
+  f->numberText.clear();
+  ar.ReadWString(f->numberText);
+  f->text.clear();
+  ar.ReadWString(f->text);
+  om->ReadObjectRef(ar, f->branchLine);
+  om->ReadObjectRef(ar, f->pictureDrawing);
+  const int32_t symbols = ReadCount(ar, 4);
+  for (int32_t i = 0; i < symbols && !ar.HasError(); ++i) {
+    int32_t id = 0;
+    ar.ReadLong(id);
+    f->symbolIds.push_back(id);
+  }
+  const int32_t zones = ReadCount(ar, 8);
+  for (int32_t i = 0; i < zones && !ar.HasError(); ++i) {
+    int32_t zone = 0;
+    int32_t symbol = 0;
+    ar.ReadLong(zone);
+    ar.ReadLong(symbol);
+    f->symbolZones[zone] = symbol;
+  }
+  // Sized before reading: pending references point into the vectors until the load binds them.
+  f->childLines.clear();
+  f->childLines.resize(static_cast<size_t>(ReadCount(ar, 4)));
+  for (auto& ref : f->childLines) om->ReadObjectRef(ar, ref);
+  for (double& v : f->spreadMax) ar.ReadDouble(v);
+  for (double& v : f->spreadMin) ar.ReadDouble(v);
+  ar.ReadLong(f->optionB);
+  ar.ReadLong(f->optionA);
+  f->relations.clear();
+  f->relations.resize(static_cast<size_t>(ReadCount(ar, 4)));
+  for (auto& ref : f->relations) om->ReadObjectRef(ar, ref);
+}
+
+// ---- ILMTopicDrawing
+
+void CLMTopicDrawing::SetTopicOrigin(const SXPointD& point) {
+  SetOriginXY(point.x, point.y);
+}
+
+void CLMTopicDrawing::SetText(const SXString& text) {
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) f->text = text;
+  changeFlags_ |= kTextChanged;
+  layoutNeeded_ = 1;
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) MeasureText(f->textSize, -1.0);
+  Relayout({0.0, 0.0});
+}
+
+void CLMTopicDrawing::RefreshLayout() {
+  UpdateSymbolZones();
+  ShowZone(kZoneText, true, true);
+  Relayout({0.0, 0.0});
+  UpdatePicture();
+}
+
+void CLMTopicDrawing::ShowTaskNoteButton(bool show) {
+  ShowZone(kZoneTaskNote, show, true);
+}
+
+void CLMTopicDrawing::ShowTaskInfoButton(bool show) {
+  ShowZone(kZoneTaskInfo, show, true);
+}
+
+void CLMTopicDrawing::ShowHyperlinkButton(bool show) {
+  ShowZone(kZoneHyperlink, show, true);
+}
+
+void CLMTopicDrawing::ShowExpandButton(bool show) {
+  ShowZone(kZoneExpand, show, true);
+}
+
+void CLMTopicDrawing::SetExpanded(bool expanded) {
+  const CLMTopicDrawingProp* f = TopicFields();
+  CSXDActiveZone* button = f ? f->expandButton.Get() : nullptr;
+  if (button) button->SetTag(expanded ? kExpandedTag : kCollapsedTag);
+}
+
+bool CLMTopicDrawing::IsExpanded() const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  CSXDActiveZone* button = f ? f->expandButton.Get() : nullptr;
+  return button && button->GetTag() == kExpandedTag;
+}
+
+int32_t CLMTopicDrawing::GetPictureId() const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? f->pictureId : -1;
+}
+
+void CLMTopicDrawing::SetShapePictureId(int32_t id) {
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) f->shapePictureId = id;
+}
+
+int32_t CLMTopicDrawing::GetShapePictureId() const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? f->shapePictureId : -1;
+}
+
+void CLMTopicDrawing::SetParentDrawing(CSXDDrawing* parent) {
+  if (CSXDConnector* line = GetOwnTail()) line->SetDestination(parent);
+}
+
+CSXDDrawing* CLMTopicDrawing::GetParentTopicDrawing() const {
+  CSXDConnector* line = GetOwnTail();
+  return line ? line->GetDestination() : nullptr;
+}
+
+void CLMTopicDrawing::ShowRelations(bool show) {
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!f) return;
+  const auto relations = f->relations;
+  for (const auto& ref : relations) {
+    if (!ref.Get()) continue;
+    if (show) {
+      ref->Show();
+    } else {
+      ref->Hide();
+    }
+  }
+}
+
+// ---- lines and relations
+
+CLMTopicDrawing* CLMTopicDrawing::SetTopicData(ILMTopicSizeCalculator* calculator) {
+  calculator_ = calculator;
+  return this;
+}
+
+void CLMTopicDrawing::SortChildLines() {
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) {
+    std::stable_sort(f->childLines.begin(), f->childLines.end(),
+                     [](const auto& a, const auto& b) { return a.GetID() < b.GetID(); });
+  }
+}
+
+void CLMTopicDrawing::AddChildTail(CSXDConnector* line) {
+  if (!line) return;
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) {
+    auto& lines = f->childLines;
+    auto at = std::lower_bound(lines.begin(), lines.end(), line->GetId(),
+                               [](const auto& r, int32_t id) { return r.GetID() < id; });
+    if (at == lines.end() || at->GetID() != line->GetId()) lines.insert(at, line);
+  }
+  ShowExpandButton(true);
+  SetExpanded(true);
+  line->AddListener(AsListener());
+  InvalidateAll();
+}
+
+void CLMTopicDrawing::RemoveChildTail(CSXDConnector* line) {
+  if (!line) return;
+  bool empty = true;
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) {
+    std::erase_if(f->childLines, [&](const auto& r) { return r.GetID() == line->GetId(); });
+    empty = f->childLines.empty();
+  }
+  line->RemoveListener(AsListener());
+  ShowExpandButton(!empty);
+  InvalidateAll();
+}
+
+std::vector<CSXDConnector*> CLMTopicDrawing::GetChildTails() const {
+  std::vector<CSXDConnector*> lines;
+  if (const CLMTopicDrawingProp* f = TopicFields()) {
+    for (const auto& ref : f->childLines) {
+      if (ref.Get()) lines.push_back(ref.Get());
+    }
+  }
+  return lines;
+}
+
+void CLMTopicDrawing::AddRelation(CSXDConnector* relation) {
+  if (CLMTopicDrawingProp* f = MutableTopicFields(); f && relation) {
+    f->relations.emplace_back(relation);
+  }
+}
+
+void CLMTopicDrawing::RemoveRelation(CSXDConnector* relation) {
+  CLMTopicDrawingProp* f = MutableTopicFields();
+  if (!f || !relation) return;
+  auto it = std::find_if(f->relations.begin(), f->relations.end(),
+                         [&](const auto& r) { return r.GetID() == relation->GetId(); });
+  if (it != f->relations.end()) f->relations.erase(it);
+}
+
+CSXDConnector* CLMTopicDrawing::GetRelationAt(int32_t index) const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!f || index < 0 || static_cast<size_t>(index) >= f->relations.size()) return nullptr;
+  return f->relations[static_cast<size_t>(index)].Get();
+}
+
+CLMRelationDrawing* CLMTopicDrawing::GetLastRelation() const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!f) return nullptr;
+  return f->relations.empty() ? nullptr : SXDCast<CLMRelationDrawing>(f->relations.back().Get());
+}
+
+void CLMTopicDrawing::SetHighlighted(bool on) {
+  if (IsHover() == on) return;
+  SetHover(on);
+  InvalidateAll();
+}
+
+void CLMTopicDrawing::SetPictureAreaSize(const SXPointD& size) {
+  CLMTopicDrawingProp* f = MutableTopicFields();
+  if (f && f->pictureAreaSize != size) f->pictureAreaSize = size;
+}
+
+int32_t CLMTopicDrawing::GetRelationCount() const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? static_cast<int32_t>(f->relations.size()) : 0;
+}
+
+CSXDConnector* CLMTopicDrawing::GetOwnTail() const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? f->branchLine.Get() : nullptr;
+}
+
+CSXDDrawing* CLMTopicDrawing::GetPictureDrawing() const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? f->pictureDrawing.Get() : nullptr;
+}
+
+SXPointD CLMTopicDrawing::GetPictureAreaSize() const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? f->pictureAreaSize : SXPointD();
+}
+
+void CLMTopicDrawing::UpdatePictureSelection() {
+  CSXDDrawManager* dm = GetDrawManager();
+  ISXDDrawingSelection* selection = dm ? dm->GetSelection() : nullptr;
+  const size_t count = selection ? selection->GetSelected().size() : 0;
+  if (!(IsSelected() && count <= 1 && GetPictureId() != -1)) pictureSelected_ = 0;
+}
+
+int32_t CLMTopicDrawing::SymbolIdOfZone(int32_t zoneId) const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!f) return -1;
+  auto it = f->symbolZones.find(zoneId);
+  return it == f->symbolZones.end() ? -1 : it->second;
+}
+
+namespace {
+bool SameZone(const SXDRef<CSXDActiveZone>& ref, const CSXDActiveZone* zone) {
+  return zone && ref.Get() && ref->GetId() == zone->GetId();
+}
+}  // namespace
+
+bool CLMTopicDrawing::IsTaskNoteButton(const CSXDActiveZone* zone) const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f && SameZone(f->taskNoteButton, zone);
+}
+
+bool CLMTopicDrawing::IsTaskInfoButton(const CSXDActiveZone* zone) const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f && SameZone(f->taskInfoButton, zone);
+}
+
+bool CLMTopicDrawing::IsHyperlinkButton(const CSXDActiveZone* zone) const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f && SameZone(f->hyperlinkButton, zone);
+}
+
+bool CLMTopicDrawing::IsExpandButton(const CSXDActiveZone* zone) const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f && SameZone(f->expandButton, zone);
+}
+
+bool CLMTopicDrawing::IsTextZone(const CSXDActiveZone* zone) const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f && SameZone(f->textZone, zone);
+}
+
+bool CLMTopicDrawing::IsOwnClickZone(const CSXDActiveZone* zone) const {
+  if (!zone) return false;
+  return IsTaskNoteButton(zone) || IsTaskInfoButton(zone) || IsHyperlinkButton(zone) ||
+         IsExpandButton(zone) || IsTextZone(zone) || SymbolIdOfZone(zone->GetId()) >= 0;
+}
+
+// ---- plain values
+
+const SXString& CLMTopicDrawing::GetTopicText() const {
+  static const SXString kEmpty;
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? f->text : kEmpty;
+}
+
+const SXString& CLMTopicDrawing::GetNumberText() const {
+  static const SXString kEmpty;
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? f->numberText : kEmpty;
+}
+
+double CLMTopicDrawing::GetTextWidth() const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? f->textWidth : kDefaultTextWidth;
+}
+
+void CLMTopicDrawing::SetTextWidth(double width) {
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) f->textWidth = width;
+  changeFlags_ |= kTextChanged;
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) MeasureText(f->textSize, -1.0);
+  Relayout({0.0, 0.0});
+}
+
+void CLMTopicDrawing::SetTextWidthWhole(double width) {
+  SetTextWidth(width < kMinTextWidth ? kMinTextWidth : std::trunc(width));
+}
+
+const std::vector<int32_t>& CLMTopicDrawing::GetSymbolIds() const {
+  static const std::vector<int32_t> kNone;
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? f->symbolIds : kNone;
+}
+
+void CLMTopicDrawing::SetSymbolIds(const std::vector<int32_t>& ids) {
+  if (CLMTopicDrawingProp* f = MutableTopicFields(); f && f->symbolIds != ids) f->symbolIds = ids;
+}
+
+int32_t CLMTopicDrawing::GetTopicOptionA() const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? f->optionA : 2;
+}
+
+void CLMTopicDrawing::SetTopicOptionA(int32_t value) {
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) f->optionA = value;
+  InvalidateAll();
+}
+
+int32_t CLMTopicDrawing::GetTopicOptionB() const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? f->optionB : 0;
+}
+
+void CLMTopicDrawing::SetTopicOptionB(int32_t value) {
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) f->optionB = value;
+}
+
+SXRectD CLMTopicDrawing::GetBoxRect() const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? f->box : SXRectD();
+}
+
+void CLMTopicDrawing::StoreLayout(const Layout& layout) {
+  CLMTopicDrawingProp* f = MutableTopicFields();
+  if (!f) return;
+  f->symbolStripSize = layout.symbolStripSize;
+  f->numberSize = layout.numberSize;
+  f->textSize = layout.textSize;
+  f->box = layout.box;
+  f->numberOffset = layout.numberOffset;
+  f->symbolStripOffset = layout.symbolStripOffset;
+  f->pictureOffset = layout.pictureOffset;
+  f->textOffset = layout.textOffset;
+  if (f->numberText != layout.numberText) f->numberText = layout.numberText;
+  f->symbolWidth = 20;
+  f->symbolHeight = 20;
+}
+
+int32_t CLMTopicDrawing::GetTopicShape() {
+  CSXDStyle* style = GetStyle(false);
+  return style ? style->ReadLong(kLMTopicShape) : 1;
+}

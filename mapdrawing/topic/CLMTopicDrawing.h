@@ -1,0 +1,271 @@
+#pragma once
+// The drawing of one topic on the map: its box in one of the topic shapes, number text, main
+// text, quick-symbol strip, picture and buttons, and the bookkeeping that ties it to its own
+// branch line, the branch lines of its subtopics and its relations.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "drawing/drawings/CSXDConnector.h"
+#include "drawing/drawings/CSXDDrawing.h"
+#include "framework/core/SXString.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/picture/CLMTopicImageDrawing.h"
+#include "mapdrawing/relation/CLMRelationDrawing.h"
+#include "mapdrawing/topic/ILMTopicDrawing.h"
+#include "view/views/CSXSubstrateInplaceEdit.h"
+
+class CTKBrush;
+class ITKGraphics;
+class TK_PEN;
+
+class CLMTopicDrawingProp : public CSXDDrawingProp {
+ public:
+  SXDRef<CSXDActiveZone> taskNoteButton;
+  SXDRef<CSXDActiveZone> taskInfoButton;
+  SXDRef<CSXDActiveZone> hyperlinkButton;
+  SXDRef<CSXDActiveZone> expandButton;
+  SXDRef<CSXDActiveZone> textZone;
+  int32_t symbolWidth = 20;
+  int32_t symbolHeight = 20;
+  int32_t pictureId = -1;
+  int32_t shapePictureId = -1;
+  SXDRef<CSXDDrawing> pictureDrawing;
+  SXPointD numberSize;
+  SXPointD symbolStripSize;
+  SXPointD pictureAreaSize;
+  SXPointD textSize;
+  double requestedWrap = -1.0;
+  SXPointD numberOffset;
+  SXPointD symbolStripOffset;
+  SXPointD pictureOffset;
+  SXPointD textOffset;
+  SXRectD box;
+  SXString numberText;
+  SXString text;
+  SXDRef<CSXDConnector> branchLine;
+  std::vector<int32_t> symbolIds;
+  std::map<int32_t, int32_t> symbolZones;  // zone object id -> symbol id
+  // Ascending by object id.
+  std::vector<SXDRef<CSXDConnector>> childLines;
+  std::vector<SXDRef<CSXDConnector>> relations;
+  // Upper-left, lower-left, upper-right, lower-right.
+  double spreadMax[4] = {0, 0, 0, 0};
+  double spreadMin[4] = {0, 0, 0, 0};
+  int32_t optionB = 0;
+  int32_t optionA = 2;
+  double textWidth = 227.0;
+
+  bool EqualValues(const CSXDObjectProp& other) const override;
+  void CopyValues(const CSXDObjectProp& other) override;
+};
+
+class CLMTopicDrawing : public CSXInplaceEditBaseData,
+                        public CSXDDrawing,
+                        public ILMTopicDrawing,
+                        public ILMTopicDrawingParent,
+                        public ILMTopicPictureOwner,
+                        public ILMRelationEnd {
+  SX_DECLARE_RTTI(CLMTopicDrawing)
+
+ public:
+  static constexpr int32_t kLinkTag = SXDFourCC('l', 'i', 'n', 'k');
+  static constexpr int32_t kExpandedTag = SXDFourCC('c', 'o', 'l', 'p');
+  static constexpr int32_t kCollapsedTag = SXDFourCC('x', 'p', 'n', 'd');
+  static constexpr int32_t kSymbolTag = SXDFourCC('m', 'a', 'i', 'n');
+  static constexpr int32_t kTextZoneTag = 6;
+  static constexpr double kDefaultTextWidth = 227.0;
+  static constexpr double kMinTextWidth = 30.0;
+  enum ZoneNumber : int32_t {
+    kZoneTaskNote = 0,
+    kZoneTaskInfo = 1,
+    kZoneHyperlink = 2,
+    kZoneExpand = 3,
+    kZoneText = 4,
+    kZoneFirstSymbol = 5,
+  };
+  enum ChangeFlags : uint32_t { kTextChanged = 1 };
+
+  explicit CLMTopicDrawing(CSXDContextBase* context);
+
+  // ---- object and drawing part
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<CLMTopicDrawingProp>();
+  }
+  void Serialize(CSXArch& ar) override;
+  void InitDefaults() override;
+  void SetParent(CSXDObject* parent) override;
+  void ReconnectListeners(CSXListener* listener) override;
+  void Delete() override;
+  bool OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
+  CSXDDrawing* Clone() override;
+  using CSXDDrawing::CopyFrom;
+  virtual CLMTopicDrawing* CopyFrom(CLMTopicDrawing& other);
+  void Show() override;
+  void Hide() override;
+  void OnStateChanged(int kind) override;
+  void AdjustBounds(SXRectD& bounds) override;
+  void SetSize(const SXPointD& size) override;
+  void Select() override;
+  const char16_t* GetText() override;
+  using CSXDDrawing::SetText;
+  CSXDDrawing* SetText(const char16_t* text) override;
+  int32_t GetTextLength() override;
+  // False for the drawing itself and the topic's own zones; true for the resize handles.
+  bool FilterZone(const CSXDActiveZone* zone) const;
+  // The in-place editor of the draw manager for the text zone; null for any other zone.
+  CSXCustomInplaceEdit* GetInplaceEditFor(const CSXDActiveZone* zone) const;
+
+  // ---- ILMTopicDrawing
+  void SetTopicOrigin(const SXPointD& point) override;
+  void SetText(const SXString& text) override;
+  void SetEditMode(int32_t value) override { editMode_ = value; }
+  int32_t GetEditMode() const { return editMode_; }
+  void RefreshLayout() override;
+  void UpdateSymbolZones() override;
+  void UpdatePicture() override;
+  void ShowTaskNoteButton(bool show) override;
+  void ShowTaskInfoButton(bool show) override;
+  void ShowHyperlinkButton(bool show) override;
+  void ShowExpandButton(bool show) override;
+  void SetExpanded(bool expanded) override;
+  bool IsExpanded() const override;
+  void SetImageId(int32_t id) override;
+  int32_t GetPictureId() const override;
+  void SetShapePictureId(int32_t id) override;
+  int32_t GetShapePictureId() const override;
+  void SetParentDrawing(CSXDDrawing* parent) override;
+  void ShowRelations(bool show) override;
+  CSXDDrawing* AsDrawing() override { return this; }
+  CSXDDrawing* GetParentTopicDrawing() const override;
+
+  // ---- the topic's own operations
+  CLMTopicDrawing* SetTopicData(ILMTopicSizeCalculator* calculator);
+  ILMTopicSizeCalculator* GetTopicData() const { return calculator_; }
+  void AddChildTail(CSXDConnector* line);
+  void RemoveChildTail(CSXDConnector* line);
+  std::vector<CSXDConnector*> GetChildTails() const;
+  void AddRelation(CSXDConnector* relation);
+  void RemoveRelation(CSXDConnector* relation);
+  void AddRelation(CLMRelationDrawing* relation) override {
+    AddRelation(static_cast<CSXDConnector*>(relation));
+  }
+  void RemoveRelation(CLMRelationDrawing* relation) override {
+    RemoveRelation(static_cast<CSXDConnector*>(relation));
+  }
+  CLMRelationDrawing* GetLastRelation() const override;
+  // A topic under a dragged relation end or drop shows the hover frame.
+  void SetHighlighted(bool on) override;
+  CSXDConnector* GetRelationAt(int32_t index) const;
+  int32_t GetRelationCount() const;
+  CSXDConnector* GetOwnTail() const;
+  CSXDDrawing* GetPictureDrawing() const;
+  SXPointD GetPictureAreaSize() const;
+  void UpdatePictureSelection() override;
+  // The picture's own resize.
+  void SetPictureAreaSize(const SXPointD& size) override;
+  int32_t SymbolIdOfZone(int32_t zoneId) const;
+  bool IsTaskNoteButton(const CSXDActiveZone* zone) const;
+  bool IsTaskInfoButton(const CSXDActiveZone* zone) const;
+  bool IsHyperlinkButton(const CSXDActiveZone* zone) const;
+  bool IsExpandButton(const CSXDActiveZone* zone) const;
+  bool IsTextZone(const CSXDActiveZone* zone) const;
+
+  // Plain values of the snapshot.
+  const CLMTopicDrawingProp* TopicFields() const { return Prop<CLMTopicDrawingProp>(); }
+  CLMTopicDrawingProp* MutableTopicFields() { return Prop<CLMTopicDrawingProp>(); }
+  const SXString& GetTopicText() const;
+  const SXString& GetNumberText() const;
+  double GetTextWidth() const;
+  virtual void SetTextWidth(double width);
+  void SetTextWidthWhole(double width);
+  const std::vector<int32_t>& GetSymbolIds() const;
+  void SetSymbolIds(const std::vector<int32_t>& ids);
+  int32_t GetTopicOptionA() const;
+  void SetTopicOptionA(int32_t value);
+  int32_t GetTopicOptionB() const;
+  void SetTopicOptionB(int32_t value);
+  SXRectD GetBoxRect() const;
+  // The layout of the size calculator: number text, symbol strip, text, box and offsets.
+  struct Layout {
+    SXPointD numberSize;
+    SXPointD symbolStripSize;
+    SXPointD textSize;
+    SXRectD box;
+    SXPointD numberOffset;
+    SXPointD symbolStripOffset;
+    SXPointD pictureOffset;
+    SXPointD textOffset;
+    SXString numberText;
+  };
+  void StoreLayout(const Layout& layout);
+  uint32_t GetChangeFlags() const { return changeFlags_; }
+  bool IsLayoutNeeded() const { return layoutNeeded_ != 0; }
+  bool IsPictureSelected() const override { return pictureSelected_ != 0; }
+  void SetPictureSelected(bool on) override { pictureSelected_ = on ? 1 : 0; }
+  int32_t GetDropArea() const { return dropArea_; }
+  void SetDropArea(int32_t area) { dropArea_ = area; }
+  // The topic shape of the drawing's style (attribute 285).
+  int32_t GetTopicShape();
+
+  // ---- branch attachment geometry
+  bool GetTailAttachPoint(SXPointD& point);
+  bool GetChildAttachPoint(CLMTopicDrawing* child, int32_t& lineKind, SXPointD& point);
+  double GetSpreadRatio(const SXPointD& centre, const SXPointD& anchor) const;
+  void UpdateChildSpread();
+
+  // ---- layout and painting
+  void MeasureText(SXPointD& size, double wrapWidth);
+  virtual void Relayout(const SXPointD& size);
+  void DrawContent(ITKGraphics& g) override;
+  virtual void DrawBody(ITKGraphics& g, const SXRectD& rect);
+  virtual void DrawZone(ITKGraphics& g, CSXDActiveZone* zone);
+  virtual void DrawShape(ITKGraphics& g, const SXRectD& rect);
+  // The box for the topic shape (the shape dispatch).
+  void DrawTopicShape(ITKGraphics& g, const SXRectD& rect);
+  static void AddRoundRectPath(ITKGraphics& g, const SXRectD& rect, double rx, double ry);
+  static void AddCloudPath(ITKGraphics& g, const SXRectD& rect);
+  // The rectangle grown to everything a repaint of the topic may touch.
+  SXRectD GrowInvalidArea(const SXRectD& rect);
+
+  // ---- zones, buttons and hit testing
+  CSXDActiveZone* ShowZone(int32_t number, bool show, bool place);
+  void LayoutZone(CSXDActiveZone* zone);
+  void LayoutClickZone(CSXDActiveZone* zone) override { LayoutZone(zone); }
+  void OnZoneClick(CSXDActiveZone* zone) override;
+  int32_t HitTestDropArea(const SXPointD& point) const;
+  void ResizeLeft(double d, bool keepAspect) override;
+  void ResizeRight(double d, bool keepAspect) override;
+  bool IsShownSymbolZone(const CSXDActiveZone* zone) const;
+  // Every zone the topic paints: buttons, symbol zones and the text zone.
+  bool IsOwnClickZone(const CSXDActiveZone* zone) const;
+
+ protected:
+  CLMIdeoraDrawManager* MapManager() const;
+  // The size calculator's or the draw manager's measurement; false when neither can measure.
+  bool MeasureWith(SXStringView text, double wrapWidth, SXPointD& size);
+
+ private:
+  SXDRef<CSXDActiveZone>* ButtonField(int32_t number);
+  const ClassID* ZoneClass(const char* name) const;
+  void PaintFrames(ITKGraphics& g, const SXPointD& size);
+  void PaintDropAreas(ITKGraphics& g, const SXPointD& size);
+  void DrawCallout(ITKGraphics& g, const SXRectD& rect, int32_t shape);
+  void SortChildLines();
+  void PostResize(const SXPointD& size);
+
+  ILMTopicSizeCalculator* calculator_ = nullptr;
+  uint32_t changeFlags_ = 0;
+  uint8_t layoutNeeded_ = 0;
+  uint8_t pictureSelected_ = 0;
+  int32_t dropArea_ = 0;
+  int32_t editMode_ = 0;
+  std::vector<char16_t> textBuffer_;
+};
+
+// The class records of the map's drawings by name; null until their creators are registered.
+inline bool LMIsTopicDrawing(const CSXDDrawing* drawing) {
+  return drawing && drawing->IsKindOf(&CLMTopicDrawing::classID);
+}

@@ -1,0 +1,117 @@
+// Where branch lines meet a topic, and how widely the lines of its subtopics fan out.
+
+#include <cmath>
+
+#include "drawing/styles/CSXDStyle.h"
+#include "mapdrawing/kernel/LMStyleAttributes.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+
+namespace {
+
+enum Quadrant : int { kUpperLeft = 0, kLowerLeft = 1, kUpperRight = 2, kLowerRight = 3 };
+
+// Upper includes a point level with the centre, left one straight above or below it.
+int QuadrantOf(const SXPointD& centre, const SXPointD& point) {
+  const bool upper = point.y <= centre.y;
+  const bool left = point.x <= centre.x;
+  if (left) return upper ? kUpperLeft : kLowerLeft;
+  return upper ? kUpperRight : kLowerRight;
+}
+
+SXPointD CentreOf(const CSXDDrawing* drawing) {
+  const SXPointD p = drawing->GetPosition();
+  const SXPointD s = drawing->GetSize();
+  return {p.x + s.x / 2, p.y + s.y / 2};
+}
+
+constexpr int32_t kAttachCentre = 1;
+constexpr int32_t kAttachSpread = 2;
+constexpr int32_t kBottomAttachShape = 1;
+
+}  // namespace
+
+bool CLMTopicDrawing::GetTailAttachPoint(SXPointD& point) {
+  CSXDStyle* style = GetStyle(false);
+  CSXDDrawing* parent = GetParentTopicDrawing();
+  if (!style || !parent) return false;
+  const SXPointD p = GetPosition();
+  const SXPointD s = GetSize();
+  point.y = style->ReadLong(kLMTopicShape) == kBottomAttachShape ? p.y + s.y : p.y + s.y / 2;
+  point.x = s.x / 2 + p.x < CentreOf(parent).x ? p.x + s.x : p.x;
+  return true;
+}
+
+bool CLMTopicDrawing::GetChildAttachPoint(CLMTopicDrawing* child, int32_t& lineKind,
+                                          SXPointD& point) {
+  CSXDStyle* style = GetStyle(false);
+  if (!style || !child) return false;
+  lineKind = child->GetTopicOptionB() != 0 ? 0 : style->ReadLong(kLMBranchLineKind);
+  const SXPointD p = GetPosition();
+  const SXPointD s = GetSize();
+  const SXPointD c{p.x + s.x / 2, p.y + s.y / 2};
+  point.y = style->ReadLong(kLMTopicShape) == kBottomAttachShape ? p.y + s.y : p.y + s.y / 2;
+  const int32_t mode = style->ReadLong(kLMSubtopicAnchor);
+  if (mode == kAttachCentre) {
+    point.x = p.x + s.x / 2;
+    return true;
+  }
+  CSXDDrawing* parent = GetParentTopicDrawing();
+  const bool right = parent ? CentreOf(parent).x < c.x : c.x < CentreOf(child).x;
+  double offset = 0.0;
+  if (mode == kAttachSpread) {
+    // Where the child's own line leaves it: its anchor at the child.
+    SXPointD anchor = CentreOf(child);
+    child->GetTailAttachPoint(anchor);
+    offset = s.x / 2 * GetSpreadRatio(c, anchor);
+  }
+  point.x = right ? p.x + s.x - offset : p.x + offset;
+  return true;
+}
+
+double CLMTopicDrawing::GetSpreadRatio(const SXPointD& centre, const SXPointD& anchor) const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!f) return 0.0;
+  const int q = QuadrantOf(centre, anchor);
+  double max = 0.0;
+  double min = 0.0;
+  if (GetParentTopicDrawing()) {
+    const bool upper = q == kUpperLeft || q == kUpperRight;
+    max = upper ? std::max(f->spreadMax[kUpperLeft], f->spreadMax[kUpperRight])
+                : std::max(f->spreadMax[kLowerLeft], f->spreadMax[kLowerRight]);
+  } else {
+    max = f->spreadMax[q];
+    min = f->spreadMin[q];
+  }
+  if (!(max - min > 0.0)) return 0.0;
+  return std::fabs(std::fabs(anchor.y - centre.y) - min) / (max - min);
+}
+
+void CLMTopicDrawing::UpdateChildSpread() {
+  const SXPointD c = CentreOf(this);
+  double max[4] = {0, 0, 0, 0};
+  double min[4] = {-1, -1, -1, -1};
+  const std::vector<CSXDConnector*> lines = GetChildTails();
+  for (CSXDConnector* line : lines) {
+    auto* child = SXDCast<CLMTopicDrawing>(line->GetSource());
+    SXPointD anchor;
+    if (!child || !child->GetTailAttachPoint(anchor)) continue;
+    const int q = QuadrantOf(c, anchor);
+    const double d = std::fabs(anchor.y - c.y);
+    max[q] = std::max(max[q], d);
+    if (min[q] < 0 || d < min[q]) min[q] = d;
+  }
+  const CLMTopicDrawingProp* now = TopicFields();
+  if (!now) return;
+  bool changed = false;
+  for (int i = 0; i < 4; ++i) {
+    changed = changed || std::fabs(now->spreadMax[i] - max[i]) > 1e-6 ||
+              std::fabs(now->spreadMin[i] - min[i]) > 1e-6;
+  }
+  // Painting runs this too: equal values must not open a snapshot of their own.
+  if (!changed) return;
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) {
+    std::copy(std::begin(max), std::end(max), std::begin(f->spreadMax));
+    std::copy(std::begin(min), std::end(min), std::begin(f->spreadMin));
+  }
+  for (CSXDConnector* line : lines) line->GetStateData();
+}

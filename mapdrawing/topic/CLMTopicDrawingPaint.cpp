@@ -1,0 +1,331 @@
+// How a topic keeps its size in step with its text and picture, and how it paints itself: box,
+// number text, buttons, quick symbols, main text and the hover, selection and drop frames.
+
+#include <algorithm>
+#include <cmath>
+
+#include "drawing/manager/CSXDDrawManager.h"
+#include "drawing/states/CSXDDrawKernelEvents.h"
+#include "drawing/styles/CSXDStyle.h"
+#include "mapdrawing/kernel/LMStyleAttributes.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "view/graphics/CTKBrush.h"
+#include "view/graphics/ITKGraphics.h"
+#include "view/graphics/TKBMContext.h"
+#include "view/graphics/TKPen.h"
+#include "view/text/CSXRichTextService.h"
+#include "view/views/CSXSubstrateInplaceEdit.h"
+
+namespace {
+
+constexpr double kFailedTextWidth = 100.0;
+constexpr double kFailedTextHeight = 30.0;
+constexpr double kPictureSide = 200.0;
+constexpr double kPictureFrame = 4.0;
+constexpr uint8_t kFrameAlpha = 48;
+constexpr uint8_t kDropAlpha = 80;
+
+const TK_COLOR kAmber = TK_COLOR::FromARGB(255, 252, 187, 11);
+const TK_COLOR kNavy = TK_COLOR::FromARGB(255, 0, 0, 128);
+const TK_COLOR kBlue = TK_COLOR::FromARGB(255, 0, 0, 255);
+const TK_COLOR kGreen = TK_COLOR::FromARGB(255, 0, 128, 0);
+const TK_COLOR kLightGreen = TK_COLOR::FromARGB(255, 0, 255, 0);
+
+TK_COLOR WithAlpha(TK_COLOR c, uint8_t alpha) {
+  return TK_COLOR::FromARGB(alpha, c.Red(), c.Green(), c.Blue());
+}
+
+TK_PEN Pen(const TK_COLOR& colour) {
+  TK_PEN pen;
+  pen.InitWith(colour, 1.0, TKPenSolid);
+  return pen;
+}
+
+void FillRect(ITKGraphics& g, const SXRectD& r, const TK_COLOR& fill, const TK_PEN* pen) {
+  g.BeginPath();
+  g.AddRectangle(r.left, r.top, r.Width(), r.Height());
+  const CTKBrush brush(TKBrushSolid, fill, fill);
+  if (pen) {
+    g.FillStrokePath(*pen, brush);
+  } else {
+    g.FillPath(brush);
+  }
+}
+
+void OutlineRect(ITKGraphics& g, const SXRectD& r, const TK_PEN& pen) {
+  g.BeginPath();
+  g.AddRectangle(r.left, r.top, r.Width(), r.Height());
+  g.StrokePath(pen);
+}
+
+void DrawPicture(ITKGraphics& g, const ISXPicture* picture, const SXRectD& r) {
+  const auto* bitmap = dynamic_cast<const TKBMContext*>(picture);
+  if (bitmap && r.Width() > 0 && r.Height() > 0) {
+    g.DrawImage(r.left, r.top, r.Width(), r.Height(), bitmap, nullptr);
+  }
+}
+
+SXRectD ZoneRect(const CSXDActiveZone* zone) {
+  const SXPointD o = zone->GetOrigin();
+  const SXPointD s = zone->GetSize();
+  return {o.x, o.y, o.x + s.x, o.y + s.y};
+}
+
+}  // namespace
+
+// ---- measuring and layout
+
+bool CLMTopicDrawing::MeasureWith(SXStringView text, double wrapWidth, SXPointD& size) {
+  if (calculator_ && calculator_->MeasureText(text, wrapWidth, size)) return true;
+  CLMIdeoraDrawManager* dm = MapManager();
+  CSXRichTextService* service = dm ? dm->GetRichTextService() : nullptr;
+  if (!service) return false;
+  double w = size.x;
+  double h = size.y;
+  if (!service->Measure(w, h, text, wrapWidth)) return false;
+  size = {w, h};
+  return true;
+}
+
+void CLMTopicDrawing::MeasureText(SXPointD& size, double wrapWidth) {
+  CLMTopicDrawingProp* f = MutableTopicFields();
+  if (!f) return;
+  if ((changeFlags_ & kTextChanged) != 0) {
+    if (wrapWidth <= 0) wrapWidth = f->textWidth;
+    if (f->requestedWrap > 0) wrapWidth = f->requestedWrap;
+    f->requestedWrap = -1.0;
+    SXPointD measured{GetSize().x, size.y};
+    const SXString text = f->text;
+    if (!MeasureWith(text, wrapWidth, measured)) {
+      measured = {kFailedTextWidth, kFailedTextHeight};
+      changeFlags_ &= ~static_cast<uint32_t>(kTextChanged);
+    }
+    layoutNeeded_ = 1;
+    size = measured;
+  }
+  if ((f = MutableTopicFields())) f->textSize = size;
+}
+
+void CLMTopicDrawing::PostResize(const SXPointD& size) {
+  CSXDDrawManager* dm = GetDrawManager();
+  if (!dm) return;
+  CSXDDrawKernelEventManager& events = dm->GetEventManager();
+  events.SetKeepDelivering(true);
+  // A resize posted while the map view handles an event must still reach it; the manager
+  // refuses such posts again afterwards, as it does from its construction on.
+  events.SetDropWhileDelivering(false);
+  dm->PostEvent(
+      new CSXDDrawKernelEventResizeDrawing(static_cast<ISXDDrawing*>(this), size.x, size.y), true);
+  events.SetDropWhileDelivering(true);
+}
+
+void CLMTopicDrawing::Relayout(const SXPointD& size) {
+  InvalidateAll();
+  if (IsDragging()) {
+    if (size.x > 0 || size.y > 0) CSXDDrawing::SetSize(size);
+    return;
+  }
+  const SXPointD current = GetSize();
+  SXPointD computed = current;
+  if (calculator_) {
+    computed = calculator_->CalculateTopicSize(GetTopicText(), GetStyle(false), this);
+  }
+  if ((computed.x != current.x || computed.y != current.y) && computed.x > 2 && computed.y > 2) {
+    PostResize(computed);
+  }
+  CSXDDrawing::SetSize(computed);
+  LayoutHandles();
+  InvalidateAll();
+}
+
+void CLMTopicDrawing::SetImageId(int32_t id) {
+  SXPointD area;
+  CLMIdeoraDrawManager* dm = MapManager();
+  const ISXPicture* picture = id != -1 && dm ? dm->GetImageById(id) : nullptr;
+  if (picture && picture->GetWidth() > 0 && picture->GetHeight() > 0) {
+    const double w = picture->GetWidth();
+    const double h = picture->GetHeight();
+    if (w > kPictureSide || h > kPictureSide) {
+      area = w > h ? SXPointD{kPictureSide, h / w * kPictureSide}
+                   : SXPointD{w / h * kPictureSide, kPictureSide};
+    } else {
+      area = {w, h};
+    }
+    area = {area.x + kPictureFrame, area.y + kPictureFrame};
+  }
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) {
+    f->pictureId = id;
+    f->pictureAreaSize = area;
+  }
+}
+
+void CLMTopicDrawing::UpdatePicture() {
+  CSXDDrawManager* dm = GetDrawManager();
+  ISXDDrawingSelection* selection = dm ? dm->GetSelection() : nullptr;
+  const size_t selected = selection ? selection->GetSelected().size() : 0;
+  if (!(IsSelected() && selected <= 1)) pictureSelected_ = 0;
+  auto* picture = SXDCast<CLMTopicImageDrawing>(GetPictureDrawing());
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!picture || !f) return;
+  const int32_t id = f->pictureId;
+  const SXPointD area = f->pictureAreaSize;
+  const SXPointD at{f->box.left + f->pictureOffset.x, f->box.top + f->pictureOffset.y};
+  if (picture->GetPictureId() != id) {
+    picture->SetPictureId(id);
+    // The picture's own resize ignores an empty size: it only ever reports what the user did.
+    if (id == -1) picture->CSXDDrawing::SetSize({0.0, 0.0});
+  }
+  if (id != -1 && picture->GetSize() != area) picture->SetSize(area);
+  if (picture->GetOrigin() != at) picture->SetOrigin(at);
+}
+
+// ---- painting
+
+void CLMTopicDrawing::DrawContent(ITKGraphics& g) {
+  const SXPointD size = GetSize();
+  DrawBody(g, SXRectD(0, 0, size.x, size.y));
+  PaintFrames(g, size);
+  const SXDRefList<CSXDActiveZone> zones = Zones();
+  for (const auto& ref : zones) {
+    if (ref.Get() && IsOwnClickZone(ref.Get())) DrawZone(g, ref.Get());
+  }
+}
+
+void CLMTopicDrawing::PaintFrames(ITKGraphics& g, const SXPointD& size) {
+  CSXDDrawManager* dm = GetDrawManager();
+  const bool screen = !g.IsPrinting() && !(dm && dm->IsRenderingToBitmap());
+  const double w = size.x;
+  const double h = size.y;
+  if (IsHover() && screen) {
+    const TK_PEN pen = Pen(kAmber);
+    FillRect(g, SXRectD(-2, -2, w + 2, h + 2), WithAlpha(kAmber, kFrameAlpha), &pen);
+    if (dropArea_ != 0) PaintDropAreas(g, size);
+  }
+  const bool marked = dm && dm->IsHotDrawing(this);
+  if (marked) {
+    const TK_PEN pen = Pen(kBlue);
+    FillRect(g, SXRectD(-4, -4, w + 4, h + 4), WithAlpha(kNavy, kFrameAlpha), &pen);
+  } else if (IsSelected() && screen) {
+    const TK_PEN pen = Pen(kLightGreen);
+    FillRect(g, SXRectD(-2, -2, w + 2, h + 2), WithAlpha(kGreen, kFrameAlpha), &pen);
+  }
+}
+
+void CLMTopicDrawing::PaintDropAreas(ITKGraphics& g, const SXPointD& size) {
+  const double w = size.x;
+  const double h = size.y;
+  const double mw = 0.1 * w;
+  const double mh = 0.1 * h;
+  const double iw = w - 2 * mw;
+  const double ih = h - 2 * mh;
+  const double t = iw / 3;
+  const TK_PEN pen = Pen(kAmber);
+  OutlineRect(g, SXRectD(mw, mh, mw + iw, mh + ih), pen);
+  OutlineRect(g, SXRectD(mw + t, mh, mw + 2 * t, mh + ih / 2), pen);
+  OutlineRect(g, SXRectD(mw + t, mh + ih / 2, mw + 2 * t, mh + ih), pen);
+  const TK_COLOR fill = WithAlpha(kAmber, kDropAlpha);
+  switch (dropArea_) {
+    case 1:
+      FillRect(g, SXRectD(0, 0, w, mh), fill, nullptr);
+      FillRect(g, SXRectD(0, mh + ih, w, h), fill, nullptr);
+      FillRect(g, SXRectD(0, mh, mw, mh + ih), fill, nullptr);
+      FillRect(g, SXRectD(mw + iw, mh, w, mh + ih), fill, nullptr);
+      break;
+    case 2:
+      FillRect(g, SXRectD(mw, mh, mw + t, mh + ih), fill, nullptr);
+      break;
+    case 3:
+      FillRect(g, SXRectD(mw + 2 * t, mh, mw + 3 * t, mh + ih), fill, nullptr);
+      break;
+    case 4:
+      FillRect(g, SXRectD(mw + t, mh, mw + 2 * t, mh + ih / 2), fill, nullptr);
+      break;
+    case 5:
+      FillRect(g, SXRectD(mw + t, mh + ih / 2, mw + 2 * t, mh + ih), fill, nullptr);
+      break;
+    default:
+      break;
+  }
+}
+
+void CLMTopicDrawing::DrawBody(ITKGraphics& g, const SXRectD& rect) {
+  DrawTopicShape(g, rect);
+  const CLMTopicDrawingProp* f = TopicFields();
+  CLMIdeoraDrawManager* dm = MapManager();
+  CSXRichTextService* service = dm ? dm->GetRichTextService() : nullptr;
+  if (!f || !service || f->numberText.empty()) return;
+  SXRectD r(rect.left + f->box.left + f->numberOffset.x, rect.top + f->box.top + f->numberOffset.y,
+            0, 0);
+  r.right = r.left + f->numberSize.x;
+  r.bottom = r.top + f->numberSize.y;
+  if (service->GetDrawMode() == 1) {
+    const SXPointD o = GetOrigin();
+    r = SXRectD(r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y);
+  }
+  service->DrawTextAt(g, r, f->numberText, nullptr,
+                      static_cast<int32_t>(std::ceil(std::max(f->numberSize.x, 1.0))));
+}
+
+void CLMTopicDrawing::DrawZone(ITKGraphics& g, CSXDActiveZone* zone) {
+  CLMIdeoraDrawManager* dm = MapManager();
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!zone || !dm || !f) return;
+  const SXRectD r = ZoneRect(zone);
+  const bool bitmap = dm->IsRenderingToBitmap();
+  if (IsTextZone(zone)) {
+    CSXCustomInplaceEdit* editor = dm->GetInplaceEdit(0);
+    CSXSubstrateInplaceEdit* substrate = editor ? editor->GetSubstrate() : nullptr;
+    const bool editing = substrate && substrate->GetCurrentEditor() == editor &&
+                         editor->GetEditData() &&
+                         (editor->GetEditData() == static_cast<CSXInplaceEditBaseData*>(this) ||
+                          editor->GetEditData() == GetEditData());
+    CSXRichTextService* service = dm->GetRichTextService();
+    if ((editing && !bitmap) || !service) return;
+    SXRectD at = r;
+    if (service->GetDrawMode() == 1) {
+      const SXPointD o = GetOrigin();
+      at = SXRectD(r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y);
+    }
+    service->DrawTextAt(g, at, f->text, nullptr,
+                        static_cast<int32_t>(std::ceil(std::max(f->textWidth, 1.0))));
+    return;
+  }
+  const int32_t symbol = SymbolIdOfZone(zone->GetId());
+  if (symbol >= 0) {
+    if (zone->IsActive()) DrawPicture(g, dm->GetQuickSymbolImage(symbol), r);
+    return;
+  }
+  if (bitmap || !zone->IsActive()) return;
+  int32_t marker = -1;
+  if (IsTaskNoteButton(zone)) {
+    marker = CLMIdeoraDrawManager::kMarkerTaskNote;
+  } else if (IsTaskInfoButton(zone)) {
+    marker = CLMIdeoraDrawManager::kMarkerTaskInfo;
+  } else if (IsHyperlinkButton(zone)) {
+    marker = CLMIdeoraDrawManager::kMarkerHyperlink;
+  } else if (IsExpandButton(zone) && !g.IsPrinting()) {
+    marker = IsExpanded() ? CLMIdeoraDrawManager::kMarkerMinus : CLMIdeoraDrawManager::kMarkerPlus;
+  }
+  if (marker < 0) return;
+  const auto& markers = dm->MarkerImages();
+  auto it = markers.find(marker);
+  if (it != markers.end() && it->second) DrawPicture(g, it->second, r);
+}
+
+// ---- repaint area
+
+SXRectD CLMTopicDrawing::GrowInvalidArea(const SXRectD& rect) {
+  SXRectD r(rect.left - 16, rect.top - 15, rect.right + 16, rect.bottom + 8);
+  const int32_t shape = GetTopicShape();
+  CSXDDrawing* parent = GetParentTopicDrawing();
+  if (shape >= 9 && shape <= 17 && !IsDragging() && parent) {
+    const SXRectD p = parent->GetBounds();
+    r = SXRectD(std::min(r.left, p.left), std::min(r.top, p.top), std::max(r.right, p.right),
+                std::max(r.bottom, p.bottom));
+  }
+  return r;
+}
+
+void CLMTopicDrawing::AdjustBounds(SXRectD& bounds) {
+  bounds = GrowInvalidArea(bounds);
+}

@@ -1,0 +1,224 @@
+// The topic's buttons, text zone and quick-symbol zones: creation, placement, clicks, the drop
+// areas of its box and the side handles that change the wrap width.
+
+#include <algorithm>
+
+#include "drawing/manager/CSXDDrawManager.h"
+#include "drawing/states/CSXDDrawKernelEvents.h"
+#include "drawing/styles/CSXDStyle.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+
+namespace {
+
+constexpr double kButtonSize = 16.0;
+constexpr double kSymbolGap = 2.0;
+constexpr double kDropEdge = 1e-8;
+
+bool Inside(const SXRectD& r, const SXPointD& p) {
+  return p.x >= r.left - kDropEdge && p.x <= r.right + kDropEdge && p.y >= r.top - kDropEdge &&
+         p.y <= r.bottom + kDropEdge;
+}
+
+}  // namespace
+
+SXDRef<CSXDActiveZone>* CLMTopicDrawing::ButtonField(int32_t number) {
+  CLMTopicDrawingProp* f = MutableTopicFields();
+  if (!f) return nullptr;
+  switch (number) {
+    case kZoneTaskNote:
+      return &f->taskNoteButton;
+    case kZoneTaskInfo:
+      return &f->taskInfoButton;
+    case kZoneHyperlink:
+      return &f->hyperlinkButton;
+    case kZoneExpand:
+      return &f->expandButton;
+    case kZoneText:
+      return &f->textZone;
+    default:
+      return nullptr;
+  }
+}
+
+// The zone classes of the drawing kernel when it has them; plain zones otherwise.
+const ClassID* CLMTopicDrawing::ZoneClass(const char* name) const {
+  const ClassID* record = FindClassID(name);
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  return record && om && om->HasCreator(record) ? record : &CSXDActiveZone::classID;
+}
+
+CSXDActiveZone* CLMTopicDrawing::ShowZone(int32_t number, bool show, bool place) {
+  if (number < 0) return nullptr;
+  CSXDActiveZone* zone = nullptr;
+  if (number <= kZoneText) {
+    SXDRef<CSXDActiveZone>* field = ButtonField(number);
+    zone = field ? field->Get() : nullptr;
+    if (!zone && show) {
+      const bool text = number == kZoneText;
+      const int32_t tag = text ? kTextZoneTag : number == kZoneExpand ? kExpandedTag : kLinkTag;
+      zone = CreateZone(tag, ZoneClass(text ? "CSXDEditTextActiveZone" : "CSXDTriggerActiveZone"));
+      if (zone && (field = ButtonField(number))) field->Set(zone);
+    }
+  } else {
+    const int32_t symbol = number - kZoneFirstSymbol;
+    CSXObjectManager_RTTIObject* om = GetObjects();
+    if (const CLMTopicDrawingProp* f = TopicFields(); f && om) {
+      for (const auto& [zoneId, id] : f->symbolZones) {
+        if (id != symbol || zoneId < 0) continue;
+        zone = SXDCast<CSXDActiveZone>(om->FindObject(zoneId));
+        if (zone) break;
+      }
+    }
+    if (!zone && show) zone = CreateZone(kSymbolTag, ZoneClass("CSXDTriggerActiveZone"));
+  }
+  if (!zone) return nullptr;
+  zone->SetActive(show);
+  if (show && place) {
+    LayoutZone(zone);
+    InvalidateAll();
+  }
+  return zone;
+}
+
+void CLMTopicDrawing::UpdateSymbolZones() {
+  const std::vector<int32_t> ids = GetSymbolIds();
+  for (int32_t id : ids) {
+    if (id < 0) continue;  // a damaged file; no zone number stands for it
+    CSXDActiveZone* zone = ShowZone(kZoneFirstSymbol + id, true, false);
+    if (!zone) continue;
+    if (CLMTopicDrawingProp* f = MutableTopicFields()) f->symbolZones[zone->GetId()] = id;
+    LayoutZone(zone);
+  }
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!f || !om) return;
+  const std::map<int32_t, int32_t> zones = f->symbolZones;
+  for (const auto& [zoneId, id] : zones) {
+    if (std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
+    if (auto* zone = SXDCast<CSXDActiveZone>(om->FindObject(zoneId))) zone->SetActive(false);
+  }
+}
+
+bool CLMTopicDrawing::IsShownSymbolZone(const CSXDActiveZone* zone) const {
+  return zone && SymbolIdOfZone(zone->GetId()) >= 0 && zone->IsActive();
+}
+
+void CLMTopicDrawing::LayoutZone(CSXDActiveZone* zone) {
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!zone || !f) return;
+  const SXPointD size = GetSize();
+  const double w = size.x;
+  const double h = size.y;
+  const double bx = f->box.left;
+  const double by = f->box.top;
+  auto place = [zone](double x, double y, double width, double height) {
+    zone->SetOrigin({x, y});
+    zone->SetSize({width, height});
+  };
+  if (IsTaskNoteButton(zone)) {
+    place(w - 21, -kButtonSize, kButtonSize, kButtonSize);
+  } else if (IsHyperlinkButton(zone)) {
+    place(w - 36, -kButtonSize, kButtonSize, kButtonSize);
+  } else if (IsTaskInfoButton(zone)) {
+    place(w - 51, -kButtonSize, kButtonSize, kButtonSize);
+  } else if (IsExpandButton(zone)) {
+    CSXDStyle* style = GetStyle(false);
+    CSXDDrawing* parent = GetParentTopicDrawing();
+    double x = w;
+    double y = h / 2 - 8;
+    if (style && parent) {
+      if (GetTopicShape() == 1) y = h - 8;
+      const SXPointD p = GetPosition();
+      const SXPointD q = parent->GetPosition();
+      const SXPointD qs = parent->GetSize();
+      x = p.x + w / 2 < q.x + qs.x / 2 ? -kButtonSize : w;
+    }
+    place(x, y, kButtonSize, kButtonSize);
+  } else if (IsTextZone(zone)) {
+    place(bx + f->textOffset.x, by + f->textOffset.y, f->textSize.x, f->textSize.y);
+  } else {
+    const int32_t symbol = SymbolIdOfZone(zone->GetId());
+    const auto& ids = f->symbolIds;
+    auto at = std::find(ids.begin(), ids.end(), symbol);
+    if (symbol < 0 || at == ids.end()) {
+      zone->SetActive(false);
+      return;
+    }
+    const double i = static_cast<double>(at - ids.begin());
+    const double sw = f->symbolWidth;
+    const double sh = f->symbolHeight;
+    place(bx + f->symbolStripOffset.x + i * (sw + kSymbolGap), by + f->symbolStripOffset.y, sw, sh);
+  }
+}
+
+void CLMTopicDrawing::OnZoneClick(CSXDActiveZone* zone) {
+  CSXDDrawManager* dm = GetDrawManager();
+  ISXDDrawing* self = this;
+  CSXDDrawKernelEvent* event = nullptr;
+  if (IsHyperlinkButton(zone)) {
+    event = new CSXDTopicHyperlinkButtonClick(self);
+  } else if (IsTaskNoteButton(zone)) {
+    event = new CSXDTopicTaskNoteButtonClick(self);
+  } else if (IsTaskInfoButton(zone)) {
+    event = new CSXDTopicTaskInfoButtonClick(self);
+  } else if (IsExpandButton(zone)) {
+    event = new CSXDTopicShowHideButtonClick(self);
+  } else if (zone) {
+    const int32_t symbol = SymbolIdOfZone(zone->GetId());
+    const std::vector<int32_t>& ids = GetSymbolIds();
+    auto at = std::find(ids.begin(), ids.end(), symbol);
+    if (symbol >= 0 && at != ids.end()) {
+      event = new CSXDTopicIconClickEvent(self, static_cast<int32_t>(at - ids.begin()));
+    }
+  }
+  if (event && dm) {
+    dm->PostEvent(event, true);
+  } else {
+    delete event;
+  }
+  InvalidateAll();
+}
+
+int32_t CLMTopicDrawing::HitTestDropArea(const SXPointD& point) const {
+  const SXPointD size = GetSize();
+  const double w = size.x;
+  const double h = size.y;
+  const double mw = 0.1 * w;
+  const double mh = 0.1 * h;
+  const double t = (w - 2 * mw) / 3;
+  const double ih = h - 2 * mh;
+  if (!Inside(SXRectD(0, 0, w, h), point)) return 0;
+  if (point.x > w / 2) {
+    if (Inside(SXRectD(mw + 2 * t, mh, mw + 3 * t, mh + ih), point)) return 3;
+  } else if (Inside(SXRectD(mw, mh, mw + t, mh + ih), point)) {
+    return 2;
+  }
+  if (point.y < mh + ih / 2) {
+    if (Inside(SXRectD(mw + t, mh, mw + 2 * t, mh + ih / 2), point)) return 4;
+  } else if (Inside(SXRectD(mw + t, mh + ih / 2, mw + 2 * t, mh + ih), point)) {
+    return 5;
+  }
+  return 1;
+}
+
+void CLMTopicDrawing::ResizeLeft(double d, bool keepAspect) {
+  if (IsDragging()) {
+    CSXDDrawing::ResizeLeft(d, keepAspect);
+    return;
+  }
+  const CLMTopicDrawingProp* f = TopicFields();
+  CSXDActiveZone* text = f ? f->textZone.Get() : nullptr;
+  if (d == 0.0 || !text) return;
+  SetTextWidth(std::max(kMinTextWidth, text->GetSize().x - d));
+}
+
+void CLMTopicDrawing::ResizeRight(double d, bool keepAspect) {
+  if (IsDragging()) {
+    CSXDDrawing::ResizeRight(d, keepAspect);
+    return;
+  }
+  const CLMTopicDrawingProp* f = TopicFields();
+  CSXDActiveZone* text = f ? f->textZone.Get() : nullptr;
+  if (d == 0.0 || !text) return;
+  SetTextWidth(std::max(kMinTextWidth, text->GetSize().x + d));
+}

@@ -1,0 +1,142 @@
+#include "shell/app/CQVIdeoraApp.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "shell/app/CLMShellSettings.h"
+#include "shell/commands/LMCommandIds.h"
+#include "shell/document/CWLMDocumentManager.h"
+#include "shell/document/ILMShellPrompts.h"
+#include "shell/document/LMFileTypes.h"
+
+namespace {
+const QString kPreferences = QStringLiteral("Preferences");
+
+int InRange(std::optional<int> value, int low, int high, int fallback) {
+  return value && *value >= low && *value <= high ? *value : fallback;
+}
+}  // namespace
+
+LMShellPreferences LMShellPreferences::Load() {
+  LMShellPreferences p;
+  p.startupAction =
+      InRange(CLMShellSettings::ReadInt(kPreferences, QStringLiteral("StartupAction")), 0, 3, 0);
+  p.defaultView =
+      InRange(CLMShellSettings::ReadInt(kPreferences, QStringLiteral("DefaultView")), 0, 2, 0);
+  p.templateFolder =
+      CLMShellSettings::ReadString(kPreferences, QStringLiteral("TemplateFolderPath"))
+          .value_or(QString());
+  return p;
+}
+
+void LMShellPreferences::Save() const {
+  CLMShellSettings::WriteInt(kPreferences, QStringLiteral("StartupAction"), startupAction);
+  CLMShellSettings::WriteInt(kPreferences, QStringLiteral("DefaultView"), defaultView);
+  CLMShellSettings::WriteString(kPreferences, QStringLiteral("TemplateFolderPath"), templateFolder);
+}
+
+SX_BEGIN_COMMAND_TABLE(CQVIdeoraApp, CSXResponder)
+SX_ON_COMMAND(lmcmd::kFileNew, OnFileNew)
+SX_ON_COMMAND(lmcmd::kFileOpen, OnFileOpen)
+SX_ON_COMMAND_RANGE(lmcmd::kFileMruFirst, lmcmd::kFileMruLast, OnRecentFile)
+SX_ON_COMMAND(lmcmd::kFileBrowseTemplates, OnBrowseTemplates)
+SX_ON_COMMAND(lmcmd::kImportMindManager, OnImport)
+SX_ON_COMMAND_RANGE(lmcmd::kImportProjectDocument, lmcmd::kImportProjectXml, OnImport)
+SX_ON_COMMAND_RANGE(lmcmd::kImportRtfOutline, lmcmd::kImportNumberedOutline, OnImport)
+SX_ON_COMMAND(lmcmd::kImportOpml, OnImport)
+SX_ON_COMMAND(lmcmd::kImportOutlook, OnNotBuilt)
+SX_ON_COMMAND(lmcmd::kFileOpenFromFtp, OnNotBuilt)
+SX_ON_COMMAND(lmcmd::kFileNewBrainstorming, OnNotBuilt)
+SX_ON_COMMAND(lmcmd::kAppExit, OnAppExit)
+SX_ON_COMMAND(lmcmd::kStartupDialog, OnStartupDialog)
+SX_END_COMMAND_TABLE()
+
+CQVIdeoraApp::CQVIdeoraApp(CWLMDocumentManager* manager, ILMShellPrompts* prompts,
+                           LMShellPreferences preferences)
+    : manager_(manager), prompts_(prompts), preferences_(std::move(preferences)) {}
+
+void CQVIdeoraApp::RunStartupAction() {
+  switch (preferences_.startupAction) {
+    case 0:
+      OnStartupDialog();
+      break;
+    case 1:
+      NewDocument();
+      break;
+    case 3: {
+      const QString recent = GetMostRecentFile();
+      if (!recent.isEmpty()) OpenFile(recent);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+QString CQVIdeoraApp::GetMostRecentFile() const {
+  const QString first = manager_->Recent().At(0);
+  if (first.isEmpty()) return {};
+  QFile file(first);
+  return file.open(QIODevice::ReadOnly) ? first : QString();
+}
+
+CWLMDocument* CQVIdeoraApp::NewDocument() {
+  return manager_->NewDocument();
+}
+
+CWLMDocument* CQVIdeoraApp::OpenFile(const QString& path) {
+  return manager_->OpenDocumentFile(path);
+}
+
+void CQVIdeoraApp::OnFileNew() {
+  NewDocument();
+}
+
+void CQVIdeoraApp::OnFileOpen() {
+  manager_->textOutlineKind = 0;
+  manager_->xmlAsMindManager = false;
+  const QString path = prompts_->AskOpenFile(QStringLiteral("Open"), LMOpenFilter(), QString());
+  if (!path.isEmpty()) OpenFile(path);
+}
+
+void CQVIdeoraApp::OnRecentFile(int32_t id) {
+  const QString path = manager_->Recent().At(id - lmcmd::kFileMruFirst);
+  if (path.isEmpty()) return;
+  // A recent file that no longer opens leaves the list.
+  if (OpenFile(path) == nullptr) {
+    manager_->Recent().Remove(path);
+    manager_->Recent().Save();
+    if (manager_->onChanged) manager_->onChanged();
+  }
+}
+
+void CQVIdeoraApp::OnBrowseTemplates() {
+  const QString path = prompts_->AskOpenFile(QStringLiteral("Browse Templates"),
+                                             {QStringLiteral("Quorvane IDEORA Templates (*.qvit)")},
+                                             preferences_.templateFolder);
+  if (path.isEmpty()) return;
+  if (manager_->OpenTemplateAsNew(QFileInfo(path).absoluteFilePath()) != nullptr) {
+    preferences_.templateFolder = QFileInfo(path).absolutePath();
+  }
+}
+
+void CQVIdeoraApp::OnImport(int32_t id) {
+  // Each import keeps its choice for ".xml" and ".txt" files, as the later open reads them.
+  if (id == lmcmd::kImportMindManager) manager_->xmlAsMindManager = true;
+  if (id == lmcmd::kImportProjectXml) manager_->xmlAsMindManager = false;
+  if (id == lmcmd::kImportIndentedOutline) manager_->textOutlineKind = 0;
+  if (id == lmcmd::kImportNumberedOutline) manager_->textOutlineKind = 1;
+  prompts_->ShowInfo(QStringLiteral("Importing this format is not built yet."));
+}
+
+void CQVIdeoraApp::OnNotBuilt() {
+  prompts_->ShowInfo(QString::fromLatin1(kNotBuilt));
+}
+
+void CQVIdeoraApp::OnAppExit() {
+  if (onExit) onExit();
+}
+
+void CQVIdeoraApp::OnStartupDialog() {
+  NewDocument();
+}

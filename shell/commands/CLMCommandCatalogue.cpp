@@ -1,0 +1,213 @@
+#include "shell/commands/CLMCommandCatalogue.h"
+
+#include <set>
+
+#include "shell/commands/LMCommandIds.h"
+
+namespace {
+using namespace lmcmd;
+
+LMMenuItem Cmd(int32_t id, const char* text) {
+  return LMMenuItem{id, text, {}, false};
+}
+LMMenuItem Sep() {
+  return LMMenuItem{};
+}
+LMMenuItem Popup(const char* text, std::vector<LMMenuItem> children, bool documentOnly = false) {
+  return LMMenuItem{LMMenuItem::kPopup, text, std::move(children), documentOnly};
+}
+
+std::vector<LMMenuItem> BuildMenuBar() {
+  std::vector<LMMenuItem> zoom;
+  static const char* const kPercents[] = {"25%",  "50%",  "75%",  "100%",
+                                          "125%", "150%", "200%", "400%"};
+  for (int32_t i = 0; i < 8; ++i) zoom.push_back(Cmd(kZoomPercentFirst + i, kPercents[i]));
+  zoom.push_back(Sep());
+  zoom.push_back(Cmd(kZoomPrevious, "&Last Zoom"));
+  zoom.push_back(Cmd(kZoomFitSelection, "Fit &Selection"));
+  zoom.push_back(Cmd(kZoomFitMap, "Fit &Map"));
+  return {
+      Popup("&File",
+            {Popup("&New",
+                   {Cmd(kFileNew, "Blank Document"), Cmd(kFileNewBrainstorming, "Brainstorming..."),
+                    Cmd(kFileBrowseTemplates, "Browse Templates...")}),
+             Cmd(kFileOpen, "&Open..."), Cmd(kFileOpenFromFtp, "Open &from FTP Server..."),
+             Cmd(kFileClose, "&Close"), Sep(), Cmd(kFileSave, "&Save"),
+             Cmd(kFileSaveAs, "Save &As..."), Cmd(kFileSaveAsTemplate, "Save as Template..."),
+             Cmd(kFileSaveToFtp, "Save to FTP Server..."), Sep(),
+             Popup("&Import",
+                   {Cmd(kImportOutlook, "MS Outlook Task List..."),
+                    Cmd(kImportMindManager, "MindManager Map..."),
+                    Popup("Text Outline", {Cmd(kImportIndentedOutline, "Indented Outline..."),
+                                           Cmd(kImportNumberedOutline, "Numerated Outline...")}),
+                    Cmd(kImportOpml, "OPML (Outline Processor Markup Language)...")}),
+             Sep(), Cmd(kFilePrint, "&Print..."), Cmd(kFilePrintPreview, "Print Pre&view"),
+             Cmd(kFilePageSetup, "Page Set&up..."), Sep(),
+             LMMenuItem{LMMenuItem::kRecentFiles, "", {}, false}, Sep(), Cmd(kAppExit, "E&xit")}),
+      Popup("&Edit",
+            {Cmd(kEditUndo, "&Undo"), Cmd(kEditRedo, "Redo"), Sep(), Cmd(kEditCut, "Cu&t"),
+             Cmd(kEditCopy, "&Copy"), Cmd(kEditPaste, "&Paste"), Cmd(kEditDelete, "Delete"), Sep(),
+             Cmd(kEditSelectAll, "Select All"), Cmd(kEditText, "Edit Text"),
+             Cmd(kEditFind, "&Find and Replace...")},
+            true),
+      Popup("&View",
+            {Cmd(kViewMapAndOutline, "Map and Outline"), Cmd(kViewMapOnly, "Map Only"), Sep(),
+             Cmd(kZoomIn, "Zoom &In"), Cmd(kZoomOut, "Zoom &Out"), Popup("&Zoom", zoom), Sep(),
+             Cmd(kToolZoomBox, "Zoom Box"), Cmd(kToolHandScroll, "Scroll Hand"), Sep(),
+             Popup("&Dialogs",
+                   {Cmd(kPaneLineFill, "Line&&Fill Properties"), Cmd(kPaneTaskInfo, "Task Info"),
+                    Cmd(kPaneSymbols, "Quick Symbols"), Cmd(kPaneNote, "Text Note"),
+                    Cmd(kPaneCliparts, "Clipart"), Cmd(kPaneHyperlink, "HyperLink")})},
+            false),
+      Popup("&Topic",
+            {Cmd(kTopicAdd, "Add Topic"), Cmd(kTopicAddSub, "Add Subtopic"), Sep(),
+             Cmd(kTopicIndent, "Topic Indent"), Cmd(kTopicOutdent, "Topic Outdent"),
+             Cmd(kTopicMoveNext, "Move To Next Position"),
+             Cmd(kTopicMovePrevious, "Move To Previous Position"), Sep(),
+             Cmd(kToolFloatingTopic, "Floating Topic"),
+             Cmd(kToolFreehandTopic, "Freehand Topic Mode")},
+            true),
+      Popup(
+          "&Map",
+          {Popup("&Arrange", {Cmd(kArrangeFirst, "Radial"), Cmd(kArrangeFirst + 1, "Left"),
+                              Cmd(kArrangeFirst + 2, "Right"), Cmd(kArrangeFirst + 3, "Top"),
+                              Cmd(kArrangeFirst + 4, "Bottom")}),
+           Cmd(kAutoNumeration, "Auto Numeration"), Sep(), Cmd(kFormatTopics, "Format &Topics...")},
+          true),
+      Popup("T&ools", {Popup("&Draw", {Cmd(kToolSelect, "Select"), Cmd(kToolRectangle, "Rectangle"),
+                                       Cmd(kToolEllipse, "Ellipse"), Cmd(kToolLine, "Line"),
+                                       Cmd(kToolSpline, "Spline")}),
+                       Sep(), Cmd(kPreferences, "Preferences...")}),
+      Popup("&Window", {Cmd(kCloseAll, "Close All"), Cmd(kNextWindow, "Next Window")}),
+      Popup("&Help", {Cmd(kHelp, "Quorvane IDEORA Help")}),
+  };
+}
+
+void Collect(const std::vector<LMMenuItem>& items, std::map<int32_t, std::string>& out) {
+  for (const LMMenuItem& item : items) {
+    if (item.id > 0 && !out.count(item.id)) out[item.id] = item.text;
+    Collect(item.children, out);
+  }
+}
+
+const std::map<int32_t, std::string>& Texts() {
+  static const std::map<int32_t, std::string> texts = [] {
+    std::map<int32_t, std::string> t;
+    Collect(CLMCommandCatalogue::MenuBar(), t);
+    // Commands that only toolbars and keys reach.
+    t.emplace(kZoomBox, "Zoom");
+    t.emplace(kSelectionForward, "Next Topic");
+    t.emplace(kSelectionBack, "Previous Topic");
+    t.emplace(kTopicExpandCollapse, "Expand or Collapse");
+    t.emplace(kNextWindowTab, "Next Window");
+    t.emplace(kCloseFrame, "Close Window");
+    t.emplace(kWindowClose, "Close Map Window");
+    return t;
+  }();
+  return texts;
+}
+}  // namespace
+
+const std::vector<LMMenuItem>& CLMCommandCatalogue::MenuBar() {
+  static const std::vector<LMMenuItem> bar = BuildMenuBar();
+  return bar;
+}
+
+const std::vector<LMAccelerator>& CLMCommandCatalogue::KeyboardTable() {
+  // Redo is Ctrl+Y (the menu shows the key that really fires); Ctrl+Shift+Z is Zoom Box.
+  static const std::vector<LMAccelerator> table = {
+      {"Ctrl+E", 32942},       {"Ctrl+L", 32941},
+      {"Ctrl+R", 32943},       {"Ctrl+Q", 33175},
+      {"Alt+F4", 57665},       {"Shift+Tab", 33195},
+      {"Tab", 33194},          {"Shift+F1", 57669},
+      {"Ctrl+]", 33209},       {"Ctrl+Shift+]", 33208},
+      {"Ctrl+3", 33136},       {"Ctrl+4", 33133},
+      {"Ctrl+2", 33135},       {"Ctrl+1", 33132},
+      {"Esc", 33132},          {"Ctrl+[", 33207},
+      {"Ctrl+Shift+[", 33206}, {"Ctrl+5", 33134},
+      {"Ctrl+C", 57634},       {"Ctrl+Ins", 57634},
+      {"Shift+Del", 57635},    {"Ctrl+X", 57635},
+      {"Del", 32803},          {"Backspace", 32803},
+      {"Ctrl+D", 32809},       {"F2", 32805},
+      {"Ctrl+F", 57636},       {"Ctrl+V", 57637},
+      {"Shift+Ins", 57637},    {"Ctrl+*", 32810},
+      {"Ctrl+Y", 57644},       {"Ctrl+A", 32808},
+      {"F7", 33040},           {"Alt+Backspace", 57643},
+      {"Ctrl+Z", 57643},       {"Ctrl+Shift+F4", 57602},
+      {"Ctrl+N", 57600},       {"Ctrl+O", 57601},
+      {"Ctrl+P", 33022},       {"Ctrl+F3", 33024},
+      {"Ctrl+Alt+P", 33023},   {"Ctrl+Alt+F3", 33025},
+      {"Ctrl+Shift+P", 57606}, {"Ctrl+S", 57603},
+      {"Ctrl+Shift+S", 57604}, {"Ctrl+Alt+S", 33123},
+      {"Ctrl+B", 32917},       {"Ctrl+I", 32918},
+      {"Ctrl+U", 32919},       {"Ctrl+,", 32807},
+      {"Ctrl+.", 32806},       {"Ctrl+T", 32844},
+      {"F1", 57667},           {"Ctrl+Shift+E", 32838},
+      {"Ctrl+Alt+N", 32772},   {"Ctrl+F6", 57680},
+      {"PgDown", 33189},       {"Ctrl+End", 33191},
+      {"Ctrl+Home", 33190},    {"PgUp", 33188},
+      {"Shift+F6", 57681},     {"Ctrl+Shift+[", 33196},
+      {"Ctrl+Shift+]", 33197}, {"Ctrl+F6", 33172},
+      {"Ctrl+Tab", 33173},     {"Ctrl+Alt+B", 32776},
+      {"Ins", 32858},          {"Shift+Return", 32858},
+      {"Return", 32857},       {"Ctrl+Down", 32862},
+      {"Ctrl+Up", 32863},      {"Ctrl+Right", 32860},
+      {"Ctrl+Left", 32861},    {"F4", 33039},
+      {"Ctrl+Return", 33184},  {"F8", 32977},
+      {"F3", 33178},           {"Shift+F3", 33177},
+      {"F9", 33020},           {"F10", 32819},
+      {"F5", 32818},           {"Ctrl+Shift+Z", 33139},
+      {"Ctrl+=", 32811},       {"Ctrl+-", 32812},
+      {"Ctrl+F4", 32922},      {"Ctrl+W", 32922},
+  };
+  return table;
+}
+
+const std::vector<CLMCommandCatalogue::Toolbar>& CLMCommandCatalogue::Toolbars() {
+  static const std::vector<Toolbar> bars = {
+      {"Main",
+       "MainToolbar",
+       {kFileNew, kFileOpen, kFileSave, 0, kFilePrint, kFilePrintPreview, 0, kEditUndo, kEditRedo,
+        0, kEditCut, kEditCopy, kEditPaste, kEditDelete, 0, kEditFind}},
+      {"View",
+       "ViewToolbar",
+       {kZoomIn, kZoomOut, kToolZoomBox, kToolHandScroll, 0, kPaneNote, kPaneTaskInfo}},
+      {"Topic Management",
+       "TopicToolbar",
+       {kTopicAdd, kTopicAddSub, 0, kTopicOutdent, kTopicIndent, kTopicMovePrevious, kTopicMoveNext,
+        0, kToolFloatingTopic, 0, kToolFreehandTopic, kFormatTopics}},
+      {"Drawing Tools",
+       "DrawingToolbar",
+       {kToolSelect, kToolRectangle, kToolEllipse, kToolLine, kToolSpline}},
+  };
+  return bars;
+}
+
+std::string CLMCommandCatalogue::MenuText(int32_t id) {
+  auto it = Texts().find(id);
+  return it == Texts().end() ? std::string() : it->second;
+}
+
+std::string CLMCommandCatalogue::PlainText(int32_t id) {
+  std::string out;
+  const std::string text = MenuText(id);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      if (i + 1 < text.size() && text[i + 1] == '&') out += '&', ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::map<int32_t, std::vector<std::string>> CLMCommandCatalogue::ResolveShortcuts(
+    const std::function<bool(int32_t)>& hasHandler) {
+  std::map<int32_t, std::vector<std::string>> out;
+  std::set<std::string> taken;
+  for (const LMAccelerator& row : KeyboardTable()) {
+    if (!taken.insert(row.key).second) continue;
+    if (hasHandler(row.id)) out[row.id].push_back(row.key);
+  }
+  return out;
+}

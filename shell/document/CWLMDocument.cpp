@@ -1,0 +1,227 @@
+#include "shell/document/CWLMDocument.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "planning/project/CLPProjectManager.h"
+#include "shell/commands/LMCommandIds.h"
+#include "shell/document/CWLMDocumentManager.h"
+#include "shell/document/CWLMDocumentWrap.h"
+#include "shell/document/ILMShellPrompts.h"
+#include "view/platform/QtStrings.h"
+
+namespace {
+const QString kMainIdea = QStringLiteral("Main Idea");
+
+CLPProjectManager* Pages(CLMDocument* doc) {
+  if (doc == nullptr || doc->GetKernel() == nullptr) return nullptr;
+  return GetManagerAs<CLPProjectManager>(*doc->GetKernel()->GetObjectManager(),
+                                         ll_LPProjectManager);
+}
+
+QString OpenFailure(const QString& detail = {}) {
+  QString text = QString::fromLatin1(CWLMDocument::kOpenFailed);
+  if (!detail.isEmpty()) text += QStringLiteral("\n\n") + detail;
+  return text;
+}
+}  // namespace
+
+SX_BEGIN_COMMAND_TABLE(CWLMDocument, CSXResponder)
+SX_ON_COMMAND(lmcmd::kFileSave, OnFileSave)
+SX_ON_COMMAND(lmcmd::kFileSaveAs, OnFileSaveAs)
+SX_ON_COMMAND(lmcmd::kFileSaveAsTemplate, OnFileSaveAsTemplate)
+SX_ON_COMMAND(lmcmd::kFileSaveToFtp, OnSaveToFtp)
+SX_ON_COMMAND(lmcmd::kFileClose, OnFileClose)
+SX_END_COMMAND_TABLE()
+
+CWLMDocument::CWLMDocument(CWLMDocumentManager* manager, ILMShellPrompts* prompts)
+    : manager_(manager), prompts_(prompts), wrap_(std::make_unique<CWLMDocumentWrap>(this)) {}
+
+CWLMDocument::~CWLMDocument() = default;
+
+ISXDocument* CWLMDocument::CreateSXDocument() {
+  auto* doc = new CLMDocument(wrap_.get());
+  doc->InitDocument();
+  doc->SetPlatformListener(this);
+  return doc;
+}
+
+CLMDocument* CWLMDocument::GetLMDocument() const {
+  return dynamic_cast<CLMDocument*>(GetSXDocument());
+}
+
+bool CWLMDocument::NewDocument() {
+  if (!OnNewDocument()) return false;
+  CLMDocument* doc = GetLMDocument();
+  if (doc == nullptr || doc->AddPage() == nullptr) return false;
+  SetModifiedFlag(0);
+  fileType_ = ELMFileTypeCode::kNative;
+  doc->ClearUndo();
+  return true;
+}
+
+QString CWLMDocument::OpenDocument(const QString& path, bool xmlAsMindManager) {
+  if (path.isEmpty()) return OpenFailure();
+  {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      return OpenFailure(path + QStringLiteral(": ") + file.errorString());
+    }
+    if (file.size() == 0) return OpenFailure(path + QStringLiteral(": the file is empty."));
+  }
+  if (!OnOpenDocument(FromQString(path))) return OpenFailure(path);
+  const LMFileTypeMatch match = LMFileTypeForExtension(LMExtensionOf(path), xmlAsMindManager);
+  imported_ = match.imported;
+  if (!match.known || !ImportFile(path, match.code)) return OpenFailure(path);
+  CLPProjectManager* pages = Pages(GetLMDocument());
+  if (pages == nullptr || pages->GetListCount() == 0) return OpenFailure(path);
+  GetLMDocument()->ClearUndo();
+  SetModifiedFlag(0);
+  return {};
+}
+
+bool CWLMDocument::ImportFile(const QString& path, ELMFileTypeCode code) {
+  fileType_ = code;
+  bool ok = false;
+  CLMDocument* doc = GetLMDocument();
+  if (doc != nullptr && LMHasReader(code)) {
+    if (code == ELMFileTypeCode::kNative) ok = doc->LoadFromFile(FromQString(path));
+  }
+  fileType_ = ELMFileTypeCode::kNative;
+  return ok;
+}
+
+bool CWLMDocument::ShowFirstPage(ILMPageWindow* window) {
+  CLPProjectManager* pages = Pages(GetLMDocument());
+  if (pages == nullptr || pages->GetListCount() == 0 || window == nullptr) return false;
+  // Until the map has a controller the page is shown unbound; that is not a failure.
+  wrap_->AttachPageWindow(pages->GetListItem(0)->GetID(), window);
+  return true;
+}
+
+bool CWLMDocument::OnSaveDocument(const QString& path) {
+  const QString target = path.isEmpty() ? path_ : path;
+  CLMDocument* doc = GetLMDocument();
+  if (!LMHasWriter(fileType_)) {
+    prompts_->ShowInfo(QStringLiteral("Saving in this format is not built yet."));
+    return false;
+  }
+  const bool ok =
+      doc != nullptr && !target.isEmpty() && doc->SaveAs(FromQString(target), kLMFileMap);
+  if (!ok) {
+    prompts_->ShowError(QString::fromLatin1(kSaveFailed) + QStringLiteral("\n\n") + target);
+    return false;
+  }
+  if (path.isEmpty()) SetModifiedFlag(0);
+  NotifyStateChanged();
+  return true;
+}
+
+bool CWLMDocument::DoFileSave() {
+  if (path_.isEmpty() || path_.endsWith(QLatin1String(".qvit")) || imported_) return DoSaveAs();
+  return OnSaveDocument(QString());
+}
+
+bool CWLMDocument::DoSaveAs() {
+  QString initial;
+  if (path_.isEmpty()) {
+    CLMDocument* doc = GetLMDocument();
+    const QString proposed = doc ? ToQString(doc->GetDefaultFileName()) : QString();
+    if (!proposed.isEmpty() && proposed != kMainIdea) initial = proposed;
+    if (initial.isEmpty()) initial = GetTitleWithoutExtension();
+  } else {
+    initial = path_;
+  }
+  const ILMShellPrompts::SaveChoice choice = prompts_->AskSaveFile(
+      QStringLiteral("Save As"), initial, LMSaveAsFilter(), QStringLiteral("qvid"));
+  const auto& entries = LMSaveAsEntries();
+  if (choice.path.isEmpty()) return false;
+  const LMSaveAsEntry& entry =
+      entries[choice.entry >= 0 && static_cast<size_t>(choice.entry) < entries.size()
+                  ? static_cast<size_t>(choice.entry)
+                  : 0];
+  const ELMFileTypeCode remembered = fileType_;
+  const QString target = LMWithExtension(choice.path, entry.extension);
+  fileType_ = entry.code;
+  bool ok = false;
+  if (entry.asTemplate) {
+    const bool wasModified = IsModified();
+    ok = OnSaveDocument(target);
+    SetModifiedFlag(wasModified ? 1 : 0);
+  } else {
+    // The document takes the new name only once the file is written.
+    ok = OnSaveDocument(target);
+    if (ok) {
+      SetPathName(target, true);
+      imported_ = false;
+      SetModifiedFlag(0);
+    }
+  }
+  fileType_ = remembered;
+  NotifyStateChanged();
+  return ok;
+}
+
+bool CWLMDocument::DoSaveAsTemplate() {
+  QString initial;
+  CLMDocument* doc = GetLMDocument();
+  const QString proposed = doc ? ToQString(doc->GetDefaultFileName()) : QString();
+  initial = !proposed.isEmpty() && proposed != kMainIdea ? proposed : GetTitleWithoutExtension();
+  const ILMShellPrompts::SaveChoice choice =
+      prompts_->AskSaveFile(QStringLiteral("Save as Template"), initial,
+                            {LMSaveAsEntries()[1].filter}, QStringLiteral("qvit"));
+  if (choice.path.isEmpty()) return false;
+  const bool wasModified = IsModified();
+  const ELMFileTypeCode remembered = fileType_;
+  fileType_ = ELMFileTypeCode::kNative;
+  const bool ok = OnSaveDocument(LMWithExtension(choice.path, QStringLiteral("qvit")));
+  fileType_ = remembered;
+  SetModifiedFlag(wasModified ? 1 : 0);
+  NotifyStateChanged();
+  return ok;
+}
+
+void CWLMDocument::SetPathName(const QString& path, bool addToRecent) {
+  path_ = path;
+  title_ = QFileInfo(path).fileName();
+  if (addToRecent && manager_ != nullptr) manager_->AddToRecent(path);
+  NotifyStateChanged();
+}
+
+void CWLMDocument::SetTitle(const QString& title) {
+  title_ = title;
+  NotifyStateChanged();
+}
+
+QString CWLMDocument::GetTitleWithoutExtension() const {
+  const qsizetype dot = title_.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? title_ : title_.left(dot);
+}
+
+void CWLMDocument::NotifyStateChanged() const {
+  if (onStateChanged) onStateChanged();
+}
+
+void CWLMDocument::OnDocumentNotification(int32_t, int32_t) {}
+
+int32_t CWLMDocument::GetCurrentPageId() {
+  return manager_ != nullptr ? wrap_->FindPageOfWindow(manager_->ActivePageWindow(this)) : -1;
+}
+
+void CWLMDocument::OnFileSave() {
+  DoFileSave();
+}
+void CWLMDocument::OnFileSaveAs() {
+  DoSaveAs();
+}
+void CWLMDocument::OnFileSaveAsTemplate() {
+  DoSaveAsTemplate();
+}
+
+void CWLMDocument::OnSaveToFtp() {
+  prompts_->ShowInfo(QStringLiteral("Saving to an FTP server is not built yet."));
+}
+
+void CWLMDocument::OnFileClose() {
+  if (manager_ != nullptr) manager_->CloseDocument(this);
+}

@@ -1,0 +1,139 @@
+#include "shell/document/CWLMDocumentManager.h"
+
+#include <QFileInfo>
+
+#include "shell/document/CWLMDocument.h"
+#include "shell/document/ILMShellPrompts.h"
+#include "shell/document/LMFileTypes.h"
+
+CWLMDocumentManager::CWLMDocumentManager(ILMShellPrompts* prompts) : prompts_(prompts) {}
+
+CWLMDocumentManager::~CWLMDocumentManager() {
+  // Windows go before their documents.
+  for (auto& doc : documents_) {
+    if (windows_ != nullptr) windows_->DestroyDocumentWindows(doc.get());
+  }
+  documents_.clear();
+}
+
+void CWLMDocumentManager::Changed() const {
+  if (onChanged) onChanged();
+}
+
+CWLMDocument* CWLMDocumentManager::Adopt(std::unique_ptr<CWLMDocument> document) {
+  CWLMDocument* doc = document.get();
+  documents_.push_back(std::move(document));
+  if (windows_ != nullptr) {
+    ILMPageWindow* window = windows_->CreateDocumentWindow(doc);
+    if (window == nullptr || !doc->ShowFirstPage(window)) {
+      windows_->DestroyDocumentWindows(doc);
+      documents_.pop_back();
+      prompts_->ShowError(QString::fromLatin1(kCreateFailed));
+      return nullptr;
+    }
+  }
+  Changed();
+  return doc;
+}
+
+CWLMDocument* CWLMDocumentManager::NewDocument() {
+  auto doc = std::make_unique<CWLMDocument>(this, prompts_);
+  if (!doc->NewDocument()) {
+    prompts_->ShowError(QString::fromLatin1(kCreateFailed));
+    return nullptr;
+  }
+  doc->SetTitle(QString::fromLatin1(kUntitledBase) + QString::number(++untitled_));
+  return Adopt(std::move(doc));
+}
+
+CWLMDocument* CWLMDocumentManager::FindByPath(const QString& path) const {
+  for (const auto& doc : documents_) {
+    if (!doc->GetPathName().isEmpty() && doc->GetPathName() == path) return doc.get();
+  }
+  return nullptr;
+}
+
+CWLMDocument* CWLMDocumentManager::OpenDocumentFile(const QString& given) {
+  if (given.isEmpty()) return nullptr;
+  // Always the full path the caller chose; never folded to another case.
+  const QString path = QFileInfo(given).absoluteFilePath();
+  if (LMExtensionOf(path) == QLatin1String("qvit")) return OpenTemplateAsNew(path);
+  if (CWLMDocument* open = FindByPath(path)) {
+    if (windows_ != nullptr) windows_->ActivateDocumentWindow(open);
+    return open;
+  }
+  auto doc = std::make_unique<CWLMDocument>(this, prompts_);
+  const QString failure = doc->OpenDocument(path, xmlAsMindManager);
+  if (!failure.isEmpty()) {
+    prompts_->ShowError(failure);
+    return nullptr;
+  }
+  if (doc->IsImported()) {
+    // An imported map gets its path without extension, so that Save asks for a native name.
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    doc->SetPathName(dot > 0 ? path.left(dot) : path, true);
+  } else {
+    doc->SetPathName(path, true);
+  }
+  return Adopt(std::move(doc));
+}
+
+CWLMDocument* CWLMDocumentManager::OpenTemplateAsNew(const QString& path) {
+  auto doc = std::make_unique<CWLMDocument>(this, prompts_);
+  const QString failure = doc->OpenDocument(path, xmlAsMindManager);
+  if (!failure.isEmpty()) {
+    prompts_->ShowError(failure);
+    return nullptr;
+  }
+  doc->SetTitle(QString::fromLatin1(kUntitledBase) + QString::number(++untitled_));
+  return Adopt(std::move(doc));
+}
+
+bool CWLMDocumentManager::SaveModified(CWLMDocument* document) {
+  if (document == nullptr || !document->IsModified()) return true;
+  switch (prompts_->AskSaveChanges(document->GetTitle())) {
+    case ILMShellPrompts::Answer::kYes:
+      return document->DoFileSave();
+    case ILMShellPrompts::Answer::kNo:
+      return true;
+    case ILMShellPrompts::Answer::kCancel:
+      break;
+  }
+  return false;
+}
+
+bool CWLMDocumentManager::CloseDocument(CWLMDocument* document) {
+  if (!SaveModified(document)) return false;
+  for (auto it = documents_.begin(); it != documents_.end(); ++it) {
+    if (it->get() != document) continue;
+    if (windows_ != nullptr) windows_->DestroyDocumentWindows(document);
+    documents_.erase(it);
+    Changed();
+    return true;
+  }
+  return false;
+}
+
+bool CWLMDocumentManager::CloseAll() {
+  for (const auto& doc : documents_) {
+    if (!SaveModified(doc.get())) return false;
+  }
+  while (!documents_.empty()) {
+    CWLMDocument* doc = documents_.back().get();
+    if (windows_ != nullptr) windows_->DestroyDocumentWindows(doc);
+    documents_.pop_back();
+  }
+  Changed();
+  return true;
+}
+
+ILMPageWindow* CWLMDocumentManager::ActivePageWindow(const CWLMDocument* document) const {
+  (void)document;
+  return windows_ != nullptr ? windows_->ActivePageWindow() : nullptr;
+}
+
+void CWLMDocumentManager::AddToRecent(const QString& path) {
+  recent_.Add(path);
+  recent_.Save();
+  Changed();
+}

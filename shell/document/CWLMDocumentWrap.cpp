@@ -1,0 +1,60 @@
+#include "shell/document/CWLMDocumentWrap.h"
+
+#include "document/CLMDocument.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "shell/document/CWLMDocument.h"
+#include "shell/frames/ILMPageWindow.h"
+
+namespace {
+CWLMDocumentWrap::ControllerSource& Source() {
+  static CWLMDocumentWrap::ControllerSource source;
+  return source;
+}
+}  // namespace
+
+void CWLMDocumentWrap::SetControllerSource(ControllerSource source) {
+  Source() = std::move(source);
+}
+
+CWLMDocumentWrap::CWLMDocumentWrap(CWLMDocument* document)
+    : CWSXDocumentController(document), document_(document) {}
+
+ISXUndoManager* CWLMDocumentWrap::CreateUndoManager() {
+  return new CSXStateUndoManager();
+}
+
+ILMViewController* CWLMDocumentWrap::GetController(int32_t pageId) const {
+  return Source() ? Source()(document_, pageId) : nullptr;
+}
+
+bool CWLMDocumentWrap::AttachPageWindow(int32_t pageId, ILMPageWindow* window) {
+  if (window == nullptr) return false;
+  windows_[pageId] = window;
+  ILMViewController* controller = GetController(pageId);
+  CLMDocument* doc = document_->GetLMDocument();
+  CLMIdeoraDrawManager* canvas =
+      doc && doc->GetDrawKernel() ? doc->GetDrawKernel()->GetMapDrawManager() : nullptr;
+  window->BindPage(controller, canvas);
+  return controller != nullptr;
+}
+
+int32_t CWLMDocumentWrap::FindPageOfWindow(const ILMPageWindow* window) const {
+  if (window == nullptr) return -1;
+  for (const auto& [page, w] : windows_) {
+    if (w == window) return page;
+  }
+  return -1;
+}
+
+ILMPageWindow* CWLMDocumentWrap::FindWindowOfPage(int32_t pageId) const {
+  auto it = windows_.find(pageId);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+void CWLMDocumentWrap::ForgetWindow(const ILMPageWindow* window) {
+  for (auto it = windows_.begin(); it != windows_.end();) {
+    it = it->second == window ? windows_.erase(it) : std::next(it);
+  }
+}

@@ -1,0 +1,356 @@
+#include "shell/platform/CChildFrame.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QSplitterHandle>
+#include <algorithm>
+
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "shell/commands/LMCommandIds.h"
+#include "shell/document/CWLMDocument.h"
+#include "shell/document/CWLMDocumentWrap.h"
+#include "shell/frames/ILMViewController.h"
+#include "view/platform/CWSXViewWin.h"
+#include "view/platform/QtStrings.h"
+
+namespace {
+class SplitterHandle : public QSplitterHandle {
+ public:
+  SplitterHandle(Qt::Orientation o, CLLSplitterWnd* parent)
+      : QSplitterHandle(o, parent), owner_(parent) {}
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    owner_->OnHandleDoubleClick(event->modifiers() & Qt::ShiftModifier);
+  }
+
+ private:
+  CLLSplitterWnd* owner_;
+};
+
+struct ToolRow {
+  int32_t id;
+  int32_t mode;
+  int32_t drawingTool;  // 0 none, 1 line, 2 rectangle, 3 ellipse, 4 spline
+};
+constexpr ToolRow kTools[] = {
+    {lmcmd::kToolSelect, CChildFrame::kSelect, 0},
+    {lmcmd::kToolRectangle, CChildFrame::kRectangle, 2},
+    {lmcmd::kToolEllipse, CChildFrame::kEllipse, 3},
+    {lmcmd::kToolLine, CChildFrame::kLine, 1},
+    {lmcmd::kToolSpline, CChildFrame::kSpline, 4},
+    {lmcmd::kToolFreehandTopic, CChildFrame::kFreehandTopic, 0},
+    {lmcmd::kToolFloatingTopic, CChildFrame::kFloatingTopic, 0},
+    {lmcmd::kToolZoomBox, CChildFrame::kZoomBox, 0},
+    {lmcmd::kToolHandScroll, CChildFrame::kHandScroll, 0},
+};
+const ToolRow* FindTool(int32_t id) {
+  for (const ToolRow& row : kTools) {
+    if (row.id == id) return &row;
+  }
+  return nullptr;
+}
+}  // namespace
+
+CLLSplitterWnd::CLLSplitterWnd(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {
+  setChildrenCollapsible(true);
+  connect(this, &QSplitter::splitterMoved, this, [this](int pos, int) {
+    if (applying_) return;
+    if (ratio_.IsLocked()) {
+      RecalcLayout();
+      return;
+    }
+    ratio_.Track(pos, width() - handleWidth());
+  });
+}
+
+QSplitterHandle* CLLSplitterWnd::createHandle() {
+  return new SplitterHandle(orientation(), this);
+}
+
+void CLLSplitterWnd::SetRatio(double ratio) {
+  ratio_.SetRatio(ratio);
+  RecalcLayout();
+}
+
+void CLLSplitterWnd::SetLocked(bool locked) {
+  ratio_.SetLocked(locked);
+  RecalcLayout();
+}
+
+void CLLSplitterWnd::OnHandleDoubleClick(bool shift) {
+  ratio_.DoubleClick(shift);
+  RecalcLayout();
+}
+
+void CLLSplitterWnd::RecalcLayout() {
+  if (count() < 2) return;
+  const int inside = std::max(0, width() - handleWidth());
+  const int first = ratio_.FirstPaneWidth(width(), handleWidth());
+  applying_ = true;
+  setSizes({first, std::max(0, inside - first)});
+  applying_ = false;
+}
+
+void CLLSplitterWnd::resizeEvent(QResizeEvent* event) {
+  QSplitter::resizeEvent(event);
+  RecalcLayout();
+}
+
+SX_BEGIN_COMMAND_TABLE(CChildFrame, CSXResponder)
+SX_ON_COMMAND(lmcmd::kZoomIn, OnZoomStep)
+SX_ON_COMMAND(lmcmd::kZoomOut, OnZoomStep)
+SX_ON_COMMAND_RANGE(lmcmd::kZoomPercentFirst, lmcmd::kZoomPercentLast, OnZoomPercent)
+SX_ON_COMMAND(lmcmd::kZoomPrevious, OnZoomPrevious)
+SX_ON_UPDATE(lmcmd::kZoomPrevious, OnUpdateZoomPrevious)
+SX_ON_COMMAND(lmcmd::kZoomFitSelection, OnZoomFitSelection)
+SX_ON_UPDATE(lmcmd::kZoomFitSelection, OnUpdateZoomFitSelection)
+SX_ON_COMMAND(lmcmd::kZoomFitMap, OnZoomFitMap)
+SX_ON_COMMAND(lmcmd::kViewMapAndOutline, OnMapAndOutline)
+SX_ON_COMMAND(lmcmd::kViewMapOnly, OnMapOnly)
+SX_ON_UPDATE(lmcmd::kViewMapOnly, OnUpdateMapOnly)
+SX_ON_COMMAND_RANGE(lmcmd::kArrangeFirst, lmcmd::kArrangeLast, OnArrange)
+SX_ON_UPDATE_RANGE(lmcmd::kArrangeFirst, lmcmd::kArrangeLast, OnUpdateArrange)
+SX_ON_COMMAND(lmcmd::kToolSelect, OnTool)
+SX_ON_COMMAND_RANGE(lmcmd::kToolLine, lmcmd::kToolEllipse, OnTool)
+SX_ON_COMMAND(lmcmd::kToolZoomBox, OnTool)
+SX_ON_COMMAND(lmcmd::kToolHandScroll, OnTool)
+SX_ON_COMMAND(lmcmd::kToolFloatingTopic, OnTool)
+SX_ON_COMMAND(lmcmd::kToolFreehandTopic, OnTool)
+SX_ON_UPDATE(lmcmd::kToolSelect, OnUpdateTool)
+SX_ON_UPDATE_RANGE(lmcmd::kToolLine, lmcmd::kToolEllipse, OnUpdateTool)
+SX_ON_UPDATE(lmcmd::kToolZoomBox, OnUpdateTool)
+SX_ON_UPDATE(lmcmd::kToolHandScroll, OnUpdateTool)
+SX_ON_UPDATE(lmcmd::kToolFloatingTopic, OnUpdateTool)
+SX_ON_UPDATE(lmcmd::kToolFreehandTopic, OnUpdateTool)
+SX_ON_COMMAND(lmcmd::kEditUndo, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kEditRedo, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kEditCut, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kEditCopy, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kEditPaste, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kEditDelete, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kEditSelectAll, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kEditText, OnMapCommand)
+SX_ON_COMMAND_RANGE(lmcmd::kTopicAdd, lmcmd::kTopicAddSub, OnMapCommand)
+SX_ON_COMMAND_RANGE(lmcmd::kTopicIndent, lmcmd::kTopicMovePrevious, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kTopicExpandCollapse, OnMapCommand)
+SX_ON_COMMAND_RANGE(lmcmd::kSelectionForward, lmcmd::kSelectionBack, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kAutoNumeration, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kFormatTopics, OnMapCommand)
+SX_ON_UPDATE(lmcmd::kEditUndo, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kEditRedo, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kEditCut, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kEditCopy, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kEditPaste, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kEditDelete, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kEditSelectAll, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kEditText, OnUpdateMapCommand)
+SX_ON_UPDATE_RANGE(lmcmd::kTopicAdd, lmcmd::kTopicAddSub, OnUpdateMapCommand)
+SX_ON_UPDATE_RANGE(lmcmd::kTopicIndent, lmcmd::kTopicMovePrevious, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kTopicExpandCollapse, OnUpdateMapCommand)
+SX_ON_UPDATE_RANGE(lmcmd::kSelectionForward, lmcmd::kSelectionBack, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kAutoNumeration, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kFormatTopics, OnUpdateMapCommand)
+SX_ON_COMMAND(lmcmd::kWindowClose, OnWindowClose)
+SX_END_COMMAND_TABLE()
+
+CChildFrame::CChildFrame(CWLMDocument* document, int32_t defaultView, QWidget* parent)
+    : QWidget(parent), document_(document) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  splitter_ = new CLLSplitterWnd(this);
+  outlineHost_ = new CWSXViewWin(splitter_);
+  outlineHost_->setObjectName(QStringLiteral("OutlinePane"));
+  mapView_ = new CWSXViewWin(splitter_);
+  mapView_->setObjectName(QStringLiteral("MapPane"));
+  if (document_ != nullptr) {
+    outlineHost_->SetHostDocument(document_->GetLMDocument());
+    mapView_->SetHostDocument(document_->GetLMDocument());
+  }
+  splitter_->addWidget(outlineHost_);
+  splitter_->addWidget(mapView_);
+  layout->addWidget(splitter_);
+  splitter_->SetRatio(CLLSplitterRatio::ForDefaultView(defaultView));
+}
+
+CChildFrame::~CChildFrame() {
+  UnbindPage();
+  if (document_ != nullptr) document_->GetWrap()->ForgetWindow(this);
+}
+
+void CChildFrame::BindPage(ILMViewController* controller, CLMIdeoraDrawManager* drawManager) {
+  controller_ = controller;
+  if (drawManager_ != drawManager) {
+    if (drawManager_ != nullptr) {
+      mapView_->GetHostView()->RemoveListener(Canvas());
+      Canvas()->RemoveListener(this);
+    }
+    drawManager_ = drawManager;
+    if (drawManager_ != nullptr) {
+      mapView_->GetHostView()->AddListener(Canvas());
+      Canvas()->AddListener(this);
+    }
+  }
+}
+
+CSXView* CChildFrame::Canvas() const {
+  return drawManager_;
+}
+
+void CChildFrame::UnbindPage() {
+  if (drawManager_ != nullptr) {
+    mapView_->GetHostView()->RemoveListener(Canvas());
+    Canvas()->RemoveListener(this);
+  }
+  drawManager_ = nullptr;
+  controller_ = nullptr;
+}
+
+bool CChildFrame::HandleNotification(CSXBroadcaster* sender, CSXNotification* notification,
+                                     bool handled) {
+  if (drawManager_ != nullptr && sender == static_cast<CSXBroadcaster*>(Canvas()) &&
+      notification != nullptr &&
+      notification->GetId() == CLMIdeoraDrawManager::kZoomChangedNotification) {
+    const SXZoomRecord* zoom = drawManager_->GetZoomRecord();
+    if (zoom != nullptr) SetZoom(static_cast<int32_t>(zoom->scaleX * 100), true);
+    return false;
+  }
+  return CSXResponder::HandleNotification(sender, notification, handled);
+}
+
+void CChildFrame::SetZoom(int32_t percent, bool fromView) {
+  percent = std::clamp(percent, 5, 400);
+  if (onZoomText) onZoomText(QStringLiteral("%1%").arg(percent));
+  if (controller_ != nullptr) {
+    if (fromView) {
+      controller_->ScrollRegionIntoView(ILMViewController::kWholeMap);
+    } else {
+      controller_->SetZoom(percent * 0.01);
+    }
+  }
+  previousZoom_ = zoom_;
+  zoom_ = percent;
+}
+
+void CChildFrame::SetHandScroll(bool on) {
+  if (controller_ == nullptr) return;
+  ResetToolMode();
+  toolMode_ = on ? kHandScroll : kSelect;
+}
+
+void CChildFrame::ResetToolMode() {
+  if (controller_ != nullptr) controller_->SetToolMode(0, false, false);
+}
+
+void CChildFrame::OnZoomStep(int32_t id) {
+  SetZoom(zoom_ + (id == lmcmd::kZoomIn ? 10 : -10), false);
+}
+
+void CChildFrame::OnZoomPercent(int32_t id) {
+  SetZoom(id <= lmcmd::kZoomPercentFirst + 5 ? (id - 32819) * 25 : (id - 32825) * 200, false);
+}
+
+void CChildFrame::OnZoomPrevious() {
+  if (previousZoom_ != -1) SetZoom(previousZoom_, false);
+}
+
+void CChildFrame::OnUpdateZoomPrevious(CSXCmdUI* ui) {
+  ui->Enable(previousZoom_ != -1);
+}
+
+void CChildFrame::OnZoomFitSelection() {
+  if (controller_ == nullptr) return;
+  const int32_t fit = controller_->ComputeFitZoom(ILMViewController::kSelection);
+  SetZoom(fit == -1 ? zoom_ : fit, false);
+  controller_->ScrollRegionIntoView(ILMViewController::kSelection);
+}
+
+void CChildFrame::OnUpdateZoomFitSelection(CSXCmdUI* ui) {
+  ui->Enable(controller_ != nullptr && controller_->CheckSelectionKinds(1));
+}
+
+void CChildFrame::OnZoomFitMap() {
+  if (controller_ == nullptr) return;
+  const int32_t fit = controller_->ComputeFitZoom(ILMViewController::kWholeMap);
+  SetZoom(fit == -1 ? zoom_ : fit, false);
+  controller_->ScrollRegionIntoView(ILMViewController::kWholeMap);
+}
+
+void CChildFrame::OnMapAndOutline() {
+  splitter_->SetRatio(CLLSplitterRatio::kMapAndOutline);
+  if (controller_ != nullptr) controller_->SetViewArrangement(2);
+}
+
+void CChildFrame::OnMapOnly() {
+  const int32_t arrangement = splitter_->Ratio().FlipMapOnly();
+  splitter_->RecalcLayout();
+  if (controller_ == nullptr) return;
+  controller_->SetViewArrangement(arrangement);
+  if (arrangement == 0) controller_->ScrollRegionIntoView(ILMViewController::kWholeMap);
+}
+
+void CChildFrame::OnUpdateMapOnly(CSXCmdUI* ui) {
+  ui->SetText(splitter_->Ratio().MapOnlyShowsMap() ? u"Map Only\tF3" : u"Outline Only\tF3");
+}
+
+void CChildFrame::OnArrange(int32_t id) {
+  if (controller_ == nullptr) return;
+  controller_->ArrangeMap(id);
+  int32_t fit = controller_->ComputeFitZoom(ILMViewController::kWholeMap);
+  fit = fit == -1 ? zoom_ : std::min(fit, 100);
+  SetZoom(fit, false);
+  controller_->ScrollRegionIntoView(ILMViewController::kWholeMap);
+}
+
+void CChildFrame::OnUpdateArrange(CSXCmdUI* ui) {
+  ui->Enable(controller_ != nullptr);
+  ui->SetCheck(controller_ != nullptr && controller_->IsArrangeChecked(ui->GetId())
+                   ? CSXCmdUI::kChecked
+                   : CSXCmdUI::kUnchecked);
+}
+
+void CChildFrame::OnTool(int32_t id) {
+  const ToolRow* row = FindTool(id);
+  if (controller_ == nullptr || row == nullptr) return;
+  ResetToolMode();
+  // Choosing the tool in use again goes back to Select.
+  const bool off = row->mode != kSelect && toolMode_ == row->mode;
+  toolMode_ = off ? kSelect : row->mode;
+  controller_->SetToolMode(off ? 0 : row->drawingTool, toolMode_ == kFreehandTopic,
+                           toolMode_ == kFloatingTopic);
+}
+
+void CChildFrame::OnUpdateTool(CSXCmdUI* ui) {
+  const ToolRow* row = FindTool(ui->GetId());
+  if (controller_ == nullptr || row == nullptr) {
+    ui->Enable(false);
+    ui->SetCheck(CSXCmdUI::kUnchecked);
+    return;
+  }
+  if (row->mode == kFloatingTopic) {
+    // The map placed the floating topic: the tool is done.
+    const bool pending = controller_->IsFloatingTopicPending();
+    if (toolMode_ == kFloatingTopic && !pending) toolMode_ = kSelect;
+    ui->SetCheck(pending ? CSXCmdUI::kChecked : CSXCmdUI::kUnchecked);
+    return;
+  }
+  ui->SetCheck(toolMode_ == row->mode ? CSXCmdUI::kChecked : CSXCmdUI::kUnchecked);
+}
+
+void CChildFrame::OnMapCommand(int32_t id) {
+  if (controller_ != nullptr) controller_->ExecuteMapCommand(id);
+}
+
+void CChildFrame::OnUpdateMapCommand(CSXCmdUI* ui) {
+  if (controller_ == nullptr) {
+    ui->Enable(false);
+    ui->SetCheck(CSXCmdUI::kUnchecked);
+    return;
+  }
+  controller_->UpdateMapCommand(ui->GetId(), ui);
+}
+
+void CChildFrame::OnWindowClose() {
+  if (onCloseRequest) onCloseRequest();
+}

@@ -1,0 +1,354 @@
+#include "shell/platform/CMainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include "shell/app/CLMShellSettings.h"
+#include "shell/app/CQVIdeoraApp.h"
+#include "shell/commands/CLMCommandCatalogue.h"
+#include "shell/commands/LMCommandIds.h"
+#include "shell/document/CWLMDocument.h"
+#include "shell/platform/CChildFrame.h"
+#include "shell/platform/CLMActionBinder.h"
+
+namespace {
+const QString kSettings = QStringLiteral("Settings");
+const QString kLayout = QStringLiteral("NormalLayout");
+
+struct PaneRow {
+  int32_t paneId;
+  int32_t commandId;
+  const char* title;
+  bool checked;  // the View > Dialogs entry shows a check while the pane is open
+};
+constexpr PaneRow kPanes[] = {
+    {4000, lmcmd::kPaneLineFill, "Line & Fill", true},
+    {4001, lmcmd::kPaneTaskInfo, "Task Info", false},
+    {4002, lmcmd::kPaneSymbols, "Symbols", true},
+    {4003, lmcmd::kPaneNote, "Note", false},
+    {4004, lmcmd::kPaneCliparts, "Cliparts", true},
+    {4006, lmcmd::kPaneHyperlink, "Link", true},
+};
+const PaneRow* PaneOfCommand(int32_t id) {
+  for (const PaneRow& row : kPanes) {
+    if (row.commandId == id) return &row;
+  }
+  return nullptr;
+}
+}  // namespace
+
+SX_BEGIN_COMMAND_TABLE(CMainFrame, CSXResponder)
+SX_ON_COMMAND(lmcmd::kPaneLineFill, OnTogglePane)
+SX_ON_COMMAND(lmcmd::kPaneTaskInfo, OnTogglePane)
+SX_ON_COMMAND(lmcmd::kPaneSymbols, OnTogglePane)
+SX_ON_COMMAND(lmcmd::kPaneNote, OnTogglePane)
+SX_ON_COMMAND(lmcmd::kPaneCliparts, OnTogglePane)
+SX_ON_COMMAND(lmcmd::kPaneHyperlink, OnTogglePane)
+SX_ON_UPDATE(lmcmd::kPaneLineFill, OnUpdatePane)
+SX_ON_UPDATE(lmcmd::kPaneTaskInfo, OnUpdatePane)
+SX_ON_UPDATE(lmcmd::kPaneSymbols, OnUpdatePane)
+SX_ON_UPDATE(lmcmd::kPaneNote, OnUpdatePane)
+SX_ON_UPDATE(lmcmd::kPaneCliparts, OnUpdatePane)
+SX_ON_UPDATE(lmcmd::kPaneHyperlink, OnUpdatePane)
+SX_ON_COMMAND(lmcmd::kCloseAll, OnCloseAll)
+SX_ON_UPDATE(lmcmd::kCloseAll, OnUpdateCloseAll)
+SX_ON_COMMAND(lmcmd::kNextWindow, OnNextWindow)
+SX_ON_COMMAND(lmcmd::kNextWindowTab, OnNextWindow)
+SX_ON_COMMAND(lmcmd::kCloseFrame, OnCloseFrame)
+SX_END_COMMAND_TABLE()
+
+CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
+    : manager_(manager), app_(app), router_([this] {
+        std::vector<CSXResponder*> chain;
+        if (CChildFrame* child = ActiveChild()) {
+          chain.push_back(child);
+          chain.push_back(child->GetDocument());
+        }
+        chain.push_back(this);
+        chain.push_back(app_);
+        return chain;
+      }) {
+  setObjectName(QStringLiteral("MainFrame"));
+  setWindowTitle(QString::fromLatin1(kTitle));
+  setWindowIcon(QIcon(QStringLiteral(":/ideora/icons/ideora.svg")));
+  resize(1024, 720);
+  mdi_ = new QMdiArea(this);
+  mdi_->setObjectName(QStringLiteral("MdiArea"));
+  setCentralWidget(mdi_);
+  binder_ = new CLMActionBinder(&router_, this);
+  binder_->SetShortcuts(CLMCommandCatalogue::ResolveShortcuts([](int32_t id) {
+    return CLMCommandRouter::TableHandles(CChildFrame::Table(), id) ||
+           CLMCommandRouter::TableHandles(CWLMDocument::Table(), id) ||
+           CLMCommandRouter::TableHandles(CMainFrame::Table(), id) ||
+           CLMCommandRouter::TableHandles(CQVIdeoraApp::Table(), id);
+  }));
+  BuildMenus();
+  BuildToolbars();
+  binder_->CreateKeyOnlyActions();
+  BuildPanes();
+  statusBar()->showMessage(QStringLiteral("Ready"));
+  zoomLabel_ = new QLabel(QStringLiteral("100%"), this);
+  statusBar()->addPermanentWidget(zoomLabel_);
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+    if (CChildFrame* child = ActiveChild()) {
+      zoomLabel_->setText(QStringLiteral("%1%").arg(child->GetZoom()));
+    }
+    binder_->Refresh();
+  });
+  manager_->SetWindows(this);
+  manager_->onChanged = [this] { UpdateDocumentState(); };
+  app_->onExit = [this] { close(); };
+  UpdateDocumentState();
+}
+
+CMainFrame::~CMainFrame() {
+  manager_->onChanged = nullptr;
+  manager_->SetWindows(nullptr);
+  app_->onExit = nullptr;
+}
+
+void CMainFrame::BuildMenus() {
+  for (const LMMenuItem& top : CLMCommandCatalogue::MenuBar()) {
+    QMenu* menu = menuBar()->addMenu(QString::fromStdString(top.text));
+    menu->setObjectName(QString::fromStdString(top.text).remove(QLatin1Char('&')) +
+                        QStringLiteral("Menu"));
+    BuildMenu(menu, top.children);
+    if (top.documentOnly) documentMenus_.push_back(menu);
+  }
+}
+
+void CMainFrame::BuildMenu(QMenu* menu, const std::vector<LMMenuItem>& items) {
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] { binder_->RefreshMenu(menu); });
+  for (const LMMenuItem& item : items) {
+    if (item.id == LMMenuItem::kSeparator) {
+      menu->addSeparator();
+    } else if (item.id == LMMenuItem::kPopup) {
+      BuildMenu(menu->addMenu(QString::fromStdString(item.text)), item.children);
+    } else if (item.id == LMMenuItem::kRecentFiles) {
+      for (int32_t id = lmcmd::kFileMruFirst; id <= lmcmd::kFileMruLast; ++id) {
+        menu->addAction(binder_->Action(id));
+      }
+    } else {
+      menu->addAction(binder_->Action(item.id));
+    }
+  }
+}
+
+void CMainFrame::BuildToolbars() {
+  const std::map<int32_t, QStyle::StandardPixmap> icons = {
+      {lmcmd::kFileNew, QStyle::SP_FileIcon},
+      {lmcmd::kFileOpen, QStyle::SP_DialogOpenButton},
+      {lmcmd::kFileSave, QStyle::SP_DialogSaveButton},
+      {lmcmd::kEditUndo, QStyle::SP_ArrowBack},
+      {lmcmd::kEditRedo, QStyle::SP_ArrowForward},
+      {lmcmd::kEditDelete, QStyle::SP_TrashIcon},
+      {lmcmd::kTopicMovePrevious, QStyle::SP_ArrowUp},
+      {lmcmd::kTopicMoveNext, QStyle::SP_ArrowDown},
+      {lmcmd::kTopicOutdent, QStyle::SP_ArrowLeft},
+      {lmcmd::kTopicIndent, QStyle::SP_ArrowRight},
+  };
+  for (const auto& bar : CLMCommandCatalogue::Toolbars()) {
+    QToolBar* toolbar = addToolBar(QString::fromLatin1(bar.name));
+    toolbar->setObjectName(QString::fromLatin1(bar.objectName));
+    toolbar->setIconSize(QSize(24, 24));
+    for (int32_t id : bar.ids) {
+      if (id == 0) {
+        toolbar->addSeparator();
+        continue;
+      }
+      QAction* action = binder_->Action(id);
+      auto icon = icons.find(id);
+      if (icon != icons.end() && action->icon().isNull()) {
+        action->setIcon(style()->standardIcon(icon->second));
+      }
+      toolbar->addAction(action);
+    }
+  }
+}
+
+void CMainFrame::BuildPanes() {
+  for (const PaneRow& row : kPanes) {
+    auto* dock = new QDockWidget(QString::fromLatin1(row.title), this);
+    dock->setObjectName(QStringLiteral("Pane%1").arg(row.paneId));
+    // The panes' own contents come with their controllers; until then each says what it is.
+    auto* placeholder = new QLabel(QString::fromLatin1(row.title), dock);
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setEnabled(false);
+    dock->setWidget(placeholder);
+    dock->setMinimumWidth(200);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    panes_[row.paneId] = dock;
+  }
+  splitDockWidget(panes_[4000], panes_[4001], Qt::Vertical);
+  tabifyDockWidget(panes_[4000], panes_[4002]);
+  tabifyDockWidget(panes_[4002], panes_[4004]);
+  tabifyDockWidget(panes_[4004], panes_[4006]);
+  tabifyDockWidget(panes_[4001], panes_[4003]);
+  panes_[4000]->raise();
+  panes_[4001]->raise();
+}
+
+QDockWidget* CMainFrame::Pane(int32_t paneId) const {
+  auto it = panes_.find(paneId);
+  return it == panes_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::RestoreWindowPlacement() {
+  // Qt's geometry restore keeps the window on a screen that exists.
+  if (auto geometry = CLMShellSettings::ReadBlock(kSettings, QStringLiteral("Window Position"))) {
+    restoreGeometry(*geometry);
+  }
+  if (auto state = CLMShellSettings::ReadBlock(kLayout, QStringLiteral("State"))) {
+    restoreState(*state);
+  }
+  show();
+}
+
+void CMainFrame::SaveWindowPlacement() {
+  CLMShellSettings::WriteBlock(kSettings, QStringLiteral("Window Position"), saveGeometry());
+  CLMShellSettings::WriteBlock(kLayout, QStringLiteral("State"), saveState());
+}
+
+CChildFrame* CMainFrame::ActiveChild() const {
+  QMdiSubWindow* sub = mdi_->currentSubWindow();
+  if (sub == nullptr) {
+    const auto list = mdi_->subWindowList();
+    if (!list.isEmpty()) sub = list.last();
+  }
+  return sub != nullptr ? dynamic_cast<CChildFrame*>(sub->widget()) : nullptr;
+}
+
+void CMainFrame::UpdateWindowTitle(QMdiSubWindow* sub, CChildFrame* child) {
+  CWLMDocument* doc = child->GetDocument();
+  sub->setWindowTitle(doc->GetTitle() + QStringLiteral("[*]"));
+  sub->setWindowModified(doc->IsModified());
+}
+
+ILMPageWindow* CMainFrame::CreateDocumentWindow(CWLMDocument* document) {
+  auto* child = new CChildFrame(document, app_->Preferences().defaultView);
+  child->setObjectName(QStringLiteral("DocumentWindow"));
+  QMdiSubWindow* sub = mdi_->addSubWindow(child);
+  sub->installEventFilter(this);
+  UpdateWindowTitle(sub, child);
+  document->onStateChanged = [this, sub, child] {
+    UpdateWindowTitle(sub, child);
+    if (ActiveChild() == child) setWindowFilePath(child->GetDocument()->GetPathName());
+  };
+  child->onZoomText = [this, child](const QString& text) {
+    if (ActiveChild() == child) zoomLabel_->setText(text);
+  };
+  child->onCloseRequest = [sub] { sub->close(); };
+  sub->showMaximized();
+  mdi_->setActiveSubWindow(sub);
+  return child;
+}
+
+void CMainFrame::DestroyDocumentWindows(CWLMDocument* document) {
+  for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+    auto* child = dynamic_cast<CChildFrame*>(sub->widget());
+    if (child == nullptr || child->GetDocument() != document) continue;
+    sub->removeEventFilter(this);
+    document->onStateChanged = nullptr;
+    child->UnbindPage();
+    delete sub;
+  }
+  binder_->Refresh();
+}
+
+void CMainFrame::ActivateDocumentWindow(CWLMDocument* document) {
+  for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+    auto* child = dynamic_cast<CChildFrame*>(sub->widget());
+    if (child != nullptr && child->GetDocument() == document) mdi_->setActiveSubWindow(sub);
+  }
+}
+
+ILMPageWindow* CMainFrame::ActivePageWindow() {
+  return ActiveChild();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+    auto* child = sub != nullptr ? dynamic_cast<CChildFrame*>(sub->widget()) : nullptr;
+    if (child != nullptr) {
+      // Closing the window of a map closes the map, after the question for unsaved changes;
+      // the document takes its windows with it.
+      event->ignore();
+      manager_->CloseDocument(child->GetDocument());
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::UpdateDocumentState() {
+  const bool open = !manager_->Documents().empty();
+  for (QMenu* menu : documentMenus_) menu->menuAction()->setVisible(open);
+  const QStringList& recent = manager_->Recent().Entries();
+  for (int i = 0; i < CLMRecentFiles::kSize; ++i) {
+    QAction* action = binder_->Action(lmcmd::kFileMruFirst + i);
+    const bool used = i < recent.size();
+    action->setVisible(used);
+    if (used) {
+      action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(recent[i]).fileName()));
+      action->setStatusTip(recent[i]);
+    }
+  }
+  binder_->Refresh();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (!manager_->CloseAll()) {
+    event->ignore();
+    return;
+  }
+  SaveWindowPlacement();
+  event->accept();
+}
+
+void CMainFrame::OnTogglePane(int32_t id) {
+  const PaneRow* row = PaneOfCommand(id);
+  QDockWidget* dock = row != nullptr ? Pane(row->paneId) : nullptr;
+  if (dock == nullptr) return;
+  if (dock->isVisible()) {
+    dock->close();
+  } else {
+    dock->show();
+    dock->raise();
+    dock->setFocus();
+  }
+}
+
+void CMainFrame::OnUpdatePane(CSXCmdUI* ui) {
+  const PaneRow* row = PaneOfCommand(ui->GetId());
+  QDockWidget* dock = row != nullptr ? Pane(row->paneId) : nullptr;
+  ui->Enable(dock != nullptr);
+  ui->SetCheck(row != nullptr && row->checked && dock != nullptr && dock->isVisible()
+                   ? CSXCmdUI::kChecked
+                   : CSXCmdUI::kUnchecked);
+}
+
+void CMainFrame::OnCloseAll() {
+  manager_->CloseAll();
+}
+
+void CMainFrame::OnUpdateCloseAll(CSXCmdUI* ui) {
+  ui->Enable(ActiveChild() != nullptr);
+}
+
+void CMainFrame::OnNextWindow() {
+  mdi_->activateNextSubWindow();
+}
+
+void CMainFrame::OnCloseFrame() {
+  close();
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The main window: menus and toolbars bound to the command router, the docking panes, the
+// status bar, one document window per open map in the multi-document area, and the window
+// geometry and layout kept in the settings between runs.
+
+#include <QMainWindow>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "framework/notify/CSXResponder.h"
+#include "shell/commands/CLMCommandRouter.h"
+#include "shell/document/CWLMDocumentManager.h"
+
+class CChildFrame;
+class CLMActionBinder;
+class CQVIdeoraApp;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+struct LMMenuItem;
+
+class CMainFrame : public QMainWindow, public CSXResponder, public ILMDocumentWindows {
+  SX_DECLARE_COMMAND_TABLE()
+
+ public:
+  static constexpr const char* kTitle = "Quorvane IDEORA 5";
+
+  CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app);
+  ~CMainFrame() override;
+
+  static const CSXCommandTable& Table() { return StaticCommandTable(); }
+
+  // Applies the stored geometry and layout, then shows the window.
+  void RestoreWindowPlacement();
+  void SaveWindowPlacement();
+
+  CChildFrame* ActiveChild() const;
+  CLMCommandRouter& Router() { return router_; }
+  CLMActionBinder* Binder() const { return binder_; }
+  QDockWidget* Pane(int32_t paneId) const;
+  QMdiArea* MdiArea() const { return mdi_; }
+
+  // ILMDocumentWindows.
+  ILMPageWindow* CreateDocumentWindow(CWLMDocument* document) override;
+  void DestroyDocumentWindows(CWLMDocument* document) override;
+  void ActivateDocumentWindow(CWLMDocument* document) override;
+  ILMPageWindow* ActivePageWindow() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildMenu(QMenu* menu, const std::vector<LMMenuItem>& items);
+  void BuildToolbars();
+  void BuildPanes();
+  void UpdateDocumentState();
+  void UpdateWindowTitle(QMdiSubWindow* sub, CChildFrame* child);
+
+  void OnTogglePane(int32_t id);
+  void OnUpdatePane(CSXCmdUI* ui);
+  void OnCloseAll();
+  void OnUpdateCloseAll(CSXCmdUI* ui);
+  void OnNextWindow();
+  void OnCloseFrame();
+
+  CWLMDocumentManager* manager_;
+  CQVIdeoraApp* app_;
+  CLMCommandRouter router_;
+  CLMActionBinder* binder_ = nullptr;
+  QMdiArea* mdi_ = nullptr;
+  QLabel* zoomLabel_ = nullptr;
+  std::map<int32_t, QDockWidget*> panes_;  // by pane id 4000 ...
+  std::vector<QMenu*> documentMenus_;
+  bool closing_ = false;
+};

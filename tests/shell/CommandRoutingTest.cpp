@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <QKeySequence>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "document/startup/LMStartup.h"
+#include "shell/app/CQVIdeoraApp.h"
+#include "shell/commands/CLMCommandCatalogue.h"
+#include "shell/commands/CLMCommandRouter.h"
+#include "shell/commands/LMCommandIds.h"
+#include "shell/document/CWLMDocument.h"
+#include "shell/frames/ILMViewController.h"
+#include "shell/platform/CChildFrame.h"
+#include "tests/shell/ShellTestSupport.h"
+
+namespace {
+using namespace lmcmd;
+
+// Records what the window asks and answers the update queries from a table.
+class RecordingController : public ILMViewController {
+ public:
+  std::vector<int32_t> executed;
+  std::set<int32_t> disabled;
+  std::set<int32_t> checked;
+  std::vector<double> zooms;
+  std::vector<int32_t> arrangements;
+  int32_t fit = 150;
+  int32_t drawingTool = -1;
+  bool freehand = false;
+  bool floating = false;
+
+  void ExecuteMapCommand(int32_t id) override { executed.push_back(id); }
+  void UpdateMapCommand(int32_t id, CSXCmdUI* ui) override {
+    ui->Enable(!disabled.count(id));
+    ui->SetCheck(checked.count(id) ? CSXCmdUI::kChecked : CSXCmdUI::kUnchecked);
+  }
+  void SetZoom(double factor) override { zooms.push_back(factor); }
+  void ScrollRegionIntoView(int32_t) override {}
+  int32_t ComputeFitZoom(int32_t) override { return fit; }
+  bool CheckSelectionKinds(int32_t) override { return true; }
+  void ArrangeMap(int32_t id) override { executed.push_back(id); }
+  bool IsArrangeChecked(int32_t id) override { return checked.count(id) != 0; }
+  void SetViewArrangement(int32_t a) override { arrangements.push_back(a); }
+  void SetToolMode(int32_t tool, bool freehandTopic, bool floatingTopic) override {
+    drawingTool = tool;
+    freehand = freehandTopic;
+    floating = floatingTopic;
+  }
+  bool IsFloatingTopicPending() override { return floating; }
+};
+
+class CommandRouting : public testing::Test {
+ protected:
+  void SetUp() override {
+    LMDocumentStartup();
+    doc_ = manager_.NewDocument();
+    ASSERT_NE(doc_, nullptr);
+    frame_ = std::make_unique<CChildFrame>(doc_, 2);
+    frame_->resize(600, 400);
+  }
+  void Bind(ILMViewController* controller) { frame_->BindPage(controller, nullptr); }
+
+  ideora::test::ScriptedPrompts prompts_;
+  CWLMDocumentManager manager_{&prompts_};
+  CQVIdeoraApp app_{&manager_, &prompts_, LMShellPreferences{}};
+  CWLMDocument* doc_ = nullptr;
+  std::unique_ptr<CChildFrame> frame_;
+  CLMCommandRouter router_{[this] {
+    return std::vector<CSXResponder*>{frame_.get(), doc_, &app_};
+  }};
+};
+
+// Commands the window hands to the controller of its page.
+const int32_t kForwarded[] = {
+    kEditUndo,         kEditRedo,      kEditCut,        kEditCopy,          kEditPaste,
+    kEditDelete,       kEditSelectAll, kEditText,       kTopicAdd,          kTopicAddSub,
+    kTopicIndent,      kTopicOutdent,  kTopicMoveNext,  kTopicMovePrevious, kTopicExpandCollapse,
+    kSelectionForward, kSelectionBack, kAutoNumeration, kFormatTopics};
+const int32_t kTools[] = {kToolSelect,  kToolRectangle,  kToolEllipse,
+                          kToolLine,    kToolSpline,     kToolFreehandTopic,
+                          kToolZoomBox, kToolHandScroll, kToolFloatingTopic};
+}  // namespace
+
+TEST_F(CommandRouting, MapCommandsAreDisabledWithoutAController) {
+  for (int32_t id : kForwarded) {
+    const LMCommandState s = router_.Update(id);
+    EXPECT_FALSE(s.enabled) << id;
+    EXPECT_EQ(s.check, CSXCmdUI::kUnchecked) << id;
+  }
+  for (int32_t id : kTools) EXPECT_FALSE(router_.Update(id).enabled) << id;
+  for (int32_t id = kArrangeFirst; id <= kArrangeLast; ++id) {
+    EXPECT_FALSE(router_.Update(id).enabled) << id;
+  }
+  EXPECT_FALSE(router_.Update(kZoomFitSelection).enabled);
+}
+
+TEST_F(CommandRouting, MapCommandsReachTheControllerAndItsAnswerDecides) {
+  RecordingController controller;
+  controller.disabled = {kEditPaste, kTopicIndent};
+  controller.checked = {kAutoNumeration};
+  Bind(&controller);
+  for (int32_t id : kForwarded) {
+    const LMCommandState s = router_.Update(id);
+    EXPECT_EQ(s.enabled, !controller.disabled.count(id)) << id;
+    EXPECT_EQ(s.check, id == kAutoNumeration ? 1 : 0) << id;
+    EXPECT_TRUE(router_.Execute(id)) << id;
+  }
+  EXPECT_EQ(controller.executed,
+            std::vector<int32_t>(std::begin(kForwarded), std::end(kForwarded)));
+}
+
+TEST_F(CommandRouting, ToolsCheckTheModeAndChoosingATwiceGoesBackToSelect) {
+  RecordingController controller;
+  Bind(&controller);
+  const struct {
+    int32_t id;
+    int32_t mode;
+    int32_t drawingTool;
+  } cases[] = {{kToolRectangle, CChildFrame::kRectangle, 2},
+               {kToolEllipse, CChildFrame::kEllipse, 3},
+               {kToolLine, CChildFrame::kLine, 1},
+               {kToolSpline, CChildFrame::kSpline, 4}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(router_.Execute(c.id));
+    EXPECT_EQ(frame_->GetToolMode(), c.mode);
+    EXPECT_EQ(controller.drawingTool, c.drawingTool);
+    for (int32_t other : kTools) {
+      if (other == kToolFloatingTopic) continue;
+      EXPECT_EQ(router_.Update(other).check, other == c.id ? 1 : 0) << c.id << " " << other;
+    }
+    ASSERT_TRUE(router_.Execute(c.id));
+    EXPECT_EQ(frame_->GetToolMode(), CChildFrame::kSelect);
+    EXPECT_EQ(controller.drawingTool, 0);
+  }
+  router_.Execute(kToolFreehandTopic);
+  EXPECT_TRUE(controller.freehand);
+  router_.Execute(kToolFloatingTopic);
+  EXPECT_TRUE(controller.floating);
+  EXPECT_FALSE(controller.freehand);
+  EXPECT_EQ(router_.Update(kToolFloatingTopic).check, 1);
+  controller.floating = false;  // the map placed the topic
+  EXPECT_EQ(router_.Update(kToolFloatingTopic).check, 0);
+  EXPECT_EQ(frame_->GetToolMode(), CChildFrame::kSelect);
+}
+
+TEST_F(CommandRouting, ZoomCommandsWorkWithoutAControllerAndClamp) {
+  EXPECT_FALSE(router_.Update(kZoomPrevious).enabled);
+  const struct {
+    int32_t id;
+    int32_t zoom;
+  } cases[] = {{32820, 25},  {32821, 50},  {32822, 75},  {32823, 100},   {32824, 125},
+               {32825, 150}, {32826, 200}, {32827, 400}, {kZoomIn, 400}, {kZoomOut, 390}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(router_.Update(c.id).enabled) << c.id;
+    ASSERT_TRUE(router_.Execute(c.id));
+    EXPECT_EQ(frame_->GetZoom(), c.zoom) << c.id;
+  }
+  EXPECT_TRUE(router_.Update(kZoomPrevious).enabled);
+  router_.Execute(kZoomPrevious);
+  EXPECT_EQ(frame_->GetZoom(), 400);
+  frame_->SetZoom(2, false);
+  EXPECT_EQ(frame_->GetZoom(), 5);
+  frame_->SetZoom(1000, false);
+  EXPECT_EQ(frame_->GetZoom(), 400);
+}
+
+TEST_F(CommandRouting, ZoomGoesToTheControllerUnlessTheCanvasChangedIt) {
+  RecordingController controller;
+  Bind(&controller);
+  router_.Execute(32824);
+  frame_->SetZoom(80, true);
+  EXPECT_EQ(controller.zooms, std::vector<double>{1.25});
+  controller.fit = 300;
+  router_.Execute(kArrangeFirst);  // an arrangement fits the map, at most 100%
+  EXPECT_EQ(frame_->GetZoom(), 100);
+}
+
+TEST_F(CommandRouting, MapOnlyFlipsAndItsTextFollowsTheSplit) {
+  RecordingController controller;
+  Bind(&controller);
+  router_.Execute(kViewMapAndOutline);
+  EXPECT_DOUBLE_EQ(frame_->GetSplitter()->GetRatio(), 0.4);
+  EXPECT_EQ(SXToUtf8(router_.Update(kViewMapOnly).text), "Outline Only\tF3");
+  router_.Execute(kViewMapOnly);
+  EXPECT_DOUBLE_EQ(frame_->GetSplitter()->GetRatio(), 0.99999);
+  EXPECT_EQ(SXToUtf8(router_.Update(kViewMapOnly).text), "Map Only\tF3");
+  router_.Execute(kViewMapOnly);
+  EXPECT_DOUBLE_EQ(frame_->GetSplitter()->GetRatio(), 0.0);
+  EXPECT_EQ(controller.arrangements, (std::vector<int32_t>{2, 1, 0}));
+}
+
+TEST_F(CommandRouting, UnhandledIdsAreDisabledAndTheFirstHandlerWins) {
+  EXPECT_FALSE(router_.Update(kPreferences).enabled);
+  EXPECT_FALSE(router_.Execute(kPreferences));
+  EXPECT_FALSE(router_.Update(999999).enabled);
+  // The document saves, the application makes maps: both are enabled through their handlers.
+  EXPECT_TRUE(router_.Update(kFileSave).enabled);
+  EXPECT_TRUE(router_.Update(kFileNew).enabled);
+  EXPECT_TRUE(router_.Execute(kFileNew));
+  EXPECT_EQ(manager_.Documents().size(), 2u);
+}
+
+TEST(CommandCatalogue, EveryKeyFiresOneCommandAndOnlyOneWithAHandler) {
+  const std::set<int32_t> handled = {kEditRedo, kToolZoomBox,   kNextWindow,
+                                     kFileSave, kNextWindowTab, kWindowClose};
+  const auto keys =
+      CLMCommandCatalogue::ResolveShortcuts([&](int32_t id) { return handled.count(id) != 0; });
+  std::map<QKeySequence, int32_t> owner;
+  for (const auto& [id, list] : keys) {
+    EXPECT_TRUE(handled.count(id)) << id;
+    for (const std::string& key : list) {
+      const QKeySequence seq(QString::fromStdString(key), QKeySequence::PortableText);
+      EXPECT_FALSE(seq.isEmpty()) << key;
+      EXPECT_TRUE(owner.emplace(seq, id).second) << key << " bound twice";
+    }
+  }
+  const auto ids = [&](const char* key) {
+    auto it = owner.find(QKeySequence(QString::fromLatin1(key), QKeySequence::PortableText));
+    return it == owner.end() ? 0 : it->second;
+  };
+  EXPECT_EQ(ids("Ctrl+Y"), kEditRedo);
+  EXPECT_EQ(ids("Ctrl+Shift+Z"), kToolZoomBox);
+  EXPECT_EQ(ids("Ctrl+F6"), 0);  // its first row names a command without a handler
+  EXPECT_EQ(ids("Ctrl+Tab"), kNextWindowTab);
+  EXPECT_EQ(ids("Ctrl+S"), kFileSave);
+  EXPECT_EQ(ids("Ctrl+W"), kWindowClose);
+  EXPECT_EQ(ids("Ctrl+E"), 0);
+}
+
+TEST(CommandCatalogue, EveryKeyOfTheTableParses) {
+  for (const LMAccelerator& row : CLMCommandCatalogue::KeyboardTable()) {
+    const QKeySequence seq(QString::fromLatin1(row.key), QKeySequence::PortableText);
+    EXPECT_EQ(seq.count(), 1) << row.key;
+  }
+}

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+
+#include "document/startup/LMStartup.h"
+#include "planning/project/CLPProjectManager.h"
+#include "shell/app/CLMShellSettings.h"
+#include "shell/app/CQVIdeoraApp.h"
+#include "shell/document/CWLMDocument.h"
+#include "shell/document/LMFileTypes.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+using ideora::test::ScriptedPrompts;
+using ideora::test::TempDir;
+using Answer = ILMShellPrompts::Answer;
+
+QString Q(const std::filesystem::path& p) {
+  return QString::fromStdString(p.string());
+}
+
+int PageCount(CWLMDocument* doc) {
+  auto* pages = GetManagerAs<CLPProjectManager>(
+      *doc->GetLMDocument()->GetKernel()->GetObjectManager(), ll_LPProjectManager);
+  return pages ? pages->GetListCount() : -1;
+}
+
+class DocumentShell : public testing::Test {
+ protected:
+  void SetUp() override {
+    LMDocumentStartup();
+    CLMShellSettings::SetApplicationName(QStringLiteral("Quorvane Ideora 5 tests"));
+  }
+  // Saves a new map under the name and closes it.
+  QString SavedMap(const char* name) {
+    CWLMDocument* doc = manager_.NewDocument();
+    prompts_.saveAnswers.push_back({Q(dir_.file(name)), 0});
+    EXPECT_TRUE(doc->DoFileSave());
+    const QString path = doc->GetPathName();
+    EXPECT_TRUE(manager_.CloseDocument(doc));
+    return path;
+  }
+
+  TempDir dir_;
+  ScriptedPrompts prompts_;
+  CWLMDocumentManager manager_{&prompts_};
+};
+}  // namespace
+
+TEST_F(DocumentShell, NewMapHasOnePageAndNothingToSave) {
+  CWLMDocument* a = manager_.NewDocument();
+  CWLMDocument* b = manager_.NewDocument();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->GetTitle(), QStringLiteral("QVMap1"));
+  EXPECT_EQ(b->GetTitle(), QStringLiteral("QVMap2"));
+  EXPECT_EQ(PageCount(a), 1);
+  EXPECT_FALSE(a->IsModified());
+  EXPECT_TRUE(a->GetPathName().isEmpty());
+  EXPECT_EQ(a->GetFileType(), ELMFileTypeCode::kNative);
+  EXPECT_FALSE(a->GetLMDocument()->CanUndo());
+}
+
+TEST_F(DocumentShell, FirstSaveAsksForANameAndAppendsTheExtension) {
+  CWLMDocument* doc = manager_.NewDocument();
+  doc->SetModifiedFlag(1);
+  prompts_.saveAnswers.push_back({Q(dir_.file("plan")), 0});
+  ASSERT_TRUE(doc->DoFileSave());
+  ASSERT_EQ(prompts_.saveInitialNames.size(), 1);
+  // The central topic still says "Main Idea": the window title is proposed instead.
+  EXPECT_EQ(prompts_.saveInitialNames[0], QStringLiteral("QVMap1"));
+  EXPECT_EQ(doc->GetPathName(), Q(dir_.file("plan.qvid")));
+  EXPECT_EQ(doc->GetTitle(), QStringLiteral("plan.qvid"));
+  EXPECT_TRUE(QFileInfo::exists(doc->GetPathName()));
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(manager_.Recent().At(0), doc->GetPathName());
+
+  // The second save writes in place without asking.
+  doc->SetModifiedFlag(1);
+  ASSERT_TRUE(doc->DoFileSave());
+  EXPECT_EQ(prompts_.saveInitialNames.size(), 1);
+  EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(DocumentShell, FailedSaveKeepsTheMapModifiedAndSaysSo) {
+  CWLMDocument* doc = manager_.NewDocument();
+  doc->SetModifiedFlag(1);
+  const QString missingFolder = Q(dir_.file("no-such-folder") / "plan.qvid");
+  prompts_.saveAnswers.push_back({missingFolder, 0});
+  EXPECT_FALSE(doc->DoFileSave());
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_TRUE(doc->GetPathName().isEmpty());
+  ASSERT_EQ(prompts_.errors.size(), 1);
+  EXPECT_TRUE(prompts_.errors[0].startsWith(QStringLiteral("Failed to save document.")));
+  EXPECT_TRUE(manager_.Recent().Entries().isEmpty());
+
+  // A saved map whose file became unwritable stays modified too.
+  prompts_.saveAnswers.push_back({Q(dir_.file("plan")), 0});
+  ASSERT_TRUE(doc->DoFileSave());
+  std::filesystem::remove(dir_.file("plan.qvid"));
+  std::filesystem::create_directory(dir_.file("plan.qvid"));  // a folder where the file was
+  doc->SetModifiedFlag(1);
+  EXPECT_FALSE(doc->DoFileSave());
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(DocumentShell, SaveAsTemplateKeepsPathAndModifiedFlag) {
+  CWLMDocument* doc = manager_.NewDocument();
+  prompts_.saveAnswers.push_back({Q(dir_.file("plan")), 0});
+  ASSERT_TRUE(doc->DoSaveAs());
+  doc->SetModifiedFlag(1);
+  prompts_.saveAnswers.push_back({Q(dir_.file("tpl")), 1});
+  ASSERT_TRUE(doc->DoSaveAs());
+  EXPECT_TRUE(QFileInfo::exists(Q(dir_.file("tpl.qvit"))));
+  EXPECT_EQ(doc->GetPathName(), Q(dir_.file("plan.qvid")));
+  EXPECT_TRUE(doc->IsModified());
+  prompts_.saveAnswers.push_back({Q(dir_.file("tpl2.QVIT")), 0});
+  ASSERT_TRUE(doc->DoSaveAsTemplate());
+  EXPECT_TRUE(QFileInfo::exists(Q(dir_.file("tpl2.QVIT"))));  // the extension in capitals counts
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(doc->GetFileType(), ELMFileTypeCode::kNative);
+}
+
+TEST_F(DocumentShell, SavedMapOpensAgainAndATemplateOpensUntitled) {
+  const QString path = SavedMap("plan");
+  CWLMDocument* doc = manager_.OpenDocumentFile(path);
+  ASSERT_NE(doc, nullptr) << prompts_.errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(doc->GetPathName(), path);
+  EXPECT_FALSE(doc->IsImported());
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(PageCount(doc), 1);
+  // Opening it again gives the same document.
+  EXPECT_EQ(manager_.OpenDocumentFile(path), doc);
+  EXPECT_EQ(manager_.Documents().size(), 1u);
+
+  prompts_.saveAnswers.push_back({Q(dir_.file("tpl")), 1});
+  ASSERT_TRUE(doc->DoSaveAs());
+  CWLMDocument* fromTemplate = manager_.OpenDocumentFile(Q(dir_.file("tpl.qvit")));
+  ASSERT_NE(fromTemplate, nullptr);
+  EXPECT_TRUE(fromTemplate->GetPathName().isEmpty());
+  EXPECT_TRUE(fromTemplate->GetTitle().startsWith(QStringLiteral("QVMap")));
+  // Save of a map made from a template asks for a name, never overwrites the template.
+  EXPECT_FALSE(fromTemplate->DoFileSave());
+  EXPECT_EQ(prompts_.saveTitles.last(), QStringLiteral("Save As"));
+}
+
+TEST_F(DocumentShell, BadFilesFailWithTheMessageAndLeaveNothingOpen) {
+  const QString saved = SavedMap("good");
+  ideora::test::WriteWholeFile(dir_.file("empty.qvid"), {});
+  ideora::test::WriteWholeFile(dir_.file("junk.qvid"),
+                               {'n', 'o', 't', ' ', 'a', ' ', 'm', 'a', 'p'});
+  ideora::test::WriteWholeFile(dir_.file("outline.rtf"), {'{', '\\', 'r', 't', 'f', '1', '}'});
+  ideora::test::WriteWholeFile(dir_.file("picture.png"), {0x89, 'P', 'N', 'G', 0x0d, 0x0a});
+  QFile::copy(saved, Q(dir_.file("good.mmap")));
+  const char* names[] = {"empty.qvid",  "junk.qvid",    "outline.rtf",
+                         "picture.png", "missing.qvid", "good.mmap"};
+  for (const char* name : names) {
+    prompts_.errors.clear();
+    EXPECT_EQ(manager_.OpenDocumentFile(Q(dir_.file(name))), nullptr) << name;
+    ASSERT_EQ(prompts_.errors.size(), 1) << name;
+    EXPECT_TRUE(prompts_.errors[0].startsWith(QStringLiteral("Failed to open document."))) << name;
+    EXPECT_TRUE(manager_.Documents().empty()) << name;
+  }
+  // The extension is lowered before the tests: a.QVID is a native map.
+  QFile::copy(saved, Q(dir_.file("a.QVID")));
+  EXPECT_NE(manager_.OpenDocumentFile(Q(dir_.file("a.QVID"))), nullptr);
+}
+
+TEST_F(DocumentShell, ClosingAModifiedMapAsksFirst) {
+  CWLMDocument* doc = manager_.NewDocument();
+  doc->SetModifiedFlag(1);
+  prompts_.saveChangesAnswers = {Answer::kCancel};
+  EXPECT_FALSE(manager_.CloseDocument(doc));
+  EXPECT_EQ(manager_.Documents().size(), 1u);
+  prompts_.saveChangesAnswers = {Answer::kYes};  // then Save As is cancelled
+  EXPECT_FALSE(manager_.CloseDocument(doc));
+  EXPECT_EQ(manager_.Documents().size(), 1u);
+  prompts_.saveChangesAnswers = {Answer::kYes};
+  prompts_.saveAnswers.push_back({Q(dir_.file("kept")), 0});
+  EXPECT_TRUE(manager_.CloseDocument(doc));
+  EXPECT_TRUE(manager_.Documents().empty());
+  EXPECT_TRUE(QFileInfo::exists(Q(dir_.file("kept.qvid"))));
+  EXPECT_EQ(prompts_.saveChangesAsked, 3);
+
+  CWLMDocument* clean = manager_.NewDocument();
+  EXPECT_TRUE(manager_.CloseDocument(clean));
+  EXPECT_EQ(prompts_.saveChangesAsked, 3);
+}
+
+TEST(LMFileTypes, ExtensionsMapToCodes) {
+  const struct {
+    const char* ext;
+    bool xmlAsMindManager;
+    ELMFileTypeCode code;
+    bool imported;
+    bool known;
+  } cases[] = {
+      {"qvid", false, ELMFileTypeCode::kNative, false, true},
+      {"QVIT", false, ELMFileTypeCode::kNative, false, true},
+      {"png", false, ELMFileTypeCode::kPicture, true, true},
+      {"jpeg", false, ELMFileTypeCode::kPicture, true, true},
+      {"icon", false, ELMFileTypeCode::kPicture, true, true},
+      {"mmap", false, ELMFileTypeCode::kMindManager, true, true},
+      {"xml", true, ELMFileTypeCode::kMindManager, true, true},
+      {"xml", false, ELMFileTypeCode::kProjectXml, true, true},
+      {"lpr", false, ELMFileTypeCode::kPlanningProject, true, true},
+      {"txt", false, ELMFileTypeCode::kTextOutline, true, true},
+      {"opml", false, ELMFileTypeCode::kOpml, true, true},
+      {"qvp", false, ELMFileTypeCode::kSiblingPlanning, true, true},
+      {"qvd", false, ELMFileTypeCode::kSiblingDrawing, true, true},
+      {"qvt", false, ELMFileTypeCode::kSiblingDrawingTemplate, true, true},
+      {"rtf", false, ELMFileTypeCode::kNative, false, false},
+      {"", false, ELMFileTypeCode::kNative, false, false},
+  };
+  for (const auto& c : cases) {
+    const LMFileTypeMatch m =
+        LMFileTypeForExtension(QString::fromLatin1(c.ext), c.xmlAsMindManager);
+    EXPECT_EQ(m.known, c.known) << c.ext;
+    if (!c.known) continue;
+    EXPECT_EQ(m.code, c.code) << c.ext;
+    EXPECT_EQ(m.imported, c.imported) << c.ext;
+  }
+  EXPECT_EQ(LMExtensionOf(QStringLiteral("/a.b/Map.QvId")), QStringLiteral("qvid"));
+  EXPECT_EQ(LMExtensionOf(QStringLiteral("/a.b/noext")), QString());
+  EXPECT_EQ(LMWithExtension(QStringLiteral("x.JPEG"), QStringLiteral("jpg")),
+            QStringLiteral("x.JPEG.jpg"));
+  EXPECT_EQ(LMWithExtension(QStringLiteral("x.QVID"), QStringLiteral("qvid")),
+            QStringLiteral("x.QVID"));
+}
+
+TEST(LMFileTypes, OpenFilterOffersOnlyWhatCanBeRead) {
+  const QStringList filter = LMOpenFilter();
+  ASSERT_FALSE(filter.isEmpty());
+  EXPECT_EQ(filter[0], QStringLiteral("All Quorvane Files (*.qvid *.qvit)"));
+  for (const QString& entry : filter) {
+    for (const QString& pattern : entry.section(QLatin1Char('('), -1).chopped(1).split(' ')) {
+      EXPECT_TRUE(pattern == QLatin1String("*.qvid") || pattern == QLatin1String("*.qvit"))
+          << entry.toStdString();
+    }
+  }
+}
+
+TEST_F(DocumentShell, RecentFilesKeepFourMostRecentFirstAsTyped) {
+  CLMRecentFiles recent;
+  for (const char* p : {"/m/a.qvid", "/m/B.qvid", "/m/c.qvid", "/m/a.qvid", "/m/d.qvid",
+                        "/m/e.qvid", "/m/b.qvid"}) {
+    recent.Add(QString::fromLatin1(p));
+  }
+  const QStringList expected = {"/m/b.qvid", "/m/e.qvid", "/m/d.qvid", "/m/a.qvid"};
+  EXPECT_EQ(recent.Entries(), expected);
+  recent.Save();
+  CLMRecentFiles loaded;
+  loaded.Load();
+  EXPECT_EQ(loaded.Entries(), expected);
+}
+
+TEST_F(DocumentShell, StartupActionsWithAStoredSetting) {
+  const QString recentMap = SavedMap("recent");  // also puts it first in the recent files
+  const struct {
+    int stored;
+    bool recentExists;
+    size_t documents;
+  } cases[] = {{0, true, 1}, {1, true, 1}, {2, true, 0}, {3, true, 1}, {3, false, 0}, {7, true, 1}};
+  for (const auto& c : cases) {
+    CLMShellSettings::WriteInt(QStringLiteral("Preferences"), QStringLiteral("StartupAction"),
+                               c.stored);
+    if (!c.recentExists) std::filesystem::remove(dir_.file("recent.qvid"));
+    ScriptedPrompts prompts;
+    CWLMDocumentManager manager(&prompts);
+    manager.Recent().Load();
+    CQVIdeoraApp app(&manager, &prompts, LMShellPreferences::Load());
+    EXPECT_EQ(app.Preferences().startupAction, c.stored == 7 ? 0 : c.stored);
+    app.RunStartupAction();
+    EXPECT_EQ(manager.Documents().size(), c.documents) << c.stored;
+    EXPECT_TRUE(prompts.errors.isEmpty()) << c.stored;
+    if (c.stored == 3 && c.recentExists) {
+      EXPECT_EQ(manager.Documents()[0]->GetPathName(), recentMap);
+    }
+  }
+}

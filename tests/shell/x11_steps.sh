@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The steps of x11_session.sh, run inside the virtual X server.
+set -euo pipefail
+ideora="$1"
+work="$2"
+map="$work/first-map.qvid"
+
+wait_window() {  # waits for a window whose name matches, answers its id
+  for _ in $(seq 1 100); do
+    if id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "no window named '$1'" >&2
+  return 1
+}
+focus() {  # without a window manager the focus does not come back after a dialog by itself
+  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+  sleep 0.3
+}
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "$work/failure.png" 2>/dev/null || true
+  exit 1
+}
+
+# First run: a new map comes up; Ctrl+N makes a second one, Ctrl+S asks for its name.
+"$ideora" >"$work/run1.log" 2>&1 &
+pid=$!
+main=$(wait_window "Quorvane IDEORA 5") || fail "the main window did not open"
+focus "$main"
+xdotool key --clearmodifiers ctrl+n
+sleep 0.5
+xdotool key --clearmodifiers shift+F3   # map and outline side by side
+sleep 0.3
+import -window root "$work/main-window.png"
+xdotool key --clearmodifiers ctrl+s
+dialog=$(wait_window "Save As") || fail "Ctrl+S did not ask for a name"
+sleep 0.3
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 10 "$map"
+xdotool key --clearmodifiers Return
+for _ in $(seq 1 50); do [ -s "$map" ] && break; sleep 0.1; done
+[ -s "$map" ] || fail "Save As wrote no file"
+focus "$main"
+xdotool key --clearmodifiers ctrl+q
+for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then
+  # The first map is untouched; a question for it is answered No.
+  xdotool key --clearmodifiers alt+n || true
+  sleep 1
+fi
+kill -0 "$pid" 2>/dev/null && fail "Ctrl+Q did not end the program"
+wait "$pid" || fail "the first run ended with an error"
+grep -q "first-map.qvid" "$XDG_CONFIG_HOME"/* -r || fail "the recent-file list was not kept"
+
+# Second run: File > Open through the menu, the name typed into the dialog.
+"$ideora" >"$work/run2.log" 2>&1 &
+pid=$!
+main=$(wait_window "Quorvane IDEORA 5") || fail "the main window did not open again"
+focus "$main"
+xdotool key --clearmodifiers alt+f
+sleep 0.3
+import -window root "$work/file-menu.png"
+xdotool key --clearmodifiers o
+dialog=$(wait_window "^Open$") || fail "File > Open showed no dialog"
+sleep 0.3
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 10 "$map"
+xdotool key --clearmodifiers Return
+wait_window "first-map.qvid" >/dev/null || fail "the saved map did not open"
+focus "$main"
+import -window root "$work/reopened.png"
+xdotool key --clearmodifiers ctrl+q
+for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "the second run did not end"; }
+echo "x11 session passed"
