@@ -6,8 +6,10 @@
 
 #include "document/file/CLMReservedItem.h"
 #include "document/file/CLMSerializationDrawKernelItem.h"
+#include "document/file/CLMTopicDataManager.h"
 #include "document/presets/CLMStylePresetManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "document/startup/LMStartup.h"
 #include "framework/format/CLLFormatManager.h"
 #include "framework/kernel/CSXKernelProperty.h"
@@ -87,14 +89,14 @@ bool CLMDocument::InitDocument() {
   presets_ = std::make_unique<CLMStylePresetManager>(drawKernel_.get());
   presets_->BuildDefaultPreset();
   styleManager_ = drawKernel_->GetStyleManager();
-  topicData_ = std::make_unique<CLMReservedItem>(CLMReservedItem::kTopicDataId,
-                                                 CLMReservedItem::kTopicDataCounts);
+  topicData_ = std::make_unique<CLMTopicDataManager>(this, GetStateUndoManager());
   if (CSXKernelProperty* properties = GetProperties()) SetDocumentPropertyDefaults(*properties);
   customPictures_ = std::make_unique<CSXImageStore>(true, 0);
   documentPictures_ = std::make_unique<CSXImageStore>(true, 10000);
   rasterImages_ = std::make_unique<CLMVFRasterImageManager>();
   formats_ = std::make_unique<CLLFormatManager>();
   BuildShapeOutlines(shapes_);
+  if (CLMIdeoraDrawManager* dm = drawKernel_->GetMapDrawManager()) ConnectDrawManager(*dm);
   serializer_ = std::make_unique<CSXSerializationManager>();
   docInfo_ = std::make_unique<CSXDocInfoSerializationItem>();
   serializer_->AddItem(docInfo_.get());
@@ -109,8 +111,13 @@ bool CLMDocument::InitDocument() {
   serializer_->SetFormatId(CSXSerializationManager::kMapFormatId);
   serializer_->SetVersion(CSXSerializationManager::kMapVersion);
   kernel_->EndChange();
+  topicData_->Connect(*kernel_);
   GetUndoManager()->ClearHistory();
   return true;
+}
+
+void CLMDocument::ConnectDrawManager(CLMIdeoraDrawManager& manager) const {
+  manager.SetPictureSources(&shapes_, customPictures_.get(), documentPictures_.get());
 }
 
 CSXKernelProperty* CLMDocument::GetProperties() const {

@@ -16,10 +16,12 @@
 
 class CLLFormatManager;
 class CLMIdeoraDrawKernel;
+class CLMIdeoraDrawManager;
 class CLMSerializationDrawKernelItem;
 class CLMStylePresetManager;
 class CSXDStyleManager;
 class CLMReservedItem;
+class CLMTopicDataManager;
 class CLMVFRasterImageManager;
 class CSXDocInfoSerializationItem;
 class CSXKernelProperty;
@@ -90,6 +92,7 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   CLLFormatManager* GetFormatManager() const { return formats_.get(); }
   CLMIdeoraDrawKernel* GetDrawKernel() const { return drawKernel_.get(); }
   CLMStylePresetManager* GetStylePresets() const { return presets_.get(); }
+  CLMTopicDataManager* GetTopicDataManager() const { return topicData_.get(); }
   CSXDStyleManager* GetStyleManager() const { return styleManager_; }
   CLMVFRasterImageManager* GetRasterImages() const { return rasterImages_.get(); }
   CSXImageStore* GetCustomPictures() const { return customPictures_.get(); }
@@ -101,6 +104,9 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   int32_t GetCopyCounter() const { return copyCounter_; }
 
   static void BuildShapeOutlines(ShapeTable& shapes);
+  // Hands the document's shape table and picture stores to a map draw manager (the document's
+  // own and each page's), so that its topics find their outlines and pictures by id.
+  void ConnectDrawManager(CLMIdeoraDrawManager& manager) const;
 
  private:
   bool WriteFile(const SXString& path);
@@ -108,7 +114,7 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
 
   std::unique_ptr<CSXKernel> kernel_;
   std::unique_ptr<CLLFormatManager> formats_;
-  std::unique_ptr<CLMReservedItem> topicData_;
+  std::unique_ptr<CLMTopicDataManager> topicData_;
   std::unique_ptr<CLMReservedItem> pageViews_;
   std::unique_ptr<CLMIdeoraDrawKernel> drawKernel_;
   std::unique_ptr<CLMStylePresetManager> presets_;

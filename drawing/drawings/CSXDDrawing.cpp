@@ -8,6 +8,7 @@
 #include "drawing/layers/CSXDLayer.h"
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/styles/CSXDStyleManager.h"
+#include "drawing/zones/CSXDClickZones.h"
 #include "framework/io/CSXArch.h"
 #include "view/graphics/ITKGraphics.h"
 #include "view/graphics/TKBMContext.h"
@@ -351,6 +352,22 @@ bool CSXDDrawing::OnObjectNotification(CSXBroadcaster* sender, CSXNotification* 
       OnHandleMoved(zone, moved->GetX(), moved->GetY());
       return true;
     }
+  }
+  if (SXCastTo<CSXDInnerMessageClickZone>(notification)) {
+    if (zone->GetParent() == this && !SXDCast<CSXDDrawing>(zone) &&
+        SXIsKindOf<CSXDClicableActiveZone>(zone)) {
+      OnZoneClick(zone);
+    }
+    return true;
+  }
+  if (auto* text = SXCastTo<CSXDInnerMessageTextZone>(notification)) {
+    CSXDDrawManager* dm = zone->GetParent() == this ? GetDrawManager() : nullptr;
+    if (dm && text->IsWholeText()) {
+      dm->BeginTextEdit(zone, -1);
+    } else if (dm) {
+      dm->BeginTextEditAt(zone, {text->GetDX(), text->GetDY()});
+    }
+    return true;
   }
   return false;
 }

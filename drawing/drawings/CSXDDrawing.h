@@ -14,6 +14,7 @@ class CSXDDrawManager;
 class CSXDLayer;
 class CSXDStyle;
 class CSXDDrawing;
+class CSXCustomInplaceEdit;
 class CSXInplaceEditBaseData;
 class ITKGraphics;
 
@@ -164,6 +165,18 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   virtual void LayoutHandles();
   virtual void LayoutClickZone(CSXDActiveZone* zone) { (void)zone; }
   virtual void OnZoneClick(CSXDActiveZone* zone) { (void)zone; }
+  // Whether a drag of one of this drawing's zones (a handle) previews that drawing alone.
+  virtual bool HandlesZoneAlone(CSXDActiveZone* zone) {
+    (void)zone;
+    return true;
+  }
+  // The in-place editor for a text zone; a plain drawing has none.
+  virtual CSXCustomInplaceEdit* GetInplaceEditor(CSXDActiveZone* zone) {
+    (void)zone;
+    return nullptr;
+  }
+  // The scale the in-place editor shows the text at; 0 in a plain drawing.
+  virtual double GetTextScale() const { return 0.0; }
   virtual SXPointD GetMinSize() const { return {2.0, 2.0}; }
   virtual void ResizeLeft(double d, bool keepAspect);
   virtual void ResizeRight(double d, bool keepAspect);

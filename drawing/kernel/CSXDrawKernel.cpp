@@ -1,6 +1,7 @@
 #include "drawing/kernel/CSXDrawKernel.h"
 
 #include "drawing/manager/CSXDDrawManager.h"
+#include "drawing/manager/CSXDWYSIWYGManager.h"
 #include "drawing/selection/CSXDSelectionManager.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -76,6 +77,8 @@ void CSXDrawKernel::InitializeKernel() {
     selection->SetOwner(dm);
     dm->ConnectSelection(selection);
   }
+  objects_->RegisterManager(&CSXDWYSIWYGManager::classID, &SXDCreate<CSXDWYSIWYGManager>);
+  if (dm) dm->ConnectWysiwygManager();
   if (dm) dm->BeginUpdate();
   CSXDStyleManager* sm = GetStyleManager();
   if (CSXDStyle* style = sm ? sm->GetDefaultStyle() : nullptr) SXDFillDefaultAttributes(*style);

@@ -6,9 +6,12 @@
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/drawings/CSXDTextDrawing.h"
 #include "drawing/kernel/CSXDrawKernelNotificationMessage.h"
+#include "drawing/manager/CSXDWYSIWYGManager.h"
 #include "drawing/shapes/CSXDShapeDrawing.h"
+#include "drawing/states/CSXDStateManager.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "drawing/vector/CSXDVectorDrawing.h"
+#include "drawing/zones/CSXDClickZones.h"
 #include "framework/io/CSXArch.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "view/graphics/ITKGraphics.h"
@@ -43,6 +46,8 @@ CSXDDrawManager::CSXDDrawManager(CSXDContextBase* context) : CSXDLayerManager(co
 
 CSXDDrawManager::~CSXDDrawManager() {
   suspended_ = true;
+  // The states reach back into this view while they leave.
+  states_.reset();
   if (CSXDContext* c = GetDContext(); c && c->GetUpdateBatch() == this) c->SetUpdateBatch(nullptr);
   editors_.clear();
   pending_.clear();
@@ -70,6 +75,9 @@ void CSXDDrawManager::RegisterCreators(SXCreatorMapT<SXDClassID>& creators) {
   creators[&CSXDRBActiveZone::classID] = &SXDCreate<CSXDRBActiveZone>;
   creators[&CSXDLBActiveZone::classID] = &SXDCreate<CSXDLBActiveZone>;
   creators[&CSXDLTActiveZone::classID] = &SXDCreate<CSXDLTActiveZone>;
+  creators[&CSXDTriggerActiveZone::classID] = &SXDCreate<CSXDTriggerActiveZone>;
+  creators[&CSXDClicableActiveZone::classID] = &SXDCreate<CSXDClicableActiveZone>;
+  creators[&CSXDEditTextActiveZone::classID] = &SXDCreate<CSXDEditTextActiveZone>;
   creators[&CSXDConnector::classID] = &SXDCreate<CSXDConnector>;
   creators[&CSXDTextDrawing::classID] = &SXDCreate<CSXDTextDrawing>;
   creators[&CSXDLayer::classID] = &SXDCreate<CSXDLayer>;
@@ -80,8 +88,12 @@ void CSXDDrawManager::RegisterCreators(SXCreatorMapT<SXDClassID>& creators) {
 void CSXDDrawManager::Reset() {
   dragPreviewActive_ = false;
   suspended_ = false;
+  states_.reset();
   selection_ = nullptr;
-  hotDrawing_ = nullptr;
+  wysiwyg_ = nullptr;
+  preview_ = nullptr;
+  hotDrawing_.Reset();
+  editedZone_.Reset();
   toolMode_ = 0;
   currentLayer_.Set(AddLayer());
 }
@@ -404,6 +416,8 @@ void CSXDDrawManager::Clear() {
 }
 
 CSXDActiveZone* CSXDDrawManager::HitTest(const SXPointD& point) {
+  // During a drag preview only the working copies are under the pointer.
+  if (dragPreviewActive_ && wysiwyg_) return wysiwyg_->HitTest(point);
   const SXDRefList<CSXDLayer> layers = Layers();
   for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
     CSXDLayer* layer = it->Get();
@@ -508,6 +522,31 @@ void CSXDDrawManager::SelectAll() {
   }
 }
 
+void CSXDDrawManager::MakePrimary(CSXDDrawing* drawing) {
+  if (selection_ && drawing && drawing->IsSelected()) selection_->MakePrimary(drawing);
+}
+
+CSXDDrawing* CSXDDrawManager::GetHotDrawing() const {
+  return hotDrawing_.Get();
+}
+
+bool CSXDDrawManager::IsHotDrawing(const CSXDDrawing* drawing) const {
+  return drawing && drawing == hotDrawing_.Get();
+}
+
+void CSXDDrawManager::SetHotDrawing(CSXDDrawing* drawing) {
+  if (drawing == hotDrawing_.Get()) return;
+  if (CSXDDrawing* old = hotDrawing_.Get()) old->InvalidateAll();
+  hotDrawing_.Set(drawing);
+  if (drawing) drawing->InvalidateAll();
+}
+
+void CSXDDrawManager::RegisterInplaceEdit(int32_t kind, CSXCustomInplaceEdit* editor) {
+  if (!editor || editors_.count(kind)) return;
+  editors_[kind] = editor;
+  AttachEditor(editor);
+}
+
 CSXCustomInplaceEdit* CSXDDrawManager::GetInplaceEdit(int32_t kind) const {
   auto it = editors_.find(kind);
   return it != editors_.end() ? it->second : nullptr;
@@ -525,6 +564,10 @@ bool CSXDDrawManager::OnObjectNotification(CSXBroadcaster* sender, CSXNotificati
         undo->GetId() == CSXStateUndoNotification::kRedo) {
       if (nesting_ > 0) contentChanged_ = true;
       InvalidateDrawingArea(nullptr, false);
+      // The zone under the pointer may be gone or elsewhere now.
+      if (states_) states_->SetHotZone(nullptr);
+    } else if (undo->GetId() == CSXStateUndoNotification::kStepBegins && !IsBusy()) {
+      EndEdit();
     }
     return false;
   }

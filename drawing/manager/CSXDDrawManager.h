@@ -14,9 +14,13 @@
 #include "drawing/layers/CSXDLayer.h"
 #include "drawing/states/CSXDDrawKernelEvents.h"
 #include "view/graphics/CTKFont.h"
+#include "view/views/CSXSubstrateInplaceEdit.h"
 #include "view/views/CSXView.h"
 
 class CSXDDrawing;
+class CSXDState;
+class CSXDStateManager;
+class CSXDWYSIWYGManager;
 class CSXCustomInplaceEdit;
 class ISXDVFRasterImagesManager;
 class TKBMContext;
@@ -29,6 +33,8 @@ class ISXDDrawingSelection {
   virtual bool DeselectDrawing(CSXDDrawing* drawing) = 0;
   virtual bool ClearSelection() = 0;
   virtual std::vector<CSXDDrawing*> GetSelected() const = 0;
+  // Makes a selected drawing the primary one (the first).
+  virtual void MakePrimary(CSXDDrawing* drawing) = 0;
 };
 
 // Paints under the drawings (the map's background, a page picture's frame); rectangles in drawing
@@ -75,7 +81,8 @@ class CSXDDrawManagerProp : public CSXDLayerManagerProp {
 class CSXDDrawManager : public CSXView,
                         public CSXDDrawingStorage,
                         public CSXDLayerManager,
-                        public ISXDUpdateBatch {
+                        public ISXDUpdateBatch,
+                        public CSXSubstrateInplaceEdit {
   SX_DECLARE_RTTI(CSXDDrawManager)
 
  public:
@@ -167,10 +174,13 @@ class CSXDDrawManager : public CSXView,
   bool Deselect(CSXDDrawing* drawing);
   bool DeselectAll();
   void SelectAll();
-  CSXDDrawing* GetHotDrawing() const { return hotDrawing_; }
-  void SetHotDrawing(CSXDDrawing* drawing) { hotDrawing_ = drawing; }
-  bool IsHotDrawing(const CSXDDrawing* drawing) const { return drawing && drawing == hotDrawing_; }
-  void RegisterInplaceEdit(int32_t kind, CSXCustomInplaceEdit* editor) { editors_[kind] = editor; }
+  void MakePrimary(CSXDDrawing* drawing);
+  CSXDDrawing* GetHotDrawing() const;
+  // Repaints the old and the new hot drawing.
+  void SetHotDrawing(CSXDDrawing* drawing);
+  bool IsHotDrawing(const CSXDDrawing* drawing) const;
+  // The first registration of a kind holds; the editor is attached to this view's substrate.
+  void RegisterInplaceEdit(int32_t kind, CSXCustomInplaceEdit* editor);
   CSXCustomInplaceEdit* GetInplaceEdit(int32_t kind) const;
   bool GetKeepProportions() const { return keepProportions_; }
   void SetKeepProportions(bool keep) { keepProportions_ = keep; }
@@ -187,6 +197,66 @@ class CSXDDrawManager : public CSXView,
   void PostEvent(CSXDDrawKernelEvent* event, bool deliverNow) {
     events_.PostEvent(event, deliverNow);
   }
+  // Delivered at once unless a delivery runs (a post from inside one starts no nested one).
+  void PostEventSoon(CSXDDrawKernelEvent* event) {
+    events_.PostEvent(event, !events_.IsDelivering());
+  }
+  // Broadcasts a question to the application (CSXDrawKernelNotificationMessage); its answer.
+  intptr_t Ask(int32_t code, void* payload);
+  // The same sent to the first listener that handles it.
+  intptr_t AskFirst(int32_t code, void* payload);
+
+  // ---- hit testing
+  CSXDDrawing* FindDrawingAt(double x, double y, bool excludeSelected, const ClassID* record);
+  CSXDDrawing* FindFreeDrawingAt(double x, double y);
+  CSXDDrawing* FindFreeDrawingInRect(const SXRectD& rect);
+
+  // ---- mouse tools and input
+  // The machine, made on first need.
+  CSXDStateManager& GetStateMachine();
+  CSXDStateManager* GetStateManager() const { return states_.get(); }
+  // The current mouse-tool state (the undo snapshot keeps the name GetCurrentState).
+  CSXDState* GetMouseState();
+  void SetHandScrollMode(bool on);
+  void SetZoomBoxMode(bool on);
+  // Ends a shape tool under way without building anything.
+  void FinishDrawingTool();
+  // Selected shape drawings show their vertex marks: a change of tool or selection repaints them.
+  void InvalidateSelectedShapes();
+  // The map's draw manager decides about user drags; here there are none.
+  virtual bool CanStartUserDrag(const SXPointD& point);
+  virtual void OnUserDragBegin() {}
+  virtual void OnUserDragEnd() {}
+  virtual void OnUserDragMove(int32_t flags, const SXPointD& point);
+  virtual void OnUserDragDrop(int32_t flags, const SXPointD& point);
+  bool OnMouseLeave(double x, double y, int32_t flags, int32_t extra) override;
+  bool OnMouseMove(double x, double y, int32_t flags, int32_t extra) override;
+  bool OnLButtonDblClk(double x, double y, int32_t flags, int32_t extra) override;
+  bool OnLButtonDown(double x, double y, int32_t flags, int32_t extra) override;
+  bool OnLButtonUp(double x, double y, int32_t flags, int32_t extra) override;
+  bool OnRButtonDown(double x, double y, int32_t flags, int32_t extra) override;
+  bool OnRButtonUp(double x, double y, int32_t flags, int32_t extra) override;
+  bool OnKeyUp(int32_t key, int32_t flags) override;
+  bool OnChar(int32_t character, int32_t flags) override;
+
+  // ---- drag preview
+  CSXDWYSIWYGManager* ConnectWysiwygManager();
+  CSXDWYSIWYGManager* DisconnectWysiwygManager();
+  bool HasWysiwygManager() const { return wysiwyg_ != nullptr; }
+  CSXDWYSIWYGManager* GetWysiwygManager() const { return wysiwyg_; }
+  bool IsDragPreviewActive() const { return dragPreviewActive_; }
+  // Fills the preview with working copies of the selection; the copy's zone that stands for the
+  // given zone, or null when a drawing was given. Opens an update batch that EndDragPreview
+  // closes.
+  CSXDActiveZone* BeginDragPreview(CSXDActiveZone* zone);
+  void EndDragPreview();
+
+  // ---- in-place text editing
+  CSXCustomInplaceEdit* BeginTextEdit(CSXDActiveZone* zone, int32_t character);
+  CSXCustomInplaceEdit* BeginTextEditAt(CSXDActiveZone* zone, const SXPointD& point);
+  CSXDActiveZone* GetEditedZone() const { return editedZone_.Get(); }
+  void FocusView() override { SetViewFocus(); }
+  void* SetCurrentEditor(CSXCustomInplaceEdit* editor) override;
 
   // ---- painting, printing, rendering into bitmaps
   void SetBackgroundListener(ISXDBackgroundDrawListener* listener) { background_ = listener; }
@@ -224,6 +294,11 @@ class CSXDDrawManager : public CSXView,
   void OnUpdateCancel();
   // The rectangle enlarged to the right and bottom so that the band's edge is repainted.
   SXRectD RubberBandArea(const SXRectD& rect);
+  // Passes a mouse input inside the visible area to the current state.
+  bool RouteMouse(void (CSXDState::*op)(int32_t, const SXPointD&), double x, double y,
+                  int32_t flags);
+  CSXCustomInplaceEdit* PrepareTextEdit(CSXDActiveZone* zone, SXRectD& rect,
+                                        CSXInplaceEditBaseData*& data);
 
   int32_t nesting_ = 0;
   bool inProgress_ = false;
@@ -238,7 +313,10 @@ class CSXDDrawManager : public CSXView,
   bool dragPreviewActive_ = false;
   bool keepProportions_ = false;
   ISXDDrawingSelection* selection_ = nullptr;
-  CSXDDrawing* hotDrawing_ = nullptr;
+  SXDRef<CSXDDrawing> hotDrawing_;
+  std::unique_ptr<CSXDStateManager> states_;
+  CSXDWYSIWYGManager* wysiwyg_ = nullptr;
+  SXDRef<CSXDActiveZone> editedZone_;
   std::map<int32_t, CSXCustomInplaceEdit*> editors_;
   SXDRef<CSXDLayer> currentLayer_;
   // Read here and taken over only when the load succeeds: the current layer is in no snapshot,

@@ -4,6 +4,7 @@
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/manager/CSXDDrawManager.h"
+#include "drawing/states/CSXDStateManager.h"
 #include "view/graphics/CTKBrush.h"
 #include "view/graphics/CTKGdiPlusDraw.h"
 #include "view/graphics/ITKGraphics.h"
@@ -86,6 +87,9 @@ void CSXDDrawManager::Draw(ITKGraphics* graphics, const SXRectD& rect) {
   if (!graphics) return;
   Paint(*graphics, &rect);
   if (feedback_) feedback_->DrawFeedback(graphics);
+  if (states_) {
+    if (CSXDState* state = states_->GetState()) state->DrawFeedback(graphics);
+  }
 }
 
 void CSXDDrawManager::OnBeginPrinting() {

@@ -51,6 +51,7 @@ class CSXDSelectionManager : public CSXDManager,
   bool DeselectDrawing(CSXDDrawing* drawing) override { return Remove(drawing); }
   bool ClearSelection() override;
   std::vector<CSXDDrawing*> GetSelected() const override;
+  void MakePrimary(CSXDDrawing* drawing) override { SendToBack(drawing); }
 
   // The selection rules of the mouse tools; each answers whether the selection changed (the
   // caller then posts the change of selection). Modifiers: 1 Shift, 2 Ctrl.

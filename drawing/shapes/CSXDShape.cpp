@@ -26,18 +26,17 @@ void Order(double* v) {
 double* CSXDShape::Values() const {
   CSXDShapeProp* s = Prop<CSXDShapeProp>();
   if (!s) return nullptr;
-  if (auto* p = dynamic_cast<CSXDShapeValuesProp<4>*>(s)) return p->v.data();
-  if (auto* p = dynamic_cast<CSXDShapeValuesProp<6>*>(s)) return p->v.data();
-  if (auto* p = dynamic_cast<CSXDShapeValuesProp<8>*>(s)) return p->v.data();
-  return nullptr;
-}
-
-size_t CSXDShape::ValueCount() const {
-  CSXDShapeProp* s = Prop<CSXDShapeProp>();
-  if (dynamic_cast<CSXDShapeValuesProp<4>*>(s)) return 4;
-  if (dynamic_cast<CSXDShapeValuesProp<6>*>(s)) return 6;
-  if (dynamic_cast<CSXDShapeValuesProp<8>*>(s)) return 8;
-  return 0;
+  // Each class's snapshot is the values record of its own field count.
+  switch (ValueCount()) {
+    case 4:
+      return static_cast<CSXDShapeValuesProp<4>*>(s)->v.data();
+    case 6:
+      return static_cast<CSXDShapeValuesProp<6>*>(s)->v.data();
+    case 8:
+      return static_cast<CSXDShapeValuesProp<8>*>(s)->v.data();
+    default:
+      return nullptr;
+  }
 }
 
 double CSXDShape::Value(size_t index) const {

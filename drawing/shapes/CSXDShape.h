@@ -73,7 +73,8 @@ class CSXDShape : public CSXDObject {
  protected:
   // The geometric fields of the current snapshot; null while deleted.
   double* Values() const;
-  size_t ValueCount() const;
+  // How many fields the class's snapshot holds (4, 6 or 8).
+  virtual size_t ValueCount() const = 0;
   // The shape's own record after the base: its fields as doubles.
   void SerializeValues(CSXArch& ar);
   // A new object of this shape's class, through the object store.
@@ -88,6 +89,7 @@ class CSXDShapeLine : public CSXDShape {
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
     return std::make_unique<CSXDShapeLineProp>();
   }
+  size_t ValueCount() const override { return 4; }
   void Serialize(CSXArch& ar) override;
   void AddToPath(ITKGraphics* graphics, double sx, double sy) override;
   CSXDShape* Clone() override;
@@ -111,6 +113,7 @@ class CSXDShapeRectangle : public CSXDShape {
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
     return std::make_unique<CSXDShapeRectangleProp>();
   }
+  size_t ValueCount() const override { return 4; }
   void Serialize(CSXArch& ar) override;
   void AddToPath(ITKGraphics* graphics, double sx, double sy) override;
   CSXDShape* Clone() override;
@@ -132,6 +135,7 @@ class CSXDShapeEllipse : public CSXDShape {
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
     return std::make_unique<CSXDShapeEllipseProp>();
   }
+  size_t ValueCount() const override { return 4; }
   void Serialize(CSXArch& ar) override;
   void AddToPath(ITKGraphics* graphics, double sx, double sy) override;
   CSXDShape* Clone() override;
@@ -158,6 +162,7 @@ class CSXDShapeArc : public CSXDShape {
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
     return std::make_unique<CSXDShapeArcProp>();
   }
+  size_t ValueCount() const override { return 6; }
   void Serialize(CSXArch& ar) override;
   void AddToPath(ITKGraphics* graphics, double sx, double sy) override;
   CSXDShape* Clone() override;
@@ -185,6 +190,7 @@ class CSXDShapeBezier : public CSXDShape {
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
     return std::make_unique<CSXDShapeBezierProp>();
   }
+  size_t ValueCount() const override { return 8; }
   void Serialize(CSXArch& ar) override;
   void AddToPath(ITKGraphics* graphics, double sx, double sy) override;
   CSXDShape* Clone() override;

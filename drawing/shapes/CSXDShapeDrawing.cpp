@@ -36,8 +36,11 @@ SXPointD Framed(const SXPointD& p, const SXRectD& f) {
   return {f.left + p.x * (f.right - f.left), f.top + p.y * (f.bottom - f.top)};
 }
 
-double Distance(const SXPointD& a, const SXPointD& b) {
-  return std::hypot(a.x - b.x, a.y - b.y);
+// Within the radius, compared squared (the search runs for every pointer move).
+bool Within(const SXPointD& a, const SXPointD& b, double radius) {
+  const double dx = a.x - b.x;
+  const double dy = a.y - b.y;
+  return dx * dx + dy * dy <= radius * radius;
 }
 
 bool IsPathShape(const CSXDShape& s) {
@@ -426,23 +429,23 @@ SXDVertexHits CSXDShapeDrawing::FindVertices(const SXPointD& point) {
       if (auto* b = dynamic_cast<CSXDShapeBezier*>(s); b && out.hits.empty()) {
         const SXPointD c1 = Framed(b->GetControlPoint1(), frame);
         const SXPointD c2 = Framed(b->GetControlPoint2(), frame);
-        if (Distance(c1, point) <= kVertexRadius) {
+        if (Within(c1, point, kVertexRadius)) {
           add(fi, si, kSXDVertexControl1, c1);
           break;
         }
-        if (Distance(c2, point) <= kVertexRadius) {
+        if (Within(c2, point, kVertexRadius)) {
           add(fi, si, kSXDVertexControl2, c2);
           break;
         }
       }
       double limit = kVertexRadius;
       const SXPointD start = Framed(s->GetStartPoint(), frame);
-      if (Distance(start, point) <= kVertexRadius) {
+      if (Within(start, point, kVertexRadius)) {
         add(fi, si, si > 0 ? kSXDVertexStart : kSXDVertexFirst, start);
         limit = 0.0;
       }
       const SXPointD end = Framed(s->GetEndPoint(), frame);
-      if (Distance(end, point) <= limit) {
+      if (Within(end, point, limit)) {
         add(fi, si, i + 1 == n ? kSXDVertexLast : kSXDVertexEnd, end);
       }
     }

@@ -101,7 +101,9 @@ CSXDActiveZone* CSXDShapeDrawing::HitTest(const SXPointD& point) {
     if (onVertex) return;
     auto near = [&](const SXPointD& p) {
       const SXPointD a = Framed(p, bounds);
-      return std::hypot(a.x - point.x, a.y - point.y) <= kVertexRadius;
+      const double dx = a.x - point.x;
+      const double dy = a.y - point.y;
+      return dx * dx + dy * dy <= kVertexRadius * kVertexRadius;
     };
     if (auto* b = dynamic_cast<CSXDShapeBezier*>(&s)) {
       onVertex = near(b->GetStartPoint()) || near(b->GetEndPoint()) ||

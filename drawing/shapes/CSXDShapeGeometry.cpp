@@ -306,6 +306,18 @@ Cubic ScaledCubic(const CSXDShapeBezier& s, double sx, double sy) {
                      sc(s.GetEndPoint()));
 }
 
+SXRectD HullBox(const std::array<SXPointD, 4>& p, double sx, double sy) {
+  SXRectD box(p[0].x * sx, p[0].y * sy, p[0].x * sx, p[0].y * sy);
+  for (const SXPointD& v : p) {
+    box.left = std::min(box.left, v.x * sx);
+    box.right = std::max(box.right, v.x * sx);
+    box.top = std::min(box.top, v.y * sy);
+    box.bottom = std::max(box.bottom, v.y * sy);
+  }
+  box.Normalize();
+  return box;
+}
+
 // Narrows a piece whose ends bracket `value` in y until its ends lie closer than `eps` in x;
 // returns the lower end's parameter.
 double BisectPiece(const Cubic& k, double lo, double hi, double value, double eps) {
@@ -323,6 +335,14 @@ double BisectPiece(const Cubic& k, double lo, double hi, double value, double ep
 }  // namespace
 
 bool CSXDShapeBezier::HitTest(const SXPointD& q, double sx, double sy, double tol) {
+  // The curve lies inside the hull of its four points: far from their box, no walk is needed.
+  const SXRectD hull =
+      HullBox({GetStartPoint(), GetControlPoint1(), GetControlPoint2(), GetEndPoint()}, sx, sy);
+  const double h = tol / 2;
+  if (!SXRectD(hull.left - h, hull.top - h, hull.right + h, hull.bottom + h)
+           .ContainsPoint(q.x, q.y)) {
+    return false;
+  }
   const Cubic k = ScaledCubic(*this, sx, sy);
   const double limit = tol * tol / 4;
   SXPointD last{k.x0, k.y0};
@@ -344,6 +364,7 @@ bool CSXDShapeBezier::IntersectsRect(const SXRectD& rect, const SXRectD& frame) 
   const SXPointD p[4] = {Framed(GetStartPoint(), frame), Framed(GetControlPoint1(), frame),
                          Framed(GetControlPoint2(), frame), Framed(GetEndPoint(), frame)};
   if (rect.ContainsPoint(p[0].x, p[0].y) || rect.ContainsPoint(p[3].x, p[3].y)) return true;
+  if (!BoxesOverlap(HullBox({p[0], p[1], p[2], p[3]}, 1.0, 1.0), rect)) return false;
   const std::array<SXPointD, 4> corners = Corners(rect);
   for (size_t i = 0; i < 4; ++i) {
     const SXPointD a = corners[i];

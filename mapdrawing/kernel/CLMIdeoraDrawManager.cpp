@@ -8,6 +8,7 @@
 #include "mapdrawing/picture/CLMTopicImageDrawing.h"
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "view/graphics/ITKGraphics.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/text/CSXRichTextNotificationMessage.h"
 #include "view/text/CSXRichTextService.h"
@@ -109,6 +110,36 @@ void CLMIdeoraDrawManager::RegisterCreators(SXCreatorMapT<SXDClassID>& creators)
   creators[&CLMRelationActiveZoneTwo::classID] = &SXDCreate<CLMRelationActiveZoneTwo>;
   creators[&CLMRelationActiveZoneBegin::classID] = &SXDCreate<CLMRelationActiveZoneBegin>;
   creators[&CLMRelationActiveZoneEnd::classID] = &SXDCreate<CLMRelationActiveZoneEnd>;
+}
+
+void CLMIdeoraDrawManager::Draw(ITKGraphics* graphics, const SXRectD& rect) {
+  if (!graphics) return;
+  richText_->ClearBatch();
+  CSXDDrawManager::Draw(graphics, rect);
+  richText_->FlushBatch(*graphics);
+}
+
+bool CLMIdeoraDrawManager::DrawToBitmap(TKBMContext& bitmap, const SXRectD& margins,
+                                        bool selectedOnly, const SXRectD* area,
+                                        std::vector<CSXDDrawing*>* out,
+                                        const std::vector<CSXDDrawing*>* filter, int32_t drawMode) {
+  std::unique_ptr<ITKGraphics> g = bitmap.IsEmpty() ? nullptr : CreateBitmapGraphics(bitmap);
+  if (!g) return false;
+  const int32_t kept = richText_->GetDrawMode();
+  richText_->SetDrawMode(drawMode);
+  richText_->ClearBatch();
+  const SXRectD target(0.0, 0.0, bitmap.GetWidth(), bitmap.GetHeight());
+  const bool drawn = RenderInto(*g, target, margins, selectedOnly, area, out, filter);
+  if (drawn) {
+    // The texts were collected in page units: they need the fit the drawings were drawn with.
+    const SXRectD content = area ? *area : GetContentBounds(selectedOnly);
+    g->PushTransform();
+    FitToTarget(*g, target, content, margins);
+    richText_->FlushBatch(*g);
+    g->PopTransform();
+  }
+  richText_->SetDrawMode(kept);
+  return drawn;
 }
 
 void CLMIdeoraDrawManager::SetPictureSources(const LMShapeTable* shapes,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "drawing/manager/CSXDDrawManager.h"
 #include "framework/values/CSXImageStore.h"
@@ -90,6 +91,16 @@ class CLMIdeoraDrawManager : public CSXDDrawManager {
   void OnMouseNotification(CSXNotificationMouse* n) override;
   // Scrolling, ordering and arrow keys; others go to the view.
   void OnKeyNotification(CSXNotificationKey* n) override;
+
+  // Painting on the view: the rich-text service collects the topics' texts of a batched draw
+  // mode while the drawings paint and draws them after, on the same graphics.
+  void Draw(ITKGraphics* graphics, const SXRectD& rect) override;
+  // Renders the map (or the area) into the bitmap as the base rendering does, with the rich-text
+  // service in the given draw mode; its batched texts are drawn with the same fit as the
+  // drawings. The service's mode is restored. False when nothing was drawn.
+  bool DrawToBitmap(TKBMContext& bitmap, const SXRectD& margins, bool selectedOnly,
+                    const SXRectD* area, std::vector<CSXDDrawing*>* out,
+                    const std::vector<CSXDDrawing*>* filter, int32_t drawMode);
 
   // The three stores of the document, set by the page's controller.
   void SetPictureSources(const LMShapeTable* shapes, CSXImageStore* customPictures,

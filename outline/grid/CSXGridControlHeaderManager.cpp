@@ -208,7 +208,7 @@ void CSXGridControlColumnHeader::Serialize(CSXArch& ar) {
 bool SXGridHeaderFields::Equals(const SXGridHeaderFields& o) const {
   return EqualsBase(o) && SXSameRefs(columns, o.columns) && displayOrder == o.displayOrder &&
          headerRowFixed == o.headerRowFixed && headerValue == o.headerValue &&
-         fixedRows == o.fixedRows && fixedColumns == o.fixedColumns;
+         fixedRows == o.fixedRows && fixedColumns == o.fixedColumns && view == o.view;
 }
 
 CSXGridControlHeaderManager::CSXGridControlHeaderManager(CSXGridContextBase* context)

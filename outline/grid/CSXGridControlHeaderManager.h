@@ -74,6 +74,23 @@ class CSXGridControlColumnHeader : public CSXGridControlObject {
   CSXGridControlHeaderManager* GetGrid() const;
 };
 
+// The grid view's own stored options and the tree grid's tree column, kept in the header
+// manager's snapshot so that they are undone with it.
+struct SXGridViewFields {
+  bool horizontalLines = true;
+  bool verticalLines = true;
+  bool dividersInBandsOnly = false;
+  bool option4 = false;
+  bool rowsResizable = false;
+  bool wholeRowSelection = false;
+  bool wholeColumnSelection = false;
+  double defaultRowHeight = 20.0;
+  int32_t optionValue = 0;
+  int32_t forcedFocusColumn = -1;
+  int32_t treeColumn = 0;
+  bool operator==(const SXGridViewFields&) const = default;
+};
+
 struct SXGridHeaderFields : SXGridObjectFields {
   SXGridRefList<CSXGridControlColumnHeader> columns;
   // Kept in the snapshot so that undoing a new column also takes it out of the display order.
@@ -82,6 +99,7 @@ struct SXGridHeaderFields : SXGridObjectFields {
   double headerValue = 25.0;
   int32_t fixedRows = 0;
   int32_t fixedColumns = 0;
+  SXGridViewFields view;
   bool Equals(const SXGridHeaderFields& o) const;
 };
 
@@ -161,6 +179,11 @@ class CSXGridControlHeaderManager : public CSXGridControlManager,
 
  protected:
   void OnRestored() override;
+  const SXGridViewFields& ReadViewFields() const { return Read<SXGridHeaderFields>().view; }
+  SXGridViewFields* WriteViewFields() {
+    auto* f = Write<SXGridHeaderFields>();
+    return f ? &f->view : nullptr;
+  }
 
  private:
   int32_t sortColumn_ = -1;

@@ -3,6 +3,7 @@
 // the view services (frames are written down), a stand-in topic drawing for the pieces that
 // only need a box with a few topic answers, and a recorder of draw-kernel events.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,7 +61,9 @@ class StandInTopic : public CSXDDrawing, public ILMTopicPictureOwner, public ILM
 
  public:
   using CSXDDrawing::CSXDDrawing;
-  void DrawContent(ITKGraphics&) override {}
+  void DrawContent(ITKGraphics& g) override {
+    if (paint) paint(g);
+  }
   bool IsPictureSelected() const override { return pictureSelected; }
   void SetPictureSelected(bool selected) override { pictureSelected = selected; }
   void SetPictureAreaSize(const SXPointD& size) override { pictureArea = size; }
@@ -80,6 +83,7 @@ class StandInTopic : public CSXDDrawing, public ILMTopicPictureOwner, public ILM
   int selectionUpdates = 0;
   std::vector<CLMRelationDrawing*> relations;
   bool highlighted = false;
+  std::function<void(ITKGraphics&)> paint;
 };
 
 // Brings the stand-in's creator into a kernel.

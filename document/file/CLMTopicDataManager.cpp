@@ -1,0 +1,481 @@
+#include "document/file/CLMTopicDataManager.h"
+
+#include <algorithm>
+
+#include "document/CLMDocument.h"
+#include "document/presets/CLMStylePresetManager.h"
+#include "framework/io/CSXArch.h"
+#include "framework/kernel/CSXKernelProperty.h"
+#include "framework/serialize/SXPictureArchive.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "mapdrawing/topic/LMTopicLayout.h"
+#include "mapmodel/branch/CLMBranch.h"
+#include "mapmodel/branch/CLMBranchManager.h"
+#include "mapmodel/events/CLMEvents.h"
+#include "planning/task/CLPTask.h"
+#include "planning/tree/CLPTreeItem.h"
+
+namespace {
+
+constexpr double kFailedWidth = 100.0;
+constexpr double kFailedHeight = 30.0;
+
+bool IsDeletedPosition(const ILMBranchPos* position) {
+  auto* undoable = dynamic_cast<const CSXStateUndoObject*>(position);
+  return undoable && undoable->IsDeleted();
+}
+
+const CSXObject* KernelObjectOf(const ILMBranch* topic) {
+  return dynamic_cast<const CSXObject*>(topic);
+}
+
+const CSXObject* KernelObjectOf(const ILMBranchPos* position) {
+  return dynamic_cast<const CSXObject*>(position);
+}
+
+int32_t LevelOf(ILMBranchPos* position) {
+  ILPTreeItem* item = position ? position->GetTreeItem() : nullptr;
+  return item ? item->GetLevel() : -1;
+}
+
+bool IsRootItem(ILMBranchPos* position) {
+  ILPTreeItem* item = position ? position->GetTreeItem() : nullptr;
+  return item && item->GetParent() == nullptr;
+}
+
+// A picture record, then a count and that many ids.
+struct LoadedGroup {
+  std::unique_ptr<ISXPicture> picture;
+  std::vector<int32_t> ids;
+};
+
+bool ReadGroups(CSXArch& ar, std::vector<LoadedGroup>& groups) {
+  int32_t count = 0;
+  ar.ReadLong(count);
+  if (ar.HasError() || count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 16)) return false;
+  groups.reserve(static_cast<size_t>(count));
+  for (int32_t g = 0; g < count; ++g) {
+    LoadedGroup group;
+    group.picture = ReadImageFromArchive(ar);
+    int32_t k = 0;
+    ar.ReadLong(k);
+    if (ar.HasError() || k < 0 || !ar.CheckCount(static_cast<uint64_t>(k), 4)) return false;
+    group.ids.resize(static_cast<size_t>(k));
+    for (int32_t& id : group.ids) ar.ReadLong(id);
+    if (ar.HasError()) return false;
+    groups.push_back(std::move(group));
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- topic data
+
+SXString CLLMTopicData::GetInplaceText() const {
+  ILPTask* task = topic_ ? topic_->GetTask() : nullptr;
+  return task ? task->GetName() : SXString();
+}
+
+void CLLMTopicData::SetInplaceText(const SXString& text) {
+  if (ILPTask* task = topic_ ? topic_->GetTask() : nullptr) task->SetName(text);
+}
+
+// ---- the manager
+
+CLMTopicDataManager::CLMTopicDataManager(CLMDocument* document, CSXStateUndoManager* undo)
+    : CSXStateUndoObject(undo), document_(document), undo_(undo) {
+  Subscribe(kEvBranchAdd, [this](Event& e) {
+    OnBranchAdded(static_cast<CLMEventBranch&>(e).GetObject());
+    return 0;
+  });
+  Subscribe(kEvBranchDel, [this](Event& e) {
+    OnBranchDeleted(static_cast<CLMEventBranch&>(e).GetObject());
+    return 0;
+  });
+  Subscribe(kEvBranchUpdate, [](Event&) { return 0; });
+}
+
+CLMTopicDataManager::~CLMTopicDataManager() {
+  DetachFromAll();
+  if (CSXKernelMessageBroadcaster* b = GetBroadcaster()) b->RemoveObserver(this);
+  drawingOf_.clear();
+  positionOf_.clear();
+  shapePictures_.clear();
+  for (const SXUndoObjectRef& ref : made_) {
+    auto* data = static_cast<CLLMTopicData*>(ref->object);
+    if (data && !data->IsDeleted()) delete data;
+  }
+}
+
+void CLMTopicDataManager::Connect(CSXKernel& kernel) {
+  kernel_ = &kernel;
+  if (CSXKernelMessageBroadcaster* b = kernel.GetMessageBroadcaster()) b->AddObserver(this);
+  if (auto* events = kernel.GetEventManager()) events->AttachListener(this);
+}
+
+CSXObjectManager* CLMTopicDataManager::KernelObjects() const {
+  return kernel_ ? kernel_->GetObjectManager() : nullptr;
+}
+
+int CLMTopicDataManager::OnEvent(Event& event) {
+  return CSXEventListenerT<CSXEventEnum>::OnEvent(event);
+}
+
+void CLMTopicDataManager::OnBranchAdded(ILMBranch* topic) {
+  if (!topic || FindTopicData(topic)) return;
+  auto* data = new CLLMTopicData(undo_, topic);
+  made_.push_back(data->GetRef());
+  if (CLMTopicDataManagerProp* f = ListFields()) f->list[topic] = data;
+}
+
+void CLMTopicDataManager::OnBranchDeleted(ILMBranch* topic) {
+  CLLMTopicData* data = FindTopicData(topic);
+  if (!data) return;
+  data->MarkDeleted();
+  if (CLMTopicDataManagerProp* f = ListFields()) f->list.erase(topic);
+}
+
+CLLMTopicData* CLMTopicDataManager::FindTopicData(ILMBranch* topic) {
+  CLMTopicDataManagerProp* f = ListFields();
+  if (!f) return nullptr;
+  auto it = f->list.find(topic);
+  return it == f->list.end() ? nullptr : it->second;
+}
+
+size_t CLMTopicDataManager::GetTopicDataCount() {
+  CLMTopicDataManagerProp* f = ListFields();
+  return f ? f->list.size() : 0;
+}
+
+// ---- bindings
+
+void CLMTopicDataManager::BindTopicData(ILMBranchPos* position, ILMTopicDrawing* drawing) {
+  if (!position || !drawing) return;
+  drawingOf_[position] = drawing;
+  positionOf_[drawing] = position;
+}
+
+void CLMTopicDataManager::RemoveTopicData(ILMBranchPos* position) {
+  drawingOf_.erase(position);
+  std::erase_if(positionOf_, [&](const auto& entry) { return entry.second == position; });
+}
+
+ILMBranchPos* CLMTopicDataManager::FindBranchPos(ILMTopicDrawing* drawing) const {
+  auto it = positionOf_.find(drawing);
+  return it == positionOf_.end() ? nullptr : it->second;
+}
+
+ILMTopicDrawing* CLMTopicDataManager::FindTopicDrawing(ILMBranchPos* position) const {
+  auto it = drawingOf_.find(position);
+  return it == drawingOf_.end() ? nullptr : it->second;
+}
+
+void CLMTopicDataManager::ApplyCustomImage(ILMBranchPos* position) {
+  auto shape = shapePictures_.find(position);
+  ILMTopicDrawing* drawing = FindTopicDrawing(position);
+  if (shape == shapePictures_.end() || !drawing) return;
+  drawing->SetShapePictureId(shape->second);
+}
+
+int32_t CLMTopicDataManager::GetLoadedShapePicture(ILMBranchPos* position) const {
+  auto it = shapePictures_.find(position);
+  return it == shapePictures_.end() ? -1 : it->second;
+}
+
+// ---- sizes
+
+bool CLMTopicDataManager::MeasureText(SXStringView text, double wrapWidth, TSXPoint<double>& size) {
+  return measurer_.Measure(text, wrapWidth, size);
+}
+
+bool CLMTopicDataManager::MeasureTextUnwrapped(SXStringView text, TSXPoint<double>& size) {
+  return measurer_.Measure(text, kUnwrapped, size);
+}
+
+TSXPoint<double> CLMTopicDataManager::MeasureTopicText(SXStringView text, double wrapWidth) {
+  TSXPoint<double> size;
+  if (!measurer_.Measure(text, wrapWidth <= 0 ? kDefaultWrapWidth : wrapWidth, size)) {
+    size = {kFailedWidth, kFailedHeight};
+  }
+  return size;
+}
+
+TSXPoint<double> CLMTopicDataManager::CalculateTopicSize(const SXString& text, CSXDStyle* style,
+                                                         CLMTopicDrawing* drawing) {
+  LMTopicParts parts;
+  SXString number;
+  ILMBranchPos* position = drawing ? FindBranchPos(drawing) : nullptr;
+  CSXKernelProperty* properties = document_ ? document_->GetProperties() : nullptr;
+  if (position && properties && properties->GetBool(kPropAutoNumbering)) {
+    CSXObjectManager* om = KernelObjects();
+    auto* branches = om ? GetManagerAs<CLMBranchManager>(*om, ll_LMBranchManager) : nullptr;
+    if (branches) number = branches->GetNumber(position);
+  }
+  if (!number.empty() && !MeasureTextUnwrapped(number, parts.number)) parts.number = {};
+  if (drawing) {
+    if (CLMTopicDrawingProp* f = drawing->MutableTopicFields()) {
+      drawing->MeasureText(f->textSize, -1.0);
+      parts.text = f->textSize;
+    }
+    parts.picture = drawing->GetPictureAreaSize();
+    ILMBranch* topic = position ? position->GetBranch() : nullptr;
+    const CLMTopicDrawingProp* f = drawing->TopicFields();
+    if (topic && f) {
+      parts.symbols =
+          LMSymbolStripSize(topic->GetQuickSymbolCount(), f->symbolWidth, f->symbolHeight);
+    }
+  } else {
+    parts.text = MeasureTopicText(text, kDefaultWrapWidth);
+  }
+  const LMTopicLayout layout = LMLayoutTopic(parts, LMReadTopicStyle(style));
+  if (drawing) {
+    CLMTopicDrawing::Layout stored;
+    stored.symbolStripSize = parts.symbols;
+    stored.numberSize = parts.number;
+    stored.textSize = parts.text;
+    stored.box = layout.content;
+    stored.numberOffset = layout.numberAt;
+    stored.symbolStripOffset = layout.symbolsAt;
+    stored.pictureOffset = layout.pictureAt;
+    stored.textOffset = layout.textAt;
+    stored.numberText = number;
+    drawing->StoreLayout(stored);
+  }
+  return layout.outer;
+}
+
+int32_t CLMTopicDataManager::StyleKeyOf(ILMBranchPos* position) {
+  if (!position) return 0;
+  if (position->IsCentralTopic()) return 0;
+  if (LevelOf(position) == 0) return 8;
+  int32_t steps = 0;
+  for (ILMBranchPos* p = position->GetParentBranchPos(); p; p = p->GetParentBranchPos()) {
+    if (IsRootItem(p)) return 2;
+    if (p->IsCentralTopic()) return 1 + std::min(steps, 4);
+    if (LevelOf(p) == 0) return 9;
+    ++steps;
+  }
+  return 2;
+}
+
+TSXPoint<double> CLMTopicDataManager::CalculatePositionSize(ILMBranchPos* position) {
+  CSXDStyle* style = nullptr;
+  CLMStylePresetManager* presets = document_ ? document_->GetStylePresets() : nullptr;
+  if (CLMStylePreset* preset = presets ? presets->GetCurrentPreset() : nullptr) {
+    auto it = preset->styles.find(StyleKeyOf(position));
+    if (it != preset->styles.end()) style = it->second;
+  }
+  ILMBranch* topic = position ? position->GetBranch() : nullptr;
+  ILPTask* task = topic ? topic->GetTask() : nullptr;
+  return CalculateTopicSize(task ? task->GetName() : SXString(), style, nullptr);
+}
+
+TSXPoint<double> CLMTopicDataManager::UpdateTopicDrawing(ILMBranchPos* position) {
+  auto* drawing = dynamic_cast<CLMTopicDrawing*>(FindTopicDrawing(position));
+  ILMBranch* topic = position ? position->GetBranch() : nullptr;
+  if (!drawing || !topic) return {};
+  std::vector<int32_t> symbols;
+  for (int32_t i = 0; i < topic->GetQuickSymbolCount(); ++i) {
+    symbols.push_back(topic->GetQuickSymbol(i));
+  }
+  drawing->SetSymbolIds(symbols);
+  if (drawing->GetPictureId() != topic->GetPictureId()) drawing->SetImageId(topic->GetPictureId());
+  drawing->RefreshLayout();
+  return drawing->GetSize();
+}
+
+bool CLMTopicDataManager::OnKernelMessage(SXKernelMessage& message) {
+  if (message.kind != SLMBranchSizeQuery::kKind) return false;
+  auto& query = static_cast<SLMBranchSizeQuery&>(message);
+  ILMBranch* topic = query.object ? query.object->GetBranch() : nullptr;
+  const TSXPoint<double> size = topic && FindTopicData(topic) && FindTopicDrawing(query.object)
+                                    ? UpdateTopicDrawing(query.object)
+                                    : CalculatePositionSize(query.object);
+  query.width = size.x;
+  query.height = size.y;
+  return true;
+}
+
+// ---- item 440
+
+int32_t CLMTopicDataManager::StoredIdOf(const CSXObject* object) const {
+  CSXObjectManager* om = KernelObjects();
+  if (!om || !object) return -1;
+  return om->GetStoredId(object, object->GetID());
+}
+
+bool CLMTopicDataManager::Serialize(CSXArch& ar) {
+  return ar.IsStoring() ? Store(ar) : Load(ar);
+}
+
+bool CLMTopicDataManager::Store(CSXArch& ar) {
+  CLMTopicDataManagerProp* f = ListFields();
+  const std::map<ILMBranch*, CLLMTopicData*> list = f ? f->list : decltype(f->list)();
+  // In id order, so that the same document always writes the same bytes.
+  std::vector<std::pair<int32_t, int32_t>> entries;
+  for (const auto& [topic, data] : list) {
+    entries.emplace_back(StoredIdOf(KernelObjectOf(topic)),
+                         StoredIdOf(KernelObjectOf(data ? data->GetTopic() : topic)));
+  }
+  std::sort(entries.begin(), entries.end());
+  ar.WriteLong(static_cast<int32_t>(entries.size()));
+  for (const auto& [key, owner] : entries) {
+    ar.WriteLong(key);
+    ar.WriteLong(owner);
+  }
+  // One group per distinct picture, with the topics (or positions) that show it.
+  std::vector<std::pair<ISXPicture*, std::vector<int32_t>>> pictures;
+  std::vector<std::pair<ISXPicture*, std::vector<int32_t>>> shapes;
+  auto add = [](auto& groups, ISXPicture* picture, int32_t id) {
+    auto it = std::find_if(groups.begin(), groups.end(),
+                           [&](const auto& g) { return g.first == picture; });
+    if (it == groups.end()) {
+      groups.push_back({picture, {}});
+      it = groups.end() - 1;
+    }
+    if (std::find(it->second.begin(), it->second.end(), id) == it->second.end()) {
+      it->second.push_back(id);
+    }
+  };
+  CSXImageStore* custom = document_ ? document_->GetCustomPictures() : nullptr;
+  // Positions in id order: the same document writes the same bytes.
+  std::vector<std::pair<int32_t, std::pair<ILMTopicDrawing*, ILMBranchPos*>>> bound;
+  for (const auto& [drawing, position] : positionOf_) {
+    if (position && !IsDeletedPosition(position)) {
+      bound.push_back({StoredIdOf(KernelObjectOf(position)), {drawing, position}});
+    }
+  }
+  std::sort(bound.begin(), bound.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [positionId, pair] : bound) {
+    const auto& [drawing, position] = pair;
+    auto* topicDrawing = dynamic_cast<CLMTopicDrawing*>(drawing);
+    ILMBranch* topic = position->GetBranch();
+    if (!topicDrawing || !topic) continue;
+    auto* dm = dynamic_cast<CLMIdeoraDrawManager*>(topicDrawing->GetDrawManager());
+    // A picture that resolves to nothing is left out: an empty record is no picture to reload.
+    if (ISXPicture* picture =
+            topic->GetPictureId() != -1 && dm ? dm->GetImageById(topic->GetPictureId()) : nullptr) {
+      add(pictures, picture, StoredIdOf(KernelObjectOf(topic)));
+    }
+    const int32_t shapeId = topicDrawing->GetShapePictureId();
+    if (ISXPicture* picture = shapeId >= 0 && custom ? custom->GetPicture(shapeId) : nullptr) {
+      add(shapes, picture, positionId);
+    }
+  }
+  for (const auto* groups : {&pictures, &shapes}) {
+    ar.WriteLong(static_cast<int32_t>(groups->size()));
+    for (const auto& [picture, ids] : *groups) {
+      WriteImageToArchive(picture, ar);
+      ar.WriteLong(static_cast<int32_t>(ids.size()));
+      for (int32_t id : ids) ar.WriteLong(id);
+    }
+  }
+  return !ar.HasError();
+}
+
+bool CLMTopicDataManager::Load(CSXArch& ar) {
+  loading_ = true;
+  loadedDocumentPictures_.clear();
+  loadedCustomPictures_.clear();
+  shapePicturesBeforeLoad_ = shapePictures_;
+  CSXObjectManager* om = KernelObjects();
+  if (!om) return false;
+  auto resolve = [&](int32_t id) -> CSXObject* {
+    CSXObject* object = om->FindObject(id, true);
+    return object && object->IsAlive() ? object : nullptr;
+  };
+  // Everything is read and checked first; the document changes only when all of it is sound.
+  int32_t count = 0;
+  ar.ReadLong(count);
+  if (ar.HasError() || count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 8)) return false;
+  std::vector<std::pair<ILMBranch*, ILMBranch*>> entries;
+  entries.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t key = -1;
+    int32_t owner = -1;
+    ar.ReadLong(key);
+    ar.ReadLong(owner);
+    auto* a = dynamic_cast<ILMBranch*>(resolve(key));
+    auto* b = dynamic_cast<ILMBranch*>(resolve(owner));
+    if (ar.HasError() || !a || !b) return false;
+    entries.emplace_back(a, b);
+  }
+  std::vector<LoadedGroup> pictures;
+  std::vector<LoadedGroup> shapes;
+  if (!ReadGroups(ar, pictures) || !ReadGroups(ar, shapes)) return false;
+  std::vector<std::vector<ILMBranch*>> pictureTopics;
+  for (const LoadedGroup& g : pictures) {
+    auto& topics = pictureTopics.emplace_back();
+    for (int32_t id : g.ids) {
+      auto* topic = dynamic_cast<ILMBranch*>(resolve(id));
+      if (!topic) return false;
+      topics.push_back(topic);
+    }
+  }
+  std::vector<std::vector<ILMBranchPos*>> shapePositions;
+  for (const LoadedGroup& g : shapes) {
+    auto& positions = shapePositions.emplace_back();
+    for (int32_t id : g.ids) {
+      auto* position = dynamic_cast<ILMBranchPos*>(resolve(id));
+      if (!position) return false;
+      positions.push_back(position);
+    }
+  }
+
+  for (const auto& [key, owner] : entries) {
+    if (FindTopicData(key)) continue;
+    auto* data = new CLLMTopicData(undo_, owner);
+    made_.push_back(data->GetRef());
+    if (CLMTopicDataManagerProp* f = ListFields()) f->list[key] = data;
+  }
+  CSXImageStore* documentStore = document_ ? document_->GetDocumentPictures() : nullptr;
+  for (size_t g = 0; g < pictures.size(); ++g) {
+    ISXPicture* picture = pictures[g].picture.get();
+    const int32_t id = picture && documentStore ? documentStore->GetOrAddId(picture) : -1;
+    if (id == -1) continue;  // no picture in the record: the topics keep theirs
+    pictures[g].picture.release();
+    loadedDocumentPictures_.push_back(id);
+    for (ILMBranch* topic : pictureTopics[g]) {
+      if (auto* branch = dynamic_cast<CLMBranch*>(topic)) branch->SetPictureIdEx(id, true);
+    }
+  }
+  shapePictures_.clear();
+  CSXImageStore* customStore = document_ ? document_->GetCustomPictures() : nullptr;
+  for (size_t g = 0; g < shapes.size(); ++g) {
+    ISXPicture* picture = shapes[g].picture.get();
+    const int32_t id = picture && customStore ? customStore->GetOrAddId(picture) : -1;
+    if (id == -1) continue;
+    shapes[g].picture.release();
+    loadedCustomPictures_.push_back(id);
+    for (ILMBranchPos* position : shapePositions[g]) shapePictures_[position] = id;
+  }
+  return true;
+}
+
+void CLMTopicDataManager::Finish(CSXArch& ar) {
+  (void)ar;
+  loading_ = false;
+  loadedDocumentPictures_.clear();
+  loadedCustomPictures_.clear();
+}
+
+void CLMTopicDataManager::Abort(CSXArch& ar) {
+  (void)ar;
+  if (!loading_) return;
+  loading_ = false;
+  // The topic data and the topics' picture ids go back with the load's undo step; the picture
+  // stores and the shape-picture map are not part of it.
+  if (CSXImageStore* store = document_ ? document_->GetDocumentPictures() : nullptr) {
+    for (int32_t id : loadedDocumentPictures_) store->Remove(id);
+  }
+  if (CSXImageStore* store = document_ ? document_->GetCustomPictures() : nullptr) {
+    for (int32_t id : loadedCustomPictures_) store->Remove(id);
+  }
+  loadedDocumentPictures_.clear();
+  loadedCustomPictures_.clear();
+  shapePictures_ = shapePicturesBeforeLoad_;
+}

@@ -1,0 +1,142 @@
+#pragma once
+// The topic data of a map document: one in-place-edit object per topic, following the kernel
+// undoably; the document's topic-size calculator (every topic drawing and the branch manager's
+// size queries size topics here); the bindings between topics on pages and their drawings; and
+// file item 440 with the topic data and the pictures shown in topics.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "framework/kernel/CSXKernel.h"
+#include "framework/kernel/CSXKernelEvent.h"
+#include "framework/serialize/CSXSerializationManager.h"
+#include "framework/undo/CSXStateUndoObject.h"
+#include "mapdrawing/topic/CLMTextMeasurer.h"
+#include "mapdrawing/topic/ILMTopicDrawing.h"
+#include "view/views/CSXSubstrateInplaceEdit.h"
+
+class CLMDocument;
+class CLMTopicDrawing;
+class CSXStateUndoManager;
+class ILMBranch;
+class ILMBranchPos;
+class ISXPicture;
+
+class CLLMTopicDataProp : public CSXStateUndoObjectData {
+ public:
+  bool IsEqual(const ISXStateUndoObjectData&) const override { return true; }
+  void CopyFrom(const ISXStateUndoObjectData&) override {}
+};
+
+// What the in-place editor of a topic reads and writes: the name of the topic's task.
+class CLLMTopicData : public CSXInplaceEditBaseData, public CSXStateUndoObject {
+ public:
+  CLLMTopicData(CSXStateUndoManager* undo, ILMBranch* topic)
+      : CSXStateUndoObject(undo), topic_(topic) {}
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<CLLMTopicDataProp>();
+  }
+  ILMBranch* GetTopic() const { return topic_; }
+  SXString GetInplaceText() const;
+  // Through the task manager, as one undo step of its own.
+  void SetInplaceText(const SXString& text);
+
+ private:
+  ILMBranch* topic_;
+};
+
+class CLMTopicDataManagerProp : public CSXStateUndoObjectData {
+ public:
+  std::map<ILMBranch*, CLLMTopicData*> list;
+  bool IsEqual(const ISXStateUndoObjectData& other) const override {
+    return list == static_cast<const CLMTopicDataManagerProp&>(other).list;
+  }
+  void CopyFrom(const ISXStateUndoObjectData& other) override {
+    list = static_cast<const CLMTopicDataManagerProp&>(other).list;
+  }
+};
+
+class CLMTopicDataManager : public CSXStateUndoObject,
+                            public CSXEventListenerT<CSXEventEnum>,
+                            public ISXKernelMessageListener,
+                            public ILMTopicSizeCalculator,
+                            public ISXSerializationItem {
+ public:
+  static constexpr int32_t kItemId = 440;
+  static constexpr double kDefaultWrapWidth = 227.0;
+  static constexpr double kUnwrapped = 10000.0;
+
+  CLMTopicDataManager(CLMDocument* document, CSXStateUndoManager* undo);
+  ~CLMTopicDataManager() override;
+
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<CLMTopicDataManagerProp>();
+  }
+  // Listens to the kernel's events and size queries.
+  void Connect(CSXKernel& kernel);
+
+  // ---- size calculator
+  TSXPoint<double> CalculatePositionSize(ILMBranchPos* position) override;
+  TSXPoint<double> CalculateTopicSize(const SXString& text, CSXDStyle* style,
+                                      CLMTopicDrawing* drawing) override;
+  bool MeasureText(SXStringView text, double wrapWidth, TSXPoint<double>& size) override;
+  // Unwrapped (wrap width 10000).
+  bool MeasureTextUnwrapped(SXStringView text, TSXPoint<double>& size);
+  // At the wrap width (227 for 0 or less); 100 by 30 when nothing can measure.
+  TSXPoint<double> MeasureTopicText(SXStringView text, double wrapWidth);
+  virtual TSXPoint<double> UpdateTopicDrawing(ILMBranchPos* position);
+  // The style key a map page gives the topic (by kind and level): the size planned for a topic
+  // is computed with the style its drawing is drawn with.
+  static int32_t StyleKeyOf(ILMBranchPos* position);
+  CLMTextMeasurer& GetMeasurer() { return measurer_; }
+
+  // ---- kernel
+  bool OnKernelMessage(SXKernelMessage& message) override;
+  int OnEvent(Event& event) override;
+  CLLMTopicData* FindTopicData(ILMBranch* topic);
+  size_t GetTopicDataCount();
+
+  // ---- bindings of the map views
+  void BindTopicData(ILMBranchPos* position, ILMTopicDrawing* drawing);
+  void RemoveTopicData(ILMBranchPos* position);
+  ILMBranchPos* FindBranchPos(ILMTopicDrawing* drawing) const;
+  ILMTopicDrawing* FindTopicDrawing(ILMBranchPos* position) const;
+  void ApplyCustomImage(ILMBranchPos* position);
+  // The shape picture item 440 loaded for a position; -1 when none.
+  int32_t GetLoadedShapePicture(ILMBranchPos* position) const;
+
+  // ---- item 440
+  bool Serialize(CSXArch& ar) override;
+  void Abort(CSXArch& ar) override;
+  void Finish(CSXArch& ar) override;
+  int32_t GetId() const override { return kItemId; }
+
+ private:
+  CLMTopicDataManagerProp* ListFields() {
+    return static_cast<CLMTopicDataManagerProp*>(GetCurrentState());
+  }
+  CSXObjectManager* KernelObjects() const;
+  int32_t StoredIdOf(const CSXObject* object) const;
+  bool Store(CSXArch& ar);
+  bool Load(CSXArch& ar);
+  void OnBranchAdded(ILMBranch* topic);
+  void OnBranchDeleted(ILMBranch* topic);
+
+  CLMDocument* document_;
+  CSXStateUndoManager* undo_;
+  CSXKernel* kernel_ = nullptr;
+  CLMTextMeasurer measurer_;
+  std::map<ILMBranchPos*, ILMTopicDrawing*> drawingOf_;
+  std::map<ILMTopicDrawing*, ILMBranchPos*> positionOf_;
+  std::map<ILMBranchPos*, int32_t> shapePictures_;
+  // Every topic data made here, to free those still alive with the manager; deleted ones
+  // belong to the undo history.
+  std::vector<SXUndoObjectRef> made_;
+  // What the last load put into the picture stores, taken back when the load fails later.
+  std::vector<int32_t> loadedDocumentPictures_;
+  std::vector<int32_t> loadedCustomPictures_;
+  std::map<ILMBranchPos*, int32_t> shapePicturesBeforeLoad_;
+  bool loading_ = false;
+};

@@ -1,0 +1,39 @@
+#include "mapdrawing/topic/CLMTextMeasurer.h"
+
+#include <functional>
+
+#include "view/text/CSXRichTextService.h"
+
+CLMTextMeasurer::CLMTextMeasurer() = default;
+CLMTextMeasurer::~CLMTextMeasurer() = default;
+
+size_t CLMTextMeasurer::KeyHash::operator()(const Key& k) const {
+  return std::hash<SXString>()(k.text) ^ (std::hash<double>()(k.wrap) * 0x9E3779B97F4A7C15ull);
+}
+
+void CLMTextMeasurer::SetService(std::unique_ptr<CSXRichTextService> service) {
+  service_ = std::move(service);
+  failed_ = false;
+  sizes_.clear();
+}
+
+bool CLMTextMeasurer::Measure(SXStringView text, double wrapWidth, TSXPoint<double>& size) {
+  Key key{SXString(text), wrapWidth};
+  if (auto it = sizes_.find(key); it != sizes_.end()) {
+    size = it->second;
+    return true;
+  }
+  if (!service_ && !failed_) {
+    service_ = CreateRichTextService();
+    failed_ = service_ == nullptr;
+  }
+  if (!service_) return false;
+  double w = size.x;
+  double h = size.y;
+  if (!service_->Measure(w, h, text, wrapWidth)) return false;
+  ++measured_;
+  if (sizes_.size() >= kMaxEntries) sizes_.clear();
+  size = {w, h};
+  sizes_.emplace(std::move(key), size);
+  return true;
+}

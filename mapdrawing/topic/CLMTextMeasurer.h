@@ -1,0 +1,47 @@
+#pragma once
+// Measures topic texts through one rich-text service and remembers the answers by text and wrap
+// width: a map shows the same texts again and again (every relayout measures anew, and so does
+// every opened file), while laying a text out costs far more than a look-up.
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "framework/core/SXString.h"
+#include "framework/core/TSXRect.h"
+
+class CSXRichTextService;
+
+class CLMTextMeasurer {
+ public:
+  // Past this many remembered texts the memory starts again from nothing.
+  static constexpr size_t kMaxEntries = 200000;
+
+  CLMTextMeasurer();
+  ~CLMTextMeasurer();
+  CLMTextMeasurer(const CLMTextMeasurer&) = delete;
+  CLMTextMeasurer& operator=(const CLMTextMeasurer&) = delete;
+
+  // False when no service can be made; the size is then left as it was.
+  bool Measure(SXStringView text, double wrapWidth, TSXPoint<double>& size);
+  size_t GetEntryCount() const { return sizes_.size(); }
+  size_t GetMeasureCount() const { return measured_; }
+  void Clear() { sizes_.clear(); }
+  // The service is made on first use; tests hand in one of their own.
+  void SetService(std::unique_ptr<CSXRichTextService> service);
+
+ private:
+  struct Key {
+    SXString text;
+    double wrap;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const;
+  };
+
+  std::unique_ptr<CSXRichTextService> service_;
+  bool failed_ = false;
+  std::unordered_map<Key, TSXPoint<double>, KeyHash> sizes_;
+  size_t measured_ = 0;
+};

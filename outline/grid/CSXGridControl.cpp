@@ -1,0 +1,479 @@
+#include "outline/grid/CSXGridControl.h"
+
+#include <algorithm>
+#include <set>
+
+#include "framework/io/CSXArch.h"
+#include "view/graphics/ITKGraphics.h"
+#include "view/graphics/TKBMContext.h"
+#include "outline/grid/CSXGridKernel.h"
+#include "view/views/ISXViewService.h"
+
+SX_IMPLEMENT_RTTI(CSXGridControl, CSXGridControlCustom)
+
+CSXGridControl::CSXGridControl(CSXGridContextBase* context) : CSXGridControlCustom(context) {}
+
+void CSXGridControl::Install() {
+  CSXGridKernel::SetFrameworkGridControl(&CSXGridControl::classID, &CSXGridControl::Create);
+}
+
+// ---- tree changes
+
+CSXGridControlNode* CSXGridControl::InsertChild(CSXGridControlNode* parent, int32_t index) {
+  if (!parent) return nullptr;
+  SXGridUpdateScope scope(*this);
+  auto* node = SXGridCreate<CSXGridControlNode>(GetStore());
+  auto* row = SXGridCreate<CSXGridControlRow>(GetStore());
+  if (!node || !row) return nullptr;
+  node->SetRow(row);
+  node->SetParent(parent);
+  if (auto* f = parent->WriteNode()) {
+    CSXGridRef<CSXGridControlNode> ref(node);
+    if (index >= 0 && index < static_cast<int32_t>(f->children.size()))
+      f->children.insert(f->children.begin() + index, ref);
+    else
+      f->children.push_back(ref);
+  }
+  rowsDirty_ = true;
+  if (CSXGridControlContext* c = GetGridContext())
+    c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
+  return node;
+}
+
+void CSXGridControl::RemoveChild(CSXGridControlNode* parent, int32_t index) {
+  if (!parent || index < 0 || index >= parent->GetChildCount()) return;
+  SXGridUpdateScope scope(*this);
+  CSXGridControlNode* child = parent->GetChild(index);
+  if (child && !child->IsDeleted()) child->MarkDeleted();
+  if (auto* f = parent->WriteNode()) f->children.erase(f->children.begin() + index);
+  rowsDirty_ = true;
+  if (CSXGridControlContext* c = GetGridContext()) {
+    c->SetLayoutFlag(CSXGridControlContext::kExtent);
+    c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
+  }
+}
+
+void CSXGridControl::MoveNode(CSXGridControlNode* node, CSXGridControlNode* newParent,
+                              int32_t index) {
+  if (!node || !newParent) return;
+  CSXGridControlNode* parent = node->GetParent();
+  // A node without a parent (the root) or a place inside its own subtree has nowhere to go.
+  if (!parent || newParent == node || newParent->IsDescendantOf(node)) return;
+  const int32_t current = node->GetIndexInParent();
+  if (newParent == parent && index == current) return;
+  if (index > newParent->GetChildCount()) return;
+  SXGridUpdateScope scope(*this);
+  if (newParent == parent && current < index) --index;
+  if (auto* f = parent->WriteNode()) {
+    for (auto it = f->children.begin(); it != f->children.end(); ++it) {
+      if (it->Get() == node) {
+        f->children.erase(it);
+        break;
+      }
+    }
+  }
+  if (auto* f = newParent->WriteNode()) {
+    CSXGridRef<CSXGridControlNode> ref(node);
+    if (index < 0 || index > static_cast<int32_t>(f->children.size()))
+      f->children.push_back(ref);
+    else
+      f->children.insert(f->children.begin() + index, ref);
+  }
+  node->SetParent(newParent);
+  rowsDirty_ = true;
+  if (CSXGridControlContext* c = GetGridContext())
+    c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
+}
+
+void CSXGridControl::MoveNodes(const std::vector<CSXGridControlNode*>& given,
+                               CSXGridControlNode* newParent, int32_t index) {
+  if (!newParent || index < 0) return;
+  std::vector<CSXGridControlNode*> nodes;
+  for (CSXGridControlNode* node : given) {
+    if (!node || !node->GetParent() || std::find(nodes.begin(), nodes.end(), node) != nodes.end())
+      continue;
+    if (newParent == node || newParent->IsDescendantOf(node)) return;
+    bool carried = false;
+    for (CSXGridControlNode* other : given)
+      if (other && other != node && node->IsDescendantOf(other)) carried = true;
+    if (!carried) nodes.push_back(node);
+  }
+  if (nodes.empty()) return;
+  index = std::min(index, newParent->GetChildCount());
+  int32_t before = 0;
+  for (CSXGridControlNode* node : nodes)
+    if (node->GetParent() == newParent && node->GetIndexInParent() < index) ++before;
+  SXGridUpdateScope scope(*this);
+  for (CSXGridControlNode* node : nodes) {
+    CSXGridControlNode* parent = node->GetParent();
+    if (auto* f = parent->WriteNode()) {
+      for (auto it = f->children.begin(); it != f->children.end(); ++it) {
+        if (it->Get() == node) {
+          f->children.erase(it);
+          break;
+        }
+      }
+    }
+  }
+  int32_t at = index - before;
+  for (CSXGridControlNode* node : nodes) {
+    if (auto* f = newParent->WriteNode()) {
+      at = std::min<int32_t>(at, static_cast<int32_t>(f->children.size()));
+      f->children.insert(f->children.begin() + at, CSXGridRef<CSXGridControlNode>(node));
+    }
+    node->SetParent(newParent);
+    ++at;
+  }
+  rowsDirty_ = true;
+  if (CSXGridControlContext* c = GetGridContext())
+    c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
+}
+
+// ---- expansion and visibility
+
+void CSXGridControl::SetSubtreeVisible(CSXGridControlNode* node, bool visible, bool redraw) {
+  if (!node) return;
+  // Iterative, so that a deep tree does not exhaust the stack.
+  std::vector<std::pair<CSXGridControlNode*, bool>> stack{{node, visible}};
+  const bool tree = IsTreeModeActive();
+  while (!stack.empty()) {
+    auto [n, v] = stack.back();
+    stack.pop_back();
+    if (CSXGridControlRow* row = n->CSXGridControlRowContainer::GetRow()) row->SetVisible(v);
+    const bool childVisible = v && (n->IsExpanded() || !tree);
+    const auto& children = n->GetChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      if (CSXGridControlNode* child = it->Get()) stack.emplace_back(child, childVisible);
+  }
+  if (redraw) {
+    RecalcLayout(true);
+    UpdateExtent(true);
+    Redraw();
+  }
+}
+
+void CSXGridControl::SetExpanded(CSXGridControlNode* node, bool expanded) {
+  if (!node) return;
+  CSXGridControlRow* own = node->CSXGridControlRowContainer::GetRow();
+  const bool value = expanded && (!own || own->IsVisible() || node == GetRoot());
+  node->SetExpandedFlag(expanded);
+  // The layout follows once for the whole subtree rather than once per child.
+  for (int32_t i = 0; i < node->GetChildCount(); ++i)
+    SetSubtreeVisible(node->GetChild(i), value, false);
+  RecalcLayout(true);
+  UpdateExtent(true);
+  Notify(kGridNodeExpanded, own ? own->GetRowNumber() : 0, expanded ? 1 : 0);
+  Redraw();
+}
+
+bool CSXGridControl::IsTreeModeActive() {
+  if (!treeMode_) return false;
+  if (comparator_ && comparator_->IsFilterActive()) return false;
+  if (GetSortState() != 2 && comparator_ && comparator_->IsColumnSortable(GetSortColumn()))
+    return false;
+  return true;
+}
+
+// ---- layout
+
+void CSXGridControl::CollectRows(CSXGridControlNode* node) {
+  if (!node) return;
+  if (node == GetRoot()) {
+    CSXGridControlRow* header = CSXGridControlRowContainer::GetRow();
+    allRows_.push_back(header);
+    if (header) header->SetRowNumber(0);
+  }
+  std::vector<CSXGridControlNode*> stack;
+  const auto& top = node->GetChildren();
+  for (auto it = top.rbegin(); it != top.rend(); ++it) stack.push_back(it->Get());
+  while (!stack.empty()) {
+    CSXGridControlNode* n = stack.back();
+    stack.pop_back();
+    if (!n) continue;
+    if (CSXGridControlRow* row = n->CSXGridControlRowContainer::GetRow()) {
+      row->SetRowNumber(static_cast<int32_t>(allRows_.size()));
+      allRows_.push_back(row);
+    }
+    const auto& children = n->GetChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->Get());
+  }
+}
+
+void CSXGridControl::AddVisibleRow(CSXGridControlRow* row, double& top) {
+  if (!row) return;
+  visibleRows_.push_back({row, top});
+  const auto position = static_cast<int32_t>(visibleRows_.size()) - 1;
+  row->SetVisibleIndex(position);
+  rowsByTop_[top] = {row, position, row->GetHeight()};
+  top += row->GetHeight();
+}
+
+void CSXGridControl::AddVisibleRows(CSXGridControlNode* node, double& top,
+                                    std::vector<std::pair<CSXGridControlRow*, int32_t>>* list) {
+  if (!node) return;
+  if (!node->IsExpanded() && !list) return;
+  std::vector<CSXGridControlNode*> stack;
+  const auto& first = node->GetChildren();
+  for (auto it = first.rbegin(); it != first.rend(); ++it) stack.push_back(it->Get());
+  while (!stack.empty()) {
+    CSXGridControlNode* child = stack.back();
+    stack.pop_back();
+    if (!child) continue;
+    CSXGridControlRow* row = child->CSXGridControlRowContainer::GetRow();
+    // Rows of height 0 are never laid out.
+    if (row && row->GetHeight() != 0.0) {
+      if (list)
+        list->emplace_back(row, row->GetID());
+      else
+        AddVisibleRow(row, top);
+    }
+    if (!child->IsExpanded() && !list) continue;
+    const auto& children = child->GetChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->Get());
+  }
+}
+
+void CSXGridControl::RecalcLayout(bool force) {
+  if (rowsDirty_ || force) {
+    allRows_.clear();
+    CollectRows(GetRoot());
+    rowsDirty_ = false;
+  }
+  CSXGridControlContext* c = GetGridContext();
+  if (c && !c->GetLayoutFlag(CSXGridControlContext::kRowsLayout) && !force) return;
+  for (const VisibleEntry& e : visibleRows_)
+    if (e.row) e.row->SetVisibleIndex(-1);
+  rowsByTop_.clear();
+  visibleRows_.clear();
+  visibleRows_.reserve(allRows_.size());
+  SetSubtreeVisible(GetRoot(), true, false);
+  double top = 0.0;
+  AddVisibleRow(CSXGridControlRowContainer::GetRow(), top);
+  const bool filtering = comparator_ && comparator_->IsFilterActive();
+  const bool sorting =
+      GetSortState() != 2 && comparator_ && comparator_->IsColumnSortable(GetSortColumn());
+  CSXGridControlRoot* root = GetRoot();
+  if (!filtering && !sorting) {
+    if (root && root->IsExpanded()) AddVisibleRows(root, top, nullptr);
+  } else {
+    std::vector<std::pair<CSXGridControlRow*, int32_t>> list;
+    AddVisibleRows(root, top, &list);
+    if (sorting) {
+      const int32_t column = GetSortColumn();
+      const bool descending = GetSortState() == 1;
+      std::sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
+        return CompareRows(a.first, b.first, column, descending);
+      });
+    }
+    filtered_ = false;
+    for (const auto& [row, id] : list) {
+      (void)id;
+      const bool accepted = !comparator_ || comparator_->Accept(row, GetSortColumn());
+      row->SetVisible(accepted);
+      if (accepted) AddVisibleRow(row, top);
+    }
+    if (sorting) Notify(kGridSorted, 0, 0);
+    if (filtered_) Notify(kGridFiltered, 0, 0);
+  }
+  if (c) c->SetLayoutFlag(CSXGridControlContext::kRowsLayout, false);
+  UpdateExtent(true);
+  Notify(kGridLaidOut, 0, 0);
+}
+
+bool CSXGridControl::CompareRows(CSXGridControlRow* a, CSXGridControlRow* b, int32_t column,
+                                 bool descending) {
+  if (descending) std::swap(a, b);
+  const int32_t answer = comparator_ ? comparator_->Compare(a, b, column) : 0;
+  if (answer == CSXRowsComparator::kBefore) return true;
+  if (answer != 0) return false;
+  CSXGridControlCell* ca = a ? a->GetCell(column) : nullptr;
+  CSXGridControlCell* cb = b ? b->GetCell(column) : nullptr;
+  const SXString ta = ca ? ca->GetText() : SXString();
+  const SXString tb = cb ? cb->GetText() : SXString();
+  return ta < tb;
+}
+
+CSXGridControlRow* CSXGridControl::GetVisibleRow(int32_t position, double* top) const {
+  return GetRowLayout(position, top);
+}
+
+CSXGridControlNode* CSXGridControl::GetNodeOfRow(CSXGridControlRow* row) const {
+  if (!row) return nullptr;
+  CSXGridControlRowContainer* container = row->GetContainer();
+  if (!container) return nullptr;
+  if (auto* node = dynamic_cast<CSXGridControlNode*>(container)) return node;
+  if (container == static_cast<const CSXGridControlRowContainer*>(this)) return GetRoot();
+  return nullptr;
+}
+
+CSXGridControlNode* CSXGridControl::GetNodeAtVisibleRow(int32_t position, double* top) const {
+  return GetNodeOfRow(GetVisibleRow(position, top));
+}
+
+CSXGridControlNode* CSXGridControl::GetNodeOfRowIndex(int32_t index, bool visible) const {
+  if (visible) return GetNodeAtVisibleRow(index);
+  if (index <= 0) return nullptr;
+  return GetNodeOfRow(GetRow(index));
+}
+
+void CSXGridControl::SetTreeColumn(int32_t column) {
+  if (GetTreeColumn() == column) return;
+  SXGridUpdateScope scope(*this);
+  if (auto* o = WriteViewFields()) o->treeColumn = column;
+  Redraw();
+}
+
+// ---- tree column
+
+bool CSXGridControl::GetCellContentRect(int32_t position, int32_t column, SXRectD& rect) {
+  if (GetColumnAtPosition(column) == GetTreeColumn() && IsTreeModeActive()) {
+    CSXGridControlNode* node = GetNodeAtVisibleRow(position);
+    if (!node) return false;
+    rect.left += IndentOf(node->GetDepth());
+  }
+  rect.left += 2.0;
+  rect.top += 1.0;
+  rect.bottom -= 1.0;
+  return true;
+}
+
+void CSXGridControl::DrawCellImages(ITKGraphics& graphics, CSXGridControlCell& cell,
+                                    SXRectD& rect) {
+  const double cellHeight = rect.Height();
+  const auto& icons = cell.GetIcons();
+  for (size_t i = 0; i < icons.size(); ++i) {
+    TKBMContext* icon = icons[i];
+    if (!icon) continue;
+    const double w = icon->GetWidth();
+    const double h = icon->GetHeight();
+    const double x = rect.left + static_cast<double>(i) * w + static_cast<double>(i + 1);
+    if (x + w >= rect.right) continue;
+    graphics.DrawImage(x, rect.top + (cellHeight - std::min(h, cellHeight)) / 2.0, *icon, nullptr);
+  }
+  for (int slot = 0; slot < 3; ++slot) {
+    TKBMContext* picture = cell.GetPicture(slot);
+    if (!picture) continue;
+    graphics.DrawImage(rect.left + (rect.Width() - picture->GetWidth()) / 2.0 - 2.0,
+                       rect.top + (cellHeight - picture->GetHeight()) / 2.0 - 2.0, *picture,
+                       nullptr);
+  }
+  CSXGridControlRow* row = cell.GetRow();
+  CSXGridControlNode* node = GetNodeOfRow(row);
+  if (IsTreeModeActive() && cell.GetColumnIndex() == GetTreeColumn() && node && node != GetRoot()) {
+    const int32_t step = GetIndentStep();
+    rect.left += (node->GetDepth() - 1) * step;
+    if (!graphics.IsPrinting() && node->GetChildCount() > 0 && rect.Width() >= 15.0) {
+      if (ISXViewService* service = GetViewService())
+        service->DrawExpandButton(&graphics,
+                                  SXRectD(rect.left, rect.top, rect.left + step, rect.bottom),
+                                  node->IsExpanded());
+    }
+    rect.left += step;
+  }
+}
+
+bool CSXGridControl::OnTreeButtonClick(void*, double x, double y, double cellLeft) {
+  if (!IsTreeModeActive()) return false;
+  int32_t row = -1;
+  int32_t column = -1;
+  CellFromPoint(x, y, true, row, column);
+  if (row < 0 || column < 0) return false;
+  CSXGridControlRow* r = GetVisibleRow(row);
+  if (!r || r->GetContainer() == static_cast<CSXGridControlRowContainer*>(this)) return false;
+  if (GetColumnAtPosition(column) != GetTreeColumn()) return false;
+  CSXGridControlNode* node = GetNodeOfRow(r);
+  if (!node) return false;
+  const double d = node->GetDepth();
+  const double s = GetIndentStep();
+  if (x < cellLeft + d * s - s || x > cellLeft + d * s) return false;
+  SetExpanded(node, !node->IsExpanded());
+  return true;
+}
+
+void CSXGridControl::SortByColumn(int32_t column) {
+  int32_t state = column == GetSortColumn() ? NextSortState() : 0;
+  SetSortState(state);
+  CSXGridControlHeaderManager::SetSortColumn(state == 2 ? -1 : column);
+  RecalcLayout(true);
+  Redraw();
+}
+
+void CSXGridControl::SetSortColumn(int32_t column) {
+  SortByColumn(column);
+}
+
+// ---- manager hooks
+
+void CSXGridControl::GetCreators(SXGridCreatorMap& creators) {
+  CSXGridControlCustom::GetCreators(creators);
+  creators[&CSXGridControlNode::classID] = &CSXGridControlNode::Create;
+  creators[&CSXGridControlRoot::classID] = &CSXGridControlRoot::Create;
+  if (CSXGridObjectManager* store = GetStore()) {
+    if (!store->IsSingleInstanceClass(&CSXGridControlRoot::classID))
+      store->AddSingleInstanceClass(&CSXGridControlRoot::classID);
+  }
+}
+
+void CSXGridControl::OnRegistered() {
+  CSXGridControlCustom::OnRegistered();
+  root_.Set(SXGridCreate<CSXGridControlRoot>(GetStore()));
+  if (CSXGridControlContext* c = GetGridContext()) ListenToUndo(c->GetUndoManager());
+  LayoutColumns(true);
+  RecalcLayout(true);
+}
+
+void CSXGridControl::OnEndLoad() {
+  CSXGridControlCustom::OnEndLoad();
+  if (CSXGridControlRoot* root = GetRoot()) root->RelinkRows();
+  LayoutColumns(true);
+  RecalcLayout(true);
+}
+
+void CSXGridControl::OnDelete() {
+  if (CSXGridControlRow* header = CSXGridControlRowContainer::GetRow();
+      header && !header->IsDeleted())
+    header->MarkDeleted();
+}
+
+void CSXGridControl::Serialize(CSXArch& ar) {
+  CSXGridControlCustom::Serialize(ar);
+  CSXGridObjectManager* store = GetStore();
+  if (ar.IsStoring()) {
+    store->WriteObjectRef(ar, root_);
+    ar.WriteLong(GetTreeColumn());
+    ar.WriteBool(treeMode_);
+    return;
+  }
+  store->ReadObjectRef(ar, root_);
+  int32_t column = 0;
+  ar.ReadLong(column);
+  if (auto* o = WriteViewFields()) o->treeColumn = column;
+  ar.ReadBool(treeMode_);
+}
+
+bool CSXGridControl::ValidateLoaded() const {
+  if (!CSXGridControlCustom::ValidateLoaded()) return false;
+  CSXGridControlRoot* root = GetRoot();
+  if (!root || !root->IsAlive() || root->GetParent()) return false;
+  // Every node reached once from the root, each listing its parent, each row held once.
+  std::set<const CSXGridControlNode*> seen{root};
+  std::set<const CSXGridControlRow*> rows;
+  std::vector<const CSXGridControlNode*> stack{root};
+  while (!stack.empty()) {
+    const CSXGridControlNode* n = stack.back();
+    stack.pop_back();
+    if (CSXGridControlRow* row = n->CSXGridControlRowContainer::GetRow()) {
+      if (!row->IsAlive() || !rows.insert(row).second) return false;
+    } else if (n != root) {
+      return false;
+    }
+    for (const auto& ref : n->GetChildren()) {
+      const CSXGridControlNode* child = ref.Get();
+      if (!child || !child->IsAlive() || SXIsKindOf<CSXGridControlRoot>(child)) return false;
+      if (child->GetParent() != n || !seen.insert(child).second) return false;
+      stack.push_back(child);
+    }
+  }
+  if (rows.count(CSXGridControlRowContainer::GetRow())) return false;
+  return true;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The tree grid: a grid view whose body rows belong to the nodes of a tree. It keeps the view's
+// row lists in tree order, shows and hides the rows of collapsed subtrees, indents the tree
+// column and handles its expand buttons, and sorts and filters through a rows comparator.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "outline/grid/CSXGridControlCustom.h"
+#include "outline/grid/CSXGridControlNode.h"
+
+// The sort-and-filter delegate; the grid does not own it.
+class CSXRowsComparator {
+ public:
+  enum Answer : int32_t { kUndecided = 0, kNotBefore = 1, kBefore = 2 };
+  virtual ~CSXRowsComparator() = default;
+  virtual int32_t Compare(CSXGridControlRow* a, CSXGridControlRow* b, int32_t column) {
+    (void)a;
+    (void)b;
+    (void)column;
+    return kUndecided;
+  }
+  virtual bool IsColumnSortable(int32_t column) {
+    (void)column;
+    return false;
+  }
+  virtual bool IsFilterActive() { return false; }
+  virtual bool Accept(CSXGridControlRow* row, int32_t column) {
+    (void)row;
+    (void)column;
+    return true;
+  }
+};
+
+class CSXGridControl : public CSXGridControlCustom {
+  SX_DECLARE_RTTI(CSXGridControl)
+
+ public:
+  explicit CSXGridControl(CSXGridContextBase* context);
+  static CSXGridObjectBase* Create(CSXGridContextBase* c) { return new CSXGridControl(c); }
+  // The framework kernel's grid control.
+  static void Install();
+
+  // ---- tree changes, each in one update bracket
+  CSXGridControlNode* InsertChild(CSXGridControlNode* parent, int32_t index);
+  void RemoveChild(CSXGridControlNode* parent, int32_t index);
+  void MoveNode(CSXGridControlNode* node, CSXGridControlNode* newParent, int32_t index);
+  // Moves several nodes under one parent, keeping their order: they are taken out first, the
+  // index is lowered by the moved siblings that stood before it, then they go in one after the
+  // other. Nodes below another moved node travel with it.
+  void MoveNodes(const std::vector<CSXGridControlNode*>& nodes, CSXGridControlNode* newParent,
+                 int32_t index);
+
+  // ---- expansion and visibility
+  void SetExpanded(CSXGridControlNode* node, bool expanded);
+  void SetSubtreeVisible(CSXGridControlNode* node, bool visible, bool redraw);
+  bool IsTreeModeActive();
+  bool GetTreeMode() const { return treeMode_; }
+
+  // ---- layout and lookup
+  void RecalcLayout(bool force) override;
+  void CollectRows(CSXGridControlNode* node);
+  void AddVisibleRow(CSXGridControlRow* row, double& top);
+  void AddVisibleRows(CSXGridControlNode* node, double& top,
+                      std::vector<std::pair<CSXGridControlRow*, int32_t>>* list);
+  CSXGridControlRow* GetVisibleRow(int32_t position, double* top = nullptr) const override;
+  CSXGridControlNode* GetNodeOfRow(CSXGridControlRow* row) const;
+  CSXGridControlNode* GetNodeAtVisibleRow(int32_t position, double* top = nullptr) const;
+  CSXGridControlNode* GetNodeOfRowIndex(int32_t index, bool visible) const;
+  int32_t IndentOf(int32_t depth) const { return depth * GetIndentStep(); }
+  void SetTreeColumn(int32_t column);
+  int32_t GetTreeColumn() const { return ReadViewFields().treeColumn; }
+  CSXGridControlRoot* GetRoot() const { return root_.Get(); }
+
+  // ---- tree column drawing and input
+  bool GetCellContentRect(int32_t position, int32_t column, SXRectD& rect) override;
+  void DrawCellImages(ITKGraphics& graphics, CSXGridControlCell& cell, SXRectD& rect) override;
+  bool OnTreeButtonClick(void* unused, double x, double y, double cellLeft) override;
+  void SortByColumn(int32_t column);
+  void SetSortColumn(int32_t column) override;
+
+  // ---- manager hooks and record
+  void GetCreators(SXGridCreatorMap& creators) override;
+  void OnRegistered() override;
+  void OnEndLoad() override;
+  void Serialize(CSXArch& ar) override;
+  bool ValidateLoaded() const override;
+  // The header row goes with the grid.
+  void OnDelete() override;
+
+ protected:
+  bool CompareRows(CSXGridControlRow* a, CSXGridControlRow* b, int32_t column, bool descending);
+
+ private:
+  CSXGridRef<CSXGridControlRoot> root_;
+  bool treeMode_ = true;
+};

@@ -1,0 +1,68 @@
+#pragma once
+// The tree of the tree grid: a node per body row, under one root per kernel. Parent and children
+// live in the nodes' snapshots, so every change of the tree is undone with the grid's other
+// changes; the expanded flag is a view state and is not.
+
+#include <cstdint>
+#include <memory>
+
+#include "outline/grid/CSXGridControlRow.h"
+
+class CSXGridControl;
+
+struct SXGridNodeFields : SXGridObjectFields {
+  CSXGridRef<class CSXGridControlNode> parent;
+  SXGridRefList<class CSXGridControlNode> children;
+  bool Equals(const SXGridNodeFields& o) const;
+};
+
+class CSXGridControlNode : public CSXGridControlObject, public CSXGridControlRowContainer {
+  SX_DECLARE_RTTI(CSXGridControlNode)
+
+ public:
+  explicit CSXGridControlNode(CSXGridContextBase* context);
+  static CSXGridObjectBase* Create(CSXGridContextBase* c) { return new CSXGridControlNode(c); }
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override;
+  // Owner, row, expanded byte, parent, child count and children.
+  void Serialize(CSXArch& ar) override;
+  // The row goes and comes back with its node.
+  void OnDelete() override;
+
+  CSXGridControlNode* GetParent() const;
+  int32_t GetParentId() const;
+  int32_t GetChildCount() const;
+  CSXGridControlNode* GetChild(int32_t index) const;
+  const SXGridRefList<CSXGridControlNode>& GetChildren() const;
+  int32_t GetIndexInParent() const;
+  // Parent links up to the root: the root has depth 0, its children 1.
+  int32_t GetDepth() const;
+  bool IsDescendantOf(const CSXGridControlNode* node) const;
+
+  void SetParent(CSXGridControlNode* node);
+  CSXGridControlNode* InsertChild(int32_t index);
+  void RemoveChild(int32_t index);
+  void MoveTo(CSXGridControlNode* newParent, int32_t index);
+  void RemoveAllChildren();
+  // After a load: the row container's links, then every child's.
+  virtual void RelinkRows();
+
+  bool IsExpanded() const { return expanded_; }
+  void SetExpandedFlag(bool expanded) { expanded_ = expanded; }
+
+  // Used by the tree grid, which owns the update bracket.
+  SXGridNodeFields* WriteNode() { return Write<SXGridNodeFields>(); }
+
+ protected:
+  CSXGridControl* GetGrid() const;
+
+ private:
+  bool expanded_ = true;
+};
+
+class CSXGridControlRoot : public CSXGridControlNode {
+  SX_DECLARE_RTTI(CSXGridControlRoot)
+
+ public:
+  using CSXGridControlNode::CSXGridControlNode;
+  static CSXGridObjectBase* Create(CSXGridContextBase* c) { return new CSXGridControlRoot(c); }
+};

@@ -1,0 +1,287 @@
+#include "document/file/CLMTopicDataManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "document/CLMDocument.h"
+#include "drawing/states/CSXDDrawKernelEvents.h"
+#include "framework/io/CSXArch.h"
+#include "framework/io/CSXMemoryFile.h"
+#include "framework/kernel/CSXKernelProperty.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "mapmodel/branch/ILMBranch.h"
+#include "planning/task/CLPTask.h"
+#include "tests/document/DocumentFixture.h"
+#include "tests/support/TestSupport.h"
+#include "view/graphics/TKBMContext.h"
+#include "view/graphics/TKGraphicsStartup.h"
+#include "view/text/CSXRichTextService.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ideora::test;
+
+SXString U(const fs::path& p) {
+  return SXFromUtf8(p.string());
+}
+
+// A text in a pinned font, so that its size does not depend on the machine's default font.
+const SXString kPinned =
+    u"{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs20 Pinned topic text}";
+
+TKBMContext* Picture(int w, int h, uint8_t shade) {
+  auto* p = new TKBMContext();
+  p->Create(w, h);
+  p->Image().fill(QColor(shade, 40, 200));
+  return p;
+}
+
+class ClipartPictures : public ILMApplicationPictures {
+ public:
+  ISXPicture* GetClipartImage(int32_t index) override { return index == 7 ? &clipart : nullptr; }
+  ISXPicture* GetQuickSymbolImage(int32_t) override { return nullptr; }
+  TKBMContext clipart;
+};
+
+class TopicDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GraphicsStartup();
+    doc_ = NewDocument();
+    doc_->AddPage();
+    topics_ = doc_->GetTopicDataManager();
+    dm_ = doc_->GetDrawKernel()->GetMapDrawManager();
+    dm_->SetPictureSources(&doc_->GetShapeTable(), doc_->GetCustomPictures(),
+                           doc_->GetDocumentPictures());
+  }
+  // A topic drawing bound to the position, as a map view makes it.
+  CLMTopicDrawing* Bind(ILMBranchPos* position) {
+    CLMTopicDrawing* d = nullptr;
+    doc_->GetDrawKernel()->GetContext()->BeginChange();
+    d = SXDCast<CLMTopicDrawing>(dm_->CreateDrawing(&CLMTopicDrawing::classID));
+    d->SetTopicData(topics_);
+    doc_->GetDrawKernel()->GetContext()->EndChange();
+    topics_->BindTopicData(position, d);
+    return d;
+  }
+  ILMBranchPos* Root() { return Central(*doc_, Pages(*doc_)[0]); }
+
+  TempDir dir_;
+  std::unique_ptr<CLMDocument> doc_;
+  CLMTopicDataManager* topics_ = nullptr;
+  CLMIdeoraDrawManager* dm_ = nullptr;
+};
+
+TEST_F(TopicDataTest, TopicDataFollowsTheKernelThroughUndo) {
+  ASSERT_NE(Root(), nullptr);
+  EXPECT_NE(topics_->FindTopicData(Root()->GetBranch()), nullptr);
+  const size_t before = topics_->GetTopicDataCount();
+  doc_->BeginCommand();
+  ILMBranchPos* added = AddTopic(*doc_, Root(), u"Added");
+  doc_->EndCommand();
+  ILMBranch* topic = added->GetBranch();
+  CLLMTopicData* data = topics_->FindTopicData(topic);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(topics_->GetTopicDataCount(), before + 1);
+  EXPECT_EQ(data->GetInplaceText(), u"Added");
+  ASSERT_TRUE(doc_->GetUndoManager()->Undo());
+  EXPECT_EQ(topics_->FindTopicData(topic), nullptr);
+  EXPECT_EQ(topics_->GetTopicDataCount(), before);
+  ASSERT_TRUE(doc_->GetUndoManager()->Redo());
+  EXPECT_EQ(topics_->FindTopicData(topic), data);
+}
+
+TEST_F(TopicDataTest, SizesWithoutADrawingMeasureTheTextAtTheDefaultWidth) {
+  CSXRichTextService service;
+  double w = 0;
+  double h = 0;
+  ASSERT_TRUE(service.Measure(w, h, kPinned, 227));
+  const TSXPoint<double> size = topics_->CalculateTopicSize(kPinned, nullptr, nullptr);
+  // No style: margins of 20 around the text.
+  EXPECT_NEAR(size.x, w + 40, 1.0);
+  EXPECT_NEAR(size.y, h + 40, 1.0);
+  // Roughly what DejaVu Sans at 10 points takes, wherever the test runs.
+  EXPECT_GT(w, 80);
+  EXPECT_LT(w, 160);
+  // Measured once, then answered from memory.
+  const size_t measured = topics_->GetMeasurer().GetMeasureCount();
+  topics_->CalculateTopicSize(kPinned, nullptr, nullptr);
+  EXPECT_EQ(topics_->GetMeasurer().GetMeasureCount(), measured);
+
+  // The size query of the branch manager uses the current theme's style of the topic's key.
+  ILMBranchPos* main = AddTopic(*doc_, Root(), kPinned);
+  EXPECT_EQ(CLMTopicDataManager::StyleKeyOf(Root()), 0);
+  EXPECT_EQ(CLMTopicDataManager::StyleKeyOf(main), 1);
+  EXPECT_EQ(CLMTopicDataManager::StyleKeyOf(AddTopic(*doc_, main, u"x")), 2);
+  SLMBranchSizeQuery query;
+  query.object = main;
+  ASSERT_TRUE(topics_->OnKernelMessage(query));
+  const TSXPoint<double> planned = topics_->CalculatePositionSize(main);
+  EXPECT_EQ(query.width, planned.x);
+  EXPECT_EQ(query.height, planned.y);
+}
+
+TEST_F(TopicDataTest, ABoundDrawingGetsItsLayoutAndReportsItsNewSize) {
+  doc_->GetProperties()->SetBool(kPropAutoNumbering, false);
+  ILMBranchPos* main = AddTopic(*doc_, Root(), kPinned);
+  doc_->GetKernel()->BeginChange();
+  for (int32_t s : {3, 8, 12}) main->GetBranch()->AddQuickSymbol(s, -1);
+  doc_->GetKernel()->EndChange();
+  CLMTopicDrawing* d = Bind(main);
+  struct Sizes : CSXDDrawKernelEventListener {
+    int OnEvent(Event& e) override {
+      if (e.GetID() == kSXDEventResizeDrawing) {
+        auto& r = static_cast<CSXDDrawKernelEventResizeDrawing&>(e);
+        sizes.push_back({r.width, r.height});
+      }
+      return 0;
+    }
+    std::vector<SXPointD> sizes;
+  } sizes;
+  dm_->GetEventManager().AttachListener(&sizes);
+  doc_->GetDrawKernel()->GetContext()->BeginChange();
+  d->SetText(SXString(kPinned));
+  const SXPointD size = topics_->UpdateTopicDrawing(main);
+  doc_->GetDrawKernel()->GetContext()->EndChange();
+  dm_->GetEventManager().DetachListener(&sizes);
+
+  const CLMTopicDrawingProp* f = d->TopicFields();
+  EXPECT_EQ(f->symbolIds, (std::vector<int32_t>{3, 8, 12}));
+  EXPECT_EQ(f->symbolStripSize, (SXPointD{64, 20}));
+  // The default style of the map: margins 20, gap 10, shape 1.
+  EXPECT_EQ(f->box.left, 20);
+  EXPECT_EQ(f->box.top, 20);
+  EXPECT_EQ(f->textOffset, (SXPointD{74, 0}));
+  EXPECT_NEAR(size.x, 64 + 10 + f->textSize.x + 40, 1e-9);
+  EXPECT_EQ(size, d->GetSize());
+  ASSERT_FALSE(sizes.sizes.empty());
+  EXPECT_EQ(sizes.sizes.back(), size);
+  // The text zone lies over the text, the third symbol 44 right of the strip.
+  EXPECT_EQ(f->textZone->GetOrigin(), (SXPointD{94, 20}));
+  EXPECT_EQ(f->textZone->GetSize(), f->textSize);
+}
+
+TEST_F(TopicDataTest, SharedPicturesAreWrittenOnceAndComeBackAsDocumentPictures) {
+  ClipartPictures app;
+  app.clipart.Create(3, 2);
+  ILMApplicationPictures* previous = LMSetApplicationPictures(&app);
+  const int32_t shared = doc_->GetDocumentPictures()->GetOrAddId(Picture(5, 4, 10));
+  const int32_t shape = doc_->GetCustomPictures()->GetOrAddId(Picture(6, 6, 90));
+  ILMBranchPos* a = AddTopic(*doc_, Root(), u"a");
+  ILMBranchPos* b = AddTopic(*doc_, Root(), u"b");
+  ILMBranchPos* c = AddTopic(*doc_, Root(), u"c");
+  ILMBranchPos* lost = AddTopic(*doc_, Root(), u"lost");
+  doc_->GetKernel()->BeginChange();
+  a->GetBranch()->SetPictureId(shared);
+  b->GetBranch()->SetPictureId(shared);
+  c->GetBranch()->SetPictureId(7);     // a clipart of the application
+  lost->GetBranch()->SetPictureId(5);  // a clipart this machine does not have
+  doc_->GetKernel()->EndChange();
+  for (ILMBranchPos* p : {a, b, c, lost}) Bind(p);
+  topics_->FindTopicDrawing(b)->SetShapePictureId(shape);
+
+  CSXMemoryFile file(1024, 1024);
+  {
+    CSXArch ar(file, false);
+    ASSERT_TRUE(topics_->Serialize(ar));
+  }
+  CSXArch in(const_cast<void*>(file.GetBuffer()), static_cast<size_t>(file.GetPosition()), true);
+  int32_t n = 0;
+  in.ReadLong(n);
+  EXPECT_EQ(static_cast<size_t>(n), topics_->GetTopicDataCount());
+  for (int32_t i = 0; i < 2 * n; ++i) {
+    int32_t id = 0;
+    in.ReadLong(id);
+  }
+  int32_t groups = 0;
+  in.ReadLong(groups);
+  EXPECT_EQ(groups, 2);  // the shared picture and the clipart; the lost clipart is left out
+  int32_t width = 0;
+  in.ReadLong(width);
+  EXPECT_EQ(width, 5);
+
+  const fs::path path = dir_.file("pictures.qvid");
+  ASSERT_TRUE(doc_->SaveToFile(U(path)));
+  LMSetApplicationPictures(previous);
+  auto loaded = NewDocument();
+  ASSERT_TRUE(loaded->LoadFromFile(U(path)));
+  CLMTopicDataManager* topics = loaded->GetTopicDataManager();
+  ILMBranchPos* root = Central(*loaded, Pages(*loaded)[0]);
+  ASSERT_EQ(root->GetChildCount(), 4);
+  std::map<SXString, ILMBranchPos*> byName;
+  for (int32_t i = 0; i < 4; ++i) {
+    ILMBranchPos* p = root->GetChildBranchPos(i);
+    byName[p->GetBranch()->GetTask()->GetName()] = p;
+  }
+  const int32_t ida = byName[u"a"]->GetBranch()->GetPictureId();
+  const int32_t idc = byName[u"c"]->GetBranch()->GetPictureId();
+  EXPECT_GE(ida, 10000);
+  EXPECT_EQ(byName[u"b"]->GetBranch()->GetPictureId(), ida);
+  EXPECT_GE(idc, 10000);
+  EXPECT_NE(idc, ida);
+  EXPECT_EQ(loaded->GetDocumentPictures()->GetPicture(ida)->GetWidth(), 5);
+  EXPECT_EQ(loaded->GetDocumentPictures()->GetPicture(idc)->GetWidth(), 3);
+  EXPECT_EQ(byName[u"lost"]->GetBranch()->GetPictureId(), 5);
+  EXPECT_EQ(topics->GetTopicDataCount(), topics_->GetTopicDataCount());
+  // The shape picture waits for the drawing of its position.
+  const int32_t loadedShape = topics->GetLoadedShapePicture(byName[u"b"]);
+  ASSERT_GE(loadedShape, 0);
+  EXPECT_EQ(loaded->GetCustomPictures()->GetPicture(loadedShape)->GetWidth(), 6);
+  EXPECT_EQ(topics->GetLoadedShapePicture(byName[u"a"]), -1);
+  auto* dm = loaded->GetDrawKernel()->GetMapDrawManager();
+  loaded->GetDrawKernel()->GetContext()->BeginChange();
+  auto* drawing = SXDCast<CLMTopicDrawing>(dm->CreateDrawing(&CLMTopicDrawing::classID));
+  loaded->GetDrawKernel()->GetContext()->EndChange();
+  topics->ApplyCustomImage(byName[u"b"]);  // nothing bound yet
+  topics->BindTopicData(byName[u"b"], drawing);
+  topics->ApplyCustomImage(byName[u"b"]);
+  EXPECT_EQ(drawing->GetShapePictureId(), loadedShape);
+}
+
+std::vector<uint8_t> Item(std::initializer_list<int32_t> values) {
+  std::vector<uint8_t> out;
+  for (int32_t v : values) {
+    for (int i = 0; i < 4; ++i)
+      out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  }
+  return out;
+}
+
+// Damaged items are refused whole: no topic data, no picture and no shape picture is taken.
+TEST_F(TopicDataTest, DamagedItemsChangeNothing) {
+  ILMBranchPos* a = AddTopic(*doc_, Root(), u"a");
+  auto id = [](ILMBranchPos* p) { return dynamic_cast<CSXObject*>(p->GetBranch())->GetID(); };
+  const int32_t topic = id(a);
+  const int32_t position = dynamic_cast<CSXObject*>(a)->GetID();
+  const size_t data = topics_->GetTopicDataCount();
+  const size_t pictures = doc_->GetDocumentPictures()->GetPictures().size();
+  const std::vector<std::vector<uint8_t>> cases = {
+      Item({1, topic, 999999, 0, 0}),                 // an owner that is no object
+      Item({1, topic, position, 0, 0}),               // an owner that is no topic
+      Item({0x7FFFFFFF, 0, 0}),                       // more entries than bytes
+      Item({-1, 0, 0}),                               // a negative count
+      Item({0, 1, 0, 0, 0, 1, 999999, 0}),            // an empty picture with an unknown topic
+      Item({0, 1, 5, 5, 0x7FFFFFF0}),                 // picture bytes past the end
+      Item({0, 0, 1, 0, 0, 0, 2, position, 999999}),  // a position that is no object
+      Item({0, 0}),                                   // cut short
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::vector<uint8_t> bytes = cases[i];
+    CSXArch ar(bytes.data(), bytes.size(), true);
+    EXPECT_FALSE(topics_->Serialize(ar) && !ar.HasError()) << i;
+    EXPECT_EQ(topics_->GetTopicDataCount(), data) << i;
+    EXPECT_EQ(doc_->GetDocumentPictures()->GetPictures().size(), pictures) << i;
+    EXPECT_EQ(topics_->GetLoadedShapePicture(a), -1) << i;
+  }
+  // The sound form of the same item is taken.
+  std::vector<uint8_t> good = Item({1, topic, topic, 0, 0});
+  CSXArch ar(good.data(), good.size(), true);
+  EXPECT_TRUE(topics_->Serialize(ar));
+}
+
+}  // namespace

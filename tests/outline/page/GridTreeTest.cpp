@@ -1,0 +1,259 @@
+// The tree of the tree grid: links, depth, insertion and moves with their index rules, removal
+// with undo, and the rows that a collapsed subtree or a zero height keeps out of the layout.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "framework/io/CSXArch.h"
+#include "framework/io/CSXMemoryFile.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "tests/outline/page/OutlineTestSupport.h"
+
+namespace ideora::test {
+namespace {
+
+class GridTree : public OutlineFixture, public ::testing::Test {
+ protected:
+  // Root -> A, B, C; A -> A1, A2; A1 -> A11.
+  void BuildSample() {
+    a = Add(Root(), u"A");
+    b = Add(Root(), u"B");
+    c = Add(Root(), u"C");
+    a1 = Add(a, u"A1");
+    a2 = Add(a, u"A2");
+    a11 = Add(a1, u"A11");
+  }
+  std::vector<SXString> ChildTexts(CSXGridControlNode* parent) {
+    std::vector<SXString> out;
+    for (int32_t i = 0; i < parent->GetChildCount(); ++i)
+      out.push_back(RowOf(parent->GetChild(i))->GetCell(0)->GetStoredText());
+    return out;
+  }
+  CSXGridControlNode* a = nullptr;
+  CSXGridControlNode* b = nullptr;
+  CSXGridControlNode* c = nullptr;
+  CSXGridControlNode* a1 = nullptr;
+  CSXGridControlNode* a2 = nullptr;
+  CSXGridControlNode* a11 = nullptr;
+};
+
+TEST_F(GridTree, LinksDepthAndBounds) {
+  BuildSample();
+  EXPECT_EQ(Root()->GetDepth(), 0);
+  EXPECT_EQ(a->GetDepth(), 1);
+  EXPECT_EQ(a11->GetDepth(), 3);
+  EXPECT_EQ(Root()->GetIndexInParent(), -1);
+  EXPECT_EQ(c->GetIndexInParent(), 2);
+  EXPECT_EQ(a->GetChild(-1), nullptr);
+  EXPECT_EQ(a->GetChild(a->GetChildCount()), nullptr);
+  EXPECT_FALSE(a11->IsDescendantOf(a11));
+  EXPECT_TRUE(a11->IsDescendantOf(a));
+  EXPECT_FALSE(a11->IsDescendantOf(nullptr));
+  EXPECT_FALSE(a->IsDescendantOf(a11));
+  EXPECT_EQ(a11->GetParent(), a1);
+}
+
+TEST_F(GridTree, InsertAppendsForNegativePastEndAndCountIndices) {
+  a = Add(Root(), u"A");
+  for (int32_t index : {-1, 1, 5}) {
+    SXGridUpdateScope scope(*grid);
+    CSXGridControlNode* n = grid->InsertChild(Root(), index);
+    RowOf(n)->GetCell(0)->SetText(u"x");
+  }
+  SXGridUpdateScope scope(*grid);
+  CSXGridControlNode* first = grid->InsertChild(Root(), 0);
+  RowOf(first)->GetCell(0)->SetText(u"first");
+  EXPECT_EQ(ChildTexts(Root()), (std::vector<SXString>{u"first", u"A", u"x", u"x", u"x"}));
+}
+
+TEST_F(GridTree, MoveNodeIndexRules) {
+  struct Case {
+    int32_t from;
+    int32_t to;
+    std::vector<SXString> expected;
+  };
+  const Case cases[] = {
+      {0, 1, {u"A", u"B", u"C"}},  // one place down: the correction leaves the order
+      {0, 2, {u"B", u"A", u"C"}},  // two places down moves it by one
+      {0, 3, {u"B", u"C", u"A"}},  // the child count appends
+      {0, 4, {u"A", u"B", u"C"}},  // past the count: nothing
+      {2, 0, {u"C", u"A", u"B"}},
+  };
+  for (const Case& t : cases) {
+    OutlineFixture f;
+    CSXGridControlNode* nodes[3] = {f.Add(f.Root(), u"A"), f.Add(f.Root(), u"B"),
+                                    f.Add(f.Root(), u"C")};
+    f.grid->MoveNode(nodes[t.from], f.Root(), t.to);
+    std::vector<SXString> got;
+    for (int32_t i = 0; i < f.Root()->GetChildCount(); ++i)
+      got.push_back(f.RowOf(f.Root()->GetChild(i))->GetCell(0)->GetStoredText());
+    EXPECT_EQ(got, t.expected) << t.from << " -> " << t.to;
+  }
+}
+
+TEST_F(GridTree, MoveNodeRefusesItsOwnSubtree) {
+  BuildSample();
+  grid->MoveNode(a, a11, 0);
+  grid->MoveNode(a, a, 0);
+  EXPECT_EQ(a->GetParent(), Root());
+  EXPECT_EQ(ChildTexts(a1), std::vector<SXString>{u"A11"});
+}
+
+TEST_F(GridTree, RemoveAllChildrenMarksTheSubtreeDeletedAndUndoBringsItBack) {
+  BuildSample();
+  CSXStateUndoManager* undo = kernel->GetUndoManager();
+  undo->ClearHistory();
+  CSXGridControlRow* rows[3] = {RowOf(a1), RowOf(a2), RowOf(a11)};
+  a->RemoveAllChildren();
+  EXPECT_EQ(a->GetChildCount(), 0);
+  for (CSXGridControlNode* n : {a1, a2, a11}) EXPECT_TRUE(n->IsDeleted());
+  for (CSXGridControlRow* r : rows) EXPECT_TRUE(r->IsDeleted());
+  EXPECT_EQ(VisibleTexts(), (std::vector<SXString>{u"A", u"B", u"C"}));
+  ASSERT_TRUE(undo->Undo());
+  for (CSXGridControlRow* r : rows) EXPECT_FALSE(r->IsDeleted());
+  EXPECT_EQ(VisibleTexts(), (std::vector<SXString>{u"A", u"A1", u"A11", u"A2", u"B", u"C"}));
+}
+
+TEST_F(GridTree, CollapseHidesTheSubtreeAndExpandShowsWhatItsAncestorsShow) {
+  BuildSample();
+  grid->SetExpanded(a1, false);
+  EXPECT_EQ(VisibleTexts(), (std::vector<SXString>{u"A", u"A1", u"A2", u"B", u"C"}));
+  grid->SetExpanded(a, false);
+  EXPECT_EQ(VisibleTexts(), (std::vector<SXString>{u"A", u"B", u"C"}));
+  EXPECT_FALSE(RowOf(a11)->IsVisible());
+  grid->SetExpanded(a, true);
+  // A1 stays collapsed: A11 stays out.
+  EXPECT_EQ(VisibleTexts(), (std::vector<SXString>{u"A", u"A1", u"A2", u"B", u"C"}));
+  grid->SetExpanded(a1, true);
+  EXPECT_EQ(VisibleTexts(), (std::vector<SXString>{u"A", u"A1", u"A11", u"A2", u"B", u"C"}));
+}
+
+TEST_F(GridTree, RowsOfHeightZeroAreNeverLaidOut) {
+  BuildSample();
+  {
+    SXGridUpdateScope scope(*grid);
+    RowOf(a2)->SetMinHeight(0.0);
+    RowOf(a2)->SetHeight(0.0);
+  }
+  EXPECT_EQ(VisibleTexts(), (std::vector<SXString>{u"A", u"A1", u"A11", u"B", u"C"}));
+  EXPECT_EQ(RowOf(a2)->GetVisibleIndex(), -1);
+  // Sorted or filtered layouts leave it out too.
+  struct Sorter : CSXRowsComparator {
+    bool IsColumnSortable(int32_t) override { return true; }
+  } sorter;
+  grid->SetRowsComparator(&sorter);
+  grid->SortByColumn(0);
+  const auto texts = VisibleTexts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), SXString(u"A2")), 0);
+  EXPECT_EQ(texts.size(), 5u);
+  grid->SetRowsComparator(nullptr);
+}
+
+TEST_F(GridTree, HeaderRowNumbersAndNodeLookups) {
+  BuildSample();
+  EXPECT_EQ(grid->GetVisibleRow(0), grid->CSXGridControlRowContainer::GetRow());
+  EXPECT_EQ(grid->GetVisibleRow(0)->GetRowNumber(), 0);
+  EXPECT_EQ(grid->GetNodeOfRowIndex(0, false), nullptr);
+  EXPECT_EQ(grid->GetNodeOfRowIndex(0, true), Root());
+  EXPECT_EQ(grid->GetNodeOfRowIndex(2, false), a1);
+}
+
+TEST_F(GridTree, NotSortableComparatorCyclesTheStateButKeepsTreeOrder) {
+  BuildSample();
+  struct Unsortable : CSXRowsComparator {
+  } comparator;
+  grid->SetRowsComparator(&comparator);
+  NoteRecorder notes;
+  grid->AddListener(&notes);
+  const auto before = VisibleTexts();
+  std::vector<int32_t> states;
+  for (int i = 0; i < 3; ++i) {
+    grid->SortByColumn(0);
+    states.push_back(grid->GetSortState());
+    EXPECT_EQ(VisibleTexts(), before);
+  }
+  EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(notes.Count(kGridSorted), 0);
+  grid->RemoveListener(&notes);
+  grid->SetRowsComparator(nullptr);
+}
+
+TEST_F(GridTree, SortableComparatorSortsByTextAndReportsIt) {
+  Add(Root(), u"b");
+  Add(Root(), u"c");
+  Add(Root(), u"a");
+  struct Sorter : CSXRowsComparator {
+    bool IsColumnSortable(int32_t) override { return true; }
+  } sorter;
+  grid->SetRowsComparator(&sorter);
+  NoteRecorder notes;
+  grid->AddListener(&notes);
+  grid->SortByColumn(0);
+  EXPECT_EQ(VisibleTexts(), (std::vector<SXString>{u"a", u"b", u"c"}));
+  grid->SortByColumn(0);
+  EXPECT_EQ(VisibleTexts(), (std::vector<SXString>{u"c", u"b", u"a"}));
+  grid->SortByColumn(0);
+  EXPECT_EQ(VisibleTexts(), (std::vector<SXString>{u"b", u"c", u"a"}));
+  EXPECT_EQ(notes.Count(kGridSorted), 2);
+  grid->RemoveListener(&notes);
+  grid->SetRowsComparator(nullptr);
+}
+
+TEST_F(GridTree, DraggingSeveralRowsKeepsTheirOrder) {
+  struct Case {
+    std::vector<int32_t> dragged;
+    int32_t index;
+    std::vector<SXString> expected;
+  };
+  const Case cases[] = {
+      {{0, 1}, 4, {u"C", u"D", u"A", u"B"}},
+      {{0, 1}, 3, {u"C", u"A", u"B", u"D"}},
+      {{2, 3}, 0, {u"C", u"D", u"A", u"B"}},
+      {{0, 3}, 2, {u"B", u"A", u"D", u"C"}},
+  };
+  for (const Case& t : cases) {
+    OutlineFixture f;
+    std::vector<CSXGridControlNode*> nodes;
+    for (const char16_t* name : {u"A", u"B", u"C", u"D"}) nodes.push_back(f.Add(f.Root(), name));
+    std::vector<CSXGridControlNode*> dragged;
+    for (int32_t i : t.dragged) dragged.push_back(nodes[static_cast<size_t>(i)]);
+    f.grid->MoveNodes(dragged, f.Root(), t.index);
+    EXPECT_EQ(f.VisibleTexts(), t.expected) << t.index;
+  }
+}
+
+TEST_F(GridTree, StoredTreeLoadsWithItsOrderAndExpansion) {
+  BuildSample();
+  grid->SetExpanded(a1, false);
+  CLMGridKernel copy;
+  copy.InitializeKernel();
+  std::vector<uint8_t> bytes;
+  {
+    CSXMemoryFile file(1024, 4096);
+    CSXArch ar(file, false);
+    ASSERT_TRUE(kernel->Serialize(ar));
+    bytes.assign(static_cast<const uint8_t*>(file.GetBuffer()),
+                 static_cast<const uint8_t*>(file.GetBuffer()) + ar.GetPosition());
+  }
+  {
+    CSXArch ar(bytes.data(), bytes.size(), true);
+    ASSERT_TRUE(copy.Serialize(ar));
+  }
+  CLMGridControl* loaded = copy.GetGridControl();
+  std::vector<SXString> texts;
+  for (int32_t i = 1; i < loaded->GetVisibleRowCount(); ++i)
+    texts.push_back(loaded->GetVisibleRow(i)->GetCell(0)->GetStoredText());
+  EXPECT_EQ(texts, (std::vector<SXString>{u"A", u"A1", u"A2", u"B", u"C"}));
+  EXPECT_EQ(loaded->GetTreeColumn(), 0);
+  // A node read with no children has none, whatever it held before the load.
+  CSXGridControlNode* loadedA = loaded->GetRoot()->GetChild(0);
+  ASSERT_NE(loadedA, nullptr);
+  CSXGridControlNode* loadedA2 = loadedA->GetChild(1);
+  ASSERT_NE(loadedA2, nullptr);
+  EXPECT_EQ(loadedA2->GetChildCount(), 0);
+  EXPECT_FALSE(loadedA->GetChild(0)->IsExpanded());
+}
+
+}  // namespace
+}  // namespace ideora::test
