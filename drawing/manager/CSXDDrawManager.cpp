@@ -10,6 +10,7 @@
 #include "drawing/shapes/CSXDShapeDrawing.h"
 #include "drawing/states/CSXDStateManager.h"
 #include "drawing/styles/CSXDStyleManager.h"
+#include "drawing/vector/CSXDVectorDrawing.h"
 #include "drawing/zones/CSXDClickZones.h"
 #include "framework/io/CSXArch.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -81,6 +82,7 @@ void CSXDDrawManager::RegisterCreators(SXCreatorMapT<SXDClassID>& creators) {
   creators[&CSXDTextDrawing::classID] = &SXDCreate<CSXDTextDrawing>;
   creators[&CSXDLayer::classID] = &SXDCreate<CSXDLayer>;
   SXDRegisterShapeCreators(creators);
+  creators[&CSXDVectorDrawing::classID] = &SXDCreate<CSXDVectorDrawing>;
 }
 
 void CSXDDrawManager::Reset() {
