@@ -244,4 +244,20 @@ TEST(ClickZones, ATextPressWithoutAMoveEditsAndAMoveDragsTheDrawing) {
   EXPECT_EQ(d->GetOrigin(), SXPointD(220, 110));
 }
 
+TEST(ClickZones, ADoubleClickClicksAClickableZoneOrSelectsTheDrawingAlone) {
+  GestureFixture f;
+  EditableDrawing* d = NewEditable(f, 200, 100);
+  auto* button = NewZone<CSXDTriggerActiveZone>(f, d, {40, 5}, {10, 10});
+  f.dm->Select(f.a);
+  f.Hover(245, 110);
+  f.Mouse(CSXNotificationMouse::kLButtonDblClk, 245, 110, 0);
+  EXPECT_EQ(d->clicked, (std::vector<CSXDActiveZone*>{button}));
+  EXPECT_TRUE(button->IsOn());
+  EXPECT_EQ(f.Selected(), (std::vector<CSXDDrawing*>{f.a}));
+  f.Hover(210, 130);
+  f.Mouse(CSXNotificationMouse::kLButtonDblClk, 210, 130, 0);
+  EXPECT_EQ(f.Selected(), (std::vector<CSXDDrawing*>{d}));
+  EXPECT_EQ(d->clicked.size(), 1u);
+}
+
 }  // namespace
