@@ -1,5 +1,6 @@
 // Planning kernel: growing a page of topics in one step with undo and redo, a deep chain of
-// subtasks one step at a time, and the working-time arithmetic of the standard calendar.
+// subtasks one step at a time (near-linear: 1,000 and 5,000 levels), and the working-time
+// arithmetic of the standard calendar.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,8 @@
 #include "framework/undo/CSXStateUndoManager.h"
 #include "planning/calendar/CLPCalendarManagerMS.h"
 #include "planning/core/LPPlanningManagers.h"
+#include "planning/links/CLPDependencyManager.h"
+#include "planning/links/CLPLinkManager.h"
 #include "planning/project/CLPProjectManager.h"
 #include "planning/schedule/LPSchedulingManagers.h"
 #include "planning/task/CLPTask.h"
@@ -44,32 +47,51 @@ void BM_GrowPage(benchmark::State& state) {
 BENCHMARK(BM_GrowPage)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // A chain of subtasks built one level at a time, each addition its own undo step, the way a
-// user types a deep outline: every new subtask turns its parent into a phase.
+// user types a deep outline: every new subtask turns its parent into a phase. In the planning
+// kernel each step ends with a schedule recalculation, which reschedules only the new subtask
+// and its parent. Mode 0: map kernel; 1: planning kernel; 2: planning kernel whose page also
+// holds a linked pair of tasks (links into phases must then be looked for above each new
+// subtask).
 void BM_DeepChainOneStepAtATime(benchmark::State& state) {
   LPRegisterPlanningManagers();
   LPRegisterSchedulingManagers();
   const auto levels = static_cast<int>(state.range(0));
-  const bool planning = state.range(1) != 0;
+  const int64_t mode = state.range(1);
+  size_t full = 0;
   for (auto _ : state) {
     CSXStateUndoManager undo;
     std::unique_ptr<CSXKernel> kernel =
-        planning ? CreatePlanningKernel(&undo) : CreateMapKernel(&undo);
-    auto* projects = dynamic_cast<CLPProjectManager*>(
-        kernel->GetObjectManager()->GetManager(ll_LPProjectManager));
+        mode != 0 ? CreatePlanningKernel(&undo) : CreateMapKernel(&undo);
+    CSXObjectManager& om = *kernel->GetObjectManager();
+    auto* projects = GetManagerAs<CLPProjectManager>(om, ll_LPProjectManager);
     kernel->BeginChange();
-    ILPTask* task = projects->CreateProject()->GetRootTask();
+    ILPTask* root = projects->CreateProject()->GetRootTask();
     kernel->EndChange();
-    for (int i = 0; i < levels; ++i) task = task->AddSubtask(0);
+    if (mode == 2) {
+      ILPTask* a = root->AddSubtask(-1);
+      ILPTask* b = root->AddSubtask(-1);
+      GetManagerAs<CLPLinkManager>(om, ll_LPLinkManager)
+          ->AddLink(a, b, LPFinishToStart, 0, LPUnitDays, false);
+    }
+    // The chain goes last: items after it in the outline are numbered again at every level.
+    ILPTask* task = root->AddSubtask(-1);
+    for (int i = 1; i < levels; ++i) task = task->AddSubtask(0);
     benchmark::DoNotOptimize(task);
+    if (auto* deps = GetManagerAs<CLPDependencyManager>(om, ll_LPDependencyManager))
+      full = deps->GetFullScheduleCount();
   }
   state.SetItemsProcessed(state.iterations() * levels);
-  state.SetLabel(planning ? "planning kernel" : "map kernel");
+  state.SetLabel(mode == 0 ? "map kernel" : mode == 1 ? "planning kernel" : "planning, linked");
+  // Full schedule recalculations in the last build (the rest rescheduled part of the tasks).
+  if (mode != 0) state.counters["full_runs"] = static_cast<double>(full);
 }
 BENCHMARK(BM_DeepChainOneStepAtATime)
     ->Args({1000, 0})
     ->Args({1000, 1})
+    ->Args({1000, 2})
     ->Args({5000, 0})
     ->Args({5000, 1})
+    ->Args({5000, 2})
     ->Unit(benchmark::kMillisecond);
 
 // One year of working time added day by day from a Monday morning.

@@ -1,11 +1,17 @@
-// Reading, writing and measuring topic-sized and note-sized rich text.
+// Reading, writing and measuring topic-sized and note-sized rich text, and a paragraph of many
+// format runs next to what the text engine alone needs for it.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
 #include <cstdlib>
 #include <string>
 
 #include "view/text/CSXRichTextService.h"
+#include "view/text/CSXRtfDocument.h"
 #include "view/text/CSXRtfReader.h"
 #include "view/text/CSXRtfWriter.h"
 
@@ -51,12 +57,16 @@ BENCHMARK(BM_ServiceSetTextAndMeasure)->Arg(1)->Arg(20);
 
 // One paragraph of many short format runs ("\b x \b0 y" over and over), read into the text
 // engine and laid out: the cost grows with the number of runs, not with its square.
-void BM_ReadAndMeasureManyRuns(benchmark::State& state) {
-  const auto runs = static_cast<size_t>(state.range(0));
+std::u16string ManyRuns(size_t runs) {
   std::u16string rtf = u"{\\rtf1 ";
   rtf.reserve(runs * 12 + 16);
   for (size_t i = 0; i < runs; ++i) rtf += u"\\b x \\b0 y";
-  rtf += u"}";
+  return rtf + u"}";
+}
+
+void BM_ReadAndMeasureManyRuns(benchmark::State& state) {
+  const auto runs = static_cast<size_t>(state.range(0));
+  const std::u16string rtf = ManyRuns(runs);
   CSXRichTextService service;
   double w = 0, h = 0;
   for (auto _ : state) {
@@ -70,6 +80,45 @@ BENCHMARK(BM_ReadAndMeasureManyRuns)
     ->Arg(20000)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond);
+
+// The reading half of the above alone: the runs parsed and inserted into a text document.
+void BM_ReadManyRunsIntoDocument(benchmark::State& state) {
+  const std::u16string rtf = ManyRuns(static_cast<size_t>(state.range(0)));
+  QTextDocument doc;
+  for (auto _ : state) benchmark::DoNotOptimize(CSXRtfDocument::Read(SXStringView(rtf), doc));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
+}
+BENCHMARK(BM_ReadManyRunsIntoDocument)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// What the text engine alone costs for the same runs: one insertion per run through a cursor
+// and a layout at the same width, without any reading. The rich-text service cannot be
+// faster than this.
+void BM_EngineFloorManyRuns(benchmark::State& state) {
+  const auto runs = static_cast<int>(state.range(0));
+  QTextCharFormat bold;
+  bold.setFontWeight(QFont::Bold);
+  QTextCharFormat regular;
+  regular.setFontWeight(QFont::Normal);
+  for (auto _ : state) {
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    doc.setUndoRedoEnabled(false);
+    QTextOption option = doc.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc.setDefaultTextOption(option);
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    for (int i = 0; i < runs; ++i) {
+      cursor.insertText(QStringLiteral("x "), bold);
+      cursor.insertText(QStringLiteral("y"), regular);
+    }
+    cursor.endEditBlock();
+    doc.setTextWidth(227);
+    benchmark::DoNotOptimize(doc.documentLayout()->documentSize().height());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * runs));
+}
+BENCHMARK(BM_EngineFloorManyRuns)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

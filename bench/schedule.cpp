@@ -68,14 +68,14 @@ struct Network {
   }
 };
 
-// The schedule recalculation alone over the kernel's tasks (what every change of tasks,
-// links or calendars ends with).
+// A full schedule recalculation over the kernel's tasks (what a change of the calendar or of
+// the project's start ends with; other edits reschedule only what they reach).
 void BM_KernelSchedule(benchmark::State& state, bool chain) {
   const int n = static_cast<int>(state.range(0));
   Network net(n, chain);
   for (auto _ : state) {
     net.kernel->BeginChange();
-    net.deps->RecalculateSchedule();
+    net.deps->RecalculateScheduleFully();
     net.kernel->EndChange();
   }
   state.SetComplexityN(n);
@@ -85,7 +85,7 @@ void BM_KernelSchedule(benchmark::State& state, bool chain) {
 }
 
 // A change of the first task's duration: its strategy, the successors' strategies through
-// the links, and the schedule.
+// the links, and the schedule of every task after it.
 void BM_KernelEditFirst(benchmark::State& state, bool chain) {
   const int n = static_cast<int>(state.range(0));
   Network net(n, chain);

@@ -5,6 +5,7 @@
 
 #include "drawing/kernel/CSXDrawKernel.h"
 #include "drawing/manager/CSXDDrawManager.h"
+#include "drawing/shapes/CSXDShapeToolStates.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "framework/io/CSXArch.h"
 
@@ -28,6 +29,8 @@ void SXDRegisterShapeCreators(SXCreatorMapT<SXDClassID>& creators) {
   creators[&CSXDShapeBezier::classID] = &SXDCreate<CSXDShapeBezier>;
   creators[&CSXDShapeFigure::classID] = &SXDCreate<CSXDShapeFigure>;
   creators[&CSXDShapeDrawing::classID] = &SXDCreate<CSXDShapeDrawing>;
+  // The tools that draw these drawings join the mouse-tool machine with them.
+  SXDRegisterShapeTools();
 }
 
 namespace {

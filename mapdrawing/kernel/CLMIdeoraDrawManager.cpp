@@ -5,6 +5,7 @@
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/states/CSXDDrawKernelEvents.h"
 #include "framework/undo/CSXStateUndoManager.h"
+#include "mapdrawing/branch/CLMTopicTail.h"
 #include "mapdrawing/picture/CLMTopicImageDrawing.h"
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
@@ -105,6 +106,7 @@ void CLMIdeoraDrawManager::RegisterCreators(SXCreatorMapT<SXDClassID>& creators)
   CSXDDrawManager::RegisterCreators(creators);
   creators[&CLMTopicDrawing::classID] = &SXDCreate<CLMTopicDrawing>;
   creators[&CLMTopicImageDrawing::classID] = &SXDCreate<CLMTopicImageDrawing>;
+  creators[&CLMTopicTail::classID] = &SXDCreate<CLMTopicTail>;
   creators[&CLMRelationDrawing::classID] = &SXDCreate<CLMRelationDrawing>;
   creators[&CLMRelationActiveZoneOne::classID] = &SXDCreate<CLMRelationActiveZoneOne>;
   creators[&CLMRelationActiveZoneTwo::classID] = &SXDCreate<CLMRelationActiveZoneTwo>;

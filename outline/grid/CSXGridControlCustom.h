@@ -211,6 +211,8 @@ class CSXGridControlCustom : public CSXGridControlHeaderManager,
   // The header look of the view services (state 4 normal, 5 focus, 7 selected).
   virtual void DrawHeaderItem(ITKGraphics& graphics, const SXRectD& rect, int32_t state);
   void DrawSortMark(ITKGraphics& graphics, const SXRectD& rect, int32_t direction);
+  // The header look of a fixed cell: 5 the focus cell, 7 selected, else 4; always 4 on paper.
+  int32_t HeaderStateOf(const CSXGridControlCell* cell) const;
   TK_COLOR SystemColor(int32_t role, uint8_t alpha);
   TK_COLOR TextColorOf(CSXGridControlCell& cell, int32_t modelColumn);
   CTKBrush OverlayBrush();

@@ -249,10 +249,8 @@ void CSXGridControlCustom::DrawCell(ITKGraphics& graphics, const SXRectD& rectIn
   const bool printing = print_.printing;
   CSXGridControlStyle* style = cell ? cell->GetStyle() : nullptr;
   if (fixed) {
-    int32_t state = 4;
-    if (!printing && cell) state = cell->IsFocused() ? 5 : (cell->IsSelected() ? 7 : 4);
     if (!printing) {
-      DrawHeaderItem(graphics, rect, state);
+      DrawHeaderItem(graphics, rect, HeaderStateOf(cell));
     } else {
       SXRectD box = rect;
       if (rowIndex > 0) box.top -= 1.0;
@@ -312,6 +310,11 @@ void CSXGridControlCustom::DrawCell(ITKGraphics& graphics, const SXRectD& rectIn
                        onPage.bottom < page.top || onPage.top > page.bottom;
   if (outside) return;
   text_->DrawText(graphics, rect, SXStringView(cell->GetText()), inside ? nullptr : &rect);
+}
+
+int32_t CSXGridControlCustom::HeaderStateOf(const CSXGridControlCell* cell) const {
+  if (print_.printing || !cell) return 4;
+  return cell->IsFocused() ? 5 : (cell->IsSelected() ? 7 : 4);
 }
 
 TK_COLOR CSXGridControlCustom::TextColorOf(CSXGridControlCell& cell, int32_t modelColumn) {

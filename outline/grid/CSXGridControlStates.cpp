@@ -104,7 +104,7 @@ void CSXGridControlState::StorePress(const SXPointD& p) {
 int32_t CSXGridControlState::SwitchAndMove(int32_t id, int32_t flags, const SXPointD& p) {
   CSXGridControlStateManager& manager = manager_;
   manager.SetState(id);
-  CSXGridControlState* current = manager.GetCurrentState();
+  CSXGridControlState* current = manager.GetCurrentGridState();
   return current ? current->OnMouseMove(flags, p) : 0;
 }
 
@@ -1043,7 +1043,7 @@ int32_t CSXGridControlStateOverText::OnMouseMove(int32_t flags, const SXPointD& 
   StorePoint(p);
   if (pressed_) {
     Manager().SetState(kGridStateNothing);
-    CSXGridControlState* idle = Manager().GetCurrentState();
+    CSXGridControlState* idle = Manager().GetCurrentGridState();
     return idle ? idle->OnLButtonDown(flags, p) : 1;
   }
   SXGridMouseShared& m = SXGridMouse();
@@ -1056,7 +1056,7 @@ int32_t CSXGridControlStateOverText::OnMouseMove(int32_t flags, const SXPointD& 
 int32_t CSXGridControlStateOverText::OnLButtonDown(int32_t flags, const SXPointD& p) {
   if (flags & (kShift | kCtrl | kAlt)) {
     Manager().SetState(kGridStateNothing);
-    CSXGridControlState* idle = Manager().GetCurrentState();
+    CSXGridControlState* idle = Manager().GetCurrentGridState();
     return idle ? idle->OnLButtonDown(flags, p) : 1;
   }
   pressed_ = true;

@@ -148,7 +148,7 @@ class CSXGridControlStateManager {
 
   CSXGridControlState* GetState(int32_t id);
   bool SetState(int32_t id);
-  CSXGridControlState* GetCurrentState() const { return current_; }
+  CSXGridControlState* GetCurrentGridState() const { return current_; }
   int32_t GetCurrentStateId() const { return current_ ? current_->GetId() : -1; }
 
   // Mouse hit testing shared by the states.

@@ -24,6 +24,7 @@ bool CLPDependencyGraph::AddEdge(CLPTask* from, CLPTask* to, CLPLink* link) {
   if (from == nullptr || to == nullptr) return false;
   if (FindEdge(from, to) != -1) return false;
   const int32_t id = nextId_++;
+  if (journal_) journal_->insert(journal_->end(), {from, to});
   edges_.emplace(id, CLPGraphItem{from, to, link});
   if (link) ++linkIn_[to];
   fromIndex_.emplace_hint(fromIndex_.upper_bound(from), from, id);
@@ -44,6 +45,7 @@ void CLPDependencyGraph::EraseEntry(Index& index, CLPTask* key, int32_t id) {
 void CLPDependencyGraph::RemoveEdge(CLPTask* from, CLPTask* to) {
   const int32_t id = FindEdge(from, to);
   if (id == -1) return;
+  if (journal_) journal_->insert(journal_->end(), {from, to});
   EraseEntry(fromIndex_, from, id);
   EraseEntry(toIndex_, to, id);
   Forget(id);
@@ -70,6 +72,11 @@ void CLPDependencyGraph::RemoveTask(CLPTask* task) {
   auto in = toIndex_.equal_range(task);
   for (auto it = in.first; it != in.second; ++it) {
     predecessors.emplace_back(it->second, edges_.at(it->second).from);
+  }
+  if (journal_) {
+    journal_->push_back(task);
+    for (const auto& [id, other] : successors) journal_->push_back(other);
+    for (const auto& [id, other] : predecessors) journal_->push_back(other);
   }
   fromIndex_.erase(task);
   toIndex_.erase(task);

@@ -26,9 +26,26 @@ class CLPDependencyGraph {
   using Index = std::multimap<CLPTask*, int32_t>;
 
   CLPDependencyGraph() = default;
-  CLPDependencyGraph(const CLPDependencyGraph&) = default;
-  CLPDependencyGraph& operator=(const CLPDependencyGraph&) = default;
+  // A copy keeps no journal; an assignment keeps the target's own.
+  CLPDependencyGraph(const CLPDependencyGraph& other)
+      : edges_(other.edges_),
+        fromIndex_(other.fromIndex_),
+        toIndex_(other.toIndex_),
+        nextId_(other.nextId_),
+        linkIn_(other.linkIn_) {}
+  CLPDependencyGraph& operator=(const CLPDependencyGraph& other) {
+    edges_ = other.edges_;
+    fromIndex_ = other.fromIndex_;
+    toIndex_ = other.toIndex_;
+    nextId_ = other.nextId_;
+    linkIn_ = other.linkIn_;
+    return *this;
+  }
   virtual ~CLPDependencyGraph() = default;
+
+  // From now on both tasks of every added or removed edge (and a removed task itself) are
+  // appended to the journal: the tasks whose schedule inputs changed. Clear records nothing.
+  void SetJournal(std::vector<CLPTask*>* journal) { journal_ = journal; }
 
   // The id of the edge from -> to, -1 when there is none or a task is null.
   int32_t FindEdge(CLPTask* from, CLPTask* to) const;
@@ -92,4 +109,5 @@ class CLPDependencyGraph {
   Index toIndex_;
   int32_t nextId_ = 0;
   std::map<CLPTask*, int32_t> linkIn_;  // edges with a link entering each task
+  std::vector<CLPTask*>* journal_ = nullptr;
 };

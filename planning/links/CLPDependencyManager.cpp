@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "framework/kernel/CSXKernelEvent.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "planning/calendar/CLPCalendarManagerMS.h"
 #include "planning/core/LPKernel.h"
@@ -76,6 +77,9 @@ void AddLinkEdgesTo(CLPDependencyGraph& g, CLPTask* from, CLPTask* to, CLPLink* 
   g.AddEdge(from, to, link);
 }
 
+// Up to this many link targets are looked at before climbing the outline above a task.
+constexpr size_t kFewLinkTargets = 64;
+
 bool UsableTask(const CLPTask* task) {
   return task && !task->IsDeleted();
 }
@@ -112,7 +116,39 @@ bool CLPDependencyManagerUndoRedoListener::HandleNotification(CSXBroadcaster* se
 CLPDependencyManager::CLPDependencyManager(CSXContext* context)
     : CSXKernelManager(context),
       undoListener_(std::make_unique<CLPDependencyManagerUndoRedoListener>(this)) {
+  graph_.SetJournal(&journal_);
   using E = CSXEventT<CSXEventEnum>;
+  // What the schedule of a task reads besides the graph: its design duration, the types and
+  // lags of the links into it, the calendar.
+  Subscribe(LPEventID::TaskUpdateDesignDuration, [this](E& e) {
+    auto* ev = dynamic_cast<CLPEventTask*>(&e);
+    MarkScheduleInput(ev ? LPTaskImpl(ev->GetObject()) : nullptr);
+    return 0;
+  });
+  auto linkInput = [this](E& e) {
+    auto* ev = dynamic_cast<CLPEventLink*>(&e);
+    auto* link = ev ? dynamic_cast<CLPLink*>(ev->GetObject()) : nullptr;
+    CLPTask* from = link ? link->FromTask() : nullptr;
+    if (!Usable(from)) return 0;
+    MarkScheduleInput(from);
+    MarkScheduleInput(link->ToTask());
+    graph_.ForEachOutgoing(from, [&](const CLPGraphItem& edge) {
+      if (edge.link == link) MarkScheduleInput(edge.to);
+    });
+    return 0;
+  };
+  Subscribe(LPEventID::LinkUpdateLag, linkInput);
+  Subscribe(LPEventID::LinkUpdateType, linkInput);
+  Subscribe(LPEventID::CalendarMSUpdate, [this](E&) {
+    schedule_.Invalidate();
+    return 0;
+  });
+  Subscribe(CSXEventUpdateKernelProp::kID, [this](E& e) {
+    auto* ev = dynamic_cast<CSXEventUpdateKernelProp*>(&e);
+    const int32_t id = ev ? ev->GetPropertyID() : 0;
+    if (id >= LPProp::HoursPerDay && id <= LPProp::DaysPerMonth) schedule_.Invalidate();
+    return 0;
+  });
   Subscribe(LPEventID::TaskAdd, [this](E& e) {
     auto* ev = dynamic_cast<CLPEventTaskAdd*>(&e);
     CLPTask* task = ev ? LPTaskImpl(ev->GetObject()) : nullptr;
@@ -220,6 +256,10 @@ void CLPDependencyManager::Rebuild(bool force) {
   SLPDependencyManagerFields* f = Fields();
   if (!f || (!force && Current())) return;
   LPBuildDependencyGraph(Tasks(), Links(), graph_);
+  // The schedule has nothing to build on after a rebuild: an undo or a load brought other dates.
+  journal_.clear();
+  scheduleInputs_.clear();
+  schedule_.Invalidate();
   built_ = true;
   // Built from the current tasks and links, the graph is the one of the current snapshot.
   graphGeneration_ = f->generation;
@@ -328,7 +368,9 @@ int CLPDependencyManager::OnEventsBegin(const Group& group) {
 
 void CLPDependencyManager::RepairLinkEdges() {
   CLPLinkManager* links = Links();
-  if (!links || (pending_.empty() && touched_.empty())) return;
+  // Without links nothing is laid again, and climbing a deep outline costs its depth.
+  if (!links || links->GetListCount() == 0 || (pending_.empty() && touched_.empty())) return;
+  const bool climb = links->MayLinkIntoPhase(kFewLinkTargets);
   // Every link into one of these tasks or into a phase above one of them is laid again;
   // AddEdge keeps the edges that are there already.
   std::set<CLPTask*> targets;
@@ -339,6 +381,7 @@ void CLPDependencyManager::RepairLinkEdges() {
     std::vector<ILPTreeItem*> items{own};
     for (int32_t i = 0; i < own->GetPlacementCount(); ++i) items.push_back(own->GetPlacement(i));
     for (ILPTreeItem* item : items) {
+      if (!climb) break;
       for (ILPTreeItem* p = item ? item->GetParent() : nullptr; p; p = p->GetParent()) {
         if (CLPTask* pt = TaskOfItem(p); pt && !targets.insert(pt).second) break;
       }
@@ -359,6 +402,7 @@ int CLPDependencyManager::OnEventsEnd(const Group& group) {
   (void)group;
   if (!built_) {
     linkChanges_.clear();
+    DrainJournal();
     return 0;
   }
   for (auto& [link, change] : linkChanges_) {
@@ -382,7 +426,19 @@ int CLPDependencyManager::OnEventsEnd(const Group& group) {
   linkChanges_.clear();
   pending_.clear();
   touched_.clear();
+  DrainJournal();
   return 0;
+}
+
+void CLPDependencyManager::MarkScheduleInput(CLPTask* task) {
+  if (Usable(task)) scheduleInputs_.emplace(task->GetID(), task);
+}
+
+void CLPDependencyManager::DrainJournal() {
+  for (CLPTask* task : journal_) {
+    if (task) scheduleInputs_.emplace(task->GetID(), task);
+  }
+  journal_.clear();
 }
 
 void CLPDependencyManager::OnEndLoad() {
@@ -441,21 +497,24 @@ void CLPDependencyManager::ForEachSuccessor(
 int32_t CLPDependencyManager::CollectPredecessorLinks(ILPTask* task,
                                                       std::vector<SLPPredecessorEntry>& out) const {
   CLPLinkManager* links = Links();
-  if (!links || !task) return static_cast<int32_t>(out.size());
+  if (!links || !task || links->GetListCount() == 0) return static_cast<int32_t>(out.size());
+  // The tasks above this one are phases; when no link leads into a phase, climbing a deep
+  // outline to find their links costs its depth for nothing.
+  const bool climb = links->MayLinkIntoPhase(kFewLinkTargets);
   // Only links into the task or into a task above one of its items can count; their list
-  // positions, merged in list order, give the order a walk of the whole list would.
+  // positions, merged in list order, give the order a walk of the whole list would. A task
+  // met on two climbs gives its positions twice; the merge drops the copies.
   std::vector<int32_t> positions;
   links->CollectLinksInto(task, positions);
-  if (ILPTreeItem* own = task->GetTreeItem()) {
-    std::set<ILPTask*> above;
-    auto climb = [&](ILPTreeItem* item) {
+  if (ILPTreeItem* own = climb ? task->GetTreeItem() : nullptr) {
+    auto climbFrom = [&](ILPTreeItem* item) {
       for (ILPTreeItem* p = item ? item->GetParent() : nullptr; p; p = p->GetParent()) {
         ILPTask* t = p->GetTask();
-        if (t && t != task && above.insert(t).second) links->CollectLinksInto(t, positions);
+        if (t && t != task) links->CollectLinksInto(t, positions);
       }
     };
-    climb(own);
-    for (int32_t i = 0; i < own->GetPlacementCount(); ++i) climb(own->GetPlacement(i));
+    climbFrom(own);
+    for (int32_t i = 0; i < own->GetPlacementCount(); ++i) climbFrom(own->GetPlacement(i));
   }
   std::sort(positions.begin(), positions.end());
   positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
@@ -472,16 +531,21 @@ int32_t CLPDependencyManager::CollectPredecessorLinks(ILPTask* task,
 }
 
 void CLPDependencyManager::RecalculateSchedule() {
+  Recalculate(false);
+}
+
+void CLPDependencyManager::RecalculateScheduleFully() {
+  Recalculate(true);
+}
+
+void CLPDependencyManager::Recalculate(bool full) {
   CLPTaskManager* tasks = Tasks();
   auto* calendars = LPManager<CLPCalendarManagerMS>(*this, ll_LPCalendarManagerMS);
   auto* standard =
       calendars ? dynamic_cast<CLPCalendarMS*>(calendars->GetStandardCalendar()) : nullptr;
   if (!tasks || !standard) return;
   const CLPDependencyGraph& g = GetGraph();
-  std::vector<CLPTask*> list;
-  for (IteratorT<CLPTask*> it = tasks->Tasks(); !it.IsEnd(); it.Next()) {
-    if (Usable(it.Get())) list.push_back(it.Get());
-  }
+  DrainJournal();
   double start = 0.0;
   bool any = false;
   if (auto* projects = LPManager<CLPProjectManager>(*this, ll_LPProjectManager)) {
@@ -493,6 +557,34 @@ void CLPDependencyManager::RecalculateSchedule() {
       any = true;
     }
   }
+  // An undo, a redo or a cancelled step brings back the snapshot of another recalculation.
+  SLPDependencyManagerFields* f = Fields();
+  if (!f || f->schedule != scheduleNumber_) schedule_.Invalidate();
   TaskScheduleTarget target(*tasks);
-  LPRecalculateSchedule(g, list, *standard, start, target);
+  bool done = false;
+  if (!full && schedule_.IsValid()) {
+    std::vector<CLPTask*> changed;
+    std::vector<CLPTask*> gone;
+    CSXObjectManager* om = GetObjectManager();
+    for (const auto& [id, task] : scheduleInputs_) {
+      auto* live = om ? dynamic_cast<CLPTask*>(om->FindObject(id)) : nullptr;
+      if (live == task && Usable(live))
+        changed.push_back(live);
+      else
+        gone.push_back(task);
+    }
+    done = schedule_.Update(g, changed, gone, *standard, start, target);
+  }
+  scheduleInputs_.clear();
+  if (done) {
+    ++partialSchedules_;
+  } else {
+    std::vector<CLPTask*> list;
+    for (IteratorT<CLPTask*> it = tasks->Tasks(); !it.IsEnd(); it.Next()) {
+      if (Usable(it.Get())) list.push_back(it.Get());
+    }
+    schedule_.Full(g, list, *standard, start, target);
+    ++fullSchedules_;
+  }
+  if ((f = Fields())) f->schedule = scheduleNumber_ = ++nextScheduleNumber_;
 }

@@ -16,6 +16,7 @@
 #include "planning/core/CLPStateT.h"
 #include "planning/hooks/LPHooks.h"
 #include "planning/links/CLPDependencyGraph.h"
+#include "planning/schedule/LPScheduleCalc.h"
 
 class CLPDependencyManager;
 class CLPLinkManager;
@@ -48,9 +49,14 @@ struct SLPPredecessorEntry {
 // number that changes whenever the graph does. An undo, a redo or a cancelled step brings back
 // an older generation, and the live graph is built again when its own no longer matches.
 // Copying the graph into every snapshot made each step cost the size of the document.
+// The schedule number names the last schedule recalculation in the same way, so that the
+// incremental one only builds on the dates it left.
 struct SLPDependencyManagerFields {
   uint64_t generation = 0;
-  bool Equals(const SLPDependencyManagerFields& o) const { return generation == o.generation; }
+  uint64_t schedule = 0;
+  bool Equals(const SLPDependencyManagerFields& o) const {
+    return generation == o.generation && schedule == o.schedule;
+  }
 };
 using CLPDependencyManagerProp = CLPStateT<SLPDependencyManagerFields>;
 
@@ -95,7 +101,15 @@ class CLPDependencyManager : public ILPDependencyManager,
   // ILPDependencyQueries.
   void ForEachSuccessor(ILPTask* from,
                         const std::function<void(ILPTask*, bool)>& visit) const override;
+  // Reschedules the tasks whose inputs changed since the last recalculation and what follows
+  // from them; a full recalculation when there is nothing to build on.
   void RecalculateSchedule() override;
+  // Every task, whatever changed.
+  void RecalculateScheduleFully();
+  // How many recalculations ran in full and how many rescheduled only part of the tasks.
+  size_t GetFullScheduleCount() const { return fullSchedules_; }
+  size_t GetPartialScheduleCount() const { return partialSchedules_; }
+  const CLPScheduleCache& GetScheduleCache() const { return schedule_; }
 
   // Appends the links into the task and into the phases above it; returns the count.
   int32_t CollectPredecessorLinks(ILPTask* task, std::vector<SLPPredecessorEntry>& out) const;
@@ -131,6 +145,9 @@ class CLPDependencyManager : public ILPDependencyManager,
   void OnChangeParent(ILPTreeItem* item, ILPTreeItem* oldParent, ILPTreeItem* newParent);
   void RepairLinkEdges();
   static bool Usable(const CLPTask* task);
+  void Recalculate(bool full);
+  void MarkScheduleInput(CLPTask* task);
+  void DrainJournal();
 
   std::unique_ptr<CLPDependencyManagerUndoRedoListener> undoListener_;
   CLPDependencyGraph graph_;
@@ -141,4 +158,16 @@ class CLPDependencyManager : public ILPDependencyManager,
   // Tasks whose entering link edges may have been cut; their links are laid again.
   std::set<CLPTask*> touched_;
   std::map<CLPLink*, LinkChange> linkChanges_;
+
+  // Tasks at the ends of edges the graph gained or lost, collected while they are alive and
+  // moved into scheduleInputs_ at the end of each batch.
+  std::vector<CLPTask*> journal_;
+  // Tasks whose schedule inputs changed since the last recalculation, by id: one of them may
+  // be gone by the time the recalculation runs.
+  std::map<int32_t, CLPTask*> scheduleInputs_;
+  CLPScheduleCache schedule_;
+  uint64_t scheduleNumber_ = 0;  // the snapshot's schedule number the cache belongs to
+  uint64_t nextScheduleNumber_ = 0;
+  size_t fullSchedules_ = 0;
+  size_t partialSchedules_ = 0;
 };

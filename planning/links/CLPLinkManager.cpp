@@ -200,6 +200,15 @@ void CLPLinkManager::CollectLinksInto(const ILPTask* task, std::vector<int32_t>&
   if (it != index.end()) positions.insert(positions.end(), it->second.begin(), it->second.end());
 }
 
+bool CLPLinkManager::MayLinkIntoPhase(size_t limit) const {
+  const auto& index = Index(true);
+  if (index.size() > limit) return true;
+  for (const auto& [task, positions] : index) {
+    if (task && task->GetSubtaskCount() > 0) return true;
+  }
+  return false;
+}
+
 void CLPLinkManager::CollectLinksFrom(const ILPTask* task, std::vector<int32_t>& positions) const {
   const auto& index = Index(false);
   auto it = task ? index.find(task) : index.end();

@@ -108,6 +108,9 @@ class CLPLinkManager : public ILPLinkManager,
   // cost is the task's own links, not the list's.
   void CollectLinksInto(const ILPTask* task, std::vector<int32_t>& positions) const;
   void CollectLinksFrom(const ILPTask* task, std::vector<int32_t>& positions) const;
+  // Whether a link may lead into a phase: true when some link's to-task has subtasks, and
+  // also (without looking) when more than `limit` tasks are the to-task of a link.
+  bool MayLinkIntoPhase(size_t limit) const;
   // Forgets the index by task; the next query builds it from the list.
   void InvalidateLinkIndex() { indexValid_ = false; }
 

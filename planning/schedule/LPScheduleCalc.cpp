@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <queue>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "planning/core/CLPStateT.h"
 #include "planning/links/LPLinkTypes.h"
 
 double LPAddWork(const ILPCalendarMSGetData& cal, double start, double duration) {
@@ -30,171 +35,174 @@ bool Near0(double v) {
   return std::fabs(v) <= 1e-6;
 }
 
-struct Transient {
-  bool forward = false;
-  bool backward = false;
-  double span = 0.0;  // working time of a phase between its early dates
+// What a task's schedule setter keeps: the old value when the new one is within 1e-6 of it or
+// is not a number.
+double Kept(double old, double value) {
+  return !std::isfinite(value) || LPNearlyEqual(old, value) ? old : value;
+}
+
+struct Dates {
+  double es = 0.0, ef = 0.0, ls = 0.0, lf = 0.0;
 };
 
-class Scheduler {
+// One recalculation. Each task's dates are computed once from its neighbours' final dates,
+// applying its edges in the graph's order (incoming edges for the early dates, outgoing ones
+// for the late dates), and are kept here until they are written: a task's dates depend only on
+// its inputs, not on the order in which its neighbours were finished, so a partial run over
+// the tasks whose inputs moved lands on the dates a full run gives.
+class Pass {
  public:
-  Scheduler(const CLPDependencyGraph& graph, const ILPCalendarMSGetData& cal,
-            ILPScheduleTarget& target)
-      : graph_(graph), cal_(cal), t_(target) {}
+  Pass(const CLPDependencyGraph& graph, const ILPCalendarMSGetData& cal, ILPScheduleTarget& t)
+      : graph_(graph), cal_(cal), t_(t) {}
 
-  void Forward(const std::vector<CLPTask*>& starts, double& projectFinish);
-  void Backward(const std::vector<CLPTask*>& ends);
-  double PhaseSpan(CLPTask* task);
-  double BackwardDuration(CLPTask* task);
-  Transient& State(CLPTask* task) { return state_[task]; }
+  struct Node {
+    Dates stored;  // as the task had them before this run
+    Dates now;
+  };
+
+  Node& At(CLPTask* task) {
+    auto [it, fresh] = nodes_.try_emplace(task);
+    if (fresh) {
+      Dates& d = it->second.stored;
+      d.es = t_.GetEarlyStart(task);
+      d.ef = t_.GetEarlyFinish(task);
+      d.ls = t_.GetLateStart(task);
+      d.lf = t_.GetLateFinish(task);
+      it->second.now = d;
+    }
+    return it->second;
+  }
+  bool Has(CLPTask* task) const { return nodes_.count(task) != 0; }
+
+  // True when the task's early dates moved.
+  bool Early(CLPTask* s, double projectStart);
+  // True when the task's late dates moved; the early dates must be final.
+  bool Late(CLPTask* s, double projectFinish);
+  void WriteDates(CLPTask* s);
+  void WriteSlacks(CLPTask* s);
 
  private:
-  bool ForwardEdge(CLPTask* p, const CLPGraphItem& edge);
-  bool BackwardEdge(CLPTask* p, const CLPGraphItem& edge);
-
   const CLPDependencyGraph& graph_;
   const ILPCalendarMSGetData& cal_;
   ILPScheduleTarget& t_;
-  std::unordered_map<CLPTask*, Transient> state_;
+  std::unordered_map<CLPTask*, Node> nodes_;
 };
 
-double Scheduler::PhaseSpan(CLPTask* task) {
-  Transient& s = State(task);
-  s.span = LPWorkBetween(cal_, t_.GetEarlyStart(task), t_.GetEarlyFinish(task));
-  return s.span;
-}
-
-double Scheduler::BackwardDuration(CLPTask* task) {
-  if (!t_.IsPhase(task)) return t_.GetDesignDuration(task);
-  if (State(task).backward) return State(task).span;
-  return PhaseSpan(task);
-}
-
-bool Scheduler::ForwardEdge(CLPTask* p, const CLPGraphItem& edge) {
-  CLPTask* s = edge.to;
-  Transient& ss = State(s);
-  if (edge.link == nullptr) {
-    // s is p's parent: it spans its children.
-    if (!ss.forward) {
-      t_.SetEarlyFinish(s, t_.GetEarlyFinish(p));
-      t_.SetEarlyStart(s, t_.GetEarlyStart(p));
-      ss.forward = true;
-      return true;
-    }
-    bool changed = false;
-    if (t_.GetEarlyStart(p) < t_.GetEarlyStart(s)) {
-      t_.SetEarlyStart(s, t_.GetEarlyStart(p));
-      changed = true;
-    }
-    if (t_.GetEarlyFinish(p) > t_.GetEarlyFinish(s)) {
-      t_.SetEarlyFinish(s, t_.GetEarlyFinish(p));
-      changed = true;
-    }
-    return changed;
+bool Pass::Early(CLPTask* s, double projectStart) {
+  Node& n = At(s);
+  double es = n.stored.es;
+  double ef = n.stored.ef;
+  auto range = graph_.GetIncomingRange(s);
+  if (range.first == range.second) {
+    es = projectStart;
+    ef = LPAddWork(cal_, es, t_.GetDesignDuration(s));
   }
-  const int32_t type = t_.GetLinkType(edge.link);
-  const double lag = t_.GetLinkLag(edge.link);
-  if (type == LPStartToStart || type == LPFinishToStart) {
-    const double e =
-        LPAddWork(cal_, type == LPStartToStart ? t_.GetEarlyStart(p) : t_.GetEarlyFinish(p), lag);
-    if (ss.forward && t_.GetEarlyStart(s) >= e) return false;
-    t_.SetEarlyStart(s, e);
-    t_.SetEarlyFinish(s, LPAddWork(cal_, e, t_.GetDesignDuration(s)));
-    ss.forward = true;
-    return true;
-  }
-  if (type == LPStartToFinish || type == LPFinishToFinish) {
-    const double e =
-        LPAddWork(cal_, type == LPStartToFinish ? t_.GetEarlyStart(p) : t_.GetEarlyFinish(p), lag);
-    if (ss.forward && t_.GetEarlyFinish(s) >= e) return false;
-    t_.SetEarlyStart(s, LPSubtractWork(cal_, e, t_.GetDesignDuration(s)));
-    t_.SetEarlyFinish(s, e);
-    ss.forward = true;
-    return true;
-  }
-  return false;
-}
-
-// Each task passes its dates on once they are final: once every edge into it (forward) or
-// out of it (backward) has been applied. Every edge is applied once, so the passes take
-// linear time, where re-visiting a task whenever its dates move can cost a visit per path.
-// Dates only grow (forward) or shrink (backward) edge by edge, so the result is the one the
-// re-visits settle on; a link that leaves a phase sees the phase's final early start. Tasks
-// on a cycle (a damaged file) are never final and keep their dates.
-void Scheduler::Forward(const std::vector<CLPTask*>& starts, double& projectFinish) {
-  std::unordered_map<CLPTask*, size_t> waiting;
-  for (const auto& [id, e] : graph_.GetEdges()) ++waiting[e.to];
-  std::vector<CLPTask*> ready(starts.rbegin(), starts.rend());
-  while (!ready.empty()) {
-    CLPTask* p = ready.back();
-    ready.pop_back();
-    if (!graph_.HasOutgoing(p)) {
-      projectFinish = std::max(projectFinish, t_.GetEarlyFinish(p));
+  bool visited = false;
+  for (auto it = range.first; it != range.second; ++it) {
+    const CLPGraphItem& edge = *graph_.GetEdge(it->second);
+    const Dates& p = At(edge.from).now;
+    if (edge.link == nullptr) {
+      // s is the parent of edge.from: it spans its children.
+      if (!visited) {
+        es = p.es;
+        ef = p.ef;
+        visited = true;
+      } else {
+        if (p.es < es) es = p.es;
+        if (p.ef > ef) ef = p.ef;
+      }
       continue;
     }
-    auto range = graph_.GetOutgoingRange(p);
-    std::vector<CLPTask*> released;
-    for (auto it = range.first; it != range.second; ++it) {
-      const CLPGraphItem& edge = *graph_.GetEdge(it->second);
-      ForwardEdge(p, edge);
-      if (--waiting[edge.to] == 0) released.push_back(edge.to);
+    const int32_t type = t_.GetLinkType(edge.link);
+    const double lag = t_.GetLinkLag(edge.link);
+    if (type == LPStartToStart || type == LPFinishToStart) {
+      const double e = LPAddWork(cal_, type == LPStartToStart ? p.es : p.ef, lag);
+      if (visited && es >= e) continue;
+      es = e;
+      ef = LPAddWork(cal_, e, t_.GetDesignDuration(s));
+      visited = true;
+    } else if (type == LPStartToFinish || type == LPFinishToFinish) {
+      const double e = LPAddWork(cal_, type == LPStartToFinish ? p.es : p.ef, lag);
+      if (visited && ef >= e) continue;
+      es = LPSubtractWork(cal_, e, t_.GetDesignDuration(s));
+      ef = e;
+      visited = true;
     }
-    ready.insert(ready.end(), released.rbegin(), released.rend());
   }
+  es = Kept(n.stored.es, es);
+  ef = Kept(n.stored.ef, ef);
+  const bool moved = es != n.now.es || ef != n.now.ef;
+  n.now.es = es;
+  n.now.ef = ef;
+  return moved;
 }
 
-bool Scheduler::BackwardEdge(CLPTask* p, const CLPGraphItem& edge) {
-  CLPTask* s = edge.from;
-  Transient& ss = State(s);
-  if (edge.link == nullptr) {
-    // p is s's parent.
-    if (ss.backward && t_.GetLateFinish(s) <= t_.GetLateFinish(p)) return false;
-    t_.SetLateFinish(s, t_.GetLateFinish(p));
-    double d = t_.GetDesignDuration(s);
-    if (t_.IsPhase(s)) d = ss.backward ? ss.span : PhaseSpan(s);
-    t_.SetLateStart(s, LPSubtractWork(cal_, t_.GetLateFinish(s), d));
-    State(s).backward = true;
-    return true;
+bool Pass::Late(CLPTask* s, double projectFinish) {
+  Node& n = At(s);
+  // A phase lasts the working time between its early dates, a task its design duration.
+  const double d =
+      t_.IsPhase(s) ? LPWorkBetween(cal_, n.now.es, n.now.ef) : t_.GetDesignDuration(s);
+  double ls = n.stored.ls;
+  double lf = n.stored.lf;
+  auto range = graph_.GetOutgoingRange(s);
+  if (range.first == range.second) {
+    lf = projectFinish;
+    ls = LPSubtractWork(cal_, lf, d);
   }
-  const int32_t type = t_.GetLinkType(edge.link);
-  const double lag = t_.GetLinkLag(edge.link);
-  if (type == LPStartToStart || type == LPStartToFinish) {
-    const double e = LPSubtractWork(
-        cal_, type == LPStartToStart ? t_.GetLateStart(p) : t_.GetLateFinish(p), lag);
-    if (ss.backward && t_.GetLateStart(s) <= e) return false;
-    t_.SetLateFinish(s, LPAddWork(cal_, e, BackwardDuration(s)));
-    t_.SetLateStart(s, e);
-    State(s).backward = true;
-    return true;
+  bool visited = false;
+  for (auto it = range.first; it != range.second; ++it) {
+    const CLPGraphItem& edge = *graph_.GetEdge(it->second);
+    const Dates& q = At(edge.to).now;
+    if (edge.link == nullptr) {
+      // edge.to is s's parent.
+      if (visited && lf <= q.lf) continue;
+      lf = q.lf;
+      ls = LPSubtractWork(cal_, lf, d);
+      visited = true;
+      continue;
+    }
+    const int32_t type = t_.GetLinkType(edge.link);
+    const double lag = t_.GetLinkLag(edge.link);
+    if (type == LPStartToStart || type == LPStartToFinish) {
+      const double e = LPSubtractWork(cal_, type == LPStartToStart ? q.ls : q.lf, lag);
+      if (visited && ls <= e) continue;
+      lf = LPAddWork(cal_, e, d);
+      ls = e;
+      visited = true;
+    } else if (type == LPFinishToStart || type == LPFinishToFinish) {
+      const double e = LPSubtractWork(cal_, type == LPFinishToStart ? q.ls : q.lf, lag);
+      if (visited && lf <= e) continue;
+      lf = e;
+      ls = LPSubtractWork(cal_, e, d);
+      visited = true;
+    }
   }
-  if (type == LPFinishToStart || type == LPFinishToFinish) {
-    const double e = LPSubtractWork(
-        cal_, type == LPFinishToStart ? t_.GetLateStart(p) : t_.GetLateFinish(p), lag);
-    if (ss.backward && t_.GetLateFinish(s) <= e) return false;
-    t_.SetLateFinish(s, e);
-    t_.SetLateStart(s, LPSubtractWork(cal_, e, BackwardDuration(s)));
-    State(s).backward = true;
-    return true;
-  }
-  return false;
+  ls = Kept(n.stored.ls, ls);
+  lf = Kept(n.stored.lf, lf);
+  const bool moved = ls != n.now.ls || lf != n.now.lf;
+  n.now.ls = ls;
+  n.now.lf = lf;
+  return moved;
 }
 
-void Scheduler::Backward(const std::vector<CLPTask*>& ends) {
-  std::unordered_map<CLPTask*, size_t> waiting;
-  for (const auto& [id, e] : graph_.GetEdges()) ++waiting[e.from];
-  std::vector<CLPTask*> ready(ends.rbegin(), ends.rend());
-  while (!ready.empty()) {
-    CLPTask* p = ready.back();
-    ready.pop_back();
-    auto range = graph_.GetIncomingRange(p);
-    std::vector<CLPTask*> released;
-    for (auto it = range.first; it != range.second; ++it) {
-      const CLPGraphItem& edge = *graph_.GetEdge(it->second);
-      BackwardEdge(p, edge);
-      if (--waiting[edge.from] == 0) released.push_back(edge.from);
-    }
-    ready.insert(ready.end(), released.rbegin(), released.rend());
-  }
+void Pass::WriteDates(CLPTask* s) {
+  auto it = nodes_.find(s);
+  if (it == nodes_.end()) return;
+  const Dates& was = it->second.stored;
+  const Dates& now = it->second.now;
+  if (now.es != was.es) t_.SetEarlyStart(s, now.es);
+  if (now.ef != was.ef) t_.SetEarlyFinish(s, now.ef);
+  if (now.ls != was.ls) t_.SetLateStart(s, now.ls);
+  if (now.lf != was.lf) t_.SetLateFinish(s, now.lf);
+}
+
+void Pass::WriteSlacks(CLPTask* s) {
+  const Dates& d = At(s).now;
+  const double startSlack = LPWorkBetween(cal_, d.es, d.ls);
+  t_.SetStartSlack(s, startSlack);
+  const double finishSlack = LPWorkBetween(cal_, d.ef, d.lf);
+  t_.SetFinishSlack(s, finishSlack);
+  t_.SetCritical(s, Near0(startSlack) || Near0(finishSlack));
 }
 
 }  // namespace
@@ -203,36 +211,250 @@ SLPScheduleResult LPRecalculateSchedule(const CLPDependencyGraph& graph,
                                         const std::vector<CLPTask*>& tasks,
                                         const ILPCalendarMSGetData& calendar, double projectStart,
                                         ILPScheduleTarget& target) {
+  CLPScheduleCache cache;
+  return cache.Full(graph, tasks, calendar, projectStart, target);
+}
+
+// Every task is computed once its predecessors (forward) or successors (backward) are final,
+// which takes linear time; the forward order becomes the ranks that Update schedules by. Tasks
+// on a cycle (a damaged file) are never final and keep their dates.
+SLPScheduleResult CLPScheduleCache::Full(const CLPDependencyGraph& graph,
+                                         const std::vector<CLPTask*>& tasks,
+                                         const ILPCalendarMSGetData& calendar, double projectStart,
+                                         ILPScheduleTarget& target) {
+  valid_ = false;
+  rank_.clear();
+  endFinish_.clear();
+  finishes_.clear();
   SLPScheduleResult result;
-  Scheduler s(graph, calendar, target);
+  Pass pass(graph, calendar, target);
   for (CLPTask* task : tasks) {
     target.SetCritical(task, false);
     if (!graph.HasIncoming(task)) result.startTasks.push_back(task);
     if (!graph.HasOutgoing(task)) result.endTasks.push_back(task);
   }
-  for (CLPTask* task : result.startTasks) {
-    target.SetEarlyStart(task, projectStart);
-    target.SetEarlyFinish(
-        task, LPAddWork(calendar, target.GetEarlyStart(task), target.GetDesignDuration(task)));
-    s.State(task).forward = true;
+
+  std::unordered_map<CLPTask*, size_t> waiting;
+  for (const auto& [id, e] : graph.GetEdges()) ++waiting[e.to];
+  std::vector<CLPTask*> ready(result.startTasks.rbegin(), result.startTasks.rend());
+  std::vector<CLPTask*> released;
+  int64_t rank = 0;
+  while (!ready.empty()) {
+    CLPTask* p = ready.back();
+    ready.pop_back();
+    pass.Early(p, projectStart);
+    rank_[p] = rank++;
+    auto range = graph.GetOutgoingRange(p);
+    if (range.first == range.second) SetEndFinish(p, pass.At(p).now.ef);
+    released.clear();
+    for (auto it = range.first; it != range.second; ++it) {
+      CLPTask* s = graph.GetEdge(it->second)->to;
+      if (--waiting[s] == 0) released.push_back(s);
+    }
+    ready.insert(ready.end(), released.rbegin(), released.rend());
   }
-  s.Forward(result.startTasks, result.projectFinish);
-  for (CLPTask* task : result.endTasks) {
-    target.SetLateFinish(task, result.projectFinish);
-    double d = target.GetDesignDuration(task);
-    if (target.IsPhase(task)) d = s.PhaseSpan(task);
-    target.SetLateStart(task, LPSubtractWork(calendar, target.GetLateFinish(task), d));
-    s.State(task).backward = true;
+  result.projectFinish = ProjectFinish();
+
+  waiting.clear();
+  for (const auto& [id, e] : graph.GetEdges()) ++waiting[e.from];
+  ready.assign(result.endTasks.rbegin(), result.endTasks.rend());
+  while (!ready.empty()) {
+    CLPTask* p = ready.back();
+    ready.pop_back();
+    pass.Late(p, result.projectFinish);
+    auto range = graph.GetIncomingRange(p);
+    released.clear();
+    for (auto it = range.first; it != range.second; ++it) {
+      CLPTask* s = graph.GetEdge(it->second)->from;
+      if (--waiting[s] == 0) released.push_back(s);
+    }
+    ready.insert(ready.end(), released.rbegin(), released.rend());
   }
-  s.Backward(result.endTasks);
-  for (CLPTask* task : tasks) {
-    const double startSlack =
-        LPWorkBetween(calendar, target.GetEarlyStart(task), target.GetLateStart(task));
-    target.SetStartSlack(task, startSlack);
-    const double finishSlack =
-        LPWorkBetween(calendar, target.GetEarlyFinish(task), target.GetLateFinish(task));
-    target.SetFinishSlack(task, finishSlack);
-    target.SetCritical(task, Near0(startSlack) || Near0(finishSlack));
-  }
+
+  for (CLPTask* task : tasks) pass.WriteDates(task);
+  for (CLPTask* task : tasks) pass.WriteSlacks(task);
+
+  valid_ =
+      std::all_of(tasks.begin(), tasks.end(), [this](CLPTask* t) { return rank_.count(t) != 0; });
+  lowRank_ = 0;
+  highRank_ = rank;
+  calendar_ = &calendar;
+  projectStart_ = projectStart;
   return result;
+}
+
+void CLPScheduleCache::SetEndFinish(CLPTask* task, double finish) {
+  auto [it, fresh] = endFinish_.try_emplace(task, finish);
+  if (!fresh) {
+    if (it->second == finish) return;
+    finishes_.erase(finishes_.find(it->second));
+    it->second = finish;
+  }
+  finishes_.insert(finish);
+}
+
+void CLPScheduleCache::EraseEnd(CLPTask* task) {
+  auto it = endFinish_.find(task);
+  if (it == endFinish_.end()) return;
+  finishes_.erase(finishes_.find(it->second));
+  endFinish_.erase(it);
+}
+
+double CLPScheduleCache::ProjectFinish() const {
+  return finishes_.empty() ? 0.0 : std::max(0.0, *finishes_.rbegin());
+}
+
+// New tasks at the start or the end of the order get a rank below or above all others; when an
+// edge of a changed task runs against the order, every task is ranked again.
+bool CLPScheduleCache::Ranked(const CLPDependencyGraph& graph,
+                              const std::vector<CLPTask*>& changed) {
+  for (CLPTask* c : changed) {
+    if (rank_.count(c)) continue;
+    if (!graph.HasIncoming(c))
+      rank_[c] = --lowRank_;
+    else if (!graph.HasOutgoing(c))
+      rank_[c] = ++highRank_;
+  }
+  auto rankOf = [this](CLPTask* t) {
+    auto it = rank_.find(t);
+    return it == rank_.end() ? std::optional<int64_t>() : std::optional<int64_t>(it->second);
+  };
+  for (CLPTask* c : changed) {
+    const auto rc = rankOf(c);
+    bool ordered = rc.has_value();
+    graph.ForEachIncoming(c, [&](const CLPGraphItem& e) {
+      const auto r = rankOf(e.from);
+      ordered = ordered && r && *r < *rc;
+    });
+    graph.ForEachOutgoing(c, [&](const CLPGraphItem& e) {
+      const auto r = rankOf(e.to);
+      ordered = ordered && r && *rc < *r;
+    });
+    if (!ordered) return RankAll(graph, changed);
+  }
+  return true;
+}
+
+bool CLPScheduleCache::RankAll(const CLPDependencyGraph& graph,
+                               const std::vector<CLPTask*>& extra) {
+  rank_.clear();
+  std::unordered_map<CLPTask*, size_t> waiting;
+  std::vector<CLPTask*> nodes(extra);
+  for (const auto& [id, e] : graph.GetEdges()) {
+    if (waiting.try_emplace(e.from, 0).second) nodes.push_back(e.from);
+    if (waiting.try_emplace(e.to, 0).second) nodes.push_back(e.to);
+    ++waiting[e.to];
+  }
+  std::vector<CLPTask*> ready;
+  for (CLPTask* t : nodes) {
+    if (waiting[t] == 0) ready.push_back(t);
+  }
+  int64_t rank = 0;
+  while (!ready.empty()) {
+    CLPTask* p = ready.back();
+    ready.pop_back();
+    if (!rank_.try_emplace(p, rank).second) continue;
+    ++rank;
+    graph.ForEachOutgoing(p, [&](const CLPGraphItem& e) {
+      if (--waiting[e.to] == 0) ready.push_back(e.to);
+    });
+  }
+  lowRank_ = 0;
+  highRank_ = rank;
+  for (const auto& [t, w] : waiting) {
+    if (!rank_.count(t)) {
+      valid_ = false;  // a cycle: only a full recalculation knows what to keep
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CLPScheduleCache::Update(const CLPDependencyGraph& graph, const std::vector<CLPTask*>& changed,
+                              const std::vector<CLPTask*>& gone,
+                              const ILPCalendarMSGetData& calendar, double projectStart,
+                              ILPScheduleTarget& target) {
+  lastUpdateSize_ = 0;
+  if (!valid_ || &calendar != calendar_ || projectStart != projectStart_) return false;
+  for (CLPTask* t : gone) {
+    rank_.erase(t);
+    EraseEnd(t);
+  }
+  if (!Ranked(graph, changed)) return false;
+  const double finishBefore = ProjectFinish();
+
+  Pass pass(graph, calendar, target);
+  using Item = std::pair<int64_t, CLPTask*>;
+  std::unordered_set<CLPTask*> queued;
+  std::unordered_set<CLPTask*> rescheduled(changed.begin(), changed.end());
+  // Ranks only grow along edges, so a task is taken once all its inputs are final; a push
+  // against the order means the ranks are wrong, and a full run takes over.
+  auto push = [&](auto& heap, CLPTask* t, bool later, int64_t current) {
+    auto it = rank_.find(t);
+    if (it == rank_.end() || (later ? it->second <= current : it->second >= current)) {
+      return false;
+    }
+    if (queued.insert(t).second) heap.emplace(it->second, t);
+    return true;
+  };
+
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> forward;
+  for (CLPTask* c : changed) {
+    if (!push(forward, c, true, std::numeric_limits<int64_t>::min())) return false;
+  }
+  std::vector<CLPTask*> earlyMoved;
+  while (!forward.empty()) {
+    const auto [r, s] = forward.top();
+    forward.pop();
+    queued.erase(s);
+    if (!pass.Early(s, projectStart)) continue;
+    earlyMoved.push_back(s);
+    bool ok = true;
+    graph.ForEachOutgoing(s,
+                          [&](const CLPGraphItem& e) { ok = push(forward, e.to, true, r) && ok; });
+    if (!ok) return false;
+  }
+  for (CLPTask* t : changed) {
+    if (graph.HasOutgoing(t))
+      EraseEnd(t);
+    else
+      SetEndFinish(t, pass.At(t).now.ef);
+  }
+  for (CLPTask* t : earlyMoved) {
+    rescheduled.insert(t);
+    if (!graph.HasOutgoing(t)) SetEndFinish(t, pass.At(t).now.ef);
+  }
+  const double projectFinish = ProjectFinish();
+
+  std::priority_queue<Item> backward;
+  const int64_t top = std::numeric_limits<int64_t>::max();
+  bool ok = true;
+  for (CLPTask* c : changed) ok = push(backward, c, false, top) && ok;
+  // A phase's late dates follow its span, every end task's the project finish.
+  for (CLPTask* t : earlyMoved) {
+    if (target.IsPhase(t)) ok = push(backward, t, false, top) && ok;
+  }
+  if (projectFinish != finishBefore) {
+    for (const auto& [t, finish] : endFinish_) ok = push(backward, t, false, top) && ok;
+  }
+  if (!ok) return false;
+  while (!backward.empty()) {
+    const auto [r, s] = backward.top();
+    backward.pop();
+    queued.erase(s);
+    if (!pass.Late(s, projectFinish)) continue;
+    rescheduled.insert(s);
+    graph.ForEachIncoming(
+        s, [&](const CLPGraphItem& e) { ok = push(backward, e.from, false, r) && ok; });
+    if (!ok) return false;
+  }
+
+  std::vector<Item> order;
+  order.reserve(rescheduled.size());
+  for (CLPTask* t : rescheduled) order.emplace_back(rank_.at(t), t);
+  std::sort(order.begin(), order.end());
+  for (const auto& [r, t] : order) pass.WriteDates(t);
+  for (const auto& [r, t] : order) pass.WriteSlacks(t);
+  lastUpdateSize_ = order.size();
+  return true;
 }

@@ -5,6 +5,8 @@
 // the task events.
 
 #include <cstdint>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "planning/calendar/LPWorkingTime.h"
@@ -44,6 +46,53 @@ SLPScheduleResult LPRecalculateSchedule(const CLPDependencyGraph& graph,
                                         const std::vector<CLPTask*>& tasks,
                                         const ILPCalendarMSGetData& calendar, double projectStart,
                                         ILPScheduleTarget& target);
+
+// What a recalculation keeps for the next one, so that after an edit only the tasks whose
+// inputs changed, and the tasks whose dates follow from theirs, are scheduled again. Each task's
+// dates are a function of its neighbours' stored dates, its edges in the graph's order and its
+// own duration, so scheduling again only where an input moved gives what a full recalculation
+// gives. Only the rescheduled tasks get their slacks and critical marks written.
+class CLPScheduleCache {
+ public:
+  // The next Update refuses, so the caller runs a full recalculation.
+  void Invalidate() { valid_ = false; }
+  bool IsValid() const { return valid_; }
+
+  // A full recalculation (LPRecalculateSchedule) that also keeps what Update needs.
+  SLPScheduleResult Full(const CLPDependencyGraph& graph, const std::vector<CLPTask*>& tasks,
+                         const ILPCalendarMSGetData& calendar, double projectStart,
+                         ILPScheduleTarget& target);
+
+  // changed: tasks (present, not deleted) whose edges, duration or links changed since the last
+  // recalculation; gone: tasks that left the graph, only used as keys. False, with nothing
+  // written, when the last recalculation left nothing to build on (another calendar or project
+  // start, a cycle, or no recalculation yet): the caller then runs Full.
+  bool Update(const CLPDependencyGraph& graph, const std::vector<CLPTask*>& changed,
+              const std::vector<CLPTask*>& gone, const ILPCalendarMSGetData& calendar,
+              double projectStart, ILPScheduleTarget& target);
+
+  // Tasks scheduled by the last Update (for tests and benchmarks).
+  size_t GetLastUpdateSize() const { return lastUpdateSize_; }
+
+ private:
+  void SetEndFinish(CLPTask* task, double finish);
+  void EraseEnd(CLPTask* task);
+  double ProjectFinish() const;
+  bool RankAll(const CLPDependencyGraph& graph, const std::vector<CLPTask*>& extra);
+  bool Ranked(const CLPDependencyGraph& graph, const std::vector<CLPTask*>& changed);
+
+  bool valid_ = false;
+  const ILPCalendarMSGetData* calendar_ = nullptr;
+  double projectStart_ = 0.0;
+  // A topological order of the tasks (edges run from lower to higher ranks).
+  std::unordered_map<CLPTask*, int64_t> rank_;
+  int64_t lowRank_ = 0;
+  int64_t highRank_ = 0;
+  // The early finish of every end task, for the project finish.
+  std::unordered_map<CLPTask*, double> endFinish_;
+  std::multiset<double> finishes_;
+  size_t lastUpdateSize_ = 0;
+};
 
 // The calendar operations as the scheduling code uses them: a date or a duration, falling back
 // to the input date (or 0 for a duration) when the calendar cannot answer.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "outline/page/CLMGridControl.h"
+#include "outline/page/LMCursorTable.h"
 #include "view/platform/CWSXViewWin.h"
 
 namespace ideora::test {
@@ -61,6 +62,7 @@ class OutlineFixture {
  public:
   OutlineFixture() {
     LMInstallOutline();
+    LMInstallCursorTable();
     kernel = std::make_unique<CLMGridKernel>();
     kernel->InitializeKernel();
     grid = kernel->GetGridControl();

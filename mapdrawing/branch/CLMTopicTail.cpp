@@ -1,0 +1,287 @@
+#include "mapdrawing/branch/CLMTopicTail.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "drawing/styles/CSXDStyle.h"
+#include "framework/core/SXDouble.h"
+#include "framework/io/CSXArch.h"
+#include "mapdrawing/kernel/LMStyleAttributes.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "view/graphics/ITKGraphics.h"
+#include "view/graphics/TKPen.h"
+
+SX_IMPLEMENT_RTTI(CLMTopicTail, CSXDConnector)
+
+namespace {
+
+// Shapes 9 to 17 draw no branch line to their topic.
+constexpr int32_t kFirstLinelessShape = 9;
+constexpr int32_t kLastLinelessShape = 17;
+
+bool SamePoint(const SXPointD& a, const SXPointD& b) {
+  return DoubleDifferenceOrZero(a.x, b.x) == 0.0 && DoubleDifferenceOrZero(a.y, b.y) == 0.0;
+}
+
+void WritePoint(CSXArch& ar, const SXPointD& p) {
+  ar.WriteDouble(p.x);
+  ar.WriteDouble(p.y);
+}
+
+void ReadPoint(CSXArch& ar, SXPointD& p) {
+  ar.ReadDouble(p.x);
+  ar.ReadDouble(p.y);
+}
+
+TK_COLOR Explicit(const TK_COLOR& c) {
+  return TK_COLOR::FromARGB(c.Alpha(), c.Red(), c.Green(), c.Blue());
+}
+
+}  // namespace
+
+bool CLMTopicTailProp::EqualValues(const CSXDObjectProp& other) const {
+  const auto& o = static_cast<const CLMTopicTailProp&>(other);
+  return CSXDConnectorProp::EqualValues(other) && SamePoint(parentLocal, o.parentLocal) &&
+         SamePoint(childLocal, o.childLocal) && SamePoint(parentAnchor, o.parentAnchor) &&
+         SamePoint(childAnchor, o.childAnchor) && kind == o.kind && colour == o.colour;
+}
+
+void CLMTopicTailProp::CopyValues(const CSXDObjectProp& other) {
+  CSXDConnectorProp::CopyValues(other);
+  const auto& o = static_cast<const CLMTopicTailProp&>(other);
+  parentLocal = o.parentLocal;
+  childLocal = o.childLocal;
+  parentAnchor = o.parentAnchor;
+  childAnchor = o.childAnchor;
+  kind = o.kind;
+  colour = o.colour;
+}
+
+// ---- record
+
+void CLMTopicTail::Serialize(CSXArch& ar) {
+  CSXDConnector::Serialize(ar);
+  CLMTopicTailProp* f = TailFields();
+  if (!f || ar.HasError()) return;
+  if (ar.IsStoring()) {
+    WritePoint(ar, f->parentLocal);
+    WritePoint(ar, f->childLocal);
+    WritePoint(ar, f->parentAnchor);
+    WritePoint(ar, f->childAnchor);
+    f->colour.Serialize(ar);
+    ar.WriteLong(f->kind);
+    ar.WriteBool(anchorsValid_ != 0);
+    ar.WriteLong(0);
+    ar.WriteDouble(0.0);
+    return;
+  }
+  ReadPoint(ar, f->parentLocal);
+  ReadPoint(ar, f->childLocal);
+  ReadPoint(ar, f->parentAnchor);
+  ReadPoint(ar, f->childAnchor);
+  f->colour.Serialize(ar);
+  ar.ReadLong(f->kind);
+  bool valid = false;
+  ar.ReadBool(valid);
+  int32_t reservedLong = 0;
+  double reservedDouble = 0.0;
+  ar.ReadLong(reservedLong);
+  ar.ReadDouble(reservedDouble);
+  anchorsValid_ = valid && !ar.HasError() ? 1 : 0;
+}
+
+// ---- values
+
+int32_t CLMTopicTail::GetKind() const {
+  const CLMTopicTailProp* f = TailFields();
+  return f ? f->kind : kStraight;
+}
+
+void CLMTopicTail::SetKind(int32_t kind) {
+  CLMTopicTailProp* f = TailFields();
+  if (!f || f->kind == kind) return;
+  BeginBatch();
+  if ((f = TailFields())) f->kind = kind;
+  Invalidate();
+  EndBatch();
+}
+
+// ---- ends
+
+void CLMTopicTail::SetSource(CSXDDrawing* source) {
+  if (source == GetSource()) return;
+  CSXDConnector::SetSource(source);
+  if (auto* parent = SXDCast<CLMTopicDrawing>(GetDestination())) parent->UpdateChildSpread();
+}
+
+void CLMTopicTail::SetDestination(CSXDDrawing* destination) {
+  if (destination == GetDestination()) return;
+  BeginBatch();
+  if (auto* old = SXDCast<CLMTopicDrawing>(GetDestination())) old->RemoveChildTail(this);
+  if (auto* parent = SXDCast<CLMTopicDrawing>(destination)) {
+    parent->AddChildTail(this);
+    PlaceBehind(destination);
+  }
+  CSXDConnector::SetDestination(destination);
+  if (auto* parent = SXDCast<CLMTopicDrawing>(destination)) parent->UpdateChildSpread();
+  EndBatch();
+}
+
+void CLMTopicTail::Connect(CSXDDrawing* source, CSXDDrawing* destination, bool update) {
+  BeginBatch();
+  SetSource(source);
+  SetDestination(destination);
+  if (update) UpdateGeometry(false);
+  EndBatch();
+}
+
+bool CLMTopicTail::OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) {
+  if (notification && (SXCastTo<CSXDInnerMessageAZChangeOrigin>(notification) ||
+                       SXCastTo<CSXDInnerMessageAZChangeSize>(notification))) {
+    if (GetSource()) {
+      if (auto* parent = SXDCast<CLMTopicDrawing>(GetDestination())) parent->UpdateChildSpread();
+    }
+  }
+  return CSXDConnector::OnObjectNotification(sender, notification);
+}
+
+// ---- geometry
+
+void CLMTopicTail::UpdateGeometry(bool quick) {
+  CSXDDrawing* source = GetSource();
+  CSXDDrawing* destination = GetDestination();
+  if (!source || !destination) return;
+  auto* child = SXDCast<CLMTopicDrawing>(source);
+  auto* parent = SXDCast<CLMTopicDrawing>(destination);
+  BeginBatch();
+  if (!quick) {
+    InvalidateAll();
+    CLMTopicTailProp* f = TailFields();
+    if (f && child && parent) {
+      int32_t kind = f->kind;
+      SXPointD anchor = f->parentAnchor;
+      anchorsValid_ = parent->GetChildAttachPoint(child, kind, anchor) ? 1 : 0;
+      if ((f = TailFields()) && anchorsValid_) {
+        f->kind = kind;
+        f->parentAnchor = anchor;
+      }
+    }
+    anchorsValid_ = 0;
+    if (child) {
+      SXPointD anchor;
+      anchorsValid_ = child->GetTailAttachPoint(anchor) ? 1 : 0;
+      if (anchorsValid_ && (f = TailFields())) {
+        f->childAnchor = anchor;
+        CSXDStyle* style = child->GetStyle(false);
+        if (!style) {
+          anchorsValid_ = 0;
+        } else {
+          f->colour = Explicit(style->ReadColor(SXDLineColor));
+        }
+      }
+    }
+  }
+  if (parent) parent->UpdateChildSpread();
+  if (quick) {
+    EndBatch();
+    return;
+  }
+  InvalidateAll();
+  if (CLMTopicTailProp* f = TailFields(); f && anchorsValid_) {
+    const SXPointD p = f->parentAnchor;
+    const SXPointD c = f->childAnchor;
+    const SXPointD topLeft{std::min(p.x, c.x), std::min(p.y, c.y)};
+    double w = std::fabs(p.x - c.x);
+    double h = std::fabs(p.y - c.y);
+    if (w == 0.0) w = 1.0;
+    if (h == 0.0) h = 1.0;
+    // Origins are relative to the storage the line sits in.
+    SXPointD base;
+    if (auto* holder = SXDCast<CSXDActiveZone>(GetParent())) base = holder->GetPosition();
+    SetOrigin({topLeft.x - base.x, topLeft.y - base.y});
+    SetSize({w, h});
+  }
+  if (CLMTopicTailProp* f = TailFields()) {
+    const SXPointD o = GetPosition();
+    f->parentLocal = {f->parentAnchor.x - o.x, f->parentAnchor.y - o.y};
+    f->childLocal = {f->childAnchor.x - o.x, f->childAnchor.y - o.y};
+  }
+  EndBatch();
+}
+
+void CLMTopicTail::CornerPoints(const SXPointD& p, const SXPointD& c, SXPointD& a, SXPointD& b,
+                                bool& legs) {
+  a = {p.x, c.y};
+  if (std::fabs(p.y - c.y) <= kCornerCut) {
+    a.y = p.y;
+  } else {
+    a.y = p.y > c.y ? c.y + kCornerCut : c.y - kCornerCut;
+  }
+  b = {p.x, c.y};
+  if (std::fabs(p.x - c.x) <= kCornerCut) {
+    b.x = c.x;
+  } else {
+    b.x = c.x > p.x ? p.x + kCornerCut : p.x - kCornerCut;
+  }
+  legs = std::fabs(p.x - c.x) > kCornerCut || std::fabs(p.y - c.y) > kCornerCut;
+}
+
+bool CLMTopicTail::AddKindPath(ITKGraphics& g, int32_t kind, const SXPointD& p, const SXPointD& c) {
+  const double mx = (p.x + c.x) / 2;
+  const double my = (p.y + c.y) / 2;
+  SXPointD a;
+  SXPointD b;
+  bool legs = false;
+  switch (kind) {
+    case kStraight:
+      g.AddLine(p.x, p.y, c.x, c.y);
+      return true;
+    case kArc:
+      g.AddBezier(p.x, p.y, p.x, my, mx, c.y, c.x, c.y);
+      return true;
+    case kCurve:
+      g.AddBezier(p.x, p.y, mx, p.y, mx, c.y, c.x, c.y);
+      return true;
+    case kElbow:
+      g.AddLine(p.x, p.y, p.x, c.y);
+      g.AddLine(p.x, c.y, c.x, c.y);
+      return true;
+    case kRoundedElbow:
+      CornerPoints(p, c, a, b, legs);
+      if (legs) g.AddLine(p.x, p.y, a.x, a.y);
+      g.AddLine(a.x, a.y, b.x, b.y);
+      if (legs) g.AddLine(b.x, b.y, c.x, c.y);
+      return true;
+    case kShearedElbow:
+      CornerPoints(p, c, a, b, legs);
+      if (legs) g.AddLine(p.x, p.y, a.x, a.y);
+      g.AddBezier(a.x, a.y, a.x, (a.y + b.y) / 2, (a.x + b.x) / 2, b.y, b.x, b.y);
+      if (legs) g.AddLine(b.x, b.y, c.x, c.y);
+      return true;
+    case kAngle:
+      CornerPoints(p, c, a, b, legs);
+      g.AddLine(p.x, p.y, b.x, b.y);
+      if (legs) g.AddLine(b.x, b.y, c.x, c.y);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- painting
+
+void CLMTopicTail::DrawContent(ITKGraphics& g) {
+  CSXDDrawing* child = GetSource();
+  CSXDStyle* style = child ? child->GetStyle(false) : nullptr;
+  const CLMTopicTailProp* f = TailFields();
+  if (!style || !f || !anchorsValid_) return;
+  const int32_t shape = style->ReadLong(kLMTopicShape);
+  if (shape >= kFirstLinelessShape && shape <= kLastLinelessShape) return;
+  if (f->kind <= kNoLine || f->kind > kAngle) return;
+  TK_PEN pen;
+  MakeDashedPen(pen, 1, Explicit(style->ReadColor(SXDLineColor)), style->ReadDouble(SXDLineWidth));
+  g.BeginPath();
+  AddKindPath(g, f->kind, f->parentLocal, f->childLocal);
+  g.NewFigure(false);
+  g.StrokePath(pen);
+}

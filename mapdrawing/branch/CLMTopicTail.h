@@ -1,0 +1,76 @@
+#pragma once
+// The branch line that joins a topic to its parent topic: a connector from the child topic
+// (source) to the parent topic (destination), drawn in one of eight line kinds between the
+// anchor the parent computes for the child and the anchor the child computes for itself.
+
+#include <cstdint>
+#include <memory>
+
+#include "drawing/drawings/CSXDConnector.h"
+#include "view/graphics/TKColor.h"
+
+class CLMTopicTailProp : public CSXDConnectorProp {
+ public:
+  SXPointD parentLocal;
+  SXPointD childLocal;
+  SXPointD parentAnchor;
+  SXPointD childAnchor;
+  int32_t kind = 1;
+  TK_COLOR colour;
+  bool EqualValues(const CSXDObjectProp& other) const override;
+  void CopyValues(const CSXDObjectProp& other) override;
+};
+
+class CLMTopicTail : public CSXDConnector {
+  SX_DECLARE_RTTI(CLMTopicTail)
+
+ public:
+  enum Kind : int32_t {
+    kNoLine = 0,
+    kStraight = 1,
+    kArc = 2,
+    kCurve = 3,
+    kElbow = 4,
+    kRoundedElbow = 5,  // the corner cut by a straight segment
+    kShearedElbow = 6,  // the corner rounded by a curve
+    kAngle = 7,
+  };
+  // Length of an elbow's cut corner.
+  static constexpr double kCornerCut = 20.0;
+
+  explicit CLMTopicTail(CSXDContextBase* context) : CSXDConnector(context) {}
+
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<CLMTopicTailProp>();
+  }
+  void Serialize(CSXArch& ar) override;
+  // A branch line is never found by a click inside its bounding box.
+  bool BoundsContain(const SXPointD&) const override { return false; }
+  void DrawContent(ITKGraphics& g) override;
+  void SetSource(CSXDDrawing* source) override;
+  void SetDestination(CSXDDrawing* destination) override;
+  bool OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
+
+  // Both ends, then a full update when asked.
+  void Connect(CSXDDrawing* source, CSXDDrawing* destination, bool update);
+  // The anchors, kind, colour and bounds from the two topics; quick only refreshes the spread of
+  // the parent's child lines.
+  void UpdateGeometry(bool quick);
+
+  bool AreAnchorsValid() const { return anchorsValid_ != 0; }
+  int32_t GetKind() const;
+  void SetKind(int32_t kind);
+  const CLMTopicTailProp* GetFields() const { return TailFields(); }
+
+  // The corners of kinds 5 to 7 between the parent anchor p and the child anchor c: a on the
+  // vertical leg, b on the horizontal leg; legs is false when both distances are at most 20.
+  static void CornerPoints(const SXPointD& p, const SXPointD& c, SXPointD& a, SXPointD& b,
+                           bool& legs);
+  // Adds the path of a line kind to the graphics' current path; false for a kind without one.
+  static bool AddKindPath(ITKGraphics& g, int32_t kind, const SXPointD& p, const SXPointD& c);
+
+ private:
+  CLMTopicTailProp* TailFields() const { return Prop<CLMTopicTailProp>(); }
+
+  uint8_t anchorsValid_ = 0;
+};

@@ -1,0 +1,297 @@
+// Branch lines: corner points and paths of the eight line kinds, the update from the two topics,
+// the bounds, re-parenting with undo, the record through the kernel archive, and painting
+// (against a stored picture of every kind).
+#include "mapdrawing/branch/CLMTopicTail.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+
+#include "drawing/styles/CSXDStyle.h"
+#include "mapdrawing/kernel/LMStyleAttributes.h"
+#include "tests/drawing/DrawingTestSupport.h"
+#include "tests/mapdrawing/MapDrawingTestSupport.h"
+#include "tests/mapdrawing/topic/TopicTestSupport.h"
+#include "view/graphics/TKBMContext.h"
+
+namespace {
+
+using ideora::test::ModelSnapshot;
+using ideora::test::PictureRecordingGraphics;
+using ideora::test::TopicKernel;
+
+TEST(BranchLineKinds, CornerPoints) {
+  const struct {
+    const char* name;
+    SXPointD p;
+    SXPointD c;
+    SXPointD a;
+    SXPointD b;
+    bool legs;
+  } cases[] = {
+      {"child below right", {0, 0}, {100, 60}, {0, 40}, {20, 60}, true},
+      {"child above left", {100, 100}, {0, 0}, {100, 20}, {80, 0}, true},
+      {"close: a is p, b is c", {0, 0}, {15, -10}, {0, 0}, {15, -10}, false},
+      {"exactly 20 apart", {0, 0}, {20, 20}, {0, 0}, {20, 20}, false},
+      {"only far across", {0, 0}, {50, 10}, {0, 0}, {20, 10}, true},
+      {"only far down", {0, 0}, {10, 50}, {0, 30}, {10, 50}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SXPointD a;
+    SXPointD b;
+    bool legs = !c.legs;
+    CLMTopicTail::CornerPoints(c.p, c.c, a, b, legs);
+    EXPECT_EQ(a, c.a);
+    EXPECT_EQ(b, c.b);
+    EXPECT_EQ(legs, c.legs);
+  }
+}
+
+TEST(BranchLineKinds, PathOfEachKind) {
+  using Calls = std::vector<std::pair<std::string, std::vector<double>>>;
+  const struct {
+    int32_t kind;
+    SXPointD c;
+    Calls calls;
+  } cases[] = {
+      {0, {100, 60}, {}},
+      {1, {100, 60}, {{"AddLine", {0, 0, 100, 60}}}},
+      {2, {100, 60}, {{"AddBezier", {0, 0, 0, 30, 50, 60, 100, 60}}}},
+      {3, {100, 60}, {{"AddBezier", {0, 0, 50, 0, 50, 60, 100, 60}}}},
+      {4, {100, 60}, {{"AddLine", {0, 0, 0, 60}}, {"AddLine", {0, 60, 100, 60}}}},
+      {4, {100, 0}, {{"AddLine", {0, 0, 0, 0}}, {"AddLine", {0, 0, 100, 0}}}},
+      {5,
+       {100, 60},
+       {{"AddLine", {0, 0, 0, 40}}, {"AddLine", {0, 40, 20, 60}}, {"AddLine", {20, 60, 100, 60}}}},
+      {6,
+       {100, 60},
+       {{"AddLine", {0, 0, 0, 40}},
+        {"AddBezier", {0, 40, 0, 50, 10, 60, 20, 60}},
+        {"AddLine", {20, 60, 100, 60}}}},
+      {7, {100, 60}, {{"AddLine", {0, 0, 20, 60}}, {"AddLine", {20, 60, 100, 60}}}},
+      // Both distances at most 20: straight from p to c (a curve for kind 6).
+      {5, {15, -10}, {{"AddLine", {0, 0, 15, -10}}}},
+      {6, {15, -10}, {{"AddBezier", {0, 0, 0, -5, 7.5, -10, 15, -10}}}},
+      {7, {15, -10}, {{"AddLine", {0, 0, 15, -10}}}},
+      {8, {100, 60}, {}},
+      {-1, {100, 60}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " to " << c.c.x << "," << c.c.y);
+    PictureRecordingGraphics g;
+    const bool drawn = CLMTopicTail::AddKindPath(g, c.kind, {0, 0}, c.c);
+    EXPECT_EQ(drawn, c.kind >= 1 && c.kind <= 7) << "kind 0 has no path";
+    Calls calls;
+    for (const auto& r : g.calls) calls.emplace_back(r.op, r.args);
+    if (c.kind == 0) {
+      EXPECT_TRUE(calls.empty());
+    } else {
+      EXPECT_EQ(calls, c.calls);
+    }
+  }
+}
+
+class BranchLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    parent = k.NewTopic(200, 200, 100, 40);
+    child = k.NewTopic(400, 100, 80, 30);
+    line = SXDCast<CLMTopicTail>(child->GetOwnTail());
+    ASSERT_NE(line, nullptr) << "a topic makes its own branch line";
+    EXPECT_EQ(line->GetSource(), child);
+    k.Step([&] { child->SetParentDrawing(parent); });
+  }
+  void Update() {
+    k.Step([&] { line->UpdateGeometry(false); });
+  }
+
+  TopicKernel k;
+  CLMTopicDrawing* parent = nullptr;
+  CLMTopicDrawing* child = nullptr;
+  CLMTopicTail* line = nullptr;
+};
+
+TEST_F(BranchLine, UpdateTakesBothAnchorsKindColourAndBounds) {
+  EXPECT_FALSE(line->AreAnchorsValid());
+  EXPECT_EQ(line->GetDestination(), parent);
+  EXPECT_EQ(parent->GetChildTails(), (std::vector<CSXDConnector*>{line}));
+  Update();
+  ASSERT_TRUE(line->AreAnchorsValid());
+  const CLMTopicTailProp& f = *line->GetFields();
+  // The default shape 1 attaches at the bottom edges; the parent's lines meet its centre.
+  EXPECT_EQ(f.parentAnchor, (SXPointD{250, 240}));
+  EXPECT_EQ(f.childAnchor, (SXPointD{400, 130}));
+  EXPECT_EQ(line->GetOrigin(), (SXPointD{250, 130}));
+  EXPECT_EQ(line->GetSize(), (SXPointD{150, 110}));
+  EXPECT_EQ(f.parentLocal, (SXPointD{0, 110}));
+  EXPECT_EQ(f.childLocal, (SXPointD{150, 0}));
+  EXPECT_EQ(f.kind, 1);
+  EXPECT_EQ(f.colour.kind, TKColorARGB);
+
+  // The parent's style chooses the kind of its children's lines.
+  k.SetLong(parent, kLMBranchLineKind, 6);
+  Update();
+  EXPECT_EQ(line->GetKind(), 6);
+  // A level line is 1 high, not 0; half a unit stays half a unit.
+  k.SetLong(parent, kLMTopicShape, 2);
+  k.SetLong(child, kLMTopicShape, 2);
+  k.Step([&] { child->SetOriginXY(400, 205); });
+  Update();
+  EXPECT_EQ(line->GetSize(), (SXPointD{150, 1.0}));
+  k.Step([&] { child->SetOriginXY(400, 205.5); });
+  Update();
+  EXPECT_EQ(line->GetSize(), (SXPointD{150, 0.5}));
+  // The line's box is never found by a click inside it.
+  EXPECT_FALSE(line->BoundsContain({300, 220}));
+}
+
+TEST_F(BranchLine, ReparentingMovesTheLineBetweenParentsAndUndoes) {
+  CLMTopicDrawing* other = k.NewTopic(0, 0, 100, 40);
+  Update();
+  const ModelSnapshot before = ModelSnapshot::Take(*k.kernel->GetObjectManager());
+  k.Step([&] {
+    child->SetParentDrawing(other);
+    line->UpdateGeometry(false);
+  });
+  EXPECT_EQ(line->GetDestination(), other);
+  EXPECT_TRUE(parent->GetChildTails().empty());
+  EXPECT_EQ(other->GetChildTails(), (std::vector<CSXDConnector*>{line}));
+  EXPECT_EQ(line->GetFields()->parentAnchor, (SXPointD{50, 40}));
+  // The line lies behind its new parent.
+  CSXDLayer* layer = line->GetLayer();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_LT(layer->IndexOf(line), layer->IndexOf(other));
+  k.undo.Undo();
+  EXPECT_TRUE(before.Equals(ModelSnapshot::Take(*k.kernel->GetObjectManager())));
+  EXPECT_EQ(line->GetDestination(), parent);
+  EXPECT_EQ(parent->GetChildTails(), (std::vector<CSXDConnector*>{line}));
+}
+
+TEST_F(BranchLine, PaintsItsKindWithTheChildsPenUnlessTheShapeHasNoLine) {
+  PictureRecordingGraphics before;
+  line->DrawContent(before);
+  EXPECT_TRUE(before.calls.empty()) << "nothing before the anchors are known";
+  k.Step([&] {
+    CSXDStyle* own = child->MakeOwnStyle();
+    dynamic_cast<ISXStyleAttribVariant*>(own->GetAttrib(SXDLineWidth, true, true))->SetDouble(3.0);
+    dynamic_cast<ISXStyleAttribColor*>(own->GetAttrib(SXDLineColor, true, true))
+        ->SetColor(TK_COLOR::FromARGB(255, 10, 120, 200, TKColorRGB));
+  });
+  k.SetLong(parent, kLMBranchLineKind, 4);
+  Update();
+  PictureRecordingGraphics g;
+  line->DrawContent(g);
+  EXPECT_EQ(g.Ops(), (std::vector<std::string>{"BeginPath", "AddLine", "AddLine", "NewFigure",
+                                               "StrokePath"}));
+  EXPECT_EQ(g.Named("AddLine")[0].args, (std::vector<double>{0, 110, 0, 0}));
+  ASSERT_EQ(g.pens.size(), 1u);
+  EXPECT_DOUBLE_EQ(g.pens[0].width, 3.0);
+  EXPECT_EQ(g.pens[0].color, TK_COLOR::FromARGB(255, 10, 120, 200));
+  EXPECT_EQ(g.Named("NewFigure")[0].args, (std::vector<double>{0}));  // left open
+
+  for (int32_t shape : {9, 13, 17}) {
+    k.SetLong(child, kLMTopicShape, shape);
+    PictureRecordingGraphics none;
+    line->DrawContent(none);
+    EXPECT_TRUE(none.calls.empty()) << shape;
+  }
+  k.SetLong(child, kLMTopicShape, 8);
+  PictureRecordingGraphics eight;
+  line->DrawContent(eight);
+  EXPECT_FALSE(eight.calls.empty());
+}
+
+TEST_F(BranchLine, RecordRoundTripsAndTwoSavesAreEqual) {
+  k.SetLong(parent, kLMBranchLineKind, 7);
+  Update();
+  const std::vector<uint8_t> bytes = ideora::test::StoreKernel(*k.kernel);
+  EXPECT_EQ(ideora::test::StoreKernel(*k.kernel), bytes);
+  TopicKernel g;
+  ASSERT_TRUE(ideora::test::LoadKernel(*g.kernel, bytes));
+  CLMTopicTail* loaded = nullptr;
+  g.kernel->GetObjectManager()->ForEachObject([&](CSXObjectT<SXDClassID>* o) {
+    auto* t = SXDCast<CLMTopicTail>(o);
+    if (t && t->IsAlive() && t->GetDestination()) loaded = t;
+  });
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(loaded->AreAnchorsValid());
+  const CLMTopicTailProp& a = *line->GetFields();
+  const CLMTopicTailProp& b = *loaded->GetFields();
+  EXPECT_EQ(b.parentAnchor, a.parentAnchor);
+  EXPECT_EQ(b.childAnchor, a.childAnchor);
+  EXPECT_EQ(b.parentLocal, a.parentLocal);
+  EXPECT_EQ(b.childLocal, a.childLocal);
+  EXPECT_EQ(loaded->GetKind(), 7);
+  EXPECT_EQ(loaded->GetFields()->colour, line->GetFields()->colour);
+  // A loaded line paints before its first update.
+  PictureRecordingGraphics paint;
+  loaded->DrawContent(paint);
+  EXPECT_EQ(paint.Named("AddLine").size(), 2u);
+  TopicKernel h;
+  const std::vector<uint8_t> again = ideora::test::StoreKernel(*g.kernel);
+  ASSERT_TRUE(ideora::test::LoadKernel(*h.kernel, again));
+  EXPECT_EQ(ideora::test::StoreKernel(*h.kernel), again);
+
+  // A record cut inside the branch line's fields is refused.
+  TopicKernel cut;
+  EXPECT_FALSE(ideora::test::LoadKernel(
+      *cut.kernel, std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2)));
+}
+
+// Every kind between the same two topics, one cell each, compared with the stored picture.
+TEST(BranchLinePicture, EveryKindMatchesTheReferencePicture) {
+  TopicKernel k;
+  std::vector<CSXDDrawing*> lines;
+  for (int32_t kind = 0; kind < 8; ++kind) {
+    const double x = (kind % 4) * 120.0;
+    const double y = (kind / 4) * 110.0;
+    CLMTopicDrawing* parent = k.NewTopic(x + 10, y + 10, 40, 20);
+    CLMTopicDrawing* child = k.NewTopic(x + 80, y + 70, 30, 20);
+    k.SetLong(parent, kLMBranchLineKind, kind);
+    auto* line = SXDCast<CLMTopicTail>(child->GetOwnTail());
+    ASSERT_NE(line, nullptr);
+    k.Step([&] {
+      child->SetParentDrawing(parent);
+      line->UpdateGeometry(false);
+      line->Show();  // as the map view shows a line whose topic has a parent
+    });
+    lines.push_back(line);
+  }
+  TKBMContext picture;
+  ASSERT_TRUE(picture.Create(480, 220));
+  picture.Image().fill(Qt::white);
+  const SXRectD area(0, 0, 480, 220);
+  ASSERT_TRUE(k.dm->DrawToBitmap(picture, SXRectD(), false, &area, nullptr, &lines, 0));
+
+  const std::filesystem::path reference =
+      std::filesystem::path(IDEORA_TEST_DATA) / "mapdrawing" / "branch-line-kinds.png";
+  if (std::getenv("IDEORA_UPDATE_REFERENCE_IMAGES")) {
+    std::filesystem::create_directories(reference.parent_path());
+    ASSERT_TRUE(picture.Image().save(QString::fromStdString(reference.string()), "PNG"));
+  }
+  QImage expected(QString::fromStdString(reference.string()));
+  ASSERT_FALSE(expected.isNull()) << reference;
+  expected = expected.convertToFormat(QImage::Format_ARGB32);
+  const QImage& actual = picture.Image();
+  ASSERT_EQ(expected.size(), actual.size());
+  int differing = 0;
+  int inked = 0;
+  for (int y = 0; y < actual.height(); ++y) {
+    for (int x = 0; x < actual.width(); ++x) {
+      const QRgb a = actual.pixel(x, y);
+      const QRgb e = expected.pixel(x, y);
+      inked += qRed(a) < 128 ? 1 : 0;
+      const int d = std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
+                              std::abs(qBlue(a) - qBlue(e)), std::abs(qAlpha(a) - qAlpha(e))});
+      differing += d > 48 ? 1 : 0;
+    }
+  }
+  // Anti-aliasing may differ a little between machines; the lines themselves may not.
+  EXPECT_LE(differing, 40);
+  EXPECT_GT(inked, 300) << "the lines were drawn";
+}
+
+}  // namespace
