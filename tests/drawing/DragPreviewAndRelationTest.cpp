@@ -137,26 +137,25 @@ class FakeTool : public CSXDStateDrawingTool {
 int FakeTool::invalidated = 0;
 
 TEST(DrawManagerKeys, EscapeEndsAShapeToolOrDropsTheToolMode) {
+  GestureFixture f;
+  // The kernel registers the shape tools; a test tool takes the rectangle's place for a while.
   const CSXDStateManager::Creator was = CSXDStateManager::GetStateCreator(kSXDStateRectTo);
   CSXDStateManager::RegisterStateCreator(
       kSXDStateRectTo, [](CSXDStateManager& m) -> CSXDState* { return new FakeTool(m); });
-  {
-    GestureFixture f;
-    FakeTool::invalidated = 0;
-    f.dm->SetToolMode(2);
-    f.dm->GetStateMachine().SetState(kSXDStateRectTo);
-    f.host.invalidated.clear();
-    f.dm->OnKeyUp(27, 0);
-    EXPECT_EQ(f.dm->GetStateMachine().GetStateId(), kSXDStateNothing);
-    EXPECT_EQ(FakeTool::invalidated, 1);
-    EXPECT_EQ(f.host.invalidated, (std::vector<SXRectD>{{1, 2, 30, 40}}));
-    EXPECT_EQ(f.dm->GetToolMode(), 2);
-    f.dm->OnKeyUp(13, 0);
-    EXPECT_EQ(f.dm->GetToolMode(), 2);
-    f.dm->OnKeyUp(27, 0);
-    EXPECT_EQ(f.dm->GetToolMode(), 0);
-  }
+  FakeTool::invalidated = 0;
+  f.dm->SetToolMode(2);
+  f.dm->GetStateMachine().SetState(kSXDStateRectTo);
   CSXDStateManager::RegisterStateCreator(kSXDStateRectTo, was);
+  f.host.invalidated.clear();
+  f.dm->OnKeyUp(27, 0);
+  EXPECT_EQ(f.dm->GetStateMachine().GetStateId(), kSXDStateNothing);
+  EXPECT_EQ(FakeTool::invalidated, 1);
+  EXPECT_EQ(f.host.invalidated, (std::vector<SXRectD>{{1, 2, 30, 40}}));
+  EXPECT_EQ(f.dm->GetToolMode(), 2);
+  f.dm->OnKeyUp(13, 0);
+  EXPECT_EQ(f.dm->GetToolMode(), 2);
+  f.dm->OnKeyUp(27, 0);
+  EXPECT_EQ(f.dm->GetToolMode(), 0);
 }
 
 TEST(DrawManagerUndo, AnUndoRepaintsTheViewAndForgetsTheHotZone) {
