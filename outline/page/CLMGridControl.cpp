@@ -214,10 +214,6 @@ void CLMGridControl::OnDraw(ITKGraphics& graphics, const SXRectD& update) {
   if (text) text->FlushBatch(graphics);
 }
 
-void CLMGridControl::PrintPage(int32_t page, ITKGraphics& graphics) {
-  CSXGridControl::PrintPage(page, graphics);
-}
-
 void CLMGridControl::DrawCell(ITKGraphics& graphics, const SXRectD& rectIn, int32_t rowIndex,
                               int32_t modelColumn, CSXGridControlCell* cell, bool fixed) {
   SXRectD rect = rectIn;

@@ -94,7 +94,6 @@ class CLMGridControl : public CSXGridControl {
                 CSXGridControlCell* cell, bool fixed) override;
   void DrawCellImages(ITKGraphics& graphics, CSXGridControlCell& cell, SXRectD& rect) override;
   void OnDraw(ITKGraphics& graphics, const SXRectD& update) override;
-  void PrintPage(int32_t page, ITKGraphics& graphics);
   void OnViewSizeChanged(double width, double height) override;
   bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
 
