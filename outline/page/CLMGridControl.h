@@ -102,6 +102,9 @@ class CLMGridControl : public CSXGridControl {
   void AfterNotify(int32_t kind, intptr_t first, intptr_t second) override;
 
  private:
+  // A text's size at the measuring width; a text measures the same every time.
+  SXPointD MeasureText(const SXString& content);
+
   CTKFont plainFont_;
   bool numbering_ = false;
   CLMIdeoraDrawManager* drawManager_ = nullptr;
