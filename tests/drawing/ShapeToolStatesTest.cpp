@@ -335,3 +335,42 @@ TEST(ShapeTools, DraggingASharedCornerMovesBothEndsAndPreviewsAtMostThree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShapeTools, APressWithAToolThatDoesNotMoveSelectsAndShapesDecideTheirPress) {
+  ToolFixture f;
+  f.dm->SetToolMode(1);
+  // A click with the line tool on an ordinary drawing selects it and draws nothing.
+  f.Hover(20, 20);
+  f.Down(20, 20);
+  ASSERT_EQ(f.StateId(), kSXDStateBeginDraw);
+  f.Up(20, 20);
+  EXPECT_EQ(f.Selected(), (std::vector<CSXDDrawing*>{f.a}));
+  EXPECT_TRUE(f.Shapes().empty());
+
+  CSXDShapeDrawing* d = nullptr;
+  f.Step([&] {
+    d = SXDCast<CSXDShapeDrawing>(f.dm->CreateDrawing(&CSXDShapeDrawing::classID));
+    d->SetOrigin({200, 100});
+    d->SetSize({100, 100});
+    d->AddLine(0, 0, 1, 1);
+  });
+  // The rectangle tool on a selected shape drawing holds it (to move it) instead of drawing.
+  f.dm->DeselectAll();
+  f.dm->Select(d);
+  f.dm->SetToolMode(2);
+  f.Hover(200, 100);
+  f.Down(200, 100);
+  EXPECT_EQ(f.StateId(), kSXDStateHolding);
+  f.Up(200, 100);
+  // Unselected, it starts a drawing gesture.
+  f.dm->DeselectAll();
+  f.Hover(250, 150);
+  f.Down(250, 150);
+  EXPECT_EQ(f.StateId(), kSXDStateBeginDraw);
+  f.Up(250, 150);
+  EXPECT_EQ(f.Selected(), (std::vector<CSXDDrawing*>{d}));
+}
+
+}  // namespace

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "planning/calendar/CLPCalendarMS.h"
+#include "planning/events/CLPEvent.h"
 #include "planning/links/LPLinkTypes.h"
 #include "planning/task/CLPTaskManager.h"
 #include "planning/tree/CLPTreeItem.h"
@@ -89,6 +91,60 @@ TEST(LPIncrementalSchedule, DeepChainReschedulesOnlyTheNewLevel) {
   ExpectFullRunChangesNothing(f, 0);
 }
 
+// An edit reschedules, and marks critical or not, only the tasks it reaches; a change of the
+// calendar reaches every task, so a full recalculation runs and marks them all.
+TEST(LPIncrementalSchedule, CriticalMarksArePostedForTheRescheduledTasks) {
+  SchedFixture f;
+  ILPTask* central = f.AddPage()->GetRootTask()->GetSubtask(0);
+  central->SetStartDate(kMon + 8 * H);
+  std::vector<CLPTask*> t = f.AddChildren(central, {"a", "b", "c", "d", "e", "f"});
+  for (CLPTask* task : t) task->SetDurationInUnits(1, LPUnitDays);
+  f.Links().AddLink(t[0], t[1], LPFinishToStart, 0, LPUnitDays, false);
+  f.Links().AddLink(t[1], t[2], LPFinishToStart, 0, LPUnitDays, false);
+  std::vector<ILPTask*> critical;
+  f.Log().onEvent = [&](CSXEventT<CSXEventEnum>& e) {
+    if (auto* ev = dynamic_cast<CLPEventTask*>(&e);
+        ev && e.GetID() == LPEventID::TaskUpdateDesignIsCriticalPath) {
+      critical.push_back(ev->GetObject());
+    }
+  };
+  auto marked = [&](ILPTask* task) { return std::count(critical.begin(), critical.end(), task); };
+  // d gets longer but stays within the chain a -> b -> c: only d's own dates and slack change.
+  t[3]->SetDurationInUnits(2, LPUnitDays);
+  EXPECT_EQ(marked(t[3]), 1);
+  for (int i : {0, 1, 2, 4, 5}) EXPECT_EQ(marked(t[static_cast<size_t>(i)]), 0) << i;
+  EXPECT_TRUE(t[2]->IsCriticalPath());
+  EXPECT_FALSE(t[3]->IsCriticalPath());
+  critical.clear();
+  // A holiday on the Tuesday moves everything after Monday.
+  f.Calendars().Standard()->SetExceptedDay(kMon + 1, true);
+  for (CLPTask* task : t) EXPECT_EQ(marked(task), 2);  // cleared, then set
+  EXPECT_NEAR(t[2]->GetDesignEarlyFinish(), kMon + 3 + 17 * H, 1e-9);
+  ExpectFullRunChangesNothing(f, 0);
+  f.Log().onEvent = nullptr;
+}
+
+// The project finish comes from the latest page: when that page goes, every task's late dates
+// follow the finish of the pages left.
+TEST(LPIncrementalSchedule, DeletingTheLatestPageMovesTheLateDatesOfTheOthers) {
+  SchedFixture f;
+  ILPTask* first = f.AddPage()->GetRootTask()->GetSubtask(0);
+  first->SetStartDate(kMon + 8 * H);
+  CLPTask* a = f.AddChildren(first, {"a"})[0];
+  ILPTask* second = f.AddPage()->GetRootTask()->GetSubtask(0);
+  second->SetStartDate(kMon + 8 * H);
+  CLPTask* b = f.AddChildren(second, {"b"})[0];
+  b->SetDurationInUnits(5, LPUnitDays);
+  EXPECT_NEAR(a->GetDesignLateFinish(), kMon + 4 + 17 * H, 1e-9);
+  EXPECT_FALSE(a->IsCriticalPath());
+  const size_t partial = f.Deps()->GetPartialScheduleCount();
+  f.Projects().DeleteProjectAt(1);
+  EXPECT_EQ(f.Deps()->GetPartialScheduleCount(), partial + 1);
+  EXPECT_NEAR(a->GetDesignLateFinish(), kMon + 17 * H, 1e-9);
+  EXPECT_TRUE(a->IsCriticalPath());
+  ExpectFullRunChangesNothing(f, 0);
+}
+
 // Random edits of tasks, phases, links of all four types with lags, the calendar and resource
 // assignments, with undos and redos: after each one the schedule equals a full recalculation's.
 TEST(LPIncrementalSchedule, RandomEditsMatchAFullRecalculation) {
@@ -129,7 +185,7 @@ TEST(LPIncrementalSchedule, RandomEditsMatchAFullRecalculation) {
     CLPTask* t = tasks[pick(tasks.size())];
     CLPTask* other = tasks[pick(tasks.size())];
     CLPTreeItem* item = t->GetTreeItemOf();
-    switch (pick(18)) {
+    switch (pick(19)) {
       case 0:
       case 1:
         if (tasks.size() < 45) t->AddSubtask(static_cast<int32_t>(pick(3)) - 1);
@@ -193,7 +249,17 @@ TEST(LPIncrementalSchedule, RandomEditsMatchAFullRecalculation) {
         central->SetStartDate(kMon + static_cast<double>(pick(3)) + 8 * H);
         break;
       case 14:
+        // Pages come and go; a page's root task is one of the tasks the project finish
+        // comes from.
+        if (f.Projects().GetProjectCount() < 4) {
+          f.AddPage()->GetRootTask()->GetSubtask(0)->SetStartDate(
+              kMon + static_cast<double>(pick(5)) + 8 * H);
+        } else {
+          f.Projects().DeleteProjectAt(1 + static_cast<int32_t>(pick(3)));
+        }
+        break;
       case 15:
+      case 16:
         f.Undo().Undo();
         break;
       default:
