@@ -95,7 +95,8 @@ bool CWLMDocument::ShowFirstPage(ILMPageWindow* window) {
   CLPProjectManager* pages = Pages(GetLMDocument());
   if (pages == nullptr || pages->GetListCount() == 0 || window == nullptr) return false;
   // Until the map has a controller the page is shown unbound; that is not a failure.
-  wrap_->AttachPageWindow(pages->GetListItem(0)->GetID(), window);
+  CLPProject* first = pages->GetListItem(0);
+  wrap_->AttachPageWindow(first->GetID(), first, window);
   return true;
 }
 

@@ -16,6 +16,7 @@ class CChildFrame;
 class CLMActionBinder;
 class CQVIdeoraApp;
 class QDockWidget;
+class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -60,6 +61,9 @@ class CMainFrame : public QMainWindow, public CSXResponder, public ILMDocumentWi
   void BuildPanes();
   void UpdateDocumentState();
   void UpdateWindowTitle(QMdiSubWindow* sub, CChildFrame* child);
+
+  // Keys: edit fields keep their plain keys; the space bar over a view scrolls by hand.
+  bool FilterKey(QKeyEvent* event);
 
   void OnTogglePane(int32_t id);
   void OnUpdatePane(CSXCmdUI* ui);
