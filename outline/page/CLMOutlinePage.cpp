@@ -46,7 +46,8 @@ CLMOutlineTopicBinding::CLMOutlineTopicBinding(CSXKernel& kernel, ILPProject* pa
 }
 
 CLMOutlineTopicBinding::~CLMOutlineTopicBinding() {
-  if (undo_) undo_->RemoveListener(this);
+  // The document may have gone first; its undo manager then let go of this binding itself.
+  if (undo_ && GetBroadcasters().count(undo_) != 0) undo_->RemoveListener(this);
   Detach();
   DetachFromAll();
 }

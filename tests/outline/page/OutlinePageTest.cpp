@@ -287,5 +287,13 @@ TEST_F(OutlineOfAPage, SelectedRowsGiveTheirTopics) {
   EXPECT_EQ(binding->GetSelectedTopics(), std::vector<ILMBranchPos*>{a1});
 }
 
+TEST_F(OutlineOfAPage, TheOutlineMayOutliveTheDocumentsKernel) {
+  kernel.reset();
+  // What it shows stays until the shell closes it; painting it touches no topic.
+  EXPECT_EQ(widget->GetOutline().GetVisibleRowCount(), 5);
+  EXPECT_FALSE(widget->viewport()->grab().isNull());
+  widget.reset();
+}
+
 }  // namespace
 }  // namespace ideora::test
