@@ -123,10 +123,12 @@ void CSXDDrawManager::OnEndLoad() {
     currentLayerLoaded_ = false;
   }
   if (!GetCurrentLayer()) currentLayer_.Set(GetLayerAt(0));
+  // Listeners that were no kernel object when the page was stored were the mouse-tool machine.
+  CSXDStateManager& states = GetStateMachine();
   for (const auto& ref : SXDRefList<CSXDDrawing>(Children())) {
     if (!ref.Get()) continue;
     AttachDrawing(ref.Get());
-    ref->ReconnectListeners(nullptr);
+    ref->ReconnectListeners(&states);
   }
 }
 

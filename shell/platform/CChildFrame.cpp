@@ -154,6 +154,8 @@ SX_ON_UPDATE_RANGE(lmcmd::kSelectionForward, lmcmd::kSelectionBack, OnUpdateMapC
 SX_ON_UPDATE(lmcmd::kAutoNumeration, OnUpdateMapCommand)
 SX_ON_UPDATE(lmcmd::kFormatTopics, OnUpdateMapCommand)
 SX_ON_COMMAND(lmcmd::kWindowClose, OnWindowClose)
+SX_ON_COMMAND(lmcmd::kFilePrint, OnFilePrint)
+SX_ON_COMMAND(lmcmd::kFilePrintPreview, OnFilePrintPreview)
 SX_END_COMMAND_TABLE()
 
 CChildFrame::CChildFrame(CWLMDocument* document, int32_t defaultView, QWidget* parent)
@@ -367,6 +369,21 @@ void CChildFrame::OnUpdateMapCommand(CSXCmdUI* ui) {
     return;
   }
   controller_->UpdateMapCommand(ui->GetId(), ui);
+}
+
+CWSXViewWin* CChildFrame::PrintTarget() const {
+  const QWidget* focus = QApplication::focusWidget();
+  const bool outlineFocused =
+      focus != nullptr && (focus == outlineHost_ || outlineHost_->isAncestorOf(focus));
+  return outlineFocused || splitter_->GetRatio() > 0.9 ? outlineHost_ : mapView_;
+}
+
+void CChildFrame::OnFilePrint() {
+  PrintTarget()->Print();
+}
+
+void CChildFrame::OnFilePrintPreview() {
+  PrintTarget()->PrintPreview();
 }
 
 void CChildFrame::OnWindowClose() {

@@ -111,6 +111,10 @@ class CChildFrame : public QWidget, public CSXResponder, public ILMPageWindow {
   void OnMapCommand(int32_t id);
   void OnUpdateMapCommand(CSXCmdUI* ui);
   void OnWindowClose();
+  void OnFilePrint();
+  void OnFilePrintPreview();
+  // The outline when it has the focus or fills the window, else the map.
+  CWSXViewWin* PrintTarget() const;
 
   CWLMDocument* document_;
   CLLSplitterWnd* splitter_ = nullptr;

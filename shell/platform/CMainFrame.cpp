@@ -10,6 +10,9 @@
 #include <QTextEdit>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -134,6 +137,7 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
     binder_->Refresh();
   });
   qApp->installEventFilter(this);
+  setAcceptDrops(true);
   manager_->SetWindows(this);
   manager_->onChanged = [this] { UpdateDocumentState(); };
   app_->onExit = [this] { close(); };
@@ -377,6 +381,27 @@ void CMainFrame::UpdateDocumentState() {
     }
   }
   binder_->Refresh();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* data = event->mimeData();
+  if (data == nullptr || !data->hasUrls()) return;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  const QMimeData* data = event->mimeData();
+  if (data == nullptr) return;
+  // Only local files, each by its full path; anything else in the drop is ignored.
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) app_->OpenFile(url.toLocalFile());
+  }
+  event->acceptProposedAction();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

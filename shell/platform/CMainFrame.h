@@ -52,6 +52,9 @@ class CMainFrame : public QMainWindow, public CSXResponder, public ILMDocumentWi
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Files dropped on the window open as maps.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 #include <QTest>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -177,4 +179,35 @@ TEST_F(MainFrame, AnOpenedMapShowsItsTopicsAsOutlineRows) {
   EXPECT_EQ(child->GetSplitter()->widget(0), child->GetOutline());
   EXPECT_EQ(child->GetSplitter()->widget(1), child->GetMapView());
   EXPECT_LT(child->GetOutline()->x(), child->GetMapView()->x());
+}
+
+TEST_F(MainFrame, DroppedFilesOpenAsMaps) {
+  ideora::test::TempDir dir;
+  const QString path = QString::fromStdString(dir.file("dropped.qvid").string());
+  CWLMDocument* doc = manager_.NewDocument();
+  prompts_.saveAnswers.push_back({path, 0});
+  ASSERT_TRUE(doc->DoFileSave());
+  ASSERT_TRUE(manager_.CloseDocument(doc));
+
+  CMainFrame frame(&manager_, &app_);
+  frame.show();
+  QMimeData data;
+  data.setUrls(
+      {QUrl(QStringLiteral("https://example.org/remote.qvid")), QUrl::fromLocalFile(path)});
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&frame, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&frame, &drop);
+  ASSERT_EQ(manager_.Documents().size(), 1u);
+  EXPECT_EQ(manager_.Documents()[0]->GetPathName(), path);
+  EXPECT_TRUE(prompts_.errors.isEmpty());
+
+  QMimeData remoteOnly;
+  remoteOnly.setUrls({QUrl(QStringLiteral("https://example.org/remote.qvid"))});
+  QDragEnterEvent refused(QPoint(50, 50), Qt::CopyAction, &remoteOnly, Qt::LeftButton,
+                          Qt::NoModifier);
+  refused.ignore();
+  QApplication::sendEvent(&frame, &refused);
+  EXPECT_FALSE(refused.isAccepted());
 }
