@@ -118,6 +118,7 @@ bool CLMDocument::InitDocument() {
 
 void CLMDocument::ConnectDrawManager(CLMIdeoraDrawManager& manager) const {
   manager.SetPictureSources(&shapes_, customPictures_.get(), documentPictures_.get());
+  manager.SetRasterImages(rasterImages_.get());
 }
 
 CSXKernelProperty* CLMDocument::GetProperties() const {
