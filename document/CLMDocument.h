@@ -21,6 +21,7 @@ class CLMSerializationDrawKernelItem;
 class CLMStylePresetManager;
 class CSXDStyleManager;
 class CLMReservedItem;
+class ISXSerializationItem;
 class CLMTopicDataManager;
 class CLMVFRasterImageManager;
 class CSXDocInfoSerializationItem;
@@ -108,6 +109,11 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   // own and each page's), so that its topics find their outlines and pictures by id.
   void ConnectDrawManager(CLMIdeoraDrawManager& manager) const;
 
+  // The page views of item 420 belong to the map editor above this layer: it puts its own
+  // item in place of the empty one and the document keeps it until it goes.
+  void SetPageViews(std::unique_ptr<ISXSerializationItem> item);
+  ISXSerializationItem* GetPageViews() const { return pageViews_.get(); }
+
  private:
   bool WriteFile(const SXString& path);
   void RebaseRelativeLinks(const SXString& savedPath);
@@ -115,7 +121,7 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   std::unique_ptr<CSXKernel> kernel_;
   std::unique_ptr<CLLFormatManager> formats_;
   std::unique_ptr<CLMTopicDataManager> topicData_;
-  std::unique_ptr<CLMReservedItem> pageViews_;
+  std::unique_ptr<ISXSerializationItem> pageViews_;
   std::unique_ptr<CLMIdeoraDrawKernel> drawKernel_;
   std::unique_ptr<CLMStylePresetManager> presets_;
   std::unique_ptr<CLMVFRasterImageManager> rasterImages_;
