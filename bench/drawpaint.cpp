@@ -12,6 +12,7 @@
 #include "tests/drawing/DrawingTestSupport.h"
 #include "view/graphics/CTKGdiPlusDraw.h"
 #include "view/graphics/TKBMContext.h"
+#include "view/views/SXViewNotifications.h"
 
 namespace {
 
@@ -92,6 +93,48 @@ void BM_HitTest10000Points(benchmark::State& state) {
   state.counters["points"] = 10000;
 }
 BENCHMARK(BM_HitTest10000Points)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same points as mouse moves through the view: routing, the mouse-over state's hit test and
+// the cursor of each move.
+void BM_MouseMoves10000Points(benchmark::State& state) {
+  Page page;
+  std::vector<SXPointD> points;
+  for (int i = 0; i < 10000; ++i)
+    points.push_back({(i * 7919) % 1920 * 1.0, (i * 104729) % 1080 * 1.0});
+  CSXView* view = page.dm;
+  for (auto _ : state) {
+    for (const SXPointD& p : points) {
+      CSXNotificationMouse move(CSXNotificationMouse::kMove, p.x, p.y, 0);
+      view->HandleNotification(nullptr, &move);
+    }
+  }
+  state.counters["points"] = 10000;
+}
+BENCHMARK(BM_MouseMoves10000Points)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A live drag of 100 selected drawings: the working copies are made, moved 50 times and freed,
+// and the drawings move at the release.
+void BM_LiveDragOf100Drawings(benchmark::State& state) {
+  Page page;
+  for (int i = 0; i < 100; ++i) page.dm->Select(page.drawings[static_cast<size_t>(i)]);
+  CSXView* view = page.dm;
+  auto mouse = [&](int32_t kind, double x, double y) {
+    CSXNotificationMouse n(kind, x, y, 0);
+    view->HandleNotification(nullptr, &n);
+  };
+  double shift = 0.0;
+  for (auto _ : state) {
+    const double x = 4.0 + shift;
+    mouse(CSXNotificationMouse::kMove, x, 4.0);
+    mouse(CSXNotificationMouse::kMove, x, 4.0);
+    mouse(CSXNotificationMouse::kLButtonDown, x, 4.0);
+    for (int step = 1; step <= 50; ++step) mouse(CSXNotificationMouse::kMove, x + step * 0.2, 4.0);
+    mouse(CSXNotificationMouse::kLButtonUp, x + 10.0, 4.0);
+    shift += 10.0;
+  }
+  state.counters["drawings"] = 100;
+}
+BENCHMARK(BM_LiveDragOf100Drawings)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -126,6 +126,7 @@ void CLMDocument::SetPageViews(std::unique_ptr<ISXSerializationItem> item) {
 
 void CLMDocument::ConnectDrawManager(CLMIdeoraDrawManager& manager) const {
   manager.SetPictureSources(&shapes_, customPictures_.get(), documentPictures_.get());
+  manager.SetRasterImages(rasterImages_.get());
 }
 
 CSXKernelProperty* CLMDocument::GetProperties() const {

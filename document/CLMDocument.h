@@ -105,8 +105,9 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   int32_t GetCopyCounter() const { return copyCounter_; }
 
   static void BuildShapeOutlines(ShapeTable& shapes);
-  // Hands the document's shape table and picture stores to a map draw manager (the document's
-  // own and each page's), so that its topics find their outlines and pictures by id.
+  // Hands the document's shape table, picture stores and raster-image store to a map draw
+  // manager (the document's own and each page's): its topics find their outlines and pictures
+  // by id, its free pictures their pixels.
   void ConnectDrawManager(CLMIdeoraDrawManager& manager) const;
 
   // The page views of item 420 belong to the map editor above this layer: it puts its own

@@ -10,6 +10,7 @@
 #include "drawing/shapes/CSXDShapeDrawing.h"
 #include "drawing/states/CSXDStateManager.h"
 #include "drawing/styles/CSXDStyleManager.h"
+#include "drawing/vector/CSXDVectorDrawing.h"
 #include "drawing/zones/CSXDClickZones.h"
 #include "framework/io/CSXArch.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -81,6 +82,7 @@ void CSXDDrawManager::RegisterCreators(SXCreatorMapT<SXDClassID>& creators) {
   creators[&CSXDTextDrawing::classID] = &SXDCreate<CSXDTextDrawing>;
   creators[&CSXDLayer::classID] = &SXDCreate<CSXDLayer>;
   SXDRegisterShapeCreators(creators);
+  creators[&CSXDVectorDrawing::classID] = &SXDCreate<CSXDVectorDrawing>;
 }
 
 void CSXDDrawManager::Reset() {
@@ -121,10 +123,12 @@ void CSXDDrawManager::OnEndLoad() {
     currentLayerLoaded_ = false;
   }
   if (!GetCurrentLayer()) currentLayer_.Set(GetLayerAt(0));
+  // Listeners that were no kernel object when the page was stored were the mouse-tool machine.
+  CSXDStateManager& states = GetStateMachine();
   for (const auto& ref : SXDRefList<CSXDDrawing>(Children())) {
     if (!ref.Get()) continue;
     AttachDrawing(ref.Get());
-    ref->ReconnectListeners(nullptr);
+    ref->ReconnectListeners(&states);
   }
 }
 

@@ -22,6 +22,7 @@ class CSXDState;
 class CSXDStateManager;
 class CSXDWYSIWYGManager;
 class CSXCustomInplaceEdit;
+class ISXDVFRasterImagesManager;
 class TKBMContext;
 
 // The selection as the draw manager reaches it once a selection manager is connected.
@@ -187,6 +188,9 @@ class CSXDDrawManager : public CSXView,
   void SetStockImages(std::vector<const TKBMContext*> images) { stockImages_ = std::move(images); }
   const TKBMContext* GetStockImage(size_t index) const;
   CSXDStyleManager* GetStyleManager() const;
+  // The document's picture store; vector drawings take it when they reconnect.
+  void SetRasterImages(ISXDVFRasterImagesManager* store) { rasterImages_ = store; }
+  ISXDVFRasterImagesManager* GetRasterImages() const { return rasterImages_; }
 
   // ---- events
   CSXDDrawKernelEventManager& GetEventManager() { return events_; }
@@ -320,6 +324,7 @@ class CSXDDrawManager : public CSXView,
   SXDRef<CSXDLayer> loadedCurrentLayer_;
   bool currentLayerLoaded_ = false;
   std::vector<const TKBMContext*> stockImages_;
+  ISXDVFRasterImagesManager* rasterImages_ = nullptr;
   CSXDDrawKernelEventManager events_;
   ISXDBackgroundDrawListener* background_ = nullptr;
   ISXDPreviewPainter* preview_ = nullptr;

@@ -56,8 +56,8 @@ class CSXDVectorFormat {
   ISXDVFRasterImagesManager* GetRasterImages() const { return rasterImages_; }
   double GetScale() const { return scale_; }
   void SetScale(double scale) { scale_ = scale; }
-  const SXPointD& GetOrigin() const { return origin_; }
-  void SetOrigin(const SXPointD& origin) { origin_ = origin; }
+  const SXPointD& GetListOrigin() const { return origin_; }
+  void SetListOrigin(const SXPointD& origin) { origin_ = origin; }
   const SXPointD& GetListSize() const { return size_; }
   void SetListSize(const SXPointD& size) { size_ = size; }
   const SXRectD& GetExtent() const { return extent_; }

@@ -4,6 +4,8 @@
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/states/CSXDDrawKernelEvents.h"
+#include "drawing/states/CSXDState.h"
+#include "drawing/states/CSXDStateManager.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/branch/CLMTopicTail.h"
 #include "mapdrawing/picture/CLMTopicImageDrawing.h"
@@ -339,6 +341,12 @@ void CLMIdeoraDrawManager::MoveSelection(Direction direction) {
   next->InvalidateAll();
 }
 
+bool CLMIdeoraDrawManager::WantsUserDrag(const SXPointD&) {
+  const CSXDStateManager* states = GetStateManager();
+  return freehand_ != 0 && states && states->GetStateId() == kSXDStateWYSIWYG &&
+         IsTopic(FirstSelected());
+}
+
 void CLMIdeoraDrawManager::BeginDragFeedback() {
   if (CSXDDrawing* first = FirstSelected()) dragReference_ = Centre(first);
   InvalidateView();
@@ -356,6 +364,8 @@ void CLMIdeoraDrawManager::TrackDragFeedback(const SXPointD& point) {
 }
 
 void CLMIdeoraDrawManager::EndDragFeedback() {
+  if (CSXDDrawing* first = FirstSelected()) first->SetHover(false);
+  if (CSXDDrawing* target = GetHotDrawing()) target->SetHover(false);
   InvalidateView();
 }
 

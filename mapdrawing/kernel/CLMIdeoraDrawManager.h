@@ -125,6 +125,15 @@ class CLMIdeoraDrawManager : public CSXDDrawManager {
   CSXDDrawing* FindNeighbour(Direction direction);
   void MoveSelection(Direction direction);
 
+  // A drag of the selection turns into a freehand drag of a topic: only while the selection is
+  // moved (state 3), the first selected drawing is a topic and freehand topic mode is on.
+  bool WantsUserDrag(const SXPointD& point);
+  bool CanStartUserDrag(const SXPointD& point) override { return WantsUserDrag(point); }
+  void OnUserDragBegin() override { BeginDragFeedback(); }
+  void OnUserDragEnd() override { EndDragFeedback(); }
+  void OnUserDragMove(int32_t, const SXPointD& point) override { TrackDragFeedback(point); }
+  void OnUserDragDrop(int32_t, const SXPointD& point) override { EndUserDrag(point); }
+
   // The feedback of a freehand drag: the line from the dragged drawing's centre to the pointer.
   void BeginDragFeedback();
   void TrackDragFeedback(const SXPointD& point);

@@ -6,6 +6,7 @@
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleManager.h"
+#include "drawing/zones/CSXDClickZones.h"
 #include "framework/io/CSXArch.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
 
@@ -477,7 +478,9 @@ void CLMTopicDrawing::ShowExpandButton(bool show) {
 void CLMTopicDrawing::SetExpanded(bool expanded) {
   const CLMTopicDrawingProp* f = TopicFields();
   CSXDActiveZone* button = f ? f->expandButton.Get() : nullptr;
-  if (button) button->SetTag(expanded ? kExpandedTag : kCollapsedTag);
+  if (!button) return;
+  button->SetTag(expanded ? kExpandedTag : kCollapsedTag);
+  if (auto* trigger = SXDCast<CSXDTriggerActiveZone>(button)) trigger->SetOn(expanded);
 }
 
 bool CLMTopicDrawing::IsExpanded() const {

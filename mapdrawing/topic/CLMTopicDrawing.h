@@ -115,8 +115,12 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   int32_t GetTextLength() override;
   // False for the drawing itself and the topic's own zones; true for the resize handles.
   bool FilterZone(const CSXDActiveZone* zone) const;
+  bool HandlesZoneAlone(CSXDActiveZone* zone) override { return FilterZone(zone); }
   // The in-place editor of the draw manager for the text zone; null for any other zone.
   CSXCustomInplaceEdit* GetInplaceEditFor(const CSXDActiveZone* zone) const;
+  CSXCustomInplaceEdit* GetInplaceEditor(CSXDActiveZone* zone) override {
+    return GetInplaceEditFor(zone);
+  }
 
   // ---- ILMTopicDrawing
   void SetTopicOrigin(const SXPointD& point) override;

@@ -72,7 +72,6 @@ class Pass {
     }
     return it->second;
   }
-  bool Has(CLPTask* task) const { return nodes_.count(task) != 0; }
 
   // True when the task's early dates moved.
   bool Early(CLPTask* s, double projectStart);
@@ -253,7 +252,7 @@ SLPScheduleResult CLPScheduleCache::Full(const CLPDependencyGraph& graph,
     }
     ready.insert(ready.end(), released.rbegin(), released.rend());
   }
-  result.projectFinish = ProjectFinish();
+  result.projectFinish = projectFinish_ = ProjectFinish();
 
   waiting.clear();
   for (const auto& [id, e] : graph.GetEdges()) ++waiting[e.from];
@@ -376,12 +375,13 @@ bool CLPScheduleCache::Update(const CLPDependencyGraph& graph, const std::vector
                               ILPScheduleTarget& target) {
   lastUpdateSize_ = 0;
   if (!valid_ || &calendar != calendar_ || projectStart != projectStart_) return false;
+  // The project finish of the last run: a task gone may have been the last to finish.
+  const double finishBefore = projectFinish_;
   for (CLPTask* t : gone) {
     rank_.erase(t);
     EraseEnd(t);
   }
   if (!Ranked(graph, changed)) return false;
-  const double finishBefore = ProjectFinish();
 
   Pass pass(graph, calendar, target);
   using Item = std::pair<int64_t, CLPTask*>;
@@ -456,5 +456,6 @@ bool CLPScheduleCache::Update(const CLPDependencyGraph& graph, const std::vector
   for (const auto& [r, t] : order) pass.WriteDates(t);
   for (const auto& [r, t] : order) pass.WriteSlacks(t);
   lastUpdateSize_ = order.size();
+  projectFinish_ = projectFinish;
   return true;
 }

@@ -91,6 +91,7 @@ class CLPScheduleCache {
   // The early finish of every end task, for the project finish.
   std::unordered_map<CLPTask*, double> endFinish_;
   std::multiset<double> finishes_;
+  double projectFinish_ = 0.0;
   size_t lastUpdateSize_ = 0;
 };
 

@@ -29,14 +29,14 @@ ILMViewController* CWLMDocumentWrap::GetController(int32_t pageId) const {
   return Source() ? Source()(document_, pageId) : nullptr;
 }
 
-bool CWLMDocumentWrap::AttachPageWindow(int32_t pageId, ILMPageWindow* window) {
+bool CWLMDocumentWrap::AttachPageWindow(int32_t pageId, ILPProject* page, ILMPageWindow* window) {
   if (window == nullptr) return false;
   windows_[pageId] = window;
   ILMViewController* controller = GetController(pageId);
   CLMDocument* doc = document_->GetLMDocument();
   CLMIdeoraDrawManager* canvas =
       doc && doc->GetDrawKernel() ? doc->GetDrawKernel()->GetMapDrawManager() : nullptr;
-  window->BindPage(controller, canvas);
+  window->BindPage(doc ? doc->GetKernel() : nullptr, page, controller, canvas);
   return controller != nullptr;
 }
 

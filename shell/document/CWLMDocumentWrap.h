@@ -12,6 +12,7 @@ class CLMIdeoraDrawManager;
 class CWLMDocument;
 class ILMPageWindow;
 class ILMViewController;
+class ILPProject;
 
 class CWLMDocumentWrap : public CWSXDocumentController {
  public:
@@ -25,7 +26,7 @@ class CWLMDocumentWrap : public CWSXDocumentController {
 
   // Records the window for the page and binds the page to it; false when the page has no
   // controller (the window then shows the page unbound).
-  bool AttachPageWindow(int32_t pageId, ILMPageWindow* window);
+  bool AttachPageWindow(int32_t pageId, ILPProject* page, ILMPageWindow* window);
   // The page the window shows, or -1.
   int32_t FindPageOfWindow(const ILMPageWindow* window) const;
   ILMPageWindow* FindWindowOfPage(int32_t pageId) const;

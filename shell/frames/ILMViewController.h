@@ -27,6 +27,8 @@ class ILMViewController {
   // The drawing tool of the page's draw manager (0 none, 1 line, 2 rectangle, 3 ellipse,
   // 4 spline) and the map's insertion modes.
   virtual void SetToolMode(int32_t drawingTool, bool freehandTopic, bool floatingTopic) = 0;
+  // The hand that scrolls the map with the mouse.
+  virtual void SetHandScroll(bool on) = 0;
   // Whether the map still waits to place a floating topic.
   virtual bool IsFloatingTopicPending() = 0;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "outline/page/CLMOutlineWidget.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/document/CWLMDocumentWrap.h"
@@ -153,6 +154,8 @@ SX_ON_UPDATE_RANGE(lmcmd::kSelectionForward, lmcmd::kSelectionBack, OnUpdateMapC
 SX_ON_UPDATE(lmcmd::kAutoNumeration, OnUpdateMapCommand)
 SX_ON_UPDATE(lmcmd::kFormatTopics, OnUpdateMapCommand)
 SX_ON_COMMAND(lmcmd::kWindowClose, OnWindowClose)
+SX_ON_COMMAND(lmcmd::kFilePrint, OnFilePrint)
+SX_ON_COMMAND(lmcmd::kFilePrintPreview, OnFilePrintPreview)
 SX_END_COMMAND_TABLE()
 
 CChildFrame::CChildFrame(CWLMDocument* document, int32_t defaultView, QWidget* parent)
@@ -179,8 +182,21 @@ CChildFrame::~CChildFrame() {
   if (document_ != nullptr) document_->GetWrap()->ForgetWindow(this);
 }
 
-void CChildFrame::BindPage(ILMViewController* controller, CLMIdeoraDrawManager* drawManager) {
+void CChildFrame::BindPage(CSXKernel* kernel, ILPProject* page, ILMViewController* controller,
+                           CLMIdeoraDrawManager* drawManager) {
   controller_ = controller;
+  if (page != page_ && kernel != nullptr && page != nullptr) {
+    // The outline of the page takes the left pane.
+    auto* outline = new CLMOutlineWidget(*kernel, page);
+    outline->setObjectName(QStringLiteral("OutlinePane"));
+    outline->SetHostDocument(document_ != nullptr ? document_->GetLMDocument() : nullptr);
+    QWidget* old = splitter_->replaceWidget(0, outline);
+    delete old;
+    outlineHost_ = outline;
+    outline_ = outline;
+    page_ = page;
+    splitter_->RecalcLayout();
+  }
   if (drawManager_ != drawManager) {
     if (drawManager_ != nullptr) {
       mapView_->GetHostView()->RemoveListener(Canvas());
@@ -237,10 +253,13 @@ void CChildFrame::SetHandScroll(bool on) {
   if (controller_ == nullptr) return;
   ResetToolMode();
   toolMode_ = on ? kHandScroll : kSelect;
+  controller_->SetHandScroll(on);
 }
 
 void CChildFrame::ResetToolMode() {
-  if (controller_ != nullptr) controller_->SetToolMode(0, false, false);
+  if (controller_ == nullptr) return;
+  controller_->SetToolMode(0, false, false);
+  controller_->SetHandScroll(false);
 }
 
 void CChildFrame::OnZoomStep(int32_t id) {
@@ -319,6 +338,7 @@ void CChildFrame::OnTool(int32_t id) {
   toolMode_ = off ? kSelect : row->mode;
   controller_->SetToolMode(off ? 0 : row->drawingTool, toolMode_ == kFreehandTopic,
                            toolMode_ == kFloatingTopic);
+  if (toolMode_ == kHandScroll) controller_->SetHandScroll(true);
 }
 
 void CChildFrame::OnUpdateTool(CSXCmdUI* ui) {
@@ -349,6 +369,21 @@ void CChildFrame::OnUpdateMapCommand(CSXCmdUI* ui) {
     return;
   }
   controller_->UpdateMapCommand(ui->GetId(), ui);
+}
+
+CWSXViewWin* CChildFrame::PrintTarget() const {
+  const QWidget* focus = QApplication::focusWidget();
+  const bool outlineFocused =
+      focus != nullptr && (focus == outlineHost_ || outlineHost_->isAncestorOf(focus));
+  return outlineFocused || splitter_->GetRatio() > 0.9 ? outlineHost_ : mapView_;
+}
+
+void CChildFrame::OnFilePrint() {
+  PrintTarget()->Print();
+}
+
+void CChildFrame::OnFilePrintPreview() {
+  PrintTarget()->PrintPreview();
 }
 
 void CChildFrame::OnWindowClose() {

@@ -13,6 +13,7 @@
 #include "shell/frames/ILMPageWindow.h"
 
 class CSXView;
+class CLMOutlineWidget;
 class CWLMDocument;
 class CWSXViewWin;
 
@@ -61,14 +62,18 @@ class CChildFrame : public QWidget, public CSXResponder, public ILMPageWindow {
   CWLMDocument* GetDocument() const { return document_; }
   ILMViewController* GetController() const { return controller_; }
   CLLSplitterWnd* GetSplitter() const { return splitter_; }
+  // The outline of the shown page; an empty host while no page is shown.
   CWSXViewWin* GetOutlineHost() const { return outlineHost_; }
+  CLMOutlineWidget* GetOutline() const { return outline_; }
+  ILPProject* GetPage() const { return page_; }
   CWSXViewWin* GetMapView() const { return mapView_; }
   int32_t GetToolMode() const { return toolMode_; }
   int32_t GetZoom() const { return zoom_; }
   int32_t GetPreviousZoom() const { return previousZoom_; }
 
   // ILMPageWindow.
-  void BindPage(ILMViewController* controller, CLMIdeoraDrawManager* drawManager) override;
+  void BindPage(CSXKernel* kernel, ILPProject* page, ILMViewController* controller,
+                CLMIdeoraDrawManager* drawManager) override;
   void UnbindPage() override;
 
   // Clamps to 5..400 percent; from the canvas only the view is scrolled, else the controller
@@ -106,10 +111,16 @@ class CChildFrame : public QWidget, public CSXResponder, public ILMPageWindow {
   void OnMapCommand(int32_t id);
   void OnUpdateMapCommand(CSXCmdUI* ui);
   void OnWindowClose();
+  void OnFilePrint();
+  void OnFilePrintPreview();
+  // The outline when it has the focus or fills the window, else the map.
+  CWSXViewWin* PrintTarget() const;
 
   CWLMDocument* document_;
   CLLSplitterWnd* splitter_ = nullptr;
   CWSXViewWin* outlineHost_ = nullptr;
+  CLMOutlineWidget* outline_ = nullptr;
+  ILPProject* page_ = nullptr;
   CWSXViewWin* mapView_ = nullptr;
   ILMViewController* controller_ = nullptr;
   CLMIdeoraDrawManager* drawManager_ = nullptr;

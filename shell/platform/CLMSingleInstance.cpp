@@ -1,5 +1,7 @@
 #include "shell/platform/CLMSingleInstance.h"
 
+#include "shell/platform/LMOpenRequest.h"
+
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -12,19 +14,7 @@ QString CLMSingleInstance::ServerPath() {
 }
 
 std::optional<QString> CLMSingleInstance::ParseRequest(const QByteArray& line) {
-  static const QByteArray kVerb = "open ";
-  if (line.size() > kMaxRequest || !line.startsWith(kVerb) || !line.endsWith('\n') ||
-      line.contains('\0')) {
-    return {};
-  }
-  QByteArray body = line.mid(kVerb.size());
-  body.chop(1);
-  if (body.contains('\n') || body.contains('\r')) return {};
-  const QString path = QString::fromUtf8(body);
-  // Text that is not UTF-8 comes back with replacement characters and is refused.
-  if (path.toUtf8() != body || path.contains(QChar::ReplacementCharacter)) return {};
-  if (!QDir::isAbsolutePath(path) || !path.startsWith(QLatin1Char('/'))) return {};
-  return QDir::cleanPath(path);
+  return LMParseOpenRequest(line, kMaxRequest);
 }
 
 bool CLMSingleInstance::SendToRunning(const QString& absolutePath, int timeoutMs) {

@@ -1,8 +1,19 @@
 #include "shell/platform/CMainFrame.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -19,6 +30,7 @@
 #include "shell/document/CWLMDocument.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CLMActionBinder.h"
+#include "view/platform/CWSXViewWin.h"
 
 namespace {
 const QString kSettings = QStringLiteral("Settings");
@@ -38,6 +50,24 @@ constexpr PaneRow kPanes[] = {
     {4004, lmcmd::kPaneCliparts, "Cliparts", true},
     {4006, lmcmd::kPaneHyperlink, "Link", true},
 };
+// Fields the user types into keep their plain keys (Enter, Tab, Del, letters, F-keys).
+bool IsTextEntry(const QWidget* w) {
+  if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+      qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)) {
+    return true;
+  }
+  const auto* combo = qobject_cast<const QComboBox*>(w);
+  return combo != nullptr && combo->isEditable();
+}
+
+// The map and outline views, or a window inside one.
+bool InViewHost(const QWidget* w) {
+  for (; w != nullptr; w = w->parentWidget()) {
+    if (dynamic_cast<const CWSXViewWin*>(w) != nullptr) return true;
+  }
+  return false;
+}
+
 const PaneRow* PaneOfCommand(int32_t id) {
   for (const PaneRow& row : kPanes) {
     if (row.commandId == id) return &row;
@@ -79,7 +109,9 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
       }) {
   setObjectName(QStringLiteral("MainFrame"));
   setWindowTitle(QString::fromLatin1(kTitle));
-  setWindowIcon(QIcon(QStringLiteral(":/ideora/icons/ideora.svg")));
+  // The program carries its icon as a resource; the library alone (tests) has none.
+  const QString icon = QStringLiteral(":/ideora/icons/ideora.svg");
+  if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
   resize(1024, 720);
   mdi_ = new QMdiArea(this);
   mdi_->setObjectName(QStringLiteral("MdiArea"));
@@ -104,6 +136,8 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
     }
     binder_->Refresh();
   });
+  qApp->installEventFilter(this);
+  setAcceptDrops(true);
   manager_->SetWindows(this);
   manager_->onChanged = [this] { UpdateDocumentState(); };
   app_->onExit = [this] { close(); };
@@ -111,9 +145,19 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
 }
 
 CMainFrame::~CMainFrame() {
+  // Nothing may route commands into the half-destroyed frame while Qt tears the windows down.
+  qApp->removeEventFilter(this);
+  disconnect(mdi_, nullptr, this, nullptr);
+  delete binder_;
+  binder_ = nullptr;
+  for (const auto& doc : manager_->Documents()) doc->onStateChanged = nullptr;
   manager_->onChanged = nullptr;
   manager_->SetWindows(nullptr);
   app_->onExit = nullptr;
+  for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+    sub->removeEventFilter(this);
+    delete sub;
+  }
 }
 
 void CMainFrame::BuildMenus() {
@@ -275,7 +319,40 @@ ILMPageWindow* CMainFrame::ActivePageWindow() {
   return ActiveChild();
 }
 
+bool CMainFrame::FilterKey(QKeyEvent* event) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr || focus->window() != this) return false;
+  const bool inView = InViewHost(focus);
+  if (event->type() == QEvent::ShortcutOverride) {
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    // F2 ends an in-place edit from a rich-text field, so it still reaches the keyboard table.
+    const bool richF2 = event->key() == Qt::Key_F2 && qobject_cast<QTextEdit*>(focus) != nullptr;
+    if (!inView && IsTextEntry(focus) && plain && !richF2) {
+      event->accept();
+      return true;
+    }
+    return false;
+  }
+  // The space bar held over a map or outline view scrolls with the hand.
+  if (inView && event->key() == Qt::Key_Space && !event->isAutoRepeat() &&
+      !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (CChildFrame* child = ActiveChild()) {
+      child->SetHandScroll(event->type() == QEvent::KeyPress);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress ||
+      event->type() == QEvent::KeyRelease) {
+    // Each key event reaches the filter once per object on its way up; only the first counts.
+    if (watched == QApplication::focusWidget() || watched == QApplication::focusObject()) {
+      if (FilterKey(static_cast<QKeyEvent*>(event))) return true;
+    }
+    return false;
+  }
   if (event->type() == QEvent::Close) {
     auto* sub = qobject_cast<QMdiSubWindow*>(watched);
     auto* child = sub != nullptr ? dynamic_cast<CChildFrame*>(sub->widget()) : nullptr;
@@ -304,6 +381,27 @@ void CMainFrame::UpdateDocumentState() {
     }
   }
   binder_->Refresh();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* data = event->mimeData();
+  if (data == nullptr || !data->hasUrls()) return;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  const QMimeData* data = event->mimeData();
+  if (data == nullptr) return;
+  // Only local files, each by its full path; anything else in the drop is ignored.
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) app_->OpenFile(url.toLocalFile());
+  }
+  event->acceptProposedAction();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

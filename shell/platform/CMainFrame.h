@@ -16,6 +16,7 @@ class CChildFrame;
 class CLMActionBinder;
 class CQVIdeoraApp;
 class QDockWidget;
+class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -51,6 +52,9 @@ class CMainFrame : public QMainWindow, public CSXResponder, public ILMDocumentWi
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Files dropped on the window open as maps.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -60,6 +64,9 @@ class CMainFrame : public QMainWindow, public CSXResponder, public ILMDocumentWi
   void BuildPanes();
   void UpdateDocumentState();
   void UpdateWindowTitle(QMdiSubWindow* sub, CChildFrame* child);
+
+  // Keys: edit fields keep their plain keys; the space bar over a view scrolls by hand.
+  bool FilterKey(QKeyEvent* event);
 
   void OnTogglePane(int32_t id);
   void OnUpdatePane(CSXCmdUI* ui);

@@ -2,12 +2,15 @@
 // document's store, scaling, shape walking and the recorder operations.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "drawing/vector/CSXDVectorFormat.h"
 #include "framework/io/CSXArch.h"
 #include "tests/drawing/DrawingTestSupport.h"
 #include "tests/drawing/VectorTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "view/graphics/TKGraphicsStartup.h"
 
 using namespace ideora::test;
@@ -51,7 +54,7 @@ std::vector<int32_t> Types(const CSXDVectorFormat& list) {
 
 TEST_F(VectorFormatTest, EmptyListStoresTheHeaderAndACountOfZero) {
   CSXDVectorFormat list(1.0, false);
-  list.SetOrigin({1, 2});
+  list.SetListOrigin({1, 2});
   list.SetListSize({3, 4});
   list.SetExtent({5, 6, 7, 8});
   const std::vector<uint8_t> bytes = list.SaveToBytes();
@@ -243,7 +246,7 @@ TEST_F(VectorFormatTest, RecordedPictureIsMovedByTheOriginAndKeptInTheStore) {
   store.nextId = 4;
   CSXDVectorFormat list(1.0, true);
   list.SetRasterImages(&store);
-  list.SetOrigin({10, 20});
+  list.SetListOrigin({10, 20});
   list.StartRecording();
   list.NewShape();
   auto picture = MakePicture(30, 15, 0xFF808080);
@@ -271,6 +274,29 @@ TEST_F(VectorFormatTest, RemappingRenumbersTheFirstPictureOfEachShape) {
   CSXDVectorFormat::RemapRasterImageIds({{3, 30}}, {&a, &b, nullptr});
   EXPECT_EQ(static_cast<VF_RASTER*>(a.GetRecord(8))->imageId, 30);
   EXPECT_EQ(static_cast<VF_RASTER*>(b.GetRecord(8))->imageId, 9);
+}
+
+// Writes the seed inputs of the display-list fuzz target when asked to
+// (IDEORA_WRITE_VECTOR_SEEDS names the folder); otherwise checks that each seed still loads.
+TEST_F(VectorFormatTest, FuzzSeedsLoad) {
+  std::map<std::string, std::vector<uint8_t>> seeds;
+  CSXDVectorFormat every(1.0, false);
+  FillEveryType(every, MakePicture(3, 2, 0x80FF8000).release());
+  every.SetListSize({60, 60});
+  seeds["every_type"] = every.SaveToBytes();
+  CSXDVectorFormat twoShapes(1.0, false);
+  FillTwoShapes(twoShapes);
+  seeds["two_shapes"] = twoShapes.SaveToBytes();
+  for (const auto& [name, bytes] : seeds) {
+    CSXDVectorFormat list(1.0, false);
+    EXPECT_TRUE(list.LoadFromBytes(bytes)) << name;
+    EXPECT_EQ(list.SaveToBytes(), bytes) << name;
+  }
+  if (const char* folder = std::getenv("IDEORA_WRITE_VECTOR_SEEDS")) {
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : seeds)
+      WriteWholeFile(std::filesystem::path(folder) / name, bytes);
+  }
 }
 
 }  // namespace

@@ -199,4 +199,60 @@ inline std::unique_ptr<TKBMContext> MakePicture(int width, int height, uint32_t 
   return picture;
 }
 
+template <class T>
+T& AddRecord(CSXDVectorFormat& list) {
+  auto record = std::make_unique<T>();
+  T& ref = *record;
+  list.AppendRecord(std::move(record));
+  return ref;
+}
+
+// Every record type, grouped into shapes as a stored list holds them.
+inline void FillEveryType(CSXDVectorFormat& list, TKBMContext* owned) {
+  AddRecord<VF_SBEGIN>(list);
+  AddRecord<VF_PEN>(list).width = 2;
+  AddRecord<VF_BRUSH>(list).fillStyle = 51;
+  AddRecord<VF_SHADOW>(list).distance = 2;
+  AddRecord<VF_GBEGIN>(list).fill = true;
+  AddRecord<VF_GSTART>(list).point = {1, 1};
+  AddRecord<VF_LINE>(list).point = {20, 1};
+  auto& arc = AddRecord<VF_ARC>(list);
+  arc.box = {0, 0, 20, 20};
+  arc.sweepAngle = 1;
+  auto& spline = AddRecord<VF_SPLINE>(list);
+  spline.points[3] = {30, 30};
+  AddRecord<VF_ELLIPSE>(list).box = {5, 5, 15, 15};
+  AddRecord<VF_RECT>(list).box = {2, 2, 8, 8};
+  AddRecord<VF_POLYLINE>(list).points = {{0, 0}, {3, 4}};
+  AddRecord<VF_PATH_BEGIN>(list);
+  AddRecord<VF_PATH_END>(list);
+  AddRecord<VF_GEND>(list);
+  AddRecord<VF_SEND>(list);
+  AddRecord<VF_SBEGIN>(list);
+  auto& font = AddRecord<VF_FONT>(list);
+  font.faceName = u"DejaVu Sans";
+  font.size = 10;
+  AddRecord<VF_TEXTCOLORS>(list);
+  auto& text = AddRecord<VF_TEXT>(list);
+  text.box = {0, 40, 60, 60};
+  text.text = u"MARK";
+  AddRecord<VF_SEND>(list);
+  AddRecord<VF_SBEGIN>(list);
+  auto& held = AddRecord<VF_RASTER>(list);
+  held.placement = {40, 0, 44, 4};
+  held.hasSize = true;
+  held.SetImage(owned, true);
+  AddRecord<VF_SEND>(list);
+  AddRecord<VF_SBEGIN>(list);
+  auto& byId = AddRecord<VF_RASTER>(list);
+  byId.imageId = 0;
+  byId.placement = {50, 0, 54, 4};
+  byId.hasSize = true;
+  AddRecord<VF_SEND>(list);
+  AddRecord<VF_SBEGIN>(list);
+  AddRecord<VF_CLIP>(list).points = {{1, 1}};
+  AddRecord<VF_SEND>(list);
+  AddRecord<VF_ASSERT>(list);
+}
+
 }  // namespace ideora::test

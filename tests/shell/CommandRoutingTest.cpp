@@ -11,45 +11,13 @@
 #include "shell/commands/CLMCommandRouter.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/document/CWLMDocument.h"
-#include "shell/frames/ILMViewController.h"
 #include "shell/platform/CChildFrame.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {
 using namespace lmcmd;
 
-// Records what the window asks and answers the update queries from a table.
-class RecordingController : public ILMViewController {
- public:
-  std::vector<int32_t> executed;
-  std::set<int32_t> disabled;
-  std::set<int32_t> checked;
-  std::vector<double> zooms;
-  std::vector<int32_t> arrangements;
-  int32_t fit = 150;
-  int32_t drawingTool = -1;
-  bool freehand = false;
-  bool floating = false;
-
-  void ExecuteMapCommand(int32_t id) override { executed.push_back(id); }
-  void UpdateMapCommand(int32_t id, CSXCmdUI* ui) override {
-    ui->Enable(!disabled.count(id));
-    ui->SetCheck(checked.count(id) ? CSXCmdUI::kChecked : CSXCmdUI::kUnchecked);
-  }
-  void SetZoom(double factor) override { zooms.push_back(factor); }
-  void ScrollRegionIntoView(int32_t) override {}
-  int32_t ComputeFitZoom(int32_t) override { return fit; }
-  bool CheckSelectionKinds(int32_t) override { return true; }
-  void ArrangeMap(int32_t id) override { executed.push_back(id); }
-  bool IsArrangeChecked(int32_t id) override { return checked.count(id) != 0; }
-  void SetViewArrangement(int32_t a) override { arrangements.push_back(a); }
-  void SetToolMode(int32_t tool, bool freehandTopic, bool floatingTopic) override {
-    drawingTool = tool;
-    freehand = freehandTopic;
-    floating = floatingTopic;
-  }
-  bool IsFloatingTopicPending() override { return floating; }
-};
+using ideora::test::RecordingController;
 
 class CommandRouting : public testing::Test {
  protected:
@@ -60,7 +28,9 @@ class CommandRouting : public testing::Test {
     frame_ = std::make_unique<CChildFrame>(doc_, 2);
     frame_->resize(600, 400);
   }
-  void Bind(ILMViewController* controller) { frame_->BindPage(controller, nullptr); }
+  void Bind(ILMViewController* controller) {
+    frame_->BindPage(nullptr, nullptr, controller, nullptr);
+  }
 
   ideora::test::ScriptedPrompts prompts_;
   CWLMDocumentManager manager_{&prompts_};

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "document/startup/LMStartup.h"
+#include "framework/app/CSXPreferencesArch.h"
+#include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/project/CLPProjectManager.h"
 #include "shell/app/CLMShellSettings.h"
 #include "shell/app/CQVIdeoraApp.h"
@@ -278,5 +280,64 @@ TEST_F(DocumentShell, StartupActionsWithAStoredSetting) {
     if (c.stored == 3 && c.recentExists) {
       EXPECT_EQ(manager.Documents()[0]->GetPathName(), recentMap);
     }
+  }
+}
+
+TEST_F(DocumentShell, StoredValuesAreReadWithTheirSizeAndCapped) {
+  const QString group = QStringLiteral("Settings");
+  const QByteArray small(48, 'x');
+  ASSERT_TRUE(CLMShellSettings::WriteBlock(group, QStringLiteral("Small"), small));
+  EXPECT_EQ(CLMShellSettings::ReadBlock(group, QStringLiteral("Small")), small);
+  // A block past the cap is neither written nor read.
+  const QByteArray large(static_cast<qsizetype>(CLMShellSettings::kMaxBlock) + 1, 'y');
+  EXPECT_FALSE(CLMShellSettings::WriteBlock(group, QStringLiteral("Large"), large));
+  {
+    CSXPreferencesArch arch(false);
+    ASSERT_TRUE(arch.OpenGroup(u"Settings"));
+    ASSERT_TRUE(arch.WriteBinary(u"Large", large.constData(), static_cast<uint32_t>(large.size())));
+    arch.CloseGroup();
+  }
+  EXPECT_FALSE(CLMShellSettings::ReadBlock(group, QStringLiteral("Large")).has_value());
+  const QString longText(CLMShellSettings::kMaxString + 1, QLatin1Char('z'));
+  ASSERT_TRUE(CLMShellSettings::WriteString(group, QStringLiteral("Long"), longText));
+  EXPECT_FALSE(CLMShellSettings::ReadString(group, QStringLiteral("Long")).has_value());
+  // A value of another kind reads as missing.
+  EXPECT_FALSE(CLMShellSettings::ReadInt(group, QStringLiteral("Small")).has_value());
+}
+
+TEST_F(DocumentShell, ImportsWithoutAReaderFailAndLeaveTheNativeFileType) {
+  const QString saved = SavedMap("plan");
+  CWLMDocument doc(&manager_, &prompts_);
+  ASSERT_TRUE(doc.NewDocument());
+  for (ELMFileTypeCode code : {ELMFileTypeCode::kMindManager, ELMFileTypeCode::kPicture,
+                               ELMFileTypeCode::kTextOutline, ELMFileTypeCode::kOpml}) {
+    EXPECT_FALSE(doc.ImportFile(saved, code));
+    EXPECT_EQ(doc.GetFileType(), ELMFileTypeCode::kNative);
+  }
+  EXPECT_TRUE(doc.ImportFile(saved, ELMFileTypeCode::kNative));
+  EXPECT_EQ(doc.GetFileType(), ELMFileTypeCode::kNative);
+}
+
+TEST_F(DocumentShell, ChangingTheMapMarksItModified) {
+  const QString path = SavedMap("plan");
+  for (CWLMDocument* doc : {manager_.NewDocument(), manager_.OpenDocumentFile(path)}) {
+    ASSERT_NE(doc, nullptr);
+    int notices = 0;
+    doc->onStateChanged = [&notices] { ++notices; };
+    EXPECT_FALSE(doc->IsModified());
+    CSXKernel& kernel = *doc->GetLMDocument()->GetKernel();
+    auto* branches = GetManagerAs<CLMBranchManager>(*kernel.GetObjectManager(), ll_LMBranchManager);
+    auto* pages = GetManagerAs<CLPProjectManager>(*kernel.GetObjectManager(), ll_LPProjectManager);
+    kernel.BeginChange();
+    branches->AddBranchPos(branches->GetRootBranchPos(pages->GetListItem(0)), 100, 0, false,
+                           nullptr);
+    kernel.EndChange();
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(notices, 1);
+    // Closing now asks; the answer No discards the change.
+    prompts_.saveChangesAnswers = {Answer::kNo};
+    const int asked = prompts_.saveChangesAsked;
+    EXPECT_TRUE(manager_.CloseDocument(doc));
+    EXPECT_EQ(prompts_.saveChangesAsked, asked + 1);
   }
 }

@@ -1,13 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
+#include <QTest>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QToolBar>
 
 #include "document/startup/LMStartup.h"
+#include "mapmodel/branch/CLMBranchManager.h"
+#include "outline/page/CLMOutlineWidget.h"
+#include "planning/project/CLPProjectManager.h"
+#include "planning/task/CLPTask.h"
+#include "tests/support/TestSupport.h"
 #include "shell/app/CLMShellSettings.h"
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/commands/LMCommandIds.h"
@@ -16,6 +27,7 @@
 #include "shell/platform/CLMActionBinder.h"
 #include "shell/platform/CMainFrame.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "view/platform/CWSXViewWin.h"
 
 namespace {
 class MainFrame : public testing::Test {
@@ -82,4 +94,125 @@ TEST_F(MainFrame, ActionsFollowTheOpenMapsAndThePanes) {
   EXPECT_TRUE(frame.MdiArea()->subWindowList().isEmpty());
   EXPECT_EQ(prompts_.saveChangesAsked, 0);
   EXPECT_FALSE(binder->Action(lmcmd::kFileSave)->isEnabled());
+}
+
+TEST_F(MainFrame, EditFieldsKeepTheirKeysAndTheSpaceBarScrollsTheMapByHand) {
+  CMainFrame frame(&manager_, &app_);
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  ASSERT_NE(manager_.NewDocument(), nullptr);
+  CChildFrame* child = frame.ActiveChild();
+  ASSERT_NE(child, nullptr);
+  ideora::test::RecordingController controller;
+  child->BindPage(nullptr, nullptr, &controller, nullptr);
+  frame.Binder()->Refresh();
+  auto* field = new QLineEdit(frame.Pane(4000));
+  frame.Pane(4000)->setWidget(field);
+
+  // F3 (Map Only) typed into a pane's field stays there.
+  const double before = child->GetSplitter()->GetRatio();
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_F3);
+  EXPECT_DOUBLE_EQ(child->GetSplitter()->GetRatio(), before);
+  // From the map it runs the command.
+  child->GetMapView()->setFocus();
+  QTest::keyClick(child->GetMapView(), Qt::Key_F3);
+  EXPECT_NE(child->GetSplitter()->GetRatio(), before);
+  // Ctrl keys still reach the keyboard table from a field.
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(manager_.Documents().size(), 2u);
+
+  CChildFrame* second = frame.ActiveChild();
+  second->BindPage(nullptr, nullptr, &controller, nullptr);
+  second->GetMapView()->setFocus();
+  QTest::keyPress(second->GetMapView(), Qt::Key_Space);
+  EXPECT_EQ(second->GetToolMode(), CChildFrame::kHandScroll);
+  EXPECT_TRUE(controller.hand);
+  QTest::keyRelease(second->GetMapView(), Qt::Key_Space);
+  EXPECT_EQ(second->GetToolMode(), CChildFrame::kSelect);
+  EXPECT_FALSE(controller.hand);
+  second->UnbindPage();
+  child->UnbindPage();
+}
+
+TEST_F(MainFrame, AnOpenedMapShowsItsTopicsAsOutlineRows) {
+  // A map with a few topics, saved the way the program saves.
+  ideora::test::TempDir dir;
+  const QString path = QString::fromStdString(dir.file("topics.qvid").string());
+  {
+    CWLMDocument* doc = manager_.NewDocument();
+    CSXKernel& kernel = *doc->GetLMDocument()->GetKernel();
+    auto* branches = GetManagerAs<CLMBranchManager>(*kernel.GetObjectManager(), ll_LMBranchManager);
+    auto* pages = GetManagerAs<CLPProjectManager>(*kernel.GetObjectManager(), ll_LPProjectManager);
+    ILMBranchPos* central = branches->GetRootBranchPos(pages->GetListItem(0));
+    kernel.BeginChange();
+    ILMBranchPos* a = branches->AddBranchPos(central, 100, 0, false, nullptr);
+    a->GetBranch()->GetTask()->SetName(u"Budget");
+    branches->AddBranchPos(a, 200, 0, false, nullptr)->GetBranch()->GetTask()->SetName(u"Rent");
+    branches->AddBranchPos(central, 100, 50, false, nullptr)
+        ->GetBranch()
+        ->GetTask()
+        ->SetName(u"Trip");
+    kernel.EndChange();
+    prompts_.saveAnswers.push_back({path, 0});
+    ASSERT_TRUE(doc->DoFileSave());
+    ASSERT_TRUE(manager_.CloseDocument(doc));
+  }
+  CMainFrame frame(&manager_, &app_);
+  frame.show();
+  ASSERT_NE(manager_.OpenDocumentFile(path), nullptr);
+  CChildFrame* child = frame.ActiveChild();
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(child->GetOutline(), nullptr);
+  CLMGridControl& outline = child->GetOutline()->GetOutline();
+  std::vector<SXString> rows;
+  for (int32_t i = 1; i < outline.GetVisibleRowCount(); ++i) {
+    rows.push_back(outline.GetVisibleRow(i)->GetCell(0)->GetStoredText());
+  }
+  // One row per topic; the order of the main topics is the map's.
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<SXString>{u"Budget", u"Main Idea", u"Rent", u"Trip"}));
+  // The outline is the left pane, the map the right one.
+  child->GetSplitter()->SetRatio(0.4);
+  EXPECT_EQ(child->GetSplitter()->widget(0), child->GetOutline());
+  EXPECT_EQ(child->GetSplitter()->widget(1), child->GetMapView());
+  EXPECT_LT(child->GetOutline()->x(), child->GetMapView()->x());
+  // The panes are docked on the right of the maps.
+  for (int32_t pane : {4000, 4001, 4002, 4003, 4004, 4006}) {
+    EXPECT_EQ(frame.dockWidgetArea(frame.Pane(pane)), Qt::RightDockWidgetArea) << pane;
+  }
+  EXPECT_LE(frame.MdiArea()->geometry().right(), frame.Pane(4000)->geometry().left());
+}
+
+TEST_F(MainFrame, DroppedFilesOpenAsMaps) {
+  ideora::test::TempDir dir;
+  const QString path = QString::fromStdString(dir.file("dropped.qvid").string());
+  CWLMDocument* doc = manager_.NewDocument();
+  prompts_.saveAnswers.push_back({path, 0});
+  ASSERT_TRUE(doc->DoFileSave());
+  ASSERT_TRUE(manager_.CloseDocument(doc));
+
+  CMainFrame frame(&manager_, &app_);
+  frame.show();
+  QMimeData data;
+  data.setUrls(
+      {QUrl(QStringLiteral("https://example.org/remote.qvid")), QUrl::fromLocalFile(path)});
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&frame, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&frame, &drop);
+  ASSERT_EQ(manager_.Documents().size(), 1u);
+  EXPECT_EQ(manager_.Documents()[0]->GetPathName(), path);
+  EXPECT_TRUE(prompts_.errors.isEmpty());
+
+  QMimeData remoteOnly;
+  remoteOnly.setUrls({QUrl(QStringLiteral("https://example.org/remote.qvid"))});
+  QDragEnterEvent refused(QPoint(50, 50), Qt::CopyAction, &remoteOnly, Qt::LeftButton,
+                          Qt::NoModifier);
+  refused.ignore();
+  QApplication::sendEvent(&frame, &refused);
+  EXPECT_FALSE(refused.isAccepted());
 }

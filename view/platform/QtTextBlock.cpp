@@ -84,8 +84,9 @@ double QtTextBlock::LineWidth(int i) const {
 int QtTextBlock::LinesFitting(double boxHeight) const {
   if (!(boxHeight > 0.0) || lineHeight_ <= 0.0) return lineCount_;
   // A hair of slack so that a box computed as n line heights holds n lines.
-  const int n = static_cast<int>(std::floor(boxHeight / lineHeight_ + 1e-9));
-  return std::min(n, lineCount_);
+  const double fit = std::floor(boxHeight / lineHeight_ + 1e-9);
+  // Compared as doubles: a huge box would not fit an int.
+  return fit >= lineCount_ ? lineCount_ : static_cast<int>(fit);
 }
 
 double QtTextBlock::WidestOf(int n) const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing/states/CSXDDrawKernelEvents.h"
+#include "drawing/zones/CSXDClickZones.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
 #include "tests/mapdrawing/topic/TopicTestSupport.h"
 
@@ -183,6 +184,40 @@ TEST(CLMTopicDrawingZones, SideHandlesChangeTheWrapWidth) {
   EXPECT_EQ(t->GetTextWidth(), 141);
   k.Step([&] { t->SetTextWidthWhole(12); });
   EXPECT_EQ(t->GetTextWidth(), 30);
+}
+
+}  // namespace
+
+namespace {
+
+// A click on the button itself reaches the topic through the zone.
+TEST(CLMTopicDrawingZones, ZonesAreTriggersAndAnEditTextZone) {
+  TopicKernel k;
+  CLMTopicDrawing* t = k.NewTopic(0, 0, 100, 30);
+  k.Step([&] {
+    t->ShowExpandButton(true);
+    t->SetExpanded(true);
+    t->ShowZone(CLMTopicDrawing::kZoneText, true, true);
+  });
+  const CLMTopicDrawingProp* f = t->TopicFields();
+  auto* expand = SXDCast<CSXDTriggerActiveZone>(f->expandButton.Get());
+  ASSERT_NE(expand, nullptr);
+  EXPECT_TRUE(expand->IsOn());
+  ASSERT_NE(SXDCast<CSXDEditTextActiveZone>(f->textZone.Get()), nullptr);
+  k.Step([&] { t->SetExpanded(false); });
+  EXPECT_FALSE(expand->IsOn());
+  EXPECT_EQ(expand->GetTag(), CLMTopicDrawing::kCollapsedTag);
+
+  Clicks clicks;
+  k.dm->GetEventManager().AttachListener(&clicks);
+  k.Step([&] { expand->OnClick(expand->GetPosition()); });
+  EXPECT_EQ(clicks.codes, (std::vector<int32_t>{10}));
+  k.dm->GetEventManager().DetachListener(&clicks);
+
+  // Only the text zone has an editor; dragging a side handle previews the topic alone.
+  EXPECT_EQ(t->GetInplaceEditor(expand), nullptr);
+  EXPECT_FALSE(t->HandlesZoneAlone(expand));
+  EXPECT_TRUE(t->HandlesZoneAlone(t->FindZoneByClass(&CSXDHRActiveZone::classID)));
 }
 
 }  // namespace

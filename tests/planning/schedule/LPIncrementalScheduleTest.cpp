@@ -124,6 +124,27 @@ TEST(LPIncrementalSchedule, CriticalMarksArePostedForTheRescheduledTasks) {
   f.Log().onEvent = nullptr;
 }
 
+// The project finish comes from the latest page: when that page goes, every task's late dates
+// follow the finish of the pages left.
+TEST(LPIncrementalSchedule, DeletingTheLatestPageMovesTheLateDatesOfTheOthers) {
+  SchedFixture f;
+  ILPTask* first = f.AddPage()->GetRootTask()->GetSubtask(0);
+  first->SetStartDate(kMon + 8 * H);
+  CLPTask* a = f.AddChildren(first, {"a"})[0];
+  ILPTask* second = f.AddPage()->GetRootTask()->GetSubtask(0);
+  second->SetStartDate(kMon + 8 * H);
+  CLPTask* b = f.AddChildren(second, {"b"})[0];
+  b->SetDurationInUnits(5, LPUnitDays);
+  EXPECT_NEAR(a->GetDesignLateFinish(), kMon + 4 + 17 * H, 1e-9);
+  EXPECT_FALSE(a->IsCriticalPath());
+  const size_t partial = f.Deps()->GetPartialScheduleCount();
+  f.Projects().DeleteProjectAt(1);
+  EXPECT_EQ(f.Deps()->GetPartialScheduleCount(), partial + 1);
+  EXPECT_NEAR(a->GetDesignLateFinish(), kMon + 17 * H, 1e-9);
+  EXPECT_TRUE(a->IsCriticalPath());
+  ExpectFullRunChangesNothing(f, 0);
+}
+
 // Random edits of tasks, phases, links of all four types with lags, the calendar and resource
 // assignments, with undos and redos: after each one the schedule equals a full recalculation's.
 TEST(LPIncrementalSchedule, RandomEditsMatchAFullRecalculation) {
@@ -164,7 +185,7 @@ TEST(LPIncrementalSchedule, RandomEditsMatchAFullRecalculation) {
     CLPTask* t = tasks[pick(tasks.size())];
     CLPTask* other = tasks[pick(tasks.size())];
     CLPTreeItem* item = t->GetTreeItemOf();
-    switch (pick(18)) {
+    switch (pick(19)) {
       case 0:
       case 1:
         if (tasks.size() < 45) t->AddSubtask(static_cast<int32_t>(pick(3)) - 1);
@@ -228,7 +249,17 @@ TEST(LPIncrementalSchedule, RandomEditsMatchAFullRecalculation) {
         central->SetStartDate(kMon + static_cast<double>(pick(3)) + 8 * H);
         break;
       case 14:
+        // Pages come and go; a page's root task is one of the tasks the project finish
+        // comes from.
+        if (f.Projects().GetProjectCount() < 4) {
+          f.AddPage()->GetRootTask()->GetSubtask(0)->SetStartDate(
+              kMon + static_cast<double>(pick(5)) + 8 * H);
+        } else {
+          f.Projects().DeleteProjectAt(1 + static_cast<int32_t>(pick(3)));
+        }
+        break;
       case 15:
+      case 16:
         f.Undo().Undo();
         break;
       default:

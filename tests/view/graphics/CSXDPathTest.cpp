@@ -140,6 +140,13 @@ TEST(CSXDPathTest, TextBoxes) {
   b = limited->GetBounds();
   EXPECT_NEAR(b.bottom - b.top, 0.0, 1e-6);
 
+  // A limit far beyond any line count (a damaged file's box) holds every line.
+  box.height = 1e67;
+  auto huge = CSXDPath::Create(0.0, true, false);
+  huge->AddTextBox(box);
+  b = huge->GetBounds();
+  EXPECT_NEAR(b.bottom - b.top, 2 * fm.lineSpacing(), 0.01);
+
   const CTKFont unknown(u"No Such Face 123", 10, 0, TKUnitPoint);
   box.font = &unknown;
   EXPECT_NE(limited->AddTextBox(box), 0);

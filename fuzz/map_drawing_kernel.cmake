@@ -1,0 +1,1 @@
+ideora_fuzz(map_drawing_kernel ideora_mapdrawing)

@@ -1,0 +1,86 @@
+// A map page's drawing kernel over hostile bytes: topics, their pictures and branch lines, and
+// relations with their handles. Any input either loads or fails; a failed load leaves the kernel
+// storing exactly what it stored before; whatever loads is updated, painted and hit-tested.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "drawing/layers/CSXDLayer.h"
+#include "framework/io/CSXArch.h"
+#include "framework/io/CSXMemoryFile.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "mapdrawing/branch/CLMTopicTail.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/relation/CLMRelationDrawing.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "view/graphics/TKBMContext.h"
+#include "view/graphics/TKGraphicsStartup.h"
+
+namespace {
+
+std::vector<uint8_t> Store(CSXDrawKernel& kernel) {
+  CSXMemoryFile file(1024, 1024);
+  int64_t length = 0;
+  {
+    CSXArch ar(file, false);
+    if (!kernel.GetObjectManager()->Serialize(ar)) __builtin_trap();
+    length = ar.GetPosition();
+  }
+  auto* p = static_cast<const uint8_t*>(file.GetBuffer());
+  return std::vector<uint8_t>(p, p + length);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = (GraphicsStartup(), true);
+  (void)started;
+  CSXStateUndoManager undo;
+  CLMIdeoraDrawKernel kernel(&undo);
+  kernel.InitializeKernel();
+  CLMIdeoraDrawManager* dm = kernel.GetMapDrawManager();
+  CSXDContext* context = kernel.GetContext();
+  context->BeginChange();
+  auto* parent = SXDCast<CLMTopicDrawing>(dm->CreateDrawing(&CLMTopicDrawing::classID));
+  auto* child = SXDCast<CLMTopicDrawing>(dm->CreateDrawing(&CLMTopicDrawing::classID));
+  parent->CSXDDrawing::SetSize({60, 30});
+  child->SetOriginXY(100, 80);
+  child->CSXDDrawing::SetSize({40, 20});
+  child->SetParentDrawing(parent);
+  auto* relation = SXDCast<CLMRelationDrawing>(dm->CreateDrawing(&CLMRelationDrawing::classID));
+  relation->Connect(child, parent);
+  context->EndChange();
+  undo.ClearHistory();
+
+  const std::vector<uint8_t> before = Store(kernel);
+  uint8_t none = 0;
+  bool ok = false;
+  {
+    CSXArch ar(size ? const_cast<uint8_t*>(data) : &none, size, true);
+    ok = kernel.GetObjectManager()->Serialize(ar) && !ar.HasError();
+  }
+  if (dm->GetUpdateDepth() != 0 || undo.IsInCommand()) __builtin_trap();
+  const std::vector<uint8_t> after = Store(kernel);
+  if (!ok && after != before) __builtin_trap();
+  if (ok) {
+    // Paint first, as a loaded map does before any update, then update, hit-test and paint.
+    TKBMContext bitmap;
+    bitmap.Create(64, 64);
+    dm->DrawToBitmap(bitmap, SXRectD(), false, nullptr, nullptr, nullptr, 0);
+    context->BeginChange();
+    kernel.GetObjectManager()->ForEachObject([&](CSXObjectT<SXDClassID>* o) {
+      if (!o->IsAlive()) return;
+      if (auto* line = SXDCast<CLMTopicTail>(o)) line->UpdateGeometry(false);
+      if (auto* r = SXDCast<CLMRelationDrawing>(o)) r->UpdateGeometry();
+    });
+    context->EndChange();
+    dm->HitTest({5, 5});
+    SXDZoneList zones;
+    dm->CollectInRect(zones, {-1e6, -1e6, 1e6, 1e6});
+    dm->DrawToBitmap(bitmap, SXRectD(), false, nullptr, nullptr, nullptr, 1);
+    undo.Undo();
+  }
+  undo.ClearHistory();
+  return 0;
+}

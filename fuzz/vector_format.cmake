@@ -1,0 +1,1 @@
+ideora_fuzz(vector_format ideora_drawing)
