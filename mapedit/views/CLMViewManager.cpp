@@ -41,8 +41,12 @@ CLMViewManager* CLMViewManager::Install(CLMDocument& document) {
   manager->Views();
   auto* pages = GetManagerAs<CLPProjectManager>(*document.GetKernel()->GetObjectManager(),
                                                 ll_LPProjectManager);
-  for (int32_t i = 0; pages && i < pages->GetListCount(); ++i)
-    manager->CreatePageView(pages->GetListItem(i));
+  for (int32_t i = 0; pages && i < pages->GetListCount(); ++i) {
+    CLPProject* page = pages->GetListItem(i);
+    // A page that was there before its view is drawn from the kernel.
+    if (manager->CreatePageView(page))
+      manager->GetController(PageIdOf(page))->BuildDrawingsFromKernel();
+  }
   undo->EndCommand();
   if (fresh) undo->ClearHistory();
   return manager;

@@ -231,3 +231,21 @@ TEST(PageStateTest, BackgroundPayloadIsDroppedWithItsKind) {
 
 }  // namespace
 }  // namespace ideora::test
+
+namespace ideora::test {
+namespace {
+
+TEST(ViewManagerTest, PagesThereBeforeInstallingAreDrawn) {
+  auto doc = std::make_unique<CLMDocument>();
+  doc->InitDocument();
+  auto* page = dynamic_cast<CLPProject*>(doc->AddPage());
+  CLMViewManager* views = CLMViewManager::Install(*doc);
+  CLMIdeoraViewController* c = views->GetController(CLMViewManager::PageIdOf(page));
+  ASSERT_NE(c, nullptr);
+  auto* branches =
+      GetManagerAs<CLMBranchManager>(*doc->GetKernel()->GetObjectManager(), ll_LMBranchManager);
+  EXPECT_NE(c->FindTopicDrawing(branches->GetRootBranchPos(page)), nullptr);
+}
+
+}  // namespace
+}  // namespace ideora::test
