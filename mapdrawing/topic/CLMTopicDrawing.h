@@ -19,7 +19,7 @@
 
 class CTKBrush;
 class ITKGraphics;
-class TK_PEN;
+struct TK_PEN;
 
 class CLMTopicDrawingProp : public CSXDDrawingProp {
  public:
