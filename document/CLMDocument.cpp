@@ -57,6 +57,8 @@ CLMDocument::CLMDocument(ISXDocumentController* controller)
 CLMDocument::~CLMDocument() {
   // The items leave the container as they go; the kernel goes last.
   serializer_.reset();
+  // The page views listen to the kernel and hold the pages' drawings: they go first.
+  pageViews_.reset();
   kernelItem_.reset();
   shapes_.clear();
   topicData_.reset();
@@ -66,7 +68,6 @@ CLMDocument::~CLMDocument() {
   drawKernel_.reset();
   customPictures_.reset();
   documentPictures_.reset();
-  pageViews_.reset();
   formats_.reset();
   kernel_.reset();
   rasterImages_.reset();
@@ -116,8 +117,16 @@ bool CLMDocument::InitDocument() {
   return true;
 }
 
+void CLMDocument::SetPageViews(std::unique_ptr<ISXSerializationItem> item) {
+  if (!item) return;
+  if (serializer_ && pageViews_) serializer_->RemoveItem(pageViews_.get());
+  pageViews_ = std::move(item);
+  if (serializer_) serializer_->AddItem(pageViews_.get());
+}
+
 void CLMDocument::ConnectDrawManager(CLMIdeoraDrawManager& manager) const {
   manager.SetPictureSources(&shapes_, customPictures_.get(), documentPictures_.get());
+  manager.SetRasterImages(rasterImages_.get());
 }
 
 CSXKernelProperty* CLMDocument::GetProperties() const {

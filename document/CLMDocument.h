@@ -21,6 +21,7 @@ class CLMSerializationDrawKernelItem;
 class CLMStylePresetManager;
 class CSXDStyleManager;
 class CLMReservedItem;
+class ISXSerializationItem;
 class CLMTopicDataManager;
 class CLMVFRasterImageManager;
 class CSXDocInfoSerializationItem;
@@ -104,9 +105,15 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   int32_t GetCopyCounter() const { return copyCounter_; }
 
   static void BuildShapeOutlines(ShapeTable& shapes);
-  // Hands the document's shape table and picture stores to a map draw manager (the document's
-  // own and each page's), so that its topics find their outlines and pictures by id.
+  // Hands the document's shape table, picture stores and raster-image store to a map draw
+  // manager (the document's own and each page's): its topics find their outlines and pictures
+  // by id, its free pictures their pixels.
   void ConnectDrawManager(CLMIdeoraDrawManager& manager) const;
+
+  // The page views of item 420 belong to the map editor above this layer: it puts its own
+  // item in place of the empty one and the document keeps it until it goes.
+  void SetPageViews(std::unique_ptr<ISXSerializationItem> item);
+  ISXSerializationItem* GetPageViews() const { return pageViews_.get(); }
 
  private:
   bool WriteFile(const SXString& path);
@@ -115,7 +122,7 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   std::unique_ptr<CSXKernel> kernel_;
   std::unique_ptr<CLLFormatManager> formats_;
   std::unique_ptr<CLMTopicDataManager> topicData_;
-  std::unique_ptr<CLMReservedItem> pageViews_;
+  std::unique_ptr<ISXSerializationItem> pageViews_;
   std::unique_ptr<CLMIdeoraDrawKernel> drawKernel_;
   std::unique_ptr<CLMStylePresetManager> presets_;
   std::unique_ptr<CLMVFRasterImageManager> rasterImages_;

@@ -118,6 +118,9 @@ class CSXDDrawManager : public CSXView,
   void ResumeInvalidation() { suspended_ = false; }
   bool IsPrinting();
   bool IsRenderingToBitmap() const { return renderingToBitmap_; }
+  // Pictures of vector drawings drawn on a white ground first; the map's draw manager asks for
+  // it when it prints with the application's option set.
+  virtual bool WantsOpaquePictureGround() { return false; }
   void SetRenderingToBitmap(bool on) { renderingToBitmap_ = on; }
   SXRectD GetContentBounds(bool selectedOnly);
   void UpdateContentExtent();

@@ -223,3 +223,8 @@ CTKBrush CSXDVectorDrawing::DefaultShadowBrush(VFPlayState& state) {
                    StyleBox());
   return brush;
 }
+
+bool CSXDVectorDrawing::WantsOpaquePictureGround() {
+  CSXDDrawManager* dm = GetDrawManager();
+  return dm && dm->WantsOpaquePictureGround();
+}

@@ -58,6 +58,7 @@ class CSXDVectorDrawing : public CSXDVectorFormat,
   CTKFont DefaultFont() override;
   CTKBrush DefaultTextBrush() override;
   CTKBrush DefaultShadowBrush(VFPlayState& state) override;
+  bool WantsOpaquePictureGround() override;
 
   // ARGB of the selection frame's fill.
   static constexpr uint8_t kFrameAlpha = 48;

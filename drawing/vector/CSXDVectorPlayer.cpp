@@ -318,11 +318,12 @@ void CSXDVectorPlayer::DrawRasterShape(ITKGraphics& g, const SXDVectorSpan& shap
     g.PopTransform();
   }
   if (defaults_.WantsOpaquePictureGround()) {
+    // The ground has the picture's own pixels, whatever size a file asks to draw it at.
     TKBMContext ground;
-    if (ground.Create(size.x, size.y)) {
+    if (ground.Create(image->GetWidth(), image->GetHeight())) {
       ground.Image().fill(0xFFFFFFFF);
       if (std::unique_ptr<ITKGraphics> into = CreateBitmapGraphics(ground)) {
-        into->DrawImage(0, 0, size.x, size.y, image, nullptr);
+        into->DrawImage(0, 0, image->GetWidth(), image->GetHeight(), image, nullptr);
       }
       g.DrawImage(x, y, size.x, size.y, &ground, nullptr);
     }
@@ -345,11 +346,17 @@ void SXDPlayVectorInto(ITKGraphics& g, CSXDVectorFormat& list, const SXRectD& ta
     const SXRectD bounds = outlines.ComputeBounds();
     size = {bounds.right, bounds.bottom};
   }
-  if (size.x <= 0.0 || size.y <= 0.0 || target.Width() <= 0.0 || target.Height() <= 0.0) return;
+  const double sx = target.Width() / size.x;
+  const double sy = target.Height() / size.y;
+  // A damaged list may give a size of nothing, of infinity or of no number at all.
+  if (!(size.x > 0.0) || !(size.y > 0.0) || !(sx > 0.0) || !(sy > 0.0) || !std::isfinite(sx) ||
+      !std::isfinite(sy) || !std::isfinite(target.left) || !std::isfinite(target.top)) {
+    return;
+  }
   CSXDVectorPlayer player(list, use);
   g.PushTransform();
   g.Translate(target.left, target.top);
-  g.Scale(target.Width() / size.x, target.Height() / size.y);
+  g.Scale(sx, sy);
   player.PlayAll(g);
   g.PopTransform();
 }

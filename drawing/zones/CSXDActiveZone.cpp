@@ -268,8 +268,11 @@ CSXDActiveZone* CSXDActiveZone::HitTest(const SXPointD& point) {
   if (!IsActive()) return nullptr;
   const SXPointD p = GetPosition();
   const SXPointD s = GetSize();
-  // Into the zone's unturned frame: turned by minus the angle about the position.
-  const SXPointD local = Turn({point.x - p.x, point.y - p.y}, -GetAngle());
+  // Into the zone's unturned frame: turned by minus the angle about the position (an angle
+  // within the epsilon of zero counts as zero, and most zones are not turned).
+  const double angle = GetAngle();
+  SXPointD local(point.x - p.x, point.y - p.y);
+  if (angle < -kAngleEpsilon || angle > kAngleEpsilon) local = Turn(local, -angle);
   const double g = HitGrowth();
   const SXRectD box(p.x - g, p.y - g, p.x + s.x + g, p.y + s.y + g);
   return box.ContainsPoint(p.x + local.x, p.y + local.y) ? this : nullptr;

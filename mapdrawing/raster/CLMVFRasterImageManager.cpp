@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "framework/serialize/SXPictureArchive.h"
+#include "view/graphics/TKBMContext.h"
 
 namespace {
 
@@ -73,6 +74,24 @@ int32_t CLMVFRasterImageManager::AddImage(ISXPicture* picture) {
 
 ISXPicture* CLMVFRasterImageManager::GetImage(int32_t id) const {
   return pictures_.GetPicture(id);
+}
+
+int32_t CLMVFRasterImageManager::AddImage(const TKBMContext& image) {
+  for (const auto& [id, stored] : pictures_.GetPictures()) {
+    if (stored == &image) return id;
+    auto* bitmap = dynamic_cast<const TKBMContext*>(stored);
+    if (bitmap && BitmapContextsEqual(bitmap, &image)) return id;
+  }
+  auto copy = std::make_unique<TKBMContext>();
+  copy->SetFromImage(image.Image());
+  const int32_t id = pictures_.GetOrAddId(copy.get());
+  if (id < 0) return -1;
+  loaded_.GetOrAddId(copy.release());
+  return id;
+}
+
+TKBMContext* CLMVFRasterImageManager::GetImage(int32_t id) {
+  return dynamic_cast<TKBMContext*>(pictures_.GetPicture(id));
 }
 
 void CLMVFRasterImageManager::MarkUsed(int32_t id) {

@@ -8,10 +8,11 @@
 #include <set>
 #include <vector>
 
+#include "drawing/vector/ISXDVFRasterImagesManager.h"
 #include "framework/serialize/CSXSerializationManager.h"
 #include "framework/values/CSXImageStore.h"
 
-class CLMVFRasterImageManager : public ISXSerializationItem {
+class CLMVFRasterImageManager : public ISXSerializationItem, public ISXDVFRasterImagesManager {
  public:
   static constexpr int32_t kItemId = 430;
 
@@ -30,6 +31,11 @@ class CLMVFRasterImageManager : public ISXSerializationItem {
   int32_t AddImage(ISXPicture* picture);
   ISXPicture* GetImage(int32_t id) const;
   void MarkUsed(int32_t id);
+  // The vector drawings' side: a picture equal to a stored one (the same object or the same
+  // pixels) gets that one's id; any other is copied into the store under the next free id.
+  int32_t AddImage(const TKBMContext& image) override;
+  TKBMContext* GetImage(int32_t id) override;
+  void MarkImageUsed(int32_t id) override { MarkUsed(id); }
   void CopyUsedIds(std::set<int32_t>& ids) const { ids = used_; }
   const CSXImageStore& GetPictures() const { return pictures_; }
 

@@ -577,7 +577,8 @@ CSXDDrawing* CLMRelationDrawing::TopicAt(const SXPointD& point) const {
     const SXDRefList<CSXDDrawing> drawings = layer->Children();
     for (auto it = drawings.rbegin(); it != drawings.rend(); ++it) {
       CSXDDrawing* d = it->Get();
-      if (!d || d == this || !d->IsVisible() || !d->HitTest(point)) continue;
+      // Lines (this relation, others, branch lines) never hide a topic from a dropped end.
+      if (!d || SXDCast<CSXDConnector>(d) || !d->IsVisible() || !d->HitTest(point)) continue;
       return AsEnd(d) ? d : nullptr;
     }
   }

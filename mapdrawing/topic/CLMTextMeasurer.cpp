@@ -1,5 +1,6 @@
 #include "mapdrawing/topic/CLMTextMeasurer.h"
 
+#include <QGuiApplication>
 #include <functional>
 
 #include "view/text/CSXRichTextService.h"
@@ -17,12 +18,17 @@ void CLMTextMeasurer::SetService(std::unique_ptr<CSXRichTextService> service) {
   sizes_.clear();
 }
 
+bool CLMTextMeasurer::CanMeasure() {
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
 bool CLMTextMeasurer::Measure(SXStringView text, double wrapWidth, TSXPoint<double>& size) {
   Key key{SXString(text), wrapWidth};
   if (auto it = sizes_.find(key); it != sizes_.end()) {
     size = it->second;
     return true;
   }
+  if (!CanMeasure()) return false;
   if (!service_ && !failed_) {
     service_ = CreateRichTextService();
     failed_ = service_ == nullptr;

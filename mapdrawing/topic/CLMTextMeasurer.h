@@ -22,6 +22,9 @@ class CLMTextMeasurer {
   CLMTextMeasurer(const CLMTextMeasurer&) = delete;
   CLMTextMeasurer& operator=(const CLMTextMeasurer&) = delete;
 
+  // Text is measured with the machine's fonts, which only a GUI application has; without one
+  // (command-line tools, benchmarks of the model) nothing is measured.
+  static bool CanMeasure();
   // False when no service can be made; the size is then left as it was.
   bool Measure(SXStringView text, double wrapWidth, TSXPoint<double>& size);
   size_t GetEntryCount() const { return sizes_.size(); }

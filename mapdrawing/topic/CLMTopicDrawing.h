@@ -17,9 +17,7 @@
 #include "mapdrawing/topic/ILMTopicDrawing.h"
 #include "view/views/CSXSubstrateInplaceEdit.h"
 
-class CTKBrush;
 class ITKGraphics;
-struct TK_PEN;
 
 class CLMTopicDrawingProp : public CSXDDrawingProp {
  public:

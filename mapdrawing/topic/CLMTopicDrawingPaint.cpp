@@ -8,6 +8,7 @@
 #include "drawing/states/CSXDDrawKernelEvents.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
+#include "mapdrawing/topic/CLMTextMeasurer.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "view/graphics/CTKBrush.h"
 #include "view/graphics/ITKGraphics.h"
@@ -77,6 +78,7 @@ SXRectD ZoneRect(const CSXDActiveZone* zone) {
 
 bool CLMTopicDrawing::MeasureWith(SXStringView text, double wrapWidth, SXPointD& size) {
   if (calculator_ && calculator_->MeasureText(text, wrapWidth, size)) return true;
+  if (!CLMTextMeasurer::CanMeasure()) return false;
   CLMIdeoraDrawManager* dm = MapManager();
   CSXRichTextService* service = dm ? dm->GetRichTextService() : nullptr;
   if (!service) return false;

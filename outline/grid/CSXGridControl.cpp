@@ -241,8 +241,9 @@ void CSXGridControl::RecalcLayout(bool force) {
   }
   CSXGridControlContext* c = GetGridContext();
   if (c && !c->GetLayoutFlag(CSXGridControlContext::kRowsLayout) && !force) return;
-  for (const VisibleEntry& e : visibleRows_)
-    if (e.row) e.row->SetVisibleIndex(-1);
+  // The old entries may name rows a cancelled load took away: only the listed rows are touched.
+  for (CSXGridControlRow* row : allRows_)
+    if (row) row->SetVisibleIndex(-1);
   rowsByTop_.clear();
   visibleRows_.clear();
   visibleRows_.reserve(allRows_.size());
@@ -418,6 +419,27 @@ void CSXGridControl::OnRegistered() {
   CSXGridControlCustom::OnRegistered();
   root_.Set(SXGridCreate<CSXGridControlRoot>(GetStore()));
   if (CSXGridControlContext* c = GetGridContext()) ListenToUndo(c->GetUndoManager());
+  LayoutColumns(true);
+  RecalcLayout(true);
+}
+
+void CSXGridControl::OnBeginLoad() {
+  CSXGridControlCustom::OnBeginLoad();
+  CSXGridControlRoot* root = GetRoot();
+  beforeLoad_ = {root, treeMode_, root ? root->IsExpanded() : true,
+                 root ? root->CSXGridControlRowContainer::GetRow() : nullptr};
+}
+
+void CSXGridControl::OnLoadFailed() {
+  CSXGridControlCustom::OnLoadFailed();
+  root_.Set(beforeLoad_.root);
+  treeMode_ = beforeLoad_.treeMode;
+  if (CSXGridControlRoot* root = beforeLoad_.root) {
+    root->SetExpandedFlag(beforeLoad_.rootExpanded);
+    root->SetRowWithoutLink(beforeLoad_.rootRow);
+  }
+  // The layouts may name objects the cancelled load took away.
+  rowsDirty_ = true;
   LayoutColumns(true);
   RecalcLayout(true);
 }

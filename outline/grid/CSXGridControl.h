@@ -83,7 +83,10 @@ class CSXGridControl : public CSXGridControlCustom {
   // ---- manager hooks and record
   void GetCreators(SXGridCreatorMap& creators) override;
   void OnRegistered() override;
+  void OnBeginLoad() override;
   void OnEndLoad() override;
+  // What a load wrote outside the snapshots is set back.
+  void OnLoadFailed() override;
   void Serialize(CSXArch& ar) override;
   bool ValidateLoaded() const override;
   // The header row goes with the grid.
@@ -95,4 +98,11 @@ class CSXGridControl : public CSXGridControlCustom {
  private:
   CSXGridRef<CSXGridControlRoot> root_;
   bool treeMode_ = true;
+  // Saved when a load begins.
+  struct BeforeLoad {
+    CSXGridControlRoot* root = nullptr;
+    bool treeMode = true;
+    bool rootExpanded = true;
+    CSXGridControlRow* rootRow = nullptr;
+  } beforeLoad_;
 };

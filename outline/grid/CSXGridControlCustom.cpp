@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/app/CSXApplication.h"
 #include "framework/io/CSXArch.h"
 #include "view/graphics/ITKGraphics.h"
 #include "view/graphics/TKBMContext.h"
@@ -41,13 +42,20 @@ void CSXGridViewFacet::GetPageCount(int32_t* count) {
   if (count) *count = grid_.GetPrintPageCount();
 }
 void CSXGridViewFacet::OnBeginPrinting() {
-  grid_.BeginPrinting(SXRectD());
+  // The printable area of the chosen printer, in the 96-dpi units the host prints in.
+  SXRectD page;
+  if (CSXApplication* app = GetSXApplication()) {
+    const CSXPrinterInfo& info = app->GetPrinterInfo();
+    page = SXRectD(0.0, 0.0, info.printableWidthInches * 96.0, info.printableHeightInches * 96.0);
+  }
+  grid_.BeginPrinting(page);
 }
 void CSXGridViewFacet::OnEndPrinting() {
   grid_.EndPrinting();
 }
 void CSXGridViewFacet::PrintPage(int32_t page, ITKGraphics* graphics) {
-  if (graphics) grid_.PrintPage(page, *graphics);
+  // The host counts pages from 1.
+  if (graphics) grid_.PrintPage(page - 1, *graphics);
 }
 double CSXGridViewFacet::AdjustScrollX(int32_t, double requested) {
   return grid_.OnScrollRequest(true, requested);

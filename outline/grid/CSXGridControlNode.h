@@ -46,6 +46,8 @@ class CSXGridControlNode : public CSXGridControlObject, public CSXGridControlRow
   // After a load: the row container's links, then every child's.
   virtual void RelinkRows();
 
+  // Puts a held row back after a failed load, without touching the row's own link.
+  void SetRowWithoutLink(CSXGridControlRow* row) { row_.Set(row); }
   bool IsExpanded() const { return expanded_; }
   void SetExpandedFlag(bool expanded) { expanded_ = expanded; }
 

@@ -80,13 +80,9 @@ int32_t CLMGridControl::BuildRowNumber(CSXGridControlNode* node, SXString& label
     label = label.empty() ? number : number + u"." + label;
   }
   if (label.empty()) return 0;
-  double width = kMeasureWidth;
-  double height = 0.0;
-  CSXRichTextService* text = GetTextService();
-  const SXString measured = label + u"..";
-  if (!text || !text->Measure(width, height, SXStringView(measured), kMeasureWidth)) width = 0.0;
+  const SXPointD size = MeasureText(label + u"..");
   label += u"  ";
-  return static_cast<int32_t>(width);
+  return static_cast<int32_t>(size.x);
 }
 
 const TKBMContext* CLMGridControl::GetExpandPicture(bool expanded) const {
@@ -108,6 +104,18 @@ bool CLMGridControl::GetCellContentRect(int32_t position, int32_t column, SXRect
   const int32_t width = BuildRowNumber(node, label);
   if (width > 0) rect.left += width;
   return true;
+}
+
+SXPointD CLMGridControl::MeasureText(const SXString& content) {
+  auto cached = measured_.find(content);
+  if (cached != measured_.end()) return cached->second;
+  double w = kMeasureWidth;
+  double h = 0.0;
+  CSXRichTextService* text = GetTextService();
+  if (!text || !text->Measure(w, h, SXStringView(content), kMeasureWidth)) w = h = 0.0;
+  if (measured_.size() > 200000) measured_.clear();
+  measured_.emplace(content, SXPointD(w, h));
+  return SXPointD(w, h);
 }
 
 void CLMGridControl::RecalcRowLayout() {
@@ -140,17 +148,9 @@ void CLMGridControl::RecalcRowLayout() {
       double w = 0.0;
       double h = 0.0;
       if (topic) {
-        const SXString content = topic->GetText();
-        auto cached = measured_.find(content);
-        if (cached == measured_.end()) {
-          w = kMeasureWidth;
-          if (!text->Measure(w, h, SXStringView(content), kMeasureWidth)) w = h = 0.0;
-          if (measured_.size() > 200000) measured_.clear();
-          measured_.emplace(content, SXPointD(w, h));
-        } else {
-          w = cached->second.x;
-          h = cached->second.y;
-        }
+        const SXPointD size = MeasureText(topic->GetText());
+        w = size.x;
+        h = size.y;
       }
       CSXGridControlNode* node = GetNodeOfRow(row);
       if (node) w += IndentOf(node->GetDepth());
@@ -212,10 +212,6 @@ void CLMGridControl::OnDraw(ITKGraphics& graphics, const SXRectD& update) {
   if (text) text->ClearBatch();
   CSXGridControl::OnDraw(graphics, update);
   if (text) text->FlushBatch(graphics);
-}
-
-void CLMGridControl::PrintPage(int32_t page, ITKGraphics& graphics) {
-  CSXGridControl::PrintPage(page, graphics);
 }
 
 void CLMGridControl::DrawCell(ITKGraphics& graphics, const SXRectD& rectIn, int32_t rowIndex,

@@ -94,7 +94,6 @@ class CLMGridControl : public CSXGridControl {
                 CSXGridControlCell* cell, bool fixed) override;
   void DrawCellImages(ITKGraphics& graphics, CSXGridControlCell& cell, SXRectD& rect) override;
   void OnDraw(ITKGraphics& graphics, const SXRectD& update) override;
-  void PrintPage(int32_t page, ITKGraphics& graphics);
   void OnViewSizeChanged(double width, double height) override;
   bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
 
@@ -103,6 +102,9 @@ class CLMGridControl : public CSXGridControl {
   void AfterNotify(int32_t kind, intptr_t first, intptr_t second) override;
 
  private:
+  // A text's size at the measuring width; a text measures the same every time.
+  SXPointD MeasureText(const SXString& content);
+
   CTKFont plainFont_;
   bool numbering_ = false;
   CLMIdeoraDrawManager* drawManager_ = nullptr;

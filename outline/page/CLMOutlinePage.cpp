@@ -1,6 +1,7 @@
 #include "outline/page/CLMOutlinePage.h"
 
 #include "framework/kernel/CSXKernel.h"
+#include "framework/kernel/CSXKernelProperty.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/project/CLPProject.h"
@@ -46,7 +47,8 @@ CLMOutlineTopicBinding::CLMOutlineTopicBinding(CSXKernel& kernel, ILPProject* pa
 }
 
 CLMOutlineTopicBinding::~CLMOutlineTopicBinding() {
-  if (undo_) undo_->RemoveListener(this);
+  // The document may have gone first; its undo manager then let go of this binding itself.
+  if (undo_ && GetBroadcasters().count(undo_) != 0) undo_->RemoveListener(this);
   Detach();
   DetachFromAll();
 }
@@ -95,7 +97,15 @@ void CLMOutlineTopicBinding::SetUpColumns() {
   if (CSXGridControlColumnHeader* symbols = grid.GetColumnHeader(CLMGridControl::kSymbolColumn))
     symbols->SetResizable(true);
   grid.SetTreeColumn(CLMGridControl::kTopicColumn);
-  grid.SetNumbering(true);
+  grid.SetSelectionColor(0x0000FF00);
+  grid.SetFocusFrameWidth(1.0);
+  grid.SetNumbering(IsNumbering());
+}
+
+bool CLMOutlineTopicBinding::IsNumbering() const {
+  CSXObjectManager* om = kernel_.GetObjectManager();
+  CSXKernelProperty* properties = om ? GetKernelProperties(*om) : nullptr;
+  return properties && properties->GetBool(kLMPropAutoNumbering, false);
 }
 
 std::vector<ILMBranchPos*> CLMOutlineTopicBinding::PageTopics() const {
@@ -136,6 +146,7 @@ void CLMOutlineTopicBinding::Rebuild() {
   if (!grid_ || rebuilding_) return;
   rebuilding_ = true;
   dirty_ = false;
+  grid_->SetNumbering(IsNumbering());
   // The shape of the tree: when it is unchanged, texts and expansion are brought up to date in
   // place and the selection stays.
   std::vector<std::pair<ILMBranchPos*, int32_t>> shape;

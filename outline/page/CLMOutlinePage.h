@@ -31,6 +31,9 @@ class ILMOutlineBinding {
   virtual void Refresh() = 0;
 };
 
+// The document's switch of automatic topic numbering (a kernel property, false when unset).
+inline constexpr int32_t kLMPropAutoNumbering = 304;
+
 class CLMOutlineTopicBinding : public ILMOutlineBinding,
                                public CSXListener,
                                public CSXEventListenerT<CSXEventEnum> {
@@ -64,6 +67,7 @@ class CLMOutlineTopicBinding : public ILMOutlineBinding,
  private:
   class TopicData;
   void SetUpColumns();
+  bool IsNumbering() const;
   void Rebuild();
   void AddTopic(CSXGridControlNode* parent, ILMBranchPos* topic);
   std::vector<ILMBranchPos*> PageTopics() const;

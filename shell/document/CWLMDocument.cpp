@@ -57,7 +57,26 @@ bool CWLMDocument::NewDocument() {
   SetModifiedFlag(0);
   fileType_ = ELMFileTypeCode::kNative;
   doc->ClearUndo();
+  WatchChanges();
   return true;
+}
+
+void CWLMDocument::WatchChanges() {
+  CLMDocument* doc = GetLMDocument();
+  if (watch_ || doc == nullptr || doc->GetKernel() == nullptr) return;
+  auto* events = doc->GetKernel()->GetEventManager();
+  if (events == nullptr) return;
+  watch_ = std::make_unique<ChangeWatch>(*this);
+  events->AttachListener(watch_.get());
+}
+
+int CWLMDocument::ChangeWatch::OnDispatchEnd() {
+  if (!changed_) return 0;
+  changed_ = false;
+  const bool was = owner_.IsModified();
+  owner_.SetModifiedFlag(1);
+  if (!was) owner_.NotifyStateChanged();
+  return 0;
 }
 
 QString CWLMDocument::OpenDocument(const QString& path, bool xmlAsMindManager) {
@@ -77,6 +96,7 @@ QString CWLMDocument::OpenDocument(const QString& path, bool xmlAsMindManager) {
   if (pages == nullptr || pages->GetListCount() == 0) return OpenFailure(path);
   GetLMDocument()->ClearUndo();
   SetModifiedFlag(0);
+  WatchChanges();
   return {};
 }
 

@@ -10,6 +10,7 @@
 
 #include "document/CLMDocument.h"
 #include "framework/app/platform/CWSXDocument.h"
+#include "framework/kernel/CSXKernelEvent.h"
 #include "framework/notify/CSXResponder.h"
 #include "shell/document/LMFileTypes.h"
 
@@ -78,10 +79,29 @@ class CWLMDocument : public CSXResponder, public CWSXDocument, public CLMPlatfor
   void OnFileSaveAsTemplate();
   void OnSaveToFtp();
   void OnFileClose();
+  // From here on every change of the map marks the document modified.
+  void WatchChanges();
+
+  // Hears the kernel's change batches.
+  class ChangeWatch : public CSXEventListenerT<CSXEventEnum> {
+   public:
+    explicit ChangeWatch(CWLMDocument& owner) : owner_(owner) {}
+    int OnEvent(Event&) override {
+      changed_ = true;
+      return 0;
+    }
+    int OnDispatchEnd() override;
+
+   private:
+    CWLMDocument& owner_;
+    bool changed_ = false;
+  };
 
   CWLMDocumentManager* manager_;
   ILMShellPrompts* prompts_;
   std::unique_ptr<CWLMDocumentWrap> wrap_;
+  // Goes before the map document it listens to (members before bases).
+  std::unique_ptr<ChangeWatch> watch_;
   ELMFileTypeCode fileType_ = ELMFileTypeCode::kNative;
   bool imported_ = false;
   int32_t themeCommand_ = 45000;

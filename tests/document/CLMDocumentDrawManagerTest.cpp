@@ -4,6 +4,7 @@
 #include "document/CLMDocument.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/raster/CLMVFRasterImageManager.h"
 #include "tests/document/DocumentFixture.h"
 #include "view/graphics/TKBMContext.h"
 
@@ -25,6 +26,7 @@ TEST(DocumentDrawManager, TopicsFindTheDocumentsOutlinesAndPicturesById) {
   auto* custom = new TKBMContext();
   const int32_t customId = doc->GetCustomPictures()->GetOrAddId(custom);
   EXPECT_EQ(dm->GetCustomPicture(customId), custom);
+  EXPECT_EQ(dm->GetRasterImages(), doc->GetRasterImages());
 }
 
 }  // namespace

@@ -379,6 +379,41 @@ TEST(MouseStates, TheCursorFollowsTheHotZoneAndIsTheMovedStates) {
   EXPECT_EQ(f.host.cursor, kSXDCursorArrow);
 }
 
+TEST(MouseStates, FixedCursorsAndTheCursorsOfHoldingAndDragging) {
+  GestureFixture f;
+  CSXDStateManager& sm = f.dm->GetStateMachine();
+  struct Case {
+    int32_t state;
+    int32_t cursor;
+  };
+  const Case fixed[] = {
+      {kSXDStateSelecting, kSXDCursorArrow},
+      {kSXDStateTextAZMouseDown, kSXDCursorBeam},
+      {kSXDStateUserDrag, kSXDCursorHand},
+      {kSXDStateHandScroll, SXDFourCC('s', 'c', 'r', 'l')},
+      {kSXDStateZoomBox, SXDFourCC('z', 'o', 'o', 'm')},
+      {kSXDStatePrepareRelation, SXDFourCC('r', 'e', 'l', 'n')},
+  };
+  for (const Case& c : fixed) {
+    sm.SetState(c.state);
+    EXPECT_EQ(sm.GetState()->GetCursor(), c.cursor) << c.state;
+    sm.SetState(kSXDStateNothing);
+  }
+  // Holding shows the held zone's tag; a live drag the first working copy's.
+  f.Hover(20, 20);
+  f.Down(20, 20);
+  EXPECT_EQ(sm.GetState()->GetCursor(), SXDFourCC('m', 'a', 'i', 'n'));
+  f.Move(40, 40);
+  ASSERT_EQ(sm.GetStateId(), kSXDStateWYSIWYG);
+  EXPECT_EQ(sm.GetState()->GetCursor(), SXDFourCC('m', 'a', 'i', 'n'));
+  EXPECT_EQ(f.host.cursor, SXDFourCC('m', 'a', 'i', 'n'));
+  f.Up(40, 40);
+  sm.SetState(kSXDStateHolding);
+  sm.SetHotZone(nullptr);
+  EXPECT_EQ(sm.GetState()->GetCursor(), kSXDCursorHand);
+  sm.SetState(kSXDStateNothing);
+}
+
 TEST(MouseStates, GesturesInWindowCoordinatesAtZoomAndScroll) {
   GestureFixture f;
   f.dm->GetZoomRecord()->scaleX = 2.0;

@@ -165,9 +165,15 @@ TEST_F(VectorPlayerTest, ListPlaysStretchedIntoTheTarget) {
   SXDPlayVectorInto(h, list, {0, 0, 100, 100});
   EXPECT_EQ(h.Starting("Scale"), std::vector<std::string>{"Scale 0.25 1"});
 
-  CallLog none;
-  SXDPlayVectorInto(none, list, {0, 0, 0, 100});
-  EXPECT_TRUE(none.calls.empty());
+  for (const SXRectD& target : {SXRectD{0, 0, 0, 100}, SXRectD{0, 0, NAN, 100}}) {
+    CallLog none;
+    SXDPlayVectorInto(none, list, target);
+    EXPECT_TRUE(none.calls.empty());
+  }
+  list.SetListSize({INFINITY, 100});
+  CallLog infinite;
+  SXDPlayVectorInto(infinite, list, {0, 0, 100, 100});
+  EXPECT_TRUE(infinite.calls.empty());
 }
 
 TEST_F(VectorPlayerTest, AttributesCarryOverToTheNextShape) {
@@ -305,6 +311,39 @@ TEST_F(VectorPlayerTest, PicturesAreFoundByIdOrDrawNothing) {
     CSXDVectorPlayer(list, defaults).PlayAll(g);
     EXPECT_EQ(g.Starting("DrawImage"), c.drawn);
   }
+}
+
+TEST_F(VectorPlayerTest, PicturesGoOnAWhiteGroundWhenTheOwnerAsks) {
+  struct OpaqueDefaults : CSXDPlainVectorDefaults {
+    bool WantsOpaquePictureGround() override { return true; }
+  };
+  CSXDVectorFormat list(1.0, false);
+  AddRecord<VF_SBEGIN>(list);
+  auto& raster = AddRecord<VF_RASTER>(list);
+  // Half-transparent red over white shows as light red.
+  raster.SetImage(MakePicture(2, 2, 0x80FF0000).release(), true);
+  raster.hasSize = true;
+  raster.placement = {3, 4, 5, 6};
+  AddRecord<VF_SEND>(list);
+
+  TKBMContext target;
+  target.Create(10, 10);
+  std::unique_ptr<ITKGraphics> g = CreateBitmapGraphics(target);
+  OpaqueDefaults opaque;
+  CSXDVectorPlayer(list, opaque).PlayAll(*g);
+  g.reset();
+  const QRgb ground = target.Image().pixel(3, 4);
+  EXPECT_EQ(qAlpha(ground), 255);
+  EXPECT_EQ(qRed(ground), 255);
+  EXPECT_NEAR(qGreen(ground), 127, 2);
+
+  TKBMContext plain;
+  plain.Create(10, 10);
+  g = CreateBitmapGraphics(plain);
+  CSXDPlainVectorDefaults defaults;
+  CSXDVectorPlayer(list, defaults).PlayAll(*g);
+  g.reset();
+  EXPECT_LT(qAlpha(plain.Image().pixel(3, 4)), 255);
 }
 
 }  // namespace

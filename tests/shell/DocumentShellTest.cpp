@@ -6,6 +6,7 @@
 
 #include "document/startup/LMStartup.h"
 #include "framework/app/CSXPreferencesArch.h"
+#include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/project/CLPProjectManager.h"
 #include "shell/app/CLMShellSettings.h"
 #include "shell/app/CQVIdeoraApp.h"
@@ -315,4 +316,28 @@ TEST_F(DocumentShell, ImportsWithoutAReaderFailAndLeaveTheNativeFileType) {
   }
   EXPECT_TRUE(doc.ImportFile(saved, ELMFileTypeCode::kNative));
   EXPECT_EQ(doc.GetFileType(), ELMFileTypeCode::kNative);
+}
+
+TEST_F(DocumentShell, ChangingTheMapMarksItModified) {
+  const QString path = SavedMap("plan");
+  for (CWLMDocument* doc : {manager_.NewDocument(), manager_.OpenDocumentFile(path)}) {
+    ASSERT_NE(doc, nullptr);
+    int notices = 0;
+    doc->onStateChanged = [&notices] { ++notices; };
+    EXPECT_FALSE(doc->IsModified());
+    CSXKernel& kernel = *doc->GetLMDocument()->GetKernel();
+    auto* branches = GetManagerAs<CLMBranchManager>(*kernel.GetObjectManager(), ll_LMBranchManager);
+    auto* pages = GetManagerAs<CLPProjectManager>(*kernel.GetObjectManager(), ll_LPProjectManager);
+    kernel.BeginChange();
+    branches->AddBranchPos(branches->GetRootBranchPos(pages->GetListItem(0)), 100, 0, false,
+                           nullptr);
+    kernel.EndChange();
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(notices, 1);
+    // Closing now asks; the answer No discards the change.
+    prompts_.saveChangesAnswers = {Answer::kNo};
+    const int asked = prompts_.saveChangesAsked;
+    EXPECT_TRUE(manager_.CloseDocument(doc));
+    EXPECT_EQ(prompts_.saveChangesAsked, asked + 1);
+  }
 }

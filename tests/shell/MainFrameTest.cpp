@@ -179,6 +179,11 @@ TEST_F(MainFrame, AnOpenedMapShowsItsTopicsAsOutlineRows) {
   EXPECT_EQ(child->GetSplitter()->widget(0), child->GetOutline());
   EXPECT_EQ(child->GetSplitter()->widget(1), child->GetMapView());
   EXPECT_LT(child->GetOutline()->x(), child->GetMapView()->x());
+  // The panes are docked on the right of the maps.
+  for (int32_t pane : {4000, 4001, 4002, 4003, 4004, 4006}) {
+    EXPECT_EQ(frame.dockWidgetArea(frame.Pane(pane)), Qt::RightDockWidgetArea) << pane;
+  }
+  EXPECT_LE(frame.MdiArea()->geometry().right(), frame.Pane(4000)->geometry().left());
 }
 
 TEST_F(MainFrame, DroppedFilesOpenAsMaps) {

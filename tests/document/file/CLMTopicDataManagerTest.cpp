@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "document/CLMDocument.h"
@@ -208,6 +209,12 @@ TEST_F(TopicDataTest, SharedPicturesAreWrittenOnceAndComeBackAsDocumentPictures)
   const fs::path path = dir_.file("pictures.qvid");
   ASSERT_TRUE(doc_->SaveToFile(U(path)));
   LMSetApplicationPictures(previous);
+  // The same file seeds the document fuzz target with topic records and pictures.
+  if (const char* folder = std::getenv("IDEORA_WRITE_SEEDS")) {
+    fs::create_directories(folder);
+    fs::copy_file(path, fs::path(folder) / "map-topic-pictures.qvid",
+                  fs::copy_options::overwrite_existing);
+  }
   auto loaded = NewDocument();
   ASSERT_TRUE(loaded->LoadFromFile(U(path)));
   CLMTopicDataManager* topics = loaded->GetTopicDataManager();

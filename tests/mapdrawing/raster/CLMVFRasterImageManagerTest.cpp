@@ -112,4 +112,32 @@ TEST_F(RasterStoreTest, DamagedRecordsFailAndChangeNothing) {
   EXPECT_TRUE(empty.GetPictures().GetPictures().empty());
 }
 
+TEST_F(RasterStoreTest, VectorDrawingsShareEqualPicturesAndKeepNoneOfTheirOwn) {
+  CLMVFRasterImageManager store;
+  ISXDVFRasterImagesManager& images = store;
+  auto red = Picture(3, 2, qRgb(255, 0, 0));
+  EXPECT_EQ(store.AddImage(red.get()), 0);
+  // The same object, then equal pixels in another object: the id of the stored one.
+  EXPECT_EQ(images.AddImage(*red), 0);
+  auto sameRed = Picture(3, 2, qRgb(255, 0, 0));
+  EXPECT_EQ(images.AddImage(*sameRed), 0);
+  int32_t greenId = -1;
+  {
+    auto green = Picture(2, 2, qRgb(0, 255, 0));
+    greenId = images.AddImage(*green);
+    EXPECT_EQ(greenId, 1);
+  }
+  // The store keeps a copy of its own: the caller's picture is gone.
+  TKBMContext* kept = images.GetImage(greenId);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->GetWidth(), 2);
+  EXPECT_EQ(images.GetImage(7), nullptr);
+  images.MarkImageUsed(greenId);
+  CSXArch ar(nullptr, 0, false);
+  EXPECT_TRUE(store.Serialize(ar));
+  auto* file = dynamic_cast<CSXMemoryFile*>(ar.GetFile());
+  const auto* bytes = static_cast<const uint8_t*>(file->GetBuffer());
+  EXPECT_EQ(CountOf(std::vector<uint8_t>(bytes, bytes + 4)), 1);
+}
+
 }  // namespace

@@ -288,6 +288,25 @@ TEST_F(Relation, WhileAnEndIsDraggedTheTopicUnderItIsMarked) {
   EXPECT_EQ(h, 1);
   EXPECT_EQ(v, 3);
   EXPECT_TRUE(f.recorder.events.empty());
+  // Another relation lying over a topic does not hide it from the dragged end.
+  CLMRelationDrawing* over = f.Create<CLMRelationDrawing>();
+  f.Step([&] { over->Connect(a, b); });
+  const SXPointD crossing = [&] {
+    const SXPointD p0 = over->GetStartPoint();
+    const SXPointD p3 = over->GetEndPoint();
+    const SXPointD p1{p0.x + over->GetFirstVector().x, p0.y + over->GetFirstVector().y};
+    const SXPointD p2{p3.x + over->GetSecondVector().x, p3.y + over->GetSecondVector().y};
+    auto at = [](double a0, double a1, double a2, double a3) {
+      return (a0 + 3 * a1 + 3 * a2 + a3) / 8;  // the cubic at t = 1/2
+    };
+    return SXPointD{at(p0.x, p1.x, p2.x, p3.x), at(p0.y, p1.y, p2.y, p3.y)};
+  }();
+  StandInTopic* under = f.Topic(crossing.x - 20, crossing.y - 10, 40, 20);
+  f.Step([&] { f.dm->GetCurrentLayer()->SendToBack(under); });
+  ASSERT_EQ(over->HitTest(crossing), over);
+  const SXPointD dragged = relation->GetFields()->draggedStart;
+  f.Step([&] { relation->GetHandle(2)->Move({crossing.x - dragged.x, crossing.y - dragged.y}); });
+  EXPECT_EQ(relation->GetHoverTarget(), under);
   // Moving on to empty space drops the mark.
   f.Step([&] { relation->GetHandle(2)->Move({500, 500}); });
   EXPECT_FALSE(c->highlighted);

@@ -145,5 +145,31 @@ TEST_F(GridKeys, ArrowsMoveTheFocusAndShiftExtendsFromTheAnchor) {
   EXPECT_FALSE(grid->IsRowSelected(3));
 }
 
+TEST_F(GridKeys, AClickOnTheTextOfTheSelectedCellEditsItThere) {
+  Focus(2);
+  SXRectD content;
+  ASSERT_TRUE(grid->GetCellRect(2, 0, false, content));
+  ASSERT_TRUE(grid->GetCellContentRect(2, 0, content));
+  const QPointF at(content.left + 30, (content.top + content.bottom) / 2);
+  QTest::mouseMove(Viewport(), at.toPoint());
+  EXPECT_EQ(grid->GetCurrentStateId(), kGridStateOverText);
+  EXPECT_EQ(grid->GetView().GetCursor(), 6);
+  editor.opened.clear();
+  QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+  ASSERT_EQ(editor.opened.size(), 1u);
+  EXPECT_EQ(grid->GetEditedRow(), 2);
+  EXPECT_EQ(grid->GetCurrentStateId(), kGridStateNothing);
+}
+
+TEST_F(GridKeys, StatesOutsideTheTableHaveNoStrategyAndNoState) {
+  EXPECT_EQ(grid->GetState(11), nullptr);
+  EXPECT_EQ(grid->GetState(-1), nullptr);
+  EXPECT_EQ(CLMGridControlStateStrategyFactory::Instance().Create(11, nullptr), nullptr);
+  std::unique_ptr<ISXGridControlStateStrategy> strategy(
+      CLMGridControlStateStrategyFactory::Instance().Create(1, grid->GetState(1)));
+  ASSERT_NE(strategy, nullptr);
+  EXPECT_EQ(static_cast<uint32_t>(strategy->GetCursor()), kLMCursorRowSize);
+}
+
 }  // namespace
 }  // namespace ideora::test

@@ -255,5 +255,28 @@ TEST_F(GridTree, StoredTreeLoadsWithItsOrderAndExpansion) {
   EXPECT_FALSE(loadedA->GetChild(0)->IsExpanded());
 }
 
+TEST_F(GridTree, AFailedLoadLeavesTheOutlineAsItWas) {
+  BuildSample();
+  grid->SetExpanded(a, false);
+  std::vector<uint8_t> bytes;
+  {
+    CSXMemoryFile file(1024, 4096);
+    CSXArch ar(file, false);
+    ASSERT_TRUE(kernel->Serialize(ar));
+    bytes.assign(static_cast<const uint8_t*>(file.GetBuffer()),
+                 static_cast<const uint8_t*>(file.GetBuffer()) + ar.GetPosition());
+  }
+  OutlineFixture other;
+  CSXGridControlNode* kept = other.Add(other.Root(), u"kept");
+  for (size_t cut : {bytes.size() / 3, bytes.size() / 2, bytes.size() - 5}) {
+    std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+    CSXArch ar(part.data(), part.size(), true);
+    EXPECT_FALSE(other.kernel->Serialize(ar) && !ar.HasError()) << cut;
+    EXPECT_EQ(other.VisibleTexts(), std::vector<SXString>{u"kept"}) << cut;
+    EXPECT_EQ(other.grid->GetRoot()->GetChild(0), kept);
+    EXPECT_TRUE(other.grid->GetRoot()->IsExpanded());
+  }
+}
+
 }  // namespace
 }  // namespace ideora::test

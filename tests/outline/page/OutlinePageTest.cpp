@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/kernel/CSXKernelProperty.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapmodel/LMMapModel.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "outline/page/CLMOutlineWidget.h"
+#include "view/platform/CSXRichEditWnd.h"
 #include "planning/project/CLPProject.h"
 #include "planning/task/CLPTask.h"
 #include "tests/outline/page/OutlineTestSupport.h"
@@ -275,6 +277,28 @@ TEST_F(OutlineOfAPage, EditingARowInPlaceRenamesTheTopic) {
   EXPECT_EQ(LMToPlainText(rows[3]), u"Budget");
 }
 
+TEST_F(OutlineOfAPage, TypingOverARowAndEnterRenamesTheTopic) {
+  CLMGridControl& g = widget->GetOutline();
+  const int32_t position = widget->GetTopicBinding()
+                               ->NodeOfTopic(a1)
+                               ->CSXGridControlRowContainer::GetRow()
+                               ->GetVisibleIndex();
+  ASSERT_TRUE(g.SetFocusCell(position, 0, true, true));
+  QTest::keyClick(widget->viewport(), Qt::Key_Z, Qt::NoModifier);
+  ASSERT_TRUE(g.IsEditing());
+  auto* editor = dynamic_cast<CLMOutlineTextEditor*>(g.GetCurrentEditor());
+  ASSERT_NE(editor, nullptr);
+  QWidget* window = editor->GetService().GetEditWindow();
+  ASSERT_NE(window, nullptr);
+  QTest::keyClicks(window, "oo");
+  QTest::keyClick(window, Qt::Key_Return);
+  EXPECT_FALSE(g.IsEditing());
+  EXPECT_EQ(LMToPlainText(a1->GetBranch()->GetTask()->GetName()), u"zoo");
+  // One undo step of the document takes the new name back.
+  ASSERT_TRUE(undo.Undo());
+  EXPECT_EQ(LMToPlainText(a1->GetBranch()->GetTask()->GetName()), u"A1");
+}
+
 TEST_F(OutlineOfAPage, SelectedRowsGiveTheirTopics) {
   CLMGridControl& g = widget->GetOutline();
   CLMOutlineTopicBinding* binding = widget->GetTopicBinding();
@@ -285,6 +309,23 @@ TEST_F(OutlineOfAPage, SelectedRowsGiveTheirTopics) {
   g.SetFocusCell(row, 0, true, true);
   EXPECT_GE(reports, 1);
   EXPECT_EQ(binding->GetSelectedTopics(), std::vector<ILMBranchPos*>{a1});
+}
+
+TEST_F(OutlineOfAPage, TheOutlineMayOutliveTheDocumentsKernel) {
+  kernel.reset();
+  // What it shows stays until the shell closes it; painting it touches no topic.
+  EXPECT_EQ(widget->GetOutline().GetVisibleRowCount(), 5);
+  EXPECT_FALSE(widget->viewport()->grab().isNull());
+  widget.reset();
+}
+
+TEST_F(OutlineOfAPage, NumberingFollowsTheDocumentsSwitch) {
+  CLMGridControl& g = widget->GetOutline();
+  EXPECT_FALSE(g.IsNumbering());
+  GetKernelProperties(*kernel->GetObjectManager())->SetBool(kLMPropAutoNumbering, true);
+  EXPECT_TRUE(g.IsNumbering());
+  ASSERT_TRUE(undo.Undo());
+  EXPECT_FALSE(g.IsNumbering());
 }
 
 }  // namespace

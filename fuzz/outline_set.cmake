@@ -1,0 +1,1 @@
+ideora_fuzz(outline_set ideora_outline)

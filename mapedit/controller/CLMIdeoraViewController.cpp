@@ -1,0 +1,700 @@
+#include "mapedit/controller/CLMIdeoraViewController.h"
+
+#include <algorithm>
+
+#include "document/CLMDocument.h"
+#include "document/file/CLMTopicDataManager.h"
+#include "document/presets/CLMStylePresetManager.h"
+#include "drawing/styles/CSXDStyle.h"
+#include "drawing/styles/CSXDStyleManager.h"
+#include "framework/kernel/CSXKernel.h"
+#include "framework/kernel/CSXKernelProperty.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/relation/CLMRelationDrawing.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "mapmodel/attached/CLMAttachedObject.h"
+#include "mapmodel/branch/CLMBranchManager.h"
+#include "mapmodel/events/CLMEvents.h"
+#include "mapmodel/relation/CLMRelation.h"
+#include "planning/events/CLPEvent.h"
+#include "planning/project/CLPProject.h"
+#include "planning/task/CLPTask.h"
+#include "planning/tree/CLPTreeItem.h"
+
+namespace {
+
+template <class T>
+bool IsAliveObject(T* object) {
+  auto* o = dynamic_cast<const CSXObject*>(object);
+  return o && o->IsAlive();
+}
+
+int32_t DepthOf(ILMBranchPos* placement) {
+  int32_t depth = 0;
+  for (ILMBranchPos* p = placement; p; p = p->GetParentBranchPos()) ++depth;
+  return depth;
+}
+
+}  // namespace
+
+bool CLMIdeoraViewControllerProp::IsEqual(const ISXStateUndoObjectData& other) const {
+  const auto& o = static_cast<const CLMIdeoraViewControllerProp&>(other);
+  return topicDrawings == o.topicDrawings && relationDrawings == o.relationDrawings &&
+         drawingOwners == o.drawingOwners && attachments == o.attachments &&
+         styleOwners == o.styleOwners && explicitAttributes == o.explicitAttributes;
+}
+
+void CLMIdeoraViewControllerProp::CopyFrom(const ISXStateUndoObjectData& other) {
+  if (&other == this) return;
+  const auto& o = static_cast<const CLMIdeoraViewControllerProp&>(other);
+  topicDrawings = o.topicDrawings;
+  relationDrawings = o.relationDrawings;
+  drawingOwners = o.drawingOwners;
+  attachments = o.attachments;
+  styleOwners = o.styleOwners;
+  explicitAttributes = o.explicitAttributes;
+}
+
+CLMIdeoraViewController::CLMIdeoraViewController(CLMDocument* document, CSXStateUndoManager* undo)
+    : CSXStateUndoObject(undo), document_(document), undo_(undo) {}
+
+CLMIdeoraViewController::~CLMIdeoraViewController() {
+  SetListening(false);
+  // The topic data must not keep drawings that go with this page view.
+  auto* links = static_cast<CLMIdeoraViewControllerProp*>(PeekCurrentState());
+  if (CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr; links) {
+    for (const auto& [placement, drawing] : links->topicDrawings)
+      if (data->FindTopicDrawing(placement) == drawing) data->RemoveTopicData(placement);
+  }
+  if (document_ && document_->GetKernel()) {
+    if (auto* events = document_->GetKernel()->GetEventManager()) events->DetachListener(this);
+  }
+  if (undo_) undo_->RemoveListener(this);
+}
+
+CLMIdeoraDrawManager* CLMIdeoraViewController::GetDrawManager() const {
+  return drawKernel_ ? drawKernel_->GetMapDrawManager() : nullptr;
+}
+
+void CLMIdeoraViewController::BindKernels(CLMIdeoraDrawKernel* drawKernel,
+                                          CSXGridKernel* gridKernel) {
+  drawKernel_ = drawKernel;
+  gridKernel_ = gridKernel;
+  if (CLMIdeoraDrawManager* dm = GetDrawManager(); dm && document_) {
+    document_->ConnectDrawManager(*dm);
+    if (CLMIdeoraDrawManager* own = document_->GetDrawKernel()
+                                        ? document_->GetDrawKernel()->GetMapDrawManager()
+                                        : nullptr) {
+      for (const auto& [key, image] : own->MarkerImages()) dm->SetMarkerImage(key, image);
+    }
+  }
+  if (!attached_ && document_ && document_->GetKernel()) {
+    if (auto* events = document_->GetKernel()->GetEventManager()) events->AttachListener(this);
+    if (undo_) undo_->AddListener(this);
+    attached_ = true;
+  }
+  SetListening(true);
+}
+
+void CLMIdeoraViewController::Initialize(bool restoring) {
+  restoring_ = restoring;
+  previewSuspended_ = restoring;
+  if (!restoring) CreateLevelStyles();
+}
+
+void CLMIdeoraViewController::CreateLevelStyles() {
+  CLMStylePresetManager* presets = document_ ? document_->GetStylePresets() : nullptr;
+  CSXDStyleManager* styles = drawKernel_ ? drawKernel_->GetStyles() : nullptr;
+  CLMStylePreset* preset = presets ? presets->GetCurrentPreset() : nullptr;
+  if (!preset || !styles) return;
+  presetId_ = presets->GetCurrentId();
+  // The page's styles live in the page's own drawing kernel; the theme's styles, in the
+  // document's, are not referenced from here (a reference cannot cross two stores).
+  drawKernel_->GetContext()->BeginChange();
+  for (const auto& [key, style] : preset->styles) {
+    (void)style;
+    if (CSXDStyle* own = styles->CreateStyleFrom(true, true)) levelStyles_[key] = own;
+  }
+  drawKernel_->GetContext()->EndChange();
+}
+
+void CLMIdeoraViewController::SetListening(bool on) {
+  listening_ = on;
+  CSXEventListenerT<CSXEventEnum>::SetEnabled(on);
+  CSXListener::SetEnabled(on);
+}
+
+// ---- snapshot access
+
+CLMIdeoraViewControllerProp* CLMIdeoraViewController::Links() {
+  return static_cast<CLMIdeoraViewControllerProp*>(GetCurrentState());
+}
+
+const CLMIdeoraViewControllerProp* CLMIdeoraViewController::GetLinks() {
+  return Links();
+}
+
+ILMTopicDrawing* CLMIdeoraViewController::FindTopicDrawing(ILMBranchPos* placement) {
+  CLMIdeoraViewControllerProp* links = Links();
+  if (!links) return nullptr;
+  auto it = links->topicDrawings.find(placement);
+  return it == links->topicDrawings.end() ? nullptr : it->second;
+}
+
+CLMRelationDrawing* CLMIdeoraViewController::FindRelationDrawing(ILMRelationPos* placement) {
+  CLMIdeoraViewControllerProp* links = Links();
+  if (!links) return nullptr;
+  auto it = links->relationDrawings.find(placement);
+  return it == links->relationDrawings.end() ? nullptr : it->second;
+}
+
+ILMBranchPos* CLMIdeoraViewController::FindBranchByDrawing(ILMTopicDrawing* drawing) {
+  CLMIdeoraViewControllerProp* links = Links();
+  if (!links || !drawing) return nullptr;
+  for (const auto& [placement, d] : links->topicDrawings)
+    if (d == drawing) return placement;
+  return nullptr;
+}
+
+ILMRelationPos* CLMIdeoraViewController::FindRelationByDrawing(CLMRelationDrawing* drawing) {
+  CLMIdeoraViewControllerProp* links = Links();
+  if (!links || !drawing) return nullptr;
+  for (const auto& [placement, d] : links->relationDrawings)
+    if (d == drawing) return placement;
+  return nullptr;
+}
+
+ILMBranchPos* CLMIdeoraViewController::FindDrawingOwner(CSXDDrawing* drawing) {
+  CLMIdeoraViewControllerProp* links = Links();
+  if (!links) return nullptr;
+  auto it = links->drawingOwners.find(drawing);
+  return it == links->drawingOwners.end() ? nullptr : it->second;
+}
+
+const SLMAttachment* CLMIdeoraViewController::FindAttachment(ILMBranchPos* placement) {
+  CLMIdeoraViewControllerProp* links = Links();
+  if (!links) return nullptr;
+  auto it = links->attachments.find(placement);
+  return it == links->attachments.end() ? nullptr : &it->second;
+}
+
+ILMBranch* CLMIdeoraViewController::FindStyleOwner(CSXDStyle* style) {
+  CLMIdeoraViewControllerProp* links = Links();
+  if (!links) return nullptr;
+  auto it = links->styleOwners.find(style);
+  return it == links->styleOwners.end() ? nullptr : it->second;
+}
+
+void CLMIdeoraViewController::RecordStyleOwner(CSXDStyle* style, ILMBranch* owner) {
+  if (CLMIdeoraViewControllerProp* links = Links(); links && style)
+    links->styleOwners[style] = owner;
+}
+
+void CLMIdeoraViewController::RecordStyleAttribute(ILMBranchPos* placement, int32_t attributeId) {
+  if (CLMIdeoraViewControllerProp* links = Links(); links && placement)
+    links->explicitAttributes[placement].push_back(attributeId);
+}
+
+bool CLMIdeoraViewController::IsStyleAttributeRecorded(ILMBranchPos* placement,
+                                                       int32_t attributeId) {
+  CLMIdeoraViewControllerProp* links = Links();
+  if (!links) return false;
+  auto it = links->explicitAttributes.find(placement);
+  if (it == links->explicitAttributes.end()) return false;
+  return std::find(it->second.rbegin(), it->second.rend(), attributeId) != it->second.rend();
+}
+
+bool CLMIdeoraViewController::AttachDrawing(ILMBranchPos* placement, CSXDDrawing* drawing) {
+  CLMIdeoraViewControllerProp* links = Links();
+  if (!links || !placement || !drawing || links->drawingOwners.count(drawing)) return false;
+  SLMAttachment& entry = links->attachments[placement];
+  if (entry.drawings.empty()) {
+    const SLMPoint at = placement->GetPosition();
+    entry.x = at.x;
+    entry.y = at.y;
+  }
+  entry.drawings.push_back(drawing);
+  links->drawingOwners[drawing] = placement;
+  return true;
+}
+
+// ---- undo
+
+void CLMIdeoraViewController::OnStateChanged(int kind) {
+  stateRestored_ = true;
+  (void)kind;
+}
+
+bool CLMIdeoraViewController::HandleNotification(CSXBroadcaster* sender,
+                                                 CSXNotification* notification) {
+  auto* step = dynamic_cast<CSXStateUndoNotification*>(notification);
+  if (!step || sender != undo_ || !listening_) return false;
+  // Undo and redo put the drawings and links back without kernel events; only the topic data
+  // manager's binding of topics to drawings lies outside the undo history.
+  if (step->GetId() == CSXStateUndoNotification::kUndo ||
+      step->GetId() == CSXStateUndoNotification::kRedo)
+    RebindTopicData();
+  return false;
+}
+
+void CLMIdeoraViewController::RebindTopicData() {
+  CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
+  CLMIdeoraViewControllerProp* links = Links();
+  if (!data || !links) return;
+  for (const auto& [placement, drawing] : links->topicDrawings) {
+    if (!placement || !drawing || !IsAliveObject(placement)) continue;
+    if (auto* td = dynamic_cast<CLMTopicDrawing*>(drawing); td && !td->IsDeleted()) {
+      td->SetTopicData(data);
+      // Whatever drawing was bound to the topic before is forgotten both ways.
+      data->RemoveTopicData(placement);
+      data->BindTopicData(placement, drawing);
+    }
+  }
+}
+
+// ---- kernel batches
+
+bool CLMIdeoraViewController::IsOnPage(ILMBranchPos* placement) const {
+  if (!placement || !page_ || !IsAliveObject(placement)) return false;
+  ILMBranch* branch = placement->GetBranch();
+  return branch && IsAliveObject(branch) && branch->GetBranchPos(page_) == placement;
+}
+
+void CLMIdeoraViewController::MarkTopic(ILMBranchPos* placement, int32_t flags) {
+  if (placement) pendingTopics_[placement] |= flags;
+}
+
+void CLMIdeoraViewController::MarkBranchPosAdded(ILMBranchPos* placement) {
+  if (!IsOnPage(placement)) return;
+  MarkTopic(placement, kAdded | kChanged);
+  ILMBranchPos* parent = placement->GetParentBranchPos();
+  if (parent && parent->GetParentBranchPos()) MarkTopic(parent, kChanged);
+}
+
+void CLMIdeoraViewController::MarkBranchPosChanged(ILMBranchPos* placement) {
+  if (IsOnPage(placement)) MarkTopic(placement, kChanged);
+}
+
+void CLMIdeoraViewController::MarkRelation(ILMRelationPos* placement, int32_t flags) {
+  if (placement) pendingRelations_[placement] |= flags;
+}
+
+void CLMIdeoraViewController::MarkRelationEnds(ILMRelationPos* placement) {
+  ILMRelation* relation = placement ? placement->GetRelation() : nullptr;
+  if (!relation || !page_) return;
+  for (ILMBranch* end : {relation->GetBranch1(), relation->GetBranch2()})
+    if (end && IsAliveObject(end)) MarkBranchPosChanged(end->GetBranchPos(page_));
+}
+
+bool CLMIdeoraViewController::AutoNumbering() const {
+  CSXKernelProperty* properties = document_ ? document_->GetProperties() : nullptr;
+  return properties && properties->GetBool(kPropAutoNumbering, false);
+}
+
+ILMBranchPos* CLMIdeoraViewController::RootPlacement() const {
+  auto* project = dynamic_cast<CLPProject*>(page_);
+  CSXKernel* kernel = document_ ? document_->GetKernel() : nullptr;
+  if (!project || !kernel || !IsAliveObject(project)) return nullptr;
+  auto* branches = GetManagerAs<CLMBranchManager>(*kernel->GetObjectManager(), ll_LMBranchManager);
+  return branches ? branches->FindPos(project->GetTreeItemOf()) : nullptr;
+}
+
+void CLMIdeoraViewController::MarkAllChanged() {
+  ILMBranchPos* root = RootPlacement();
+  if (!root) return;
+  std::vector<ILMBranchPos*> stack{root};
+  while (!stack.empty()) {
+    ILMBranchPos* p = stack.back();
+    stack.pop_back();
+    MarkBranchPosChanged(p);
+    for (int32_t i = 0; i < p->GetChildCount(); ++i)
+      if (ILMBranchPos* child = p->GetChildBranchPos(i)) stack.push_back(child);
+  }
+}
+
+int CLMIdeoraViewController::OnEventsBegin(const Group&) {
+  pendingAttached_.clear();
+  pendingTopics_.clear();
+  pendingRelations_.clear();
+  return 0;
+}
+
+int CLMIdeoraViewController::OnEvent(Event& event) {
+  const CSXEventEnum id = event.GetID();
+  if (auto* e = dynamic_cast<CLMEventBranchPos*>(&event)) {
+    ILMBranchPos* placement = e->GetObject();
+    switch (id) {
+      case kEvBranchPosAdd:
+        MarkBranchPosAdded(placement);
+        if (AutoNumbering()) MarkAllChanged();
+        break;
+      case kEvBranchPosDel:
+        MarkTopic(placement, kRemoved);
+        if (AutoNumbering()) MarkAllChanged();
+        break;
+      case kEvBranchPosUpdatePos:
+        if (IsOnPage(placement) && placement->AreSubBranchesVisible())
+          MoveAttachedDrawings(placement);
+        MarkBranchPosChanged(placement);
+        if (AutoNumbering()) MarkAllChanged();
+        break;
+      case kEvBranchPosUpdateVisible:
+        if (IsOnPage(placement))
+          ShowTopic(placement, static_cast<CLMEventBranchPosUpdateVisible*>(e)->IsVisible());
+        MarkBranchPosChanged(placement);
+        break;
+      case kEvBranchPosMirrorAttachedShapes:
+        if (IsOnPage(placement)) MirrorAttachedDrawings(placement);
+        break;
+      default:
+        MarkBranchPosChanged(placement);
+        break;
+    }
+    return 0;
+  }
+  if (auto* e = dynamic_cast<CLMEventBranch*>(&event)) {
+    ILMBranch* branch = e->GetObject();
+    if (branch && page_ && IsAliveObject(branch)) MarkBranchPosChanged(branch->GetBranchPos(page_));
+    return 0;
+  }
+  if (auto* e = dynamic_cast<CLMEventRelationPos*>(&event)) {
+    ILMRelationPos* placement = e->GetObject();
+    if (id == kEvRelationPosDel) {
+      MarkRelation(placement, kRemoved);
+      return 0;
+    }
+    auto* pos = dynamic_cast<CLMRelationPos*>(placement);
+    if (!pos || !pos->IsAlive() || pos->GetPage() != page_) return 0;
+    MarkRelation(placement, id == kEvRelationPosAdd ? kAdded : kChanged);
+    MarkRelationEnds(placement);
+    return 0;
+  }
+  if (auto* e = dynamic_cast<CLMEventRelation*>(&event)) {
+    ILMRelation* relation = e->GetObject();
+    ILMRelationPos* placement =
+        relation && page_ && IsAliveObject(relation) ? relation->GetRelationPos(page_) : nullptr;
+    if (placement) {
+      MarkRelation(placement, kChanged);
+      if (id == kEvRelationUpdateBranch) MarkRelationEnds(placement);
+    }
+    return 0;
+  }
+  if (auto* e = dynamic_cast<CLMEventAttachedObject*>(&event)) {
+    ILMAttachedObject* object = e->GetObject();
+    pendingAttached_[object] |= id == kEvAttachedObjectAdd   ? kAdded
+                                : id == kEvAttachedObjectDel ? kRemoved
+                                                             : kChanged;
+    ILMBranch* branch = object && IsAliveObject(object) ? object->GetBranch() : nullptr;
+    if (branch && page_ && IsAliveObject(branch)) MarkBranchPosChanged(branch->GetBranchPos(page_));
+    return 0;
+  }
+  if (auto* e = dynamic_cast<CLMEventAttachedObjectPos*>(&event)) {
+    pendingAttached_[e->GetObject()] |= id == kEvAttachedObjectPosAdd   ? kAdded
+                                        : id == kEvAttachedObjectPosDel ? kRemoved
+                                                                        : kChanged;
+    return 0;
+  }
+  CSXKernel* kernel = document_ ? document_->GetKernel() : nullptr;
+  auto* branches =
+      kernel ? GetManagerAs<CLMBranchManager>(*kernel->GetObjectManager(), ll_LMBranchManager)
+             : nullptr;
+  if (!branches) return -1;
+  if (auto* e = dynamic_cast<CLPEventTask*>(&event)) {
+    ILPTask* task = e->GetObject();
+    auto* project = dynamic_cast<CLPProject*>(page_);
+    if (!task || (project && project->GetTaskOf() == task)) return 0;
+    ILMBranch* branch = IsAliveObject(task) ? branches->FindBranchByTask(task) : nullptr;
+    if (branch && page_) MarkBranchPosChanged(branch->GetBranchPos(page_));
+    return 0;
+  }
+  if (auto* e = dynamic_cast<CLPEventAssignment*>(&event)) {
+    (void)e;
+    return 0;
+  }
+  if (auto* e = dynamic_cast<CLPEventTreeItem*>(&event)) {
+    ILPTreeItem* item = e->GetObject();
+    if (item && IsAliveObject(item)) MarkBranchPosChanged(branches->FindBranchPosByTreeItem(item));
+    return 0;
+  }
+  return event.GetID() == CSXEventUpdateKernelProp::kID ? 0 : -1;
+}
+
+int CLMIdeoraViewController::OnEventsEnd(const Group&) {
+  ApplyPendingChanges();
+  if (document_) document_->SetModified(true);
+  return 0;
+}
+
+// ---- applying a batch
+
+void CLMIdeoraViewController::ShowTopic(ILMBranchPos* placement, bool visible) {
+  ILMTopicDrawing* drawing = FindTopicDrawing(placement);
+  CSXDDrawing* d = drawing ? drawing->AsDrawing() : nullptr;
+  if (!d || !drawKernel_) return;
+  drawKernel_->GetContext()->BeginChange();
+  visible ? d->Show() : d->Hide();
+  if (const SLMAttachment* entry = FindAttachment(placement))
+    for (CSXDDrawing* attached : entry->drawings)
+      if (attached) visible ? attached->Show() : attached->Hide();
+  drawKernel_->GetContext()->EndChange();
+}
+
+void CLMIdeoraViewController::MoveAttachedDrawings(ILMBranchPos* placement) {
+  CLMIdeoraViewControllerProp* links = Links();
+  auto it = links ? links->attachments.find(placement) : decltype(links->attachments.end()){};
+  if (!links || it == links->attachments.end() || !drawKernel_) return;
+  const SLMPoint now = placement->GetPosition();
+  const double dx = now.x - it->second.x;
+  const double dy = now.y - it->second.y;
+  drawKernel_->GetContext()->BeginChange();
+  for (CSXDDrawing* d : it->second.drawings) {
+    if (!d || std::find(exclusions_.begin(), exclusions_.end(), d) != exclusions_.end()) continue;
+    const SXPointD at = d->GetOrigin();
+    d->SetOriginXY(at.x + dx, at.y + dy);
+  }
+  drawKernel_->GetContext()->EndChange();
+  it->second.x = now.x;
+  it->second.y = now.y;
+}
+
+void CLMIdeoraViewController::MirrorAttachedDrawings(ILMBranchPos* placement) {
+  const SLMAttachment* entry = FindAttachment(placement);
+  ILMTopicDrawing* topic = FindTopicDrawing(placement);
+  if (!entry || !topic || !drawKernel_) return;
+  const double axis = placement->GetPosition().x;
+  const double topicWidth = topic->AsDrawing()->GetSize().x;
+  drawKernel_->GetContext()->BeginChange();
+  for (CSXDDrawing* d : entry->drawings) {
+    if (!d || std::find(exclusions_.begin(), exclusions_.end(), d) != exclusions_.end()) continue;
+    const SXPointD at = d->GetOrigin();
+    d->SetOriginXY(at.x + 2 * (axis - at.x) + (topicWidth - d->GetSize().x), at.y);
+  }
+  drawKernel_->GetContext()->EndChange();
+}
+
+void CLMIdeoraViewController::RemoveTopicDrawings(ILMBranchPos* placement) {
+  CLMIdeoraViewControllerProp* links = Links();
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  auto it = links->topicDrawings.find(placement);
+  if (it == links->topicDrawings.end()) return;
+  if (auto a = links->attachments.find(placement); a != links->attachments.end()) {
+    for (CSXDDrawing* d : a->second.drawings) {
+      links->drawingOwners.erase(d);
+      if (d && dm) dm->DeleteDrawing(d);
+    }
+    links->attachments.erase(a);
+  }
+  ILMTopicDrawing* drawing = it->second;
+  links->topicDrawings.erase(it);
+  if (auto* td = dynamic_cast<CLMTopicDrawing*>(drawing); td && dm) {
+    CSXDConnector* line = td->GetOwnTail();
+    if (auto* parent = dynamic_cast<CLMTopicDrawing*>(td->GetParentTopicDrawing()); parent && line)
+      parent->RemoveChildTail(line);
+    dm->DeleteDrawing(td);
+  }
+  links->explicitAttributes.erase(placement);
+  if (CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr)
+    if (data->FindTopicDrawing(placement) == drawing) data->RemoveTopicData(placement);
+}
+
+void CLMIdeoraViewController::CreateTopicDrawing(ILMBranchPos* placement) {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  CLMIdeoraViewControllerProp* links = Links();
+  if (!dm || !links || links->topicDrawings.count(placement)) return;
+  auto* drawing = SXDCast<CLMTopicDrawing>(dm->CreateDrawing(&CLMTopicDrawing::classID));
+  if (!drawing) return;
+  CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
+  if (data) drawing->SetTopicData(data);
+  links->topicDrawings[placement] = drawing;
+  if (data) data->BindTopicData(placement, drawing);
+}
+
+CLMRelationDrawing* CLMIdeoraViewController::CreateRelationDrawing(ILMRelationPos* placement) {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  ILMRelation* relation = placement ? placement->GetRelation() : nullptr;
+  if (!dm || !relation || !page_) return nullptr;
+  ILMBranch* first = relation->GetBranch1();
+  ILMBranch* second = relation->GetBranch2();
+  ILMTopicDrawing* from = first ? FindTopicDrawing(first->GetBranchPos(page_)) : nullptr;
+  ILMTopicDrawing* to = second ? FindTopicDrawing(second->GetBranchPos(page_)) : nullptr;
+  if (!from || !to) return nullptr;
+  auto* drawing = SXDCast<CLMRelationDrawing>(dm->CreateDrawing(&CLMRelationDrawing::classID));
+  if (!drawing) return nullptr;
+  drawing->Connect(from->AsDrawing(), to->AsDrawing());
+  auto style = levelStyles_.find(kRelationStyleKey);
+  if (style != levelStyles_.end() && style->second) drawing->SetBaseStyleId(style->second->GetID());
+  // Every relation drawing is recorded, whoever made it, so that it is saved and cleared.
+  Links()->relationDrawings[placement] = drawing;
+  return drawing;
+}
+
+void CLMIdeoraViewController::UpdateTopicDrawing(ILMTopicDrawing* drawing,
+                                                 ILMBranchPos* placement) {
+  auto* td = dynamic_cast<CLMTopicDrawing*>(drawing);
+  ILMBranch* branch = placement ? placement->GetBranch() : nullptr;
+  ILPTask* task = branch ? branch->GetTask() : nullptr;
+  if (!td || !task) return;
+  const bool hasChildren = placement->GetChildCount() > 0;
+  td->ShowExpandButton(hasChildren);
+  const SLMPoint at = placement->GetPosition();
+  const SXPointD origin = td->GetOrigin();
+  if (origin.x != at.x || origin.y != at.y) td->SetTopicOrigin({at.x, at.y});
+  td->ShowHyperlinkButton(!task->GetHyperlink().empty() || task->GetHyperlinkNumber() != -1);
+  td->ShowTaskNoteButton(!task->GetNote().empty());
+  const SXString name = task->GetName();
+  const char16_t* text = td->GetText();
+  if (!text || name != text) td->SetText(name);
+  if (CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
+      data && data->FindTopicDrawing(placement) == drawing) {
+    data->UpdateTopicDrawing(placement);
+  } else if (branch->GetPictureId() != td->GetPictureId()) {
+    td->SetImageId(branch->GetPictureId());
+    td->RefreshLayout();
+  }
+  // The button's state is set once the layout has made the button.
+  if (hasChildren && td->IsExpanded() != placement->AreSubBranchesVisible())
+    td->SetExpanded(placement->AreSubBranchesVisible());
+  ILMBranchPos* parent = placement->GetParentBranchPos();
+  CSXDDrawing* parentDrawing = nullptr;
+  if (parent && parent->GetParentBranchPos())
+    if (ILMTopicDrawing* p = FindTopicDrawing(parent)) parentDrawing = p->AsDrawing();
+  if (td->GetParentTopicDrawing() != parentDrawing) {
+    CSXDConnector* line = td->GetOwnTail();
+    if (auto* old = dynamic_cast<CLMTopicDrawing*>(td->GetParentTopicDrawing()); old && line)
+      old->RemoveChildTail(line);
+    td->SetParentDrawing(parentDrawing);
+    // Hanging a line opens the parent's button; the parent's own flag decides.
+    if (auto* now = dynamic_cast<CLMTopicDrawing*>(parentDrawing); now && line) {
+      now->AddChildTail(line);
+      now->SetExpanded(parent->AreSubBranchesVisible());
+    }
+  }
+  if (placement->IsVisible() != td->IsVisible()) placement->IsVisible() ? td->Show() : td->Hide();
+}
+
+void CLMIdeoraViewController::ApplyPendingChanges() {
+  if (!page_) {
+    if (!IsDeleted()) ClearAllDrawings();
+    return;
+  }
+  CLMIdeoraViewControllerProp* links = Links();
+  if (IsDeleted() || !links || !drawKernel_) return;
+  drawKernel_->GetContext()->BeginChange();
+  // What went: relations first, so that no relation drawing is left on a deleted topic.
+  if (CLMIdeoraDrawManager* dm = GetDrawManager()) {
+    for (const auto& [placement, flags] : pendingRelations_) {
+      if (!(flags & kRemoved)) continue;
+      auto it = links->relationDrawings.find(placement);
+      if (it == links->relationDrawings.end()) continue;
+      if (it->second) dm->DeleteDrawing(it->second);
+      links->relationDrawings.erase(it);
+    }
+  }
+  bool removedTopic = false;
+  for (const auto& [placement, flags] : pendingTopics_) {
+    if (!(flags & kRemoved) || !links->topicDrawings.count(placement)) continue;
+    RemoveTopicDrawings(placement);
+    removedTopic = true;
+  }
+  if (removedTopic) {
+    std::erase_if(links->styleOwners,
+                  [](const auto& entry) { return entry.second && !IsAliveObject(entry.second); });
+  }
+  // What came.
+  std::vector<std::pair<int32_t, ILMBranchPos*>> changed;
+  for (const auto& [placement, flags] : pendingTopics_) {
+    if (!IsOnPage(placement)) continue;
+    if (flags & kAdded) CreateTopicDrawing(placement);
+    if (flags & (kAdded | kChanged)) changed.emplace_back(DepthOf(placement), placement);
+  }
+  for (const auto& [placement, flags] : pendingRelations_) {
+    if ((flags & kAdded) && IsAliveObject(placement) && !links->relationDrawings.count(placement))
+      CreateRelationDrawing(placement);
+  }
+  // What changed: a parent before its children, so that a branch line is laid against an
+  // updated parent.
+  std::stable_sort(changed.begin(), changed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [depth, placement] : changed) {
+    (void)depth;
+    if (ILMTopicDrawing* drawing = FindTopicDrawing(placement))
+      UpdateTopicDrawing(drawing, placement);
+  }
+  exclusions_.clear();
+  for (const auto& [placement, flags] : pendingRelations_) {
+    if (!(flags & kChanged) || !IsAliveObject(placement)) continue;
+    CLMRelationDrawing* drawing = FindRelationDrawing(placement);
+    if (drawing && !placement->GetFlag()) drawing->UpdateGeometry();
+  }
+  drawKernel_->GetContext()->EndChange();
+  pendingTopics_.clear();
+  pendingRelations_.clear();
+  pendingAttached_.clear();
+}
+
+void CLMIdeoraViewController::ClearAllDrawings() {
+  CLMIdeoraViewControllerProp* links = Links();
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  if (!links || !dm || !drawKernel_) return;
+  CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
+  drawKernel_->GetContext()->BeginChange();
+  // Relation drawings go as well: nothing else would delete them.
+  for (const auto& [placement, drawing] : links->relationDrawings) {
+    (void)placement;
+    if (drawing && !drawing->IsDeleted()) dm->DeleteDrawing(drawing);
+  }
+  for (const auto& [placement, drawing] : links->topicDrawings) {
+    if (auto* td = dynamic_cast<CLMTopicDrawing*>(drawing); td && !td->IsDeleted())
+      dm->DeleteDrawing(td);
+    if (data && data->FindTopicDrawing(placement) == drawing) data->RemoveTopicData(placement);
+  }
+  for (const auto& [placement, entry] : links->attachments) {
+    (void)placement;
+    for (CSXDDrawing* d : entry.drawings)
+      if (d && !d->IsDeleted()) dm->DeleteDrawing(d);
+  }
+  links->topicDrawings.clear();
+  links->relationDrawings.clear();
+  links->attachments.clear();
+  links->drawingOwners.clear();
+  drawKernel_->GetContext()->EndChange();
+}
+
+void CLMIdeoraViewController::BuildDrawingsFromKernel() {
+  ClearAllDrawings();
+  ILMBranchPos* root = RootPlacement();
+  CSXKernel* kernel = document_ ? document_->GetKernel() : nullptr;
+  if (!root || !kernel) return;
+  auto* relations =
+      GetManagerAs<CLMRelationManager>(*kernel->GetObjectManager(), ll_LMRelationManager);
+  pendingTopics_.clear();
+  pendingRelations_.clear();
+  pendingAttached_.clear();
+  std::vector<ILMBranchPos*> all;
+  std::vector<ILMBranchPos*> stack{root};
+  while (!stack.empty()) {
+    ILMBranchPos* p = stack.back();
+    stack.pop_back();
+    if (p != root) {
+      all.push_back(p);
+      MarkBranchPosAdded(p);
+    }
+    for (int32_t i = p->GetChildCount() - 1; i >= 0; --i)
+      if (ILMBranchPos* child = p->GetChildBranchPos(i)) stack.push_back(child);
+  }
+  ApplyPendingChanges();
+  // Every relation between two topics of the page, found from its placement on the page.
+  if (relations && page_) {
+    for (ILMBranchPos* p : all) {
+      ILMBranch* first = p->GetBranch();
+      for (ILMBranchPos* q : all) {
+        ILMRelation* relation = relations->FindRelation(first, q->GetBranch());
+        ILMRelationPos* placement = relation ? relation->GetRelationPos(page_) : nullptr;
+        if (placement && IsAliveObject(placement)) MarkRelation(placement, kAdded);
+      }
+    }
+  }
+  ApplyPendingChanges();
+}

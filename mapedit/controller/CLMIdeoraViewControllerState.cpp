@@ -1,0 +1,263 @@
+// The page view state record: the links of the controller's snapshot by stored ids, the page's
+// level styles and theme, and the page's background.
+#include <algorithm>
+
+#include "document/CLMDocument.h"
+#include "document/file/CLMTopicDataManager.h"
+#include "document/presets/CLMStylePresetManager.h"
+#include "drawing/styles/CSXDStyle.h"
+#include "framework/io/CSXArch.h"
+#include "framework/kernel/CSXKernel.h"
+#include "framework/serialize/SXPictureArchive.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/relation/CLMRelationDrawing.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapmodel/branch/CLMBranch.h"
+#include "mapmodel/branch/CLMBranchPos.h"
+#include "mapmodel/relation/CLMRelation.h"
+#include "planning/project/CLPProject.h"
+#include "view/graphics/TKColor.h"
+
+namespace {
+
+constexpr int32_t kBackgroundNone = 0;
+constexpr int32_t kBackgroundPicture = 1;
+constexpr int32_t kBackgroundValue = 2;
+constexpr int32_t kBackgroundColour = 3;
+
+template <class T>
+int32_t KernelIdOf(CSXKernel* kernel, T* object) {
+  auto* o = dynamic_cast<const CSXObject*>(object);
+  return kernel && o ? kernel->GetObjectManager()->GetStoredId(o, o->GetID()) : -1;
+}
+
+int32_t DrawingIdOf(CLMIdeoraDrawKernel* kernel, const RTTIObject* object) {
+  auto* o = dynamic_cast<const CSXObjectT<const ClassID*>*>(object);
+  return kernel && o ? kernel->GetObjectManager()->GetStoredId(o, o->GetID()) : -1;
+}
+
+template <class T>
+T* FindKernel(CSXKernel* kernel, int32_t storedId) {
+  CSXObject* o = kernel ? kernel->GetObjectManager()->FindObject(storedId, true) : nullptr;
+  return o && o->IsAlive() ? dynamic_cast<T*>(o) : nullptr;
+}
+
+template <class T>
+T* FindDrawing(CLMIdeoraDrawKernel* kernel, int32_t storedId) {
+  auto* o = kernel ? kernel->GetObjectManager()->FindObject(storedId, true) : nullptr;
+  return o && o->IsAlive() ? dynamic_cast<T*>(o) : nullptr;
+}
+
+// Reads a count whose entries take at least `entryBytes` each.
+bool ReadCount(CSXArch& ar, int32_t& count, uint64_t entryBytes) {
+  count = 0;
+  ar.ReadLong(count);
+  return !ar.HasError() && count >= 0 && ar.CheckCount(static_cast<uint64_t>(count), entryBytes);
+}
+
+}  // namespace
+
+bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
+  CSXKernel* kernel = document_ ? document_->GetKernel() : nullptr;
+  if (!kernel || !drawKernel_) return false;
+  if (ar.IsStoring()) {
+    CLMIdeoraViewControllerProp* links = Links();
+    CLMIdeoraViewControllerProp none;
+    if (!links) links = &none;
+    ar.WriteLong(KernelIdOf(kernel, page_));
+    ar.WriteLong(static_cast<int32_t>(links->topicDrawings.size()));
+    for (const auto& [placement, drawing] : links->topicDrawings) {
+      ar.WriteLong(KernelIdOf(kernel, placement));
+      ar.WriteLong(DrawingIdOf(drawKernel_, drawing ? drawing->AsDrawing() : nullptr));
+    }
+    ar.WriteLong(static_cast<int32_t>(links->relationDrawings.size()));
+    for (const auto& [placement, drawing] : links->relationDrawings) {
+      ar.WriteLong(KernelIdOf(kernel, placement));
+      ar.WriteLong(DrawingIdOf(drawKernel_, drawing));
+    }
+    ar.WriteLong(static_cast<int32_t>(links->attachments.size()));
+    for (const auto& [placement, entry] : links->attachments) {
+      ar.WriteLong(KernelIdOf(kernel, placement));
+      ar.WriteDouble(entry.x);
+      ar.WriteDouble(entry.y);
+      ar.WriteLong(static_cast<int32_t>(entry.drawings.size()));
+      for (CSXDDrawing* d : entry.drawings) ar.WriteLong(DrawingIdOf(drawKernel_, d));
+    }
+    // The outline rows are not kept by the controller yet: none are stored.
+    ar.WriteLong(0);
+    ar.WriteLong(static_cast<int32_t>(levelStyles_.size()));
+    for (const auto& [key, style] : levelStyles_) {
+      ar.WriteLong(key);
+      ar.WriteLong(DrawingIdOf(drawKernel_, style));
+    }
+    ar.WriteLong(static_cast<int32_t>(links->styleOwners.size()));
+    for (const auto& [style, branch] : links->styleOwners) {
+      ar.WriteLong(DrawingIdOf(drawKernel_, style));
+      ar.WriteLong(KernelIdOf(kernel, branch));
+    }
+    ar.WriteLong(static_cast<int32_t>(links->explicitAttributes.size()));
+    for (const auto& [placement, ids] : links->explicitAttributes) {
+      ar.WriteLong(KernelIdOf(kernel, placement));
+      ar.WriteLong(static_cast<int32_t>(ids.size()));
+      for (int32_t id : ids) ar.WriteLong(id);
+    }
+    ar.WriteLong(presetId_);
+    ar.WriteDouble(reservedReal_);
+    ar.WriteLong(reservedInt_);
+    // No background payload is kept, so none is claimed.
+    ar.WriteLong(kBackgroundNone);
+    for (int i = 0; i < 4; ++i) ar.WriteLong(0);
+    return !ar.HasError();
+  }
+
+  // Loading: everything is read into a fresh record first; the controller takes it only when
+  // all of it is sound.
+  CLMIdeoraViewControllerProp loaded;
+  std::map<int32_t, CSXDStyle*> styles;
+  int32_t pageId = -1;
+  ar.ReadLong(pageId);
+  auto* page = FindKernel<CLPProject>(kernel, pageId);
+  if (ar.HasError() || !page) return false;
+  int32_t n = 0;
+  if (!ReadCount(ar, n, 8)) return false;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t topicId = -1;
+    int32_t drawingId = -1;
+    ar.ReadLong(topicId);
+    ar.ReadLong(drawingId);
+    auto* placement = FindKernel<CLMBranchPos>(kernel, topicId);
+    auto* drawing = FindDrawing<CLMTopicDrawing>(drawKernel_, drawingId);
+    if (placement && drawing) loaded.topicDrawings[placement] = drawing;
+  }
+  if (!ReadCount(ar, n, 8)) return false;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t relationId = -1;
+    int32_t drawingId = -1;
+    ar.ReadLong(relationId);
+    ar.ReadLong(drawingId);
+    auto* placement = FindKernel<CLMRelationPos>(kernel, relationId);
+    auto* drawing = FindDrawing<CLMRelationDrawing>(drawKernel_, drawingId);
+    if (placement && drawing) loaded.relationDrawings[placement] = drawing;
+  }
+  if (!ReadCount(ar, n, 24)) return false;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t topicId = -1;
+    SLMAttachment entry;
+    int32_t m = 0;
+    ar.ReadLong(topicId);
+    ar.ReadDouble(entry.x);
+    ar.ReadDouble(entry.y);
+    if (!ReadCount(ar, m, 4)) return false;
+    for (int32_t j = 0; j < m; ++j) {
+      int32_t drawingId = -1;
+      ar.ReadLong(drawingId);
+      if (auto* d = FindDrawing<CSXDDrawing>(drawKernel_, drawingId)) entry.drawings.push_back(d);
+    }
+    if (auto* placement = FindKernel<CLMBranchPos>(kernel, topicId))
+      loaded.attachments[placement] = std::move(entry);
+  }
+  if (!ReadCount(ar, n, 8)) return false;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t ignored = 0;
+    ar.ReadLong(ignored);
+    ar.ReadLong(ignored);
+  }
+  if (!ReadCount(ar, n, 8)) return false;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t key = -1;
+    int32_t styleId = -1;
+    ar.ReadLong(key);
+    ar.ReadLong(styleId);
+    if (auto* style = FindDrawing<CSXDStyle>(drawKernel_, styleId)) styles[key] = style;
+  }
+  if (!ReadCount(ar, n, 8)) return false;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t styleId = -1;
+    int32_t branchId = -1;
+    ar.ReadLong(styleId);
+    ar.ReadLong(branchId);
+    auto* style = FindDrawing<CSXDStyle>(drawKernel_, styleId);
+    if (style) loaded.styleOwners[style] = FindKernel<CLMBranch>(kernel, branchId);
+  }
+  if (!ReadCount(ar, n, 8)) return false;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t topicId = -1;
+    int32_t m = 0;
+    ar.ReadLong(topicId);
+    if (!ReadCount(ar, m, 4)) return false;
+    std::vector<int32_t> ids(static_cast<size_t>(m));
+    for (int32_t& id : ids) ar.ReadLong(id);
+    if (auto* placement = FindKernel<CLMBranchPos>(kernel, topicId)) {
+      auto& list = loaded.explicitAttributes[placement];
+      list.insert(list.end(), ids.begin(), ids.end());
+    }
+  }
+  int32_t presetId = -1;
+  double reservedReal = 0.0;
+  int32_t reservedInt = 0;
+  int32_t kind = 0;
+  ar.ReadLong(presetId);
+  ar.ReadDouble(reservedReal);
+  ar.ReadLong(reservedInt);
+  ar.ReadLong(kind);
+  if (ar.HasError()) return false;
+  // A background payload is read and dropped, and the kind with it: writing the kind back
+  // without its payload would make the file unreadable.
+  switch (kind) {
+    case kBackgroundNone:
+      break;
+    case kBackgroundPicture:
+      ReadImageFromArchive(ar);
+      break;
+    case kBackgroundValue: {
+      int32_t value = 0;
+      ar.ReadLong(value);
+      break;
+    }
+    case kBackgroundColour: {
+      TK_COLOR colour;
+      colour.Serialize(ar);
+      break;
+    }
+    default:
+      return false;
+  }
+  for (int i = 0; i < 4; ++i) {
+    int32_t reserved = 0;
+    ar.ReadLong(reserved);
+  }
+  if (ar.HasError()) return false;
+  page_ = page;
+  presetId_ = presetId;
+  reservedReal_ = reservedReal;
+  reservedInt_ = reservedInt;
+  backgroundKind_ = kBackgroundNone;
+  levelStyles_ = std::move(styles);
+  if (CLMIdeoraViewControllerProp* links = Links()) links->CopyFrom(loaded);
+  return true;
+}
+
+void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
+  if (ar.IsStoring()) return;
+  CLMIdeoraViewControllerProp* links = Links();
+  if (!links) return;
+  // A theme that is gone gives way to the current one.
+  if (CLMStylePresetManager* presets = document_ ? document_->GetStylePresets() : nullptr) {
+    if (!presets->FindPreset(presetId_)) presetId_ = presets->GetCurrentId();
+  }
+  // Owners of attached drawings are not stored: they follow from the attachments.
+  links->drawingOwners.clear();
+  for (const auto& [placement, entry] : links->attachments)
+    for (CSXDDrawing* d : entry.drawings) links->drawingOwners[d] = placement;
+  RebindTopicData();
+  if (drawKernel_) drawKernel_->GetContext()->BeginChange();
+  for (const auto& [placement, drawing] : links->topicDrawings) {
+    if (CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr)
+      data->ApplyCustomImage(placement);
+    UpdateTopicDrawing(drawing, placement);
+  }
+  if (drawKernel_) drawKernel_->GetContext()->EndChange();
+  previewSuspended_ = false;
+  restoring_ = false;
+}

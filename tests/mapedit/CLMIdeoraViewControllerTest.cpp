@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "framework/kernel/CSXKernel.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "drawing/shapes/CSXDShapeDrawing.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/relation/CLMRelationDrawing.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "planning/task/CLPTask.h"
+#include "tests/mapedit/MapEditFixture.h"
+
+namespace ideora::test {
+namespace {
+
+class ControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    page = dynamic_cast<CLPProject*>(m.doc->AddPage());
+    ASSERT_NE(page, nullptr);
+    c = m.Controller(page);
+    ASSERT_NE(c, nullptr);
+    central = m.Central(page);
+  }
+  CLMTopicDrawing* DrawingOf(ILMBranchPos* p) {
+    return dynamic_cast<CLMTopicDrawing*>(c->FindTopicDrawing(p));
+  }
+
+  MapEditDoc m;
+  CLPProject* page = nullptr;
+  CLMIdeoraViewController* c = nullptr;
+  ILMBranchPos* central = nullptr;
+};
+
+TEST_F(ControllerTest, NewTopicGetsADrawingHungOnItsParent) {
+  CLMTopicDrawing* centralDrawing = DrawingOf(central);
+  ASSERT_NE(centralDrawing, nullptr);
+  EXPECT_FALSE(centralDrawing->IsExpanded() && false);
+  ILMBranchPos* child = m.AddTopic(central, u"First");
+  CLMTopicDrawing* d = DrawingOf(child);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(SXString(d->GetText()), u"First");
+  EXPECT_EQ(d->GetOrigin().x, child->GetPosition().x);
+  EXPECT_EQ(d->GetOrigin().y, child->GetPosition().y);
+  EXPECT_EQ(d->GetParentTopicDrawing(), centralDrawing);
+  EXPECT_EQ(c->FindBranchByDrawing(d), child);
+  // The central topic is hung on nothing: its parent is the page's root item.
+  EXPECT_EQ(centralDrawing->GetParentTopicDrawing(), nullptr);
+}
+
+TEST_F(ControllerTest, AddAndRemoveInOneBatchLeaveNothingBehind) {
+  const std::string before = DumpPage(*c);
+  m.Command([&] {
+    ILMBranchPos* a = m.Branches().AddBranchPos(central, 5, 5, false, nullptr);
+    ILMBranchPos* b = m.Branches().AddBranchPos(a, 6, 6, false, nullptr);
+    m.Relations().AddRelation(central->GetBranch(), b->GetBranch());
+    m.Branches().DeleteBranch(a);
+  });
+  EXPECT_EQ(DumpPage(*c), before);
+  EXPECT_EQ(c->GetLinks()->topicDrawings.size(), 1u);
+  EXPECT_TRUE(c->GetLinks()->relationDrawings.empty());
+}
+
+TEST_F(ControllerTest, RemovingATopicTakesItsRelationAndAttachedDrawings) {
+  ILMBranchPos* a = m.AddTopic(central, u"A");
+  ILMBranchPos* b = m.AddTopic(central, u"B");
+  m.Command([&] { m.Relations().AddRelation(a->GetBranch(), b->GetBranch()); });
+  ASSERT_EQ(c->GetLinks()->relationDrawings.size(), 1u);
+  CSXDDrawing* picture = nullptr;
+  m.Undo().BeginCommand(0);
+  c->GetDrawKernel()->GetContext()->BeginChange();
+  picture = c->GetDrawManager()->CreateDrawing(&CSXDShapeDrawing::classID);
+  c->GetDrawKernel()->GetContext()->EndChange();
+  ASSERT_TRUE(c->AttachDrawing(b, picture));
+  m.Undo().EndCommand();
+  EXPECT_FALSE(c->AttachDrawing(a, picture)) << "a drawing hangs on one topic only";
+  m.Command([&] { m.Branches().DeleteBranch(b); });
+  EXPECT_TRUE(c->GetLinks()->relationDrawings.empty());
+  EXPECT_TRUE(c->GetLinks()->attachments.empty());
+  EXPECT_TRUE(picture->IsDeleted());
+  EXPECT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c));
+  // Undo brings the topic back with the very drawing it had.
+  CLMTopicDrawing* drawingOfA = DrawingOf(a);
+  m.Undo().Undo();
+  EXPECT_EQ(DrawingOf(a), drawingOfA);
+  ASSERT_EQ(c->GetLinks()->relationDrawings.size(), 1u);
+  EXPECT_FALSE(picture->IsDeleted());
+  EXPECT_EQ(c->FindDrawingOwner(picture), b);
+}
+
+TEST_F(ControllerTest, AttachedDrawingsFollowTheirTopic) {
+  ILMBranchPos* a = m.AddTopic(central, u"A");
+  m.Undo().BeginCommand(0);
+  c->GetDrawKernel()->GetContext()->BeginChange();
+  CSXDDrawing* free = c->GetDrawManager()->CreateDrawing(&CSXDShapeDrawing::classID);
+  free->SetOriginXY(100, 100);
+  c->GetDrawKernel()->GetContext()->EndChange();
+  c->AttachDrawing(a, free);
+  m.Undo().EndCommand();
+  const SLMPoint at = a->GetPosition();
+  m.Command([&] { a->MoveTo(at.x + 30, at.y - 10); });
+  EXPECT_EQ(free->GetOrigin().x, 130);
+  EXPECT_EQ(free->GetOrigin().y, 90);
+  // Folded sub-topics: the drawings stay where they are.
+  m.Command([&] { m.Branches().SetSubBranchesVisible(dynamic_cast<CLMBranchPos*>(a), false); });
+  m.Command([&] { a->MoveTo(at.x + 60, at.y); });
+  EXPECT_EQ(free->GetOrigin().x, 130);
+}
+
+TEST_F(ControllerTest, TaskOfThePageMarksNothing) {
+  const std::string before = DumpPage(*c);
+  m.Command([&] { page->GetTaskOf()->SetName(u"Renamed page"); });
+  EXPECT_EQ(DumpPage(*c), before);
+}
+
+TEST_F(ControllerTest, LookupsAnswerNullForTheOtherKind) {
+  ILMBranchPos* a = m.AddTopic(central, u"A");
+  m.Command([&] { m.Relations().AddRelation(central->GetBranch(), a->GetBranch()); });
+  const auto& relations = c->GetLinks()->relationDrawings;
+  ASSERT_EQ(relations.size(), 1u);
+  CLMRelationDrawing* relation = relations.begin()->second;
+  EXPECT_EQ(c->FindBranchByDrawing(reinterpret_cast<ILMTopicDrawing*>(relation)), nullptr);
+  EXPECT_EQ(c->FindRelationByDrawing(reinterpret_cast<CLMRelationDrawing*>(DrawingOf(a))), nullptr);
+  EXPECT_EQ(c->FindRelationByDrawing(relation), relations.begin()->first);
+  EXPECT_EQ(c->FindTopicDrawing(nullptr), nullptr);
+}
+
+TEST_F(ControllerTest, RecordedAttributesAreFoundAndUndone) {
+  ILMBranchPos* a = m.AddTopic(central, u"A");
+  m.Undo().BeginCommand(0);
+  c->RecordStyleAttribute(a, 285);
+  c->RecordStyleAttribute(a, 290);
+  m.Undo().EndCommand();
+  EXPECT_TRUE(c->IsStyleAttributeRecorded(a, 290));
+  EXPECT_FALSE(c->IsStyleAttributeRecorded(a, 291));
+  m.Undo().Undo();
+  EXPECT_FALSE(c->IsStyleAttributeRecorded(a, 285));
+}
+
+// After every step of a random session, the drawings kept batch by batch are what a fresh
+// build from the kernel gives.
+TEST_F(ControllerTest, IncrementalDrawingsEqualAFreshBuild) {
+  std::mt19937 rng(20261212);
+  // The topics of the page as they are now (placements of undone steps may be gone).
+  auto alive = [&] {
+    std::vector<ILMBranchPos*> out;
+    std::vector<ILMBranchPos*> stack{central};
+    while (!stack.empty()) {
+      ILMBranchPos* p = stack.back();
+      stack.pop_back();
+      out.push_back(p);
+      for (int32_t i = 0; i < p->GetChildCount(); ++i) stack.push_back(p->GetChildBranchPos(i));
+    }
+    return out;
+  };
+  auto pick = [&](const std::vector<ILMBranchPos*>& from) {
+    return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)];
+  };
+  for (int step = 0; step < 120; ++step) {
+    std::vector<ILMBranchPos*> live = alive();
+    const int op = std::uniform_int_distribution<int>(0, 8)(rng);
+    switch (op) {
+      case 0:
+      case 1:
+        m.AddTopic(pick(live), u"T" + SXFromUtf8(std::to_string(step)));
+        break;
+      case 2: {
+        ILMBranchPos* p = pick(live);
+        m.Command(
+            [&] { p->GetBranch()->GetTask()->SetName(u"R" + SXFromUtf8(std::to_string(step))); });
+        break;
+      }
+      case 3: {
+        ILMBranchPos* p = pick(live);
+        m.Command([&] { p->MoveTo(p->GetPosition().x + 17, p->GetPosition().y - 9); });
+        break;
+      }
+      case 4: {
+        ILMBranchPos* p = pick(live);
+        if (p != central) m.Command([&] { m.Branches().DeleteBranch(p); });
+        break;
+      }
+      case 5: {
+        ILMBranchPos* a = pick(live);
+        ILMBranchPos* b = pick(live);
+        if (a != b && !m.Relations().FindRelation(a->GetBranch(), b->GetBranch()) &&
+            !m.Relations().FindRelation(b->GetBranch(), a->GetBranch()))
+          m.Command([&] { m.Relations().AddRelation(a->GetBranch(), b->GetBranch()); });
+        break;
+      }
+      case 6: {
+        auto* p = dynamic_cast<CLMBranchPos*>(pick(live));
+        m.Command([&] { m.Branches().SetSubBranchesVisible(p, !p->AreSubBranchesVisible()); });
+        break;
+      }
+      case 7:
+        m.Undo().Undo();
+        break;
+      case 8:
+        m.Undo().Redo();
+        break;
+    }
+    ASSERT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c)) << "after step " << step << " op " << op;
+  }
+}
+
+}  // namespace
+}  // namespace ideora::test

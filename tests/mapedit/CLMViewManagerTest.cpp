@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "document/presets/CLMStylePresetManager.h"
+#include "drawing/styles/CSXDStyleManager.h"
+#include "view/graphics/TKColor.h"
+#include <sstream>
+#include "framework/io/CSXArch.h"
+#include "framework/io/CSXMemoryFile.h"
+#include "drawing/shapes/CSXDShapeDrawing.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/relation/CLMRelationDrawing.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "planning/task/CLPTask.h"
+#include "tests/mapedit/MapEditFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace ideora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+SXString U(const fs::path& p) {
+  return SXFromUtf8(p.string());
+}
+
+struct Told : CLMPlatformDocumentListener {
+  void OnDocumentNotification(int32_t first, int32_t second) override {
+    pairs.emplace_back(first, second);
+  }
+  int32_t GetCurrentPageId() override { return -1; }
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+};
+
+TEST(ViewManagerTest, UndoingAPageAddReportsItGoneAndRedoBack) {
+  MapEditDoc m;
+  Told told;
+  m.doc->SetPlatformListener(&told);
+  ILPProject* page = m.doc->AddPage();
+  const int32_t id = CLMViewManager::PageIdOf(page);
+  ASSERT_NE(m.views->GetController(id), nullptr);
+  EXPECT_EQ(m.views->GetPageIds(), std::vector<int32_t>{id});
+  EXPECT_TRUE(told.pairs.empty());
+  CLMIdeoraViewController* controller = m.views->GetController(id);
+  m.Undo().Undo();
+  EXPECT_EQ(m.views->GetController(id), nullptr);
+  EXPECT_FALSE(controller->IsListening());
+  EXPECT_EQ(told.pairs, (std::vector<std::pair<int32_t, int32_t>>{{id, 3}}));
+  m.Undo().Redo();
+  EXPECT_EQ(m.views->GetController(id), controller);
+  EXPECT_TRUE(controller->IsListening());
+  EXPECT_EQ(told.pairs.back(), std::make_pair(id, 1));
+  // The view came back with its drawings, without a rebuild.
+  EXPECT_NE(controller->FindTopicDrawing(m.Central(dynamic_cast<CLPProject*>(page))), nullptr);
+  m.doc->SetPlatformListener(nullptr);
+}
+
+TEST(ViewManagerTest, FirstPageIsTheDefault) {
+  MapEditDoc m;
+  ILPProject* first = m.doc->AddPage();
+  m.doc->AddPage();
+  EXPECT_EQ(m.views->GetController(-1), m.views->GetController(CLMViewManager::PageIdOf(first)));
+  EXPECT_NE(m.views->GetDrawManager(-1), nullptr);
+  EXPECT_EQ(CLMViewManager::Install(*m.doc), m.views);
+}
+
+class PageFileTest : public ::testing::Test {
+ protected:
+  // Two pages built through controller operations: topics, a relation, an attached drawing,
+  // a hand-set attribute and a style owner.
+  void Build(MapEditDoc& m) {
+    for (int i = 0; i < 2; ++i) {
+      auto* page = dynamic_cast<CLPProject*>(m.doc->AddPage());
+      ILMBranchPos* central = m.Central(page);
+      ILMBranchPos* a = m.AddTopic(central, u"A" + SXFromUtf8(std::to_string(i)));
+      ILMBranchPos* b = m.AddTopic(a, u"B" + SXFromUtf8(std::to_string(i)));
+      m.Command([&] { m.Relations().AddRelation(central->GetBranch(), b->GetBranch()); });
+      CLMIdeoraViewController* c = m.Controller(page);
+      m.Undo().BeginCommand(0);
+      c->GetDrawKernel()->GetContext()->BeginChange();
+      CSXDDrawing* free = c->GetDrawManager()->CreateDrawing(&CSXDShapeDrawing::classID);
+      free->SetOriginXY(300 + i, 40);
+      CSXDStyle* own = c->GetDrawKernel()->GetStyles()->CreateStyleFrom(true, true);
+      c->GetDrawKernel()->GetContext()->EndChange();
+      c->AttachDrawing(a, free);
+      c->RecordStyleAttribute(b, 286);
+      c->RecordStyleAttribute(b, 291);
+      c->RecordStyleOwner(own, b->GetBranch());
+      m.Undo().EndCommand();
+    }
+  }
+
+  // Every link of every page by kernel ids and drawing texts.
+  static std::string Links(MapEditDoc& m) {
+    std::ostringstream out;
+    for (CLPProject* page : m.Pages()) {
+      CLMIdeoraViewController* c = m.Controller(page);
+      out << "page " << CLMViewManager::PageIdOf(page) << "\n" << DumpPage(*c);
+      const CLMIdeoraViewControllerProp* links = c->GetLinks();
+      for (const auto& [p, entry] : links->attachments) {
+        out << "attached to " << SXToUtf8(p->GetBranch()->GetTask()->GetName()) << " at " << entry.x
+            << "," << entry.y << ":";
+        for (CSXDDrawing* d : entry.drawings)
+          out << " " << d->GetOrigin().x << (c->FindDrawingOwner(d) == p ? " owned" : " unowned");
+        out << "\n";
+      }
+      for (const auto& [p, ids] : links->explicitAttributes) {
+        out << "attributes of " << SXToUtf8(p->GetBranch()->GetTask()->GetName()) << ":";
+        for (int32_t id : ids) out << " " << id;
+        out << "\n";
+      }
+      for (const auto& [style, branch] : links->styleOwners)
+        out << "style owned by " << SXToUtf8(branch->GetTask()->GetName()) << "\n";
+      out << "theme " << c->GetCurrentPresetId() << " with " << c->GetLevelStyles().size()
+          << " level styles\n";
+    }
+    return out.str();
+  }
+
+  // A page's map record and view state as item 420 writes them.
+  static std::vector<uint8_t> MapBytes(CLMIdeoraViewController& c) {
+    CSXArch ar(nullptr, 0, false);
+    CSXObjectManager_RTTIObject* objects = c.GetDrawKernel()->GetObjectManager();
+    objects->BeginStoreIds();
+    objects->Serialize(ar);
+    c.SerializeState(ar);
+    objects->EndStoreIds();
+    auto* file = dynamic_cast<CSXMemoryFile*>(ar.GetFile());
+    const auto* b = static_cast<const uint8_t*>(file->GetBuffer());
+    return std::vector<uint8_t>(b, b + file->GetPosition());
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(PageFileTest, TwoPagesSaveAndReloadWithEveryLink) {
+  MapEditDoc m;
+  Build(m);
+  const std::string before = Links(m);
+  EXPECT_NE(before.find("attributes of B1: 286 291"), std::string::npos) << before;
+  const fs::path path = dir_.file("map.qvid");
+  ASSERT_TRUE(m.doc->SaveToFile(U(path)));
+  const std::vector<uint8_t> first = ReadWholeFile(path);
+
+  MapEditDoc loaded;
+  ASSERT_TRUE(loaded.doc->LoadFromFile(U(path)));
+  EXPECT_EQ(Links(loaded), before);
+  for (CLPProject* page : loaded.Pages())
+    EXPECT_EQ(DumpPage(*loaded.Controller(page)),
+              DumpRebuilt(*loaded.doc, page, loaded.Controller(page)));
+  ASSERT_TRUE(loaded.doc->SaveToFile(U(path)));
+  const std::vector<uint8_t> second = ReadWholeFile(path);
+  EXPECT_EQ(second.size(), first.size());
+  // A second round gives the links again.
+  MapEditDoc again;
+  ASSERT_TRUE(again.doc->LoadFromFile(U(path)));
+  EXPECT_EQ(Links(again), before);
+  // The loaded page keeps following the kernel.
+  CLPProject* page = loaded.Pages().front();
+  ILMBranchPos* added = loaded.AddTopic(loaded.Central(page), u"After load");
+  EXPECT_NE(loaded.Controller(page)->FindTopicDrawing(added), nullptr);
+  EXPECT_EQ(DumpPage(*loaded.Controller(page)),
+            DumpRebuilt(*loaded.doc, page, loaded.Controller(page)));
+}
+
+TEST_F(PageFileTest, DamagedPageViewsLeaveTheDocumentAsItWas) {
+  MapEditDoc m;
+  Build(m);
+  const fs::path path = dir_.file("map.qvid");
+  ASSERT_TRUE(m.doc->SaveToFile(U(path)));
+  const std::vector<uint8_t> bytes = ReadWholeFile(path);
+
+  MapEditDoc target;
+  target.doc->AddPage();
+  const std::string before = Links(target);
+  const fs::path cut = dir_.file("cut.qvid");
+  // Truncations all through the file, the page views included.
+  for (size_t size = 16; size < bytes.size(); size += std::max<size_t>(1, bytes.size() / 97)) {
+    std::ofstream(cut, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
+    ASSERT_FALSE(target.doc->LoadFromFile(U(cut))) << size;
+    ASSERT_EQ(Links(target), before) << size;
+  }
+}
+
+// The background of a page: a payload is read and dropped with its kind, so that the page is
+// written back as a page without background that reads again.
+TEST(PageStateTest, BackgroundPayloadIsDroppedWithItsKind) {
+  MapEditDoc m;
+  auto* page = dynamic_cast<CLPProject*>(m.doc->AddPage());
+  CLMIdeoraViewController* c = m.Controller(page);
+  auto store = [&] {
+    CSXArch ar(nullptr, 0, false);
+    c->SerializeState(ar);
+    auto* file = dynamic_cast<CSXMemoryFile*>(ar.GetFile());
+    const auto* b = static_cast<const uint8_t*>(file->GetBuffer());
+    return std::vector<uint8_t>(b, b + file->GetPosition());
+  };
+  const std::vector<uint8_t> plain = store();
+  ASSERT_GE(plain.size(), 20u);
+  const std::vector<uint8_t> head(plain.begin(), plain.end() - 20);
+  struct Case {
+    int32_t kind;
+    std::vector<int32_t> payload;
+    bool accepted;
+  };
+  const Case cases[] = {{2, {1}, true}, {3, {}, true}, {7, {}, false}, {-1, {}, false}};
+  for (const Case& k : cases) {
+    std::vector<uint8_t> bytes = head;
+    auto put = [&](int32_t v) {
+      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put(k.kind);
+    for (int32_t v : k.payload) put(v);
+    if (k.kind == 3) {
+      // A colour record as the colour writes it.
+      CSXArch colour(nullptr, 0, false);
+      TK_COLOR().Serialize(colour);
+      auto* file = dynamic_cast<CSXMemoryFile*>(colour.GetFile());
+      const auto* b = static_cast<const uint8_t*>(file->GetBuffer());
+      bytes.insert(bytes.end(), b, b + file->GetPosition());
+    }
+    for (int i = 0; i < 4; ++i) put(0);
+    CSXArch ar(bytes.data(), bytes.size(), true);
+    EXPECT_EQ(c->SerializeState(ar), k.accepted) << k.kind;
+    EXPECT_EQ(store(), plain) << k.kind;
+  }
+}
+
+}  // namespace
+}  // namespace ideora::test
