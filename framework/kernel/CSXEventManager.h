@@ -21,8 +21,9 @@ class CSXEventManagerT {
   static constexpr int32_t kBudgetPerDispatch = 10000;
   static constexpr int32_t kPassesPerDispatch = 4;
   // A repeating manager gives up after this many passes: listeners that keep posting would
-  // otherwise never let the dispatch end.
-  static constexpr int32_t kMaxRepeatPasses = 10000;
+  // otherwise never let the dispatch end. Chains of linked tasks move one task per pass, so the
+  // bound is far above any real chain.
+  static constexpr int32_t kMaxRepeatPasses = 1000000;
 
   explicit CSXEventManagerT(bool keepHistory = false) {
     groups_.emplace_back();

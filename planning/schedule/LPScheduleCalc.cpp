@@ -404,7 +404,9 @@ bool CLPScheduleCache::Update(const CLPDependencyGraph& graph, const std::vector
   }
   std::vector<CLPTask*> earlyMoved;
   while (!forward.empty()) {
-    const auto [r, s] = forward.top();
+    // Plain names, not a structured binding: the lambda below captures the rank.
+    const int64_t r = forward.top().first;
+    CLPTask* const s = forward.top().second;
     forward.pop();
     queued.erase(s);
     if (!pass.Early(s, projectStart)) continue;
@@ -439,7 +441,8 @@ bool CLPScheduleCache::Update(const CLPDependencyGraph& graph, const std::vector
   }
   if (!ok) return false;
   while (!backward.empty()) {
-    const auto [r, s] = backward.top();
+    const int64_t r = backward.top().first;
+    CLPTask* const s = backward.top().second;
     backward.pop();
     queued.erase(s);
     if (!pass.Late(s, projectFinish)) continue;

@@ -237,6 +237,31 @@ TEST_F(KernelTest, ListenerChangesJoinTheStepAndArriveInALaterPass) {
   EXPECT_EQ(k.Objects().GetAliveCount(), 2u);  // the two managers
 }
 
+TEST_F(KernelTest, AKernelSideChainLongerThanTenThousandPassesRunsToItsEnd) {
+  // A chain of linked tasks moves one task per pass: 20,000 links need as many passes.
+  CTestItem* item = k.manager->AddItem(1);
+  int passes = 0;
+  struct Chain : CSXEventListenerT<CSXEventEnum> {
+    int* passes = nullptr;
+    CSXKernel* kernel = nullptr;
+    int OnEvent(Event& e) override {
+      if (e.GetID() == 0x7300 && ++*passes < 20000) {
+        kernel->GetKernelEventManager()->AddEvent(new CTestEvent(0x7300, 0), false);
+      }
+      return 0;
+    }
+  } chain;
+  chain.passes = &passes;
+  chain.kernel = k.kernel.get();
+  k.kernel->GetKernelEventManager()->AttachListener(&chain);
+  k.kernel->BeginChange();
+  item->State()->value = 2;
+  k.kernel->GetKernelEventManager()->AddEvent(new CTestEvent(0x7300, 0), false);
+  EXPECT_TRUE(k.kernel->EndChange());
+  EXPECT_EQ(passes, 20000);
+  k.kernel->GetKernelEventManager()->DetachListener(&chain);
+}
+
 TEST_F(KernelTest, TheSecondaryManagerStopsAfterFourPassesAndDropsTheRest) {
   EventLog view;
   k.kernel->GetEventManager()->AttachListener(&view);
