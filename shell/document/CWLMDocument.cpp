@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "mapedit/views/CLMViewManager.h"
 #include "planning/project/CLPProjectManager.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/document/CWLMDocumentManager.h"
@@ -42,6 +43,8 @@ CWLMDocument::~CWLMDocument() = default;
 ISXDocument* CWLMDocument::CreateSXDocument() {
   auto* doc = new CLMDocument(wrap_.get());
   doc->InitDocument();
+  // Each page gets its controller, outline kernel and map drawings from here on.
+  CLMViewManager::Install(*doc);
   doc->SetPlatformListener(this);
   return doc;
 }
@@ -73,7 +76,9 @@ void CWLMDocument::WatchChanges() {
 int CWLMDocument::ChangeWatch::OnDispatchEnd() {
   if (!changed_) return 0;
   changed_ = false;
-  const bool was = owner_.IsModified();
+  // The map's own flag may already be set by the page controller during this dispatch; the
+  // window learns of the change only through the shell's flag.
+  const bool was = owner_.GetPlatformModifiedFlag() == 1;
   owner_.SetModifiedFlag(1);
   if (!was) owner_.NotifyStateChanged();
   return 0;

@@ -4,6 +4,7 @@
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapedit/views/CLMViewManager.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/frames/ILMPageWindow.h"
 
@@ -34,8 +35,12 @@ bool CWLMDocumentWrap::AttachPageWindow(int32_t pageId, ILPProject* page, ILMPag
   windows_[pageId] = window;
   ILMViewController* controller = GetController(pageId);
   CLMDocument* doc = document_->GetLMDocument();
+  CLMViewManager* views = doc ? CLMViewManager::Of(*doc) : nullptr;
   CLMIdeoraDrawManager* canvas =
-      doc && doc->GetDrawKernel() ? doc->GetDrawKernel()->GetMapDrawManager() : nullptr;
+      views ? views->GetDrawManager(CLMViewManager::PageIdOf(page)) : nullptr;
+  if (canvas == nullptr && doc && doc->GetDrawKernel()) {
+    canvas = doc->GetDrawKernel()->GetMapDrawManager();
+  }
   window->BindPage(doc ? doc->GetKernel() : nullptr, page, controller, canvas);
   return controller != nullptr;
 }
