@@ -206,6 +206,9 @@ void CChildFrame::BindPage(CSXKernel* kernel, ILPProject* page, ILMViewControlle
     if (drawManager_ != nullptr) {
       mapView_->GetHostView()->AddListener(Canvas());
       Canvas()->AddListener(this);
+      // The page was drawn before it had a window: give the window its extent and show the map.
+      drawManager_->UpdateContentExtent();
+      drawManager_->ScrollRectIntoView(drawManager_->GetContentBounds(false), true);
     }
   }
 }

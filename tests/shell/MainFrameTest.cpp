@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
@@ -14,6 +15,8 @@
 #include <QToolBar>
 
 #include "document/startup/LMStartup.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapedit/views/CLMViewManager.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "outline/page/CLMOutlineWidget.h"
 #include "planning/project/CLPProjectManager.h"
@@ -215,4 +218,27 @@ TEST_F(MainFrame, DroppedFilesOpenAsMaps) {
   refused.ignore();
   QApplication::sendEvent(&frame, &refused);
   EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(MainFrame, TheMapCanvasShowsThePageItWasGiven) {
+  CMainFrame frame(&manager_, &app_);
+  frame.resize(1000, 700);
+  frame.show();
+  CWLMDocument* doc = manager_.NewDocument();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(frame.ActiveChild(), nullptr);
+  // The page was drawn before its window existed; binding must hand the window the extent.
+  CLMIdeoraDrawManager* canvas = CLMViewManager::Of(*doc->GetLMDocument())->GetDrawManager(-1);
+  ASSERT_NE(canvas, nullptr);
+  const SXRectD content = canvas->GetContentBounds(false);
+  ASSERT_GT(content.Width(), 0);
+  EXPECT_EQ(canvas->GetScrollPos().x, content.left);
+  QWidget* map = frame.findChild<QWidget*>(QStringLiteral("MapPane"));
+  ASSERT_NE(map, nullptr);
+  const QImage image = map->grab().toImage();
+  int ink = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+  }
+  EXPECT_GT(ink, 50);  // the central topic's text and line
 }
