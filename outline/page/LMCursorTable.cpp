@@ -71,22 +71,7 @@ int32_t LMCursorResourceId(uint32_t type) {
 }
 
 std::optional<QCursor> LMCursorFor(uint32_t type) {
-  switch (type) {
-    case 1:
-      return QCursor(Qt::ArrowCursor);
-    case 2:
-      return QCursor(Qt::SizeHorCursor);
-    case 3:
-      return QCursor(Qt::SizeVerCursor);
-    case 4:
-      return QCursor(Qt::SizeAllCursor);
-    case 5:
-      return QCursor(Qt::PointingHandCursor);
-    case 6:
-      return QCursor(Qt::IBeamCursor);
-    default:
-      break;
-  }
+  // The standard shapes are the view host's own answer when the provider gives none.
   if (type == kLMCursorMain || type == kLMCursorRowSize || type == kLMCursorColumnSize)
     return DrawnCursor(type);
   return std::nullopt;

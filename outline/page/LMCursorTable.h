@@ -21,8 +21,8 @@ inline constexpr uint32_t kLMCursorColumnSize = LMCursorCode('r', 'h', 'o', 'r')
 
 // The picture number of a cursor code (405 to 439), 0 for a system cursor or an unknown value.
 int32_t LMCursorResourceId(uint32_t type);
-// The cursor of a type: the system ones, and the outline's 'main', 'rver' and 'rhor'; nothing for
-// a value the table does not hold (the view then keeps its cursor).
+// The outline's own cursors 'main', 'rver' and 'rhor'; nothing for any other value (the view host
+// then answers the system ones itself, and keeps its cursor for an unknown value).
 std::optional<QCursor> LMCursorFor(uint32_t type);
 // Makes the view host ask this table first; call once at start-up.
 void LMInstallCursorTable();

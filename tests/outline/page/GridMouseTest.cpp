@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 
+#include "view/platform/SXCursors.h"
 #include "outline/page/LMCursorTable.h"
 #include "tests/outline/page/OutlineTestSupport.h"
 
@@ -227,6 +228,11 @@ TEST_F(GridMouse, StatesShowTheProgramsCursors) {
   EXPECT_EQ(LMCursorResourceId(0), 0);
   EXPECT_FALSE(LMCursorFor(LMCursorCode('n', 'o', 'n', 'e')).has_value());
   EXPECT_TRUE(LMCursorFor(kLMCursorRowSize).has_value());
+  // With the table installed the host still answers the system shapes.
+  LMInstallCursorTable();
+  ASSERT_TRUE(SXCursorForType(6).has_value());
+  EXPECT_EQ(SXCursorForType(6)->shape(), Qt::IBeamCursor);
+  EXPECT_EQ(SXCursorForType(static_cast<int32_t>(kLMCursorRowSize))->shape(), Qt::BitmapCursor);
 }
 
 }  // namespace
