@@ -178,6 +178,9 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   // The scale the in-place editor shows the text at; 0 in a plain drawing.
   virtual double GetTextScale() const { return 0.0; }
   virtual SXPointD GetMinSize() const { return {2.0, 2.0}; }
+  // Whether moving the left or top edge also moves the origin; a drawing placed by its owner
+  // may keep the opposite edge where it is instead.
+  virtual bool EdgeResizeMovesOrigin() const { return true; }
   virtual void ResizeLeft(double d, bool keepAspect);
   virtual void ResizeRight(double d, bool keepAspect);
   virtual void ResizeTop(double d, bool keepAspect);

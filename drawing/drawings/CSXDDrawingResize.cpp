@@ -130,7 +130,7 @@ void CSXDDrawing::ResizeLeft(double d, bool keepAspect) {
   if (d == 0.0) return;
   const SXPointD o = GetOrigin();
   SetSizeBatched({s.x - d, s.y});
-  SetOrigin({o.x + d, o.y});
+  if (EdgeResizeMovesOrigin()) SetOrigin({o.x + d, o.y});
 }
 
 void CSXDDrawing::ResizeRight(double d, bool keepAspect) {
@@ -161,7 +161,7 @@ void CSXDDrawing::ResizeTop(double d, bool keepAspect) {
   if (d == 0.0) return;
   const SXPointD o = GetOrigin();
   SetSizeBatched({s.x, s.y - d});
-  SetOrigin({o.x, o.y + d});
+  if (EdgeResizeMovesOrigin()) SetOrigin({o.x, o.y + d});
 }
 
 void CSXDDrawing::ResizeBottom(double d, bool keepAspect) {

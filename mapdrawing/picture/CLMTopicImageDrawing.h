@@ -54,10 +54,9 @@ class CLMTopicImageDrawing : public CSXDDrawing {
   bool IsSelected() const override;
   void DrawContent(ITKGraphics& g) override;
   void InvalidateAll() override;
-  void ResizeLeft(double d, bool keepAspect) override;
-  void ResizeRight(double d, bool keepAspect) override;
-  void ResizeTop(double d, bool keepAspect) override;
-  void ResizeBottom(double d, bool keepAspect) override;
+  // Outside a drag only the size changes, so the opposite edge is what moves; during a drag the
+  // origin follows the dragged edge.
+  bool EdgeResizeMovesOrigin() const override { return IsDragging(); }
   void CopyFrom(CSXDDrawing& other) override;
   // (0, 0) is ignored; any other size is stored in the topic and reported (code 11), except
   // while the picture is being dragged.
