@@ -333,8 +333,9 @@ bool CMainFrame::FilterKey(QKeyEvent* event) {
     }
     return false;
   }
-  // The space bar held over a map or outline view scrolls with the hand.
-  if (inView && event->key() == Qt::Key_Space && !event->isAutoRepeat() &&
+  // The space bar held over a map or outline view scrolls with the hand; an in-place editor
+  // inside the view types it.
+  if (inView && !IsTextEntry(focus) && event->key() == Qt::Key_Space && !event->isAutoRepeat() &&
       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
     if (CChildFrame* child = ActiveChild()) {
       child->SetHandScroll(event->type() == QEvent::KeyPress);

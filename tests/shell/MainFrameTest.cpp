@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QTextEdit>
 #include <QToolBar>
 
 #include "document/startup/LMStartup.h"
@@ -136,6 +137,14 @@ TEST_F(MainFrame, EditFieldsKeepTheirKeysAndTheSpaceBarScrollsTheMapByHand) {
   QTest::keyRelease(second->GetMapView(), Qt::Key_Space);
   EXPECT_EQ(second->GetToolMode(), CChildFrame::kSelect);
   EXPECT_FALSE(controller.hand);
+  // A text editor opened inside the view (in-place editing) types the space instead.
+  auto* editor = new QTextEdit(second->GetMapView());
+  editor->show();
+  editor->setFocus();
+  QTest::keyClick(editor, Qt::Key_Space);
+  EXPECT_EQ(second->GetToolMode(), CChildFrame::kSelect);
+  EXPECT_EQ(editor->toPlainText(), QStringLiteral(" "));
+  delete editor;
   second->UnbindPage();
   child->UnbindPage();
 }
