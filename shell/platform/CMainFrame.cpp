@@ -1,3 +1,4 @@
+#include "view/platform/CSXRichEditWnd.h"
 #include "shell/platform/CMainFrame.h"
 
 #include <QAbstractSpinBox>
@@ -53,7 +54,8 @@ constexpr PaneRow kPanes[] = {
 // Fields the user types into keep their plain keys (Enter, Tab, Del, letters, F-keys).
 bool IsTextEntry(const QWidget* w) {
   if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
-      qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)) {
+      qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+      qobject_cast<const CSXRichEditWnd*>(w)) {
     return true;
   }
   const auto* combo = qobject_cast<const QComboBox*>(w);
