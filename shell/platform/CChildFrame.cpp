@@ -8,6 +8,7 @@
 
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "outline/page/CLMOutlineWidget.h"
+#include "shell/commands/CLMFrameCommands.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/document/CWLMDocumentWrap.h"
@@ -125,28 +126,12 @@ SX_ON_UPDATE(lmcmd::kToolZoomBox, OnUpdateTool)
 SX_ON_UPDATE(lmcmd::kToolHandScroll, OnUpdateTool)
 SX_ON_UPDATE(lmcmd::kToolFloatingTopic, OnUpdateTool)
 SX_ON_UPDATE(lmcmd::kToolFreehandTopic, OnUpdateTool)
-SX_ON_COMMAND(lmcmd::kEditUndo, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditRedo, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditCut, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditCopy, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditPaste, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditDelete, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditSelectAll, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditText, OnMapCommand)
 SX_ON_COMMAND_RANGE(lmcmd::kTopicAdd, lmcmd::kTopicAddSub, OnMapCommand)
 SX_ON_COMMAND_RANGE(lmcmd::kTopicIndent, lmcmd::kTopicMovePrevious, OnMapCommand)
 SX_ON_COMMAND(lmcmd::kTopicExpandCollapse, OnMapCommand)
 SX_ON_COMMAND_RANGE(lmcmd::kSelectionForward, lmcmd::kSelectionBack, OnMapCommand)
 SX_ON_COMMAND(lmcmd::kAutoNumeration, OnMapCommand)
 SX_ON_COMMAND(lmcmd::kFormatTopics, OnMapCommand)
-SX_ON_UPDATE(lmcmd::kEditUndo, OnUpdateMapCommand)
-SX_ON_UPDATE(lmcmd::kEditRedo, OnUpdateMapCommand)
-SX_ON_UPDATE(lmcmd::kEditCut, OnUpdateMapCommand)
-SX_ON_UPDATE(lmcmd::kEditCopy, OnUpdateMapCommand)
-SX_ON_UPDATE(lmcmd::kEditPaste, OnUpdateMapCommand)
-SX_ON_UPDATE(lmcmd::kEditDelete, OnUpdateMapCommand)
-SX_ON_UPDATE(lmcmd::kEditSelectAll, OnUpdateMapCommand)
-SX_ON_UPDATE(lmcmd::kEditText, OnUpdateMapCommand)
 SX_ON_UPDATE_RANGE(lmcmd::kTopicAdd, lmcmd::kTopicAddSub, OnUpdateMapCommand)
 SX_ON_UPDATE_RANGE(lmcmd::kTopicIndent, lmcmd::kTopicMovePrevious, OnUpdateMapCommand)
 SX_ON_UPDATE(lmcmd::kTopicExpandCollapse, OnUpdateMapCommand)
@@ -175,6 +160,7 @@ CChildFrame::CChildFrame(CWLMDocument* document, int32_t defaultView, QWidget* p
   splitter_->addWidget(mapView_);
   layout->addWidget(splitter_);
   splitter_->SetRatio(CLLSplitterRatio::ForDefaultView(defaultView));
+  commands_ = std::make_unique<CLMFrameCommands>(this);
 }
 
 CChildFrame::~CChildFrame() {
