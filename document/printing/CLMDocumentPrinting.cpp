@@ -141,12 +141,13 @@ CLMDocumentPrinting::CLMDocumentPrinting(CLMDocument& document) : document_(docu
 CLMDocumentPrinting::~CLMDocumentPrinting() = default;
 
 void CLMDocumentPrinting::SetPrintContent(int32_t content, CLMIdeoraDrawManager* map,
-                                          CSXView* outlineView, ILMOutlinePrintSource* outline) {
+                                          CSXView* outlineView,
+                                          std::unique_ptr<ILMOutlinePrintSource> outline) {
   entries_.clear();
   notes_.clear();
   printNotes_ = false;
   map_ = nullptr;
-  outline_ = nullptr;
+  outline_.reset();
   SLMPrintEntry entry;
   entry.content = content;
   switch (content) {
@@ -158,7 +159,7 @@ void CLMDocumentPrinting::SetPrintContent(int32_t content, CLMIdeoraDrawManager*
     case kLMPrintOutline:
     case kLMPrintTextNotes:
       if (!outlineView || !outline) return;
-      outline_ = outline;
+      outline_ = std::move(outline);
       entry.view = outlineView;
       printNotes_ = content == kLMPrintTextNotes;
       break;

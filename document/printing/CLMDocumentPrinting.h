@@ -116,7 +116,7 @@ class CLMDocumentPrinting : public ISXPrintingDelegate {
   // outline (with its source) for the outline and the text notes. Any other content leaves the
   // list empty.
   void SetPrintContent(int32_t content, CLMIdeoraDrawManager* map, CSXView* outlineView,
-                       ILMOutlinePrintSource* outline);
+                       std::unique_ptr<ILMOutlinePrintSource> outline);
   void SetPreviewedView(CSXView* view) { previewed_ = view; }
   // Lays every entry out; the page count, 0 to cancel printing.
   int32_t CountPrintPages();
@@ -150,6 +150,6 @@ class CLMDocumentPrinting : public ISXPrintingDelegate {
   bool printNotes_ = false;
   CSXView* previewed_ = nullptr;
   CLMIdeoraDrawManager* map_ = nullptr;
-  ILMOutlinePrintSource* outline_ = nullptr;
+  std::unique_ptr<ILMOutlinePrintSource> outline_;
   int32_t total_ = 0;
 };
