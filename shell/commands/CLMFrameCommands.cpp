@@ -11,8 +11,6 @@
 #include <QTextEdit>
 #include <cmath>
 
-#include "document/CLMDocument.h"
-#include "framework/undo/CSXStateUndoManager.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/commands/LMFormatCommandIds.h"
 #include "shell/commands/LMFrameHooks.h"
@@ -276,20 +274,13 @@ bool CLMFrameCommands::FocusIsOutline() const {
 
 // ---- editing
 
-CSXStateUndoManager* CLMFrameCommands::UndoManager() const {
-  CWLMDocument* doc = frame_ != nullptr ? frame_->GetDocument() : nullptr;
-  return doc != nullptr && doc->GetLMDocument() != nullptr
-             ? doc->GetLMDocument()->GetStateUndoManager()
-             : nullptr;
-}
-
 void CLMFrameCommands::OnUndo() {
   if (QTextEdit* note = Note()) {
     note->undo();
   } else if (ISXRichTextContol* editor = Editor()) {
     editor->Undo();
-  } else if (Controller() != nullptr) {
-    if (CSXStateUndoManager* undo = UndoManager()) undo->Undo();
+  } else if (ILMViewController* c = Controller()) {
+    c->ExecuteMapCommand(kEditUndo);  // the map document's undo manager
   }
 }
 
@@ -298,8 +289,8 @@ void CLMFrameCommands::OnRedo() {
     note->redo();
   } else if (ISXRichTextContol* editor = Editor()) {
     editor->Redo();
-  } else if (Controller() != nullptr) {
-    if (CSXStateUndoManager* undo = UndoManager()) undo->Redo();
+  } else if (ILMViewController* c = Controller()) {
+    c->ExecuteMapCommand(kEditRedo);
   }
 }
 
@@ -309,11 +300,8 @@ void CLMFrameCommands::OnUpdateUndoRedo(CSXCmdUI* ui) {
     ui->Enable(undo ? note->document()->isUndoAvailable() : note->document()->isRedoAvailable());
   } else if (ISXRichTextContol* editor = Editor()) {
     ui->Enable(undo ? editor->CanUndo() : editor->CanRedo());
-  } else if (Controller() != nullptr) {
-    CSXStateUndoManager* m = UndoManager();
-    ui->Enable(m != nullptr && (undo ? m->CanUndo() : m->CanRedo()));
   } else {
-    ui->Enable(false);
+    OnUpdateAsk(ui);
   }
 }
 

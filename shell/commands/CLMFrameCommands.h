@@ -13,7 +13,6 @@
 #include "framework/notify/CSXResponder.h"
 
 class CChildFrame;
-class CSXStateUndoManager;
 class ILMViewController;
 class ISXRichTextContol;
 class QTextEdit;
@@ -71,8 +70,6 @@ class CLMFrameCommands : public CSXResponder {
 
  private:
   bool HasTarget() const;
-  // The map document's undo manager (the controller's target of Undo and Redo).
-  CSXStateUndoManager* UndoManager() const;
   bool FocusIsMapView() const;
   bool FocusIsOutline() const;
 

@@ -372,10 +372,14 @@ TEST_F(FrameCommands, EditingGoesToTheNoteThenTheInPlaceEditorThenTheController)
   RecordingEditor editor;
   note_.setPlainText(QStringLiteral("note text"));
 
-  // The controller: Undo is the map document's, the clipboard commands the controller's.
-  EXPECT_FALSE(router_.Update(kEditUndo).enabled);  // nothing to undo in a new map
+  // The controller: undo (its map document's) and the clipboard commands by id.
+  c.disabled = {kEditRedo};
+  EXPECT_TRUE(router_.Update(kEditUndo).enabled);
+  EXPECT_FALSE(router_.Update(kEditRedo).enabled);
+  router_.Execute(kEditUndo);
   router_.Execute(kEditCopy);
-  EXPECT_EQ(c.executed, std::vector<int32_t>{kEditCopy});
+  EXPECT_EQ(c.executed, (std::vector<int32_t>{kEditUndo, kEditCopy}));
+  c.disabled.clear();
   EXPECT_FALSE(router_.Update(kEditPaste).enabled);  // the focus is in neither view
   focus_ = frame_->GetMapView();
   EXPECT_TRUE(router_.Update(kEditPaste).enabled);
