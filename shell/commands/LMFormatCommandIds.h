@@ -7,27 +7,11 @@
 namespace lmcmd {
 // Editing beyond the Edit menu's basics.
 inline constexpr int32_t kEditClear = 57632;
-inline constexpr int32_t kEditRemoveTopic = 33201;
 
-// Topic and map commands forwarded to the page's controller.
-inline constexpr int32_t kInsertCallout = 32832;
-inline constexpr int32_t kInsertFloatingHere = 33243;
+// Topic and map commands forwarded to the page's controller (more in LMCommandIds.h).
 inline constexpr int32_t kInsertRelationship = 32833;
-inline constexpr int32_t kTopicDetach = 32864;
-inline constexpr int32_t kTopicRemoveSymbols = 32866;
-inline constexpr int32_t kTopicRemovePicture = 33059;
-inline constexpr int32_t kDetachConnected = 32804;
-inline constexpr int32_t kOrderingFirst = 32899;  // Clockwise From Top ... Left First
-inline constexpr int32_t kOrderingLast = 32904;
-inline constexpr int32_t kLevelCollapse = 33162;
-inline constexpr int32_t kLevelExpand = 33163;
-inline constexpr int32_t kLevelFirst = 33164;  // levels 1 to 3
-inline constexpr int32_t kLevelAll = 33167;
 inline constexpr int32_t kResetLevelStyle = 33153;
 inline constexpr int32_t kResetMapStyle = 33154;
-inline constexpr int32_t kTopicOptionFirst = 33111;  // A 33111-33114, B 33115-33119
-inline constexpr int32_t kTopicOptionLast = 33119;
-inline constexpr int32_t kNoteDelete = 32853;
 inline constexpr int32_t kNoteAdd = 33105;
 inline constexpr int32_t kNoteEdit = 32852;
 inline constexpr int32_t kTaskInfoAdd = 33107;
