@@ -38,9 +38,9 @@ const QImage& PreviewFrame() {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 48));
-    p.drawRoundedRect(QRectF(kInsetX - 2, kInsetY, kFrameWidth - 2 * kInsetX + 6,
-                             kFrameHeight - 2 * kInsetY + 4),
-                      3, 3);
+    p.drawRoundedRect(
+        QRectF(kInsetX - 2, kInsetY, kFrameWidth - 2 * kInsetX + 6, kFrameHeight - 2 * kInsetY + 4),
+        3, 3);
     p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1));
     p.setBrush(Qt::white);
     p.drawRect(QRectF(kInsetX - 1.5, kInsetY - 1.5, kFrameWidth - 2 * kInsetX + 2,
@@ -110,16 +110,16 @@ void CLMIdeoraViewController::PaintPageBackground(ITKGraphics& g, const SXRectD&
   if (!properties) return;
   if (properties->GetInt(kPropBackgroundPicture, -1) == -1) {
     const auto rgb = static_cast<uint32_t>(properties->GetInt(kPropBackgroundColour, 0x00FEF6F4));
-    const TK_COLOR colour = TK_COLOR::FromARGB(0, rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF,
-                                               TKColorRGB);
+    const TK_COLOR colour =
+        TK_COLOR::FromARGB(0, rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF, TKColorRGB);
     g.BeginPath();
     g.AddRectangle(area.left, area.top, area.right - area.left, area.bottom - area.top);
     g.FillPath(CTKBrush(TKBrushSolid, colour, colour));
     return;
   }
   // The picture was loaded when the property last changed, never here on each paint.
-  const CSXImageHolder* picture =
-      Looks().background.Get(properties->GetString(kPropBackgroundFile), document_->GetDocumentPath());
+  const CSXImageHolder* picture = Looks().background.Get(properties->GetString(kPropBackgroundFile),
+                                                         document_->GetDocumentPath());
   if (!picture) return;
   g.DrawHeldImage(0.0, 0.0, *picture, nullptr);
   g.DrawHeldImage(0.0, 0.0, area.right - area.left, area.bottom - area.top, *picture, nullptr);

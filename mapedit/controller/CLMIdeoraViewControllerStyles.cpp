@@ -322,7 +322,8 @@ void CLMIdeoraViewController::ApplyLevelStyle(ILMBranchPos* placement, int32_t d
       kernel->BeginChange();
       drawing->RefreshLayout();
       kernel->EndChange();
-      if (auto* line = dynamic_cast<CLMTopicTail*>(drawing->GetOwnTail())) line->UpdateGeometry(false);
+      if (auto* line = dynamic_cast<CLMTopicTail*>(drawing->GetOwnTail()))
+        line->UpdateGeometry(false);
     }
     undo_->EndCommand();
   }
@@ -569,7 +570,8 @@ std::vector<ILMBranchPos*> CLMIdeoraViewController::PageTopics() const {
   ILMBranchPos* root = RootPlacement();
   std::vector<ILMBranchPos*> stack;
   if (root)
-    for (int32_t i = root->GetChildCount() - 1; i >= 0; --i) stack.push_back(root->GetChildBranchPos(i));
+    for (int32_t i = root->GetChildCount() - 1; i >= 0; --i)
+      stack.push_back(root->GetChildBranchPos(i));
   while (!stack.empty()) {
     ILMBranchPos* p = stack.back();
     stack.pop_back();
@@ -684,6 +686,6 @@ bool CLMIdeoraViewController::SaveThemeAs(const SXString& path) {
   CLMStylePresetManager* presets = document_ ? document_->GetStylePresets() : nullptr;
   if (!presets) return false;
   // The page's own theme, which its level edits changed.
-  return presets->SaveThemeFile(presets->FindPreset(presetId_) ? presetId_ : presets->GetCurrentId(),
-                                path);
+  return presets->SaveThemeFile(
+      presets->FindPreset(presetId_) ? presetId_ : presets->GetCurrentId(), path);
 }

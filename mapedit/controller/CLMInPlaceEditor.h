@@ -62,7 +62,8 @@ class CSXRichTextInplaceEdit : public CSXCustomInplaceEdit, public CSXListener {
   }
   // Loads the edited data's text; data of another class loads nothing.
   void Start() override {
-    if (T* data = dynamic_cast<T*>(GetEditData())) service_->SetText(SXStringView((data->*getter_)()));
+    if (T* data = dynamic_cast<T*>(GetEditData()))
+      service_->SetText(SXStringView((data->*getter_)()));
   }
   // Stores the text into the edited data; data of another class stores nothing.
   void Commit() override {

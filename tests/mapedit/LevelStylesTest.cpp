@@ -89,8 +89,8 @@ TEST_F(LevelStyleTest, StyleKeysFollowTheTopicsPlaceInTheTree) {
   ILMBranchPos* floating = m.AddTopic(root, u"F");
   ILMBranchPos* belowFloating = m.AddTopic(floating, u"G");
   const std::pair<ILMBranchPos*, int32_t> cases[] = {
-      {central, 0}, {a, 1},        {deep[0], 2}, {deep[1], 3}, {deep[2], 4},
-      {deep[3], 5}, {deep[4], 5},  {floating, 8}, {belowFloating, 9}};
+      {central, 0}, {a, 1},       {deep[0], 2},  {deep[1], 3},      {deep[2], 4},
+      {deep[3], 5}, {deep[4], 5}, {floating, 8}, {belowFloating, 9}};
   for (const auto& [topic, key] : cases) EXPECT_EQ(c->GetStyleLevelKey(topic), key);
 }
 
