@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "framework/kernel/CSXKernelEvent.h"
 #include "framework/notify/CSXBroadcaster.h"
 #include "framework/undo/CSXStateUndoObject.h"
 #include "framework/core/SXString.h"
+#include "framework/core/TSXRect.h"
 
 class CLMDocument;
 class CLMIdeoraDrawKernel;
@@ -24,7 +26,11 @@ class CSXDDrawing;
 class CSXDStyle;
 class CSXGridKernel;
 class CSXStateUndoManager;
+class CSXView;
 class ILMBranch;
+class ILPTreeItem;
+class TKBMContext;
+struct SLMPasteMemory;
 class ILMBranchPos;
 class ILMRelationPos;
 class ILMTopicDrawing;
@@ -138,6 +144,31 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
 
   // A topic's placement on this page, when it is alive and placed here.
   bool IsOnPage(ILMBranchPos* placement) const;
+
+  // ---- topics in transfer: the transfer record, the clipboard, dropped text and pictures
+  // (mapedit/transfer/CLMIdeoraViewControllerTransfer.cpp)
+  void WriteTransferRecord(const std::vector<CSXDDrawing*>& drawings, CSXArch& ar,
+                           TKBMContext* picture, SXString* text);
+  // False (and the document untouched) when the record is malformed or names what it must not.
+  bool ReadTransferRecord(CSXArch& ar, const SXPointD* point, ILPTreeItem* target, bool repeat);
+  void CopySelection();
+  void CutSelection();
+  void PasteClipboard();
+  bool PasteTransferRecord(const void* bytes, size_t count, const SXPointD* point);
+  bool DuplicateDrawings(const std::vector<CSXDDrawing*>& drawings, ILPTreeItem* target,
+                         const SXPointD* point);
+  void InsertPicture(const TKBMContext* bitmap, const SXPointD* point, ILMTopicDrawing* target,
+                     bool addToStore, bool pictureTopic);
+  void DropText(const SXString& text, double x, double y, CSXView* view);
+  bool AddTextTopic(const SXString& text, const SXPointD* point, bool add, bool onMap);
+  ILMBranchPos* AddPictureTopic(ILMBranchPos* parent, int32_t pictureId);
+  // Where the map's context menu was opened; pastes from that menu go there.
+  void SetPastePoint(const SXPointD* point);
+  SLMPasteMemory& PasteMemory();
+  void FinishTransferredTopic(ILMBranchPos* topic);
+  ILMBranchPos* SelectedTopicOr(ILMBranchPos* fallback);
+  void ClearDragState();
+  std::shared_ptr<SLMPasteMemory> pasteMemory_;
 
  private:
   CLMIdeoraViewControllerProp* Links();
