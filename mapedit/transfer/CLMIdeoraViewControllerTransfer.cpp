@@ -286,9 +286,10 @@ void CLMIdeoraViewController::WriteTransferRecord(const std::vector<CSXDDrawing*
       shapeIds.push_back(d->GetId());
       shape->CollectDependentIds(dependents, drawObjects);
       freeRender.push_back(d);
+      // Every shape is listed, with -1 when it has no style of its own.
       CSXDStyle* own = d->GetStyle(true);
-      if (own && own != defaultStyle)
-        record.shapeStyles.emplace_back(drawObjects.GetStoredId(d, d->GetId()), addStyle(own));
+      record.shapeStyles.emplace_back(drawObjects.GetStoredId(d, d->GetId()),
+                                      own && own != defaultStyle ? addStyle(own) : -1);
     } else if (SXDCast<CSXDVectorDrawing>(d)) {
       record.pictureDrawings.push_back(drawObjects.GetStoredId(d, d->GetId()));
       d->CollectZoneIds(dependents, drawObjects);

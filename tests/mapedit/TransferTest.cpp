@@ -162,6 +162,12 @@ class TransferTest : public ::testing::Test {
   std::unique_ptr<Page> first;
 };
 
+template <class T>
+int32_t KernelIdOf(T* object) {
+  auto* o = dynamic_cast<const CSXObject*>(object);
+  return o ? o->GetID() : -1;
+}
+
 ILMBranchPos* LastChild(ILMBranchPos* p) {
   return p->GetChildCount() ? p->GetChildBranchPos(p->GetChildCount() - 1) : nullptr;
 }
@@ -203,6 +209,208 @@ TEST_F(TransferTest, CopyThenPasteReproducesTheSubtreeOnThisPageAnotherPageAndAn
     EXPECT_EQ(parent->GetChildCount(), children);
   }
   EXPECT_EQ(other.doc->GetDocumentPictures()->GetPictures().size(), 1u);
+}
+
+}  // namespace
+}  // namespace ideora::test
+
+namespace ideora::test {
+namespace {
+
+std::vector<uint8_t> Bytes(CSXArch& ar) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(ar.GetPosition()));
+  ar.GetFile()->Seek(0, 0);
+  ar.GetFile()->Read(bytes.data(), bytes.size(), 0);
+  return bytes;
+}
+
+// The stored form of the document's kernel and of the page's drawing kernel.
+std::vector<uint8_t> Stored(Page& p) {
+  CSXArch ar(nullptr, 0, false);
+  p.m.doc->GetKernel()->GetObjectManager()->Serialize(ar);
+  p.c->GetDrawKernel()->GetObjectManager()->Serialize(ar);
+  return Bytes(ar);
+}
+
+std::vector<uint8_t> RecordOf(Page& p, std::vector<CSXDDrawing*> drawings) {
+  CSXArch ar(nullptr, 0, false);
+  p.c->WriteTransferRecord(drawings, ar, nullptr, nullptr);
+  return Bytes(ar);
+}
+
+bool Paste(Page& p, std::vector<uint8_t> bytes, const SXPointD* point = nullptr) {
+  return p.c->PasteTransferRecord(bytes.data(), bytes.size(), point);
+}
+
+TEST_F(TransferTest, PastedTopicsWithoutSelectionFloatAroundThePointTheSameWayTwice) {
+  Page& p = *first;
+  ILMBranchPos* x = m.AddTopic(p.central, u"X");
+  ILMBranchPos* y = m.AddTopic(p.central, u"Y");
+  const std::vector<uint8_t> record = RecordOf(p, {p.DrawingOf(x), p.DrawingOf(y)});
+  ILMBranchPos* root = p.central->GetParentBranchPos();
+  p.Select({});
+  const SXPointD at(500, 400);
+  std::vector<std::pair<SLMPoint, SLMPoint>> places;
+  for (int i = 0; i < 2; ++i) {
+    const int32_t n = root->GetChildCount();
+    ASSERT_TRUE(Paste(p, record, &at));
+    ASSERT_EQ(root->GetChildCount(), n + 2);
+    places.emplace_back(root->GetChildBranchPos(n)->GetPosition(),
+                        root->GetChildBranchPos(n + 1)->GetPosition());
+  }
+  EXPECT_EQ(places[0].first.x, places[1].first.x);
+  EXPECT_EQ(places[0].second.y, places[1].second.y);
+  // Centred on the point, keeping their distance.
+  const SLMPoint a = places[0].first, b = places[0].second;
+  EXPECT_DOUBLE_EQ((a.x + b.x) / 2, 500);
+  EXPECT_DOUBLE_EQ((a.y + b.y) / 2, 400);
+  EXPECT_DOUBLE_EQ(b.y - a.y, y->GetPosition().y - x->GetPosition().y);
+}
+
+TEST_F(TransferTest, FreeDrawingsPastedAgainWithoutAPointCascadeByTen) {
+  Page& p = *first;
+  CSXDShapeDrawing* shape = p.AddShape(10, 10, 40, 20);
+  p.Select({shape});
+  p.c->CopySelection();
+  p.Select({});
+  const SXRectD visible = p.Dm()->GetVisibleArea();
+  const SXPointD centre((visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2);
+  std::vector<SXPointD> origins;
+  for (int i = 0; i < 3; ++i) {
+    const size_t before = p.FreeDrawings().size();
+    p.c->PasteClipboard();
+    ASSERT_EQ(p.FreeDrawings().size(), before + 1);
+    origins.push_back(p.FreeDrawings().back()->GetOrigin());
+  }
+  EXPECT_DOUBLE_EQ(origins[0].x + 20, centre.x);
+  EXPECT_DOUBLE_EQ(origins[0].y + 10, centre.y);
+  EXPECT_DOUBLE_EQ(origins[1].x - origins[0].x, 10);
+  EXPECT_DOUBLE_EQ(origins[2].y - origins[0].y, 20);
+}
+
+// What the clipboard offers, in the order another program might put it there.
+void Offer(bool record, const std::vector<uint8_t>& bytes, bool clipart, bool text, bool image) {
+  ISXClipboardController* clipboard = GetClipboardController();
+  ASSERT_TRUE(clipboard->OpenClip(false));
+  if (record) clipboard->SetFormatData(kCbfLmBranch, bytes.data(), int32_t(bytes.size()));
+  const int32_t index = 0;
+  if (clipart) clipboard->SetFormatData(kCbfLmClipart, &index, 4);
+  if (text) clipboard->SetClipText(u"pasted text");
+  if (image) clipboard->SetClipImage(*Picture(8, 8, 0xFF00FF00));
+  ASSERT_TRUE(clipboard->CloseClip());
+}
+
+TEST_F(TransferTest, PasteTakesTheRecordThenClipartThenTextThenAPicture) {
+  Page& p = *first;
+  ILMBranchPos* source = m.AddTopic(p.central, u"Recorded");
+  const std::vector<uint8_t> record = RecordOf(p, {p.DrawingOf(source)});
+  struct Case {
+    bool record, clipart, text, image;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {true, true, true, true, "topic Recorded"},
+      {false, true, true, true, "clipart on topic"},
+      {false, false, true, true, "topic pasted text"},
+      {false, false, false, true, "picture on topic"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    ILMBranchPos* target = m.AddTopic(p.central, u"Target");
+    Offer(c.record, record, c.clipart, c.text, c.image);
+    p.SelectTopic(target);
+    p.c->PasteClipboard();
+    std::string got = "nothing";
+    if (target->GetChildCount() == 1) {
+      got = "topic " + SXToUtf8(target->GetChildBranchPos(0)->GetBranch()->GetTask()->GetName());
+    } else if (target->GetBranch()->GetPictureId() == 0) {
+      got = "clipart on topic";
+    } else if (target->GetBranch()->GetPictureId() >= 10000) {
+      got = "picture on topic";
+    }
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+TEST_F(TransferTest, MalformedRecordsAreRefusedAndLeaveTheDocumentAsItWas) {
+  Page& p = *first;
+  Source s(p);
+  const std::vector<uint8_t> record = RecordOf(p, {p.DrawingOf(s.top)});
+  p.SelectTopic(p.central);
+  const std::vector<uint8_t> before = Stored(p);
+  const int32_t steps = m.Undo().GetUndoCount();
+  const std::string page = DumpPage(*p.c);
+  // Every cut short of the whole record, and bytes turned over here and there.
+  std::vector<std::vector<uint8_t>> bad;
+  for (size_t n = 0; n < record.size(); n += std::max<size_t>(1, record.size() / 97))
+    bad.emplace_back(record.begin(), record.begin() + long(n));
+  for (size_t i = 0; i < record.size(); i += 7) {
+    std::vector<uint8_t> flipped = record;
+    flipped[i] ^= 0xFF;
+    bad.push_back(flipped);
+  }
+  int refused = 0;
+  for (const auto& bytes : bad) {
+    if (Paste(p, bytes)) {
+      // A turned byte inside a name or a number still makes a record: it is one undo step.
+      EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1);
+      m.Undo().Undo();
+      m.Undo().ClearRedo();
+    } else {
+      ++refused;
+    }
+    ASSERT_EQ(m.Undo().GetUndoCount(), steps);
+    ASSERT_EQ(Stored(p), before);
+    ASSERT_EQ(DumpPage(*p.c), page);
+  }
+  EXPECT_GT(refused, 97);
+}
+
+// A record whose kernel set holds one object of the given class, then an otherwise whole and
+// empty record.
+std::vector<uint8_t> CraftedRecord(MapEditDoc& m, int32_t objectId) {
+  CSXArch ar(nullptr, 0, false);
+  m.doc->GetKernel()->GetObjectManager()->WriteObjectSet(ar, {objectId});
+  ar.WriteLong(CSXObjectManager::kCurrentVersion);  // no drawings
+  ar.WriteLong(0);
+  ar.WriteLong(CSXObjectManager::kCurrentVersion);  // no outline rows
+  ar.WriteLong(0);
+  SLMTransferRecord().Write(ar);
+  return Bytes(ar);
+}
+
+TEST_F(TransferTest, RecordsNamingPagesOrUnmappedIdsChangeNothing) {
+  Page& p = *first;
+  ILMBranchPos* x = m.AddTopic(p.central, u"X");
+  p.SelectTopic(x);
+  const std::vector<uint8_t> before = Stored(p);
+  const int32_t steps = m.Undo().GetUndoCount();
+  // A page (a project) is no topic: the record is refused whole.
+  EXPECT_FALSE(Paste(p, CraftedRecord(m, KernelIdOf(p.page))));
+  EXPECT_EQ(Stored(p), before);
+  EXPECT_EQ(m.Undo().GetUndoCount(), steps);
+
+  // Entries that name ids outside the record's own sets touch nothing that exists.
+  CSXArch ar(nullptr, 0, false);
+  m.doc->GetKernel()->GetObjectManager()->WriteObjectSet(ar, {});
+  p.c->GetDrawKernel()->GetObjectManager()->WriteObjectSet(ar, {});
+  ar.WriteLong(CSXObjectManager::kCurrentVersion);
+  ar.WriteLong(0);
+  SLMTransferRecord r;
+  const int32_t existing = KernelIdOf(x->GetTreeItem());
+  r.relations.push_back({0, existing, KernelIdOf(p.central->GetTreeItem())});
+  r.topicPictureIds.emplace_back(existing, 10000);
+  r.offsets.push_back({existing, 5, 5});
+  r.topicStyles.emplace_back(existing, 1);
+  r.Write(ar);
+  const SXPointD at(0, 0);
+  p.Select({});
+  const std::vector<uint8_t> bytes = Bytes(ar);
+  EXPECT_TRUE(p.c->PasteTransferRecord(bytes.data(), bytes.size(), &at));
+  EXPECT_EQ(Stored(p), before);
+  EXPECT_EQ(m.Undo().GetUndoCount(), steps);
+  EXPECT_EQ(x->GetPosition().x, 10);
+  EXPECT_EQ(x->GetBranch()->GetPictureId(), -1);
 }
 
 }  // namespace
