@@ -558,10 +558,12 @@ bool CLMIdeoraViewController::ReadTransferRecord(CSXArch& ar, const SXPointD* po
     d->SetOwnStyle(style);
   }
   // Top-level copies around the point, each by its offset; the first of them is where the
-  // anchor went.
+  // anchor went. Pasted onto the page itself they float, and a callout among them is one no more.
+  const bool ontoPage = targetPos == RootPlacement();
   for (const auto& o : record.offsets) {
     ILMBranchPos* p = placementOf(o.treeItem);
     if (!p) continue;
+    if (ontoPage && IsCallout(p)) p->GetBranch()->SetFlagged(kCalloutFlagId, false);
     if (point && std::isfinite(o.dx) && std::isfinite(o.dy))
       p->SetPosition(point->x + o.dx, point->y + o.dy, false, false, true);
     if (!haveFirst) {
@@ -718,19 +720,7 @@ ILMBranchPos* CentralOf(CLMBranchManager& branches, ILPProject* page) {
 }  // namespace
 
 void CLMIdeoraViewController::FinishTransferredTopic(ILMBranchPos* topic) {
-  CLMIdeoraDrawManager* dm = GetDrawManager();
-  if (!topic || !IsOnPage(topic) || !document_) return;
-  ILMBranchPos* parent = topic->GetParentBranchPos();
-  if (parent && parent->GetParentBranchPos() && !parent->AreSubBranchesVisible()) {
-    document_->GetKernel()->BeginChange();
-    parent->SetSubBranchesVisible(true);
-    document_->GetKernel()->EndChange();
-  }
-  ILMTopicDrawing* drawing = FindTopicDrawing(topic);
-  if (dm && drawing) {
-    dm->DeselectAll();
-    dm->Select(drawing->AsDrawing());
-  }
+  if (topic && IsOnPage(topic)) FinishAddedTopic(topic);
 }
 
 ILMBranchPos* CLMIdeoraViewController::SelectedTopicOr(ILMBranchPos* fallback) {
@@ -948,48 +938,10 @@ void CLMIdeoraViewController::CopySelection() {
 
 void CLMIdeoraViewController::CutSelection() {
   CLMIdeoraDrawManager* dm = GetDrawManager();
-  CLMBranchManager* branches = Branches(document_);
-  if (!dm || !dm->GetSelection() || !branches || !undo_) return;
+  if (!dm || !dm->GetSelection() || !undo_) return;
   undo_->BeginCommand(0);
   CopySelection();
-  // The selection goes: topics through the kernel (a sub-tree once, through its top-most
-  // selected topic), free drawings from the page.
-  const std::vector<CSXDDrawing*> selected = dm->GetSelection()->GetSelected();
-  std::vector<ILMBranchPos*> topics;
-  std::vector<CSXDDrawing*> free;
-  for (CSXDDrawing* d : selected) {
-    auto* td = dynamic_cast<CLMTopicDrawing*>(d);
-    if (ILMBranchPos* p = td ? FindBranchByDrawing(td) : nullptr) {
-      if (!p->IsCentralTopic()) topics.push_back(p);
-    } else if (!td && !SXDCast<CLMRelationDrawing>(d)) {
-      free.push_back(d);
-    }
-  }
-  std::vector<ILMBranchPos*> top;
-  for (ILMBranchPos* t : topics) {
-    bool inner = false;
-    for (ILMBranchPos* other : topics)
-      if (other != t && t->IsDescendantOf(other)) inner = true;
-    if (!inner) top.push_back(t);
-  }
-  dm->DeselectAll();
-  CSXKernel& kernel = *document_->GetKernel();
-  kernel.BeginChange();
-  if (CLMRelationManager* relations = Relations(document_)) {
-    for (ILMBranchPos* t : top) {
-      std::vector<ILMBranchPos*> subtree;
-      CollectSubtree(t, subtree);
-      for (ILMBranchPos* p : subtree) relations->DeleteRelationsOfBranch(p->GetBranch());
-    }
-  }
-  for (ILMBranchPos* t : top) branches->DeleteBranch(t);
-  kernel.EndChange();
-  if (!free.empty()) {
-    dm->BeginUpdate();
-    for (CSXDDrawing* d : free)
-      if (!d->IsDeleted() && !FindDrawingOwner(d)) dm->DeleteDrawing(d);
-    dm->EndUpdate();
-  }
+  DeleteSelection();
   undo_->EndCommand();
 }
 
