@@ -67,14 +67,16 @@ struct Map {
     auto picture = std::make_unique<TKBMContext>();
     picture->Create(3, 3);
     picture->Image().fill(0xFF336699);
-    branches->SetPictureId(b->GetBranch(), doc->GetDocumentPictures()->GetOrAddId(picture.release()));
+    branches->SetPictureId(b->GetBranch(),
+                           doc->GetDocumentPictures()->GetOrAddId(picture.release()));
     doc->GetKernel()->EndChange();
     CSXDContext* context = c->GetDrawKernel()->GetContext();
     context->BeginChange();
     auto* ad = dynamic_cast<CLMTopicDrawing*>(c->FindTopicDrawing(a));
     CSXDStyle* own = ad->MakeOwnStyle();
     own->AddAttrib(kLMTopicShape, &CSXDStyleAttribVariant::classID);
-    shape = SXDCast<CSXDShapeDrawing>(c->GetDrawManager()->CreateDrawing(&CSXDShapeDrawing::classID));
+    shape =
+        SXDCast<CSXDShapeDrawing>(c->GetDrawManager()->CreateDrawing(&CSXDShapeDrawing::classID));
     shape->SetOriginXY(10, 10);
     shape->SetSize({20, 20});
     shape->AddRectangle(0, 0, 1, 1);
@@ -134,6 +136,11 @@ void WriteSeeds(const char* folder) {
 }
 
 }  // namespace
+
+// Fontconfig keeps its caches to the end of the process; they are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -29,6 +29,9 @@ class CSXDStyle;
 class CSXGridKernel;
 class CSXStateUndoManager;
 class CSXView;
+class CLMViewManager;
+class CSXDDrawKernelEventMoveDrawing;
+class CSXDDrawKernelEventBeforeEndMoving;
 class ILMBranch;
 class ILPTreeItem;
 class TKBMContext;
@@ -250,6 +253,21 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void DropText(const SXString& text, double x, double y, CSXView* view);
   bool AddTextTopic(const SXString& text, const SXPointD* point, bool add, bool onMap);
   ILMBranchPos* AddPictureTopic(ILMBranchPos* parent, int32_t pictureId);
+  // Drags on the map: a release moves or re-parents (code 1), a Ctrl release copies (code 2).
+  int OnMoveDrawings(CSXDDrawKernelEventMoveDrawing& event);
+  int OnBeforeEndMoving(CSXDDrawKernelEventBeforeEndMoving& event);
+  void AttachToTopic(ILMTopicDrawing* target, const std::vector<ILMBranchPos*>& topics,
+                     const std::vector<CSXDDrawing*>& drawings, bool front);
+  // Each selected topic (not the central one, not one inside another's sub-tree) by index.
+  bool GetSelectedBranchText(const std::vector<CSXDDrawing*>& selection, int32_t index,
+                             SXString& text);
+  void MoveSelectedBranchToPage(const std::vector<CSXDDrawing*>& selection, int32_t index,
+                                CLMIdeoraViewController* source, CLMIdeoraViewController* target);
+  void MoveBranchToPage(ILMBranchPos* topic, CLMIdeoraViewController* source,
+                        CLMIdeoraViewController* target);
+  // The whole command: a page of its own for each selected topic, in one undo step; the number
+  // of pages made.
+  int32_t MoveSelectionToNewPages(CLMViewManager& views);
   // Where the map's context menu was opened; pastes from that menu go there.
   void SetPastePoint(const SXPointD* point);
   SLMPasteMemory& PasteMemory();

@@ -31,6 +31,10 @@
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/transfer/CLMTransferRecord.h"
+#include "mapedit/views/CLMViewManager.h"
+#include "mapmodel/hyperlink/CLMSingleHyperLink.h"
+#include "mapedit/transfer/CSXDTemporaryDrawingStorage.h"
+#include "drawing/states/CSXDDrawKernelEvents.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/relation/CLMRelation.h"
 #include "planning/project/CLPProject.h"
@@ -188,7 +192,8 @@ void CLMIdeoraViewController::WriteTransferRecord(const std::vector<CSXDDrawing*
   if (!doc || !dm || !links || !drawKernel_) return;
   CSXObjectManager& kernelObjects = *doc->GetKernel()->GetObjectManager();
   CSXObjectManager_RTTIObject& drawObjects = *drawKernel_->GetObjectManager();
-  CSXDStyle* defaultStyle = dm->GetStyleManager() ? dm->GetStyleManager()->GetDefaultStyle() : nullptr;
+  CSXDStyle* defaultStyle =
+      dm->GetStyleManager() ? dm->GetStyleManager()->GetDefaultStyle() : nullptr;
 
   // Topics and free drawings among the given drawings.
   std::vector<ILMBranchPos*> topics;
@@ -263,7 +268,8 @@ void CLMIdeoraViewController::WriteTransferRecord(const std::vector<CSXDDrawing*
     if (branch && branch->GetPictureId() > 9999) {
       record.topicPictureIds.emplace_back(item, branch->GetPictureId());
     }
-    if (td->GetShapePictureId() >= 0) record.shapePictureIds.emplace_back(item, td->GetShapePictureId());
+    if (td->GetShapePictureId() >= 0)
+      record.shapePictureIds.emplace_back(item, td->GetShapePictureId());
     // The own style goes into the record as it is; nothing is made in the page for a copy.
     if (CSXDStyle* own = td->GetStyle(true); own && own != defaultStyle)
       record.topicStyles.emplace_back(item, addStyle(own));
@@ -389,10 +395,9 @@ void CLMIdeoraViewController::WriteTransferRecord(const std::vector<CSXDDrawing*
   CSXKernelProperty* properties = doc->GetProperties();
   const auto background = static_cast<uint32_t>(
       properties ? properties->GetInt(kPropBackgroundColour, -1) : 0xFFFFFFFF);
-  picture->Image().fill(QColor(static_cast<int>(background & 0xFF),
-                               static_cast<int>((background >> 8) & 0xFF),
-                               static_cast<int>((background >> 16) & 0xFF),
-                               static_cast<int>((background >> 24) & 0xFF)));
+  picture->Image().fill(QColor(
+      static_cast<int>(background & 0xFF), static_cast<int>((background >> 8) & 0xFF),
+      static_cast<int>((background >> 16) & 0xFF), static_cast<int>((background >> 24) & 0xFF)));
   render.insert(render.end(), freeRender.begin(), freeRender.end());
   render.insert(render.end(), keptRelations.begin(), keptRelations.end());
   for (size_t i = 0, n = render.size(); i < n; ++i) {
@@ -430,14 +435,15 @@ bool CLMIdeoraViewController::ReadTransferRecord(CSXArch& ar, const SXPointD* po
   SXParameterMap kernelMap;
   SXParameterMap drawMap;
   SLMTransferRecord record;
-  bool ok = kernelObjects.ReadObjectSet(
-      ar, {{0, KernelId(target)}, {1, target->GetChildCount()}}, kernelMap);
+  bool ok = kernelObjects.ReadObjectSet(ar, {{0, KernelId(target)}, {1, target->GetChildCount()}},
+                                        kernelMap);
   for (const auto& [stored, now] : kernelMap) {
     CSXObject* o = ok ? kernelObjects.FindObject(now) : nullptr;
     ok = ok && o && IsTransferKernelClass(o->GetClassID());
   }
   ok = ok && drawObjects.ReadObjectSet(ar, {}, drawMap);
-  for (const auto& [stored, now] : drawMap) ok = ok && IsTransferDrawingObject(drawObjects.FindObject(now));
+  for (const auto& [stored, now] : drawMap)
+    ok = ok && IsTransferDrawingObject(drawObjects.FindObject(now));
   int32_t outlineVersion = 0;
   int32_t outlineCount = -1;
   if (ok) {
@@ -487,7 +493,8 @@ bool CLMIdeoraViewController::ReadTransferRecord(CSXArch& ar, const SXPointD* po
   kernel.EndChange();
 
   auto placementOf = [&](int32_t storedItem) -> ILMBranchPos* {
-    auto* item = dynamic_cast<CLPTreeItem*>(kernelObjects.FindObject(Mapped(kernelMap, storedItem)));
+    auto* item =
+        dynamic_cast<CLPTreeItem*>(kernelObjects.FindObject(Mapped(kernelMap, storedItem)));
     ILMBranchPos* p = item ? branches->FindBranchPosByTreeItem(item) : nullptr;
     return IsOnPage(p) ? p : nullptr;
   };
@@ -653,7 +660,8 @@ bool CLMIdeoraViewController::ReadTransferRecord(CSXArch& ar, const SXPointD* po
         reference = *point;
       } else {
         const SXRectD visible = dm->GetVisibleArea();
-        reference = SXPointD((visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2);
+        reference =
+            SXPointD((visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2);
         double& cascade = LMTransferCascadeOffset();
         cascade = isRepeat ? cascade + 10.0 : 0.0;
         reference.x += cascade;
@@ -686,7 +694,8 @@ bool CLMIdeoraViewController::PasteTransferRecord(const void* bytes, size_t coun
       dm->GetSelection() ? dm->GetSelection()->GetSelected() : std::vector<CSXDDrawing*>();
   ILMBranchPos* target = nullptr;
   if (!selected.empty())
-    if (auto* td = dynamic_cast<CLMTopicDrawing*>(selected.front())) target = FindBranchByDrawing(td);
+    if (auto* td = dynamic_cast<CLMTopicDrawing*>(selected.front()))
+      target = FindBranchByDrawing(td);
   if (!target) target = RootPlacement();
   if (!target) return false;
   return ReadTransferRecord(ar, selected.empty() ? point : nullptr, target->GetTreeItem(), true);
@@ -791,8 +800,7 @@ ILMBranchPos* CLMIdeoraViewController::AddPictureTopic(ILMBranchPos* parent, int
     drawKernel_->GetContext()->BeginChange();
     if (CSXDStyle* own = td->MakeOwnStyle()) {
       own->AddAttrib(kLMTopicSpacing, &CSXDStyleAttribVariant::classID);
-      if (auto* gap = dynamic_cast<CSXDStyleAttribVariant*>(own->GetOwnAttrib(kLMTopicSpacing)))
-        {
+      if (auto* gap = dynamic_cast<CSXDStyleAttribVariant*>(own->GetOwnAttrib(kLMTopicSpacing))) {
         CSXVariant zero;
         zero.SetLong(0);
         gap->SetValue(zero);
@@ -836,7 +844,9 @@ void CLMIdeoraViewController::InsertPicture(const TKBMContext* bitmap, const SXP
       copy.release();
     }
     int32_t area = 0;
-    if (point) area = td->HitTestDropArea(SXPointD(point->x - td->GetOrigin().x, point->y - td->GetOrigin().y));
+    if (point)
+      area =
+          td->HitTestDropArea(SXPointD(point->x - td->GetOrigin().x, point->y - td->GetOrigin().y));
     if (area == 1 && pictureTopic) {
       AddPictureTopic(topic, id);
       return;
@@ -846,7 +856,8 @@ void CLMIdeoraViewController::InsertPicture(const TKBMContext* bitmap, const SXP
     if (area >= 2 && area <= 5) {
       if (CSXDStyle* own = td->MakeOwnStyle()) {
         own->AddAttrib(kLMPicturePlacement, &CSXDStyleAttribVariant::classID);
-        if (auto* a = dynamic_cast<CSXDStyleAttribVariant*>(own->GetOwnAttrib(kLMPicturePlacement))) {
+        if (auto* a =
+                dynamic_cast<CSXDStyleAttribVariant*>(own->GetOwnAttrib(kLMPicturePlacement))) {
           CSXVariant value;
           value.SetLong(kPlacement[area]);
           a->SetValue(value);
@@ -1002,4 +1013,287 @@ void CLMIdeoraViewController::PasteClipboard() {
   }
   clipboard->CloseClip();
   document_->SetModified(true);
+}
+
+// ---- moving, re-parenting and copying by dragging
+
+namespace {
+
+// Topics inside the sub-tree of another listed topic are carried by it.
+std::vector<ILMBranchPos*> OuterTopics(const std::vector<ILMBranchPos*>& topics) {
+  std::vector<ILMBranchPos*> outer;
+  for (ILMBranchPos* t : topics) {
+    bool inner = false;
+    for (ILMBranchPos* other : topics)
+      if (other != t && t->IsDescendantOf(other)) inner = true;
+    if (!inner) outer.push_back(t);
+  }
+  return outer;
+}
+
+}  // namespace
+
+int CLMIdeoraViewController::OnMoveDrawings(CSXDDrawKernelEventMoveDrawing& event) {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  if (!dm || !undo_ || !document_) return 0;
+  exclusions_.clear();
+  undo_->BeginCommand(0);
+  std::vector<ILMBranchPos*> topics;
+  std::map<ILMBranchPos*, SXPointD> places;
+  for (const SXDDrawingPosition& entry : event.GetEntries()) {
+    auto* d = dynamic_cast<CSXDDrawing*>(entry.drawing);
+    if (!d || d->IsDeleted()) continue;
+    auto* td = dynamic_cast<CLMTopicDrawing*>(d);
+    if (ILMBranchPos* p = td ? FindBranchByDrawing(td) : nullptr) {
+      topics.push_back(p);
+      places[p] = SXPointD(entry.x, entry.y);
+    } else {
+      exclusions_.push_back(d);
+    }
+  }
+  topics = OuterTopics(topics);
+  auto* target = dynamic_cast<CLMTopicDrawing*>(dm->GetHotDrawing());
+  ILMBranchPos* targetTopic = target ? FindBranchByDrawing(target) : nullptr;
+  const bool reparent =
+      targetTopic && std::find(topics.begin(), topics.end(), targetTopic) == topics.end();
+  if (reparent) {
+    AttachToTopic(target, topics, exclusions_, true);
+  } else {
+    for (ILMBranchPos* p : topics) {
+      document_->GetKernel()->BeginChange();
+      p->MoveTo(places[p].x, places[p].y);
+      document_->GetKernel()->EndChange();
+    }
+  }
+  undo_->EndCommand();
+  exclusions_.clear();
+  return 0;
+}
+
+void CLMIdeoraViewController::AttachToTopic(ILMTopicDrawing* target,
+                                            const std::vector<ILMBranchPos*>& topics,
+                                            const std::vector<CSXDDrawing*>& given, bool front) {
+  // The list may be the exclusion list, which the end of every kernel batch empties.
+  const std::vector<CSXDDrawing*> drawings = given;
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  CLMBranchManager* branches = Branches(document_);
+  if (!dm || !branches || !undo_) return;
+  dm->SetHotDrawing(nullptr);
+  ILMBranchPos* targetTopic = target ? FindBranchByDrawing(target) : nullptr;
+  if (!targetTopic) return;
+  undo_->BeginCommand(0);
+  for (ILMBranchPos* topic : topics) {
+    // A topic cannot go under itself or its own sub-tree.
+    if (topic == targetTopic || targetTopic->IsDescendantOf(topic)) continue;
+    document_->GetKernel()->BeginChange();
+    ILMBranchPos* oldParent = topic->GetParentBranchPos();
+    topic->SetParent(targetTopic, -1);
+    branches->PlaceTopic(topic, oldParent, targetTopic);
+    document_->GetKernel()->EndChange();
+    FinishAddedTopic(topic);
+  }
+  bool firstPlaced = false;
+  SXPointD move;
+  drawKernel_->GetContext()->BeginChange();
+  for (CSXDDrawing* d : drawings) {
+    if (!d || d->IsDeleted() || FindDrawingOwner(d)) continue;
+    if (!AttachDrawing(targetTopic, d)) continue;
+    if (front) {
+      if (CSXDDrawingStorage* storage = d->GetParentStorage()) storage->BringToFront(d);
+    }
+    const SXPointD at = d->GetOrigin();
+    if (!firstPlaced) {
+      // Beside the target on its outer side, 5 above its top.
+      const SXRectD t = RectOf(target->AsDrawing());
+      ILMBranchPos* parent = targetTopic->GetParentBranchPos();
+      ILMTopicDrawing* pd = parent ? FindTopicDrawing(parent) : nullptr;
+      const double parentCentre =
+          pd ? RectOf(pd->AsDrawing()).left + pd->AsDrawing()->GetSize().x / 2 : t.left;
+      const double x =
+          (t.left + t.right) / 2 > parentCentre ? t.right + 5.0 : t.left - d->GetSize().x - 5.0;
+      const double y = t.top - d->GetSize().y - 5.0;
+      move = SXPointD(x - at.x, y - at.y);
+      firstPlaced = true;
+    }
+    d->SetOriginXY(at.x + move.x, at.y + move.y);
+  }
+  drawKernel_->GetContext()->EndChange();
+  undo_->EndCommand();
+}
+
+int CLMIdeoraViewController::OnBeforeEndMoving(CSXDDrawKernelEventBeforeEndMoving& event) {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  CLMBranchManager* branches = Branches(document_);
+  if (!(event.modifiers & 0x2) || !dm || !branches || !undo_) return 0;
+  if (event.veto) *event.veto = 1;
+  auto* target = dynamic_cast<CLMTopicDrawing*>(dm->GetHotDrawing());
+  dm->DeselectAll();
+  undo_->BeginCommand(0);
+  exclusions_.clear();
+  std::vector<ILMBranchPos*> topics;
+  std::vector<CSXDDrawing*> free;
+  SXRectD freeArea;
+  bool freeStarted = false;
+  for (const SXDDrawingPosition& entry : event.GetEntries()) {
+    auto* d = dynamic_cast<CSXDDrawing*>(entry.drawing);
+    if (!d || d->IsDeleted()) continue;
+    auto* td = dynamic_cast<CLMTopicDrawing*>(d);
+    if (ILMBranchPos* p = td ? FindBranchByDrawing(td) : nullptr) {
+      topics.push_back(p);
+    } else {
+      free.push_back(d);
+      exclusions_.push_back(d);
+      Unite(freeArea, freeStarted, RectOf(d));
+    }
+  }
+  topics = OuterTopics(topics);
+  ILMBranchPos* targetTopic = target ? FindBranchByDrawing(target) : nullptr;
+  CSXDTemporaryDrawingStorage storage;
+  if (targetTopic) {
+    for (ILMBranchPos* t : topics)
+      if (ILMTopicDrawing* td = FindTopicDrawing(t)) storage.Add(td->AsDrawing());
+    for (CSXDDrawing* d : free) storage.Add(d);
+    DuplicateDrawings(storage.Drawings(), targetTopic->GetTreeItem(), nullptr);
+  } else if (!topics.empty()) {
+    for (CSXDDrawing* d : free) storage.Add(d);
+    for (ILMBranchPos* t : topics) {
+      ILMTopicDrawing* td = FindTopicDrawing(t);
+      ILMBranchPos* parent = t->GetParentBranchPos();
+      if (!td || !parent) continue;
+      storage.Add(td->AsDrawing());
+      // A topic's place is its box's corner: the copy goes where the dragged box was let go.
+      const SXPointD at = td->AsDrawing()->GetOrigin();
+      const SXPointD released(at.x + event.dx, at.y + event.dy);
+      DuplicateDrawings(storage.Drawings(), parent->GetTreeItem(), &released);
+      storage.RemoveAll();
+    }
+  } else if (freeStarted) {
+    const SXPointD centre((freeArea.left + freeArea.right) / 2 + event.dx,
+                          (freeArea.top + freeArea.bottom) / 2 + event.dy);
+    ILMBranchPos* central = CentralOf(*branches, page_);
+    for (CSXDDrawing* d : free) storage.Add(d);
+    if (central) DuplicateDrawings(storage.Drawings(), central->GetTreeItem(), &centre);
+  }
+  exclusions_.clear();
+  dm->SetHotDrawing(nullptr);
+  undo_->EndCommand();
+  return 0;
+}
+
+// ---- topics moved to new pages
+
+namespace {
+
+std::vector<ILMBranchPos*> PageCandidates(CLMIdeoraViewController& c,
+                                          const std::vector<CSXDDrawing*>& selection) {
+  std::vector<ILMBranchPos*> topics;
+  for (CSXDDrawing* d : selection) {
+    auto* td = dynamic_cast<CLMTopicDrawing*>(d);
+    ILMBranchPos* p = td ? c.FindBranchByDrawing(td) : nullptr;
+    if (p && !p->IsCentralTopic() && std::find(topics.begin(), topics.end(), p) == topics.end())
+      topics.push_back(p);
+  }
+  return OuterTopics(topics);
+}
+
+HyperLinkRecord TopicLink(ILPTask* task) {
+  HyperLinkRecord link;
+  link.kind = kLinkTopic;
+  link.target = MakeTopicLinkTarget(KernelId(task));
+  return link;
+}
+
+}  // namespace
+
+bool CLMIdeoraViewController::GetSelectedBranchText(const std::vector<CSXDDrawing*>& selection,
+                                                    int32_t index, SXString& text) {
+  const std::vector<ILMBranchPos*> topics = PageCandidates(*this, selection);
+  if (index < 0 || static_cast<size_t>(index) >= topics.size()) return false;
+  ILPTask* task = topics[static_cast<size_t>(index)]->GetBranch()->GetTask();
+  text = task ? task->GetName() : SXString();
+  return true;
+}
+
+void CLMIdeoraViewController::MoveSelectedBranchToPage(const std::vector<CSXDDrawing*>& selection,
+                                                       int32_t index,
+                                                       CLMIdeoraViewController* source,
+                                                       CLMIdeoraViewController* target) {
+  const std::vector<ILMBranchPos*> topics = PageCandidates(*this, selection);
+  if (index < 0 || static_cast<size_t>(index) >= topics.size()) return;
+  MoveBranchToPage(topics[static_cast<size_t>(index)], source ? source : this,
+                   target ? target : this);
+}
+
+void CLMIdeoraViewController::MoveBranchToPage(ILMBranchPos* topic, CLMIdeoraViewController* source,
+                                               CLMIdeoraViewController* target) {
+  CLMBranchManager* branches = Branches(document_);
+  if (!topic || !source || !target || !branches || !undo_ || !target->GetPage()) return;
+  ILMTopicDrawing* drawing = source->FindTopicDrawing(topic);
+  ILMBranchPos* targetRoot = target->RootPlacement();
+  if (!drawing || !targetRoot) return;
+  undo_->BeginCommand(0);
+  CSXDTemporaryDrawingStorage storage;
+  storage.Add(drawing->AsDrawing());
+  CSXArch out(nullptr, 0, false);
+  source->WriteTransferRecord(storage.Drawings(), out, nullptr, nullptr);
+  std::vector<uint8_t> bytes = ArchiveBytes(out);
+  CSXKernel& kernel = *document_->GetKernel();
+  if (ILMBranchPos* central = CentralOf(*branches, target->GetPage());
+      central && central != targetRoot) {
+    kernel.BeginChange();
+    target->DeleteRelationsOfSubtree(central);
+    branches->DeleteBranch(central);
+    kernel.EndChange();
+  }
+  CSXArch in(bytes.data(), bytes.size(), true);
+  const SXPointD at(777.0, 777.0);
+  if (!bytes.empty() && target->ReadTransferRecord(in, &at, targetRoot->GetTreeItem(), false)) {
+    target->ArrangeMap(32875);
+    ILMBranchPos* moved = CentralOf(*branches, target->GetPage());
+    ILPTask* from = topic->GetBranch()->GetTask();
+    ILPTask* to = moved && moved->GetBranch() ? moved->GetBranch()->GetTask() : nullptr;
+    if (from && to && moved != targetRoot) {
+      kernel.BeginChange();
+      CLMSingleHyperLink there;
+      there.AddLink(TopicLink(to));
+      from->SetHyperlink(there.ToString(), -1);
+      CLMSingleHyperLink back;
+      back.AddLink(TopicLink(from));
+      to->SetHyperlink(back.ToString(), -1);
+      kernel.EndChange();
+      if (ILMTopicDrawing* d = target->FindTopicDrawing(moved)) d->AsDrawing()->InvalidateAll();
+    }
+    // The source topic stays with its text and its new link; its sub-tree went to the page.
+    kernel.BeginChange();
+    while (topic->GetChildCount() > 0) {
+      ILMBranchPos* child = topic->GetChildBranchPos(0);
+      if (!child) break;
+      source->DeleteRelationsOfSubtree(child);
+      if (!branches->DeleteBranch(child)) break;
+    }
+    kernel.EndChange();
+  }
+  undo_->EndCommand();
+}
+
+int32_t CLMIdeoraViewController::MoveSelectionToNewPages(CLMViewManager& views) {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  if (!dm || !dm->GetSelection() || !undo_ || !document_) return 0;
+  const std::vector<CSXDDrawing*> selection = dm->GetSelection()->GetSelected();
+  int32_t made = 0;
+  undo_->BeginCommand(0);
+  SXString text;
+  for (int32_t i = 0; GetSelectedBranchText(selection, i, text); ++i) {
+    ILPProject* page = document_->AddPage();
+    if (!page) break;
+    document_->GetKernel()->BeginChange();
+    page->SetName(LMToPlainText(text));
+    document_->GetKernel()->EndChange();
+    CLMIdeoraViewController* target = views.GetController(CLMViewManager::PageIdOf(page));
+    if (!target) break;
+    MoveSelectedBranchToPage(selection, i, this, target);
+    ++made;
+  }
+  undo_->EndCommand();
+  return made;
 }

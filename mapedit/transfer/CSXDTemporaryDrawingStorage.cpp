@@ -4,7 +4,7 @@
 
 CSXDDrawing* CSXDTemporaryDrawingStorage::GetAt(int32_t index) const {
   return static_cast<uint32_t>(index) < drawings_.size() ? drawings_[static_cast<size_t>(index)]
-                                                          : nullptr;
+                                                         : nullptr;
 }
 
 int32_t CSXDTemporaryDrawingStorage::IndexOf(const CSXDDrawing* drawing) const {

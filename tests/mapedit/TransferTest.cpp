@@ -6,6 +6,7 @@
 
 #include "drawing/kernel/CSXDrawKernel.h"
 #include "drawing/shapes/CSXDShapeDrawing.h"
+#include "drawing/states/CSXDDrawKernelEvents.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleAttrib.h"
 #include "drawing/vector/CSXDVectorDrawing.h"
@@ -16,6 +17,7 @@
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/transfer/CLMTransferRecord.h"
+#include "mapmodel/hyperlink/CLMSingleHyperLink.h"
 #include "mapedit/transfer/CSXDTemporaryDrawingStorage.h"
 #include "planning/task/CLPTask.h"
 #include "tests/mapedit/MapEditFixture.h"
@@ -118,7 +120,8 @@ std::string Describe(Page& p, ILMBranchPos* top) {
     ILMRelation* r = placement->GetRelation();
     const int a = indexOf(r->GetBranch1());
     const int b = indexOf(r->GetBranch2());
-    if (a >= 0 || b >= 0) out << "relation " << a << "->" << b << (drawing ? "" : " undrawn") << "\n";
+    if (a >= 0 || b >= 0)
+      out << "relation " << a << "->" << b << (drawing ? "" : " undrawn") << "\n";
   }
   return out.str();
 }
@@ -137,7 +140,8 @@ struct Source {
       shape.SetLong(3);
       dynamic_cast<CSXDStyleAttribVariant*>(own->GetOwnAttrib(kLMTopicShape))->SetValue(shape);
     });
-    const int32_t id = p.m.doc->GetDocumentPictures()->GetOrAddId(Picture(4, 4, 0xFFFF0000).release());
+    const int32_t id =
+        p.m.doc->GetDocumentPictures()->GetOrAddId(Picture(4, 4, 0xFFFF0000).release());
     p.m.Command([&] { p.m.Branches().SetPictureId(b->GetBranch(), id); });
     shape = p.AddShape(0, 0, 30, 20);
     p.DrawStep([&] {
@@ -189,7 +193,9 @@ TEST_F(TransferTest, CopyThenPasteReproducesTheSubtreeOnThisPageAnotherPageAndAn
   Page elsewhere(other, dynamic_cast<CLPProject*>(other.doc->AddPage()));
   Page secondPage(m, dynamic_cast<CLPProject*>(m.doc->AddPage()));
   for (Page* target : {first.get(), &secondPage, &elsewhere}) {
-    SCOPED_TRACE(target == first.get() ? "same page" : target == &secondPage ? "other page" : "other document");
+    SCOPED_TRACE(target == first.get()   ? "same page"
+                 : target == &secondPage ? "other page"
+                                         : "other document");
     ILMBranchPos* parent = target->central;
     const int32_t children = parent->GetChildCount();
     const int32_t steps = target->m.Undo().GetUndoCount();
@@ -411,6 +417,248 @@ TEST_F(TransferTest, RecordsNamingPagesOrUnmappedIdsChangeNothing) {
   EXPECT_EQ(m.Undo().GetUndoCount(), steps);
   EXPECT_EQ(x->GetPosition().x, 10);
   EXPECT_EQ(x->GetBranch()->GetPictureId(), -1);
+}
+
+}  // namespace
+}  // namespace ideora::test
+
+namespace ideora::test {
+namespace {
+
+TEST_F(TransferTest, DroppedTextBecomesATopicUnderTheSelectedTopicAtTheDropPoint) {
+  Page& p = *first;
+  ILMBranchPos* x = m.AddTopic(p.central, u"X");
+  struct Case {
+    bool selectX;
+    ILMBranchPos* expectedParent;
+  };
+  for (const Case& c : {Case{true, x}, Case{false, p.central}}) {
+    c.selectX ? p.SelectTopic(x) : p.Select({});
+    const int32_t children = c.expectedParent->GetChildCount();
+    const int32_t steps = m.Undo().GetUndoCount();
+    p.c->DropText(u"dropped", 321, 123, p.Dm());
+    ASSERT_EQ(c.expectedParent->GetChildCount(), children + 1);
+    ILMBranchPos* added = nullptr;
+    for (int32_t i = 0; i < c.expectedParent->GetChildCount(); ++i)
+      if (c.expectedParent->GetChildBranchPos(i) != x)
+        added = c.expectedParent->GetChildBranchPos(i);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->GetBranch()->GetTask()->GetName(), u"dropped");
+    EXPECT_EQ(added->GetPosition().x, 321);
+    EXPECT_EQ(added->GetPosition().y, 123);
+    EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1);
+    m.Undo().Undo();
+    EXPECT_EQ(c.expectedParent->GetChildCount(), children);
+  }
+  // A drop on a view that is not this page's map adds nothing.
+  const int32_t children = p.central->GetChildCount();
+  p.c->DropText(u"elsewhere", 1, 1, nullptr);
+  EXPECT_EQ(p.central->GetChildCount(), children);
+}
+
+TEST_F(TransferTest, InsertedPicturesFitThreeHundredAndCascadeOnTheSameClipboard) {
+  Page& p = *first;
+  const auto wide = Picture(600, 200, 0xFF0000FF);
+  const SXPointD at(400, 300);
+  p.c->InsertPicture(wide.get(), &at, nullptr, false, false);
+  std::vector<CSXDDrawing*> free = p.FreeDrawings();
+  ASSERT_EQ(free.size(), 1u);
+  EXPECT_NEAR(free[0]->GetSize().x, 300, 0.5);
+  EXPECT_NEAR(free[0]->GetSize().y, 100, 0.5);
+  EXPECT_NEAR(free[0]->GetOrigin().x, 250, 0.5);
+  EXPECT_NEAR(free[0]->GetOrigin().y, 250, 0.5);
+
+  // Without a point: the same clipboard content lands 10 and then 20 further.
+  Offer(false, {}, false, false, true);
+  std::vector<SXPointD> origins;
+  for (int i = 0; i < 3; ++i) {
+    p.Select({});
+    p.c->PasteClipboard();
+    origins.push_back(p.FreeDrawings().back()->GetOrigin());
+  }
+  ASSERT_EQ(p.FreeDrawings().size(), 4u);
+  EXPECT_NEAR(origins[1].x - origins[0].x, 10, 1e-6);
+  EXPECT_NEAR(origins[2].y - origins[0].y, 20, 1e-6);
+}
+
+TEST_F(TransferTest, PicturesOnTopicsShareOneIdAndTheMarginMakesAPictureTopic) {
+  Page& p = *first;
+  ILMBranchPos* x = m.AddTopic(p.central, u"X");
+  ILMBranchPos* y = m.AddTopic(p.central, u"Y");
+  const auto picture = Picture(16, 16, 0xFF00AA00);
+  p.c->InsertPicture(picture.get(), nullptr, p.DrawingOf(x), true, true);
+  p.c->InsertPicture(picture.get(), nullptr, p.DrawingOf(y), true, true);
+  EXPECT_GE(x->GetBranch()->GetPictureId(), 10000);
+  EXPECT_EQ(x->GetBranch()->GetPictureId(), y->GetBranch()->GetPictureId());
+
+  // On the margin of the box, with the picture-topic option: a text-less sub-topic shows it.
+  CLMTopicDrawing* d = p.DrawingOf(x);
+  const SXPointD margin(d->GetOrigin().x + 1, d->GetOrigin().y + d->GetSize().y / 2);
+  ASSERT_EQ(d->HitTestDropArea({1, d->GetSize().y / 2}), 1);
+  p.c->InsertPicture(picture.get(), &margin, d, true, true);
+  ASSERT_EQ(x->GetChildCount(), 1);
+  ILMBranchPos* pictureTopic = x->GetChildBranchPos(0);
+  EXPECT_EQ(pictureTopic->GetBranch()->GetTask()->GetName(), u"");
+  EXPECT_EQ(pictureTopic->GetBranch()->GetPictureId(), x->GetBranch()->GetPictureId());
+  CSXDStyle* own = p.DrawingOf(pictureTopic)->GetStyle(true);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->ReadLong(kLMTopicSpacing), 0);
+  auto* margins = dynamic_cast<CSXDStyleAttribRect*>(own->GetOwnAttrib(kLMTopicMargins));
+  ASSERT_NE(margins, nullptr);
+  EXPECT_EQ(margins->GetRect(), SXRectD(2, 2, 2, 2));
+}
+
+TEST_F(TransferTest, CutIsOneStepAndItsUndoLeavesTheRecordOnTheClipboard) {
+  Page& p = *first;
+  Source s(p);
+  const std::string before = DumpPage(*p.c);
+  p.SelectTopic(s.top);
+  const int32_t steps = m.Undo().GetUndoCount();
+  p.c->CutSelection();
+  EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1);
+  EXPECT_EQ(p.central->GetChildCount(), 0);
+  m.Undo().Undo();
+  EXPECT_EQ(DumpPage(*p.c), before);
+  ASSERT_TRUE(GetClipboardController()->IsFormatAvailable(kCbfLmBranch));
+  SXString text;
+  ASSERT_TRUE(GetClipboardController()->GetClipText(text));
+  EXPECT_EQ(text, u"Top\r\n\tA\r\n\tB\r\n");
+}
+
+TEST(TemporaryDrawingStorage, HoldsEachDrawingOnceAndAnswersOutOfRangeWithNothing) {
+  CSXDTemporaryDrawingStorage storage;
+  auto* a = reinterpret_cast<CSXDDrawing*>(0x10);
+  auto* b = reinterpret_cast<CSXDDrawing*>(0x20);
+  storage.Add(a);
+  storage.Add(a);
+  storage.Add(nullptr);
+  storage.Add(b);
+  EXPECT_EQ(storage.GetCount(), 2);
+  EXPECT_EQ(storage.GetAt(2), nullptr);
+  EXPECT_EQ(storage.GetAt(-1), nullptr);
+  EXPECT_EQ(storage.IndexOf(nullptr), -1);
+  EXPECT_EQ(storage.IndexOf(b), 1);
+  EXPECT_TRUE(storage.Remove(a));
+  EXPECT_FALSE(storage.Touch(a));
+  EXPECT_EQ(storage.GetAt(0), b);
+  storage.RemoveAll();
+  EXPECT_TRUE(storage.IsEmpty());
+}
+
+}  // namespace
+}  // namespace ideora::test
+
+namespace ideora::test {
+namespace {
+
+TEST_F(TransferTest, CtrlDragCopiesUnderTheSameParentWhereReleasedAndOntoATopicAsLastChild) {
+  Page& p = *first;
+  ILMBranchPos* x = m.AddTopic(p.central, u"X");
+  m.AddTopic(x, u"X1");
+  ILMBranchPos* y = m.AddTopic(p.central, u"Y");
+  const SLMPoint before = x->GetPosition();
+  const int32_t children = p.central->GetChildCount();
+  const int32_t steps = m.Undo().GetUndoCount();
+  uint8_t veto = 0;
+  CSXDDrawKernelEventBeforeEndMoving plain(40, 30, 0, &veto);
+  plain.AddEntry(p.DrawingOf(x), before.x + 40, before.y + 30);
+  p.c->OnBeforeEndMoving(plain);
+  EXPECT_EQ(veto, 0) << "without Ctrl the kernel moves the drawings";
+  EXPECT_EQ(p.central->GetChildCount(), children);
+
+  CSXDDrawKernelEventBeforeEndMoving copy(40, 30, 0x2, &veto);
+  copy.AddEntry(p.DrawingOf(x), before.x + 40, before.y + 30);
+  p.c->OnBeforeEndMoving(copy);
+  EXPECT_EQ(veto, 1);
+  EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1);
+  ASSERT_EQ(p.central->GetChildCount(), children + 1);
+  ILMBranchPos* duplicate = LastChild(p.central);
+  EXPECT_EQ(duplicate->GetBranch()->GetTask()->GetName(), u"X");
+  ASSERT_EQ(duplicate->GetChildCount(), 1);
+  EXPECT_EQ(duplicate->GetChildBranchPos(0)->GetBranch()->GetTask()->GetName(), u"X1");
+  EXPECT_EQ(duplicate->GetPosition().x, before.x + 40);
+  EXPECT_EQ(duplicate->GetPosition().y, before.y + 30);
+  EXPECT_EQ(x->GetPosition().x, before.x) << "the dragged topic stays";
+
+  // Released on another topic: the copy is its last sub-topic.
+  p.Dm()->SetHotDrawing(p.DrawingOf(y));
+  CSXDDrawKernelEventBeforeEndMoving onto(5, 5, 0x2, &veto);
+  onto.AddEntry(p.DrawingOf(x), 0, 0);
+  p.c->OnBeforeEndMoving(onto);
+  ASSERT_EQ(y->GetChildCount(), 1);
+  EXPECT_EQ(y->GetChildBranchPos(0)->GetBranch()->GetTask()->GetName(), u"X");
+  EXPECT_EQ(p.Dm()->GetHotDrawing(), nullptr);
+}
+
+TEST_F(TransferTest, DraggingATopicAndAShapeOntoAnotherTopicReparentsAndPlacesTheShapeBeside) {
+  Page& p = *first;
+  ILMBranchPos* x = m.AddTopic(p.central, u"X");
+  ILMBranchPos* y = m.AddTopic(p.central, u"Y");
+  CSXDShapeDrawing* shape = p.AddShape(0, 0, 30, 20);
+  p.Dm()->SetHotDrawing(p.DrawingOf(y));
+  CSXDDrawKernelEventMoveDrawing move;
+  move.AddEntry(p.DrawingOf(x), 0, 0);
+  move.AddEntry(shape, 0, 0);
+  const int32_t steps = m.Undo().GetUndoCount();
+  p.c->OnMoveDrawings(move);
+  EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1);
+  EXPECT_EQ(x->GetParentBranchPos(), y);
+  EXPECT_EQ(p.c->FindDrawingOwner(shape), y);
+  CLMTopicDrawing* yd = p.DrawingOf(y);
+  EXPECT_DOUBLE_EQ(shape->GetOrigin().y, yd->GetOrigin().y - 20 - 5);
+  EXPECT_TRUE(shape->GetOrigin().x == yd->GetOrigin().x + yd->GetSize().x + 5 ||
+              shape->GetOrigin().x == yd->GetOrigin().x - 30 - 5);
+  m.Undo().Undo();
+  EXPECT_EQ(x->GetParentBranchPos(), p.central);
+  EXPECT_EQ(p.c->FindDrawingOwner(shape), nullptr);
+}
+
+}  // namespace
+}  // namespace ideora::test
+
+namespace ideora::test {
+namespace {
+
+TEST_F(TransferTest, MoveToNewPagesMakesLinkedPagesInOneUndoStep) {
+  Page& p = *first;
+  ILMBranchPos* x = m.AddTopic(p.central, u"X");
+  ILMBranchPos* x1 = m.AddTopic(x, u"X1");
+  ILMBranchPos* y = m.AddTopic(p.central, u"Y");
+  m.AddTopic(y, u"Y1");
+  // The central topic is never a candidate, and X1 moves inside X.
+  p.Select({p.DrawingOf(p.central), p.DrawingOf(x), p.DrawingOf(x1), p.DrawingOf(y)});
+  const size_t pages = m.Pages().size();
+  const int32_t steps = m.Undo().GetUndoCount();
+  EXPECT_EQ(p.c->MoveSelectionToNewPages(*m.views), 2);
+  EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1);
+  ASSERT_EQ(m.Pages().size(), pages + 2);
+  CLPProject* made = m.Pages()[pages];
+  EXPECT_EQ(made->GetName(), u"X");
+  Page newPage(m, made);
+  ILMBranchPos* movedCentral = newPage.central->GetParentBranchPos() ? newPage.central : nullptr;
+  ASSERT_NE(movedCentral, nullptr);
+  ILMBranchPos* centralTopic =
+      m.Branches().FindBranchPosByTreeItem(made->GetTreeItemOf()->GetChild(0));
+  ASSERT_NE(centralTopic, nullptr);
+  EXPECT_EQ(centralTopic->GetBranch()->GetTask()->GetName(), u"X");
+  ASSERT_EQ(centralTopic->GetChildCount(), 1);
+  EXPECT_EQ(centralTopic->GetChildBranchPos(0)->GetBranch()->GetTask()->GetName(), u"X1");
+  EXPECT_NE(newPage.DrawingOf(centralTopic), nullptr);
+  // The source topic stays, without its sub-tree, and the two link to each other.
+  EXPECT_EQ(x->GetChildCount(), 0);
+  CLMSingleHyperLink there, back;
+  ASSERT_TRUE(there.FromString(x->GetBranch()->GetTask()->GetHyperlink()));
+  ASSERT_TRUE(back.FromString(centralTopic->GetBranch()->GetTask()->GetHyperlink()));
+  EXPECT_EQ(there.GetLink(0)->kind, kLinkTopic);
+  EXPECT_EQ(there.GetLink(0)->target,
+            MakeTopicLinkTarget(KernelIdOf(centralTopic->GetBranch()->GetTask())));
+  EXPECT_EQ(back.GetLink(0)->target, MakeTopicLinkTarget(KernelIdOf(x->GetBranch()->GetTask())));
+
+  m.Undo().Undo();
+  EXPECT_EQ(m.Pages().size(), pages);
+  EXPECT_EQ(x->GetChildCount(), 1);
+  EXPECT_EQ(y->GetChildCount(), 1);
+  EXPECT_TRUE(x->GetBranch()->GetTask()->GetHyperlink().empty());
 }
 
 }  // namespace
