@@ -118,3 +118,24 @@ TEST_F(PageControllerAdapter, DeleteFollowsTheSameRuleAsItsMenuState) {
   router_.Execute(kEditDelete);
   EXPECT_EQ(central->GetChildCount(), 0);
 }
+
+TEST_F(PageControllerAdapter, LevelAndOrderingCommandsReachTheMapThroughTheWindow) {
+  ILMBranchPos* central = Central();
+  router_.Execute(kTopicAdd);
+  router_.Execute(kTopicAddSub);
+  // The new sub-topic is selected and has nothing below it.
+  EXPECT_FALSE(router_.Update(kLevel1).enabled);
+  Controller()->GetDrawManager()->DeselectAll();
+  EXPECT_TRUE(router_.Update(kLevel1).enabled);
+  EXPECT_TRUE(router_.Update(kLevel2).enabled);
+  EXPECT_FALSE(router_.Update(kLevel3).enabled);
+  EXPECT_FALSE(router_.Update(kLevelShowAll).enabled);
+  ASSERT_TRUE(router_.Execute(kLevel1));
+  EXPECT_FALSE(central->GetChildBranchPos(0)->AreSubBranchesVisible());
+  EXPECT_TRUE(router_.Update(kLevelShowAll).enabled);
+  ASSERT_TRUE(router_.Execute(kOrderingLast));
+  EXPECT_EQ(router_.Update(kOrderingLast).check, CSXCmdUI::kChecked);
+  EXPECT_EQ(router_.Update(kOrderingFirst).check, CSXCmdUI::kUnchecked);
+  ASSERT_TRUE(router_.Execute(kArrangeFirst + 1));
+  EXPECT_EQ(router_.Update(kArrangeFirst + 1).check, CSXCmdUI::kChecked);
+}
