@@ -102,6 +102,8 @@ void CLMIdeoraViewController::Initialize(bool restoring) {
   restoring_ = restoring;
   previewSuspended_ = restoring;
   if (!restoring) CreateLevelStyles();
+  if (!restoring) BindLevelStylesToTheme(true);
+  CreateInplaceEditors();
 }
 
 void CLMIdeoraViewController::CreateLevelStyles() {
@@ -251,6 +253,7 @@ void CLMIdeoraViewController::RebindTopicData() {
       data->RemoveTopicData(placement);
       data->BindTopicData(placement, drawing);
     }
+    BindEditData(placement, drawing);
   }
 }
 
@@ -423,6 +426,7 @@ int CLMIdeoraViewController::OnEvent(Event& event) {
 
 int CLMIdeoraViewController::OnEventsEnd(const Group&) {
   ApplyPendingChanges();
+  if (!previewSuspended_) InvalidatePagePreview();
   if (document_) document_->SetModified(true);
   return 0;
 }
@@ -509,6 +513,7 @@ void CLMIdeoraViewController::CreateTopicDrawing(ILMBranchPos* placement) {
   if (data) drawing->SetTopicData(data);
   links->topicDrawings[placement] = drawing;
   if (data) data->BindTopicData(placement, drawing);
+  BindEditData(placement, drawing);
 }
 
 CLMRelationDrawing* CLMIdeoraViewController::CreateRelationDrawing(ILMRelationPos* placement) {
