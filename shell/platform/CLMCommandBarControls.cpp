@@ -31,6 +31,8 @@
 #include "shell/format/LMFormatPreview.h"
 #include "shell/format/LMFormatRules.h"
 #include "shell/frames/ILMViewController.h"
+#include "shell/panes/CLMTextNoteView.h"
+#include "view/platform/CSXRichEditWithSpellCheck.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CLMActionBinder.h"
 #include "shell/platform/CLMAlsaSound.h"
@@ -480,6 +482,12 @@ void CLMCommandBarControls::ApplyZoomBox(int32_t index) {
 }
 
 void CLMCommandBarControls::Refresh() {
+  // The note pane's editor becomes a target of the Edit and Format commands once it exists.
+  if (!GetNoteTarget().editor && frame_->Pane(4003) != nullptr) {
+    if (auto* note = dynamic_cast<CLMTextNoteView*>(frame_->Pane(4003)->widget())) {
+      LMAttachNoteEditor(note->Editor());
+    }
+  }
   CChildFrame* child = activeChild_();
   if (zoomBox_) {
     zoomBox_->setEnabled(child != nullptr);

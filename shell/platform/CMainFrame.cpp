@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 #include "shell/app/CLMShellSettings.h"
@@ -33,6 +34,7 @@
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CLMActionBinder.h"
 #include "shell/platform/CLMCommandBarControls.h"
+#include "shell/panes/CLMPopupMenus.h"
 #include "view/platform/CWSXViewWin.h"
 
 namespace {
@@ -154,6 +156,7 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
 }
 
 CMainFrame::~CMainFrame() {
+  if (paneTimer_ != nullptr) paneTimer_->stop();
   // Nothing may route commands into the half-destroyed frame while Qt tears the windows down.
   qApp->removeEventFilter(this);
   disconnect(mdi_, nullptr, this, nullptr);
@@ -257,6 +260,7 @@ void CMainFrame::BuildPanes() {
   tabifyDockWidget(panes_[4001], panes_[4003]);
   panes_[4000]->raise();
   panes_[4001]->raise();
+  InstallPanes();
 }
 
 QDockWidget* CMainFrame::Pane(int32_t paneId) const {
