@@ -37,7 +37,14 @@ class CSXDDrawing;
 class CSXDStyle;
 class CSXGridKernel;
 class CSXStateUndoManager;
+class CSXView;
+class CLMViewManager;
+class CSXDDrawKernelEventMoveDrawing;
+class CSXDDrawKernelEventBeforeEndMoving;
 class ILMBranch;
+class ILPTreeItem;
+class TKBMContext;
+struct SLMPasteMemory;
 class ILMBranchPos;
 class ILMRelationPos;
 class ILMTopicDrawing;
@@ -326,6 +333,46 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void ToggleAutoNumeration();
   bool IsAutoNumeration() const { return AutoNumbering(); }
 
+  // ---- topics in transfer: the transfer record, the clipboard, dropped text and pictures
+  // (mapedit/transfer/CLMIdeoraViewControllerTransfer.cpp)
+  void WriteTransferRecord(const std::vector<CSXDDrawing*>& drawings, CSXArch& ar,
+                           TKBMContext* picture, SXString* text);
+  // False (and the document untouched) when the record is malformed or names what it must not.
+  bool ReadTransferRecord(CSXArch& ar, const SXPointD* point, ILPTreeItem* target, bool repeat);
+  void CopySelection();
+  void CutSelection();
+  void PasteClipboard();
+  bool PasteTransferRecord(const void* bytes, size_t count, const SXPointD* point);
+  bool DuplicateDrawings(const std::vector<CSXDDrawing*>& drawings, ILPTreeItem* target,
+                         const SXPointD* point);
+  void InsertPicture(const TKBMContext* bitmap, const SXPointD* point, ILMTopicDrawing* target,
+                     bool addToStore, bool pictureTopic);
+  void DropText(const SXString& text, double x, double y, CSXView* view);
+  bool AddTextTopic(const SXString& text, const SXPointD* point, bool add, bool onMap);
+  ILMBranchPos* AddPictureTopic(ILMBranchPos* parent, int32_t pictureId);
+  // Drags on the map: a release moves or re-parents (code 1), a Ctrl release copies (code 2).
+  int OnMoveDrawings(CSXDDrawKernelEventMoveDrawing& event);
+  int OnBeforeEndMoving(CSXDDrawKernelEventBeforeEndMoving& event);
+  void AttachToTopic(ILMTopicDrawing* target, const std::vector<ILMBranchPos*>& topics,
+                     const std::vector<CSXDDrawing*>& drawings, bool front);
+  // Each selected topic (not the central one, not one inside another's sub-tree) by index.
+  bool GetSelectedBranchText(const std::vector<CSXDDrawing*>& selection, int32_t index,
+                             SXString& text);
+  void MoveSelectedBranchToPage(const std::vector<CSXDDrawing*>& selection, int32_t index,
+                                CLMIdeoraViewController* source, CLMIdeoraViewController* target);
+  void MoveBranchToPage(ILMBranchPos* topic, CLMIdeoraViewController* source,
+                        CLMIdeoraViewController* target);
+  // The whole command: a page of its own for each selected topic, in one undo step; the number
+  // of pages made.
+  int32_t MoveSelectionToNewPages(CLMViewManager& views);
+  // Where the map's context menu was opened; pastes from that menu go there.
+  void SetPastePoint(const SXPointD* point);
+  SLMPasteMemory& PasteMemory();
+  void FinishTransferredTopic(ILMBranchPos* topic);
+  ILMBranchPos* SelectedTopicOr(ILMBranchPos* fallback);
+  void ClearDragState();
+  std::shared_ptr<SLMPasteMemory> pasteMemory_;
+
  private:
   CLMIdeoraViewControllerProp* Links();
   void MarkTopic(ILMBranchPos* placement, int32_t flags);
@@ -366,6 +413,7 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // Level styles, text formats, themes, preview and in-place editing.
   SLMControllerLooks& Looks() const;
   void BindLevelStylesToTheme(bool copyAttributes);
+  void StyleTree(ILMBranchPos* placement, int32_t depth, CSXRichTextService* text);
   CLMStylePreset* PageTheme(const CLMStylePresetManager& presets) const;
   void CreateInplaceEditors();
   void BindEditData(ILMBranchPos* placement, ILMTopicDrawing* drawing);
