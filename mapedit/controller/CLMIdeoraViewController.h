@@ -370,6 +370,10 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void DropItems(const void* data, int32_t count, int32_t format, const SXPointD& point,
                  CSXView* view);
   CLMControllerDragDrop* GetDragDrop();
+  // Hands the drag-and-drop delegate to the map and the outline and hears the map's drag-out.
+  void InstallTransfer();
+  // The map's drag-out question and key presses that transfer handles; true when handled.
+  bool HandleTransferNotification(CSXBroadcaster* sender, CSXNotification* notification);
   std::shared_ptr<CLMControllerDragDrop> dragDrop_;
   // Where the map's context menu was opened; pastes from that menu go there.
   void SetPastePoint(const SXPointD* point);

@@ -10,6 +10,7 @@
 #include "mapedit/transfer/LMOutlineView.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/platform/CSXClipboard.h"
+#include "view/views/CSXView.h"
 
 namespace {
 
@@ -23,10 +24,24 @@ bool Offers(const int32_t* formats, int32_t count, int32_t format) {
   return formats && count > 0 && std::find(formats, formats + count, format) != formats + count;
 }
 
-constexpr int32_t kMapFormats[] = {kCbfLmBranch, kCbfLmQSymbol, kCbfLmClipart,
-                                   kSXUnicodeString, kSXImage, kSXRtfText};
+constexpr int32_t kMapFormats[] = {kCbfLmBranch,     kCbfLmQSymbol, kCbfLmClipart,
+                                   kSXUnicodeString, kSXImage,      kSXRtfText};
 
 }  // namespace
+
+CLMControllerDragDrop::~CLMControllerDragDrop() {
+  Install(nullptr, nullptr);
+}
+
+void CLMControllerDragDrop::Install(CSXView* map, CSXView* outline) {
+  // The views outlive their page's controller; a view left holding this would call a dead one.
+  for (CSXView* old : {installedMap_, installedOutline_})
+    if (old) old->SetDragNDropDelegate(nullptr);
+  installedMap_ = map;
+  installedOutline_ = outline;
+  for (CSXView* view : {map, outline})
+    if (view) view->SetDragNDropDelegate(this);
+}
 
 bool CLMControllerDragDrop::IsMap(ISXView* view) const {
   CLMIdeoraDrawManager* dm = controller_.GetDrawManager();
@@ -38,13 +53,12 @@ bool CLMControllerDragDrop::IsOutline(ISXView* view) const {
   return view && control && view == control;
 }
 
-int32_t CLMControllerDragDrop::GetDropFormat(const int32_t* formats, int32_t count,
-                                             ISXView* view) {
+int32_t CLMControllerDragDrop::GetDropFormat(const int32_t* formats, int32_t count, ISXView* view) {
   if (!formats || count <= 0) return 0;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t f = formats[i];
-    if (IsMap(view) && std::find(std::begin(kMapFormats), std::end(kMapFormats), f) !=
-                           std::end(kMapFormats))
+    if (IsMap(view) &&
+        std::find(std::begin(kMapFormats), std::end(kMapFormats), f) != std::end(kMapFormats))
       return f;
     if (IsOutline(view) && f == kSXUnicodeString) return f;
   }
@@ -61,8 +75,9 @@ bool CLMControllerDragDrop::OnDragEnter(const int32_t* formats, int32_t count, d
     const int32_t* image = std::find(formats, formats + count, kSXImage);
     const int32_t* text = std::find(formats, formats + count, kSXUnicodeString);
     if (image != formats + count && text != formats + count && image > text) pictureDrop_ = false;
-    if (pictureDrop_) pictureDrop_ = image != formats + count || symbolDrop_ ||
-                                     Offers(formats, count, kCbfLmClipart);
+    if (pictureDrop_)
+      pictureDrop_ =
+          image != formats + count || symbolDrop_ || Offers(formats, count, kCbfLmClipart);
     mapDropActive_ = true;
     return true;
   }

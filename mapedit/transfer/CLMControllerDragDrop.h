@@ -12,11 +12,17 @@
 
 class CLMIdeoraViewController;
 class CLMTopicDrawing;
+class CSXView;
 class TKBMContext;
 
 class CLMControllerDragDrop : public ISXDragNDropDelegate {
  public:
   explicit CLMControllerDragDrop(CLMIdeoraViewController& controller) : controller_(controller) {}
+  ~CLMControllerDragDrop() override;
+  CLMControllerDragDrop(const CLMControllerDragDrop&) = delete;
+  CLMControllerDragDrop& operator=(const CLMControllerDragDrop&) = delete;
+  // Becomes the drag-and-drop delegate of the views (each may be null).
+  void Install(CSXView* map, CSXView* outline);
 
   int32_t GetDropFormat(const int32_t* formats, int32_t count, ISXView* view) override;
   bool OnDragEnter(const int32_t* formats, int32_t count, double x, double y,
@@ -51,6 +57,8 @@ class CLMControllerDragDrop : public ISXDragNDropDelegate {
   void Unhighlight();
 
   CLMIdeoraViewController& controller_;
+  CSXView* installedMap_ = nullptr;
+  CSXView* installedOutline_ = nullptr;
   bool dragSourceActive_ = false;
   SXString draggedText_;
   std::unique_ptr<TKBMContext> draggedPicture_;

@@ -47,6 +47,9 @@
 #include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItem.h"
 #include "mapedit/transfer/LMOutlineView.h"
+#include "drawing/kernel/CSXDrawKernelNotificationMessage.h"
+#include "drawing/states/CSXDState.h"
+#include "drawing/states/CSXDStateManager.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/platform/CSXClipboard.h"
 
@@ -847,9 +850,9 @@ void CLMIdeoraViewController::DropText(const SXString& text, double x, double y,
         // The first line goes where it was dropped on the map; the others are laid out.
         CSXKernel& kernel = *document_->GetKernel();
         kernel.BeginChange();
-        ILMBranchPos* topic =
-            onMap && first ? branches->AddBranchPos(parent, point.x, point.y, false, nullptr)
-                           : branches->AddBranchPos(parent, 0.0, 0.0, true, nullptr);
+        ILMBranchPos* topic = onMap && first
+                                  ? branches->AddBranchPos(parent, point.x, point.y, false, nullptr)
+                                  : branches->AddBranchPos(parent, 0.0, 0.0, true, nullptr);
         if (topic && topic->GetBranch() && topic->GetBranch()->GetTask())
           topic->GetBranch()->GetTask()->SetName(line);
         kernel.EndChange();
@@ -1401,7 +1404,8 @@ void CLMIdeoraViewController::DropItems(const void* data, int32_t count, int32_t
     return true;
   };
   auto free = [&](ISXPicture* picture) {
-    if (auto* image = dynamic_cast<TKBMContext*>(picture)) InsertPicture(image, &point, nullptr, false, false);
+    if (auto* image = dynamic_cast<TKBMContext*>(picture))
+      InsertPicture(image, &point, nullptr, false, false);
   };
   if (format == kCbfLmBranch) {
     PasteTransferRecord(data, static_cast<size_t>(count), &point);
@@ -1454,4 +1458,27 @@ void CLMIdeoraViewController::DropItems(const void* data, int32_t count, int32_t
     undo_->EndCommand();
   }
   GetDragDrop()->ClearDragFeedback();
+}
+
+// ---- the views' side
+
+void CLMIdeoraViewController::InstallTransfer() {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  GetDragDrop()->Install(dm, dynamic_cast<CSXView*>(LMOutlineViewOf(gridKernel_)));
+  if (dm && !dm->HasListener(this)) dm->AddListener(this);
+}
+
+bool CLMIdeoraViewController::HandleTransferNotification(CSXBroadcaster* sender,
+                                                         CSXNotification* notification) {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  auto* message = dynamic_cast<CSXDrawKernelNotificationMessage*>(notification);
+  if (!message || !dm || sender != dm || !listening_) return false;
+  if (message->GetCode() != CSXDrawKernelNotificationMessage::kDragOut) return false;
+  // The selection leaves the map as a drag with its record, text and picture; unless the drag
+  // was taken back by the map itself the mouse tool starts over.
+  const int32_t answer = GetDragDrop()->StartSelectionDrag();
+  if (answer != 3) dm->GetStateMachine().SetState(0);
+  if (CSXDState* state = dm->GetMouseState()) state->OnMouseMove(0, SXPointD(0, 0));
+  message->SetAnswer(answer);
+  return true;
 }
