@@ -76,12 +76,6 @@ class CLMPageControllerAdapter : public ILMViewController {
   bool LoadThemeFromFile(const SXString& path) override;
   bool SaveThemeAs(const SXString& path) override;
   bool ApplyPreset(int32_t presetIndex) override;
-  void PrepareBrainstorm() override;
-  void EndBrainstorm() override;
-  void SetPendingIdea(const SXString& text) override;
-  void AddBrainstormTopic() override;
-  bool GetMainTopicText(SXString& text) override;
-  void SetMainTopicText(const SXString& text) override;
 
   // Brainstorming on the page's map (CLMPageControllerAdapterBrainstorm.cpp).
   void PrepareBrainstorm() override;

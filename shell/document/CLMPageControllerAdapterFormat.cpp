@@ -1,10 +1,5 @@
-#include "document/CLMDocument.h"
-#include "framework/kernel/CSXKernel.h"
-#include "framework/undo/CSXStateUndoManager.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
-#include "planning/task/CLPTask.h"
 #include "shell/document/CLMPageControllerAdapter.h"
-#include "view/text/CSXRtfReader.h"
 
 // Each asks the page's controller; without one (the page view was undone away) nothing is read
 // or applied.
@@ -90,41 +85,3 @@ bool CLMPageControllerAdapter::ApplyPreset(int32_t presetIndex) {
   return true;
 }
 
-void CLMPageControllerAdapter::PrepareBrainstorm() {
-  if (CLMIdeoraViewController* c = Controller()) c->PrepareBrainstorm();
-}
-
-void CLMPageControllerAdapter::EndBrainstorm() {
-  if (CLMIdeoraViewController* c = Controller()) c->EndBrainstorm();
-}
-
-void CLMPageControllerAdapter::SetPendingIdea(const SXString& text) {
-  if (CLMIdeoraViewController* c = Controller()) c->SetBrainstormIdea(text);
-}
-
-void CLMPageControllerAdapter::AddBrainstormTopic() {
-  if (CLMIdeoraViewController* c = Controller()) c->AddBrainstormTopic();
-}
-
-bool CLMPageControllerAdapter::GetMainTopicText(SXString& text) {
-  CLMIdeoraViewController* c = Controller();
-  ILPTask* task = c != nullptr ? c->QueryRootBranch() : nullptr;
-  if (task == nullptr) return false;
-  // A topic's text may be rich text; the theme field shows its plain text.
-  text = RtfToPlainText(task->GetName());
-  return true;
-}
-
-void CLMPageControllerAdapter::SetMainTopicText(const SXString& text) {
-  CLMIdeoraViewController* c = Controller();
-  ILPTask* task = c != nullptr ? c->QueryRootBranch() : nullptr;
-  if (task == nullptr || c->GetDocument() == nullptr) return;
-  // A change of the model like any other: one undo step, and the outline follows.
-  CSXStateUndoManager* undo = c->GetDocument()->GetStateUndoManager();
-  CSXKernel* kernel = c->GetDocument()->GetKernel();
-  if (undo != nullptr) undo->BeginCommand(0);
-  kernel->BeginChange();
-  task->SetName(text);
-  kernel->EndChange();
-  if (undo != nullptr) undo->EndCommand();
-}
