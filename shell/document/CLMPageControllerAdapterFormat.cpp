@@ -84,4 +84,3 @@ bool CLMPageControllerAdapter::ApplyPreset(int32_t presetIndex) {
   c->ApplyTheme(presetIndex);
   return true;
 }
-
