@@ -18,6 +18,7 @@
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/events/CLMEvents.h"
 #include "mapmodel/relation/CLMRelation.h"
+#include "outline/page/CLMOutlineEditor.h"
 #include "planning/events/CLPEvent.h"
 #include "planning/project/CLPProject.h"
 #include "planning/task/CLPTask.h"
@@ -102,6 +103,7 @@ void CLMIdeoraViewController::Initialize(bool restoring) {
   restoring_ = restoring;
   previewSuspended_ = restoring;
   if (!restoring) CreateLevelStyles();
+  SetUpOutline(restoring);
 }
 
 void CLMIdeoraViewController::CreateLevelStyles() {
@@ -234,8 +236,11 @@ bool CLMIdeoraViewController::HandleNotification(CSXBroadcaster* sender,
   // Undo and redo put the drawings and links back without kernel events; only the topic data
   // manager's binding of topics to drawings lies outside the undo history.
   if (step->GetId() == CSXStateUndoNotification::kUndo ||
-      step->GetId() == CSXStateUndoNotification::kRedo)
+      step->GetId() == CSXStateUndoNotification::kRedo) {
     RebindTopicData();
+    SyncOutlineRows();
+    ForgetOutlineHistory();
+  }
   return false;
 }
 
@@ -581,6 +586,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   }
   CLMIdeoraViewControllerProp* links = Links();
   if (IsDeleted() || !links || !drawKernel_) return;
+  BeginOutlineBatch();
   drawKernel_->GetContext()->BeginChange();
   // What went: relations first, so that no relation drawing is left on a deleted topic.
   if (CLMIdeoraDrawManager* dm = GetDrawManager()) {
@@ -594,7 +600,9 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   }
   bool removedTopic = false;
   for (const auto& [placement, flags] : pendingTopics_) {
-    if (!(flags & kRemoved) || !links->topicDrawings.count(placement)) continue;
+    if (!(flags & kRemoved)) continue;
+    RemoveOutlineRow(placement);
+    if (!links->topicDrawings.count(placement)) continue;
     RemoveTopicDrawings(placement);
     removedTopic = true;
   }
@@ -606,7 +614,10 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   std::vector<std::pair<int32_t, ILMBranchPos*>> changed;
   for (const auto& [placement, flags] : pendingTopics_) {
     if (!IsOnPage(placement)) continue;
-    if (flags & kAdded) CreateTopicDrawing(placement);
+    if (flags & kAdded) {
+      CreateTopicDrawing(placement);
+      CreateOutlineRow(placement);
+    }
     if (flags & (kAdded | kChanged)) changed.emplace_back(DepthOf(placement), placement);
   }
   for (const auto& [placement, flags] : pendingRelations_) {
@@ -621,6 +632,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
     (void)depth;
     if (ILMTopicDrawing* drawing = FindTopicDrawing(placement))
       UpdateTopicDrawing(drawing, placement);
+    if (CSXGridControlNode* row = FindGridRow(placement)) UpdateOutlineRow(row, placement);
   }
   exclusions_.clear();
   for (const auto& [placement, flags] : pendingRelations_) {
@@ -629,6 +641,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
     if (drawing && !placement->GetFlag()) drawing->UpdateGeometry();
   }
   drawKernel_->GetContext()->EndChange();
+  EndOutlineBatch(!pendingTopics_.empty());
   pendingTopics_.clear();
   pendingRelations_.clear();
   pendingAttached_.clear();
@@ -660,6 +673,8 @@ void CLMIdeoraViewController::ClearAllDrawings() {
   links->attachments.clear();
   links->drawingOwners.clear();
   drawKernel_->GetContext()->EndChange();
+  ClearOutlineRows();
+  ForgetOutlineHistory();
 }
 
 void CLMIdeoraViewController::BuildDrawingsFromKernel() {
