@@ -8,6 +8,7 @@
 #include "framework/app/CSXApplication.h"
 #include "shell/app/CLMShellSettings.h"
 #include "shell/app/CQVIdeoraApp.h"
+#include "shell/app/LMTopicDump.h"
 #include "shell/document/CWLMDocumentManager.h"
 #include "shell/platform/CLMSingleInstance.h"
 #include "shell/platform/CMainFrame.h"
@@ -29,6 +30,14 @@ int main(int argc, char** argv) {
   framework->Start();
   CLMShellSettings::SetApplicationName(QStringLiteral("Quorvane Ideora 5"));
   LMDocumentStartup();
+  // --dump-topics FILE: the topics of a saved map as an outline, without a window.
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--dump-topics") == 0) {
+      const int dumped = LMDumpTopics(QString::fromLocal8Bit(argv[i + 1]), stdout);
+      framework->Stop();
+      return dumped;
+    }
+  }
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Mind-map editor"));

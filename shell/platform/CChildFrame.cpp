@@ -8,6 +8,7 @@
 
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "outline/page/CLMOutlineWidget.h"
+#include "shell/commands/CLMFrameCommands.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/document/CWLMDocumentWrap.h"
@@ -125,14 +126,6 @@ SX_ON_UPDATE(lmcmd::kToolZoomBox, OnUpdateTool)
 SX_ON_UPDATE(lmcmd::kToolHandScroll, OnUpdateTool)
 SX_ON_UPDATE(lmcmd::kToolFloatingTopic, OnUpdateTool)
 SX_ON_UPDATE(lmcmd::kToolFreehandTopic, OnUpdateTool)
-SX_ON_COMMAND(lmcmd::kEditUndo, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditRedo, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditCut, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditCopy, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditPaste, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditDelete, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditSelectAll, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditText, OnMapCommand)
 SX_ON_COMMAND_RANGE(lmcmd::kTopicAdd, lmcmd::kTopicAddSub, OnMapCommand)
 SX_ON_COMMAND_RANGE(lmcmd::kTopicIndent, lmcmd::kTopicMovePrevious, OnMapCommand)
 SX_ON_COMMAND(lmcmd::kTopicExpandCollapse, OnMapCommand)
@@ -197,6 +190,7 @@ CChildFrame::CChildFrame(CWLMDocument* document, int32_t defaultView, QWidget* p
   splitter_->addWidget(mapView_);
   layout->addWidget(splitter_);
   splitter_->SetRatio(CLLSplitterRatio::ForDefaultView(defaultView));
+  commands_ = std::make_unique<CLMFrameCommands>(this);
 }
 
 CChildFrame::~CChildFrame() {

@@ -27,6 +27,7 @@
 #include "shell/app/CLMShellSettings.h"
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/commands/CLMCommandCatalogue.h"
+#include "shell/commands/CLMFrameCommands.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/platform/CChildFrame.h"
@@ -102,6 +103,7 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
     : manager_(manager), app_(app), router_([this] {
         std::vector<CSXResponder*> chain;
         if (CChildFrame* child = ActiveChild()) {
+          chain.push_back(child->Commands());
           chain.push_back(child);
           chain.push_back(child->GetDocument());
         }
@@ -120,7 +122,8 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
   setCentralWidget(mdi_);
   binder_ = new CLMActionBinder(&router_, this);
   binder_->SetShortcuts(CLMCommandCatalogue::ResolveShortcuts([](int32_t id) {
-    return CLMCommandRouter::TableHandles(CChildFrame::Table(), id) ||
+    return CLMCommandRouter::TableHandles(CLMFrameCommands::Table(), id) ||
+           CLMCommandRouter::TableHandles(CChildFrame::Table(), id) ||
            CLMCommandRouter::TableHandles(CWLMDocument::Table(), id) ||
            CLMCommandRouter::TableHandles(CMainFrame::Table(), id) ||
            CLMCommandRouter::TableHandles(CQVIdeoraApp::Table(), id);

@@ -8,6 +8,7 @@
 #include "planning/project/CLPProjectManager.h"
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/commands/CLMCommandRouter.h"
+#include "shell/commands/CLMFrameCommands.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/document/CLMPageControllerAdapter.h"
 #include "shell/document/CWLMDocument.h"
@@ -45,7 +46,7 @@ class PageControllerAdapter : public testing::Test {
   CWLMDocument* doc_ = nullptr;
   std::unique_ptr<CChildFrame> frame_;
   CLMCommandRouter router_{[this] {
-    return std::vector<CSXResponder*>{frame_.get(), doc_, &app_};
+    return std::vector<CSXResponder*>{frame_->Commands(), frame_.get(), doc_, &app_};
   }};
 };
 }  // namespace
