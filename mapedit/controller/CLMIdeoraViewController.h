@@ -135,6 +135,34 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // Drawings the current operation places itself; attached drawings in it are not moved again.
   std::vector<CSXDDrawing*>& ExclusionList() { return exclusions_; }
 
+  // ---- graphic export and brainstorming (the export itself is CLMPictureExport's)
+  // File > Export > Graphic File: 1 when the dialog was confirmed, 0 when cancelled.
+  int32_t ExportGraphicFile();
+  int32_t RenderPageToFiles(ILPProject* page, struct SLMPictureExportSettings& settings);
+  bool ExportAllPages(struct SLMPictureExportSettings& settings);
+  // The ideas of a brainstorming fill columns of ten below the map, as floating topics.
+  struct SLMBrainstorm {
+    int32_t counter = 0;
+    double originX = 0.0;
+    double originY = 0.0;
+    double columnStep = 0.0;
+    double rowStep = 0.0;
+    SXRectD rect;
+    SXString idea;
+  };
+  void PrepareBrainstorm();
+  // The brainstorming pane writes the idea before it asks for the topic.
+  void SetBrainstormIdea(const SXString& idea) { brainstorm_.idea = idea; }
+  // The topic added for the idea, null when none was (an empty idea).
+  ILMBranchPos* AddBrainstormTopic();
+  void EndBrainstorm();
+  class ILPTask* QueryRootBranch();
+  const SLMBrainstorm& GetBrainstorm() const { return brainstorm_; }
+
+ private:
+  SLMBrainstorm brainstorm_;
+
+ public:
   // ---- look-ups (null or false when nothing is found or the controller is deleted)
   ILMTopicDrawing* FindTopicDrawing(ILMBranchPos* placement);
   CLMRelationDrawing* FindRelationDrawing(ILMRelationPos* placement);
