@@ -1,6 +1,7 @@
 #include "mapedit/controller/CLMIdeoraViewController.h"
 
 #include <algorithm>
+#include <set>
 
 #include "document/CLMDocument.h"
 #include "document/file/CLMTopicDataManager.h"
@@ -639,6 +640,13 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
       UpdateTopicDrawing(drawing, placement);
     if (CSXGridControlNode* row = FindGridRow(placement)) UpdateOutlineRow(row, placement);
   }
+  // Siblings' rows take their order once every changed row hangs under its parent's row.
+  std::set<ILMBranchPos*> parents;
+  for (const auto& [depth, placement] : changed) {
+    (void)depth;
+    parents.insert(placement->GetParentBranchPos());
+  }
+  for (ILMBranchPos* parent : parents) OrderChildRows(parent);
   exclusions_.clear();
   for (const auto& [placement, flags] : pendingRelations_) {
     if (!(flags & kChanged) || !IsAliveObject(placement)) continue;

@@ -395,6 +395,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void RemoveOutlineRow(ILMBranchPos* placement);
   void ClearOutlineRows();
   void ForgetRowsUnder(CSXGridControlNode* node);
+  // Puts the rows of the parent's children in the children's order.
+  void OrderChildRows(ILMBranchPos* parent);
   void BindLoadedRows();
   void ForgetOutlineHistory();
   // The outline's update bracket around one batch; the end re-lays the rows out when asked.

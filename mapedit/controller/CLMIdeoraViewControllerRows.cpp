@@ -147,15 +147,11 @@ void CLMIdeoraViewController::UpdateOutlineRow(CSXGridControlNode* node, ILMBran
   CSXGridControlNode* under = parent->GetParentBranchPos()
                                   ? FindGridRow(parent)
                                   : static_cast<CSXGridControlNode*>(grid->GetRoot());
-  if (under) {
+  if (under && node->GetParent() != under) {
+    // Among the new siblings its place is set by OrderChildRows once they all have rows.
     const int32_t index = IndexAmongSiblings(placement);
-    const int32_t current = node->GetParent() == under ? node->GetIndexInParent() : -1;
-    if (index >= 0 && current != index) {
-      // The grid takes the place before the node leaves its parent: one further on when it
-      // moves down among its own siblings.
-      const int32_t at = current >= 0 && current < index ? index + 1 : index;
-      grid->MoveNode(node, under, std::min(at, under->GetChildCount()));
-    }
+    grid->MoveNode(node, under,
+                   index < 0 ? under->GetChildCount() : std::min(index, under->GetChildCount()));
   }
   CSXGridControlRow* row = node->CSXGridControlRowContainer::GetRow();
   if (CSXGridControlCell* cell = row ? row->GetCell(CLMGridControl::kTopicColumn) : nullptr) {
@@ -164,6 +160,24 @@ void CLMIdeoraViewController::UpdateOutlineRow(CSXGridControlNode* node, ILMBran
   }
   if (node->IsExpanded() != placement->AreSubBranchesVisible())
     grid->SetExpanded(node, placement->AreSubBranchesVisible());
+}
+
+void CLMIdeoraViewController::OrderChildRows(ILMBranchPos* parent) {
+  CLMGridControl* grid = GetOutline();
+  if (!grid || !parent || !IsAlivePlacement(parent)) return;
+  CSXGridControlNode* under = parent->GetParentBranchPos()
+                                  ? FindGridRow(parent)
+                                  : static_cast<CSXGridControlNode*>(grid->GetRoot());
+  if (!under) return;
+  // The rows of the children, in the children's order, come first under the parent's row;
+  // only rows out of place are moved.
+  int32_t slot = 0;
+  for (int32_t i = 0; i < parent->GetChildCount(); ++i) {
+    CSXGridControlNode* node = FindGridRow(parent->GetChildBranchPos(i));
+    if (!node) continue;
+    if (under->GetChild(slot) != node) grid->MoveNode(node, under, slot);
+    ++slot;
+  }
 }
 
 void CLMIdeoraViewController::RefreshOutlineRow(ILMBranchPos* placement) {
@@ -253,6 +267,9 @@ void CLMIdeoraViewController::SyncOutlineRows() {
     else
       CreateOutlineRow(placement);
   }
+  OrderChildRows(root);
+  for (ILMBranchPos* placement : order)
+    if (placement->GetChildCount() > 0) OrderChildRows(placement);
   grid->RecalcRowLayout();
 }
 
@@ -272,7 +289,12 @@ void CLMIdeoraViewController::BindLoadedRows() {
       row->SetDataObject(static_cast<CSXInplaceEditBaseData*>(data.get()));
   }
   loadedRows_.clear();
-  for (const auto& [placement, node] : outlineRows_) UpdateOutlineRow(node, placement);
+  std::set<ILMBranchPos*> parents;
+  for (const auto& [placement, node] : outlineRows_) {
+    UpdateOutlineRow(node, placement);
+    parents.insert(placement->GetParentBranchPos());
+  }
+  for (ILMBranchPos* parent : parents) OrderChildRows(parent);
 }
 
 void CLMIdeoraViewController::ForgetOutlineHistory() {
