@@ -252,6 +252,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // At the point, or at the last context-menu point without one.
   void AddFloatingTopic(const SXPointD* at);
   void SetContextMenuPoint(const SXPointD& point) { contextPoint_ = point; }
+  // F2 on the map: the first selected drawing's text opens in the in-place editor.
+  void EditTopicText();
   void DeleteSelection();
   void DetachTopic();
   bool CanDetachTopic();
@@ -347,7 +349,6 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void DropOwnLook(ILMBranchPos* placement, bool releaseStyle);
   mutable std::unique_ptr<SLMControllerLooks, SLMControllerLooksDeleter> looks_;
   // Map commands.
-  void FinishAddedTopic(ILMBranchPos* topic);
   std::vector<ILMBranchPos*> LevelTargets();
   void StepSelection(bool forward);
   SXPointD contextPoint_{0.0, 0.0};
