@@ -3,10 +3,16 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "document/startup/LMStartup.h"
 #include "framework/app/CSXApplication.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "shell/app/CLMApplication.h"
 #include "shell/app/CLMShellSettings.h"
+#include "shell/app/LMQtPoster.h"
+#include "view/platform/QtStrings.h"
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/app/LMTopicDump.h"
 #include "shell/document/CWLMDocumentManager.h"
@@ -52,6 +58,25 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The application's services and preferences; clipart load notifications come back to this
+  // thread, and the files that could not be read are told on the way.
+  auto application = std::make_unique<CLMApplication>([](std::function<void()> call) {
+    LMQtPoster()([call = std::move(call)] {
+      call();
+      if (CLMApplication* app = GetLMApplication()) {
+        for (const SXString& error : app->GetClipartManager().TakeLoadErrors()) {
+          qWarning("clipart: %s", qUtf8Printable(ToQString(error)));
+        }
+      }
+    });
+  });
+  SetLMApplication(application.get());
+  LMSetApplicationPictures(&application->GetPictures());
+  application->LoadThemes();
+  for (const SXString& error : application->GetClipartManager().TakeLoadErrors()) {
+    qWarning("clipart: %s", qUtf8Printable(ToQString(error)));
+  }
+
   CQtShellPrompts prompts;
   CWLMDocumentManager manager(&prompts);
   manager.Recent().Load();
@@ -89,6 +114,14 @@ int main(int argc, char** argv) {
     manager.SetWindows(nullptr);
   }
   app.Preferences().Save();
+  // The shell's own copies of these preferences are the ones the run changed.
+  application->startupAction = app.Preferences().startupAction;
+  application->defaultView = app.Preferences().defaultView;
+  if (!app.Preferences().templateFolder.isEmpty()) {
+    application->templateFolderPath = FromQString(app.Preferences().templateFolder);
+  }
+  LMSetApplicationPictures(nullptr);
+  application.reset();
   framework->Stop();
   return result;
 }

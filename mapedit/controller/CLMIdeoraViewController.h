@@ -37,7 +37,14 @@ class CSXDDrawing;
 class CSXDStyle;
 class CSXGridKernel;
 class CSXStateUndoManager;
+class CSXView;
+class CLMViewManager;
+class CSXDDrawKernelEventMoveDrawing;
+class CSXDDrawKernelEventBeforeEndMoving;
 class ILMBranch;
+class ILPTreeItem;
+class TKBMContext;
+struct SLMPasteMemory;
 class ILMBranchPos;
 class ILMRelationPos;
 class ILMTopicDrawing;
@@ -125,6 +132,34 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // Drawings the current operation places itself; attached drawings in it are not moved again.
   std::vector<CSXDDrawing*>& ExclusionList() { return exclusions_; }
 
+  // ---- graphic export and brainstorming (the export itself is CLMPictureExport's)
+  // File > Export > Graphic File: 1 when the dialog was confirmed, 0 when cancelled.
+  int32_t ExportGraphicFile();
+  int32_t RenderPageToFiles(ILPProject* page, struct SLMPictureExportSettings& settings);
+  bool ExportAllPages(struct SLMPictureExportSettings& settings);
+  // The ideas of a brainstorming fill columns of ten below the map, as floating topics.
+  struct SLMBrainstorm {
+    int32_t counter = 0;
+    double originX = 0.0;
+    double originY = 0.0;
+    double columnStep = 0.0;
+    double rowStep = 0.0;
+    SXRectD rect;
+    SXString idea;
+  };
+  void PrepareBrainstorm();
+  // The brainstorming pane writes the idea before it asks for the topic.
+  void SetBrainstormIdea(const SXString& idea) { brainstorm_.idea = idea; }
+  // The topic added for the idea, null when none was (an empty idea).
+  ILMBranchPos* AddBrainstormTopic();
+  void EndBrainstorm();
+  class ILPTask* QueryRootBranch();
+  const SLMBrainstorm& GetBrainstorm() const { return brainstorm_; }
+
+ private:
+  SLMBrainstorm brainstorm_;
+
+ public:
   // ---- look-ups (null or false when nothing is found or the controller is deleted)
   ILMTopicDrawing* FindTopicDrawing(ILMBranchPos* placement);
   CLMRelationDrawing* FindRelationDrawing(ILMRelationPos* placement);
@@ -299,6 +334,46 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void SortTopics(int32_t kind, int32_t depth, bool backwards);
   void ToggleAutoNumeration();
   bool IsAutoNumeration() const { return AutoNumbering(); }
+
+  // ---- topics in transfer: the transfer record, the clipboard, dropped text and pictures
+  // (mapedit/transfer/CLMIdeoraViewControllerTransfer.cpp)
+  void WriteTransferRecord(const std::vector<CSXDDrawing*>& drawings, CSXArch& ar,
+                           TKBMContext* picture, SXString* text);
+  // False (and the document untouched) when the record is malformed or names what it must not.
+  bool ReadTransferRecord(CSXArch& ar, const SXPointD* point, ILPTreeItem* target, bool repeat);
+  void CopySelection();
+  void CutSelection();
+  void PasteClipboard();
+  bool PasteTransferRecord(const void* bytes, size_t count, const SXPointD* point);
+  bool DuplicateDrawings(const std::vector<CSXDDrawing*>& drawings, ILPTreeItem* target,
+                         const SXPointD* point);
+  void InsertPicture(const TKBMContext* bitmap, const SXPointD* point, ILMTopicDrawing* target,
+                     bool addToStore, bool pictureTopic);
+  void DropText(const SXString& text, double x, double y, CSXView* view);
+  bool AddTextTopic(const SXString& text, const SXPointD* point, bool add, bool onMap);
+  ILMBranchPos* AddPictureTopic(ILMBranchPos* parent, int32_t pictureId);
+  // Drags on the map: a release moves or re-parents (code 1), a Ctrl release copies (code 2).
+  int OnMoveDrawings(CSXDDrawKernelEventMoveDrawing& event);
+  int OnBeforeEndMoving(CSXDDrawKernelEventBeforeEndMoving& event);
+  void AttachToTopic(ILMTopicDrawing* target, const std::vector<ILMBranchPos*>& topics,
+                     const std::vector<CSXDDrawing*>& drawings, bool front);
+  // Each selected topic (not the central one, not one inside another's sub-tree) by index.
+  bool GetSelectedBranchText(const std::vector<CSXDDrawing*>& selection, int32_t index,
+                             SXString& text);
+  void MoveSelectedBranchToPage(const std::vector<CSXDDrawing*>& selection, int32_t index,
+                                CLMIdeoraViewController* source, CLMIdeoraViewController* target);
+  void MoveBranchToPage(ILMBranchPos* topic, CLMIdeoraViewController* source,
+                        CLMIdeoraViewController* target);
+  // The whole command: a page of its own for each selected topic, in one undo step; the number
+  // of pages made.
+  int32_t MoveSelectionToNewPages(CLMViewManager& views);
+  // Where the map's context menu was opened; pastes from that menu go there.
+  void SetPastePoint(const SXPointD* point);
+  SLMPasteMemory& PasteMemory();
+  void FinishTransferredTopic(ILMBranchPos* topic);
+  ILMBranchPos* SelectedTopicOr(ILMBranchPos* fallback);
+  void ClearDragState();
+  std::shared_ptr<SLMPasteMemory> pasteMemory_;
 
  private:
   CLMIdeoraViewControllerProp* Links();

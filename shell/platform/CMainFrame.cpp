@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 #include "shell/app/CLMShellSettings.h"
@@ -32,6 +33,7 @@
 #include "shell/document/CWLMDocument.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CLMActionBinder.h"
+#include "shell/panes/CLMPopupMenus.h"
 #include "view/platform/CWSXViewWin.h"
 
 namespace {
@@ -150,6 +152,7 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
 }
 
 CMainFrame::~CMainFrame() {
+  if (paneTimer_ != nullptr) paneTimer_->stop();
   // Nothing may route commands into the half-destroyed frame while Qt tears the windows down.
   qApp->removeEventFilter(this);
   disconnect(mdi_, nullptr, this, nullptr);
@@ -244,6 +247,7 @@ void CMainFrame::BuildPanes() {
   tabifyDockWidget(panes_[4001], panes_[4003]);
   panes_[4000]->raise();
   panes_[4001]->raise();
+  InstallPanes();
 }
 
 QDockWidget* CMainFrame::Pane(int32_t paneId) const {
