@@ -424,6 +424,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void DropOwnLook(ILMBranchPos* placement, bool releaseStyle);
   mutable std::unique_ptr<SLMControllerLooks, SLMControllerLooksDeleter> looks_;
   // Map commands.
+  // Unfolds the parent and selects the topic, without the level style of FinishNewTopic.
+  void FinishAddedTopic(ILMBranchPos* topic);
   std::vector<ILMBranchPos*> LevelTargets();
   void StepSelection(bool forward);
   SXPointD contextPoint_{0.0, 0.0};

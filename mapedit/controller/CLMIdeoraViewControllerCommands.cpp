@@ -227,6 +227,19 @@ void CLMIdeoraViewController::DeleteTextNote() {
 
 // ---- adding topics
 
+void CLMIdeoraViewController::FinishAddedTopic(ILMBranchPos* topic) {
+  ILMBranchPos* parent = topic ? topic->GetParentBranchPos() : nullptr;
+  if (parent && !parent->AreSubBranchesVisible()) {
+    KernelChange change(document_);
+    parent->SetSubBranchesVisible(true);
+  }
+  ILMTopicDrawing* drawing = topic ? FindTopicDrawing(topic) : nullptr;
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  if (!drawing || !dm) return;
+  dm->DeselectAll();
+  dm->Select(drawing->AsDrawing());
+}
+
 void CLMIdeoraViewController::AddTopic(bool subTopic) {
   CLMBranchManager* branches = GetBranchManager();
   if (!branches) return;
