@@ -26,6 +26,9 @@ struct CLMStylePreset;
 class ITKGraphics;
 class TKBMContext;
 struct SLMControllerLooks;
+class CLMGridControl;
+class CLMOutlineRowData;
+class CSXGridControlNode;
 class CLMIdeoraDrawKernel;
 class CLMIdeoraDrawManager;
 class CLMRelationDrawing;
@@ -38,6 +41,7 @@ class CSXDStyle;
 class CSXGridKernel;
 class CSXStateUndoManager;
 class CSXView;
+class CLMControllerDragDrop;
 class CLMViewManager;
 class CSXDDrawKernelEventMoveDrawing;
 class CSXDDrawKernelEventBeforeEndMoving;
@@ -367,6 +371,15 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // The whole command: a page of its own for each selected topic, in one undo step; the number
   // of pages made.
   int32_t MoveSelectionToNewPages(CLMViewManager& views);
+  // Topics, a quick symbol or a clipart dropped on the map (the program's own drag formats).
+  void DropItems(const void* data, int32_t count, int32_t format, const SXPointD& point,
+                 CSXView* view);
+  CLMControllerDragDrop* GetDragDrop();
+  // Hands the drag-and-drop delegate to the map and the outline and hears the map's drag-out.
+  void InstallTransfer();
+  // The map's drag-out question and key presses that transfer handles; true when handled.
+  bool HandleTransferNotification(CSXBroadcaster* sender, CSXNotification* notification);
+  std::shared_ptr<CLMControllerDragDrop> dragDrop_;
   // Where the map's context menu was opened; pastes from that menu go there.
   void SetPastePoint(const SXPointD* point);
   SLMPasteMemory& PasteMemory();
@@ -374,6 +387,41 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   ILMBranchPos* SelectedTopicOr(ILMBranchPos* fallback);
   void ClearDragState();
   std::shared_ptr<SLMPasteMemory> pasteMemory_;
+  // ---- outline rows: the row of each topic placement in the page's outline. The map is a
+  // plain member (the outline keeps no history of its own): undo and redo bring the rows back
+  // in line with the tree.
+  CLMGridControl* GetOutline() const;
+  CSXGridControlNode* FindGridRow(ILMBranchPos* placement) const;
+  ILMBranchPos* FindBranchByGridRow(CSXGridControlNode* node) const;
+  const std::map<ILMBranchPos*, CSXGridControlNode*>& GetOutlineRows() const {
+    return outlineRows_;
+  }
+  void CreateOutlineRow(ILMBranchPos* placement);
+  void UpdateOutlineRow(CSXGridControlNode* row, ILMBranchPos* placement);
+  void RefreshOutlineRow(ILMBranchPos* placement);
+  // Every row made, moved or dropped to match the page's tree.
+  void SyncOutlineRows();
+
+ private:
+  void SetUpOutline(bool restoring);
+  void RemoveOutlineRow(ILMBranchPos* placement);
+  void ClearOutlineRows();
+  void ForgetRowsUnder(CSXGridControlNode* node);
+  // Puts the rows of the parent's children in the children's order.
+  void OrderChildRows(ILMBranchPos* parent);
+  void BindLoadedRows();
+  void ForgetOutlineHistory();
+  // The outline's update bracket around one batch; the end re-lays the rows out when asked.
+  void BeginOutlineBatch();
+  void EndOutlineBatch(bool relayout);
+  // The rows of live topics with the ids the outline's record gives their nodes.
+  std::vector<std::pair<ILMBranchPos*, int32_t>> StoredOutlineRows() const;
+  CSXGridControlNode* FindStoredRow(int32_t storedId) const;
+  std::map<ILMBranchPos*, CSXGridControlNode*> outlineRows_;
+  std::map<CSXGridControlNode*, ILMBranchPos*> rowTopics_;
+  std::map<ILMBranchPos*, std::unique_ptr<CLMOutlineRowData>> rowData_;
+  std::vector<std::pair<ILMBranchPos*, CSXGridControlNode*>> loadedRows_;
+  // ---- end of outline rows
 
  private:
   CLMIdeoraViewControllerProp* Links();
