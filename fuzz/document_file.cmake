@@ -1,1 +1,1 @@
-ideora_fuzz(document_file ideora_document)
+ideora_fuzz(document_file ideora_mapedit)

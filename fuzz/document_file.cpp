@@ -2,7 +2,10 @@
 // fail, never crash or hang, and a failed open must leave the document exactly as it was.
 #include <unistd.h>
 
+#include <QGuiApplication>
+
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -15,6 +18,7 @@
 #include "framework/serialize/CSXDocInfoSerializationItem.h"
 #include "framework/serialize/CSXSerializationManager.h"
 #include "framework/undo/CSXStateUndoManager.h"
+#include "mapedit/views/CLMViewManager.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/project/CLPProjectManager.h"
 #include "planning/task/CLPTask.h"
@@ -63,6 +67,8 @@ State Capture(CLMDocument& doc) {
 std::unique_ptr<CLMDocument> MakeDocument() {
   auto doc = std::make_unique<CLMDocument>();
   doc->InitDocument();
+  // The page views, so that their records (outline, map and view state of each page) are read.
+  CLMViewManager::Install(*doc);
   doc->AddPage();
   doc->AddPage();
   auto* pages =
@@ -77,6 +83,18 @@ std::unique_ptr<CLMDocument> MakeDocument() {
 }
 
 }  // namespace
+
+// Font configuration keeps its caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\n";
+}
+
+// The outlines of the page views measure their texts with the platform's fonts.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static QGuiApplication app(*argc, *argv);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::unique_ptr<CLMDocument> doc = MakeDocument();
