@@ -95,6 +95,7 @@ void CLMIdeoraViewController::BindKernels(CLMIdeoraDrawKernel* drawKernel,
     if (undo_) undo_->AddListener(this);
     attached_ = true;
   }
+  BindCanvas();
   SetListening(true);
 }
 
