@@ -8,6 +8,7 @@
 #include "document/file/CLMSerializationDrawKernelItem.h"
 #include "document/file/CLMTopicDataManager.h"
 #include "document/presets/CLMStylePresetManager.h"
+#include "document/printing/CLMDocumentPrinting.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "document/startup/LMStartup.h"
@@ -55,6 +56,8 @@ CLMDocument::CLMDocument(ISXDocumentController* controller)
     : CSXDocument(controller ? controller : DefaultController()) {}
 
 CLMDocument::~CLMDocument() {
+  // The print list names views of the pages: it goes before them.
+  printing_.reset();
   // The items leave the container as they go; the kernel goes last.
   serializer_.reset();
   // The page views listen to the kernel and hold the pages' drawings: they go first.
@@ -197,4 +200,9 @@ SXString CLMDocument::GetDefaultFileName() {
   std::erase_if(
       name, [](char16_t c) { return SXStringView(u"/\\:?*\"<>|").find(c) != SXStringView::npos; });
   return name;
+}
+
+CLMDocumentPrinting& CLMDocument::GetPrinting() {
+  if (!printing_) printing_ = std::make_unique<CLMDocumentPrinting>(*this);
+  return *printing_;
 }

@@ -15,6 +15,7 @@
 #include "view/graphics/TKOutline.h"
 
 class CLLFormatManager;
+class CLMDocumentPrinting;
 class CLMIdeoraDrawKernel;
 class CLMIdeoraDrawManager;
 class CLMSerializationDrawKernelItem;
@@ -115,6 +116,9 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   void SetPageViews(std::unique_ptr<ISXSerializationItem> item);
   ISXSerializationItem* GetPageViews() const { return pageViews_.get(); }
 
+  // ---- printing: the document is the printing delegate of the views it prints
+  CLMDocumentPrinting& GetPrinting();
+
  private:
   bool WriteFile(const SXString& path);
   void RebaseRelativeLinks(const SXString& savedPath);
@@ -137,4 +141,5 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   std::unique_ptr<CSXSerializationKernelItem> kernelItem_;
   std::unique_ptr<CLMSerializationDrawKernelItem> drawKernelItem_;
   std::unique_ptr<CSXDocInfoSerializationItem> docInfo_;
+  std::unique_ptr<CLMDocumentPrinting> printing_;
 };

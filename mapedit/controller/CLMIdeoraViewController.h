@@ -18,6 +18,7 @@
 #include "mapedit/controller/CLMCanvasListener.h"
 #include "view/graphics/TKBMContext.h"
 #include "framework/core/SXString.h"
+#include "framework/core/TSXRect.h"
 
 class CLMCanvasListener;
 class CLMDocument;
@@ -25,6 +26,8 @@ class CLMIdeoraDrawKernel;
 class CLMIdeoraDrawManager;
 class CLMRelationDrawing;
 class CLMTopicDrawing;
+class CLMBranchManager;
+class CLPProjectManager;
 class CSXArch;
 class CSXDActiveZone;
 class CSXView;
@@ -150,6 +153,92 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // A topic's placement on this page, when it is alive and placed here.
   bool IsOnPage(ILMBranchPos* placement) const;
 
+  // ---- map commands: selection queries, topic commands, structure edits, levels and
+  // numbering. Each command is one undo step of the document.
+  // Callouts and the task information a topic shows are kept on its branch for the map view:
+  // the callout mark as one of the branch's flagged ids, the task-information mask (0x01 start,
+  // 0x02 due, 0x04 duration, 0x08 resources, 0x10 complete) as its extra integer.
+  static constexpr int32_t kCalloutFlagId = 1;
+  static bool IsCallout(ILMBranchPos* topic);
+  static int32_t GetTaskInfoMask(ILMBranchPos* topic);
+  CLMBranchManager* GetBranchManager() const;
+  CLPProjectManager* GetProjectManager() const;
+  ILMBranchPos* GetCentralTopic() const;
+  // The selected drawings in selection order, and the topics among them.
+  std::vector<CSXDDrawing*> SelectedDrawings() const;
+  ILMBranchPos* TopicOf(CSXDDrawing* drawing);
+  ILMBranchPos* FirstSelectedTopic();
+  // Selected topics in selection order, those inside another's sub-tree dropped.
+  std::vector<ILMBranchPos*> SelectedTopLevelTopics();
+  // S: the selected topics as above; T (when asked): every topic of the page in tree order.
+  bool CollectSelectedTopics(std::vector<ILMBranchPos*>& selected, std::vector<ILMBranchPos*>* all);
+
+  bool HasSelection();
+  bool SelectionHasBranch();
+  bool IsCentralTopicSelected(bool pictureMatters);
+  bool IsOnlyCentralTopicSelected(bool pictureMatters) {
+    return IsCentralTopicSelected(pictureMatters);
+  }
+  bool CanDeleteSelection() { return CanDelete(); }
+  bool CanDelete() { return !IsOnlyCentralTopicSelected(true); }
+  bool SelectionHasTaskInfo();
+  bool SelectionHasSymbols();
+  bool SelectionHasPicture();
+  bool SelectionHasTextNote();
+  bool CheckSelectionKinds(bool allowLines);
+  void DeleteTextNote();
+
+  void AddTopic(bool subTopic);
+  void AddCalloutTopic();
+  // At the point, or at the last context-menu point without one.
+  void AddFloatingTopic(const SXPointD* at);
+  void SetContextMenuPoint(const SXPointD& point) { contextPoint_ = point; }
+  void DeleteSelection();
+  void DetachTopic();
+  bool CanDetachTopic();
+  void DetachConnectedObject();
+  bool CanDetachConnectedObject();
+  void RemoveSymbols();
+  void RemovePicture();
+  void RemoveTopicPicture(ILMTopicDrawing* drawing);
+  bool CanFormatTopics();
+  void SetTopicOptionByCommand(int32_t commandId);
+  bool IsTopicOptionAChecked(int32_t commandId);
+  bool IsTopicOptionBChecked(int32_t commandId);
+  void StepSelectionForward();
+  void StepSelectionBack();
+  // The kind of context menu a right-button release on the drawing (null: free canvas) opens.
+  int32_t ContextMenuKind(CSXDDrawing* drawing);
+
+  void IndentTopics();
+  bool CanIndentTopics();
+  void OutdentTopics();
+  bool CanOutdentSelection();
+  void MoveTopicsToPrevious();
+  bool CanMoveTopicsToPrevious();
+  void MoveTopicsToNext();
+  bool CanMoveTopicsToNext();
+  void MarkSubtreeChanged(ILMBranchPos* topic);
+  void DeleteRelationsOfSubtree(ILMBranchPos* topic);
+
+  void SetTopicLevels(bool expand, int32_t depth, bool foldBelow);
+  void CollapseTopics() { SetTopicLevels(false, 0, false); }
+  void ExpandTopics() { SetTopicLevels(true, 0, false); }
+  void ShowLevel(int32_t level) { SetTopicLevels(true, level - 1, true); }
+  void ShowAllTopics() { SetTopicLevels(true, -1, false); }
+  bool CanCollapse();
+  bool CanExpand();
+  bool HasDepth(int32_t depth);
+  bool HasHiddenSubtopics();
+  void ArrangeMap(int32_t commandId);
+  bool IsArrangeChecked(int32_t commandId);
+  void SetTopicOrdering(int32_t commandId);
+  bool IsTopicOrderingChecked(int32_t commandId);
+  // kind 6..9, depth 1 children, -1 whole sub-tree, n down to level n; always from the centre.
+  void SortTopics(int32_t kind, int32_t depth, bool backwards);
+  void ToggleAutoNumeration();
+  bool IsAutoNumeration() const { return AutoNumbering(); }
+
  private:
   CLMIdeoraViewControllerProp* Links();
   void MarkTopic(ILMBranchPos* placement, int32_t flags);
@@ -187,6 +276,11 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   bool listening_ = false;
   bool attached_ = false;
   bool restoring_ = false;
+  // Map commands.
+  void FinishAddedTopic(ILMBranchPos* topic);
+  std::vector<ILMBranchPos*> LevelTargets();
+  void StepSelection(bool forward);
+  SXPointD contextPoint_{0.0, 0.0};
   // ---- the canvas: zoom and fit, canvas events and gestures, floating dialogs and tips
  public:
   // The selection of the map split for the floating dialogs (topic pictures left out).
@@ -221,10 +315,6 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   ILMBranchPos* AddTopicAt(double x, double y, bool floating);
   // A new sub-topic of a topic at a point.
   ILMBranchPos* AddSubTopicAt(ILMBranchPos* parent, double x, double y);
-  // Selects the new topic's drawing alone.
-  void SelectTopic(ILMBranchPos* placement);
-  // The kind of context menu a right-button release on the drawing opens (null: free canvas).
-  int32_t ContextMenuKind(CSXDDrawing* drawing);
   const SXPointD* GetContextMenuPoint() const { return contextMenuPoint_; }
   const SXPointD& GetLastRightClickPoint() const { return lastRightClick_; }
   int32_t GetSelectionReflex() const { return selectionReflex_; }
@@ -248,7 +338,7 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   int OnTopicIconClick(CSXDDrawKernelEvent& event);
   int OnTopicButtonEvent(CSXDDrawKernelEvent& event);
   int OnTopicImageUpdated(CSXDDrawKernelEvent& event);
-  ILMBranchPos* TopicOf(ISXDDrawing* drawing);
+  ILMBranchPos* TopicOfEvent(ISXDDrawing* drawing);
 
   // The page's background picture file, read once per path.
   const TKBMContext* BackgroundPicture(const SXString& path);

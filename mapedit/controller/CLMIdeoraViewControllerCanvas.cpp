@@ -37,7 +37,6 @@ namespace {
 using Message = CSXDrawKernelNotificationMessage;
 
 ILMPopupMenus* g_menus = nullptr;
-ILMTopicFacts* g_facts = nullptr;
 
 // Background pictures larger than this are not loaded (the file comes from the document).
 constexpr qint64 kMaxBackgroundFileBytes = 64 * 1024 * 1024;
@@ -63,14 +62,6 @@ CLMTopicDrawing* AsTopic(ISXDDrawing* drawing) {
   return dynamic_cast<CLMTopicDrawing*>(drawing);
 }
 
-// The topic drawing a drawing stands for: itself, or the topic of a topic picture.
-CLMTopicDrawing* TopicOrPictureOwner(CSXDDrawing* drawing) {
-  for (CSXDObject* o = drawing; o; o = o->GetParent()) {
-    if (auto* topic = dynamic_cast<CLMTopicDrawing*>(o)) return topic;
-  }
-  return nullptr;
-}
-
 // A kernel change around f, when the document has a kernel.
 template <class F>
 void InChange(CLMDocument* document, F f) {
@@ -90,33 +81,6 @@ ILMPopupMenus* LMSetPopupMenus(ILMPopupMenus* menus) {
 
 ILMPopupMenus* LMGetPopupMenus() {
   return g_menus;
-}
-
-ILMTopicFacts* LMSetTopicFacts(ILMTopicFacts* facts) {
-  ILMTopicFacts* before = g_facts;
-  g_facts = facts;
-  return before;
-}
-
-int32_t LMTaskInfoMask(ILMBranch* branch) {
-  return g_facts && branch ? g_facts->GetTaskInfoMask(branch) : 0;
-}
-
-bool LMIsCallout(ILMBranch* branch) {
-  return g_facts && branch && g_facts->IsCallout(branch);
-}
-
-int32_t LMContextMenuKind(bool isTopic, bool isAttached, bool anyDrawing, bool central,
-                          bool callout, bool taskInfo, bool note) {
-  if (!anyDrawing) return 20;
-  if (!isTopic) return isAttached ? 10 : 9;
-  int32_t kind = taskInfo ? (note ? 0 : 3) : (note ? 2 : 1);
-  if (central) {
-    kind += 16;
-  } else if (callout) {
-    kind += 5;
-  }
-  return kind;
 }
 
 // ---- the listener on the draw manager
@@ -176,7 +140,7 @@ CSXDDrawing* CLMIdeoraViewController::GetDropTarget() const {
   return canvas_ ? canvas_->GetDropTarget() : nullptr;
 }
 
-ILMBranchPos* CLMIdeoraViewController::TopicOf(ISXDDrawing* drawing) {
+ILMBranchPos* CLMIdeoraViewController::TopicOfEvent(ISXDDrawing* drawing) {
   CLMTopicDrawing* topic = AsTopic(drawing);
   return topic ? FindBranchByDrawing(topic) : nullptr;
 }
@@ -240,7 +204,7 @@ bool CLMIdeoraViewController::OnDrawKernelQuestion(int32_t code, void* payload, 
       return true;
     }
     case Message::kIsTopic:
-      *answer = TopicOf(static_cast<CSXDDrawing*>(payload)) != nullptr ? 1 : 0;
+      *answer = TopicOfEvent(static_cast<CSXDDrawing*>(payload)) != nullptr ? 1 : 0;
       return true;
     default:
       return false;
@@ -248,18 +212,6 @@ bool CLMIdeoraViewController::OnDrawKernelQuestion(int32_t code, void* payload, 
 }
 
 // ---- new topics
-
-void CLMIdeoraViewController::SelectTopic(ILMBranchPos* placement) {
-  CLMIdeoraDrawManager* dm = GetDrawManager();
-  ILMTopicDrawing* drawing = placement ? FindTopicDrawing(placement) : nullptr;
-  if (!dm || !drawing) return;
-  if (ILMBranchPos* parent = placement->GetParentBranchPos();
-      parent && !parent->AreSubBranchesVisible()) {
-    InChange(document_, [&] { parent->SetSubBranchesVisible(true); });
-  }
-  dm->DeselectAll();
-  dm->Select(drawing->AsDrawing());
-}
 
 ILMBranchPos* CLMIdeoraViewController::AddTopicAt(double x, double y, bool floating) {
   CLMBranchManager* branches = BranchesOf(document_);
@@ -270,7 +222,7 @@ ILMBranchPos* CLMIdeoraViewController::AddTopicAt(double x, double y, bool float
   if (!parent) return nullptr;
   ILMBranchPos* made = nullptr;
   InChange(document_, [&] { made = branches->AddBranchPos(parent, x, y, false, nullptr); });
-  if (made) SelectTopic(made);
+  if (made) FinishAddedTopic(made);
   return made;
 }
 
@@ -279,7 +231,7 @@ ILMBranchPos* CLMIdeoraViewController::AddSubTopicAt(ILMBranchPos* parent, doubl
   if (!branches || !parent) return nullptr;
   ILMBranchPos* made = nullptr;
   InChange(document_, [&] { made = branches->AddBranchPos(parent, x, y, false, nullptr); });
-  if (made) SelectTopic(made);
+  if (made) FinishAddedTopic(made);
   return made;
 }
 
@@ -293,7 +245,7 @@ int CLMIdeoraViewController::OnTopicResized(CSXDDrawKernelEvent& event) {
   if (CLMIdeoraDrawManager* dm = GetDrawManager()) {
     if (CSXDState* state = dm->GetMouseState()) dm->SetCursor(state->GetCursor());
   }
-  ILMBranchPos* placement = TopicOf(e->drawing);
+  ILMBranchPos* placement = TopicOfEvent(e->drawing);
   CLMBranchManager* branches = BranchesOf(document_);
   if (!placement || !branches) return 0;
   InChange(document_, [&] {
@@ -320,7 +272,7 @@ int CLMIdeoraViewController::OnClickOnFreeSpace(CSXDDrawKernelEvent& event) {
 
 int CLMIdeoraViewController::OnEndUserDrag(CSXDDrawKernelEvent& event) {
   auto* e = dynamic_cast<CSXDDrawKernelEventEndUserDrag*>(&event);
-  ILMBranchPos* placement = e ? TopicOf(e->first) : nullptr;
+  ILMBranchPos* placement = e ? TopicOfEvent(e->first) : nullptr;
   if (!placement) return 0;
   AddSubTopicAt(placement, e->x, e->y);
   return 0;
@@ -328,8 +280,8 @@ int CLMIdeoraViewController::OnEndUserDrag(CSXDDrawKernelEvent& event) {
 
 int CLMIdeoraViewController::OnRelationAdded(CSXDDrawKernelEvent& event) {
   auto* e = dynamic_cast<CSXDDrawKernelEventAddRelation*>(&event);
-  ILMBranchPos* source = e ? TopicOf(e->source) : nullptr;
-  ILMBranchPos* target = e ? TopicOf(e->destination) : nullptr;
+  ILMBranchPos* source = e ? TopicOfEvent(e->source) : nullptr;
+  ILMBranchPos* target = e ? TopicOfEvent(e->destination) : nullptr;
   CLMRelationManager* relations = RelationsOf(document_);
   if (!source || !target || !relations) return 0;
   relations->AddRelation(source->GetBranch(), target->GetBranch());
@@ -338,8 +290,8 @@ int CLMIdeoraViewController::OnRelationAdded(CSXDDrawKernelEvent& event) {
 
 int CLMIdeoraViewController::OnRelationDeleted(CSXDDrawKernelEvent& event) {
   auto* e = dynamic_cast<CSXDDrawKernelEventDelRelation*>(&event);
-  ILMBranchPos* source = e ? TopicOf(e->source) : nullptr;
-  ILMBranchPos* target = e ? TopicOf(e->destination) : nullptr;
+  ILMBranchPos* source = e ? TopicOfEvent(e->source) : nullptr;
+  ILMBranchPos* target = e ? TopicOfEvent(e->destination) : nullptr;
   CLMRelationManager* relations = RelationsOf(document_);
   if (!source || !target || !relations) return 0;
   InChange(document_, [&] {
@@ -365,8 +317,8 @@ int CLMIdeoraViewController::OnRelationEndMoved(CSXDDrawKernelEvent& event) {
     oldEnd = d->second;
     relationDrawing = d->relation;
   }
-  ILMBranchPos* now = TopicOf(newEnd);
-  ILMBranchPos* before = TopicOf(oldEnd);
+  ILMBranchPos* now = TopicOfEvent(newEnd);
+  ILMBranchPos* before = TopicOfEvent(oldEnd);
   ILMRelationPos* placement =
       FindRelationByDrawing(dynamic_cast<CLMRelationDrawing*>(relationDrawing));
   ILMRelation* relation = placement ? placement->GetRelation() : nullptr;
@@ -412,11 +364,11 @@ int CLMIdeoraViewController::OnMovingDrawings(CSXDDrawKernelEvent& event) {
   CSXDDrawing* under = dm->FindDrawingAt(e->x, e->y, true, nullptr);
   if (under && !dynamic_cast<CLMTopicDrawing*>(under) && !dynamic_cast<CLMRelationDrawing*>(under))
     under = nullptr;
-  ILMBranchPos* targetTopic = under ? TopicOf(under) : nullptr;
+  ILMBranchPos* targetTopic = under ? TopicOfEvent(under) : nullptr;
   const SelectionSplit selection = CollectSelection();
   bool found = false;
   for (CSXDDrawing* d : moved) {
-    ILMBranchPos* topic = TopicOf(d);
+    ILMBranchPos* topic = TopicOfEvent(d);
     if (topic && targetTopic) {
       const bool directChild = topic->GetParentBranchPos() == targetTopic;
       bool belowSelection = false;
@@ -437,31 +389,14 @@ int CLMIdeoraViewController::OnMovingDrawings(CSXDDrawKernelEvent& event) {
   return 0;
 }
 
-int32_t CLMIdeoraViewController::ContextMenuKind(CSXDDrawing* drawing) {
-  if (!drawing) return LMContextMenuKind(false, false, false, false, false, false, false);
-  CLMTopicDrawing* topicDrawing =
-      dynamic_cast<CLMTopicDrawing*>(drawing) || dynamic_cast<CLMTopicImageDrawing*>(drawing)
-          ? TopicOrPictureOwner(drawing)
-          : nullptr;
-  if (!topicDrawing) {
-    if (dynamic_cast<CLMTopicImageDrawing*>(drawing)) return 20;
-    return LMContextMenuKind(false, FindDrawingOwner(drawing) != nullptr, true, false, false, false,
-                             false);
-  }
-  ILMBranchPos* placement = FindBranchByDrawing(topicDrawing);
-  ILMBranch* branch = placement ? placement->GetBranch() : nullptr;
-  ILPTask* task = branch ? branch->GetTask() : nullptr;
-  if (!task) return 20;
-  return LMContextMenuKind(true, false, true, placement->IsCentralTopic(), LMIsCallout(branch),
-                           LMTaskInfoMask(branch) != 0, !task->GetNote().empty());
-}
-
 int CLMIdeoraViewController::OnMouseRightUp(CSXDDrawKernelEvent& event) {
   auto* e = dynamic_cast<CSXDDrawKernelEventMouseRightUp*>(&event);
   if (!e) return 0;
   lastRightClick_ = {e->x, e->y};
   const int32_t kind = ContextMenuKind(AsDrawing(e->hot));
   SXPointD point = lastRightClick_;
+  // What the menu's commands create goes where the menu was opened.
+  SetContextMenuPoint(point);
   contextMenuPoint_ = &point;
   if (ILMPopupMenus* menus = LMGetPopupMenus())
     menus->ShowContextMenu(kind, GetDrawManager(), point);
@@ -480,7 +415,7 @@ int CLMIdeoraViewController::OnShowHideButtonClick(CSXDDrawKernelEvent& event) {
 
 int CLMIdeoraViewController::OnTopicIconClick(CSXDDrawKernelEvent& event) {
   auto* e = dynamic_cast<CSXDTopicIconClickEvent*>(&event);
-  ILMBranchPos* placement = e ? TopicOf(e->topic) : nullptr;
+  ILMBranchPos* placement = e ? TopicOfEvent(e->topic) : nullptr;
   ILMBranch* branch = placement ? placement->GetBranch() : nullptr;
   // The exclusive groups are fixed tables of the library; no pictures are needed for them.
   static const CLMQSymbolLibrary groups;
@@ -501,7 +436,7 @@ int CLMIdeoraViewController::OnTopicIconClick(CSXDDrawKernelEvent& event) {
 
 int CLMIdeoraViewController::OnTopicButtonEvent(CSXDDrawKernelEvent& event) {
   auto* e = dynamic_cast<CSXDDrawKernelEventTopicBase*>(&event);
-  ILMBranchPos* placement = e ? TopicOf(e->topic) : nullptr;
+  ILMBranchPos* placement = e ? TopicOfEvent(e->topic) : nullptr;
   ILMAppFunctions* app = LMAppFunctions::Instance();
   if (!placement || !app) return 0;
   switch (event.GetID()) {
@@ -520,7 +455,7 @@ int CLMIdeoraViewController::OnTopicButtonEvent(CSXDDrawKernelEvent& event) {
 
 int CLMIdeoraViewController::OnTopicImageUpdated(CSXDDrawKernelEvent& event) {
   auto* e = dynamic_cast<CSXDDrawKernelEventTopicUdpateImage*>(&event);
-  ILMBranchPos* placement = e ? TopicOf(e->topic) : nullptr;
+  ILMBranchPos* placement = e ? TopicOfEvent(e->topic) : nullptr;
   if (!placement) return 0;
   // The branch keeps the picture's size for the map in its second pair.
   InChange(document_, [&] { placement->GetBranch()->SetSecondPair(e->x, e->y); });

@@ -128,7 +128,7 @@ SXString CLMIdeoraViewController::BuildHyperlinkTip(ILMBranch* branch) {
 SXString CLMIdeoraViewController::BuildTaskInfoTip(ILMBranch* branch) {
   ILPTask* task = branch ? branch->GetTask() : nullptr;
   if (!task) return {};
-  const int32_t mask = LMTaskInfoMask(branch);
+  const int32_t mask = GetTaskInfoMask(branch->GetBranchPos(page_));
   SXString text;
   if (mask & 0x01) AppendLine(text, LMText(ELMText::kStartDate) + DateText(task->GetStartDate()));
   if (mask & 0x02) AppendLine(text, LMText(ELMText::kDueDate) + DateText(task->GetFinishDate()));

@@ -1,7 +1,6 @@
 #pragma once
 // What the map's controller asks of the dialogs, panes and menus that sit above it: the floating
-// dialogs that follow the map's selection, the context menus of the canvas, and two facts of a
-// topic that only the topic commands set (task information shown, callout). The program
+// dialogs that follow the map's selection and the context menus of the canvas. The program
 // registers the real ones at start-up; tests register fakes.
 
 #include <cstdint>
@@ -48,22 +47,3 @@ class ILMPopupMenus {
 // Installs the menus (not owned; null removes them); answers the previous ones.
 ILMPopupMenus* LMSetPopupMenus(ILMPopupMenus* menus);
 ILMPopupMenus* LMGetPopupMenus();
-
-// A topic's task-information mask (0x01 start, 0x02 due, 0x04 duration, 0x08 resources,
-// 0x10 complete) and its callout flag.
-class ILMTopicFacts {
- public:
-  virtual ~ILMTopicFacts() = default;
-  virtual int32_t GetTaskInfoMask(ILMBranch* branch) = 0;
-  virtual bool IsCallout(ILMBranch* branch) = 0;
-};
-// Installs the facts (not owned; null: no topic carries task information or is a callout).
-ILMTopicFacts* LMSetTopicFacts(ILMTopicFacts* facts);
-int32_t LMTaskInfoMask(ILMBranch* branch);
-bool LMIsCallout(ILMBranch* branch);
-
-// The context-menu kind of a right-button release: 20 free canvas, 9 another drawing, 10 an
-// attached drawing; a topic 0 to 3 by task information and note, plus 16 for the central topic
-// and plus 5 for a callout.
-int32_t LMContextMenuKind(bool isTopic, bool isAttached, bool anyDrawing, bool central,
-                          bool callout, bool taskInfo, bool note);

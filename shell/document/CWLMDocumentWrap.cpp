@@ -5,6 +5,7 @@
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapedit/views/CLMViewManager.h"
+#include "shell/document/CLMPageControllerAdapter.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/frames/ILMPageWindow.h"
 
@@ -22,12 +23,20 @@ void CWLMDocumentWrap::SetControllerSource(ControllerSource source) {
 CWLMDocumentWrap::CWLMDocumentWrap(CWLMDocument* document)
     : CWSXDocumentController(document), document_(document) {}
 
+CWLMDocumentWrap::~CWLMDocumentWrap() = default;
+
 ISXUndoManager* CWLMDocumentWrap::CreateUndoManager() {
   return new CSXStateUndoManager();
 }
 
 ILMViewController* CWLMDocumentWrap::GetController(int32_t pageId) const {
-  return Source() ? Source()(document_, pageId) : nullptr;
+  if (Source()) return Source()(document_, pageId);
+  CLMDocument* doc = document_ ? document_->GetLMDocument() : nullptr;
+  CLMViewManager* views = doc ? CLMViewManager::Of(*doc) : nullptr;
+  if (!views || !views->GetController(pageId)) return nullptr;
+  std::unique_ptr<CLMPageControllerAdapter>& adapter = adapters_[pageId];
+  if (!adapter) adapter = std::make_unique<CLMPageControllerAdapter>(doc, pageId);
+  return adapter.get();
 }
 
 bool CWLMDocumentWrap::AttachPageWindow(int32_t pageId, ILPProject* page, ILMPageWindow* window) {

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "framework/app/platform/CWSXDocument.h"
 
 class CLMIdeoraDrawManager;
+class CLMPageControllerAdapter;
 class CWLMDocument;
 class ILMPageWindow;
 class ILMViewController;
@@ -16,11 +18,13 @@ class ILPProject;
 
 class CWLMDocumentWrap : public CWSXDocumentController {
  public:
-  // The controller of a page; the map's view manager installs it, null until then.
+  // The controller of a page. Unset, each page's map controller is reached through an adapter
+  // the document keeps; tests set their own.
   using ControllerSource = std::function<ILMViewController*(CWLMDocument*, int32_t pageId)>;
   static void SetControllerSource(ControllerSource source);
 
   explicit CWLMDocumentWrap(CWLMDocument* document);
+  ~CWLMDocumentWrap() override;
 
   ISXUndoManager* CreateUndoManager() override;
 
@@ -36,4 +40,5 @@ class CWLMDocumentWrap : public CWSXDocumentController {
  private:
   CWLMDocument* document_;
   std::map<int32_t, ILMPageWindow*> windows_;
+  mutable std::map<int32_t, std::unique_ptr<CLMPageControllerAdapter>> adapters_;
 };

@@ -147,10 +147,10 @@ TEST_F(CanvasEventsTest, TheContextMenuKindFollowsWhatWasClicked) {
     both->GetBranch()->GetTask()->SetNote(u"note");
     m.Relations().AddRelation(plain->GetBranch(), noted->GetBranch());
   });
-  facts.masks[info->GetBranch()] = 0x01;
-  facts.masks[both->GetBranch()] = 0x10;
-  facts.masks[callout->GetBranch()] = 0x02;
-  facts.callouts[callout->GetBranch()] = true;
+  SetTaskInfo(info, 0x01);
+  SetTaskInfo(both, 0x10);
+  SetTaskInfo(callout, 0x02);
+  MakeCallout(callout);
   ILMRelation* r = m.Relations().FindRelation(plain->GetBranch(), noted->GetBranch());
   struct Case {
     CSXDDrawing* drawing;

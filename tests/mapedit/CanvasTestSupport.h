@@ -1,6 +1,6 @@
 #pragma once
 // A page of a map document whose draw manager is bound to a fake window, driven by the mouse
-// notifications a window sends, with fakes for the dialogs, menus and topic facts that sit above
+// notifications a window sends, with fakes for the dialogs and menus that sit above
 // the controller.
 
 #include <gtest/gtest.h>
@@ -62,17 +62,6 @@ class FakeMenus : public ILMPopupMenus {
   std::vector<SXPointD> points;
 };
 
-class FakeTopicFacts : public ILMTopicFacts {
- public:
-  int32_t GetTaskInfoMask(ILMBranch* branch) override {
-    auto it = masks.find(branch);
-    return it == masks.end() ? 0 : it->second;
-  }
-  bool IsCallout(ILMBranch* branch) override { return callouts.count(branch) != 0; }
-  std::map<ILMBranch*, int32_t> masks;
-  std::map<ILMBranch*, bool> callouts;
-};
-
 class CanvasTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,13 +75,11 @@ class CanvasTest : public ::testing::Test {
     central = m.Central(page);
     ASSERT_NE(central, nullptr);
     previousMenus = LMSetPopupMenus(&menus);
-    previousFacts = LMSetTopicFacts(&facts);
     ShowAll();
     m.Undo().ClearHistory();
   }
   void TearDown() override {
     LMSetPopupMenus(previousMenus);
-    LMSetTopicFacts(previousFacts);
     dm->SetPlatformController(nullptr);
   }
   CLMTopicDrawing* DrawingOf(ILMBranchPos* p) {
@@ -128,6 +115,13 @@ class CanvasTest : public ::testing::Test {
     const SXRectD all = dm->GetContentBounds(false);
     return {all.right + 120, all.bottom + 90};
   }
+  // The task information a topic shows, and its callout mark, as the topic commands keep them.
+  void SetTaskInfo(ILMBranchPos* p, int32_t mask) {
+    m.Command([&] { p->GetBranch()->SetExtraInteger(mask); });
+  }
+  void MakeCallout(ILMBranchPos* p) {
+    m.Command([&] { p->GetBranch()->SetFlagged(CLMIdeoraViewController::kCalloutFlagId, true); });
+  }
   int32_t UndoSteps() { return m.Undo().GetUndoCount(); }
   std::vector<ILMBranchPos*> Children(ILMBranchPos* p) {
     std::vector<ILMBranchPos*> out;
@@ -138,9 +132,7 @@ class CanvasTest : public ::testing::Test {
   MapEditDoc m;
   FakeCanvasWindow window;
   FakeMenus menus;
-  FakeTopicFacts facts;
   ILMPopupMenus* previousMenus = nullptr;
-  ILMTopicFacts* previousFacts = nullptr;
   CLPProject* page = nullptr;
   CLMIdeoraViewController* c = nullptr;
   CLMIdeoraDrawManager* dm = nullptr;

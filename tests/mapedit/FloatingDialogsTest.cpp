@@ -72,14 +72,14 @@ TEST_F(FloatingDialogsTest, TaskInformationTipListsTheMaskedFieldsInOrder) {
     task->SetDurationInUnits(5, 2);
     task->SetComplete(0.4);
   });
-  facts.masks[a->GetBranch()] = 0x17;
+  SetTaskInfo(a, 0x17);
   EXPECT_EQ(c->BuildTaskInfoTip(a->GetBranch()),
             u"Start Date: 05.03.2007\r\nDue Date: 09.03.2007\r\nDuration, day(s): 5\r\n"
             u"Complete, %: 40");
-  facts.masks[a->GetBranch()] = 0x08;
+  SetTaskInfo(a, 0x08);
   dialogs[lmdlg::kTaskInfo]->resources = u"Ann, Bob";
   EXPECT_EQ(c->BuildTaskInfoTip(a->GetBranch()), u"Resources: Ann, Bob");
-  facts.masks[a->GetBranch()] = 0;
+  SetTaskInfo(a, 0);
   EXPECT_EQ(c->BuildTaskInfoTip(a->GetBranch()), u"");
 }
 

@@ -81,7 +81,7 @@ TEST_F(MainFrame, ActionsFollowTheOpenMapsAndThePanes) {
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(child->GetDocument(), manager_.Documents()[0].get());
   EXPECT_TRUE(binder->Action(lmcmd::kFileSave)->isEnabled());
-  EXPECT_FALSE(binder->Action(lmcmd::kTopicAdd)->isEnabled());  // no controller yet
+  EXPECT_TRUE(binder->Action(lmcmd::kTopicAdd)->isEnabled());  // the page's controller is bound
   EXPECT_TRUE(binder->Action(lmcmd::kZoomIn)->isEnabled());
 
   // Line & Fill shows a check while open; Task Info never does.

@@ -10,6 +10,8 @@
 #include <climits>
 #include <string>
 
+#include "view/platform/QtGifWriter.h"
+
 namespace {
 
 // Pictures larger than this on either side are refused (1 GiB of pixels at the limit).
@@ -65,10 +67,13 @@ std::vector<uint8_t> EncodeRecord(const uint8_t* record, size_t size, const char
   int32_t h = 0;
   if (!SXCheckPixelRecord(record, size, &w, &h) || w > kMaxSide || h > kMaxSide) return {};
   const QImage view(record + kSXPixelRecordHeadSize, w, h, w * 4, QImage::Format_ARGB32);
+  const QByteArray name = QByteArray(format).toLower();
+  if (name == "gif") return EncodeGifPicture(view);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, QByteArray(format).toLower());
+  QImageWriter writer(&buffer, name);
+  if (name == "jpg" || name == "jpeg") writer.setQuality(85);
   if (!writer.write(view)) return {};
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }

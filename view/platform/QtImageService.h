@@ -14,7 +14,7 @@ class CSXQtImageService : public ISXImageService {
   // is produced.
   size_t Decode(const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputCapacity,
                 const char* formatName) override;
-  // Encodes a pixel record into a format Qt writes ("png", "bmp", "jpg", "tiff").
+  // Encodes a pixel record as "png", "bmp", "jpg" (quality 85), "tiff" or "gif" (through giflib).
   size_t Encode(const uint8_t* record, size_t recordSize, uint8_t* output, size_t outputCapacity,
                 const char* formatName) override;
 

@@ -1,0 +1,379 @@
+// Where the selected topics stand in the tree (indent, outdent, move to the previous or next
+// place) and how the map is shown: folding down to a level, arrangement, topic ordering, sorting
+// and automatic numbering.
+
+#include <algorithm>
+
+#include "document/CLMDocument.h"
+#include "framework/kernel/CSXKernel.h"
+#include "framework/kernel/CSXKernelProperty.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapmodel/branch/CLMBranchManager.h"
+#include "planning/project/CLPProject.h"
+#include "planning/tree/CLPTreeItem.h"
+
+namespace {
+
+class CommandFrame {
+ public:
+  explicit CommandFrame(CLMDocument* document)
+      : undo_(document ? document->GetStateUndoManager() : nullptr) {
+    if (undo_) undo_->BeginCommand(0);
+  }
+  ~CommandFrame() {
+    if (undo_) undo_->EndCommand();
+  }
+  CommandFrame(const CommandFrame&) = delete;
+  CommandFrame& operator=(const CommandFrame&) = delete;
+
+ private:
+  CSXStateUndoManager* undo_;
+};
+
+class KernelChange {
+ public:
+  explicit KernelChange(CLMDocument* document)
+      : kernel_(document ? document->GetKernel() : nullptr) {
+    if (kernel_) kernel_->BeginChange();
+  }
+  ~KernelChange() {
+    if (kernel_) kernel_->EndChange();
+  }
+  KernelChange(const KernelChange&) = delete;
+  KernelChange& operator=(const KernelChange&) = delete;
+
+ private:
+  CSXKernel* kernel_;
+};
+
+int32_t LevelOf(ILMBranchPos* topic) {
+  ILPTreeItem* item = topic ? topic->GetTreeItem() : nullptr;
+  return item ? item->GetLevel() : -1;
+}
+
+bool Contains(const std::vector<ILMBranchPos*>& list, ILMBranchPos* topic) {
+  return std::find(list.begin(), list.end(), topic) != list.end();
+}
+
+// A topic that moves one level up: two levels below the top of its tree at least.
+bool CanShiftLeft(ILMBranchPos* topic) {
+  ILMBranchPos* parent = topic ? topic->GetParentBranchPos() : nullptr;
+  return topic && !topic->IsCentralTopic() && LevelOf(topic) > 0 && parent &&
+         !parent->IsCentralTopic() && LevelOf(parent) > 0;
+}
+
+// The unselected sibling a topic of the tree list goes under (indent) or trades places with
+// (moves); -1 when there is none. Entries without a topic are passed over.
+int32_t FindSibling(const std::vector<ILMBranchPos*>& all,
+                    const std::vector<ILMBranchPos*>& selected, int32_t k, int32_t step,
+                    int32_t lowest) {
+  ILMBranchPos* t = all[static_cast<size_t>(k)];
+  const int32_t level = LevelOf(t);
+  if (level <= 0) return -1;
+  ILMBranchPos* parent = t->GetParentBranchPos();
+  const int32_t n = static_cast<int32_t>(all.size());
+  for (int32_t i = k + step; i >= lowest && i < n; i += step) {
+    ILMBranchPos* u = all[static_cast<size_t>(i)];
+    if (!u) continue;
+    if (LevelOf(u) == level && u->GetParentBranchPos() == parent && !Contains(selected, u))
+      return i;
+  }
+  return -1;
+}
+
+int32_t DepthBelow(ILMBranchPos* topic) {
+  int32_t depth = 0;
+  for (int32_t i = 0; i < topic->GetChildCount(); ++i)
+    if (ILMBranchPos* child = topic->GetChildBranchPos(i))
+      depth = std::max(depth, 1 + DepthBelow(child));
+  return depth;
+}
+
+bool AnyFoldedBelow(ILMBranchPos* topic) {
+  for (int32_t i = 0; i < topic->GetChildCount(); ++i) {
+    ILMBranchPos* child = topic->GetChildBranchPos(i);
+    if (!child) continue;
+    if (child->GetChildCount() > 0 && !child->AreSubBranchesVisible()) return true;
+    if (AnyFoldedBelow(child)) return true;
+  }
+  return false;
+}
+
+void ApplyLevel(ILMBranchPos* topic, bool expand, int32_t depth, bool foldBelow) {
+  if (topic->AreSubBranchesVisible() != expand) topic->SetSubBranchesVisible(expand);
+  if (depth == 0 && !foldBelow) return;
+  for (int32_t i = 0; i < topic->GetChildCount(); ++i) {
+    ILMBranchPos* child = topic->GetChildBranchPos(i);
+    if (!child) continue;
+    if (depth != 0) {
+      ApplyLevel(child, expand, depth - 1, foldBelow);
+    } else {
+      ApplyLevel(child, false, 0, true);
+    }
+  }
+}
+
+// Arrangement codes by command: Radial, Left, Right, Top, Bottom.
+constexpr int32_t kArrangeCodes[] = {0, 2, 1, 4, 3};
+constexpr int32_t kArrangeFirstCommand = 32875;
+constexpr int32_t kOrderingFirstCommand = 32899;
+
+}  // namespace
+
+// ---- indent, outdent and moves
+
+bool CLMIdeoraViewController::CanIndentTopics() {
+  std::vector<ILMBranchPos*> selected;
+  std::vector<ILMBranchPos*> all;
+  if (!CollectSelectedTopics(selected, &all)) return false;
+  for (int32_t k = 1; k < static_cast<int32_t>(all.size()); ++k)
+    if (all[static_cast<size_t>(k)] && Contains(selected, all[static_cast<size_t>(k)]) &&
+        FindSibling(all, selected, k, -1, 0) >= 0)
+      return true;
+  return false;
+}
+
+void CLMIdeoraViewController::IndentTopics() {
+  CLMBranchManager* branches = GetBranchManager();
+  std::vector<ILMBranchPos*> selected;
+  std::vector<ILMBranchPos*> all;
+  if (!branches || !CollectSelectedTopics(selected, &all)) return;
+  {
+    KernelChange change(document_);
+    for (int32_t k = 0; k < static_cast<int32_t>(all.size()); ++k) {
+      ILMBranchPos* t = all[static_cast<size_t>(k)];
+      if (!t || !Contains(selected, t)) continue;
+      // The tree is read as it is now: a topic moved before is no sibling of the later ones.
+      const int32_t target = k > 0 ? FindSibling(all, selected, k, -1, 0) : -1;
+      ILMBranchPos* before = t->GetParentBranchPos();
+      if (target >= 0) t->SetParent(all[static_cast<size_t>(target)], -1);
+      ILMBranchPos* after = t->GetParentBranchPos();
+      branches->PlaceTopic(t, before, after);
+    }
+  }
+}
+
+bool CLMIdeoraViewController::CanOutdentSelection() {
+  for (ILMBranchPos* t : SelectedTopLevelTopics())
+    if (CanShiftLeft(t)) return true;
+  return false;
+}
+
+void CLMIdeoraViewController::OutdentTopics() {
+  CLMBranchManager* branches = GetBranchManager();
+  std::vector<ILMBranchPos*> selected;
+  if (!branches || !CollectSelectedTopics(selected, nullptr)) return;
+  KernelChange change(document_);
+  for (ILMBranchPos* s : selected) {
+    if (!CanShiftLeft(s)) continue;
+    ILMBranchPos* before = s->GetParentBranchPos();
+    s->GetTreeItem()->ShiftLeft();
+    branches->PlaceTopic(s, before, s->GetParentBranchPos());
+  }
+}
+
+bool CLMIdeoraViewController::CanMoveTopicsToPrevious() {
+  std::vector<ILMBranchPos*> selected;
+  std::vector<ILMBranchPos*> all;
+  if (!CollectSelectedTopics(selected, &all)) return false;
+  for (int32_t k = 1; k < static_cast<int32_t>(all.size()); ++k)
+    if (all[static_cast<size_t>(k)] && Contains(selected, all[static_cast<size_t>(k)]) &&
+        FindSibling(all, selected, k, -1, 1) >= 0)
+      return true;
+  return false;
+}
+
+bool CLMIdeoraViewController::CanMoveTopicsToNext() {
+  std::vector<ILMBranchPos*> selected;
+  std::vector<ILMBranchPos*> all;
+  if (!CollectSelectedTopics(selected, &all)) return false;
+  for (int32_t k = static_cast<int32_t>(all.size()) - 1; k >= 1; --k)
+    if (all[static_cast<size_t>(k)] && Contains(selected, all[static_cast<size_t>(k)]) &&
+        FindSibling(all, selected, k, 1, 1) >= 0)
+      return true;
+  return false;
+}
+
+namespace {
+
+// The two sibling topics trade places on the map, each with its sub-tree, and their places in
+// the tree, so that the outline shows the new order.
+void SwapPlaces(CLMBranchManager& branches, ILMBranchPos* a, ILMBranchPos* b) {
+  auto* pa = dynamic_cast<CLMBranchPos*>(a);
+  auto* pb = dynamic_cast<CLMBranchPos*>(b);
+  auto* itemA = dynamic_cast<CLPTreeItem*>(a->GetTreeItem());
+  auto* itemB = dynamic_cast<CLPTreeItem*>(b->GetTreeItem());
+  if (!pa || !pb || !itemA || !itemB || itemA->GetParent() != itemB->GetParent()) return;
+  const SLMPoint at = pa->GetPosition();
+  const SLMPoint bt = pb->GetPosition();
+  branches.MoveSubtreeTo(pa, bt.x, bt.y, true);
+  branches.MoveSubtreeTo(pb, at.x, at.y, true);
+  CLPTreeItem* first = itemA->GetIndex() < itemB->GetIndex() ? itemA : itemB;
+  CLPTreeItem* second = first == itemA ? itemB : itemA;
+  const int32_t i = first->GetIndex();
+  const int32_t j = second->GetIndex();
+  ILPTreeItem* parent = first->GetParent();
+  second->ChangeParent(parent, i);
+  first->ChangeParent(parent, j);
+}
+
+}  // namespace
+
+// The list of all topics is taken once, before the first move: a run of selected siblings then
+// moves one step together, each finding the unselected sibling at its old place.
+void CLMIdeoraViewController::MoveTopicsToPrevious() {
+  CLMBranchManager* branches = GetBranchManager();
+  std::vector<ILMBranchPos*> selected;
+  std::vector<ILMBranchPos*> all;
+  if (!branches || !CollectSelectedTopics(selected, &all)) return;
+  KernelChange change(document_);
+  for (int32_t k = 1; k < static_cast<int32_t>(all.size()); ++k) {
+    ILMBranchPos* t = all[static_cast<size_t>(k)];
+    if (!t || !Contains(selected, t)) continue;
+    const int32_t u = FindSibling(all, selected, k, -1, 1);
+    if (u >= 0) SwapPlaces(*branches, t, all[static_cast<size_t>(u)]);
+  }
+}
+
+void CLMIdeoraViewController::MoveTopicsToNext() {
+  CLMBranchManager* branches = GetBranchManager();
+  std::vector<ILMBranchPos*> selected;
+  std::vector<ILMBranchPos*> all;
+  if (!branches || !CollectSelectedTopics(selected, &all)) return;
+  KernelChange change(document_);
+  for (int32_t k = static_cast<int32_t>(all.size()) - 1; k >= 1; --k) {
+    ILMBranchPos* t = all[static_cast<size_t>(k)];
+    if (!t || !Contains(selected, t)) continue;
+    const int32_t u = FindSibling(all, selected, k, 1, 1);
+    if (u >= 0) SwapPlaces(*branches, t, all[static_cast<size_t>(u)]);
+  }
+}
+
+void CLMIdeoraViewController::MarkSubtreeChanged(ILMBranchPos* topic) {
+  if (!topic) topic = GetCentralTopic();
+  if (!topic) return;
+  for (int32_t i = 0; i < topic->GetChildCount(); ++i)
+    MarkSubtreeChanged(topic->GetChildBranchPos(i));
+  if (FindTopicDrawing(topic)) MarkTopic(topic, kChanged);
+}
+
+// ---- levels
+
+std::vector<ILMBranchPos*> CLMIdeoraViewController::LevelTargets() {
+  if (SelectedDrawings().empty()) {
+    ILMBranchPos* central = GetCentralTopic();
+    return central ? std::vector<ILMBranchPos*>{central} : std::vector<ILMBranchPos*>{};
+  }
+  return SelectedTopLevelTopics();
+}
+
+void CLMIdeoraViewController::SetTopicLevels(bool expand, int32_t depth, bool foldBelow) {
+  CommandFrame frame(document_);
+  const std::vector<ILMBranchPos*> targets = LevelTargets();
+  KernelChange change(document_);
+  for (ILMBranchPos* t : targets) ApplyLevel(t, expand, depth, foldBelow);
+}
+
+bool CLMIdeoraViewController::CanCollapse() {
+  for (ILMBranchPos* t : LevelTargets())
+    if (t->GetChildCount() > 0 && t->AreSubBranchesVisible()) return true;
+  return false;
+}
+
+bool CLMIdeoraViewController::CanExpand() {
+  for (ILMBranchPos* t : LevelTargets())
+    if (t->GetChildCount() > 0 && !t->AreSubBranchesVisible()) return true;
+  return false;
+}
+
+bool CLMIdeoraViewController::HasDepth(int32_t depth) {
+  for (ILMBranchPos* t : LevelTargets())
+    if (DepthBelow(t) >= depth) return true;
+  return false;
+}
+
+bool CLMIdeoraViewController::HasHiddenSubtopics() {
+  ILMBranchPos* topic = nullptr;
+  if (SelectedDrawings().empty()) {
+    topic = GetCentralTopic();
+  } else {
+    for (CSXDDrawing* d : SelectedDrawings())
+      if ((topic = TopicOf(d))) break;
+  }
+  if (!topic) return false;
+  return (topic->GetChildCount() > 0 && !topic->AreSubBranchesVisible()) || AnyFoldedBelow(topic);
+}
+
+// ---- arrangement, ordering, sorting
+
+void CLMIdeoraViewController::ArrangeMap(int32_t commandId) {
+  const int32_t index = commandId - kArrangeFirstCommand;
+  CLMBranchManager* branches = GetBranchManager();
+  ILMBranchPos* central = GetCentralTopic();
+  if (index < 0 || index > 4 || !branches || !central || !central->GetBranch()) return;
+  CommandFrame frame(document_);
+  KernelChange change(document_);
+  branches->ArrangeMap(central, kArrangeCodes[index], central->GetBranch()->GetTopicOrdering());
+}
+
+bool CLMIdeoraViewController::IsArrangeChecked(int32_t commandId) {
+  ILMBranchPos* central = GetCentralTopic();
+  if (!central || !central->GetBranch()) return false;
+  const int32_t code = central->GetBranch()->GetSide();
+  const int32_t index = commandId - kArrangeFirstCommand;
+  return index >= 0 && index <= 4 && kArrangeCodes[index] == code;
+}
+
+void CLMIdeoraViewController::SetTopicOrdering(int32_t commandId) {
+  const int32_t code = commandId - kOrderingFirstCommand;
+  CLMBranchManager* branches = GetBranchManager();
+  ILMBranchPos* central = GetCentralTopic();
+  if (code < 0 || code > 5 || !branches || !central || !central->GetBranch()) return;
+  CommandFrame frame(document_);
+  {
+    KernelChange change(document_);
+    branches->SortSubtree(central, code, 1, false);
+  }
+  {
+    KernelChange change(document_);
+    central->GetBranch()->SetTopicOrdering(code);
+    if (ILMBranchPos* root = central->GetParentBranchPos(); root && root->GetBranch())
+      root->GetBranch()->SetTopicOrdering(code);
+  }
+  // Every topic is laid out again; the marks are applied by a change batch of their own.
+  if (!drawKernel_) return;
+  pendingTopics_.clear();
+  MarkSubtreeChanged(nullptr);
+  ApplyPendingChanges();
+}
+
+bool CLMIdeoraViewController::IsTopicOrderingChecked(int32_t commandId) {
+  ILMBranchPos* central = GetCentralTopic();
+  return central && central->GetBranch() &&
+         central->GetBranch()->GetTopicOrdering() == commandId - kOrderingFirstCommand;
+}
+
+void CLMIdeoraViewController::SortTopics(int32_t kind, int32_t depth, bool backwards) {
+  CLMBranchManager* branches = GetBranchManager();
+  ILMBranchPos* central = GetCentralTopic();
+  if (kind < 6 || kind > 9 || !branches || !central || !central->GetBranch()) return;
+  CommandFrame frame(document_);
+  KernelChange change(document_);
+  branches->SortSubtree(central, kind, depth, backwards);
+  branches->ArrangeMap(central, central->GetBranch()->GetSide(),
+                       central->GetBranch()->GetTopicOrdering());
+}
+
+// ---- numbering
+
+void CLMIdeoraViewController::ToggleAutoNumeration() {
+  CSXKernelProperty* properties = document_ ? document_->GetProperties() : nullptr;
+  if (!properties) return;
+  const bool next = !properties->GetBool(kPropAutoNumbering, false);
+  CommandFrame frame(document_);
+  KernelChange change(document_);
+  properties->SetBool(kPropAutoNumbering, next);
+}

@@ -1,0 +1,193 @@
+#include "shell/document/CLMPageControllerAdapter.h"
+
+#include "document/CLMDocument.h"
+#include "drawing/drawings/CSXDConnector.h"
+#include "framework/notify/CSXNotification.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapedit/views/CLMViewManager.h"
+#include "shell/commands/LMCommandIds.h"
+
+namespace {
+
+using Controller = CLMIdeoraViewController;
+
+void Always(Controller&, int32_t, CSXCmdUI* ui) {
+  ui->Enable(true);
+}
+
+template <bool (Controller::*Test)()>
+void EnabledBy(Controller& c, int32_t, CSXCmdUI* ui) {
+  ui->Enable((c.*Test)());
+}
+
+template <bool (Controller::*Test)(int32_t)>
+void CheckedBy(Controller& c, int32_t id, CSXCmdUI* ui) {
+  ui->Enable(true);
+  ui->SetCheck((c.*Test)(id) ? CSXCmdUI::kChecked : CSXCmdUI::kUnchecked);
+}
+
+CSXStateUndoManager* UndoOf(Controller& c) {
+  return c.GetDocument() ? c.GetDocument()->GetStateUndoManager() : nullptr;
+}
+
+CLMPageControllerAdapter::Table BuiltIn() {
+  using Entry = CLMPageControllerAdapter::Entry;
+  CLMPageControllerAdapter::Table t;
+  t[lmcmd::kEditUndo] = Entry{[](Controller& c, int32_t) {
+                                if (CSXStateUndoManager* u = UndoOf(c); u && u->CanUndo())
+                                  u->Undo();
+                              },
+                              [](Controller& c, int32_t, CSXCmdUI* ui) {
+                                CSXStateUndoManager* u = UndoOf(c);
+                                ui->Enable(u && u->CanUndo());
+                              }};
+  t[lmcmd::kEditRedo] = Entry{[](Controller& c, int32_t) {
+                                if (CSXStateUndoManager* u = UndoOf(c); u && u->CanRedo())
+                                  u->Redo();
+                              },
+                              [](Controller& c, int32_t, CSXCmdUI* ui) {
+                                CSXStateUndoManager* u = UndoOf(c);
+                                ui->Enable(u && u->CanRedo());
+                              }};
+  t[lmcmd::kEditDelete] = Entry{[](Controller& c, int32_t) {
+                                  if (c.CanDelete()) c.DeleteSelection();
+                                },
+                                EnabledBy<&Controller::CanDelete>};
+  t[lmcmd::kEditSelectAll] = Entry{[](Controller& c, int32_t) {
+                                     CLMIdeoraDrawManager* dm = c.GetDrawManager();
+                                     if (!dm) return;
+                                     dm->SelectAll();
+                                     // Lines and relations are not taken by Select All.
+                                     for (CSXDDrawing* d : c.SelectedDrawings())
+                                       if (!c.TopicOf(d) && d->IsKindOf(&CSXDConnector::classID))
+                                         dm->Deselect(d);
+                                   },
+                                   Always};
+  t[lmcmd::kTopicAdd] = Entry{[](Controller& c, int32_t) { c.AddTopic(false); }, Always};
+  t[lmcmd::kTopicAddSub] = Entry{[](Controller& c, int32_t) { c.AddTopic(true); }, Always};
+  t[lmcmd::kTopicIndent] = Entry{[](Controller& c, int32_t) { c.IndentTopics(); },
+                                 EnabledBy<&Controller::CanIndentTopics>};
+  t[lmcmd::kTopicOutdent] = Entry{[](Controller& c, int32_t) { c.OutdentTopics(); },
+                                  EnabledBy<&Controller::CanOutdentSelection>};
+  t[lmcmd::kTopicMoveNext] = Entry{[](Controller& c, int32_t) { c.MoveTopicsToNext(); },
+                                   EnabledBy<&Controller::CanMoveTopicsToNext>};
+  t[lmcmd::kTopicMovePrevious] = Entry{[](Controller& c, int32_t) { c.MoveTopicsToPrevious(); },
+                                       EnabledBy<&Controller::CanMoveTopicsToPrevious>};
+  t[lmcmd::kTopicExpandCollapse] = Entry{[](Controller& c, int32_t) {
+                                           if (c.CanExpand()) {
+                                             c.ExpandTopics();
+                                           } else if (c.CanCollapse()) {
+                                             c.CollapseTopics();
+                                           }
+                                         },
+                                         Always};
+  t[lmcmd::kSelectionForward] =
+      Entry{[](Controller& c, int32_t) { c.StepSelectionForward(); }, Always};
+  t[lmcmd::kSelectionBack] = Entry{[](Controller& c, int32_t) { c.StepSelectionBack(); }, Always};
+  t[lmcmd::kAutoNumeration] =
+      Entry{[](Controller& c, int32_t) { c.ToggleAutoNumeration(); },
+            [](Controller& c, int32_t, CSXCmdUI* ui) {
+              ui->Enable(true);
+              ui->SetCheck(c.IsAutoNumeration() ? CSXCmdUI::kChecked : CSXCmdUI::kUnchecked);
+            }};
+  for (int32_t id = lmcmd::kArrangeFirst; id <= lmcmd::kArrangeLast; ++id)
+    t[id] = Entry{[](Controller& c, int32_t i) { c.ArrangeMap(i); },
+                  CheckedBy<&Controller::IsArrangeChecked>};
+  return t;
+}
+
+}  // namespace
+
+CLMPageControllerAdapter::Table& CLMPageControllerAdapter::Commands() {
+  static Table table = BuiltIn();
+  return table;
+}
+
+void CLMPageControllerAdapter::Register(int32_t first, int32_t last, Execute execute,
+                                        Update update) {
+  for (int32_t id = first; id <= last; ++id) Commands()[id] = Entry{execute, update};
+}
+
+CLMPageControllerAdapter::CanvasHooks& CLMPageControllerAdapter::Canvas() {
+  static CanvasHooks hooks;
+  return hooks;
+}
+
+CLMPageControllerAdapter::CLMPageControllerAdapter(CLMDocument* document, int32_t pageId)
+    : document_(document), pageId_(pageId) {}
+
+CLMIdeoraViewController* CLMPageControllerAdapter::Controller() const {
+  CLMViewManager* views = document_ ? CLMViewManager::Of(*document_) : nullptr;
+  return views ? views->GetController(pageId_) : nullptr;
+}
+
+void CLMPageControllerAdapter::ExecuteMapCommand(int32_t id) {
+  CLMIdeoraViewController* c = Controller();
+  auto it = Commands().find(id);
+  if (!c || it == Commands().end() || !it->second.execute) return;
+  it->second.execute(*c, id);
+}
+
+void CLMPageControllerAdapter::UpdateMapCommand(int32_t id, CSXCmdUI* ui) {
+  if (!ui) return;
+  CLMIdeoraViewController* c = Controller();
+  auto it = Commands().find(id);
+  ui->SetCheck(CSXCmdUI::kUnchecked);
+  if (!c || it == Commands().end() || !it->second.execute || !it->second.update) {
+    ui->Enable(false);
+    return;
+  }
+  it->second.update(*c, id, ui);
+}
+
+void CLMPageControllerAdapter::SetZoom(double factor) {
+  if (CLMIdeoraViewController* c = Controller(); c && Canvas().setZoom)
+    Canvas().setZoom(*c, factor);
+}
+
+void CLMPageControllerAdapter::ScrollRegionIntoView(int32_t region) {
+  if (CLMIdeoraViewController* c = Controller(); c && Canvas().scrollRegionIntoView)
+    Canvas().scrollRegionIntoView(*c, region);
+}
+
+int32_t CLMPageControllerAdapter::ComputeFitZoom(int32_t region) {
+  CLMIdeoraViewController* c = Controller();
+  return c && Canvas().computeFitZoom ? Canvas().computeFitZoom(*c, region) : -1;
+}
+
+bool CLMPageControllerAdapter::CheckSelectionKinds(int32_t kinds) {
+  CLMIdeoraViewController* c = Controller();
+  return c && c->CheckSelectionKinds(kinds != 0);
+}
+
+void CLMPageControllerAdapter::ArrangeMap(int32_t commandId) {
+  if (CLMIdeoraViewController* c = Controller()) c->ArrangeMap(commandId);
+}
+
+bool CLMPageControllerAdapter::IsArrangeChecked(int32_t commandId) {
+  CLMIdeoraViewController* c = Controller();
+  return c && c->IsArrangeChecked(commandId);
+}
+
+void CLMPageControllerAdapter::SetViewArrangement(int32_t arrangement) {
+  if (CLMIdeoraViewController* c = Controller(); c && Canvas().setViewArrangement)
+    Canvas().setViewArrangement(*c, arrangement);
+}
+
+void CLMPageControllerAdapter::SetToolMode(int32_t drawingTool, bool freehandTopic,
+                                           bool floatingTopic) {
+  if (CLMIdeoraViewController* c = Controller(); c && Canvas().setToolMode)
+    Canvas().setToolMode(*c, drawingTool, freehandTopic, floatingTopic);
+}
+
+void CLMPageControllerAdapter::SetHandScroll(bool on) {
+  if (CLMIdeoraViewController* c = Controller(); c && Canvas().setHandScroll)
+    Canvas().setHandScroll(*c, on);
+}
+
+bool CLMPageControllerAdapter::IsFloatingTopicPending() {
+  CLMIdeoraViewController* c = Controller();
+  return c && Canvas().isFloatingTopicPending && Canvas().isFloatingTopicPending(*c);
+}
