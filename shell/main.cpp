@@ -3,11 +3,18 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "document/startup/LMStartup.h"
 #include "framework/app/CSXApplication.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "shell/app/CLMApplication.h"
 #include "shell/app/CLMShellSettings.h"
+#include "shell/app/LMQtPoster.h"
+#include "view/platform/QtStrings.h"
 #include "shell/app/CQVIdeoraApp.h"
+#include "shell/app/LMTopicDump.h"
 #include "shell/document/CWLMDocumentManager.h"
 #include "shell/platform/CLMSingleInstance.h"
 #include "shell/platform/CMainFrame.h"
@@ -29,6 +36,14 @@ int main(int argc, char** argv) {
   framework->Start();
   CLMShellSettings::SetApplicationName(QStringLiteral("Quorvane Ideora 5"));
   LMDocumentStartup();
+  // --dump-topics FILE: the topics of a saved map as an outline, without a window.
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--dump-topics") == 0) {
+      const int dumped = LMDumpTopics(QString::fromLocal8Bit(argv[i + 1]), stdout);
+      framework->Stop();
+      return dumped;
+    }
+  }
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Mind-map editor"));
@@ -41,6 +56,25 @@ int main(int argc, char** argv) {
   if (!files.isEmpty() &&
       CLMSingleInstance::SendToRunning(QFileInfo(files.first()).absoluteFilePath())) {
     return 0;
+  }
+
+  // The application's services and preferences; clipart load notifications come back to this
+  // thread, and the files that could not be read are told on the way.
+  auto application = std::make_unique<CLMApplication>([](std::function<void()> call) {
+    LMQtPoster()([call = std::move(call)] {
+      call();
+      if (CLMApplication* app = GetLMApplication()) {
+        for (const SXString& error : app->GetClipartManager().TakeLoadErrors()) {
+          qWarning("clipart: %s", qUtf8Printable(ToQString(error)));
+        }
+      }
+    });
+  });
+  SetLMApplication(application.get());
+  LMSetApplicationPictures(&application->GetPictures());
+  application->LoadThemes();
+  for (const SXString& error : application->GetClipartManager().TakeLoadErrors()) {
+    qWarning("clipart: %s", qUtf8Printable(ToQString(error)));
   }
 
   CQtShellPrompts prompts;
@@ -80,6 +114,14 @@ int main(int argc, char** argv) {
     manager.SetWindows(nullptr);
   }
   app.Preferences().Save();
+  // The shell's own copies of these preferences are the ones the run changed.
+  application->startupAction = app.Preferences().startupAction;
+  application->defaultView = app.Preferences().defaultView;
+  if (!app.Preferences().templateFolder.isEmpty()) {
+    application->templateFolderPath = FromQString(app.Preferences().templateFolder);
+  }
+  LMSetApplicationPictures(nullptr);
+  application.reset();
   framework->Stop();
   return result;
 }

@@ -103,6 +103,8 @@ void CLMIdeoraViewController::Initialize(bool restoring) {
   restoring_ = restoring;
   previewSuspended_ = restoring;
   if (!restoring) CreateLevelStyles();
+  if (!restoring) BindLevelStylesToTheme(true);
+  CreateInplaceEditors();
 }
 
 void CLMIdeoraViewController::CreateLevelStyles() {
@@ -252,6 +254,7 @@ void CLMIdeoraViewController::RebindTopicData() {
       data->RemoveTopicData(placement);
       data->BindTopicData(placement, drawing);
     }
+    BindEditData(placement, drawing);
   }
 }
 
@@ -424,6 +427,7 @@ int CLMIdeoraViewController::OnEvent(Event& event) {
 
 int CLMIdeoraViewController::OnEventsEnd(const Group&) {
   ApplyPendingChanges();
+  if (!previewSuspended_) InvalidatePagePreview();
   if (document_) document_->SetModified(true);
   return 0;
 }
@@ -510,6 +514,7 @@ void CLMIdeoraViewController::CreateTopicDrawing(ILMBranchPos* placement) {
   if (data) drawing->SetTopicData(data);
   links->topicDrawings[placement] = drawing;
   if (data) data->BindTopicData(placement, drawing);
+  BindEditData(placement, drawing);
 }
 
 CLMRelationDrawing* CLMIdeoraViewController::CreateRelationDrawing(ILMRelationPos* placement) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "drawing/states/CSXDDrawKernelEvents.h"
@@ -16,12 +17,19 @@
 #include "framework/notify/CSXBroadcaster.h"
 #include "framework/undo/CSXStateUndoObject.h"
 #include "mapedit/controller/CLMCanvasListener.h"
-#include "view/graphics/TKBMContext.h"
 #include "framework/core/SXString.h"
 #include "framework/core/TSXRect.h"
 
 class CLMCanvasListener;
 class CLMDocument;
+class CSXCustomInplaceEdit;
+class CSXRichTextService;
+class CSXDStyleAttrib;
+class CLMStylePresetManager;
+struct CLMStylePreset;
+class ITKGraphics;
+class TKBMContext;
+struct SLMControllerLooks;
 class CLMIdeoraDrawKernel;
 class CLMIdeoraDrawManager;
 class CLMRelationDrawing;
@@ -36,9 +44,13 @@ class CSXDDrawing;
 class CSXDStyle;
 class CSXGridKernel;
 class CSXStateUndoManager;
-class ITKGraphics;
-class TKBMContext;
+class CLMViewManager;
+class CSXDDrawKernelEventMoveDrawing;
+class CSXDDrawKernelEventBeforeEndMoving;
 class ILMBranch;
+class ILPTreeItem;
+class TKBMContext;
+struct SLMPasteMemory;
 class ILMBranchPos;
 class ILMRelationPos;
 class ILMTopicDrawing;
@@ -50,6 +62,20 @@ struct SLMAttachment {
   double x = 0.0;
   double y = 0.0;
   bool operator==(const SLMAttachment&) const = default;
+};
+
+// A text format handed to or read from the selected topics. Kinds: 0 font name, 1 font size in
+// twentieths of a point, 2 effect flags, 3 text colour and 4 text background colour as Windows
+// RGB values (0x00BBGGRR). The font name is a string of any length.
+struct SLMTextFormat {
+  int32_t kind = 0;
+  SXString fontName;
+  int32_t value = 0;
+};
+
+// What the controller keeps for its looks: theme styles, preview, background, in-place editor.
+struct SLMControllerLooksDeleter {
+  void operator()(SLMControllerLooks* looks) const;
 };
 
 // The controller's snapshot: the six links of the page view record, under one set of names.
@@ -112,6 +138,34 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // Drawings the current operation places itself; attached drawings in it are not moved again.
   std::vector<CSXDDrawing*>& ExclusionList() { return exclusions_; }
 
+  // ---- graphic export and brainstorming (the export itself is CLMPictureExport's)
+  // File > Export > Graphic File: 1 when the dialog was confirmed, 0 when cancelled.
+  int32_t ExportGraphicFile();
+  int32_t RenderPageToFiles(ILPProject* page, struct SLMPictureExportSettings& settings);
+  bool ExportAllPages(struct SLMPictureExportSettings& settings);
+  // The ideas of a brainstorming fill columns of ten below the map, as floating topics.
+  struct SLMBrainstorm {
+    int32_t counter = 0;
+    double originX = 0.0;
+    double originY = 0.0;
+    double columnStep = 0.0;
+    double rowStep = 0.0;
+    SXRectD rect;
+    SXString idea;
+  };
+  void PrepareBrainstorm();
+  // The brainstorming pane writes the idea before it asks for the topic.
+  void SetBrainstormIdea(const SXString& idea) { brainstorm_.idea = idea; }
+  // The topic added for the idea, null when none was (an empty idea).
+  ILMBranchPos* AddBrainstormTopic();
+  void EndBrainstorm();
+  class ILPTask* QueryRootBranch();
+  const SLMBrainstorm& GetBrainstorm() const { return brainstorm_; }
+
+ private:
+  SLMBrainstorm brainstorm_;
+
+ public:
   // ---- look-ups (null or false when nothing is found or the controller is deleted)
   ILMTopicDrawing* FindTopicDrawing(ILMBranchPos* placement);
   CLMRelationDrawing* FindRelationDrawing(ILMRelationPos* placement);
@@ -128,6 +182,52 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // ---- level styles and theme
   const std::map<int32_t, CSXDStyle*>& GetLevelStyles() const { return levelStyles_; }
   int32_t GetCurrentPresetId() const { return presetId_; }
+
+  // ---- level styles, text formats, map themes, page preview and in-place editing
+  static constexpr int32_t kWholeSubtree = 100000;
+  int32_t GetStyleLevelKey(ILMBranchPos* placement) const;
+  // The topic takes the look of its level but keeps what was set on it by hand; depth 1 is the
+  // topic alone, kWholeSubtree its whole sub-tree.
+  void ApplyLevelStyle(ILMBranchPos* placement, int32_t depth);
+  // Every topic of the page styled for its level (after its drawings were built from the kernel).
+  void ApplyLevelStylesToPage();
+  void FinishNewTopic(ILMBranchPos* placement);
+  // The theme's style of a key (in the document's drawing kernel); null when it has none.
+  CSXDStyle* GetThemeStyle(int32_t key) const;
+  bool SetSelectionTextFormat(const SLMTextFormat& format);
+  bool SetSelectionFontName(const SXString& name);
+  bool SetSelectionFontSize(int32_t twips);
+  bool SetSelectionTextEffects(int32_t flags);
+  bool SetSelectionTextColor(int32_t colorRef);
+  bool SetSelectionTextBackground(int32_t colorRef);
+  bool StepSelectionFontSize(bool grow);
+  void ApplyTheme(int32_t presetId);
+  bool ResetLevelToThemeDefault();
+  bool SetLevelStyleFromTopic();
+  bool LoadThemeFromFile(const SXString& path);
+  bool SaveThemeAs(const SXString& path);
+  static void CopyStyleAttribute(CSXRichTextService* text, CSXDStyle& target, int32_t id,
+                                 CSXDStyleAttrib& source, bool apply);
+  bool QuerySelectionTextFormat(SLMTextFormat& format);
+  bool GetSelectionFontName(SXString& name);
+  bool GetSelectionFontSize(int32_t& twips);
+  bool GetSelectionFontEffects(int32_t& flags);
+  bool GetSelectionTextColor(int32_t& colorRef);
+  bool GetSelectionTextBackColor(int32_t& colorRef);
+  // Renders the page's preview now and tells the page list; a batch only marks it stale, and
+  // the stale preview is rendered when it is next asked for.
+  void UpdatePagePreview();
+  void InvalidatePagePreview();
+  // The page list's refresh, called after a preview changed (null: none).
+  static void SetPagePreviewHook(void (*hook)(CLMIdeoraViewController& controller));
+  void DrawBackgroundToBitmap(TKBMContext& bitmap);
+  // The page background (property 305 colour or 307 picture) over the rectangle.
+  void PaintPageBackground(ITKGraphics& graphics, const SXRectD& area);
+  const TKBMContext* GetPagePreview();
+  // How many times the preview was rendered.
+  int32_t GetPreviewRenderCount() const;
+  // The map's in-place editor of topic texts, registered with the draw manager.
+  CSXCustomInplaceEdit* GetMapTextEditor() const;
 
   // ---- the page view state record of the native file
   // Stores or loads by the archive's direction; false when the loaded data is malformed.
@@ -239,6 +339,46 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void ToggleAutoNumeration();
   bool IsAutoNumeration() const { return AutoNumbering(); }
 
+  // ---- topics in transfer: the transfer record, the clipboard, dropped text and pictures
+  // (mapedit/transfer/CLMIdeoraViewControllerTransfer.cpp)
+  void WriteTransferRecord(const std::vector<CSXDDrawing*>& drawings, CSXArch& ar,
+                           TKBMContext* picture, SXString* text);
+  // False (and the document untouched) when the record is malformed or names what it must not.
+  bool ReadTransferRecord(CSXArch& ar, const SXPointD* point, ILPTreeItem* target, bool repeat);
+  void CopySelection();
+  void CutSelection();
+  void PasteClipboard();
+  bool PasteTransferRecord(const void* bytes, size_t count, const SXPointD* point);
+  bool DuplicateDrawings(const std::vector<CSXDDrawing*>& drawings, ILPTreeItem* target,
+                         const SXPointD* point);
+  void InsertPicture(const TKBMContext* bitmap, const SXPointD* point, ILMTopicDrawing* target,
+                     bool addToStore, bool pictureTopic);
+  void DropText(const SXString& text, double x, double y, CSXView* view);
+  bool AddTextTopic(const SXString& text, const SXPointD* point, bool add, bool onMap);
+  ILMBranchPos* AddPictureTopic(ILMBranchPos* parent, int32_t pictureId);
+  // Drags on the map: a release moves or re-parents (code 1), a Ctrl release copies (code 2).
+  int OnMoveDrawings(CSXDDrawKernelEventMoveDrawing& event);
+  int OnBeforeEndMoving(CSXDDrawKernelEventBeforeEndMoving& event);
+  void AttachToTopic(ILMTopicDrawing* target, const std::vector<ILMBranchPos*>& topics,
+                     const std::vector<CSXDDrawing*>& drawings, bool front);
+  // Each selected topic (not the central one, not one inside another's sub-tree) by index.
+  bool GetSelectedBranchText(const std::vector<CSXDDrawing*>& selection, int32_t index,
+                             SXString& text);
+  void MoveSelectedBranchToPage(const std::vector<CSXDDrawing*>& selection, int32_t index,
+                                CLMIdeoraViewController* source, CLMIdeoraViewController* target);
+  void MoveBranchToPage(ILMBranchPos* topic, CLMIdeoraViewController* source,
+                        CLMIdeoraViewController* target);
+  // The whole command: a page of its own for each selected topic, in one undo step; the number
+  // of pages made.
+  int32_t MoveSelectionToNewPages(CLMViewManager& views);
+  // Where the map's context menu was opened; pastes from that menu go there.
+  void SetPastePoint(const SXPointD* point);
+  SLMPasteMemory& PasteMemory();
+  void FinishTransferredTopic(ILMBranchPos* topic);
+  ILMBranchPos* SelectedTopicOr(ILMBranchPos* fallback);
+  void ClearDragState();
+  std::shared_ptr<SLMPasteMemory> pasteMemory_;
+
  private:
   CLMIdeoraViewControllerProp* Links();
   void MarkTopic(ILMBranchPos* placement, int32_t flags);
@@ -276,6 +416,17 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   bool listening_ = false;
   bool attached_ = false;
   bool restoring_ = false;
+  // Level styles, text formats, themes, preview and in-place editing.
+  SLMControllerLooks& Looks() const;
+  void BindLevelStylesToTheme(bool copyAttributes);
+  CLMStylePreset* PageTheme(const CLMStylePresetManager& presets) const;
+  void CreateInplaceEditors();
+  void BindEditData(ILMBranchPos* placement, ILMTopicDrawing* drawing);
+  CSXDStyle* OwnStyleOf(CLMTopicDrawing* drawing, ILMBranchPos* placement);
+  std::vector<std::pair<ILMBranchPos*, CLMTopicDrawing*>> SelectedTopics();
+  std::vector<ILMBranchPos*> PageTopics() const;
+  void DropOwnLook(ILMBranchPos* placement, bool releaseStyle);
+  mutable std::unique_ptr<SLMControllerLooks, SLMControllerLooksDeleter> looks_;
   // Map commands.
   void FinishAddedTopic(ILMBranchPos* topic);
   std::vector<ILMBranchPos*> LevelTargets();
@@ -340,12 +491,7 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   int OnTopicImageUpdated(CSXDDrawKernelEvent& event);
   ILMBranchPos* TopicOfEvent(ISXDDrawing* drawing);
 
-  // The page's background picture file, read once per path.
-  const TKBMContext* BackgroundPicture(const SXString& path);
-
   std::unique_ptr<CLMCanvasListener> canvas_;
-  std::unique_ptr<TKBMContext> backgroundPicture_;
-  SXString backgroundPath_;
   SXPointD lastRightClick_;
   SXPointD* contextMenuPoint_ = nullptr;
   int32_t selectionReflex_ = 2;

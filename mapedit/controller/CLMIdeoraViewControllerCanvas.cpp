@@ -1,18 +1,13 @@
 // What the user does on the map canvas, as the page's draw manager reports it: resizing topics,
 // clicks on free space, drags out of topics, relation edits, selection changes, drag feedback,
 // the context menu, folding, symbol cycling and the topic buttons; and the page background.
-#include <QDir>
-#include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
-#include <QString>
 
 #include "document/CLMDocument.h"
 #include "document/services/ILMAppFunctions.h"
 #include "document/symbols/CLMQSymbolLibrary.h"
 #include "drawing/kernel/CSXDrawKernelNotificationMessage.h"
+#include "drawing/states/CSXDStateManager.h"
 #include "framework/kernel/CSXKernel.h"
-#include "framework/kernel/CSXKernelProperty.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/picture/CLMTopicImageDrawing.h"
@@ -27,19 +22,13 @@
 #include "planning/project/CLPProject.h"
 #include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItem.h"
-#include "view/graphics/CTKBrush.h"
 #include "view/graphics/ITKGraphics.h"
-#include "view/graphics/TKBMContext.h"
-#include "view/platform/QtStrings.h"
 
 namespace {
 
 using Message = CSXDrawKernelNotificationMessage;
 
 ILMPopupMenus* g_menus = nullptr;
-
-// Background pictures larger than this are not loaded (the file comes from the document).
-constexpr qint64 kMaxBackgroundFileBytes = 64 * 1024 * 1024;
 
 CLMBranchManager* BranchesOf(CLMDocument* document) {
   CSXKernel* kernel = document ? document->GetKernel() : nullptr;
@@ -222,7 +211,7 @@ ILMBranchPos* CLMIdeoraViewController::AddTopicAt(double x, double y, bool float
   if (!parent) return nullptr;
   ILMBranchPos* made = nullptr;
   InChange(document_, [&] { made = branches->AddBranchPos(parent, x, y, false, nullptr); });
-  if (made) FinishAddedTopic(made);
+  if (made) FinishNewTopic(made);
   return made;
 }
 
@@ -231,7 +220,7 @@ ILMBranchPos* CLMIdeoraViewController::AddSubTopicAt(ILMBranchPos* parent, doubl
   if (!branches || !parent) return nullptr;
   ILMBranchPos* made = nullptr;
   InChange(document_, [&] { made = branches->AddBranchPos(parent, x, y, false, nullptr); });
-  if (made) FinishAddedTopic(made);
+  if (made) FinishNewTopic(made);
   return made;
 }
 
@@ -242,8 +231,13 @@ int CLMIdeoraViewController::OnTopicResized(CSXDDrawKernelEvent& event) {
   CSXDDrawing* drawing = e ? AsDrawing(e->drawing) : nullptr;
   if (!drawing) return 0;
   drawing->SetTag(lmcursor::kMain);
+  // A resize reported while the pointer drags (a handle) is the user's; one reported while the
+  // pointer rests comes from a new text or picture laid out by a command.
+  bool byPointer = false;
   if (CLMIdeoraDrawManager* dm = GetDrawManager()) {
     if (CSXDState* state = dm->GetMouseState()) dm->SetCursor(state->GetCursor());
+    const int32_t id = dm->GetStateManager() ? dm->GetStateManager()->GetStateId() : 0;
+    byPointer = id != kSXDStateNothing && id != kSXDStateMouseOn;
   }
   ILMBranchPos* placement = TopicOfEvent(e->drawing);
   CLMBranchManager* branches = BranchesOf(document_);
@@ -253,7 +247,9 @@ int CLMIdeoraViewController::OnTopicResized(CSXDDrawKernelEvent& event) {
     const SLMSize before = branch->GetSize();
     branch->SetSize(e->width, e->height);
     const SLMSize after = branch->GetSize();
-    branches->AdjustForResize(placement, &before, &after);
+    // The kernel always learns the size; only the user's resize moves the neighbours, since a
+    // command's own layout already placed them (re-placing them there reorders siblings).
+    if (byPointer) branches->AdjustForResize(placement, &before, &after);
   });
   return 0;
 }
@@ -465,43 +461,5 @@ int CLMIdeoraViewController::OnTopicImageUpdated(CSXDDrawKernelEvent& event) {
 // ---- background
 
 void CLMIdeoraViewController::DrawBackground(ITKGraphics* graphics, const SXRectD& area) {
-  CSXKernelProperty* properties = document_ ? document_->GetProperties() : nullptr;
-  if (!graphics || !properties) return;
-  if (properties->GetInt(kPropBackgroundPicture, -1) == -1) {
-    const auto colour = static_cast<uint32_t>(properties->GetInt(kPropBackgroundColour, 0xFFFFFF));
-    const TK_COLOR fill = TK_COLOR::FromARGB(0, colour & 0xFF, (colour >> 8) & 0xFF,
-                                             (colour >> 16) & 0xFF, TKColorRGB);
-    CTKBrush brush(TKBrushSolid, fill, fill);
-    graphics->BeginPath();
-    graphics->AddRectangle(area.left, area.top, area.Width(), area.Height());
-    graphics->FillPath(brush);
-    return;
-  }
-  const TKBMContext* picture = BackgroundPicture(properties->GetString(kPropBackgroundFile));
-  if (!picture) return;
-  graphics->DrawImage(0, 0, picture->GetWidth(), picture->GetHeight(), picture, nullptr);
-  graphics->DrawImage(0, 0, area.Width(), area.Height(), picture, nullptr);
-}
-
-const TKBMContext* CLMIdeoraViewController::BackgroundPicture(const SXString& path) {
-  if (path == backgroundPath_) return backgroundPicture_.get();
-  backgroundPath_ = path;
-  backgroundPicture_.reset();
-  // The path comes from the document: only a regular file of sane size is read, once, and a
-  // relative path is taken against the document's folder.
-  QString file = ToQString(SXStringView(path));
-  QFileInfo info(file);
-  if (info.isRelative() && document_ && document_->GetPathName()) {
-    info = QFileInfo(QFileInfo(ToQString(SXStringView(*document_->GetPathName()))).absoluteDir(),
-                     file);
-  }
-  if (file.isEmpty() || !info.exists() || !info.isFile() || info.isSymLink() ||
-      info.size() > kMaxBackgroundFileBytes)
-    return nullptr;
-  QImageReader reader(info.absoluteFilePath());
-  const QImage image = reader.read();
-  if (image.isNull()) return nullptr;
-  backgroundPicture_ = std::make_unique<TKBMContext>();
-  backgroundPicture_->SetFromImage(image);
-  return backgroundPicture_.get();
+  if (graphics) PaintPageBackground(*graphics, area);
 }

@@ -353,7 +353,7 @@ void CLMIdeoraViewController::DeleteSelection() {
   auto* relations =
       kernel ? GetManagerAs<CLMRelationManager>(*kernel->GetObjectManager(), ll_LMRelationManager)
              : nullptr;
-  // One change is one undo step here.
+  CommandFrame frame(document_);
   KernelChange change(document_);
   if (centralWithPicture) RemoveTopicPicture(centralWithPicture);
   for (ILMBranchPos* topic : outer) {

@@ -84,6 +84,25 @@ int32_t FindSibling(const std::vector<ILMBranchPos*>& all,
   return -1;
 }
 
+// The topic becomes the next sibling of its parent, and the topics that followed it under that
+// parent become its own last sub-topics, in their order. Written out with single moves: the
+// tree item's own outdent left the following siblings where they were once topics hang on the
+// items.
+void ShiftLeft(ILMBranchPos* topic) {
+  auto* item = dynamic_cast<CLPTreeItem*>(topic->GetTreeItem());
+  ILPTreeItem* parent = item ? item->GetParent() : nullptr;
+  ILPTreeItem* grand = parent ? parent->GetParent() : nullptr;
+  if (!grand) return;
+  const int32_t index = item->GetIndex();
+  std::vector<CLPTreeItem*> following;
+  for (int32_t k = index + 1; k < parent->GetChildCount(); ++k)
+    if (auto* sibling = dynamic_cast<CLPTreeItem*>(parent->GetChild(k)))
+      following.push_back(sibling);
+  item->ChangeParent(grand, parent->GetIndex() + 1);
+  if (item->GetParent() != grand) return;
+  for (CLPTreeItem* sibling : following) sibling->ChangeParent(item, -1);
+}
+
 int32_t DepthBelow(ILMBranchPos* topic) {
   int32_t depth = 0;
   for (int32_t i = 0; i < topic->GetChildCount(); ++i)
@@ -170,7 +189,7 @@ void CLMIdeoraViewController::OutdentTopics() {
   for (ILMBranchPos* s : selected) {
     if (!CanShiftLeft(s)) continue;
     ILMBranchPos* before = s->GetParentBranchPos();
-    s->GetTreeItem()->ShiftLeft();
+    ShiftLeft(s);
     branches->PlaceTopic(s, before, s->GetParentBranchPos());
   }
 }

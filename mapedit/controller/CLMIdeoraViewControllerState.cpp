@@ -258,6 +258,9 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
     UpdateTopicDrawing(drawing, placement);
   }
   if (drawKernel_) drawKernel_->GetContext()->EndChange();
+  BindLevelStylesToTheme(false);
+  CreateInplaceEditors();
+  InvalidatePagePreview();
   previewSuspended_ = false;
   restoring_ = false;
 }

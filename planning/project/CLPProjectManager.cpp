@@ -104,6 +104,19 @@ void CLPProjectManager::DeleteProjectAt(int32_t index) {
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostProjectDel(project, id);
 }
 
+bool CLPProjectManager::MoveProject(int32_t from, int32_t to) {
+  SLPProjectManagerFields* f = Fields();
+  const int32_t count = f ? static_cast<int32_t>(f->projects.size()) : 0;
+  if (from < 0 || to < 0 || from >= count || to >= count) return false;
+  if (from == to) return true;
+  LPChange change(*this);
+  f = Fields();
+  CSXObjectPtrT<CLPProject> moved = f->projects[static_cast<size_t>(from)];
+  f->projects.erase(static_cast<size_t>(from));
+  f->projects.insert(static_cast<size_t>(to), std::move(moved));
+  return true;
+}
+
 void CLPProjectManager::SetStartDate(CLPProject* project, double date) {
   SLPProjectFields* f = project ? project->Fields() : nullptr;
   if (!f || !std::isfinite(date) || LPNearlyEqual(f->start, date)) return;

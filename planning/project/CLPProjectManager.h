@@ -61,6 +61,9 @@ class CLPProjectManager : public ILPProjectManager, public CSXKernelManager {
   void SetProjectName(CLPProject* project, const SXString& text);
   // -1 for null, the list length when absent.
   int32_t IndexOf(const CLPProject* project) const;
+  // Moves a page to another place of the page order, as one change; false when either index
+  // lies outside the list.
+  bool MoveProject(int32_t from, int32_t to);
   void Register(CLPProject* project);
 
   // The list the iterators walk.

@@ -68,9 +68,14 @@ CLMApplication::CLMApplication(CLMClipartManager::Poster poster, Folders folders
   templateFolderPath = folders_.templates;
   nickName = DefaultNickName();
   ReadPreferences();
+  pictures_.SetSymbolSet(qSymbolSetStyle == CLMQSymbolLibrary::kSetClassic
+                             ? CLMQSymbolLibrary::kSetClassic
+                             : CLMQSymbolLibrary::kSetModern);
+  pictures_.SetClipartSource([this](int32_t index) { return clipart_.GetImage(index); });
 }
 
 CLMApplication::~CLMApplication() {
+  if (g_application == this) g_application = nullptr;
   WritePreferences();
   markerStore_.reset();
   importLibrary_.reset();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/symbols/CLMApplicationPictures.h"
 #include "document/symbols/CLMQSymbolLibrary.h"
 #include "framework/core/SXString.h"
 #include "framework/values/CSXImageStore.h"
@@ -51,6 +52,8 @@ class CLMApplication {
 
   CLMClipartManager& GetClipartManager() { return clipart_; }
   CLMQSymbolLibrary& GetSymbolLibrary() { return symbols_; }
+  // The pictures the map views draw topics' symbols and cliparts with.
+  CLMApplicationPictures& GetPictures() { return pictures_; }
   CSXImageStore* GetMarkerStore() const { return markerStore_.get(); }
   const std::map<int32_t, int32_t>& GetMarkerIds() const { return markerIds_; }
   const std::vector<ThemeEntry>& GetThemes() const { return themes_; }
@@ -87,6 +90,7 @@ class CLMApplication {
 
   CLMClipartManager clipart_;
   CLMQSymbolLibrary symbols_;
+  CLMApplicationPictures pictures_{&symbols_};
   std::unique_ptr<CSXImageStore> markerStore_;
   std::map<int32_t, int32_t> markerIds_;
   std::unique_ptr<CSXLibraryLoader> importLibrary_;

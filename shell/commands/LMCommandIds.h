@@ -53,6 +53,25 @@ inline constexpr int32_t kSelectionForward = 33194;
 inline constexpr int32_t kSelectionBack = 33195;
 inline constexpr int32_t kAutoNumeration = 32907;
 inline constexpr int32_t kFormatTopics = 32869;
+// Topic, structure and level commands of the map.
+inline constexpr int32_t kInsertCallout = 32832;
+inline constexpr int32_t kInsertFloatingTopic = 33243;
+inline constexpr int32_t kDetachConnectedObject = 32804;
+inline constexpr int32_t kTopicDetach = 32864;
+inline constexpr int32_t kTopicRemoveSymbols = 32866;
+inline constexpr int32_t kTopicRemovePicture = 33059;
+inline constexpr int32_t kRemoveTopic = 33201;
+inline constexpr int32_t kTextNoteDelete = 32853;
+inline constexpr int32_t kTopicOptionFirst = 33111;  // option A 33111..33114, B 33115..33119
+inline constexpr int32_t kTopicOptionLast = 33119;
+inline constexpr int32_t kOrderingFirst = 32899;  // six topic orderings
+inline constexpr int32_t kOrderingLast = 32904;
+inline constexpr int32_t kLevelCollapse = 33162;
+inline constexpr int32_t kLevelExpand = 33163;
+inline constexpr int32_t kLevel1 = 33164;
+inline constexpr int32_t kLevel2 = 33165;
+inline constexpr int32_t kLevel3 = 33166;
+inline constexpr int32_t kLevelShowAll = 33167;
 
 // Document window.
 inline constexpr int32_t kZoomIn = 32811;

@@ -8,6 +8,7 @@
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "shell/commands/LMCommandIds.h"
+#include "shell/document/LMCanvasHooks.h"
 
 namespace {
 
@@ -92,6 +93,43 @@ CLMPageControllerAdapter::Table BuiltIn() {
               ui->Enable(true);
               ui->SetCheck(c.IsAutoNumeration() ? CSXCmdUI::kChecked : CSXCmdUI::kUnchecked);
             }};
+  t[lmcmd::kInsertCallout] = Entry{[](Controller& c, int32_t) { c.AddCalloutTopic(); },
+                                   EnabledBy<&Controller::SelectionHasBranch>};
+  t[lmcmd::kInsertFloatingTopic] =
+      Entry{[](Controller& c, int32_t) { c.AddFloatingTopic(nullptr); }, Always};
+  t[lmcmd::kDetachConnectedObject] =
+      Entry{[](Controller& c, int32_t) { c.DetachConnectedObject(); },
+            EnabledBy<&Controller::CanDetachConnectedObject>};
+  t[lmcmd::kTopicDetach] = Entry{[](Controller& c, int32_t) { c.DetachTopic(); },
+                                 EnabledBy<&Controller::CanDetachTopic>};
+  t[lmcmd::kTopicRemoveSymbols] = Entry{[](Controller& c, int32_t) { c.RemoveSymbols(); },
+                                        EnabledBy<&Controller::SelectionHasSymbols>};
+  t[lmcmd::kTopicRemovePicture] = Entry{[](Controller& c, int32_t) { c.RemovePicture(); },
+                                        EnabledBy<&Controller::SelectionHasPicture>};
+  // The context menu's "Remove Topic": the same rule as Delete decides.
+  t[lmcmd::kRemoveTopic] = Entry{[](Controller& c, int32_t) {
+                                   if (c.CanDelete()) c.DeleteSelection();
+                                 },
+                                 EnabledBy<&Controller::CanDelete>};
+  t[lmcmd::kTextNoteDelete] = Entry{[](Controller& c, int32_t) { c.DeleteTextNote(); },
+                                    EnabledBy<&Controller::SelectionHasTextNote>};
+  for (int32_t id = lmcmd::kTopicOptionFirst; id <= lmcmd::kTopicOptionLast; ++id)
+    t[id] = Entry{[](Controller& c, int32_t i) { c.SetTopicOptionByCommand(i); },
+                  id < 33115 ? CheckedBy<&Controller::IsTopicOptionAChecked>
+                             : CheckedBy<&Controller::IsTopicOptionBChecked>};
+  for (int32_t id = lmcmd::kOrderingFirst; id <= lmcmd::kOrderingLast; ++id)
+    t[id] = Entry{[](Controller& c, int32_t i) { c.SetTopicOrdering(i); },
+                  CheckedBy<&Controller::IsTopicOrderingChecked>};
+  t[lmcmd::kLevelCollapse] = Entry{[](Controller& c, int32_t) { c.CollapseTopics(); },
+                                   EnabledBy<&Controller::CanCollapse>};
+  t[lmcmd::kLevelExpand] =
+      Entry{[](Controller& c, int32_t) { c.ExpandTopics(); }, EnabledBy<&Controller::CanExpand>};
+  for (int32_t level = 1; level <= 3; ++level)
+    t[lmcmd::kLevel1 + level - 1] =
+        Entry{[level](Controller& c, int32_t) { c.ShowLevel(level); },
+              [level](Controller& c, int32_t, CSXCmdUI* ui) { ui->Enable(c.HasDepth(level)); }};
+  t[lmcmd::kLevelShowAll] = Entry{[](Controller& c, int32_t) { c.ShowAllTopics(); },
+                                  EnabledBy<&Controller::HasHiddenSubtopics>};
   for (int32_t id = lmcmd::kArrangeFirst; id <= lmcmd::kArrangeLast; ++id)
     t[id] = Entry{[](Controller& c, int32_t i) { c.ArrangeMap(i); },
                   CheckedBy<&Controller::IsArrangeChecked>};
@@ -111,12 +149,14 @@ void CLMPageControllerAdapter::Register(int32_t first, int32_t last, Execute exe
 }
 
 CLMPageControllerAdapter::CanvasHooks& CLMPageControllerAdapter::Canvas() {
-  static CanvasHooks hooks;
+  static CanvasHooks hooks = LMMakeCanvasHooks();
   return hooks;
 }
 
 CLMPageControllerAdapter::CLMPageControllerAdapter(CLMDocument* document, int32_t pageId)
-    : document_(document), pageId_(pageId) {}
+    : document_(document), pageId_(pageId) {
+  (void)Canvas();  // the canvas's hooks and menus are in place before its first gesture
+}
 
 CLMIdeoraViewController* CLMPageControllerAdapter::Controller() const {
   CLMViewManager* views = document_ ? CLMViewManager::Of(*document_) : nullptr;

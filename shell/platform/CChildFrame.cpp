@@ -8,6 +8,7 @@
 
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "outline/page/CLMOutlineWidget.h"
+#include "shell/commands/CLMFrameCommands.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/document/CWLMDocumentWrap.h"
@@ -125,20 +126,23 @@ SX_ON_UPDATE(lmcmd::kToolZoomBox, OnUpdateTool)
 SX_ON_UPDATE(lmcmd::kToolHandScroll, OnUpdateTool)
 SX_ON_UPDATE(lmcmd::kToolFloatingTopic, OnUpdateTool)
 SX_ON_UPDATE(lmcmd::kToolFreehandTopic, OnUpdateTool)
-SX_ON_COMMAND(lmcmd::kEditUndo, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditRedo, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditCut, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditCopy, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditPaste, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditDelete, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditSelectAll, OnMapCommand)
-SX_ON_COMMAND(lmcmd::kEditText, OnMapCommand)
 SX_ON_COMMAND_RANGE(lmcmd::kTopicAdd, lmcmd::kTopicAddSub, OnMapCommand)
 SX_ON_COMMAND_RANGE(lmcmd::kTopicIndent, lmcmd::kTopicMovePrevious, OnMapCommand)
 SX_ON_COMMAND(lmcmd::kTopicExpandCollapse, OnMapCommand)
 SX_ON_COMMAND_RANGE(lmcmd::kSelectionForward, lmcmd::kSelectionBack, OnMapCommand)
 SX_ON_COMMAND(lmcmd::kAutoNumeration, OnMapCommand)
 SX_ON_COMMAND(lmcmd::kFormatTopics, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kInsertCallout, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kInsertFloatingTopic, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kDetachConnectedObject, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kTopicDetach, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kTopicRemoveSymbols, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kTopicRemovePicture, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kRemoveTopic, OnMapCommand)
+SX_ON_COMMAND(lmcmd::kTextNoteDelete, OnMapCommand)
+SX_ON_COMMAND_RANGE(lmcmd::kTopicOptionFirst, lmcmd::kTopicOptionLast, OnMapCommand)
+SX_ON_COMMAND_RANGE(lmcmd::kOrderingFirst, lmcmd::kOrderingLast, OnMapCommand)
+SX_ON_COMMAND_RANGE(lmcmd::kLevelCollapse, lmcmd::kLevelShowAll, OnMapCommand)
 SX_ON_UPDATE(lmcmd::kEditUndo, OnUpdateMapCommand)
 SX_ON_UPDATE(lmcmd::kEditRedo, OnUpdateMapCommand)
 SX_ON_UPDATE(lmcmd::kEditCut, OnUpdateMapCommand)
@@ -153,6 +157,17 @@ SX_ON_UPDATE(lmcmd::kTopicExpandCollapse, OnUpdateMapCommand)
 SX_ON_UPDATE_RANGE(lmcmd::kSelectionForward, lmcmd::kSelectionBack, OnUpdateMapCommand)
 SX_ON_UPDATE(lmcmd::kAutoNumeration, OnUpdateMapCommand)
 SX_ON_UPDATE(lmcmd::kFormatTopics, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kInsertCallout, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kInsertFloatingTopic, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kDetachConnectedObject, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kTopicDetach, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kTopicRemoveSymbols, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kTopicRemovePicture, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kRemoveTopic, OnUpdateMapCommand)
+SX_ON_UPDATE(lmcmd::kTextNoteDelete, OnUpdateMapCommand)
+SX_ON_UPDATE_RANGE(lmcmd::kTopicOptionFirst, lmcmd::kTopicOptionLast, OnUpdateMapCommand)
+SX_ON_UPDATE_RANGE(lmcmd::kOrderingFirst, lmcmd::kOrderingLast, OnUpdateMapCommand)
+SX_ON_UPDATE_RANGE(lmcmd::kLevelCollapse, lmcmd::kLevelShowAll, OnUpdateMapCommand)
 SX_ON_COMMAND(lmcmd::kWindowClose, OnWindowClose)
 SX_ON_COMMAND(lmcmd::kFilePrint, OnFilePrint)
 SX_ON_COMMAND(lmcmd::kFilePrintPreview, OnFilePrintPreview)
@@ -175,6 +190,7 @@ CChildFrame::CChildFrame(CWLMDocument* document, int32_t defaultView, QWidget* p
   splitter_->addWidget(mapView_);
   layout->addWidget(splitter_);
   splitter_->SetRatio(CLLSplitterRatio::ForDefaultView(defaultView));
+  commands_ = std::make_unique<CLMFrameCommands>(this);
 }
 
 CChildFrame::~CChildFrame() {

@@ -7,11 +7,13 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "framework/notify/CSXResponder.h"
 #include "shell/frames/CLLSplitterRatio.h"
 #include "shell/frames/ILMPageWindow.h"
 
+class CLMFrameCommands;
 class CSXView;
 class CLMOutlineWidget;
 class CWLMDocument;
@@ -85,6 +87,9 @@ class CChildFrame : public QWidget, public CSXResponder, public ILMPageWindow {
   bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification,
                           bool handled) override;
 
+  // The editing, format and map commands of the window (a responder before the window's own).
+  CLMFrameCommands* Commands() const { return commands_.get(); }
+
   std::function<void(const QString&)> onZoomText;
   std::function<void()> onCloseRequest;
 
@@ -127,4 +132,5 @@ class CChildFrame : public QWidget, public CSXResponder, public ILMPageWindow {
   int32_t toolMode_ = kSelect;
   int32_t previousZoom_ = -1;
   int32_t zoom_ = 100;
+  std::unique_ptr<CLMFrameCommands> commands_;
 };

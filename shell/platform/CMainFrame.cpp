@@ -22,15 +22,18 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 #include "shell/app/CLMShellSettings.h"
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/commands/CLMCommandCatalogue.h"
+#include "shell/commands/CLMFrameCommands.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CLMActionBinder.h"
+#include "shell/panes/CLMPopupMenus.h"
 #include "view/platform/CWSXViewWin.h"
 
 namespace {
@@ -102,6 +105,7 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
     : manager_(manager), app_(app), router_([this] {
         std::vector<CSXResponder*> chain;
         if (CChildFrame* child = ActiveChild()) {
+          chain.push_back(child->Commands());
           chain.push_back(child);
           chain.push_back(child->GetDocument());
         }
@@ -120,7 +124,8 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
   setCentralWidget(mdi_);
   binder_ = new CLMActionBinder(&router_, this);
   binder_->SetShortcuts(CLMCommandCatalogue::ResolveShortcuts([](int32_t id) {
-    return CLMCommandRouter::TableHandles(CChildFrame::Table(), id) ||
+    return CLMCommandRouter::TableHandles(CLMFrameCommands::Table(), id) ||
+           CLMCommandRouter::TableHandles(CChildFrame::Table(), id) ||
            CLMCommandRouter::TableHandles(CWLMDocument::Table(), id) ||
            CLMCommandRouter::TableHandles(CMainFrame::Table(), id) ||
            CLMCommandRouter::TableHandles(CQVIdeoraApp::Table(), id);
@@ -147,6 +152,7 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
 }
 
 CMainFrame::~CMainFrame() {
+  if (paneTimer_ != nullptr) paneTimer_->stop();
   // Nothing may route commands into the half-destroyed frame while Qt tears the windows down.
   qApp->removeEventFilter(this);
   disconnect(mdi_, nullptr, this, nullptr);
@@ -241,6 +247,7 @@ void CMainFrame::BuildPanes() {
   tabifyDockWidget(panes_[4001], panes_[4003]);
   panes_[4000]->raise();
   panes_[4001]->raise();
+  InstallPanes();
 }
 
 QDockWidget* CMainFrame::Pane(int32_t paneId) const {

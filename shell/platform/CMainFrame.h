@@ -13,6 +13,13 @@
 #include "shell/document/CWLMDocumentManager.h"
 
 class CChildFrame;
+class CLMClipartView;
+class CLMIconView;
+class CLMIdeoraViewController;
+class CLMPageView;
+class CLMTextNoteView;
+class CWLPPopupMenuController;
+class QTimer;
 class CLMActionBinder;
 class CQVIdeoraApp;
 class QDockWidget;
@@ -74,6 +81,28 @@ class CMainFrame : public QMainWindow, public CSXResponder, public ILMDocumentWi
   void OnUpdateCloseAll(CSXCmdUI* ui);
   void OnNextWindow();
   void OnCloseFrame();
+
+  // ---- the panes that follow the selection: text note, quick symbols, cliparts, pages
+ public:
+  static constexpr int32_t kPagesPane = 4005;
+  // The controller of the page the active document window shows; null without one.
+  CLMIdeoraViewController* CurrentPageController() const;
+  CLMTextNoteView* NotePane() const { return notePane_; }
+  CLMIconView* SymbolPane() const { return symbolPane_; }
+  CLMClipartView* ClipartPane() const { return clipartPane_; }
+  CLMPageView* PagePane() const { return pagePane_; }
+  // Brings every shown pane up to date with the current page and selection.
+  void UpdatePanes();
+
+ private:
+  void InstallPanes();
+  CLMTextNoteView* notePane_ = nullptr;
+  CLMIconView* symbolPane_ = nullptr;
+  CLMClipartView* clipartPane_ = nullptr;
+  CLMPageView* pagePane_ = nullptr;
+  QTimer* paneTimer_ = nullptr;
+  int previewTicks_ = 0;
+  std::unique_ptr<CWLPPopupMenuController> popupMenus_;
 
   CWLMDocumentManager* manager_;
   CQVIdeoraApp* app_;

@@ -9,6 +9,7 @@
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/commands/CLMCommandCatalogue.h"
 #include "shell/commands/CLMCommandRouter.h"
+#include "shell/commands/CLMFrameCommands.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/platform/CChildFrame.h"
@@ -38,16 +39,15 @@ class CommandRouting : public testing::Test {
   CWLMDocument* doc_ = nullptr;
   std::unique_ptr<CChildFrame> frame_;
   CLMCommandRouter router_{[this] {
-    return std::vector<CSXResponder*>{frame_.get(), doc_, &app_};
+    return std::vector<CSXResponder*>{frame_->Commands(), frame_.get(), doc_, &app_};
   }};
 };
 
-// Commands the window hands to the controller of its page.
+// Commands the window hands to the controller of its page by id.
 const int32_t kForwarded[] = {
-    kEditUndo,         kEditRedo,      kEditCut,        kEditCopy,          kEditPaste,
-    kEditDelete,       kEditSelectAll, kEditText,       kTopicAdd,          kTopicAddSub,
-    kTopicIndent,      kTopicOutdent,  kTopicMoveNext,  kTopicMovePrevious, kTopicExpandCollapse,
-    kSelectionForward, kSelectionBack, kAutoNumeration, kFormatTopics};
+    kEditCut,       kEditCopy,       kEditDelete,    kTopicAdd,          kTopicAddSub,
+    kTopicIndent,   kTopicOutdent,   kTopicMoveNext, kTopicMovePrevious, kSelectionForward,
+    kSelectionBack, kAutoNumeration, kFormatTopics};
 const int32_t kTools[] = {kToolSelect,  kToolRectangle,  kToolEllipse,
                           kToolLine,    kToolSpline,     kToolFreehandTopic,
                           kToolZoomBox, kToolHandScroll, kToolFloatingTopic};
@@ -68,7 +68,7 @@ TEST_F(CommandRouting, MapCommandsAreDisabledWithoutAController) {
 
 TEST_F(CommandRouting, MapCommandsReachTheControllerAndItsAnswerDecides) {
   RecordingController controller;
-  controller.disabled = {kEditPaste, kTopicIndent};
+  controller.disabled = {kEditCut, kTopicIndent};
   controller.checked = {kAutoNumeration};
   Bind(&controller);
   for (int32_t id : kForwarded) {

@@ -8,6 +8,7 @@
 #include "planning/project/CLPProjectManager.h"
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/commands/CLMCommandRouter.h"
+#include "shell/commands/CLMFrameCommands.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/document/CLMPageControllerAdapter.h"
 #include "shell/document/CWLMDocument.h"
@@ -45,7 +46,7 @@ class PageControllerAdapter : public testing::Test {
   CWLMDocument* doc_ = nullptr;
   std::unique_ptr<CChildFrame> frame_;
   CLMCommandRouter router_{[this] {
-    return std::vector<CSXResponder*>{frame_.get(), doc_, &app_};
+    return std::vector<CSXResponder*>{frame_->Commands(), frame_.get(), doc_, &app_};
   }};
 };
 }  // namespace
@@ -89,7 +90,8 @@ TEST_F(PageControllerAdapter, CommandsWithoutAnOperationAreDisabledAndDoNothing)
   }
   auto* adapter = dynamic_cast<CLMPageControllerAdapter*>(frame_->GetController());
   ASSERT_NE(adapter, nullptr);
-  EXPECT_EQ(adapter->ComputeFitZoom(ILMViewController::kWholeMap), -1);
+  // The canvas's own operations answer through the hooks the canvas installs.
+  EXPECT_GE(adapter->ComputeFitZoom(ILMViewController::kWholeMap), 0);
   EXPECT_FALSE(adapter->IsFloatingTopicPending());
 
   int runs = 0;
@@ -117,4 +119,25 @@ TEST_F(PageControllerAdapter, DeleteFollowsTheSameRuleAsItsMenuState) {
   EXPECT_TRUE(router_.Update(kEditDelete).enabled);
   router_.Execute(kEditDelete);
   EXPECT_EQ(central->GetChildCount(), 0);
+}
+
+TEST_F(PageControllerAdapter, LevelAndOrderingCommandsReachTheMapThroughTheWindow) {
+  ILMBranchPos* central = Central();
+  router_.Execute(kTopicAdd);
+  router_.Execute(kTopicAddSub);
+  // The new sub-topic is selected and has nothing below it.
+  EXPECT_FALSE(router_.Update(kLevel1).enabled);
+  Controller()->GetDrawManager()->DeselectAll();
+  EXPECT_TRUE(router_.Update(kLevel1).enabled);
+  EXPECT_TRUE(router_.Update(kLevel2).enabled);
+  EXPECT_FALSE(router_.Update(kLevel3).enabled);
+  EXPECT_FALSE(router_.Update(kLevelShowAll).enabled);
+  ASSERT_TRUE(router_.Execute(kLevel1));
+  EXPECT_FALSE(central->GetChildBranchPos(0)->AreSubBranchesVisible());
+  EXPECT_TRUE(router_.Update(kLevelShowAll).enabled);
+  ASSERT_TRUE(router_.Execute(kOrderingLast));
+  EXPECT_EQ(router_.Update(kOrderingLast).check, CSXCmdUI::kChecked);
+  EXPECT_EQ(router_.Update(kOrderingFirst).check, CSXCmdUI::kUnchecked);
+  ASSERT_TRUE(router_.Execute(kArrangeFirst + 1));
+  EXPECT_EQ(router_.Update(kArrangeFirst + 1).check, CSXCmdUI::kChecked);
 }

@@ -45,6 +45,17 @@ xdotool key --clearmodifiers ctrl+n
 sleep 0.5
 xdotool key --clearmodifiers shift+F3   # map and outline side by side
 sleep 0.3
+# Topics by keys: Ins adds a main topic (nothing is selected), Enter its sibling, Ins a sub-topic
+# of that sibling; each new topic is selected. Typed letters start no edit yet: the map's
+# in-place topic editor is not built, so the texts stay the default ones.
+xdotool key --clearmodifiers Insert
+sleep 0.3
+xdotool key --clearmodifiers Return
+sleep 0.3
+xdotool key --clearmodifiers Insert
+sleep 0.3
+xdotool type --delay 20 "Plan"
+sleep 0.3
 import -window root "$work/main-window.png"
 xdotool key --clearmodifiers ctrl+s
 dialog=$(wait_window "Save As") || fail "Ctrl+S did not ask for a name"
@@ -62,6 +73,9 @@ fi
 kill -0 "$pid" 2>/dev/null && fail "Ctrl+Q did not end the program"
 wait "$pid" || fail "the first run ended with an error"
 grep -q "first-map.qvid" "$XDG_CONFIG_HOME"/* -r || fail "the recent-file list was not kept"
+expected=$'page 1\n  Main Idea\n    Main Topic\n    Main Topic\n      Subtopic'
+"$ideora" --dump-topics "$map" >"$work/dump1.txt" 2>&1 || fail "the saved map could not be read"
+[ "$(cat "$work/dump1.txt")" = "$expected" ] || fail "the saved topics differ: $(cat "$work/dump1.txt")"
 
 # Second run: File > Open shows its dialog (closed again: typing into Qt's name field races its
 # completion list on a busy machine); the map is opened from the File menu's recent files.
@@ -85,7 +99,16 @@ xdotool key --clearmodifiers 1
 wait_window "first-map.qvid" >/dev/null || fail "the saved map did not open from the recent files"
 focus "$main"
 import -window root "$work/reopened.png"
+# The reopened map goes on from its saved topics: Enter adds a main topic after them.
+xdotool key --clearmodifiers Return
+sleep 0.3
+xdotool key --clearmodifiers ctrl+s
+sleep 1
+import -window root "$work/reopened-added.png"
 xdotool key --clearmodifiers ctrl+q
 for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "the second run did not end"; }
+"$ideora" --dump-topics "$map" >"$work/dump2.txt" 2>&1 || fail "the map saved again could not be read"
+[ "$(cat "$work/dump2.txt")" = "$expected"$'\n    Main Topic' ] ||
+  fail "the reopened map lost its topics: $(cat "$work/dump2.txt")"
 echo "x11 session passed"

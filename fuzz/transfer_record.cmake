@@ -1,0 +1,1 @@
+ideora_fuzz(transfer_record ideora_mapedit)

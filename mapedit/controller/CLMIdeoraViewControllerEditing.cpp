@@ -1,0 +1,35 @@
+// In-place editing of topic texts on the map: one editor per page, registered with the page's
+// draw manager, moving the topic's text as RTF through the topic's data object.
+#include "document/CLMDocument.h"
+#include "document/file/CLMTopicDataManager.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "mapedit/controller/CLMControllerLooks.h"
+#include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapmodel/branch/ILMBranch.h"
+
+void CLMIdeoraViewController::CreateInplaceEditors() {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  SLMControllerLooks& looks = Looks();
+  if (!dm || looks.mapEditor || dm->GetInplaceEdit(0)) return;
+  looks.mapEditor = std::make_unique<CLMTopicTextEditor>(dm, &CLLMTopicData::GetInplaceText,
+                                                         &CLLMTopicData::SetInplaceText);
+  // The topic's text always travels as RTF.
+  looks.mapEditor->SetRtf(true);
+  dm->RegisterInplaceEdit(0, looks.mapEditor.get());
+  // The draw manager hears Enter and Escape and ends or cancels the edit.
+  looks.mapEditor->GetService().AddListener(static_cast<CSXDObject*>(dm)->AsListener());
+}
+
+CSXCustomInplaceEdit* CLMIdeoraViewController::GetMapTextEditor() const {
+  return looks_ ? looks_->mapEditor.get() : nullptr;
+}
+
+void CLMIdeoraViewController::BindEditData(ILMBranchPos* placement, ILMTopicDrawing* drawing) {
+  auto* td = dynamic_cast<CLMTopicDrawing*>(drawing);
+  CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
+  ILMBranch* branch = placement ? placement->GetBranch() : nullptr;
+  if (!td || td->IsDeleted() || !data || !branch) return;
+  CLLMTopicData* topicData = data->FindTopicData(branch);
+  if (topicData && td->GetEditData() != topicData) td->SetEditData(topicData);
+}

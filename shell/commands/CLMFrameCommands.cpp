@@ -1,0 +1,899 @@
+#include "shell/commands/CLMFrameCommands.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPalette>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <cmath>
+
+#include "shell/commands/LMCommandIds.h"
+#include "shell/commands/LMFormatCommandIds.h"
+#include "shell/commands/LMFrameHooks.h"
+#include "shell/commands/LMNoteTarget.h"
+#include "shell/document/CWLMDocument.h"
+#include "shell/format/LMFormatRules.h"
+#include "shell/frames/ILMViewController.h"
+#include "shell/platform/CChildFrame.h"
+#include "view/platform/CSXRichEditWnd.h"
+#include "view/platform/CWSXViewWin.h"
+#include "view/platform/QtStrings.h"
+#include "view/text/ISXRichTextContol.h"
+
+namespace {
+using namespace lmcmd;
+
+uint32_t ToColorRef(const QColor& c) {
+  return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
+         (static_cast<uint32_t>(c.blue()) << 16);
+}
+
+QColor FromColorRef(uint32_t c) {
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+int32_t ToTwips(double points) {
+  return static_cast<int32_t>(std::lround(points * 20.0));
+}
+
+uint32_t EffectsOf(const QTextCharFormat& f) {
+  uint32_t bits = 0;
+  if (f.fontWeight() >= QFont::Bold) bits |= CLMFrameCommands::kEffectBold;
+  if (f.fontItalic()) bits |= CLMFrameCommands::kEffectItalic;
+  if (f.fontUnderline()) bits |= CLMFrameCommands::kEffectUnderline;
+  if (f.fontStrikeOut()) bits |= CLMFrameCommands::kEffectStrikeout;
+  return bits;
+}
+
+void SetEffect(QTextCharFormat& f, uint32_t bit, bool on) {
+  if (bit == CLMFrameCommands::kEffectBold) f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+  if (bit == CLMFrameCommands::kEffectItalic) f.setFontItalic(on);
+  if (bit == CLMFrameCommands::kEffectUnderline) f.setFontUnderline(on);
+  if (bit == CLMFrameCommands::kEffectStrikeout) f.setFontStrikeOut(on);
+}
+
+int32_t AlignmentOf(Qt::Alignment a) {
+  if (a & Qt::AlignHCenter) return CLMFrameCommands::kAlignmentCenter;
+  if (a & Qt::AlignRight) return CLMFrameCommands::kAlignmentRight;
+  return CLMFrameCommands::kAlignmentLeft;
+}
+
+Qt::Alignment QtAlignment(int32_t alignment) {
+  if (alignment == CLMFrameCommands::kAlignmentCenter) return Qt::AlignHCenter;
+  if (alignment == CLMFrameCommands::kAlignmentRight) return Qt::AlignRight;
+  return Qt::AlignLeft;
+}
+
+// The note's selection: 1 when every character has the effect, 0 when none, 2 when mixed.
+int32_t NoteEffectState(QTextEdit* note, uint32_t bit) {
+  const QTextCursor sel = note->textCursor();
+  if (!sel.hasSelection()) return (EffectsOf(sel.charFormat()) & bit) ? 1 : 0;
+  bool on = false, off = false;
+  QTextCursor probe(note->document());
+  for (int pos = sel.selectionStart(); pos < sel.selectionEnd(); ++pos) {
+    probe.setPosition(pos + 1);
+    ((EffectsOf(probe.charFormat()) & bit) ? on : off) = true;
+    if (on && off) return 2;
+  }
+  return on ? 1 : 0;
+}
+
+void MergeIntoNote(QTextEdit* note, const QTextCharFormat& format) {
+  note->mergeCurrentCharFormat(format);
+}
+
+QTextCharFormat NoteFormat(QTextEdit* note) {
+  return note->textCursor().charFormat();
+}
+
+// Pane ids the commands show.
+constexpr int32_t kLineFillPane = 4000;
+constexpr int32_t kTaskInfoPane = 4001;
+constexpr int32_t kNotePane = 4003;
+constexpr int32_t kHyperlinkPane = 4006;
+}  // namespace
+
+SX_BEGIN_COMMAND_TABLE(CLMFrameCommands, CSXResponder)
+// Editing, by focus.
+SX_ON_COMMAND(kEditUndo, OnUndo)
+SX_ON_COMMAND(kEditRedo, OnRedo)
+SX_ON_UPDATE(kEditUndo, OnUpdateUndoRedo)
+SX_ON_UPDATE(kEditRedo, OnUpdateUndoRedo)
+SX_ON_COMMAND(kEditCut, OnCut)
+SX_ON_COMMAND(kEditCopy, OnCopy)
+SX_ON_COMMAND(kEditPaste, OnPaste)
+SX_ON_COMMAND(kEditClear, OnClear)
+SX_ON_UPDATE(kEditCut, OnUpdateCutCopy)
+SX_ON_UPDATE(kEditCopy, OnUpdateCutCopy)
+SX_ON_UPDATE(kEditPaste, OnUpdatePaste)
+SX_ON_UPDATE(kEditClear, OnUpdateClear)
+SX_ON_COMMAND(kEditSelectAll, OnSelectAll)
+SX_ON_UPDATE(kEditSelectAll, OnUpdateSelectAll)
+SX_ON_COMMAND(kEditDelete, OnDelete)
+SX_ON_COMMAND(kRemoveTopic, OnDelete)
+SX_ON_UPDATE(kEditDelete, OnUpdateAsk)
+SX_ON_UPDATE(kRemoveTopic, OnUpdateAsk)
+SX_ON_COMMAND(kEditText, OnEditText)
+SX_ON_UPDATE(kEditText, OnUpdateEditText)
+// Topic and map commands answered by the controller.
+SX_ON_COMMAND(kInsertCallout, OnForward)
+SX_ON_COMMAND(kTopicDetach, OnForward)
+SX_ON_COMMAND(kTopicRemoveSymbols, OnForward)
+SX_ON_COMMAND(kTopicRemovePicture, OnForward)
+SX_ON_COMMAND(kDetachConnectedObject, OnForward)
+SX_ON_COMMAND_RANGE(kTopicIndent, kTopicMovePrevious, OnForward)
+SX_ON_COMMAND_RANGE(kOrderingFirst, kOrderingLast, OnForward)
+SX_ON_COMMAND(kAutoNumeration, OnForward)
+SX_ON_COMMAND_RANGE(kLevelCollapse, kLevelShowAll, OnForward)
+SX_ON_COMMAND(kFormatTopics, OnForward)
+SX_ON_COMMAND_RANGE(kTopicOptionFirst, kTopicOptionLast, OnForward)
+SX_ON_COMMAND(kTextNoteDelete, OnForward)
+SX_ON_COMMAND(kSpelling, OnForward)
+SX_ON_COMMAND(kTopicsToPages, OnForward)
+SX_ON_UPDATE(kInsertCallout, OnUpdateAsk)
+SX_ON_UPDATE(kTopicDetach, OnUpdateAsk)
+SX_ON_UPDATE(kTopicRemoveSymbols, OnUpdateAsk)
+SX_ON_UPDATE(kTopicRemovePicture, OnUpdateAsk)
+SX_ON_UPDATE(kDetachConnectedObject, OnUpdateAsk)
+SX_ON_UPDATE_RANGE(kTopicIndent, kTopicMovePrevious, OnUpdateAsk)
+SX_ON_UPDATE_RANGE(kOrderingFirst, kOrderingLast, OnUpdateAsk)
+SX_ON_UPDATE(kAutoNumeration, OnUpdateAsk)
+SX_ON_UPDATE_RANGE(kLevelCollapse, kLevelShowAll, OnUpdateAsk)
+SX_ON_UPDATE(kFormatTopics, OnUpdateAsk)
+SX_ON_UPDATE_RANGE(kTopicOptionFirst, kTopicOptionLast, OnUpdateAsk)
+SX_ON_UPDATE(kTextNoteDelete, OnUpdateAsk)
+SX_ON_UPDATE(kSpelling, OnUpdateSpelling)
+SX_ON_UPDATE(kTopicsToPages, OnUpdateAsk)
+// The note and task-info entries the main frame carries out; the window answers their state.
+SX_ON_UPDATE(kNoteAdd, OnUpdateAsk)
+SX_ON_UPDATE(kNoteEdit, OnUpdateAsk)
+SX_ON_UPDATE(kTaskInfoAdd, OnUpdateAsk)
+SX_ON_UPDATE(kTaskInfoEdit, OnUpdateAsk)
+SX_ON_UPDATE(kTaskInfoEditContext, OnUpdateAsk)
+// Forwarded, enabled whenever a page is shown.
+SX_ON_COMMAND_RANGE(kTopicAdd, kTopicAddSub, OnForward)
+SX_ON_COMMAND(kInsertFloatingTopic, OnForward)
+SX_ON_COMMAND_RANGE(kSelectionForward, kSelectionBack, OnForward)
+SX_ON_COMMAND(kTopicExpandCollapse, OnExpandOrCollapse)
+SX_ON_COMMAND_RANGE(kResetLevelStyle, kResetMapStyle, OnForward)
+SX_ON_COMMAND_RANGE(kSendToBack, kBringForward, OnForward)
+SX_ON_COMMAND(kHyperlinkRemove, OnForward)
+SX_ON_COMMAND(kEditFind, OnForward)
+SX_ON_COMMAND(kUserDictionary, OnForward)
+SX_ON_COMMAND(kDocumentProperties, OnForward)
+SX_ON_COMMAND(kFormatBackground, OnForward)
+SX_ON_COMMAND(kFormatBackgroundHidden, OnForward)
+SX_ON_COMMAND(kSortTopics, OnForward)
+SX_ON_COMMAND(kExportGraphic, OnForward)
+SX_ON_COMMAND(kTaskInfoDelete, OnForward)
+SX_ON_COMMAND(kTaskInfoDeleteContext, OnForward)
+SX_ON_UPDATE_RANGE(kTopicAdd, kTopicAddSub, OnUpdateWithController)
+SX_ON_UPDATE(kInsertFloatingTopic, OnUpdateWithController)
+SX_ON_UPDATE_RANGE(kSelectionForward, kSelectionBack, OnUpdateWithController)
+SX_ON_UPDATE(kTopicExpandCollapse, OnUpdateWithController)
+SX_ON_UPDATE_RANGE(kResetLevelStyle, kResetMapStyle, OnUpdateWithController)
+SX_ON_UPDATE_RANGE(kSendToBack, kBringForward, OnUpdateWithController)
+SX_ON_UPDATE(kHyperlinkRemove, OnUpdateSelectionKinds)
+SX_ON_UPDATE(kEditFind, OnUpdateWithController)
+SX_ON_UPDATE(kUserDictionary, OnUpdateWithController)
+SX_ON_UPDATE(kDocumentProperties, OnUpdateWithController)
+SX_ON_UPDATE(kFormatBackground, OnUpdateWithController)
+SX_ON_UPDATE(kFormatBackgroundHidden, OnUpdateWithController)
+SX_ON_UPDATE(kSortTopics, OnUpdateWithController)
+SX_ON_UPDATE(kExportGraphic, OnUpdateWithController)
+SX_ON_UPDATE(kTaskInfoDelete, OnUpdateAsk)
+SX_ON_UPDATE(kTaskInfoDeleteContext, OnUpdateAsk)
+// Panes, hyperlinks, pictures and the commands without an action of their own.
+SX_ON_COMMAND(kInsertHyperlink, OnShowPane)
+SX_ON_COMMAND(kHyperlinkEdit, OnShowPane)
+SX_ON_COMMAND(kFormatLine, OnShowPane)
+SX_ON_UPDATE(kInsertHyperlink, OnUpdateSelectionKinds)
+SX_ON_UPDATE(kHyperlinkEdit, OnUpdateSelectionKinds)
+SX_ON_COMMAND(kHyperlinkOpen, OnOpenHyperlinks)
+SX_ON_UPDATE(kHyperlinkOpen, OnUpdateSelectionKinds)
+SX_ON_COMMAND(kFormatFill, OnNoAction)
+SX_ON_COMMAND(kFormatFill2, OnNoAction)
+SX_ON_UPDATE(kFormatFill, OnUpdateSelectionKinds)
+SX_ON_UPDATE(kFormatFill2, OnUpdateSelectionKinds)
+SX_ON_COMMAND(kShowLevelsButton, OnNoAction)
+SX_ON_UPDATE(kShowLevelsButton, OnUpdateAlways)
+SX_ON_UPDATE(kExportWebButton, OnUpdateAlways)
+SX_ON_UPDATE(kArrangeButton, OnUpdateAlways)
+SX_ON_UPDATE(kOrderingButton, OnUpdateAlways)
+SX_ON_COMMAND(kInsertPicture, OnInsertPicture)
+SX_ON_UPDATE(kInsertPicture, OnUpdateWithController)
+SX_ON_COMMAND(kInsertPictureFromFile, OnInsertPictureNothing)
+// Text formats.
+SX_ON_COMMAND_RANGE(kFontLarger, kFontSmaller, OnFontStep)
+SX_ON_UPDATE_RANGE(kFontLarger, kFontSmaller, OnUpdateFontStep)
+SX_ON_COMMAND_RANGE(kBold, kUnderline, OnEffect)
+SX_ON_UPDATE_RANGE(kBold, kUnderline, OnUpdateEffect)
+SX_ON_COMMAND_RANGE(kAlignLeft, kAlignRight, OnAlign)
+SX_ON_UPDATE_RANGE(kAlignLeft, kAlignRight, OnUpdateAlign)
+SX_ON_COMMAND(kTextColor, OnTextColor)
+SX_ON_COMMAND(kTextBackColor, OnTextBackColor)
+SX_ON_UPDATE(kTextColor, OnUpdateTextColor)
+SX_ON_UPDATE(kTextColorPicker, OnUpdateTextColor)
+SX_ON_UPDATE(kTextBackColor, OnUpdateTextBackColor)
+SX_ON_UPDATE(kTextBackColorPicker, OnUpdateTextBackColor)
+SX_ON_COMMAND_RANGE(kTextColorMore, kTextBackColorMore, OnMoreColors)
+SX_ON_UPDATE_RANGE(kTextColorMore, kTextBackColorMore, OnUpdateAlways)
+SX_ON_COMMAND(kTransparent, OnTransparent)
+SX_ON_UPDATE(kTransparent, OnUpdateAlways)
+SX_ON_COMMAND(kNoteFontDialog, OnNoteFontDialog)
+SX_ON_COMMAND(kFormatText, OnFormatText)
+SX_ON_UPDATE(kFormatText, OnUpdateSelectionKinds)
+SX_ON_UPDATE(kFontNameBox, OnUpdateFontName)
+SX_ON_UPDATE(kFontSizeBox, OnUpdateFontSize)
+SX_ON_COMMAND(kThemeLoad, OnThemeLoad)
+SX_ON_COMMAND(kThemeSave, OnThemeSave)
+SX_ON_UPDATE(kThemeLoad, OnUpdateThemeFile)
+SX_ON_UPDATE(kThemeSave, OnUpdateThemeFile)
+SX_END_COMMAND_TABLE()
+
+CLMFrameCommands::CLMFrameCommands(CChildFrame* frame) : frame_(frame) {
+  focusWidget = [] { return QApplication::focusWidget(); };
+  const QPalette palette = QApplication::palette();
+  textColor_ = ToColorRef(palette.color(QPalette::WindowText));
+  textBackColor_ = ToColorRef(palette.color(QPalette::Base));
+}
+
+QTextEdit* CLMFrameCommands::Note() const {
+  return FocusedNote();
+}
+
+ISXRichTextContol* CLMFrameCommands::Editor() const {
+  return GetActiveTextEditor().control;
+}
+
+ILMViewController* CLMFrameCommands::Controller() const {
+  return frame_ != nullptr ? frame_->GetController() : nullptr;
+}
+
+bool CLMFrameCommands::HasTarget() const {
+  return Note() != nullptr || Editor() != nullptr || Controller() != nullptr;
+}
+
+namespace {
+bool Within(const QWidget* focus, const QWidget* view) {
+  return focus != nullptr && view != nullptr && (focus == view || view->isAncestorOf(focus));
+}
+}  // namespace
+
+bool CLMFrameCommands::FocusIsMapView() const {
+  return frame_ != nullptr && Within(focusWidget(), frame_->GetMapView());
+}
+
+bool CLMFrameCommands::FocusIsOutline() const {
+  return frame_ != nullptr && Within(focusWidget(), frame_->GetOutlineHost());
+}
+
+// ---- editing
+
+void CLMFrameCommands::OnUndo() {
+  if (QTextEdit* note = Note()) {
+    note->undo();
+  } else if (ISXRichTextContol* editor = Editor()) {
+    editor->Undo();
+  } else if (ILMViewController* c = Controller()) {
+    c->ExecuteMapCommand(kEditUndo);  // the map document's undo manager
+  }
+}
+
+void CLMFrameCommands::OnRedo() {
+  if (QTextEdit* note = Note()) {
+    note->redo();
+  } else if (ISXRichTextContol* editor = Editor()) {
+    editor->Redo();
+  } else if (ILMViewController* c = Controller()) {
+    c->ExecuteMapCommand(kEditRedo);
+  }
+}
+
+void CLMFrameCommands::OnUpdateUndoRedo(CSXCmdUI* ui) {
+  const bool undo = ui->GetId() == kEditUndo;
+  if (QTextEdit* note = Note()) {
+    ui->Enable(undo ? note->document()->isUndoAvailable() : note->document()->isRedoAvailable());
+  } else if (ISXRichTextContol* editor = Editor()) {
+    ui->Enable(undo ? editor->CanUndo() : editor->CanRedo());
+  } else {
+    OnUpdateAsk(ui);
+  }
+}
+
+void CLMFrameCommands::OnCut() {
+  if (QTextEdit* note = Note()) {
+    note->cut();
+  } else if (ISXRichTextContol* editor = Editor()) {
+    editor->Cut();
+  } else if (ILMViewController* c = Controller()) {
+    c->ExecuteMapCommand(kEditCut);
+  }
+}
+
+void CLMFrameCommands::OnCopy() {
+  if (QTextEdit* note = Note()) {
+    note->copy();
+  } else if (ISXRichTextContol* editor = Editor()) {
+    editor->Copy();
+  } else if (ILMViewController* c = Controller()) {
+    c->ExecuteMapCommand(kEditCopy);
+  }
+}
+
+void CLMFrameCommands::OnPaste() {
+  if (QTextEdit* note = Note()) {
+    note->paste();
+  } else if (ISXRichTextContol* editor = Editor()) {
+    editor->Paste();
+  } else if (ILMViewController* c = Controller()) {
+    c->ExecuteMapCommand(kEditPaste);
+  }
+}
+
+void CLMFrameCommands::OnClear() {
+  if (Note() == nullptr) {
+    if (ISXRichTextContol* editor = Editor()) editor->Clear();
+  }
+}
+
+void CLMFrameCommands::OnUpdateCutCopy(CSXCmdUI* ui) {
+  if (QTextEdit* note = Note()) {
+    ui->Enable(note->textCursor().hasSelection());
+  } else if (ISXRichTextContol* editor = Editor()) {
+    ui->Enable(editor->HasSelection());
+  } else {
+    OnUpdateAsk(ui);
+  }
+}
+
+void CLMFrameCommands::OnUpdatePaste(CSXCmdUI* ui) {
+  if (QTextEdit* note = Note()) {
+    ui->Enable(note->canPaste());
+  } else if (ISXRichTextContol* editor = Editor()) {
+    ui->Enable(editor->CanPaste());
+  } else if (FocusIsMapView() || FocusIsOutline()) {
+    // The controller answers for the view that has the focus.
+    OnUpdateAsk(ui);
+  } else {
+    ui->Enable(false);
+  }
+}
+
+void CLMFrameCommands::OnUpdateClear(CSXCmdUI* ui) {
+  ui->Enable(Note() == nullptr && Editor() != nullptr);
+}
+
+void CLMFrameCommands::OnSelectAll() {
+  if (QTextEdit* note = Note()) {
+    note->selectAll();
+  } else if (ISXRichTextContol* editor = Editor()) {
+    editor->SelectAll();
+  } else if (ILMViewController* c = Controller()) {
+    // The controller leaves relations and branch lines out of the selection.
+    c->ExecuteMapCommand(kEditSelectAll);
+  }
+}
+
+void CLMFrameCommands::OnUpdateSelectAll(CSXCmdUI* ui) {
+  ui->Enable(HasTarget());
+}
+
+void CLMFrameCommands::OnDelete(int32_t id) {
+  // An edit field (a page name being typed) keeps its Del key.
+  if (qobject_cast<QLineEdit*>(focusWidget()) != nullptr) return;
+  if (ILMViewController* c = Controller()) c->ExecuteMapCommand(id);
+}
+
+void CLMFrameCommands::OnEditText() {
+  ILMViewController* c = Controller();
+  if (c == nullptr) return;
+  QWidget* focus = focusWidget();
+  if (qobject_cast<CSXRichEditWnd*>(focus) != nullptr ||
+      qobject_cast<QTextEdit*>(focus) != nullptr) {
+    c->EndInPlaceEdit();
+    return;
+  }
+  const double ratio = frame_->GetSplitter()->GetRatio();
+  if (ratio == 0.0) {
+    frame_->GetMapView()->setFocus(Qt::OtherFocusReason);
+  } else if (ratio > 0.9) {
+    frame_->GetOutlineHost()->setFocus(Qt::OtherFocusReason);
+  }
+  if (FocusIsMapView()) {
+    c->ExecuteMapCommand(kEditText);
+  } else if (FocusIsOutline()) {
+    c->EditTopicTextInOutline();
+  }
+}
+
+void CLMFrameCommands::OnUpdateEditText(CSXCmdUI* ui) {
+  ILMViewController* c = Controller();
+  ui->Enable(c != nullptr && c->CheckSelectionKinds(0));
+}
+
+// ---- forwarded commands
+
+void CLMFrameCommands::OnForward(int32_t id) {
+  if (ILMViewController* c = Controller()) c->ExecuteMapCommand(id);
+}
+
+void CLMFrameCommands::OnUpdateAsk(CSXCmdUI* ui) {
+  if (ILMViewController* c = Controller()) {
+    c->UpdateMapCommand(ui->GetId(), ui);
+  } else {
+    ui->Enable(false);
+    ui->SetCheck(CSXCmdUI::kUnchecked);
+  }
+}
+
+void CLMFrameCommands::OnUpdateWithController(CSXCmdUI* ui) {
+  ui->Enable(Controller() != nullptr);
+}
+
+void CLMFrameCommands::OnUpdateSelectionKinds(CSXCmdUI* ui) {
+  ILMViewController* c = Controller();
+  ui->Enable(c != nullptr && c->CheckSelectionKinds(1));
+}
+
+void CLMFrameCommands::OnNoAction() {}
+
+void CLMFrameCommands::OnUpdateAlways(CSXCmdUI* ui) {
+  ui->Enable(true);
+}
+
+void CLMFrameCommands::OnExpandOrCollapse() {
+  ILMViewController* c = Controller();
+  if (c == nullptr) return;
+  // Expand when something can be expanded, else collapse.
+  CSXCmdUI expand(kLevelExpand);
+  c->UpdateMapCommand(kLevelExpand, &expand);
+  if (expand.IsEnabled()) {
+    c->ExecuteMapCommand(kLevelExpand);
+    return;
+  }
+  CSXCmdUI collapse(kLevelCollapse);
+  c->UpdateMapCommand(kLevelCollapse, &collapse);
+  if (collapse.IsEnabled()) c->ExecuteMapCommand(kLevelCollapse);
+}
+
+void CLMFrameCommands::OnShowPane(int32_t id) {
+  const int32_t pane = id == kFormatLine ? kLineFillPane : kHyperlinkPane;
+  if (GetFrameHooks().showPane) GetFrameHooks().showPane(pane);
+}
+
+void CLMFrameCommands::OnOpenHyperlinks() {
+  ILMViewController* c = Controller();
+  if (c == nullptr) return;
+  std::vector<SXString> links;
+  for (SXString& link : c->GetSelectedHyperlinks()) {
+    if (!link.empty()) links.push_back(std::move(link));
+  }
+  if (links.empty()) return;
+  LMFrameHooks& hooks = GetFrameHooks();
+  if (static_cast<int32_t>(links.size()) > kLinksWithoutAsking &&
+      !(hooks.askYesNo && hooks.askYesNo(QStringLiteral("Open the %1 hyperlinks of the selected "
+                                                        "topics?")
+                                             .arg(links.size())))) {
+    return;
+  }
+  if (!hooks.openLink) return;
+  for (const SXString& link : links) hooks.openLink(link);
+}
+
+void CLMFrameCommands::OnInsertPicture() {
+  ILMViewController* c = Controller();
+  if (c == nullptr || !GetFrameHooks().askOpenFile) return;
+  // The whole chosen path: nothing is resolved against the current folder.
+  const QString path = GetFrameHooks().askOpenFile(
+      QStringLiteral("Insert Picture"),
+      QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff *.svg)"));
+  if (path.isEmpty()) return;
+  c->InsertPictureFromFile(FromQString(path));
+  if (frame_->GetMapView() != nullptr) frame_->GetMapView()->update();
+}
+
+void CLMFrameCommands::OnInsertPictureNothing() {
+  // The menu entry names no file, so there is nothing to insert.
+}
+
+void CLMFrameCommands::OnUpdateSpelling(CSXCmdUI* ui) {
+  ui->Enable(Controller() != nullptr);
+}
+
+// ---- text formats
+
+bool CLMFrameCommands::GetFontName(QString& face) {
+  if (ISXRichTextContol* editor = Editor()) {
+    SXString name;
+    if (!editor->GetFaceName(name)) return false;
+    face = ToQString(name);
+    return true;
+  }
+  if (ILMViewController* c = Controller()) {
+    SXString name;
+    if (!c->GetSelectionFontName(name)) return false;
+    face = ToQString(name);
+    return true;
+  }
+  return false;
+}
+
+bool CLMFrameCommands::GetFontSize(int32_t& twips) {
+  if (ISXRichTextContol* editor = Editor()) return editor->GetFontSize(twips);
+  if (ILMViewController* c = Controller()) return c->GetSelectionFontSize(twips);
+  return false;
+}
+
+bool CLMFrameCommands::GetFontEffects(uint32_t& bits) {
+  if (ISXRichTextContol* editor = Editor()) return editor->GetEffects(bits);
+  if (ILMViewController* c = Controller()) return c->GetSelectionFontEffects(bits);
+  return false;
+}
+
+bool CLMFrameCommands::SetFontName(const QString& face) {
+  if (ISXRichTextContol* editor = Editor()) return editor->SetFaceName(FromQString(face));
+  if (ILMViewController* c = Controller()) return c->SetSelectionFontName(FromQString(face));
+  return false;
+}
+
+bool CLMFrameCommands::SetFontSize(int32_t twips) {
+  if (twips < 0) return false;
+  if (ISXRichTextContol* editor = Editor()) return editor->SetFontSize(twips);
+  if (ILMViewController* c = Controller()) return c->SetSelectionFontSize(twips);
+  return false;
+}
+
+bool CLMFrameCommands::SetFontEffects(uint32_t bits) {
+  if (ISXRichTextContol* editor = Editor()) return editor->SetEffects(bits);
+  if (ILMViewController* c = Controller()) return c->SetSelectionFontEffects(bits);
+  return false;
+}
+
+bool CLMFrameCommands::SetTextColor(uint32_t color) {
+  if (ISXRichTextContol* editor = Editor()) return editor->SetTextColor(color);
+  if (ILMViewController* c = Controller()) return c->SetSelectionTextColor(color);
+  return false;
+}
+
+bool CLMFrameCommands::SetTextBackColor(uint32_t color) {
+  if (ISXRichTextContol* editor = Editor()) return editor->SetBackColor(color);
+  if (ILMViewController* c = Controller()) return c->SetSelectionTextBackColor(color);
+  return false;
+}
+
+bool CLMFrameCommands::GetAlignment(int32_t& alignment) {
+  if (ISXRichTextContol* editor = Editor()) {
+    QTextBlockFormat format;
+    if (!editor->GetParaFormat(format)) return false;
+    alignment = AlignmentOf(format.alignment());
+    return true;
+  }
+  if (ILMViewController* c = Controller()) return c->GetSelectionAlignment(alignment);
+  return false;
+}
+
+bool CLMFrameCommands::SetAlignment(int32_t alignment) {
+  if (ISXRichTextContol* editor = Editor()) {
+    QTextBlockFormat format;
+    format.setAlignment(QtAlignment(alignment));
+    return editor->SetParaFormat(format);
+  }
+  if (ILMViewController* c = Controller()) return c->SetSelectionAlignment(alignment);
+  return false;
+}
+
+int32_t CLMFrameCommands::GetFontEffectState(uint32_t bit) {
+  if (QTextEdit* note = Note()) return NoteEffectState(note, bit);
+  uint32_t bits = 0;
+  if (!GetFontEffects(bits)) return -1;
+  return (bits & bit) != 0 ? 1 : 0;
+}
+
+void CLMFrameCommands::ToggleFontEffect(uint32_t bit) {
+  if (QTextEdit* note = Note()) {
+    // The note's current effect is flipped over the whole selection.
+    QTextCharFormat format;
+    SetEffect(format, bit, (EffectsOf(NoteFormat(note)) & bit) == 0);
+    MergeIntoNote(note, format);
+    return;
+  }
+  uint32_t bits = 0;
+  if (GetFontEffects(bits)) SetFontEffects(bits ^ bit);
+}
+
+void CLMFrameCommands::ChooseFontName(const QString& face) {
+  if (QTextEdit* note = Note()) {
+    QTextCharFormat format;
+    format.setFontFamilies({face});
+    MergeIntoNote(note, format);
+    return;
+  }
+  SetFontName(face);
+}
+
+void CLMFrameCommands::ChooseFontSize(int32_t twips) {
+  if (twips <= 0) return;
+  if (QTextEdit* note = Note()) {
+    QTextCharFormat format;
+    format.setFontPointSize(twips / 20.0);
+    MergeIntoNote(note, format);
+    return;
+  }
+  SetFontSize(twips);
+}
+
+void CLMFrameCommands::PickTextColor(uint32_t color) {
+  textColor_ = color;
+  OnTextColor();
+}
+
+void CLMFrameCommands::PickTextBackColor(uint32_t color) {
+  textBackColor_ = color;
+  OnTextBackColor();
+}
+
+std::optional<uint32_t> CLMFrameCommands::ReadTextColor() {
+  uint32_t color = 0;
+  if (ISXRichTextContol* editor = Editor()) {
+    if (editor->GetTextColor(color)) return color;
+  } else if (ILMViewController* c = Controller()) {
+    if (c->GetSelectionTextColor(color)) return color;
+  }
+  return std::nullopt;
+}
+
+std::optional<uint32_t> CLMFrameCommands::ReadTextBackColor() {
+  if (ISXRichTextContol* editor = Editor()) {
+    int32_t color = 0;
+    if (editor->GetBackColor(color)) return static_cast<uint32_t>(color);
+  } else if (ILMViewController* c = Controller()) {
+    uint32_t color = 0;
+    if (c->GetSelectionTextBackColor(color)) return color;
+  }
+  return std::nullopt;
+}
+
+void CLMFrameCommands::OnFontStep(int32_t id) {
+  const bool up = id == kFontLarger;
+  if (QTextEdit* note = Note()) {
+    const double points = NoteFormat(note).fontPointSize();
+    const int32_t twips = points > 0 ? ToTwips(points) : ToTwips(note->font().pointSizeF());
+    QTextCharFormat format;
+    format.setFontPointSize(lmformat::StepFontSize(twips, up) / 20.0);
+    MergeIntoNote(note, format);
+    return;
+  }
+  if (ISXRichTextContol* editor = Editor()) {
+    int32_t twips = 0;
+    if (editor->GetFontSize(twips)) editor->SetFontSize(lmformat::StepFontSize(twips, up));
+  }
+  // The controller decides whether the topic being edited takes the step again.
+  if (ILMViewController* c = Controller()) c->StepSelectionFontSize(up);
+}
+
+void CLMFrameCommands::OnUpdateFontStep(CSXCmdUI* ui) {
+  if (Note() != nullptr) {
+    ui->Enable(true);
+    return;
+  }
+  int32_t twips = 0;
+  const bool read = GetFontSize(twips);
+  ui->Enable(read && (ui->GetId() == kFontLarger ? lmformat::CanStepFontSizeUp(twips)
+                                                 : lmformat::CanStepFontSizeDown(twips)));
+}
+
+namespace {
+uint32_t EffectOfCommand(int32_t id) {
+  return id == kBold ? CLMFrameCommands::kEffectBold
+                     : (id == kItalic ? CLMFrameCommands::kEffectItalic
+                                      : CLMFrameCommands::kEffectUnderline);
+}
+int32_t AlignmentOfCommand(int32_t id) {
+  return id == kAlignLeft ? CLMFrameCommands::kAlignmentLeft
+                          : (id == kAlignCenter ? CLMFrameCommands::kAlignmentCenter
+                                                : CLMFrameCommands::kAlignmentRight);
+}
+}  // namespace
+
+void CLMFrameCommands::OnEffect(int32_t id) {
+  ToggleFontEffect(EffectOfCommand(id));
+}
+
+void CLMFrameCommands::OnUpdateEffect(CSXCmdUI* ui) {
+  const int32_t state = GetFontEffectState(EffectOfCommand(ui->GetId()));
+  if (state >= 0) ui->SetCheck(state);
+  ui->Enable(state >= 0);
+}
+
+void CLMFrameCommands::OnAlign(int32_t id) {
+  const int32_t alignment = AlignmentOfCommand(id);
+  if (QTextEdit* note = Note()) {
+    note->setAlignment(QtAlignment(alignment));
+    return;
+  }
+  SetAlignment(alignment);
+}
+
+void CLMFrameCommands::OnUpdateAlign(CSXCmdUI* ui) {
+  int32_t alignment = 0;
+  bool read = false;
+  if (QTextEdit* note = Note()) {
+    alignment = AlignmentOf(note->alignment());
+    read = true;
+  } else {
+    read = GetAlignment(alignment);
+  }
+  ui->Enable(read);
+  ui->SetCheck(read && alignment == AlignmentOfCommand(ui->GetId()) ? CSXCmdUI::kChecked
+                                                                    : CSXCmdUI::kUnchecked);
+}
+
+void CLMFrameCommands::OnTextColor() {
+  if (QTextEdit* note = Note()) {
+    QTextCharFormat format;
+    format.setForeground(FromColorRef(textColor_));
+    MergeIntoNote(note, format);
+    return;
+  }
+  SetTextColor(textColor_);
+}
+
+void CLMFrameCommands::OnTextBackColor() {
+  if (QTextEdit* note = Note()) {
+    QTextCharFormat format;
+    format.setBackground(FromColorRef(textBackColor_));
+    MergeIntoNote(note, format);
+    return;
+  }
+  SetTextBackColor(textBackColor_);
+}
+
+void CLMFrameCommands::OnUpdateTextColor(CSXCmdUI* ui) {
+  if (Note() != nullptr) {
+    ui->Enable(true);
+    return;
+  }
+  const std::optional<uint32_t> color = ReadTextColor();
+  ui->Enable(color.has_value());
+  // The button shows the colour read (black when none could be read).
+  ui->SetText(QString::number(color.value_or(0)).toStdU16String());
+}
+
+void CLMFrameCommands::OnUpdateTextBackColor(CSXCmdUI* ui) {
+  if (Note() != nullptr) {
+    ui->Enable(true);
+    return;
+  }
+  const std::optional<uint32_t> color = ReadTextBackColor();
+  ui->Enable(color.has_value());
+  ui->SetText(QString::number(color.value_or(0)).toStdU16String());
+}
+
+void CLMFrameCommands::OnMoreColors(int32_t id) {
+  const bool text = id == kTextColorMore;
+  QTextEdit* note = Note();
+  if (!GetFrameHooks().askColor) return;
+  const std::optional<uint32_t> chosen =
+      GetFrameHooks().askColor(text ? textColor_ : textBackColor_);
+  if (chosen) text ? PickTextColor(*chosen) : PickTextBackColor(*chosen);
+  if (note != nullptr) note->setFocus(Qt::OtherFocusReason);
+}
+
+void CLMFrameCommands::OnTransparent() {
+  // The page's own colour behind the text, not an empty colour.
+  PickTextBackColor(ToColorRef(QApplication::palette().color(QPalette::Base)));
+}
+
+void CLMFrameCommands::NoteFontDialog(QTextEdit* note) {
+  if (GetFrameHooks().askFont) {
+    QFont initial = NoteFormat(note).font();
+    if (const std::optional<QFont> chosen = GetFrameHooks().askFont(initial)) {
+      QTextCharFormat format;
+      format.setFont(*chosen, QTextCharFormat::FontPropertiesSpecifiedOnly);
+      format.setFontFamilies({chosen->family()});
+      format.setFontPointSize(std::clamp(chosen->pointSizeF(), 8.0, 72.0));
+      MergeIntoNote(note, format);
+    }
+  }
+  note->setFocus(Qt::OtherFocusReason);
+}
+
+void CLMFrameCommands::OnNoteFontDialog() {
+  if (ISXRichTextContol* editor = Editor()) {
+    editor->FontDialog();
+    if (GetNoteTarget().editor) GetNoteTarget().editor->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  if (QTextEdit* note = Note()) NoteFontDialog(note);
+}
+
+void CLMFrameCommands::OnFormatText() {
+  if (ISXRichTextContol* editor = Editor()) {
+    editor->FontDialog();
+    return;
+  }
+  if (QTextEdit* note = Note()) {
+    NoteFontDialog(note);
+    return;
+  }
+  ILMViewController* c = Controller();
+  if (c == nullptr || !GetFrameHooks().askFont) return;
+  SXString face;
+  int32_t twips = 0;
+  uint32_t effects = 0;
+  c->GetSelectionFontName(face);
+  c->GetSelectionFontSize(twips);
+  c->GetSelectionFontEffects(effects);
+  QFont initial(ToQString(face));
+  if (twips > 0) initial.setPointSizeF(twips / 20.0);
+  initial.setBold(effects & kEffectBold);
+  initial.setItalic(effects & kEffectItalic);
+  initial.setUnderline(effects & kEffectUnderline);
+  initial.setStrikeOut(effects & kEffectStrikeout);
+  const std::optional<QFont> chosen = GetFrameHooks().askFont(initial);
+  if (!chosen) return;
+  // Only what changed is applied; a face differing in letter case counts as a change.
+  const SXString newFace = FromQString(chosen->family());
+  if (newFace != face) c->SetSelectionFontName(newFace);
+  const int32_t newTwips = ToTwips(std::clamp(chosen->pointSizeF(), 8.0, 72.0));
+  if (newTwips != twips) c->SetSelectionFontSize(newTwips);
+  uint32_t newEffects = 0;
+  if (chosen->bold()) newEffects |= kEffectBold;
+  if (chosen->italic()) newEffects |= kEffectItalic;
+  if (chosen->underline()) newEffects |= kEffectUnderline;
+  if (chosen->strikeOut()) newEffects |= kEffectStrikeout;
+  if (newEffects != effects) c->SetSelectionFontEffects(newEffects);
+}
+
+void CLMFrameCommands::OnUpdateFontName(CSXCmdUI* ui) {
+  if (QTextEdit* note = Note()) {
+    ui->Enable(true);
+    ui->SetText(FromQString(NoteFormat(note).font().family()));
+    return;
+  }
+  QString face;
+  const bool read = GetFontName(face);
+  ui->Enable(read);
+  if (read) ui->SetText(FromQString(face));
+}
+
+void CLMFrameCommands::OnUpdateFontSize(CSXCmdUI* ui) {
+  if (QTextEdit* note = Note()) {
+    ui->Enable(true);
+    const double points = NoteFormat(note).fontPointSize();
+    ui->SetText(points > 0 ? FromQString(QString::number(points)) : SXString());
+    return;
+  }
+  int32_t twips = 0;
+  const bool read = GetFontSize(twips);
+  ui->Enable(read);
+  if (read) ui->SetText(FromQString(QString::number(twips / 20.0)));
+}
+
+void CLMFrameCommands::OnThemeLoad() {
+  ILMViewController* c = Controller();
+  if (c == nullptr || !GetFrameHooks().askOpenFile) return;
+  const QString path = GetFrameHooks().askOpenFile(QStringLiteral("Load Map Theme"),
+                                                   QString::fromLatin1(kThemeFilter));
+  if (path.isEmpty()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  c->LoadThemeFromFile(FromQString(path));
+  QApplication::restoreOverrideCursor();
+}
+
+void CLMFrameCommands::OnThemeSave() {
+  ILMViewController* c = Controller();
+  if (c == nullptr || !GetFrameHooks().askSaveFile) return;
+  const QString path = GetFrameHooks().askSaveFile(
+      QStringLiteral("Save Map Theme"), QString::fromLatin1(kThemeFilter), QStringLiteral("ixsp"));
+  if (!path.isEmpty()) c->SaveThemeAs(FromQString(path));
+}
+
+void CLMFrameCommands::OnUpdateThemeFile(CSXCmdUI* ui) {
+  ui->Enable(Controller() != nullptr);
+}

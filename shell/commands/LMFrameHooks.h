@@ -1,0 +1,33 @@
+#pragma once
+// What the document window's commands ask of the main window and of the user: show a docking
+// pane, hide the panes while brainstorming, and the colour, font, file and question dialogs.
+// The defaults are the Qt dialogs; the main window fills in its part, tests script the rest.
+
+#include <QFont>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "framework/core/SXString.h"
+
+struct LMFrameHooks {
+  // Shows and activates a docking pane (4000 line and fill, 4006 hyperlink, ...).
+  std::function<void(int32_t paneId)> showPane;
+  // Brainstorming on: the docking panes are hidden and their layout kept; off: restored.
+  std::function<void(bool on)> brainstormLayout;
+  // Colours are 0x00BBGGRR; none when cancelled.
+  std::function<std::optional<uint32_t>(uint32_t initial)> askColor;
+  std::function<std::optional<QFont>(const QFont& initial)> askFont;
+  // An empty path when cancelled.
+  std::function<QString(const QString& title, const QString& filter)> askOpenFile;
+  std::function<QString(const QString& title, const QString& filter, const QString& suffix)>
+      askSaveFile;
+  std::function<bool(const QString& question)> askYesNo;
+  std::function<void(const QString& text)> showMessage;
+  // Opens a hyperlink text the safe way; false when it was refused or failed.
+  std::function<bool(const SXString& link)> openLink;
+};
+LMFrameHooks& GetFrameHooks();
+// Puts back the Qt dialogs (tests call it between cases).
+void LMResetFrameHooks();

@@ -1,0 +1,251 @@
+#include "shell/panes/CLMClipartView.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QToolBar>
+
+#include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapmodel/branch/CLMBranchPos.h"
+#include "shell/app/CLMApplication.h"
+#include "shell/panes/CLLImageListControl.h"
+#include "shell/panes/CLMPopupMenus.h"
+#include "view/graphics/TKBMContext.h"
+#include "view/platform/CSXClipboard.h"
+#include "view/platform/CWSXViewWin.h"
+#include "view/platform/QtStrings.h"
+
+CLMClipartView::CLMClipartView(CLMApplication* application, LMControllerSource source,
+                               QWidget* parent)
+    : QWidget(parent),
+      application_(application),
+      clipart_(application != nullptr ? &application->GetClipartManager() : nullptr),
+      source_(std::move(source)) {
+  setObjectName(QStringLiteral("ClipartView"));
+  toolbar_ = new QToolBar(this);
+  toolbar_->setObjectName(QStringLiteral("ClipartModeBar"));
+  auto* group = new QActionGroup(this);
+  clipartAction_ = toolbar_->addAction(QStringLiteral("Clipart"));
+  clipartAction_->setToolTip(QStringLiteral("Switch to clipart view"));
+  picturesAction_ = toolbar_->addAction(QStringLiteral("My Pictures"));
+  picturesAction_->setToolTip(QStringLiteral("Switch to pictures view"));
+  for (QAction* a : {clipartAction_, picturesAction_}) {
+    a->setCheckable(true);
+    group->addAction(a);
+  }
+  connect(clipartAction_, &QAction::triggered, this, [this] { SetMode(kClipartMode); });
+  connect(picturesAction_, &QAction::triggered, this, [this] { SetMode(kPicturesMode); });
+  host_ = new CWSXViewWin(this);
+  host_->setObjectName(QStringLiteral("ClipartListHost"));
+  list_ = std::make_unique<CLLImageListControl>();
+  list_->SetImageStore(&store_);
+  list_->orientation = 1;
+  list_->SetPictureSize(48, 48);
+  list_->leftMargin = list_->topMargin = 0;
+  list_->horizontalInset = list_->verticalInset = 2;
+  list_->horizontalSpacing = list_->verticalSpacing = 0;
+  list_->showCaptions = false;
+  list_->hoverHighlight = true;
+  host_->GetHostView()->AddListener(list_.get());
+  list_->AddListener(this);
+  categoryBox_ = new QComboBox(this);
+  categoryBox_->setObjectName(QStringLiteral("CategoryBox"));
+  if (clipart_ != nullptr) {
+    std::vector<SXString> names;
+    clipart_->GetCategoryNames(names);
+    for (const SXString& name : names) categoryBox_->addItem(ToQString(name));
+    clipart_->AddListener(this);
+  }
+  connect(categoryBox_, &QComboBox::activated, this,
+          [this](int) { ChooseCategory(categoryBox_->currentText()); });
+  browse_ = new QPushButton(QStringLiteral("Browse..."), this);
+  browse_->setObjectName(QStringLiteral("BrowseButton"));
+  browse_->resize(80, 25);
+  connect(browse_, &QPushButton::clicked, this, [this] {
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Select Your Directory:"), picturesFolder_);
+    if (!folder.isEmpty()) BrowseTo(folder);
+  });
+  SetMode(kClipartMode);
+}
+
+CLMClipartView::~CLMClipartView() {
+  if (clipart_ != nullptr) clipart_->RemoveListener(this);
+  list_->RemoveListener(this);
+  host_->GetHostView()->RemoveListener(list_.get());
+}
+
+QString CLMClipartView::Category() const {
+  return mode_ == kClipartMode ? categoryBox_->currentText() : QString();
+}
+
+void CLMClipartView::Layout() {
+  const int w = width();
+  int top = toolbar_->sizeHint().height();
+  toolbar_->setGeometry(0, 0, w, top);
+  int bottom = height();
+  if (mode_ == kClipartMode) {
+    const int h = categoryBox_->sizeHint().height();
+    categoryBox_->setGeometry(0, top, w, h);
+    top += h;
+  } else {
+    browse_->move(2, height() - browse_->height() - 3);
+    bottom -= browse_->height() + 6;
+  }
+  host_->setGeometry(0, top, w, std::max(0, bottom - top));
+  list_->UpdateExtent();
+}
+
+void CLMClipartView::resizeEvent(QResizeEvent*) {
+  Layout();
+}
+
+void CLMClipartView::SetMode(int32_t mode) {
+  mode_ = mode == kPicturesMode ? kPicturesMode : kClipartMode;
+  clipartAction_->setChecked(mode_ == kClipartMode);
+  picturesAction_->setChecked(mode_ == kPicturesMode);
+  categoryBox_->setVisible(mode_ == kClipartMode);
+  browse_->setVisible(mode_ == kPicturesMode);
+  Layout();
+  Fill();
+}
+
+void CLMClipartView::ChooseCategory(const QString& name) {
+  if (categoryBox_->currentText() != name) categoryBox_->setCurrentText(name);
+  Fill();
+}
+
+void CLMClipartView::BrowseTo(const QString& folder) {
+  if (clipart_ == nullptr) return;
+  picturesFolder_ = folder;
+  clipart_->ReloadMyPictures(FromQString(folder));
+  modeShown_ = -1;  // the next fill reads the folder again
+  Fill();
+}
+
+void CLMClipartView::Fill() {
+  if (clipart_ == nullptr) return;
+  const QString category = Category();
+  const SXString name = FromQString(category);
+  const bool loaded = mode_ == kPicturesMode || clipart_->IsCategoryLoaded(name);
+  const bool same = mode_ == modeShown_ && category == categoryShown_;
+  if (!same || (loaded && !categoryLoadedShown_)) {
+    list_->RemoveAllItems();
+    store_.Clear();
+    places_.clear();
+    if (mode_ == kPicturesMode) {
+      clipart_->CopyMyPictures(&store_, &places_);
+    } else if (loaded) {
+      clipart_->CopyCategoryPictures(name, &store_, &places_);
+    } else if (!clipart_->IsCategoryLoading(name)) {
+      // Shown empty until the worker's notification for this category comes.
+      clipart_->RequestCategoryLoad(name);
+    }
+    list_->SetItems(&store_);
+    modeShown_ = mode_;
+    categoryShown_ = category;
+    categoryLoadedShown_ = loaded;
+  }
+  ShowPictureOfSelection();
+  host_->viewport()->update();
+}
+
+void CLMClipartView::ShowPictureOfSelection() {
+  CLMIdeoraViewController* controller = source_ ? source_() : nullptr;
+  const std::vector<ILMBranchPos*> topics = lmpane::SelectedTopics(controller);
+  shownTopics_ = topics;
+  SetEnabled(false);
+  list_->ClearSelection();
+  ILMBranch* branch = topics.empty() ? nullptr : topics.front()->GetBranch();
+  const int32_t index = branch ? branch->GetPictureId() : -1;
+  int32_t place = -1;
+  if (index >= 0 && categoryLoadedShown_ &&
+      clipart_->GetLocalIndex(index, FromQString(Category()), place)) {
+    for (size_t t = 0; t < places_.size(); ++t) {
+      if (places_[t] == place) list_->SetCurrent(static_cast<int32_t>(t));
+    }
+  }
+  SetEnabled(true);
+}
+
+void CLMClipartView::UpdateFromController() {
+  CLMIdeoraViewController* controller = source_ ? source_() : nullptr;
+  if (lmpane::SelectedTopics(controller) != shownTopics_) {
+    ShowPictureOfSelection();
+    host_->viewport()->update();
+  }
+}
+
+int32_t CLMClipartView::GlobalIndexOf(int32_t thumbnail) {
+  if (clipart_ == nullptr || thumbnail < 0 || thumbnail >= static_cast<int32_t>(places_.size())) {
+    return -1;
+  }
+  const SXString name = FromQString(Category());
+  if (mode_ == kClipartMode && !clipart_->IsCategoryLoaded(name)) return -1;
+  return clipart_->GetGlobalIndex(places_[static_cast<size_t>(thumbnail)], name);
+}
+
+void CLMClipartView::OnContextMenu(int32_t thumbnail) {
+  CWLPPopupMenuController* menus = GetPopupMenuController();
+  CLMIdeoraViewController* controller = source_ ? source_() : nullptr;
+  const std::vector<ILMBranchPos*> topics = lmpane::SelectedTopics(controller);
+  if (menus == nullptr || thumbnail < 0) return;
+  const int32_t chosen = menus->ShowPopupMenu(topics.empty() ? 22 : 23);
+  if (chosen == lmpopup::kClipartAddToTopic) {
+    lmpane::SetPicture(controller, topics, GlobalIndexOf(thumbnail));
+  } else if (chosen == lmpopup::kClipartCopy) {
+    CLLImageListItem* item = list_->GetItem(thumbnail);
+    auto* bitmap =
+        item ? dynamic_cast<TKBMContext*>(store_.GetPicture(item->GetPictureId())) : nullptr;
+    if (bitmap != nullptr && !bitmap->IsEmpty())
+      QApplication::clipboard()->setImage(bitmap->Image());
+  }
+}
+
+bool CLMClipartView::HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) {
+  if (auto* loaded = SXCastTo<CLMClipartLoadNotificationMessage>(notification)) {
+    // Delivered on the user-interface thread; only the category shown matters.
+    if (mode_ == kClipartMode &&
+        loaded->GetCategory() == FromQString(categoryBox_->currentText())) {
+      Fill();
+      Layout();
+    }
+    return false;
+  }
+  auto* m = SXCastTo<CSXImageListNotificationMessage>(notification);
+  if (m == nullptr || sender != list_.get()) return false;
+  using M = CSXImageListNotificationMessage;
+  CLMIdeoraViewController* controller = source_ ? source_() : nullptr;
+  switch (m->GetId()) {
+    case M::kButtonDown:
+      pressed_ = m->GetParam();
+      break;
+    case M::kDoubleClick:
+    case M::kCurrentChanged: {
+      const int32_t thumbnail = m->GetParam();
+      if (thumbnail < 0) break;
+      const int32_t index = GlobalIndexOf(thumbnail);
+      if (index >= 0) lmpane::SetPicture(controller, lmpane::SelectedTopics(controller), index);
+      break;
+    }
+    case M::kRightUp:
+      OnContextMenu(m->GetParam());
+      break;
+    case M::kKeyDown:
+      // Ctrl with a key belongs to the window's commands.
+      return (m->GetValue() & 2) != 0;
+    case M::kDragRequest: {
+      const int32_t index = GlobalIndexOf(pressed_);
+      m->SetParam(index);
+      m->SetValue(index >= 0 ? GetClipboardFormatManager()->RegisterFormat(kDragFormat) : 0);
+      break;
+    }
+    default:
+      break;
+  }
+  return false;
+}

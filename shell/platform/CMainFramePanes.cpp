@@ -1,0 +1,114 @@
+// The main frame's panes that follow the current page and its selection.
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include "mapedit/views/CLMViewManager.h"
+#include "shell/app/CLMApplication.h"
+#include "shell/document/CWLMDocument.h"
+#include "shell/document/CWLMDocumentWrap.h"
+#include "shell/panes/CLMClipartView.h"
+#include "shell/panes/CLMIconView.h"
+#include "shell/panes/CLMPageView.h"
+#include "shell/panes/CLMPopupMenus.h"
+#include "shell/panes/CLMTextNoteView.h"
+#include "shell/platform/CChildFrame.h"
+#include "shell/platform/CMainFrame.h"
+#include "view/platform/CWSXViewWin.h"
+
+namespace {
+constexpr int kPaneRefreshMs = 300;
+
+// The window of a map, or null.
+CChildFrame* WindowOf(QMdiArea* mdi, const CLMDocument* document) {
+  for (QMdiSubWindow* sub : mdi->subWindowList()) {
+    auto* child = dynamic_cast<CChildFrame*>(sub->widget());
+    if (child != nullptr && child->GetDocument()->GetLMDocument() == document) return child;
+  }
+  return nullptr;
+}
+}  // namespace
+
+CLMIdeoraViewController* CMainFrame::CurrentPageController() const {
+  CChildFrame* child = ActiveChild();
+  if (child == nullptr || child->GetPage() == nullptr) return nullptr;
+  CLMDocument* document = child->GetDocument()->GetLMDocument();
+  CLMViewManager* views = document != nullptr ? CLMViewManager::Of(*document) : nullptr;
+  return views != nullptr ? views->GetController(CLMViewManager::PageIdOf(child->GetPage()))
+                          : nullptr;
+}
+
+void CMainFrame::InstallPanes() {
+  popupMenus_ = std::make_unique<CWLPPopupMenuController>(binder_, this);
+  SetPopupMenuController(popupMenus_.get());
+  CLMApplication* application = GetLMApplication();
+  if (application == nullptr) return;  // the panes keep their placeholders
+  LMControllerSource source = [this] { return CurrentPageController(); };
+
+  notePane_ = new CLMTextNoteView(application, source);
+  Pane(4003)->setWidget(notePane_);
+  symbolPane_ = new CLMIconView(application, source);
+  symbolPane_->onSetChanged = [this, application](int32_t set) {
+    application->GetPictures().SetSymbolSet(set);
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+      if (auto* child = dynamic_cast<CChildFrame*>(sub->widget())) {
+        if (child->GetMapView() != nullptr) child->GetMapView()->viewport()->update();
+      }
+    }
+  };
+  Pane(4002)->setWidget(symbolPane_);
+  clipartPane_ = new CLMClipartView(application, source);
+  Pane(4004)->setWidget(clipartPane_);
+
+  CLMPageView::Hooks hooks;
+  hooks.documents = [this] {
+    std::vector<std::pair<CLMDocument*, QString>> list;
+    for (const auto& doc : manager_->Documents()) {
+      if (doc->GetLMDocument() != nullptr) {
+        list.emplace_back(doc->GetLMDocument(), doc->GetTitleWithoutExtension());
+      }
+    }
+    return list;
+  };
+  hooks.active = [this]() -> CLMDocument* {
+    CChildFrame* child = ActiveChild();
+    return child != nullptr ? child->GetDocument()->GetLMDocument() : nullptr;
+  };
+  hooks.shownPage = [this](CLMDocument* document) -> ILPProject* {
+    CChildFrame* child = WindowOf(mdi_, document);
+    return child != nullptr ? child->GetPage() : nullptr;
+  };
+  hooks.showPage = [this](CLMDocument* document, ILPProject* page) {
+    CChildFrame* child = WindowOf(mdi_, document);
+    if (child == nullptr || page == nullptr || child->GetPage() == page) return;
+    CWLMDocumentWrap* wrap = child->GetDocument()->GetWrap();
+    wrap->ForgetWindow(child);
+    wrap->AttachPageWindow(CLMViewManager::PageIdOf(page), page, child);
+    UpdatePanes();
+  };
+  pagePane_ = new CLMPageView(std::move(hooks));
+  auto* pages = new QDockWidget(QStringLiteral("Pages"), this);
+  pages->setObjectName(QStringLiteral("Pane%1").arg(kPagesPane));
+  pages->setWidget(pagePane_);
+  pages->setMinimumWidth(200);
+  addDockWidget(Qt::LeftDockWidgetArea, pages);
+  panes_[kPagesPane] = pages;
+
+  paneTimer_ = new QTimer(this);
+  paneTimer_->setInterval(kPaneRefreshMs);
+  connect(paneTimer_, &QTimer::timeout, this, [this] { UpdatePanes(); });
+  paneTimer_->start();
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdatePanes(); });
+}
+
+void CMainFrame::UpdatePanes() {
+  if (notePane_ != nullptr && notePane_->isVisible()) notePane_->UpdateFromController();
+  if (symbolPane_ != nullptr && symbolPane_->isVisible()) symbolPane_->UpdateFromController();
+  if (clipartPane_ != nullptr && clipartPane_->isVisible()) clipartPane_->UpdateFromController();
+  if (pagePane_ != nullptr && pagePane_->isVisible()) {
+    pagePane_->UpdateFromController();
+    // The thumbnails follow the maps' changes every few seconds.
+    if (++previewTicks_ % 10 == 0) pagePane_->RefreshPreviews();
+  }
+}

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "framework/undo/CSXStateUndoManager.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "mapedit/controller/CLMControllerLooks.h"
+#include "planning/task/CLPTask.h"
+#include "tests/mapedit/MapEditFixture.h"
+#include "view/platform/CSXRichEditWnd.h"
+#include "view/platform/CWSXView.h"
+#include "view/platform/CWSXViewWin.h"
+
+namespace ideora::test {
+namespace {
+
+SXString PlainOf(const SXString& text) {
+  auto service = CreateRichTextService();
+  service->SetText(SXStringView(text));
+  return service->GetText(false);
+}
+
+// A page whose draw manager is bound to a real map canvas window, edited with real key events.
+class InPlaceEditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.resize(640, 480);
+    window.show();
+    page = dynamic_cast<CLPProject*>(m.doc->AddPage());
+    c = m.Controller(page);
+    dm = c->GetDrawManager();
+    window.GetHostView()->AddListener(static_cast<CSXView*>(dm));
+    a = m.AddTopic(m.Central(page), u"Alpha");
+    b = m.AddTopic(m.Central(page), u"Beta");
+    editor = dynamic_cast<CLMTopicTextEditor*>(c->GetMapTextEditor());
+  }
+  void TearDown() override { window.GetHostView()->RemoveListener(static_cast<CSXView*>(dm)); }
+
+  CSXDActiveZone* TextZoneOf(ILMBranchPos* p) {
+    auto* drawing = dynamic_cast<CLMTopicDrawing*>(c->FindTopicDrawing(p));
+    if (!drawing) return nullptr;
+    for (const auto& ref : drawing->Zones())
+      if (drawing->IsTextZone(ref.Get())) return ref.Get();
+    return nullptr;
+  }
+  SXString Name(ILMBranchPos* p) { return p->GetBranch()->GetTask()->GetName(); }
+  CSXRichEditWnd* EditWindow() { return editor->GetService().GetEditWindow(); }
+  void Type(const char* text) { QTest::keyClicks(EditWindow(), text); }
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(EditWindow(), key, modifiers);
+  }
+
+  CWSXViewWin window;
+  MapEditDoc m;
+  CLPProject* page = nullptr;
+  CLMIdeoraViewController* c = nullptr;
+  CLMIdeoraDrawManager* dm = nullptr;
+  ILMBranchPos* a = nullptr;
+  ILMBranchPos* b = nullptr;
+  CLMTopicTextEditor* editor = nullptr;
+};
+
+TEST_F(InPlaceEditTest, EnterStoresTheTextAsRtfInOneUndoStep) {
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(dm->GetInplaceEdit(0), editor);
+  // Typing on a selected topic replaces its text by the typed character.
+  dm->GetSelection()->ClearSelection();
+  dm->Select(c->FindTopicDrawing(a)->AsDrawing());
+  dm->OnChar('Z', 0);
+  ASSERT_TRUE(editor->IsOpen());
+  EXPECT_EQ(EditWindow()->parentWidget(), window.viewport()) << "the editor lies over the canvas";
+  EXPECT_EQ(editor->GetService().GetText(false), u"Z");
+  Type("ed");
+  EXPECT_EQ(Name(a), u"Alpha") << "nothing is stored while editing";
+  Key(Qt::Key_Return);
+  EXPECT_FALSE(editor->IsOpen());
+  EXPECT_TRUE(CSXRichTextService::IsRtfText(SXStringView(Name(a))));
+  EXPECT_EQ(PlainOf(Name(a)), u"Zed");
+  // The drawing shows the new text.
+  EXPECT_EQ(SXString(c->FindTopicDrawing(a)->AsDrawing()->GetText()), Name(a));
+  // One undo step takes the whole edit back, and nothing more.
+  m.Undo().Undo();
+  EXPECT_EQ(Name(a), u"Alpha");
+  EXPECT_EQ(Name(b), u"Beta");
+  m.Undo().Redo();
+  EXPECT_EQ(PlainOf(Name(a)), u"Zed");
+}
+
+TEST_F(InPlaceEditTest, EscapeStoresNothing) {
+  const bool couldRedo = m.Undo().CanRedo();
+  ASSERT_NE(dm->BeginTextEdit(TextZoneOf(a), -1), nullptr);
+  ASSERT_TRUE(editor->IsOpen());
+  // The Edit Text start selects the whole text: typing replaces it.
+  Type("gone");
+  EXPECT_EQ(editor->GetService().GetText(false), u"gone");
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(editor->IsOpen());
+  EXPECT_EQ(Name(a), u"Alpha");
+  EXPECT_EQ(m.Undo().CanRedo(), couldRedo);
+  // The undo history still ends with the topic's creation.
+  m.Undo().Undo();
+  EXPECT_EQ(c->FindTopicDrawing(b), nullptr);
+}
+
+TEST_F(InPlaceEditTest, ShiftOrCtrlEnterStayInTheText) {
+  ASSERT_NE(dm->BeginTextEdit(TextZoneOf(a), -1), nullptr);
+  Type("one");
+  Key(Qt::Key_Return, Qt::ShiftModifier);
+  Type("two");
+  Key(Qt::Key_Return, Qt::ControlModifier);
+  Type("three");
+  EXPECT_TRUE(editor->IsOpen());
+  EXPECT_EQ(Name(a), u"Alpha");
+  Key(Qt::Key_Return);
+  const SXString stored = PlainOf(Name(a));
+  EXPECT_NE(stored.find(u"one"), SXString::npos);
+  EXPECT_NE(stored.find(u"three"), SXString::npos);
+  EXPECT_NE(stored.find_first_of(u"\r\n\u2029\u2028"), SXString::npos) << SXToUtf8(stored);
+}
+
+TEST_F(InPlaceEditTest, EditingAnotherTopicStoresTheFirstBeforeTheSecondOpens) {
+  ASSERT_NE(dm->BeginTextEdit(TextZoneOf(a), -1), nullptr);
+  Type("First");
+  ASSERT_NE(dm->BeginTextEdit(TextZoneOf(b), -1), nullptr);
+  EXPECT_EQ(PlainOf(Name(a)), u"First");
+  EXPECT_TRUE(editor->IsOpen());
+  EXPECT_EQ(editor->GetService().GetText(false), u"Beta");
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(Name(b), u"Beta");
+}
+
+TEST_F(InPlaceEditTest, AClickPutsTheCaretAtThePointNotAtTheEnd) {
+  CSXDActiveZone* zone = TextZoneOf(a);
+  ASSERT_NE(zone, nullptr);
+  ASSERT_NE(dm->BeginTextEditAt(zone, {0, 0}), nullptr);
+  // At the very start of the text: what is typed comes first.
+  Type("X");
+  Key(Qt::Key_Return);
+  EXPECT_EQ(PlainOf(Name(a)).substr(0, 1), u"X");
+  EXPECT_EQ(PlainOf(Name(a)).size(), 6u);
+}
+
+// Data of another kind is neither loaded nor stored.
+TEST(TopicTextEditorTest, OtherDataIsLeftAlone) {
+  struct Other : CSXInplaceEditBaseData {};
+  struct Substrate : CSXSubstrateInplaceEdit {
+    void FocusView() override {}
+  } substrate;
+  CLMTopicTextEditor editor(nullptr, &CLLMTopicData::GetInplaceText,
+                            &CLLMTopicData::SetInplaceText);
+  substrate.AttachEditor(&editor);
+  Other other;
+  editor.GetService().SetText(u"kept");
+  ASSERT_NE(substrate.BeginEdit(&editor, &other, SXRectD(0, 0, 50, 20), -1), nullptr);
+  EXPECT_EQ(editor.GetService().GetText(false), u"kept");
+  EXPECT_FALSE(editor.OnEditKey(nullptr, 'a'));
+  EXPECT_TRUE(editor.OnEditKey(nullptr, CSXCustomInplaceEdit::kEscape));
+  EXPECT_FALSE(editor.IsOpen());
+}
+
+}  // namespace
+}  // namespace ideora::test

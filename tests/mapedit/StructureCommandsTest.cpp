@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/kernel/CSXKernelProperty.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "planning/task/CLPTask.h"
+#include "planning/tree/CLPTreeItem.h"
+#include "tests/mapedit/MapEditFixture.h"
+
+namespace ideora::test {
+namespace {
+
+std::string Name(ILMBranchPos* p) {
+  return SXToUtf8(p->GetBranch()->GetTask()->GetName());
+}
+
+std::string Shape(ILMBranchPos* p) {
+  std::string out = Name(p);
+  if (p->GetChildCount() == 0) return out;
+  out += "(";
+  for (int32_t i = 0; i < p->GetChildCount(); ++i) {
+    if (i) out += ",";
+    out += Shape(p->GetChildBranchPos(i));
+  }
+  return out + ")";
+}
+
+// Folded topics, as names: the topics whose sub-topics are hidden.
+std::string Folded(ILMBranchPos* p) {
+  std::string out;
+  if (p->GetChildCount() > 0 && !p->AreSubBranchesVisible()) out += Name(p) + " ";
+  for (int32_t i = 0; i < p->GetChildCount(); ++i) out += Folded(p->GetChildBranchPos(i));
+  return out;
+}
+
+// A map M with main topics A, B, C, D; A has A1 and A2, B has B1 (with B11 and B11 has B111).
+class StructureCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    page = dynamic_cast<CLPProject*>(m.doc->AddPage());
+    ASSERT_NE(page, nullptr);
+    c = m.Controller(page);
+    central = m.Central(page);
+    m.Command([&] { central->GetBranch()->GetTask()->SetName(u"M"); });
+    a = Add(central, u"A");
+    a1 = Add(a, u"A1");
+    a2 = Add(a, u"A2");
+    b = Add(central, u"B");
+    b1 = Add(b, u"B1");
+    b11 = Add(b1, u"B11");
+    b111 = Add(b11, u"B111");
+    cc = Add(central, u"C");
+    d = Add(central, u"D");
+    ASSERT_EQ(Shape(central), "M(A(A1,A2),B(B1(B11(B111))),C,D)");
+  }
+  // Appended and placed by the layout, as the commands add topics.
+  ILMBranchPos* Add(ILMBranchPos* parent, const char16_t* name) {
+    ILMBranchPos* pos = nullptr;
+    m.Command([&] {
+      pos = m.Branches().AddBranchPos(parent, 0, 0, true, nullptr);
+      pos->GetBranch()->GetTask()->SetName(name);
+    });
+    return pos;
+  }
+  void Select(std::initializer_list<ILMBranchPos*> topics) {
+    c->GetDrawManager()->DeselectAll();
+    for (ILMBranchPos* t : topics) c->GetDrawManager()->Select(c->FindTopicDrawing(t)->AsDrawing());
+  }
+  // The command is one undo step: one Undo gives back the tree and the drawings, one Redo the
+  // result, and the drawings always equal those built afresh from the kernel.
+  void Run(const std::function<void()>& command, const char* shape) {
+    const std::string before = Shape(central) + Folded(central) + DumpPage(*c);
+    const int32_t steps = m.Undo().GetUndoCount();
+    command();
+    EXPECT_EQ(Shape(central), shape);
+    EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1);
+    const std::string after = Shape(central) + Folded(central) + DumpPage(*c);
+    EXPECT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c));
+    m.Undo().Undo();
+    EXPECT_EQ(Shape(central) + Folded(central) + DumpPage(*c), before);
+    m.Undo().Redo();
+    EXPECT_EQ(Shape(central) + Folded(central) + DumpPage(*c), after);
+  }
+  int32_t Level(ILMBranchPos* p) { return p->GetTreeItem()->GetLevel(); }
+
+  MapEditDoc m;
+  CLPProject* page = nullptr;
+  CLMIdeoraViewController* c = nullptr;
+  ILMBranchPos *central = nullptr, *a = nullptr, *a1 = nullptr, *a2 = nullptr, *b = nullptr,
+               *b1 = nullptr, *b11 = nullptr, *b111 = nullptr, *cc = nullptr, *d = nullptr;
+};
+
+// ---- indent
+
+TEST_F(StructureCommands, IndentGoesUnderTheUnselectedSiblingAbove) {
+  Select({a});
+  EXPECT_FALSE(c->CanIndentTopics());
+  Select({a2});
+  ASSERT_TRUE(c->CanIndentTopics());
+  Run([&] { c->IndentTopics(); }, "M(A(A1(A2)),B(B1(B11(B111))),C,D)");
+  EXPECT_EQ(Level(a2), 3);
+}
+
+TEST_F(StructureCommands, TwoSelectedSiblingsGoUnderTheSameTopicInOrder) {
+  Select({cc, b});
+  Run([&] { c->IndentTopics(); }, "M(A(A1,A2,B(B1(B11(B111))),C),D)");
+}
+
+TEST_F(StructureCommands, ATopicWithItsSubtopicSelectedMovesAlone) {
+  Select({b, b11});
+  Run([&] { c->IndentTopics(); }, "M(A(A1,A2,B(B1(B11(B111)))),C,D)");
+  Select({cc, b111});
+  Run([&] { c->MoveTopicsToPrevious(); }, "M(C,A(A1,A2,B(B1(B11(B111)))),D)");
+}
+
+TEST_F(StructureCommands, TheCentralAndFloatingTopicsNeverMove) {
+  const SXPointD at{1500, 40};
+  c->AddFloatingTopic(&at);
+  ILMBranchPos* floating = c->FirstSelectedTopic();
+  ASSERT_NE(floating, nullptr);
+  for (ILMBranchPos* top : {central, floating}) {
+    Select({top});
+    EXPECT_FALSE(c->CanIndentTopics());
+    EXPECT_FALSE(c->CanOutdentSelection());
+    EXPECT_FALSE(c->CanMoveTopicsToPrevious());
+    EXPECT_FALSE(c->CanMoveTopicsToNext());
+    c->IndentTopics();
+    c->OutdentTopics();
+    c->MoveTopicsToPrevious();
+    c->MoveTopicsToNext();
+    EXPECT_EQ(Level(top), 0);
+    EXPECT_EQ(Shape(central), "M(A(A1,A2),B(B1(B11(B111))),C,D)");
+  }
+}
+
+// ---- outdent
+
+TEST_F(StructureCommands, OutdentOfALevelTwoTopicMakesAMainTopic) {
+  Select({a});
+  EXPECT_FALSE(c->CanOutdentSelection());
+  Select({a2});
+  ASSERT_TRUE(c->CanOutdentSelection());
+  Run([&] { c->OutdentTopics(); }, "M(A(A1),A2,B(B1(B11(B111))),C,D)");
+  EXPECT_EQ(Level(a2), 1);
+  // Its branch line now hangs on the central topic.
+  EXPECT_EQ(dynamic_cast<CLMTopicDrawing*>(c->FindTopicDrawing(a2))->GetParentTopicDrawing(),
+            c->FindTopicDrawing(central)->AsDrawing());
+}
+
+TEST_F(StructureCommands, OutdentTakesTheFollowingSiblingsAlong) {
+  // Under X: B, C and D in this order, and B has B1.
+  ILMBranchPos* x = Add(central, u"X");
+  ILMBranchPos* xb = Add(x, u"XB");
+  Add(xb, u"XB1");
+  Add(x, u"XC");
+  Add(x, u"XD");
+  ASSERT_EQ(Shape(x), "X(XB(XB1),XC,XD)");
+  Select({xb});
+  Run([&] { c->OutdentTopics(); }, "M(A(A1,A2),B(B1(B11(B111))),C,D,X,XB(XB1,XC,XD))");
+  EXPECT_EQ(x->GetChildCount(), 0);
+}
+
+// ---- moves
+
+TEST_F(StructureCommands, MovesSwapWithTheNearestUnselectedSibling) {
+  Select({b});
+  ASSERT_TRUE(c->CanMoveTopicsToPrevious());
+  ASSERT_TRUE(c->CanMoveTopicsToNext());
+  const SLMPoint wasA = a->GetPosition();
+  const SLMPoint wasB = b->GetPosition();
+  Run([&] { c->MoveTopicsToPrevious(); }, "M(B(B1(B11(B111))),A(A1,A2),C,D)");
+  EXPECT_EQ(b->GetPosition().x, wasA.x);
+  EXPECT_EQ(b->GetPosition().y, wasA.y);
+  EXPECT_EQ(a->GetPosition().x, wasB.x);
+  EXPECT_EQ(a->GetPosition().y, wasB.y);
+  m.Undo().Undo();
+  // A run of selected siblings moves one step together.
+  Select({b, cc});
+  Run([&] { c->MoveTopicsToNext(); }, "M(A(A1,A2),D,B(B1(B11(B111))),C)");
+}
+
+TEST_F(StructureCommands, TheFirstAndLastSiblingsHaveNowhereToGo) {
+  Select({a1});
+  EXPECT_FALSE(c->CanMoveTopicsToPrevious());
+  Select({d});
+  EXPECT_FALSE(c->CanMoveTopicsToNext());
+  Select({a});
+  EXPECT_FALSE(c->CanMoveTopicsToPrevious());
+  const std::string before = Shape(central);
+  c->MoveTopicsToPrevious();
+  EXPECT_EQ(Shape(central), before);
+}
+
+// ---- levels
+
+TEST_F(StructureCommands, LevelTwoFoldsEveryGrandchild) {
+  c->GetDrawManager()->DeselectAll();
+  EXPECT_TRUE(c->HasDepth(3));
+  EXPECT_TRUE(c->HasDepth(4));
+  EXPECT_FALSE(c->HasDepth(5));
+  Run([&] { c->ShowLevel(2); }, "M(A(A1,A2),B(B1(B11(B111))),C,D)");
+  // Below the fold everything is folded.
+  EXPECT_EQ(Folded(central), "B1 B11 ");
+  EXPECT_TRUE(central->AreSubBranchesVisible());
+  EXPECT_TRUE(a->AreSubBranchesVisible() && b->AreSubBranchesVisible());
+  // Hidden: what lies below the fold.
+  EXPECT_FALSE(c->FindTopicDrawing(b11)->AsDrawing()->IsVisible());
+  EXPECT_TRUE(c->FindTopicDrawing(b1)->AsDrawing()->IsVisible());
+  c->ShowLevel(1);
+  EXPECT_EQ(Folded(central), "A B B1 B11 ");
+  EXPECT_TRUE(c->HasHiddenSubtopics());
+  c->ShowAllTopics();
+  EXPECT_EQ(Folded(central), "");
+  EXPECT_FALSE(c->HasHiddenSubtopics());
+}
+
+TEST_F(StructureCommands, ShowAllIsOfferedWhenOneDeepTopicIsFolded) {
+  c->GetDrawManager()->DeselectAll();
+  EXPECT_FALSE(c->HasHiddenSubtopics());
+  m.Command([&] { b11->SetSubBranchesVisible(false); });
+  EXPECT_TRUE(c->HasHiddenSubtopics());
+  Select({a});
+  EXPECT_FALSE(c->HasHiddenSubtopics());
+  Select({b});
+  EXPECT_TRUE(c->HasHiddenSubtopics());
+}
+
+TEST_F(StructureCommands, CollapseFoldsOnlyTheOuterSelectedTopic) {
+  Select({b, b1});
+  ASSERT_TRUE(c->CanCollapse());
+  EXPECT_FALSE(c->CanExpand());
+  Run([&] { c->CollapseTopics(); }, "M(A(A1,A2),B(B1(B11(B111))),C,D)");
+  EXPECT_EQ(Folded(central), "B ");
+  Select({b, b1});
+  EXPECT_FALSE(c->CanCollapse());
+  EXPECT_TRUE(c->CanExpand());
+  c->ExpandTopics();
+  EXPECT_EQ(Folded(central), "");
+  // A topic without sub-topics is neither collapsed nor expanded.
+  Select({cc});
+  EXPECT_FALSE(c->CanCollapse());
+  EXPECT_FALSE(c->CanExpand());
+}
+
+// ---- arrangement, ordering, numbering
+
+TEST_F(StructureCommands, ArrangeStoresItsCodeAndChecksItsEntry) {
+  const struct {
+    int32_t command;
+    int32_t code;
+  } cases[] = {{32875, 0}, {32876, 2}, {32877, 1}, {32878, 4}, {32879, 3}};
+  for (const auto& k : cases) {
+    const int32_t steps = m.Undo().GetUndoCount();
+    c->ArrangeMap(k.command);
+    EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1);
+    EXPECT_EQ(central->GetBranch()->GetSide(), k.code) << k.command;
+    for (const auto& other : cases)
+      EXPECT_EQ(c->IsArrangeChecked(other.command), other.command == k.command);
+    EXPECT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c));
+  }
+}
+
+TEST_F(StructureCommands, TopicOrderingIsStoredOnTheCentralAndRootTopics) {
+  const int32_t steps = m.Undo().GetUndoCount();
+  c->SetTopicOrdering(32904);
+  EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1);
+  EXPECT_EQ(central->GetBranch()->GetTopicOrdering(), 5);
+  EXPECT_EQ(central->GetParentBranchPos()->GetBranch()->GetTopicOrdering(), 5);
+  EXPECT_TRUE(c->IsTopicOrderingChecked(32904));
+  EXPECT_FALSE(c->IsTopicOrderingChecked(32899));
+  EXPECT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c));
+  m.Undo().Undo();
+  EXPECT_EQ(central->GetBranch()->GetTopicOrdering(), 0);
+  EXPECT_TRUE(c->IsTopicOrderingChecked(32899));
+}
+
+TEST_F(StructureCommands, SortingStartsAtTheCentralTopic) {
+  m.Command([&] { cc->GetBranch()->GetTask()->SetName(u"0C"); });
+  Select({b1});
+  Run([&] { c->SortTopics(7, 1, true); }, "M(D,B(B1(B11(B111))),A(A1,A2),0C)");
+}
+
+TEST_F(StructureCommands, AutoNumerationToggledTwiceRestoresTheProperty) {
+  CSXKernelProperty* properties = m.doc->GetProperties();
+  const bool start = properties->GetBool(kPropAutoNumbering, false);
+  EXPECT_EQ(c->IsAutoNumeration(), start);
+  const int32_t steps = m.Undo().GetUndoCount();
+  c->ToggleAutoNumeration();
+  EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1);
+  EXPECT_EQ(properties->GetBool(kPropAutoNumbering, false), !start);
+  EXPECT_EQ(c->IsAutoNumeration(), !start);
+  c->ToggleAutoNumeration();
+  EXPECT_EQ(properties->GetBool(kPropAutoNumbering, false), start);
+  m.Undo().Undo();
+  EXPECT_EQ(c->IsAutoNumeration(), !start);
+}
+
+}  // namespace
+}  // namespace ideora::test
