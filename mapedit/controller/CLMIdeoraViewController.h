@@ -419,6 +419,7 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // Level styles, text formats, themes, preview and in-place editing.
   SLMControllerLooks& Looks() const;
   void BindLevelStylesToTheme(bool copyAttributes);
+  void StyleTree(ILMBranchPos* placement, int32_t depth, CSXRichTextService* text);
   CLMStylePreset* PageTheme(const CLMStylePresetManager& presets) const;
   void CreateInplaceEditors();
   void BindEditData(ILMBranchPos* placement, ILMTopicDrawing* drawing);

@@ -220,6 +220,14 @@ void CLMIdeoraViewController::CopyStyleAttribute(CSXRichTextService* text, CSXDS
 
 void CLMIdeoraViewController::ApplyLevelStyle(ILMBranchPos* placement, int32_t depth) {
   if (!placement || IsDeleted()) return;
+  // One text service for the whole sub-tree: loading a text replaces what the last one left.
+  std::unique_ptr<CSXRichTextService> text = CreateRichTextService();
+  StyleTree(placement, depth, text.get());
+}
+
+void CLMIdeoraViewController::StyleTree(ILMBranchPos* placement, int32_t depth,
+                                        CSXRichTextService* text) {
+  if (!placement || IsDeleted()) return;
   auto* drawing = dynamic_cast<CLMTopicDrawing*>(FindTopicDrawing(placement));
   CLMIdeoraDrawManager* dm = GetDrawManager();
   CSXDStyleManager* styles = drawKernel_ ? drawKernel_->GetStyles() : nullptr;
@@ -257,7 +265,6 @@ void CLMIdeoraViewController::ApplyLevelStyle(ILMBranchPos* placement, int32_t d
       drawing->SetBaseStyleId(levelId);
     }
     // The text takes the level's text attributes that were not set by hand.
-    std::unique_ptr<CSXRichTextService> text = CreateRichTextService();
     const SXString before = text ? LoadText(*text, placement) : SXString();
     CSXDStyle* source = level ? level : drawing->GetStyle(false);
     if (text && source) {
@@ -305,7 +312,7 @@ void CLMIdeoraViewController::ApplyLevelStyle(ILMBranchPos* placement, int32_t d
         CSXDStyleAttrib* attrib = from ? from->GetOwnAttrib(id) : nullptr;
         if (!attrib) continue;
         if (CSXDStyle* mine = OwnStyleOf(drawing, placement))
-          CopyStyleAttribute(text.get(), *mine, id, *attrib, true);
+          CopyStyleAttribute(text, *mine, id, *attrib, true);
       }
     }
     dm->EndUpdate();
@@ -329,7 +336,7 @@ void CLMIdeoraViewController::ApplyLevelStyle(ILMBranchPos* placement, int32_t d
   }
   if (depth > 1) {
     for (int32_t i = 0; i < placement->GetChildCount(); ++i)
-      ApplyLevelStyle(placement->GetChildBranchPos(i), depth - 1);
+      StyleTree(placement->GetChildBranchPos(i), depth - 1, text);
   }
 }
 
@@ -349,8 +356,9 @@ void CLMIdeoraViewController::ApplyLevelStylesToPage() {
   ILMBranchPos* root = RootPlacement();
   if (!root || !undo_) return;
   undo_->BeginCommand(0);
+  std::unique_ptr<CSXRichTextService> text = CreateRichTextService();
   for (int32_t i = 0; i < root->GetChildCount(); ++i)
-    ApplyLevelStyle(root->GetChildBranchPos(i), kWholeSubtree);
+    StyleTree(root->GetChildBranchPos(i), kWholeSubtree, text.get());
   undo_->EndCommand();
   InvalidatePagePreview();
 }
@@ -665,9 +673,7 @@ bool CLMIdeoraViewController::SetLevelStyleFromTopic() {
   for (ILMBranchPos* p : PageTopics())
     if (GetStyleLevelKey(p) == key) DropOwnLook(p, false);
   drawKernel_->GetContext()->EndChange();
-  ILMBranchPos* root = RootPlacement();
-  for (int32_t i = 0; root && i < root->GetChildCount(); ++i)
-    ApplyLevelStyle(root->GetChildBranchPos(i), kWholeSubtree);
+  ApplyLevelStylesToPage();
   dm->EndUpdate();
   undo_->EndCommand();
   UpdatePagePreview();
