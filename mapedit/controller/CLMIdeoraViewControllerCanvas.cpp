@@ -141,6 +141,10 @@ int CLMIdeoraViewController::OnDrawKernelEvent(CSXDDrawKernelEvent& event) {
   switch (event.GetID()) {
     case kSXDEventResizeDrawing:
       return OnTopicResized(event);
+    case kSXDEventMoveDrawing:
+      return OnMoveDrawings(static_cast<CSXDDrawKernelEventMoveDrawing&>(event));
+    case kSXDEventBeforeEndMoving:
+      return OnBeforeEndMoving(static_cast<CSXDDrawKernelEventBeforeEndMoving&>(event));
     case kSXDEventMovingDrawing:
       return OnMovingDrawings(event);
     case kSXDEventClickOnFreeSpace:
