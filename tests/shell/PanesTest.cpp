@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -12,6 +13,7 @@
 
 #include "document/services/ILMAppFunctions.h"
 #include "document/startup/LMStartup.h"
+#include "drawing/vector/CSXDVectorDrawing.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/ILMTopicDrawing.h"
@@ -33,6 +35,7 @@
 #include "shell/panes/CLMPageView.h"
 #include "shell/panes/CLMTextNoteView.h"
 #include "shell/platform/CChildFrame.h"
+#include "shell/platform/CMainFrame.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "view/platform/CSXRichEditWithSpellCheck.h"
@@ -290,6 +293,26 @@ TEST_F(Panes, TheClipartListFillsAfterTheLoadNotification) {
   EXPECT_EQ(second->GetBranch()->GetPictureId(), dog);
   EXPECT_NE(clipart.GetImage(dog), nullptr);
 
+  // A double click with no topic selected puts the picture on the map by itself.
+  auto freeDrawings = [&] {
+    int count = 0;
+    CLMIdeoraDrawManager* dm = Controller()->GetDrawManager();
+    for (int32_t i = 0; i < dm->GetCount(); ++i) {
+      if (Controller()->TopicOf(dm->GetAt(i)) == nullptr &&
+          SXDCast<CSXDVectorDrawing>(dm->GetAt(i)) != nullptr) {
+        ++count;
+      }
+    }
+    return count;
+  };
+  Select({});
+  const int before = freeDrawings();
+  const SXRectD cat = pane.List()->GetItemRect(0);
+  pane.List()->OnLButtonDblClk(cat.left + 5, cat.top + 5, 0, 0);
+  EXPECT_EQ(freeDrawings(), before + 1);
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(freeDrawings(), before);
+
   // Another category: empty until its own notification; a notification for another category
   // changes nothing.
   pane.ChooseCategory(QStringLiteral("Plants"));
@@ -350,6 +373,50 @@ TEST_F(Panes, ThePageListShowsEachPageAndMovesPagesInTheDocument) {
   view.SelectPage(2);
   view.List()->OnKeyDown(0x27, 2);
   EXPECT_EQ(lmpane::Pages(map), pages);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PanesInTheMainFrame, AreDockedAndFollowTheShownPage) {
+  LMDocumentStartup();
+  CLMShellSettings::SetApplicationName(QStringLiteral("Ideora docked pane tests"));
+  ideora::test::TempDir dir;
+  CLMApplication::Folders folders;
+  folders.app = SXFromUtf8(dir.path().string());
+  CLMApplication application(LMQtPoster(), folders);
+  application.nickName = u"Ann";
+  SetLMApplication(&application);
+  ideora::test::ScriptedPrompts prompts;
+  CWLMDocumentManager manager(&prompts);
+  CQVIdeoraApp app(&manager, &prompts, LMShellPreferences{});
+  {
+    CMainFrame frame(&manager, &app);
+    frame.show();
+    EXPECT_EQ(frame.Pane(4003)->widget(), frame.NotePane());
+    EXPECT_EQ(frame.Pane(4002)->widget(), frame.SymbolPane());
+    EXPECT_EQ(frame.Pane(4004)->widget(), frame.ClipartPane());
+    ASSERT_NE(frame.Pane(CMainFrame::kPagesPane), nullptr);
+    EXPECT_EQ(frame.Pane(CMainFrame::kPagesPane)->widget(), frame.PagePane());
+    EXPECT_EQ(frame.CurrentPageController(), nullptr);
+
+    ASSERT_NE(app.NewDocument(), nullptr);
+    QApplication::processEvents();
+    CLMIdeoraViewController* controller = frame.CurrentPageController();
+    ASSERT_NE(controller, nullptr);
+    frame.Pane(4003)->show();
+    frame.Pane(4003)->raise();
+    CLMIdeoraDrawManager* dm = controller->GetDrawManager();
+    dm->DeselectAll();
+    dm->Select(controller->FindTopicDrawing(controller->GetCentralTopic())->AsDrawing());
+    frame.UpdatePanes();
+    QApplication::processEvents();
+    EXPECT_EQ(frame.NotePane()->Editor()->toPlainText(), QStringLiteral("Ann: "));
+    EXPECT_EQ(frame.PagePane()->List()->GetItemCount(), 1);
+    manager.CloseAll();
+  }
+  SetLMApplication(nullptr);
 }
 
 }  // namespace
