@@ -291,6 +291,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // At the point, or at the last context-menu point without one.
   void AddFloatingTopic(const SXPointD* at);
   void SetContextMenuPoint(const SXPointD& point) { contextPoint_ = point; }
+  // F2 on the map: the first selected drawing's text opens in the in-place editor.
+  void EditTopicText();
   void DeleteSelection();
   void DetachTopic();
   bool CanDetachTopic();
@@ -471,6 +473,7 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void DropOwnLook(ILMBranchPos* placement, bool releaseStyle);
   mutable std::unique_ptr<SLMControllerLooks, SLMControllerLooksDeleter> looks_;
   // Map commands.
+  // Unfolds the parent and selects the topic, without the level style of FinishNewTopic.
   void FinishAddedTopic(ILMBranchPos* topic);
   std::vector<ILMBranchPos*> LevelTargets();
   void StepSelection(bool forward);
