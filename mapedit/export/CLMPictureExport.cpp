@@ -138,6 +138,54 @@ std::vector<CSXDDrawing*> LMExportSelectionList(const std::vector<CSXDDrawing*>&
   return out;
 }
 
+void LMRenderPagePictures(CLMDocument& document, double left, double top, double right,
+                          double bottom, std::vector<std::unique_ptr<TKBMContext>>& out) {
+  CLPProjectManager* pages = Pages(document);
+  CLMViewManager* views = CLMViewManager::Of(document);
+  auto* branches =
+      GetManagerAs<CLMBranchManager>(*document.GetKernel()->GetObjectManager(), ll_LMBranchManager);
+  if (!pages || !views || !branches) return;
+  const SXRectD margins(20.0, 20.0, 20.0, 20.0);
+  auto render = [&](CLMIdeoraViewController& controller, const SXRectD& source,
+                    const std::vector<CSXDDrawing*>* only) {
+    auto bitmap = std::make_unique<TKBMContext>();
+    if (!bitmap->Create(right - left, bottom - top)) return;
+    controller.DrawBackgroundToBitmap(*bitmap);
+    if (HasArea(source)) {
+      BranchLinesLeftOut leftOut(only);
+      controller.GetDrawManager()->DrawToBitmap(*bitmap, margins, false, &source, nullptr, only, 2);
+    }
+    out.push_back(std::move(bitmap));
+  };
+  for (int32_t i = 0; i < pages->GetListCount(); ++i) {
+    CLPProject* page = pages->GetListItem(i);
+    CLMIdeoraViewController* controller = views->GetController(CLMViewManager::PageIdOf(page));
+    if (!controller || !controller->GetDrawManager()) continue;
+    render(*controller, controller->GetDrawManager()->GetContentBounds(false), nullptr);
+    ILMBranchPos* root = branches->FindPos(page->GetTreeItemOf());
+    std::vector<ILMBranchPos*> stack;
+    if (root) stack.push_back(root);
+    while (!stack.empty()) {
+      ILMBranchPos* pos = stack.back();
+      stack.pop_back();
+      for (int32_t k = pos->GetChildCount() - 1; k >= 0; --k)
+        if (ILMBranchPos* child = pos->GetChildBranchPos(k)) stack.push_back(child);
+      ILMTopicDrawing* topic = pos == root ? nullptr : controller->FindTopicDrawing(pos);
+      if (!topic) continue;
+      if (pos->GetChildCount() == 0 &&
+          !(pos->GetParentBranchPos() == root && pos->IsCentralTopic()))
+        continue;
+      std::vector<CSXDDrawing*> drawings{topic->AsDrawing()};
+      for (int32_t k = 0; k < pos->GetChildCount(); ++k)
+        if (ILMTopicDrawing* child = controller->FindTopicDrawing(pos->GetChildBranchPos(k)))
+          drawings.push_back(child->AsDrawing());
+      const SXRectD area = Unite(drawings);
+      AddBranchLines(drawings);
+      render(*controller, area, &drawings);
+    }
+  }
+}
+
 SXString LMExportExtension(int32_t formatIndex) {
   static const char16_t* const kExtensions[] = {u"bmp", u"jpg", u"gif", u"tiff", u"png"};
   if (formatIndex < 0 || formatIndex > 4) return {};
@@ -158,8 +206,8 @@ bool CLMPictureExport::WritePicture(CLMIdeoraViewController& controller, const S
   TKBMContext bitmap;
   bool ok = dm && bitmap.Create(std::max(1.0, size.Width()), std::max(1.0, size.Height()));
   if (ok) {
-    // The map's ground: pictures without transparency would otherwise show black.
-    bitmap.Image().fill(0xFFFFFFFFu);
+    // The page's ground first: the map's background colour or picture.
+    controller.DrawBackgroundToBitmap(bitmap);
     if (HasArea(source)) {
       BranchLinesLeftOut leftOut(only);
       dm->DrawToBitmap(bitmap, settings.margins, false, &source, nullptr, only, 2);

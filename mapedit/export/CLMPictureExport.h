@@ -3,6 +3,7 @@
 // into bitmaps and written as BMP, JPEG, GIF, TIFF or PNG files.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "framework/core/SXString.h"
@@ -74,6 +75,13 @@ SXString LMExportFileName(const SXString& basePath, const SXString& extension, i
 // The drawings a "Selected" export renders: the selection in its order, and the branch line of
 // each selected topic whose parent topic was selected before it.
 std::vector<CSXDDrawing*> LMExportSelectionList(const std::vector<CSXDDrawing*>& selected);
+
+// Pictures of every page (for the iPod export), all of the size right - left by bottom - top,
+// appended to `out`: for each page in the pages' order the whole map, then one picture per topic
+// with subtopics (and a central topic without any) showing it with its direct subtopics and the
+// branch lines between them, fitted with margins of 20 over the page's background.
+void LMRenderPagePictures(CLMDocument& document, double left, double top, double right,
+                          double bottom, std::vector<std::unique_ptr<TKBMContext>>& out);
 
 class CLMPictureExport {
  public:

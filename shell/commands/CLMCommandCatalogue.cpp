@@ -3,6 +3,7 @@
 #include <set>
 
 #include "shell/commands/LMCommandIds.h"
+#include "shell/commands/LMFormatCommandIds.h"
 
 namespace {
 using namespace lmcmd;
@@ -41,12 +42,29 @@ std::vector<LMMenuItem> BuildMenuBar() {
                     Popup("Text Outline", {Cmd(kImportIndentedOutline, "Indented Outline..."),
                                            Cmd(kImportNumberedOutline, "Numerated Outline...")}),
                     Cmd(kImportOpml, "OPML (Outline Processor Markup Language)...")}),
-             Sep(), Cmd(kFilePrint, "&Print..."), Cmd(kFilePrintPreview, "Print Pre&view"),
-             Cmd(kFilePageSetup, "Page Set&up..."), Sep(),
+             // The web-page exports live here only: no toolbar of the main window holds them.
+             Popup("&Export",
+                   {Popup("Web Page", {Cmd(kExportWebMap, "Map View..."),
+                                       Cmd(kExportWebOutline, "Outline View...")}),
+                    Cmd(kExportGraphic, "Graphic File..."),
+                    Cmd(kExportTextOutline, "Text Outline..."),
+                    Cmd(kExportRtfOutline, "Rich Text Format Outline..."),
+                    Cmd(kExportOpml, "OPML..."), Cmd(kExportOutlook, "MS Outlook Task List...")},
+                   true),
+             Popup("Export to iPod",
+                   {Cmd(kExportIpodMap, "Map..."), Cmd(kExportIpodOutline, "Outline..."),
+                    Cmd(kExportIpodNotes, "Text Notes...")},
+                   true),
+             Sep(), Cmd(kDocumentProperties, "Document Properties..."), Sep(),
+             Cmd(kFilePrint, "&Print..."), Cmd(kFilePrintPreview, "Print Pre&view"),
+             Cmd(kPrintMap, "Print Map..."), Cmd(kPreviewMap, "Preview Map"),
+             Cmd(kPrintOutline, "Print Outline..."), Cmd(kPreviewOutline, "Preview Outline"),
+             Cmd(kFilePageSetup, "P&rint Setup..."), Sep(),
              LMMenuItem{LMMenuItem::kRecentFiles, "", {}, false}, Sep(), Cmd(kAppExit, "E&xit")}),
       Popup("&Edit",
             {Cmd(kEditUndo, "&Undo"), Cmd(kEditRedo, "Redo"), Sep(), Cmd(kEditCut, "Cu&t"),
-             Cmd(kEditCopy, "&Copy"), Cmd(kEditPaste, "&Paste"), Cmd(kEditDelete, "Delete"), Sep(),
+             Cmd(kEditCopy, "&Copy"), Cmd(kEditPaste, "&Paste"), Cmd(kEditDelete, "Delete"),
+             Cmd(kDetachConnectedObject, "Detach Connected Object"), Sep(),
              Cmd(kEditSelectAll, "Select All"), Cmd(kEditText, "Edit Text"),
              Cmd(kEditFind, "&Find and Replace...")},
             true),
@@ -59,11 +77,35 @@ std::vector<LMMenuItem> BuildMenuBar() {
                     Cmd(kPaneSymbols, "Quick Symbols"), Cmd(kPaneNote, "Text Note"),
                     Cmd(kPaneCliparts, "Clipart"), Cmd(kPaneHyperlink, "HyperLink")})},
             false),
+      Popup("&Insert",
+            {Cmd(kTopicAdd, "Topic"), Cmd(kTopicAddSub, "Subtopic"),
+             Cmd(kInsertCallout, "Callout Topic"), Cmd(kToolFloatingTopic, "Floating Topic"),
+             Cmd(kInsertRelationship, "Relationship"), Sep(), Cmd(kInsertHyperlink, "HyperLink..."),
+             Popup("&Picture", {Cmd(kInsertPicture, "From File...")})},
+            true),
+      Popup(
+          "&Format",
+          {Cmd(kFormatText, "&Text..."), Cmd(kFormatTopics, "Topics..."),
+           Cmd(kFormatLine, "&Line..."), Cmd(kFormatFill, "Fill && Shadow..."),
+           Cmd(kFormatBackground, "&Background..."), Sep(),
+           Popup("Text Notes",
+                 {Cmd(kNoteAdd, "Add"), Cmd(kNoteEdit, "Edit"), Cmd(kTextNoteDelete, "Delete")}),
+           Popup("Task Info", {Cmd(kTaskInfoAdd, "Add"), Cmd(kTaskInfoEdit, "Edit"),
+                               Cmd(kTaskInfoDelete, "Delete")}),
+           Popup("Hyperlink", {Cmd(kHyperlinkEdit, "Edit..."), Cmd(kHyperlinkOpen, "Open"),
+                               Cmd(kHyperlinkRemove, "Remove")}),
+           Sep(),
+           Popup("Map theme",
+                 {Cmd(kNextMapTheme, "Next Theme"), Cmd(kResetLevelStyle, "Reset level to default"),
+                  Cmd(kResetMapStyle, "Reset map to theme"), Sep(),
+                  Cmd(kThemeLoad, "Load from file..."), Cmd(kThemeSave, "Save as new...")})},
+          true),
       Popup("&Topic",
             {Cmd(kTopicAdd, "Add Topic"), Cmd(kTopicAddSub, "Add Subtopic"), Sep(),
              Cmd(kTopicIndent, "Topic Indent"), Cmd(kTopicOutdent, "Topic Outdent"),
              Cmd(kTopicMoveNext, "Move To Next Position"),
              Cmd(kTopicMovePrevious, "Move To Previous Position"), Sep(),
+             Cmd(kTopicDetach, "Detach Topic"), Cmd(kTopicRemoveSymbols, "Remove Symbols"), Sep(),
              Cmd(kToolFloatingTopic, "Floating Topic"),
              Cmd(kToolFreehandTopic, "Freehand Topic Mode")},
             true),
@@ -72,14 +114,36 @@ std::vector<LMMenuItem> BuildMenuBar() {
           {Popup("&Arrange", {Cmd(kArrangeFirst, "Radial"), Cmd(kArrangeFirst + 1, "Left"),
                               Cmd(kArrangeFirst + 2, "Right"), Cmd(kArrangeFirst + 3, "Top"),
                               Cmd(kArrangeFirst + 4, "Bottom")}),
-           Cmd(kAutoNumeration, "Auto Numeration"), Sep(), Cmd(kFormatTopics, "Format &Topics...")},
+           Popup("Topic &Ordering", {Cmd(kOrderingFirst, "Clockwise From Top"),
+                                     Cmd(kOrderingFirst + 1, "Counterclockwise From Top"),
+                                     Cmd(kOrderingFirst + 2, "Clockwise From Left"),
+                                     Cmd(kOrderingFirst + 3, "Counterclockwise From Left"),
+                                     Cmd(kOrderingFirst + 4, "Down Both Sides - Right First"),
+                                     Cmd(kOrderingFirst + 5, "Down Both Sides - Left First")}),
+           Popup("Topic &Levels", {Cmd(kLevelCollapse, "Collapse"), Cmd(kLevelExpand, "Expand"),
+                                   Sep(), Cmd(kLevel1, "Level 1"), Cmd(kLevel2, "Level 2"),
+                                   Cmd(kLevel3, "Level 3"), Cmd(kLevelShowAll, "Show All Topics")}),
+           Cmd(kSortTopics, "Sort Topics..."), Cmd(kAutoNumeration, "Auto Numeration")},
           true),
-      Popup("T&ools", {Popup("&Draw", {Cmd(kToolSelect, "Select"), Cmd(kToolRectangle, "Rectangle"),
-                                       Cmd(kToolEllipse, "Ellipse"), Cmd(kToolLine, "Line"),
-                                       Cmd(kToolSpline, "Spline")}),
-                       Sep(), Cmd(kPreferences, "Preferences...")}),
+      Popup(
+          "T&ools",
+          {Cmd(kBrainstorming, "Brainstorming..."),
+           Popup("&Timer",
+                 {Cmd(kTimerStart, "Start Now!"), Sep(), Cmd(kTimerPresetFirst, "00:05:00"),
+                  Cmd(kTimerPresetFirst + 1, "00:10:00"), Cmd(kTimerPresetFirst + 2, "00:15:00"),
+                  Cmd(kTimerPresetFirst + 3, "00:20:00")}),
+           Sep(),
+           Popup("&Draw",
+                 {Cmd(kToolSelect, "Select"), Cmd(kToolRectangle, "Rectangle"),
+                  Cmd(kToolEllipse, "Ellipse"), Cmd(kToolLine, "Line"), Cmd(kToolSpline, "Spline"),
+                  Sep(), Cmd(kBringToFront, "Bring to Front"), Cmd(kBringForward, "Bring Forward"),
+                  Cmd(kSendBackward, "Send Backward"), Cmd(kSendToBack, "Send to Back")}),
+           Sep(), Cmd(kSpelling, "Spelling..."), Cmd(kUserDictionary, "Edit User Dictionary..."),
+           Sep(), Cmd(kPreferences, "Preferences...")}),
       Popup("&Window", {Cmd(kCloseAll, "Close All"), Cmd(kNextWindow, "Next Window")}),
-      Popup("&Help", {Cmd(kHelp, "Quorvane IDEORA Help")}),
+      Popup("&Help", {Cmd(kHelp, "Quorvane IDEORA Help"), Sep(), Cmd(kWebsite, "Ideora Website"),
+                      Cmd(kCheckUpdates, "Check For Updates"), Sep(),
+                      Cmd(kAbout, "&About Quorvane IDEORA...")}),
   };
 }
 
@@ -102,6 +166,44 @@ const std::map<int32_t, std::string>& Texts() {
     t.emplace(kNextWindowTab, "Next Window");
     t.emplace(kCloseFrame, "Close Window");
     t.emplace(kWindowClose, "Close Map Window");
+    // The Format, Timer and Map Management toolbars' own entries.
+    t.emplace(kFontNameBox, "Font");
+    t.emplace(kFontSizeBox, "Font Size");
+    t.emplace(kFontLarger, "Increase Font Size");
+    t.emplace(kFontSmaller, "Decrease Font Size");
+    t.emplace(kBold, "Bold");
+    t.emplace(kItalic, "Italic");
+    t.emplace(kUnderline, "Underline");
+    t.emplace(kAlignLeft, "Align Left");
+    t.emplace(kAlignCenter, "Center");
+    t.emplace(kAlignRight, "Align Right");
+    t.emplace(kTextColor, "Text Color");
+    t.emplace(kTextBackColor, "Text Background Color");
+    t.emplace(kLineColor, "Line Color");
+    t.emplace(kFillColor, "Fill Color");
+    t.emplace(kTextColorMore, "More Colors...");
+    t.emplace(kTextBackColorMore, "More Colors...");
+    t.emplace(kLineColorMore, "More Colors...");
+    t.emplace(kFillColorMore, "More Colors...");
+    t.emplace(kTransparent, "Transparent");
+    t.emplace(kLineWeightButton, "Line Weight");
+    t.emplace(kLineStyleButton, "Line Style");
+    t.emplace(kLineEndsButton, "Line Ends");
+    t.emplace(kFillPatternButton, "Fill Pattern");
+    t.emplace(kMorePatterns, "More Pattern...");
+    t.emplace(kTimerHours, "Hours");
+    t.emplace(kTimerMinutes, "Minutes");
+    t.emplace(kTimerSeconds, "Seconds");
+    t.emplace(kShowLevelsButton, "Show/Hide Topic Levels");
+    t.emplace(kArrangeButton, "Arrange map");
+    t.emplace(kOrderingButton, "Topic ordering");
+    t.emplace(kExportWebButton, "Export to Web Page");
+    t.emplace(kNextMapTheme, "Map Themes...");
+    t.emplace(kInsertFloatingTopic, "Insert Floating Topic");
+    t.emplace(kRemoveTopic, "Remove Topic");
+    t.emplace(kRelationshipPane, "Relationship...");
+    t.emplace(kTaskInfoEditContext, "Edit Task Info");
+    t.emplace(kNoteFontDialog, "Font...");
     return t;
   }();
   return texts;
@@ -171,11 +273,41 @@ const std::vector<CLMCommandCatalogue::Toolbar>& CLMCommandCatalogue::Toolbars()
         0, kEditCut, kEditCopy, kEditPaste, kEditDelete, 0, kEditFind}},
       {"View",
        "ViewToolbar",
-       {kZoomIn, kZoomOut, kToolZoomBox, kToolHandScroll, 0, kPaneNote, kPaneTaskInfo}},
+       {kZoomIn, kZoomOut, kZoomBox, kToolZoomBox, kToolHandScroll, 0, kPaneNote, kPaneTaskInfo}},
+      {"Format",
+       "FormatToolbar",
+       {kFontNameBox,
+        kFontSizeBox,
+        kFontLarger,
+        kFontSmaller,
+        0,
+        kBold,
+        kItalic,
+        kUnderline,
+        0,
+        kAlignLeft,
+        kAlignCenter,
+        kAlignRight,
+        0,
+        kTextColor,
+        kTextBackColor,
+        kLineColor,
+        kFillColor,
+        0,
+        kLineWeightButton,
+        kLineStyleButton,
+        kLineEndsButton,
+        kFillPatternButton}},
+      {"Timer", "TimerToolbar", {kTimerStart, 0, kTimerHours, kTimerMinutes, kTimerSeconds}},
       {"Topic Management",
        "TopicToolbar",
        {kTopicAdd, kTopicAddSub, 0, kTopicOutdent, kTopicIndent, kTopicMovePrevious, kTopicMoveNext,
-        0, kToolFloatingTopic, 0, kToolFreehandTopic, kFormatTopics}},
+        0, kToolFloatingTopic, kInsertCallout, kInsertRelationship, kInsertHyperlink, 0,
+        kToolFreehandTopic, kFormatTopics}},
+      {"Map Management",
+       "MapToolbar",
+       {kBrainstorming, 0, kShowLevelsButton, kArrangeButton, kOrderingButton, kSortTopics, 0,
+        kAutoNumeration, kNextMapTheme}},
       {"Drawing Tools",
        "DrawingToolbar",
        {kToolSelect, kToolRectangle, kToolEllipse, kToolLine, kToolSpline}},

@@ -11,11 +11,21 @@
 #include <QTextEdit>
 #include <cmath>
 
+#include "document/CLMDocument.h"
+#include "document/presets/CLMStylePresetManager.h"
+#include "framework/kernel/CSXKernel.h"
+#include "framework/kernel/CSXKernelProperty.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapedit/views/CLMViewManager.h"
+#include "shell/app/CLMApplication.h"
+#include "shell/brainstorm/CLMBrainStorm.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/commands/LMFormatCommandIds.h"
 #include "shell/commands/LMFrameHooks.h"
 #include "shell/commands/LMNoteTarget.h"
 #include "shell/document/CWLMDocument.h"
+#include "shell/document/LMFileTypes.h"
 #include "shell/format/LMFormatRules.h"
 #include "shell/frames/ILMViewController.h"
 #include "shell/platform/CChildFrame.h"
@@ -233,6 +243,19 @@ SX_ON_COMMAND(kThemeLoad, OnThemeLoad)
 SX_ON_COMMAND(kThemeSave, OnThemeSave)
 SX_ON_UPDATE(kThemeLoad, OnUpdateThemeFile)
 SX_ON_UPDATE(kThemeSave, OnUpdateThemeFile)
+// Brainstorming, exports, themes and print set-up.
+SX_ON_COMMAND(kBrainstorming, OnBrainstorming)
+SX_ON_UPDATE(kBrainstorming, OnUpdateBrainstorming)
+SX_ON_COMMAND_RANGE(kExportTextOutline, kExportRtfOutline, OnExportOutline)
+SX_ON_COMMAND(kExportOpml, OnExportOutline)
+SX_ON_UPDATE_RANGE(kExportTextOutline, kExportRtfOutline, OnUpdateExport)
+SX_ON_UPDATE(kExportOpml, OnUpdateExport)
+SX_ON_COMMAND_RANGE(kMapThemeFirst, kMapThemeLast, OnMapTheme)
+SX_ON_UPDATE_RANGE(kMapThemeFirst, kMapThemeLast, OnUpdateMapTheme)
+SX_ON_COMMAND(kNextMapTheme, OnNextMapTheme)
+SX_ON_UPDATE(kNextMapTheme, OnUpdateMapTheme)
+SX_ON_COMMAND(kFilePageSetup, OnPrintSetup)
+SX_ON_UPDATE(kFilePageSetup, OnUpdatePrintSetup)
 SX_END_COMMAND_TABLE()
 
 CLMFrameCommands::CLMFrameCommands(CChildFrame* frame) : frame_(frame) {
@@ -896,4 +919,152 @@ void CLMFrameCommands::OnThemeSave() {
 
 void CLMFrameCommands::OnUpdateThemeFile(CSXCmdUI* ui) {
   ui->Enable(Controller() != nullptr);
+}
+
+// ---- brainstorming
+
+void CLMFrameCommands::OnBrainstorming() {
+  CLMBrainStorm* form = frame_ != nullptr ? frame_->GetBrainStorm() : nullptr;
+  if (form == nullptr) return;
+  form->TogglePanel();
+  const bool on = form->IsPanelShown();
+  // While brainstorming the outline is folded away and the split cannot be dragged.
+  frame_->GetSplitter()->SetLocked(on);
+  if (GetFrameHooks().brainstormLayout) GetFrameHooks().brainstormLayout(on);
+  if (on) form->FocusTheme();
+  ILMViewController* c = Controller();
+  if (c == nullptr) return;
+  if (on) {
+    c->PrepareBrainstorm();
+    return;
+  }
+  c->EndBrainstorm();
+  int32_t fit = c->ComputeFitZoom(ILMViewController::kWholeMap);
+  fit = fit == -1 ? frame_->GetZoom() : std::min(fit, 100);
+  frame_->SetZoom(fit, false);
+  c->ScrollRegionIntoView(ILMViewController::kWholeMap);
+}
+
+void CLMFrameCommands::OnUpdateBrainstorming(CSXCmdUI* ui) {
+  CLMBrainStorm* form = frame_ != nullptr ? frame_->GetBrainStorm() : nullptr;
+  const bool on = form != nullptr && form->IsPanelShown();
+  // A session that runs can always be ended.
+  ui->Enable(on || Controller() != nullptr);
+  ui->SetCheck(on ? CSXCmdUI::kChecked : CSXCmdUI::kUnchecked);
+}
+
+// ---- exports
+
+void CLMFrameCommands::OnExportOutline(int32_t id) {
+  CWLMDocument* doc = frame_ != nullptr ? frame_->GetDocument() : nullptr;
+  if (doc == nullptr || !GetFrameHooks().askSaveFile) return;
+  struct Export {
+    int32_t id;
+    ELMFileTypeCode code;
+    const char* filter;
+    const char* extension;
+  };
+  static constexpr Export kExports[] = {
+      {kExportTextOutline, ELMFileTypeCode::kTextOutline, "Text Files (*.txt)", "txt"},
+      {kExportRtfOutline, ELMFileTypeCode::kRtfOutline, "Rich Text Format (*.rtf)", "rtf"},
+      {kExportOpml, ELMFileTypeCode::kOpml, "OPML Files (*.opml)", "opml"},
+  };
+  const Export* e = nullptr;
+  for (const Export& row : kExports) {
+    if (row.id == id) e = &row;
+  }
+  if (e == nullptr) return;
+  QString path = GetFrameHooks().askSaveFile(
+      QStringLiteral("Export"), QString::fromLatin1(e->filter), QString::fromLatin1(e->extension));
+  if (path.isEmpty()) return;
+  // The extension is compared in lower case; a name without it gets it.
+  if (LMExtensionOf(path) != QLatin1String(e->extension)) {
+    path += QLatin1Char('.') + QString::fromLatin1(e->extension);
+  }
+  const ELMFileTypeCode previous = doc->GetFileType();
+  doc->SetFileType(e->code);
+  doc->OnSaveDocument(path);
+  doc->SetFileType(previous);
+}
+
+void CLMFrameCommands::OnUpdateExport(CSXCmdUI* ui) {
+  const ELMFileTypeCode code = ui->GetId() == kExportTextOutline  ? ELMFileTypeCode::kTextOutline
+                               : ui->GetId() == kExportRtfOutline ? ELMFileTypeCode::kRtfOutline
+                                                                  : ELMFileTypeCode::kOpml;
+  // Only a format whose writer is built is offered.
+  ui->Enable(Controller() != nullptr && LMHasWriter(code));
+}
+
+// ---- map themes
+
+namespace {
+int32_t ThemeCount() {
+  CLMApplication* app = GetLMApplication();
+  return app != nullptr ? static_cast<int32_t>(app->GetThemes().size()) : 0;
+}
+}  // namespace
+
+void CLMFrameCommands::OnMapTheme(int32_t id) {
+  ApplyTheme(id);
+}
+
+void CLMFrameCommands::OnNextMapTheme() {
+  const int32_t count = ThemeCount();
+  if (count == 0) return;
+  ApplyTheme(lmformat::NextThemeCommand(themeCommand_, count));
+}
+
+void CLMFrameCommands::ApplyTheme(int32_t id) {
+  CWLMDocument* doc = frame_ != nullptr ? frame_->GetDocument() : nullptr;
+  CLMDocument* map = doc != nullptr ? doc->GetLMDocument() : nullptr;
+  CLMApplication* app = GetLMApplication();
+  // Ids past the theme list name no theme and do nothing.
+  const std::optional<int32_t> index = lmformat::ThemeIndexOfCommand(id, ThemeCount());
+  if (map == nullptr || app == nullptr || !index || map->GetStylePresets() == nullptr) return;
+  const int32_t preset = map->GetStylePresets()->LoadThemeFile(app->GetThemes()[*index].path);
+  if (preset == -1) return;
+  CLMViewManager* views = CLMViewManager::Of(*map);
+  CSXStateUndoManager* undo = map->GetStateUndoManager();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  // Every page takes the theme, undone as one step.
+  if (undo != nullptr) undo->BeginCommand(0);
+  if (views != nullptr) {
+    for (int32_t pageId : views->GetPageIds()) {
+      if (CLMIdeoraViewController* c = views->GetController(pageId)) c->ApplyTheme(preset);
+    }
+  }
+  if (undo != nullptr) undo->EndCommand();
+  QApplication::restoreOverrideCursor();
+  themeCommand_ = id;
+}
+
+void CLMFrameCommands::OnUpdateMapTheme(CSXCmdUI* ui) {
+  const bool listed = ui->GetId() == kNextMapTheme
+                          ? ThemeCount() > 0
+                          : lmformat::ThemeIndexOfCommand(ui->GetId(), ThemeCount()).has_value();
+  ui->Enable(Controller() != nullptr && listed);
+  if (ui->GetId() != kNextMapTheme) {
+    ui->SetCheck(ui->GetId() == themeCommand_ ? CSXCmdUI::kChecked : CSXCmdUI::kUnchecked);
+  }
+}
+
+// ---- print set-up
+
+void CLMFrameCommands::OnPrintSetup() {
+  CWLMDocument* doc = frame_ != nullptr ? frame_->GetDocument() : nullptr;
+  CLMDocument* map = doc != nullptr ? doc->GetLMDocument() : nullptr;
+  CSXKernel* kernel = map != nullptr ? map->GetKernel() : nullptr;
+  CSXKernelProperty* properties =
+      kernel != nullptr ? GetKernelProperties(*kernel->GetObjectManager()) : nullptr;
+  if (properties == nullptr || !GetFrameHooks().askPageSetup) return;
+  const std::optional<bool> landscape =
+      GetFrameHooks().askPageSetup(properties->GetBool(kPropLandscape, false));
+  if (!landscape) return;
+  kernel->BeginChange();
+  properties->SetBool(kPropLandscape, *landscape);
+  kernel->EndChange();
+}
+
+void CLMFrameCommands::OnUpdatePrintSetup(CSXCmdUI* ui) {
+  ui->Enable(frame_ != nullptr && frame_->GetDocument() != nullptr);
 }

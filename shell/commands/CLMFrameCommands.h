@@ -34,6 +34,11 @@ class CLMFrameCommands : public CSXResponder {
 
   static const CSXCommandTable& Table() { return StaticCommandTable(); }
 
+  // Tools > Brainstorming: the strip above the map, the locked split, the hidden panes.
+  void DispatchBrainstorming() { OnBrainstorming(); }
+  // The map theme last applied to the document: 45000 + its index in the theme list.
+  int32_t GetThemeCommand() const { return themeCommand_; }
+
   // The window that has the keyboard focus (tests put their own in place).
   std::function<QWidget*()> focusWidget;
 
@@ -125,10 +130,24 @@ class CLMFrameCommands : public CSXResponder {
   void OnThemeSave();
   void OnUpdateThemeFile(CSXCmdUI* ui);
 
+  // Brainstorming, exports, map themes and print set-up of the document.
+  void OnBrainstorming();
+  void OnUpdateBrainstorming(CSXCmdUI* ui);
+  void OnExportOutline(int32_t id);
+  void OnUpdateExport(CSXCmdUI* ui);
+  void OnMapTheme(int32_t id);
+  void OnNextMapTheme();
+  void OnUpdateMapTheme(CSXCmdUI* ui);
+  void ApplyTheme(int32_t id);
+  void OnPrintSetup();
+  void OnUpdatePrintSetup(CSXCmdUI* ui);
+
   // The note's font dialog; the focus goes back to the note either way.
   void NoteFontDialog(QTextEdit* note);
 
   CChildFrame* frame_;
   uint32_t textColor_;
   uint32_t textBackColor_;
+  // A new document starts at the first theme, so the first Next applies the second.
+  int32_t themeCommand_ = 45000;
 };

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrinter>
 
 #include "document/services/ILMAppFunctions.h"
 
@@ -41,6 +43,13 @@ void Install(LMFrameHooks& h) {
   h.askYesNo = [](const QString& question) {
     return QMessageBox::question(Owner(), QApplication::applicationDisplayName(), question) ==
            QMessageBox::Yes;
+  };
+  h.askPageSetup = [](bool landscape) -> std::optional<bool> {
+    QPrinter printer;
+    printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPageSetupDialog dialog(&printer, Owner());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return printer.pageLayout().orientation() == QPageLayout::Landscape;
   };
   h.showMessage = [](const QString& text) {
     QMessageBox::information(Owner(), QApplication::applicationDisplayName(), text);

@@ -24,6 +24,9 @@ struct LMFrameHooks {
   std::function<QString(const QString& title, const QString& filter, const QString& suffix)>
       askSaveFile;
   std::function<bool(const QString& question)> askYesNo;
+  // The page set-up dialog starting in that orientation; the orientation chosen, none when
+  // cancelled.
+  std::function<std::optional<bool>(bool landscape)> askPageSetup;
   std::function<void(const QString& text)> showMessage;
   // Opens a hyperlink text the safe way; false when it was refused or failed.
   std::function<bool(const SXString& link)> openLink;

@@ -61,6 +61,22 @@ class CLMPageControllerAdapter : public ILMViewController {
   void SetHandScroll(bool on) override;
   bool IsFloatingTopicPending() override;
 
+  // Text formats and map themes of the format commands (CLMPageControllerAdapterFormat.cpp).
+  bool GetSelectionFontName(SXString& face) override;
+  bool GetSelectionFontSize(int32_t& twips) override;
+  bool GetSelectionFontEffects(uint32_t& bits) override;
+  bool GetSelectionTextColor(uint32_t& color) override;
+  bool GetSelectionTextBackColor(uint32_t& color) override;
+  bool SetSelectionFontName(const SXString& face) override;
+  bool SetSelectionFontSize(int32_t twips) override;
+  bool SetSelectionFontEffects(uint32_t bits) override;
+  bool SetSelectionTextColor(uint32_t color) override;
+  bool SetSelectionTextBackColor(uint32_t color) override;
+  bool StepSelectionFontSize(bool up) override;
+  bool LoadThemeFromFile(const SXString& path) override;
+  bool SaveThemeAs(const SXString& path) override;
+  bool ApplyPreset(int32_t presetIndex) override;
+
  private:
   CLMDocument* document_;
   int32_t pageId_;

@@ -28,7 +28,7 @@ constexpr const char* kTaskPopup = "Task Info";
 
 // The note and task-information entries every topic-like menu holds side by side.
 std::vector<LMMenuItem> NoteAndTaskEntries() {
-  return {Cmd(kAddTextNote), Popup(kNotePopup, {Cmd(kEditTextNote), Cmd(kDeleteTextNote)}),
+  return {Cmd(kAddTextNote), Popup(kNotePopup, {Cmd(kEditTextNote), Cmd(kTextNoteDelete)}),
           Cmd(kAddTaskInfo), Popup(kTaskPopup, {Cmd(kEditTaskInfo), Cmd(kRemoveTaskInfo)})};
 }
 
@@ -140,8 +140,6 @@ const char* CLMPopupMenus::TextOf(int32_t id) {
       return "Add Text Note";
     case kEditTextNote:
       return "Edit Text Note";
-    case kDeleteTextNote:
-      return "Delete Text Note";
     case kAddTaskInfo:
       return "Add Task Info";
     case kEditTaskInfo:

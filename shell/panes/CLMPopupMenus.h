@@ -17,7 +17,6 @@ namespace lmpopup {
 // Commands that only the context menus offer.
 inline constexpr int32_t kAddTextNote = 33240 + 60;
 inline constexpr int32_t kEditTextNote = 33240 + 61;
-inline constexpr int32_t kDeleteTextNote = 33240 + 62;
 inline constexpr int32_t kAddTaskInfo = 33240 + 63;
 inline constexpr int32_t kEditTaskInfo = 33240 + 64;
 inline constexpr int32_t kRemoveTaskInfo = 33240 + 65;

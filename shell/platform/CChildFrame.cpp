@@ -8,6 +8,7 @@
 
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "outline/page/CLMOutlineWidget.h"
+#include "shell/brainstorm/CLMBrainStorm.h"
 #include "shell/commands/CLMFrameCommands.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/document/CWLMDocument.h"
@@ -180,14 +181,18 @@ CChildFrame::CChildFrame(CWLMDocument* document, int32_t defaultView, QWidget* p
   splitter_ = new CLLSplitterWnd(this);
   outlineHost_ = new CWSXViewWin(splitter_);
   outlineHost_->setObjectName(QStringLiteral("OutlinePane"));
-  mapView_ = new CWSXViewWin(splitter_);
+  brainStorm_ = new CLMBrainStorm(splitter_);
+  mapView_ = new CWSXViewWin(brainStorm_);
   mapView_->setObjectName(QStringLiteral("MapPane"));
+  brainStorm_->SetMapView(mapView_);
+  brainStorm_->controller = [this] { return controller_; };
+  brainStorm_->onFinish = [this] { commands_->DispatchBrainstorming(); };
   if (document_ != nullptr) {
     outlineHost_->SetHostDocument(document_->GetLMDocument());
     mapView_->SetHostDocument(document_->GetLMDocument());
   }
   splitter_->addWidget(outlineHost_);
-  splitter_->addWidget(mapView_);
+  splitter_->addWidget(brainStorm_);
   layout->addWidget(splitter_);
   splitter_->SetRatio(CLLSplitterRatio::ForDefaultView(defaultView));
   commands_ = std::make_unique<CLMFrameCommands>(this);

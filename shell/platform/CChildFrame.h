@@ -13,6 +13,7 @@
 #include "shell/frames/CLLSplitterRatio.h"
 #include "shell/frames/ILMPageWindow.h"
 
+class CLMBrainStorm;
 class CLMFrameCommands;
 class CSXView;
 class CLMOutlineWidget;
@@ -89,6 +90,8 @@ class CChildFrame : public QWidget, public CSXResponder, public ILMPageWindow {
 
   // The editing, format and map commands of the window (a responder before the window's own).
   CLMFrameCommands* Commands() const { return commands_.get(); }
+  // The right-hand pane: the map view with the brainstorming strip above it.
+  CLMBrainStorm* GetBrainStorm() const { return brainStorm_; }
 
   std::function<void(const QString&)> onZoomText;
   std::function<void()> onCloseRequest;
@@ -133,4 +136,5 @@ class CChildFrame : public QWidget, public CSXResponder, public ILMPageWindow {
   int32_t previousZoom_ = -1;
   int32_t zoom_ = 100;
   std::unique_ptr<CLMFrameCommands> commands_;
+  CLMBrainStorm* brainStorm_ = nullptr;
 };

@@ -33,6 +33,7 @@
 #include "shell/document/CWLMDocument.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CLMActionBinder.h"
+#include "shell/platform/CLMCommandBarControls.h"
 #include "shell/panes/CLMPopupMenus.h"
 #include "view/platform/CWSXViewWin.h"
 
@@ -110,6 +111,7 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
           chain.push_back(child->GetDocument());
         }
         chain.push_back(this);
+        chain.push_back(controls_);
         chain.push_back(app_);
         return chain;
       }) {
@@ -128,8 +130,10 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
            CLMCommandRouter::TableHandles(CChildFrame::Table(), id) ||
            CLMCommandRouter::TableHandles(CWLMDocument::Table(), id) ||
            CLMCommandRouter::TableHandles(CMainFrame::Table(), id) ||
+           CLMCommandRouter::TableHandles(CLMCommandBarControls::Table(), id) ||
            CLMCommandRouter::TableHandles(CQVIdeoraApp::Table(), id);
   }));
+  controls_ = new CLMCommandBarControls(this, &router_, binder_, [this] { return ActiveChild(); });
   BuildMenus();
   BuildToolbars();
   binder_->CreateKeyOnlyActions();
@@ -209,12 +213,21 @@ void CMainFrame::BuildToolbars() {
       {lmcmd::kTopicIndent, QStyle::SP_ArrowRight},
   };
   for (const auto& bar : CLMCommandCatalogue::Toolbars()) {
+    // Three rows: Main and View, Format, then the rest.
+    if (bar.objectName == std::string_view("FormatToolbar") ||
+        bar.objectName == std::string_view("TimerToolbar")) {
+      addToolBarBreak();
+    }
     QToolBar* toolbar = addToolBar(QString::fromLatin1(bar.name));
     toolbar->setObjectName(QString::fromLatin1(bar.objectName));
     toolbar->setIconSize(QSize(24, 24));
     for (int32_t id : bar.ids) {
       if (id == 0) {
         toolbar->addSeparator();
+        continue;
+      }
+      if (QWidget* control = controls_->CreateControl(id, toolbar)) {
+        toolbar->addWidget(control);
         continue;
       }
       QAction* action = binder_->Action(id);

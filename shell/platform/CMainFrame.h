@@ -13,6 +13,7 @@
 #include "shell/document/CWLMDocumentManager.h"
 
 class CChildFrame;
+class CLMCommandBarControls;
 class CLMClipartView;
 class CLMIconView;
 class CLMIdeoraViewController;
@@ -108,6 +109,7 @@ class CMainFrame : public QMainWindow, public CSXResponder, public ILMDocumentWi
   CQVIdeoraApp* app_;
   CLMCommandRouter router_;
   CLMActionBinder* binder_ = nullptr;
+  CLMCommandBarControls* controls_ = nullptr;  // the toolbars' controls and their commands
   QMdiArea* mdi_ = nullptr;
   QLabel* zoomLabel_ = nullptr;
   std::map<int32_t, QDockWidget*> panes_;  // by pane id 4000 ...

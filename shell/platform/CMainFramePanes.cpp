@@ -91,7 +91,7 @@ void CMainFrame::InstallPanes() {
   auto* pages = new QDockWidget(QStringLiteral("Pages"), this);
   pages->setObjectName(QStringLiteral("Pane%1").arg(kPagesPane));
   pages->setWidget(pagePane_);
-  pages->setMinimumWidth(200);
+  pages->setMinimumWidth(250);  // one thumbnail of 200 with its margins
   addDockWidget(Qt::LeftDockWidgetArea, pages);
   panes_[kPagesPane] = pages;
 

@@ -25,6 +25,7 @@
 #include "tests/support/TestSupport.h"
 #include "shell/app/CLMShellSettings.h"
 #include "shell/app/CQVIdeoraApp.h"
+#include "shell/brainstorm/CLMBrainStorm.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/platform/CChildFrame.h"
@@ -189,8 +190,9 @@ TEST_F(MainFrame, AnOpenedMapShowsItsTopicsAsOutlineRows) {
   // The outline is the left pane, the map the right one.
   child->GetSplitter()->SetRatio(0.4);
   EXPECT_EQ(child->GetSplitter()->widget(0), child->GetOutline());
-  EXPECT_EQ(child->GetSplitter()->widget(1), child->GetMapView());
-  EXPECT_LT(child->GetOutline()->x(), child->GetMapView()->x());
+  EXPECT_EQ(child->GetSplitter()->widget(1), child->GetBrainStorm());
+  EXPECT_EQ(child->GetMapView()->parentWidget(), child->GetBrainStorm());
+  EXPECT_LT(child->GetOutline()->x(), child->GetBrainStorm()->x());
   // The panes are docked on the right of the maps.
   for (int32_t pane : {4000, 4001, 4002, 4003, 4004, 4006}) {
     EXPECT_EQ(frame.dockWidgetArea(frame.Pane(pane)), Qt::RightDockWidgetArea) << pane;

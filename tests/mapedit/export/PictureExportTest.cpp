@@ -14,6 +14,7 @@
 #include "tests/mapedit/MapEditFixture.h"
 #include "tests/support/PictureReaders.h"
 #include "tests/support/TestSupport.h"
+#include "view/graphics/TKBMContext.h"
 #include "view/platform/QtImageService.h"
 
 namespace ideora::test {
@@ -102,11 +103,14 @@ TEST_F(PictureExport, OriginalSizeAt150PercentIs620By470InEveryFormat) {
     const ReadPicture read = ReadPictureFile(dir.file(names[format]));
     EXPECT_EQ(read.width, 620);
     EXPECT_EQ(read.height, 470);
-    // The margin stays the map's ground; the topic is drawn inside it.
-    EXPECT_EQ(read.At(2, 2) & 0xFFFFFFu, 0xFFFFFFu) << std::hex << read.At(2, 2);
+    // The margin shows the page's background colour (0x00FEF6F4 by default); the topic is drawn
+    // inside it.
+    const uint32_t ground = read.At(2, 2);
+    EXPECT_NEAR(static_cast<int>((ground >> 16) & 255), 0xF4, 8) << std::hex << ground;
+    EXPECT_NEAR(static_cast<int>(ground & 255), 0xFE, 8) << std::hex << ground;
     int inked = 0;
     for (uint32_t p : read.pixels)
-      if ((p & 0xF0F0F0u) != 0xF0F0F0u) ++inked;
+      if ((p & 0xF0F0F0u) != (ground & 0xF0F0F0u)) ++inked;
     EXPECT_GT(inked, 200);
   }
   EXPECT_EQ(dialog.told.pageCount, 1);
@@ -260,6 +264,33 @@ TEST_F(PictureExport, EveryPageIntoAFolderWithCountedNames) {
   ASSERT_TRUE(exporter.Export(*c, choice));
   EXPECT_GT(ReadGif(dir.file("pages") / "pages.gif").width, 0);
   EXPECT_GT(ReadGif(dir.file("pages") / "pages (2).gif").width, 0);
+}
+
+TEST_F(PictureExport, PagePicturesShowEachPageThenEachTopicWithItsSubtopics) {
+  for (const char16_t* name : {u"One", u"Two", u"Three"}) m.AddTopic(central, name);
+  std::vector<std::unique_ptr<TKBMContext>> pictures;
+  LMRenderPagePictures(*m.doc, 0, 0, 120, 90, pictures);
+  // The page, and the main topic with its three subtopics.
+  ASSERT_EQ(pictures.size(), 2u);
+  for (const auto& p : pictures) {
+    EXPECT_EQ(p->GetWidth(), 120);
+    EXPECT_EQ(p->GetHeight(), 90);
+    // Topics are drawn over the ground: more than one colour.
+    const QImage& image = p->Image();
+    bool varied = false;
+    for (int y = 0; y < image.height() && !varied; ++y)
+      for (int x = 0; x < image.width() && !varied; ++x)
+        varied = image.pixel(x, y) != image.pixel(0, 0);
+    EXPECT_TRUE(varied);
+  }
+  auto* second = dynamic_cast<CLPProject*>(m.doc->AddPage());
+  ASSERT_NE(second, nullptr);
+  pictures.clear();
+  LMRenderPagePictures(*m.doc, 10, 10, 90, 70, pictures);
+  // A lone main topic still gets its picture: page, topic for the new page.
+  ASSERT_EQ(pictures.size(), 4u);
+  EXPECT_EQ(pictures[2]->GetWidth(), 80);
+  EXPECT_EQ(pictures[2]->GetHeight(), 60);
 }
 
 TEST(ExportFileName, CountsFromTwoAndHasNoLengthLimit) {

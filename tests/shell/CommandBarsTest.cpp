@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFontComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <map>
+
+#include "document/CLMDocument.h"
+#include "document/presets/CLMStylePresetManager.h"
+#include "document/startup/LMStartup.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "shell/app/CLMApplication.h"
+#include "shell/app/CLMShellSettings.h"
+#include "shell/app/CQVIdeoraApp.h"
+#include "shell/brainstorm/CLMBrainStorm.h"
+#include "shell/commands/CLMCommandCatalogue.h"
+#include "shell/commands/CLMFrameCommands.h"
+#include "shell/commands/LMCommandIds.h"
+#include "shell/commands/LMFormatCommandIds.h"
+#include "shell/commands/LMFrameHooks.h"
+#include "shell/document/CWLMDocument.h"
+#include "shell/format/CLMCountdown.h"
+#include "shell/format/CLMLineFormatData.h"
+#include "shell/platform/CChildFrame.h"
+#include "shell/platform/CLMActionBinder.h"
+#include "shell/platform/CLMCommandBarControls.h"
+#include "shell/platform/CMainFrame.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "view/platform/QtStrings.h"
+
+namespace {
+using namespace lmcmd;
+
+// Records what the brainstorming strip hands to the page's controller.
+class IdeaController : public ideora::test::RecordingController {
+ public:
+  std::vector<std::string> calls;
+  SXString pending;
+  int32_t fitZoom = 250;
+  void PrepareBrainstorm() override { calls.push_back("prepare"); }
+  void EndBrainstorm() override { calls.push_back("end"); }
+  void SetPendingIdea(const SXString& text) override { pending = text; }
+  void AddBrainstormTopic() override { calls.push_back("add " + SXToUtf8(pending)); }
+  bool GetMainTopicText(SXString& text) override {
+    text = u"Main Idea";
+    return true;
+  }
+  void SetMainTopicText(const SXString& text) override {
+    calls.push_back("theme " + SXToUtf8(text));
+  }
+  int32_t ComputeFitZoom(int32_t) override { return fitZoom; }
+};
+
+class CommandBars : public testing::Test {
+ protected:
+  void SetUp() override {
+    LMDocumentStartup();
+    LMResetFrameHooks();
+    CLMShellSettings::SetApplicationName(QStringLiteral("Quorvane Ideora 5 command bar tests"));
+    frame_ = std::make_unique<CMainFrame>(&manager_, &app_);
+    frame_->show();
+    GetFrameHooks().showMessage = [this](const QString& text) { messages_.append(text); };
+  }
+  void TearDown() override {
+    frame_.reset();
+    LMResetFrameHooks();
+  }
+  QToolBar* Bar(const char* name) const {
+    return frame_->findChild<QToolBar*>(QString::fromLatin1(name));
+  }
+  CLMCommandBarControls* Controls() const {
+    return dynamic_cast<CLMCommandBarControls*>(
+        frame_->findChild<QObject*>(QString::fromLatin1(CLMCommandBarControls::kObjectName)));
+  }
+
+  ideora::test::ScriptedPrompts prompts_;
+  CWLMDocumentManager manager_{&prompts_};
+  CQVIdeoraApp app_{&manager_, &prompts_, LMShellPreferences{}};
+  std::unique_ptr<CMainFrame> frame_;
+  QStringList messages_;
+};
+}  // namespace
+
+TEST_F(CommandBars, SevenToolbarsHoldTheirButtonsAndControls) {
+  const char* const names[] = {"MainToolbar",  "ViewToolbar", "FormatToolbar", "TimerToolbar",
+                               "TopicToolbar", "MapToolbar",  "DrawingToolbar"};
+  for (const char* name : names) {
+    QToolBar* bar = Bar(name);
+    ASSERT_NE(bar, nullptr) << name;
+    EXPECT_TRUE(bar->isVisible()) << name;
+  }
+  EXPECT_NE(frame_->findChild<QFontComboBox*>(QStringLiteral("FontNameBox")), nullptr);
+  EXPECT_NE(frame_->findChild<QComboBox*>(QStringLiteral("FontSizeBox")), nullptr);
+  QComboBox* zoom = frame_->findChild<QComboBox*>(QStringLiteral("ZoomBox"));
+  ASSERT_NE(zoom, nullptr);
+  EXPECT_EQ(zoom->currentText(), QStringLiteral("100%"));
+  EXPECT_EQ(zoom->count(), 11);
+  EXPECT_EQ(zoom->itemText(10), QStringLiteral("Zoom Whole Map"));
+  for (int32_t id : {kTimerHours, kTimerMinutes, kTimerSeconds}) {
+    ASSERT_NE(Controls()->TimerField(id), nullptr) << id;
+  }
+  EXPECT_EQ(Controls()->TimerField(kTimerMinutes)->text(), QStringLiteral("10"));
+  // Every plain button of the toolbars has a picture of its own.
+  for (const auto& bar : CLMCommandCatalogue::Toolbars()) {
+    for (int32_t id : bar.ids) {
+      if (id == 0) continue;
+      QAction* action =
+          frame_->Binder()->Actions().count(id) ? frame_->Binder()->Action(id) : nullptr;
+      if (action != nullptr && Bar(bar.objectName)->widgetForAction(action) != nullptr) {
+        EXPECT_FALSE(action->icon().isNull()) << id;
+      }
+    }
+  }
+  // The line-end popup offers its thirteen entries, the fill popup sixteen and "More Pattern".
+  auto* ends =
+      frame_->findChild<QToolButton*>(QStringLiteral("PresetButton%1").arg(kLineEndsButton));
+  ASSERT_NE(ends, nullptr);
+  int entries = 0;
+  for (QAction* a : ends->menu()->actions()) entries += !a->isSeparator();
+  EXPECT_EQ(entries, 13);
+  auto* fill =
+      frame_->findChild<QToolButton*>(QStringLiteral("PresetButton%1").arg(kFillPatternButton));
+  entries = 0;
+  for (QAction* a : fill->menu()->actions()) entries += !a->isSeparator();
+  EXPECT_EQ(entries, 17);
+}
+
+TEST_F(CommandBars, NoTwoEnabledActionsShareAShortcut) {
+  for (bool withMap : {false, true}) {
+    if (withMap) frame_->Binder()->Action(kFileNew)->trigger();
+    frame_->Binder()->Refresh();
+    std::map<QKeySequence, int32_t> enabled;
+    std::map<QKeySequence, int32_t> bound;
+    for (const auto& [id, action] : frame_->Binder()->Actions()) {
+      for (const QKeySequence& key : action->shortcuts()) {
+        bound.emplace(key, id);
+        if (!action->isEnabled()) continue;
+        const auto [it, fresh] = enabled.emplace(key, id);
+        EXPECT_TRUE(fresh) << key.toString().toStdString() << " on " << id << " and " << it->second;
+      }
+    }
+    // The format, editing and brainstorming keys reach their commands.
+    const struct {
+      const char* key;
+      int32_t id;
+    } keys[] = {{"Ctrl+B", kBold},
+                {"Ctrl+Z", kEditUndo},
+                {"Ctrl+Y", kEditRedo},
+                {"Ctrl+.", kFontLarger},
+                {"Ctrl+,", kFontSmaller},
+                {"Ctrl+E", kAlignCenter},
+                {"Ctrl+T", kFormatText},
+                {"Ctrl+Alt+B", kBrainstorming},
+                {"Ctrl+Shift+E", kInsertHyperlink},
+                {"Ctrl+Shift+P", kFilePageSetup}};
+    for (const auto& k : keys) {
+      EXPECT_EQ(bound[QKeySequence(QString::fromLatin1(k.key))], k.id) << k.key;
+    }
+  }
+}
+
+TEST_F(CommandBars, TheZoomBoxClampsAndReadsItsLeadingNumber) {
+  frame_->Binder()->Action(kFileNew)->trigger();
+  CChildFrame* child = frame_->ActiveChild();
+  ASSERT_NE(child, nullptr);
+  QComboBox* zoom = Controls()->ZoomBox();
+  const struct {
+    const char* typed;
+    int32_t zoom;
+    const char* shown;
+  } cases[] = {{"abc", 5, "5%"}, {"250 percent", 250, "250%"}, {"9000", 400, "400%"}};
+  for (const auto& c : cases) {
+    zoom->setEditText(QString::fromLatin1(c.typed));
+    Controls()->ApplyZoomBox(-1);
+    EXPECT_EQ(child->GetZoom(), c.zoom) << c.typed;
+    EXPECT_EQ(zoom->currentText(), QString::fromLatin1(c.shown)) << c.typed;
+  }
+  Controls()->ApplyZoomBox(8);  // Last Zoom
+  EXPECT_EQ(child->GetZoom(), 250);
+  zoom->setCurrentIndex(1);
+  Controls()->ApplyZoomBox(1);
+  EXPECT_EQ(child->GetZoom(), 50);
+  EXPECT_EQ(zoom->currentText(), QStringLiteral("50%"));
+}
+
+TEST_F(CommandBars, TheTimerToolbarCountsDownAndPresetsFillItsFields) {
+  CLMCountdown* clock = Controls()->Countdown();
+  clock->SetTimerEnabled(false);
+  CLMCommandRouter& router = frame_->Router();
+  router.Execute(kTimerPresetFirst + 3);
+  EXPECT_EQ(Controls()->TimerField(kTimerMinutes)->text(), QStringLiteral("20"));
+  Controls()->TimerField(kTimerMinutes)->setText(QStringLiteral("00"));
+  Controls()->TimerField(kTimerSeconds)->setText(QStringLiteral("00"));
+  router.Execute(kTimerStart);
+  EXPECT_EQ(router.Update(kTimerStart).check, 1);
+  Controls()->Refresh();
+  EXPECT_FALSE(Controls()->TimerField(kTimerHours)->isEnabled());
+  clock->Tick();
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("Time is up!")});
+  EXPECT_EQ(router.Update(kTimerStart).check, 0);
+  Controls()->Refresh();
+  EXPECT_TRUE(Controls()->TimerField(kTimerHours)->isEnabled());
+}
+
+TEST_F(CommandBars, LinePresetsSetTheLineAndFillValues) {
+  CLMCommandRouter& router = frame_->Router();
+  const struct {
+    int32_t id;
+    LMLineFormatValues expected;
+  } cases[] = {
+      {kLineWeightFirst + 4, {0xFF000000, 0xFFFFFFFF, 4, 1, 1, 0, 0}},
+      {kLineStyleFirst + 3, {0xFF000000, 0xFFFFFFFF, 4, 3, 1, 0, 0}},
+      {kFillPatternFirst + 7, {0xFF000000, 0xFFFFFFFF, 4, 3, 7, 0, 0}},
+      {360, {0xFF000000, 0xFFFFFFFF, 4, 3, 7, 5, 5}},
+      {363, {0xFF000000, 0xFFFFFFFF, 4, 3, 7, 2, 2}},
+      {364, {0xFF000000, 0xFFFFFFFF, 4, 3, 7, 4, 0}},
+  };
+  const LMLineFormatValues before = GetLineFormatData().Values();
+  for (const auto& c : cases) {
+    EXPECT_TRUE(router.Update(c.id).enabled) << c.id;
+    router.Execute(c.id);
+    LMLineFormatValues v = GetLineFormatData().Values();
+    v.lineColor = c.expected.lineColor;
+    v.fillColor = c.expected.fillColor;
+    EXPECT_EQ(v, c.expected) << c.id;
+  }
+  // A picked colour keeps the alpha byte.
+  GetFrameHooks().askColor = [](uint32_t) { return std::optional<uint32_t>(0x123456); };
+  router.Execute(kLineColorMore);
+  EXPECT_EQ(GetLineFormatData().Values().lineColor, (before.lineColor & 0xFF000000u) | 0x123456u);
+}
+
+TEST_F(CommandBars, BrainstormingLocksTheSplitHidesThePanesAndRestoresBoth) {
+  frame_->Binder()->Action(kFileNew)->trigger();
+  CChildFrame* child = frame_->ActiveChild();
+  ASSERT_NE(child, nullptr);
+  IdeaController c;
+  child->BindPage(nullptr, nullptr, &c, nullptr);
+  child->GetSplitter()->SetRatio(0.4);
+  QApplication::processEvents();
+  ASSERT_TRUE(frame_->Pane(4000)->isVisible());
+  CLMCommandRouter& router = frame_->Router();
+
+  router.Execute(kBrainstorming);
+  CLMBrainStorm* form = child->GetBrainStorm();
+  EXPECT_TRUE(form->IsPanelShown());
+  EXPECT_EQ(router.Update(kBrainstorming).check, 1);
+  EXPECT_TRUE(child->GetSplitter()->Ratio().IsLocked());
+  EXPECT_EQ(child->GetSplitter()->GetRatio(), 0.0);
+  EXPECT_FALSE(frame_->Pane(4000)->isVisible());
+  EXPECT_FALSE(frame_->Pane(4001)->isVisible());
+  EXPECT_EQ(form->ThemeEdit()->text(), QStringLiteral("Main Idea"));
+  EXPECT_EQ(form->GetMapView()->y(), CLMBrainStorm::kMapTop);
+  EXPECT_TRUE(form->Control(CLMBrainStorm::kIdeaEdit)->isVisible());
+
+  // The theme renames the main topic; each idea is handed over and the field empties.
+  form->ThemeEdit()->setText(QStringLiteral("Holidays"));
+  QTest::keyClick(form->ThemeEdit(), Qt::Key_Return);
+  EXPECT_FALSE(form->Control(CLMBrainStorm::kAdd)->isEnabled());
+  QTest::keyClicks(form->IdeaEdit(), QStringLiteral("sea"));
+  EXPECT_TRUE(form->Control(CLMBrainStorm::kAdd)->isEnabled());
+  QTest::keyClick(form->IdeaEdit(), Qt::Key_Return);
+  EXPECT_TRUE(form->IdeaEdit()->text().isEmpty());
+  form->IdeaEdit()->setText(QStringLiteral("mountains"));
+  static_cast<QPushButton*>(form->Control(CLMBrainStorm::kAdd))->click();
+  EXPECT_EQ(c.calls,
+            (std::vector<std::string>{"prepare", "theme Holidays", "add sea", "add mountains"}));
+
+  // Escape in a field of the strip ends the session: the split and the panes come back.
+  c.calls.clear();
+  QTest::keyClick(form->IdeaEdit(), Qt::Key_Escape);
+  EXPECT_FALSE(form->IsPanelShown());
+  EXPECT_FALSE(child->GetSplitter()->Ratio().IsLocked());
+  EXPECT_DOUBLE_EQ(child->GetSplitter()->GetRatio(), 0.4);
+  EXPECT_TRUE(frame_->Pane(4000)->isVisible());
+  EXPECT_EQ(form->GetMapView()->y(), 0);
+  EXPECT_FALSE(form->Control(CLMBrainStorm::kIdeaEdit)->isVisible());
+  EXPECT_EQ(c.calls, std::vector<std::string>{"end"});
+  EXPECT_EQ(child->GetZoom(), 100);  // the whole map, never zoomed in past 100 %
+  child->UnbindPage();
+}
+
+TEST_F(CommandBars, TheStripFollowsTheWidthUntilTheIdeaFieldWouldBeTooNarrow) {
+  CLMBrainStorm form;
+  QWidget map;
+  form.SetMapView(&map);
+  form.resize(1000, 500);
+  form.show();
+  QWidget* idea = form.Control(CLMBrainStorm::kIdeaEdit);
+  QWidget* finish = form.Control(CLMBrainStorm::kFinish);
+  const int ideaWidth = idea->width();
+  const int finishX = finish->x();
+  form.resize(1100, 500);
+  EXPECT_EQ(idea->width(), ideaWidth + 100);
+  EXPECT_EQ(finish->x(), finishX + 100);
+  // Far too narrow: nothing moves and the accepted width stays.
+  form.resize(200, 500);
+  EXPECT_EQ(idea->width(), ideaWidth + 100);
+  EXPECT_EQ(form.ReferenceWidth(), 1100);
+  form.resize(1050, 500);
+  EXPECT_EQ(idea->width(), ideaWidth + 50);
+  EXPECT_EQ(map.geometry(), QRect(0, 0, 1050, 500));
+}
+
+TEST(BrainStormPanel, TheIdeaHintGoesOnFocusAndAStartupSessionKeepsTheThemeHint) {
+  CLMBrainStorm form;
+  QWidget map;
+  form.SetMapView(&map);
+  form.show();
+  CLMBrainStorm::StartupRequest() = true;
+  form.TogglePanel();
+  EXPECT_EQ(form.ThemeEdit()->text(), QStringLiteral("Theme of BrainStorm"));
+  EXPECT_FALSE(CLMBrainStorm::StartupRequest());
+  EXPECT_EQ(form.IdeaEdit()->text(), QStringLiteral("Click to enter next idea"));
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(form.IdeaEdit(), &focusIn);
+  EXPECT_TRUE(form.IdeaEdit()->text().isEmpty());
+  form.IdeaEdit()->setText(QStringLiteral("kept"));
+  QApplication::sendEvent(form.IdeaEdit(), &focusIn);
+  EXPECT_EQ(form.IdeaEdit()->text(), QStringLiteral("kept"));
+  // The countdown starts from ten minutes.
+  EXPECT_EQ(form.Countdown()->StartSeconds(), 600);
+}
+
+TEST(MapThemes, NextThemeAppliesTheSecondThenCyclesThroughTheListAsOneUndoStepEach) {
+  LMDocumentStartup();
+  QTemporaryDir dir;
+  ideora::test::ScriptedPrompts prompts;
+  CWLMDocumentManager manager{&prompts};
+  CQVIdeoraApp app{&manager, &prompts, LMShellPreferences{}};
+  CWLMDocument* doc = manager.NewDocument();
+  ASSERT_NE(doc, nullptr);
+  // Three theme files made from the map's own theme.
+  CLMStylePresetManager* presets = doc->GetLMDocument()->GetStylePresets();
+  for (const char* name : {"a.ixsp", "b.ixsp", "c.ixsp"}) {
+    ASSERT_TRUE(presets->SaveCurrentTheme(FromQString(dir.filePath(QString::fromLatin1(name)))));
+  }
+  CLMApplication::Folders folders;
+  folders.themes = {FromQString(dir.path())};
+  CLMApplication application({}, folders);
+  application.LoadThemes();
+  ASSERT_EQ(application.GetThemes().size(), 3u);
+  CLMApplication* previous = GetLMApplication();
+  SetLMApplication(&application);
+
+  CChildFrame frame(doc, 2);
+  ASSERT_TRUE(doc->ShowFirstPage(&frame));
+  CLMCommandRouter router([&] {
+    return std::vector<CSXResponder*>{frame.Commands(), &frame, doc, &app};
+  });
+  CSXStateUndoManager* undo = doc->GetLMDocument()->GetStateUndoManager();
+  std::vector<int32_t> applied;
+  for (int i = 0; i < 4; ++i) {
+    router.Execute(kNextMapTheme);
+    applied.push_back(frame.Commands()->GetThemeCommand() - kMapThemeFirst + 1);
+  }
+  EXPECT_EQ(applied, (std::vector<int32_t>{2, 3, 1, 2}));
+  EXPECT_TRUE(undo->CanUndo());
+  // An id past the list does nothing.
+  router.Execute(kMapThemeFirst + 3);
+  EXPECT_EQ(frame.Commands()->GetThemeCommand(), kMapThemeFirst + 1);
+  EXPECT_FALSE(router.Update(kMapThemeFirst + 3).enabled);
+  EXPECT_EQ(router.Update(kMapThemeFirst + 1).check, 1);
+  SetLMApplication(previous);
+}
