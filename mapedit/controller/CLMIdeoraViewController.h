@@ -38,6 +38,7 @@ class CSXDStyle;
 class CSXGridKernel;
 class CSXStateUndoManager;
 class CSXView;
+class CLMControllerDragDrop;
 class CLMViewManager;
 class CSXDDrawKernelEventMoveDrawing;
 class CSXDDrawKernelEventBeforeEndMoving;
@@ -370,6 +371,15 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // The whole command: a page of its own for each selected topic, in one undo step; the number
   // of pages made.
   int32_t MoveSelectionToNewPages(CLMViewManager& views);
+  // Topics, a quick symbol or a clipart dropped on the map (the program's own drag formats).
+  void DropItems(const void* data, int32_t count, int32_t format, const SXPointD& point,
+                 CSXView* view);
+  CLMControllerDragDrop* GetDragDrop();
+  // Hands the drag-and-drop delegate to the map and the outline and hears the map's drag-out.
+  void InstallTransfer();
+  // The map's drag-out question and key presses that transfer handles; true when handled.
+  bool HandleTransferNotification(CSXBroadcaster* sender, CSXNotification* notification);
+  std::shared_ptr<CLMControllerDragDrop> dragDrop_;
   // Where the map's context menu was opened; pastes from that menu go there.
   void SetPastePoint(const SXPointD* point);
   SLMPasteMemory& PasteMemory();

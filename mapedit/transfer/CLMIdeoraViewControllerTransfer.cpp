@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include <QColor>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QUrl>
 
 #include "document/CLMDocument.h"
 #include "document/file/CLMTopicDataManager.h"
@@ -31,6 +35,8 @@
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/transfer/CLMTransferRecord.h"
+#include "mapedit/transfer/CLMControllerDragDrop.h"
+#include "document/symbols/CLMQSymbolLibrary.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
 #include "mapedit/transfer/CSXDTemporaryDrawingStorage.h"
@@ -40,6 +46,10 @@
 #include "planning/project/CLPProject.h"
 #include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItem.h"
+#include "mapedit/transfer/LMOutlineView.h"
+#include "drawing/kernel/CSXDrawKernelNotificationMessage.h"
+#include "drawing/states/CSXDState.h"
+#include "drawing/states/CSXDStateManager.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/platform/CSXClipboard.h"
 
@@ -770,11 +780,87 @@ bool CLMIdeoraViewController::AddTextTopic(const SXString& text, const SXPointD*
   return true;
 }
 
+namespace {
+
+// A dropped line that names a picture file (a file manager offers "file://" addresses): the
+// picture, read with the same limits as pictures from the clipboard; null for anything else.
+std::unique_ptr<TKBMContext> PictureFileOf(const SXString& line) {
+  const QString text = QString::fromStdU16String(line).trimmed();
+  QString path;
+  if (text.startsWith(QStringLiteral("file://"))) {
+    path = QUrl(text).toLocalFile();
+  } else if (text.startsWith(u'/')) {
+    path = text;
+  }
+  if (path.isEmpty()) return nullptr;
+  const QFileInfo info(path);
+  static const QStringList kSuffixes = {"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff"};
+  if (!info.isFile() || !kSuffixes.contains(info.suffix().toLower())) return nullptr;
+  QImageReader reader(path);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() > kTKMaxPictureSide || size.height() > kTKMaxPictureSide)
+    return nullptr;
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) return nullptr;
+  auto picture = std::make_unique<TKBMContext>();
+  picture->SetFromImage(image);
+  return picture;
+}
+
+std::vector<SXString> NonEmptyLines(const SXString& text) {
+  std::vector<SXString> lines;
+  SXString line;
+  for (char16_t c : text) {
+    if (c == u'\r' || c == u'\n') {
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
 void CLMIdeoraViewController::DropText(const SXString& text, double x, double y, CSXView* view) {
   const SXPointD point(x, y);
   CSXView* map = GetDrawManager();
-  if (view && view == map) {
-    AddTextTopic(text, &point, true, true);
+  auto* outline = dynamic_cast<CSXView*>(LMOutlineViewOf(gridKernel_));
+  const bool onMap = view && view == map;
+  CLMBranchManager* branches = Branches(document_);
+  if ((onMap || (view && view == outline)) && branches && undo_) {
+    // Each line is a topic of its own, in one step; a line that names a picture file makes a
+    // topic that shows the picture.
+    const std::vector<SXString> lines = NonEmptyLines(text);
+    ILMBranchPos* parent = onMap ? SelectedTopicOr(nullptr) : nullptr;
+    if (!parent) parent = CentralOf(*branches, page_);
+    undo_->BeginCommand(0);
+    bool first = true;
+    for (const SXString& line : lines) {
+      if (std::unique_ptr<TKBMContext> picture = PictureFileOf(line)) {
+        CSXImageStore* pictures = document_->GetDocumentPictures();
+        const int32_t id = pictures ? pictures->GetOrAddId(picture.get()) : -1;
+        if (id >= 0) {
+          picture.release();
+          if (parent) AddPictureTopic(parent, id);
+        }
+      } else if (parent) {
+        // The first line goes where it was dropped on the map; the others are laid out.
+        CSXKernel& kernel = *document_->GetKernel();
+        kernel.BeginChange();
+        ILMBranchPos* topic = onMap && first
+                                  ? branches->AddBranchPos(parent, point.x, point.y, false, nullptr)
+                                  : branches->AddBranchPos(parent, 0.0, 0.0, true, nullptr);
+        if (topic && topic->GetBranch() && topic->GetBranch()->GetTask())
+          topic->GetBranch()->GetTask()->SetName(line);
+        kernel.EndChange();
+        if (topic) FinishTransferredTopic(topic);
+      }
+      first = false;
+    }
+    undo_->EndCommand();
   }
   ClearDragState();
 }
@@ -1296,4 +1382,103 @@ int32_t CLMIdeoraViewController::MoveSelectionToNewPages(CLMViewManager& views) 
   }
   undo_->EndCommand();
   return made;
+}
+
+// ---- the program's own data dropped on the map
+
+CLMControllerDragDrop* CLMIdeoraViewController::GetDragDrop() {
+  if (!dragDrop_) dragDrop_ = std::make_shared<CLMControllerDragDrop>(*this);
+  return dragDrop_.get();
+}
+
+void CLMIdeoraViewController::DropItems(const void* data, int32_t count, int32_t format,
+                                        const SXPointD& point, CSXView* view) {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  CLMBranchManager* branches = Branches(document_);
+  if (!dm || !branches || !undo_ || view != dm || !data || count <= 0) return;
+  CLMTopicDrawing* target = GetDragDrop()->GetDropTarget();
+  ILMBranchPos* targetTopic = target ? FindBranchByDrawing(target) : nullptr;
+  auto readIndex = [&](int32_t& value) {
+    if (count != 4) return false;
+    std::memcpy(&value, data, 4);
+    return true;
+  };
+  auto free = [&](ISXPicture* picture) {
+    if (auto* image = dynamic_cast<TKBMContext*>(picture))
+      InsertPicture(image, &point, nullptr, false, false);
+  };
+  if (format == kCbfLmBranch) {
+    PasteTransferRecord(data, static_cast<size_t>(count), &point);
+  } else if (format == kCbfLmQSymbol) {
+    int32_t symbol = 0;
+    if (!readIndex(symbol)) return;
+    undo_->BeginCommand(0);
+    if (targetTopic) {
+      static const CLMQSymbolLibrary groups;
+      document_->GetKernel()->BeginChange();
+      groups.ToggleSymbol(targetTopic->GetBranch(), symbol);
+      document_->GetKernel()->EndChange();
+    } else {
+      free(dm->GetQuickSymbolImage(symbol));
+    }
+    undo_->EndCommand();
+  } else if (format == kCbfLmClipart) {
+    int32_t index = -1;
+    if (!readIndex(index) || index < 0) return;
+    undo_->BeginCommand(0);
+    if (targetTopic) {
+      const SXPointD local(point.x - target->GetOrigin().x, point.y - target->GetOrigin().y);
+      const int32_t area = target->HitTestDropArea(local);
+      if (area == 1) {
+        AddPictureTopic(targetTopic, index);
+      } else {
+        static constexpr int32_t kPlacement[] = {-1, -1, 0, 1, 2, 3};
+        if (area >= 2 && area <= 5) {
+          drawKernel_->GetContext()->BeginChange();
+          if (CSXDStyle* own = target->MakeOwnStyle()) {
+            own->AddAttrib(kLMPicturePlacement, &CSXDStyleAttribVariant::classID);
+            if (auto* a =
+                    dynamic_cast<CSXDStyleAttribVariant*>(own->GetOwnAttrib(kLMPicturePlacement))) {
+              CSXVariant value;
+              value.SetLong(kPlacement[area]);
+              a->SetValue(value);
+            }
+            RecordStyleOwner(own, targetTopic->GetBranch());
+            RecordStyleAttribute(targetTopic, kLMPicturePlacement);
+          }
+          drawKernel_->GetContext()->EndChange();
+        }
+        document_->GetKernel()->BeginChange();
+        branches->SetPictureId(targetTopic->GetBranch(), index);
+        document_->GetKernel()->EndChange();
+      }
+    } else {
+      free(dm->GetImageById(index));
+    }
+    undo_->EndCommand();
+  }
+  GetDragDrop()->ClearDragFeedback();
+}
+
+// ---- the views' side
+
+void CLMIdeoraViewController::InstallTransfer() {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  GetDragDrop()->Install(dm, dynamic_cast<CSXView*>(LMOutlineViewOf(gridKernel_)));
+  if (dm && !dm->HasListener(this)) dm->AddListener(this);
+}
+
+bool CLMIdeoraViewController::HandleTransferNotification(CSXBroadcaster* sender,
+                                                         CSXNotification* notification) {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  auto* message = dynamic_cast<CSXDrawKernelNotificationMessage*>(notification);
+  if (!message || !dm || sender != dm || !listening_) return false;
+  if (message->GetCode() != CSXDrawKernelNotificationMessage::kDragOut) return false;
+  // The selection leaves the map as a drag with its record, text and picture; unless the drag
+  // was taken back by the map itself the mouse tool starts over.
+  const int32_t answer = GetDragDrop()->StartSelectionDrag();
+  if (answer != 3) dm->GetStateMachine().SetState(0);
+  if (CSXDState* state = dm->GetMouseState()) state->OnMouseMove(0, SXPointD(0, 0));
+  message->SetAnswer(answer);
+  return true;
 }

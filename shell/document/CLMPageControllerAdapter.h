@@ -77,6 +77,14 @@ class CLMPageControllerAdapter : public ILMViewController {
   bool SaveThemeAs(const SXString& path) override;
   bool ApplyPreset(int32_t presetIndex) override;
 
+  // Brainstorming on the page's map (CLMPageControllerAdapterBrainstorm.cpp).
+  void PrepareBrainstorm() override;
+  void EndBrainstorm() override;
+  void SetPendingIdea(const SXString& text) override;
+  void AddBrainstormTopic() override;
+  bool GetMainTopicText(SXString& text) override;
+  void SetMainTopicText(const SXString& text) override;
+
  private:
   CLMDocument* document_;
   int32_t pageId_;

@@ -197,6 +197,8 @@ void CLMClipartView::OnContextMenu(int32_t thumbnail) {
   const int32_t chosen = menus->ShowPopupMenu(topics.empty() ? 22 : 23);
   if (chosen == lmpopup::kClipartAddToTopic) {
     lmpane::SetPicture(controller, topics, GlobalIndexOf(thumbnail));
+  } else if (chosen == lmpopup::kClipartInsertPicture) {
+    lmpane::InsertPicture(controller, clipart_->GetImage(GlobalIndexOf(thumbnail)));
   } else if (chosen == lmpopup::kClipartCopy) {
     CLLImageListItem* item = list_->GetItem(thumbnail);
     auto* bitmap =
@@ -224,11 +226,20 @@ bool CLMClipartView::HandleNotification(CSXBroadcaster* sender, CSXNotification*
     case M::kButtonDown:
       pressed_ = m->GetParam();
       break;
-    case M::kDoubleClick:
+    case M::kDoubleClick: {
+      // With no topic selected the picture goes on the map by itself.
+      const int32_t index = GlobalIndexOf(m->GetParam());
+      const std::vector<ILMBranchPos*> topics = lmpane::SelectedTopics(controller);
+      if (index < 0) break;
+      if (topics.empty()) {
+        lmpane::InsertPicture(controller, clipart_->GetImage(index));
+      } else {
+        lmpane::SetPicture(controller, topics, index);
+      }
+      break;
+    }
     case M::kCurrentChanged: {
-      const int32_t thumbnail = m->GetParam();
-      if (thumbnail < 0) break;
-      const int32_t index = GlobalIndexOf(thumbnail);
+      const int32_t index = GlobalIndexOf(m->GetParam());
       if (index >= 0) lmpane::SetPicture(controller, lmpane::SelectedTopics(controller), index);
       break;
     }

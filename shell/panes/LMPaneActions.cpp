@@ -12,6 +12,7 @@
 #include "planning/project/CLPProject.h"
 #include "planning/project/CLPProjectManager.h"
 #include "planning/task/CLPTask.h"
+#include "view/graphics/TKBMContext.h"
 
 namespace {
 
@@ -135,6 +136,17 @@ void SetPicture(CLMIdeoraViewController* controller, const std::vector<ILMBranch
     ILMBranch* branch = topic->GetBranch();
     if (branch && branch->GetPictureId() != index) manager->SetPictureId(branch, index);
   }
+}
+
+bool InsertPicture(CLMIdeoraViewController* controller, ISXPicture* source) {
+  auto* picture = dynamic_cast<TKBMContext*>(source);
+  if (controller == nullptr || picture == nullptr || picture->IsEmpty()) return false;
+  CLMDocument* document = controller->GetDocument();
+  CSXStateUndoManager* undo = document ? document->GetStateUndoManager() : nullptr;
+  if (undo) undo->BeginCommand(0);
+  controller->InsertPicture(picture, nullptr, nullptr, false, false);
+  if (undo) undo->EndCommand();
+  return true;
 }
 
 std::vector<ILPProject*> Pages(CLMDocument* document) {

@@ -13,6 +13,7 @@ class CLMIdeoraViewController;
 class CLMQSymbolLibrary;
 class ILMBranchPos;
 class ILPProject;
+class ISXPicture;
 
 // The page controller the panes act on (the page shown in the active document window); null
 // without one.
@@ -36,6 +37,8 @@ void ToggleSymbol(CLMIdeoraViewController* controller, const CLMQSymbolLibrary& 
 // The picture (a global picture index, -1 none) on every topic, in one undo step.
 void SetPicture(CLMIdeoraViewController* controller, const std::vector<ILMBranchPos*>& topics,
                 int32_t index);
+// A picture on the map by itself, in one undo step; false without a picture.
+bool InsertPicture(CLMIdeoraViewController* controller, ISXPicture* picture);
 // The pages of the document in their order.
 std::vector<ILPProject*> Pages(CLMDocument* document);
 // Moves a page in the document's page order, in one undo step; false when nothing moved.

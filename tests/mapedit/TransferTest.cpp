@@ -17,6 +17,8 @@
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/transfer/CLMTransferRecord.h"
+#include "mapedit/transfer/CLMControllerDragDrop.h"
+#include "tests/support/TestSupport.h"
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
 #include "mapedit/transfer/CSXDTemporaryDrawingStorage.h"
 #include "planning/task/CLPTask.h"
@@ -659,6 +661,128 @@ TEST_F(TransferTest, MoveToNewPagesMakesLinkedPagesInOneUndoStep) {
   EXPECT_EQ(x->GetChildCount(), 1);
   EXPECT_EQ(y->GetChildCount(), 1);
   EXPECT_TRUE(x->GetBranch()->GetTask()->GetHyperlink().empty());
+}
+
+}  // namespace
+}  // namespace ideora::test
+
+namespace ideora::test {
+namespace {
+
+TEST_F(TransferTest, DroppedTextMakesTopicsLineByLineAndAPictureFileMakesAPictureTopic) {
+  Page& p = *first;
+  TempDir dir;
+  const std::string file = dir.file("drop.png").string();
+  ASSERT_TRUE(Picture(12, 8, 0xFF123456)->Image().save(QString::fromStdString(file)));
+  ILMBranchPos* x = m.AddTopic(p.central, u"X");
+  p.SelectTopic(x);
+  const int32_t steps = m.Undo().GetUndoCount();
+  p.c->DropText(u"one\r\n\r\ntwo\nfile://" + SXFromUtf8(file) + u"\n", 300, 200, p.Dm());
+  EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1) << "one drop, one step";
+  ASSERT_EQ(x->GetChildCount(), 3);
+  EXPECT_EQ(x->GetChildBranchPos(0)->GetBranch()->GetTask()->GetName(), u"one");
+  EXPECT_EQ(x->GetChildBranchPos(1)->GetBranch()->GetTask()->GetName(), u"two");
+  ILMBranchPos* pictureTopic = x->GetChildBranchPos(2);
+  EXPECT_EQ(pictureTopic->GetBranch()->GetTask()->GetName(), u"");
+  auto* picture = dynamic_cast<TKBMContext*>(
+      m.doc->GetDocumentPictures()->GetPicture(pictureTopic->GetBranch()->GetPictureId()));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GetWidth(), 12);
+  m.Undo().Undo();
+  EXPECT_EQ(x->GetChildCount(), 0);
+  // A name that is no picture, or no file at all, stays text.
+  p.SelectTopic(x);
+  p.c->DropText(u"/etc/hostname\nfile:///no/such.png", 0, 0, p.Dm());
+  ASSERT_EQ(x->GetChildCount(), 2);
+  EXPECT_EQ(x->GetChildBranchPos(0)->GetBranch()->GetTask()->GetName(), u"/etc/hostname");
+}
+
+TEST_F(TransferTest, DropOffersDecideWhatTheMapAndTheOutlineTake) {
+  Page& p = *first;
+  CLMControllerDragDrop& drop = *p.c->GetDragDrop();
+  ISXView* map = p.Dm();
+  struct Case {
+    std::vector<int32_t> offer;
+    int32_t mapFormat;
+    bool highlights;
+  };
+  const Case cases[] = {
+      {{kCbfLmBranch, kSXImage}, kCbfLmBranch, false},
+      {{kSXUnicodeString, kSXImage}, kSXUnicodeString, false},
+      {{kSXImage, kSXUnicodeString}, kSXImage, true},
+      {{kCbfLmQSymbol}, kCbfLmQSymbol, true},
+      {{99}, 0, false},
+  };
+  ILMBranchPos* x = m.AddTopic(p.central, u"X");
+  CLMTopicDrawing* d = p.DrawingOf(x);
+  const SXPointD inside(d->GetOrigin().x + d->GetSize().x / 2, d->GetOrigin().y + 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mapFormat);
+    const auto n = int32_t(c.offer.size());
+    EXPECT_EQ(drop.GetDropFormat(c.offer.data(), n, map), c.mapFormat);
+    const bool entered = drop.OnDragEnter(c.offer.data(), n, inside.x, inside.y, map);
+    EXPECT_EQ(entered, c.mapFormat != 0);
+    if (entered) drop.OnDragOver(inside.x, inside.y, map);
+    EXPECT_EQ(drop.GetDropTarget() == d, c.highlights);
+    drop.OnDragLeave();
+    EXPECT_EQ(drop.GetDropTarget(), nullptr);
+  }
+  // Another view takes nothing.
+  const int32_t text = kSXUnicodeString;
+  EXPECT_EQ(drop.GetDropFormat(&text, 1, nullptr), 0);
+}
+
+TEST_F(TransferTest, DroppingAQuickSymbolTogglesItAndAClipartOnTheMarginMakesAPictureTopic) {
+  Page& p = *first;
+  ILMBranchPos* x = m.AddTopic(p.central, u"X");
+  CLMTopicDrawing* d = p.DrawingOf(x);
+  CLMControllerDragDrop& drop = *p.c->GetDragDrop();
+  const SXPointD inside(d->GetOrigin().x + d->GetSize().x / 2, d->GetOrigin().y + 2);
+  const int32_t symbol = 5;
+  for (int expected : {1, 0}) {
+    const int32_t offer = kCbfLmQSymbol;
+    drop.OnDragEnter(&offer, 1, inside.x, inside.y, p.Dm());
+    drop.OnDragOver(inside.x, inside.y, p.Dm());
+    drop.OnDropData(&symbol, 4, kCbfLmQSymbol, inside.x, inside.y, p.Dm());
+    EXPECT_EQ(x->GetBranch()->GetQuickSymbolCount(), expected);
+  }
+  const SXPointD margin(d->GetOrigin().x + 1, d->GetOrigin().y + d->GetSize().y / 2);
+  const int32_t offer = kCbfLmClipart;
+  const int32_t clipart = 3;
+  drop.OnDragEnter(&offer, 1, margin.x, margin.y, p.Dm());
+  drop.OnDragOver(margin.x, margin.y, p.Dm());
+  ASSERT_EQ(drop.GetDropTarget(), d);
+  drop.OnDropData(&clipart, 4, kCbfLmClipart, margin.x, margin.y, p.Dm());
+  ASSERT_EQ(x->GetChildCount(), 1);
+  EXPECT_EQ(x->GetChildBranchPos(0)->GetBranch()->GetPictureId(), 3);
+  // Bytes of the wrong size are no index.
+  const int16_t shortIndex = 1;
+  drop.OnDropData(&shortIndex, 2, kCbfLmClipart, margin.x, margin.y, p.Dm());
+  EXPECT_EQ(x->GetChildCount(), 1);
+}
+
+TEST_F(TransferTest, PasteIsOfferedToTheOutlineOnlyForText) {
+  Page& p = *first;
+  CLMControllerDragDrop& drop = *p.c->GetDragDrop();
+  Offer(false, {}, false, true, false);
+  EXPECT_TRUE(drop.CanPaste(p.Dm()));
+  ILMBranchPos* x = m.AddTopic(p.central, u"X");
+  const std::vector<uint8_t> record = RecordOf(p, {p.DrawingOf(x)});
+  Offer(true, record, false, false, false);
+  EXPECT_TRUE(drop.CanPaste(p.Dm()));
+  EXPECT_FALSE(drop.CanPaste(nullptr));
+}
+
+TEST_F(TransferTest, UndoingAnAddLeavesNoRemovedTopicSelected) {
+  Page& p = *first;
+  p.SelectTopic(p.central);
+  p.c->DropText(u"new", 100, 100, p.Dm());
+  ASSERT_EQ(p.c->SelectedDrawings().size(), 1u);
+  ILMBranchPos* added = p.c->FirstSelectedTopic();
+  ASSERT_NE(added, nullptr);
+  m.Undo().Undo();
+  for (CSXDDrawing* d : p.c->SelectedDrawings()) EXPECT_FALSE(d->IsDeleted());
+  EXPECT_EQ(p.c->FirstSelectedTopic(), nullptr);
 }
 
 }  // namespace

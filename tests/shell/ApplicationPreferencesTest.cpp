@@ -88,6 +88,19 @@ TEST_F(ApplicationPreferences, DefaultsWithoutAStoredGroup) {
   EXPECT_NE(app.GetImportLibraryMessage().find(u"not installed"), SXString::npos);
 }
 
+TEST_F(ApplicationPreferences, AnImportLibraryWithoutItsEntryPointsIsRefused) {
+  // Any shared library in the installation's place under the import library's name.
+  const fs::path app = dir_.path() / "app";
+  fs::create_directories(app);
+  const fs::path some = "/lib/x86_64-linux-gnu/libz.so.1";
+  if (!fs::exists(some)) GTEST_SKIP() << "no shared library to stand in";
+  fs::copy_file(some, app / CLMApplication::kImportLibrary);
+  CLMApplication app1({}, Folders({}));
+  EXPECT_FALSE(app1.HasImportLibrary());
+  EXPECT_NE(app1.GetImportLibraryMessage().find(u"lacks IX4OpenDocument"), SXString::npos);
+  EXPECT_EQ(app1.GetImportProc("IX4OpenDocument"), nullptr);
+}
+
 TEST_F(ApplicationPreferences, StoredValuesRoundTripAndOutOfRangeOnesAreIgnored) {
   Store([](CSXPreferencesArch& ar) {
     ar.WriteInt(u"StartupAction", 7);

@@ -14,11 +14,17 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <map>
+#include <set>
 
 #include "document/CLMDocument.h"
 #include "document/presets/CLMStylePresetManager.h"
 #include "document/startup/LMStartup.h"
+#include "framework/kernel/CSXKernel.h"
 #include "framework/undo/CSXStateUndoManager.h"
+#include "mapmodel/branch/CLMBranchManager.h"
+#include "planning/project/CLPProjectManager.h"
+#include "planning/task/CLPTask.h"
+#include "view/text/CSXRtfReader.h"
 #include "shell/app/CLMApplication.h"
 #include "shell/app/CLMShellSettings.h"
 #include "shell/app/CQVIdeoraApp.h"
@@ -60,6 +66,14 @@ class IdeaController : public ideora::test::RecordingController {
   }
   int32_t ComputeFitZoom(int32_t) override { return fitZoom; }
 };
+
+// The central topic of a map's first page.
+ILMBranchPos* Central(CWLMDocument& doc) {
+  CSXKernel* kernel = doc.GetLMDocument()->GetKernel();
+  auto* pages = GetManagerAs<CLPProjectManager>(*kernel->GetObjectManager(), ll_LPProjectManager);
+  auto* branches = GetManagerAs<CLMBranchManager>(*kernel->GetObjectManager(), ll_LMBranchManager);
+  return branches->GetRootBranchPos(pages->GetListItem(0));
+}
 
 class CommandBars : public testing::Test {
  protected:
@@ -372,4 +386,103 @@ TEST(MapThemes, NextThemeAppliesTheSecondThenCyclesThroughTheListAsOneUndoStepEa
   EXPECT_FALSE(router.Update(kMapThemeFirst + 3).enabled);
   EXPECT_EQ(router.Update(kMapThemeFirst + 1).check, 1);
   SetLMApplication(previous);
+}
+
+TEST(BrainStormOnAMap, IdeasBecomeTopicsInColumnsOfTenAndTheThemeRenamesTheMainTopic) {
+  LMDocumentStartup();
+  LMResetFrameHooks();
+  ideora::test::ScriptedPrompts prompts;
+  CWLMDocumentManager manager{&prompts};
+  CQVIdeoraApp app{&manager, &prompts, LMShellPreferences{}};
+  CWLMDocument* doc = manager.NewDocument();
+  ASSERT_NE(doc, nullptr);
+  CChildFrame frame(doc, 2);
+  frame.resize(900, 600);
+  frame.show();
+  ASSERT_TRUE(doc->ShowFirstPage(&frame));
+  CLMCommandRouter router([&] {
+    return std::vector<CSXResponder*>{frame.Commands(), &frame, doc, &app};
+  });
+  router.Execute(kBrainstorming);
+  CLMBrainStorm* form = frame.GetBrainStorm();
+  ASSERT_TRUE(form->IsPanelShown());
+  EXPECT_EQ(form->ThemeEdit()->text(), QStringLiteral("Main Idea"));
+  form->ThemeEdit()->setText(QStringLiteral("Holidays"));
+  QTest::keyClick(form->ThemeEdit(), Qt::Key_Return);
+
+  ILMBranchPos* central = Central(*doc);
+  ASSERT_NE(central, nullptr);
+  // Ideas float beside the central topic, under the page's root.
+  ILMBranchPos* root = central->GetParentBranchPos();
+  ASSERT_NE(root, nullptr);
+  const int32_t before = root->GetChildCount();
+  for (int i = 0; i < 12; ++i) {
+    form->IdeaEdit()->setText(QStringLiteral("idea %1").arg(i));
+    QTest::keyClick(form->IdeaEdit(), Qt::Key_Return);
+  }
+  ASSERT_EQ(root->GetChildCount(), before + 12);
+  std::vector<SLMPoint> at;
+  for (int32_t i = before; i < root->GetChildCount(); ++i) {
+    at.push_back(root->GetChildBranchPos(i)->GetPosition());
+  }
+  // Ten ideas down the first column, the eleventh starts the second at the first one's height.
+  for (int i = 1; i < 10; ++i) {
+    EXPECT_EQ(at[i].x, at[0].x) << i;
+    EXPECT_GT(at[i].y, at[i - 1].y) << i;
+  }
+  EXPECT_GT(at[10].x, at[0].x);
+  EXPECT_EQ(at[10].y, at[0].y);
+  EXPECT_EQ(at[11].x, at[10].x);
+  EXPECT_EQ(SXToUtf8(central->GetBranch()->GetTask()->GetName()), "Holidays");
+
+  router.Execute(kBrainstorming);
+  EXPECT_FALSE(form->IsPanelShown());
+  EXPECT_DOUBLE_EQ(frame.GetSplitter()->GetRatio(), 0.4);
+  // The ideas and the new theme are undone like any other change.
+  CSXStateUndoManager* undo = doc->GetLMDocument()->GetStateUndoManager();
+  for (int i = 0; i < 13; ++i) undo->Undo();
+  EXPECT_EQ(root->GetChildCount(), before);
+  EXPECT_EQ(SXToUtf8(RtfToPlainText(central->GetBranch()->GetTask()->GetName())), "Main Idea");
+}
+
+TEST_F(CommandBars, WithoutAMapEveryCommandOfTheMapIsDisabled) {
+  frame_->Binder()->Refresh();
+  // Entries that need no map: the panes, the drop-downs, the colour dialogs, the timer.
+  const std::set<int32_t> free = {
+      kFormatLine,    kShowLevelsButton,  kExportWebButton, kArrangeButton,   kOrderingButton,
+      kTextColorMore, kTextBackColorMore, kTransparent,     kInsertHyperlink, kHyperlinkEdit};
+  int checked = 0;
+  for (const auto& [id, action] : frame_->Binder()->Actions()) {
+    const bool mapCommand = CLMCommandRouter::TableHandles(CLMFrameCommands::Table(), id) ||
+                            CLMCommandRouter::TableHandles(CChildFrame::Table(), id);
+    if (!mapCommand || free.count(id)) continue;
+    EXPECT_FALSE(action->isEnabled()) << id;
+    ++checked;
+  }
+  EXPECT_GT(checked, 60);
+}
+
+TEST_F(CommandBars, FormatMenuAndHelpEntriesOfTheMainWindowShowTheirPanes) {
+  frame_->Binder()->Action(kFileNew)->trigger();
+  ideora::test::RecordingController c;
+  frame_->ActiveChild()->BindPage(nullptr, nullptr, &c, nullptr);
+  const struct {
+    int32_t id;
+    int32_t pane;
+  } cases[] = {{kMorePatterns, 4000}, {kRelationshipPane, 4000}, {kFormatLine, 4000},
+               {kTaskInfoAdd, 4001},  {kTaskInfoEdit, 4001},     {kNoteAdd, 4003},
+               {kNoteEdit, 4003},     {kInsertHyperlink, 4006},  {kHyperlinkEdit, 4006}};
+  for (const auto& row : cases) {
+    for (int32_t pane : {4000, 4001, 4002, 4003, 4004, 4006}) frame_->Pane(pane)->close();
+    frame_->Router().Execute(row.id);
+    for (int32_t pane : {4000, 4001, 4002, 4003, 4004, 4006}) {
+      EXPECT_EQ(frame_->Pane(pane)->isVisible(), pane == row.pane) << row.id << " " << pane;
+    }
+  }
+  // The context menu's Edit Task Info toggles its pane.
+  frame_->Router().Execute(kTaskInfoEditContext);
+  EXPECT_TRUE(frame_->Pane(4001)->isVisible());
+  frame_->Router().Execute(kTaskInfoEditContext);
+  EXPECT_FALSE(frame_->Pane(4001)->isVisible());
+  frame_->ActiveChild()->UnbindPage();
 }

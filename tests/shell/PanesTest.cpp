@@ -12,6 +12,7 @@
 
 #include "document/services/ILMAppFunctions.h"
 #include "document/startup/LMStartup.h"
+#include "drawing/vector/CSXDVectorDrawing.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/ILMTopicDrawing.h"
@@ -289,6 +290,26 @@ TEST_F(Panes, TheClipartListFillsAfterTheLoadNotification) {
   EXPECT_EQ(first->GetBranch()->GetPictureId(), dog);
   EXPECT_EQ(second->GetBranch()->GetPictureId(), dog);
   EXPECT_NE(clipart.GetImage(dog), nullptr);
+
+  // A double click with no topic selected puts the picture on the map by itself.
+  auto freeDrawings = [&] {
+    int count = 0;
+    CLMIdeoraDrawManager* dm = Controller()->GetDrawManager();
+    for (int32_t i = 0; i < dm->GetCount(); ++i) {
+      if (Controller()->TopicOf(dm->GetAt(i)) == nullptr &&
+          SXDCast<CSXDVectorDrawing>(dm->GetAt(i)) != nullptr) {
+        ++count;
+      }
+    }
+    return count;
+  };
+  Select({});
+  const int before = freeDrawings();
+  const SXRectD cat = pane.List()->GetItemRect(0);
+  pane.List()->OnLButtonDblClk(cat.left + 5, cat.top + 5, 0, 0);
+  EXPECT_EQ(freeDrawings(), before + 1);
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(freeDrawings(), before);
 
   // Another category: empty until its own notification; a notification for another category
   // changes nothing.

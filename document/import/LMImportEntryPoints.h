@@ -1,0 +1,42 @@
+#pragma once
+// The entry points through which a map document takes in a foreign file. Each hands the file to
+// its reader and brings the document into the state the map needs; the planning documents of the
+// sibling product are converted here. A failed import says why and leaves the document as it was.
+
+#include <cstdint>
+#include <functional>
+
+#include "framework/core/SXString.h"
+
+class CLMDocument;
+
+// The codes by which an open picks its reader (the import dispatch's own numbering).
+enum ELMImportCode : int32_t {
+  kLMImportIX4Document = 0,
+  kLMImportIX4Drawing = 1,
+  kLMImportNative = 2,
+  kLMImportIX4Template = 3,
+  kLMImportIX4Other1 = 4,
+  kLMImportIX4Other2 = 5,
+  kLMImportMindManager5 = 6,
+  kLMImportPlanningOld = 8,
+  kLMImportMSProjectXml = 9,
+  kLMImportTextOutline = 10,
+  kLMImportOPML = 16,
+  kLMImportPlanning = 17,
+};
+
+// A reader of the exchange formats, registered at start-up by the layer that has it.
+using LMImporter =
+    std::function<bool(CLMDocument& document, const SXString& path, SXString& error)>;
+void LMSetImporter(int32_t code, LMImporter importer);
+
+// Lays every page out from its central topic once a reader filled the kernel.
+void LMFinishImport(CLMDocument& document);
+
+// A planning document (".qvp"): its pages, tasks, resources and assignments join the document;
+// nothing is left to undo. False with the reason when the file is not one or does not read.
+bool LMImportProjectDocument(CLMDocument& document, const SXString& path, SXString& error);
+
+// By import code: the native file, the planning documents, or the registered reader.
+bool LMImportByCode(CLMDocument& document, int32_t code, const SXString& path, SXString& error);
