@@ -103,6 +103,7 @@ CLMTopicDataManager::~CLMTopicDataManager() {
   if (CSXKernelMessageBroadcaster* b = GetBroadcaster()) b->RemoveObserver(this);
   drawingOf_.clear();
   positionOf_.clear();
+  namedBy_.clear();
   shapePictures_.clear();
   for (const SXUndoObjectRef& ref : made_) {
     auto* data = static_cast<CLLMTopicData*>(ref->object);
@@ -155,12 +156,27 @@ size_t CLMTopicDataManager::GetTopicDataCount() {
 void CLMTopicDataManager::BindTopicData(ILMBranchPos* position, ILMTopicDrawing* drawing) {
   if (!position || !drawing) return;
   drawingOf_[position] = drawing;
-  positionOf_[drawing] = position;
+  auto [it, added] = positionOf_.try_emplace(drawing, position);
+  if (!added && it->second != position) {
+    // The drawing named another position: that position no longer names it back.
+    if (auto old = namedBy_.find(it->second); old != namedBy_.end()) {
+      std::erase(old->second, drawing);
+      if (old->second.empty()) namedBy_.erase(old);
+    }
+    it->second = position;
+    added = true;
+  }
+  if (added) namedBy_[position].push_back(drawing);
 }
 
 void CLMTopicDataManager::RemoveTopicData(ILMBranchPos* position) {
   drawingOf_.erase(position);
-  std::erase_if(positionOf_, [&](const auto& entry) { return entry.second == position; });
+  // Every drawing that names the position, found through the reverse index rather than a walk
+  // over all drawings.
+  auto it = namedBy_.find(position);
+  if (it == namedBy_.end()) return;
+  for (ILMTopicDrawing* drawing : it->second) positionOf_.erase(drawing);
+  namedBy_.erase(it);
 }
 
 ILMBranchPos* CLMTopicDataManager::FindBranchPos(ILMTopicDrawing* drawing) const {

@@ -130,6 +130,9 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   CLMTextMeasurer measurer_;
   std::map<ILMBranchPos*, ILMTopicDrawing*> drawingOf_;
   std::map<ILMTopicDrawing*, ILMBranchPos*> positionOf_;
+  // The drawings whose positionOf_ entry names a position (usually one), so that forgetting a
+  // position does not walk every drawing.
+  std::map<ILMBranchPos*, std::vector<ILMTopicDrawing*>> namedBy_;
   std::map<ILMBranchPos*, int32_t> shapePictures_;
   // Every topic data made here, to free those still alive with the manager; deleted ones
   // belong to the undo history.

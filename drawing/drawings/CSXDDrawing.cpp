@@ -750,7 +750,10 @@ void CSXDDrawing::RemoveAll() {
     }
   }
   // Entries that never resolved go too.
-  if (SXDStorageFields* s = GetStorageState()) s->children.clear();
+  if (SXDStorageFields* s = GetStorageState()) {
+    s->children.clear();
+    s->DropIndex();
+  }
   EndBatch();
 }
 
@@ -880,6 +883,7 @@ void CSXDDrawing::DropUnresolved() {
   CSXDDrawingProp* f = Fields();
   if (!f) return;
   SXDDropNull(f->storage.children);
+  f->storage.DropIndex();
   SXDDropNull(f->zones);
   std::erase_if(listenerRefs_, [](const auto& r) { return !r.Get(); });
 }
@@ -905,6 +909,7 @@ void CSXDDrawing::Serialize(CSXArch& ar) {
     om->WriteObjectRefVector(ar, f->zones);
     return;
   }
+  f->storage.DropIndex();
   if (!om->ReadObjectRefVector(ar, f->storage.children)) return;
   ar.ReadBool(f->visible);
   ar.ReadLong(f->followParent);

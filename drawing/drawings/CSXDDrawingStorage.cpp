@@ -17,13 +17,65 @@ CSXDDrawing* CSXDDrawingStorage::GetAt(int32_t index) const {
   return i < list.size() ? list[i].Get() : nullptr;
 }
 
-int32_t CSXDDrawingStorage::IndexOf(const CSXDDrawing* drawing) const {
+int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
   if (!drawing) return -1;
-  const auto& list = Children();
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i].Get() == drawing) return static_cast<int32_t>(i);
+  const size_t size = children.size();
+  if (index_ && indexed_ == size) {
+    auto it = index_->find(drawing);
+    if (it == index_->end()) return -1;
+    if (it->second < size && children[it->second].Get() == drawing)
+      return static_cast<int32_t>(it->second);
   }
-  return -1;
+  if (index_) DropIndex();
+  int32_t found = -1;
+  size_t i = 0;
+  for (auto it = children.begin(); it != children.end(); ++it, ++i) {
+    if (it->Get() == drawing) {
+      found = static_cast<int32_t>(i);
+      break;
+    }
+  }
+  walked_ += found < 0 ? size : i + 1;
+  // After some walks of the whole list, a table is cheaper; not while references are still
+  // unbound (a list being read).
+  constexpr size_t kSmall = 32;
+  if (size >= kSmall && walked_ > 4 * size) {
+    auto table = std::make_unique<std::unordered_map<const CSXDDrawing*, size_t>>();
+    table->reserve(size);
+    size_t at = 0;
+    bool bound = true;
+    for (auto it = children.begin(); it != children.end() && bound; ++it, ++at) {
+      bound = it->Get() != nullptr;
+      table->try_emplace(it->Get(), at);
+    }
+    if (bound) {
+      index_ = std::move(table);
+      indexed_ = size;
+    }
+    walked_ = 0;
+  }
+  return found;
+}
+
+void SXDStorageFields::NoteAppended(const CSXDDrawing* drawing) const {
+  if (!index_) return;
+  if (indexed_ + 1 != children.size() || !drawing) {
+    DropIndex();
+    return;
+  }
+  index_->try_emplace(drawing, indexed_);
+  ++indexed_;
+}
+
+void SXDStorageFields::DropIndex() const {
+  index_.reset();
+  indexed_ = 0;
+  walked_ = 0;
+}
+
+int32_t CSXDDrawingStorage::IndexOf(const CSXDDrawing* drawing) const {
+  const SXDStorageFields* s = GetStorageState();
+  return s ? s->Find(drawing) : -1;
 }
 
 CSXDDrawing* CSXDDrawingStorage::FindChildByClass(const ClassID* record) const {
@@ -37,6 +89,7 @@ bool CSXDDrawingStorage::ListAppend(CSXDDrawing* drawing) {
   SXDStorageFields* s = GetStorageState();
   if (!s || !drawing || IndexOf(drawing) >= 0) return false;
   s->children.emplace_back(drawing);
+  s->NoteAppended(drawing);
   return true;
 }
 
@@ -45,6 +98,7 @@ bool CSXDDrawingStorage::ListErase(const CSXDDrawing* drawing) {
   const int32_t i = IndexOf(drawing);
   if (!s || i < 0) return false;
   s->children.erase(static_cast<size_t>(i));
+  s->DropIndex();
   return true;
 }
 
@@ -54,6 +108,7 @@ void CSXDDrawingStorage::ListMove(int32_t from, int32_t to) {
   const SXDRef<CSXDDrawing> ref = s->children[static_cast<size_t>(from)];
   s->children.erase(static_cast<size_t>(from));
   s->children.insert(static_cast<size_t>(to), ref);
+  s->DropIndex();
 }
 
 void CSXDDrawingStorage::SendToBack(CSXDDrawing* drawing) {
@@ -98,11 +153,15 @@ void CSXDDrawingStorage::SerializeChildren(CSXArch& ar, CSXObjectManager_RTTIObj
     om.WriteObjectRefVector(ar, s->children);
   } else {
     om.ReadObjectRefVector(ar, s->children);
+    s->DropIndex();
   }
 }
 
 void CSXDDrawingStorage::RemoveAll() {
-  if (SXDStorageFields* s = GetStorageState()) s->children.clear();
+  if (SXDStorageFields* s = GetStorageState()) {
+    s->children.clear();
+    s->DropIndex();
+  }
 }
 
 void CSXDDrawingStorage::Add(CSXDDrawing* drawing) {

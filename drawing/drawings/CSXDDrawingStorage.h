@@ -3,6 +3,8 @@
 // The list lives in the owner's undo snapshot, so undo restores containment and z-order.
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "drawing/kernel/CSXDObject.h"
@@ -14,6 +16,31 @@ class CSXDDrawing;
 struct SXDStorageFields {
   SXDRefList<CSXDDrawing> children;
   bool Equals(const SXDStorageFields& other) const { return SXDSameIds(children, other.children); }
+
+  SXDStorageFields() = default;
+  // A copy (the next snapshot of a step) shares the list and starts without a look-up table.
+  SXDStorageFields(const SXDStorageFields& other) : children(other.children) {}
+  SXDStorageFields& operator=(const SXDStorageFields& other) {
+    if (this != &other) {
+      children = other.children;
+      DropIndex();
+    }
+    return *this;
+  }
+
+  // The position of a child, -1 for none. A list that is searched again and again (many
+  // drawings made in one step) gets a look-up table, kept while drawings are only appended;
+  // one or two searches in a step keep walking the list, which costs less than a table.
+  int32_t Find(const CSXDDrawing* drawing) const;
+  // Called after a drawing was appended with children.emplace_back.
+  void NoteAppended(const CSXDDrawing* drawing) const;
+  // Called after any other change of the list.
+  void DropIndex() const;
+
+ private:
+  mutable std::unique_ptr<std::unordered_map<const CSXDDrawing*, size_t>> index_;
+  mutable size_t indexed_ = 0;
+  mutable size_t walked_ = 0;
 };
 
 class CSXDDrawingStorage : public virtual RTTIObject {

@@ -51,6 +51,7 @@ void CSXDLayer::DropUnresolved() {
   CSXDLayerProp* f = Fields();
   if (!f) return;
   SXDDropNull(f->storage.children);
+  f->storage.DropIndex();
 }
 
 void CSXDLayer::Serialize(CSXArch& ar) {

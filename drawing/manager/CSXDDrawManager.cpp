@@ -115,6 +115,7 @@ void CSXDDrawManager::OnEndLoad() {
   });
   if (CSXDDrawManagerProp* f = ManagerFields()) {
     SXDDropNull(f->storage.children);
+    f->storage.DropIndex();
     SXDDropNull(f->layers);
   }
   if (currentLayerLoaded_) {
@@ -406,7 +407,10 @@ void CSXDDrawManager::DeleteAllDrawings() {
   while (CSXDDrawing* first = GetAt(0)) {
     if (!DeleteDrawing(first)) ListErase(first);
   }
-  if (SXDStorageFields* s = GetStorageState()) s->children.clear();
+  if (SXDStorageFields* s = GetStorageState()) {
+    s->children.clear();
+    s->DropIndex();
+  }
   EndUpdate();
 }
 

@@ -103,7 +103,10 @@ void CSXDWYSIWYGManager::RemoveAll() {
   while (CSXDDrawing* first = GetAt(0)) {
     if (!DeleteChild(first)) ListErase(first);
   }
-  if (SXDStorageFields* s = GetStorageState()) s->children.clear();
+  if (SXDStorageFields* s = GetStorageState()) {
+    s->children.clear();
+    s->DropIndex();
+  }
   // Copies taken out with Remove are freed with the rest.
   while (!made_.empty()) {
     CSXDDrawing* copy = made_.front().copy.Get();

@@ -1,6 +1,7 @@
 #include "mapedit/controller/CLMIdeoraViewController.h"
 
 #include <algorithm>
+#include <set>
 
 #include "document/CLMDocument.h"
 #include "document/file/CLMTopicDataManager.h"
@@ -18,6 +19,7 @@
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/events/CLMEvents.h"
 #include "mapmodel/relation/CLMRelation.h"
+#include "outline/page/CLMOutlineEditor.h"
 #include "planning/events/CLPEvent.h"
 #include "planning/project/CLPProject.h"
 #include "planning/task/CLPTask.h"
@@ -105,6 +107,7 @@ void CLMIdeoraViewController::Initialize(bool restoring) {
   if (!restoring) CreateLevelStyles();
   if (!restoring) BindLevelStylesToTheme(true);
   CreateInplaceEditors();
+  SetUpOutline(restoring);
 }
 
 void CLMIdeoraViewController::CreateLevelStyles() {
@@ -238,8 +241,11 @@ bool CLMIdeoraViewController::HandleNotification(CSXBroadcaster* sender,
   // Undo and redo put the drawings and links back without kernel events; only the topic data
   // manager's binding of topics to drawings lies outside the undo history.
   if (step->GetId() == CSXStateUndoNotification::kUndo ||
-      step->GetId() == CSXStateUndoNotification::kRedo)
+      step->GetId() == CSXStateUndoNotification::kRedo) {
     RebindTopicData();
+    SyncOutlineRows();
+    ForgetOutlineHistory();
+  }
   return false;
 }
 
@@ -588,6 +594,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   }
   CLMIdeoraViewControllerProp* links = Links();
   if (IsDeleted() || !links || !drawKernel_) return;
+  BeginOutlineBatch();
   drawKernel_->GetContext()->BeginChange();
   // What went: relations first, so that no relation drawing is left on a deleted topic.
   if (CLMIdeoraDrawManager* dm = GetDrawManager()) {
@@ -601,7 +608,9 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   }
   bool removedTopic = false;
   for (const auto& [placement, flags] : pendingTopics_) {
-    if (!(flags & kRemoved) || !links->topicDrawings.count(placement)) continue;
+    if (!(flags & kRemoved)) continue;
+    RemoveOutlineRow(placement);
+    if (!links->topicDrawings.count(placement)) continue;
     RemoveTopicDrawings(placement);
     removedTopic = true;
   }
@@ -613,7 +622,10 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   std::vector<std::pair<int32_t, ILMBranchPos*>> changed;
   for (const auto& [placement, flags] : pendingTopics_) {
     if (!IsOnPage(placement)) continue;
-    if (flags & kAdded) CreateTopicDrawing(placement);
+    if (flags & kAdded) {
+      CreateTopicDrawing(placement);
+      CreateOutlineRow(placement);
+    }
     if (flags & (kAdded | kChanged)) changed.emplace_back(DepthOf(placement), placement);
   }
   for (const auto& [placement, flags] : pendingRelations_) {
@@ -628,7 +640,15 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
     (void)depth;
     if (ILMTopicDrawing* drawing = FindTopicDrawing(placement))
       UpdateTopicDrawing(drawing, placement);
+    if (CSXGridControlNode* row = FindGridRow(placement)) UpdateOutlineRow(row, placement);
   }
+  // Siblings' rows take their order once every changed row hangs under its parent's row.
+  std::set<ILMBranchPos*> parents;
+  for (const auto& [depth, placement] : changed) {
+    (void)depth;
+    parents.insert(placement->GetParentBranchPos());
+  }
+  for (ILMBranchPos* parent : parents) OrderChildRows(parent);
   exclusions_.clear();
   for (const auto& [placement, flags] : pendingRelations_) {
     if (!(flags & kChanged) || !IsAliveObject(placement)) continue;
@@ -636,6 +656,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
     if (drawing && !placement->GetFlag()) drawing->UpdateGeometry();
   }
   drawKernel_->GetContext()->EndChange();
+  EndOutlineBatch(!pendingTopics_.empty());
   pendingTopics_.clear();
   pendingRelations_.clear();
   pendingAttached_.clear();
@@ -667,6 +688,8 @@ void CLMIdeoraViewController::ClearAllDrawings() {
   links->attachments.clear();
   links->drawingOwners.clear();
   drawKernel_->GetContext()->EndChange();
+  ClearOutlineRows();
+  ForgetOutlineHistory();
 }
 
 void CLMIdeoraViewController::BuildDrawingsFromKernel() {

@@ -26,6 +26,9 @@ struct CLMStylePreset;
 class ITKGraphics;
 class TKBMContext;
 struct SLMControllerLooks;
+class CLMGridControl;
+class CLMOutlineRowData;
+class CSXGridControlNode;
 class CLMIdeoraDrawKernel;
 class CLMIdeoraDrawManager;
 class CLMRelationDrawing;
@@ -293,6 +296,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // At the point, or at the last context-menu point without one.
   void AddFloatingTopic(const SXPointD* at);
   void SetContextMenuPoint(const SXPointD& point) { contextPoint_ = point; }
+  // F2 on the map: the first selected drawing's text opens in the in-place editor.
+  void EditTopicText();
   void DeleteSelection();
   void DetachTopic();
   bool CanDetachTopic();
@@ -387,6 +392,41 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   ILMBranchPos* SelectedTopicOr(ILMBranchPos* fallback);
   void ClearDragState();
   std::shared_ptr<SLMPasteMemory> pasteMemory_;
+  // ---- outline rows: the row of each topic placement in the page's outline. The map is a
+  // plain member (the outline keeps no history of its own): undo and redo bring the rows back
+  // in line with the tree.
+  CLMGridControl* GetOutline() const;
+  CSXGridControlNode* FindGridRow(ILMBranchPos* placement) const;
+  ILMBranchPos* FindBranchByGridRow(CSXGridControlNode* node) const;
+  const std::map<ILMBranchPos*, CSXGridControlNode*>& GetOutlineRows() const {
+    return outlineRows_;
+  }
+  void CreateOutlineRow(ILMBranchPos* placement);
+  void UpdateOutlineRow(CSXGridControlNode* row, ILMBranchPos* placement);
+  void RefreshOutlineRow(ILMBranchPos* placement);
+  // Every row made, moved or dropped to match the page's tree.
+  void SyncOutlineRows();
+
+ private:
+  void SetUpOutline(bool restoring);
+  void RemoveOutlineRow(ILMBranchPos* placement);
+  void ClearOutlineRows();
+  void ForgetRowsUnder(CSXGridControlNode* node);
+  // Puts the rows of the parent's children in the children's order.
+  void OrderChildRows(ILMBranchPos* parent);
+  void BindLoadedRows();
+  void ForgetOutlineHistory();
+  // The outline's update bracket around one batch; the end re-lays the rows out when asked.
+  void BeginOutlineBatch();
+  void EndOutlineBatch(bool relayout);
+  // The rows of live topics with the ids the outline's record gives their nodes.
+  std::vector<std::pair<ILMBranchPos*, int32_t>> StoredOutlineRows() const;
+  CSXGridControlNode* FindStoredRow(int32_t storedId) const;
+  std::map<ILMBranchPos*, CSXGridControlNode*> outlineRows_;
+  std::map<CSXGridControlNode*, ILMBranchPos*> rowTopics_;
+  std::map<ILMBranchPos*, std::unique_ptr<CLMOutlineRowData>> rowData_;
+  std::vector<std::pair<ILMBranchPos*, CSXGridControlNode*>> loadedRows_;
+  // ---- end of outline rows
 
  private:
   CLMIdeoraViewControllerProp* Links();
@@ -438,6 +478,7 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void DropOwnLook(ILMBranchPos* placement, bool releaseStyle);
   mutable std::unique_ptr<SLMControllerLooks, SLMControllerLooksDeleter> looks_;
   // Map commands.
+  // Unfolds the parent and selects the topic, without the level style of FinishNewTopic.
   void FinishAddedTopic(ILMBranchPos* topic);
   std::vector<ILMBranchPos*> LevelTargets();
   void StepSelection(bool forward);

@@ -65,42 +65,63 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
     CLMIdeoraViewControllerProp* links = Links();
     CLMIdeoraViewControllerProp none;
     if (!links) links = &none;
+    // Every map is written in the order of the ids it is stored under, not of addresses, so
+    // that the same page always writes the same bytes.
+    auto pairs = [&](auto&& entries) {
+      std::sort(entries.begin(), entries.end());
+      ar.WriteLong(static_cast<int32_t>(entries.size()));
+      for (const auto& [key, value] : entries) {
+        ar.WriteLong(key);
+        ar.WriteLong(value);
+      }
+    };
     ar.WriteLong(KernelIdOf(kernel, page_));
-    ar.WriteLong(static_cast<int32_t>(links->topicDrawings.size()));
-    for (const auto& [placement, drawing] : links->topicDrawings) {
-      ar.WriteLong(KernelIdOf(kernel, placement));
-      ar.WriteLong(DrawingIdOf(drawKernel_, drawing ? drawing->AsDrawing() : nullptr));
+    std::vector<std::pair<int32_t, int32_t>> entries;
+    for (const auto& [placement, drawing] : links->topicDrawings)
+      entries.emplace_back(KernelIdOf(kernel, placement),
+                           DrawingIdOf(drawKernel_, drawing ? drawing->AsDrawing() : nullptr));
+    pairs(entries);
+    entries.clear();
+    for (const auto& [placement, drawing] : links->relationDrawings)
+      entries.emplace_back(KernelIdOf(kernel, placement), DrawingIdOf(drawKernel_, drawing));
+    pairs(entries);
+    std::vector<std::pair<int32_t, const SLMAttachment*>> attached;
+    for (const auto& [placement, entry] : links->attachments)
+      attached.emplace_back(KernelIdOf(kernel, placement), &entry);
+    std::stable_sort(attached.begin(), attached.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    ar.WriteLong(static_cast<int32_t>(attached.size()));
+    for (const auto& [id, entry] : attached) {
+      ar.WriteLong(id);
+      ar.WriteDouble(entry->x);
+      ar.WriteDouble(entry->y);
+      ar.WriteLong(static_cast<int32_t>(entry->drawings.size()));
+      for (CSXDDrawing* d : entry->drawings) ar.WriteLong(DrawingIdOf(drawKernel_, d));
     }
-    ar.WriteLong(static_cast<int32_t>(links->relationDrawings.size()));
-    for (const auto& [placement, drawing] : links->relationDrawings) {
-      ar.WriteLong(KernelIdOf(kernel, placement));
-      ar.WriteLong(DrawingIdOf(drawKernel_, drawing));
-    }
-    ar.WriteLong(static_cast<int32_t>(links->attachments.size()));
-    for (const auto& [placement, entry] : links->attachments) {
-      ar.WriteLong(KernelIdOf(kernel, placement));
-      ar.WriteDouble(entry.x);
-      ar.WriteDouble(entry.y);
-      ar.WriteLong(static_cast<int32_t>(entry.drawings.size()));
-      for (CSXDDrawing* d : entry.drawings) ar.WriteLong(DrawingIdOf(drawKernel_, d));
-    }
-    // The outline rows are not kept by the controller yet: none are stored.
-    ar.WriteLong(0);
-    ar.WriteLong(static_cast<int32_t>(levelStyles_.size()));
-    for (const auto& [key, style] : levelStyles_) {
-      ar.WriteLong(key);
-      ar.WriteLong(DrawingIdOf(drawKernel_, style));
-    }
-    ar.WriteLong(static_cast<int32_t>(links->styleOwners.size()));
-    for (const auto& [style, branch] : links->styleOwners) {
-      ar.WriteLong(DrawingIdOf(drawKernel_, style));
-      ar.WriteLong(KernelIdOf(kernel, branch));
-    }
-    ar.WriteLong(static_cast<int32_t>(links->explicitAttributes.size()));
-    for (const auto& [placement, ids] : links->explicitAttributes) {
-      ar.WriteLong(KernelIdOf(kernel, placement));
-      ar.WriteLong(static_cast<int32_t>(ids.size()));
-      for (int32_t id : ids) ar.WriteLong(id);
+    // Rows of topics deleted in the current state (their deletion can still be undone) are
+    // not stored.
+    entries.clear();
+    for (const auto& [placement, nodeId] : StoredOutlineRows())
+      entries.emplace_back(KernelIdOf(kernel, placement), nodeId);
+    pairs(entries);
+    entries.clear();
+    for (const auto& [key, style] : levelStyles_)
+      entries.emplace_back(key, DrawingIdOf(drawKernel_, style));
+    pairs(entries);
+    entries.clear();
+    for (const auto& [style, branch] : links->styleOwners)
+      entries.emplace_back(DrawingIdOf(drawKernel_, style), KernelIdOf(kernel, branch));
+    pairs(entries);
+    std::vector<std::pair<int32_t, const std::vector<int32_t>*>> attributes;
+    for (const auto& [placement, ids] : links->explicitAttributes)
+      attributes.emplace_back(KernelIdOf(kernel, placement), &ids);
+    std::stable_sort(attributes.begin(), attributes.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    ar.WriteLong(static_cast<int32_t>(attributes.size()));
+    for (const auto& [id, ids] : attributes) {
+      ar.WriteLong(id);
+      ar.WriteLong(static_cast<int32_t>(ids->size()));
+      for (int32_t attribute : *ids) ar.WriteLong(attribute);
     }
     ar.WriteLong(presetId_);
     ar.WriteDouble(reservedReal_);
@@ -158,10 +179,15 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
       loaded.attachments[placement] = std::move(entry);
   }
   if (!ReadCount(ar, n, 8)) return false;
+  std::vector<std::pair<ILMBranchPos*, CSXGridControlNode*>> rows;
   for (int32_t i = 0; i < n; ++i) {
-    int32_t ignored = 0;
-    ar.ReadLong(ignored);
-    ar.ReadLong(ignored);
+    int32_t topicId = -1;
+    int32_t nodeId = -1;
+    ar.ReadLong(topicId);
+    ar.ReadLong(nodeId);
+    auto* placement = FindKernel<CLMBranchPos>(kernel, topicId);
+    CSXGridControlNode* node = FindStoredRow(nodeId);
+    if (placement && node) rows.emplace_back(placement, node);
   }
   if (!ReadCount(ar, n, 8)) return false;
   for (int32_t i = 0; i < n; ++i) {
@@ -234,6 +260,7 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
   reservedInt_ = reservedInt;
   backgroundKind_ = kBackgroundNone;
   levelStyles_ = std::move(styles);
+  loadedRows_ = std::move(rows);
   if (CLMIdeoraViewControllerProp* links = Links()) links->CopyFrom(loaded);
   return true;
 }
@@ -251,6 +278,8 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
   for (const auto& [placement, entry] : links->attachments)
     for (CSXDDrawing* d : entry.drawings) links->drawingOwners[d] = placement;
   RebindTopicData();
+  BindLoadedRows();
+  ForgetOutlineHistory();
   if (drawKernel_) drawKernel_->GetContext()->BeginChange();
   for (const auto& [placement, drawing] : links->topicDrawings) {
     if (CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr)

@@ -199,13 +199,17 @@ bool CLMViewManager::Serialize(CSXArch& ar) {
       CLMIdeoraViewController* controller = view->GetController();
       auto* page = dynamic_cast<CSXObject*>(controller ? controller->GetPage() : nullptr);
       ar.WriteLong(page ? kernel->GetObjectManager()->GetStoredId(page, page->GetID()) : -1);
-      if (!view->gridKernel->Serialize(ar)) return false;
-      // The view state names the map's drawings by the numbers the map record gives them.
+      // The view state names the outline's rows and the map's drawings by the numbers their
+      // records give them.
+      CSXObjectManager_RTTIObject* rows = view->gridKernel->GetObjectManager();
+      rows->BeginStoreIds();
       CSXObjectManager_RTTIObject* objects = view->drawKernel->GetObjectManager();
       objects->SetWriteVersion(kMapRecordVersion);
       objects->BeginStoreIds();
-      const bool ok = objects->Serialize(ar) && controller->SerializeState(ar);
+      const bool ok = view->gridKernel->Serialize(ar) && objects->Serialize(ar) &&
+                      controller->SerializeState(ar);
       objects->EndStoreIds();
+      rows->EndStoreIds();
       if (!ok) return false;
     }
     return !ar.HasError();

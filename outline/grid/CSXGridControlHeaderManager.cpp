@@ -371,6 +371,12 @@ void CSXGridControlHeaderManager::GetCreators(SXGridCreatorMap& creators) {
   creators[&CSXGridControlRow::classID] = &CSXGridControlRow::Create;
   creators[&CSXGridControlColumnHeader::classID] = &CSXGridControlColumnHeader::Create;
   creators[&CSXGridControlHeaderRow::classID] = &CSXGridControlHeaderRow::Create;
+  // The header row made at start-up reads the one stored, as the root does: a new object would
+  // take a later id than the root and a saved set would not write back in the same order.
+  if (CSXGridObjectManager* store = GetStore()) {
+    if (!store->IsSingleInstanceClass(&CSXGridControlHeaderRow::classID))
+      store->AddSingleInstanceClass(&CSXGridControlHeaderRow::classID);
+  }
 }
 
 void CSXGridControlHeaderManager::OnRegistered() {
@@ -390,15 +396,19 @@ void CSXGridControlHeaderManager::OnLoadFailed() {
 
 void CSXGridControlHeaderManager::OnEndLoad() {
   CSXGridObjectManager* store = GetStore();
-  // The header row made at start-up gives way to the one read.
-  if (rowBeforeLoad_ && rowBeforeLoad_ != GetRow() && !rowBeforeLoad_->IsDeleted()) {
+  CSXGridControlRow* held = GetRow();
+  const bool plain = store && store->GetStoredKernelVersion() < 2 && held &&
+                     !SXIsKindOf<CSXGridControlHeaderRow>(held);
+  // The header row made at start-up is the one header row there is: it takes over a plain row
+  // of an older set, and otherwise gives way to whatever row the set names.
+  auto* startUp = dynamic_cast<CSXGridControlHeaderRow*>(rowBeforeLoad_);
+  const bool reuse = plain && startUp && !startUp->IsDeleted();
+  if (rowBeforeLoad_ && rowBeforeLoad_ != held && !rowBeforeLoad_->IsDeleted() && !reuse) {
     rowBeforeLoad_->MarkDeleted();
   }
-  CSXGridControlRow* held = GetRow();
-  if (store && store->GetStoredKernelVersion() < 2 && held &&
-      !SXIsKindOf<CSXGridControlHeaderRow>(held)) {
+  if (plain) {
     // Older sets held a plain row: a header row takes over its cells and its values.
-    auto* header = SXGridCreate<CSXGridControlHeaderRow>(store);
+    auto* header = reuse ? startUp : SXGridCreate<CSXGridControlHeaderRow>(store);
     if (header) {
       auto* from = static_cast<TSXGridProp<SXGridRowFields>*>(held->GetCurrentState());
       auto* to = static_cast<TSXGridProp<SXGridRowFields>*>(header->GetCurrentState());

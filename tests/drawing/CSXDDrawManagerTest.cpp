@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 #include "tests/drawing/DrawingTestSupport.h"
 #include "tests/view/graphics/RecordingGraphics.h"
 
@@ -164,3 +167,53 @@ TEST(DrawManagerTest, UndoRepaintsTheWholeView) {
 }
 
 }  // namespace
+
+namespace ideora::test {
+namespace {
+
+// The position of a drawing in a storage is the one a walk of the list finds, whatever was
+// done to the list before: many drawings made in one step (the look-up table), removals, moves,
+// undo and redo.
+TEST(DrawManagerTest, PositionsOfDrawingsMatchTheirPlaceInTheList) {
+  DrawKernelFixture f;
+  std::mt19937 rng(77);
+  std::vector<CSXDDrawing*> made;
+  auto check = [&](int step) {
+    std::map<const CSXDDrawing*, int32_t> walked;
+    for (int32_t i = 0; i < f.dm->GetCount(); ++i) walked.emplace(f.dm->GetAt(i), i);
+    for (CSXDDrawing* d : made) {
+      auto it = walked.find(d);
+      ASSERT_EQ(f.dm->IndexOf(d), it == walked.end() ? -1 : it->second) << "step " << step;
+    }
+  };
+  for (int step = 0; step < 60; ++step) {
+    const int op = static_cast<int>(rng() % 6);
+    f.Step([&] {
+      if (op <= 1) {
+        // A batch of drawings in one step.
+        for (int i = 0; i < 70; ++i) {
+          made.push_back(f.dm->CreateDrawing(&CSXDConnector::classID));
+          if (i % 7 == 0) {
+            ASSERT_EQ(f.dm->IndexOf(made.back()), f.dm->GetCount() - 1);
+          }
+        }
+      } else if (op == 2 && f.dm->GetCount() > 0) {
+        f.dm->DeleteDrawing(f.dm->GetAt(static_cast<int32_t>(rng() % f.dm->GetCount())));
+      } else if (op == 3 && f.dm->GetCount() > 0) {
+        f.dm->SendToBack(f.dm->GetAt(static_cast<int32_t>(rng() % f.dm->GetCount())));
+      }
+    });
+    if (op == 4) f.undo().Undo();
+    if (op == 5) f.undo().Redo();
+    check(step);
+    // Appending a drawing that is there already changes nothing.
+    if (f.dm->GetCount() > 0) {
+      const int32_t count = f.dm->GetCount();
+      f.Step([&] { f.dm->Add(f.dm->GetAt(count - 1)); });
+      ASSERT_EQ(f.dm->GetCount(), count);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ideora::test

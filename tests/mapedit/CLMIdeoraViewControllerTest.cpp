@@ -9,6 +9,9 @@
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "planning/task/CLPTask.h"
+#include "planning/tree/CLPTreeItem.h"
+#include "outline/page/CLMGridControl.h"
+#include "outline/page/CLMOutlineEditor.h"
 #include "tests/mapedit/MapEditFixture.h"
 
 namespace ideora::test {
@@ -138,9 +141,36 @@ TEST_F(ControllerTest, RecordedAttributesAreFoundAndUndone) {
   EXPECT_FALSE(c->IsStyleAttributeRecorded(a, 285));
 }
 
-// After every step of a random session, the drawings kept batch by batch are what a fresh
-// build from the kernel gives.
-TEST_F(ControllerTest, IncrementalDrawingsEqualAFreshBuild) {
+// A topic's outline row sits under its parent's row; typing into it renames the topic in one
+// undo step, and undoing brings both the row and the map back.
+TEST_F(ControllerTest, OutlineRowRenamesItsTopicUndoably) {
+  ILMBranchPos* a = m.AddTopic(central, u"A");
+  ILMBranchPos* b = m.AddTopic(a, u"B");
+  CSXGridControlNode* row = c->FindGridRow(b);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->GetParent(), c->FindGridRow(a));
+  EXPECT_EQ(c->FindBranchByGridRow(row), b);
+  auto* data = static_cast<CLMOutlineRowData*>(static_cast<CSXInplaceEditBaseData*>(
+      row->CSXGridControlRowContainer::GetRow()->GetDataObject()));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->GetEditText(), u"B");
+  data->ApplyEditText(u"Renamed");
+  EXPECT_EQ(SXString(DrawingOf(b)->GetText()), u"Renamed");
+  EXPECT_EQ(row->CSXGridControlRowContainer::GetRow()->GetCell(0)->GetStoredText(), u"Renamed");
+  m.Undo().Undo();
+  EXPECT_EQ(SXString(DrawingOf(b)->GetText()), u"B");
+  EXPECT_EQ(c->FindGridRow(b)->CSXGridControlRowContainer::GetRow()->GetCell(0)->GetStoredText(),
+            u"B");
+  m.Undo().Undo();
+  EXPECT_EQ(c->FindGridRow(b), nullptr);
+  m.Undo().Redo();
+  ASSERT_NE(c->FindGridRow(b), nullptr);
+  EXPECT_EQ(c->FindGridRow(b)->GetParent(), c->FindGridRow(a));
+}
+
+// After every step of a random session, the drawings and outline rows kept batch by batch are
+// what a fresh build from the kernel gives.
+TEST_F(ControllerTest, IncrementalDrawingsAndRowsEqualAFreshBuild) {
   std::mt19937 rng(20261212);
   // The topics of the page as they are now (placements of undone steps may be gone).
   auto alive = [&] {
@@ -157,9 +187,9 @@ TEST_F(ControllerTest, IncrementalDrawingsEqualAFreshBuild) {
   auto pick = [&](const std::vector<ILMBranchPos*>& from) {
     return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)];
   };
-  for (int step = 0; step < 120; ++step) {
+  for (int step = 0; step < 160; ++step) {
     std::vector<ILMBranchPos*> live = alive();
-    const int op = std::uniform_int_distribution<int>(0, 8)(rng);
+    const int op = std::uniform_int_distribution<int>(0, 10)(rng);
     switch (op) {
       case 0:
       case 1:
@@ -192,6 +222,21 @@ TEST_F(ControllerTest, IncrementalDrawingsEqualAFreshBuild) {
       case 6: {
         auto* p = dynamic_cast<CLMBranchPos*>(pick(live));
         m.Command([&] { m.Branches().SetSubBranchesVisible(p, !p->AreSubBranchesVisible()); });
+        break;
+      }
+      case 9: {
+        // A sibling moved up: rows follow the order of the tree.
+        ILMBranchPos* p = pick(live);
+        if (p != central) m.Command([&] { p->GetTreeItem()->MoveUp(); });
+        break;
+      }
+      case 10: {
+        // A topic hung under another one that is not below it.
+        ILMBranchPos* p = pick(live);
+        ILMBranchPos* q = pick(live);
+        bool below = false;
+        for (ILMBranchPos* up = q; up; up = up->GetParentBranchPos()) below |= up == p;
+        if (p != central && !below) m.Command([&] { p->SetParent(q, 0); });
         break;
       }
       case 7:

@@ -69,9 +69,14 @@ TEST(ViewManagerTest, FirstPageIsTheDefault) {
 class PageFileTest : public ::testing::Test {
  protected:
   // Two pages built through controller operations: topics, a relation, an attached drawing,
-  // a hand-set attribute and a style owner.
+  // hand-set attributes, a style owner and a theme of the second page's own.
   void Build(MapEditDoc& m) {
     for (int i = 0; i < 2; ++i) {
+      if (i == 1) {
+        // The second page takes a theme of its own.
+        CLMStylePresetManager* presets = m.doc->GetStylePresets();
+        ASSERT_GE(presets->AddPreset(u"Second", 1, presets->GetCurrentPreset()->styles), 0);
+      }
       auto* page = dynamic_cast<CLPProject*>(m.doc->AddPage());
       ILMBranchPos* central = m.Central(page);
       ILMBranchPos* a = m.AddTopic(central, u"A" + SXFromUtf8(std::to_string(i)));
@@ -140,6 +145,9 @@ TEST_F(PageFileTest, TwoPagesSaveAndReloadWithEveryLink) {
   Build(m);
   const std::string before = Links(m);
   EXPECT_NE(before.find("attributes of B1: 286 291"), std::string::npos) << before;
+  EXPECT_NE(before.find("row"), std::string::npos) << before;
+  EXPECT_NE(m.Controller(m.Pages().back())->GetCurrentPresetId(),
+            m.Controller(m.Pages().front())->GetCurrentPresetId());
   const fs::path path = dir_.file("map.qvid");
   ASSERT_TRUE(m.doc->SaveToFile(U(path)));
   const std::vector<uint8_t> first = ReadWholeFile(path);
@@ -152,7 +160,10 @@ TEST_F(PageFileTest, TwoPagesSaveAndReloadWithEveryLink) {
               DumpRebuilt(*loaded.doc, page, loaded.Controller(page)));
   ASSERT_TRUE(loaded.doc->SaveToFile(U(path)));
   const std::vector<uint8_t> second = ReadWholeFile(path);
-  EXPECT_EQ(second.size(), first.size());
+  const auto diff = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
+  EXPECT_TRUE(diff.first == first.end() && diff.second == second.end())
+      << "first difference at byte " << (diff.first - first.begin()) << " of " << first.size()
+      << " / " << second.size();
   // A second round gives the links again.
   MapEditDoc again;
   ASSERT_TRUE(again.doc->LoadFromFile(U(path)));

@@ -10,6 +10,7 @@
 #include "planning/project/CLPProjectManager.h"
 #include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItem.h"
+#include "outline/page/CLMGridControl.h"
 
 namespace ideora::test {
 
@@ -126,6 +127,28 @@ std::string DumpPage(CLMIdeoraViewController& c) {
     if (dynamic_cast<CLMRelationDrawing*>(o)) ++relationDrawings;
   });
   out << "live " << topics << " topic drawings, " << relationDrawings << " relation drawings\n";
+  // The outline: every row with its topic and text, in tree order.
+  if (CLMGridControl* grid = c.GetOutline()) {
+    size_t rows = 0;
+    std::vector<std::pair<CSXGridControlNode*, int>> nodes;
+    for (int32_t i = grid->GetRoot()->GetChildCount() - 1; i >= 0; --i)
+      nodes.emplace_back(grid->GetRoot()->GetChild(i), 1);
+    while (!nodes.empty()) {
+      auto [node, depth] = nodes.back();
+      nodes.pop_back();
+      ++rows;
+      ILMBranchPos* p = c.FindBranchByGridRow(node);
+      CSXGridControlRow* row = node->CSXGridControlRowContainer::GetRow();
+      CSXGridControlCell* cell = row ? row->GetCell(CLMGridControl::kTopicColumn) : nullptr;
+      out << std::string(static_cast<size_t>(depth) * 2, ' ') << "row " << KernelId(p) << " '"
+          << SXToUtf8(cell ? cell->GetStoredText() : SXString()) << "'"
+          << (node->IsExpanded() ? "" : " folded") << (c.FindGridRow(p) == node ? "" : " unlinked")
+          << (row && row->GetDataObject() ? "" : " no data") << "\n";
+      for (int32_t i = node->GetChildCount() - 1; i >= 0; --i)
+        nodes.emplace_back(node->GetChild(i), depth + 1);
+    }
+    out << rows << " rows, " << c.GetOutlineRows().size() << " linked\n";
+  }
   (void)IdOf;
   return out.str();
 }
@@ -134,10 +157,12 @@ std::string DumpRebuilt(CLMDocument& doc, CLPProject* page, CLMIdeoraViewControl
   CSXStateUndoManager undo;
   CLMIdeoraDrawKernel kernel(&undo);
   kernel.InitializeKernel();
+  CLMGridKernel outline;
+  outline.InitializeKernel();
   std::string dump;
   {
     CLMIdeoraViewController fresh(&doc, &undo);
-    fresh.BindKernels(&kernel, nullptr);
+    fresh.BindKernels(&kernel, &outline);
     fresh.SetPage(page);
     fresh.Initialize(false);
     undo.BeginCommand(0);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include "shell/panes/CLMPageView.h"
 #include "shell/panes/CLMTextNoteView.h"
 #include "shell/platform/CChildFrame.h"
+#include "shell/platform/CMainFrame.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "view/platform/CSXRichEditWithSpellCheck.h"
@@ -371,6 +373,50 @@ TEST_F(Panes, ThePageListShowsEachPageAndMovesPagesInTheDocument) {
   view.SelectPage(2);
   view.List()->OnKeyDown(0x27, 2);
   EXPECT_EQ(lmpane::Pages(map), pages);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PanesInTheMainFrame, AreDockedAndFollowTheShownPage) {
+  LMDocumentStartup();
+  CLMShellSettings::SetApplicationName(QStringLiteral("Ideora docked pane tests"));
+  ideora::test::TempDir dir;
+  CLMApplication::Folders folders;
+  folders.app = SXFromUtf8(dir.path().string());
+  CLMApplication application(LMQtPoster(), folders);
+  application.nickName = u"Ann";
+  SetLMApplication(&application);
+  ideora::test::ScriptedPrompts prompts;
+  CWLMDocumentManager manager(&prompts);
+  CQVIdeoraApp app(&manager, &prompts, LMShellPreferences{});
+  {
+    CMainFrame frame(&manager, &app);
+    frame.show();
+    EXPECT_EQ(frame.Pane(4003)->widget(), frame.NotePane());
+    EXPECT_EQ(frame.Pane(4002)->widget(), frame.SymbolPane());
+    EXPECT_EQ(frame.Pane(4004)->widget(), frame.ClipartPane());
+    ASSERT_NE(frame.Pane(CMainFrame::kPagesPane), nullptr);
+    EXPECT_EQ(frame.Pane(CMainFrame::kPagesPane)->widget(), frame.PagePane());
+    EXPECT_EQ(frame.CurrentPageController(), nullptr);
+
+    ASSERT_NE(app.NewDocument(), nullptr);
+    QApplication::processEvents();
+    CLMIdeoraViewController* controller = frame.CurrentPageController();
+    ASSERT_NE(controller, nullptr);
+    frame.Pane(4003)->show();
+    frame.Pane(4003)->raise();
+    CLMIdeoraDrawManager* dm = controller->GetDrawManager();
+    dm->DeselectAll();
+    dm->Select(controller->FindTopicDrawing(controller->GetCentralTopic())->AsDrawing());
+    frame.UpdatePanes();
+    QApplication::processEvents();
+    EXPECT_EQ(frame.NotePane()->Editor()->toPlainText(), QStringLiteral("Ann: "));
+    EXPECT_EQ(frame.PagePane()->List()->GetItemCount(), 1);
+    manager.CloseAll();
+  }
+  SetLMApplication(nullptr);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <map>
+#include <random>
 #include <filesystem>
 
 #include "document/CLMDocument.h"
@@ -289,6 +292,46 @@ TEST_F(TopicDataTest, DamagedItemsChangeNothing) {
   std::vector<uint8_t> good = Item({1, topic, topic, 0, 0});
   CSXArch ar(good.data(), good.size(), true);
   EXPECT_TRUE(topics_->Serialize(ar));
+}
+
+}  // namespace
+
+namespace {
+
+// Bindings of positions and drawings as a plain model gives them: each side remembers the last
+// binding it took part in until its position is removed.
+TEST_F(TopicDataTest, BindingsFollowARandomSessionOfBindsAndRemovals) {
+  std::array<char, 6> positionSlots{};
+  std::array<char, 6> drawingSlots{};
+  auto position = [&](size_t i) { return reinterpret_cast<ILMBranchPos*>(&positionSlots[i]); };
+  auto drawing = [&](size_t i) { return reinterpret_cast<ILMTopicDrawing*>(&drawingSlots[i]); };
+  std::map<ILMBranchPos*, ILMTopicDrawing*> drawingOf;
+  std::map<ILMTopicDrawing*, ILMBranchPos*> positionOf;
+  std::mt19937 rng(440);
+  std::uniform_int_distribution<size_t> pick(0, positionSlots.size() - 1);
+  for (int step = 0; step < 400; ++step) {
+    ILMBranchPos* p = position(pick(rng));
+    if (rng() % 3 == 0) {
+      topics_->RemoveTopicData(p);
+      drawingOf.erase(p);
+      std::erase_if(positionOf, [&](const auto& e) { return e.second == p; });
+    } else {
+      ILMTopicDrawing* d = drawing(pick(rng));
+      topics_->BindTopicData(p, d);
+      drawingOf[p] = d;
+      positionOf[d] = p;
+    }
+    for (size_t i = 0; i < positionSlots.size(); ++i) {
+      auto dIt = drawingOf.find(position(i));
+      ASSERT_EQ(topics_->FindTopicDrawing(position(i)),
+                dIt == drawingOf.end() ? nullptr : dIt->second)
+          << step;
+      auto pIt = positionOf.find(drawing(i));
+      ASSERT_EQ(topics_->FindBranchPos(drawing(i)), pIt == positionOf.end() ? nullptr : pIt->second)
+          << step;
+    }
+  }
+  for (size_t i = 0; i < positionSlots.size(); ++i) topics_->RemoveTopicData(position(i));
 }
 
 }  // namespace

@@ -1,0 +1,337 @@
+// The outline rows of a page: one grid node per topic placement, kept in step with the kernel by
+// the end of each batch, and brought back in line with the tree after undo and redo.
+#include <algorithm>
+#include <set>
+
+#include "document/CLMDocument.h"
+#include "framework/kernel/CSXKernel.h"
+#include "framework/kernel/CSXKernelProperty.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapmodel/branch/CLMBranchManager.h"
+#include "outline/grid/CSXGridKernel.h"
+#include "outline/page/CLMGridControl.h"
+#include "outline/page/CLMOutlineEditor.h"
+#include "planning/project/CLPProject.h"
+#include "planning/task/CLPTask.h"
+
+namespace {
+
+// What the outline's in-place editor reads and writes for a row: its topic's task name.
+class CLMTopicRowData : public CLMOutlineRowData {
+ public:
+  CLMTopicRowData(CSXKernel* kernel, ILMBranchPos* placement)
+      : kernel_(kernel), placement_(placement) {}
+  SXString GetEditText() const override {
+    ILPTask* task = Task();
+    return task ? task->GetName() : SXString();
+  }
+  void ApplyEditText(const SXString& text) override {
+    ILPTask* task = Task();
+    if (!task || !kernel_ || task->GetName() == text) return;
+    // The outermost change is one undo step.
+    kernel_->BeginChange();
+    task->SetName(text);
+    kernel_->EndChange();
+  }
+
+ private:
+  ILPTask* Task() const {
+    auto* alive = dynamic_cast<const CSXObject*>(placement_);
+    ILMBranch* branch = alive && alive->IsAlive() ? placement_->GetBranch() : nullptr;
+    return branch ? branch->GetTask() : nullptr;
+  }
+  CSXKernel* kernel_;
+  ILMBranchPos* placement_;
+};
+
+bool Alive(const void* object, const CSXObject* o) {
+  return object && o && o->IsAlive();
+}
+
+template <class T>
+bool IsAlivePlacement(T* placement) {
+  return Alive(placement, dynamic_cast<const CSXObject*>(placement));
+}
+
+SXString TaskName(ILMBranchPos* placement) {
+  ILMBranch* branch = placement ? placement->GetBranch() : nullptr;
+  ILPTask* task = branch ? branch->GetTask() : nullptr;
+  return task ? task->GetName() : SXString();
+}
+
+int32_t IndexAmongSiblings(ILMBranchPos* placement) {
+  ILMBranchPos* parent = placement ? placement->GetParentBranchPos() : nullptr;
+  if (!parent) return -1;
+  for (int32_t i = 0; i < parent->GetChildCount(); ++i)
+    if (parent->GetChildBranchPos(i) == placement) return i;
+  return -1;
+}
+
+}  // namespace
+
+CLMGridControl* CLMIdeoraViewController::GetOutline() const {
+  return gridKernel_ ? dynamic_cast<CLMGridControl*>(gridKernel_->GetHeaderManager()) : nullptr;
+}
+
+CSXGridControlNode* CLMIdeoraViewController::FindGridRow(ILMBranchPos* placement) const {
+  auto it = outlineRows_.find(placement);
+  return it == outlineRows_.end() ? nullptr : it->second;
+}
+
+ILMBranchPos* CLMIdeoraViewController::FindBranchByGridRow(CSXGridControlNode* node) const {
+  auto it = rowTopics_.find(node);
+  return it == rowTopics_.end() ? nullptr : it->second;
+}
+
+void CLMIdeoraViewController::SetUpOutline(bool restoring) {
+  CLMGridControl* grid = GetOutline();
+  if (!grid) return;
+  SXGridUpdateScope scope(*grid);
+  grid->SetHeaderRowFixed(true);
+  grid->SetIndentStep(16);
+  grid->SetColumnDragging(false);
+  grid->SetFocusTrackingOff(false);
+  // A restored page has its columns from the file.
+  if (!restoring && grid->GetColumnCount() == 0) {
+    grid->InsertColumn(0, 420.0, u"Topics");
+    grid->InsertColumn(1, 120.0, u"Symbols");
+    grid->InsertColumn(2, 30.0, u"");
+    grid->InsertColumn(3, 30.0, u"");
+    grid->InsertColumn(4, 30.0, u"");
+    grid->InsertColumn(5, 30.0, u"Num");
+  }
+  if (CSXGridControlColumnHeader* topics = grid->GetColumnHeader(CLMGridControl::kTopicColumn)) {
+    topics->SetContentKind(1);
+    topics->SetResizable(true);
+  }
+  if (CSXGridControlColumnHeader* symbols = grid->GetColumnHeader(CLMGridControl::kSymbolColumn))
+    symbols->SetResizable(true);
+  grid->SetTreeColumn(CLMGridControl::kTopicColumn);
+  grid->SetSelectionColor(0x0000FF00);
+  grid->SetFocusFrameWidth(1.0);
+  CSXKernelProperty* properties = document_ ? document_->GetProperties() : nullptr;
+  grid->SetNumbering(properties && properties->GetBool(kPropAutoNumbering, false));
+}
+
+void CLMIdeoraViewController::CreateOutlineRow(ILMBranchPos* placement) {
+  CLMGridControl* grid = GetOutline();
+  ILMBranchPos* parent = placement ? placement->GetParentBranchPos() : nullptr;
+  if (!grid || !parent || outlineRows_.count(placement)) return;
+  SXGridUpdateScope scope(*grid);
+  CSXGridControlNode* under = parent->GetParentBranchPos() ? FindGridRow(parent) : nullptr;
+  const int32_t index = under || !parent->GetParentBranchPos() ? IndexAmongSiblings(placement) : -1;
+  if (!under) under = grid->GetRoot();
+  CSXGridControlNode* node = grid->InsertChild(under, index);
+  if (!node) return;
+  outlineRows_[placement] = node;
+  rowTopics_[node] = placement;
+  auto& data = rowData_[placement];
+  if (!data) {
+    data =
+        std::make_unique<CLMTopicRowData>(document_ ? document_->GetKernel() : nullptr, placement);
+  }
+  if (CSXGridControlRow* row = node->CSXGridControlRowContainer::GetRow()) {
+    row->SetDataObject(static_cast<CSXInplaceEditBaseData*>(data.get()));
+    if (CSXGridControlCell* cell = row->GetCell(CLMGridControl::kTopicColumn))
+      cell->SetFlags(kGridCellReadOnly, false);
+  }
+  node->SetExpandedFlag(placement->AreSubBranchesVisible());
+  UpdateOutlineRow(node, placement);
+}
+
+void CLMIdeoraViewController::UpdateOutlineRow(CSXGridControlNode* node, ILMBranchPos* placement) {
+  CLMGridControl* grid = GetOutline();
+  ILMBranchPos* parent = placement ? placement->GetParentBranchPos() : nullptr;
+  if (!grid || !node || !parent) return;
+  CSXGridControlNode* under = parent->GetParentBranchPos()
+                                  ? FindGridRow(parent)
+                                  : static_cast<CSXGridControlNode*>(grid->GetRoot());
+  if (under && node->GetParent() != under) {
+    // Among the new siblings its place is set by OrderChildRows once they all have rows.
+    const int32_t index = IndexAmongSiblings(placement);
+    grid->MoveNode(node, under,
+                   index < 0 ? under->GetChildCount() : std::min(index, under->GetChildCount()));
+  }
+  CSXGridControlRow* row = node->CSXGridControlRowContainer::GetRow();
+  if (CSXGridControlCell* cell = row ? row->GetCell(CLMGridControl::kTopicColumn) : nullptr) {
+    const SXString text = TaskName(placement);
+    if (cell->GetStoredText() != text) cell->SetText(text);
+  }
+  if (node->IsExpanded() != placement->AreSubBranchesVisible())
+    grid->SetExpanded(node, placement->AreSubBranchesVisible());
+}
+
+void CLMIdeoraViewController::OrderChildRows(ILMBranchPos* parent) {
+  CLMGridControl* grid = GetOutline();
+  if (!grid || !parent || !IsAlivePlacement(parent)) return;
+  CSXGridControlNode* under = parent->GetParentBranchPos()
+                                  ? FindGridRow(parent)
+                                  : static_cast<CSXGridControlNode*>(grid->GetRoot());
+  if (!under) return;
+  // The rows of the children, in the children's order, come first under the parent's row;
+  // only rows out of place are moved.
+  int32_t slot = 0;
+  for (int32_t i = 0; i < parent->GetChildCount(); ++i) {
+    CSXGridControlNode* node = FindGridRow(parent->GetChildBranchPos(i));
+    if (!node) continue;
+    if (under->GetChild(slot) != node) grid->MoveNode(node, under, slot);
+    ++slot;
+  }
+}
+
+void CLMIdeoraViewController::RefreshOutlineRow(ILMBranchPos* placement) {
+  CSXGridControlNode* node = FindGridRow(placement);
+  if (!node || node->IsDeleted()) return;
+  UpdateOutlineRow(node, placement);
+  if (CLMGridControl* grid = GetOutline()) grid->RecalcRowLayout();
+}
+
+void CLMIdeoraViewController::ForgetRowsUnder(CSXGridControlNode* node) {
+  if (!node) return;
+  std::vector<CSXGridControlNode*> stack{node};
+  while (!stack.empty()) {
+    CSXGridControlNode* n = stack.back();
+    stack.pop_back();
+    if (auto it = rowTopics_.find(n); it != rowTopics_.end()) {
+      outlineRows_.erase(it->second);
+      rowTopics_.erase(it);
+    }
+    for (int32_t i = 0; i < n->GetChildCount(); ++i) stack.push_back(n->GetChild(i));
+  }
+}
+
+void CLMIdeoraViewController::RemoveOutlineRow(ILMBranchPos* placement) {
+  CLMGridControl* grid = GetOutline();
+  CSXGridControlNode* node = FindGridRow(placement);
+  if (!grid || !node) return;
+  SXGridUpdateScope scope(*grid);
+  // The rows below go with it; so do their entries.
+  ForgetRowsUnder(node);
+  if (node->IsDeleted()) return;
+  node->RemoveAllChildren();
+  if (CSXGridControlNode* parent = node->GetParent())
+    grid->RemoveChild(parent, node->GetIndexInParent());
+}
+
+void CLMIdeoraViewController::ClearOutlineRows() {
+  CLMGridControl* grid = GetOutline();
+  outlineRows_.clear();
+  rowTopics_.clear();
+  if (!grid || !grid->GetRoot()) return;
+  SXGridUpdateScope scope(*grid);
+  grid->ClearSelection();
+  CSXGridControlRoot* root = grid->GetRoot();
+  while (root->GetChildCount() > 0) grid->RemoveChild(root, root->GetChildCount() - 1);
+}
+
+void CLMIdeoraViewController::SyncOutlineRows() {
+  CLMGridControl* grid = GetOutline();
+  ILMBranchPos* root = RootPlacement();
+  if (!grid) return;
+  if (!root) {
+    ClearOutlineRows();
+    return;
+  }
+  // The page's topics, parents before children, siblings in order.
+  std::vector<ILMBranchPos*> order;
+  std::vector<ILMBranchPos*> stack{root};
+  while (!stack.empty()) {
+    ILMBranchPos* p = stack.back();
+    stack.pop_back();
+    if (p != root) order.push_back(p);
+    for (int32_t i = p->GetChildCount() - 1; i >= 0; --i)
+      if (ILMBranchPos* child = p->GetChildBranchPos(i)) stack.push_back(child);
+  }
+  std::set<ILMBranchPos*> present(order.begin(), order.end());
+  SXGridUpdateScope scope(*grid);
+  std::vector<ILMBranchPos*> gone;
+  for (const auto& [placement, node] : outlineRows_) {
+    (void)node;
+    if (!present.count(placement) || !IsAlivePlacement(placement)) gone.push_back(placement);
+  }
+  for (ILMBranchPos* placement : gone) {
+    CSXGridControlNode* node = FindGridRow(placement);
+    if (!node) continue;
+    // Rows of topics still on the page are taken out from under it before it goes.
+    for (int32_t i = node->GetChildCount() - 1; i >= 0; --i) {
+      CSXGridControlNode* child = node->GetChild(i);
+      if (ILMBranchPos* kept = FindBranchByGridRow(child); kept && present.count(kept))
+        grid->MoveNode(child, grid->GetRoot(), grid->GetRoot()->GetChildCount());
+    }
+    RemoveOutlineRow(placement);
+  }
+  for (ILMBranchPos* placement : order) {
+    if (CSXGridControlNode* node = FindGridRow(placement))
+      UpdateOutlineRow(node, placement);
+    else
+      CreateOutlineRow(placement);
+  }
+  OrderChildRows(root);
+  for (ILMBranchPos* placement : order)
+    if (placement->GetChildCount() > 0) OrderChildRows(placement);
+  grid->RecalcRowLayout();
+}
+
+void CLMIdeoraViewController::BindLoadedRows() {
+  outlineRows_.clear();
+  rowTopics_.clear();
+  for (const auto& [placement, node] : loadedRows_) {
+    if (!placement || !node || node->IsDeleted()) continue;
+    outlineRows_[placement] = node;
+    rowTopics_[node] = placement;
+    auto& data = rowData_[placement];
+    if (!data) {
+      data = std::make_unique<CLMTopicRowData>(document_ ? document_->GetKernel() : nullptr,
+                                               placement);
+    }
+    if (CSXGridControlRow* row = node->CSXGridControlRowContainer::GetRow())
+      row->SetDataObject(static_cast<CSXInplaceEditBaseData*>(data.get()));
+  }
+  loadedRows_.clear();
+  std::set<ILMBranchPos*> parents;
+  for (const auto& [placement, node] : outlineRows_) {
+    UpdateOutlineRow(node, placement);
+    parents.insert(placement->GetParentBranchPos());
+  }
+  for (ILMBranchPos* parent : parents) OrderChildRows(parent);
+}
+
+void CLMIdeoraViewController::ForgetOutlineHistory() {
+  // The rows are a view of the kernel: the outline's own history holds nothing to undo.
+  CSXStateUndoManager* own = gridKernel_ ? gridKernel_->GetUndoManager() : nullptr;
+  if (own && own != undo_) own->ClearHistory();
+}
+
+void CLMIdeoraViewController::BeginOutlineBatch() {
+  if (CLMGridControl* grid = GetOutline())
+    if (CSXGridControlContext* c = grid->GetGridContext()) c->BeginUpdate();
+}
+
+void CLMIdeoraViewController::EndOutlineBatch(bool relayout) {
+  CLMGridControl* grid = GetOutline();
+  CSXGridControlContext* c = grid ? grid->GetGridContext() : nullptr;
+  if (!c) return;
+  if (relayout) grid->RecalcRowLayout();
+  c->EndUpdate();
+  ForgetOutlineHistory();
+}
+
+std::vector<std::pair<ILMBranchPos*, int32_t>> CLMIdeoraViewController::StoredOutlineRows() const {
+  std::vector<std::pair<ILMBranchPos*, int32_t>> out;
+  CSXGridObjectManager* store = gridKernel_ ? gridKernel_->GetObjectManager() : nullptr;
+  if (!store) return out;
+  for (const auto& [placement, node] : outlineRows_) {
+    if (!IsAlivePlacement(placement) || !node || node->IsDeleted()) continue;
+    out.emplace_back(placement, store->GetStoredId(node, node->GetID()));
+  }
+  return out;
+}
+
+CSXGridControlNode* CLMIdeoraViewController::FindStoredRow(int32_t storedId) const {
+  CSXGridObjectManager* store = gridKernel_ ? gridKernel_->GetObjectManager() : nullptr;
+  auto* found = store ? store->FindObject(storedId, true) : nullptr;
+  auto* node = found && found->IsAlive() ? dynamic_cast<CSXGridControlNode*>(found) : nullptr;
+  // The root, or a node outside the tree, is no topic's row.
+  return node && node->GetParent() ? node : nullptr;
+}
