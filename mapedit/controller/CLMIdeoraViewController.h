@@ -226,6 +226,11 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   int32_t GetPreviewRenderCount() const;
   // The map's in-place editor of topic texts, registered with the draw manager.
   CSXCustomInplaceEdit* GetMapTextEditor() const;
+  // Opens the editor on the first selected topic: -1 with its whole text selected, a character
+  // in place of its text. False when no topic is selected.
+  bool EditSelectedTopicText(int32_t character = -1);
+  // Ends the map's open edit, storing the text or dropping it; false when none was open.
+  bool EndTopicTextEdit(bool store);
 
   // ---- the page view state record of the native file
   // Stores or loads by the archive's direction; false when the loaded data is malformed.
