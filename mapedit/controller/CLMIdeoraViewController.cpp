@@ -16,6 +16,7 @@
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapmodel/attached/CLMAttachedObject.h"
+#include "mapmodel/branch/CLMBranch.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/events/CLMEvents.h"
 #include "mapmodel/relation/CLMRelation.h"
@@ -716,13 +717,19 @@ void CLMIdeoraViewController::BuildDrawingsFromKernel() {
       if (ILMBranchPos* child = p->GetChildBranchPos(i)) stack.push_back(child);
   }
   ApplyPendingChanges();
-  // Every relation between two topics of the page, found from its placement on the page.
+  // Every relation from a topic of the page to a topic of the page, found from its placement
+  // on the page: through the relations of each topic rather than by trying every pair.
   if (relations && page_) {
+    std::set<ILMBranch*> onPage;
+    for (ILMBranchPos* p : all) onPage.insert(p->GetBranch());
     for (ILMBranchPos* p : all) {
-      ILMBranch* first = p->GetBranch();
-      for (ILMBranchPos* q : all) {
-        ILMRelation* relation = relations->FindRelation(first, q->GetBranch());
-        ILMRelationPos* placement = relation ? relation->GetRelationPos(page_) : nullptr;
+      auto* first = dynamic_cast<CLMBranch*>(p->GetBranch());
+      if (!first) continue;
+      for (CLMRelation* relation : relations->GetRelationsOf(first)) {
+        if (!relation || !IsAliveObject(relation) || relation->GetBranch1() != first ||
+            !onPage.count(relation->GetBranch2()))
+          continue;
+        ILMRelationPos* placement = relation->GetRelationPos(page_);
         if (placement && IsAliveObject(placement)) MarkRelation(placement, kAdded);
       }
     }

@@ -232,6 +232,11 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   int32_t GetPreviewRenderCount() const;
   // The map's in-place editor of topic texts, registered with the draw manager.
   CSXCustomInplaceEdit* GetMapTextEditor() const;
+  // Opens the editor on the first selected topic: -1 with its whole text selected, a character
+  // in place of its text. False when no topic is selected.
+  bool EditSelectedTopicText(int32_t character = -1);
+  // Ends the map's open edit, storing the text or dropping it; false when none was open.
+  bool EndTopicTextEdit(bool store);
 
   // ---- the page view state record of the native file
   // Stores or loads by the archive's direction; false when the loaded data is malformed.
@@ -297,6 +302,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // At the point, or at the last context-menu point without one.
   void AddFloatingTopic(const SXPointD* at);
   void SetContextMenuPoint(const SXPointD& point) { contextPoint_ = point; }
+  // F2 on the map: the first selected drawing's text opens in the in-place editor.
+  void EditTopicText();
   void DeleteSelection();
   void DetachTopic();
   bool CanDetachTopic();
@@ -477,6 +484,7 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void DropOwnLook(ILMBranchPos* placement, bool releaseStyle);
   mutable std::unique_ptr<SLMControllerLooks, SLMControllerLooksDeleter> looks_;
   // Map commands.
+  // Unfolds the parent and selects the topic, without the level style of FinishNewTopic.
   void FinishAddedTopic(ILMBranchPos* topic);
   std::vector<ILMBranchPos*> LevelTargets();
   void StepSelection(bool forward);

@@ -5,6 +5,7 @@
 
 #include "document/CLMDocument.h"
 #include "drawing/shapes/CSXDShapeDrawing.h"
+#include "drawing/zones/CSXDClickZones.h"
 #include "drawing/vector/CSXDVectorDrawing.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -256,7 +257,7 @@ void CLMIdeoraViewController::AddTopic(bool subTopic) {
       added = branches->AddBranchPos(parent, 0.0, 0.0, true, selected);
     }
   }
-  if (added) FinishAddedTopic(added);
+  if (added) FinishNewTopic(added);
 }
 
 void CLMIdeoraViewController::AddCalloutTopic() {
@@ -273,7 +274,7 @@ void CLMIdeoraViewController::AddCalloutTopic() {
     added = branches->AddCalloutBranchPos(target, 0.0, 0.0, true, nullptr);
     if (added && added->GetBranch()) added->GetBranch()->SetFlagged(kCalloutFlagId, true);
   }
-  if (added) FinishAddedTopic(added);
+  if (added) FinishNewTopic(added);
 }
 
 void CLMIdeoraViewController::AddFloatingTopic(const SXPointD* at) {
@@ -287,7 +288,17 @@ void CLMIdeoraViewController::AddFloatingTopic(const SXPointD* at) {
     KernelChange change(document_);
     added = branches->AddBranchPos(root, point.x, point.y, false, nullptr);
   }
-  if (added) FinishAddedTopic(added);
+  if (added) FinishNewTopic(added);
+}
+
+void CLMIdeoraViewController::EditTopicText() {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  const std::vector<CSXDDrawing*> selected = SelectedDrawings();
+  if (!dm || selected.empty()) return;
+  CSXDActiveZone* zone = selected.front()->FindZoneByClass(&CSXDEditTextActiveZone::classID);
+  if (!zone) return;
+  selected.front()->InvalidateAll();
+  dm->BeginTextEdit(zone, -1);
 }
 
 // ---- deleting
@@ -407,9 +418,13 @@ void CLMIdeoraViewController::DetachTopic() {
     if (ILMBranchPos* t = TopicOf(d); t && LevelOf(t) > 0) topics.push_back(t);
   CommandFrame frame(document_);
   for (ILMBranchPos* topic : topics) {
-    KernelChange change(document_);
-    if (auto* item = dynamic_cast<CLPTreeItem*>(topic->GetTreeItem()))
-      item->ChangeParent(rootItem, -1);
+    {
+      KernelChange change(document_);
+      if (auto* item = dynamic_cast<CLPTreeItem*>(topic->GetTreeItem()))
+        item->ChangeParent(rootItem, -1);
+    }
+    // A floating topic and its sub-tree take the looks of their new levels.
+    ApplyLevelStyle(topic, kWholeSubtree);
   }
 }
 

@@ -10,6 +10,10 @@
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/kernel/LMStyleAttributes.h"
+#include "mapdrawing/topic/ILMTopicDrawing.h"
+#include "drawing/drawings/CSXDDrawing.h"
+#include "drawing/styles/CSXDStyle.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/project/CLPProject.h"
@@ -160,6 +164,7 @@ void CLMIdeoraViewController::IndentTopics() {
   std::vector<ILMBranchPos*> selected;
   std::vector<ILMBranchPos*> all;
   if (!branches || !CollectSelectedTopics(selected, &all)) return;
+  CommandFrame frame(document_);
   {
     KernelChange change(document_);
     for (int32_t k = 0; k < static_cast<int32_t>(all.size()); ++k) {
@@ -173,6 +178,8 @@ void CLMIdeoraViewController::IndentTopics() {
       branches->PlaceTopic(t, before, after);
     }
   }
+  // Moved or not, each selected topic shows the looks of its level again.
+  for (ILMBranchPos* t : selected) ApplyLevelStyle(t, kWholeSubtree);
 }
 
 bool CLMIdeoraViewController::CanOutdentSelection() {
@@ -185,13 +192,19 @@ void CLMIdeoraViewController::OutdentTopics() {
   CLMBranchManager* branches = GetBranchManager();
   std::vector<ILMBranchPos*> selected;
   if (!branches || !CollectSelectedTopics(selected, nullptr)) return;
-  KernelChange change(document_);
-  for (ILMBranchPos* s : selected) {
-    if (!CanShiftLeft(s)) continue;
-    ILMBranchPos* before = s->GetParentBranchPos();
-    ShiftLeft(s);
-    branches->PlaceTopic(s, before, s->GetParentBranchPos());
+  CommandFrame frame(document_);
+  std::vector<ILMBranchPos*> moved;
+  {
+    KernelChange change(document_);
+    for (ILMBranchPos* s : selected) {
+      if (!CanShiftLeft(s)) continue;
+      ILMBranchPos* before = s->GetParentBranchPos();
+      ShiftLeft(s);
+      branches->PlaceTopic(s, before, s->GetParentBranchPos());
+      moved.push_back(s);
+    }
   }
+  for (ILMBranchPos* s : moved) ApplyLevelStyle(s, kWholeSubtree);
 }
 
 bool CLMIdeoraViewController::CanMoveTopicsToPrevious() {
@@ -334,8 +347,14 @@ void CLMIdeoraViewController::ArrangeMap(int32_t commandId) {
   ILMBranchPos* central = GetCentralTopic();
   if (index < 0 || index > 4 || !branches || !central || !central->GetBranch()) return;
   CommandFrame frame(document_);
-  KernelChange change(document_);
-  branches->ArrangeMap(central, kArrangeCodes[index], central->GetBranch()->GetTopicOrdering());
+  {
+    KernelChange change(document_);
+    branches->ArrangeMap(central, kArrangeCodes[index], central->GetBranch()->GetTopicOrdering());
+  }
+  // Branch lines that meet the topic in the middle follow the sides the topics moved to.
+  ILMTopicDrawing* drawing = FindTopicDrawing(central);
+  CSXDStyle* style = drawing ? drawing->AsDrawing()->GetStyle(false) : nullptr;
+  if (style && style->ReadLong(kLMSubtopicAnchor) == 2) ApplyLevelStyle(central, kWholeSubtree);
 }
 
 bool CLMIdeoraViewController::IsArrangeChecked(int32_t commandId) {

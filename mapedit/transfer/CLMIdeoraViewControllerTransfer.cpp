@@ -368,12 +368,20 @@ void CLMIdeoraViewController::WriteTransferRecord(const std::vector<CSXDDrawing*
     p.source = doc->GetCustomPictures() ? doc->GetCustomPictures()->GetPicture(id) : nullptr;
     if (p.source) record.shapePictures.push_back(std::move(p));
   }
-  if (!record.pictureDrawings.empty() && doc->GetRasterImages()) {
-    for (const auto& [id, image] : doc->GetRasterImages()->GetPictures().GetPictures()) {
+  // The pictures the copied picture drawings show, each once, from the raster store.
+  if (CLMVFRasterImageManager* rasters = doc->GetRasterImages()) {
+    std::set<int32_t> used;
+    for (CSXDDrawing* d : free) {
+      auto* v = SXDCast<CSXDVectorDrawing>(d);
+      for (size_t i = 0; v && i < v->GetRecordCount(); ++i)
+        if (v->GetRecordType(i) == VF_TYPE_RASTER)
+          used.insert(static_cast<VF_RASTER*>(v->GetRecord(i))->imageId);
+    }
+    for (int32_t id : used) {
       SLMTransferPicture p;
       p.id = id;
-      p.source = image;
-      if (image) record.rasters.push_back(std::move(p));
+      p.source = id >= 0 ? rasters->GetImage(id) : nullptr;
+      if (p.source) record.rasters.push_back(std::move(p));
     }
   }
   std::sort(record.topicPictureIds.begin(), record.topicPictureIds.end());
@@ -489,6 +497,16 @@ bool CLMIdeoraViewController::ReadTransferRecord(CSXArch& ar, const SXPointD* po
         if (CSXDDrawing* d = ok ? freeDrawing(id, picture) : nullptr)
           if (std::find(freeDrawings.begin(), freeDrawings.end(), d) == freeDrawings.end())
             freeDrawings.push_back(d);
+  // Found once, before they join the page (and so stop being free of a storage).
+  std::map<std::pair<int32_t, bool>, CSXDDrawing*> freeById;
+  for (const auto& [shape, style] : record.shapeStyles)
+    if (CSXDDrawing* d = ok ? freeDrawing(shape, false) : nullptr) freeById[{shape, false}] = d;
+  for (int32_t id : record.pictureDrawings)
+    if (CSXDDrawing* d = ok ? freeDrawing(id, true) : nullptr) freeById[{id, true}] = d;
+  auto freeOf = [&](int32_t stored, bool picture) -> CSXDDrawing* {
+    auto it = freeById.find({stored, picture});
+    return it == freeById.end() ? nullptr : it->second;
+  };
   if (!ok) {
     drawContext.CancelChange();
     kernel.CancelChange();
@@ -568,7 +586,7 @@ bool CLMIdeoraViewController::ReadTransferRecord(CSXArch& ar, const SXPointD* po
   bool freeStarted = false;
   for (CSXDDrawing* d : freeDrawings) Unite(freeArea, freeStarted, RectOf(d));
   for (const auto& [shape, stored] : record.shapeStyles) {
-    CSXDDrawing* d = freeDrawing(shape, false);
+    CSXDDrawing* d = freeOf(shape, false);
     CSXDStyle* style = styleOf(stored);
     if (!d || !style || usedStyles.count(style)) continue;
     usedStyles.insert(style);
@@ -655,7 +673,18 @@ bool CLMIdeoraViewController::ReadTransferRecord(CSXArch& ar, const SXPointD* po
     if (td && it != memory.shapePictureMap.end()) td->SetShapePictureId(it->second);
   }
   for (int32_t id : record.pictureDrawings) {
-    if (auto* v = SXDCast<CSXDVectorDrawing>(freeDrawing(id, true))) v->InvalidateAll();
+    if (auto* v = SXDCast<CSXDVectorDrawing>(freeOf(id, true))) {
+      // The copy is new in this step: its pictures are named by this document's store ids.
+      for (size_t i = 0; i < v->GetRecordCount(); ++i) {
+        if (v->GetRecordType(i) != VF_TYPE_RASTER) continue;
+        auto* raster = static_cast<VF_RASTER*>(v->GetRecord(i));
+        auto mapped = memory.rasterMap.find(raster->imageId);
+        if (raster->imageId >= 0 && mapped != memory.rasterMap.end())
+          raster->imageId = mapped->second;
+      }
+      v->SetRasterImages(doc->GetRasterImages());
+      v->InvalidateAll();
+    }
   }
 
   // Free drawings keep their place beside the first topic, or are centred on the point (the

@@ -66,6 +66,10 @@ CLMPageControllerAdapter::Table BuiltIn() {
                                          dm->Deselect(d);
                                    },
                                    Always};
+  // F2 on the map (the outline's own editor is reached through the outline).
+  t[lmcmd::kEditText] =
+      Entry{[](Controller& c, int32_t) { c.EditTopicText(); },
+            [](Controller& c, int32_t, CSXCmdUI* ui) { ui->Enable(c.CheckSelectionKinds(false)); }};
   t[lmcmd::kTopicAdd] = Entry{[](Controller& c, int32_t) { c.AddTopic(false); }, Always};
   t[lmcmd::kTopicAddSub] = Entry{[](Controller& c, int32_t) { c.AddTopic(true); }, Always};
   t[lmcmd::kTopicIndent] = Entry{[](Controller& c, int32_t) { c.IndentTopics(); },

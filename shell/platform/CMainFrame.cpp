@@ -349,7 +349,9 @@ bool CMainFrame::FilterKey(QKeyEvent* event) {
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     // F2 ends an in-place edit from a rich-text field, so it still reaches the keyboard table.
     const bool richF2 = event->key() == Qt::Key_F2 && qobject_cast<QTextEdit*>(focus) != nullptr;
-    if (!inView && IsTextEntry(focus) && plain && !richF2) {
+    // An in-place editor inside a view keeps its keys too: Enter stores the topic's text
+    // instead of adding a topic.
+    if (IsTextEntry(focus) && plain && !richF2) {
       event->accept();
       return true;
     }

@@ -10,10 +10,12 @@
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleAttrib.h"
 #include "drawing/vector/CSXDVectorDrawing.h"
+#include "drawing/vector/VFRecords.h"
 #include "framework/io/CSXArch.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
+#include "mapdrawing/raster/CLMVFRasterImageManager.h"
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/transfer/CLMTransferRecord.h"
@@ -783,6 +785,42 @@ TEST_F(TransferTest, UndoingAnAddLeavesNoRemovedTopicSelected) {
   m.Undo().Undo();
   for (CSXDDrawing* d : p.c->SelectedDrawings()) EXPECT_FALSE(d->IsDeleted());
   EXPECT_EQ(p.c->FirstSelectedTopic(), nullptr);
+}
+
+}  // namespace
+}  // namespace ideora::test
+
+namespace ideora::test {
+namespace {
+
+QRgb RasterPixel(Page& p, CSXDDrawing* d) {
+  auto* v = SXDCast<CSXDVectorDrawing>(d);
+  for (size_t i = 0; v && i < v->GetRecordCount(); ++i) {
+    if (v->GetRecordType(i) != VF_TYPE_RASTER) continue;
+    const int32_t id = static_cast<VF_RASTER*>(v->GetRecord(i))->imageId;
+    if (auto* image = dynamic_cast<TKBMContext*>(p.m.doc->GetRasterImages()->GetImage(id)))
+      return image->Image().pixel(0, 0);
+  }
+  return 0;
+}
+
+TEST_F(TransferTest, AFreePicturePastedIntoAnotherDocumentShowsItsOwnPixels) {
+  Page& p = *first;
+  const SXPointD at(100, 100);
+  p.c->InsertPicture(Picture(8, 8, 0xFFFF0000).get(), &at, nullptr, false, false);
+  ASSERT_EQ(p.FreeDrawings().size(), 1u);
+  ASSERT_EQ(RasterPixel(p, p.FreeDrawings()[0]), 0xFFFF0000u);
+  p.Select({p.FreeDrawings()[0]});
+  p.c->CopySelection();
+
+  MapEditDoc other;
+  Page there(other, dynamic_cast<CLPProject*>(other.doc->AddPage()));
+  there.c->InsertPicture(Picture(8, 8, 0xFF0000FF).get(), &at, nullptr, false, false);
+  there.Select({});
+  there.c->PasteClipboard();
+  ASSERT_EQ(there.FreeDrawings().size(), 2u);
+  EXPECT_EQ(RasterPixel(there, there.FreeDrawings()[0]), 0xFF0000FFu);
+  EXPECT_EQ(RasterPixel(there, there.FreeDrawings()[1]), 0xFFFF0000u);
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "document/CLMDocument.h"
 #include "document/startup/LMStartup.h"
+#include "framework/kernel/CSXKernel.h"
+#include "framework/kernel/CSXKernelProperty.h"
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/commands/CLMCommandRouter.h"
 #include "shell/commands/CLMFrameCommands.h"
@@ -173,6 +176,7 @@ class FrameCommands : public testing::Test {
     hooks.askSaveFile = [](const QString&, const QString&, const QString&) { return QString(); };
     hooks.askYesNo = [](const QString&) { return false; };
     hooks.openLink = [](const SXString&) { return false; };
+    hooks.askPageSetup = [](bool) { return std::optional<bool>(); };
   }
   void TearDown() override {
     GetNoteTarget() = LMNoteTarget{};
@@ -565,4 +569,34 @@ TEST_F(FrameCommands, OpeningHyperlinksAsksBeforeMoreThanAHandful) {
   agree = true;
   router_.Execute(kHyperlinkOpen);
   EXPECT_EQ(opened.size(), c.links.size());
+}
+
+TEST_F(FrameCommands, PrintSetUpKeepsTheOrientationInTheMapAndExportsRestoreTheFileType) {
+  CSXKernel* kernel = doc_->GetLMDocument()->GetKernel();
+  CSXKernelProperty* properties = GetKernelProperties(*kernel->GetObjectManager());
+  ASSERT_NE(properties, nullptr);
+  std::vector<bool> offered;
+  const bool initial = properties->GetBool(kPropLandscape, false);
+  std::optional<bool> answer = !initial;
+  GetFrameHooks().askPageSetup = [&](bool landscape) {
+    offered.push_back(landscape);
+    return answer;
+  };
+  router_.Execute(kFilePageSetup);
+  EXPECT_EQ(properties->GetBool(kPropLandscape, initial), !initial);
+  answer.reset();  // cancelled: nothing changes
+  router_.Execute(kFilePageSetup);
+  EXPECT_EQ(properties->GetBool(kPropLandscape, initial), !initial);
+  EXPECT_EQ(offered, (std::vector<bool>{initial, !initial}));
+
+  // An outline export names the file with its extension and leaves the native type in place.
+  std::vector<QString> suffixes;
+  GetFrameHooks().askSaveFile = [&](const QString&, const QString&, const QString& suffix) {
+    suffixes.push_back(suffix);
+    return QString();
+  };
+  for (int32_t id : {kExportTextOutline, kExportRtfOutline, kExportOpml}) router_.Execute(id);
+  EXPECT_EQ(suffixes, (std::vector<QString>{QStringLiteral("txt"), QStringLiteral("rtf"),
+                                            QStringLiteral("opml")}));
+  EXPECT_EQ(doc_->GetFileType(), ELMFileTypeCode::kNative);
 }

@@ -145,6 +145,12 @@ TEST_F(MainFrame, EditFieldsKeepTheirKeysAndTheSpaceBarScrollsTheMapByHand) {
   QTest::keyClick(editor, Qt::Key_Space);
   EXPECT_EQ(second->GetToolMode(), CChildFrame::kSelect);
   EXPECT_EQ(editor->toPlainText(), QStringLiteral(" "));
+  // Enter and Ins belong to the editor too: no topic is added from the keyboard table.
+  controller.executed.clear();
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::keyClick(editor, Qt::Key_Insert);
+  EXPECT_TRUE(controller.executed.empty());
+  EXPECT_EQ(editor->toPlainText(), QStringLiteral(" \n"));
   delete editor;
   second->UnbindPage();
   child->UnbindPage();

@@ -46,15 +46,26 @@ sleep 0.5
 xdotool key --clearmodifiers shift+F3   # map and outline side by side
 sleep 0.3
 # Topics by keys: Ins adds a main topic (nothing is selected), Enter its sibling, Ins a sub-topic
-# of that sibling; each new topic is selected. Typed letters start no edit yet: the map's
-# in-place topic editor is not built, so the texts stay the default ones.
+# of that sibling; each new topic is selected. F2 edits the selected topic's text on the map
+# (shown alone: F3 flips between outline only and map only), Enter stores it.
 xdotool key --clearmodifiers Insert
 sleep 0.3
 xdotool key --clearmodifiers Return
 sleep 0.3
 xdotool key --clearmodifiers Insert
 sleep 0.3
-xdotool type --delay 20 "Plan"
+xdotool key --clearmodifiers F3   # outline only
+sleep 0.3
+xdotool key --clearmodifiers F3   # map only
+sleep 0.3
+xdotool key --clearmodifiers F2
+sleep 0.5
+xdotool type --delay 40 "Plan"
+sleep 0.3
+import -window root "$work/typing.png"
+xdotool key --clearmodifiers Return   # stores the text; adds no topic
+sleep 0.3
+xdotool key --clearmodifiers shift+F3
 sleep 0.3
 import -window root "$work/main-window.png"
 xdotool key --clearmodifiers ctrl+s
@@ -73,7 +84,7 @@ fi
 kill -0 "$pid" 2>/dev/null && fail "Ctrl+Q did not end the program"
 wait "$pid" || fail "the first run ended with an error"
 grep -q "first-map.qvid" "$XDG_CONFIG_HOME"/* -r || fail "the recent-file list was not kept"
-expected=$'page 1\n  Main Idea\n    Main Topic\n    Main Topic\n      Subtopic'
+expected=$'page 1\n  Main Idea\n    Main Topic\n    Main Topic\n      Plan'
 "$ideora" --dump-topics "$map" >"$work/dump1.txt" 2>&1 || fail "the saved map could not be read"
 [ "$(cat "$work/dump1.txt")" = "$expected" ] || fail "the saved topics differ: $(cat "$work/dump1.txt")"
 
