@@ -105,10 +105,9 @@ CLMTopicDataManager::~CLMTopicDataManager() {
   positionOf_.clear();
   namedBy_.clear();
   shapePictures_.clear();
-  for (const SXUndoObjectRef& ref : made_) {
-    auto* data = static_cast<CLLMTopicData*>(ref->object);
-    if (data && !data->IsDeleted()) delete data;
-  }
+  // Data of topics whose adding was undone is deleted only for the history, which goes with
+  // the document: nothing else frees it.
+  for (const SXUndoObjectRef& ref : made_) delete static_cast<CLLMTopicData*>(ref->object);
 }
 
 void CLMTopicDataManager::Connect(CSXKernel& kernel) {

@@ -98,6 +98,7 @@ void CLMIdeoraViewController::BindKernels(CLMIdeoraDrawKernel* drawKernel,
     if (undo_) undo_->AddListener(this);
     attached_ = true;
   }
+  BindCanvas();
   SetListening(true);
   InstallTransfer();
 }

@@ -11,12 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "drawing/states/CSXDDrawKernelEvents.h"
+#include "framework/core/TSXRect.h"
 #include "framework/kernel/CSXKernelEvent.h"
 #include "framework/notify/CSXBroadcaster.h"
 #include "framework/undo/CSXStateUndoObject.h"
+#include "mapedit/controller/CLMCanvasListener.h"
 #include "framework/core/SXString.h"
 #include "framework/core/TSXRect.h"
 
+class CLMCanvasListener;
 class CLMDocument;
 class CSXCustomInplaceEdit;
 class CSXRichTextService;
@@ -36,11 +40,13 @@ class CLMTopicDrawing;
 class CLMBranchManager;
 class CLPProjectManager;
 class CSXArch;
+class CSXDActiveZone;
+class CSXView;
+class ISXDDrawing;
 class CSXDDrawing;
 class CSXDStyle;
 class CSXGridKernel;
 class CSXStateUndoManager;
-class CSXView;
 class CLMControllerDragDrop;
 class CLMViewManager;
 class CSXDDrawKernelEventMoveDrawing;
@@ -226,6 +232,11 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   int32_t GetPreviewRenderCount() const;
   // The map's in-place editor of topic texts, registered with the draw manager.
   CSXCustomInplaceEdit* GetMapTextEditor() const;
+  // Opens the editor on the first selected topic: -1 with its whole text selected, a character
+  // in place of its text. False when no topic is selected.
+  bool EditSelectedTopicText(int32_t character = -1);
+  // Ends the map's open edit, storing the text or dropping it; false when none was open.
+  bool EndTopicTextEdit(bool store);
 
   // ---- the page view state record of the native file
   // Stores or loads by the archive's direction; false when the loaded data is malformed.
@@ -478,4 +489,68 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   std::vector<ILMBranchPos*> LevelTargets();
   void StepSelection(bool forward);
   SXPointD contextPoint_{0.0, 0.0};
+  // ---- the canvas: zoom and fit, canvas events and gestures, floating dialogs and tips
+ public:
+  // The selection of the map split for the floating dialogs (topic pictures left out).
+  struct SelectionSplit {
+    std::vector<CSXDDrawing*> drawings;
+    std::vector<ILMBranchPos*> topics;
+    std::vector<ILMBranch*> branches;
+  };
+  // Zooms about the window's centre; the scale is kept inside the view's range.
+  void SetZoom(double factor);
+  // The zoom in percent that fits the map (or the selection) into the window; -1 without a draw
+  // manager or without anything to fit.
+  int32_t ComputeFitZoom(bool selectedOnly);
+  // Centres the map (or the selection) in the window.
+  void ScrollRegionIntoView(bool selectedOnly);
+
+  SelectionSplit CollectSelection();
+  // Hands the selection to the modeless dialogs and panes registered in the dialog factory.
+  void UpdateFloatingDialogs();
+  // Tip texts (empty when there is nothing to show) and the tips shown with them.
+  SXString BuildNoteTip(ILMBranch* branch);
+  SXString BuildHyperlinkTip(ILMBranch* branch);
+  SXString BuildTaskInfoTip(ILMBranch* branch);
+  SXString BuildSymbolTip(CSXDActiveZone* symbolZone);
+  void ShowSymbolTip(CSXDActiveZone* symbolZone, CSXView* view);
+
+  // The draw manager's events and questions, handled here.
+  int OnDrawKernelEvent(CSXDDrawKernelEvent& event);
+  bool OnDrawKernelQuestion(int32_t code, void* payload, intptr_t* answer);
+  // A new topic at a point: under the central topic, or floating with Ctrl; finished and
+  // selected. One undo step with the caller's command.
+  ILMBranchPos* AddTopicAt(double x, double y, bool floating);
+  // A new sub-topic of a topic at a point.
+  ILMBranchPos* AddSubTopicAt(ILMBranchPos* parent, double x, double y);
+  const SXPointD* GetContextMenuPoint() const { return contextMenuPoint_; }
+  const SXPointD& GetLastRightClickPoint() const { return lastRightClick_; }
+  int32_t GetSelectionReflex() const { return selectionReflex_; }
+  // The topic (or relation) drawing shown as the target of the topics being dragged; null none.
+  CSXDDrawing* GetDropTarget() const;
+  // Paints the page's background: a colour, or the page's picture file.
+  void DrawBackground(ITKGraphics* graphics, const SXRectD& area);
+
+ private:
+  void BindCanvas();
+  int OnTopicResized(CSXDDrawKernelEvent& event);
+  int OnClickOnFreeSpace(CSXDDrawKernelEvent& event);
+  int OnEndUserDrag(CSXDDrawKernelEvent& event);
+  int OnRelationAdded(CSXDDrawKernelEvent& event);
+  int OnRelationDeleted(CSXDDrawKernelEvent& event);
+  int OnRelationEndMoved(CSXDDrawKernelEvent& event);
+  int OnSelectionChanged(CSXDDrawKernelEvent& event);
+  int OnMovingDrawings(CSXDDrawKernelEvent& event);
+  int OnMouseRightUp(CSXDDrawKernelEvent& event);
+  int OnShowHideButtonClick(CSXDDrawKernelEvent& event);
+  int OnTopicIconClick(CSXDDrawKernelEvent& event);
+  int OnTopicButtonEvent(CSXDDrawKernelEvent& event);
+  int OnTopicImageUpdated(CSXDDrawKernelEvent& event);
+  ILMBranchPos* TopicOfEvent(ISXDDrawing* drawing);
+
+  std::unique_ptr<CLMCanvasListener> canvas_;
+  SXPointD lastRightClick_;
+  SXPointD* contextMenuPoint_ = nullptr;
+  int32_t selectionReflex_ = 2;
+  // ---- end of the canvas
 };

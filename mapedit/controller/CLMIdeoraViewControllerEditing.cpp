@@ -33,3 +33,21 @@ void CLMIdeoraViewController::BindEditData(ILMBranchPos* placement, ILMTopicDraw
   CLLMTopicData* topicData = data->FindTopicData(branch);
   if (topicData && td->GetEditData() != topicData) td->SetEditData(topicData);
 }
+
+bool CLMIdeoraViewController::EditSelectedTopicText(int32_t character) {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  ISXDDrawingSelection* selection = dm ? dm->GetSelection() : nullptr;
+  const std::vector<CSXDDrawing*> selected =
+      selection ? selection->GetSelected() : std::vector<CSXDDrawing*>{};
+  auto* topic = selected.empty() ? nullptr : dynamic_cast<CLMTopicDrawing*>(selected.front());
+  if (!topic || !FindBranchByDrawing(topic)) return false;
+  for (const auto& zone : topic->Zones())
+    if (topic->IsTextZone(zone.Get())) return dm->BeginTextEdit(zone.Get(), character) != nullptr;
+  return false;
+}
+
+bool CLMIdeoraViewController::EndTopicTextEdit(bool store) {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  if (!dm || !dm->GetCurrentEditor()) return false;
+  return store ? dm->EndEdit() : dm->CancelEdit();
+}

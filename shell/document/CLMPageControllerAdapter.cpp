@@ -8,6 +8,7 @@
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "shell/commands/LMCommandIds.h"
+#include "shell/document/LMCanvasHooks.h"
 
 namespace {
 
@@ -152,12 +153,14 @@ void CLMPageControllerAdapter::Register(int32_t first, int32_t last, Execute exe
 }
 
 CLMPageControllerAdapter::CanvasHooks& CLMPageControllerAdapter::Canvas() {
-  static CanvasHooks hooks;
+  static CanvasHooks hooks = LMMakeCanvasHooks();
   return hooks;
 }
 
 CLMPageControllerAdapter::CLMPageControllerAdapter(CLMDocument* document, int32_t pageId)
-    : document_(document), pageId_(pageId) {}
+    : document_(document), pageId_(pageId) {
+  (void)Canvas();  // the canvas's hooks and menus are in place before its first gesture
+}
 
 CLMIdeoraViewController* CLMPageControllerAdapter::Controller() const {
   CLMViewManager* views = document_ ? CLMViewManager::Of(*document_) : nullptr;

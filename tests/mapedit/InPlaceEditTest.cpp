@@ -142,6 +142,22 @@ TEST_F(InPlaceEditTest, AClickPutsTheCaretAtThePointNotAtTheEnd) {
   EXPECT_EQ(PlainOf(Name(a)).size(), 6u);
 }
 
+TEST_F(InPlaceEditTest, EditTextCommandAndItsEnd) {
+  dm->GetSelection()->ClearSelection();
+  EXPECT_FALSE(c->EditSelectedTopicText());
+  EXPECT_FALSE(c->EndTopicTextEdit(true));
+  dm->Select(c->FindTopicDrawing(b)->AsDrawing());
+  ASSERT_TRUE(c->EditSelectedTopicText());
+  Type("Gamma");
+  EXPECT_TRUE(c->EndTopicTextEdit(false));
+  EXPECT_EQ(Name(b), u"Beta");
+  ASSERT_TRUE(c->EditSelectedTopicText());
+  Type("Gamma");
+  EXPECT_TRUE(c->EndTopicTextEdit(true));
+  EXPECT_EQ(PlainOf(Name(b)), u"Gamma");
+  EXPECT_FALSE(editor->IsOpen());
+}
+
 // Data of another kind is neither loaded nor stored.
 TEST(TopicTextEditorTest, OtherDataIsLeftAlone) {
   struct Other : CSXInplaceEditBaseData {};

@@ -302,5 +302,34 @@ TEST_F(LevelStyleTest, StylesSurviveSaveAndLoad) {
   EXPECT_EQ(loaded.Controller(added)->GetLevelStyles().size(), c->GetLevelStyles().size());
 }
 
+// A page keeps the theme it was given through a save and a load, even though the page views are
+// read back before the document's themes are.
+TEST_F(LevelStyleTest, PageKeepsItsOwnThemeThroughSaveAndLoad) {
+  TempDir dir;
+  Select({a});
+  ASSERT_TRUE(c->SetSelectionFontSize(28 * 20));
+  ASSERT_TRUE(c->SetLevelStyleFromTopic());
+  const SXString theme = SXFromUtf8(dir.file("big.ixsp").string());
+  ASSERT_TRUE(c->SaveThemeAs(theme));
+  // Back to a small font on the default theme, then the saved theme on this page only.
+  ILMBranchPos* other = NewTopic(central, u"Other");
+  (void)other;
+  auto* second = dynamic_cast<CLPProject*>(m.doc->AddPage());
+  CLMIdeoraViewController* sc = m.Controller(second);
+  ASSERT_TRUE(sc->LoadThemeFromFile(theme));
+  const int32_t themeId = sc->GetCurrentPresetId();
+  ASSERT_NE(themeId, c->GetCurrentPresetId());
+  const SXString path = SXFromUtf8(dir.file("two.qvid").string());
+  ASSERT_TRUE(m.doc->SaveToFile(path));
+  MapEditDoc loaded;
+  ASSERT_TRUE(loaded.doc->LoadFromFile(path));
+  CLMIdeoraViewController* lc = loaded.Controller(loaded.Pages().back());
+  EXPECT_EQ(lc->GetCurrentPresetId(), themeId);
+  ASSERT_NE(lc->GetThemeStyle(1), nullptr);
+  EXPECT_EQ(lc->GetThemeStyle(1)->ReadLong(SXDFontSize), 28);
+  EXPECT_EQ(loaded.Controller(loaded.Pages()[loaded.Pages().size() - 2])->GetCurrentPresetId(),
+            c->GetCurrentPresetId());
+}
+
 }  // namespace
 }  // namespace ideora::test

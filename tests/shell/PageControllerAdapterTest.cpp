@@ -90,7 +90,8 @@ TEST_F(PageControllerAdapter, CommandsWithoutAnOperationAreDisabledAndDoNothing)
   }
   auto* adapter = dynamic_cast<CLMPageControllerAdapter*>(frame_->GetController());
   ASSERT_NE(adapter, nullptr);
-  EXPECT_EQ(adapter->ComputeFitZoom(ILMViewController::kWholeMap), -1);
+  // The canvas's own operations answer through the hooks the canvas installs.
+  EXPECT_GE(adapter->ComputeFitZoom(ILMViewController::kWholeMap), 0);
   EXPECT_FALSE(adapter->IsFloatingTopicPending());
 
   int runs = 0;

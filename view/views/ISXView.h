@@ -20,6 +20,11 @@ struct SXZoomRecord {
   double scaleY = 1.0;
   double minZoom = 0.05;
   double maxZoom = 4.0;
+  // Stores each scale kept inside [minZoom, maxZoom].
+  void ClampScalePair(double x, double y) {
+    scaleX = x >= maxZoom ? maxZoom : (x <= minZoom ? minZoom : x);
+    scaleY = y >= maxZoom ? maxZoom : (y <= minZoom ? minZoom : y);
+  }
 };
 
 class ISXDrawingDelegate {

@@ -1,0 +1,136 @@
+// The map pane under the offscreen platform, driven by Qt's own mouse, wheel and key events.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "mapedit/platform/CLMMapView.h"
+#include "tests/mapedit/MapEditFixture.h"
+
+namespace ideora::test {
+namespace {
+
+class MapCanvasWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    page = dynamic_cast<CLPProject*>(m.doc->AddPage());
+    ASSERT_NE(page, nullptr);
+    c = m.Controller(page);
+    dm = c->GetDrawManager();
+    central = m.Central(page);
+    a = m.AddTopic(central, u"Alpha");
+    b = m.AddTopic(central, u"Beta");
+    // Side by side, well apart, so that each can be pointed at.
+    m.Command([&] {
+      const SLMPoint at = central->GetPosition();
+      a->MoveTo(at.x + 260, at.y - 120);
+      b->MoveTo(at.x + 260, at.y + 120);
+    });
+    view = std::make_unique<CLMMapView>();
+    view->resize(900, 700);
+    view->show();
+    view->BindDrawManager(dm);
+    m.Undo().ClearHistory();
+  }
+  void TearDown() override { view.reset(); }
+
+  CLMTopicDrawing* DrawingOf(ILMBranchPos* p) {
+    return dynamic_cast<CLMTopicDrawing*>(c->FindTopicDrawing(p));
+  }
+  // The window point of a page point.
+  QPoint ToWindow(const SXPointD& p) {
+    const SXZoomRecord* zoom = dm->GetZoomRecord();
+    const SXPointD scroll = dm->GetScrollPos();
+    return QPoint(static_cast<int>(p.x * zoom->scaleX - scroll.x),
+                  static_cast<int>(p.y * zoom->scaleY - scroll.y));
+  }
+  QPoint CentreOf(ILMBranchPos* p) { return ToWindow(DrawingOf(p)->GetBounds().CenterPoint()); }
+  QWidget* Port() { return view->viewport(); }
+  void Move(const QPoint& at, Qt::MouseButtons held = Qt::NoButton) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(at), Port()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                  held, Qt::NoModifier);
+    QApplication::sendEvent(Port(), &e);
+  }
+  void Click(const QPoint& at) {
+    Move(at - QPoint(1, 0));
+    Move(at);
+    QTest::mousePress(Port(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(Port(), Qt::LeftButton, Qt::NoModifier, at);
+  }
+
+  MapEditDoc m;
+  CLPProject* page = nullptr;
+  CLMIdeoraViewController* c = nullptr;
+  CLMIdeoraDrawManager* dm = nullptr;
+  ILMBranchPos* central = nullptr;
+  ILMBranchPos* a = nullptr;
+  ILMBranchPos* b = nullptr;
+  std::unique_ptr<CLMMapView> view;
+};
+
+TEST_F(MapCanvasWindowTest, ThePaneIsMadeByNameAndShowsTheWholeMap) {
+  std::unique_ptr<CWSXViewWin> made(CLMMapView::CreateByName("CLMMapView", nullptr));
+  EXPECT_NE(dynamic_cast<CLMMapView*>(made.get()), nullptr);
+  EXPECT_EQ(CLMMapView::CreateByName("CWSXViewWin", nullptr), nullptr);
+  // The framework view scrolls; the pane's own scroll bars have no range.
+  EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+  const QRect inside = Port()->rect();
+  for (ILMBranchPos* p : {central, a, b}) EXPECT_TRUE(inside.contains(CentreOf(p)));
+}
+
+TEST_F(MapCanvasWindowTest, AClickSelectsATopicAndADragMovesItAsOneStep) {
+  Click(CentreOf(a));
+  EXPECT_TRUE(DrawingOf(a)->IsSelected());
+  EXPECT_FALSE(DrawingOf(b)->IsSelected());
+
+  const SXPointD before = DrawingOf(b)->GetOrigin();
+  const SLMPoint placed = b->GetPosition();
+  const QPoint from = CentreOf(b);
+  Move(from - QPoint(1, 0));
+  Move(from);
+  QTest::mousePress(Port(), Qt::LeftButton, Qt::NoModifier, from);
+  for (int step = 1; step <= 8; ++step) Move(from + QPoint(10 * step, 6 * step), Qt::LeftButton);
+  QTest::mouseRelease(Port(), Qt::LeftButton, Qt::NoModifier, from + QPoint(80, 48));
+  const SXPointD after = DrawingOf(b)->GetOrigin();
+  EXPECT_NEAR(after.x - before.x, 80, 1.0);
+  EXPECT_NEAR(after.y - before.y, 48, 1.0);
+  EXPECT_EQ(m.Undo().GetUndoCount(), 1);
+  m.Undo().Undo();
+  EXPECT_NEAR(DrawingOf(b)->GetOrigin().x, before.x, 1e-9);
+  EXPECT_NEAR(b->GetPosition().x, placed.x, 1e-9);
+}
+
+TEST_F(MapCanvasWindowTest, CtrlWheelZoomsAndArrowKeysWalkTheTopics) {
+  const double scale = dm->GetZoomRecord()->scaleX;
+  const QPoint at = Port()->rect().center();
+  QWheelEvent up(QPointF(at), Port()->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120),
+                 Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Port(), &up);
+  EXPECT_NEAR(dm->GetZoomRecord()->scaleX, scale + 0.1, 1e-9);
+  QWheelEvent down(QPointF(at), Port()->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, -120),
+                   Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Port(), &down);
+  QApplication::sendEvent(Port(), &down);
+  EXPECT_NEAR(dm->GetZoomRecord()->scaleX, scale - 0.1, 1e-9);
+  // The controller's zoom keeps the scale in range whatever is asked.
+  c->SetZoom(10.0);
+  EXPECT_DOUBLE_EQ(dm->GetZoomRecord()->scaleX, 4.0);
+  c->SetZoom(1.0);
+  view->OnInitialUpdate();
+
+  Click(CentreOf(central));
+  ASSERT_TRUE(DrawingOf(central)->IsSelected());
+  view->setFocus();
+  QTest::keyClick(Port(), Qt::Key_Right);
+  EXPECT_FALSE(DrawingOf(central)->IsSelected());
+  EXPECT_TRUE(DrawingOf(a)->IsSelected() || DrawingOf(b)->IsSelected());
+}
+
+}  // namespace
+}  // namespace ideora::test
