@@ -594,7 +594,11 @@ void CSXDDrawManager::Serialize(CSXArch& ar) {
   CSXDLayerManager::Serialize(ar);
   if (ar.HasError()) return;
   if (ar.IsStoring()) {
-    om->WriteObjectRef(ar, currentLayer_);
+    // The layer in use, not the raw reference: a cancelled load may leave that naming a layer
+    // the load made and the cancel took away.
+    SXDRef<CSXDLayer> current;
+    current.Set(GetCurrentLayer());
+    om->WriteObjectRef(ar, current);
   } else {
     om->ReadObjectRef(ar, loadedCurrentLayer_);
     currentLayerLoaded_ = !ar.HasError();
