@@ -16,6 +16,7 @@
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapedit/controller/LMCommandScopes.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/relation/CLMRelation.h"
 #include "planning/project/CLPProject.h"
@@ -24,39 +25,6 @@
 #include "planning/tree/CLPTreeItem.h"
 
 namespace {
-
-// One command: one undo step around the kernel changes made inside.
-class CommandFrame {
- public:
-  explicit CommandFrame(CLMDocument* document)
-      : undo_(document ? document->GetStateUndoManager() : nullptr) {
-    if (undo_) undo_->BeginCommand(0);
-  }
-  ~CommandFrame() {
-    if (undo_) undo_->EndCommand();
-  }
-  CommandFrame(const CommandFrame&) = delete;
-  CommandFrame& operator=(const CommandFrame&) = delete;
-
- private:
-  CSXStateUndoManager* undo_;
-};
-
-class KernelChange {
- public:
-  explicit KernelChange(CLMDocument* document)
-      : kernel_(document ? document->GetKernel() : nullptr) {
-    if (kernel_) kernel_->BeginChange();
-  }
-  ~KernelChange() {
-    if (kernel_) kernel_->EndChange();
-  }
-  KernelChange(const KernelChange&) = delete;
-  KernelChange& operator=(const KernelChange&) = delete;
-
- private:
-  CSXKernel* kernel_;
-};
 
 bool IsTopicDrawing(CSXDDrawing* d) {
   return d && d->IsKindOf(&CLMTopicDrawing::classID);
@@ -220,8 +188,8 @@ void CLMIdeoraViewController::DeleteTextNote() {
   ILMBranchPos* topic = FirstSelectedTopic();
   ILPTask* task = topic && topic->GetBranch() ? topic->GetBranch()->GetTask() : nullptr;
   if (!task || task->GetNote().empty()) return;
-  CommandFrame frame(document_);
-  KernelChange change(document_);
+  CLMCommandFrame frame(document_);
+  CLMKernelChange change(document_);
   task->SetNote(SXString());
 }
 
@@ -230,7 +198,7 @@ void CLMIdeoraViewController::DeleteTextNote() {
 void CLMIdeoraViewController::FinishAddedTopic(ILMBranchPos* topic) {
   ILMBranchPos* parent = topic ? topic->GetParentBranchPos() : nullptr;
   if (parent && !parent->AreSubBranchesVisible()) {
-    KernelChange change(document_);
+    CLMKernelChange change(document_);
     parent->SetSubBranchesVisible(true);
   }
   ILMTopicDrawing* drawing = topic ? FindTopicDrawing(topic) : nullptr;
@@ -244,10 +212,10 @@ void CLMIdeoraViewController::AddTopic(bool subTopic) {
   CLMBranchManager* branches = GetBranchManager();
   if (!branches) return;
   ILMBranchPos* selected = FirstSelectedTopic();
-  CommandFrame frame(document_);
+  CLMCommandFrame frame(document_);
   ILMBranchPos* added = nullptr;
   {
-    KernelChange change(document_);
+    CLMKernelChange change(document_);
     if (!selected) {
       if (ILMBranchPos* central = GetCentralTopic())
         added = branches->AddBranchPos(central, 0.0, 0.0, true, nullptr);
@@ -267,10 +235,10 @@ void CLMIdeoraViewController::AddCalloutTopic() {
     if ((target = TopicOf(d))) break;
   }
   if (!branches || !target) return;
-  CommandFrame frame(document_);
+  CLMCommandFrame frame(document_);
   ILMBranchPos* added = nullptr;
   {
-    KernelChange change(document_);
+    CLMKernelChange change(document_);
     added = branches->AddCalloutBranchPos(target, 0.0, 0.0, true, nullptr);
     if (added && added->GetBranch()) added->GetBranch()->SetFlagged(kCalloutFlagId, true);
   }
@@ -282,10 +250,10 @@ void CLMIdeoraViewController::AddFloatingTopic(const SXPointD* at) {
   ILMBranchPos* root = RootPlacement();
   if (!branches || !root) return;
   const SXPointD point = at ? *at : contextPoint_;
-  CommandFrame frame(document_);
+  CLMCommandFrame frame(document_);
   ILMBranchPos* added = nullptr;
   {
-    KernelChange change(document_);
+    CLMKernelChange change(document_);
     added = branches->AddBranchPos(root, point.x, point.y, false, nullptr);
   }
   if (added) FinishNewTopic(added);
@@ -308,7 +276,7 @@ void CLMIdeoraViewController::RemoveTopicPicture(ILMTopicDrawing* drawing) {
   ILMBranch* branch = topic ? topic->GetBranch() : nullptr;
   CLMBranchManager* branches = GetBranchManager();
   if (!branch || !branches || branch->GetPictureId() == -1) return;
-  KernelChange change(document_);
+  CLMKernelChange change(document_);
   // The drawing follows the branch at the end of the change.
   branches->SetPictureId(branch, -1);
 }
@@ -364,8 +332,8 @@ void CLMIdeoraViewController::DeleteSelection() {
   auto* relations =
       kernel ? GetManagerAs<CLMRelationManager>(*kernel->GetObjectManager(), ll_LMRelationManager)
              : nullptr;
-  CommandFrame frame(document_);
-  KernelChange change(document_);
+  CLMCommandFrame frame(document_);
+  CLMKernelChange change(document_);
   if (centralWithPicture) RemoveTopicPicture(centralWithPicture);
   for (ILMBranchPos* topic : outer) {
     auto* td = dynamic_cast<CLMTopicDrawing*>(FindTopicDrawing(topic));
@@ -416,10 +384,10 @@ void CLMIdeoraViewController::DetachTopic() {
   std::vector<ILMBranchPos*> topics;
   for (CSXDDrawing* d : SelectedDrawings())
     if (ILMBranchPos* t = TopicOf(d); t && LevelOf(t) > 0) topics.push_back(t);
-  CommandFrame frame(document_);
+  CLMCommandFrame frame(document_);
   for (ILMBranchPos* topic : topics) {
     {
-      KernelChange change(document_);
+      CLMKernelChange change(document_);
       if (auto* item = dynamic_cast<CLPTreeItem*>(topic->GetTreeItem()))
         item->ChangeParent(rootItem, -1);
     }
@@ -440,7 +408,7 @@ void CLMIdeoraViewController::DetachConnectedObject() {
   CLMIdeoraViewControllerProp* links = Links();
   CLMIdeoraDrawManager* dm = GetDrawManager();
   if (!links || !dm) return;
-  CommandFrame frame(document_);
+  CLMCommandFrame frame(document_);
   drawKernel_->GetContext()->BeginChange();
   for (CSXDDrawing* d : SelectedDrawings()) {
     auto owner = links->drawingOwners.find(d);
@@ -460,12 +428,12 @@ void CLMIdeoraViewController::DetachConnectedObject() {
 // ---- symbols, pictures, callout options
 
 void CLMIdeoraViewController::RemoveSymbols() {
-  CommandFrame frame(document_);
+  CLMCommandFrame frame(document_);
   for (CSXDDrawing* d : SelectedDrawings()) {
     ILMBranchPos* topic = TopicOf(d);
     ILMBranch* branch = topic ? topic->GetBranch() : nullptr;
     if (!branch) continue;
-    KernelChange change(document_);
+    CLMKernelChange change(document_);
     while (branch->GetQuickSymbolCount() > 0) {
       const int32_t symbol = branch->GetQuickSymbol(0);
       if (symbol >= 81 && symbol <= 89) {
@@ -478,7 +446,7 @@ void CLMIdeoraViewController::RemoveSymbols() {
 }
 
 void CLMIdeoraViewController::RemovePicture() {
-  CommandFrame frame(document_);
+  CLMCommandFrame frame(document_);
   for (CSXDDrawing* d : SelectedDrawings()) {
     auto* td = dynamic_cast<CLMTopicDrawing*>(d);
     if (td && td->GetPictureId() != -1) RemoveTopicPicture(td);
@@ -500,7 +468,7 @@ void CLMIdeoraViewController::SetTopicOptionByCommand(int32_t commandId) {
   const bool optionA = commandId >= 33111 && commandId <= 33114;
   const bool optionB = commandId >= 33115 && commandId <= 33119;
   if ((!optionA && !optionB) || !drawKernel_) return;
-  CommandFrame frame(document_);
+  CLMCommandFrame frame(document_);
   drawKernel_->GetContext()->BeginChange();
   for (CSXDDrawing* d : SelectedDrawings()) {
     auto* td = dynamic_cast<CLMTopicDrawing*>(d);

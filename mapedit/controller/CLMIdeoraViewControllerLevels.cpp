@@ -15,43 +15,12 @@
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapedit/controller/LMCommandScopes.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/project/CLPProject.h"
 #include "planning/tree/CLPTreeItem.h"
 
 namespace {
-
-class CommandFrame {
- public:
-  explicit CommandFrame(CLMDocument* document)
-      : undo_(document ? document->GetStateUndoManager() : nullptr) {
-    if (undo_) undo_->BeginCommand(0);
-  }
-  ~CommandFrame() {
-    if (undo_) undo_->EndCommand();
-  }
-  CommandFrame(const CommandFrame&) = delete;
-  CommandFrame& operator=(const CommandFrame&) = delete;
-
- private:
-  CSXStateUndoManager* undo_;
-};
-
-class KernelChange {
- public:
-  explicit KernelChange(CLMDocument* document)
-      : kernel_(document ? document->GetKernel() : nullptr) {
-    if (kernel_) kernel_->BeginChange();
-  }
-  ~KernelChange() {
-    if (kernel_) kernel_->EndChange();
-  }
-  KernelChange(const KernelChange&) = delete;
-  KernelChange& operator=(const KernelChange&) = delete;
-
- private:
-  CSXKernel* kernel_;
-};
 
 int32_t LevelOf(ILMBranchPos* topic) {
   ILPTreeItem* item = topic ? topic->GetTreeItem() : nullptr;
@@ -164,9 +133,9 @@ void CLMIdeoraViewController::IndentTopics() {
   std::vector<ILMBranchPos*> selected;
   std::vector<ILMBranchPos*> all;
   if (!branches || !CollectSelectedTopics(selected, &all)) return;
-  CommandFrame frame(document_);
+  CLMCommandFrame frame(document_);
   {
-    KernelChange change(document_);
+    CLMKernelChange change(document_);
     for (int32_t k = 0; k < static_cast<int32_t>(all.size()); ++k) {
       ILMBranchPos* t = all[static_cast<size_t>(k)];
       if (!t || !Contains(selected, t)) continue;
@@ -192,10 +161,10 @@ void CLMIdeoraViewController::OutdentTopics() {
   CLMBranchManager* branches = GetBranchManager();
   std::vector<ILMBranchPos*> selected;
   if (!branches || !CollectSelectedTopics(selected, nullptr)) return;
-  CommandFrame frame(document_);
+  CLMCommandFrame frame(document_);
   std::vector<ILMBranchPos*> moved;
   {
-    KernelChange change(document_);
+    CLMKernelChange change(document_);
     for (ILMBranchPos* s : selected) {
       if (!CanShiftLeft(s)) continue;
       ILMBranchPos* before = s->GetParentBranchPos();
@@ -261,7 +230,7 @@ void CLMIdeoraViewController::MoveTopicsToPrevious() {
   std::vector<ILMBranchPos*> selected;
   std::vector<ILMBranchPos*> all;
   if (!branches || !CollectSelectedTopics(selected, &all)) return;
-  KernelChange change(document_);
+  CLMKernelChange change(document_);
   for (int32_t k = 1; k < static_cast<int32_t>(all.size()); ++k) {
     ILMBranchPos* t = all[static_cast<size_t>(k)];
     if (!t || !Contains(selected, t)) continue;
@@ -275,7 +244,7 @@ void CLMIdeoraViewController::MoveTopicsToNext() {
   std::vector<ILMBranchPos*> selected;
   std::vector<ILMBranchPos*> all;
   if (!branches || !CollectSelectedTopics(selected, &all)) return;
-  KernelChange change(document_);
+  CLMKernelChange change(document_);
   for (int32_t k = static_cast<int32_t>(all.size()) - 1; k >= 1; --k) {
     ILMBranchPos* t = all[static_cast<size_t>(k)];
     if (!t || !Contains(selected, t)) continue;
@@ -303,9 +272,9 @@ std::vector<ILMBranchPos*> CLMIdeoraViewController::LevelTargets() {
 }
 
 void CLMIdeoraViewController::SetTopicLevels(bool expand, int32_t depth, bool foldBelow) {
-  CommandFrame frame(document_);
+  CLMCommandFrame frame(document_);
   const std::vector<ILMBranchPos*> targets = LevelTargets();
-  KernelChange change(document_);
+  CLMKernelChange change(document_);
   for (ILMBranchPos* t : targets) ApplyLevel(t, expand, depth, foldBelow);
 }
 
@@ -346,9 +315,9 @@ void CLMIdeoraViewController::ArrangeMap(int32_t commandId) {
   CLMBranchManager* branches = GetBranchManager();
   ILMBranchPos* central = GetCentralTopic();
   if (index < 0 || index > 4 || !branches || !central || !central->GetBranch()) return;
-  CommandFrame frame(document_);
+  CLMCommandFrame frame(document_);
   {
-    KernelChange change(document_);
+    CLMKernelChange change(document_);
     branches->ArrangeMap(central, kArrangeCodes[index], central->GetBranch()->GetTopicOrdering());
   }
   // Branch lines that meet the topic in the middle follow the sides the topics moved to.
@@ -370,13 +339,13 @@ void CLMIdeoraViewController::SetTopicOrdering(int32_t commandId) {
   CLMBranchManager* branches = GetBranchManager();
   ILMBranchPos* central = GetCentralTopic();
   if (code < 0 || code > 5 || !branches || !central || !central->GetBranch()) return;
-  CommandFrame frame(document_);
+  CLMCommandFrame frame(document_);
   {
-    KernelChange change(document_);
+    CLMKernelChange change(document_);
     branches->SortSubtree(central, code, 1, false);
   }
   {
-    KernelChange change(document_);
+    CLMKernelChange change(document_);
     central->GetBranch()->SetTopicOrdering(code);
     if (ILMBranchPos* root = central->GetParentBranchPos(); root && root->GetBranch())
       root->GetBranch()->SetTopicOrdering(code);
@@ -398,8 +367,8 @@ void CLMIdeoraViewController::SortTopics(int32_t kind, int32_t depth, bool backw
   CLMBranchManager* branches = GetBranchManager();
   ILMBranchPos* central = GetCentralTopic();
   if (kind < 6 || kind > 9 || !branches || !central || !central->GetBranch()) return;
-  CommandFrame frame(document_);
-  KernelChange change(document_);
+  CLMCommandFrame frame(document_);
+  CLMKernelChange change(document_);
   branches->SortSubtree(central, kind, depth, backwards);
   branches->ArrangeMap(central, central->GetBranch()->GetSide(),
                        central->GetBranch()->GetTopicOrdering());
@@ -411,7 +380,7 @@ void CLMIdeoraViewController::ToggleAutoNumeration() {
   CSXKernelProperty* properties = document_ ? document_->GetProperties() : nullptr;
   if (!properties) return;
   const bool next = !properties->GetBool(kPropAutoNumbering, false);
-  CommandFrame frame(document_);
-  KernelChange change(document_);
+  CLMCommandFrame frame(document_);
+  CLMKernelChange change(document_);
   properties->SetBool(kPropAutoNumbering, next);
 }
