@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -29,8 +30,10 @@
 
 namespace {
 
+// Large blocks (a long list's storage) are mapped on their own and counted apart by malloc.
 size_t HeapInUse() {
-  return mallinfo2().uordblks;
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
 }
 
 // Measure name -> topics -> value, printed as the growth table after the run.
@@ -150,14 +153,15 @@ std::string TypeName(const std::type_info& type) {
   return out;
 }
 
-// Where a built map's heap goes: per class the objects themselves and their snapshots (each
-// block as malloc holds it, without what a snapshot's fields own). The rest is what snapshot
-// fields own (texts, lists), the object store's tables, the undo history and the event system.
+// Where a built map's heap goes: per class the objects themselves, their snapshots (each block
+// as malloc holds it) and the field blocks those snapshots share (each counted once). The rest is
+// what the fields own (texts, lists), the managers' tables, the undo history and the events.
 void ReportHeap(Map& map, size_t total, int64_t topics) {
   struct Share {
-    size_t count = 0, objectBytes = 0, snapshots = 0, snapshotBytes = 0;
+    size_t count = 0, objectBytes = 0, snapshots = 0, snapshotBytes = 0, blocks = 0, blockBytes = 0;
   };
   std::map<std::string, Share> byType;
+  std::set<const void*> seen;
   size_t listed = 0;
   map.kernel->GetObjectManager()->ForEachObject([&](CSXObject* o) {
     Share& share = byType[TypeName(typeid(*o))];
@@ -168,29 +172,36 @@ void ReportHeap(Map& map, size_t total, int64_t topics) {
         ++share.snapshots;
         share.snapshotBytes +=
             malloc_usable_size(const_cast<void*>(dynamic_cast<const void*>(&state)));
+        const void* block = state.GetSharedBlock();
+        if (block && seen.insert(block).second) {
+          ++share.blocks;
+          share.blockBytes += malloc_usable_size(const_cast<void*>(block));
+        }
       });
     }
   });
   const double n = static_cast<double>(topics);
   std::fprintf(stderr, "heap of a built map of %lld topics, bytes per topic:\n",
                static_cast<long long>(topics));
-  std::fprintf(stderr, "  %-28s %9s %9s %10s %10s\n", "class", "objects", "snapshots", "obj bytes",
-               "snap bytes");
+  std::fprintf(stderr, "  %-28s %9s %9s %9s %10s %10s %10s\n", "class", "objects", "snapshots",
+               "blocks", "obj bytes", "snap bytes", "blk bytes");
   for (const auto& [name, share] : byType) {
     if (share.count < 16) continue;  // managers and other singletons
-    std::fprintf(stderr, "  %-28s %9zu %9zu %10.1f %10.1f\n", name.c_str(), share.count,
-                 share.snapshots, static_cast<double>(share.objectBytes) / n,
-                 static_cast<double>(share.snapshotBytes) / n);
-    listed += share.objectBytes + share.snapshotBytes;
+    std::fprintf(stderr, "  %-28s %9zu %9zu %9zu %10.1f %10.1f %10.1f\n", name.c_str(), share.count,
+                 share.snapshots, share.blocks, static_cast<double>(share.objectBytes) / n,
+                 static_cast<double>(share.snapshotBytes) / n,
+                 static_cast<double>(share.blockBytes) / n);
+    listed += share.objectBytes + share.snapshotBytes + share.blockBytes;
   }
-  std::fprintf(stderr, "  %-28s %41.1f\n", "rest (fields' heap, tables)",
+  std::fprintf(stderr, "  %-28s %61.1f\n", "rest (fields' heap, tables)",
                static_cast<double>(total - std::min(total, listed)) / n);
-  std::fprintf(stderr, "  %-28s %41.1f\n", "total", static_cast<double>(total) / n);
+  std::fprintf(stderr, "  %-28s %61.1f\n", "total", static_cast<double>(total) / n);
 }
 
 void BM_HeapOfABuiltMap(benchmark::State& state) {
   const int64_t n = state.range(0);
   double bytes = 0;
+  double history = 0;
   for (auto _ : state) {
     const size_t before = HeapInUse();
     std::unique_ptr<Map> map = BuildMap(n);
@@ -198,11 +209,17 @@ void BM_HeapOfABuiltMap(benchmark::State& state) {
     bytes = static_cast<double>(total);
     state.PauseTiming();
     if (n >= 100000) ReportHeap(*map, total, n);
+    // The map was built in one recorded step; what clearing the history frees is that step's.
+    map->undo.ClearHistory();
+    history = bytes - static_cast<double>(HeapInUse() - before);
     map.reset();
     state.ResumeTiming();
   }
-  state.counters["heap_bytes_per_topic"] = bytes / static_cast<double>(n);
-  Growth()["built map: heap bytes per topic"][n] = bytes / static_cast<double>(n);
+  const double perTopic = bytes / static_cast<double>(n);
+  state.counters["heap_bytes_per_topic"] = perTopic;
+  state.counters["of_which_history_per_topic"] = history / static_cast<double>(n);
+  Growth()["built map: heap bytes per topic"][n] = perTopic;
+  Growth()["built map: of which the build step's history"][n] = history / static_cast<double>(n);
 }
 
 void BM_BuildMapThroughBranchManager(benchmark::State& state) {

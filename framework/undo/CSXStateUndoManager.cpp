@@ -5,34 +5,28 @@
 SX_IMPLEMENT_RTTI(CSXStateUndoNotification, CSXNotificationMessage)
 SX_IMPLEMENT_RTTI(CSXStateUndoManager, CSXCommandUndoManager)
 
-CSXStateUndoCommand::CSXStateUndoCommand(CSXStateUndoObject* object, CSXStateUndoManager* manager,
-                                         int32_t baseBefore, int32_t currentBefore,
-                                         int32_t baseAfter, int32_t currentAfter)
-    : ref_(object ? object->GetRef() : nullptr),
-      manager_(manager),
-      baseBefore_(baseBefore),
-      currentBefore_(currentBefore),
-      baseAfter_(baseAfter),
-      currentAfter_(currentAfter) {}
-
 CSXStateUndoCommand::~CSXStateUndoCommand() = default;
 
-void CSXStateUndoCommand::Apply(int32_t base, int32_t current, int kindBack, int kindGone,
-                                bool forward) {
-  CSXStateUndoObject* object = GetObject();
+void CSXStateUndoCommand::Add(CSXStateUndoObject* object, int32_t baseBefore, int32_t currentBefore,
+                              int32_t baseAfter, int32_t currentAfter) {
+  entries_.push_back(SEntry{object->GetRef(), baseBefore, currentBefore, baseAfter, currentAfter});
+}
+
+void CSXStateUndoCommand::Apply(const SEntry& entry, bool forward) {
+  CSXStateUndoObject* object = entry.GetObject();
   if (!object || !object->owner_) return;
-  object->base_ = object->FindState(base);
-  object->current_ = object->FindState(current);
+  object->base_ = object->FindState(forward ? entry.baseAfter : entry.baseBefore);
+  object->current_ = object->FindState(forward ? entry.currentAfter : entry.currentBefore);
   int kind = 0;
-  if (currentBefore_ > 0 && currentAfter_ < 0) {
+  if (entry.currentBefore > 0 && entry.currentAfter < 0) {
     // A deletion: undo brings the object back, redo takes it away again.
     object->deleted_ = forward;
-    kind = forward ? kindGone : kindBack;
-  } else if (currentBefore_ < 0 && currentAfter_ > 0) {
+    kind = forward ? 3 : 1;
+  } else if (entry.currentBefore < 0 && entry.currentAfter > 0) {
     // A creation: the other way round.
     object->deleted_ = !forward;
-    kind = forward ? kindBack : kindGone;
-  } else if (currentBefore_ > 0 && currentAfter_ > 0) {
+    kind = forward ? 1 : 3;
+  } else if (entry.currentBefore > 0 && entry.currentAfter > 0) {
     kind = 2;
   }
   if (kind == 0) return;
@@ -41,12 +35,12 @@ void CSXStateUndoCommand::Apply(int32_t base, int32_t current, int kindBack, int
 }
 
 bool CSXStateUndoCommand::Undo() {
-  Apply(baseBefore_, currentBefore_, 1, 3, false);
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) Apply(*it, false);
   return true;
 }
 
 bool CSXStateUndoCommand::Redo() {
-  Apply(baseAfter_, currentAfter_, 1, 3, true);
+  for (const SEntry& entry : entries_) Apply(entry, true);
   return true;
 }
 
@@ -98,7 +92,7 @@ void CSXStateUndoManager::UnregisterObject(CSXStateUndoObject* object) {
 }
 
 void CSXStateUndoManager::Touched(CSXStateUndoObject* object) {
-  object->touchIndex_ = touched_.size();
+  object->touchIndex_ = static_cast<uint32_t>(touched_.size());
   touched_.push_back(object);
 }
 
@@ -161,49 +155,59 @@ std::vector<CSXStateUndoObject*> CSXStateUndoManager::TakeTouchedInOrder() {
   return objects;
 }
 
-void CSXStateUndoManager::Record(CSXStateUndoObject* object, int32_t baseBefore,
-                                 int32_t currentBefore, int32_t baseAfter, int32_t currentAfter) {
-  auto* command =
-      new CSXStateUndoCommand(object, this, baseBefore, currentBefore, baseAfter, currentAfter);
-  if (AddCommand(command)) return;
+void CSXStateUndoManager::Record(std::unique_ptr<CSXStateUndoCommand> step) {
+  if (step->entries_.empty()) return;
+  if (step->entries_.capacity() > step->entries_.size() + step->entries_.size() / 8) {
+    step->entries_.shrink_to_fit();
+  }
+  CSXStateUndoCommand* raw = step.release();
+  if (AddCommand(raw)) return;
   // A disabled manager keeps no history: nothing can reach the states before the step.
-  delete command;
-  object->FreeState(baseBefore);
-  object->FreeState(currentBefore);
+  std::unique_ptr<CSXStateUndoCommand> dropped(raw);
+  for (const CSXStateUndoCommand::SEntry& entry : dropped->entries_) {
+    if (CSXStateUndoObject* o = entry.GetObject()) {
+      o->FreeState(entry.baseBefore);
+      o->FreeState(entry.currentBefore);
+    }
+  }
 }
 
 void CSXStateUndoManager::Commit() {
   std::vector<CSXStateUndoObject*> objects = TakeTouchedInOrder();
   if (!recording_) return;
   phase_ = kCommitting;
+  auto step = std::make_unique<CSXStateUndoCommand>(this);
   for (CSXStateUndoObject* o : objects) {
     if (!o->deleted_) {
       if (o->base_ && o->current_) {
         if (o->base_->IsEqual(*o->current_)) continue;
-        CSXStateUndoObjectData* after = o->CreateNextState();
-        after->CopyFrom(*o->current_);
-        CSXStateUndoObjectData* working = o->CreateNextState();
-        working->CopyFrom(*o->current_);
+        CSXStateUndoObjectData* after = o->CreateNextStateFrom(*o->current_);
+        CSXStateUndoObjectData* working = o->CreateNextStateFrom(*o->current_);
         o->current_->CopyFrom(*o->base_);
         const int32_t baseBefore = o->base_->GetNumber();
         const int32_t currentBefore = o->current_->GetNumber();
         o->base_ = after;
         o->current_ = working;
-        Record(o, baseBefore, currentBefore, after->GetNumber(), working->GetNumber());
+        step->Add(o, baseBefore, currentBefore, after->GetNumber(), working->GetNumber());
       } else if (!o->base_) {
         // Created in this step.
-        o->initial_ = nullptr;
+        o->hasInitial_ = false;
         const bool hadCurrent = o->current_ != nullptr;
-        CSXStateUndoObjectData* base = o->CreateNextState();
-        if (!hadCurrent) o->current_ = o->CreateNextState();
-        base->CopyFrom(*o->current_);
+        CSXStateUndoObjectData* base = nullptr;
+        if (hadCurrent) {
+          base = o->CreateNextStateFrom(*o->current_);
+        } else {
+          base = o->CreateNextState();
+          o->current_ = o->CreateNextState();
+          base->CopyFrom(*o->current_);
+        }
         if (hadCurrent) {
           o->base_ = o->current_;
           o->current_ = base;
         } else {
           o->base_ = base;
         }
-        Record(o, -1, -1, o->base_->GetNumber(), o->current_->GetNumber());
+        step->Add(o, -1, -1, o->base_->GetNumber(), o->current_->GetNumber());
       }
     } else if (CreatedInStep(o)) {
       // Created and deleted in the same step: it never existed for the history.
@@ -212,9 +216,10 @@ void CSXStateUndoManager::Commit() {
       o->current_->CopyFrom(*o->base_);
       const int32_t currentBefore = o->current_->GetNumber();
       o->current_ = nullptr;
-      Record(o, o->base_->GetNumber(), currentBefore, -1, -1);
+      step->Add(o, o->base_->GetNumber(), currentBefore, -1, -1);
     }
   }
+  Record(std::move(step));
   phase_ = kIdle;
   DestroyPending();
 }
@@ -301,27 +306,29 @@ void CSXStateUndoManager::ForgetCommand(ISXCommand* command, bool fromUndoSide,
     }
     return;
   }
-  auto* state = dynamic_cast<CSXStateUndoCommand*>(command);
-  if (!state) return;
-  CSXStateUndoObject* o = state->GetObject();
-  if (!o || o->owner_ != this) return;
-  if (fromUndoSide) {
-    // The oldest step leaves the history: the states before it can no longer be reached, and an
-    // object it deleted can never come back.
-    o->FreeState(state->baseBefore_);
-    o->FreeState(state->currentBefore_);
-    if (state->currentBefore_ > 0 && state->currentAfter_ < 0 && o->deleted_) {
-      AddPendingDestruction(o);
-    }
-  } else {
-    // An undone step leaves the history: the states after it can no longer be reached, and an
-    // object it created can never come back.
-    if (state->currentBefore_ < 0 && state->currentAfter_ > 0) {
-      AddPendingDestruction(o);
+  auto* step = dynamic_cast<CSXStateUndoCommand*>(command);
+  if (!step) return;
+  for (const CSXStateUndoCommand::SEntry& entry : step->entries_) {
+    CSXStateUndoObject* o = entry.GetObject();
+    if (!o || o->owner_ != this) continue;
+    if (fromUndoSide) {
+      // The oldest step leaves the history: the states before it can no longer be reached, and
+      // an object it deleted can never come back.
+      o->FreeState(entry.baseBefore);
+      o->FreeState(entry.currentBefore);
+      if (entry.currentBefore > 0 && entry.currentAfter < 0 && o->deleted_) {
+        AddPendingDestruction(o);
+      }
     } else {
-      o->FreeState(state->baseAfter_);
-      o->FreeState(state->currentAfter_);
-      prune.push_back(o->GetRef());
+      // An undone step leaves the history: the states after it can no longer be reached, and an
+      // object it created can never come back.
+      if (entry.currentBefore < 0 && entry.currentAfter > 0) {
+        AddPendingDestruction(o);
+      } else {
+        o->FreeState(entry.baseAfter);
+        o->FreeState(entry.currentAfter);
+        prune.push_back(o->GetRef());
+      }
     }
   }
 }

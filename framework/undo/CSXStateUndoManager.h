@@ -13,32 +13,39 @@
 
 class CSXStateUndoManager;
 
+// What one step did to the snapshots of the objects it changed, created or deleted: per object
+// the base and current snapshot numbers before and after the step (-1 where the object did not
+// exist). One command per step, its entries in recording order, so that a large step keeps a
+// small record per object.
 class CSXStateUndoCommand : public ISXCommand {
  public:
-  CSXStateUndoCommand(CSXStateUndoObject* object, CSXStateUndoManager* manager, int32_t baseBefore,
-                      int32_t currentBefore, int32_t baseAfter, int32_t currentAfter);
+  struct SEntry {
+    SXUndoObjectRef ref;
+    int32_t baseBefore;
+    int32_t currentBefore;
+    int32_t baseAfter;
+    int32_t currentAfter;
+    CSXStateUndoObject* GetObject() const { return ref ? ref->object : nullptr; }
+  };
+
+  explicit CSXStateUndoCommand(CSXStateUndoManager* manager) : manager_(manager) {}
   ~CSXStateUndoCommand() override;
 
   const char16_t* GetName() const override { return u""; }
   bool Redo() override;
   bool Undo() override;
 
-  CSXStateUndoObject* GetObject() const { return ref_ ? ref_->object : nullptr; }
-  int32_t GetBaseBefore() const { return baseBefore_; }
-  int32_t GetCurrentBefore() const { return currentBefore_; }
-  int32_t GetBaseAfter() const { return baseAfter_; }
-  int32_t GetCurrentAfter() const { return currentAfter_; }
+  void Add(CSXStateUndoObject* object, int32_t baseBefore, int32_t currentBefore, int32_t baseAfter,
+           int32_t currentAfter);
+  size_t GetCount() const { return entries_.size(); }
+  const SEntry& GetEntry(size_t index) const { return entries_[index]; }
 
  private:
   friend class CSXStateUndoManager;
-  void Apply(int32_t base, int32_t current, int kindBack, int kindGone, bool forward);
+  void Apply(const SEntry& entry, bool forward);
 
-  SXUndoObjectRef ref_;
   CSXStateUndoManager* manager_;
-  int32_t baseBefore_;
-  int32_t currentBefore_;
-  int32_t baseAfter_;
-  int32_t currentAfter_;
+  std::vector<SEntry> entries_;
 };
 
 // One change an undo or a redo made: kind 1 the object came back, 2 changed, 3 went away.
@@ -114,11 +121,11 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   void ForgetCommand(ISXCommand* command, bool fromUndoSide, std::vector<SXUndoObjectRef>& prune);
   void Announce(int32_t id, SXStateUndoChanges* changes);
   std::vector<CSXStateUndoObject*> TakeTouchedInOrder();
-  void Record(CSXStateUndoObject* object, int32_t baseBefore, int32_t currentBefore,
-              int32_t baseAfter, int32_t currentAfter);
+  // Adds the recorded step to the history; without a history frees what only it could reach.
+  void Record(std::unique_ptr<CSXStateUndoCommand> step);
   // New in the open step; not an object that an undo or a redo took away earlier.
   static bool CreatedInStep(const CSXStateUndoObject* object) {
-    return !object->base_ && (object->initial_ || object->states_.empty());
+    return !object->base_ && (object->hasInitial_ || object->states_.empty());
   }
 
   int32_t depth_ = 0;

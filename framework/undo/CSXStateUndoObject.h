@@ -27,6 +27,16 @@ class CSXStateUndoObjectData : public ISXStateUndoObjectData {
   int32_t GetNumber() const { return number_; }
   void SetNumber(int32_t number) { number_ = number; }
 
+  // Snapshots may share their field storage with the snapshots they were copied from (see
+  // CLPStateT). MakeWritable gives this snapshot storage of its own before a write; the object
+  // calls it whenever it hands out its working snapshot for writing.
+  virtual void MakeWritable() {}
+  // A snapshot equal to this one that shares its storage; null where the type cannot share, and
+  // the caller then creates a snapshot and copies into it.
+  virtual std::unique_ptr<CSXStateUndoObjectData> ShareCopy() const { return nullptr; }
+  // The shared field storage (one heap block), for memory accounting; null when there is none.
+  virtual const void* GetSharedBlock() const { return nullptr; }
+
  private:
   int32_t number_ = -1;
 };
@@ -37,6 +47,53 @@ struct SXUndoObjectHandle {
   CSXStateUndoObject* object = nullptr;
 };
 using SXUndoObjectRef = std::shared_ptr<SXUndoObjectHandle>;
+
+// The snapshots of one object in number order. Most objects hold two (base and current), so
+// up to two live inside the object and only a longer history takes a heap array.
+class CSXStateUndoStateList {
+ public:
+  CSXStateUndoStateList() = default;
+  CSXStateUndoStateList(const CSXStateUndoStateList&) = delete;
+  CSXStateUndoStateList& operator=(const CSXStateUndoStateList&) = delete;
+  ~CSXStateUndoStateList() { clear(); }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  CSXStateUndoObjectData* const* begin() const { return Items(); }
+  CSXStateUndoObjectData* const* end() const { return Items() + size_; }
+  CSXStateUndoObjectData* back() const { return Items()[size_ - 1]; }
+  CSXStateUndoObjectData* push_back(std::unique_ptr<CSXStateUndoObjectData> state);
+  // Deletes every snapshot for which pred(const CSXStateUndoObjectData*) holds, keeping order.
+  template <class Pred>
+  void EraseIf(Pred pred) {
+    CSXStateUndoObjectData** items = Items();
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < size_; ++i) {
+      if (pred(static_cast<const CSXStateUndoObjectData*>(items[i]))) {
+        delete items[i];
+      } else {
+        items[kept++] = items[i];
+      }
+    }
+    size_ = kept;
+    ShrinkToInline();
+  }
+  void clear();
+
+ private:
+  static constexpr uint32_t kInline = 2;
+  bool OnHeap() const { return capacity_ > kInline; }
+  CSXStateUndoObjectData** Items() { return OnHeap() ? heap_ : local_; }
+  CSXStateUndoObjectData* const* Items() const { return OnHeap() ? heap_ : local_; }
+  void ShrinkToInline();
+
+  union {
+    CSXStateUndoObjectData* local_[kInline] = {};
+    CSXStateUndoObjectData** heap_;
+  };
+  uint32_t size_ = 0;
+  uint32_t capacity_ = kInline;
+};
 
 class CSXStateUndoObject {
  public:
@@ -57,10 +114,13 @@ class CSXStateUndoObject {
   // The working snapshot that every read and write goes through; null for a deleted object.
   CSXStateUndoObjectData* GetCurrentState();
   CSXStateUndoObjectData* CreateNextState();
+  // The next snapshot, equal to source (sharing its storage where the type can).
+  CSXStateUndoObjectData* CreateNextStateFrom(const CSXStateUndoObjectData& source);
   void PruneSnapshots();
 
   CSXStateUndoManager* GetOwner() const { return owner_; }
-  CSXStateUndoObjectData* GetInitialState() const { return initial_; }
+  // The snapshot an object made before its first step ended: then always its current one.
+  CSXStateUndoObjectData* GetInitialState() const { return hasInitial_ ? current_ : nullptr; }
   CSXStateUndoObjectData* GetBaseState() const { return base_; }
   CSXStateUndoObjectData* PeekCurrentState() const { return current_; }
   CSXStateUndoObjectData* FindState(int32_t number) const;
@@ -68,7 +128,7 @@ class CSXStateUndoObject {
   // Every snapshot the object holds, in number order (for memory accounting and checks).
   template <class F>
   void ForEachState(F f) const {
-    for (const auto& state : states_) f(*state);
+    for (const CSXStateUndoObjectData* state : states_) f(*state);
   }
   // Frees one snapshot that no undo step can reach any more (never the base or current one).
   void FreeState(int32_t number);
@@ -80,19 +140,20 @@ class CSXStateUndoObject {
   friend class CSXStateUndoCommand;
 
   void Touch();
+  CSXStateUndoObjectData* AddState(std::unique_ptr<CSXStateUndoObjectData> data);
 
+  // Kept small: a large map holds several of these per topic.
   CSXStateUndoManager* owner_ = nullptr;
-  CSXStateUndoObjectData* initial_ = nullptr;
   CSXStateUndoObjectData* base_ = nullptr;
   CSXStateUndoObjectData* current_ = nullptr;
-  // Ordered by number; a new snapshot is always one above the last.
-  std::vector<std::unique_ptr<CSXStateUndoObjectData>> states_;
+  CSXStateUndoStateList states_;
   SXUndoObjectRef ref_;
   // Registration with the owner: an intrusive list in registration order.
   CSXStateUndoObject* regPrev_ = nullptr;
   CSXStateUndoObject* regNext_ = nullptr;
-  uint64_t serial_ = 0;  // registration order, the order in which a step is recorded
+  uint64_t serial_ = 0;      // registration order, the order in which a step is recorded
+  uint32_t touchIndex_ = 0;  // where the owner's touched list holds this object
   bool deleted_ = false;
-  bool touched_ = false;   // accessed since the last step ended
-  size_t touchIndex_ = 0;  // where the owner's touched list holds this object
+  bool touched_ = false;     // accessed since the last step ended
+  bool hasInitial_ = false;  // the current snapshot is the one made before the first step ended
 };

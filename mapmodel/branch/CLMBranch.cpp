@@ -44,7 +44,8 @@ SLMBranchFields* CLMBranch::Fields() {
 }
 
 const SLMBranchFields* CLMBranch::Fields() const {
-  return const_cast<CLMBranch*>(this)->Fields();
+  // Reads leave the snapshot shared with the base and the object out of the step.
+  return LPReadFieldsOf<CLMBranchProp>(*this);
 }
 
 CLMBranchManager* CLMBranch::Manager() const {

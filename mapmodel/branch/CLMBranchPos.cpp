@@ -16,7 +16,8 @@ SLMBranchPosFields* CLMBranchPos::Fields() {
 }
 
 const SLMBranchPosFields* CLMBranchPos::Fields() const {
-  return const_cast<CLMBranchPos*>(this)->Fields();
+  // Reads leave the snapshot shared with the base and the object out of the step.
+  return LPReadFieldsOf<CLMBranchPosProp>(*this);
 }
 
 CLMBranchManager* CLMBranchPos::Manager() const {
