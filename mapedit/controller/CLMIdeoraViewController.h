@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -553,4 +554,9 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   SXPointD* contextMenuPoint_ = nullptr;
   int32_t selectionReflex_ = 2;
   // ---- end of the canvas
+
+  // ---- topic of a drawing: a look-up table beside the undoable links, never part of them. An
+  // entry is trusted only once the links confirm it; a drawing it lacks makes it again.
+  void NoteTopicDrawing(ILMTopicDrawing* drawing, ILMBranchPos* placement);
+  std::unordered_map<const ILMTopicDrawing*, ILMBranchPos*> topicOfDrawing_;
 };
