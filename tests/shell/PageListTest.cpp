@@ -25,6 +25,7 @@
 #include "shell/app/CLMShellSettings.h"
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/app/LMQtPoster.h"
+#include "shell/commands/LMFrameHooks.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/panes/CLLImageListControl.h"
 #include "shell/panes/CLMPageView.h"
@@ -203,6 +204,15 @@ TEST_F(PageList, EachOpenMapKeepsATabAndAListOfItsOwn) {
   frame_->UpdatePanes();
   EXPECT_EQ(Pane()->Tabs()->count(), 1);
   EXPECT_EQ(Pane()->ListOf(A()), listA);
+  // The page steps of the frame count the pages of the list shown, none without a map.
+  EXPECT_EQ(GetFrameHooks().pageListCount(), 3);
+  prompts_.saveChangesAnswers.push_back(Answer::kNo);
+  ASSERT_TRUE(manager_.CloseDocument(a_));
+  a_ = nullptr;
+  frame_->UpdatePanes();
+  EXPECT_EQ(Pane()->Tabs()->count(), 0);
+  EXPECT_EQ(Pane()->List(), nullptr);
+  EXPECT_EQ(GetFrameHooks().pageListCount(), 0);
 }
 
 TEST_F(PageList, MouseAndKeysShowMoveAndRenamePages) {
