@@ -247,6 +247,7 @@ bool CLMIdeoraViewController::HandleNotification(CSXBroadcaster* sender,
     RebindTopicData();
     SyncOutlineRows();
     ForgetOutlineHistory();
+    FollowSelectionAfterUndo(*step);
   }
   return false;
 }
