@@ -20,9 +20,11 @@ inline constexpr int32_t kEditTextNote = 33240 + 61;
 inline constexpr int32_t kAddTaskInfo = 33240 + 63;
 inline constexpr int32_t kEditTaskInfo = 33240 + 64;
 inline constexpr int32_t kRemoveTaskInfo = 33240 + 65;
-inline constexpr int32_t kClipartAddToTopic = 33240 + 66;
-inline constexpr int32_t kClipartInsertPicture = 33240 + 67;
-inline constexpr int32_t kClipartCopy = 33240 + 68;
+// The clipart menu's entries are commands of the document window, acting on the picture the
+// menu was opened on.
+inline constexpr int32_t kClipartAddToTopic = 33244;
+inline constexpr int32_t kClipartInsertPicture = 33259;
+inline constexpr int32_t kClipartCopy = 33246;
 inline constexpr int32_t kDeletePage = 33240 + 69;
 }  // namespace lmpopup
 
