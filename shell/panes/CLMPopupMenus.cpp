@@ -215,6 +215,7 @@ QMenu* CWLPPopupMenuController::GetMenu(int32_t kind) {
 }
 
 int32_t CWLPPopupMenuController::ShowPopupMenu(int32_t kind, int32_t, int32_t) {
+  lastKind_ = kind;
   QMenu* menu = GetMenu(kind);
   if (menu == nullptr) return 0;
   if (binder_ != nullptr) binder_->RefreshMenu(menu);

@@ -51,6 +51,8 @@ class CWLPPopupMenuController {
   // the main menus run through the command routing; the context-menu commands are left to the
   // caller.
   int32_t ShowPopupMenu(int32_t kind, int32_t unused1 = 0, int32_t unused2 = 0);
+  // The kind last asked for, shown or not; -1 before the first request.
+  int32_t GetLastAskedKind() const { return lastKind_; }
   // The kind's menu, built on first use; null for a kind without menu.
   QMenu* GetMenu(int32_t kind);
 
@@ -64,6 +66,7 @@ class CWLPPopupMenuController {
   CLMActionBinder* binder_;
   QWidget* owner_;
   std::map<int32_t, QMenu*> menus_;
+  int32_t lastKind_ = -1;
 };
 
 // The process's controller (set by the main frame); null without one.

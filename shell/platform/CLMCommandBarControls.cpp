@@ -227,7 +227,9 @@ CLMCommandBarControls::CLMCommandBarControls(CMainFrame* frame, CLMCommandRouter
     return pages->IndexOfPage(child->GetPage());
   };
   GetFrameHooks().pageListCount = [frame] {
-    return frame->PagePane() != nullptr ? frame->PagePane()->List()->GetItemCount() : 0;
+    // Without an open map the page list has no list.
+    CLLImageListControl* list = frame->PagePane() != nullptr ? frame->PagePane()->List() : nullptr;
+    return list != nullptr ? list->GetItemCount() : 0;
   };
   GetFrameHooks().pageListSelect = [frame](int32_t index) {
     if (frame->PagePane() != nullptr) frame->PagePane()->SelectPage(index);

@@ -103,7 +103,6 @@ class CMainFrame : public QMainWindow, public CSXResponder, public ILMDocumentWi
   CLMClipartView* clipartPane_ = nullptr;
   CLMPageView* pagePane_ = nullptr;
   QTimer* paneTimer_ = nullptr;
-  int previewTicks_ = 0;
   std::unique_ptr<CWLPPopupMenuController> popupMenus_;
 
   // ---- workspace theme and brainstorming (CMainFrameWorkspace.cpp)
