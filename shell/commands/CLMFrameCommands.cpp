@@ -108,7 +108,7 @@ constexpr int32_t kHyperlinkPane = 4006;
 }  // namespace
 
 namespace {
-// How the window decides the state of a map command it forwards.
+// How the window decides the state of a command that follows a common rule.
 enum class Rule {
   kAsk,             // the controller's answer for the id (enable and check)
   kWithController,  // enabled whenever a page is shown
