@@ -158,8 +158,8 @@ void CLMPageView::OnTabChanged(int index) {
   if (index < 0 || tab == nullptr) return;
   pressed_ = -1;
   if (renaming_ != nullptr && renaming_ != tab) EndRename();
-  // The page current in that map's list is shown, in its window.
-  const int32_t current = tab->list->GetCurrent();
+  // The page current in that map's list is shown, in its window (else the page it shows).
+  const int32_t current = tab->list->GetCurrent() >= 0 ? tab->list->GetCurrent() : tab->current;
   if (current >= 0 && current < static_cast<int32_t>(tab->pages.size()) && hooks_.showPage) {
     hooks_.showPage(tab->document, tab->pages[static_cast<size_t>(current)]);
   }
@@ -309,7 +309,14 @@ bool CLMPageView::IsPageOpen(int32_t index) const {
 
 void CLMPageView::SelectPage(int32_t index) {
   Tab* tab = CurrentTab();
-  if (tab == nullptr || index < 0 || index >= static_cast<int32_t>(tab->pages.size())) return;
+  if (tab == nullptr || index >= static_cast<int32_t>(tab->pages.size())) return;
+  if (index < 0) {
+    // Empty space: no thumbnail is current; the page shown stays shown.
+    SetEnabled(false);
+    tab->list->SetCurrent(-1);
+    SetEnabled(true);
+    return;
+  }
   if (tab->list->GetCurrent() != index) {
     SetEnabled(false);
     tab->list->SetCurrent(index);

@@ -224,6 +224,14 @@ TEST_F(PageList, MouseAndKeysShowMoveAndRenamePages) {
   EXPECT_EQ(List()->GetCurrent(), 1);
   EXPECT_FALSE(Pane()->RenameEdit()->isVisible());
 
+  // A press on empty space leaves no thumbnail current; the page shown stays.
+  const QPointF empty(Viewport()->width() - 3, Viewport()->height() - 3);
+  ASSERT_LT(List()->HitTest({empty.x(), empty.y()}), 0);
+  Click(empty);
+  EXPECT_EQ(List()->GetCurrent(), -1);
+  EXPECT_EQ(ChildOf(a_)->GetPage(), pages[1]);
+  EXPECT_EQ(lmpane::Pages(A()), pages);
+
   // Dragging the second thumbnail onto the first moves the page, in one undo step.
   Mouse(Viewport(), QEvent::MouseButtonPress, CentreOf(1), Qt::LeftButton, Qt::LeftButton);
   Mouse(Viewport(), QEvent::MouseMove, CentreOf(0), Qt::NoButton, Qt::LeftButton);
