@@ -77,13 +77,25 @@ BigMap& TenThousand() {
   return *map;
 }
 
+// A sub-topic placed beside its siblings, as the keyboard adds one.
 void BM_AddTopicOn10k(benchmark::State& state) {
+  BigMap& m = TenThousand();
+  ILMBranchPos* parent = m.last->GetParentBranchPos();
+  for (auto _ : state) {
+    m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
+  }
+}
+BENCHMARK(BM_AddTopicOn10k)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// A main topic dropped on a point of the map: the main topics it overlaps move aside with every
+// topic below them, each with its drawing.
+void BM_AddMainTopicAtPointOn10k(benchmark::State& state) {
   BigMap& m = TenThousand();
   for (auto _ : state) {
     m.Command([&] { m.branches->AddBranchPos(m.central, 500, 500, false, nullptr); });
   }
 }
-BENCHMARK(BM_AddTopicOn10k)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_AddMainTopicAtPointOn10k)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_RenameTopicOn10k(benchmark::State& state) {
   BigMap& m = TenThousand();
