@@ -30,7 +30,8 @@ double HeapMB() {
 
 struct BigMap {
   // The central topic, 20 main topics and the rest five to a topic below them, made as tasks
-  // in one change before the page views exist; installing the views draws the page once.
+  // and laid out in one change before the page views exist; installing the views draws the
+  // page once.
   explicit BigMap(int topics) {
     doc = std::make_unique<CLMDocument>();
     doc->InitDocument();
@@ -46,6 +47,8 @@ struct BigMap {
       task->SetName(u"A topic of the map");
       parents.push_back(task);
     }
+    // Laid out as a user's map is, so that no topic starts on top of another.
+    branches->ArrangeMap(central, 0, 0);
     doc->GetKernel()->EndChange();
     last = branches->FindBranchPosByTreeItem(parents.back()->GetTreeItem());
     doc->GetUndoManager()->ClearHistory();
