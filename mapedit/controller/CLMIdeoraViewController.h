@@ -367,6 +367,9 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void DropText(const SXString& text, double x, double y, CSXView* view);
   bool AddTextTopic(const SXString& text, const SXPointD* point, bool add, bool onMap);
   ILMBranchPos* AddPictureTopic(ILMBranchPos* parent, int32_t pictureId);
+  // The topic shows the picture; a drop on one of the box's sides (areas 2 to 5) places it there.
+  void GiveTopicPicture(CLMTopicDrawing* drawing, ILMBranchPos* topic, int32_t pictureId,
+                        int32_t area);
   // Drags on the map: a release moves or re-parents (code 1), a Ctrl release copies (code 2).
   int OnMoveDrawings(CSXDDrawKernelEventMoveDrawing& event);
   int OnBeforeEndMoving(CSXDDrawKernelEventBeforeEndMoving& event);
