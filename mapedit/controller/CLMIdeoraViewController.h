@@ -400,6 +400,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void FinishTransferredTopic(ILMBranchPos* topic);
   ILMBranchPos* SelectedTopicOr(ILMBranchPos* fallback);
   void ClearDragState();
+  // The drawing a drag of the map's own drawings was let go on stops being marked.
+  void EndDropTarget();
   std::shared_ptr<SLMPasteMemory> pasteMemory_;
   // ---- outline rows: the row of each topic placement in the page's outline. The map is a
   // plain member (the outline keeps no history of its own): undo and redo bring the rows back
@@ -556,4 +558,25 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   SXPointD* contextMenuPoint_ = nullptr;
   int32_t selectionReflex_ = 2;
   // ---- end of the canvas
+  // ---- controller notifications: topics' own styles, format requests, the draw manager's
+  // questions and tips, Ctrl+Space, and the panes after an undo
+  // (mapedit/controller/CLMIdeoraViewControllerNotifications.cpp)
+ public:
+  // Everything but the kernel's batches and the outline's messages; true when handled.
+  bool HandleControllerNotification(CSXBroadcaster* sender, CSXNotification* notification);
+  // A topic's own style changed: the topic is measured again and the map laid out around it.
+  // False for a style that belongs to no topic.
+  bool OnTopicStyleChanged(CSXDStyle* style);
+  bool OnRichTextFormat(class CSXRichTextNotificationMessage& message);
+  // The draw manager's questions other than the topic test and the floating-topic release.
+  bool AnswerDrawKernelQuestion(int32_t code, void* payload, intptr_t* answer);
+  // The floating-topic question with 0 (ask), 1 (off), 2 (on) or 3 (toggle): the mode after.
+  intptr_t AnswerFloatingTopicMode(int32_t request);
+  // The tip of the topic button or symbol under the pointer, or none.
+  void ShowTipOfHotZone();
+  void HideMapTip();
+
+ private:
+  void OnUndoStep(const class CSXStateUndoNotification& step);
+  // ---- end of controller notifications
 };

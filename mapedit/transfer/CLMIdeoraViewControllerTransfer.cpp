@@ -1189,7 +1189,13 @@ int CLMIdeoraViewController::OnMoveDrawings(CSXDDrawKernelEventMoveDrawing& even
   }
   undo_->EndCommand();
   exclusions_.clear();
+  EndDropTarget();
   return 0;
+}
+
+void CLMIdeoraViewController::EndDropTarget() {
+  if (canvas_) canvas_->SetDropTarget(nullptr);
+  if (CLMIdeoraDrawManager* dm = GetDrawManager()) dm->SetHotDrawing(nullptr);
 }
 
 void CLMIdeoraViewController::AttachToTopic(ILMTopicDrawing* target,
@@ -1297,7 +1303,7 @@ int CLMIdeoraViewController::OnBeforeEndMoving(CSXDDrawKernelEventBeforeEndMovin
     if (central) DuplicateDrawings(storage.Drawings(), central->GetTreeItem(), &centre);
   }
   exclusions_.clear();
-  dm->SetHotDrawing(nullptr);
+  EndDropTarget();
   undo_->EndCommand();
   return 0;
 }

@@ -77,9 +77,10 @@ TEST_F(MapCanvasWindowTest, ThePaneIsMadeByNameAndShowsTheWholeMap) {
   std::unique_ptr<CWSXViewWin> made(CLMMapView::CreateByName("CLMMapView", nullptr));
   EXPECT_NE(dynamic_cast<CLMMapView*>(made.get()), nullptr);
   EXPECT_EQ(CLMMapView::CreateByName("CWSXViewWin", nullptr), nullptr);
-  // The framework view scrolls; the pane's own scroll bars have no range.
-  EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
-  EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+  // The map can be scrolled a window's width and height past its edges, so that any topic can
+  // be brought to the middle.
+  EXPECT_GE(view->horizontalScrollBar()->maximum(), Port()->width());
+  EXPECT_GE(view->verticalScrollBar()->maximum(), Port()->height());
   const QRect inside = Port()->rect();
   for (ILMBranchPos* p : {central, a, b}) EXPECT_TRUE(inside.contains(CentreOf(p)));
 }
