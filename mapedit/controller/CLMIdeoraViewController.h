@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct SLMControllerLooks;
 class CLMGridControl;
 class CLMOutlineRowData;
 class CSXGridControlNode;
+class CSXGridControlRow;
 class CLMIdeoraDrawKernel;
 class CLMIdeoraDrawManager;
 class CLMRelationDrawing;
@@ -367,6 +369,9 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void DropText(const SXString& text, double x, double y, CSXView* view);
   bool AddTextTopic(const SXString& text, const SXPointD* point, bool add, bool onMap);
   ILMBranchPos* AddPictureTopic(ILMBranchPos* parent, int32_t pictureId);
+  // The topic shows the picture; a drop on one of the box's sides (areas 2 to 5) places it there.
+  void GiveTopicPicture(CLMTopicDrawing* drawing, ILMBranchPos* topic, int32_t pictureId,
+                        int32_t area);
   // Drags on the map: a release moves or re-parents (code 1), a Ctrl release copies (code 2).
   int OnMoveDrawings(CSXDDrawKernelEventMoveDrawing& event);
   int OnBeforeEndMoving(CSXDDrawKernelEventBeforeEndMoving& event);
@@ -397,6 +402,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void FinishTransferredTopic(ILMBranchPos* topic);
   ILMBranchPos* SelectedTopicOr(ILMBranchPos* fallback);
   void ClearDragState();
+  // The drawing a drag of the map's own drawings was let go on stops being marked.
+  void EndDropTarget();
   std::shared_ptr<SLMPasteMemory> pasteMemory_;
   // ---- outline rows: the row of each topic placement in the page's outline. The map is a
   // plain member (the outline keeps no history of its own): undo and redo bring the rows back
@@ -553,4 +560,66 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   SXPointD* contextMenuPoint_ = nullptr;
   int32_t selectionReflex_ = 2;
   // ---- end of the canvas
+  // ---- controller notifications: topics' own styles, format requests, the draw manager's
+  // questions and tips, Ctrl+Space, and the panes after an undo
+  // (mapedit/controller/CLMIdeoraViewControllerNotifications.cpp)
+ public:
+  // Everything but the kernel's batches and the outline's messages; true when handled.
+  bool HandleControllerNotification(CSXBroadcaster* sender, CSXNotification* notification);
+  // A topic's own style changed: the topic is measured again and the map laid out around it.
+  // False for a style that belongs to no topic.
+  bool OnTopicStyleChanged(CSXDStyle* style);
+  bool OnRichTextFormat(class CSXRichTextNotificationMessage& message);
+  // The draw manager's questions other than the topic test and the floating-topic release.
+  bool AnswerDrawKernelQuestion(int32_t code, void* payload, intptr_t* answer);
+  // The floating-topic question with 0 (ask), 1 (off), 2 (on) or 3 (toggle): the mode after.
+  intptr_t AnswerFloatingTopicMode(int32_t request);
+  // The tip of the topic button or symbol under the pointer, or none.
+  void ShowTipOfHotZone();
+  void HideMapTip();
+
+ private:
+  void OnUndoStep(const class CSXStateUndoNotification& step);
+  // ---- end of controller notifications
+  // ---- the outline side: its selection kept equal to the map's, clicks on its marker columns
+  // and its cell tips (mapedit/controller/CLMIdeoraViewControllerOutline.cpp)
+ public:
+  // Map to outline: the rows of the selected topics, the first topic's row current and, with
+  // scroll, shown.
+  void SyncOutlineSelection(bool scroll = true);
+  // Outline to map: the topics of the selected rows, the current row's topic current.
+  void SyncMapSelection();
+  // One row alone selected and current (null: none); state goes to the node's selection.
+  void SelectInOutline(CSXGridControlNode* row, bool state);
+  // True while one selection is being copied to the other.
+  bool IsSyncingSelection() const { return selectionSync_ > 0; }
+  // A message of the outline grid (kind, value, extra of its sync message).
+  void OnOutlineMessage(int32_t kind, intptr_t value, intptr_t extra);
+  // A click at a point of the outline (grid document units): true when it hit the content of a
+  // cell of the symbol or marker columns.
+  bool OnTopicButtonClick(double x, double y);
+  // The tip of an outline cell: 2 note, 3 hyperlink, 4 task information; empty for others.
+  SXString BuildOutlineCellTip(CSXGridControlRow* row, int32_t columnKind);
+  void ShowOutlineCellTip(CSXGridControlRow* row, int32_t columnKind);
+  // The topic whose row carries the data object (row data of the outline), or null.
+  ILMBranchPos* FindBranchByRowData(const void* data) const;
+  // After an undo or a redo: the map selection the step left, copied to the outline.
+  void FollowSelectionAfterUndo(const class CSXStateUndoNotification& step);
+
+  class CLMOutlineLink;
+  struct SLMOutlineLinkDeleter {
+    void operator()(CLMOutlineLink* link) const;
+  };
+
+ private:
+  void LinkOutline();
+  std::unique_ptr<CLMOutlineLink, SLMOutlineLinkDeleter> outlineLink_;
+  int32_t selectionSync_ = 0;
+  // ---- end of the outline side
+
+ private:
+  // ---- topic of a drawing: a look-up table beside the undoable links, never part of them. An
+  // entry is trusted only once the links confirm it; a drawing it lacks makes it again.
+  void NoteTopicDrawing(ILMTopicDrawing* drawing, ILMBranchPos* placement);
+  std::unordered_map<const ILMTopicDrawing*, ILMBranchPos*> topicOfDrawing_;
 };

@@ -185,7 +185,8 @@ TEST_F(MainFrame, AnOpenedMapShowsItsTopicsAsOutlineRows) {
   CChildFrame* child = frame.ActiveChild();
   ASSERT_NE(child, nullptr);
   ASSERT_NE(child->GetOutline(), nullptr);
-  CLMGridControl& outline = child->GetOutline()->GetOutline();
+  ASSERT_NE(child->GetOutline()->GetOutline(), nullptr);
+  CLMGridControl& outline = *child->GetOutline()->GetOutline();
   std::vector<SXString> rows;
   for (int32_t i = 1; i < outline.GetVisibleRowCount(); ++i) {
     rows.push_back(outline.GetVisibleRow(i)->GetCell(0)->GetStoredText());
@@ -249,7 +250,10 @@ TEST_F(MainFrame, TheMapCanvasShowsThePageItWasGiven) {
   ASSERT_NE(canvas, nullptr);
   const SXRectD content = canvas->GetContentBounds(false);
   ASSERT_GT(content.Width(), 0);
-  EXPECT_EQ(canvas->GetScrollPos().x, content.left);
+  // The map can scroll a window past its edges, so the page shows its map in the middle.
+  const double scale = canvas->GetZoomRecord()->scaleX;
+  EXPECT_NEAR((content.left + content.right) / 2 * scale - canvas->GetScrollPos().x,
+              canvas->GetClientRect().Width() / 2, 1.0);
   QWidget* map = frame.findChild<QWidget*>(QStringLiteral("MapPane"));
   ASSERT_NE(map, nullptr);
   const QImage image = map->grab().toImage();
