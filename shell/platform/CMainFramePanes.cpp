@@ -2,8 +2,10 @@
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
 
+#include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "shell/app/CLMApplication.h"
 #include "shell/document/CWLMDocument.h"
@@ -19,6 +21,19 @@
 
 namespace {
 constexpr int kPaneRefreshMs = 300;
+// A change of a map reaches the page list this long after the last batch of a burst.
+constexpr int kPreviewSettleMs = 120;
+
+// The page list's refresh, started by every controller whose preview went stale; the timer
+// belongs to the main frame, so it is gone with the frame.
+QPointer<QTimer>& PreviewRefresh() {
+  static QPointer<QTimer> timer;
+  return timer;
+}
+
+void OnPagePreviewStale(CLMIdeoraViewController&) {
+  if (QTimer* timer = PreviewRefresh()) timer->start();
+}
 
 // The window of a map, or null.
 CChildFrame* WindowOf(QMdiArea* mdi, const CLMDocument* document) {
@@ -94,6 +109,16 @@ void CMainFrame::InstallPanes() {
   pages->setMinimumWidth(250);  // one thumbnail of 200 with its margins
   addDockWidget(Qt::LeftDockWidgetArea, pages);
   panes_[kPagesPane] = pages;
+
+  // The thumbnails follow each change of a map once its batches have settled.
+  auto* previews = new QTimer(this);
+  previews->setSingleShot(true);
+  previews->setInterval(kPreviewSettleMs);
+  connect(previews, &QTimer::timeout, this, [this] {
+    if (pagePane_ != nullptr && pagePane_->isVisible()) pagePane_->RefreshPreviews();
+  });
+  PreviewRefresh() = previews;
+  CLMIdeoraViewController::SetPagePreviewHook(&OnPagePreviewStale);
 
   paneTimer_ = new QTimer(this);
   paneTimer_->setInterval(kPaneRefreshMs);
