@@ -248,6 +248,7 @@ bool CLMIdeoraViewController::HandleNotification(CSXBroadcaster* sender,
     RebindTopicData();
     SyncOutlineRows();
     ForgetOutlineHistory();
+    FollowSelectionAfterUndo(*step);
   }
   return false;
 }

@@ -207,6 +207,7 @@ void CLMIdeoraViewController::FinishAddedTopic(ILMBranchPos* topic) {
   dm->DeselectAll();
   dm->Select(drawing->AsDrawing());
   dm->ScrollDrawingIntoView(drawing->AsDrawing(), false);
+  SyncOutlineSelection();
 }
 
 void CLMIdeoraViewController::AddTopic(bool subTopic) {

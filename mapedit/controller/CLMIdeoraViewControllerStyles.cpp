@@ -379,6 +379,7 @@ void CLMIdeoraViewController::FinishNewTopic(ILMBranchPos* placement) {
   if (dm && drawing) {
     if (ISXDDrawingSelection* selection = dm->GetSelection()) selection->ClearSelection();
     dm->Select(drawing->AsDrawing());
+    SyncOutlineSelection();
   }
   undo_->EndCommand();
   // The new topic may lie outside the window, for instance left of what was the map's edge.

@@ -13,6 +13,7 @@
 
 #include "document/CLMDocument.h"
 #include "document/presets/CLMStylePresetManager.h"
+#include "document/startup/LMStartup.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelProperty.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -28,7 +29,10 @@
 #include "shell/document/LMFileTypes.h"
 #include "shell/format/LMFormatRules.h"
 #include "shell/frames/ILMViewController.h"
+#include "shell/panes/CLMPopupMenus.h"
 #include "shell/platform/CChildFrame.h"
+#include "view/graphics/TKBMContext.h"
+#include "view/platform/CSXClipboard.h"
 #include "view/platform/CSXRichEditWnd.h"
 #include "view/platform/CWSXViewWin.h"
 #include "view/platform/QtStrings.h"
@@ -256,6 +260,15 @@ SX_ON_COMMAND(kNextMapTheme, OnNextMapTheme)
 SX_ON_UPDATE(kNextMapTheme, OnUpdateMapTheme)
 SX_ON_COMMAND(kFilePageSetup, OnPrintSetup)
 SX_ON_UPDATE(kFilePageSetup, OnUpdatePrintSetup)
+// The clipart pane's menu and the page list.
+SX_ON_COMMAND(lmpopup::kClipartAddToTopic, OnClipart)
+SX_ON_COMMAND(lmpopup::kClipartInsertPicture, OnClipart)
+SX_ON_COMMAND(lmpopup::kClipartCopy, OnClipart)
+SX_ON_UPDATE(lmpopup::kClipartAddToTopic, OnUpdateClipart)
+SX_ON_UPDATE(lmpopup::kClipartInsertPicture, OnUpdateClipart)
+SX_ON_UPDATE(lmpopup::kClipartCopy, OnUpdateClipart)
+SX_ON_COMMAND_RANGE(kPagePrevious, kPageNext, OnPageStep)
+SX_ON_UPDATE_RANGE(kPagePrevious, kPageNext, OnUpdatePageStep)
 SX_END_COMMAND_TABLE()
 
 CLMFrameCommands::CLMFrameCommands(CChildFrame* frame) : frame_(frame) {
@@ -1067,4 +1080,74 @@ void CLMFrameCommands::OnPrintSetup() {
 
 void CLMFrameCommands::OnUpdatePrintSetup(CSXCmdUI* ui) {
   ui->Enable(frame_ != nullptr && frame_->GetDocument() != nullptr);
+}
+
+// ---- the clipart pane's menu and the page list
+
+namespace {
+int32_t ClipartPicture() {
+  const LMFrameHooks& hooks = GetFrameHooks();
+  return hooks.clipartPicture ? hooks.clipartPicture() : -1;
+}
+
+ISXPicture* ClipartImage(int32_t index) {
+  const LMFrameHooks& hooks = GetFrameHooks();
+  return index >= 0 && hooks.clipartImage ? hooks.clipartImage(index) : nullptr;
+}
+
+// The index and the picture itself, so that the map and other programs can both paste it.
+void CopyClipart(int32_t index) {
+  ISXClipboardController* clipboard = GetClipboardController();
+  if (clipboard == nullptr || !clipboard->OpenClip(false)) return;
+  clipboard->SetFormatData(LMClipboardFormat(ELMClipboardFormat::kClipart), &index, sizeof index);
+  auto* bitmap = dynamic_cast<TKBMContext*>(ClipartImage(index));
+  if (bitmap != nullptr && !bitmap->IsEmpty()) clipboard->SetClipImage(*bitmap);
+  clipboard->CloseClip();
+}
+}  // namespace
+
+void CLMFrameCommands::OnClipart(int32_t id) {
+  const int32_t index = ClipartPicture();
+  if (index < 0) return;
+  ILMViewController* c = Controller();
+  if (id == lmpopup::kClipartCopy) {
+    CopyClipart(index);
+  } else if (c == nullptr) {
+    return;
+  } else if (id == lmpopup::kClipartAddToTopic) {
+    c->SetSelectionPicture(index);
+  } else if (ISXPicture* picture = ClipartImage(index)) {
+    c->InsertPicture(picture);
+  }
+}
+
+void CLMFrameCommands::OnUpdateClipart(CSXCmdUI* ui) {
+  const int32_t index = ClipartPicture();
+  ILMViewController* c = Controller();
+  bool enabled = index >= 0;
+  if (ui->GetId() == lmpopup::kClipartAddToTopic) {
+    enabled = enabled && c != nullptr && c->SelectionHasTopic();
+  } else if (ui->GetId() == lmpopup::kClipartInsertPicture) {
+    enabled = enabled && c != nullptr && ClipartImage(index) != nullptr;
+  }
+  ui->Enable(enabled);
+}
+
+int32_t CLMFrameCommands::PageStepTarget(int32_t id) {
+  const LMFrameHooks& hooks = GetFrameHooks();
+  if (!hooks.pageListCurrent || !hooks.pageListCount || !hooks.pageListSelect) return -1;
+  const int32_t current = hooks.pageListCurrent();
+  if (current < 0) return -1;
+  const int32_t target = id == kPageNext ? current + 1 : current - 1;
+  return target >= 0 && target < hooks.pageListCount() ? target : -1;
+}
+
+void CLMFrameCommands::OnPageStep(int32_t id) {
+  // The first page has no previous and the last no next.
+  const int32_t target = PageStepTarget(id);
+  if (target >= 0) GetFrameHooks().pageListSelect(target);
+}
+
+void CLMFrameCommands::OnUpdatePageStep(CSXCmdUI* ui) {
+  ui->Enable(Controller() != nullptr && PageStepTarget(ui->GetId()) >= 0);
 }

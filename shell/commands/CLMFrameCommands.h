@@ -142,6 +142,14 @@ class CLMFrameCommands : public CSXResponder {
   void OnPrintSetup();
   void OnUpdatePrintSetup(CSXCmdUI* ui);
 
+  // The clipart pane's menu (the picture it was opened on) and the page list's steps.
+  void OnClipart(int32_t id);
+  void OnUpdateClipart(CSXCmdUI* ui);
+  void OnPageStep(int32_t id);
+  void OnUpdatePageStep(CSXCmdUI* ui);
+  // The page index a step leads to; -1 when there is none.
+  static int32_t PageStepTarget(int32_t id);
+
   // The note's font dialog; the focus goes back to the note either way.
   void NoteFontDialog(QTextEdit* note);
 

@@ -2,10 +2,8 @@
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QTimer>
 
-#include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "shell/app/CLMApplication.h"
 #include "shell/document/CWLMDocument.h"
@@ -21,27 +19,18 @@
 
 namespace {
 constexpr int kPaneRefreshMs = 300;
-// A change of a map reaches the page list this long after the last batch of a burst.
-constexpr int kPreviewSettleMs = 120;
-
-// The page list's refresh, started by every controller whose preview went stale; the timer
-// belongs to the main frame, so it is gone with the frame.
-QPointer<QTimer>& PreviewRefresh() {
-  static QPointer<QTimer> timer;
-  return timer;
-}
-
-void OnPagePreviewStale(CLMIdeoraViewController&) {
-  if (QTimer* timer = PreviewRefresh()) timer->start();
-}
 
 // The window of a map, or null.
-CChildFrame* WindowOf(QMdiArea* mdi, const CLMDocument* document) {
+QMdiSubWindow* WindowOf(QMdiArea* mdi, const CLMDocument* document) {
   for (QMdiSubWindow* sub : mdi->subWindowList()) {
     auto* child = dynamic_cast<CChildFrame*>(sub->widget());
-    if (child != nullptr && child->GetDocument()->GetLMDocument() == document) return child;
+    if (child != nullptr && child->GetDocument()->GetLMDocument() == document) return sub;
   }
   return nullptr;
+}
+
+CChildFrame* ChildOf(QMdiSubWindow* sub) {
+  return sub != nullptr ? dynamic_cast<CChildFrame*>(sub->widget()) : nullptr;
 }
 }  // namespace
 
@@ -91,16 +80,24 @@ void CMainFrame::InstallPanes() {
     return child != nullptr ? child->GetDocument()->GetLMDocument() : nullptr;
   };
   hooks.shownPage = [this](CLMDocument* document) -> ILPProject* {
-    CChildFrame* child = WindowOf(mdi_, document);
+    CChildFrame* child = ChildOf(WindowOf(mdi_, document));
     return child != nullptr ? child->GetPage() : nullptr;
   };
   hooks.showPage = [this](CLMDocument* document, ILPProject* page) {
-    CChildFrame* child = WindowOf(mdi_, document);
-    if (child == nullptr || page == nullptr || child->GetPage() == page) return;
+    QMdiSubWindow* sub = WindowOf(mdi_, document);
+    CChildFrame* child = ChildOf(sub);
+    if (child == nullptr || page == nullptr) return;
+    if (mdi_->activeSubWindow() != sub) mdi_->setActiveSubWindow(sub);
+    if (child->GetPage() == page) return;
     CWLMDocumentWrap* wrap = child->GetDocument()->GetWrap();
     wrap->ForgetWindow(child);
     wrap->AttachPageWindow(CLMViewManager::PageIdOf(page), page, child);
     UpdatePanes();
+  };
+  hooks.isPageOpen = [this](CLMDocument* document, ILPProject* page) {
+    CChildFrame* child = ChildOf(WindowOf(mdi_, document));
+    return child != nullptr && child->GetDocument()->GetWrap()->FindWindowOfPage(
+                                   CLMViewManager::PageIdOf(page)) != nullptr;
   };
   pagePane_ = new CLMPageView(std::move(hooks));
   auto* pages = new QDockWidget(QStringLiteral("Pages"), this);
@@ -109,16 +106,6 @@ void CMainFrame::InstallPanes() {
   pages->setMinimumWidth(250);  // one thumbnail of 200 with its margins
   addDockWidget(Qt::LeftDockWidgetArea, pages);
   panes_[kPagesPane] = pages;
-
-  // The thumbnails follow each change of a map once its batches have settled.
-  auto* previews = new QTimer(this);
-  previews->setSingleShot(true);
-  previews->setInterval(kPreviewSettleMs);
-  connect(previews, &QTimer::timeout, this, [this] {
-    if (pagePane_ != nullptr && pagePane_->isVisible()) pagePane_->RefreshPreviews();
-  });
-  PreviewRefresh() = previews;
-  CLMIdeoraViewController::SetPagePreviewHook(&OnPagePreviewStale);
 
   paneTimer_ = new QTimer(this);
   paneTimer_->setInterval(kPaneRefreshMs);
@@ -131,9 +118,6 @@ void CMainFrame::UpdatePanes() {
   if (notePane_ != nullptr && notePane_->isVisible()) notePane_->UpdateFromController();
   if (symbolPane_ != nullptr && symbolPane_->isVisible()) symbolPane_->UpdateFromController();
   if (clipartPane_ != nullptr && clipartPane_->isVisible()) clipartPane_->UpdateFromController();
-  if (pagePane_ != nullptr && pagePane_->isVisible()) {
-    pagePane_->UpdateFromController();
-    // The thumbnails follow the maps' changes every few seconds.
-    if (++previewTicks_ % 10 == 0) pagePane_->RefreshPreviews();
-  }
+  // The thumbnails follow the pages' changes by themselves.
+  if (pagePane_ != nullptr && pagePane_->isVisible()) pagePane_->UpdateFromController();
 }
