@@ -238,9 +238,12 @@ void CChildFrame::BindPage(CSXKernel* kernel, ILPProject* page, ILMViewControlle
   if (drawManager_ != drawManager) {
     if (drawManager_ != nullptr) Canvas()->RemoveListener(this);
     drawManager_ = drawManager;
+    const bool first = drawManager_ != nullptr && MapPane()->GetDrawManager() == nullptr;
     // The pane's first update gives it the map's extent and shows the map.
     MapPane()->BindDrawManager(drawManager_);
     if (drawManager_ != nullptr) Canvas()->AddListener(this);
+    // A new window takes the keys on its map (in a window not yet shown, once it is).
+    if (first) mapView_->setFocus(Qt::OtherFocusReason);
   }
 }
 

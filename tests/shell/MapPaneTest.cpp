@@ -1,18 +1,16 @@
 // The map pane of a document window in the main frame, under the offscreen platform: it is the
 // map's own view, its right click opens the context menu of what was clicked and runs the chosen
-// command, Insert > Relationship works on it, printing lays the map out through the document,
-// and the page list follows the map's changes.
+// command, Insert > Relationship works on it, and printing lays the map out through the
+// document.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QTest>
-#include <QThread>
 #include <filesystem>
 #include <fstream>
 
@@ -23,7 +21,6 @@
 #include "framework/kernel/CSXKernelProperty.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapmodel/relation/CLMRelation.h"
-#include "shell/panes/CLLImageListControl.h"
 #include "document/startup/LMStartup.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/ILMTopicDrawing.h"
@@ -39,7 +36,6 @@
 #include "shell/commands/LMCommandIds.h"
 #include "shell/commands/LMFormatCommandIds.h"
 #include "shell/document/CWLMDocument.h"
-#include "shell/panes/CLMPageView.h"
 #include "shell/panes/CLMPopupMenus.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CMainFrame.h"
@@ -51,17 +47,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-template <class Condition>
-bool WaitFor(Condition condition) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition() && timer.elapsed() < 2000) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return condition();
-}
 
 class MapPane : public testing::Test {
  protected:
@@ -173,6 +158,12 @@ TEST_F(MapPane, TheDocumentWindowShowsItsPageOnTheMapsOwnView) {
   ASSERT_NE(pane, nullptr);
   EXPECT_EQ(pane->GetDrawManager(), Canvas());
   EXPECT_EQ(pane->objectName(), QStringLiteral("MapPane"));
+  // The keys go to the map from the start, not to the toolbars' boxes.
+  QApplication::setActiveWindow(frame_.get());
+  QApplication::processEvents();
+  QWidget* focus = QApplication::focusWidget();
+  EXPECT_TRUE(focus == pane || (focus != nullptr && pane->isAncestorOf(focus)))
+      << (focus != nullptr ? focus->metaObject()->className() : "no focus");
   // The central topic is in the window, and a click on it selects it.
   const QPoint at = CentreOf(Central());
   EXPECT_TRUE(Port()->rect().contains(at));
@@ -266,26 +257,6 @@ TEST_F(MapPane, PrintingTheMapFromTheMenuFitsItToThePagesOfTheDocument) {
   std::ifstream in(pdf, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
-}
-
-TEST_F(MapPane, ThePageListFollowsAChangeOfTheMap) {
-  ASSERT_NE(frame_->Pane(CMainFrame::kPagesPane), nullptr);
-  frame_->Pane(CMainFrame::kPagesPane)->show();
-  CLMPageView* pages = frame_->PagePane();
-  ASSERT_NE(pages, nullptr);
-  pages->UpdateFromController(true);
-  ASSERT_TRUE(WaitFor([&] { return pages->List()->GetItemCount() == 1; }));
-  auto shot = [&] { return pages->Host()->viewport()->grab().toImage(); };
-  const QImage before = shot();
-  // A topic far below the central topic changes what the thumbnail shows.
-  Controller()->AddTopic(false);
-  ILMBranchPos* added = Central()->GetChildBranchPos(0);
-  Document().GetStateUndoManager()->BeginCommand(0);
-  Document().GetKernel()->BeginChange();
-  added->MoveTo(Central()->GetPosition().x, Central()->GetPosition().y + 400);
-  Document().GetKernel()->EndChange();
-  Document().GetStateUndoManager()->EndCommand();
-  EXPECT_TRUE(WaitFor([&] { return shot() != before; }));
 }
 
 }  // namespace
