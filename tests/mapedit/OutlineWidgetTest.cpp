@@ -375,5 +375,19 @@ TEST_F(OutlineWidgetTest, MarkerCellsTellWhatTheirMarkerStandsFor) {
   EXPECT_TRUE(outline->toolTip().isEmpty());
 }
 
+TEST_F(OutlineWidgetTest, AFoldedAwayPaneIsNotScrolledToTheSelection) {
+  // Map only: the outline pane has no width while topics are selected on the map.
+  outline->resize(0, 540);
+  QApplication::processEvents();
+  dm->DeselectAll();
+  dm->Select(Drawing(a1));
+  c->SyncOutlineSelection();
+  EXPECT_EQ(grid->GetFocusRow(), PositionOf(a1));
+  outline->resize(195, 540);
+  QApplication::processEvents();
+  EXPECT_EQ(grid->GetView().GetScrollPos().x, 0.0);
+  ClickRow(a);
+  EXPECT_EQ(MapSelection(), std::vector<CSXDDrawing*>{Drawing(a)});
+}
 }  // namespace
 }  // namespace ideora::test
