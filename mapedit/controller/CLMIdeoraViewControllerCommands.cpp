@@ -206,6 +206,7 @@ void CLMIdeoraViewController::FinishAddedTopic(ILMBranchPos* topic) {
   if (!drawing || !dm) return;
   dm->DeselectAll();
   dm->Select(drawing->AsDrawing());
+  dm->ScrollDrawingIntoView(drawing->AsDrawing(), false);
   SyncOutlineSelection();
 }
 
@@ -538,6 +539,7 @@ void CLMIdeoraViewController::StepSelection(bool forward) {
   CSXDDrawing* next = children[static_cast<size_t>(found)].Get();
   dm->Select(next);
   next->InvalidateAll();
+  dm->ScrollDrawingIntoView(next, false);
 }
 
 void CLMIdeoraViewController::StepSelectionForward() {
