@@ -206,6 +206,7 @@ void CLMIdeoraViewController::FinishAddedTopic(ILMBranchPos* topic) {
   if (!drawing || !dm) return;
   dm->DeselectAll();
   dm->Select(drawing->AsDrawing());
+  SyncOutlineSelection();
 }
 
 void CLMIdeoraViewController::AddTopic(bool subTopic) {

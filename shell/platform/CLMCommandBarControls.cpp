@@ -282,16 +282,12 @@ QWidget* CLMCommandBarControls::CreateControl(int32_t id, QToolBar* toolbar) {
       box->setEditable(true);
       box->setToolTip(CommandText(id));
       box->setFocusPolicy(Qt::ClickFocus);
-      for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) {
-        box->addItem(QString::number(size));
-      }
+      for (int32_t size : lmformat::StandardFontSizes()) box->addItem(QString::number(size));
       box->setMinimumContentsLength(3);
       auto apply = [this, box] {
-        const double points = box->currentText().toDouble();
+        const std::optional<int32_t> twips = lmformat::ParseFontSize(box->currentText());
         CChildFrame* child = activeChild_();
-        if (child != nullptr && points > 0 && points <= 1638) {
-          child->Commands()->ChooseFontSize(static_cast<int32_t>(points * 20 + 0.5));
-        }
+        if (child != nullptr && twips) child->Commands()->ChooseFontSize(*twips);
       };
       connect(box, &QComboBox::activated, this, apply);
       connect(box->lineEdit(), &QLineEdit::returnPressed, this, apply);

@@ -7,7 +7,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -15,13 +14,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QStyle>
-#include <QThread>
 #include <filesystem>
 
 #include "document/CLMDocument.h"
 #include "document/services/ILMAppFunctions.h"
 #include "document/startup/LMStartup.h"
-#include "drawing/vector/CSXDVectorDrawing.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/ILMTopicDrawing.h"
@@ -51,16 +48,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace lmcmd;
 
-template <class Condition>
-bool WaitFor(Condition condition) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition() && timer.elapsed() < 2000) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return condition();
-}
+using ideora::test::WaitFor;
 
 class MainFrameWorkspace : public testing::Test {
  protected:
@@ -258,20 +246,12 @@ TEST_F(MainFrameWorkspace, TheClipartMenuActsOnThePictureItWasOpenedOn) {
   // Without one the menu has no "Add to Topic"; "Insert as picture" puts it on the map alone.
   Select({});
   EXPECT_FALSE(PickInClipartMenu(1, QStringLiteral("Add to Topic")));
-  auto freePictures = [&] {
-    int count = 0;
-    CLMIdeoraDrawManager* dm = Controller()->GetDrawManager();
-    for (int32_t i = 0; i < dm->GetCount(); ++i) {
-      if (Controller()->TopicOf(dm->GetAt(i)) == nullptr &&
-          SXDCast<CSXDVectorDrawing>(dm->GetAt(i)) != nullptr) {
-        ++count;
-      }
-    }
-    return count;
-  };
-  const int before = freePictures();
+  // One drawing more, and no topic took the picture.
+  CLMIdeoraDrawManager* dm = Controller()->GetDrawManager();
+  const int32_t before = dm->GetCount();
   EXPECT_TRUE(PickInClipartMenu(1, QStringLiteral("Insert as picture")));
-  EXPECT_EQ(freePictures(), before + 1);
+  EXPECT_EQ(dm->GetCount(), before + 1);
+  EXPECT_EQ(central->GetBranch()->GetPictureId(), -1);
 
   // "Copy" puts the index and the picture on the clipboard.
   QApplication::clipboard()->clear();
