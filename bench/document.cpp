@@ -2,8 +2,6 @@
 // file raw through the archive.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,10 +13,6 @@
 #include "framework/undo/CSXUndoManager.h"
 
 namespace {
-
-double HeapMB() {
-  return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
-}
 
 std::string FilePath(int topics) {
   return BenchTempPath("ideora-bench") + "-" + std::to_string(topics) + ".qvid";
