@@ -32,8 +32,9 @@ constexpr FixedText kFixedTexts[] = {
     {27, u"Arc"},
     {28, u"Curve"},
     {29, u"Elbow"},
-    {30, u"Rounded Elbow"},
-    {31, u"Sheared Elbow"},
+    // Line kinds 5 and 6 are named by their look: 5 cuts the corner, 6 rounds it.
+    {30, u"Sheared Elbow"},
+    {31, u"Rounded Elbow"},
     {32, u"Angle"},
     {80, u"Callout line"},
     {81, u"Rectangle balloon"},

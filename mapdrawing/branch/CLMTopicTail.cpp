@@ -136,8 +136,17 @@ void CLMTopicTail::Connect(CSXDDrawing* source, CSXDDrawing* destination, bool u
 }
 
 bool CLMTopicTail::OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) {
-  if (notification && (SXCastTo<CSXDInnerMessageAZChangeOrigin>(notification) ||
-                       SXCastTo<CSXDInnerMessageAZChangeSize>(notification))) {
+  const bool moved = notification && (SXCastTo<CSXDInnerMessageAZChangeOrigin>(notification) ||
+                                      SXCastTo<CSXDInnerMessageAZChangeSize>(notification));
+  // Either topic moved, was resized or shown: the line follows it. Nothing else re-lays a line
+  // when a topic is dragged, relaid out or restyled.
+  CSXDDrawing* end = dynamic_cast<CSXDDrawing*>(sender);
+  if (end && (end == GetSource() || end == GetDestination()) &&
+      (moved || SXCastTo<CSXDInnerMessageChangeVisible>(notification))) {
+    if (GetSource() && GetDestination()) UpdateGeometry(false);
+    return CSXDConnector::OnObjectNotification(sender, notification);
+  }
+  if (moved) {
     if (GetSource()) {
       if (auto* parent = SXDCast<CLMTopicDrawing>(GetDestination())) parent->UpdateChildSpread();
     }
@@ -246,13 +255,13 @@ bool CLMTopicTail::AddKindPath(ITKGraphics& g, int32_t kind, const SXPointD& p, 
       g.AddLine(p.x, p.y, p.x, c.y);
       g.AddLine(p.x, c.y, c.x, c.y);
       return true;
-    case kRoundedElbow:
+    case kShearedElbow:
       CornerPoints(p, c, a, b, legs);
       if (legs) g.AddLine(p.x, p.y, a.x, a.y);
       g.AddLine(a.x, a.y, b.x, b.y);
       if (legs) g.AddLine(b.x, b.y, c.x, c.y);
       return true;
-    case kShearedElbow:
+    case kRoundedElbow:
       CornerPoints(p, c, a, b, legs);
       if (legs) g.AddLine(p.x, p.y, a.x, a.y);
       g.AddBezier(a.x, a.y, a.x, (a.y + b.y) / 2, (a.x + b.x) / 2, b.y, b.x, b.y);

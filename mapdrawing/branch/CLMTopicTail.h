@@ -31,8 +31,8 @@ class CLMTopicTail : public CSXDConnector {
     kArc = 2,
     kCurve = 3,
     kElbow = 4,
-    kRoundedElbow = 5,  // the corner cut by a straight segment
-    kShearedElbow = 6,  // the corner rounded by a curve
+    kShearedElbow = 5,  // the corner cut by a straight segment
+    kRoundedElbow = 6,  // the corner rounded by a curve
     kAngle = 7,
   };
   // Length of an elbow's cut corner.

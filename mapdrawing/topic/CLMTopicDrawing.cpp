@@ -150,6 +150,8 @@ void CLMTopicDrawing::SetParent(CSXDObject* parent) {
   if (!line || line->GetParent() == parent) return;
   if (CSXDDrawingStorage* old = line->GetParentStorage()) old->Remove(line);
   storage->Add(line);
+  // Leaving this drawing's list unsubscribed the line; it still follows this topic as its source.
+  if (line->GetSource() == this) AddListener(line->AsListener());
 }
 
 void CLMTopicDrawing::OnStateChanged(int kind) {
@@ -504,7 +506,12 @@ int32_t CLMTopicDrawing::GetShapePictureId() const {
 }
 
 void CLMTopicDrawing::SetParentDrawing(CSXDDrawing* parent) {
-  if (CSXDConnector* line = GetOwnTail()) line->SetDestination(parent);
+  CSXDConnector* line = GetOwnTail();
+  if (!line) return;
+  line->SetDestination(parent);
+  // The line is shown with its topic once it has somewhere to go.
+  const bool shown = parent && IsVisible();
+  if (shown != line->IsVisible()) shown ? line->Show() : line->Hide();
 }
 
 CSXDDrawing* CLMTopicDrawing::GetParentTopicDrawing() const {

@@ -12,6 +12,7 @@
 #include "framework/kernel/CSXKernelProperty.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/branch/CLMTopicTail.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
@@ -249,6 +250,7 @@ bool CLMIdeoraViewController::HandleNotification(CSXBroadcaster* sender,
     RebindTopicData();
     SyncOutlineRows();
     ForgetOutlineHistory();
+    FollowSelectionAfterUndo(*step);
   }
   return false;
 }
@@ -589,6 +591,9 @@ void CLMIdeoraViewController::UpdateTopicDrawing(ILMTopicDrawing* drawing,
       now->SetExpanded(parent->AreSubBranchesVisible());
     }
   }
+  // The branch line is laid against its parent as both stand now.
+  if (auto* line = dynamic_cast<CLMTopicTail*>(td->GetOwnTail()); line && parentDrawing)
+    line->UpdateGeometry(false);
   if (placement->IsVisible() != td->IsVisible()) placement->IsVisible() ? td->Show() : td->Hide();
 }
 

@@ -33,6 +33,7 @@ struct SLMControllerLooks;
 class CLMGridControl;
 class CLMOutlineRowData;
 class CSXGridControlNode;
+class CSXGridControlRow;
 class CLMIdeoraDrawKernel;
 class CLMIdeoraDrawManager;
 class CLMRelationDrawing;
@@ -570,4 +571,39 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void RestorePresetId();
   bool canvasShown_ = false;
   // ---- end of page build, theme id and first showing
+  // ---- the outline side: its selection kept equal to the map's, clicks on its marker columns
+  // and its cell tips (mapedit/controller/CLMIdeoraViewControllerOutline.cpp)
+ public:
+  // Map to outline: the rows of the selected topics, the first topic's row current and, with
+  // scroll, shown.
+  void SyncOutlineSelection(bool scroll = true);
+  // Outline to map: the topics of the selected rows, the current row's topic current.
+  void SyncMapSelection();
+  // One row alone selected and current (null: none); state goes to the node's selection.
+  void SelectInOutline(CSXGridControlNode* row, bool state);
+  // True while one selection is being copied to the other.
+  bool IsSyncingSelection() const { return selectionSync_ > 0; }
+  // A message of the outline grid (kind, value, extra of its sync message).
+  void OnOutlineMessage(int32_t kind, intptr_t value, intptr_t extra);
+  // A click at a point of the outline (grid document units): true when it hit the content of a
+  // cell of the symbol or marker columns.
+  bool OnTopicButtonClick(double x, double y);
+  // The tip of an outline cell: 2 note, 3 hyperlink, 4 task information; empty for others.
+  SXString BuildOutlineCellTip(CSXGridControlRow* row, int32_t columnKind);
+  void ShowOutlineCellTip(CSXGridControlRow* row, int32_t columnKind);
+  // The topic whose row carries the data object (row data of the outline), or null.
+  ILMBranchPos* FindBranchByRowData(const void* data) const;
+  // After an undo or a redo: the map selection the step left, copied to the outline.
+  void FollowSelectionAfterUndo(const class CSXStateUndoNotification& step);
+
+  class CLMOutlineLink;
+  struct SLMOutlineLinkDeleter {
+    void operator()(CLMOutlineLink* link) const;
+  };
+
+ private:
+  void LinkOutline();
+  std::unique_ptr<CLMOutlineLink, SLMOutlineLinkDeleter> outlineLink_;
+  int32_t selectionSync_ = 0;
+  // ---- end of the outline side
 };

@@ -339,6 +339,7 @@ int CLMIdeoraViewController::OnRelationEndMoved(CSXDDrawKernelEvent& event) {
 // ---- gestures
 
 int CLMIdeoraViewController::OnSelectionChanged(CSXDDrawKernelEvent&) {
+  SyncOutlineSelection();
   UpdateFloatingDialogs();
   selectionReflex_ = 2;
   return 0;

@@ -8,12 +8,14 @@
 #include "framework/kernel/CSXKernelProperty.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "outline/grid/CSXGridKernel.h"
 #include "outline/page/CLMGridControl.h"
 #include "outline/page/CLMOutlineEditor.h"
 #include "planning/project/CLPProject.h"
 #include "planning/task/CLPTask.h"
+#include "view/graphics/TKBMContext.h"
 
 namespace {
 
@@ -58,6 +60,24 @@ SXString TaskName(ILMBranchPos* placement) {
   ILMBranch* branch = placement ? placement->GetBranch() : nullptr;
   ILPTask* task = branch ? branch->GetTask() : nullptr;
   return task ? task->GetName() : SXString();
+}
+
+// The sync guard while rows change: the outline's selection notices of the change are not the
+// user's and are not copied to the map.
+class RowsGuard {
+ public:
+  explicit RowsGuard(int32_t& depth) : depth_(depth) { ++depth_; }
+  ~RowsGuard() { --depth_; }
+  RowsGuard(const RowsGuard&) = delete;
+  RowsGuard& operator=(const RowsGuard&) = delete;
+
+ private:
+  int32_t& depth_;
+};
+
+TKBMContext* AsBitmap(const ISXPicture* picture) {
+  // The cells only draw their pictures.
+  return const_cast<TKBMContext*>(dynamic_cast<const TKBMContext*>(picture));
 }
 
 int32_t IndexAmongSiblings(ILMBranchPos* placement) {
@@ -112,6 +132,7 @@ void CLMIdeoraViewController::SetUpOutline(bool restoring) {
   grid->SetFocusFrameWidth(1.0);
   CSXKernelProperty* properties = document_ ? document_->GetProperties() : nullptr;
   grid->SetNumbering(properties && properties->GetBool(kPropAutoNumbering, false));
+  LinkOutline();
 }
 
 void CLMIdeoraViewController::CreateOutlineRow(ILMBranchPos* placement) {
@@ -160,6 +181,33 @@ void CLMIdeoraViewController::UpdateOutlineRow(CSXGridControlNode* node, ILMBran
   }
   if (node->IsExpanded() != placement->AreSubBranchesVisible())
     grid->SetExpanded(node, placement->AreSubBranchesVisible());
+  if (!row) return;
+  // The symbols, then the note, hyperlink and task-information markers, as the map shows them.
+  ILMBranch* branch = placement->GetBranch();
+  ILPTask* task = branch ? branch->GetTask() : nullptr;
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  if (CSXGridControlCell* symbols = row->GetCell(CLMGridControl::kSymbolColumn)) {
+    symbols->ClearIcons();
+    for (int32_t i = 0; branch && dm && i < branch->GetQuickSymbolCount(); ++i)
+      symbols->AddIcon(AsBitmap(dm->GetQuickSymbolImage(branch->GetQuickSymbol(i))));
+  }
+  auto marker = [&](int32_t column, bool shown, int32_t key) {
+    CSXGridControlCell* cell = row->GetCell(column);
+    if (!cell) return;
+    const TKBMContext* picture = nullptr;
+    if (shown && dm) {
+      auto it = dm->MarkerImages().find(key);
+      if (it != dm->MarkerImages().end()) picture = it->second;
+    }
+    cell->SetPicture(0, const_cast<TKBMContext*>(picture));
+  };
+  marker(CLMGridControl::kNarrowColumn2, task && !task->GetNote().empty(),
+         CLMIdeoraDrawManager::kMarkerTaskNote);
+  marker(CLMGridControl::kNarrowColumn3,
+         task && (!task->GetHyperlink().empty() || task->GetHyperlinkNumber() != -1),
+         CLMIdeoraDrawManager::kMarkerHyperlink);
+  marker(CLMGridControl::kNarrowColumn4, GetTaskInfoMask(placement) != 0,
+         CLMIdeoraDrawManager::kMarkerTaskInfo);
 }
 
 void CLMIdeoraViewController::OrderChildRows(ILMBranchPos* parent) {
@@ -216,6 +264,7 @@ void CLMIdeoraViewController::RemoveOutlineRow(ILMBranchPos* placement) {
 
 void CLMIdeoraViewController::ClearOutlineRows() {
   CLMGridControl* grid = GetOutline();
+  RowsGuard guard(selectionSync_);
   outlineRows_.clear();
   rowTopics_.clear();
   if (!grid || !grid->GetRoot()) return;
@@ -244,6 +293,7 @@ void CLMIdeoraViewController::SyncOutlineRows() {
       if (ILMBranchPos* child = p->GetChildBranchPos(i)) stack.push_back(child);
   }
   std::set<ILMBranchPos*> present(order.begin(), order.end());
+  RowsGuard guard(selectionSync_);
   SXGridUpdateScope scope(*grid);
   std::vector<ILMBranchPos*> gone;
   for (const auto& [placement, node] : outlineRows_) {
@@ -274,6 +324,7 @@ void CLMIdeoraViewController::SyncOutlineRows() {
 }
 
 void CLMIdeoraViewController::BindLoadedRows() {
+  RowsGuard guard(selectionSync_);
   outlineRows_.clear();
   rowTopics_.clear();
   for (const auto& [placement, node] : loadedRows_) {
@@ -304,6 +355,7 @@ void CLMIdeoraViewController::ForgetOutlineHistory() {
 }
 
 void CLMIdeoraViewController::BeginOutlineBatch() {
+  ++selectionSync_;
   if (CLMGridControl* grid = GetOutline())
     if (CSXGridControlContext* c = grid->GetGridContext()) c->BeginUpdate();
 }
@@ -311,10 +363,15 @@ void CLMIdeoraViewController::BeginOutlineBatch() {
 void CLMIdeoraViewController::EndOutlineBatch(bool relayout) {
   CLMGridControl* grid = GetOutline();
   CSXGridControlContext* c = grid ? grid->GetGridContext() : nullptr;
-  if (!c) return;
-  if (relayout) grid->RecalcRowLayout();
-  c->EndUpdate();
-  ForgetOutlineHistory();
+  if (c) {
+    if (relayout) grid->RecalcRowLayout();
+    c->EndUpdate();
+    ForgetOutlineHistory();
+  }
+  --selectionSync_;
+  // Rows that came, went or moved shift the selected positions: the map's selection is copied
+  // again.
+  if (relayout) SyncOutlineSelection(false);
 }
 
 std::vector<std::pair<ILMBranchPos*, int32_t>> CLMIdeoraViewController::StoredOutlineRows() const {

@@ -380,6 +380,7 @@ void CLMIdeoraViewController::FinishNewTopic(ILMBranchPos* placement) {
   if (dm && drawing) {
     if (ISXDDrawingSelection* selection = dm->GetSelection()) selection->ClearSelection();
     dm->Select(drawing->AsDrawing());
+    SyncOutlineSelection();
   }
   undo_->EndCommand();
   if (drawing && !drawing->AsDrawing()->IsDeleted()) drawing->AsDrawing()->InvalidateAll();

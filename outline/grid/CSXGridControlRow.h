@@ -182,6 +182,7 @@ class CSXGridControlCell : public CSXGridControlObject, public ISXStyleContainer
   SXPointD GetTextExtent() const;
 
   void AddIcon(TKBMContext* picture) { icons_.push_back(picture); }
+  void ClearIcons() { icons_.clear(); }
   const std::vector<TKBMContext*>& GetIcons() const { return icons_; }
   void SetPicture(int slot, TKBMContext* picture);
   TKBMContext* GetPicture(int slot) const;

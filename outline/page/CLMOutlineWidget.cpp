@@ -2,35 +2,26 @@
 
 #include "outline/page/LMCursorTable.h"
 
-CLMOutlineWidget::CLMOutlineWidget(CSXKernel& documentKernel, ILPProject* page, QWidget* parent)
+CLMOutlineWidget::CLMOutlineWidget(CLMGridKernel& pageKernel, QWidget* parent)
     : CWSXViewWin(parent) {
-  auto binding = std::make_unique<CLMOutlineTopicBinding>(documentKernel, page);
-  topicBinding_ = binding.get();
-  binding_ = std::move(binding);
-  Build();
-}
-
-CLMOutlineWidget::CLMOutlineWidget(std::unique_ptr<ILMOutlineBinding> binding, QWidget* parent)
-    : CWSXViewWin(parent), binding_(std::move(binding)) {
-  Build();
-}
-
-void CLMOutlineWidget::Build() {
   LMInstallOutline();
   LMInstallCursorTable();
-  kernel_ = std::make_unique<CLMGridKernel>();
-  kernel_->InitializeKernel();
-  outline_ = kernel_->GetGridControl();
+  outline_ = pageKernel.GetGridControl();
   if (!outline_) return;
+  outlineAlive_ = outline_->WatchAlive();
   GetHostView()->AddListener(&outline_->GetView());
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
-  if (binding_) binding_->Attach(*outline_);
+  outline_->RecalcRowLayout();
 }
 
 CLMOutlineWidget::~CLMOutlineWidget() {
-  if (binding_) binding_->Detach();
-  if (outline_) GetHostView()->RemoveListener(&outline_->GetView());
-  binding_.reset();
-  kernel_.reset();
+  if (CLMGridControl* outline = GetOutline()) {
+    if (outline->GetCurrentEditor()) outline->CancelInplaceEdit();
+    GetHostView()->RemoveListener(&outline->GetView());
+  }
+}
+
+CLMGridControl* CLMOutlineWidget::GetOutline() const {
+  return outlineAlive_.IsAlive() ? outline_ : nullptr;
 }

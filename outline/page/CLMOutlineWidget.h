@@ -1,37 +1,26 @@
 #pragma once
 // The outline pane's widget: the outline of one page of a map document, hosted in a scroll area.
-// Give it the document's kernel and a page (the document's GetKernel() and one of its projects);
-// it makes the page's grid kernel and outline, binds them to the page's topics and shows them.
-// Another binding (the page's map controller) can be given instead of the topic binding.
+// It shows the grid control of the page's grid kernel, whose rows the page's controller keeps in
+// step with the topics; the widget owns neither the kernel nor the rows. The kernel may go
+// before the widget (a page view dropped from the history): the widget then shows nothing.
 
-#include <memory>
-
+#include "framework/core/CSXAlive.h"
 #include "outline/page/CLMGridControl.h"
-#include "outline/page/CLMOutlinePage.h"
 #include "view/platform/CWSXViewWin.h"
-
-class CSXKernel;
-class ILPProject;
 
 class CLMOutlineWidget : public CWSXViewWin {
   Q_OBJECT
 
  public:
-  CLMOutlineWidget(CSXKernel& documentKernel, ILPProject* page, QWidget* parent = nullptr);
-  explicit CLMOutlineWidget(std::unique_ptr<ILMOutlineBinding> binding, QWidget* parent = nullptr);
+  explicit CLMOutlineWidget(CLMGridKernel& pageKernel, QWidget* parent = nullptr);
   ~CLMOutlineWidget() override;
+  CLMOutlineWidget(const CLMOutlineWidget&) = delete;
+  CLMOutlineWidget& operator=(const CLMOutlineWidget&) = delete;
 
-  CLMGridKernel& GetGridKernel() { return *kernel_; }
-  CLMGridControl& GetOutline() { return *outline_; }
-  ILMOutlineBinding& GetBinding() { return *binding_; }
-  // The topic binding when the widget made one, else null.
-  CLMOutlineTopicBinding* GetTopicBinding() const { return topicBinding_; }
+  // Null once the page's grid kernel is gone.
+  CLMGridControl* GetOutline() const;
 
  private:
-  void Build();
-
-  std::unique_ptr<CLMGridKernel> kernel_;
   CLMGridControl* outline_ = nullptr;
-  std::unique_ptr<ILMOutlineBinding> binding_;
-  CLMOutlineTopicBinding* topicBinding_ = nullptr;
+  CSXAliveWatch outlineAlive_;
 };

@@ -1,6 +1,7 @@
 // Draws the program's own picture files beside the program at build time: the two quick-symbol
-// sets (Icons/Modern and Icons/Classic, 100 pictures of 20 x 20 each) and a small default
-// clipart collection (Cliparts/<category>/*.png, 64 x 64). Every picture is made here with
+// sets (Icons/Modern and Icons/Classic, 100 pictures of 20 x 20 each), the seven marker pictures
+// of the topic buttons (Icons/*.png, 16 x 16) and a small default clipart collection
+// (Cliparts/<category>/*.png, 64 x 64). Every picture is made here with
 // QPainter; none comes from elsewhere.
 //
 //   ideora_pictures <program folder>
@@ -105,6 +106,77 @@ QImage Symbol(int symbol, bool classic) {
   return image;
 }
 
+// The marker pictures, by marker number: the note, task-information and hyperlink buttons above
+// a topic, the expand button in both states and the two dots of the outline.
+constexpr const char* kMarkerFiles[] = {"task_note.png", "task_info.png", "hyperlink.png",
+                                        "plus.png",      "minus.png",     "yellow_dot.png",
+                                        "green_dot.png"};
+constexpr int kMarkerSide = 16;
+
+QImage Marker(int marker) {
+  QImage image(kMarkerSide, kMarkerSide, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  switch (marker) {
+    case 0: {
+      // A sheet with a folded corner and three lines of text.
+      p.setPen(QPen(QColor(150, 120, 20), 1));
+      p.setBrush(QColor(255, 240, 150));
+      p.drawPolygon(QPolygonF({QPointF(2.5, 1.5), QPointF(10.5, 1.5), QPointF(13.5, 4.5),
+                               QPointF(13.5, 14.5), QPointF(2.5, 14.5)}));
+      p.drawPolyline(QPolygonF({QPointF(10.5, 1.5), QPointF(10.5, 4.5), QPointF(13.5, 4.5)}));
+      p.setPen(QPen(QColor(120, 100, 40), 1));
+      for (int y : {7, 9, 11}) p.drawLine(QPointF(4.5, y + 0.5), QPointF(11.5, y + 0.5));
+      break;
+    }
+    case 1: {
+      // A blue disc with a white "i".
+      p.setPen(QPen(QColor(20, 60, 150), 1));
+      p.setBrush(QColor(60, 120, 220));
+      p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+      p.setPen(Qt::NoPen);
+      p.setBrush(Qt::white);
+      p.drawEllipse(QRectF(7, 3.5, 2, 2));
+      p.drawRect(QRectF(7, 6.5, 2, 6));
+      break;
+    }
+    case 2: {
+      // Two links of a chain, crossing.
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(QColor(30, 90, 200), 2));
+      p.save();
+      p.translate(8, 8);
+      p.rotate(-45);
+      p.drawRoundedRect(QRectF(-7, -2.5, 8, 5), 2.5, 2.5);
+      p.setPen(QPen(QColor(20, 140, 80), 2));
+      p.drawRoundedRect(QRectF(-1, -2.5, 8, 5), 2.5, 2.5);
+      p.restore();
+      break;
+    }
+    case 3:
+    case 4: {
+      // The expand button: a framed box with a plus when collapsed, a minus when expanded.
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.setPen(QPen(QColor(90, 90, 90), 1));
+      p.setBrush(QColor(250, 250, 250));
+      p.drawRect(QRect(3, 3, 10, 10));
+      p.setPen(QPen(Qt::black, 1));
+      p.drawLine(QPoint(5, 8), QPoint(11, 8));
+      if (marker == 3) p.drawLine(QPoint(8, 5), QPoint(8, 11));
+      break;
+    }
+    default: {
+      const QColor colour = marker == 5 ? QColor(250, 210, 30) : QColor(40, 180, 60);
+      p.setPen(QPen(colour.darker(150), 1));
+      p.setBrush(colour);
+      p.drawEllipse(QRectF(3.5, 3.5, 9, 9));
+      break;
+    }
+  }
+  return image;
+}
+
 QImage Clipart(const QString& category, int n) {
   QImage image(64, 64, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
@@ -189,6 +261,11 @@ int main(int argc, char** argv) {
                 QStringLiteral("%1/%2.png").arg(folder).arg(symbol + 1, 3, 10, QLatin1Char('0'))) &&
            ok;
     }
+  }
+  for (int marker = 0; marker < 7; ++marker) {
+    ok = Save(Marker(marker),
+              root.filePath(QStringLiteral("Icons/%1").arg(QLatin1String(kMarkerFiles[marker])))) &&
+         ok;
   }
   const struct {
     const char* name;

@@ -4,6 +4,7 @@
 
 #include "shell/commands/LMCommandIds.h"
 #include "shell/commands/LMFormatCommandIds.h"
+#include "shell/panes/CLMPopupMenus.h"
 
 namespace {
 using namespace lmcmd;
@@ -204,6 +205,12 @@ const std::map<int32_t, std::string>& Texts() {
     t.emplace(kRelationshipPane, "Relationship...");
     t.emplace(kTaskInfoEditContext, "Edit Task Info");
     t.emplace(kNoteFontDialog, "Font...");
+    // The clipart pane's menu and the page list's steps.
+    t.emplace(lmpopup::kClipartAddToTopic, "Add to Topic");
+    t.emplace(lmpopup::kClipartInsertPicture, "Insert as picture");
+    t.emplace(lmpopup::kClipartCopy, "Copy");
+    t.emplace(kPagePrevious, "Previous Page");
+    t.emplace(kPageNext, "Next Page");
     return t;
   }();
   return texts;

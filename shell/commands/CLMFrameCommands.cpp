@@ -9,10 +9,11 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <cmath>
+#include <algorithm>
 
 #include "document/CLMDocument.h"
 #include "document/presets/CLMStylePresetManager.h"
+#include "document/startup/LMStartup.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelProperty.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -28,7 +29,10 @@
 #include "shell/document/LMFileTypes.h"
 #include "shell/format/LMFormatRules.h"
 #include "shell/frames/ILMViewController.h"
+#include "shell/panes/CLMPopupMenus.h"
 #include "shell/platform/CChildFrame.h"
+#include "view/graphics/TKBMContext.h"
+#include "view/platform/CSXClipboard.h"
 #include "view/platform/CSXRichEditWnd.h"
 #include "view/platform/CWSXViewWin.h"
 #include "view/platform/QtStrings.h"
@@ -44,10 +48,6 @@ uint32_t ToColorRef(const QColor& c) {
 
 QColor FromColorRef(uint32_t c) {
   return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-int32_t ToTwips(double points) {
-  return static_cast<int32_t>(std::lround(points * 20.0));
 }
 
 uint32_t EffectsOf(const QTextCharFormat& f) {
@@ -107,115 +107,134 @@ constexpr int32_t kNotePane = 4003;
 constexpr int32_t kHyperlinkPane = 4006;
 }  // namespace
 
-SX_BEGIN_COMMAND_TABLE(CLMFrameCommands, CSXResponder)
+namespace {
+// How the window decides the state of a command that follows a common rule.
+enum class Rule {
+  kAsk,             // the controller's answer for the id (enable and check)
+  kWithController,  // enabled whenever a page is shown
+  kSelectionKinds,  // the selection holds topics or relations
+  kAlways,          // always enabled
+};
+// Commands whose state follows one of the rules (disabled without a controller unless always
+// enabled); those marked `forward` reach the page's controller by id.
+struct Forwarded {
+  int32_t first;
+  int32_t last;
+  bool forward;
+  Rule rule;
+};
+constexpr Forwarded kForwarded[] = {
+    {kInsertCallout, kInsertCallout, true, Rule::kAsk},
+    {kTopicDetach, kTopicDetach, true, Rule::kAsk},
+    {kTopicRemoveSymbols, kTopicRemoveSymbols, true, Rule::kAsk},
+    {kTopicRemovePicture, kTopicRemovePicture, true, Rule::kAsk},
+    {kDetachConnectedObject, kDetachConnectedObject, true, Rule::kAsk},
+    {kTopicIndent, kTopicMovePrevious, true, Rule::kAsk},
+    {kOrderingFirst, kOrderingLast, true, Rule::kAsk},
+    {kAutoNumeration, kAutoNumeration, true, Rule::kAsk},
+    {kLevelCollapse, kLevelShowAll, true, Rule::kAsk},
+    {kFormatTopics, kFormatTopics, true, Rule::kAsk},
+    {kTopicOptionFirst, kTopicOptionLast, true, Rule::kAsk},
+    {kTextNoteDelete, kTextNoteDelete, true, Rule::kAsk},
+    {kTopicsToPages, kTopicsToPages, true, Rule::kAsk},
+    {kTaskInfoDelete, kTaskInfoDelete, true, Rule::kAsk},
+    {kTaskInfoDeleteContext, kTaskInfoDeleteContext, true, Rule::kAsk},
+    {kSpelling, kSpelling, true, Rule::kWithController},
+    {kTopicAdd, kTopicAddSub, true, Rule::kWithController},
+    {kInsertFloatingTopic, kInsertFloatingTopic, true, Rule::kWithController},
+    {kSelectionForward, kSelectionBack, true, Rule::kWithController},
+    {kResetLevelStyle, kResetMapStyle, true, Rule::kWithController},
+    {kSendToBack, kBringForward, true, Rule::kWithController},
+    {kEditFind, kEditFind, true, Rule::kWithController},
+    {kUserDictionary, kUserDictionary, true, Rule::kWithController},
+    {kDocumentProperties, kDocumentProperties, true, Rule::kWithController},
+    {kFormatBackground, kFormatBackground, true, Rule::kWithController},
+    {kFormatBackgroundHidden, kFormatBackgroundHidden, true, Rule::kWithController},
+    {kSortTopics, kSortTopics, true, Rule::kWithController},
+    {kExportGraphic, kExportGraphic, true, Rule::kWithController},
+    {kHyperlinkRemove, kHyperlinkRemove, true, Rule::kSelectionKinds},
+    // Commands with handlers of their own below, and the note and task-info entries that the
+    // main frame carries out.
+    {kEditDelete, kEditDelete, false, Rule::kAsk},
+    {kRemoveTopic, kRemoveTopic, false, Rule::kAsk},
+    {kNoteAdd, kNoteAdd, false, Rule::kAsk},
+    {kNoteEdit, kNoteEdit, false, Rule::kAsk},
+    {kTaskInfoAdd, kTaskInfoAdd, false, Rule::kAsk},
+    {kTaskInfoEdit, kTaskInfoEdit, false, Rule::kAsk},
+    {kTaskInfoEditContext, kTaskInfoEditContext, false, Rule::kAsk},
+    {kTopicExpandCollapse, kTopicExpandCollapse, false, Rule::kWithController},
+    {kInsertPicture, kInsertPicture, false, Rule::kWithController},
+    {kThemeLoad, kThemeSave, false, Rule::kWithController},
+    {kInsertHyperlink, kInsertHyperlink, false, Rule::kSelectionKinds},
+    {kHyperlinkEdit, kHyperlinkEdit, false, Rule::kSelectionKinds},
+    {kHyperlinkOpen, kHyperlinkOpen, false, Rule::kSelectionKinds},
+    {kFormatFill, kFormatFill, false, Rule::kSelectionKinds},
+    {kFormatFill2, kFormatFill2, false, Rule::kSelectionKinds},
+    {kFormatText, kFormatText, false, Rule::kSelectionKinds},
+    // The toolbar's drop-downs and the colour dialogs need no map.
+    {kShowLevelsButton, kShowLevelsButton, false, Rule::kAlways},
+    {kExportWebButton, kExportWebButton, false, Rule::kAlways},
+    {kArrangeButton, kArrangeButton, false, Rule::kAlways},
+    {kOrderingButton, kOrderingButton, false, Rule::kAlways},
+    {kTextColorMore, kTextBackColorMore, false, Rule::kAlways},
+    {kTransparent, kTransparent, false, Rule::kAlways},
+};
+}  // namespace
+
+const CSXCommandTable& CLMForwardedCommands::StaticCommandTable() {
+  static const std::vector<CSXCommandRow> rows = [] {
+    using W = CLMFrameCommands;
+    std::vector<CSXCommandRow> r;
+    for (const Forwarded& f : kForwarded) {
+      if (f.forward) r.push_back(SXCommandRow<&W::OnForward>(f.first, f.last));
+      switch (f.rule) {
+        case Rule::kAsk:
+          r.push_back(SXCommandRow<&W::OnUpdateAsk>(f.first, f.last));
+          break;
+        case Rule::kWithController:
+          r.push_back(SXCommandRow<&W::OnUpdateWithController>(f.first, f.last));
+          break;
+        case Rule::kSelectionKinds:
+          r.push_back(SXCommandRow<&W::OnUpdateSelectionKinds>(f.first, f.last));
+          break;
+        case Rule::kAlways:
+          r.push_back(SXCommandRow<&W::OnUpdateAlways>(f.first, f.last));
+          break;
+      }
+    }
+    r.push_back(CSXCommandRow{});
+    return r;
+  }();
+  static const CSXCommandTable table{&CSXResponder::StaticCommandTable(), rows};
+  return table;
+}
+
+SX_BEGIN_COMMAND_TABLE(CLMFrameCommands, CLMForwardedCommands)
 // Editing, by focus.
-SX_ON_COMMAND(kEditUndo, OnUndo)
-SX_ON_COMMAND(kEditRedo, OnRedo)
-SX_ON_UPDATE(kEditUndo, OnUpdateUndoRedo)
-SX_ON_UPDATE(kEditRedo, OnUpdateUndoRedo)
-SX_ON_COMMAND(kEditCut, OnCut)
-SX_ON_COMMAND(kEditCopy, OnCopy)
-SX_ON_COMMAND(kEditPaste, OnPaste)
-SX_ON_COMMAND(kEditClear, OnClear)
-SX_ON_UPDATE(kEditCut, OnUpdateCutCopy)
-SX_ON_UPDATE(kEditCopy, OnUpdateCutCopy)
-SX_ON_UPDATE(kEditPaste, OnUpdatePaste)
-SX_ON_UPDATE(kEditClear, OnUpdateClear)
-SX_ON_COMMAND(kEditSelectAll, OnSelectAll)
-SX_ON_UPDATE(kEditSelectAll, OnUpdateSelectAll)
+SX_ON_COMMAND_RANGE(kEditCopy, kEditCut, OnEdit)  // copy, cut
+SX_ON_COMMAND(kEditPaste, OnEdit)
+SX_ON_COMMAND(kEditClear, OnEdit)
+SX_ON_COMMAND_RANGE(kEditUndo, kEditRedo, OnEdit)
+SX_ON_COMMAND(kEditSelectAll, OnEdit)
+SX_ON_UPDATE_RANGE(kEditCopy, kEditCut, OnUpdateEdit)
+SX_ON_UPDATE(kEditPaste, OnUpdateEdit)
+SX_ON_UPDATE(kEditClear, OnUpdateEdit)
+SX_ON_UPDATE_RANGE(kEditUndo, kEditRedo, OnUpdateEdit)
+SX_ON_UPDATE(kEditSelectAll, OnUpdateEdit)
 SX_ON_COMMAND(kEditDelete, OnDelete)
 SX_ON_COMMAND(kRemoveTopic, OnDelete)
-SX_ON_UPDATE(kEditDelete, OnUpdateAsk)
-SX_ON_UPDATE(kRemoveTopic, OnUpdateAsk)
 SX_ON_COMMAND(kEditText, OnEditText)
 SX_ON_UPDATE(kEditText, OnUpdateEditText)
-// Topic and map commands answered by the controller.
-SX_ON_COMMAND(kInsertCallout, OnForward)
-SX_ON_COMMAND(kTopicDetach, OnForward)
-SX_ON_COMMAND(kTopicRemoveSymbols, OnForward)
-SX_ON_COMMAND(kTopicRemovePicture, OnForward)
-SX_ON_COMMAND(kDetachConnectedObject, OnForward)
-SX_ON_COMMAND_RANGE(kTopicIndent, kTopicMovePrevious, OnForward)
-SX_ON_COMMAND_RANGE(kOrderingFirst, kOrderingLast, OnForward)
-SX_ON_COMMAND(kAutoNumeration, OnForward)
-SX_ON_COMMAND_RANGE(kLevelCollapse, kLevelShowAll, OnForward)
-SX_ON_COMMAND(kFormatTopics, OnForward)
-SX_ON_COMMAND_RANGE(kTopicOptionFirst, kTopicOptionLast, OnForward)
-SX_ON_COMMAND(kTextNoteDelete, OnForward)
-SX_ON_COMMAND(kSpelling, OnForward)
-SX_ON_COMMAND(kTopicsToPages, OnForward)
-SX_ON_UPDATE(kInsertCallout, OnUpdateAsk)
-SX_ON_UPDATE(kTopicDetach, OnUpdateAsk)
-SX_ON_UPDATE(kTopicRemoveSymbols, OnUpdateAsk)
-SX_ON_UPDATE(kTopicRemovePicture, OnUpdateAsk)
-SX_ON_UPDATE(kDetachConnectedObject, OnUpdateAsk)
-SX_ON_UPDATE_RANGE(kTopicIndent, kTopicMovePrevious, OnUpdateAsk)
-SX_ON_UPDATE_RANGE(kOrderingFirst, kOrderingLast, OnUpdateAsk)
-SX_ON_UPDATE(kAutoNumeration, OnUpdateAsk)
-SX_ON_UPDATE_RANGE(kLevelCollapse, kLevelShowAll, OnUpdateAsk)
-SX_ON_UPDATE(kFormatTopics, OnUpdateAsk)
-SX_ON_UPDATE_RANGE(kTopicOptionFirst, kTopicOptionLast, OnUpdateAsk)
-SX_ON_UPDATE(kTextNoteDelete, OnUpdateAsk)
-SX_ON_UPDATE(kSpelling, OnUpdateSpelling)
-SX_ON_UPDATE(kTopicsToPages, OnUpdateAsk)
-// The note and task-info entries the main frame carries out; the window answers their state.
-SX_ON_UPDATE(kNoteAdd, OnUpdateAsk)
-SX_ON_UPDATE(kNoteEdit, OnUpdateAsk)
-SX_ON_UPDATE(kTaskInfoAdd, OnUpdateAsk)
-SX_ON_UPDATE(kTaskInfoEdit, OnUpdateAsk)
-SX_ON_UPDATE(kTaskInfoEditContext, OnUpdateAsk)
-// Forwarded, enabled whenever a page is shown.
-SX_ON_COMMAND_RANGE(kTopicAdd, kTopicAddSub, OnForward)
-SX_ON_COMMAND(kInsertFloatingTopic, OnForward)
-SX_ON_COMMAND_RANGE(kSelectionForward, kSelectionBack, OnForward)
 SX_ON_COMMAND(kTopicExpandCollapse, OnExpandOrCollapse)
-SX_ON_COMMAND_RANGE(kResetLevelStyle, kResetMapStyle, OnForward)
-SX_ON_COMMAND_RANGE(kSendToBack, kBringForward, OnForward)
-SX_ON_COMMAND(kHyperlinkRemove, OnForward)
-SX_ON_COMMAND(kEditFind, OnForward)
-SX_ON_COMMAND(kUserDictionary, OnForward)
-SX_ON_COMMAND(kDocumentProperties, OnForward)
-SX_ON_COMMAND(kFormatBackground, OnForward)
-SX_ON_COMMAND(kFormatBackgroundHidden, OnForward)
-SX_ON_COMMAND(kSortTopics, OnForward)
-SX_ON_COMMAND(kExportGraphic, OnForward)
-SX_ON_COMMAND(kTaskInfoDelete, OnForward)
-SX_ON_COMMAND(kTaskInfoDeleteContext, OnForward)
-SX_ON_UPDATE_RANGE(kTopicAdd, kTopicAddSub, OnUpdateWithController)
-SX_ON_UPDATE(kInsertFloatingTopic, OnUpdateWithController)
-SX_ON_UPDATE_RANGE(kSelectionForward, kSelectionBack, OnUpdateWithController)
-SX_ON_UPDATE(kTopicExpandCollapse, OnUpdateWithController)
-SX_ON_UPDATE_RANGE(kResetLevelStyle, kResetMapStyle, OnUpdateWithController)
-SX_ON_UPDATE_RANGE(kSendToBack, kBringForward, OnUpdateWithController)
-SX_ON_UPDATE(kHyperlinkRemove, OnUpdateSelectionKinds)
-SX_ON_UPDATE(kEditFind, OnUpdateWithController)
-SX_ON_UPDATE(kUserDictionary, OnUpdateWithController)
-SX_ON_UPDATE(kDocumentProperties, OnUpdateWithController)
-SX_ON_UPDATE(kFormatBackground, OnUpdateWithController)
-SX_ON_UPDATE(kFormatBackgroundHidden, OnUpdateWithController)
-SX_ON_UPDATE(kSortTopics, OnUpdateWithController)
-SX_ON_UPDATE(kExportGraphic, OnUpdateWithController)
-SX_ON_UPDATE(kTaskInfoDelete, OnUpdateAsk)
-SX_ON_UPDATE(kTaskInfoDeleteContext, OnUpdateAsk)
 // Panes, hyperlinks, pictures and the commands without an action of their own.
 SX_ON_COMMAND(kInsertHyperlink, OnShowPane)
 SX_ON_COMMAND(kHyperlinkEdit, OnShowPane)
 SX_ON_COMMAND(kFormatLine, OnShowPane)
-SX_ON_UPDATE(kInsertHyperlink, OnUpdateSelectionKinds)
-SX_ON_UPDATE(kHyperlinkEdit, OnUpdateSelectionKinds)
 SX_ON_COMMAND(kHyperlinkOpen, OnOpenHyperlinks)
-SX_ON_UPDATE(kHyperlinkOpen, OnUpdateSelectionKinds)
 SX_ON_COMMAND(kFormatFill, OnNoAction)
 SX_ON_COMMAND(kFormatFill2, OnNoAction)
-SX_ON_UPDATE(kFormatFill, OnUpdateSelectionKinds)
-SX_ON_UPDATE(kFormatFill2, OnUpdateSelectionKinds)
 SX_ON_COMMAND(kShowLevelsButton, OnNoAction)
-SX_ON_UPDATE(kShowLevelsButton, OnUpdateAlways)
-SX_ON_UPDATE(kExportWebButton, OnUpdateAlways)
-SX_ON_UPDATE(kArrangeButton, OnUpdateAlways)
-SX_ON_UPDATE(kOrderingButton, OnUpdateAlways)
 SX_ON_COMMAND(kInsertPicture, OnInsertPicture)
-SX_ON_UPDATE(kInsertPicture, OnUpdateWithController)
 SX_ON_COMMAND(kInsertPictureFromFile, OnInsertPictureNothing)
 // Text formats.
 SX_ON_COMMAND_RANGE(kFontLarger, kFontSmaller, OnFontStep)
@@ -224,25 +243,17 @@ SX_ON_COMMAND_RANGE(kBold, kUnderline, OnEffect)
 SX_ON_UPDATE_RANGE(kBold, kUnderline, OnUpdateEffect)
 SX_ON_COMMAND_RANGE(kAlignLeft, kAlignRight, OnAlign)
 SX_ON_UPDATE_RANGE(kAlignLeft, kAlignRight, OnUpdateAlign)
-SX_ON_COMMAND(kTextColor, OnTextColor)
-SX_ON_COMMAND(kTextBackColor, OnTextBackColor)
-SX_ON_UPDATE(kTextColor, OnUpdateTextColor)
-SX_ON_UPDATE(kTextColorPicker, OnUpdateTextColor)
-SX_ON_UPDATE(kTextBackColor, OnUpdateTextBackColor)
-SX_ON_UPDATE(kTextBackColorPicker, OnUpdateTextBackColor)
+SX_ON_COMMAND_RANGE(kTextColor, kTextBackColor, OnApplyColor)
+SX_ON_UPDATE_RANGE(kTextColor, kTextBackColor, OnUpdateColor)
+SX_ON_UPDATE_RANGE(kTextColorPicker, kTextBackColorPicker, OnUpdateColor)
 SX_ON_COMMAND_RANGE(kTextColorMore, kTextBackColorMore, OnMoreColors)
-SX_ON_UPDATE_RANGE(kTextColorMore, kTextBackColorMore, OnUpdateAlways)
 SX_ON_COMMAND(kTransparent, OnTransparent)
-SX_ON_UPDATE(kTransparent, OnUpdateAlways)
 SX_ON_COMMAND(kNoteFontDialog, OnNoteFontDialog)
 SX_ON_COMMAND(kFormatText, OnFormatText)
-SX_ON_UPDATE(kFormatText, OnUpdateSelectionKinds)
 SX_ON_UPDATE(kFontNameBox, OnUpdateFontName)
 SX_ON_UPDATE(kFontSizeBox, OnUpdateFontSize)
 SX_ON_COMMAND(kThemeLoad, OnThemeLoad)
 SX_ON_COMMAND(kThemeSave, OnThemeSave)
-SX_ON_UPDATE(kThemeLoad, OnUpdateThemeFile)
-SX_ON_UPDATE(kThemeSave, OnUpdateThemeFile)
 // Brainstorming, exports, themes and print set-up.
 SX_ON_COMMAND(kBrainstorming, OnBrainstorming)
 SX_ON_UPDATE(kBrainstorming, OnUpdateBrainstorming)
@@ -256,6 +267,15 @@ SX_ON_COMMAND(kNextMapTheme, OnNextMapTheme)
 SX_ON_UPDATE(kNextMapTheme, OnUpdateMapTheme)
 SX_ON_COMMAND(kFilePageSetup, OnPrintSetup)
 SX_ON_UPDATE(kFilePageSetup, OnUpdatePrintSetup)
+// The clipart pane's menu and the page list.
+SX_ON_COMMAND(lmpopup::kClipartAddToTopic, OnClipart)
+SX_ON_COMMAND(lmpopup::kClipartInsertPicture, OnClipart)
+SX_ON_COMMAND(lmpopup::kClipartCopy, OnClipart)
+SX_ON_UPDATE(lmpopup::kClipartAddToTopic, OnUpdateClipart)
+SX_ON_UPDATE(lmpopup::kClipartInsertPicture, OnUpdateClipart)
+SX_ON_UPDATE(lmpopup::kClipartCopy, OnUpdateClipart)
+SX_ON_COMMAND_RANGE(kPagePrevious, kPageNext, OnPageStep)
+SX_ON_UPDATE_RANGE(kPagePrevious, kPageNext, OnUpdatePageStep)
 SX_END_COMMAND_TABLE()
 
 CLMFrameCommands::CLMFrameCommands(CChildFrame* frame) : frame_(frame) {
@@ -297,113 +317,86 @@ bool CLMFrameCommands::FocusIsOutline() const {
 
 // ---- editing
 
-void CLMFrameCommands::OnUndo() {
-  if (QTextEdit* note = Note()) {
-    note->undo();
-  } else if (ISXRichTextContol* editor = Editor()) {
-    editor->Undo();
-  } else if (ILMViewController* c = Controller()) {
-    c->ExecuteMapCommand(kEditUndo);  // the map document's undo manager
-  }
-}
-
-void CLMFrameCommands::OnRedo() {
-  if (QTextEdit* note = Note()) {
-    note->redo();
-  } else if (ISXRichTextContol* editor = Editor()) {
-    editor->Redo();
-  } else if (ILMViewController* c = Controller()) {
-    c->ExecuteMapCommand(kEditRedo);
-  }
-}
-
-void CLMFrameCommands::OnUpdateUndoRedo(CSXCmdUI* ui) {
-  const bool undo = ui->GetId() == kEditUndo;
-  if (QTextEdit* note = Note()) {
-    ui->Enable(undo ? note->document()->isUndoAvailable() : note->document()->isRedoAvailable());
-  } else if (ISXRichTextContol* editor = Editor()) {
-    ui->Enable(undo ? editor->CanUndo() : editor->CanRedo());
-  } else {
-    OnUpdateAsk(ui);
-  }
-}
-
-void CLMFrameCommands::OnCut() {
-  if (QTextEdit* note = Note()) {
-    note->cut();
-  } else if (ISXRichTextContol* editor = Editor()) {
-    editor->Cut();
-  } else if (ILMViewController* c = Controller()) {
-    c->ExecuteMapCommand(kEditCut);
-  }
-}
-
-void CLMFrameCommands::OnCopy() {
-  if (QTextEdit* note = Note()) {
-    note->copy();
-  } else if (ISXRichTextContol* editor = Editor()) {
-    editor->Copy();
-  } else if (ILMViewController* c = Controller()) {
-    c->ExecuteMapCommand(kEditCopy);
-  }
-}
-
-void CLMFrameCommands::OnPaste() {
-  if (QTextEdit* note = Note()) {
-    note->paste();
-  } else if (ISXRichTextContol* editor = Editor()) {
-    editor->Paste();
-  } else if (ILMViewController* c = Controller()) {
-    c->ExecuteMapCommand(kEditPaste);
-  }
-}
-
-void CLMFrameCommands::OnClear() {
-  if (Note() == nullptr) {
-    if (ISXRichTextContol* editor = Editor()) editor->Clear();
-  }
-}
-
-void CLMFrameCommands::OnUpdateCutCopy(CSXCmdUI* ui) {
-  if (QTextEdit* note = Note()) {
-    ui->Enable(note->textCursor().hasSelection());
-  } else if (ISXRichTextContol* editor = Editor()) {
-    ui->Enable(editor->HasSelection());
-  } else {
-    OnUpdateAsk(ui);
-  }
-}
-
-void CLMFrameCommands::OnUpdatePaste(CSXCmdUI* ui) {
-  if (QTextEdit* note = Note()) {
-    ui->Enable(note->canPaste());
-  } else if (ISXRichTextContol* editor = Editor()) {
-    ui->Enable(editor->CanPaste());
-  } else if (FocusIsMapView() || FocusIsOutline()) {
-    // The controller answers for the view that has the focus.
-    OnUpdateAsk(ui);
-  } else {
-    ui->Enable(false);
-  }
-}
-
-void CLMFrameCommands::OnUpdateClear(CSXCmdUI* ui) {
-  ui->Enable(Note() == nullptr && Editor() != nullptr);
-}
-
-void CLMFrameCommands::OnSelectAll() {
-  if (QTextEdit* note = Note()) {
-    note->selectAll();
-  } else if (ISXRichTextContol* editor = Editor()) {
-    editor->SelectAll();
-  } else if (ILMViewController* c = Controller()) {
+namespace {
+// How the controller answers an editing command when neither the note nor an in-place editor
+// takes it.
+enum class MapRule {
+  kAsk,        // the controller's answer
+  kAskInView,  // the controller's answer for the view that has the focus; else disabled
+  kEnabled,    // whenever a page is shown
+  kNone,       // never: the command is the editors' only
+};
+// An editing command on each of its three targets; a missing note action leaves the command
+// disabled while the note has the focus.
+struct EditCommand {
+  int32_t id;
+  void (*onNote)(QTextEdit&);
+  bool (*noteCan)(QTextEdit&);
+  void (*onEditor)(ISXRichTextContol&);
+  bool (*editorCan)(ISXRichTextContol&);
+  MapRule map;
+};
+const EditCommand kEditCommands[] = {
+    {kEditUndo, [](QTextEdit& n) { n.undo(); },
+     [](QTextEdit& n) { return n.document()->isUndoAvailable(); },
+     [](ISXRichTextContol& e) { e.Undo(); }, [](ISXRichTextContol& e) { return e.CanUndo(); },
+     MapRule::kAsk},
+    {kEditRedo, [](QTextEdit& n) { n.redo(); },
+     [](QTextEdit& n) { return n.document()->isRedoAvailable(); },
+     [](ISXRichTextContol& e) { e.Redo(); }, [](ISXRichTextContol& e) { return e.CanRedo(); },
+     MapRule::kAsk},
+    {kEditCut, [](QTextEdit& n) { n.cut(); },
+     [](QTextEdit& n) { return n.textCursor().hasSelection(); },
+     [](ISXRichTextContol& e) { e.Cut(); }, [](ISXRichTextContol& e) { return e.HasSelection(); },
+     MapRule::kAsk},
+    {kEditCopy, [](QTextEdit& n) { n.copy(); },
+     [](QTextEdit& n) { return n.textCursor().hasSelection(); },
+     [](ISXRichTextContol& e) { e.Copy(); }, [](ISXRichTextContol& e) { return e.HasSelection(); },
+     MapRule::kAsk},
+    {kEditPaste, [](QTextEdit& n) { n.paste(); }, [](QTextEdit& n) { return n.canPaste(); },
+     [](ISXRichTextContol& e) { e.Paste(); }, [](ISXRichTextContol& e) { return e.CanPaste(); },
+     MapRule::kAskInView},
+    {kEditClear, nullptr, nullptr, [](ISXRichTextContol& e) { e.Clear(); },
+     [](ISXRichTextContol&) { return true; }, MapRule::kNone},
     // The controller leaves relations and branch lines out of the selection.
-    c->ExecuteMapCommand(kEditSelectAll);
+    {kEditSelectAll, [](QTextEdit& n) { n.selectAll(); }, [](QTextEdit&) { return true; },
+     [](ISXRichTextContol& e) { e.SelectAll(); }, [](ISXRichTextContol&) { return true; },
+     MapRule::kEnabled},
+};
+
+const EditCommand* EditCommandOf(int32_t id) {
+  for (const EditCommand& e : kEditCommands) {
+    if (e.id == id) return &e;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void CLMFrameCommands::OnEdit(int32_t id) {
+  const EditCommand* e = EditCommandOf(id);
+  if (e == nullptr) return;
+  if (QTextEdit* note = Note()) {
+    if (e->onNote != nullptr) e->onNote(*note);
+  } else if (ISXRichTextContol* editor = Editor()) {
+    e->onEditor(*editor);
+  } else if (ILMViewController* c = Controller(); c != nullptr && e->map != MapRule::kNone) {
+    c->ExecuteMapCommand(id);  // undo and redo are the map document's
   }
 }
 
-void CLMFrameCommands::OnUpdateSelectAll(CSXCmdUI* ui) {
-  ui->Enable(HasTarget());
+void CLMFrameCommands::OnUpdateEdit(CSXCmdUI* ui) {
+  const EditCommand* e = EditCommandOf(ui->GetId());
+  if (e == nullptr) return;
+  if (QTextEdit* note = Note()) {
+    ui->Enable(e->noteCan != nullptr && e->noteCan(*note));
+  } else if (ISXRichTextContol* editor = Editor()) {
+    ui->Enable(e->editorCan(*editor));
+  } else if (e->map == MapRule::kAsk ||
+             (e->map == MapRule::kAskInView && (FocusIsMapView() || FocusIsOutline()))) {
+    OnUpdateAsk(ui);
+  } else {
+    ui->Enable(e->map == MapRule::kEnabled && Controller() != nullptr);
+  }
 }
 
 void CLMFrameCommands::OnDelete(int32_t id) {
@@ -524,90 +517,94 @@ void CLMFrameCommands::OnInsertPictureNothing() {
   // The menu entry names no file, so there is nothing to insert.
 }
 
-void CLMFrameCommands::OnUpdateSpelling(CSXCmdUI* ui) {
-  ui->Enable(Controller() != nullptr);
-}
-
 // ---- text formats
 
+namespace {
+// A text format read or set on the in-place editor when there is one, else on the controller.
+template <class OnEditor, class OnController>
+bool OnTarget(ISXRichTextContol* editor, ILMViewController* controller, OnEditor onEditor,
+              OnController onController) {
+  if (editor != nullptr) return onEditor(*editor);
+  return controller != nullptr && onController(*controller);
+}
+}  // namespace
+
 bool CLMFrameCommands::GetFontName(QString& face) {
-  if (ISXRichTextContol* editor = Editor()) {
-    SXString name;
-    if (!editor->GetFaceName(name)) return false;
-    face = ToQString(name);
-    return true;
+  SXString name;
+  if (!OnTarget(
+          Editor(), Controller(), [&](ISXRichTextContol& e) { return e.GetFaceName(name); },
+          [&](ILMViewController& c) { return c.GetSelectionFontName(name); })) {
+    return false;
   }
-  if (ILMViewController* c = Controller()) {
-    SXString name;
-    if (!c->GetSelectionFontName(name)) return false;
-    face = ToQString(name);
-    return true;
-  }
-  return false;
+  face = ToQString(name);
+  return true;
 }
 
 bool CLMFrameCommands::GetFontSize(int32_t& twips) {
-  if (ISXRichTextContol* editor = Editor()) return editor->GetFontSize(twips);
-  if (ILMViewController* c = Controller()) return c->GetSelectionFontSize(twips);
-  return false;
+  return OnTarget(
+      Editor(), Controller(), [&](ISXRichTextContol& e) { return e.GetFontSize(twips); },
+      [&](ILMViewController& c) { return c.GetSelectionFontSize(twips); });
 }
 
 bool CLMFrameCommands::GetFontEffects(uint32_t& bits) {
-  if (ISXRichTextContol* editor = Editor()) return editor->GetEffects(bits);
-  if (ILMViewController* c = Controller()) return c->GetSelectionFontEffects(bits);
-  return false;
+  return OnTarget(
+      Editor(), Controller(), [&](ISXRichTextContol& e) { return e.GetEffects(bits); },
+      [&](ILMViewController& c) { return c.GetSelectionFontEffects(bits); });
 }
 
 bool CLMFrameCommands::SetFontName(const QString& face) {
-  if (ISXRichTextContol* editor = Editor()) return editor->SetFaceName(FromQString(face));
-  if (ILMViewController* c = Controller()) return c->SetSelectionFontName(FromQString(face));
-  return false;
+  const SXString name = FromQString(face);
+  return OnTarget(
+      Editor(), Controller(), [&](ISXRichTextContol& e) { return e.SetFaceName(name); },
+      [&](ILMViewController& c) { return c.SetSelectionFontName(name); });
 }
 
 bool CLMFrameCommands::SetFontSize(int32_t twips) {
-  if (twips < 0) return false;
-  if (ISXRichTextContol* editor = Editor()) return editor->SetFontSize(twips);
-  if (ILMViewController* c = Controller()) return c->SetSelectionFontSize(twips);
-  return false;
+  return twips >= 0 &&
+         OnTarget(
+             Editor(), Controller(), [&](ISXRichTextContol& e) { return e.SetFontSize(twips); },
+             [&](ILMViewController& c) { return c.SetSelectionFontSize(twips); });
 }
 
 bool CLMFrameCommands::SetFontEffects(uint32_t bits) {
-  if (ISXRichTextContol* editor = Editor()) return editor->SetEffects(bits);
-  if (ILMViewController* c = Controller()) return c->SetSelectionFontEffects(bits);
-  return false;
+  return OnTarget(
+      Editor(), Controller(), [&](ISXRichTextContol& e) { return e.SetEffects(bits); },
+      [&](ILMViewController& c) { return c.SetSelectionFontEffects(bits); });
 }
 
 bool CLMFrameCommands::SetTextColor(uint32_t color) {
-  if (ISXRichTextContol* editor = Editor()) return editor->SetTextColor(color);
-  if (ILMViewController* c = Controller()) return c->SetSelectionTextColor(color);
-  return false;
+  return OnTarget(
+      Editor(), Controller(), [&](ISXRichTextContol& e) { return e.SetTextColor(color); },
+      [&](ILMViewController& c) { return c.SetSelectionTextColor(color); });
 }
 
 bool CLMFrameCommands::SetTextBackColor(uint32_t color) {
-  if (ISXRichTextContol* editor = Editor()) return editor->SetBackColor(color);
-  if (ILMViewController* c = Controller()) return c->SetSelectionTextBackColor(color);
-  return false;
+  return OnTarget(
+      Editor(), Controller(), [&](ISXRichTextContol& e) { return e.SetBackColor(color); },
+      [&](ILMViewController& c) { return c.SetSelectionTextBackColor(color); });
 }
 
 bool CLMFrameCommands::GetAlignment(int32_t& alignment) {
-  if (ISXRichTextContol* editor = Editor()) {
-    QTextBlockFormat format;
-    if (!editor->GetParaFormat(format)) return false;
-    alignment = AlignmentOf(format.alignment());
-    return true;
-  }
-  if (ILMViewController* c = Controller()) return c->GetSelectionAlignment(alignment);
-  return false;
+  return OnTarget(
+      Editor(), Controller(),
+      [&](ISXRichTextContol& e) {
+        QTextBlockFormat format;
+        if (!e.GetParaFormat(format)) return false;
+        alignment = AlignmentOf(format.alignment());
+        return true;
+      },
+      [&](ILMViewController& c) { return c.GetSelectionAlignment(alignment); });
 }
 
 bool CLMFrameCommands::SetAlignment(int32_t alignment) {
-  if (ISXRichTextContol* editor = Editor()) {
-    QTextBlockFormat format;
-    format.setAlignment(QtAlignment(alignment));
-    return editor->SetParaFormat(format);
-  }
-  if (ILMViewController* c = Controller()) return c->SetSelectionAlignment(alignment);
-  return false;
+  return OnTarget(
+      Editor(), Controller(),
+      [&](ISXRichTextContol& e) {
+        QTextBlockFormat format;
+        format.setAlignment(QtAlignment(alignment));
+        return e.SetParaFormat(format);
+      },
+      [&](ILMViewController& c) { return c.SetSelectionAlignment(alignment); });
 }
 
 int32_t CLMFrameCommands::GetFontEffectState(uint32_t bit) {
@@ -652,40 +649,36 @@ void CLMFrameCommands::ChooseFontSize(int32_t twips) {
 
 void CLMFrameCommands::PickTextColor(uint32_t color) {
   textColor_ = color;
-  OnTextColor();
+  ApplyColor(false);
 }
 
 void CLMFrameCommands::PickTextBackColor(uint32_t color) {
   textBackColor_ = color;
-  OnTextBackColor();
+  ApplyColor(true);
 }
 
-std::optional<uint32_t> CLMFrameCommands::ReadTextColor() {
+std::optional<uint32_t> CLMFrameCommands::ReadColor(bool back) {
   uint32_t color = 0;
-  if (ISXRichTextContol* editor = Editor()) {
-    if (editor->GetTextColor(color)) return color;
-  } else if (ILMViewController* c = Controller()) {
-    if (c->GetSelectionTextColor(color)) return color;
-  }
-  return std::nullopt;
-}
-
-std::optional<uint32_t> CLMFrameCommands::ReadTextBackColor() {
-  if (ISXRichTextContol* editor = Editor()) {
-    int32_t color = 0;
-    if (editor->GetBackColor(color)) return static_cast<uint32_t>(color);
-  } else if (ILMViewController* c = Controller()) {
-    uint32_t color = 0;
-    if (c->GetSelectionTextBackColor(color)) return color;
-  }
-  return std::nullopt;
+  const bool read = OnTarget(
+      Editor(), Controller(),
+      [&](ISXRichTextContol& e) {
+        int32_t backColor = 0;
+        if (!back) return e.GetTextColor(color);
+        if (!e.GetBackColor(backColor)) return false;
+        color = static_cast<uint32_t>(backColor);
+        return true;
+      },
+      [&](ILMViewController& c) {
+        return back ? c.GetSelectionTextBackColor(color) : c.GetSelectionTextColor(color);
+      });
+  return read ? std::optional<uint32_t>(color) : std::nullopt;
 }
 
 void CLMFrameCommands::OnFontStep(int32_t id) {
   const bool up = id == kFontLarger;
   if (QTextEdit* note = Note()) {
     const double points = NoteFormat(note).fontPointSize();
-    const int32_t twips = points > 0 ? ToTwips(points) : ToTwips(note->font().pointSizeF());
+    const int32_t twips = lmformat::TwipsOfPoints(points > 0 ? points : note->font().pointSizeF());
     QTextCharFormat format;
     format.setFontPointSize(lmformat::StepFontSize(twips, up) / 20.0);
     MergeIntoNote(note, format);
@@ -756,44 +749,30 @@ void CLMFrameCommands::OnUpdateAlign(CSXCmdUI* ui) {
                                                                     : CSXCmdUI::kUnchecked);
 }
 
-void CLMFrameCommands::OnTextColor() {
+void CLMFrameCommands::ApplyColor(bool back) {
+  const uint32_t color = back ? textBackColor_ : textColor_;
   if (QTextEdit* note = Note()) {
     QTextCharFormat format;
-    format.setForeground(FromColorRef(textColor_));
+    back ? format.setBackground(FromColorRef(color)) : format.setForeground(FromColorRef(color));
     MergeIntoNote(note, format);
     return;
   }
-  SetTextColor(textColor_);
+  back ? SetTextBackColor(color) : SetTextColor(color);
 }
 
-void CLMFrameCommands::OnTextBackColor() {
-  if (QTextEdit* note = Note()) {
-    QTextCharFormat format;
-    format.setBackground(FromColorRef(textBackColor_));
-    MergeIntoNote(note, format);
-    return;
-  }
-  SetTextBackColor(textBackColor_);
+void CLMFrameCommands::OnApplyColor(int32_t id) {
+  ApplyColor(id == kTextBackColor);
 }
 
-void CLMFrameCommands::OnUpdateTextColor(CSXCmdUI* ui) {
+void CLMFrameCommands::OnUpdateColor(CSXCmdUI* ui) {
   if (Note() != nullptr) {
     ui->Enable(true);
     return;
   }
-  const std::optional<uint32_t> color = ReadTextColor();
+  const bool back = ui->GetId() == kTextBackColor || ui->GetId() == kTextBackColorPicker;
+  const std::optional<uint32_t> color = ReadColor(back);
   ui->Enable(color.has_value());
   // The button shows the colour read (black when none could be read).
-  ui->SetText(QString::number(color.value_or(0)).toStdU16String());
-}
-
-void CLMFrameCommands::OnUpdateTextBackColor(CSXCmdUI* ui) {
-  if (Note() != nullptr) {
-    ui->Enable(true);
-    return;
-  }
-  const std::optional<uint32_t> color = ReadTextBackColor();
-  ui->Enable(color.has_value());
   ui->SetText(QString::number(color.value_or(0)).toStdU16String());
 }
 
@@ -863,7 +842,7 @@ void CLMFrameCommands::OnFormatText() {
   // Only what changed is applied; a face differing in letter case counts as a change.
   const SXString newFace = FromQString(chosen->family());
   if (newFace != face) c->SetSelectionFontName(newFace);
-  const int32_t newTwips = ToTwips(std::clamp(chosen->pointSizeF(), 8.0, 72.0));
+  const int32_t newTwips = lmformat::TwipsOfPoints(std::clamp(chosen->pointSizeF(), 8.0, 72.0));
   if (newTwips != twips) c->SetSelectionFontSize(newTwips);
   uint32_t newEffects = 0;
   if (chosen->bold()) newEffects |= kEffectBold;
@@ -889,13 +868,14 @@ void CLMFrameCommands::OnUpdateFontSize(CSXCmdUI* ui) {
   if (QTextEdit* note = Note()) {
     ui->Enable(true);
     const double points = NoteFormat(note).fontPointSize();
-    ui->SetText(points > 0 ? FromQString(QString::number(points)) : SXString());
+    ui->SetText(points > 0 ? FromQString(lmformat::FontSizeText(lmformat::TwipsOfPoints(points)))
+                           : SXString());
     return;
   }
   int32_t twips = 0;
   const bool read = GetFontSize(twips);
   ui->Enable(read);
-  if (read) ui->SetText(FromQString(QString::number(twips / 20.0)));
+  if (read) ui->SetText(FromQString(lmformat::FontSizeText(twips)));
 }
 
 void CLMFrameCommands::OnThemeLoad() {
@@ -915,10 +895,6 @@ void CLMFrameCommands::OnThemeSave() {
   const QString path = GetFrameHooks().askSaveFile(
       QStringLiteral("Save Map Theme"), QString::fromLatin1(kThemeFilter), QStringLiteral("ixsp"));
   if (!path.isEmpty()) c->SaveThemeAs(FromQString(path));
-}
-
-void CLMFrameCommands::OnUpdateThemeFile(CSXCmdUI* ui) {
-  ui->Enable(Controller() != nullptr);
 }
 
 // ---- brainstorming
@@ -1067,4 +1043,74 @@ void CLMFrameCommands::OnPrintSetup() {
 
 void CLMFrameCommands::OnUpdatePrintSetup(CSXCmdUI* ui) {
   ui->Enable(frame_ != nullptr && frame_->GetDocument() != nullptr);
+}
+
+// ---- the clipart pane's menu and the page list
+
+namespace {
+int32_t ClipartPicture() {
+  const LMFrameHooks& hooks = GetFrameHooks();
+  return hooks.clipartPicture ? hooks.clipartPicture() : -1;
+}
+
+ISXPicture* ClipartImage(int32_t index) {
+  const LMFrameHooks& hooks = GetFrameHooks();
+  return index >= 0 && hooks.clipartImage ? hooks.clipartImage(index) : nullptr;
+}
+
+// The index and the picture itself, so that the map and other programs can both paste it.
+void CopyClipart(int32_t index) {
+  ISXClipboardController* clipboard = GetClipboardController();
+  if (clipboard == nullptr || !clipboard->OpenClip(false)) return;
+  clipboard->SetFormatData(LMClipboardFormat(ELMClipboardFormat::kClipart), &index, sizeof index);
+  auto* bitmap = dynamic_cast<TKBMContext*>(ClipartImage(index));
+  if (bitmap != nullptr && !bitmap->IsEmpty()) clipboard->SetClipImage(*bitmap);
+  clipboard->CloseClip();
+}
+}  // namespace
+
+void CLMFrameCommands::OnClipart(int32_t id) {
+  const int32_t index = ClipartPicture();
+  if (index < 0) return;
+  ILMViewController* c = Controller();
+  if (id == lmpopup::kClipartCopy) {
+    CopyClipart(index);
+  } else if (c == nullptr) {
+    return;
+  } else if (id == lmpopup::kClipartAddToTopic) {
+    c->SetSelectionPicture(index);
+  } else if (ISXPicture* picture = ClipartImage(index)) {
+    c->InsertPicture(picture);
+  }
+}
+
+void CLMFrameCommands::OnUpdateClipart(CSXCmdUI* ui) {
+  const int32_t index = ClipartPicture();
+  ILMViewController* c = Controller();
+  bool enabled = index >= 0;
+  if (ui->GetId() == lmpopup::kClipartAddToTopic) {
+    enabled = enabled && c != nullptr && c->SelectionHasTopic();
+  } else if (ui->GetId() == lmpopup::kClipartInsertPicture) {
+    enabled = enabled && c != nullptr && ClipartImage(index) != nullptr;
+  }
+  ui->Enable(enabled);
+}
+
+int32_t CLMFrameCommands::PageStepTarget(int32_t id) {
+  const LMFrameHooks& hooks = GetFrameHooks();
+  if (!hooks.pageListCurrent || !hooks.pageListCount || !hooks.pageListSelect) return -1;
+  const int32_t current = hooks.pageListCurrent();
+  if (current < 0) return -1;
+  const int32_t target = id == kPageNext ? current + 1 : current - 1;
+  return target >= 0 && target < hooks.pageListCount() ? target : -1;
+}
+
+void CLMFrameCommands::OnPageStep(int32_t id) {
+  // The first page has no previous and the last no next.
+  const int32_t target = PageStepTarget(id);
+  if (target >= 0) GetFrameHooks().pageListSelect(target);
+}
+
+void CLMFrameCommands::OnUpdatePageStep(CSXCmdUI* ui) {
+  ui->Enable(Controller() != nullptr && PageStepTarget(ui->GetId()) >= 0);
 }

@@ -18,8 +18,16 @@ class ISXRichTextContol;
 class QTextEdit;
 class QWidget;
 
-class CLMFrameCommands : public CSXResponder {
+// The window's commands whose state follows a common rule, and the map commands it forwards to
+// the controller by id, as rows made from one table; the window's own handlers come first.
+class CLMForwardedCommands : public CSXResponder {
+ protected:
+  static const CSXCommandTable& StaticCommandTable();
+};
+
+class CLMFrameCommands : public CLMForwardedCommands {
   SX_DECLARE_COMMAND_TABLE()
+  friend class CLMForwardedCommands;
 
  public:
   // Effect bits and paragraph alignments of the text formats.
@@ -68,8 +76,7 @@ class CLMFrameCommands : public CSXResponder {
   void PickTextColor(uint32_t color);
   void PickTextBackColor(uint32_t color);
   // The colour a colour button shows: the target's colour, none when unreadable.
-  std::optional<uint32_t> ReadTextColor();
-  std::optional<uint32_t> ReadTextBackColor();
+  std::optional<uint32_t> ReadColor(bool back);
   uint32_t GetTextColorChoice() const { return textColor_; }
   uint32_t GetTextBackColorChoice() const { return textBackColor_; }
 
@@ -78,19 +85,9 @@ class CLMFrameCommands : public CSXResponder {
   bool FocusIsMapView() const;
   bool FocusIsOutline() const;
 
-  // Editing.
-  void OnUndo();
-  void OnRedo();
-  void OnUpdateUndoRedo(CSXCmdUI* ui);
-  void OnCut();
-  void OnCopy();
-  void OnPaste();
-  void OnClear();
-  void OnUpdateCutCopy(CSXCmdUI* ui);
-  void OnUpdatePaste(CSXCmdUI* ui);
-  void OnUpdateClear(CSXCmdUI* ui);
-  void OnSelectAll();
-  void OnUpdateSelectAll(CSXCmdUI* ui);
+  // Editing: Undo, Redo, Cut, Copy, Paste, Clear and Select All by one table of targets.
+  void OnEdit(int32_t id);
+  void OnUpdateEdit(CSXCmdUI* ui);
   void OnDelete(int32_t id);
   void OnEditText();
   void OnUpdateEditText(CSXCmdUI* ui);
@@ -106,7 +103,6 @@ class CLMFrameCommands : public CSXResponder {
   void OnOpenHyperlinks();
   void OnInsertPicture();
   void OnInsertPictureNothing();
-  void OnUpdateSpelling(CSXCmdUI* ui);
 
   // Formatting.
   void OnFontStep(int32_t id);
@@ -115,10 +111,10 @@ class CLMFrameCommands : public CSXResponder {
   void OnUpdateEffect(CSXCmdUI* ui);
   void OnAlign(int32_t id);
   void OnUpdateAlign(CSXCmdUI* ui);
-  void OnTextColor();
-  void OnTextBackColor();
-  void OnUpdateTextColor(CSXCmdUI* ui);
-  void OnUpdateTextBackColor(CSXCmdUI* ui);
+  // The text colour or the text background colour (`back`) of the window's colour buttons.
+  void ApplyColor(bool back);
+  void OnApplyColor(int32_t id);
+  void OnUpdateColor(CSXCmdUI* ui);
   void OnMoreColors(int32_t id);
   void OnTransparent();
   void OnUpdateAlways(CSXCmdUI* ui);
@@ -128,7 +124,6 @@ class CLMFrameCommands : public CSXResponder {
   void OnUpdateFontSize(CSXCmdUI* ui);
   void OnThemeLoad();
   void OnThemeSave();
-  void OnUpdateThemeFile(CSXCmdUI* ui);
 
   // Brainstorming, exports, map themes and print set-up of the document.
   void OnBrainstorming();
@@ -141,6 +136,14 @@ class CLMFrameCommands : public CSXResponder {
   void ApplyTheme(int32_t id);
   void OnPrintSetup();
   void OnUpdatePrintSetup(CSXCmdUI* ui);
+
+  // The clipart pane's menu (the picture it was opened on) and the page list's steps.
+  void OnClipart(int32_t id);
+  void OnUpdateClipart(CSXCmdUI* ui);
+  void OnPageStep(int32_t id);
+  void OnUpdatePageStep(CSXCmdUI* ui);
+  // The page index a step leads to; -1 when there is none.
+  static int32_t PageStepTarget(int32_t id);
 
   // The note's font dialog; the focus goes back to the note either way.
   void NoteFontDialog(QTextEdit* note);

@@ -118,6 +118,10 @@ inline constexpr int32_t kMapThemeLast = 45999;
 inline constexpr int32_t kNextMapTheme = 33232;
 inline constexpr int32_t kMapStyleSelector = 32909;
 
+// The pages of a map, through the page list (no menu entry or key).
+inline constexpr int32_t kPagePrevious = 33192;
+inline constexpr int32_t kPageNext = 33193;
+
 // Help.
 inline constexpr int32_t kAbout = 57664;
 inline constexpr int32_t kWebsite = 32926;

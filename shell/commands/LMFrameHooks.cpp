@@ -9,6 +9,7 @@
 #include <QPrinter>
 
 #include "document/services/ILMAppFunctions.h"
+#include "shell/app/CLMApplication.h"
 
 namespace {
 QWidget* Owner() {
@@ -60,6 +61,10 @@ void Install(LMFrameHooks& h) {
     CLMSingleHyperLink holder;
     const HyperLinkRecord* link = holder.FromString(text) ? holder.GetLink(0) : nullptr;
     return link != nullptr && LMAppFunctions::Instance()->OpenHyperLink(*link, nullptr);
+  };
+  h.clipartImage = [](int32_t index) -> ISXPicture* {
+    CLMApplication* app = GetLMApplication();
+    return app != nullptr ? app->GetClipartManager().GetImage(index) : nullptr;
   };
 }
 }  // namespace

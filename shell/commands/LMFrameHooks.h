@@ -11,6 +11,8 @@
 
 #include "framework/core/SXString.h"
 
+class ISXPicture;
+
 struct LMFrameHooks {
   // Shows and activates a docking pane (4000 line and fill, 4006 hyperlink, ...).
   std::function<void(int32_t paneId)> showPane;
@@ -30,6 +32,17 @@ struct LMFrameHooks {
   std::function<void(const QString& text)> showMessage;
   // Opens a hyperlink text the safe way; false when it was refused or failed.
   std::function<bool(const SXString& link)> openLink;
+
+  // ---- The clipart pane's menu and the page list, as the main window offers them.
+  // The global index of the picture the clipart menu was opened on; -1 for none.
+  std::function<int32_t()> clipartPicture;
+  // The clipart manager's picture of a global index; null for none.
+  std::function<ISXPicture*(int32_t index)> clipartImage;
+  // The page list: the index of the page shown (-1 none), the number of pages, and showing the
+  // page at an index.
+  std::function<int32_t()> pageListCurrent;
+  std::function<int32_t()> pageListCount;
+  std::function<void(int32_t index)> pageListSelect;
 };
 LMFrameHooks& GetFrameHooks();
 // Puts back the Qt dialogs (tests call it between cases).

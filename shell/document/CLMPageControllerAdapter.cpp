@@ -172,6 +172,8 @@ void CLMPageControllerAdapter::ExecuteMapCommand(int32_t id) {
   auto it = Commands().find(id);
   if (!c || it == Commands().end() || !it->second.execute) return;
   it->second.execute(*c, id);
+  // Whatever the command selected on the map, the outline shows.
+  c->SyncOutlineSelection();
 }
 
 void CLMPageControllerAdapter::UpdateMapCommand(int32_t id, CSXCmdUI* ui) {

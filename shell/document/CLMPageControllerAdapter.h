@@ -85,6 +85,11 @@ class CLMPageControllerAdapter : public ILMViewController {
   bool GetMainTopicText(SXString& text) override;
   void SetMainTopicText(const SXString& text) override;
 
+  // Pictures from the clipart pane (CLMPageControllerAdapterPictures.cpp).
+  bool SelectionHasTopic() override;
+  bool SetSelectionPicture(int32_t index) override;
+  bool InsertPicture(ISXPicture* picture) override;
+
  private:
   CLMDocument* document_;
   int32_t pageId_;

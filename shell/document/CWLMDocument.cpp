@@ -3,12 +3,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "planning/project/CLPProjectManager.h"
+#include "shell/app/CLMApplication.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/document/CWLMDocumentManager.h"
 #include "shell/document/CWLMDocumentWrap.h"
 #include "shell/document/ILMShellPrompts.h"
+#include "view/graphics/TKBMContext.h"
 #include "view/platform/QtStrings.h"
 
 namespace {
@@ -43,6 +47,18 @@ CWLMDocument::~CWLMDocument() = default;
 ISXDocument* CWLMDocument::CreateSXDocument() {
   auto* doc = new CLMDocument(wrap_.get());
   doc->InitDocument();
+  // The topic buttons and the outline's marker columns draw the application's marker pictures;
+  // every page's drawings take them from the document's draw manager.
+  CLMApplication* application = GetLMApplication();
+  CLMIdeoraDrawManager* drawings =
+      doc->GetDrawKernel() != nullptr ? doc->GetDrawKernel()->GetMapDrawManager() : nullptr;
+  if (application != nullptr && drawings != nullptr && application->GetMarkerStore() != nullptr) {
+    for (const auto& [marker, id] : application->GetMarkerIds()) {
+      const auto* picture =
+          dynamic_cast<const TKBMContext*>(application->GetMarkerStore()->GetPicture(id));
+      if (picture != nullptr) drawings->SetMarkerImage(marker, picture);
+    }
+  }
   // Each page gets its controller, outline kernel and map drawings from here on.
   CLMViewManager::Install(*doc);
   doc->SetPlatformListener(this);

@@ -2,13 +2,40 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace lmformat {
 namespace {
 // The standard sizes in twips: 8 ... 72 points.
 constexpr std::array<int32_t, 16> kSizes = {160, 180, 200, 220, 240, 280, 320, 360,
                                             400, 440, 480, 520, 560, 720, 960, 1440};
+// The largest size a size box takes, in points.
+constexpr double kMaxPoints = 1638;
 }  // namespace
+
+const std::vector<int32_t>& StandardFontSizes() {
+  static const std::vector<int32_t> points = [] {
+    std::vector<int32_t> p;
+    for (int32_t twips : kSizes) p.push_back(twips / 20);
+    return p;
+  }();
+  return points;
+}
+
+int32_t TwipsOfPoints(double points) {
+  return static_cast<int32_t>(std::lround(points * 20.0));
+}
+
+QString FontSizeText(int32_t twips) {
+  return QString::number(twips / 20.0);
+}
+
+std::optional<int32_t> ParseFontSize(const QString& text) {
+  bool ok = false;
+  const double points = text.trimmed().toDouble(&ok);
+  if (!ok || !(points > 0) || points > kMaxPoints) return std::nullopt;
+  return TwipsOfPoints(points);
+}
 
 int32_t StepFontSize(int32_t twips, bool up) {
   if (up) {

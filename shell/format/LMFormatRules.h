@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace lmformat {
 // One standard size larger or smaller (twips); off the table by 20 twips (one point).
@@ -12,6 +13,13 @@ int32_t StepFontSize(int32_t twips, bool up);
 // Larger works up to 71.95 pt, smaller above 8 pt.
 bool CanStepFontSizeUp(int32_t twips);
 bool CanStepFontSizeDown(int32_t twips);
+// The standard sizes in points, as the size box lists them.
+const std::vector<int32_t>& StandardFontSizes();
+// A size in points as twips, rounded; and the text a size box shows for twips ("10.5").
+int32_t TwipsOfPoints(double points);
+QString FontSizeText(int32_t twips);
+// The size typed into a size box, in twips; none for text that is no size in 1 to 1638 pt.
+std::optional<int32_t> ParseFontSize(const QString& text);
 
 // The zoom range of the document window.
 inline constexpr int32_t kMinZoom = 5;

@@ -8,6 +8,7 @@
 #include "framework/core/SXString.h"
 
 class CSXCmdUI;
+class ISXPicture;
 
 class ILMViewController {
  public:
@@ -70,4 +71,11 @@ class ILMViewController {
   virtual void AddBrainstormTopic() {}
   virtual bool GetMainTopicText(SXString& /*text*/) { return false; }
   virtual void SetMainTopicText(const SXString& /*text*/) {}
+
+  // ---- Pictures from the clipart pane (global picture indexes).
+  virtual bool SelectionHasTopic() { return false; }
+  // Every selected topic shows the picture, as one undo step; false with no topic selected.
+  virtual bool SetSelectionPicture(int32_t /*index*/) { return false; }
+  // The picture on the map by itself, as one undo step; false without a picture.
+  virtual bool InsertPicture(ISXPicture* /*picture*/) { return false; }
 };

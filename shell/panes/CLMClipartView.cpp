@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QPushButton>
@@ -14,7 +13,6 @@
 #include "shell/app/CLMApplication.h"
 #include "shell/panes/CLLImageListControl.h"
 #include "shell/panes/CLMPopupMenus.h"
-#include "view/graphics/TKBMContext.h"
 #include "view/platform/CSXClipboard.h"
 #include "view/platform/CWSXViewWin.h"
 #include "view/platform/QtStrings.h"
@@ -191,21 +189,18 @@ int32_t CLMClipartView::GlobalIndexOf(int32_t thumbnail) {
 
 void CLMClipartView::OnContextMenu(int32_t thumbnail) {
   CWLPPopupMenuController* menus = GetPopupMenuController();
-  CLMIdeoraViewController* controller = source_ ? source_() : nullptr;
-  const std::vector<ILMBranchPos*> topics = lmpane::SelectedTopics(controller);
-  if (menus == nullptr || thumbnail < 0) return;
-  const int32_t chosen = menus->ShowPopupMenu(topics.empty() ? 22 : 23);
-  if (chosen == lmpopup::kClipartAddToTopic) {
-    lmpane::SetPicture(controller, topics, GlobalIndexOf(thumbnail));
-  } else if (chosen == lmpopup::kClipartInsertPicture) {
-    lmpane::InsertPicture(controller, clipart_->GetImage(GlobalIndexOf(thumbnail)));
-  } else if (chosen == lmpopup::kClipartCopy) {
-    CLLImageListItem* item = list_->GetItem(thumbnail);
-    auto* bitmap =
-        item ? dynamic_cast<TKBMContext*>(store_.GetPicture(item->GetPictureId())) : nullptr;
-    if (bitmap != nullptr && !bitmap->IsEmpty())
-      QApplication::clipboard()->setImage(bitmap->Image());
+  if (menus == nullptr || thumbnail < 0 || clipart_ == nullptr) return;
+  const SXString category = FromQString(Category());
+  if (mode_ == kClipartMode && !clipart_->IsCategoryLoaded(category) &&
+      !clipart_->IsCategoryLoading(category)) {
+    clipart_->RequestCategoryLoad(category);
   }
+  // The menu's commands run through the document window while it shows and read the picture
+  // from here; with a topic selected the menu starts with "Add to Topic".
+  CLMIdeoraViewController* controller = source_ ? source_() : nullptr;
+  menuPicture_ = GlobalIndexOf(thumbnail);
+  menus->ShowPopupMenu(lmpane::SelectedTopics(controller).empty() ? 22 : 23);
+  menuPicture_ = -1;
 }
 
 bool CLMClipartView::HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) {

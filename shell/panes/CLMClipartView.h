@@ -45,6 +45,8 @@ class CLMClipartView : public QWidget, public CSXListener {
   QComboBox* CategoryBox() const { return categoryBox_; }
   QPushButton* BrowseButton() const { return browse_; }
   bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
+  // The global index of the picture the clipart menu was opened on, while it shows; -1 else.
+  int32_t MenuPicture() const { return menuPicture_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -75,4 +77,5 @@ class CLMClipartView : public QWidget, public CSXListener {
   bool categoryLoadedShown_ = false;
   int32_t pressed_ = -1;
   std::vector<ILMBranchPos*> shownTopics_;
+  int32_t menuPicture_ = -1;
 };

@@ -5,10 +5,11 @@
 
 #include "document/symbols/CLMQSymbolLibrary.h"
 #include "shell/app/CLMApplication.h"
+#include "framework/strings/CSXStringManager.h"
 #include "shell/panes/CLLImageListControl.h"
 #include "view/platform/CSXClipboard.h"
+#include "view/platform/CWSXToolTipController.h"
 #include "view/platform/CWSXViewWin.h"
-#include "view/platform/QtStrings.h"
 
 CLMIconView::CLMIconView(CLMApplication* application, LMControllerSource source, QWidget* parent)
     : QWidget(parent), application_(application), source_(std::move(source)) {
@@ -37,7 +38,15 @@ CLMIconView::CLMIconView(CLMApplication* application, LMControllerSource source,
   FillSymbols(setBox_->currentIndex());
 }
 
+SXString CLMIconView::SymbolName(int32_t symbol) {
+  if (symbol < 0 || symbol >= CLMQSymbolLibrary::kSymbolCount) return {};
+  return SXLoadText(kFirstNameText + symbol);
+}
+
 CLMIconView::~CLMIconView() {
+  if (ISXToolTipController* tips = GetToolTipController(); tips != nullptr && list_) {
+    tips->RemoveToolTip(list_.get());
+  }
   if (list_) {
     list_->RemoveListener(this);
     host_->GetHostView()->RemoveListener(list_.get());
@@ -69,7 +78,7 @@ void CLMIconView::FillSymbols(int32_t set) {
     if (id < 0 || (symbol > 0 && id == idOf(0))) break;
     ISXPicture* picture = library.GetSymbol(set, symbol);
     if (picture == nullptr) break;
-    list_->AddItem(-1, picture, library.GetSymbolName(symbol));
+    list_->AddItem(-1, picture, SymbolName(symbol));
   }
   loadedSet_ = set;
   shownSymbols_.clear();
@@ -140,16 +149,13 @@ bool CLMIconView::HandleNotification(CSXBroadcaster* sender, CSXNotification* no
       m->SetParam(pressed_);
       m->SetValue(GetClipboardFormatManager()->RegisterFormat(kDragFormat));
       break;
-    case M::kHoverItem: {
-      const int32_t symbol = m->GetParam();
-      const SXString name = application_ != nullptr
-                                ? application_->GetSymbolLibrary().GetSymbolName(symbol)
-                                : SXString();
-      host_->viewport()->setToolTip(ToQString(name));
+    case M::kHoverItem:
+      if (ISXToolTipController* tips = GetToolTipController()) {
+        tips->SetToolTip(SymbolName(m->GetParam()), list_.get());
+      }
       break;
-    }
     case M::kHoverNone:
-      host_->viewport()->setToolTip(QString());
+      if (ISXToolTipController* tips = GetToolTipController()) tips->RemoveToolTip(list_.get());
       break;
     default:
       break;

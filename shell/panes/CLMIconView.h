@@ -19,6 +19,9 @@ class QComboBox;
 class CLMIconView : public QWidget, public CSXListener {
  public:
   static constexpr const char16_t* kDragFormat = u"CBF_LM_QSYMBOL";
+  // The user interface names symbol n by the text registered under this id plus n.
+  static constexpr int32_t kFirstNameText = 450;
+  static SXString SymbolName(int32_t symbol);
 
   CLMIconView(CLMApplication* application, LMControllerSource source, QWidget* parent = nullptr);
   ~CLMIconView() override;

@@ -4,13 +4,18 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <algorithm>
 
-#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "planning/project/CLPProject.h"
 #include "shell/panes/CLLImageListControl.h"
+#include "shell/panes/CLMPopupMenus.h"
 #include "shell/panes/LMPaneActions.h"
 #include "view/graphics/TKBMContext.h"
+#include "view/platform/CWSXView.h"
 #include "view/platform/CWSXViewWin.h"
 #include "view/platform/QtStrings.h"
 
@@ -18,183 +23,350 @@ namespace {
 constexpr int32_t kVkF2 = 0x71;
 constexpr int32_t kVkLeft = 0x25;
 constexpr int32_t kVkRight = 0x27;
+
+// Every live pane hears the controllers' preview changes through the one hook.
+std::vector<CLMPageView*>& LivePanes() {
+  static std::vector<CLMPageView*> panes;
+  return panes;
+}
 }  // namespace
 
 CLMPageView::CLMPageView(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("PageView"));
-  tabs_ = new QTabBar(this);
+  tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("PageTabs"));
   tabs_->setDocumentMode(true);
-  connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
-    if (index < 0 || index >= static_cast<int>(tabDocuments_.size())) return;
-    if (tabDocuments_[static_cast<size_t>(index)] == document_) return;
-    document_ = tabDocuments_[static_cast<size_t>(index)];
-    pressed_ = -1;
-    Rebuild();
-  });
-  host_ = new CWSXViewWin(this);
-  host_->setObjectName(QStringLiteral("PageListHost"));
-  list_ = std::make_unique<CLLImageListControl>();
-  list_->SetImageStore(&store_);
-  list_->hoverHighlight = true;
-  list_->fitPictures = true;
-  list_->reorderMarker = true;
-  list_->ignoreEmptyClicks = true;
-  host_->GetHostView()->AddListener(list_.get());
-  list_->AddListener(this);
-  rename_ = new QLineEdit(host_->viewport());
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { OnTabChanged(index); });
+  rename_ = new QLineEdit(this);
   rename_->setObjectName(QStringLiteral("PageRename"));
   rename_->setAlignment(Qt::AlignHCenter);
   rename_->hide();
   rename_->installEventFilter(this);
+  previewTimer_ = new QTimer(this);
+  previewTimer_->setSingleShot(true);
+  previewTimer_->setInterval(kPreviewDelayMs);
+  connect(previewTimer_, &QTimer::timeout, this, [this] { FlushPreviews(); });
+  if (LivePanes().empty()) CLMIdeoraViewController::SetPagePreviewHook(&OnPreviewChanged);
+  LivePanes().push_back(this);
 }
 
 CLMPageView::~CLMPageView() {
-  list_->RemoveListener(this);
-  host_->GetHostView()->RemoveListener(list_.get());
-  list_->RemoveAllItems();
+  std::erase(LivePanes(), this);
+  if (LivePanes().empty()) CLMIdeoraViewController::SetPagePreviewHook(nullptr);
+  for (const auto& tab : open_) {
+    tab->list->RemoveListener(this);
+    tab->host->GetHostView()->RemoveListener(tab->list.get());
+    tab->list->RemoveAllItems();
+  }
 }
 
 void CLMPageView::resizeEvent(QResizeEvent*) {
-  const int h = tabs_->sizeHint().height();
-  tabs_->setGeometry(0, 0, width(), h);
-  host_->setGeometry(0, h, width(), std::max(0, height() - h));
-  list_->UpdateExtent();
+  tabs_->setGeometry(0, 0, width(), height());
 }
 
-std::unique_ptr<TKBMContext> CLMPageView::Preview(ILPProject* page) {
-  auto picture = std::make_unique<TKBMContext>();
-  if (picture->Create(list_->pictureWidth, list_->pictureHeight)) Render(*picture, page);
-  return picture;
+void CLMPageView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Changes made while the pane was hidden are drawn now.
+  if (!stale_.empty()) previewTimer_->start(0);
 }
 
-void CLMPageView::Render(TKBMContext& picture, ILPProject* page) {
-  picture.Image().fill(Qt::white);
-  CLMViewManager* views = document_ != nullptr ? CLMViewManager::Of(*document_) : nullptr;
-  CLMIdeoraDrawManager* map =
-      views != nullptr ? views->GetDrawManager(CLMViewManager::PageIdOf(page)) : nullptr;
-  if (map != nullptr) {
-    map->DrawToBitmap(picture, SXRectD(4, 4, 4, 4), false, nullptr, nullptr, nullptr, 0);
+// ---- tabs
+
+CLMPageView::Tab* CLMPageView::TabOf(const CLMDocument* document) const {
+  for (const auto& tab : open_) {
+    if (tab->document == document) return tab.get();
   }
+  return nullptr;
+}
+
+CLMPageView::Tab* CLMPageView::CurrentTab() const {
+  QWidget* host = tabs_->currentWidget();
+  for (const auto& tab : open_) {
+    if (tab->host == host) return tab.get();
+  }
+  return nullptr;
+}
+
+CLMDocument* CLMPageView::CurrentDocument() const {
+  Tab* tab = CurrentTab();
+  return tab != nullptr ? tab->document : nullptr;
+}
+
+CLLImageListControl* CLMPageView::List() const {
+  Tab* tab = CurrentTab();
+  return tab != nullptr ? tab->list.get() : nullptr;
+}
+
+CWSXViewWin* CLMPageView::Host() const {
+  Tab* tab = CurrentTab();
+  return tab != nullptr ? tab->host : nullptr;
+}
+
+CLLImageListControl* CLMPageView::ListOf(const CLMDocument* document) const {
+  Tab* tab = TabOf(document);
+  return tab != nullptr ? tab->list.get() : nullptr;
+}
+
+CWSXViewWin* CLMPageView::HostOf(const CLMDocument* document) const {
+  Tab* tab = TabOf(document);
+  return tab != nullptr ? tab->host : nullptr;
+}
+
+QTabBar* CLMPageView::Tabs() const {
+  return tabs_->tabBar();
+}
+
+CLMPageView::Tab* CLMPageView::AttachDocument(CLMDocument* document, const QString& title) {
+  auto tab = std::make_unique<Tab>();
+  tab->document = document;
+  tab->host = new CWSXViewWin;
+  tab->host->setObjectName(QStringLiteral("PageListHost"));
+  tab->list = std::make_unique<CLLImageListControl>();
+  CLLImageListControl& list = *tab->list;
+  list.SetImageStore(&store_);
+  list.hoverHighlight = true;
+  list.fitPictures = true;
+  list.reorderMarker = true;
+  list.ignoreEmptyClicks = true;
+  tab->host->GetHostView()->AddListener(&list);
+  list.AddListener(this);
+  Tab* added = tab.get();
+  open_.push_back(std::move(tab));
+  tabs_->addTab(added->host, title);
+  Rebuild(*added);
+  return added;
+}
+
+void CLMPageView::DetachDocument(CLMDocument* document) {
+  auto at = std::find_if(open_.begin(), open_.end(),
+                         [&](const auto& tab) { return tab->document == document; });
+  if (at == open_.end()) return;
+  Tab& tab = **at;
+  if (renaming_ == &tab) EndRename(false);
+  // The rename edit is lent to a tab's window; it stays the pane's.
+  if (rename_->parentWidget() == tab.host->viewport()) rename_->setParent(this);
+  tab.list->RemoveListener(this);
+  tab.host->GetHostView()->RemoveListener(tab.list.get());
+  tab.list->RemoveAllItems();
+  tabs_->removeTab(tabs_->indexOf(tab.host));
+  delete tab.host;
+  open_.erase(at);
+}
+
+void CLMPageView::OnTabChanged(int index) {
+  Tab* tab = CurrentTab();
+  if (index < 0 || tab == nullptr) return;
+  pressed_ = -1;
+  if (renaming_ != nullptr && renaming_ != tab) EndRename();
+  // The page current in that map's list is shown, in its window (else the page it shows).
+  const int32_t current = tab->list->GetCurrent() >= 0 ? tab->list->GetCurrent() : tab->current;
+  if (current >= 0 && current < static_cast<int32_t>(tab->pages.size()) && hooks_.showPage) {
+    hooks_.showPage(tab->document, tab->pages[static_cast<size_t>(current)]);
+  }
+}
+
+void CLMPageView::UpdateFromController() {
+  const auto documents =
+      hooks_.documents ? hooks_.documents() : std::vector<std::pair<CLMDocument*, QString>>();
+  const QSignalBlocker quiet(tabs_);
+  std::vector<CLMDocument*> gone;
+  for (const auto& tab : open_) {
+    const bool open = std::any_of(documents.begin(), documents.end(),
+                                  [&](const auto& d) { return d.first == tab->document; });
+    if (!open) gone.push_back(tab->document);
+  }
+  for (CLMDocument* document : gone) DetachDocument(document);
+  for (const auto& [document, title] : documents) {
+    Tab* tab = TabOf(document);
+    if (tab == nullptr) {
+      AttachDocument(document, title);
+      continue;
+    }
+    const int at = tabs_->indexOf(tab->host);
+    if (tabs_->tabText(at) != title) tabs_->setTabText(at, title);
+    if (PagesChanged(*tab)) {
+      Rebuild(*tab);
+    } else {
+      MarkShownPage(*tab);
+    }
+  }
+  if (Tab* active = TabOf(hooks_.active ? hooks_.active() : nullptr)) {
+    tabs_->setCurrentWidget(active->host);
+  }
+}
+
+bool CLMPageView::PagesChanged(const Tab& tab) const {
+  const std::vector<ILPProject*> pages = lmpane::Pages(tab.document);
+  if (pages != tab.pages) return true;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (ToQString(pages[i]->GetName()) != tab.names[i]) return true;
+  }
+  return false;
+}
+
+CLMIdeoraViewController* CLMPageView::ControllerOf(const Tab& tab, int32_t index) const {
+  if (index < 0 || index >= static_cast<int32_t>(tab.pages.size())) return nullptr;
+  CLMViewManager* views = tab.document != nullptr ? CLMViewManager::Of(*tab.document) : nullptr;
+  return views != nullptr
+             ? views->GetController(CLMViewManager::PageIdOf(tab.pages[static_cast<size_t>(index)]))
+             : nullptr;
+}
+
+void CLMPageView::Copy(TKBMContext& picture, CLMIdeoraViewController* controller) {
+  const TKBMContext* preview = controller != nullptr ? controller->GetPagePreview() : nullptr;
+  if (preview != nullptr && !preview->IsEmpty()) {
+    picture.SetFromImage(preview->Image());
+    return;
+  }
+  // A page without a view of its own shows a blank page.
+  if (picture.IsEmpty()) picture.Create(200, 100);
+  picture.Image().fill(Qt::white);
+}
+
+void CLMPageView::Rebuild(Tab& tab) {
+  if (renaming_ == &tab) EndRename(false);
+  tab.list->RemoveAllItems();
+  tab.pictures.clear();
+  tab.pages = lmpane::Pages(tab.document);
+  tab.names.clear();
+  for (size_t i = 0; i < tab.pages.size(); ++i) {
+    auto picture = std::make_unique<TKBMContext>();
+    Copy(*picture, ControllerOf(tab, static_cast<int32_t>(i)));
+    tab.names.push_back(ToQString(tab.pages[i]->GetName()));
+    tab.list->AddItem(-1, picture.get(), tab.pages[i]->GetName());
+    tab.pictures.push_back(std::move(picture));
+  }
+  tab.current = -1;
+  MarkShownPage(tab);
+  tab.host->viewport()->update();
+}
+
+void CLMPageView::MarkShownPage(Tab& tab) {
+  ILPProject* shown = hooks_.shownPage ? hooks_.shownPage(tab.document) : nullptr;
+  const auto at = std::find(tab.pages.begin(), tab.pages.end(), shown);
+  const int32_t index = at == tab.pages.end() ? -1 : static_cast<int32_t>(at - tab.pages.begin());
+  if (index == tab.current || renaming_ == &tab) return;
+  SetEnabled(false);
+  tab.list->SetCurrent(index);
+  SetEnabled(true);
+  tab.current = index;
+}
+
+// ---- previews
+
+void CLMPageView::OnPreviewChanged(CLMIdeoraViewController& controller) {
+  for (CLMPageView* pane : LivePanes()) {
+    if (pane->flushing_) continue;
+    pane->stale_.insert(&controller);
+    if (!pane->previewTimer_->isActive()) pane->previewTimer_->start();
+  }
+}
+
+void CLMPageView::FlushPreviews() {
+  if (!isVisible()) return;  // drawn when the pane is shown again
+  flushing_ = true;
+  // Maps closed and pages gone since the last look go first, so that no controller of theirs is
+  // asked for a preview.
+  UpdateFromController();
+  for (const auto& tab : open_) {
+    bool changed = false;
+    for (size_t i = 0; i < tab->pictures.size(); ++i) {
+      CLMIdeoraViewController* controller = ControllerOf(*tab, static_cast<int32_t>(i));
+      if (controller == nullptr || stale_.count(controller) == 0) continue;
+      Copy(*tab->pictures[i], controller);
+      changed = true;
+    }
+    if (changed) tab->host->viewport()->update();
+  }
+  stale_.clear();
+  flushing_ = false;
 }
 
 void CLMPageView::RefreshPreviews() {
-  for (size_t i = 0; i < previews_.size() && i < pages_.size(); ++i) {
-    if (!previews_[i]->IsEmpty()) Render(*previews_[i], pages_[i]);
-  }
-  host_->viewport()->update();
-}
-
-void CLMPageView::Rebuild() {
-  EndRename(false);
-  list_->RemoveAllItems();
-  store_.Clear();
-  previews_.clear();
-  pages_ = lmpane::Pages(document_);
-  names_.clear();
-  for (ILPProject* page : pages_) {
-    previews_.push_back(Preview(page));
-    names_.push_back(ToQString(page->GetName()));
-    list_->AddItem(-1, previews_.back().get(), page->GetName());
-  }
-  current_ = -1;
-  ILPProject* shown = hooks_.shownPage && document_ ? hooks_.shownPage(document_) : nullptr;
-  const int32_t index = IndexOfPage(shown);
-  SetEnabled(false);
-  list_->SetCurrent(index);
-  SetEnabled(true);
-  current_ = index;
-  host_->viewport()->update();
-}
-
-void CLMPageView::UpdateFromController(bool previews) {
-  const auto documents =
-      hooks_.documents ? hooks_.documents() : std::vector<std::pair<CLMDocument*, QString>>();
-  std::vector<CLMDocument*> ids;
-  for (const auto& [doc, title] : documents) ids.push_back(doc);
-  if (ids != tabDocuments_) {
-    const QSignalBlocker quiet(tabs_);
-    while (tabs_->count() > 0) tabs_->removeTab(0);
-    for (const auto& [doc, title] : documents) tabs_->addTab(title);
-    tabDocuments_ = ids;
-  }
-  CLMDocument* active = hooks_.active ? hooks_.active() : nullptr;
-  const auto at = std::find(tabDocuments_.begin(), tabDocuments_.end(), active);
-  if (at != tabDocuments_.end()) {
-    const QSignalBlocker quiet(tabs_);
-    tabs_->setCurrentIndex(static_cast<int>(at - tabDocuments_.begin()));
-  }
-  bool changed = active != document_ || previews;
-  document_ = active;
-  if (!changed) {
-    const std::vector<ILPProject*> pages = lmpane::Pages(document_);
-    changed = pages != pages_;
-    for (size_t i = 0; !changed && i < pages.size(); ++i) {
-      changed = ToQString(pages[i]->GetName()) != names_[i];
+  for (const auto& tab : open_) {
+    for (size_t i = 0; i < tab->pictures.size(); ++i) {
+      Copy(*tab->pictures[i], ControllerOf(*tab, static_cast<int32_t>(i)));
     }
-  }
-  if (changed) {
-    Rebuild();
-    return;
-  }
-  ILPProject* shown = hooks_.shownPage && document_ ? hooks_.shownPage(document_) : nullptr;
-  const int32_t index = IndexOfPage(shown);
-  if (index != current_ && !rename_->isVisible()) {
-    SetEnabled(false);
-    list_->SetCurrent(index);
-    SetEnabled(true);
-    current_ = index;
+    tab->host->viewport()->update();
   }
 }
+
+// ---- pages
 
 int32_t CLMPageView::IndexOfPage(const ILPProject* page) const {
-  for (size_t i = 0; i < pages_.size(); ++i) {
-    if (pages_[i] == page) return static_cast<int32_t>(i);
-  }
-  return -1;
+  Tab* tab = CurrentTab();
+  if (tab == nullptr) return -1;
+  const auto at = std::find(tab->pages.begin(), tab->pages.end(), page);
+  return at == tab->pages.end() ? -1 : static_cast<int32_t>(at - tab->pages.begin());
+}
+
+bool CLMPageView::IsPageOpen(int32_t index) const {
+  Tab* tab = CurrentTab();
+  if (tab == nullptr || index < 0 || index >= static_cast<int32_t>(tab->pages.size())) return false;
+  return hooks_.isPageOpen &&
+         hooks_.isPageOpen(tab->document, tab->pages[static_cast<size_t>(index)]);
 }
 
 void CLMPageView::SelectPage(int32_t index) {
-  if (index < 0 || index >= static_cast<int32_t>(pages_.size())) return;
-  if (list_->GetCurrent() != index) {
+  Tab* tab = CurrentTab();
+  if (tab == nullptr || index >= static_cast<int32_t>(tab->pages.size())) return;
+  if (index < 0) {
+    // Empty space: no thumbnail is current; the page shown stays shown.
     SetEnabled(false);
-    list_->SetCurrent(index);
+    tab->list->SetCurrent(-1);
+    SetEnabled(true);
+    return;
+  }
+  if (tab->list->GetCurrent() != index) {
+    SetEnabled(false);
+    tab->list->SetCurrent(index);
     SetEnabled(true);
   }
-  current_ = index;
-  if (hooks_.showPage) hooks_.showPage(document_, pages_[static_cast<size_t>(index)]);
+  tab->current = index;
+  if (hooks_.showPage) hooks_.showPage(tab->document, tab->pages[static_cast<size_t>(index)]);
 }
 
 bool CLMPageView::MovePage(int32_t from, int32_t to) {
-  if (!lmpane::MovePage(document_, from, to)) return false;
-  Rebuild();
+  Tab* tab = CurrentTab();
+  if (tab == nullptr || !lmpane::MovePage(tab->document, from, to)) return false;
+  Rebuild(*tab);
   SelectPage(to);
   return true;
 }
 
 void CLMPageView::BeginRename() {
   EndRename();
-  const int32_t index = list_->GetCurrent();
-  if (index < 0 || index >= static_cast<int32_t>(pages_.size())) return;
-  SXRectD r = list_->GetCaptionRect(index);
-  list_->DocToViewRect(r);
+  Tab* tab = CurrentTab();
+  if (tab == nullptr) return;
+  const int32_t index = tab->list->GetCurrent();
+  if (index < 0 || index >= static_cast<int32_t>(tab->pages.size())) return;
+  SXRectD r = tab->list->GetCaptionRect(index);
+  tab->list->DocToViewRect(r);
+  rename_->setParent(tab->host->viewport());
   rename_->setGeometry(static_cast<int>(r.left) + 1, static_cast<int>(r.top),
                        static_cast<int>(r.right - r.left),
                        std::max(static_cast<int>(r.bottom - r.top), rename_->sizeHint().height()));
-  rename_->setText(names_[static_cast<size_t>(index)]);
+  rename_->setText(tab->names[static_cast<size_t>(index)]);
   rename_->selectAll();
+  renaming_ = tab;
   rename_->show();
   rename_->raise();
   rename_->setFocus();
 }
 
 void CLMPageView::EndRename(bool accept) {
-  if (!rename_->isVisible()) return;
+  Tab* tab = renaming_;
+  if (tab == nullptr) return;
+  renaming_ = nullptr;
   rename_->hide();
-  const int32_t index = list_->GetCurrent();
-  if (!accept || index < 0 || index >= static_cast<int32_t>(pages_.size())) return;
-  lmpane::RenamePage(document_, pages_[static_cast<size_t>(index)], FromQString(rename_->text()));
-  Rebuild();
+  const int32_t index = tab->list->GetCurrent();
+  if (!accept || index < 0 || index >= static_cast<int32_t>(tab->pages.size())) return;
+  // The page may have gone meanwhile (an undo); then nothing is renamed.
+  ILPProject* page = tab->pages[static_cast<size_t>(index)];
+  const std::vector<ILPProject*> pages = lmpane::Pages(tab->document);
+  if (std::find(pages.begin(), pages.end(), page) == pages.end()) return;
+  lmpane::RenamePage(tab->document, page, FromQString(rename_->text()));
+  Rebuild(*tab);
 }
 
 bool CLMPageView::eventFilter(QObject* watched, QEvent* event) {
@@ -218,12 +390,21 @@ bool CLMPageView::eventFilter(QObject* watched, QEvent* event) {
 
 bool CLMPageView::HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) {
   auto* m = SXCastTo<CSXImageListNotificationMessage>(notification);
-  if (m == nullptr || sender != list_.get()) return false;
+  Tab* tab = CurrentTab();
+  if (m == nullptr || tab == nullptr || sender != tab->list.get()) return false;
   using M = CSXImageListNotificationMessage;
+  // Pages added or removed since the last look (an undo, another window): the thumbnails are
+  // brought up to date first, and this event is dropped.
+  if (m->GetId() != M::kHoverItem && m->GetId() != M::kHoverNone &&
+      lmpane::Pages(tab->document) != tab->pages) {
+    QTimer::singleShot(0, this, [this] { UpdateFromController(); });
+    if (m->GetId() == M::kMayDrag) m->SetParam(0);
+    return false;
+  }
   const int32_t index = m->GetParam();
   switch (m->GetId()) {
     case M::kDoubleClick:
-      if (rename_->isVisible()) {
+      if (renaming_ != nullptr) {
         EndRename();
       } else {
         BeginRename();
@@ -240,8 +421,8 @@ bool CLMPageView::HandleNotification(CSXBroadcaster* sender, CSXNotification* no
       pressed_ = -1;
       if (index >= 0 && index != from) {
         MovePage(from, index);
-      } else if (index >= 0 && index == list_->GetCurrent()) {
-        const SXRectD caption = list_->GetCaptionRect(index);
+      } else if (index >= 0 && index == tab->list->GetCurrent()) {
+        const SXRectD caption = tab->list->GetCaptionRect(index);
         const auto* p = reinterpret_cast<const SXPointD*>(m->GetValue());
         if (p != nullptr && p->x >= caption.left - 1e-8 && p->x <= caption.right + 1e-8 &&
             p->y >= caption.top - 1e-8 && p->y <= caption.bottom + 1e-8) {
@@ -254,26 +435,33 @@ bool CLMPageView::HandleNotification(CSXBroadcaster* sender, CSXNotification* no
       EndRename();
       if (index != -1) SelectPage(index);
       break;
-    case M::kKeyDown:
+    case M::kRightUp:
+      if (CWLPPopupMenuController* menus = GetPopupMenuController()) {
+        menus->ShowPopupMenu(kPopupKind);
+      }
+      break;
+    case M::kKeyDown: {
       // The list has moved its highlight already; the page that was current moves.
-      if ((m->GetValue() & 2) != 0 && current_ >= 0) {
-        if (index == kVkLeft && current_ > 0) {
-          MovePage(current_, current_ - 1);
-        } else if (index == kVkRight && current_ + 1 < static_cast<int32_t>(pages_.size())) {
-          MovePage(current_, current_ + 1);
+      const int32_t current = tab->current;
+      if ((m->GetValue() & 2) != 0 && current >= 0) {
+        if (index == kVkLeft && current > 0) {
+          MovePage(current, current - 1);
+        } else if (index == kVkRight && current + 1 < static_cast<int32_t>(tab->pages.size())) {
+          MovePage(current, current + 1);
         } else {
           SetEnabled(false);
-          list_->SetCurrent(current_);
+          tab->list->SetCurrent(current);
           SetEnabled(true);
         }
       }
       break;
+    }
     case M::kKeyUp:
       if (index == kVkF2) BeginRename();
       break;
     case M::kMayDrag:
-      // Pages move inside the list only.
-      m->SetParam(0);
+      // Only a page shown in a window leaves the list (as its picture).
+      m->SetParam(IsPageOpen(static_cast<int32_t>(m->GetValue())) ? 1 : 0);
       break;
     default:
       break;

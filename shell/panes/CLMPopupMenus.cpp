@@ -193,7 +193,7 @@ void CWLPPopupMenuController::Fill(QMenu* menu, const std::vector<LMMenuItem>& i
       menu->addSeparator();
     } else if (item.id == LMMenuItem::kPopup) {
       Fill(menu->addMenu(QString::fromStdString(item.text)), item.children);
-    } else if (*CLMPopupMenus::TextOf(item.id) != '\0' || binder_ == nullptr) {
+    } else if (binder_ == nullptr || CLMCommandCatalogue::MenuText(item.id).empty()) {
       // The pane-side commands carry their id; the caller acts on the choice.
       QAction* action = menu->addAction(QString::fromLatin1(CLMPopupMenus::TextOf(item.id)));
       action->setData(item.id);
@@ -215,6 +215,7 @@ QMenu* CWLPPopupMenuController::GetMenu(int32_t kind) {
 }
 
 int32_t CWLPPopupMenuController::ShowPopupMenu(int32_t kind, int32_t, int32_t) {
+  lastKind_ = kind;
   QMenu* menu = GetMenu(kind);
   if (menu == nullptr) return 0;
   if (binder_ != nullptr) binder_->RefreshMenu(menu);

@@ -20,9 +20,11 @@ inline constexpr int32_t kEditTextNote = 33240 + 61;
 inline constexpr int32_t kAddTaskInfo = 33240 + 63;
 inline constexpr int32_t kEditTaskInfo = 33240 + 64;
 inline constexpr int32_t kRemoveTaskInfo = 33240 + 65;
-inline constexpr int32_t kClipartAddToTopic = 33240 + 66;
-inline constexpr int32_t kClipartInsertPicture = 33240 + 67;
-inline constexpr int32_t kClipartCopy = 33240 + 68;
+// The clipart menu's entries are commands of the document window, acting on the picture the
+// menu was opened on.
+inline constexpr int32_t kClipartAddToTopic = 33244;
+inline constexpr int32_t kClipartInsertPicture = 33259;
+inline constexpr int32_t kClipartCopy = 33246;
 inline constexpr int32_t kDeletePage = 33240 + 69;
 }  // namespace lmpopup
 
@@ -49,6 +51,8 @@ class CWLPPopupMenuController {
   // the main menus run through the command routing; the context-menu commands are left to the
   // caller.
   int32_t ShowPopupMenu(int32_t kind, int32_t unused1 = 0, int32_t unused2 = 0);
+  // The kind last asked for, shown or not; -1 before the first request.
+  int32_t GetLastAskedKind() const { return lastKind_; }
   // The kind's menu, built on first use; null for a kind without menu.
   QMenu* GetMenu(int32_t kind);
 
@@ -62,6 +66,7 @@ class CWLPPopupMenuController {
   CLMActionBinder* binder_;
   QWidget* owner_;
   std::map<int32_t, QMenu*> menus_;
+  int32_t lastKind_ = -1;
 };
 
 // The process's controller (set by the main frame); null without one.

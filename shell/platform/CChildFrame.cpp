@@ -6,7 +6,9 @@
 #include <QSplitterHandle>
 #include <algorithm>
 
+#include "document/CLMDocument.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapedit/views/CLMViewManager.h"
 #include "outline/page/CLMOutlineWidget.h"
 #include "shell/brainstorm/CLMBrainStorm.h"
 #include "shell/commands/CLMFrameCommands.h"
@@ -207,16 +209,21 @@ void CChildFrame::BindPage(CSXKernel* kernel, ILPProject* page, ILMViewControlle
                            CLMIdeoraDrawManager* drawManager) {
   controller_ = controller;
   if (page != page_ && kernel != nullptr && page != nullptr) {
-    // The outline of the page takes the left pane.
-    auto* outline = new CLMOutlineWidget(*kernel, page);
-    outline->setObjectName(QStringLiteral("OutlinePane"));
-    outline->SetHostDocument(document_ != nullptr ? document_->GetLMDocument() : nullptr);
-    QWidget* old = splitter_->replaceWidget(0, outline);
-    delete old;
-    outlineHost_ = outline;
-    outline_ = outline;
-    page_ = page;
-    splitter_->RecalcLayout();
+    // The left pane shows the page's own outline: the rows its controller keeps.
+    CLMDocument* doc = document_ != nullptr ? document_->GetLMDocument() : nullptr;
+    CLMViewManager* views = doc != nullptr ? CLMViewManager::Of(*doc) : nullptr;
+    CLMGridKernel* rows = views ? views->GetGridKernel(CLMViewManager::PageIdOf(page)) : nullptr;
+    if (rows != nullptr) {
+      auto* outline = new CLMOutlineWidget(*rows);
+      outline->setObjectName(QStringLiteral("OutlinePane"));
+      outline->SetHostDocument(doc);
+      QWidget* old = splitter_->replaceWidget(0, outline);
+      delete old;
+      outlineHost_ = outline;
+      outline_ = outline;
+      page_ = page;
+      splitter_->RecalcLayout();
+    }
   }
   if (drawManager_ != drawManager) {
     if (drawManager_ != nullptr) {

@@ -31,6 +31,9 @@
 #include "shell/format/LMFormatPreview.h"
 #include "shell/format/LMFormatRules.h"
 #include "shell/frames/ILMViewController.h"
+#include "shell/panes/CLLImageListControl.h"
+#include "shell/panes/CLMClipartView.h"
+#include "shell/panes/CLMPageView.h"
 #include "shell/panes/CLMTextNoteView.h"
 #include "view/platform/CSXRichEditWithSpellCheck.h"
 #include "shell/platform/CChildFrame.h"
@@ -211,6 +214,26 @@ CLMCommandBarControls::CLMCommandBarControls(CMainFrame* frame, CLMCommandRouter
       savedLayout_.clear();
     }
   };
+  // The clipart menu's commands act on the picture the menu was opened on; the page steps go
+  // through the page list.
+  GetFrameHooks().clipartPicture = [frame] {
+    return frame->ClipartPane() != nullptr ? frame->ClipartPane()->MenuPicture() : -1;
+  };
+  GetFrameHooks().pageListCurrent = [frame] {
+    CLMPageView* pages = frame->PagePane();
+    CChildFrame* child = frame->ActiveChild();
+    if (pages == nullptr || child == nullptr) return -1;
+    pages->UpdateFromController();
+    return pages->IndexOfPage(child->GetPage());
+  };
+  GetFrameHooks().pageListCount = [frame] {
+    // Without an open map the page list has no list.
+    CLLImageListControl* list = frame->PagePane() != nullptr ? frame->PagePane()->List() : nullptr;
+    return list != nullptr ? list->GetItemCount() : 0;
+  };
+  GetFrameHooks().pageListSelect = [frame](int32_t index) {
+    if (frame->PagePane() != nullptr) frame->PagePane()->SelectPage(index);
+  };
   refresh_.setInterval(250);
   connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
   refresh_.start();
@@ -219,6 +242,10 @@ CLMCommandBarControls::CLMCommandBarControls(CMainFrame* frame, CLMCommandRouter
 CLMCommandBarControls::~CLMCommandBarControls() {
   GetFrameHooks().showPane = nullptr;
   GetFrameHooks().brainstormLayout = nullptr;
+  GetFrameHooks().clipartPicture = nullptr;
+  GetFrameHooks().pageListCurrent = nullptr;
+  GetFrameHooks().pageListCount = nullptr;
+  GetFrameHooks().pageListSelect = nullptr;
 }
 
 void CLMCommandBarControls::SetSound(std::unique_ptr<ILMSoundPlayer> sound) {
@@ -255,16 +282,12 @@ QWidget* CLMCommandBarControls::CreateControl(int32_t id, QToolBar* toolbar) {
       box->setEditable(true);
       box->setToolTip(CommandText(id));
       box->setFocusPolicy(Qt::ClickFocus);
-      for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) {
-        box->addItem(QString::number(size));
-      }
+      for (int32_t size : lmformat::StandardFontSizes()) box->addItem(QString::number(size));
       box->setMinimumContentsLength(3);
       auto apply = [this, box] {
-        const double points = box->currentText().toDouble();
+        const std::optional<int32_t> twips = lmformat::ParseFontSize(box->currentText());
         CChildFrame* child = activeChild_();
-        if (child != nullptr && points > 0 && points <= 1638) {
-          child->Commands()->ChooseFontSize(static_cast<int32_t>(points * 20 + 0.5));
-        }
+        if (child != nullptr && twips) child->Commands()->ChooseFontSize(*twips);
       };
       connect(box, &QComboBox::activated, this, apply);
       connect(box->lineEdit(), &QLineEdit::returnPressed, this, apply);

@@ -59,6 +59,8 @@ class CLMCommandBarControls : public QObject, public CSXResponder {
   void SetSound(std::unique_ptr<ILMSoundPlayer> sound);
   // What the zoom box does with its text or the entry chosen (-1: typed).
   void ApplyZoomBox(int32_t index);
+  // Whether brainstorming has the docking panes hidden (their layout kept).
+  bool PanesHiddenForBrainstorming() const { return !savedLayout_.isEmpty(); }
 
  private:
   QToolButton* MakeColorButton(int32_t id, QToolBar* toolbar);

@@ -100,6 +100,9 @@ SX_ON_UPDATE(lmcmd::kCloseAll, OnUpdateCloseAll)
 SX_ON_COMMAND(lmcmd::kNextWindow, OnNextWindow)
 SX_ON_COMMAND(lmcmd::kNextWindowTab, OnNextWindow)
 SX_ON_COMMAND(lmcmd::kCloseFrame, OnCloseFrame)
+// Workspace themes.
+SX_ON_COMMAND_RANGE(lmcmd::kThemeFirst, lmcmd::kThemeLast, OnTheme)
+SX_ON_UPDATE_RANGE(lmcmd::kThemeFirst, lmcmd::kThemeLast, OnUpdateTheme)
 SX_END_COMMAND_TABLE()
 
 CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
@@ -145,6 +148,7 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
     if (CChildFrame* child = ActiveChild()) {
       zoomLabel_->setText(QStringLiteral("%1%").arg(child->GetZoom()));
     }
+    FollowBrainstorming();
     binder_->Refresh();
   });
   qApp->installEventFilter(this);
@@ -153,6 +157,8 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
   manager_->onChanged = [this] { UpdateDocumentState(); };
   app_->onExit = [this] { close(); };
   UpdateDocumentState();
+  ApplyTheme(CLMShellSettings::ReadInt(kSettings, QStringLiteral("Theme"), kDefaultTheme));
+  if (theme_ < 0) ApplyTheme(kDefaultTheme);  // a stored value out of range
 }
 
 CMainFrame::~CMainFrame() {
@@ -170,6 +176,7 @@ CMainFrame::~CMainFrame() {
     sub->removeEventFilter(this);
     delete sub;
   }
+  RestoreNativeLook();
 }
 
 void CMainFrame::BuildMenus() {
@@ -430,6 +437,10 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (EndBrainstormingOnClose()) {
+    event->ignore();
+    return;
+  }
   if (!manager_->CloseAll()) {
     event->ignore();
     return;

@@ -29,6 +29,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPalette;
 struct LMMenuItem;
 
 class CMainFrame : public QMainWindow, public CSXResponder, public ILMDocumentWindows {
@@ -102,8 +103,30 @@ class CMainFrame : public QMainWindow, public CSXResponder, public ILMDocumentWi
   CLMClipartView* clipartPane_ = nullptr;
   CLMPageView* pagePane_ = nullptr;
   QTimer* paneTimer_ = nullptr;
-  int previewTicks_ = 0;
   std::unique_ptr<CWLPPopupMenuController> popupMenus_;
+
+  // ---- workspace theme and brainstorming (CMainFrameWorkspace.cpp)
+  // Workspace themes: 0 "Office 2000", 1 "Office XP", 2 "Office 2003", 3 the platform's own
+ public:
+  static constexpr int32_t kDefaultTheme = 2;
+  // Applies the look to the whole program and keeps it in "Settings"/"Theme"; others ignored.
+  void ApplyTheme(int32_t theme);
+  int32_t GetTheme() const { return theme_; }
+
+ private:
+  void OnTheme(int32_t id);
+  void OnUpdateTheme(CSXCmdUI* ui);
+  // The look the program had before the first theme, given back when the frame goes.
+  void RestoreNativeLook();
+  int32_t theme_ = -1;
+  QString nativeStyle_;
+  std::unique_ptr<QPalette> nativePalette_;
+
+  // ---- brainstorming across the document windows
+  // The panes follow the active window: hidden while it brainstorms, back when it does not.
+  void FollowBrainstorming();
+  // Ends the active window's session instead of closing; true when there was one.
+  bool EndBrainstormingOnClose();
 
   CWLMDocumentManager* manager_;
   CQVIdeoraApp* app_;

@@ -21,12 +21,16 @@ namespace {
 constexpr int kPaneRefreshMs = 300;
 
 // The window of a map, or null.
-CChildFrame* WindowOf(QMdiArea* mdi, const CLMDocument* document) {
+QMdiSubWindow* WindowOf(QMdiArea* mdi, const CLMDocument* document) {
   for (QMdiSubWindow* sub : mdi->subWindowList()) {
     auto* child = dynamic_cast<CChildFrame*>(sub->widget());
-    if (child != nullptr && child->GetDocument()->GetLMDocument() == document) return child;
+    if (child != nullptr && child->GetDocument()->GetLMDocument() == document) return sub;
   }
   return nullptr;
+}
+
+CChildFrame* ChildOf(QMdiSubWindow* sub) {
+  return sub != nullptr ? dynamic_cast<CChildFrame*>(sub->widget()) : nullptr;
 }
 }  // namespace
 
@@ -76,16 +80,24 @@ void CMainFrame::InstallPanes() {
     return child != nullptr ? child->GetDocument()->GetLMDocument() : nullptr;
   };
   hooks.shownPage = [this](CLMDocument* document) -> ILPProject* {
-    CChildFrame* child = WindowOf(mdi_, document);
+    CChildFrame* child = ChildOf(WindowOf(mdi_, document));
     return child != nullptr ? child->GetPage() : nullptr;
   };
   hooks.showPage = [this](CLMDocument* document, ILPProject* page) {
-    CChildFrame* child = WindowOf(mdi_, document);
-    if (child == nullptr || page == nullptr || child->GetPage() == page) return;
+    QMdiSubWindow* sub = WindowOf(mdi_, document);
+    CChildFrame* child = ChildOf(sub);
+    if (child == nullptr || page == nullptr) return;
+    if (mdi_->activeSubWindow() != sub) mdi_->setActiveSubWindow(sub);
+    if (child->GetPage() == page) return;
     CWLMDocumentWrap* wrap = child->GetDocument()->GetWrap();
     wrap->ForgetWindow(child);
     wrap->AttachPageWindow(CLMViewManager::PageIdOf(page), page, child);
     UpdatePanes();
+  };
+  hooks.isPageOpen = [this](CLMDocument* document, ILPProject* page) {
+    CChildFrame* child = ChildOf(WindowOf(mdi_, document));
+    return child != nullptr && child->GetDocument()->GetWrap()->FindWindowOfPage(
+                                   CLMViewManager::PageIdOf(page)) != nullptr;
   };
   pagePane_ = new CLMPageView(std::move(hooks));
   auto* pages = new QDockWidget(QStringLiteral("Pages"), this);
@@ -106,9 +118,6 @@ void CMainFrame::UpdatePanes() {
   if (notePane_ != nullptr && notePane_->isVisible()) notePane_->UpdateFromController();
   if (symbolPane_ != nullptr && symbolPane_->isVisible()) symbolPane_->UpdateFromController();
   if (clipartPane_ != nullptr && clipartPane_->isVisible()) clipartPane_->UpdateFromController();
-  if (pagePane_ != nullptr && pagePane_->isVisible()) {
-    pagePane_->UpdateFromController();
-    // The thumbnails follow the maps' changes every few seconds.
-    if (++previewTicks_ % 10 == 0) pagePane_->RefreshPreviews();
-  }
+  // The thumbnails follow the pages' changes by themselves.
+  if (pagePane_ != nullptr && pagePane_->isVisible()) pagePane_->UpdateFromController();
 }

@@ -30,6 +30,32 @@ TEST(FormatRules, FontSizesStepThroughTheStandardSizes) {
   EXPECT_FALSE(CanStepFontSizeDown(160));
 }
 
+TEST(FormatRules, TheSizeBoxListsTheStepsAndReadsWhatIsTyped) {
+  // The box lists the sizes the steps go through, and reads back what it shows.
+  const std::vector<int32_t>& sizes = StandardFontSizes();
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const int32_t twips = TwipsOfPoints(sizes[i]);
+    if (i + 1 < sizes.size()) {
+      EXPECT_EQ(StepFontSize(twips, true), TwipsOfPoints(sizes[i + 1]));
+    }
+    EXPECT_EQ(ParseFontSize(FontSizeText(twips)), twips) << sizes[i];
+  }
+  EXPECT_EQ(StandardFontSizes().front(), 8);
+  EXPECT_EQ(StandardFontSizes().back(), 72);
+  EXPECT_EQ(StandardFontSizes().size(), 16u);
+  const struct {
+    const char* text;
+    std::optional<int32_t> twips;
+  } cases[] = {{"10.5", 210}, {" 14 ", 280}, {"0.04", 1},  {"1638", 32760},
+               {"1639", {}},  {"0", {}},     {"-12", {}},  {"abc", {}},
+               {"", {}},      {"nan", {}},   {"12pt", {}}, {"1e3", 20000}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseFontSize(QString::fromLatin1(c.text)), c.twips) << c.text;
+  EXPECT_EQ(FontSizeText(210), QStringLiteral("10.5"));
+  EXPECT_EQ(FontSizeText(240), QStringLiteral("12"));
+  EXPECT_EQ(TwipsOfPoints(10.52), 210);
+}
+
 TEST(FormatRules, TheZoomBoxReadsTheLeadingNumberAndClamps) {
   const struct {
     const char* text;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,8 +24,11 @@
 #include "shell/commands/LMFrameHooks.h"
 #include "shell/commands/LMNoteTarget.h"
 #include "shell/document/CWLMDocument.h"
+#include "shell/panes/CLMPopupMenus.h"
 #include "shell/platform/CChildFrame.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "view/graphics/TKBMContext.h"
+#include "view/platform/CSXClipboard.h"
 #include "view/platform/CWSXViewWin.h"
 #include "view/platform/QtStrings.h"
 #include "view/text/ISXRichTextContol.h"
@@ -92,6 +98,16 @@ class FormatController : public RecordingController {
   void EditTopicTextInOutline() override { calls.push_back("edit in outline"); }
   std::vector<SXString> GetSelectedHyperlinks() override { return links; }
   void InsertPictureFromFile(const SXString& p) override { pictures.push_back(p); }
+  bool hasTopic = true;
+  bool SelectionHasTopic() override { return hasTopic; }
+  bool SetSelectionPicture(int32_t index) override {
+    if (hasTopic) calls.push_back("picture " + std::to_string(index));
+    return hasTopic;
+  }
+  bool InsertPicture(ISXPicture* picture) override {
+    calls.push_back(picture != nullptr ? "insert" : "insert nothing");
+    return true;
+  }
 };
 
 // The in-place editor of a topic's text: records what reaches it.
@@ -319,7 +335,12 @@ TEST_F(FrameCommands, WithoutAControllerEveryMapCommandIsDisabledAndUnchecked) {
                      kTextBackColorPicker,
                      kFontNameBox,
                      kFontSizeBox,
-                     kHyperlinkOpen}) {
+                     kHyperlinkOpen,
+                     lmpopup::kClipartAddToTopic,
+                     lmpopup::kClipartInsertPicture,
+                     lmpopup::kClipartCopy,
+                     kPagePrevious,
+                     kPageNext}) {
     ids.push_back(id);
   }
   for (int32_t id : ids) {
@@ -599,4 +620,74 @@ TEST_F(FrameCommands, PrintSetUpKeepsTheOrientationInTheMapAndExportsRestoreTheF
   EXPECT_EQ(suffixes, (std::vector<QString>{QStringLiteral("txt"), QStringLiteral("rtf"),
                                             QStringLiteral("opml")}));
   EXPECT_EQ(doc_->GetFileType(), ELMFileTypeCode::kNative);
+}
+
+namespace {
+// The clipart menu's entries act on the picture the menu was opened on; the page steps move
+// through the page list and stop at its ends.
+struct PaneRow {
+  int32_t id;
+  int32_t picture;  // the clipart menu's picture, -1 none
+  bool hasTopic;    // a topic is selected on the map
+  bool hasImage;    // the clipart manager has the picture
+  int32_t page;     // the page list's current page, of three
+  bool enabled;
+  std::string call;  // what reaches the controller ("select N": the page list)
+};
+const PaneRow kPaneRows[] = {
+    {lmpopup::kClipartAddToTopic, 3, true, true, 0, true, "picture 3"},
+    {lmpopup::kClipartAddToTopic, 3, false, true, 0, false, ""},
+    {lmpopup::kClipartAddToTopic, -1, true, true, 0, false, ""},
+    {lmpopup::kClipartInsertPicture, 3, false, true, 0, true, "insert"},
+    {lmpopup::kClipartInsertPicture, 3, false, false, 0, false, ""},
+    {lmpopup::kClipartInsertPicture, -1, false, true, 0, false, ""},
+    {lmpopup::kClipartCopy, 3, false, true, 0, true, ""},
+    {lmpopup::kClipartCopy, -1, false, true, 0, false, ""},
+    {kPageNext, -1, false, false, 1, true, "select 2"},
+    {kPageNext, -1, false, false, 2, false, ""},
+    {kPagePrevious, -1, false, false, 2, true, "select 1"},
+    {kPagePrevious, -1, false, false, 0, false, ""},
+    {kPageNext, -1, false, false, -1, false, ""},
+};
+}  // namespace
+
+TEST_F(FrameCommands, ClipartMenuAndPageStepsActOnTheirPanes) {
+  FormatController c;
+  Bind(&c);
+  TKBMContext image;
+  ASSERT_TRUE(image.Create(8, 8));
+  LMFrameHooks& hooks = GetFrameHooks();
+  for (const PaneRow& row : kPaneRows) {
+    SCOPED_TRACE(testing::Message()
+                 << row.id << " picture " << row.picture << " page " << row.page);
+    c.calls.clear();
+    c.hasTopic = row.hasTopic;
+    hooks.clipartPicture = [&] { return row.picture; };
+    hooks.clipartImage = [&](int32_t index) -> ISXPicture* {
+      return row.hasImage && index == row.picture ? &image : nullptr;
+    };
+    hooks.pageListCurrent = [&] { return row.page; };
+    hooks.pageListCount = [] { return 3; };
+    hooks.pageListSelect = [&](int32_t index) {
+      c.calls.push_back("select " + std::to_string(index));
+    };
+    QApplication::clipboard()->clear();
+    EXPECT_EQ(router_.Update(row.id).enabled, row.enabled);
+    router_.Execute(row.id);
+    EXPECT_EQ(c.calls,
+              row.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.call});
+    const QMimeData* clip = QApplication::clipboard()->mimeData();
+    const QString clipart = CSXClpBrdFormatManager::MimeTypeForName(u"CBF_LM_CLIPART");
+    const bool copied = row.id == lmpopup::kClipartCopy && row.enabled;
+    EXPECT_EQ(clip != nullptr && clip->hasFormat(clipart), copied);
+    if (copied && clip != nullptr) {
+      // The index as four bytes beside the picture itself.
+      const QByteArray bytes = clip->data(clipart);
+      ASSERT_EQ(bytes.size(), 4);
+      int32_t index = 0;
+      std::memcpy(&index, bytes.constData(), 4);
+      EXPECT_EQ(index, row.picture);
+      EXPECT_TRUE(clip->hasImage());
+    }
+  }
 }

@@ -186,7 +186,8 @@ TEST_F(MainFrame, AnOpenedMapShowsItsTopicsAsOutlineRows) {
   CChildFrame* child = frame.ActiveChild();
   ASSERT_NE(child, nullptr);
   ASSERT_NE(child->GetOutline(), nullptr);
-  CLMGridControl& outline = child->GetOutline()->GetOutline();
+  ASSERT_NE(child->GetOutline()->GetOutline(), nullptr);
+  CLMGridControl& outline = *child->GetOutline()->GetOutline();
   std::vector<SXString> rows;
   for (int32_t i = 1; i < outline.GetVisibleRowCount(); ++i) {
     // The text as the user reads it: the central topic's is stored with its theme's look.

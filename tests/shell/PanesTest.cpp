@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QTabBar>
@@ -53,17 +52,7 @@ void SavePng(const fs::path& path, QColor colour, int side = 20) {
   ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
 }
 
-// Runs the event loop until the condition holds or a second has passed.
-template <class Condition>
-bool WaitFor(Condition condition) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition() && timer.elapsed() < 1000) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return condition();
-}
+using ideora::test::WaitFor;
 
 class Panes : public testing::Test {
  protected:

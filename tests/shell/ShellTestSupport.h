@@ -1,8 +1,11 @@
 #pragma once
 // Scripted answers for the file commands' questions, and a fixture with a document manager.
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <deque>
 #include <memory>
 #include <set>
@@ -87,5 +90,17 @@ class RecordingController : public ILMViewController {
   bool IsFloatingTopicPending() override { return floating; }
   bool hand = false;
 };
+
+// Runs the event loop until the condition holds or the time is up; the condition's last answer.
+template <class Condition>
+bool WaitFor(Condition condition, int milliseconds = 2000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition() && timer.elapsed() < milliseconds) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return condition();
+}
 
 }  // namespace ideora::test

@@ -11,11 +11,12 @@ TEST(LMStartupTexts, FixedIds) {
   const struct {
     int32_t id;
     const char16_t* text;
-  } cases[] = {{6, u"No Arrows"},     {7, u"No Fill"}, {9, u"Automatic"},    {18, u"Custom image"},
-               {25, u"No Line"},      {32, u"Angle"},  {83, u"Oval ballon"}, {86, u"Cloudy"},
-               {450, u"Idea!"},       {467, u"Go"},    {474, u"Hight risk"}, {480, u"Costs a lot"},
-               {481, u"Costs a lot"}, {518, u"OK"},    {531, u"Task start"}, {539, u"Task done"},
-               {540, u"One"},         {549, u"Zero"}};
+  } cases[] = {
+      {6, u"No Arrows"},    {7, u"No Fill"},       {9, u"Automatic"},      {18, u"Custom image"},
+      {25, u"No Line"},     {32, u"Angle"},        {30, u"Sheared Elbow"}, {31, u"Rounded Elbow"},
+      {83, u"Oval ballon"}, {86, u"Cloudy"},       {450, u"Idea!"},        {467, u"Go"},
+      {474, u"Hight risk"}, {480, u"Costs a lot"}, {481, u"Costs a lot"},  {518, u"OK"},
+      {531, u"Task start"}, {539, u"Task done"},   {540, u"One"},          {549, u"Zero"}};
   for (const auto& c : cases) EXPECT_EQ(SXLoadText(c.id), c.text) << c.id;
   EXPECT_EQ(GetStringManager()->GetText(8), nullptr);
   EXPECT_EQ(GetStringManager()->GetText(550), nullptr);

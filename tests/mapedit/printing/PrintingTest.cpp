@@ -14,7 +14,7 @@
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapedit/printing/LMPrintContent.h"
-#include "outline/page/CLMOutlinePage.h"
+#include "outline/page/CLMGridControl.h"
 #include "planning/task/CLPTask.h"
 #include "tests/mapedit/MapEditFixture.h"
 #include "tests/support/TestSupport.h"
@@ -192,8 +192,8 @@ TEST_F(Printing, TextNotesWithoutNotesSayInsteadOfPrinting) {
 TEST_F(Printing, OutlineRowsTallerThanThePageEachTakeOnePageAndNoneIsEmpty) {
   CLMViewData* view = m.views->GetViewData(CLMViewManager::PageIdOf(page));
   CLMGridControl* grid = view->GetGridKernel()->GetGridControl();
-  CLMOutlineTopicBinding binding(*m.doc->GetKernel(), page);
-  binding.Attach(*grid);
+  // The page's controller keeps the rows.
+  grid->RecalcRowLayout();
   ASSERT_TRUE(LMSetPrintContent(*m.doc, kLMPrintOutline));
   CLMGridOutlinePrintSource source(*grid);
   int32_t printed = 0;
@@ -225,7 +225,6 @@ TEST_F(Printing, OutlineRowsTallerThanThePageEachTakeOnePageAndNoneIsEmpty) {
     white.fill(Qt::white);
     return white;
   }());
-  binding.Detach();
 }
 
 }  // namespace

@@ -1,19 +1,10 @@
-// The outline of a page: number labels, content rectangles, fitting the columns to the pane, the
-// sync messages the controller hears, and the outline bound to a page's topics.
+// The outline of a page: number labels, content rectangles, fitting the columns to the pane and
+// the sync messages the controller hears.
 
 #include <gtest/gtest.h>
 
-#include "framework/kernel/CSXKernelProperty.h"
-#include "framework/undo/CSXStateUndoManager.h"
-#include "mapmodel/LMMapModel.h"
-#include "mapmodel/branch/CLMBranchManager.h"
-#include "outline/page/CLMOutlineWidget.h"
-#include "view/platform/CSXRichEditWnd.h"
-#include "planning/project/CLPProject.h"
-#include "planning/task/CLPTask.h"
 #include "tests/outline/page/OutlineTestSupport.h"
 #include "view/text/CSXRichTextService.h"
-#include "view/text/CSXRtfReader.h"
 
 namespace ideora::test {
 namespace {
@@ -185,147 +176,6 @@ TEST_F(OutlinePage, MouseMessagesCarryTheControllersPayloads) {
   QTest::mouseMove(Viewport(), QPoint(690, 390));
   EXPECT_GE(notes.SyncCount(kLMSyncNoTip), 1);
   grid->RemoveListener(&notes);
-}
-
-// ---- bound to a page's topics
-
-class OutlineOfAPage : public ::testing::Test {
- protected:
-  void SetUp() override {
-    LMSetPlainTextHook([](const SXString& rich) { return RtfToPlainText(SXStringView(rich)); });
-    kernel = LMCreateMapKernel(&undo);
-    page = LMAddMapPage(*kernel, 0, 0);
-    branches = GetManagerAs<CLMBranchManager>(*kernel->GetObjectManager(), ll_LMBranchManager);
-    central = branches->GetRootBranchPos(page);
-    kernel->BeginChange();
-    central->GetBranch()->GetTask()->SetName(u"Plan");
-    a = branches->AddBranchPos(central, 100, 0, false, nullptr);
-    a->GetBranch()->GetTask()->SetName(u"A");
-    a1 = branches->AddBranchPos(a, 200, 0, false, nullptr);
-    a1->GetBranch()->GetTask()->SetName(u"A1");
-    b = branches->AddBranchPos(central, 100, 50, false, nullptr);
-    b->GetBranch()->GetTask()->SetName(u"B");
-    kernel->EndChange();
-    widget = std::make_unique<CLMOutlineWidget>(*kernel, page);
-    widget->resize(600, 400);
-    widget->show();
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    widget.reset();
-    kernel.reset();
-  }
-  std::vector<SXString> Rows() {
-    std::vector<SXString> out;
-    CLMGridControl& g = widget->GetOutline();
-    for (int32_t i = 1; i < g.GetVisibleRowCount(); ++i)
-      out.push_back(g.GetVisibleRow(i)->GetCell(0)->GetStoredText());
-    return out;
-  }
-
-  CSXStateUndoManager undo;
-  std::unique_ptr<CSXKernel> kernel;
-  CLPProject* page = nullptr;
-  CLMBranchManager* branches = nullptr;
-  ILMBranchPos* central = nullptr;
-  ILMBranchPos* a = nullptr;
-  ILMBranchPos* a1 = nullptr;
-  ILMBranchPos* b = nullptr;
-  std::unique_ptr<CLMOutlineWidget> widget;
-};
-
-TEST_F(OutlineOfAPage, RowsFollowTheTopicsAndTheirChanges) {
-  EXPECT_EQ(Rows(), (std::vector<SXString>{u"Plan", u"A", u"A1", u"B"}));
-  kernel->BeginChange();
-  b->GetBranch()->GetTask()->SetName(u"Bee");
-  ILMBranchPos* c = branches->AddBranchPos(central, 100, 90, false, nullptr);
-  c->GetBranch()->GetTask()->SetName(u"C");
-  kernel->EndChange();
-  EXPECT_EQ(Rows(), (std::vector<SXString>{u"Plan", u"A", u"A1", u"Bee", u"C"}));
-  ASSERT_TRUE(undo.Undo());
-  EXPECT_EQ(Rows(), (std::vector<SXString>{u"Plan", u"A", u"A1", u"B"}));
-}
-
-TEST_F(OutlineOfAPage, CollapsingARowFoldsTheTopic) {
-  CSXGridControlNode* node = widget->GetTopicBinding()->NodeOfTopic(a);
-  ASSERT_NE(node, nullptr);
-  widget->GetOutline().SetExpanded(node, false);
-  EXPECT_FALSE(a->AreSubBranchesVisible());
-  EXPECT_EQ(Rows(), (std::vector<SXString>{u"Plan", u"A", u"B"}));
-  ASSERT_TRUE(undo.Undo());
-  EXPECT_TRUE(a->AreSubBranchesVisible());
-  EXPECT_EQ(Rows(), (std::vector<SXString>{u"Plan", u"A", u"A1", u"B"}));
-}
-
-TEST_F(OutlineOfAPage, EditingARowInPlaceRenamesTheTopic) {
-  CLMGridControl& g = widget->GetOutline();
-  CSXGridControlNode* node = widget->GetTopicBinding()->NodeOfTopic(b);
-  const int32_t position = node->CSXGridControlRowContainer::GetRow()->GetVisibleIndex();
-  ASSERT_TRUE(g.SetFocusCell(position, 0, true, true));
-  widget->setFocus();
-  QTest::keyClick(widget->viewport(), Qt::Key_F2);
-  ASSERT_TRUE(g.IsEditing());
-  auto* editor = dynamic_cast<CLMOutlineTextEditor*>(g.GetCurrentEditor());
-  ASSERT_NE(editor, nullptr);
-  editor->GetService().SetSelection(0, -1);
-  editor->GetService().ReplaceSelection(u"Budget");
-  editor->CommitEdit();
-  EXPECT_FALSE(g.IsEditing());
-  EXPECT_EQ(LMToPlainText(b->GetBranch()->GetTask()->GetName()), u"Budget");
-  const auto rows = Rows();
-  ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(LMToPlainText(rows[3]), u"Budget");
-}
-
-TEST_F(OutlineOfAPage, TypingOverARowAndEnterRenamesTheTopic) {
-  CLMGridControl& g = widget->GetOutline();
-  const int32_t position = widget->GetTopicBinding()
-                               ->NodeOfTopic(a1)
-                               ->CSXGridControlRowContainer::GetRow()
-                               ->GetVisibleIndex();
-  ASSERT_TRUE(g.SetFocusCell(position, 0, true, true));
-  QTest::keyClick(widget->viewport(), Qt::Key_Z, Qt::NoModifier);
-  ASSERT_TRUE(g.IsEditing());
-  auto* editor = dynamic_cast<CLMOutlineTextEditor*>(g.GetCurrentEditor());
-  ASSERT_NE(editor, nullptr);
-  QWidget* window = editor->GetService().GetEditWindow();
-  ASSERT_NE(window, nullptr);
-  QTest::keyClicks(window, "oo");
-  QTest::keyClick(window, Qt::Key_Return);
-  EXPECT_FALSE(g.IsEditing());
-  EXPECT_EQ(LMToPlainText(a1->GetBranch()->GetTask()->GetName()), u"zoo");
-  // One undo step of the document takes the new name back.
-  ASSERT_TRUE(undo.Undo());
-  EXPECT_EQ(LMToPlainText(a1->GetBranch()->GetTask()->GetName()), u"A1");
-}
-
-TEST_F(OutlineOfAPage, SelectedRowsGiveTheirTopics) {
-  CLMGridControl& g = widget->GetOutline();
-  CLMOutlineTopicBinding* binding = widget->GetTopicBinding();
-  int reports = 0;
-  binding->SetSelectionCallback([&] { ++reports; });
-  const int32_t row =
-      binding->NodeOfTopic(a1)->CSXGridControlRowContainer::GetRow()->GetVisibleIndex();
-  g.SetFocusCell(row, 0, true, true);
-  EXPECT_GE(reports, 1);
-  EXPECT_EQ(binding->GetSelectedTopics(), std::vector<ILMBranchPos*>{a1});
-}
-
-TEST_F(OutlineOfAPage, TheOutlineMayOutliveTheDocumentsKernel) {
-  kernel.reset();
-  // What it shows stays until the shell closes it; painting it touches no topic.
-  EXPECT_EQ(widget->GetOutline().GetVisibleRowCount(), 5);
-  EXPECT_FALSE(widget->viewport()->grab().isNull());
-  widget.reset();
-}
-
-TEST_F(OutlineOfAPage, NumberingFollowsTheDocumentsSwitch) {
-  CLMGridControl& g = widget->GetOutline();
-  EXPECT_FALSE(g.IsNumbering());
-  GetKernelProperties(*kernel->GetObjectManager())->SetBool(kLMPropAutoNumbering, true);
-  EXPECT_TRUE(g.IsNumbering());
-  ASSERT_TRUE(undo.Undo());
-  EXPECT_FALSE(g.IsNumbering());
 }
 
 }  // namespace

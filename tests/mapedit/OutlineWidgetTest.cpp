@@ -1,0 +1,379 @@
+// The outline pane of a page on the offscreen platform, beside the page's map pane: it shows the
+// rows the page's controller keeps, its selection and the map's follow each other, and its
+// symbol and marker columns act like the topic's buttons on the map. Driven by Qt's own mouse
+// and key events.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "document/services/ILMAppShell.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/relation/CLMRelationDrawing.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "mapedit/platform/CLMMapView.h"
+#include "mapmodel/hyperlink/CLMSingleHyperLink.h"
+#include "outline/page/CLMOutlineEditor.h"
+#include "outline/page/CLMOutlineWidget.h"
+#include "planning/task/CLPTask.h"
+#include "tests/mapedit/MapEditFixture.h"
+#include "view/graphics/TKBMContext.h"
+#include "view/platform/CSXRichEditWnd.h"
+#include "view/text/CSXRichTextService.h"
+#include "view/text/CSXRtfReader.h"
+
+namespace ideora::test {
+namespace {
+
+class PaneShell : public CLMDesktopAppShell {
+ public:
+  bool OpenUrl(const SXString& url) override {
+    urls.push_back(url);
+    return true;
+  }
+  void ShowTextNotePane() override { ++notePanes; }
+  void ShowTaskInfoPane() override { ++infoPanes; }
+  std::vector<SXString> urls;
+  int notePanes = 0;
+  int infoPanes = 0;
+};
+
+// Every quick symbol as one 16 x 16 picture, so that the symbol column has icons to click.
+class SymbolPictures : public ILMApplicationPictures {
+ public:
+  SymbolPictures() { picture.Create(16, 16); }
+  ISXPicture* GetClipartImage(int32_t) override { return nullptr; }
+  ISXPicture* GetQuickSymbolImage(int32_t) override { return &picture; }
+  TKBMContext picture;
+};
+
+class OutlineWidgetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousShell = LMSetAppShell(&shell);
+    previousPictures = LMSetApplicationPictures(&pictures);
+    page = dynamic_cast<CLPProject*>(m.doc->AddPage());
+    ASSERT_NE(page, nullptr);
+    c = m.Controller(page);
+    dm = c->GetDrawManager();
+    central = m.Central(page);
+    m.Command([&] { Task(central)->SetName(u"Plan"); });
+    a = m.AddTopic(central, u"A");
+    a1 = m.AddTopic(a, u"A1");
+    b = m.AddTopic(central, u"B");
+    // Apart on the map, so that each can be pointed at.
+    m.Command([&] {
+      const SLMPoint at = central->GetPosition();
+      a->MoveTo(at.x + 300, at.y - 150);
+      b->MoveTo(at.x + 300, at.y + 150);
+      a1->MoveTo(at.x + 600, at.y - 150);
+    });
+    map = std::make_unique<CLMMapView>();
+    map->resize(900, 700);
+    map->show();
+    map->BindDrawManager(dm);
+    CLMGridKernel* rows = m.views->GetGridKernel(CLMViewManager::PageIdOf(page));
+    ASSERT_NE(rows, nullptr);
+    outline = std::make_unique<CLMOutlineWidget>(*rows);
+    outline->resize(600, 400);
+    outline->show();
+    QApplication::processEvents();
+    grid = outline->GetOutline();
+    ASSERT_NE(grid, nullptr);
+    m.Undo().ClearHistory();
+  }
+  void TearDown() override {
+    outline.reset();
+    map.reset();
+    LMSetApplicationPictures(previousPictures);
+    LMSetAppShell(previousShell);
+  }
+
+  static ILPTask* Task(ILMBranchPos* p) { return p->GetBranch()->GetTask(); }
+  std::vector<std::string> Rows() {
+    std::vector<std::string> out;
+    for (int32_t i = 1; i < grid->GetVisibleRowCount(); ++i) {
+      CSXGridControlNode* node = grid->GetNodeAtVisibleRow(i);
+      std::string line(static_cast<size_t>(node->GetDepth() - 1) * 2, ' ');
+      for (char16_t ch : LMToPlainText(grid->GetVisibleRow(i)->GetCell(0)->GetStoredText()))
+        line.push_back(static_cast<char>(ch));
+      out.push_back(line);
+    }
+    return out;
+  }
+  int32_t PositionOf(ILMBranchPos* p) {
+    CSXGridControlNode* node = c->FindGridRow(p);
+    return node ? node->CSXGridControlRowContainer::GetRow()->GetVisibleIndex() : -1;
+  }
+  // A point inside a cell of the topic's row, in the outline's window.
+  QPoint CellPoint(ILMBranchPos* p, int32_t column, double dx = -1) {
+    SXRectD content;
+    const int32_t position = PositionOf(p);
+    EXPECT_TRUE(grid->GetCellRect(position, column, false, content));
+    EXPECT_TRUE(grid->GetCellContentRect(position, column, content));
+    const double x = dx < 0 ? (content.left + content.right) / 2 : content.left + dx;
+    SXPointD at{x, (content.top + content.bottom) / 2};
+    grid->GetView().DocToViewPoint(at);
+    return QPoint(static_cast<int>(at.x), static_cast<int>(at.y));
+  }
+  void ClickRow(ILMBranchPos* p, Qt::KeyboardModifiers keys = Qt::NoModifier, int32_t column = 0,
+                double dx = -1) {
+    const QPoint at = CellPoint(p, column, dx);
+    Hover(outline->viewport(), at);
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, keys, at);
+  }
+  // Clicks on the map pane where the topic's drawing is.
+  void ClickOnMap(ILMBranchPos* p) {
+    const SXPointD centre = Drawing(p)->GetBounds().CenterPoint();
+    const SXZoomRecord* zoom = dm->GetZoomRecord();
+    const SXPointD scroll = dm->GetScrollPos();
+    const QPoint at(static_cast<int>(centre.x * zoom->scaleX - scroll.x),
+                    static_cast<int>(centre.y * zoom->scaleY - scroll.y));
+    Hover(map->viewport(), at - QPoint(1, 0));
+    Hover(map->viewport(), at);
+    QTest::mouseClick(map->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  }
+  // Two panes are open: a move goes to the pane it is meant for, not to the one under a cursor.
+  static void Hover(QWidget* port, const QPoint& at) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(at), port->mapToGlobal(QPointF(at)), Qt::NoButton,
+                  Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &e);
+  }
+  CSXDDrawing* Drawing(ILMBranchPos* p) { return c->FindTopicDrawing(p)->AsDrawing(); }
+  std::vector<CSXDDrawing*> MapSelection() { return dm->GetSelection()->GetSelected(); }
+  std::vector<int32_t> SelectedRows() {
+    std::vector<int32_t> rows;
+    grid->GetSelectedRows(rows);
+    return rows;
+  }
+
+  PaneShell shell;
+  ILMAppShell* previousShell = nullptr;
+  SymbolPictures pictures;
+  ILMApplicationPictures* previousPictures = nullptr;
+  MapEditDoc m;
+  CLPProject* page = nullptr;
+  CLMIdeoraViewController* c = nullptr;
+  CLMIdeoraDrawManager* dm = nullptr;
+  ILMBranchPos* central = nullptr;
+  ILMBranchPos* a = nullptr;
+  ILMBranchPos* a1 = nullptr;
+  ILMBranchPos* b = nullptr;
+  std::unique_ptr<CLMMapView> map;
+  std::unique_ptr<CLMOutlineWidget> outline;
+  CLMGridControl* grid = nullptr;
+};
+
+TEST_F(OutlineWidgetTest, ShowsTheRowsTheControllerKeepsAfterEveryBatch) {
+  EXPECT_EQ(grid, c->GetOutline());
+  using Rows = std::vector<std::string>;
+  EXPECT_EQ(this->Rows(), (Rows{"Plan", "  A", "    A1", "  B"}));
+  ILMBranchPos* c1 = m.AddTopic(b, u"C");
+  EXPECT_EQ(this->Rows(), (Rows{"Plan", "  A", "    A1", "  B", "    C"}));
+  m.Command([&] { Task(a1)->SetName(u"Budget"); });
+  EXPECT_EQ(this->Rows(), (Rows{"Plan", "  A", "    Budget", "  B", "    C"}));
+  m.Command([&] { c1->SetParent(a, 0); });
+  EXPECT_EQ(this->Rows(), (Rows{"Plan", "  A", "    C", "    Budget", "  B"}));
+  m.Command([&] { m.Branches().DeleteBranch(a); });
+  EXPECT_EQ(this->Rows(), (Rows{"Plan", "  B"}));
+  ASSERT_TRUE(m.Undo().Undo());
+  EXPECT_EQ(this->Rows(), (Rows{"Plan", "  A", "    C", "    Budget", "  B"}));
+  ASSERT_TRUE(m.Undo().Undo());
+  ASSERT_TRUE(m.Undo().Undo());
+  EXPECT_EQ(this->Rows(), (Rows{"Plan", "  A", "    A1", "  B", "    C"}));
+  ASSERT_TRUE(m.Undo().Redo());
+  ASSERT_TRUE(m.Undo().Redo());
+  ASSERT_TRUE(m.Undo().Redo());
+  EXPECT_EQ(this->Rows(), (Rows{"Plan", "  B"}));
+  // The pane paints what it shows.
+  EXPECT_FALSE(outline->viewport()->grab().isNull());
+}
+
+TEST_F(OutlineWidgetTest, UndoOfAnAddRemovesItsRowsFromThePane) {
+  ClickRow(b);
+  c->AddTopic(true);
+  ILMBranchPos* added = b->GetChildBranchPos(0);
+  ASSERT_NE(added, nullptr);
+  c->AddTopic(true);
+  ILMBranchPos* deeper = added->GetChildBranchPos(0);
+  ASSERT_NE(deeper, nullptr);
+  EXPECT_EQ(Rows().size(), 6u);
+  // The new topic is selected on the map and in the pane.
+  EXPECT_EQ(MapSelection(), std::vector<CSXDDrawing*>{Drawing(deeper)});
+  EXPECT_EQ(SelectedRows(), std::vector<int32_t>{PositionOf(deeper)});
+  ASSERT_TRUE(m.Undo().Undo());
+  ASSERT_TRUE(m.Undo().Undo());
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Plan", "  A", "    A1", "  B"}));
+  EXPECT_EQ(c->FindGridRow(added), nullptr);
+  EXPECT_EQ(c->FindGridRow(deeper), nullptr);
+  // Nothing is left selected that the map does not select.
+  EXPECT_TRUE(MapSelection().empty());
+  EXPECT_TRUE(SelectedRows().empty());
+  EXPECT_FALSE(outline->viewport()->grab().isNull());
+  ASSERT_TRUE(m.Undo().Redo());
+  EXPECT_EQ(Rows().size(), 5u);
+  EXPECT_NE(c->FindGridRow(added), nullptr);
+}
+
+TEST_F(OutlineWidgetTest, ClickingRowsSelectsTheirTopicsOnTheMap) {
+  ClickRow(a);
+  EXPECT_EQ(MapSelection(), std::vector<CSXDDrawing*>{Drawing(a)});
+  EXPECT_EQ(c->GetSelectionReflex(), 1);
+  ClickRow(b, Qt::ControlModifier);
+  const std::vector<CSXDDrawing*> both = MapSelection();
+  ASSERT_EQ(both.size(), 2u);
+  // The current row's topic is the map's current drawing.
+  EXPECT_EQ(both.front(), Drawing(b));
+  EXPECT_EQ(both.back(), Drawing(a));
+  ClickRow(a1);
+  EXPECT_EQ(MapSelection(), std::vector<CSXDDrawing*>{Drawing(a1)});
+  // The map's commands act on what the outline selected.
+  c->AddTopic(false);
+  ASSERT_EQ(a->GetChildCount(), 2);
+  EXPECT_EQ(SelectedRows(), std::vector<int32_t>{PositionOf(a->GetChildBranchPos(1))});
+}
+
+TEST_F(OutlineWidgetTest, ClickingTopicsOnTheMapSelectsTheirRows) {
+  ClickOnMap(b);
+  EXPECT_EQ(MapSelection(), std::vector<CSXDDrawing*>{Drawing(b)});
+  EXPECT_EQ(SelectedRows(), std::vector<int32_t>{PositionOf(b)});
+  EXPECT_EQ(grid->GetFocusRow(), PositionOf(b));
+  EXPECT_EQ(c->GetSelectionReflex(), 2);
+  ClickOnMap(a);
+  EXPECT_EQ(SelectedRows(), std::vector<int32_t>{PositionOf(a)});
+  // A topic whose row is folded away selects no row.
+  ClickRow(a);
+  m.Command([&] { a->SetSubBranchesVisible(false); });
+  dm->DeselectAll();
+  dm->Select(Drawing(a1));
+  c->SyncOutlineSelection();
+  EXPECT_TRUE(SelectedRows().empty());
+}
+
+TEST_F(OutlineWidgetTest, NeitherCopyComesBack) {
+  // A relation drawing selected with a topic has no row; were the outline's selection copied
+  // back to the map, the relation would drop out of the map's selection.
+  m.Command([&] { m.Relations().AddRelation(a->GetBranch(), b->GetBranch()); });
+  CLMRelationDrawing* relation = nullptr;
+  for (const auto& [placement, drawing] : c->GetLinks()->relationDrawings) relation = drawing;
+  ASSERT_NE(relation, nullptr);
+  dm->DeselectAll();
+  dm->Select(relation);
+  dm->Select(Drawing(b));
+  c->SyncOutlineSelection();
+  EXPECT_EQ(SelectedRows(), std::vector<int32_t>{PositionOf(b)});
+  EXPECT_EQ(MapSelection(), (std::vector<CSXDDrawing*>{relation, Drawing(b)}));
+  EXPECT_FALSE(c->IsSyncingSelection());
+  // And the other way: while the outline's selection is copied to the map, the map's new
+  // selection is not copied back (its current row stays where the user put it).
+  ClickRow(a);
+  ClickRow(b, Qt::ControlModifier);
+  EXPECT_EQ(grid->GetFocusRow(), PositionOf(b));
+  EXPECT_EQ(SelectedRows(), (std::vector<int32_t>{PositionOf(a), PositionOf(b)}));
+}
+
+TEST_F(OutlineWidgetTest, FoldingARowFoldsTheTopicInOneStep) {
+  CSXGridControlNode* node = c->FindGridRow(a);
+  grid->SetExpanded(node, false);
+  EXPECT_FALSE(a->AreSubBranchesVisible());
+  EXPECT_FALSE(Drawing(a1)->IsVisible());
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Plan", "  A", "  B"}));
+  ASSERT_TRUE(m.Undo().Undo());
+  EXPECT_TRUE(a->AreSubBranchesVisible());
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Plan", "  A", "    A1", "  B"}));
+}
+
+TEST_F(OutlineWidgetTest, TypingOverARowRenamesTheTopicInOneStep) {
+  ClickRow(a1);
+  QTest::keyClick(outline->viewport(), Qt::Key_Z, Qt::NoModifier);
+  ASSERT_TRUE(grid->IsEditing());
+  auto* editor = dynamic_cast<CLMOutlineTextEditor*>(grid->GetCurrentEditor());
+  ASSERT_NE(editor, nullptr);
+  QWidget* window = editor->GetService().GetEditWindow();
+  ASSERT_NE(window, nullptr);
+  QTest::keyClicks(window, "oo");
+  QTest::keyClick(window, Qt::Key_Return);
+  EXPECT_FALSE(grid->IsEditing());
+  EXPECT_EQ(LMToPlainText(Task(a1)->GetName()), u"zoo");
+  EXPECT_EQ(LMToPlainText(dynamic_cast<CLMTopicDrawing*>(Drawing(a1))->GetText()), u"zoo");
+  ASSERT_TRUE(m.Undo().Undo());
+  EXPECT_EQ(LMToPlainText(Task(a1)->GetName()), u"A1");
+  EXPECT_EQ(Rows()[2], "    A1");
+}
+
+TEST_F(OutlineWidgetTest, MarkerColumnsActLikeTheTopicsButtons) {
+  m.Command([&] {
+    Task(b)->SetNote(u"Bring the figures");
+    CLMSingleHyperLink link;
+    link.AddLink({u"https://example.org/plan", kLinkUrl, 0});
+    Task(b)->SetHyperlink(link.ToString(), -1);
+  });
+  const struct {
+    int32_t column;
+    int notes;
+    int infos;
+    size_t urls;
+  } cases[] = {
+      {CLMGridControl::kNarrowColumn2, 1, 0, 0},
+      {CLMGridControl::kNarrowColumn3, 1, 0, 1},
+      // B has no task information: its marker cell does nothing.
+      {CLMGridControl::kNarrowColumn4, 1, 0, 1},
+  };
+  // Each click selects the row first; the marker then acts on the map's current topic.
+  for (const auto& step : cases) {
+    ClickRow(b, Qt::NoModifier, step.column);
+    EXPECT_EQ(MapSelection(), std::vector<CSXDDrawing*>{Drawing(b)}) << step.column;
+    EXPECT_EQ(shell.notePanes, step.notes) << step.column;
+    EXPECT_EQ(shell.infoPanes, step.infos) << step.column;
+    EXPECT_EQ(shell.urls.size(), step.urls) << step.column;
+  }
+  // A topic without a note: a click on its note marker does nothing but is taken.
+  ClickRow(a, Qt::NoModifier, CLMGridControl::kNarrowColumn2);
+  EXPECT_EQ(shell.notePanes, 1);
+  // The header row is no marker.
+  EXPECT_FALSE(c->OnTopicButtonClick(0, 0));
+}
+
+TEST_F(OutlineWidgetTest, ClickingASymbolCyclesItInItsGroup) {
+  // 9 is the last of its group: the next is the group's first, 5; 30 belongs to no group.
+  m.Command([&] {
+    b->GetBranch()->AddQuickSymbol(30, -1);
+    b->GetBranch()->AddQuickSymbol(9, -1);
+  });
+  ASSERT_EQ(c->FindGridRow(b)->CSXGridControlRowContainer::GetRow()->GetCell(1)->GetIcons().size(),
+            2u);
+  // The second icon starts after the first one's 16 units and a gap of 2.
+  ClickRow(b, Qt::NoModifier, CLMGridControl::kSymbolColumn, 16 + 2 + 8);
+  ASSERT_EQ(b->GetBranch()->GetQuickSymbolCount(), 2);
+  EXPECT_EQ(b->GetBranch()->GetQuickSymbol(0), 30);
+  EXPECT_EQ(b->GetBranch()->GetQuickSymbol(1), 5);
+  ClickRow(b, Qt::NoModifier, CLMGridControl::kSymbolColumn, 1 + 8);
+  EXPECT_EQ(b->GetBranch()->GetQuickSymbol(0), 30);
+  ASSERT_TRUE(m.Undo().Undo());
+  EXPECT_EQ(b->GetBranch()->GetQuickSymbol(1), 9);
+}
+
+TEST_F(OutlineWidgetTest, MarkerCellsTellWhatTheirMarkerStandsFor) {
+  m.Command([&] {
+    Task(b)->SetNote(u"Bring the figures");
+    CLMSingleHyperLink link;
+    link.AddLink({u"https://example.org/plan", kLinkUrl, 0});
+    Task(b)->SetHyperlink(link.ToString(), -1);
+  });
+  CSXGridControlRow* row = c->FindGridRow(b)->CSXGridControlRowContainer::GetRow();
+  EXPECT_EQ(c->BuildOutlineCellTip(row, CLMGridControl::kNarrowColumn2), u"Bring the figures");
+  EXPECT_EQ(c->BuildOutlineCellTip(row, CLMGridControl::kNarrowColumn3),
+            u"URL: https://example.org/plan");
+  EXPECT_EQ(c->BuildOutlineCellTip(row, CLMGridControl::kTopicColumn), u"");
+  // Hovering shows the tip on the pane and a cell without one takes it away.
+  Hover(outline->viewport(), CellPoint(b, CLMGridControl::kNarrowColumn2));
+  EXPECT_TRUE(outline->toolTip().contains("Bring the figures"));
+  Hover(outline->viewport(), CellPoint(a, CLMGridControl::kNarrowColumn2));
+  EXPECT_TRUE(outline->toolTip().isEmpty());
+}
+
+}  // namespace
+}  // namespace ideora::test
