@@ -1,5 +1,7 @@
 #include "drawing/drawings/CSXDDrawingStorage.h"
 
+#include <cmath>
+
 #include "drawing/drawings/CSXDDrawing.h"
 #include "framework/io/CSXArch.h"
 
@@ -21,10 +23,18 @@ int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
   if (!drawing) return -1;
   const size_t size = children.size();
   if (index_ && indexed_ == size) {
+    // Past a few hundred edits, replaying them costs more than making the table again.
+    const auto limit = static_cast<size_t>(64 + 2 * std::sqrt(static_cast<double>(size)));
+    if (edits_.size() > limit) BuildIndex();
+  }
+  if (index_ && indexed_ == size) {
     auto it = index_->find(drawing);
     if (it == index_->end()) return -1;
-    if (it->second < size && children[it->second].Get() == drawing)
-      return static_cast<int32_t>(it->second);
+    const size_t at = Replay(it->second.position, it->second.edits);
+    if (at < size && children[at].Get() == drawing) {
+      it->second = {at, edits_.size()};
+      return static_cast<int32_t>(at);
+    }
   }
   if (index_) DropIndex();
   int32_t found = -1;
@@ -36,25 +46,49 @@ int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
     }
   }
   walked_ += found < 0 ? size : i + 1;
-  // After some walks of the whole list, a table is cheaper; not while references are still
-  // unbound (a list being read).
+  // After some walks of the whole list, a table is cheaper.
   constexpr size_t kSmall = 32;
-  if (size >= kSmall && walked_ > 4 * size) {
-    auto table = std::make_unique<std::unordered_map<const CSXDDrawing*, size_t>>();
-    table->reserve(size);
-    size_t at = 0;
-    bool bound = true;
-    for (auto it = children.begin(); it != children.end() && bound; ++it, ++at) {
-      bound = it->Get() != nullptr;
-      table->try_emplace(it->Get(), at);
-    }
-    if (bound) {
-      index_ = std::move(table);
-      indexed_ = size;
-    }
-    walked_ = 0;
-  }
+  if (size >= kSmall && walked_ > 4 * size) BuildIndex();
   return found;
+}
+
+void SXDStorageFields::BuildIndex() const {
+  // Not while references are still unbound (a list being read).
+  auto table = std::make_unique<std::unordered_map<const CSXDDrawing*, Entry>>();
+  table->reserve(children.size());
+  size_t at = 0;
+  for (auto it = children.begin(); it != children.end(); ++it, ++at) {
+    const CSXDDrawing* child = it->Get();
+    if (!child) {
+      DropIndex();
+      return;
+    }
+    table->try_emplace(child, Entry{at, 0});
+  }
+  index_ = std::move(table);
+  indexed_ = children.size();
+  edits_.clear();
+  walked_ = 0;
+}
+
+size_t SXDStorageFields::Replay(size_t position, size_t fromEdit) const {
+  size_t p = position;
+  for (size_t k = fromEdit; k < edits_.size() && p != kNone; ++k) {
+    const Edit& e = edits_[k];
+    if (e.to == kNone) {
+      if (p == e.from)
+        p = kNone;
+      else if (p > e.from)
+        --p;
+    } else if (p == e.from) {
+      p = e.to;
+    } else if (e.from < e.to) {
+      if (p > e.from && p <= e.to) --p;
+    } else if (p >= e.to && p < e.from) {
+      ++p;
+    }
+  }
+  return p;
 }
 
 void SXDStorageFields::NoteAppended(const CSXDDrawing* drawing) const {
@@ -63,12 +97,33 @@ void SXDStorageFields::NoteAppended(const CSXDDrawing* drawing) const {
     DropIndex();
     return;
   }
-  index_->try_emplace(drawing, indexed_);
+  index_->insert_or_assign(drawing, Entry{indexed_, edits_.size()});
   ++indexed_;
+}
+
+void SXDStorageFields::NoteErased(const CSXDDrawing* drawing, size_t at) const {
+  if (!index_) return;
+  if (indexed_ != children.size() + 1 || !drawing) {
+    DropIndex();
+    return;
+  }
+  index_->erase(drawing);
+  --indexed_;
+  edits_.push_back({at, kNone});
+}
+
+void SXDStorageFields::NoteMoved(size_t from, size_t to) const {
+  if (!index_) return;
+  if (indexed_ != children.size()) {
+    DropIndex();
+    return;
+  }
+  edits_.push_back({from, to});
 }
 
 void SXDStorageFields::DropIndex() const {
   index_.reset();
+  edits_.clear();
   indexed_ = 0;
   walked_ = 0;
 }
@@ -98,7 +153,7 @@ bool CSXDDrawingStorage::ListErase(const CSXDDrawing* drawing) {
   const int32_t i = IndexOf(drawing);
   if (!s || i < 0) return false;
   s->children.erase(static_cast<size_t>(i));
-  s->DropIndex();
+  s->NoteErased(drawing, static_cast<size_t>(i));
   return true;
 }
 
@@ -108,7 +163,7 @@ void CSXDDrawingStorage::ListMove(int32_t from, int32_t to) {
   const SXDRef<CSXDDrawing> ref = s->children[static_cast<size_t>(from)];
   s->children.erase(static_cast<size_t>(from));
   s->children.insert(static_cast<size_t>(to), ref);
-  s->DropIndex();
+  s->NoteMoved(static_cast<size_t>(from), static_cast<size_t>(to));
 }
 
 void CSXDDrawingStorage::SendToBack(CSXDDrawing* drawing) {

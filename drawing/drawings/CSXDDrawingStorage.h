@@ -29,16 +29,35 @@ struct SXDStorageFields {
   }
 
   // The position of a child, -1 for none. A list that is searched again and again (many
-  // drawings made in one step) gets a look-up table, kept while drawings are only appended;
-  // one or two searches in a step keep walking the list, which costs less than a table.
+  // drawings made in one step) gets a look-up table; one or two searches in a step keep
+  // walking the list, which costs less than a table. The table survives appends, erases and
+  // moves: a position it holds is brought up to date by replaying the edits made since it was
+  // written (a few hundred at most, then the table is made again).
   int32_t Find(const CSXDDrawing* drawing) const;
   // Called after a drawing was appended with children.emplace_back.
   void NoteAppended(const CSXDDrawing* drawing) const;
+  // Called after the child at `at` was erased.
+  void NoteErased(const CSXDDrawing* drawing, size_t at) const;
+  // Called after the child at `from` was moved to `to` (erased, then inserted there).
+  void NoteMoved(size_t from, size_t to) const;
   // Called after any other change of the list.
   void DropIndex() const;
 
  private:
-  mutable std::unique_ptr<std::unordered_map<const CSXDDrawing*, size_t>> index_;
+  struct Entry {
+    size_t position;
+    size_t edits;  // how many logged edits the position already includes
+  };
+  // One list edit: a move, or an erase when `to` is kNone.
+  struct Edit {
+    size_t from;
+    size_t to;
+  };
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  void BuildIndex() const;
+  size_t Replay(size_t position, size_t fromEdit) const;
+  mutable std::unique_ptr<std::unordered_map<const CSXDDrawing*, Entry>> index_;
+  mutable std::vector<Edit> edits_;
   mutable size_t indexed_ = 0;
   mutable size_t walked_ = 0;
 };

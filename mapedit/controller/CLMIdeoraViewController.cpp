@@ -164,9 +164,25 @@ CLMRelationDrawing* CLMIdeoraViewController::FindRelationDrawing(ILMRelationPos*
 ILMBranchPos* CLMIdeoraViewController::FindBranchByDrawing(ILMTopicDrawing* drawing) {
   CLMIdeoraViewControllerProp* links = Links();
   if (!links || !drawing) return nullptr;
-  for (const auto& [placement, d] : links->topicDrawings)
-    if (d == drawing) return placement;
-  return nullptr;
+  const auto confirmed = [&](ILMBranchPos* placement) {
+    auto it = links->topicDrawings.find(placement);
+    return it != links->topicDrawings.end() && it->second == drawing;
+  };
+  if (auto it = topicOfDrawing_.find(drawing); it != topicOfDrawing_.end() && confirmed(it->second))
+    return it->second;
+  // Undo, redo, a load or a cancelled step changed the links behind the table's back.
+  topicOfDrawing_.clear();
+  topicOfDrawing_.reserve(links->topicDrawings.size());
+  for (const auto& [placement, d] : links->topicDrawings) topicOfDrawing_.try_emplace(d, placement);
+  auto it = topicOfDrawing_.find(drawing);
+  return it != topicOfDrawing_.end() && confirmed(it->second) ? it->second : nullptr;
+}
+
+void CLMIdeoraViewController::NoteTopicDrawing(ILMTopicDrawing* drawing, ILMBranchPos* placement) {
+  if (placement)
+    topicOfDrawing_[drawing] = placement;
+  else
+    topicOfDrawing_.erase(drawing);
 }
 
 ILMRelationPos* CLMIdeoraViewController::FindRelationByDrawing(CLMRelationDrawing* drawing) {
@@ -507,6 +523,7 @@ void CLMIdeoraViewController::RemoveTopicDrawings(ILMBranchPos* placement) {
   }
   ILMTopicDrawing* drawing = it->second;
   links->topicDrawings.erase(it);
+  NoteTopicDrawing(drawing, nullptr);
   if (auto* td = dynamic_cast<CLMTopicDrawing*>(drawing); td && dm) {
     CSXDConnector* line = td->GetOwnTail();
     if (auto* parent = dynamic_cast<CLMTopicDrawing*>(td->GetParentTopicDrawing()); parent && line)
@@ -527,6 +544,7 @@ void CLMIdeoraViewController::CreateTopicDrawing(ILMBranchPos* placement) {
   CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
   if (data) drawing->SetTopicData(data);
   links->topicDrawings[placement] = drawing;
+  NoteTopicDrawing(drawing, placement);
   if (data) data->BindTopicData(placement, drawing);
   BindEditData(placement, drawing);
 }
@@ -696,6 +714,7 @@ void CLMIdeoraViewController::ClearAllDrawings() {
       if (d && !d->IsDeleted()) dm->DeleteDrawing(d);
   }
   links->topicDrawings.clear();
+  topicOfDrawing_.clear();
   links->relationDrawings.clear();
   links->attachments.clear();
   links->drawingOwners.clear();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -606,4 +607,10 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   std::unique_ptr<CLMOutlineLink, SLMOutlineLinkDeleter> outlineLink_;
   int32_t selectionSync_ = 0;
   // ---- end of the outline side
+
+ private:
+  // ---- topic of a drawing: a look-up table beside the undoable links, never part of them. An
+  // entry is trusted only once the links confirm it; a drawing it lacks makes it again.
+  void NoteTopicDrawing(ILMTopicDrawing* drawing, ILMBranchPos* placement);
+  std::unordered_map<const ILMTopicDrawing*, ILMBranchPos*> topicOfDrawing_;
 };

@@ -5,6 +5,8 @@
 // The map's selection is the one the commands act on. Each copy runs with the sync guard up, so
 // that the selection notices the copy itself causes on the other side are not copied back.
 
+#include <unordered_map>
+
 #include "document/CLMDocument.h"
 #include "document/symbols/CLMQSymbolLibrary.h"
 #include "drawing/states/CSXDDrawKernelEvents.h"
@@ -106,11 +108,23 @@ void CLMIdeoraViewController::SyncOutlineSelection(bool scroll) {
   SyncGuard guard(selectionSync_);
   grid->ClearSelection();
   const std::vector<CSXDDrawing*> selected = selection->GetSelected();
+  // Many selected topics (a whole map) are looked up through one reverse table.
+  std::unordered_map<const ILMTopicDrawing*, ILMBranchPos*> owners;
+  if (const CLMIdeoraViewControllerProp* links = selected.size() > 1 ? GetLinks() : nullptr) {
+    owners.reserve(links->topicDrawings.size());
+    for (const auto& [placement, drawing] : links->topicDrawings)
+      owners.emplace(drawing, placement);
+  }
+  auto ownerOf = [&](CLMTopicDrawing* topic) -> ILMBranchPos* {
+    if (selected.size() <= 1) return FindBranchByDrawing(topic);
+    auto it = owners.find(topic);
+    return it == owners.end() ? nullptr : it->second;
+  };
   int32_t first = -1;
   bool firstSeen = false;
   for (CSXDDrawing* d : selected) {
     auto* topic = dynamic_cast<CLMTopicDrawing*>(d);
-    ILMBranchPos* placement = topic && !topic->IsDeleted() ? FindBranchByDrawing(topic) : nullptr;
+    ILMBranchPos* placement = topic && !topic->IsDeleted() ? ownerOf(topic) : nullptr;
     CSXGridControlNode* node = placement ? FindGridRow(placement) : nullptr;
     CSXGridControlRow* row =
         node && !node->IsDeleted() ? node->CSXGridControlRowContainer::GetRow() : nullptr;

@@ -735,6 +735,8 @@ void CSXGridControlCustom::EnsureCellVisible(int32_t row, int32_t column, bool r
   SXRectD cell;
   if (!GetCellRect(row, column, true, cell)) return;
   const SXRectD client = GetClientDocRect();
+  // A pane folded away shows no cell: scrolling it would only leave it scrolled when it opens.
+  if (client.Width() <= 0.0 || client.Height() <= 0.0) return;
   const SXPointD scroll = view_.GetScrollPos();
   double sx = scroll.x;
   double sy = scroll.y;

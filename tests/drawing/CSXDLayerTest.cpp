@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "tests/drawing/DrawingTestSupport.h"
 
 using namespace ideora::test;
@@ -96,6 +100,52 @@ TEST(LayerTest, HiddenAndUnselectableLayers) {
   f.Step([&] { layer->Delete(); });
   EXPECT_FALSE(layer->IsVisible());
   EXPECT_FALSE(layer->IsSelectable());
+}
+
+// Many searches in one step make the layer keep a position table; reorders, removals and
+// appends after that must still give every drawing its true place (and -1 once it left).
+TEST(LayerTest, PositionsStayTrueThroughReordersInOneStep) {
+  DrawKernelFixture f;
+  CSXDLayer* layer = f.dm->GetCurrentLayer();
+  std::mt19937 random(7);
+  std::vector<CSXDDrawing*> all;
+  f.Step([&] {
+    for (int i = 0; i < 200; ++i) all.push_back(f.NewDrawing(i, i, 5, 5));
+    std::vector<CSXDDrawing*> out;
+    const auto pick = [&](size_t n) { return static_cast<int32_t>(random() % n); };
+    for (int op = 0; op < 1500; ++op) {
+      CSXDDrawing* d = all[static_cast<size_t>(pick(all.size()))];
+      const bool in = layer->IndexOf(d) >= 0;
+      switch (pick(6)) {
+        case 0:
+          layer->MoveTo(d, pick(static_cast<size_t>(layer->GetCount())));
+          break;
+        case 1:
+          layer->SendToBack(d);
+          break;
+        case 2:
+          layer->BringToFront(d);
+          break;
+        case 3:
+          d->PlaceBehind(all[static_cast<size_t>(pick(all.size()))]);
+          break;
+        case 4:
+          if (in) layer->Remove(d);
+          break;
+        default:
+          if (!in) layer->Add(d);
+          break;
+      }
+      const SXDRefList<CSXDDrawing>& list = layer->Children();
+      for (CSXDDrawing* each : all) {
+        const auto at = std::find_if(list.begin(), list.end(),
+                                     [&](const auto& ref) { return ref.Get() == each; });
+        const int32_t expected =
+            at == list.end() ? -1 : static_cast<int32_t>(std::distance(list.begin(), at));
+        ASSERT_EQ(layer->IndexOf(each), expected) << "after operation " << op;
+      }
+    }
+  });
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "outline/page/CLMOutlineEditor.h"
 #include "outline/page/CLMOutlineWidget.h"
 #include "planning/task/CLPTask.h"
+#include "tests/mapedit/CanvasTestSupport.h"
 #include "tests/mapedit/MapEditFixture.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/platform/CSXRichEditWnd.h"
@@ -373,6 +374,48 @@ TEST_F(OutlineWidgetTest, MarkerCellsTellWhatTheirMarkerStandsFor) {
   EXPECT_TRUE(outline->toolTip().contains("Bring the figures"));
   Hover(outline->viewport(), CellPoint(a, CLMGridControl::kNarrowColumn2));
   EXPECT_TRUE(outline->toolTip().isEmpty());
+}
+
+TEST_F(OutlineWidgetTest, AFoldedAwayPaneIsNotScrolledToTheSelection) {
+  // Map only: the outline pane has no width while topics are selected on the map.
+  outline->resize(0, 540);
+  QApplication::processEvents();
+  dm->DeselectAll();
+  dm->Select(Drawing(a1));
+  c->SyncOutlineSelection();
+  EXPECT_EQ(grid->GetFocusRow(), PositionOf(a1));
+  outline->resize(195, 540);
+  QApplication::processEvents();
+  EXPECT_EQ(grid->GetView().GetScrollPos().x, 0.0);
+  ClickRow(a);
+  EXPECT_EQ(MapSelection(), std::vector<CSXDDrawing*>{Drawing(a)});
+}
+TEST_F(OutlineWidgetTest, ARightClickOnARowOpensTheTopicsMenu) {
+  FakeMenus menus;
+  ILMPopupMenus* before = LMSetPopupMenus(&menus);
+  m.Command([&] { Task(b)->SetNote(u"Bring the figures"); });
+  // Kinds 12 to 15: 12 plus the topic's kind by task information and note.
+  for (ILMBranchPos* topic : {a, b}) {
+    const QPoint at = CellPoint(topic, 0);
+    Hover(outline->viewport(), at);
+    QTest::mouseClick(outline->viewport(), Qt::RightButton, Qt::NoModifier, at);
+  }
+  LMSetPopupMenus(before);
+  EXPECT_EQ(menus.kinds, (std::vector<int32_t>{12 + 1, 12 + 2}));
+}
+
+TEST(OutlinePane, MayOutliveItsPage) {
+  auto m = std::make_unique<MapEditDoc>();
+  auto* page = dynamic_cast<CLPProject*>(m->doc->AddPage());
+  ASSERT_NE(page, nullptr);
+  CLMOutlineWidget pane(*m->views->GetGridKernel(CLMViewManager::PageIdOf(page)));
+  pane.resize(300, 200);
+  pane.show();
+  ASSERT_NE(pane.GetOutline(), nullptr);
+  m.reset();
+  // The document closed first: the pane shows nothing and lets go of nothing it no longer has.
+  EXPECT_EQ(pane.GetOutline(), nullptr);
+  EXPECT_FALSE(pane.viewport()->grab().isNull());
 }
 
 }  // namespace

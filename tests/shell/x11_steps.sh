@@ -68,6 +68,15 @@ sleep 0.3
 xdotool key --clearmodifiers shift+F3
 sleep 0.3
 import -window root "$work/main-window.png"
+# A click on a row of the outline selects its topic on the map: Insert then gives the first main
+# topic (the outline's second row) a sub-topic.
+xdotool mousemove --window "$main" 330 197
+sleep 0.2
+xdotool click 1
+sleep 0.5
+xdotool key --clearmodifiers Insert
+sleep 0.5
+import -window root "$work/outline-click.png"
 xdotool key --clearmodifiers ctrl+s
 dialog=$(wait_window "Save As") || fail "Ctrl+S did not ask for a name"
 type_into "$dialog" "$map"
@@ -84,7 +93,7 @@ fi
 kill -0 "$pid" 2>/dev/null && fail "Ctrl+Q did not end the program"
 wait "$pid" || fail "the first run ended with an error"
 grep -q "first-map.qvid" "$XDG_CONFIG_HOME"/* -r || fail "the recent-file list was not kept"
-expected=$'page 1\n  Main Idea\n    Main Topic\n    Main Topic\n      Plan'
+expected=$'page 1\n  Main Idea\n    Main Topic\n      Subtopic\n    Main Topic\n      Plan'
 "$ideora" --dump-topics "$map" >"$work/dump1.txt" 2>&1 || fail "the saved map could not be read"
 [ "$(cat "$work/dump1.txt")" = "$expected" ] || fail "the saved topics differ: $(cat "$work/dump1.txt")"
 
