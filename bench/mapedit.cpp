@@ -1,11 +1,17 @@
 // The map controller: one topic added, renamed and moved on a 10,000-topic page, each as one
-// undo step with its drawing updates (goal: within a 60 Hz frame, 16 ms), and every drawing of
-// a 10,000 and a 100,000-topic page built from the kernel.
+// undo step with its drawing updates (goal: within a 60 Hz frame, 16 ms), and every drawing and
+// outline row of a 10,000 and a 100,000-topic page built from the kernel (with the heap they
+// take).
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <QApplication>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "document/CLMDocument.h"
 #include "framework/kernel/CSXKernel.h"
@@ -18,9 +24,14 @@
 
 namespace {
 
+double HeapMB() {
+  return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
 struct BigMap {
-  // A central topic with branches of 100 topics of 9 sub-topics each, made in one change
-  // before the page views exist; installing them draws the page once.
+  // The central topic, 20 main topics and the rest five to a topic below them, made as tasks
+  // and laid out in one change before the page views exist; installing the views draws the
+  // page once.
   explicit BigMap(int topics) {
     doc = std::make_unique<CLMDocument>();
     doc->InitDocument();
@@ -28,18 +39,18 @@ struct BigMap {
     branches =
         GetManagerAs<CLMBranchManager>(*doc->GetKernel()->GetObjectManager(), ll_LMBranchManager);
     central = branches->GetRootBranchPos(page);
+    std::vector<ILPTask*> parents{central->GetBranch()->GetTask()};
+    parents.reserve(static_cast<size_t>(topics));
     doc->GetKernel()->BeginChange();
-    int made = 1;
-    for (int b = 0; made < topics; ++b) {
-      ILMBranchPos* branch = branches->AddBranchPos(central, 900 + b, 700, false, nullptr);
-      ++made;
-      for (int t = 0; t < 10 && made < topics; ++t, ++made) {
-        ILMBranchPos* topic = branches->AddBranchPos(branch, 1000 + t, 700 + b, false, nullptr);
-        topic->GetBranch()->GetTask()->SetName(u"A topic of the map");
-        last = topic;
-      }
+    for (int i = 1; i < topics; ++i) {
+      ILPTask* task = parents[static_cast<size_t>(i < 21 ? 0 : (i - 1) / 5)]->AddSubtask(-1);
+      task->SetName(u"A topic of the map");
+      parents.push_back(task);
     }
+    // Laid out as a user's map is, so that no topic starts on top of another.
+    branches->ArrangeMap(central, 0, 0);
     doc->GetKernel()->EndChange();
+    last = branches->FindBranchPosByTreeItem(parents.back()->GetTreeItem());
     doc->GetUndoManager()->ClearHistory();
   }
   void Install() { views = CLMViewManager::Install(*doc); }
@@ -69,13 +80,25 @@ BigMap& TenThousand() {
   return *map;
 }
 
+// A sub-topic placed beside its siblings, as the keyboard adds one.
 void BM_AddTopicOn10k(benchmark::State& state) {
+  BigMap& m = TenThousand();
+  ILMBranchPos* parent = m.last->GetParentBranchPos();
+  for (auto _ : state) {
+    m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
+  }
+}
+BENCHMARK(BM_AddTopicOn10k)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// A main topic dropped on a point of the map: the main topics it overlaps move aside with every
+// topic below them, each with its drawing.
+void BM_AddMainTopicAtPointOn10k(benchmark::State& state) {
   BigMap& m = TenThousand();
   for (auto _ : state) {
     m.Command([&] { m.branches->AddBranchPos(m.central, 500, 500, false, nullptr); });
   }
 }
-BENCHMARK(BM_AddTopicOn10k)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_AddMainTopicAtPointOn10k)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_RenameTopicOn10k(benchmark::State& state) {
   BigMap& m = TenThousand();
@@ -96,22 +119,39 @@ void BM_MoveTopicOn10k(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveTopicOn10k)->Unit(benchmark::kMillisecond)->Iterations(50);
 
+double PeakRssMB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Installing the page views of a page that has no drawings yet builds every drawing and outline
+// row of it from the kernel, in one step.
 void BM_BuildDrawings(benchmark::State& state) {
-  BigMap m(static_cast<int>(state.range(0)));
-  m.Install();
-  CLMIdeoraViewController* c = m.views->GetController(-1);
+  const int topics = static_cast<int>(state.range(0));
+  double heap = 0;
+  size_t made = 0;
   for (auto _ : state) {
-    m.doc->GetStateUndoManager()->BeginCommand(0);
-    c->BuildDrawingsFromKernel();
-    m.doc->GetStateUndoManager()->EndCommand();
+    state.PauseTiming();
+    BigMap m(topics);
+    const double before = HeapMB();
+    state.ResumeTiming();
+    m.Install();
+    state.PauseTiming();
+    heap = HeapMB() - before;
+    made = m.views->GetController(-1)->GetLinks()->topicDrawings.size();
+    state.ResumeTiming();
   }
-  state.counters["topics"] = static_cast<double>(c->GetLinks()->topicDrawings.size());
+  state.counters["topics"] = static_cast<double>(made);
+  state.counters["heap_MB"] = heap;
+  state.counters["peak_rss_MB"] = PeakRssMB();
 }
 BENCHMARK(BM_BuildDrawings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -256,7 +256,7 @@ void CLMIdeoraViewController::OnStateChanged(int kind) {
 
 bool CLMIdeoraViewController::HandleNotification(CSXBroadcaster* sender,
                                                  CSXNotification* notification) {
-  if (HandleTransferNotification(sender, notification)) return true;
+  if (HandleControllerNotification(sender, notification)) return true;
   auto* step = dynamic_cast<CSXStateUndoNotification*>(notification);
   if (!step || sender != undo_ || !listening_) return false;
   // Undo and redo put the drawings and links back without kernel events; only the topic data

@@ -371,6 +371,9 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void DropText(const SXString& text, double x, double y, CSXView* view);
   bool AddTextTopic(const SXString& text, const SXPointD* point, bool add, bool onMap);
   ILMBranchPos* AddPictureTopic(ILMBranchPos* parent, int32_t pictureId);
+  // The topic shows the picture; a drop on one of the box's sides (areas 2 to 5) places it there.
+  void GiveTopicPicture(CLMTopicDrawing* drawing, ILMBranchPos* topic, int32_t pictureId,
+                        int32_t area);
   // Drags on the map: a release moves or re-parents (code 1), a Ctrl release copies (code 2).
   int OnMoveDrawings(CSXDDrawKernelEventMoveDrawing& event);
   int OnBeforeEndMoving(CSXDDrawKernelEventBeforeEndMoving& event);
@@ -401,6 +404,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void FinishTransferredTopic(ILMBranchPos* topic);
   ILMBranchPos* SelectedTopicOr(ILMBranchPos* fallback);
   void ClearDragState();
+  // The drawing a drag of the map's own drawings was let go on stops being marked.
+  void EndDropTarget();
   std::shared_ptr<SLMPasteMemory> pasteMemory_;
   // ---- outline rows: the row of each topic placement in the page's outline. The map is a
   // plain member (the outline keeps no history of its own): undo and redo bring the rows back
@@ -572,6 +577,27 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void RestorePresetId();
   bool canvasShown_ = false;
   // ---- end of page build, theme id and first showing
+  // ---- controller notifications: topics' own styles, format requests, the draw manager's
+  // questions and tips, Ctrl+Space, and the panes after an undo
+  // (mapedit/controller/CLMIdeoraViewControllerNotifications.cpp)
+ public:
+  // Everything but the kernel's batches and the outline's messages; true when handled.
+  bool HandleControllerNotification(CSXBroadcaster* sender, CSXNotification* notification);
+  // A topic's own style changed: the topic is measured again and the map laid out around it.
+  // False for a style that belongs to no topic.
+  bool OnTopicStyleChanged(CSXDStyle* style);
+  bool OnRichTextFormat(class CSXRichTextNotificationMessage& message);
+  // The draw manager's questions other than the topic test and the floating-topic release.
+  bool AnswerDrawKernelQuestion(int32_t code, void* payload, intptr_t* answer);
+  // The floating-topic question with 0 (ask), 1 (off), 2 (on) or 3 (toggle): the mode after.
+  intptr_t AnswerFloatingTopicMode(int32_t request);
+  // The tip of the topic button or symbol under the pointer, or none.
+  void ShowTipOfHotZone();
+  void HideMapTip();
+
+ private:
+  void OnUndoStep(const class CSXStateUndoNotification& step);
+  // ---- end of controller notifications
   // ---- the outline side: its selection kept equal to the map's, clicks on its marker columns
   // and its cell tips (mapedit/controller/CLMIdeoraViewControllerOutline.cpp)
  public:

@@ -114,6 +114,8 @@ void CLMCanvasListener::SetDropTarget(CSXDDrawing* target) {
   if (auto* topic = dynamic_cast<CLMTopicDrawing*>(old)) topic->SetHighlighted(false);
   dropTarget_ = target;
   if (auto* topic = dynamic_cast<CLMTopicDrawing*>(target)) topic->SetHighlighted(true);
+  // The draw manager's marked drawing is where a drag ends: the move and copy handlers read it.
+  drawManager_.SetHotDrawing(target);
 }
 
 // ---- binding
@@ -183,6 +185,11 @@ bool CLMIdeoraViewController::OnDrawKernelQuestion(int32_t code, void* payload, 
   if (!dm || !IsListening()) return false;
   switch (code) {
     case Message::kFloatingTopic: {
+      // Small values are requests for the mode itself; anything else is a released point.
+      if (const auto request = reinterpret_cast<uintptr_t>(payload); request <= 3) {
+        *answer = AnswerFloatingTopicMode(static_cast<int32_t>(request));
+        return true;
+      }
       if (!dm->IsFloatingTopicMode()) return false;
       // The press only asks whether the mode is on; the release brings the point.
       auto* owned = static_cast<SXDOwnedPoint*>(payload);
@@ -201,7 +208,7 @@ bool CLMIdeoraViewController::OnDrawKernelQuestion(int32_t code, void* payload, 
       *answer = TopicOfEvent(static_cast<CSXDDrawing*>(payload)) != nullptr ? 1 : 0;
       return true;
     default:
-      return false;
+      return AnswerDrawKernelQuestion(code, payload, answer);
   }
 }
 

@@ -52,9 +52,15 @@ class CLMIdeoraViewController::CLMOutlineLink : public CSXListener {
   CLMOutlineLink(CLMIdeoraViewController& controller, CLMGridControl& grid)
       : controller_(controller), grid_(grid), alive_(grid.WatchAlive()), editor_(grid) {
     grid_.AddListener(this);
+    AttachEditor();
+  }
+  // The topic column edits through this editor (again after a load gave the outline its
+  // columns from the file).
+  void AttachEditor() {
+    CSXGridControlColumnHeader* topics = grid_.GetColumnHeader(CLMGridControl::kTopicColumn);
+    if (!topics || topics->GetInplaceEditor() == &editor_) return;
     SXGridUpdateScope scope(grid_);
-    if (CSXGridControlColumnHeader* topics = grid_.GetColumnHeader(CLMGridControl::kTopicColumn))
-      topics->SetInplaceEditParam(&editor_);
+    topics->SetInplaceEditParam(&editor_);
   }
   ~CLMOutlineLink() override {
     if (!alive_.IsAlive()) return;
@@ -92,7 +98,10 @@ void CLMIdeoraViewController::SLMOutlineLinkDeleter::operator()(CLMOutlineLink* 
 
 void CLMIdeoraViewController::LinkOutline() {
   CLMGridControl* grid = GetOutline();
-  if (outlineLink_ && outlineLink_->Binds(grid)) return;
+  if (outlineLink_ && outlineLink_->Binds(grid)) {
+    outlineLink_->AttachEditor();
+    return;
+  }
   outlineLink_.reset();
   if (grid) outlineLink_.reset(new CLMOutlineLink(*this, *grid));
 }

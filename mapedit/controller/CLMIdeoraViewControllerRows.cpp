@@ -346,6 +346,7 @@ void CLMIdeoraViewController::BindLoadedRows() {
     parents.insert(placement->GetParentBranchPos());
   }
   for (ILMBranchPos* parent : parents) OrderChildRows(parent);
+  LinkOutline();
 }
 
 void CLMIdeoraViewController::ForgetOutlineHistory() {

@@ -936,6 +936,32 @@ ILMBranchPos* CLMIdeoraViewController::AddPictureTopic(ILMBranchPos* parent, int
 
 // ---- pictures put into the map
 
+void CLMIdeoraViewController::GiveTopicPicture(CLMTopicDrawing* drawing, ILMBranchPos* topic,
+                                               int32_t pictureId, int32_t area) {
+  CLMBranchManager* branches = Branches(document_);
+  if (!drawing || !topic || !branches) return;
+  // The four sides of the box say where the picture sits; the middle keeps the topic's choice.
+  static constexpr int32_t kPlacement[] = {-1, -1, 0, 1, 2, 3};
+  if (area >= 2 && area <= 5) {
+    drawKernel_->GetContext()->BeginChange();
+    if (CSXDStyle* own = drawing->MakeOwnStyle()) {
+      own->AddAttrib(kLMPicturePlacement, &CSXDStyleAttribVariant::classID);
+      if (auto* a = dynamic_cast<CSXDStyleAttribVariant*>(own->GetOwnAttrib(kLMPicturePlacement))) {
+        CSXVariant value;
+        value.SetLong(kPlacement[area]);
+        a->SetValue(value);
+      }
+      RecordStyleOwner(own, topic->GetBranch());
+      RecordStyleAttribute(topic, kLMPicturePlacement);
+    }
+    drawKernel_->GetContext()->EndChange();
+  }
+  document_->GetKernel()->BeginChange();
+  branches->SetPictureId(topic->GetBranch(), pictureId);
+  document_->GetKernel()->EndChange();
+  drawing->RefreshLayout();
+}
+
 void CLMIdeoraViewController::InsertPicture(const TKBMContext* bitmap, const SXPointD* point,
                                             ILMTopicDrawing* target, bool addToStore,
                                             bool pictureTopic) {
@@ -966,26 +992,7 @@ void CLMIdeoraViewController::InsertPicture(const TKBMContext* bitmap, const SXP
       AddPictureTopic(topic, id);
       return;
     }
-    static constexpr int32_t kPlacement[] = {-1, -1, 0, 1, 2, 3};
-    drawKernel_->GetContext()->BeginChange();
-    if (area >= 2 && area <= 5) {
-      if (CSXDStyle* own = td->MakeOwnStyle()) {
-        own->AddAttrib(kLMPicturePlacement, &CSXDStyleAttribVariant::classID);
-        if (auto* a =
-                dynamic_cast<CSXDStyleAttribVariant*>(own->GetOwnAttrib(kLMPicturePlacement))) {
-          CSXVariant value;
-          value.SetLong(kPlacement[area]);
-          a->SetValue(value);
-        }
-        RecordStyleOwner(own, topic->GetBranch());
-        RecordStyleAttribute(topic, kLMPicturePlacement);
-      }
-    }
-    drawKernel_->GetContext()->EndChange();
-    document_->GetKernel()->BeginChange();
-    branches->SetPictureId(topic->GetBranch(), id);
-    document_->GetKernel()->EndChange();
-    td->RefreshLayout();
+    GiveTopicPicture(td, topic, id, area);
     return;
   }
   // A free picture: centred on the point, or on the visible area, cascading when the same
@@ -1182,7 +1189,13 @@ int CLMIdeoraViewController::OnMoveDrawings(CSXDDrawKernelEventMoveDrawing& even
   }
   undo_->EndCommand();
   exclusions_.clear();
+  EndDropTarget();
   return 0;
+}
+
+void CLMIdeoraViewController::EndDropTarget() {
+  if (canvas_) canvas_->SetDropTarget(nullptr);
+  if (CLMIdeoraDrawManager* dm = GetDrawManager()) dm->SetHotDrawing(nullptr);
 }
 
 void CLMIdeoraViewController::AttachToTopic(ILMTopicDrawing* target,
@@ -1290,7 +1303,7 @@ int CLMIdeoraViewController::OnBeforeEndMoving(CSXDDrawKernelEventBeforeEndMovin
     if (central) DuplicateDrawings(storage.Drawings(), central->GetTreeItem(), &centre);
   }
   exclusions_.clear();
-  dm->SetHotDrawing(nullptr);
+  EndDropTarget();
   undo_->EndCommand();
   return 0;
 }
@@ -1461,25 +1474,7 @@ void CLMIdeoraViewController::DropItems(const void* data, int32_t count, int32_t
       if (area == 1) {
         AddPictureTopic(targetTopic, index);
       } else {
-        static constexpr int32_t kPlacement[] = {-1, -1, 0, 1, 2, 3};
-        if (area >= 2 && area <= 5) {
-          drawKernel_->GetContext()->BeginChange();
-          if (CSXDStyle* own = target->MakeOwnStyle()) {
-            own->AddAttrib(kLMPicturePlacement, &CSXDStyleAttribVariant::classID);
-            if (auto* a =
-                    dynamic_cast<CSXDStyleAttribVariant*>(own->GetOwnAttrib(kLMPicturePlacement))) {
-              CSXVariant value;
-              value.SetLong(kPlacement[area]);
-              a->SetValue(value);
-            }
-            RecordStyleOwner(own, targetTopic->GetBranch());
-            RecordStyleAttribute(targetTopic, kLMPicturePlacement);
-          }
-          drawKernel_->GetContext()->EndChange();
-        }
-        document_->GetKernel()->BeginChange();
-        branches->SetPictureId(targetTopic->GetBranch(), index);
-        document_->GetKernel()->EndChange();
+        GiveTopicPicture(target, targetTopic, index, area);
       }
     } else {
       free(dm->GetImageById(index));

@@ -21,6 +21,7 @@
 #include "planning/task/CLPTask.h"
 #include "tests/mapedit/CanvasTestSupport.h"
 #include "tests/mapedit/MapEditFixture.h"
+#include "tests/support/TestSupport.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/platform/CSXRichEditWnd.h"
 #include "view/text/CSXRichTextService.h"
@@ -416,6 +417,33 @@ TEST(OutlinePane, MayOutliveItsPage) {
   // The document closed first: the pane shows nothing and lets go of nothing it no longer has.
   EXPECT_EQ(pane.GetOutline(), nullptr);
   EXPECT_FALSE(pane.viewport()->grab().isNull());
+}
+
+TEST_F(OutlineWidgetTest, AReopenedMapsOutlineFollowsAndEditsAsANewOne) {
+  TempDir dir;
+  const auto path = dir.file("outline.qvid");
+  const SXString file = SXFromUtf8(path.string());
+  ASSERT_TRUE(m.doc->SaveToFile(file));
+  MapEditDoc loaded;
+  ASSERT_TRUE(loaded.doc->LoadFromFile(file));
+  CLPProject* again = loaded.Pages().front();
+  CLMIdeoraViewController* controller = loaded.Controller(again);
+  CLMOutlineWidget pane(*loaded.views->GetGridKernel(CLMViewManager::PageIdOf(again)));
+  pane.resize(600, 400);
+  pane.show();
+  CLMGridControl* rows = pane.GetOutline();
+  ASSERT_NE(rows, nullptr);
+  CSXGridControlColumnHeader* topics = rows->GetColumnHeader(CLMGridControl::kTopicColumn);
+  ASSERT_NE(topics, nullptr);
+  EXPECT_NE(dynamic_cast<CLMOutlineTextEditor*>(topics->GetInplaceEditor()), nullptr);
+  // The row of the first main topic, selected in the pane, selects its topic on the map.
+  ILMBranchPos* first = loaded.Central(again)->GetChildBranchPos(0);
+  CSXGridControlNode* node = controller->FindGridRow(first);
+  ASSERT_NE(node, nullptr);
+  rows->SetFocusCell(node->CSXGridControlRowContainer::GetRow()->GetVisibleIndex(), 0, true, true);
+  const auto selected = controller->GetDrawManager()->GetSelection()->GetSelected();
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(selected.front(), controller->FindTopicDrawing(first)->AsDrawing());
 }
 
 }  // namespace

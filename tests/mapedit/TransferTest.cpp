@@ -775,6 +775,46 @@ TEST_F(TransferTest, DroppingAQuickSymbolTogglesItAndAClipartOnTheMarginMakesAPi
   EXPECT_EQ(x->GetChildCount(), 1);
 }
 
+// A picture let go on a side of the box sits on that side, whether it is a picture of the
+// clipboard or a clip-art dragged from the pane; the topic owns the style that says so.
+TEST_F(TransferTest, APictureDroppedOnASideOfTheBoxSitsOnThatSide) {
+  Page& p = *first;
+  const auto picture = Picture(16, 16, 0xFF00AA00);
+  const struct {
+    double fx, fy;
+    int32_t area, placement;
+  } sides[] = {{0.15, 0.5, 2, 0}, {0.85, 0.5, 3, 1}, {0.5, 0.2, 4, 2}, {0.5, 0.8, 5, 3}};
+  for (bool clipart : {false, true}) {
+    for (const auto& side : sides) {
+      ILMBranchPos* x = m.AddTopic(p.central, u"X");
+      CLMTopicDrawing* d = p.DrawingOf(x);
+      const SXPointD local(d->GetSize().x * side.fx, d->GetSize().y * side.fy);
+      ASSERT_EQ(d->HitTestDropArea(local), side.area);
+      const SXPointD at(d->GetOrigin().x + local.x, d->GetOrigin().y + local.y);
+      const int32_t steps = m.Undo().GetUndoCount();
+      if (clipart) {
+        CLMControllerDragDrop& drop = *p.c->GetDragDrop();
+        const int32_t offer = kCbfLmClipart;
+        const int32_t index = 4;
+        drop.OnDragEnter(&offer, 1, at.x, at.y, p.Dm());
+        drop.OnDragOver(at.x, at.y, p.Dm());
+        drop.OnDropData(&index, 4, kCbfLmClipart, at.x, at.y, p.Dm());
+        EXPECT_EQ(x->GetBranch()->GetPictureId(), 4);
+        EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1);
+      } else {
+        p.c->InsertPicture(picture.get(), &at, d, true, true);
+        EXPECT_GE(x->GetBranch()->GetPictureId(), 10000);
+      }
+      EXPECT_EQ(x->GetChildCount(), 0) << side.area;
+      CSXDStyle* own = d->GetStyle(true);
+      ASSERT_NE(own, nullptr) << side.area;
+      EXPECT_EQ(own->ReadLong(kLMPicturePlacement), side.placement) << side.area;
+      EXPECT_EQ(p.c->FindStyleOwner(own), x->GetBranch());
+      EXPECT_TRUE(p.c->IsStyleAttributeRecorded(x, kLMPicturePlacement));
+    }
+  }
+}
+
 TEST_F(TransferTest, PasteIsOfferedToTheOutlineOnlyForText) {
   Page& p = *first;
   CLMControllerDragDrop& drop = *p.c->GetDragDrop();

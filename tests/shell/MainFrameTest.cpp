@@ -253,7 +253,10 @@ TEST_F(MainFrame, TheMapCanvasShowsThePageItWasGiven) {
   ASSERT_NE(canvas, nullptr);
   const SXRectD content = canvas->GetContentBounds(false);
   ASSERT_GT(content.Width(), 0);
-  EXPECT_EQ(canvas->GetScrollPos().x, content.left);
+  // The map can scroll a window past its edges, so the page shows its map in the middle.
+  const double scale = canvas->GetZoomRecord()->scaleX;
+  EXPECT_NEAR((content.left + content.right) / 2 * scale - canvas->GetScrollPos().x,
+              canvas->GetClientRect().Width() / 2, 1.0);
   QWidget* map = frame.findChild<QWidget*>(QStringLiteral("MapPane"));
   ASSERT_NE(map, nullptr);
   const QImage image = map->grab().toImage();
