@@ -537,6 +537,10 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   CSXDDrawing* GetDropTarget() const;
   // Paints the page's background: a colour, or the page's picture file.
   void DrawBackground(ITKGraphics* graphics, const SXRectD& area);
+  // Insert > Relationship: the next press on a topic and release on another draw a relation
+  // between them; the tool is active until then.
+  void BeginInsertRelationship();
+  bool IsRelationshipToolActive() const;
 
  private:
   void BindCanvas();

@@ -296,6 +296,19 @@ int CLMIdeoraViewController::OnRelationAdded(CSXDDrawKernelEvent& event) {
   return 0;
 }
 
+void CLMIdeoraViewController::BeginInsertRelationship() {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  if (CSXDStateManager* states = dm ? dm->GetStateManager() : nullptr)
+    states->SetState(kSXDStatePrepareRelation);
+}
+
+bool CLMIdeoraViewController::IsRelationshipToolActive() const {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  const CSXDStateManager* states = dm ? dm->GetStateManager() : nullptr;
+  const int32_t state = states ? states->GetStateId() : -1;
+  return state == kSXDStatePrepareRelation || state == kSXDStateProcessRelation;
+}
+
 int CLMIdeoraViewController::OnRelationDeleted(CSXDDrawKernelEvent& event) {
   auto* e = dynamic_cast<CSXDDrawKernelEventDelRelation*>(&event);
   ILMBranchPos* source = e ? TopicOfEvent(e->source) : nullptr;

@@ -524,6 +524,7 @@ void CLMIdeoraViewController::StepSelection(bool forward) {
   CSXDDrawing* next = children[static_cast<size_t>(found)].Get();
   dm->Select(next);
   next->InvalidateAll();
+  dm->ScrollDrawingIntoView(next, false);
 }
 
 void CLMIdeoraViewController::StepSelectionForward() {

@@ -383,6 +383,9 @@ void CLMIdeoraViewController::FinishNewTopic(ILMBranchPos* placement) {
     SyncOutlineSelection();
   }
   undo_->EndCommand();
+  // The new topic may lie outside the window, for instance left of what was the map's edge.
+  if (dm && drawing && !drawing->AsDrawing()->IsDeleted())
+    dm->ScrollDrawingIntoView(drawing->AsDrawing(), false);
   if (drawing && !drawing->AsDrawing()->IsDeleted()) drawing->AsDrawing()->InvalidateAll();
 }
 
