@@ -94,6 +94,7 @@ int CLMCanvasListener::OnEvent(Event& event) {
 }
 
 bool CLMCanvasListener::HandleNotification(CSXBroadcaster*, CSXNotification* notification) {
+  controller_.OnCanvasNotification(notification);
   auto* message = SXCastTo<Message>(notification);
   if (!message) return false;
   intptr_t answer = 0;

@@ -195,21 +195,6 @@ void CLMIdeoraViewController::DeleteTextNote() {
 
 // ---- adding topics
 
-void CLMIdeoraViewController::FinishAddedTopic(ILMBranchPos* topic) {
-  ILMBranchPos* parent = topic ? topic->GetParentBranchPos() : nullptr;
-  if (parent && !parent->AreSubBranchesVisible()) {
-    CLMKernelChange change(document_);
-    parent->SetSubBranchesVisible(true);
-  }
-  ILMTopicDrawing* drawing = topic ? FindTopicDrawing(topic) : nullptr;
-  CLMIdeoraDrawManager* dm = GetDrawManager();
-  if (!drawing || !dm) return;
-  dm->DeselectAll();
-  dm->Select(drawing->AsDrawing());
-  dm->ScrollDrawingIntoView(drawing->AsDrawing(), false);
-  SyncOutlineSelection();
-}
-
 void CLMIdeoraViewController::AddTopic(bool subTopic) {
   CLMBranchManager* branches = GetBranchManager();
   if (!branches) return;
