@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchShell.h"
 #include "document/startup/LMStartup.h"
 #include "shell/app/CLMApplication.h"
 #include "shell/app/CLMShellSettings.h"
@@ -103,18 +104,7 @@ BENCHMARK(BM_ClipartCategoryOf1000)->Unit(benchmark::kMillisecond)->Iterations(3
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string home =
-      (fs::temp_directory_path() / ("ideora-bench-home-" + std::to_string(getpid()))).string();
-  fs::create_directories(home);
-  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication qapp(argc, argv);
-  LMDocumentStartup();
-  CLMShellSettings::SetApplicationName(QStringLiteral("Quorvane Ideora 5 bench"));
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  fs::remove_all(home);
+  const int result = RunShellBenchmarks(argc, argv);
   if (!g_made.empty()) fs::remove_all(g_made);
-  return 0;
+  return result;
 }

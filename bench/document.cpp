@@ -2,79 +2,24 @@
 // file raw through the archive.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchMaps.h"
 #include "document/CLMDocument.h"
 #include "framework/io/CSXArch.h"
 #include "framework/undo/CSXUndoManager.h"
-#include "mapmodel/branch/CLMBranchManager.h"
-#include "planning/project/CLPProjectManager.h"
-#include "planning/task/CLPTask.h"
 
 namespace {
 
-double HeapMB() {
-  return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
-}
-
-double PeakRssMB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 std::string FilePath(int topics) {
-  return (std::filesystem::temp_directory_path() /
-          ("ideora-bench-" + std::to_string(getpid()) + "-" + std::to_string(topics) + ".qvid"))
-      .string();
+  return BenchTempPath("ideora-bench") + "-" + std::to_string(topics) + ".qvid";
 }
 
-// One page: the central topic, 20 main topics and the rest spread below them, five to a
-// topic. The tasks are made in one change; the map kernel adds the topics when it closes.
-std::unique_ptr<CLMDocument> BuildDocument(int topics) {
-  auto doc = std::make_unique<CLMDocument>();
-  doc->InitDocument();
-  doc->AddPage();
-  CSXKernel& kernel = *doc->GetKernel();
-  auto* branches = GetManagerAs<CLMBranchManager>(*kernel.GetObjectManager(), ll_LMBranchManager);
-  auto* pages = GetManagerAs<CLPProjectManager>(*kernel.GetObjectManager(), ll_LPProjectManager);
-  std::vector<ILPTask*> parents{
-      branches->GetRootBranchPos(pages->GetListItem(0))->GetBranch()->GetTask()};
-  kernel.BeginChange();
-  for (int i = 1; i < topics; ++i) {
-    ILPTask* task = parents[static_cast<size_t>(i < 21 ? 0 : (i - 1) / 5)]->AddSubtask(-1);
-    task->SetName(u"Topic " + SXFromUtf8(std::to_string(i)));
-    parents.push_back(task);
-  }
-  kernel.EndChange();
-  doc->GetUndoManager()->ClearHistory();
-  return doc;
-}
-
-// Each size is built once; the benchmarks share its file.
 const std::string& SavedFile(int topics) {
-  // The files go when the program ends.
-  struct Files : std::map<int, std::string> {
-    ~Files() {
-      for (const auto& entry : *this) std::filesystem::remove(entry.second);
-    }
-  };
-  static Files files;
-  auto it = files.find(topics);
-  if (it == files.end()) {
-    const std::string path = FilePath(topics);
-    BuildDocument(topics)->SaveToFile(SXFromUtf8(path));
-    it = files.emplace(topics, path).first;
-  }
-  return it->second;
+  return SavedBenchMap("ideora-bench", topics);
 }
 
 std::unique_ptr<CLMDocument> OpenDocument(const std::string& path) {

@@ -12,7 +12,7 @@
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "framework/io/CSXArch.h"
-#include "framework/io/CSXMemoryFile.h"
+#include "framework/io/SXArchBytes.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
 namespace {
@@ -59,15 +59,7 @@ std::vector<CSXDDrawing*> FillPage(CSXDrawKernel& kernel) {
 }
 
 std::vector<uint8_t> StorePage(CSXDrawKernel& kernel) {
-  CSXMemoryFile file(1 << 20, 1 << 20);
-  int64_t length = 0;
-  {
-    CSXArch ar(file, false);
-    kernel.GetObjectManager()->Serialize(ar);
-    length = ar.GetPosition();
-  }
-  auto* p = static_cast<const uint8_t*>(file.GetBuffer());
-  return std::vector<uint8_t>(p, p + length);
+  return SXStoreToBytes([&](CSXArch& ar) { kernel.GetObjectManager()->Serialize(ar); }, 1 << 20);
 }
 
 void PerDrawing(benchmark::State& state) {

@@ -22,48 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMaps.h"
 #include "document/CLMDocument.h"
 #include "document/startup/LMStartup.h"
-#include "framework/undo/CSXUndoManager.h"
 #include "mapedit/views/CLMViewManager.h"
-#include "mapmodel/branch/CLMBranchManager.h"
-#include "planning/project/CLPProjectManager.h"
-#include "planning/task/CLPTask.h"
 
 namespace {
 
-double HeapMB() {
-  return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
-}
-
-double PeakRssMB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-// One page: the central topic, 20 main topics and the rest five to a topic below them; the
-// page views draw it before it is saved, as in the program.
+// The page views draw the map before it is saved, as in the program.
 bool WriteMap(const std::string& path, int topics) {
-  auto doc = std::make_unique<CLMDocument>();
-  doc->InitDocument();
-  CLMViewManager::Install(*doc);
-  doc->AddPage();
-  CSXKernel& kernel = *doc->GetKernel();
-  auto* branches = GetManagerAs<CLMBranchManager>(*kernel.GetObjectManager(), ll_LMBranchManager);
-  auto* pages = GetManagerAs<CLPProjectManager>(*kernel.GetObjectManager(), ll_LPProjectManager);
-  std::vector<ILPTask*> parents{
-      branches->GetRootBranchPos(pages->GetListItem(0))->GetBranch()->GetTask()};
-  parents.reserve(static_cast<size_t>(topics));
-  kernel.BeginChange();
-  for (int i = 1; i < topics; ++i) {
-    ILPTask* task = parents[static_cast<size_t>(i < 21 ? 0 : (i - 1) / 5)]->AddSubtask(-1);
-    task->SetName(u"Topic " + SXFromUtf8(std::to_string(i)));
-    parents.push_back(task);
-  }
-  kernel.EndChange();
-  doc->GetUndoManager()->ClearHistory();
-  return doc->SaveToFile(SXFromUtf8(path));
+  return BuildBenchMap(topics, true)->SaveToFile(SXFromUtf8(path));
 }
 
 std::unique_ptr<CLMDocument> OpenMap(const std::string& path) {
@@ -76,22 +44,7 @@ std::unique_ptr<CLMDocument> OpenMap(const std::string& path) {
 }
 
 const std::string& MapFile(int topics) {
-  struct Files : std::map<int, std::string> {
-    ~Files() {
-      for (const auto& entry : *this) std::filesystem::remove(entry.second);
-    }
-  };
-  static Files files;
-  auto it = files.find(topics);
-  if (it == files.end()) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() /
-         ("ideora-bench-open-" + std::to_string(getpid()) + "-" + std::to_string(topics) + ".qvid"))
-            .string();
-    WriteMap(path, topics);
-    it = files.emplace(topics, path).first;
-  }
-  return it->second;
+  return SavedBenchMap("ideora-bench-open", topics, true);
 }
 
 void BM_OpenMap(benchmark::State& state) {

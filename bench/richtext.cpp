@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchQt.h"
 #include "view/text/CSXRichTextService.h"
 #include "view/text/CSXRtfDocument.h"
 #include "view/text/CSXRtfReader.h"
@@ -123,10 +124,5 @@ BENCHMARK(BM_EngineFloorManyRuns)->Arg(200000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunOffscreenBenchmarks(argc, argv, false);
 }

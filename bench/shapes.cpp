@@ -10,7 +10,7 @@
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/shapes/CSXDShapeDrawing.h"
 #include "framework/io/CSXArch.h"
-#include "framework/io/CSXMemoryFile.h"
+#include "framework/io/SXArchBytes.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
 namespace {
@@ -73,15 +73,7 @@ void BM_RubberBandFreehand(benchmark::State& state) {
 BENCHMARK(BM_RubberBandFreehand)->Arg(500);
 
 std::vector<uint8_t> Store(CSXDrawKernel& kernel) {
-  CSXMemoryFile file(1 << 20, 1 << 20);
-  int64_t length = 0;
-  {
-    CSXArch ar(file, false);
-    kernel.GetObjectManager()->Serialize(ar);
-    length = ar.GetPosition();
-  }
-  auto* p = static_cast<const uint8_t*>(file.GetBuffer());
-  return std::vector<uint8_t>(p, p + length);
+  return SXStoreToBytes([&](CSXArch& ar) { kernel.GetObjectManager()->Serialize(ar); }, 1 << 20);
 }
 
 std::unique_ptr<CSXDrawKernel> ShapePage(int count) {

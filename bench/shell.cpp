@@ -3,24 +3,17 @@
 // `bench_shell --write-map <path> <topics>` writes such a map for bench/startup.sh.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "document/CLMDocument.h"
+#include "bench/BenchMaps.h"
+#include "bench/BenchShell.h"
 #include "document/startup/LMStartup.h"
-#include "framework/undo/CSXUndoManager.h"
-#include "mapmodel/branch/CLMBranchManager.h"
-#include "planning/project/CLPProjectManager.h"
-#include "planning/task/CLPTask.h"
 #include "shell/app/CLMShellSettings.h"
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/document/CWLMDocument.h"
@@ -30,50 +23,13 @@
 
 namespace {
 
-double PeakRssMB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 // One page: the central topic, 20 main topics and the rest five to a topic below them.
 bool WriteMap(const std::string& path, int topics) {
-  auto doc = std::make_unique<CLMDocument>();
-  doc->InitDocument();
-  doc->AddPage();
-  CSXKernel& kernel = *doc->GetKernel();
-  auto* branches = GetManagerAs<CLMBranchManager>(*kernel.GetObjectManager(), ll_LMBranchManager);
-  auto* pages = GetManagerAs<CLPProjectManager>(*kernel.GetObjectManager(), ll_LPProjectManager);
-  std::vector<ILPTask*> parents{
-      branches->GetRootBranchPos(pages->GetListItem(0))->GetBranch()->GetTask()};
-  kernel.BeginChange();
-  for (int i = 1; i < topics; ++i) {
-    ILPTask* task = parents[static_cast<size_t>(i < 21 ? 0 : (i - 1) / 5)]->AddSubtask(-1);
-    task->SetName(u"Topic " + SXFromUtf8(std::to_string(i)));
-    parents.push_back(task);
-  }
-  kernel.EndChange();
-  doc->GetUndoManager()->ClearHistory();
-  return doc->SaveToFile(SXFromUtf8(path));
+  return BuildBenchMap(topics)->SaveToFile(SXFromUtf8(path));
 }
 
 const std::string& MapFile(int topics) {
-  struct Files : std::map<int, std::string> {
-    ~Files() {
-      for (const auto& entry : *this) std::filesystem::remove(entry.second);
-    }
-  };
-  static Files files;
-  auto it = files.find(topics);
-  if (it == files.end()) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("ideora-bench-shell-" + std::to_string(getpid()) + "-" +
-                               std::to_string(topics) + ".qvid"))
-                                 .string();
-    WriteMap(path, topics);
-    it = files.emplace(topics, path).first;
-  }
-  return it->second;
+  return SavedBenchMap("ideora-bench-shell", topics);
 }
 
 // Messages would wait for a click; a benchmark only counts them.
@@ -127,19 +83,5 @@ int main(int argc, char** argv) {
     LMDocumentStartup();
     return WriteMap(argv[2], std::atoi(argv[3])) ? 0 : 1;
   }
-  // The benchmark's settings go to a folder of its own, never the user's.
-  const std::string home =
-      (std::filesystem::temp_directory_path() / ("ideora-bench-home-" + std::to_string(getpid())))
-          .string();
-  std::filesystem::create_directories(home);
-  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication qapp(argc, argv);
-  LMDocumentStartup();
-  CLMShellSettings::SetApplicationName(QStringLiteral("Quorvane Ideora 5 bench"));
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::remove_all(home);
-  return 0;
+  return RunShellBenchmarks(argc, argv);
 }

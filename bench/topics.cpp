@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchQt.h"
 #include "document/CLMDocument.h"
 #include "document/file/CLMTopicDataManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
@@ -143,10 +144,5 @@ BENCHMARK(BM_SizeAndPaint10000Topics)->Arg(0)->Arg(1)->Unit(benchmark::kMillisec
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunOffscreenBenchmarks(argc, argv, false);
 }

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <cstdlib>
 
+#include "bench/BenchQt.h"
 #include "view/graphics/CTKBrush.h"
 #include "view/graphics/ITKGraphics.h"
 #include "view/graphics/TKPen.h"
@@ -89,11 +90,5 @@ BENCHMARK(BM_EditWindowTypingAtZoomTwo)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunOffscreenBenchmarks(argc, argv, true);
 }

@@ -164,8 +164,10 @@ ILPProject* CLMDocument::AddPage() {
   ILMBranchPos* root = page ? branches->FindPos(page->GetTreeItemOf()) : nullptr;
   if (root) {
     kernel_->BeginChange();
-    branches->AddBranchPos(root, kCentralTopicX, kCentralTopicY, false, nullptr);
+    ILMBranchPos* central =
+        branches->AddBranchPos(root, kCentralTopicX, kCentralTopicY, false, nullptr);
     kernel_->EndChange();
+    if (central && newTopicHandler_) newTopicHandler_(page, central);
   }
   EndCommand();
   return page;

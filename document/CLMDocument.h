@@ -5,8 +5,10 @@
 // that file.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "document/services/ILMMapDocument.h"
 #include "framework/app/CSXDocument.h"
@@ -31,6 +33,7 @@ class CSXSerializationKernelItem;
 class CSXSerializationManager;
 class CSXStateUndoManager;
 class ILPProject;
+class ILMBranchPos;
 
 // The document window side of a document (the shell's document object).
 class CLMPlatformDocumentListener {
@@ -119,7 +122,13 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   // ---- printing: the document is the printing delegate of the views it prints
   CLMDocumentPrinting& GetPrinting();
 
+  // ---- a new page's central topic is finished by its page view (level style, selection);
+  // the map editor above this layer registers how.
+  using NewTopicHandler = std::function<void(ILPProject* page, ILMBranchPos* topic)>;
+  void SetNewTopicHandler(NewTopicHandler handler) { newTopicHandler_ = std::move(handler); }
+
  private:
+  NewTopicHandler newTopicHandler_;
   bool WriteFile(const SXString& path);
   void RebaseRelativeLinks(const SXString& savedPath);
 

@@ -10,21 +10,15 @@
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "framework/io/CSXArch.h"
-#include "framework/io/CSXMemoryFile.h"
+#include "framework/io/SXArchBytes.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
 namespace {
 
 std::vector<uint8_t> Store(CSXDrawKernel& kernel) {
-  CSXMemoryFile file(1024, 1024);
-  int64_t length = 0;
-  {
-    CSXArch ar(file, false);
+  return SXStoreToBytes([&](CSXArch& ar) {
     if (!kernel.GetObjectManager()->Serialize(ar)) __builtin_trap();
-    length = ar.GetPosition();
-  }
-  auto* p = static_cast<const uint8_t*>(file.GetBuffer());
-  return std::vector<uint8_t>(p, p + length);
+  });
 }
 
 }  // namespace
@@ -50,12 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kernel.GetUndoManager()->ClearHistory();
 
   const std::vector<uint8_t> before = Store(kernel);
-  uint8_t none = 0;
-  bool ok = false;
-  {
-    CSXArch ar(size ? const_cast<uint8_t*>(data) : &none, size, true);
-    ok = kernel.GetObjectManager()->Serialize(ar) && !ar.HasError();
-  }
+  const bool ok = SXLoadFromBytes(
+      {data, size}, [&](CSXArch& ar) { return kernel.GetObjectManager()->Serialize(ar); });
   if (dm->GetUpdateDepth() != 0 || kernel.GetUndoManager()->IsInCommand()) __builtin_trap();
   const std::vector<uint8_t> after = Store(kernel);
   if (!ok && after != before) __builtin_trap();

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "framework/io/CSXArch.h"
+#include "framework/io/SXArchBytes.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/undo/CSXStateUndoManager.h"
+#include "fuzz/FuzzSeeds.h"
 #include "mapmodel/LMMapModel.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/relation/CLMRelation.h"
@@ -25,13 +27,6 @@
 #include "planning/resources/CLPResourceManager.h"
 
 namespace {
-
-std::vector<uint8_t> Bytes(CSXArch& ar) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(ar.GetPosition()));
-  ar.GetFile()->Seek(0, 0);
-  ar.GetFile()->Read(bytes.data(), bytes.size(), 0);
-  return bytes;
-}
 
 // A page with a small tree, a link, a relation and a resource assigned to a topic.
 struct Map {
@@ -60,15 +55,12 @@ struct Map {
     return dynamic_cast<CLMBranchPos*>(branches->AddBranchPos(parent, px, py, false, nullptr));
   }
   std::vector<uint8_t> Store() {
-    CSXArch ar(nullptr, 0, false);
     kernel->GetObjectManager()->SetWriteVersion(11);
-    kernel->GetObjectManager()->Serialize(ar);
-    return Bytes(ar);
+    return SXStoreToBytes([&](CSXArch& ar) { kernel->GetObjectManager()->Serialize(ar); });
   }
   std::vector<uint8_t> Copy(std::vector<int32_t> ids) {
-    CSXArch ar(nullptr, 0, false);
-    kernel->GetObjectManager()->WriteObjectSet(ar, std::move(ids));
-    return Bytes(ar);
+    return SXStoreToBytes(
+        [&](CSXArch& ar) { kernel->GetObjectManager()->WriteObjectSet(ar, std::move(ids)); });
   }
   CSXStateUndoManager undo;
   std::unique_ptr<CSXKernel> kernel;
@@ -79,22 +71,14 @@ struct Map {
 void WriteSeeds(const char* folder) {
   Map map;
   auto item = [](CLMBranchPos* p) { return p->GetItem()->GetID(); };
-  const std::vector<std::pair<std::string, std::vector<int32_t>>> sets = {
-      {"topic", {item(map.y)}},
-      {"subtree", {item(map.x), item(map.a), item(map.b)}},
-      {"leaf_with_resource", {item(map.b)}},
+  const FuzzSeeds seeds = {
+      {"topic", map.Copy({item(map.y)})},
+      {"subtree", map.Copy({item(map.x), item(map.a), item(map.b)})},
+      {"leaf_with_resource", map.Copy({item(map.b)})},
   };
-  for (const auto& [name, ids] : sets) {
-    const std::vector<uint8_t> bytes = map.Copy(ids);
-    const std::string path = std::string(folder) + "/" + name;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-    // A seed that the map refuses would leave the paste paths unexplored.
+  WriteFuzzSeeds(folder, seeds, [](std::vector<uint8_t>& bytes) {
     Map target;
-    std::vector<uint8_t> copy = bytes;
-    CSXArch ar(copy.data(), copy.size(), true);
+    CSXArch ar(bytes.data(), bytes.size(), true);
     SXParameterMap idMap;
     target.kernel->BeginChange();
     const bool ok = target.kernel->GetObjectManager()->ReadObjectSet(
@@ -104,8 +88,8 @@ void WriteSeeds(const char* folder) {
     } else {
       target.kernel->CancelChange();
     }
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), ok ? "pasted" : "refused");
-  }
+    return ok;
+  });
 }
 
 }  // namespace

@@ -21,8 +21,10 @@
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleAttrib.h"
 #include "framework/io/CSXArch.h"
+#include "framework/io/SXArchBytes.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/undo/CSXStateUndoManager.h"
+#include "fuzz/FuzzSeeds.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
@@ -36,13 +38,6 @@
 #include "view/graphics/TKBMContext.h"
 
 namespace {
-
-std::vector<uint8_t> Bytes(CSXArch& ar) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(ar.GetPosition()));
-  ar.GetFile()->Seek(0, 0);
-  ar.GetFile()->Read(bytes.data(), bytes.size(), 0);
-  return bytes;
-}
 
 // A page with a sub-tree that has a relation, an own style, a topic picture and an attached
 // shape, and a second topic to paste under.
@@ -91,15 +86,14 @@ struct Map {
     return p;
   }
   std::vector<uint8_t> Store() {
-    CSXArch ar(nullptr, 0, false);
-    doc->GetKernel()->GetObjectManager()->Serialize(ar);
-    c->GetDrawKernel()->GetObjectManager()->Serialize(ar);
-    return Bytes(ar);
+    return SXStoreToBytes([&](CSXArch& ar) {
+      doc->GetKernel()->GetObjectManager()->Serialize(ar);
+      c->GetDrawKernel()->GetObjectManager()->Serialize(ar);
+    });
   }
   std::vector<uint8_t> Copy(std::vector<CSXDDrawing*> drawings) {
-    CSXArch ar(nullptr, 0, false);
-    c->WriteTransferRecord(drawings, ar, nullptr, nullptr);
-    return Bytes(ar);
+    return SXStoreToBytes(
+        [&](CSXArch& ar) { c->WriteTransferRecord(drawings, ar, nullptr, nullptr); });
   }
   CSXDDrawing* DrawingOf(ILMBranchPos* p) { return c->FindTopicDrawing(p)->AsDrawing(); }
 
@@ -115,24 +109,16 @@ struct Map {
 
 void WriteSeeds(const char* folder) {
   Map map;
-  const std::vector<std::pair<std::string, std::vector<CSXDDrawing*>>> sets = {
-      {"subtree", {map.DrawingOf(map.top)}},
-      {"two_topics", {map.DrawingOf(map.top), map.DrawingOf(map.target)}},
-      {"shape", {map.shape}},
+  const FuzzSeeds seeds = {
+      {"subtree", map.Copy({map.DrawingOf(map.top)})},
+      {"two_topics", map.Copy({map.DrawingOf(map.top), map.DrawingOf(map.target)})},
+      {"shape", map.Copy({map.shape})},
   };
-  for (const auto& [name, drawings] : sets) {
-    const std::vector<uint8_t> bytes = map.Copy(drawings);
-    const std::string path = std::string(folder) + "/" + name;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
+  WriteFuzzSeeds(folder, seeds, [](std::vector<uint8_t>& bytes) {
     Map target;
-    std::vector<uint8_t> copy = bytes;
-    CSXArch in(copy.data(), copy.size(), true);
-    const bool ok = target.c->ReadTransferRecord(in, nullptr, target.target->GetTreeItem(), false);
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), ok ? "pasted" : "refused");
-  }
+    CSXArch in(bytes.data(), bytes.size(), true);
+    return target.c->ReadTransferRecord(in, nullptr, target.target->GetTreeItem(), false);
+  });
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "drawing/vector/CSXDVectorFormat.h"
 #include "drawing/vector/CSXDVectorOutlines.h"
 #include "drawing/vector/CSXDVectorPlayer.h"
-#include "view/graphics/ITKGraphics.h"
+#include "view/graphics/CTKNullGraphics.h"
 #include "view/graphics/TKGraphicsStartup.h"
 
 namespace {
@@ -22,47 +22,15 @@ void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-// Takes every call and paints nothing, so that any geometry plays quickly.
-class NullGraphics : public CTKGraphics {
+// A path that is always open, so that playing reaches every path operation.
+class NullGraphics : public CTKNullGraphics {
  public:
-  void SetAntialias(bool) override {}
-  int GetDpi() override { return 96; }
-  void BeginPath() override {}
-  void NewFigure(bool) override {}
   bool IsPathStarted() override { return true; }
   bool GetPathBounds(SXRectD& out) override {
     out = {0, 0, 1, 1};
     return true;
   }
-  void StrokePath(const TK_PEN&) override {}
-  void FillPath(const CTKBrush&) override {}
-  void FillStrokePath(const TK_PEN&, const CTKBrush&) override {}
   void GetLastPoint(SXPointD& out) override { out = {}; }
-  void AddLine(double, double, double, double) override {}
-  void AddPolyline(const SXPointD*, int) override {}
-  void AddRectangle(double, double, double, double) override {}
-  void AddEllipse(double, double, double, double) override {}
-  void AddArc(double, double, double, double, double, double) override {}
-  void AddBezier(double, double, double, double, double, double, double, double) override {}
-  void Translate(double, double) override {}
-  void Rotate(double) override {}
-  void RotateAt(double, double, double) override {}
-  void Scale(double, double) override {}
-  void PushTransform() override {}
-  void PopTransform() override {}
-  void DrawImage(double, double, const TKBMContext&, const SXRectD*) override {}
-  void DrawHeldImage(double, double, const CSXImageHolder&, const SXRectD*) override {}
-  void DrawImage(double, double, double, double, const TKBMContext*, const SXRectD*) override {}
-  void DrawHeldImage(double, double, double, double, const CSXImageHolder&,
-                     const SXRectD*) override {}
-  void DrawText(double, double, double, double, const char16_t*, int, const CTKFont&,
-                const CTKBrush&, int32_t) override {}
-  void DrawTextAt(double, double, const char16_t*, int, const CTKFont&, const CTKBrush*,
-                  double*) override {}
-  int GetCharWidths(const char16_t*, int, const CTKFont&, double*, int) override { return 0; }
-  void GetFontMetrics(const CTKFont&, TK_FONTMETRICS&) override {}
-  void PushClipRect(double, double, double, double) override {}
-  void PopClip() override {}
 };
 
 }  // namespace

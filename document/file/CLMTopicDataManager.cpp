@@ -178,6 +178,19 @@ void CLMTopicDataManager::RemoveTopicData(ILMBranchPos* position) {
   namedBy_.erase(it);
 }
 
+void CLMTopicDataManager::ForgetDeletedPositions() {
+  std::vector<ILMBranchPos*> gone;
+  for (const auto& [position, drawing] : drawingOf_) {
+    (void)drawing;
+    if (IsDeletedPosition(position)) gone.push_back(position);
+  }
+  for (const auto& [position, drawings] : namedBy_) {
+    (void)drawings;
+    if (IsDeletedPosition(position)) gone.push_back(position);
+  }
+  for (ILMBranchPos* position : gone) RemoveTopicData(position);
+}
+
 ILMBranchPos* CLMTopicDataManager::FindBranchPos(ILMTopicDrawing* drawing) const {
   auto it = positionOf_.find(drawing);
   return it == positionOf_.end() ? nullptr : it->second;

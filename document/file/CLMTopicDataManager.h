@@ -100,6 +100,9 @@ class CLMTopicDataManager : public CSXStateUndoObject,
 
   // ---- bindings of the map views
   void BindTopicData(ILMBranchPos* position, ILMTopicDrawing* drawing);
+  // Drops the bindings of positions that an undo or a redo took away: once their step leaves
+  // the history they are freed, and a binding must not outlive them.
+  void ForgetDeletedPositions();
   void RemoveTopicData(ILMBranchPos* position);
   ILMBranchPos* FindBranchPos(ILMTopicDrawing* drawing) const;
   ILMTopicDrawing* FindTopicDrawing(ILMBranchPos* position) const;

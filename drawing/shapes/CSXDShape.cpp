@@ -69,10 +69,6 @@ CSXDShape* CSXDShape::MakeSibling() const {
 
 // ---- line
 
-void CSXDShapeLine::Serialize(CSXArch& ar) {
-  SerializeValues(ar);
-}
-
 void CSXDShapeLine::SetPoints(double x1, double y1, double x2, double y2) {
   if (double* v = Values()) {
     v[0] = x1;
@@ -113,10 +109,6 @@ CSXDShape* CSXDShapeLine::Clone() {
 
 // ---- rectangle
 
-void CSXDShapeRectangle::Serialize(CSXArch& ar) {
-  SerializeValues(ar);
-}
-
 void CSXDShapeRectangle::SetRect(double x, double y, double width, double height) {
   SetRect(SXRectD(x, y, x + width, y + height));
 }
@@ -149,10 +141,6 @@ CSXDShape* CSXDShapeRectangle::Clone() {
 
 // ---- ellipse
 
-void CSXDShapeEllipse::Serialize(CSXArch& ar) {
-  SerializeValues(ar);
-}
-
 void CSXDShapeEllipse::SetEllipse(double x, double y, double width, double height) {
   if (double* v = Values()) {
     v[0] = x;
@@ -174,10 +162,6 @@ CSXDShape* CSXDShapeEllipse::Clone() {
 }
 
 // ---- arc
-
-void CSXDShapeArc::Serialize(CSXArch& ar) {
-  SerializeValues(ar);
-}
 
 void CSXDShapeArc::SetArc(double x, double y, double width, double height, double start,
                           double sweep) {
@@ -216,10 +200,6 @@ CSXDShape* CSXDShapeArc::Clone() {
 }
 
 // ---- Bézier
-
-void CSXDShapeBezier::Serialize(CSXArch& ar) {
-  SerializeValues(ar);
-}
 
 void CSXDShapeBezier::SetPoints(const SXPointD& start, const SXPointD& control1,
                                 const SXPointD& control2, const SXPointD& end) {

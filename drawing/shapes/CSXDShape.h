@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <tuple>
 
 #include "drawing/kernel/CSXDObject.h"
 #include "framework/core/TSXRect.h"
@@ -81,16 +82,24 @@ class CSXDShape : public CSXDObject {
   CSXDShape* MakeSibling() const;
 };
 
-class CSXDShapeLine : public CSXDShape {
-  SX_DECLARE_RTTI(CSXDShapeLine)
-
+// What every concrete shape says the same way: its snapshot class, its field count and a record
+// of nothing but those fields.
+template <class TProp>
+class CSXDShapeOf : public CSXDShape {
  public:
   using CSXDShape::CSXDShape;
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
-    return std::make_unique<CSXDShapeLineProp>();
+    return std::make_unique<TProp>();
   }
-  size_t ValueCount() const override { return 4; }
-  void Serialize(CSXArch& ar) override;
+  size_t ValueCount() const override { return std::tuple_size_v<decltype(TProp::v)>; }
+  void Serialize(CSXArch& ar) override { SerializeValues(ar); }
+};
+
+class CSXDShapeLine : public CSXDShapeOf<CSXDShapeLineProp> {
+  SX_DECLARE_RTTI(CSXDShapeLine)
+
+ public:
+  using CSXDShapeOf::CSXDShapeOf;
   void AddToPath(ITKGraphics* graphics, double sx, double sy) override;
   CSXDShape* Clone() override;
   bool HitTest(const SXPointD& point, double sx, double sy, double tolerance) override;
@@ -105,16 +114,11 @@ class CSXDShapeLine : public CSXDShape {
   virtual void SetPoints(const SXPointD& start, const SXPointD& end);
 };
 
-class CSXDShapeRectangle : public CSXDShape {
+class CSXDShapeRectangle : public CSXDShapeOf<CSXDShapeRectangleProp> {
   SX_DECLARE_RTTI(CSXDShapeRectangle)
 
  public:
-  using CSXDShape::CSXDShape;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
-    return std::make_unique<CSXDShapeRectangleProp>();
-  }
-  size_t ValueCount() const override { return 4; }
-  void Serialize(CSXArch& ar) override;
+  using CSXDShapeOf::CSXDShapeOf;
   void AddToPath(ITKGraphics* graphics, double sx, double sy) override;
   CSXDShape* Clone() override;
   bool HitTest(const SXPointD& point, double sx, double sy, double tolerance) override;
@@ -127,16 +131,11 @@ class CSXDShapeRectangle : public CSXDShape {
   SXRectD GetRect() const { return {Value(0), Value(1), Value(2), Value(3)}; }
 };
 
-class CSXDShapeEllipse : public CSXDShape {
+class CSXDShapeEllipse : public CSXDShapeOf<CSXDShapeEllipseProp> {
   SX_DECLARE_RTTI(CSXDShapeEllipse)
 
  public:
-  using CSXDShape::CSXDShape;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
-    return std::make_unique<CSXDShapeEllipseProp>();
-  }
-  size_t ValueCount() const override { return 4; }
-  void Serialize(CSXArch& ar) override;
+  using CSXDShapeOf::CSXDShapeOf;
   void AddToPath(ITKGraphics* graphics, double sx, double sy) override;
   CSXDShape* Clone() override;
   bool HitTest(const SXPointD& point, double sx, double sy, double tolerance) override;
@@ -154,16 +153,11 @@ class CSXDShapeEllipse : public CSXDShape {
   double GetHeight() const { return Value(3); }
 };
 
-class CSXDShapeArc : public CSXDShape {
+class CSXDShapeArc : public CSXDShapeOf<CSXDShapeArcProp> {
   SX_DECLARE_RTTI(CSXDShapeArc)
 
  public:
-  using CSXDShape::CSXDShape;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
-    return std::make_unique<CSXDShapeArcProp>();
-  }
-  size_t ValueCount() const override { return 6; }
-  void Serialize(CSXArch& ar) override;
+  using CSXDShapeOf::CSXDShapeOf;
   void AddToPath(ITKGraphics* graphics, double sx, double sy) override;
   CSXDShape* Clone() override;
   bool HitTest(const SXPointD& point, double sx, double sy, double tolerance) override;
@@ -182,16 +176,11 @@ class CSXDShapeArc : public CSXDShape {
   SXPointD PointAt(double angle) const;
 };
 
-class CSXDShapeBezier : public CSXDShape {
+class CSXDShapeBezier : public CSXDShapeOf<CSXDShapeBezierProp> {
   SX_DECLARE_RTTI(CSXDShapeBezier)
 
  public:
-  using CSXDShape::CSXDShape;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
-    return std::make_unique<CSXDShapeBezierProp>();
-  }
-  size_t ValueCount() const override { return 8; }
-  void Serialize(CSXArch& ar) override;
+  using CSXDShapeOf::CSXDShapeOf;
   void AddToPath(ITKGraphics* graphics, double sx, double sy) override;
   CSXDShape* Clone() override;
   bool HitTest(const SXPointD& point, double sx, double sy, double tolerance) override;

@@ -2,7 +2,7 @@
 
 #include "drawing/vector/ISXDVFRasterImagesManager.h"
 #include "framework/io/CSXArch.h"
-#include "framework/io/CSXMemoryFile.h"
+#include "framework/io/SXArchBytes.h"
 #include "view/graphics/TKBMContext.h"
 
 namespace {
@@ -124,22 +124,11 @@ bool CSXDVectorFormat::LoadRecords(CSXArch& ar, std::string* why) {
 
 bool CSXDVectorFormat::LoadFromBytes(std::span<const uint8_t> bytes, std::string* why) {
   if (why) why->clear();
-  uint8_t none = 0;
-  // The archive only reads from a loading buffer.
-  CSXArch ar(bytes.empty() ? &none : const_cast<uint8_t*>(bytes.data()), bytes.size(), true);
-  return LoadRecords(ar, why) && !ar.HasError();
+  return SXLoadFromBytes(bytes, [&](CSXArch& ar) { return LoadRecords(ar, why); });
 }
 
 std::vector<uint8_t> CSXDVectorFormat::SaveToBytes() {
-  CSXMemoryFile file(1024, 1024);
-  int64_t length = 0;
-  {
-    CSXArch ar(file, false);
-    Serialize(ar);
-    length = ar.GetPosition();
-  }
-  const auto* p = static_cast<const uint8_t*>(file.GetBuffer());
-  return std::vector<uint8_t>(p, p + length);
+  return SXStoreToBytes([&](CSXArch& ar) { Serialize(ar); });
 }
 
 // ---- copying and scaling

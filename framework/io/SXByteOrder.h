@@ -1,8 +1,8 @@
 #pragma once
 // Little-endian wire forms, written byte by byte so the host's layout never reaches a file.
 
+#include <bit>
 #include <cstdint>
-#include <cstring>
 
 inline void SXPutLE16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -28,22 +28,14 @@ inline uint64_t SXGetLE64(const uint8_t* p) {
   return v;
 }
 inline uint32_t SXFloatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
+  return std::bit_cast<uint32_t>(f);
 }
 inline float SXBitsFloat(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, sizeof f);
-  return f;
+  return std::bit_cast<float>(u);
 }
 inline uint64_t SXDoubleBits(double d) {
-  uint64_t u;
-  std::memcpy(&u, &d, sizeof u);
-  return u;
+  return std::bit_cast<uint64_t>(d);
 }
 inline double SXBitsDouble(uint64_t u) {
-  double d;
-  std::memcpy(&d, &u, sizeof d);
-  return d;
+  return std::bit_cast<double>(u);
 }

@@ -339,6 +339,7 @@ void CLMIdeoraDrawManager::MoveSelection(Direction direction) {
   if (!next) return;
   Select(next);
   next->InvalidateAll();
+  ScrollDrawingIntoView(next, false);
 }
 
 bool CLMIdeoraDrawManager::WantsUserDrag(const SXPointD&) {

@@ -47,7 +47,8 @@ bool CLMIdeoraViewControllerProp::IsEqual(const ISXStateUndoObjectData& other) c
   const auto& o = static_cast<const CLMIdeoraViewControllerProp&>(other);
   return topicDrawings == o.topicDrawings && relationDrawings == o.relationDrawings &&
          drawingOwners == o.drawingOwners && attachments == o.attachments &&
-         styleOwners == o.styleOwners && explicitAttributes == o.explicitAttributes;
+         styleOwners == o.styleOwners && explicitAttributes == o.explicitAttributes &&
+         presetId == o.presetId;
 }
 
 void CLMIdeoraViewControllerProp::CopyFrom(const ISXStateUndoObjectData& other) {
@@ -59,6 +60,7 @@ void CLMIdeoraViewControllerProp::CopyFrom(const ISXStateUndoObjectData& other) 
   attachments = o.attachments;
   styleOwners = o.styleOwners;
   explicitAttributes = o.explicitAttributes;
+  presetId = o.presetId;
 }
 
 CLMIdeoraViewController::CLMIdeoraViewController(CLMDocument* document, CSXStateUndoManager* undo)
@@ -118,7 +120,7 @@ void CLMIdeoraViewController::CreateLevelStyles() {
   CSXDStyleManager* styles = drawKernel_ ? drawKernel_->GetStyles() : nullptr;
   CLMStylePreset* preset = presets ? presets->GetCurrentPreset() : nullptr;
   if (!preset || !styles) return;
-  presetId_ = presets->GetCurrentId();
+  SetPresetId(presets->GetCurrentId());
   // The page's styles live in the page's own drawing kernel; the theme's styles, in the
   // document's, are not referenced from here (a reference cannot cross two stores).
   drawKernel_->GetContext()->BeginChange();
@@ -249,7 +251,7 @@ bool CLMIdeoraViewController::AttachDrawing(ILMBranchPos* placement, CSXDDrawing
 
 void CLMIdeoraViewController::OnStateChanged(int kind) {
   stateRestored_ = true;
-  (void)kind;
+  if (kind == 1 || kind == 2) RestorePresetId();
 }
 
 bool CLMIdeoraViewController::HandleNotification(CSXBroadcaster* sender,
@@ -273,6 +275,7 @@ void CLMIdeoraViewController::RebindTopicData() {
   CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
   CLMIdeoraViewControllerProp* links = Links();
   if (!data || !links) return;
+  data->ForgetDeletedPositions();
   for (const auto& [placement, drawing] : links->topicDrawings) {
     if (!placement || !drawing || !IsAliveObject(placement)) continue;
     if (auto* td = dynamic_cast<CLMTopicDrawing*>(drawing); td && !td->IsDeleted()) {
@@ -642,6 +645,8 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   if (removedTopic) {
     std::erase_if(links->styleOwners,
                   [](const auto& entry) { return entry.second && !IsAliveObject(entry.second); });
+    if (CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr)
+      data->ForgetDeletedPositions();
   }
   // What came.
   std::vector<std::pair<int32_t, ILMBranchPos*>> changed;
@@ -741,6 +746,7 @@ void CLMIdeoraViewController::BuildDrawingsFromKernel() {
       if (ILMBranchPos* child = p->GetChildBranchPos(i)) stack.push_back(child);
   }
   ApplyPendingChanges();
+  SettleBuiltTopics(all);
   // Every relation from a topic of the page to a topic of the page, found from its placement
   // on the page: through the relations of each topic rather than by trying every pair.
   if (relations && page_) {

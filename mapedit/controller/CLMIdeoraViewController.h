@@ -96,6 +96,8 @@ class CLMIdeoraViewControllerProp : public CSXStateUndoObjectData {
   std::map<ILMBranchPos*, SLMAttachment> attachments;
   std::map<CSXDStyle*, ILMBranch*> styleOwners;
   std::map<ILMBranchPos*, std::vector<int32_t>> explicitAttributes;
+  // The page's theme (style preset) id; -1 until the page view recorded one.
+  int32_t presetId = -1;
 };
 
 class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
@@ -491,8 +493,6 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void DropOwnLook(ILMBranchPos* placement, bool releaseStyle);
   mutable std::unique_ptr<SLMControllerLooks, SLMControllerLooksDeleter> looks_;
   // Map commands.
-  // Unfolds the parent and selects the topic, without the level style of FinishNewTopic.
-  void FinishAddedTopic(ILMBranchPos* topic);
   std::vector<ILMBranchPos*> LevelTargets();
   void StepSelection(bool forward);
   SXPointD contextPoint_{0.0, 0.0};
@@ -537,6 +537,10 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   CSXDDrawing* GetDropTarget() const;
   // Paints the page's background: a colour, or the page's picture file.
   void DrawBackground(ITKGraphics* graphics, const SXRectD& area);
+  // Insert > Relationship: the next press on a topic and release on another draw a relation
+  // between them; the tool is active until then.
+  void BeginInsertRelationship();
+  bool IsRelationshipToolActive() const;
 
  private:
   void BindCanvas();
@@ -560,6 +564,23 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   SXPointD* contextMenuPoint_ = nullptr;
   int32_t selectionReflex_ = 2;
   // ---- end of the canvas
+  // ---- page build, theme id and first showing (CLMIdeoraViewControllerBuild.cpp)
+ public:
+  // What the canvas tells its listeners; the first size it gets centres the central topic.
+  void OnCanvasNotification(CSXNotification* notification);
+  // Centres the page's central topic in the window; false without a window size or topic.
+  bool CentreCentralTopic();
+  bool WasCanvasShown() const { return canvasShown_; }
+
+ private:
+  // After a build from the kernel: every topic styled for its level, then the sizes and
+  // spacings the kernel lays the page out with.
+  void SettleBuiltTopics(const std::vector<ILMBranchPos*>& topics);
+  // The page's theme id, kept in the undo state as well, so that undo gives it back.
+  void SetPresetId(int32_t id);
+  void RestorePresetId();
+  bool canvasShown_ = false;
+  // ---- end of page build, theme id and first showing
   // ---- controller notifications: topics' own styles, format requests, the draw manager's
   // questions and tips, Ctrl+Space, and the panes after an undo
   // (mapedit/controller/CLMIdeoraViewControllerNotifications.cpp)

@@ -57,13 +57,8 @@ ILMBranchPos* CLMIdeoraViewController::AddBrainstormTopic() {
   kernel->BeginChange();
   if (ILPTask* task = added->GetBranch()->GetTask()) task->SetName(brainstorm_.idea);
   kernel->EndChange();
-  // The new idea is the selected topic, as every new topic is.
-  if (CLMIdeoraDrawManager* dm = GetDrawManager()) {
-    if (ILMTopicDrawing* drawing = FindTopicDrawing(added)) {
-      dm->DeselectAll();
-      dm->Select(drawing->AsDrawing());
-    }
-  }
+  // Styled for its level and selected, as every new topic is.
+  FinishNewTopic(added);
   undo->EndCommand();
   return added;
 }

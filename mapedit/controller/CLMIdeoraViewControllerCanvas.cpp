@@ -94,6 +94,7 @@ int CLMCanvasListener::OnEvent(Event& event) {
 }
 
 bool CLMCanvasListener::HandleNotification(CSXBroadcaster*, CSXNotification* notification) {
+  controller_.OnCanvasNotification(notification);
   auto* message = SXCastTo<Message>(notification);
   if (!message) return false;
   intptr_t answer = 0;
@@ -293,6 +294,19 @@ int CLMIdeoraViewController::OnRelationAdded(CSXDDrawKernelEvent& event) {
   if (!source || !target || !relations) return 0;
   relations->AddRelation(source->GetBranch(), target->GetBranch());
   return 0;
+}
+
+void CLMIdeoraViewController::BeginInsertRelationship() {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  if (CSXDStateManager* states = dm ? dm->GetStateManager() : nullptr)
+    states->SetState(kSXDStatePrepareRelation);
+}
+
+bool CLMIdeoraViewController::IsRelationshipToolActive() const {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  const CSXDStateManager* states = dm ? dm->GetStateManager() : nullptr;
+  const int32_t state = states ? states->GetStateId() : -1;
+  return state == kSXDStatePrepareRelation || state == kSXDStateProcessRelation;
 }
 
 int CLMIdeoraViewController::OnRelationDeleted(CSXDDrawKernelEvent& event) {

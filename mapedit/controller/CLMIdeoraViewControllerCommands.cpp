@@ -195,20 +195,6 @@ void CLMIdeoraViewController::DeleteTextNote() {
 
 // ---- adding topics
 
-void CLMIdeoraViewController::FinishAddedTopic(ILMBranchPos* topic) {
-  ILMBranchPos* parent = topic ? topic->GetParentBranchPos() : nullptr;
-  if (parent && !parent->AreSubBranchesVisible()) {
-    CLMKernelChange change(document_);
-    parent->SetSubBranchesVisible(true);
-  }
-  ILMTopicDrawing* drawing = topic ? FindTopicDrawing(topic) : nullptr;
-  CLMIdeoraDrawManager* dm = GetDrawManager();
-  if (!drawing || !dm) return;
-  dm->DeselectAll();
-  dm->Select(drawing->AsDrawing());
-  SyncOutlineSelection();
-}
-
 void CLMIdeoraViewController::AddTopic(bool subTopic) {
   CLMBranchManager* branches = GetBranchManager();
   if (!branches) return;
@@ -538,6 +524,7 @@ void CLMIdeoraViewController::StepSelection(bool forward) {
   CSXDDrawing* next = children[static_cast<size_t>(found)].Get();
   dm->Select(next);
   next->InvalidateAll();
+  dm->ScrollDrawingIntoView(next, false);
 }
 
 void CLMIdeoraViewController::StepSelectionForward() {

@@ -262,6 +262,7 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
   levelStyles_ = std::move(styles);
   loadedRows_ = std::move(rows);
   if (CLMIdeoraViewControllerProp* links = Links()) links->CopyFrom(loaded);
+  SetPresetId(presetId);
   return true;
 }
 
@@ -271,7 +272,7 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
   if (!links) return;
   // A theme that is gone gives way to the current one.
   if (CLMStylePresetManager* presets = document_ ? document_->GetStylePresets() : nullptr) {
-    if (!presets->FindPreset(presetId_)) presetId_ = presets->GetCurrentId();
+    if (!presets->FindPreset(presetId_)) SetPresetId(presets->GetCurrentId());
   }
   // Owners of attached drawings are not stored: they follow from the attachments.
   links->drawingOwners.clear();

@@ -118,12 +118,13 @@ SLMControllerLooks& CLMIdeoraViewController::Looks() const {
 int32_t CLMIdeoraViewController::GetStyleLevelKey(ILMBranchPos* placement) const {
   if (!placement) return 0;
   if (placement->IsCentralTopic()) return 0;
-  // The topic model has no callouts yet, so keys 6 and 7 are never given.
+  if (IsCallout(placement)) return 6;
   if (TreeLevel(placement) == 0) return 8;
   int32_t steps = 0;
   for (ILMBranchPos* p = placement->GetParentBranchPos(); p; p = p->GetParentBranchPos()) {
     if (IsProjectRoot(p)) return 2;
     if (p->IsCentralTopic()) return 1 + std::min(steps, 4);
+    if (IsCallout(p)) return 7;
     if (TreeLevel(p) == 0) return 9;
     ++steps;
   }
@@ -157,7 +158,7 @@ void CLMIdeoraViewController::BindLevelStylesToTheme(bool copyAttributes) {
   CLMStylePresetManager* presets = document_ ? document_->GetStylePresets() : nullptr;
   CSXDStyleManager* styles = drawKernel_ ? drawKernel_->GetStyles() : nullptr;
   if (!presets || !styles) return;
-  presetId_ = ThemeIdFor(*presets, presetId_);
+  SetPresetId(ThemeIdFor(*presets, presetId_));
   CLMStylePreset* preset = presets->FindPreset(presetId_);
   if (!preset) return;
   // The theme's styles live in the document's drawing kernel and a page's in its own; no
@@ -382,6 +383,9 @@ void CLMIdeoraViewController::FinishNewTopic(ILMBranchPos* placement) {
     SyncOutlineSelection();
   }
   undo_->EndCommand();
+  // The new topic may lie outside the window, for instance left of what was the map's edge.
+  if (dm && drawing && !drawing->AsDrawing()->IsDeleted())
+    dm->ScrollDrawingIntoView(drawing->AsDrawing(), false);
   if (drawing && !drawing->AsDrawing()->IsDeleted()) drawing->AsDrawing()->InvalidateAll();
 }
 
@@ -609,7 +613,7 @@ void CLMIdeoraViewController::ApplyTheme(int32_t presetId) {
   CSXKernel* kernel = document_ ? document_->GetKernel() : nullptr;
   if (!presets || !presets->FindPreset(presetId) || !kernel || !undo_ || !drawKernel_) return;
   undo_->BeginCommand(0);
-  presetId_ = presetId;
+  SetPresetId(presetId);
   BindLevelStylesToTheme(true);
   // Every attribute is the theme's again.
   kernel->BeginChange();

@@ -768,7 +768,7 @@ ILMBranchPos* CentralOf(CLMBranchManager& branches, ILPProject* page) {
 }  // namespace
 
 void CLMIdeoraViewController::FinishTransferredTopic(ILMBranchPos* topic) {
-  if (topic && IsOnPage(topic)) FinishAddedTopic(topic);
+  if (topic && IsOnPage(topic)) FinishNewTopic(topic);
 }
 
 ILMBranchPos* CLMIdeoraViewController::SelectedTopicOr(ILMBranchPos* fallback) {
@@ -1218,7 +1218,7 @@ void CLMIdeoraViewController::AttachToTopic(ILMTopicDrawing* target,
     topic->SetParent(targetTopic, -1);
     branches->PlaceTopic(topic, oldParent, targetTopic);
     document_->GetKernel()->EndChange();
-    FinishAddedTopic(topic);
+    FinishNewTopic(topic);
   }
   bool firstPlaced = false;
   SXPointD move;

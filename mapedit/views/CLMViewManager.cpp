@@ -39,6 +39,13 @@ CLMViewManager* CLMViewManager::Install(CLMDocument& document) {
   CLMViewManager* manager = owned.get();
   document.SetPageViews(std::move(owned));
   manager->Views();
+  // A page the document adds has its central topic finished by the page's controller; the
+  // manager is looked up each time, so a document that dropped it calls nothing.
+  document.SetNewTopicHandler([&document](ILPProject* page, ILMBranchPos* topic) {
+    CLMViewManager* views = Of(document);
+    if (CLMIdeoraViewController* c = views ? views->GetController(PageIdOf(page)) : nullptr)
+      c->FinishNewTopic(topic);
+  });
   auto* pages = GetManagerAs<CLPProjectManager>(*document.GetKernel()->GetObjectManager(),
                                                 ll_LPProjectManager);
   for (int32_t i = 0; pages && i < pages->GetListCount(); ++i) {

@@ -1,8 +1,11 @@
 #include "shell/document/LMCanvasHooks.h"
 
+#include "document/services/ILMAppFunctions.h"
+#include "framework/notify/CSXNotification.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/controller/LMMapDialogs.h"
+#include "shell/commands/LMFormatCommandIds.h"
 #include "shell/panes/CLMPopupMenus.h"
 
 namespace {
@@ -47,5 +50,39 @@ CLMPageControllerAdapter::CanvasHooks LMMakeCanvasHooks() {
     CLMIdeoraDrawManager* dm = c.GetDrawManager();
     return dm && dm->IsFloatingTopicMode();
   };
+  // Insert > Relationship: the map's relation tool, checked while it waits for the two topics.
+  CLMPageControllerAdapter::Register(
+      lmcmd::kInsertRelationship, lmcmd::kInsertRelationship,
+      [](CLMIdeoraViewController& c, int32_t) { c.BeginInsertRelationship(); },
+      [](CLMIdeoraViewController& c, int32_t, CSXCmdUI* ui) {
+        ui->Enable(true);
+        ui->SetCheck(c.IsRelationshipToolActive() ? CSXCmdUI::kChecked : CSXCmdUI::kUnchecked);
+      });
+  // The note and task-information entries of the Format menu and of the topic menus: the
+  // frame shows the panes, the map says when they apply.
+  struct PaneRule {
+    int32_t id;
+    bool note;    // the text note, else the task information
+    bool having;  // enabled when the first selected topic has it, else when it has not
+  };
+  static constexpr PaneRule kPaneRules[] = {
+      {lmcmd::kNoteAdd, true, false},
+      {lmcmd::kNoteEdit, true, true},
+      {lmcmd::kTaskInfoAdd, false, false},
+      {lmcmd::kTaskInfoEdit, false, true},
+      {lmcmd::kTaskInfoEditContext, false, true},
+  };
+  for (const PaneRule& rule : kPaneRules) {
+    CLMPageControllerAdapter::Register(
+        rule.id, rule.id,
+        [rule](CLMIdeoraViewController&, int32_t) {
+          if (ILMAppFunctions* app = LMAppFunctions::Instance())
+            rule.note ? app->ShowTextNotePane() : app->ShowTaskInfoPane();
+        },
+        [rule](CLMIdeoraViewController& c, int32_t, CSXCmdUI* ui) {
+          const bool has = rule.note ? c.SelectionHasTextNote() : c.SelectionHasTaskInfo();
+          ui->Enable(has == rule.having);
+        });
+  }
   return hooks;
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "shell/commands/LMCommandIds.h"
+#include "shell/commands/LMFormatCommandIds.h"
 #include "shell/platform/CLMActionBinder.h"
 
 namespace {
@@ -214,16 +215,61 @@ QMenu* CWLPPopupMenuController::GetMenu(int32_t kind) {
   return menu;
 }
 
+int32_t CLMPopupMenus::FrameCommandOf(int32_t id) {
+  switch (id) {
+    case kAddTextNote:
+      return kNoteAdd;
+    case kEditTextNote:
+      return kNoteEdit;
+    case kAddTaskInfo:
+      return kTaskInfoAdd;
+    case kEditTaskInfo:
+      return kTaskInfoEditContext;
+    case kRemoveTaskInfo:
+      return kTaskInfoDeleteContext;
+    default:
+      return 0;
+  }
+}
+
+void CWLPPopupMenuController::RefreshContextEntries(QMenu* menu) {
+  for (QAction* action : menu->actions()) {
+    if (QMenu* sub = action->menu()) {
+      RefreshContextEntries(sub);
+      continue;
+    }
+    bool ok = false;
+    const int32_t command = CLMPopupMenus::FrameCommandOf(action->data().toInt(&ok));
+    if (!ok || command == 0) continue;
+    QAction* frame = binder_->Action(command);
+    binder_->RefreshAction(frame);
+    action->setEnabled(frame->isEnabled());
+  }
+}
+
 int32_t CWLPPopupMenuController::ShowPopupMenu(int32_t kind, int32_t, int32_t) {
   lastKind_ = kind;
   QMenu* menu = GetMenu(kind);
   if (menu == nullptr) return 0;
-  if (binder_ != nullptr) binder_->RefreshMenu(menu);
-  if (TestChooser()) return TestChooser()(*menu);
-  QAction* chosen = menu->exec(QCursor::pos());
-  if (chosen == nullptr) return 0;
-  // Actions of the main menus have run their command through the router already.
-  bool ok = false;
-  const int32_t id = chosen->data().toInt(&ok);
-  return ok ? id : 0;
+  if (binder_ != nullptr) {
+    binder_->RefreshMenu(menu);
+    RefreshContextEntries(menu);
+  }
+  int32_t id = 0;
+  if (TestChooser()) {
+    id = TestChooser()(*menu);
+  } else if (QAction* chosen = menu->exec(QCursor::pos())) {
+    // Actions of the main menus have run their command through the router already.
+    bool ok = false;
+    id = chosen->data().toInt(&ok);
+    if (!ok) id = 0;
+  }
+  // The note and task entries of the topic menus are the frame's commands under the menu's own
+  // names: they run through the same routing.
+  if (const int32_t command = CLMPopupMenus::FrameCommandOf(id); command != 0 && binder_) {
+    QAction* frame = binder_->Action(command);
+    binder_->RefreshAction(frame);
+    if (frame->isEnabled()) frame->trigger();
+  }
+  return id;
 }

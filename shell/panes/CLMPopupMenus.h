@@ -37,6 +37,8 @@ class CLMPopupMenus {
   static std::optional<std::vector<LMMenuItem>> EntriesOfKind(int32_t kind);
   // Menu text of the context-menu commands; empty for others.
   static const char* TextOf(int32_t id);
+  // The frame command a note or task entry of the topic menus runs; 0 for other ids.
+  static int32_t FrameCommandOf(int32_t id);
 };
 
 // Shows the context menus at the mouse; each kind's menu is built once and kept.
@@ -48,8 +50,8 @@ class CWLPPopupMenuController {
   CWLPPopupMenuController& operator=(const CWLPPopupMenuController&) = delete;
 
   // The chosen command id, or 0 when nothing was chosen or the kind has no menu. Commands of
-  // the main menus run through the command routing; the context-menu commands are left to the
-  // caller.
+  // the main menus and the topic menus' note and task entries run through the command routing;
+  // the clipart entries are left to the caller.
   int32_t ShowPopupMenu(int32_t kind, int32_t unused1 = 0, int32_t unused2 = 0);
   // The kind last asked for, shown or not; -1 before the first request.
   int32_t GetLastAskedKind() const { return lastKind_; }
@@ -62,6 +64,8 @@ class CWLPPopupMenuController {
 
  private:
   void Fill(QMenu* menu, const std::vector<LMMenuItem>& items);
+  // The note and task entries take the enabled state of the frame commands they run.
+  void RefreshContextEntries(QMenu* menu);
 
   CLMActionBinder* binder_;
   QWidget* owner_;

@@ -8,11 +8,14 @@
 
 #include "document/CLMDocument.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapedit/platform/CLMMapView.h"
+#include "mapedit/printing/LMPrintContent.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "outline/page/CLMOutlineWidget.h"
 #include "shell/brainstorm/CLMBrainStorm.h"
 #include "shell/commands/CLMFrameCommands.h"
 #include "shell/commands/LMCommandIds.h"
+#include "shell/commands/LMFormatCommandIds.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/document/CWLMDocumentWrap.h"
 #include "shell/frames/ILMViewController.h"
@@ -171,9 +174,15 @@ SX_ON_UPDATE(lmcmd::kTextNoteDelete, OnUpdateMapCommand)
 SX_ON_UPDATE_RANGE(lmcmd::kTopicOptionFirst, lmcmd::kTopicOptionLast, OnUpdateMapCommand)
 SX_ON_UPDATE_RANGE(lmcmd::kOrderingFirst, lmcmd::kOrderingLast, OnUpdateMapCommand)
 SX_ON_UPDATE_RANGE(lmcmd::kLevelCollapse, lmcmd::kLevelShowAll, OnUpdateMapCommand)
+SX_ON_COMMAND(lmcmd::kInsertRelationship, OnInsertRelationship)
+SX_ON_UPDATE(lmcmd::kInsertRelationship, OnUpdateMapCommand)
 SX_ON_COMMAND(lmcmd::kWindowClose, OnWindowClose)
 SX_ON_COMMAND(lmcmd::kFilePrint, OnFilePrint)
 SX_ON_COMMAND(lmcmd::kFilePrintPreview, OnFilePrintPreview)
+SX_ON_COMMAND(lmcmd::kPrintMap, OnPrintCommand)
+SX_ON_COMMAND(lmcmd::kPreviewMap, OnPrintCommand)
+SX_ON_COMMAND(lmcmd::kPrintOutline, OnPrintCommand)
+SX_ON_COMMAND(lmcmd::kPreviewOutline, OnPrintCommand)
 SX_END_COMMAND_TABLE()
 
 CChildFrame::CChildFrame(CWLMDocument* document, int32_t defaultView, QWidget* parent)
@@ -184,7 +193,8 @@ CChildFrame::CChildFrame(CWLMDocument* document, int32_t defaultView, QWidget* p
   outlineHost_ = new CWSXViewWin(splitter_);
   outlineHost_->setObjectName(QStringLiteral("OutlinePane"));
   brainStorm_ = new CLMBrainStorm(splitter_);
-  mapView_ = new CWSXViewWin(brainStorm_);
+  // The map pane is made by its class name, as the window makes its panes.
+  mapView_ = CLMMapView::CreateByName(QString::fromLatin1(CLMMapView::kClassName), brainStorm_);
   mapView_->setObjectName(QStringLiteral("MapPane"));
   brainStorm_->SetMapView(mapView_);
   brainStorm_->controller = [this] { return controller_; };
@@ -226,18 +236,14 @@ void CChildFrame::BindPage(CSXKernel* kernel, ILPProject* page, ILMViewControlle
     }
   }
   if (drawManager_ != drawManager) {
-    if (drawManager_ != nullptr) {
-      mapView_->GetHostView()->RemoveListener(Canvas());
-      Canvas()->RemoveListener(this);
-    }
+    if (drawManager_ != nullptr) Canvas()->RemoveListener(this);
     drawManager_ = drawManager;
-    if (drawManager_ != nullptr) {
-      mapView_->GetHostView()->AddListener(Canvas());
-      Canvas()->AddListener(this);
-      // The page was drawn before it had a window: give the window its extent and show the map.
-      drawManager_->UpdateContentExtent();
-      drawManager_->ScrollRectIntoView(drawManager_->GetContentBounds(false), true);
-    }
+    const bool first = drawManager_ != nullptr && MapPane()->GetDrawManager() == nullptr;
+    // The pane's first update gives it the map's extent and shows the map.
+    MapPane()->BindDrawManager(drawManager_);
+    if (drawManager_ != nullptr) Canvas()->AddListener(this);
+    // A new window takes the keys on its map (in a window not yet shown, once it is).
+    if (first) mapView_->setFocus(Qt::OtherFocusReason);
   }
 }
 
@@ -245,11 +251,13 @@ CSXView* CChildFrame::Canvas() const {
   return drawManager_;
 }
 
+CLMMapView* CChildFrame::MapPane() const {
+  return static_cast<CLMMapView*>(mapView_);
+}
+
 void CChildFrame::UnbindPage() {
-  if (drawManager_ != nullptr) {
-    mapView_->GetHostView()->RemoveListener(Canvas());
-    Canvas()->RemoveListener(this);
-  }
+  if (drawManager_ != nullptr) Canvas()->RemoveListener(this);
+  MapPane()->BindDrawManager(nullptr);
   drawManager_ = nullptr;
   controller_ = nullptr;
 }
@@ -393,6 +401,14 @@ void CChildFrame::OnMapCommand(int32_t id) {
   if (controller_ != nullptr) controller_->ExecuteMapCommand(id);
 }
 
+void CChildFrame::OnInsertRelationship() {
+  if (controller_ == nullptr) return;
+  // The relation tool is a state of the map's mouse tools, not a tool mode of the window.
+  ResetToolMode();
+  toolMode_ = kSelect;
+  controller_->ExecuteMapCommand(lmcmd::kInsertRelationship);
+}
+
 void CChildFrame::OnUpdateMapCommand(CSXCmdUI* ui) {
   if (controller_ == nullptr) {
     ui->Enable(false);
@@ -410,11 +426,33 @@ CWSXViewWin* CChildFrame::PrintTarget() const {
 }
 
 void CChildFrame::OnFilePrint() {
-  PrintTarget()->Print();
+  PrintPage(PrintTarget() == outlineHost_ ? kLMPrintOutline : kLMPrintMap, false);
 }
 
 void CChildFrame::OnFilePrintPreview() {
-  PrintTarget()->PrintPreview();
+  PrintPage(PrintTarget() == outlineHost_ ? kLMPrintOutline : kLMPrintMap, true);
+}
+
+void CChildFrame::OnPrintCommand(int32_t id) {
+  const bool map = id == lmcmd::kPrintMap || id == lmcmd::kPreviewMap;
+  PrintPage(map ? kLMPrintMap : kLMPrintOutline,
+            id == lmcmd::kPreviewMap || id == lmcmd::kPreviewOutline);
+}
+
+void CChildFrame::PrintPage(int32_t content, bool preview) {
+  CWSXViewWin* view = content == kLMPrintMap ? mapView_ : outlineHost_;
+  if (controller_ == nullptr || view == nullptr) return;
+  // The document lays the pages out (fitted to pages, at the zoom or at actual size) and draws
+  // them; the printed view asks it once it is the view's printing delegate.
+  if (CLMDocument* document = document_ != nullptr ? document_->GetLMDocument() : nullptr)
+    LMSetPrintContent(*document, content);
+  if (printRunner) {
+    printRunner(*view, preview);
+  } else if (preview) {
+    view->PrintPreview();
+  } else {
+    view->Print();
+  }
 }
 
 void CChildFrame::OnWindowClose() {

@@ -14,6 +14,7 @@
 #include "shell/frames/ILMPageWindow.h"
 
 class CLMBrainStorm;
+class CLMMapView;
 class CLMFrameCommands;
 class CSXView;
 class CLMOutlineWidget;
@@ -95,10 +96,15 @@ class CChildFrame : public QWidget, public CSXResponder, public ILMPageWindow {
 
   std::function<void(const QString&)> onZoomText;
   std::function<void()> onCloseRequest;
+  // Runs the print (or preview) of a view whose content the document has been given; unset,
+  // the view's own print dialog or preview runs.
+  std::function<void(CWSXViewWin& view, bool preview)> printRunner;
 
  private:
   // The draw manager as the view the host window drives.
   CSXView* Canvas() const;
+  // The map pane (always a CLMMapView).
+  CLMMapView* MapPane() const;
   void ResetToolMode();
   void ApplyTool(int32_t mode, int32_t drawingTool);
 
@@ -117,10 +123,14 @@ class CChildFrame : public QWidget, public CSXResponder, public ILMPageWindow {
   void OnTool(int32_t id);
   void OnUpdateTool(CSXCmdUI* ui);
   void OnMapCommand(int32_t id);
+  void OnInsertRelationship();
   void OnUpdateMapCommand(CSXCmdUI* ui);
   void OnWindowClose();
   void OnFilePrint();
   void OnFilePrintPreview();
+  void OnPrintCommand(int32_t id);
+  // content: 0 outline, 1 map (the document's print contents).
+  void PrintPage(int32_t content, bool preview);
   // The outline when it has the focus or fills the window, else the map.
   CWSXViewWin* PrintTarget() const;
 

@@ -257,7 +257,7 @@ class OrderRecorder : public RecordingGraphics {
   }
 };
 
-struct Marks : ISXDBackgroundDrawListener, ISXDToolFeedback, ISXViewService {
+struct Marks : ISXDBackgroundDrawListener, ISXDToolFeedback, ideora::test::QuietViewService {
   OrderRecorder* g = nullptr;
   void DrawBackground(ITKGraphics*, const SXRectD&, const SXRectD&) override {
     g->story.push_back("background");
@@ -267,17 +267,9 @@ struct Marks : ISXDBackgroundDrawListener, ISXDToolFeedback, ISXViewService {
   void DrawFrame(ITKGraphics*, const SXRectD&, const TK_PEN*, const CTKBrush*) override {
     g->story.push_back("band");
   }
-  void DrawGreyFrame(ITKGraphics*, const SXRectD&) override {}
-  void DrawCheckBox(ITKGraphics*, const SXRectD&, bool) override {}
-  void DrawExpandButton(ITKGraphics*, const SXRectD&, bool) override {}
-  void DrawRaisedFrame(ITKGraphics*, const SXRectD&, void*) override {}
 };
 
-class ServiceHost : public ideora::test::CursorHost {
- public:
-  ISXViewService* service = nullptr;
-  ISXViewService* GetService() override { return service; }
-};
+using ServiceHost = ideora::test::ServiceHostOf<ideora::test::CursorHost>;
 
 TEST(DragPaint, PaintsBackgroundLayersPreviewCopiesBandThenFeedback) {
   GestureFixture f;

@@ -57,7 +57,7 @@ class PaintRecorder : public RecordingGraphics {
   }
 };
 
-class FakeService : public ISXViewService {
+class FakeService : public ideora::test::QuietViewService {
  public:
   PaintRecorder* log = nullptr;
   uint32_t colour = 0xFF102030u;
@@ -67,17 +67,9 @@ class FakeService : public ISXViewService {
     frame = rect;
     if (log) log->Mark("#band");
   }
-  void DrawGreyFrame(ITKGraphics*, const SXRectD&) override {}
-  void DrawCheckBox(ITKGraphics*, const SXRectD&, bool) override {}
-  void DrawExpandButton(ITKGraphics*, const SXRectD&, bool) override {}
-  void DrawRaisedFrame(ITKGraphics*, const SXRectD&, void*) override {}
 };
 
-class ServiceHost : public FakeHost {
- public:
-  ISXViewService* service = nullptr;
-  ISXViewService* GetService() override { return service; }
-};
+using ServiceHost = ideora::test::ServiceHostOf<FakeHost>;
 
 struct Marks : ISXDBackgroundDrawListener, ISXDPreviewPainter, ISXDToolFeedback {
   PaintRecorder* log = nullptr;

@@ -12,9 +12,10 @@
 #include "drawing/layers/CSXDLayer.h"
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/styles/CSXDStyleManager.h"
-#include "framework/io/CSXMemoryFile.h"
+#include "framework/io/SXArchBytes.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "view/views/CSXView.h"
+#include "view/views/ISXViewService.h"
 
 namespace ideora::test {
 
@@ -45,22 +46,12 @@ class FakeHost : public CSXView {
   bool IsPointInUpdateRegion(double, double) override { return true; }
 };
 
-// An initialised kernel whose draw manager is bound to a fake host.
-struct DrawKernelFixture {
-  DrawKernelFixture() {
-    kernel = std::make_unique<CSXDrawKernel>();
-    kernel->InitializeKernel();
-    dm = kernel->GetDrawManager();
-    dm->SetPlatformController(&host);
-    undo().ClearHistory();
-  }
-  ~DrawKernelFixture() {
-    if (dm) dm->SetPlatformController(nullptr);
-  }
-  CSXStateUndoManager& undo() { return *kernel->GetUndoManager(); }
-  CSXObjectManager_RTTIObject& objects() { return *kernel->GetObjectManager(); }
-  CSXDStyleManager& styles() { return *kernel->GetStyleManager(); }
-  CSXDContext& context() { return *kernel->GetContext(); }
+// What the kernel fixtures offer alike, over the fixture's own `kernel` and `dm`.
+template <class Fixture>
+struct KernelSteps {
+  CSXStateUndoManager& undo() { return *Self().kernel->GetUndoManager(); }
+  CSXObjectManager_RTTIObject& objects() { return *Self().kernel->GetObjectManager(); }
+  CSXDContext& context() { return *Self().kernel->GetContext(); }
   // One undo step around f.
   template <class F>
   void Step(F f) {
@@ -71,12 +62,49 @@ struct DrawKernelFixture {
   CSXDConnector* NewDrawing(double x, double y, double w, double h) {
     CSXDConnector* d = nullptr;
     Step([&] {
-      d = SXDCast<CSXDConnector>(dm->CreateDrawing(&CSXDConnector::classID));
+      d = SXDCast<CSXDConnector>(Self().dm->CreateDrawing(&CSXDConnector::classID));
       d->SetOrigin({x, y});
       d->SetSize({w, h});
     });
     return d;
   }
+
+ private:
+  Fixture& Self() { return static_cast<Fixture&>(*this); }
+};
+
+// A view service that draws nothing; a test overrides the calls it watches.
+class QuietViewService : public ISXViewService {
+ public:
+  uint32_t GetSystemColor(int32_t) override { return 0; }
+  void DrawFrame(ITKGraphics*, const SXRectD&, const TK_PEN*, const CTKBrush*) override {}
+  void DrawGreyFrame(ITKGraphics*, const SXRectD&) override {}
+  void DrawCheckBox(ITKGraphics*, const SXRectD&, bool) override {}
+  void DrawExpandButton(ITKGraphics*, const SXRectD&, bool) override {}
+  void DrawRaisedFrame(ITKGraphics*, const SXRectD&, void*) override {}
+};
+
+// A fake host that offers the view service the test sets.
+template <class Host>
+class ServiceHostOf : public Host {
+ public:
+  ISXViewService* service = nullptr;
+  ISXViewService* GetService() override { return service; }
+};
+
+// An initialised kernel whose draw manager is bound to a fake host.
+struct DrawKernelFixture : KernelSteps<DrawKernelFixture> {
+  DrawKernelFixture() {
+    kernel = std::make_unique<CSXDrawKernel>();
+    kernel->InitializeKernel();
+    dm = kernel->GetDrawManager();
+    dm->SetPlatformController(&host);
+    undo().ClearHistory();
+  }
+  ~DrawKernelFixture() {
+    if (dm) dm->SetPlatformController(nullptr);
+  }
+  CSXDStyleManager& styles() { return *kernel->GetStyleManager(); }
 
   FakeHost host;
   std::unique_ptr<CSXDrawKernel> kernel;
@@ -120,22 +148,12 @@ struct ModelSnapshot {
 
 template <class F>
 std::vector<uint8_t> StoreBytes(F f) {
-  CSXMemoryFile file(1024, 1024);
-  int64_t length = 0;
-  {
-    CSXArch ar(file, false);
-    f(ar);
-    length = ar.GetPosition();
-  }
-  auto* p = static_cast<const uint8_t*>(file.GetBuffer());
-  return std::vector<uint8_t>(p, p + length);
+  return SXStoreToBytes(f);
 }
 
 template <class F>
-bool LoadBytes(std::vector<uint8_t> bytes, F f) {
-  uint8_t none = 0;
-  CSXArch ar(bytes.empty() ? &none : bytes.data(), bytes.size(), true);
-  return f(ar) && !ar.HasError();
+bool LoadBytes(const std::vector<uint8_t>& bytes, F f) {
+  return SXLoadFromBytes(bytes, f);
 }
 
 inline std::vector<uint8_t> StoreKernel(CSXDrawKernel& k) {

@@ -102,7 +102,7 @@ class RecordingFactory : public ISXDStateStrategyFactory {
   }
 };
 
-struct GestureFixture {
+struct GestureFixture : KernelSteps<GestureFixture> {
   GestureFixture() {
     ISXDStateStrategyFactory::SetInstance(&factory);
     SXDGestureRecord::Get().Reset();
@@ -123,24 +123,6 @@ struct GestureFixture {
     kernel.reset();
     ISXDStateStrategyFactory::SetInstance(nullptr);
     SXDGestureRecord::Get().Reset();
-  }
-  CSXStateUndoManager& undo() { return *kernel->GetUndoManager(); }
-  CSXObjectManager_RTTIObject& objects() { return *kernel->GetObjectManager(); }
-  CSXDContext& context() { return *kernel->GetContext(); }
-  template <class F>
-  void Step(F f) {
-    context().BeginChange();
-    f();
-    context().EndChange();
-  }
-  CSXDConnector* NewDrawing(double x, double y, double w, double h) {
-    CSXDConnector* d = nullptr;
-    Step([&] {
-      d = SXDCast<CSXDConnector>(dm->CreateDrawing(&CSXDConnector::classID));
-      d->SetOrigin({x, y});
-      d->SetSize({w, h});
-    });
-    return d;
   }
   // Window coordinates, as the host sends them.
   void Mouse(int32_t kind, double x, double y, int32_t flags) {

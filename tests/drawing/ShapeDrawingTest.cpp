@@ -29,28 +29,19 @@ class Recorder : public RecordingGraphics {
   void Translate(double dx, double dy) override { calls.push_back({"Translate", {dx, dy}}); }
 };
 
-class FrameService : public ISXViewService {
+class FrameService : public ideora::test::QuietViewService {
  public:
   int frames = 0;
   SXRectD frame;
   CTKBrush fill;
-  uint32_t GetSystemColor(int32_t) override { return 0; }
   void DrawFrame(ITKGraphics*, const SXRectD& rect, const TK_PEN*, const CTKBrush* brush) override {
     ++frames;
     frame = rect;
     if (brush) fill = *brush;
   }
-  void DrawGreyFrame(ITKGraphics*, const SXRectD&) override {}
-  void DrawCheckBox(ITKGraphics*, const SXRectD&, bool) override {}
-  void DrawExpandButton(ITKGraphics*, const SXRectD&, bool) override {}
-  void DrawRaisedFrame(ITKGraphics*, const SXRectD&, void*) override {}
 };
 
-class ServiceHost : public FakeHost {
- public:
-  ISXViewService* service = nullptr;
-  ISXViewService* GetService() override { return service; }
-};
+using ServiceHost = ideora::test::ServiceHostOf<FakeHost>;
 
 struct ShapeDrawingFixture : DrawKernelFixture {
   ShapeDrawingFixture() {

@@ -35,6 +35,18 @@ struct ToolFixture : GestureFixture {
     Down(x, y, flags);
     Move(x, y, flags);
   }
+  // A shape drawing with the box, its figures added by fill, made in one step.
+  template <class F>
+  CSXDShapeDrawing* NewShapes(const SXPointD& origin, const SXPointD& size, F fill) {
+    CSXDShapeDrawing* d = nullptr;
+    Step([&] {
+      d = SXDCast<CSXDShapeDrawing>(dm->CreateDrawing(&CSXDShapeDrawing::classID));
+      d->SetOrigin(origin);
+      d->SetSize(size);
+      fill(*d);
+    });
+    return d;
+  }
   static SXPointD Abs(const CSXDShapeDrawing& d, const SXPointD& p) {
     const SXRectD b = d.GetBounds();
     return {b.left + p.x * (b.right - b.left), b.top + p.y * (b.bottom - b.top)};
@@ -254,13 +266,9 @@ TEST(ShapeTools, AFreehandStrokeFromTheFirstPointIsPutBeforeItRunningTowardsIt) 
 
 TEST(ShapeTools, DraggingAControlPointMirrorsTheNeighbours) {
   ToolFixture f;
-  CSXDShapeDrawing* d = nullptr;
-  f.Step([&] {
-    d = SXDCast<CSXDShapeDrawing>(f.dm->CreateDrawing(&CSXDShapeDrawing::classID));
-    d->SetOrigin({200, 100});
-    d->SetSize({100, 100});
-    d->AddBezier({0, 0}, {0.2, 0.3}, {0.3, 0.5}, {0.5, 0.5});
-    d->AddBezier({0.5, 0.5}, {0.7, 0.5}, {0.8, 0.7}, {1, 1});
+  CSXDShapeDrawing* d = f.NewShapes({200, 100}, {100, 100}, [](CSXDShapeDrawing& s) {
+    s.AddBezier({0, 0}, {0.2, 0.3}, {0.3, 0.5}, {0.5, 0.5});
+    s.AddBezier({0.5, 0.5}, {0.7, 0.5}, {0.8, 0.7}, {1, 1});
   });
   f.dm->Select(d);
   f.dm->SetToolMode(4);
@@ -294,13 +302,9 @@ TEST(ShapeTools, DraggingAControlPointMirrorsTheNeighbours) {
 
 TEST(ShapeTools, DraggingASharedCornerMovesBothEndsAndPreviewsAtMostThree) {
   ToolFixture f;
-  CSXDShapeDrawing* d = nullptr;
-  f.Step([&] {
-    d = SXDCast<CSXDShapeDrawing>(f.dm->CreateDrawing(&CSXDShapeDrawing::classID));
-    d->SetOrigin({200, 100});
-    d->SetSize({100, 100});
-    d->AddLine(0, 0, 0.5, 0.5);
-    d->AddLine(0.5, 0.5, 1, 0);
+  CSXDShapeDrawing* d = f.NewShapes({200, 100}, {100, 100}, [](CSXDShapeDrawing& s) {
+    s.AddLine(0, 0, 0.5, 0.5);
+    s.AddLine(0.5, 0.5, 1, 0);
   });
   f.dm->Select(d);
   f.dm->SetToolMode(1);
@@ -316,12 +320,8 @@ TEST(ShapeTools, DraggingASharedCornerMovesBothEndsAndPreviewsAtMostThree) {
   EXPECT_EQ(d->GetSize(), SXPointD(100, 90));
 
   // Many vertices under the pointer: the preview keeps three.
-  CSXDShapeDrawing* many = nullptr;
-  f.Step([&] {
-    many = SXDCast<CSXDShapeDrawing>(f.dm->CreateDrawing(&CSXDShapeDrawing::classID));
-    many->SetOrigin({50, 200});
-    many->SetSize({50, 50});
-    for (int i = 0; i < 10; ++i) many->AddLine(0.5, 0.5, 0.5, 0.5);
+  CSXDShapeDrawing* many = f.NewShapes({50, 200}, {50, 50}, [](CSXDShapeDrawing& s) {
+    for (int i = 0; i < 10; ++i) s.AddLine(0.5, 0.5, 0.5, 0.5);
   });
   f.dm->DeselectAll();
   f.dm->Select(many);
@@ -349,13 +349,8 @@ TEST(ShapeTools, APressWithAToolThatDoesNotMoveSelectsAndShapesDecideTheirPress)
   EXPECT_EQ(f.Selected(), (std::vector<CSXDDrawing*>{f.a}));
   EXPECT_TRUE(f.Shapes().empty());
 
-  CSXDShapeDrawing* d = nullptr;
-  f.Step([&] {
-    d = SXDCast<CSXDShapeDrawing>(f.dm->CreateDrawing(&CSXDShapeDrawing::classID));
-    d->SetOrigin({200, 100});
-    d->SetSize({100, 100});
-    d->AddLine(0, 0, 1, 1);
-  });
+  CSXDShapeDrawing* d =
+      f.NewShapes({200, 100}, {100, 100}, [](CSXDShapeDrawing& s) { s.AddLine(0, 0, 1, 1); });
   // The rectangle tool on a selected shape drawing holds it (to move it) instead of drawing.
   f.dm->DeselectAll();
   f.dm->Select(d);

@@ -22,28 +22,20 @@ class VectorFormatTest : public ::testing::Test {
   static void SetUpTestSuite() { GraphicsStartup(); }
 };
 
-template <class T>
-T& Add(CSXDVectorFormat& list) {
-  auto record = std::make_unique<T>();
-  T& ref = *record;
-  list.AppendRecord(std::move(record));
-  return ref;
-}
-
 // A shape holding a filled rectangle, then a shape holding a picture by id.
 void FillTwoShapes(CSXDVectorFormat& list) {
-  Add<VF_SBEGIN>(list);
-  Add<VF_PEN>(list).width = 2;
-  Add<VF_GBEGIN>(list).fill = true;
-  Add<VF_GSTART>(list).point = {0, 0};
-  Add<VF_RECT>(list).box = {0, 0, 10, 5};
-  Add<VF_GEND>(list);
-  Add<VF_SEND>(list);
-  Add<VF_SBEGIN>(list);
-  auto& raster = Add<VF_RASTER>(list);
+  AddRecord<VF_SBEGIN>(list);
+  AddRecord<VF_PEN>(list).width = 2;
+  AddRecord<VF_GBEGIN>(list).fill = true;
+  AddRecord<VF_GSTART>(list).point = {0, 0};
+  AddRecord<VF_RECT>(list).box = {0, 0, 10, 5};
+  AddRecord<VF_GEND>(list);
+  AddRecord<VF_SEND>(list);
+  AddRecord<VF_SBEGIN>(list);
+  auto& raster = AddRecord<VF_RASTER>(list);
   raster.imageId = 3;
   raster.placement = {1, 1, 4, 4};
-  Add<VF_SEND>(list);
+  AddRecord<VF_SEND>(list);
 }
 
 std::vector<int32_t> Types(const CSXDVectorFormat& list) {
@@ -123,7 +115,7 @@ TEST_F(VectorFormatTest, DamagedListsAreRefusedAndLeaveTheListAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CSXDVectorFormat list(1.0, false);
-    Add<VF_SBEGIN>(list);
+    AddRecord<VF_SBEGIN>(list);
     list.SetListSize({7, 7});
     std::string why;
     EXPECT_FALSE(list.LoadFromBytes(c.bytes, &why));
@@ -136,16 +128,16 @@ TEST_F(VectorFormatTest, DamagedListsAreRefusedAndLeaveTheListAsItWas) {
 TEST_F(VectorFormatTest, CopyingMovesHeldPicturesIntoTheStore) {
   CSXDVectorFormat source(2.0, false);
   source.SetListSize({10, 20});
-  Add<VF_SBEGIN>(source);
+  AddRecord<VF_SBEGIN>(source);
   TKBMContext* picture = MakePicture(2, 2, 0xFF0000FF).release();
-  Add<VF_RASTER>(source).SetImage(picture, true);
-  Add<VF_SEND>(source);
+  AddRecord<VF_RASTER>(source).SetImage(picture, true);
+  AddRecord<VF_SEND>(source);
 
   FakeRasterStore store;
   store.nextId = 7;
   CSXDVectorFormat target(1.0, false);
   target.SetRasterImages(&store);
-  Add<VF_SBEGIN>(target);
+  AddRecord<VF_SBEGIN>(target);
   target.CopyFrom(source);
   EXPECT_EQ(target.GetScale(), 2.0);
   EXPECT_EQ(target.GetListSize(), (SXPointD{10, 20}));
@@ -167,8 +159,8 @@ TEST_F(VectorFormatTest, CopyingMovesHeldPicturesIntoTheStore) {
 TEST_F(VectorFormatTest, ScalingTouchesOnlyGeometryAndFonts) {
   CSXDVectorFormat list(1.0, false);
   FillTwoShapes(list);
-  Add<VF_FONT>(list).size = 10;
-  Add<VF_SHADOW>(list).distance = 4;
+  AddRecord<VF_FONT>(list).size = 10;
+  AddRecord<VF_SHADOW>(list).distance = 4;
   list.ScaleRecords(2, 0.5);
   EXPECT_EQ(static_cast<VF_RECT*>(list.GetRecord(4))->box, (SXRectD{0, 0, 20, 2.5}));
   EXPECT_EQ(static_cast<VF_RASTER*>(list.GetRecord(8))->placement, (SXRectD{2, 0.5, 8, 2}));
@@ -199,16 +191,16 @@ TEST_F(VectorFormatTest, ShapesAndGeometriesAreWalkedInOrder) {
 
   // A list whose first shape never ends has no shape at all.
   CSXDVectorFormat open(1.0, false);
-  Add<VF_SBEGIN>(open);
-  Add<VF_GBEGIN>(open);
+  AddRecord<VF_SBEGIN>(open);
+  AddRecord<VF_GBEGIN>(open);
   EXPECT_FALSE(open.FirstShape(shape));
   // A picture before any geometry makes it no geometry shape.
   CSXDVectorFormat mixed(1.0, false);
-  Add<VF_SBEGIN>(mixed);
-  Add<VF_CLIP>(mixed);
-  Add<VF_GBEGIN>(mixed);
-  Add<VF_GEND>(mixed);
-  Add<VF_SEND>(mixed);
+  AddRecord<VF_SBEGIN>(mixed);
+  AddRecord<VF_CLIP>(mixed);
+  AddRecord<VF_GBEGIN>(mixed);
+  AddRecord<VF_GEND>(mixed);
+  AddRecord<VF_SEND>(mixed);
   ASSERT_TRUE(mixed.FirstShape(shape));
   EXPECT_FALSE(mixed.IsGeometryShape(shape));
 }
@@ -223,14 +215,14 @@ TEST_F(VectorFormatTest, RecorderDropsWhatDrewNothing) {
 
   list.StartRecording();
   list.BeginGeometry();
-  Add<VF_GSTART>(list);
+  AddRecord<VF_GSTART>(list);
   list.EndGeometry(true, true, false);
   EXPECT_EQ(Types(list), std::vector<int32_t>{VF_TYPE_SBEGIN}) << "a lone start point goes";
   list.EndGeometry(true, true, false);
   EXPECT_EQ(list.GetRecordType(1), VF_TYPE_ASSERT) << "no geometry was open";
   list.BeginGeometry();
-  Add<VF_GSTART>(list);
-  Add<VF_LINE>(list).point = {5, 5};
+  AddRecord<VF_GSTART>(list);
+  AddRecord<VF_LINE>(list).point = {5, 5};
   list.EndGeometry(true, false, true);
   EXPECT_EQ(Types(list),
             (std::vector<int32_t>{VF_TYPE_SBEGIN, VF_TYPE_ASSERT, VF_TYPE_GBEGIN, VF_TYPE_GSTART,

@@ -19,14 +19,6 @@ class VectorPlayerTest : public ::testing::Test {
   static void SetUpTestSuite() { GraphicsStartup(); }
 };
 
-template <class T>
-T& Add(CSXDVectorFormat& list) {
-  auto record = std::make_unique<T>();
-  T& ref = *record;
-  list.AppendRecord(std::move(record));
-  return ref;
-}
-
 TK_PEN Pen(uint8_t r, uint8_t g, uint8_t b, double width) {
   TK_PEN pen;
   pen.InitWith(TK_COLOR::FromARGB(255, r, g, b, TKColorRGB), width, TKPenSolid);
@@ -142,12 +134,12 @@ TEST_F(VectorPlayerTest, PenAndBrushStyleNumbersAreRecovered) {
 
 TEST_F(VectorPlayerTest, ListPlaysStretchedIntoTheTarget) {
   CSXDVectorFormat list(1.0, false);
-  Add<VF_SBEGIN>(list);
-  Add<VF_GBEGIN>(list).stroke = true;
-  Add<VF_GSTART>(list).point = {0, 0};
-  Add<VF_LINE>(list).point = {200, 100};
-  Add<VF_GEND>(list);
-  Add<VF_SEND>(list);
+  AddRecord<VF_SBEGIN>(list);
+  AddRecord<VF_GBEGIN>(list).stroke = true;
+  AddRecord<VF_GSTART>(list).point = {0, 0};
+  AddRecord<VF_LINE>(list).point = {200, 100};
+  AddRecord<VF_GEND>(list);
+  AddRecord<VF_SEND>(list);
   list.SetListSize({200, 100});
   CallLog g;
   SXDPlayVectorInto(g, list, {10, 20, 110, 70});
@@ -181,24 +173,24 @@ TEST_F(VectorPlayerTest, AttributesCarryOverToTheNextShape) {
   store.images[0] = MakePicture(4, 4, 0xFF000000);
   CSXDVectorFormat list(1.0, false);
   list.SetRasterImages(&store);
-  Add<VF_SBEGIN>(list);
-  auto& pen = Add<VF_PEN>(list);
+  AddRecord<VF_SBEGIN>(list);
+  auto& pen = AddRecord<VF_PEN>(list);
   pen.width = 3;
   pen.color = TK_COLOR::FromARGB(255, 9, 8, 7, TKColorRGB);
-  Add<VF_BRUSH>(list).foreground = TK_COLOR::FromARGB(255, 1, 2, 3, TKColorRGB);
-  auto& raster = Add<VF_RASTER>(list);
+  AddRecord<VF_BRUSH>(list).foreground = TK_COLOR::FromARGB(255, 1, 2, 3, TKColorRGB);
+  auto& raster = AddRecord<VF_RASTER>(list);
   raster.imageId = 0;
   raster.hasSize = true;
   raster.placement = {0, 0, 4, 4};
-  Add<VF_SEND>(list);
-  Add<VF_SBEGIN>(list);
-  auto& both = Add<VF_GBEGIN>(list);
+  AddRecord<VF_SEND>(list);
+  AddRecord<VF_SBEGIN>(list);
+  auto& both = AddRecord<VF_GBEGIN>(list);
   both.fill = true;
   both.stroke = true;
-  Add<VF_GSTART>(list);
-  Add<VF_RECT>(list).box = {0, 0, 5, 5};
-  Add<VF_GEND>(list);
-  Add<VF_SEND>(list);
+  AddRecord<VF_GSTART>(list);
+  AddRecord<VF_RECT>(list).box = {0, 0, 5, 5};
+  AddRecord<VF_GEND>(list);
+  AddRecord<VF_SEND>(list);
   CSXDPlainVectorDefaults defaults;
   CallLog g;
   CSXDVectorPlayer(list, defaults).PlayAll(g);
@@ -209,16 +201,16 @@ TEST_F(VectorPlayerTest, AttributesCarryOverToTheNextShape) {
 
 TEST_F(VectorPlayerTest, GeometryWithNeitherFillNorStrokeIsSkipped) {
   CSXDVectorFormat list(1.0, false);
-  Add<VF_SBEGIN>(list);
-  Add<VF_GBEGIN>(list);
-  Add<VF_GSTART>(list);
-  Add<VF_LINE>(list).point = {1, 1};
-  Add<VF_GEND>(list);
-  Add<VF_GBEGIN>(list).stroke = true;
-  Add<VF_GSTART>(list).point = {2, 2};
-  Add<VF_LINE>(list).point = {3, 3};
-  Add<VF_GEND>(list);
-  Add<VF_SEND>(list);
+  AddRecord<VF_SBEGIN>(list);
+  AddRecord<VF_GBEGIN>(list);
+  AddRecord<VF_GSTART>(list);
+  AddRecord<VF_LINE>(list).point = {1, 1};
+  AddRecord<VF_GEND>(list);
+  AddRecord<VF_GBEGIN>(list).stroke = true;
+  AddRecord<VF_GSTART>(list).point = {2, 2};
+  AddRecord<VF_LINE>(list).point = {3, 3};
+  AddRecord<VF_GEND>(list);
+  AddRecord<VF_SEND>(list);
   CSXDPlainVectorDefaults defaults;
   CallLog g;
   CSXDVectorPlayer(list, defaults).PlayAll(g);
@@ -228,16 +220,16 @@ TEST_F(VectorPlayerTest, GeometryWithNeitherFillNorStrokeIsSkipped) {
 
 TEST_F(VectorPlayerTest, OldGradientNumbersFillOverTheGeometrysBounds) {
   CSXDVectorFormat list(1.0, false);
-  Add<VF_SBEGIN>(list);
-  auto& brush = Add<VF_BRUSH>(list);
+  AddRecord<VF_SBEGIN>(list);
+  auto& brush = AddRecord<VF_BRUSH>(list);
   brush.fillStyle = 51;
   brush.foreground = TK_COLOR::FromARGB(255, 255, 0, 0, TKColorRGB);
   brush.background = TK_COLOR::FromARGB(255, 0, 0, 255, TKColorRGB);
-  Add<VF_GBEGIN>(list).fill = true;
-  Add<VF_GSTART>(list).point = {10, 20};
-  Add<VF_RECT>(list).box = {10, 20, 110, 70};
-  Add<VF_GEND>(list);
-  Add<VF_SEND>(list);
+  AddRecord<VF_GBEGIN>(list).fill = true;
+  AddRecord<VF_GSTART>(list).point = {10, 20};
+  AddRecord<VF_RECT>(list).box = {10, 20, 110, 70};
+  AddRecord<VF_GEND>(list);
+  AddRecord<VF_SEND>(list);
   CSXDPlainVectorDefaults defaults;
   CSXDVectorPlayer player(list, defaults);
   CallLog g;
@@ -259,15 +251,15 @@ TEST_F(VectorPlayerTest, ShadowIsPaintedFirstAtItsOffset) {
   EXPECT_NEAR(offset.y, 3.5355339, 1e-6);
 
   CSXDVectorFormat list(1.0, false);
-  Add<VF_SBEGIN>(list);
-  auto& shadow = Add<VF_SHADOW>(list);
+  AddRecord<VF_SBEGIN>(list);
+  auto& shadow = AddRecord<VF_SHADOW>(list);
   shadow.distance = 5;
   shadow.fillStyle = 3;
-  Add<VF_GBEGIN>(list).fill = true;
-  Add<VF_GSTART>(list);
-  Add<VF_RECT>(list).box = {0, 0, 10, 10};
-  Add<VF_GEND>(list);
-  Add<VF_SEND>(list);
+  AddRecord<VF_GBEGIN>(list).fill = true;
+  AddRecord<VF_GSTART>(list);
+  AddRecord<VF_RECT>(list).box = {0, 0, 10, 10};
+  AddRecord<VF_GEND>(list);
+  AddRecord<VF_SEND>(list);
   CSXDPlainVectorDefaults defaults;
   CallLog g;
   CSXDVectorPlayer(list, defaults).PlayAll(g);
@@ -299,13 +291,13 @@ TEST_F(VectorPlayerTest, PicturesAreFoundByIdOrDrawNothing) {
     SCOPED_TRACE(c.name);
     CSXDVectorFormat list(1.0, false);
     if (c.withStore) list.SetRasterImages(&store);
-    Add<VF_SBEGIN>(list);
-    auto& raster = Add<VF_RASTER>(list);
+    AddRecord<VF_SBEGIN>(list);
+    auto& raster = AddRecord<VF_RASTER>(list);
     raster.imageId = c.id;
     raster.hasSize = c.hasSize;
     raster.placement = {1, 2, 21, 12};
     raster.naturalSize = {8, 6};
-    Add<VF_SEND>(list);
+    AddRecord<VF_SEND>(list);
     CSXDPlainVectorDefaults defaults;
     CallLog g;
     CSXDVectorPlayer(list, defaults).PlayAll(g);

@@ -11,7 +11,7 @@
 
 #include "drawing/vector/CSXDVectorFormat.h"
 #include "drawing/vector/ISXDVFRasterImagesManager.h"
-#include "view/graphics/ITKGraphics.h"
+#include "view/graphics/CTKNullGraphics.h"
 #include "view/graphics/TKBMContext.h"
 
 namespace ideora::test {
@@ -37,7 +37,7 @@ class FakeRasterStore : public ISXDVFRasterImagesManager {
 };
 
 // One line per call: the operation and its numbers, so that two runs compare as text.
-class CallLog : public CTKGraphics {
+class CallLog : public CTKNullGraphics {
  public:
   std::vector<std::string> calls;
   std::vector<TK_PEN> pens;
@@ -62,8 +62,6 @@ class CallLog : public CTKGraphics {
     return out;
   }
 
-  void SetAntialias(bool) override {}
-  int GetDpi() override { return 96; }
   bool IsPrinting() override { return printing; }
   void BeginPath() override {
     Log("BeginPath", {});
@@ -141,7 +139,6 @@ class CallLog : public CTKGraphics {
     Log("DrawImageAt", {x, y});
     images.push_back(&image);
   }
-  void DrawHeldImage(double, double, const CSXImageHolder&, const SXRectD*) override {}
   void DrawImage(double x, double y, double w, double h, const TKBMContext* image,
                  const SXRectD* clip) override {
     if (clip) {
@@ -151,8 +148,6 @@ class CallLog : public CTKGraphics {
     }
     images.push_back(image);
   }
-  void DrawHeldImage(double, double, double, double, const CSXImageHolder&,
-                     const SXRectD*) override {}
   void DrawText(double x, double y, double w, double h, const char16_t* text, int length,
                 const CTKFont& font, const CTKBrush& brush, int32_t flags) override {
     TKLogFont lf;
@@ -166,8 +161,6 @@ class CallLog : public CTKGraphics {
     Log("DrawTextAt", {x, y, double(length)});
     texts.emplace_back(text, static_cast<size_t>(length));
   }
-  int GetCharWidths(const char16_t*, int, const CTKFont&, double*, int) override { return 0; }
-  void GetFontMetrics(const CTKFont&, TK_FONTMETRICS&) override {}
   void PushClipRect(double x, double y, double w, double h) override {
     Log("PushClipRect", {x, y, w, h});
   }

@@ -4,8 +4,10 @@
 
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "drawing/styles/CSXDStyle.h"
 #include "planning/task/CLPTask.h"
 #include "tests/mapedit/MapEditFixture.h"
+#include "view/text/CSXRtfReader.h"
 
 namespace ideora::test {
 namespace {
@@ -56,12 +58,15 @@ TEST_F(Brainstorm, TenIdeasFillAColumnAndTheEleventhStartsTheNext) {
   EXPECT_EQ(ideas[10]->GetPosition().x, std::trunc(b.columnStep + b.originX));
   EXPECT_EQ(ideas[10]->GetPosition().y, ideas[0]->GetPosition().y);
   EXPECT_GT(ideas[10]->GetPosition().x, ideas[0]->GetPosition().x);
-  // Floating topics with the idea as their text, each one selected as it came.
+  // Floating topics with the idea as their text, each one selected as it came and looking as
+  // the theme's floating topics look.
   EXPECT_EQ(ideas[10]->GetParentBranchPos(), root);
-  EXPECT_EQ(ideas[10]->GetBranch()->GetTask()->GetName(), u"Idea 11");
+  EXPECT_EQ(RtfToPlainText(SXStringView(ideas[10]->GetBranch()->GetTask()->GetName())), u"Idea 11");
   auto* drawing = dynamic_cast<CLMTopicDrawing*>(c->FindTopicDrawing(ideas[10]));
   ASSERT_NE(drawing, nullptr);
   EXPECT_TRUE(drawing->IsSelected());
+  EXPECT_EQ(c->GetStyleLevelKey(ideas[10]), 8);
+  EXPECT_EQ(drawing->GetBaseStyleId(), c->GetLevelStyles().at(8)->GetID());
 
   // Each idea is one undo step.
   m.Undo().Undo();

@@ -16,6 +16,7 @@
 #include "planning/task/CLPTask.h"
 #include "tests/mapedit/MapEditFixture.h"
 #include "tests/support/TestSupport.h"
+#include "view/text/CSXRtfReader.h"
 
 namespace ideora::test {
 namespace {
@@ -79,8 +80,8 @@ class PageFileTest : public ::testing::Test {
       }
       auto* page = dynamic_cast<CLPProject*>(m.doc->AddPage());
       ILMBranchPos* central = m.Central(page);
-      ILMBranchPos* a = m.AddTopic(central, u"A" + SXFromUtf8(std::to_string(i)));
-      ILMBranchPos* b = m.AddTopic(a, u"B" + SXFromUtf8(std::to_string(i)));
+      ILMBranchPos* a = m.AddFinishedTopic(central, u"A" + SXFromUtf8(std::to_string(i)));
+      ILMBranchPos* b = m.AddFinishedTopic(a, u"B" + SXFromUtf8(std::to_string(i)));
       m.Command([&] { m.Relations().AddRelation(central->GetBranch(), b->GetBranch()); });
       CLMIdeoraViewController* c = m.Controller(page);
       m.Undo().BeginCommand(0);
@@ -97,6 +98,9 @@ class PageFileTest : public ::testing::Test {
     }
   }
 
+  static std::string PlainName(ILMBranch* branch) {
+    return SXToUtf8(RtfToPlainText(SXStringView(branch->GetTask()->GetName())));
+  }
   // Every link of every page by kernel ids and drawing texts.
   static std::string Links(MapEditDoc& m) {
     std::ostringstream out;
@@ -105,19 +109,19 @@ class PageFileTest : public ::testing::Test {
       out << "page " << CLMViewManager::PageIdOf(page) << "\n" << DumpPage(*c);
       const CLMIdeoraViewControllerProp* links = c->GetLinks();
       for (const auto& [p, entry] : links->attachments) {
-        out << "attached to " << SXToUtf8(p->GetBranch()->GetTask()->GetName()) << " at " << entry.x
-            << "," << entry.y << ":";
+        out << "attached to " << PlainName(p->GetBranch()) << " at " << entry.x << "," << entry.y
+            << ":";
         for (CSXDDrawing* d : entry.drawings)
           out << " " << d->GetOrigin().x << (c->FindDrawingOwner(d) == p ? " owned" : " unowned");
         out << "\n";
       }
       for (const auto& [p, ids] : links->explicitAttributes) {
-        out << "attributes of " << SXToUtf8(p->GetBranch()->GetTask()->GetName()) << ":";
+        out << "attributes of " << PlainName(p->GetBranch()) << ":";
         for (int32_t id : ids) out << " " << id;
         out << "\n";
       }
       for (const auto& [style, branch] : links->styleOwners)
-        out << "style owned by " << SXToUtf8(branch->GetTask()->GetName()) << "\n";
+        out << "style owned by " << PlainName(branch) << "\n";
       out << "theme " << c->GetCurrentPresetId() << " with " << c->GetLevelStyles().size()
           << " level styles\n";
     }
@@ -170,7 +174,7 @@ TEST_F(PageFileTest, TwoPagesSaveAndReloadWithEveryLink) {
   EXPECT_EQ(Links(again), before);
   // The loaded page keeps following the kernel.
   CLPProject* page = loaded.Pages().front();
-  ILMBranchPos* added = loaded.AddTopic(loaded.Central(page), u"After load");
+  ILMBranchPos* added = loaded.AddFinishedTopic(loaded.Central(page), u"After load");
   EXPECT_NE(loaded.Controller(page)->FindTopicDrawing(added), nullptr);
   EXPECT_EQ(DumpPage(*loaded.Controller(page)),
             DumpRebuilt(*loaded.doc, page, loaded.Controller(page)));

@@ -1,5 +1,8 @@
 #include "tests/mapedit/MapEditFixture.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "framework/kernel/CSXKernel.h"
@@ -11,6 +14,8 @@
 #include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItem.h"
 #include "outline/page/CLMGridControl.h"
+#include "tests/support/TestSupport.h"
+#include "view/text/CSXRtfReader.h"
 
 namespace ideora::test {
 
@@ -59,20 +64,32 @@ ILMBranchPos* MapEditDoc::AddTopic(ILMBranchPos* parent, const SXString& name) {
   return pos;
 }
 
-namespace {
-
-int32_t IdOf(const void* object) {
-  auto* o = dynamic_cast<const CSXObject*>(static_cast<const CSXObject*>(object));
-  return o ? o->GetID() : -1;
+CLMIdeoraViewController* MapEditDoc::ControllerOf(ILMBranchPos* topic) {
+  for (CLPProject* page : Pages())
+    if (CLMIdeoraViewController* c = Controller(page); c && c->IsOnPage(topic)) return c;
+  return nullptr;
 }
 
-template <class T>
-int32_t KernelId(T* object) {
-  auto* o = dynamic_cast<const CSXObject*>(object);
-  return o ? o->GetID() : -1;
+ILMBranchPos* MapEditDoc::AddFinishedTopic(ILMBranchPos* parent, const SXString& name) {
+  Undo().BeginCommand(0);
+  ILMBranchPos* pos = nullptr;
+  doc->GetKernel()->BeginChange();
+  pos = Branches().AddBranchPos(parent, 0, 0, true, nullptr);
+  if (pos) pos->GetBranch()->GetTask()->SetName(name);
+  doc->GetKernel()->EndChange();
+  if (CLMIdeoraViewController* c = pos ? ControllerOf(pos) : nullptr) c->FinishNewTopic(pos);
+  Undo().EndCommand();
+  return pos;
 }
 
-}  // namespace
+void MapEditDoc::RenameFinished(ILMBranchPos* topic, const SXString& name) {
+  Undo().BeginCommand(0);
+  doc->GetKernel()->BeginChange();
+  topic->GetBranch()->GetTask()->SetName(name);
+  doc->GetKernel()->EndChange();
+  if (CLMIdeoraViewController* c = ControllerOf(topic)) c->ApplyLevelStyle(topic, 1);
+  Undo().EndCommand();
+}
 
 std::string DumpPage(CLMIdeoraViewController& c) {
   std::ostringstream out;
@@ -80,22 +97,39 @@ std::string DumpPage(CLMIdeoraViewController& c) {
   auto* branches = GetManagerAs<CLMBranchManager>(*c.GetDocument()->GetKernel()->GetObjectManager(),
                                                   ll_LMBranchManager);
   ILMBranchPos* root = project ? branches->FindPos(project->GetTreeItemOf()) : nullptr;
+  // Topics are named by their place in the tree's order, which a copy of the document read
+  // back from its file keeps (kernel ids it does not).
+  std::map<const ILMBranchPos*, int> order;
+  {
+    std::vector<ILMBranchPos*> walk;
+    if (root) walk.push_back(root);
+    while (!walk.empty()) {
+      ILMBranchPos* p = walk.back();
+      walk.pop_back();
+      if (p != root) order.emplace(p, static_cast<int>(order.size()));
+      for (int32_t i = p->GetChildCount() - 1; i >= 0; --i) walk.push_back(p->GetChildBranchPos(i));
+    }
+  }
+  auto number = [&](const ILMBranchPos* p) {
+    auto it = order.find(p);
+    return it == order.end() ? -1 : it->second;
+  };
   std::vector<std::pair<ILMBranchPos*, int>> stack;
   if (root) stack.emplace_back(root, 0);
   while (!stack.empty()) {
     auto [p, depth] = stack.back();
     stack.pop_back();
     if (p != root) {
-      out << std::string(static_cast<size_t>(depth) * 2, ' ') << "topic " << KernelId(p);
+      out << std::string(static_cast<size_t>(depth) * 2, ' ') << "topic " << number(p);
       auto* d = dynamic_cast<CLMTopicDrawing*>(c.FindTopicDrawing(p));
       if (d) {
         const SXPointD at = d->GetOrigin();
         const SXPointD size = d->GetSize();
-        out << " '" << SXToUtf8(d->GetText() ? SXString(d->GetText()) : SXString()) << "' @" << at.x
-            << "," << at.y << " " << size.x << "x" << size.y
+        out << " '" << SXToUtf8(RtfToPlainText(d->GetText() ? SXString(d->GetText()) : SXString()))
+            << "' @" << at.x << "," << at.y << " " << size.x << "x" << size.y
             << (d->IsVisible() ? " shown" : " hidden")
             << (p->GetChildCount() > 0 && d->IsExpanded() ? " open" : "") << " parent "
-            << KernelId(c.FindBranchByDrawing(
+            << number(c.FindBranchByDrawing(
                    dynamic_cast<CLMTopicDrawing*>(d->GetParentTopicDrawing())));
       } else {
         out << " no drawing";
@@ -108,15 +142,20 @@ std::string DumpPage(CLMIdeoraViewController& c) {
   if (const CLMIdeoraViewControllerProp* links = c.GetLinks()) {
     std::vector<std::string> relations;
     for (const auto& [placement, drawing] : links->relationDrawings) {
+      ILMRelation* relation = placement ? placement->GetRelation() : nullptr;
       std::ostringstream r;
-      r << "relation " << KernelId(placement) << " "
-        << KernelId(c.FindBranchByDrawing(dynamic_cast<CLMTopicDrawing*>(drawing->GetSource())))
+      r << "relation";
+      if (relation && relation->GetBranch1() && relation->GetBranch2())
+        r << " " << number(relation->GetBranch1()->GetBranchPos(project)) << "->"
+          << number(relation->GetBranch2()->GetBranchPos(project));
+      r << " drawn "
+        << number(c.FindBranchByDrawing(dynamic_cast<CLMTopicDrawing*>(drawing->GetSource())))
         << "->"
-        << KernelId(
-               c.FindBranchByDrawing(dynamic_cast<CLMTopicDrawing*>(drawing->GetDestination())))
+        << number(c.FindBranchByDrawing(dynamic_cast<CLMTopicDrawing*>(drawing->GetDestination())))
         << "\n";
       relations.push_back(r.str());
     }
+    std::sort(relations.begin(), relations.end());
     for (const auto& r : relations) out << r;
   }
   int topics = 0;
@@ -140,8 +179,8 @@ std::string DumpPage(CLMIdeoraViewController& c) {
       ILMBranchPos* p = c.FindBranchByGridRow(node);
       CSXGridControlRow* row = node->CSXGridControlRowContainer::GetRow();
       CSXGridControlCell* cell = row ? row->GetCell(CLMGridControl::kTopicColumn) : nullptr;
-      out << std::string(static_cast<size_t>(depth) * 2, ' ') << "row " << KernelId(p) << " '"
-          << SXToUtf8(cell ? cell->GetStoredText() : SXString()) << "'"
+      out << std::string(static_cast<size_t>(depth) * 2, ' ') << "row " << number(p) << " '"
+          << SXToUtf8(RtfToPlainText(cell ? cell->GetStoredText() : SXString())) << "'"
           << (node->IsExpanded() ? "" : " folded") << (c.FindGridRow(p) == node ? "" : " unlinked")
           << (row && row->GetDataObject() ? "" : " no data") << "\n";
       for (int32_t i = node->GetChildCount() - 1; i >= 0; --i)
@@ -149,31 +188,29 @@ std::string DumpPage(CLMIdeoraViewController& c) {
     }
     out << rows << " rows, " << c.GetOutlineRows().size() << " linked\n";
   }
-  (void)IdOf;
   return out.str();
 }
 
 std::string DumpRebuilt(CLMDocument& doc, CLPProject* page, CLMIdeoraViewController* kept) {
-  CSXStateUndoManager undo;
-  CLMIdeoraDrawKernel kernel(&undo);
-  kernel.InitializeKernel();
-  CLMGridKernel outline;
-  outline.InitializeKernel();
-  std::string dump;
-  {
-    CLMIdeoraViewController fresh(&doc, &undo);
-    fresh.BindKernels(&kernel, &outline);
-    fresh.SetPage(page);
-    fresh.Initialize(false);
-    undo.BeginCommand(0);
-    fresh.BuildDrawingsFromKernel();
-    undo.EndCommand();
-    fresh.SetListening(false);
-    dump = DumpPage(fresh);
-  }
-  // The topics' data go back to the drawings of the page's own controller.
-  if (kept) kept->RebindTopicData();
-  return dump;
+  (void)kept;
+  // The build runs on a copy read back from the document's own file: building from the kernel
+  // styles topics and resets their sizes and spacing, which must not reach the live document.
+  TempDir dir;
+  const std::filesystem::path path = dir.file("copy.qvid");
+  const bool modified = doc.IsModified();
+  if (!doc.SaveToFile(SXFromUtf8(path.string()))) return "the document could not be saved";
+  doc.SetModified(modified);
+  MapEditDoc copy;
+  if (!copy.doc->LoadFromFile(SXFromUtf8(path.string()))) return "the copy could not be read";
+  CLPProject* same = nullptr;
+  for (CLPProject* p : copy.Pages())
+    if (p->GetID() == page->GetID()) same = p;
+  CLMIdeoraViewController* fresh = same ? copy.Controller(same) : nullptr;
+  if (!fresh) return "the copy has no such page";
+  copy.Undo().BeginCommand(0);
+  fresh->BuildDrawingsFromKernel();
+  copy.Undo().EndCommand();
+  return DumpPage(*fresh);
 }
 
 }  // namespace ideora::test

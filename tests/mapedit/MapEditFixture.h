@@ -37,6 +37,12 @@ struct MapEditDoc {
     Undo().EndCommand();
   }
   ILMBranchPos* AddTopic(ILMBranchPos* parent, const SXString& name);
+  // As the map's commands add a topic: placed by the layout and finished by its page's
+  // controller (its level's look, selected), in one undo step.
+  ILMBranchPos* AddFinishedTopic(ILMBranchPos* parent, const SXString& name);
+  // As an edit of the topic's text stores it: with its level's look, in one undo step.
+  void RenameFinished(ILMBranchPos* topic, const SXString& name);
+  CLMIdeoraViewController* ControllerOf(ILMBranchPos* topic);
 
   std::unique_ptr<CLMDocument> doc;
   CLMViewManager* views = nullptr;
@@ -45,7 +51,8 @@ struct MapEditDoc {
 // What the controller shows of its page: every topic with its drawing's text, place, size,
 // visibility and parent, every relation with its ends, and the live drawings of the page.
 std::string DumpPage(CLMIdeoraViewController& controller);
-// The same page drawn from scratch by a controller of its own.
+// The same page built afresh from the kernel, on a copy of the document read back from its file,
+// so that the live document is left as it is.
 std::string DumpRebuilt(CLMDocument& doc, CLPProject* page, CLMIdeoraViewController* kept);
 
 }  // namespace ideora::test

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <string>
 
 #include "framework/kernel/CSXKernelProperty.h"
@@ -29,12 +31,20 @@ std::string Shape(ILMBranchPos* p) {
 }
 
 // The font a topic's text is set in ("" for a plain name).
+// The face and size (half points) of a topic's text: "Tahoma 24".
 std::string FontOf(ILMBranchPos* p) {
   const std::string rtf = SXToUtf8(p->GetBranch()->GetTask()->GetName());
   const size_t at = rtf.find("\\fcharset0 ");
   if (at == std::string::npos) return "";
   const size_t from = at + 11;
-  return rtf.substr(from, rtf.find(';', from) - from);
+  std::string font = rtf.substr(from, rtf.find(';', from) - from);
+  const size_t size = rtf.find("\\fs", from);
+  if (size != std::string::npos) {
+    size_t end = size + 3;
+    while (end < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[end]))) ++end;
+    font += " " + rtf.substr(size + 3, end - size - 3);
+  }
+  return font;
 }
 
 // Folded topics, as names: the topics whose sub-topics are hidden.
@@ -53,7 +63,7 @@ class StructureCommands : public ::testing::Test {
     ASSERT_NE(page, nullptr);
     c = m.Controller(page);
     central = m.Central(page);
-    m.Command([&] { central->GetBranch()->GetTask()->SetName(u"M"); });
+    m.RenameFinished(central, u"M");
     a = Add(central, u"A");
     a1 = Add(a, u"A1");
     a2 = Add(a, u"A2");
@@ -65,14 +75,9 @@ class StructureCommands : public ::testing::Test {
     d = Add(central, u"D");
     ASSERT_EQ(Shape(central), "M(A(A1,A2),B(B1(B11(B111))),C,D)");
   }
-  // Appended and placed by the layout, as the commands add topics.
+  // Appended, placed by the layout and finished, as the commands add topics.
   ILMBranchPos* Add(ILMBranchPos* parent, const char16_t* name) {
-    ILMBranchPos* pos = nullptr;
-    m.Command([&] {
-      pos = m.Branches().AddBranchPos(parent, 0, 0, true, nullptr);
-      pos->GetBranch()->GetTask()->SetName(name);
-    });
-    return pos;
+    return m.AddFinishedTopic(parent, name);
   }
   void Select(std::initializer_list<ILMBranchPos*> topics) {
     c->GetDrawManager()->DeselectAll();

@@ -41,7 +41,7 @@ class TopicCommands : public ::testing::Test {
     c = m.Controller(page);
     ASSERT_NE(c, nullptr);
     central = m.Central(page);
-    m.Command([&] { central->GetBranch()->GetTask()->SetName(u"M"); });
+    m.RenameFinished(central, u"M");
   }
   ILMBranchPos* Add(ILMBranchPos* parent, const char16_t* name) { return m.AddTopic(parent, name); }
   CLMTopicDrawing* DrawingOf(ILMBranchPos* p) {
@@ -234,10 +234,11 @@ TEST_F(TopicCommands, DeleteTakesAPictureFirstAndTheTopicOnTheSecondPress) {
 }
 
 TEST_F(TopicCommands, DeletingATopicWithItsOwnSubtopicSelectedDeletesTheSubtreeOnce) {
-  ILMBranchPos* a = Add(central, u"A");
-  ILMBranchPos* a1 = Add(a, u"A1");
-  Add(a1, u"A11");
-  Add(central, u"B");
+  // Added as the commands add them, so that a build from the kernel gives the same looks.
+  ILMBranchPos* a = m.AddFinishedTopic(central, u"A");
+  ILMBranchPos* a1 = m.AddFinishedTopic(a, u"A1");
+  m.AddFinishedTopic(a1, u"A11");
+  m.AddFinishedTopic(central, u"B");
   Select({a1, a});
   ExpectOneStep([&] { c->DeleteSelection(); });
   EXPECT_EQ(Shape(central), "M(B)");

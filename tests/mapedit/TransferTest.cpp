@@ -25,6 +25,7 @@
 #include "mapedit/transfer/CSXDTemporaryDrawingStorage.h"
 #include "planning/task/CLPTask.h"
 #include "tests/mapedit/MapEditFixture.h"
+#include "view/text/CSXRtfReader.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/platform/CSXClipboard.h"
 
@@ -332,7 +333,8 @@ TEST_F(TransferTest, PasteTakesTheRecordThenClipartThenTextThenAPicture) {
     p.c->PasteClipboard();
     std::string got = "nothing";
     if (target->GetChildCount() == 1) {
-      got = "topic " + SXToUtf8(target->GetChildBranchPos(0)->GetBranch()->GetTask()->GetName());
+      got = "topic " + SXToUtf8(RtfToPlainText(SXStringView(
+                           target->GetChildBranchPos(0)->GetBranch()->GetTask()->GetName())));
     } else if (target->GetBranch()->GetPictureId() == 0) {
       got = "clipart on topic";
     } else if (target->GetBranch()->GetPictureId() >= 10000) {
@@ -415,10 +417,14 @@ TEST_F(TransferTest, RecordsNamingPagesOrUnmappedIdsChangeNothing) {
   r.Write(ar);
   const SXPointD at(0, 0);
   p.Select({});
+  // A selection changed between commands joins the next step: settled here, so that the
+  // paste alone is measured.
+  m.Command([] {});
+  const int32_t settled = m.Undo().GetUndoCount();
   const std::vector<uint8_t> bytes = Bytes(ar);
   EXPECT_TRUE(p.c->PasteTransferRecord(bytes.data(), bytes.size(), &at));
   EXPECT_EQ(Stored(p), before);
-  EXPECT_EQ(m.Undo().GetUndoCount(), steps);
+  EXPECT_EQ(m.Undo().GetUndoCount(), settled);
   EXPECT_EQ(x->GetPosition().x, 10);
   EXPECT_EQ(x->GetBranch()->GetPictureId(), -1);
 }
@@ -447,7 +453,7 @@ TEST_F(TransferTest, DroppedTextBecomesATopicUnderTheSelectedTopicAtTheDropPoint
       if (c.expectedParent->GetChildBranchPos(i) != x)
         added = c.expectedParent->GetChildBranchPos(i);
     ASSERT_NE(added, nullptr);
-    EXPECT_EQ(added->GetBranch()->GetTask()->GetName(), u"dropped");
+    EXPECT_EQ(RtfToPlainText(SXStringView(added->GetBranch()->GetTask()->GetName())), u"dropped");
     EXPECT_EQ(added->GetPosition().x, 321);
     EXPECT_EQ(added->GetPosition().y, 123);
     EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1);
@@ -502,7 +508,7 @@ TEST_F(TransferTest, PicturesOnTopicsShareOneIdAndTheMarginMakesAPictureTopic) {
   p.c->InsertPicture(picture.get(), &margin, d, true, true);
   ASSERT_EQ(x->GetChildCount(), 1);
   ILMBranchPos* pictureTopic = x->GetChildBranchPos(0);
-  EXPECT_EQ(pictureTopic->GetBranch()->GetTask()->GetName(), u"");
+  EXPECT_EQ(RtfToPlainText(SXStringView(pictureTopic->GetBranch()->GetTask()->GetName())), u"");
   EXPECT_EQ(pictureTopic->GetBranch()->GetPictureId(), x->GetBranch()->GetPictureId());
   CSXDStyle* own = p.DrawingOf(pictureTopic)->GetStyle(true);
   ASSERT_NE(own, nullptr);
@@ -682,10 +688,14 @@ TEST_F(TransferTest, DroppedTextMakesTopicsLineByLineAndAPictureFileMakesAPictur
   p.c->DropText(u"one\r\n\r\ntwo\nfile://" + SXFromUtf8(file) + u"\n", 300, 200, p.Dm());
   EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1) << "one drop, one step";
   ASSERT_EQ(x->GetChildCount(), 3);
-  EXPECT_EQ(x->GetChildBranchPos(0)->GetBranch()->GetTask()->GetName(), u"one");
-  EXPECT_EQ(x->GetChildBranchPos(1)->GetBranch()->GetTask()->GetName(), u"two");
+  EXPECT_EQ(
+      RtfToPlainText(SXStringView(x->GetChildBranchPos(0)->GetBranch()->GetTask()->GetName())),
+      u"one");
+  EXPECT_EQ(
+      RtfToPlainText(SXStringView(x->GetChildBranchPos(1)->GetBranch()->GetTask()->GetName())),
+      u"two");
   ILMBranchPos* pictureTopic = x->GetChildBranchPos(2);
-  EXPECT_EQ(pictureTopic->GetBranch()->GetTask()->GetName(), u"");
+  EXPECT_EQ(RtfToPlainText(SXStringView(pictureTopic->GetBranch()->GetTask()->GetName())), u"");
   auto* picture = dynamic_cast<TKBMContext*>(
       m.doc->GetDocumentPictures()->GetPicture(pictureTopic->GetBranch()->GetPictureId()));
   ASSERT_NE(picture, nullptr);
@@ -696,7 +706,9 @@ TEST_F(TransferTest, DroppedTextMakesTopicsLineByLineAndAPictureFileMakesAPictur
   p.SelectTopic(x);
   p.c->DropText(u"/etc/hostname\nfile:///no/such.png", 0, 0, p.Dm());
   ASSERT_EQ(x->GetChildCount(), 2);
-  EXPECT_EQ(x->GetChildBranchPos(0)->GetBranch()->GetTask()->GetName(), u"/etc/hostname");
+  EXPECT_EQ(
+      RtfToPlainText(SXStringView(x->GetChildBranchPos(0)->GetBranch()->GetTask()->GetName())),
+      u"/etc/hostname");
 }
 
 TEST_F(TransferTest, DropOffersDecideWhatTheMapAndTheOutlineTake) {

@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 
+#include "view/text/CSXRtfReader.h"
 #include "document/startup/LMStartup.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapedit/views/CLMViewManager.h"
@@ -189,7 +190,9 @@ TEST_F(MainFrame, AnOpenedMapShowsItsTopicsAsOutlineRows) {
   CLMGridControl& outline = *child->GetOutline()->GetOutline();
   std::vector<SXString> rows;
   for (int32_t i = 1; i < outline.GetVisibleRowCount(); ++i) {
-    rows.push_back(outline.GetVisibleRow(i)->GetCell(0)->GetStoredText());
+    // The text as the user reads it: the central topic's is stored with its theme's look.
+    rows.push_back(
+        RtfToPlainText(SXStringView(outline.GetVisibleRow(i)->GetCell(0)->GetStoredText())));
   }
   // One row per topic; the order of the main topics is the map's.
   std::sort(rows.begin(), rows.end());

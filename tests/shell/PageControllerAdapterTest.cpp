@@ -84,7 +84,9 @@ TEST_F(PageControllerAdapter, AddTopicThenUndoAndRedoThroughTheWindow) {
 }
 
 TEST_F(PageControllerAdapter, CommandsWithoutAnOperationAreDisabledAndDoNothing) {
-  // Built by others later: until registered they report disabled.
+  // Built by others later: until registered they report disabled. A new page's central topic
+  // is selected; with nothing selected the selection's commands are off as well.
+  Controller()->GetDrawManager()->DeselectAll();
   for (int32_t id : {kEditCut, kEditCopy, kEditPaste, kEditText, kFormatTopics}) {
     EXPECT_FALSE(router_.Update(id).enabled) << id;
   }

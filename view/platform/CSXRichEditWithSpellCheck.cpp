@@ -11,20 +11,6 @@
 #include "view/spelling/SXSpellSettings.h"
 #include "view/text/CSXRtfDocument.h"
 
-namespace {
-
-std::vector<CSpellCheckWorker::Range> RangesOf(const CSpellCheckHelper& helper) {
-  std::vector<CSpellCheckWorker::Range> out;
-  for (int32_t i = 0;; ++i) {
-    const CSpellCheckWorker::Range r = helper.GetRange(i);
-    if (r == CSpellCheckWorker::Range{0, 0}) break;
-    out.push_back(r);
-  }
-  return out;
-}
-
-}  // namespace
-
 CSXRichEditWithSpellCheck::CSXRichEditWithSpellCheck(QWidget* parent) : QTextEdit(parent) {
   spellPoll_.setInterval(50);
   connect(&spellPoll_, &QTimer::timeout, this, [this] { RefreshUnderlines(); });
@@ -39,7 +25,7 @@ CSXRichEditWithSpellCheck::~CSXRichEditWithSpellCheck() {
 
 void CSXRichEditWithSpellCheck::RefreshUnderlines() {
   std::vector<CSpellCheckWorker::Range> ranges;
-  if (spell_ && helper_) ranges = RangesOf(*helper_);
+  if (spell_ && helper_) ranges = helper_->GetUnderlineRanges();
   if (ranges == shown_) return;
   shown_ = ranges;
   QList<QTextEdit::ExtraSelection> selections;

@@ -28,16 +28,6 @@ SXMenuRunner& MenuRunner() {
   return runner;
 }
 
-std::vector<CSpellCheckWorker::Range> RangesOf(const CSpellCheckHelper& helper) {
-  std::vector<CSpellCheckWorker::Range> out;
-  for (int32_t i = 0;; ++i) {
-    const CSpellCheckWorker::Range r = helper.GetRange(i);
-    if (r == CSpellCheckWorker::Range{0, 0}) break;
-    out.push_back(r);
-  }
-  return out;
-}
-
 enum StandardCommand : int {
   kUndo = 57643,
   kRedo = 57644,
@@ -122,7 +112,7 @@ CSXRichEditWnd::CSXRichEditWnd(CSXRichTextService& owner) : owner_(owner) {
   hide();
   spellPoll_.setInterval(50);
   connect(&spellPoll_, &QTimer::timeout, this, [this] {
-    if (helper_ && RangesOf(*helper_) != drawnRanges_) update();
+    if (helper_ && helper_->GetUnderlineRanges() != drawnRanges_) update();
   });
   spell_ = IsSpellCheckEnabled();
   if (spell_) helper_ = std::make_unique<CSpellCheckHelper>(spellControl_, GetSpellCheckerEngine());
@@ -190,7 +180,7 @@ void CSXRichEditWnd::PaintContent(QPainter& painter) {
   painter.restore();
   drawnRanges_.clear();
   if (spell_ && helper_) {
-    drawnRanges_ = RangesOf(*helper_);
+    drawnRanges_ = helper_->GetUnderlineRanges();
     for (const auto& [s, e] : drawnRanges_)
       SXDrawSpellUnderline(painter, doc, s, e, zoom_, QPointF());
   }

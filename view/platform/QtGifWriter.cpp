@@ -4,8 +4,13 @@
 
 #include <QColor>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,6 +26,62 @@ struct GifCloser {
     EGifCloseFile(f, &error);
   }
 };
+
+// Beyond this many colours the nearest-colour mapping costs too much and Qt's own reduction
+// is used.
+constexpr size_t kMostColoursMapped = 1 << 16;
+
+// An image of more colours than a palette holds, reduced to its most frequent ones: a map's
+// large areas of one colour (its background, its boxes) keep their exact colour, which a fixed
+// colour cube would move. Null when the image has too many colours for this.
+QImage ReduceToFrequentColours(const QImage& opaque, int paletteSize) {
+  std::unordered_map<QRgb, uint32_t> counts;
+  for (int y = 0; y < opaque.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(opaque.constScanLine(y));
+    for (int x = 0; x < opaque.width(); ++x) {
+      ++counts[row[x] | 0xFF000000u];
+      if (counts.size() > kMostColoursMapped) return {};
+    }
+  }
+  std::vector<std::pair<uint32_t, QRgb>> byCount;
+  byCount.reserve(counts.size());
+  for (const auto& [colour, count] : counts) byCount.emplace_back(count, colour);
+  const size_t kept = std::min(byCount.size(), static_cast<size_t>(paletteSize));
+  // Most frequent first; equal counts by colour, so that the same image gives the same file.
+  std::partial_sort(byCount.begin(), byCount.begin() + static_cast<std::ptrdiff_t>(kept),
+                    byCount.end(), [](const auto& a, const auto& b) {
+                      return a.first != b.first ? a.first > b.first : a.second < b.second;
+                    });
+  QList<QRgb> table;
+  for (size_t i = 0; i < kept; ++i) table.append(byCount[i].second);
+  std::unordered_map<QRgb, uint8_t> index;
+  index.reserve(counts.size());
+  for (const auto& [colour, count] : counts) {
+    (void)count;
+    int best = 0;
+    int bestDistance = INT32_MAX;
+    for (int i = 0; i < table.size(); ++i) {
+      const int dr = qRed(colour) - qRed(table[i]);
+      const int dg = qGreen(colour) - qGreen(table[i]);
+      const int db = qBlue(colour) - qBlue(table[i]);
+      const int distance = dr * dr + dg * dg + db * db;
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = i;
+        if (distance == 0) break;
+      }
+    }
+    index.emplace(colour, static_cast<uint8_t>(best));
+  }
+  QImage indexed(opaque.size(), QImage::Format_Indexed8);
+  indexed.setColorTable(table);
+  for (int y = 0; y < opaque.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(opaque.constScanLine(y));
+    uchar* out = indexed.scanLine(y);
+    for (int x = 0; x < opaque.width(); ++x) out[x] = index.at(row[x] | 0xFF000000u);
+  }
+  return indexed;
+}
 
 }  // namespace
 
@@ -42,14 +103,17 @@ std::vector<uint8_t> EncodeGifPicture(const QImage& image) {
                     (qBlue(src[x]) * a + 255 * (255 - a)) / 255);
     }
   }
-  QImage indexed = opaque.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+  const int paletteSize = anyTransparent ? 255 : 256;
+  QImage indexed = ReduceToFrequentColours(opaque, paletteSize);
+  if (indexed.isNull())
+    indexed = opaque.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
   QList<QRgb> table = indexed.colorTable();
   if (table.isEmpty() || table.size() > 256) return {};
   int transparentIndex = -1;
   if (anyTransparent) {
-    if (table.size() == 256) {
-      indexed =
-          opaque.convertToFormat(QImage::Format_Indexed8, table.mid(0, 255), Qt::ThresholdDither);
+    if (table.size() > paletteSize) {
+      indexed = opaque.convertToFormat(QImage::Format_Indexed8, table.mid(0, paletteSize),
+                                       Qt::ThresholdDither);
       table = indexed.colorTable();
     }
     transparentIndex = static_cast<int>(table.size());

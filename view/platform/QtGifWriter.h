@@ -1,6 +1,6 @@
 #pragma once
 // GIF pictures for the image service: Qt reads GIF but cannot write it, so the colours are
-// reduced by Qt and the file is written with giflib.
+// reduced to the picture's most frequent ones here and the file is written with giflib.
 
 #include <QImage>
 #include <cstdint>

@@ -42,6 +42,16 @@ CSpellCheckHelper::~CSpellCheckHelper() {
   Stop();
 }
 
+std::vector<CSpellCheckHelper::Range> CSpellCheckHelper::GetUnderlineRanges() const {
+  std::vector<Range> out;
+  for (int32_t i = 0;; ++i) {
+    const Range r = GetRange(i);
+    if (r == Range{0, 0}) break;
+    out.push_back(r);
+  }
+  return out;
+}
+
 void CSpellCheckHelper::Start() {
   if (running_) return;
   OnTextChanged();

@@ -107,6 +107,8 @@ class CSpellCheckHelper {
   void WaitIdle() { worker_.WaitIdle(); }
   bool IsMisspellingCount(int32_t n) const { return worker_.GetMisspellingCount() == n; }
   Range GetRange(int32_t index) const { return worker_.GetRange(index); }
+  // The ranges from the first up to the first empty one, for the controls that underline them.
+  std::vector<Range> GetUnderlineRanges() const;
   void SetSel(int32_t start, int32_t end) { control_.SetSel(start, end); }
   bool GetSuggestions(SXStringView word, std::vector<SXString>& out);
   void InvalidateControl() { control_.Invalidate(); }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/io/CSXMemoryFile.h"
+#include "framework/io/SXArchBytes.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelSetup.h"
 #include "framework/undo/CSXChunkedList.h"
@@ -17,23 +17,13 @@ namespace ideora::test {
 // The bytes a storing archive receives from f.
 template <class F>
 std::vector<uint8_t> Store(F f) {
-  CSXMemoryFile file(1024, 1024);
-  int64_t length = 0;
-  {
-    CSXArch ar(file, false);
-    f(ar);
-    length = ar.GetPosition();
-  }
-  auto* p = static_cast<const uint8_t*>(file.GetBuffer());
-  return std::vector<uint8_t>(p, p + length);
+  return SXStoreToBytes(f);
 }
 
 // Runs f over a loading archive on the bytes; true when f answers true and nothing was short.
 template <class F>
-bool Load(std::vector<uint8_t> bytes, F f) {
-  uint8_t none = 0;
-  CSXArch ar(bytes.empty() ? &none : bytes.data(), bytes.size(), true);
-  return f(ar) && !ar.HasError();
+bool Load(const std::vector<uint8_t>& bytes, F f) {
+  return SXLoadFromBytes(bytes, f);
 }
 
 constexpr ll_ClassID kTestManagerID = static_cast<ll_ClassID>(0x7000);

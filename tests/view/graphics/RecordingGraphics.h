@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "view/graphics/ITKGraphics.h"
+#include "view/graphics/CTKNullGraphics.h"
 
 struct RecordedCall {
   std::string op;
   std::vector<double> args;
 };
 
-class RecordingGraphics : public CTKGraphics {
+class RecordingGraphics : public CTKNullGraphics {
  public:
   std::vector<RecordedCall> calls;
   std::vector<TK_PEN> pens;
@@ -29,8 +29,6 @@ class RecordingGraphics : public CTKGraphics {
     return out;
   }
 
-  void SetAntialias(bool) override {}
-  int GetDpi() override { return 96; }
   void BeginPath() override {
     calls.push_back({"BeginPath", {}});
     started = true;
@@ -51,7 +49,6 @@ class RecordingGraphics : public CTKGraphics {
     pens.push_back(pen);
     brushes.push_back(brush);
   }
-  void GetLastPoint(SXPointD&) override {}
   using ITKGraphics::AddArc;
   using ITKGraphics::AddLine;
   using ITKGraphics::AddRectangle;
@@ -72,23 +69,7 @@ class RecordingGraphics : public CTKGraphics {
                  double y4) override {
     calls.push_back({"AddBezier", {x1, y1, x2, y2, x3, y3, x4, y4}});
   }
-  void Translate(double, double) override {}
-  void Rotate(double) override {}
-  void RotateAt(double, double, double) override {}
   void Scale(double sx, double sy) override { calls.push_back({"Scale", {sx, sy}}); }
-  void PushTransform() override {}
-  void PopTransform() override {}
-  void DrawImage(double, double, const TKBMContext&, const SXRectD*) override {}
-  void DrawHeldImage(double, double, const CSXImageHolder&, const SXRectD*) override {}
-  void DrawImage(double, double, double, double, const TKBMContext*, const SXRectD*) override {}
-  void DrawHeldImage(double, double, double, double, const CSXImageHolder&,
-                     const SXRectD*) override {}
-  void DrawText(double, double, double, double, const char16_t*, int, const CTKFont&,
-                const CTKBrush&, int32_t) override {}
-  void DrawTextAt(double, double, const char16_t*, int, const CTKFont&, const CTKBrush*,
-                  double*) override {}
-  int GetCharWidths(const char16_t*, int, const CTKFont&, double*, int) override { return 0; }
-  void GetFontMetrics(const CTKFont&, TK_FONTMETRICS&) override {}
   void PushClipRect(double x, double y, double w, double h) override {
     calls.push_back({"PushClipRect", {x, y, w, h}});
   }

@@ -1,0 +1,93 @@
+// A page built from the kernel settles its topics; the page's theme id follows undo and redo;
+// a page shown for the first time opens on its central topic.
+#include "document/CLMDocument.h"
+#include "framework/kernel/CSXKernel.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapmodel/branch/ILMBranch.h"
+#include "view/views/SXViewNotifications.h"
+
+namespace {
+
+// Spacing of sub-topics (horizontal, vertical) a built page starts from.
+constexpr double kCentralGapX = 50.0;
+constexpr double kCentralGapY = 25.0;
+constexpr double kTopicGapX = 20.0;
+constexpr double kTopicGapY = 10.0;
+
+}  // namespace
+
+void CLMIdeoraViewController::SettleBuiltTopics(const std::vector<ILMBranchPos*>& topics) {
+  CSXKernel* kernel = document_ ? document_->GetKernel() : nullptr;
+  if (!kernel || !undo_ || IsDeleted()) return;
+  // One pass, parents before their sub-topics: styling a sub-tree once per ancestor gives the
+  // same looks at the cost of the tree's depth.
+  undo_->BeginCommand(0);
+  ApplyLevelStylesToPage();
+  undo_->EndCommand();
+  // The sizes are taken once the topics have their level's look, so that the kernel lays the
+  // page out with the sizes it shows.
+  kernel->BeginChange();
+  for (ILMBranchPos* p : topics) {
+    ILMBranch* branch = p ? p->GetBranch() : nullptr;
+    ILMTopicDrawing* drawing = branch && IsOnPage(p) ? FindTopicDrawing(p) : nullptr;
+    if (!drawing) continue;
+    const SXPointD size = drawing->AsDrawing()->GetSize();
+    branch->SetSize(size.x, size.y);
+    branch->SetSide(0);
+    branch->SetTopicOrdering(0);
+    const bool central = p->IsCentralTopic();
+    branch->SetDistanceFromParent(central ? kCentralGapX : kTopicGapX);
+    branch->SetDistanceBetweenSiblings(central ? kCentralGapY : kTopicGapY);
+  }
+  kernel->EndChange();
+}
+
+// ---- the theme id in the undo state
+
+void CLMIdeoraViewController::SetPresetId(int32_t id) {
+  presetId_ = id;
+  if (CLMIdeoraViewControllerProp* links = Links()) links->presetId = id;
+}
+
+void CLMIdeoraViewController::RestorePresetId() {
+  // Read without touching the snapshot: this runs while the undo manager restores it.
+  const auto* links = static_cast<const CLMIdeoraViewControllerProp*>(PeekCurrentState());
+  if (links && links->presetId >= 0) presetId_ = links->presetId;
+}
+
+// ---- the first showing
+
+void CLMIdeoraViewController::OnCanvasNotification(CSXNotification* notification) {
+  if (canvasShown_ || !notification) return;
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  if (!dm) return;
+  // A page painted into a window of some size has been seen as it is: it is not moved later.
+  if (SXCastTo<CSXNotificationDraw>(notification)) {
+    const SXRectD client = dm->GetClientRect();
+    if (client.Width() > 0 && client.Height() > 0) canvasShown_ = true;
+    return;
+  }
+  auto* size = SXCastTo<CSXNotificationViewDelegate>(notification);
+  if (!size || size->m_nKind != CSXNotificationViewDelegate::kViewSize || !(size->m_dFirst > 0) ||
+      !(size->m_dSecond > 0))
+    return;
+  // A page bound before its window had a size could not be centred then; the first real size
+  // does it.
+  canvasShown_ = CentreCentralTopic();
+}
+
+bool CLMIdeoraViewController::CentreCentralTopic() {
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  ILMTopicDrawing* central = dm ? FindTopicDrawing(GetCentralTopic()) : nullptr;
+  if (!central) return false;
+  const SXRectD client = dm->GetClientRect();
+  if (!(client.Width() > 0) || !(client.Height() > 0)) return false;
+  const SXPointD at = central->AsDrawing()->GetOrigin();
+  const SXPointD size = central->AsDrawing()->GetSize();
+  dm->UpdateContentExtent();
+  dm->ScrollRectIntoView(SXRectD(at.x, at.y, at.x + size.x, at.y + size.y), true);
+  return true;
+}
