@@ -1,6 +1,7 @@
 #include "view/text/IVTextHost.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QObject>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -12,6 +13,7 @@
 
 #include "view/platform/QtStrings.h"
 #include "view/text/CSXRtfDocument.h"
+#include "view/text/CSXRunLineLayout.h"
 
 namespace {
 
@@ -30,12 +32,37 @@ int MulDiv(int a, int b, double c) {
 
 IVTextHost::IVTextHost() = default;
 
-IVTextHost::~IVTextHost() = default;
+IVTextHost::~IVTextHost() {
+  // The text goes first: nothing it might still tell reaches a half-destroyed host.
+  document_.reset();
+}
 
 bool IVTextHost::Init() {
   document_ = std::make_unique<QTextDocument>();
+  // Any change of the text (its characters or their formats) may change which layout it takes.
+  QObject::connect(document_.get(), &QTextDocument::contentsChanged, [this] {
+    runsChecked_ = false;
+    runsWidth_ = -1;
+  });
   ApplyDefaults();
   return true;
+}
+
+bool IVTextHost::UsesRunLayout() const {
+  if (!document_) return false;
+  if (!runsChecked_) {
+    usesRuns_ = CSXRunLineLayout::Wants(*document_);
+    runsChecked_ = true;
+    runsWidth_ = -1;
+  }
+  return usesRuns_;
+}
+
+void IVTextHost::RunLayoutAt(double width) const {
+  if (!runLayout_) runLayout_ = std::make_unique<CSXRunLineLayout>();
+  if (runsWidth_ == width) return;
+  runLayout_->Layout(*document_, width);
+  runsWidth_ = width;
 }
 
 void IVTextHost::ApplyDefaults() {
@@ -75,11 +102,19 @@ void IVTextHost::GetNaturalSize(int* width, int* height) {
   if (!document_) return;
   const double start = width ? *width : (wrapWidth_ > 0 ? wrapWidth_ : kNoWrapWidth);
   const int w = LayoutWidth(start);
-  SetLayoutWidth(w);
-  const int fitWidth =
-      static_cast<int>(std::ceil(std::min<double>(w, document_->idealWidth()) - 1e-6));
-  const int fitHeight =
-      static_cast<int>(std::ceil(document_->documentLayout()->documentSize().height() - 1e-6));
+  double ideal = 0;
+  double tall = 0;
+  if (UsesRunLayout()) {
+    RunLayoutAt(w);
+    ideal = runLayout_->GetIdealWidth();
+    tall = runLayout_->GetHeight();
+  } else {
+    SetLayoutWidth(w);
+    ideal = document_->idealWidth();
+    tall = document_->documentLayout()->documentSize().height();
+  }
+  const int fitWidth = static_cast<int>(std::ceil(std::min<double>(w, ideal) - 1e-6));
+  const int fitHeight = static_cast<int>(std::ceil(tall - 1e-6));
   if (width) {
     *width = fitWidth;
   } else {
@@ -122,6 +157,16 @@ void IVTextHost::Draw(QPainter& painter, const QRectF& bounds) const {
   if (!document_ || bounds.width() <= 0 || bounds.height() <= 0) return;
   // Two pixels of slack on the right keep a measured line from wrapping when drawn.
   const QRectF area(0, 0, LayoutWidth(bounds.width() + 2), bounds.height());
+  if (UsesRunLayout()) {
+    RunLayoutAt(area.width());
+    painter.save();
+    painter.translate(bounds.topLeft());
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.setPen(Qt::black);  // automatic text colour
+    runLayout_->Draw(painter, painter.clipBoundingRect());
+    painter.restore();
+    return;
+  }
   SetLayoutWidth(area.width());
   painter.save();
   painter.translate(bounds.topLeft());

@@ -12,6 +12,7 @@
 #include "framework/core/SXString.h"
 #include "view/text/CSXRtfReader.h"
 
+class CSXRunLineLayout;
 class QPainter;
 class QRectF;
 class QTextDocument;
@@ -74,6 +75,14 @@ class IVTextHost {
  private:
   void ApplyDefaults();
   void SetLayoutWidth(double width) const;
+  // A text with a paragraph of very many format runs is laid out by a line layout of our own
+  // (CSXRunLineLayout); every other text by the text engine.
+  bool UsesRunLayout() const;
+  void RunLayoutAt(double width) const;
+  mutable std::unique_ptr<CSXRunLineLayout> runLayout_;
+  mutable bool runsChecked_ = false;
+  mutable bool usesRuns_ = false;
+  mutable double runsWidth_ = -1;
 
   std::unique_ptr<QTextDocument> document_;
   int naturalWidth_ = kInitialNaturalWidth;

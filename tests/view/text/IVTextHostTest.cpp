@@ -1,10 +1,16 @@
 #include "view/text/IVTextHost.h"
 
+#include "view/text/CSXRtfDocument.h"
+
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QTextDocument>
 #include <QTextOption>
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -121,3 +127,37 @@ TEST(IVTextHost, ResizeRequestsOnlyWhileActive) {
 }
 
 }  // namespace
+
+namespace ideora::test {
+namespace {
+
+// A paragraph of very many format runs is laid out by the host's own line layout; it measures
+// what the text engine measures for the same text (the same lines, about the same widest line).
+TEST(RunLineLayout, AParagraphOfManyRunsMeasuresAsTheTextEngineDoes) {
+  std::string rtf = "{\\rtf1 ";
+  for (int i = 0; i < 1500; ++i) rtf += "\\b x \\b0 y";
+  rtf += "}";
+  IVTextHost host;
+  ASSERT_TRUE(host.Init());
+  ASSERT_TRUE(host.StreamInRtf(std::string_view(rtf)));
+  for (const int wrap : {80, 227, 600}) {
+    int w = wrap;
+    int h = 1;
+    host.GetNaturalSize(&w, &h);
+    QTextDocument engine;
+    engine.setDefaultFont(host.GetDocument()->defaultFont());
+    engine.setDocumentMargin(0);
+    engine.setDefaultTextOption(host.GetDocument()->defaultTextOption());
+    ASSERT_TRUE(CSXRtfDocument::Read(std::string_view(rtf), engine));
+    engine.setTextWidth(wrap);
+    const double height = engine.documentLayout()->documentSize().height();
+    const double lineHeight = QFontMetricsF(engine.defaultFont()).height();
+    EXPECT_LE(w, wrap) << wrap;
+    EXPECT_NEAR(w, std::min<double>(wrap, engine.idealWidth()), 2) << wrap;
+    EXPECT_NEAR(h, height, 1.0) << wrap;
+    EXPECT_GT(lineHeight, 0);
+  }
+}
+
+}  // namespace
+}  // namespace ideora::test
