@@ -14,69 +14,13 @@
 #include "mapedit/platform/CLMMapView.h"
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
 #include "planning/task/CLPTask.h"
-#include "tests/mapedit/MapEditFixture.h"
+#include "tests/mapedit/MapViewFixture.h"
 #include "view/platform/CWSXView.h"
 
 namespace ideora::test {
 namespace {
 
-class MapCanvasWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    page = dynamic_cast<CLPProject*>(m.doc->AddPage());
-    ASSERT_NE(page, nullptr);
-    c = m.Controller(page);
-    dm = c->GetDrawManager();
-    central = m.Central(page);
-    a = m.AddTopic(central, u"Alpha");
-    b = m.AddTopic(central, u"Beta");
-    // Side by side, well apart, so that each can be pointed at.
-    m.Command([&] {
-      const SLMPoint at = central->GetPosition();
-      a->MoveTo(at.x + 260, at.y - 120);
-      b->MoveTo(at.x + 260, at.y + 120);
-    });
-    view = std::make_unique<CLMMapView>();
-    view->resize(900, 700);
-    view->show();
-    view->BindDrawManager(dm);
-    m.Undo().ClearHistory();
-  }
-  void TearDown() override { view.reset(); }
-
-  CLMTopicDrawing* DrawingOf(ILMBranchPos* p) {
-    return dynamic_cast<CLMTopicDrawing*>(c->FindTopicDrawing(p));
-  }
-  // The window point of a page point.
-  QPoint ToWindow(const SXPointD& p) {
-    const SXZoomRecord* zoom = dm->GetZoomRecord();
-    const SXPointD scroll = dm->GetScrollPos();
-    return QPoint(static_cast<int>(p.x * zoom->scaleX - scroll.x),
-                  static_cast<int>(p.y * zoom->scaleY - scroll.y));
-  }
-  QPoint CentreOf(ILMBranchPos* p) { return ToWindow(DrawingOf(p)->GetBounds().CenterPoint()); }
-  QWidget* Port() { return view->viewport(); }
-  void Move(const QPoint& at, Qt::MouseButtons held = Qt::NoButton) {
-    QMouseEvent e(QEvent::MouseMove, QPointF(at), Port()->mapToGlobal(QPointF(at)), Qt::NoButton,
-                  held, Qt::NoModifier);
-    QApplication::sendEvent(Port(), &e);
-  }
-  void Click(const QPoint& at) {
-    Move(at - QPoint(1, 0));
-    Move(at);
-    QTest::mousePress(Port(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(Port(), Qt::LeftButton, Qt::NoModifier, at);
-  }
-
-  MapEditDoc m;
-  CLPProject* page = nullptr;
-  CLMIdeoraViewController* c = nullptr;
-  CLMIdeoraDrawManager* dm = nullptr;
-  ILMBranchPos* central = nullptr;
-  ILMBranchPos* a = nullptr;
-  ILMBranchPos* b = nullptr;
-  std::unique_ptr<CLMMapView> view;
-};
+using MapCanvasWindowTest = TwoTopicsOnAMapView;
 
 TEST_F(MapCanvasWindowTest, ThePaneIsMadeByNameAndShowsTheWholeMap) {
   std::unique_ptr<CWSXViewWin> made(CLMMapView::CreateByName("CLMMapView", nullptr));

@@ -10,47 +10,13 @@
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/platform/CLMMapView.h"
-#include "tests/mapedit/MapEditFixture.h"
+#include "tests/mapedit/MapViewFixture.h"
 
 namespace ideora::test {
 namespace {
 
-class RelationToolTest : public ::testing::Test {
+class RelationToolTest : public TwoTopicsOnAMapView {
  protected:
-  void SetUp() override {
-    page = dynamic_cast<CLPProject*>(m.doc->AddPage());
-    ASSERT_NE(page, nullptr);
-    c = m.Controller(page);
-    dm = c->GetDrawManager();
-    central = m.Central(page);
-    a = m.AddTopic(central, u"Alpha");
-    b = m.AddTopic(central, u"Beta");
-    m.Command([&] {
-      const SLMPoint at = central->GetPosition();
-      a->MoveTo(at.x + 260, at.y - 120);
-      b->MoveTo(at.x + 260, at.y + 120);
-    });
-    view = std::make_unique<CLMMapView>();
-    view->resize(900, 700);
-    view->show();
-    view->BindDrawManager(dm);
-    m.Undo().ClearHistory();
-  }
-  void TearDown() override { view.reset(); }
-
-  QPoint CentreOf(ILMBranchPos* p) {
-    const SXPointD centre = c->FindTopicDrawing(p)->AsDrawing()->GetBounds().CenterPoint();
-    const SXZoomRecord* zoom = dm->GetZoomRecord();
-    const SXPointD scroll = dm->GetScrollPos();
-    return QPoint(static_cast<int>(centre.x * zoom->scaleX - scroll.x),
-                  static_cast<int>(centre.y * zoom->scaleY - scroll.y));
-  }
-  QWidget* Port() { return view->viewport(); }
-  void Move(const QPoint& at, Qt::MouseButtons held = Qt::NoButton) {
-    QMouseEvent e(QEvent::MouseMove, QPointF(at), Port()->mapToGlobal(QPointF(at)), Qt::NoButton,
-                  held, Qt::NoModifier);
-    QApplication::sendEvent(Port(), &e);
-  }
   // Press on one point, drag in steps to the other, release there.
   void Drag(const QPoint& from, const QPoint& to) {
     Move(from - QPoint(1, 0));
@@ -60,15 +26,6 @@ class RelationToolTest : public ::testing::Test {
     QTest::mouseRelease(Port(), Qt::LeftButton, Qt::NoModifier, to);
   }
   int RelationCount() { return static_cast<int>(c->GetLinks()->relationDrawings.size()); }
-
-  MapEditDoc m;
-  CLPProject* page = nullptr;
-  CLMIdeoraViewController* c = nullptr;
-  CLMIdeoraDrawManager* dm = nullptr;
-  ILMBranchPos* central = nullptr;
-  ILMBranchPos* a = nullptr;
-  ILMBranchPos* b = nullptr;
-  std::unique_ptr<CLMMapView> view;
 };
 
 TEST_F(RelationToolTest, APressOnATopicAndAReleaseOnAnotherDrawTheRelationAsOneStep) {
