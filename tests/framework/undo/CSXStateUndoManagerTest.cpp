@@ -344,8 +344,9 @@ TEST(StateUndoModelTest, RandomHistoriesRestoreEqualStatesWithinTheLimit) {
       }
       return s;
     };
-    std::vector<State> past, future;
-    State now;
+    ideora::test::ExpectedHistory<State> h;
+    auto& past = h.past;
+    auto& future = h.future;
     int32_t limit = 0;
     for (int op = 0; op < 200; ++op) {
       const unsigned kind = rng() % 10;
@@ -381,27 +382,14 @@ TEST(StateUndoModelTest, RandomHistoriesRestoreEqualStatesWithinTheLimit) {
           m.CancelCommand();
         } else {
           m.EndCommand();
-          if (!innerCancel && state() != now) {
-            past.push_back(now);
-            future.clear();
-            if (limit && static_cast<int32_t>(past.size()) > limit) past.erase(past.begin());
-            now = state();
-          }
+          if (!innerCancel) h.Stepped(state(), limit);
         }
       } else if (kind < 7) {
-        ASSERT_EQ(m.Undo(), !past.empty());
-        if (!past.empty()) {
-          future.push_back(now);
-          now = past.back();
-          past.pop_back();
-        }
+        const bool expected = h.Undo();
+        ASSERT_EQ(m.Undo(), expected);
       } else if (kind < 9) {
-        ASSERT_EQ(m.Redo(), !future.empty());
-        if (!future.empty()) {
-          past.push_back(now);
-          now = future.back();
-          future.pop_back();
-        }
+        const bool expected = h.Redo();
+        ASSERT_EQ(m.Redo(), expected);
       } else {
         const int32_t l = static_cast<int32_t>(rng() % 5);
         const bool refused = l != 0 && static_cast<int32_t>(future.size()) >= l;
@@ -411,7 +399,7 @@ TEST(StateUndoModelTest, RandomHistoriesRestoreEqualStatesWithinTheLimit) {
           past.erase(past.begin());
         }
       }
-      ASSERT_EQ(state(), now) << "seed " << seed << " op " << op;
+      ASSERT_EQ(state(), h.now) << "seed " << seed << " op " << op;
       ASSERT_EQ(m.GetUndoCount(), static_cast<int32_t>(past.size())) << seed << " " << op;
       ASSERT_EQ(m.GetRedoCount(), static_cast<int32_t>(future.size())) << seed << " " << op;
       if (limit == 0) continue;
@@ -421,19 +409,13 @@ TEST(StateUndoModelTest, RandomHistoriesRestoreEqualStatesWithinTheLimit) {
         ASSERT_LE(at(i)->GetStateCount(), 2 + 2 * static_cast<size_t>(limit)) << seed << " " << op;
       }
     }
-    while (!past.empty()) {
+    while (h.Undo()) {
       m.Undo();
-      future.push_back(now);
-      now = past.back();
-      past.pop_back();
-      ASSERT_EQ(state(), now) << seed << " undo " << past.size();
+      ASSERT_EQ(state(), h.now) << seed << " undo " << past.size();
     }
-    while (!future.empty()) {
+    while (h.Redo()) {
       m.Redo();
-      past.push_back(now);
-      now = future.back();
-      future.pop_back();
-      ASSERT_EQ(state(), now) << seed << " redo " << future.size();
+      ASSERT_EQ(state(), h.now) << seed << " redo " << future.size();
     }
     m.ClearHistory();
     for (auto& ref : objects) delete ref->object;

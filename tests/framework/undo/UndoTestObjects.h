@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/undo/CSXStateUndoManager.h"
 
@@ -40,6 +41,33 @@ class SampleObject : public CSXStateUndoObject {
 
  private:
   int* destroyed_;
+};
+
+// What an undo history should hold, kept beside the real one by randomized tests: the states
+// before each step, the current one, and the undone ones.
+template <class S>
+struct ExpectedHistory {
+  std::vector<S> past, future;
+  S now;
+  // A finished step that changed something; with a limit, the oldest step falls out.
+  void Stepped(const S& after, int32_t limit = 0) {
+    if (after == now) return;
+    past.push_back(now);
+    future.clear();
+    if (limit && static_cast<int32_t>(past.size()) > limit) past.erase(past.begin());
+    now = after;
+  }
+  bool Undo() { return Move(past, future); }
+  bool Redo() { return Move(future, past); }
+
+ private:
+  bool Move(std::vector<S>& from, std::vector<S>& to) {
+    if (from.empty()) return false;
+    to.push_back(now);
+    now = from.back();
+    from.pop_back();
+    return true;
+  }
 };
 
 }  // namespace ideora::test

@@ -11,6 +11,7 @@
 
 #include "framework/undo/CSXStateUndoManager.h"
 #include "planning/core/CLPStateT.h"
+#include "tests/framework/undo/UndoTestObjects.h"
 
 namespace {
 
@@ -135,8 +136,9 @@ TEST(SharedSnapshotTest, RandomHistoriesNeverWriteIntoASharedBlock) {
       }
       return s;
     };
-    std::vector<State> past, future;
-    State now;
+    ideora::test::ExpectedHistory<State> h;
+    auto& past = h.past;
+    auto& future = h.future;
     for (int op = 0; op < 150; ++op) {
       const unsigned kind = rng() % 10;
       if (kind < 5) {
@@ -165,26 +167,14 @@ TEST(SharedSnapshotTest, RandomHistoriesNeverWriteIntoASharedBlock) {
           m.CancelCommand();
         } else {
           m.EndCommand();
-          if (state() != now) {
-            past.push_back(now);
-            future.clear();
-            now = state();
-          }
+          h.Stepped(state());
         }
       } else if (kind < 7) {
-        ASSERT_EQ(m.Undo(), !past.empty());
-        if (!past.empty()) {
-          future.push_back(now);
-          now = past.back();
-          past.pop_back();
-        }
+        const bool expected = h.Undo();
+        ASSERT_EQ(m.Undo(), expected);
       } else if (kind < 9) {
-        ASSERT_EQ(m.Redo(), !future.empty());
-        if (!future.empty()) {
-          past.push_back(now);
-          now = future.back();
-          future.pop_back();
-        }
+        const bool expected = h.Redo();
+        ASSERT_EQ(m.Redo(), expected);
       } else if (!past.empty()) {
         const int32_t keep = static_cast<int32_t>(past.size() / 2);
         if (m.SetLimit(keep + static_cast<int32_t>(future.size()))) {
@@ -194,7 +184,7 @@ TEST(SharedSnapshotTest, RandomHistoriesNeverWriteIntoASharedBlock) {
         }
         m.SetLimit(0);
       }
-      ASSERT_EQ(state(), now) << "seed " << seed << " op " << op;
+      ASSERT_EQ(state(), h.now) << "seed " << seed << " op " << op;
     }
     m.ClearHistory();
     for (auto& ref : objects) delete ref->object;
