@@ -788,7 +788,7 @@ void CSXDDrawing::SetEditData(CSXInplaceEditBaseData* data) {
 
 void CSXDDrawing::CopyDrawingMembersFrom(const CSXDDrawing& other) {
   CopyTransientFrom(other);
-  listenerRefs_ = other.listenerRefs_;
+  CopyListenerRefsFrom(other);
   hover_ = other.hover_;
   dragging_ = other.dragging_;
   overrideOn_ = other.overrideOn_;
@@ -885,7 +885,7 @@ void CSXDDrawing::DropUnresolved() {
   SXDDropNull(f->storage.children);
   f->storage.DropIndex();
   SXDDropNull(f->zones);
-  std::erase_if(listenerRefs_, [](const auto& r) { return !r.Get(); });
+  DropUnresolvedListenerRefs();
 }
 
 void CSXDDrawing::Serialize(CSXArch& ar) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "framework/io/CSXArch.h"
@@ -105,11 +106,45 @@ void CSXDActiveZone::SetParent(CSXDObject* parent) {
   if (parent) AddListener(parent->AsListener());
 }
 
+CSXDActiveZone::SLoose& CSXDActiveZone::Loose() {
+  if (!loose_) loose_ = std::make_unique<SLoose>();
+  return *loose_;
+}
+
+void CSXDActiveZone::ReleaseLoose() {
+  if (loose_ && loose_->listenerRefs.empty() && !transientOriginOn_ && !transientSizeOn_) {
+    loose_.reset();
+  }
+}
+
+const std::vector<SXDRef<CSXDObject>>& CSXDActiveZone::GetListenerRefs() const {
+  static const std::vector<SXDRef<CSXDObject>> none;
+  return loose_ ? loose_->listenerRefs : none;
+}
+
 void CSXDActiveZone::CopyTransientFrom(const CSXDActiveZone& other) {
-  transientOrigin_ = other.transientOrigin_;
-  transientSize_ = other.transientSize_;
   transientOriginOn_ = other.transientOriginOn_;
   transientSizeOn_ = other.transientSizeOn_;
+  if (other.loose_ && (transientOriginOn_ || transientSizeOn_)) {
+    Loose().transientOrigin = other.loose_->transientOrigin;
+    loose_->transientSize = other.loose_->transientSize;
+  }
+  ReleaseLoose();
+}
+
+void CSXDActiveZone::CopyListenerRefsFrom(const CSXDActiveZone& other) {
+  if (other.loose_ && !other.loose_->listenerRefs.empty()) {
+    Loose().listenerRefs = other.loose_->listenerRefs;
+  } else if (loose_) {
+    loose_->listenerRefs.clear();
+  }
+  ReleaseLoose();
+}
+
+void CSXDActiveZone::DropUnresolvedListenerRefs() {
+  if (!loose_) return;
+  std::erase_if(loose_->listenerRefs, [](const auto& r) { return !r.Get(); });
+  ReleaseLoose();
 }
 
 void CSXDActiveZone::CopyFrom(CSXDActiveZone& other) {
@@ -175,7 +210,7 @@ SXRectD CSXDActiveZone::GetBounds() const {
 }
 
 SXPointD CSXDActiveZone::GetOrigin() const {
-  if (transientOriginOn_) return transientOrigin_;
+  if (transientOriginOn_) return loose_->transientOrigin;
   const CSXDActiveZoneProp* f = ZoneFields();
   return f ? f->origin : SXPointD();
 }
@@ -186,7 +221,7 @@ SXPointD CSXDActiveZone::GetPosition() const {
 }
 
 SXPointD CSXDActiveZone::GetSize() const {
-  if (transientSizeOn_) return transientSize_;
+  if (transientSizeOn_) return loose_->transientSize;
   const CSXDActiveZoneProp* f = ZoneFields();
   return f ? f->size : SXPointD();
 }
@@ -198,7 +233,7 @@ double CSXDActiveZone::GetAngle() const {
 
 void CSXDActiveZone::WriteOrigin(const SXPointD& origin) {
   if (transientOriginOn_) {
-    transientOrigin_ = origin;
+    loose_->transientOrigin = origin;
   } else if (CSXDActiveZoneProp* f = ZoneFields()) {
     f->origin = origin;
   }
@@ -207,7 +242,7 @@ void CSXDActiveZone::WriteOrigin(const SXPointD& origin) {
 
 void CSXDActiveZone::WriteSize(const SXPointD& size) {
   if (transientSizeOn_) {
-    transientSize_ = size;
+    loose_->transientSize = size;
   } else if (CSXDActiveZoneProp* f = ZoneFields()) {
     f->size = size;
   }
@@ -289,13 +324,17 @@ bool CSXDActiveZone::BoundsIntersect(const SXRectD& rect) const {
 }
 
 void CSXDActiveZone::ReconnectListeners(CSXListener* listener) {
-  for (const SXDRef<CSXDObject>& ref : listenerRefs_) {
+  if (!loose_) return;
+  for (const SXDRef<CSXDObject>& ref : loose_->listenerRefs) {
     if (ref.Get()) {
       AddListener(ref->AsListener());
     } else if (listener) {
       AddListener(listener);
     }
   }
+  // A store writes the listeners the zone has then, so the references are done with.
+  loose_->listenerRefs = {};
+  ReleaseLoose();
 }
 
 void CSXDActiveZone::UpdatePosition() {
@@ -315,24 +354,15 @@ void CSXDActiveZone::UpdatePosition() {
 }
 
 void CSXDActiveZone::SetTransientOrigin(bool on) {
-  if (on && !transientOriginOn_) transientOrigin_ = GetOrigin();
+  if (on && !transientOriginOn_) Loose().transientOrigin = GetOrigin();
   transientOriginOn_ = on;
+  ReleaseLoose();
 }
 
 void CSXDActiveZone::SetTransientSize(bool on) {
-  if (on && !transientSizeOn_) transientSize_ = GetSize();
+  if (on && !transientSizeOn_) Loose().transientSize = GetSize();
   transientSizeOn_ = on;
-}
-
-void CSXDActiveZone::RebuildListenerRefs() {
-  listenerRefs_.clear();
-  for (CSXListener* l : GetListeners()) {
-    auto* o = dynamic_cast<CSXDObject*>(l);
-    listenerRefs_.emplace_back(o);
-  }
-  // The set is ordered by address; ids give the same bytes on every store.
-  std::stable_sort(listenerRefs_.begin(), listenerRefs_.end(),
-                   [](const auto& a, const auto& b) { return a.GetID() < b.GetID(); });
+  ReleaseLoose();
 }
 
 void CSXDActiveZone::Serialize(CSXArch& ar) {
@@ -341,8 +371,8 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!f || ar.HasError()) return;
   if (ar.IsStoring()) {
-    const SXPointD o = transientOriginOn_ ? transientOrigin_ : f->origin;
-    const SXPointD s = transientSizeOn_ ? transientSize_ : f->size;
+    const SXPointD o = GetOrigin();
+    const SXPointD s = GetSize();
     ar.WriteLong(f->tag);
     ar.WriteBool(f->active);
     ar.WriteDouble(o.x);
@@ -352,8 +382,13 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
     ar.WriteDouble(f->angle);
     ar.WriteDouble(f->position.x);
     ar.WriteDouble(f->position.y);
-    RebuildListenerRefs();
-    om->WriteObjectRefVector(ar, listenerRefs_);
+    std::vector<SXDRef<CSXDObject>> listeners;
+    listeners.reserve(GetListeners().size());
+    for (CSXListener* l : GetListeners()) listeners.emplace_back(dynamic_cast<CSXDObject*>(l));
+    // The set is ordered by address; ids give the same bytes on every store.
+    std::stable_sort(listeners.begin(), listeners.end(),
+                     [](const auto& a, const auto& b) { return a.GetID() < b.GetID(); });
+    om->WriteObjectRefVector(ar, listeners);
     return;
   }
   ar.ReadLong(f->tag);
@@ -362,12 +397,18 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
   ar.ReadDouble(f->origin.y);
   ar.ReadDouble(f->size.x);
   ar.ReadDouble(f->size.y);
-  transientOrigin_ = f->origin;
-  transientSize_ = f->size;
   ar.ReadDouble(f->angle);
   ar.ReadDouble(f->position.x);
   ar.ReadDouble(f->position.y);
-  om->ReadObjectRefVector(ar, listenerRefs_);
+  // Most zones were stored with their parent as the one listener; a zone stored with none keeps
+  // no room for references. Moving the vector keeps the places the load will bind.
+  std::vector<SXDRef<CSXDObject>> listeners;
+  om->ReadObjectRefVector(ar, listeners);
+  if (!listeners.empty()) {
+    Loose().listenerRefs = std::move(listeners);
+  } else if (loose_) {
+    loose_->listenerRefs.clear();
+  }
 }
 
 // ---- handles

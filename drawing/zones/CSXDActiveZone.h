@@ -181,7 +181,8 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   void SetTransientSize(bool on);
   bool HasTransientOrigin() const { return transientOriginOn_; }
   bool HasTransientSize() const { return transientSizeOn_; }
-  const std::vector<SXDRef<CSXDObject>>& GetListenerRefs() const { return listenerRefs_; }
+  // The listeners a load read, until they are attached again; empty afterwards.
+  const std::vector<SXDRef<CSXDObject>>& GetListenerRefs() const;
 
   // (x, y) turned by the angle.
   static SXPointD Turn(const SXPointD& v, double angle);
@@ -196,11 +197,22 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   double HitGrowth();
   // Copies the members that live outside the snapshot.
   void CopyTransientFrom(const CSXDActiveZone& other);
-  void RebuildListenerRefs();
+  // The loaded listener references of `other`, for a copy that will be attached the same way.
+  void CopyListenerRefsFrom(const CSXDActiveZone& other);
+  // Forgets the loaded listener references whose object did not resolve.
+  void DropUnresolvedListenerRefs();
 
-  std::vector<SXDRef<CSXDObject>> listenerRefs_;
-  SXPointD transientOrigin_;
-  SXPointD transientSize_;
+  // What only a drag (the transient geometry) or a load (the listener references read) needs:
+  // a big page holds many zones at rest, so it lives apart and only while in use.
+  struct SLoose {
+    std::vector<SXDRef<CSXDObject>> listenerRefs;
+    SXPointD transientOrigin;
+    SXPointD transientSize;
+  };
+  SLoose& Loose();
+  void ReleaseLoose();
+
+  std::unique_ptr<SLoose> loose_;
   bool transientOriginOn_ = false;
   bool transientSizeOn_ = false;
 };
