@@ -32,7 +32,7 @@ class RunTextSink : public ISXRtfSink {
     const auto length = static_cast<qsizetype>(text.size());
     // The text engine joins neighbouring text of one format into one fragment; so do the runs.
     if (para.runCount == 0 || out_.runs.back().format != index) {
-      out_.runs.push_back({out_.text.size(), index});
+      out_.runs.push_back({static_cast<int32_t>(out_.text.size()), index});
       ++para.runCount;
     }
     out_.text.append(QStringView(text.data(), length));
@@ -127,14 +127,27 @@ bool CSXRtfDocument::ReadReadable(SXStringView rtf, QTextDocument& doc) {
   return ok;
 }
 
-bool CSXRtfDocument::ReadRuns(std::string_view rtf, CSXRunText& runs, SXRtfError* error) {
+namespace {
+
+template <typename Text>
+bool ReadRunsOf(Text rtf, CSXRunText& runs, SXRtfError* error) {
   RunTextSink sink(runs);
+  // The text never holds more characters than the RTF it comes from.
+  if (rtf.size() > static_cast<size_t>(CSXRunText::kMaxLength)) {
+    if (error) *error = {0, "RTF text too long"};
+    return false;
+  }
   return CSXRtfReader::Read(rtf, sink, error);
 }
 
+}  // namespace
+
+bool CSXRtfDocument::ReadRuns(std::string_view rtf, CSXRunText& runs, SXRtfError* error) {
+  return ReadRunsOf(rtf, runs, error);
+}
+
 bool CSXRtfDocument::ReadRuns(SXStringView rtf, CSXRunText& runs, SXRtfError* error) {
-  RunTextSink sink(runs);
-  return CSXRtfReader::Read(rtf, sink, error);
+  return ReadRunsOf(rtf, runs, error);
 }
 
 QTextCharFormat CSXRtfDocument::ToQt(const SXRtfCharFormat& f) {

@@ -50,7 +50,7 @@ CSXRunText CSXRunText::FromDocument(const QTextDocument& doc) {
       const int format = formatOf(fragment.charFormatIndex());
       const QString text = fragment.text();
       if (para.runCount == 0 || out.runs.back().format != format) {
-        out.runs.push_back({out.text.size(), format});
+        out.runs.push_back({static_cast<int32_t>(out.text.size()), format});
         ++para.runCount;
       }
       out.text += text;

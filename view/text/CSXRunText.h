@@ -8,15 +8,20 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class QTextDocument;
 
 struct CSXRunText {
+  // Positions are 32 bits wide, as the text engine's are: a text holds at most this many
+  // characters.
+  static constexpr qsizetype kMaxLength = INT32_MAX;
+
   // Runs follow each other without gaps: a run ends where the next one starts.
   struct Run {
-    qsizetype start = 0;
-    int format = 0;  // index into `formats`
+    int32_t start = 0;
+    int32_t format = 0;  // index into `formats`
   };
   struct Paragraph {
     // As the document shows it: set by the paragraph's end or taken over from the paragraph
