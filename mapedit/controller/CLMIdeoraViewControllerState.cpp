@@ -6,6 +6,7 @@
 #include "document/file/CLMTopicDataManager.h"
 #include "document/presets/CLMStylePresetManager.h"
 #include "drawing/styles/CSXDStyle.h"
+#include "framework/core/SXPhaseTrace.h"
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/serialize/SXPictureArchive.h"
@@ -279,15 +280,20 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
   for (const auto& [placement, entry] : links->attachments)
     for (CSXDDrawing* d : entry.drawings) links->drawingOwners[d] = placement;
   RebindTopicData();
+  SXPhaseTrace::Mark("rebind: topic data");
   BindLoadedRows();
+  SXPhaseTrace::Mark("rebind: outline rows bound");
   ForgetOutlineHistory();
+  SXPhaseTrace::Mark("rebind: outline history forgotten");
   if (drawKernel_) drawKernel_->GetContext()->BeginChange();
   for (const auto& [placement, drawing] : links->topicDrawings) {
     if (CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr)
       data->ApplyCustomImage(placement);
     UpdateTopicDrawing(drawing, placement);
   }
+  SXPhaseTrace::Mark("rebind: topic drawings updated");
   if (drawKernel_) drawKernel_->GetContext()->EndChange();
+  SXPhaseTrace::Mark("rebind: drawing change ended");
   BindLevelStylesToTheme(false);
   CreateInplaceEditors();
   InvalidatePagePreview();
