@@ -4,6 +4,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
@@ -21,6 +23,7 @@
 #include "view/text/CSXRtfWriter.h"
 #include "view/text/CSXRunLineLayout.h"
 #include "view/text/CSXRunText.h"
+#include "view/text/IVTextHost.h"
 
 namespace {
 
@@ -118,6 +121,22 @@ void BM_ReadManyRuns(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
 }
 BENCHMARK(BM_ReadManyRuns)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// Reading, laying out for drawing and drawing the first 300 pixels of the text, as when a topic
+// of such a text is drawn for the first time.
+void BM_ReadAndDrawManyRuns(benchmark::State& state) {
+  const std::u16string rtf = ManyRuns(static_cast<size_t>(state.range(0)));
+  IVTextHost host;
+  host.Init();
+  QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    host.StreamInRtf(SXStringView(rtf));
+    QPainter painter(&image);
+    host.Draw(painter, QRectF(0, 0, 227, 300));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
+}
+BENCHMARK(BM_ReadAndDrawManyRuns)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // The layout half alone: the runs laid out at the same width for measuring.
 void BM_LayOutManyRuns(benchmark::State& state) {

@@ -150,7 +150,7 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
     ar.ReadLong(drawingId);
     auto* placement = FindKernel<CLMBranchPos>(kernel, topicId);
     auto* drawing = FindDrawing<CLMTopicDrawing>(drawKernel_, drawingId);
-    if (placement && drawing) loaded.topicDrawings[placement] = drawing;
+    if (placement && drawing) loaded.topicDrawings.Set(placement, drawing);
   }
   if (!ReadCount(ar, n, 8)) return false;
   for (int32_t i = 0; i < n; ++i) {
@@ -160,7 +160,7 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
     ar.ReadLong(drawingId);
     auto* placement = FindKernel<CLMRelationPos>(kernel, relationId);
     auto* drawing = FindDrawing<CLMRelationDrawing>(drawKernel_, drawingId);
-    if (placement && drawing) loaded.relationDrawings[placement] = drawing;
+    if (placement && drawing) loaded.relationDrawings.Set(placement, drawing);
   }
   if (!ReadCount(ar, n, 24)) return false;
   for (int32_t i = 0; i < n; ++i) {
@@ -177,7 +177,7 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
       if (auto* d = FindDrawing<CSXDDrawing>(drawKernel_, drawingId)) entry.drawings.push_back(d);
     }
     if (auto* placement = FindKernel<CLMBranchPos>(kernel, topicId))
-      loaded.attachments[placement] = std::move(entry);
+      loaded.attachments.Set(placement, std::move(entry));
   }
   if (!ReadCount(ar, n, 8)) return false;
   std::vector<std::pair<ILMBranchPos*, CSXGridControlNode*>> rows;
@@ -205,7 +205,7 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
     ar.ReadLong(styleId);
     ar.ReadLong(branchId);
     auto* style = FindDrawing<CSXDStyle>(drawKernel_, styleId);
-    if (style) loaded.styleOwners[style] = FindKernel<CLMBranch>(kernel, branchId);
+    if (style) loaded.styleOwners.Set(style, FindKernel<CLMBranch>(kernel, branchId));
   }
   if (!ReadCount(ar, n, 8)) return false;
   for (int32_t i = 0; i < n; ++i) {
@@ -216,7 +216,7 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
     std::vector<int32_t> ids(static_cast<size_t>(m));
     for (int32_t& id : ids) ar.ReadLong(id);
     if (auto* placement = FindKernel<CLMBranchPos>(kernel, topicId)) {
-      auto& list = loaded.explicitAttributes[placement];
+      auto& list = loaded.explicitAttributes.Mutable(placement);
       list.insert(list.end(), ids.begin(), ids.end());
     }
   }
@@ -278,7 +278,7 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
   // Owners of attached drawings are not stored: they follow from the attachments.
   links->drawingOwners.clear();
   for (const auto& [placement, entry] : links->attachments)
-    for (CSXDDrawing* d : entry.drawings) links->drawingOwners[d] = placement;
+    for (CSXDDrawing* d : entry.drawings) links->drawingOwners.Set(d, placement);
   RebindTopicData();
   SXPhaseTrace::Mark("rebind: topic data");
   BindLoadedRows();

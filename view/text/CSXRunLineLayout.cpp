@@ -79,7 +79,7 @@ void CSXRunLineLayout::Layout(const CSXRunText& text, const QFont& defaultFont,
   const double tabStop = option.tabStopDistance() > 0 ? option.tabStopDistance() : 80.0;
   double y = 0;
   // A word may run over several runs; it is placed whole once its end is known.
-  std::vector<Piece> word;
+  std::vector<WordPart> word;
   for (const CSXRunText::Paragraph& para : text.paragraphs) {
     const QTextBlockFormat& format = para.format;
     const double left = format.leftMargin();
@@ -144,9 +144,10 @@ void CSXRunLineLayout::Layout(const CSXRunText& text, const QFont& defaultFont,
       if (last && length > 0 && last->length > 0 && last->look == look &&
           last->start + last->length == start) {
         last->length += length;
-        last->width += w;
+        last->width += static_cast<float>(w);
       } else {
-        pieces_.push_back({start, length, look, x, w});
+        pieces_.push_back({static_cast<int32_t>(start), static_cast<int32_t>(length), look,
+                           static_cast<float>(w), x});
       }
       x += w;
       if (content) {
@@ -160,10 +161,10 @@ void CSXRunLineLayout::Layout(const CSXRunText& text, const QFont& defaultFont,
       if (word.empty()) return;
       if (hasContent && x + wordWidth > available) closeLine();
       if (x + wordWidth <= available) {
-        for (const Piece& p : word) place(p.look, p.start, p.length, p.width, true);
+        for (const WordPart& p : word) place(p.look, p.start, p.length, p.width, true);
       } else {
         // Longer than a whole line: broken anywhere, character by character.
-        for (const Piece& p : word) {
+        for (const WordPart& p : word) {
           qsizetype partStart = p.start;
           double partWidth = 0;
           for (qsizetype c = p.start; c < p.start + p.length; ++c) {
@@ -197,7 +198,7 @@ void CSXRunLineLayout::Layout(const CSXRunText& text, const QFont& defaultFont,
         switch (kind) {
           case Kind::Word: {
             const double w = WidthOf(look, from, to - from);
-            word.push_back({from, to - from, look, 0, w});
+            word.push_back({from, to - from, look, w});
             wordWidth += w;
             break;
           }

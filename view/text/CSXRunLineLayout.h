@@ -52,12 +52,20 @@ class CSXRunLineLayout {
     QColor color;
     QColor background;
   };
-  // A part of one run on one line: characters of the laid-out text.
+  // A part of one run on one line: characters of the laid-out text. Kept for every line of a
+  // long text, so kept small; the width only sizes a background.
   struct Piece {
+    int32_t start = 0;
+    int32_t length = 0;
+    int32_t look = 0;
+    float width = 0;
+    double x = 0;
+  };
+  // A part of a word not yet placed.
+  struct WordPart {
     qsizetype start = 0;
     qsizetype length = 0;
     int look = 0;
-    double x = 0;
     double width = 0;
   };
   struct Line {
