@@ -67,7 +67,7 @@ void ISXDActiveZoneService::SetInstance(ISXDActiveZoneService* service) {
 bool CSXDActiveZoneProp::EqualValues(const CSXDObjectProp& other) const {
   const auto& o = static_cast<const CSXDActiveZoneProp&>(other);
   return CSXDObjectProp::EqualValues(other) && tag == o.tag && active == o.active &&
-         origin == o.origin && size == o.size && angle == o.angle && position == o.position;
+         origin == o.origin && size == o.size && angle == o.angle;
 }
 
 void CSXDActiveZoneProp::CopyValues(const CSXDObjectProp& other) {
@@ -78,7 +78,6 @@ void CSXDActiveZoneProp::CopyValues(const CSXDObjectProp& other) {
   origin = o.origin;
   size = o.size;
   angle = o.angle;
-  position = o.position;
 }
 
 // ---- zone
@@ -216,8 +215,20 @@ SXPointD CSXDActiveZone::GetOrigin() const {
 }
 
 SXPointD CSXDActiveZone::GetPosition() const {
-  const CSXDActiveZoneProp* f = ZoneFields();
-  return f ? f->position : SXPointD();
+  // Derived on every read from the origins of the zone and its zone ancestors, so that moving a
+  // drawing writes nothing into the snapshots of its zones and child drawings.
+  if (!ZoneFields()) return {};
+  SXPointD pos = GetOrigin();
+  int hops = 0;
+  for (CSXDObject* p = GetParent(); p && hops < 4096; ++hops) {
+    CSXDActiveZone* zone = p->AsActiveZone();
+    if (!zone) break;
+    const SXPointD o = zone->GetOrigin();
+    pos.x += o.x;
+    pos.y += o.y;
+    p = zone->GetParent();
+  }
+  return pos;
 }
 
 SXPointD CSXDActiveZone::GetSize() const {
@@ -338,19 +349,7 @@ void CSXDActiveZone::ReconnectListeners(CSXListener* listener) {
 }
 
 void CSXDActiveZone::UpdatePosition() {
-  CSXDActiveZoneProp* f = ZoneFields();
-  if (!f) return;
-  SXPointD pos = GetOrigin();
-  int hops = 0;
-  for (CSXDObject* p = GetParent(); p && hops < 4096; ++hops) {
-    auto* zone = SXDCast<CSXDActiveZone>(p);
-    if (!zone) break;
-    const SXPointD o = zone->GetOrigin();
-    pos.x += o.x;
-    pos.y += o.y;
-    p = zone->GetParent();
-  }
-  if (!(f->position == pos)) f->position = pos;
+  // Nothing to store: the position is derived when read (GetPosition).
 }
 
 void CSXDActiveZone::SetTransientOrigin(bool on) {
@@ -380,8 +379,9 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
     ar.WriteDouble(s.x);
     ar.WriteDouble(s.y);
     ar.WriteDouble(f->angle);
-    ar.WriteDouble(f->position.x);
-    ar.WriteDouble(f->position.y);
+    const SXPointD at = GetPosition();
+    ar.WriteDouble(at.x);
+    ar.WriteDouble(at.y);
     std::vector<SXDRef<CSXDObject>> listeners;
     listeners.reserve(GetListeners().size());
     for (CSXListener* l : GetListeners()) listeners.emplace_back(dynamic_cast<CSXDObject*>(l));
@@ -398,8 +398,10 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
   ar.ReadDouble(f->size.x);
   ar.ReadDouble(f->size.y);
   ar.ReadDouble(f->angle);
-  ar.ReadDouble(f->position.x);
-  ar.ReadDouble(f->position.y);
+  // The stored position is derived from the origins again whenever it is read.
+  SXPointD stored;
+  ar.ReadDouble(stored.x);
+  ar.ReadDouble(stored.y);
   // Most zones were stored with their parent as the one listener; a zone stored with none keeps
   // no room for references. Moving the vector keeps the places the load will bind.
   std::vector<SXDRef<CSXDObject>> listeners;
