@@ -81,44 +81,59 @@ BigMap& TenThousand() {
   return *map;
 }
 
-// A sub-topic placed beside its siblings, as the keyboard adds one.
-void BM_AddTopicOn10k(benchmark::State& state) {
-  BigMap& m = TenThousand();
+BigMap& HundredThousand() {
+  static BigMap* map = [] {
+    auto* m = new BigMap(100000);
+    m->Install();
+    return m;
+  }();
+  return *map;
+}
+
+BigMap& MapOf(const benchmark::State& state) {
+  return state.range(0) == 100000 ? HundredThousand() : TenThousand();
+}
+
+// A sub-topic placed beside its siblings, as the keyboard adds one: the overlap resolution
+// moves most of the map, each moved topic with its drawing and branch line.
+void BM_AddTopic(benchmark::State& state) {
+  BigMap& m = MapOf(state);
   ILMBranchPos* parent = m.last->GetParentBranchPos();
   for (auto _ : state) {
     m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
   }
 }
-BENCHMARK(BM_AddTopicOn10k)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_AddTopic)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_AddTopic)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A main topic dropped on a point of the map: the main topics it overlaps move aside with every
 // topic below them, each with its drawing.
-void BM_AddMainTopicAtPointOn10k(benchmark::State& state) {
-  BigMap& m = TenThousand();
+void BM_AddMainTopicAtPoint(benchmark::State& state) {
+  BigMap& m = MapOf(state);
   for (auto _ : state) {
     m.Command([&] { m.branches->AddBranchPos(m.central, 500, 500, false, nullptr); });
   }
 }
-BENCHMARK(BM_AddMainTopicAtPointOn10k)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_AddMainTopicAtPoint)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_RenameTopicOn10k(benchmark::State& state) {
-  BigMap& m = TenThousand();
+void BM_RenameTopic(benchmark::State& state) {
+  BigMap& m = MapOf(state);
   int n = 0;
   for (auto _ : state) {
     m.Command([&] { m.last->GetBranch()->GetTask()->SetName(n++ % 2 ? u"Renamed" : u"Again"); });
   }
 }
-BENCHMARK(BM_RenameTopicOn10k)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_RenameTopic)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_MoveTopicOn10k(benchmark::State& state) {
-  BigMap& m = TenThousand();
+void BM_MoveTopic(benchmark::State& state) {
+  BigMap& m = MapOf(state);
   int n = 0;
   for (auto _ : state) {
     const SLMPoint at = m.last->GetPosition();
     m.Command([&] { m.last->MoveTo(at.x + (n++ % 2 ? 5 : -5), at.y); });
   }
 }
-BENCHMARK(BM_MoveTopicOn10k)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_MoveTopic)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 double PeakRssMB() {
   rusage usage{};
