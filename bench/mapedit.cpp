@@ -1,7 +1,8 @@
 // The map controller: one topic added, renamed and moved on a 10,000-topic page, each as one
 // undo step with its drawing updates (goal: within a 60 Hz frame, 16 ms), and every drawing and
 // outline row of a 10,000 and a 100,000-topic page built from the kernel (with the heap they
-// take).
+// take), and the heap an undo step keeps and the time of its end on such pages (a step that
+// changes the controller's links alone should cost what it changed, not the page's size).
 
 #include <benchmark/benchmark.h>
 
