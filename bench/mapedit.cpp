@@ -207,11 +207,9 @@ void BM_UndoStepOnPage(benchmark::State& state) {
   state.counters["add_commit_ms"] = ms(addCommit);
   state.counters["add_heap_KB"] = addHeap * 1024.0 / n;
 }
-BENCHMARK(BM_UndoStepOnPage)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+BENCHMARK(BM_UndoStepOnPage)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+// An added topic moves many others on the big page, and each such step keeps hundreds of MB.
+BENCHMARK(BM_UndoStepOnPage)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
