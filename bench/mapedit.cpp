@@ -1,7 +1,8 @@
 // The map controller: one topic added, renamed and moved on a 10,000-topic page, each as one
 // undo step with its drawing updates (goal: within a 60 Hz frame, 16 ms), and every drawing and
 // outline row of a 10,000 and a 100,000-topic page built from the kernel (with the heap they
-// take).
+// take), and the heap an undo step keeps and the time of its end on such pages (a step that
+// changes the controller's links alone should cost what it changed, not the page's size).
 
 #include <benchmark/benchmark.h>
 
@@ -221,11 +222,9 @@ void BM_UndoStepOnPage(benchmark::State& state) {
   state.counters["add_commit_ms"] = ms(addCommit);
   state.counters["add_heap_KB"] = addHeap * 1024.0 / n;
 }
-BENCHMARK(BM_UndoStepOnPage)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+BENCHMARK(BM_UndoStepOnPage)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+// An added topic moves many others on the big page, and each such step keeps hundreds of MB.
+BENCHMARK(BM_UndoStepOnPage)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
