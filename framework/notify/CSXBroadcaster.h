@@ -1,15 +1,16 @@
 #pragma once
-// The observer pair of the framework. Each side keeps the other in an ordered set, and destroying
-// either side undoes the links on both. A send stops at the first listener that handles the
+// The observer pair of the framework. Each side keeps the other in an address-ordered set (small
+// for the few links most objects have: CSXPtrSet), and destroying either side undoes the links
+// on both. A send stops at the first listener that handles the
 // notification or clears its active bit; a broadcast reaches every enabled listener until one
 // clears the active bit. Delivery is synchronous and takes no lock. A listener may attach, detach
 // or destroy any listener, the broadcaster or the sender while it handles a notification: every
 // delivery checks the liveness guard after each listener and touches nothing that is gone.
 
 #include <cstdint>
-#include <set>
 
 #include "framework/notify/CSXNotification.h"
+#include "framework/notify/CSXPtrSet.h"
 #include "framework/rtti/RTTIObject.h"
 
 class CSXListener;
@@ -19,7 +20,7 @@ class CSXBroadcaster : public virtual RTTIObject {
 
  public:
   enum BusyBits : uint32_t { kSending = 0x1, kBroadcasting = 0x2 };
-  using ListenerSet = std::set<CSXListener*>;
+  using ListenerSet = CSXPtrSet<CSXListener>;
 
   CSXBroadcaster() = default;
   ~CSXBroadcaster() override;
@@ -85,7 +86,7 @@ class CSXListener : public virtual RTTIObject {
   SX_DECLARE_RTTI(CSXListener)
 
  public:
-  using BroadcasterSet = std::set<CSXBroadcaster*>;
+  using BroadcasterSet = CSXPtrSet<CSXBroadcaster>;
 
   CSXListener() = default;
   ~CSXListener() override;

@@ -1,0 +1,67 @@
+// The links' pointer set holds what an ordered std::set would, in the same order, whether its
+// members sit inline, in the array or in the tree.
+#include "framework/notify/CSXPtrSet.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <vector>
+
+namespace {
+
+using Set = CSXPtrSet<int>;
+
+void ExpectSame(const Set& set, const std::set<int*>& model) {
+  ASSERT_EQ(set.size(), model.size());
+  EXPECT_EQ(set.empty(), model.empty());
+  EXPECT_EQ(std::vector<int*>(set.begin(), set.end()),
+            std::vector<int*>(model.begin(), model.end()));
+}
+
+// Random inserts and erases over a pool larger than the array holds, with sizes that climb into
+// the tree, fall back to empty and climb again; every step agrees with std::set.
+TEST(PtrSet, RandomEditsAgreeWithAnOrderedSet) {
+  std::vector<int> pool(120);
+  std::mt19937 random(7);
+  for (int phase = 0; phase < 6; ++phase) {
+    Set set;
+    std::set<int*> model;
+    // Small phases stay in the array, large ones go into the tree.
+    const size_t span = phase % 2 == 0 ? 6 : pool.size();
+    for (int step = 0; step < 3000; ++step) {
+      int* item = &pool[random() % span];
+      // Fill while the phase's first half runs, drain in the second.
+      const bool add = (random() % 4 != 0) == (step < 1500);
+      if (add) {
+        const bool fresh = model.insert(item).second;
+        auto [at, inserted] = set.insert(item);
+        EXPECT_EQ(inserted, fresh);
+        EXPECT_EQ(*at, item);
+      } else {
+        EXPECT_EQ(set.erase(item), model.erase(item));
+      }
+      EXPECT_EQ(set.count(item), model.count(item));
+      if (step % 50 == 0) ExpectSame(set, model);
+    }
+    ExpectSame(set, model);
+    // Copies, moves and swaps keep the members.
+    Set copy(set);
+    ExpectSame(copy, model);
+    EXPECT_EQ(copy, set);
+    Set moved(std::move(copy));
+    ExpectSame(moved, model);
+    EXPECT_TRUE(copy.empty());
+    Set other{&pool[0], &pool[1]};
+    other.swap(moved);
+    ExpectSame(other, model);
+    ExpectSame(moved, std::set<int*>{&pool[0], &pool[1]});
+    moved = other;
+    EXPECT_EQ(moved, other);
+    other.clear();
+    EXPECT_TRUE(other.empty());
+    EXPECT_EQ(other.begin(), other.end());
+  }
+}
+
+}  // namespace
