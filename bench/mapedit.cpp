@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -147,6 +148,69 @@ void BM_BuildDrawings(benchmark::State& state) {
   state.counters["peak_rss_MB"] = PeakRssMB();
 }
 BENCHMARK(BM_BuildDrawings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Undo steps on a page of 10,000 and 100,000 topics, each iteration two of them: one that
+// changes only the controller's links (a hand-set attribute recorded on a topic), whose end
+// costs what the links' snapshot costs, and one that adds a sub-topic. For each: the heap the
+// step keeps in the history and the time of its end (the kernel batch the controller applies,
+// then the undo manager comparing and recording the snapshots touched).
+void BM_UndoStepOnPage(benchmark::State& state) {
+  const int topics = static_cast<int>(state.range(0));
+  BigMap m(topics);
+  m.Install();
+  CLMIdeoraViewController* c = m.views->GetController(-1);
+  ILMBranchPos* parent = m.last->GetParentBranchPos();
+  CSXStateUndoManager* undo = m.doc->GetStateUndoManager();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration linkCommit{};
+  Clock::duration addBatch{};
+  Clock::duration addCommit{};
+  double linkHeap = 0;
+  double addHeap = 0;
+  // The first steps touch every snapshot once; the history is measured from the next on.
+  m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
+  undo->BeginCommand(0);
+  c->RecordStyleAttribute(m.last, 0);
+  undo->EndCommand();
+  int32_t attribute = 0;
+  int64_t steps = 0;
+  for (auto _ : state) {
+    double heap = HeapMB();
+    undo->BeginCommand(0);
+    c->RecordStyleAttribute(m.last, ++attribute);
+    Clock::time_point t0 = Clock::now();
+    undo->EndCommand();
+    linkCommit += Clock::now() - t0;
+    linkHeap += HeapMB() - heap;
+
+    heap = HeapMB();
+    undo->BeginCommand(0);
+    m.doc->GetKernel()->BeginChange();
+    m.branches->AddBranchPos(parent, 0, 0, true, nullptr);
+    t0 = Clock::now();
+    m.doc->GetKernel()->EndChange();
+    const Clock::time_point t1 = Clock::now();
+    undo->EndCommand();
+    addCommit += Clock::now() - t1;
+    addBatch += t1 - t0;
+    addHeap += HeapMB() - heap;
+    ++steps;
+  }
+  const double n = static_cast<double>(steps);
+  const auto ms = [&](Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count() / n;
+  };
+  state.counters["link_commit_ms"] = ms(linkCommit);
+  state.counters["link_heap_KB"] = linkHeap * 1024.0 / n;
+  state.counters["add_batch_ms"] = ms(addBatch);
+  state.counters["add_commit_ms"] = ms(addCommit);
+  state.counters["add_heap_KB"] = addHeap * 1024.0 / n;
+}
+BENCHMARK(BM_UndoStepOnPage)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
 

@@ -4,10 +4,16 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <map>
 #include <string>
 
 #include "bench/BenchQt.h"
@@ -15,6 +21,9 @@
 #include "view/text/CSXRtfDocument.h"
 #include "view/text/CSXRtfReader.h"
 #include "view/text/CSXRtfWriter.h"
+#include "view/text/CSXRunLineLayout.h"
+#include "view/text/CSXRunText.h"
+#include "view/text/IVTextHost.h"
 
 namespace {
 
@@ -56,8 +65,8 @@ void BM_ServiceSetTextAndMeasure(benchmark::State& state) {
 }
 BENCHMARK(BM_ServiceSetTextAndMeasure)->Arg(1)->Arg(20);
 
-// One paragraph of many short format runs ("\b x \b0 y" over and over), read into the text
-// engine and laid out: the cost grows with the number of runs, not with its square.
+// One paragraph of many short format runs ("\b x \b0 y" over and over), read and laid out by
+// the rich-text service: the cost grows with the number of runs, not with its square.
 std::u16string ManyRuns(size_t runs) {
   std::u16string rtf = u"{\\rtf1 ";
   rtf.reserve(runs * 12 + 16);
@@ -65,15 +74,37 @@ std::u16string ManyRuns(size_t runs) {
   return rtf + u"}";
 }
 
+// Milliseconds per read and layout at each number of runs, wall clock and processor time, for
+// the growth table (the processor time is the steadier on a busy machine).
+struct Spent {
+  double wall = 0;
+  double cpu = 0;
+};
+std::map<int64_t, Spent>& ReadAndLayoutMs() {
+  static std::map<int64_t, Spent> table;
+  return table;
+}
+
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void BM_ReadAndMeasureManyRuns(benchmark::State& state) {
   const auto runs = static_cast<size_t>(state.range(0));
   const std::u16string rtf = ManyRuns(runs);
   CSXRichTextService service;
   double w = 0, h = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = CpuMs();
   for (auto _ : state) {
     service.Measure(w, h, rtf, 227);
     benchmark::DoNotOptimize(h);
   }
+  const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - start;
+  const auto n = static_cast<double>(state.iterations());
+  ReadAndLayoutMs()[state.range(0)] = {wall.count() / n, (CpuMs() - cpuStart) / n};
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * runs));
 }
 BENCHMARK(BM_ReadAndMeasureManyRuns)
@@ -82,14 +113,74 @@ BENCHMARK(BM_ReadAndMeasureManyRuns)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond);
 
-// The reading half of the above alone: the runs parsed and inserted into a text document.
+// The reading half of the above alone: the RTF parsed into runs.
+void BM_ReadManyRuns(benchmark::State& state) {
+  const std::u16string rtf = ManyRuns(static_cast<size_t>(state.range(0)));
+  CSXRunText runs;
+  for (auto _ : state) benchmark::DoNotOptimize(CSXRtfDocument::ReadRuns(SXStringView(rtf), runs));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
+}
+BENCHMARK(BM_ReadManyRuns)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// Reading, laying out for drawing and drawing the first 300 pixels of the text, as when a topic
+// of such a text is drawn for the first time.
+void BM_ReadAndDrawManyRuns(benchmark::State& state) {
+  const std::u16string rtf = ManyRuns(static_cast<size_t>(state.range(0)));
+  IVTextHost host;
+  host.Init();
+  QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    host.StreamInRtf(SXStringView(rtf));
+    QPainter painter(&image);
+    host.Draw(painter, QRectF(0, 0, 227, 300));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
+}
+BENCHMARK(BM_ReadAndDrawManyRuns)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The layout half alone: the runs laid out at the same width for measuring.
+void BM_LayOutManyRuns(benchmark::State& state) {
+  const std::u16string rtf = ManyRuns(static_cast<size_t>(state.range(0)));
+  CSXRunText runs;
+  CSXRtfDocument::ReadRuns(SXStringView(rtf), runs);
+  QTextDocument doc;
+  QFont font(QStringLiteral("Arial"));
+  font.setPointSizeF(12.0);
+  CSXRunLineLayout layout;
+  for (auto _ : state) {
+    layout.Layout(runs, font, doc.defaultTextOption(), 227, false);
+    benchmark::DoNotOptimize(layout.GetHeight());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
+}
+BENCHMARK(BM_LayOutManyRuns)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The runs put into a text document, as when such a text is edited: the text engine's cost per
+// run, paid once per edited text.
 void BM_ReadManyRunsIntoDocument(benchmark::State& state) {
   const std::u16string rtf = ManyRuns(static_cast<size_t>(state.range(0)));
   QTextDocument doc;
   for (auto _ : state) benchmark::DoNotOptimize(CSXRtfDocument::Read(SXStringView(rtf), doc));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
 }
-BENCHMARK(BM_ReadManyRunsIntoDocument)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadManyRunsIntoDocument)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void PrintGrowth() {
+  const auto& ms = ReadAndLayoutMs();
+  if (ms.empty()) return;
+  std::printf(
+      "\nread and laid out, one paragraph of many runs (ms; x: factor per ten times the runs)\n");
+  std::printf("  %8s %10s %10s %8s %8s\n", "runs", "wall", "cpu", "x wall", "x cpu");
+  Spent previous;
+  for (const auto& [runs, value] : ms) {
+    std::printf("  %8lld %10.2f %10.2f", static_cast<long long>(runs), value.wall, value.cpu);
+    if (previous.wall > 0 && previous.cpu > 0) {
+      std::printf(" %8.1f %8.1f", value.wall / previous.wall, value.cpu / previous.cpu);
+    }
+    std::printf("\n");
+    previous = value;
+  }
+}
 
 // What the text engine alone costs for the same runs: one insertion per run through a cursor
 // and a layout at the same width, without any reading. The rich-text service cannot be
@@ -124,5 +215,7 @@ BENCHMARK(BM_EngineFloorManyRuns)->Arg(200000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunOffscreenBenchmarks(argc, argv, false);
+  const int result = RunOffscreenBenchmarks(argc, argv, false);
+  PrintGrowth();
+  return result;
 }

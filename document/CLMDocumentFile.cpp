@@ -11,6 +11,7 @@
 
 #include "document/CLMDocument.h"
 #include "document/services/ILMAppFunctions.h"
+#include "framework/core/SXPhaseTrace.h"
 #include "framework/format/CLLFormatManager.h"
 #include "framework/io/CSXFile.h"
 #include "framework/io/CSXMemoryFile.h"
@@ -223,7 +224,9 @@ bool CLMDocument::LoadFromFile(const SXString& path) {
     if (docInfo_->FindDocInfoItem(kSavePath) && savedPath != path_) {
       RebaseRelativeLinks(savedPath);
     }
+    SXPhaseTrace::Mark("document items finished");
     EndCommand();
+    SXPhaseTrace::Mark("load step committed");
   } else {
     CancelCommand();
     path_ = previousPath;

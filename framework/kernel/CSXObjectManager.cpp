@@ -1,6 +1,7 @@
 #include "framework/kernel/CSXObjectManager.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "framework/undo/CSXStateUndoManager.h"
@@ -226,15 +227,46 @@ template <class TClassID>
 void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   collecting_ = false;
   SortLoadIdMap();
+  // Stores number their objects densely from 0, so the stored ids usually index a table; ids
+  // spread far wider than the objects read are looked up in the sorted map instead.
+  std::vector<int32_t> byStored;
+  if (!loadIds_.empty() && loadIds_.front().first >= 0 &&
+      static_cast<size_t>(loadIds_.back().first) <= 2 * loadIds_.size() + 1024) {
+    byStored.assign(static_cast<size_t>(loadIds_.back().first) + 1, -1);
+    for (const auto& [stored, now] : loadIds_) byStored[static_cast<size_t>(stored)] = now;
+  }
+  auto loadedId = [&](int32_t stored) -> int32_t {
+    if (!byStored.empty()) {
+      return stored >= 0 && static_cast<size_t>(stored) < byStored.size()
+                 ? byStored[static_cast<size_t>(stored)]
+                 : -1;
+    }
+    auto it = std::lower_bound(loadIds_.begin(), loadIds_.end(), stored,
+                               [](const auto& e, int32_t id) { return e.first < id; });
+    return (it != loadIds_.end() && it->first == stored) ? it->second : -1;
+  };
+  // Whether a reference accepts an object depends only on the object's type: the answer for
+  // the last pair is kept, since references of one kind come in runs.
+  bool (*lastAccepts)(Object*) = nullptr;
+  const std::type_info* lastType = nullptr;
+  bool lastAnswer = false;
   for (const PendingRef& p : pending_) {
     RefBase& ref = *p.ref;
     if (ref.id_ == -1) continue;
     // Only ids of objects read in this load are bound; the class must be the referenced one.
-    auto it = std::lower_bound(loadIds_.begin(), loadIds_.end(), ref.id_,
-                               [](const auto& e, int32_t id) { return e.first < id; });
-    Object* object = nullptr;
-    if (it != loadIds_.end() && it->first == ref.id_) object = FindObject(it->second);
-    if (object && p.accepts(object)) {
+    const int32_t id = loadedId(ref.id_);
+    Object* object = id >= 0 ? FindObject(id) : nullptr;
+    bool accepted = false;
+    if (object) {
+      const std::type_info* type = &typeid(*object);
+      if (p.accepts != lastAccepts || type != lastType) {
+        lastAccepts = p.accepts;
+        lastType = type;
+        lastAnswer = p.accepts(object);
+      }
+      accepted = lastAnswer;
+    }
+    if (accepted) {
       ref.Bind(object, object->GetID());
     } else {
       ref.Bind(nullptr, -1);
@@ -267,6 +299,37 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
   // Only a single-instance object can come back from CreateObject a second time.
   std::vector<Object*> singles;
   std::vector<int32_t> storedIds;
+  // A class that is neither single-instance nor without creator always gets a new object from
+  // its creator: remembered per class for the length of one read, so that each object of a
+  // large file costs no look-up in the class tables.
+  std::vector<std::pair<TClassID, Creator>> plain;
+  auto create = [&](TClassID classId, bool& single) -> Object* {
+    single = false;
+    for (const auto& [known, creator] : plain) {
+      if (IsEqualClassID(known, classId)) {
+        Object* object = creator(context_);
+        if (object) object->Attach();
+        return object;
+      }
+    }
+    single = singleInstance_.count(classId) != 0;
+    if (!single && !singleIds_.count(classId)) {
+      auto creator = creators_.find(classId);
+      if (creator != creators_.end() && creator->second)
+        plain.emplace_back(classId, creator->second);
+    }
+    return CreateObject(classId);
+  };
+  bool rising = true;
+  storedIds.reserve(static_cast<size_t>(count));
+  // Room for what the count announces, growing as push_back would (a paste into a large store
+  // must not copy its whole table).
+  auto reserve = [&](auto& v) {
+    const size_t needed = v.size() + static_cast<size_t>(count);
+    if (needed > v.capacity()) v.reserve(std::max(needed, 2 * v.capacity()));
+  };
+  reserve(objects_);
+  reserve(loadIds_);
   for (int32_t i = 0; i < count; ++i) {
     TClassID classId = Traits::kNone;
     ReadClassID(ar, classId);
@@ -275,20 +338,27 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
     // A pasted set owns nothing of the target: it would read over a manager's own record.
     if (pasting_ && singleInstance_.count(classId)) return false;
     // Records carry no length: an object that cannot be made leaves no way to find the next.
-    Object* object = CreateObject(classId);
+    bool single = false;
+    Object* object = create(classId, single);
     if (!object) return false;
     // A single-instance object named twice would read over references still pending.
-    if (singleInstance_.count(classId)) {
+    if (single) {
       if (std::find(singles.begin(), singles.end(), object) != singles.end()) return false;
       singles.push_back(object);
     }
     if (pasting_ && object->GetID() < firstNewId) return false;
     SerializeObject(*object, ar);
     if (ar.HasError()) return false;
-    if (!loadIds_.empty()) storedIds.push_back(loadIds_.back().first);
+    if (!loadIds_.empty()) {
+      const int32_t stored = loadIds_.back().first;
+      if (!storedIds.empty() && storedIds.back() >= stored) rising = false;
+      storedIds.push_back(stored);
+    }
     if (newIds) newIds->push_back(object->GetID());
   }
-  // Two objects under one stored id would make every reference to it ambiguous.
+  // Two objects under one stored id would make every reference to it ambiguous. Ids read in
+  // rising order (as every store writes them) cannot repeat.
+  if (rising) return true;
   std::sort(storedIds.begin(), storedIds.end());
   return std::adjacent_find(storedIds.begin(), storedIds.end()) == storedIds.end();
 }

@@ -1,6 +1,9 @@
 #include "framework/serialize/CSXSerializationManager.h"
 
 #include <algorithm>
+#include <string>
+
+#include "framework/core/SXPhaseTrace.h"
 
 ISXSerializationItem::~ISXSerializationItem() {
   if (owner_) owner_->RemoveItem(this);
@@ -49,7 +52,10 @@ bool CSXSerializationManager::Serialize(CSXArch& ar) {
     for (auto it = items.rbegin(); it != items.rend(); ++it) (*it)->Abort(ar);
     return false;
   }
-  for (auto it = items.rbegin(); it != items.rend(); ++it) (*it)->Finish(ar);
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    (*it)->Finish(ar);
+    if (SXPhaseTrace::IsOn()) SXPhaseTrace::Mark("finish item " + std::to_string((*it)->GetId()));
+  }
   return true;
 }
 
@@ -76,6 +82,7 @@ bool CSXSerializationManager::Load(CSXArch& ar) {
     // would read over what the first pass bound.
     if (!item || !read.insert(id).second) return false;
     if (!item->Serialize(ar) || ar.HasError()) return false;
+    if (SXPhaseTrace::IsOn()) SXPhaseTrace::Mark("read item " + std::to_string(id));
   }
   return true;
 }

@@ -163,34 +163,12 @@ CLMRelationDrawing* CLMIdeoraViewController::FindRelationDrawing(ILMRelationPos*
 
 ILMBranchPos* CLMIdeoraViewController::FindBranchByDrawing(ILMTopicDrawing* drawing) {
   CLMIdeoraViewControllerProp* links = Links();
-  if (!links || !drawing) return nullptr;
-  const auto confirmed = [&](ILMBranchPos* placement) {
-    auto it = links->topicDrawings.find(placement);
-    return it != links->topicDrawings.end() && it->second == drawing;
-  };
-  if (auto it = topicOfDrawing_.find(drawing); it != topicOfDrawing_.end() && confirmed(it->second))
-    return it->second;
-  // Undo, redo, a load or a cancelled step changed the links behind the table's back.
-  topicOfDrawing_.clear();
-  topicOfDrawing_.reserve(links->topicDrawings.size());
-  for (const auto& [placement, d] : links->topicDrawings) topicOfDrawing_.try_emplace(d, placement);
-  auto it = topicOfDrawing_.find(drawing);
-  return it != topicOfDrawing_.end() && confirmed(it->second) ? it->second : nullptr;
-}
-
-void CLMIdeoraViewController::NoteTopicDrawing(ILMTopicDrawing* drawing, ILMBranchPos* placement) {
-  if (placement)
-    topicOfDrawing_[drawing] = placement;
-  else
-    topicOfDrawing_.erase(drawing);
+  return links && drawing ? links->topicDrawings.KeyOf(drawing) : nullptr;
 }
 
 ILMRelationPos* CLMIdeoraViewController::FindRelationByDrawing(CLMRelationDrawing* drawing) {
   CLMIdeoraViewControllerProp* links = Links();
-  if (!links || !drawing) return nullptr;
-  for (const auto& [placement, d] : links->relationDrawings)
-    if (d == drawing) return placement;
-  return nullptr;
+  return links && drawing ? links->relationDrawings.KeyOf(drawing) : nullptr;
 }
 
 ILMBranchPos* CLMIdeoraViewController::FindDrawingOwner(CSXDDrawing* drawing) {
@@ -216,12 +194,12 @@ ILMBranch* CLMIdeoraViewController::FindStyleOwner(CSXDStyle* style) {
 
 void CLMIdeoraViewController::RecordStyleOwner(CSXDStyle* style, ILMBranch* owner) {
   if (CLMIdeoraViewControllerProp* links = Links(); links && style)
-    links->styleOwners[style] = owner;
+    links->styleOwners.Set(style, owner);
 }
 
 void CLMIdeoraViewController::RecordStyleAttribute(ILMBranchPos* placement, int32_t attributeId) {
   if (CLMIdeoraViewControllerProp* links = Links(); links && placement)
-    links->explicitAttributes[placement].push_back(attributeId);
+    links->explicitAttributes.Mutable(placement).push_back(attributeId);
 }
 
 bool CLMIdeoraViewController::IsStyleAttributeRecorded(ILMBranchPos* placement,
@@ -236,14 +214,14 @@ bool CLMIdeoraViewController::IsStyleAttributeRecorded(ILMBranchPos* placement,
 bool CLMIdeoraViewController::AttachDrawing(ILMBranchPos* placement, CSXDDrawing* drawing) {
   CLMIdeoraViewControllerProp* links = Links();
   if (!links || !placement || !drawing || links->drawingOwners.count(drawing)) return false;
-  SLMAttachment& entry = links->attachments[placement];
+  SLMAttachment& entry = links->attachments.Mutable(placement);
   if (entry.drawings.empty()) {
     const SLMPoint at = placement->GetPosition();
     entry.x = at.x;
     entry.y = at.y;
   }
   entry.drawings.push_back(drawing);
-  links->drawingOwners[drawing] = placement;
+  links->drawingOwners.Set(drawing, placement);
   return true;
 }
 
@@ -478,20 +456,25 @@ void CLMIdeoraViewController::ShowTopic(ILMBranchPos* placement, bool visible) {
 
 void CLMIdeoraViewController::MoveAttachedDrawings(ILMBranchPos* placement) {
   CLMIdeoraViewControllerProp* links = Links();
-  auto it = links ? links->attachments.find(placement) : decltype(links->attachments.end()){};
-  if (!links || it == links->attachments.end() || !drawKernel_) return;
+  const SLMAttachment* entry = links ? links->attachments.Get(placement) : nullptr;
+  if (!entry || !drawKernel_) return;
   const SLMPoint now = placement->GetPosition();
-  const double dx = now.x - it->second.x;
-  const double dy = now.y - it->second.y;
+  const double dx = now.x - entry->x;
+  const double dy = now.y - entry->y;
+  // The entry is copied first: moving drawings may write the links.
+  const std::vector<CSXDDrawing*> drawings = entry->drawings;
   drawKernel_->GetContext()->BeginChange();
-  for (CSXDDrawing* d : it->second.drawings) {
+  for (CSXDDrawing* d : drawings) {
     if (!d || std::find(exclusions_.begin(), exclusions_.end(), d) != exclusions_.end()) continue;
     const SXPointD at = d->GetOrigin();
     d->SetOriginXY(at.x + dx, at.y + dy);
   }
   drawKernel_->GetContext()->EndChange();
-  it->second.x = now.x;
-  it->second.y = now.y;
+  if (links->attachments.contains(placement)) {
+    SLMAttachment& moved = links->attachments.Mutable(placement);
+    moved.x = now.x;
+    moved.y = now.y;
+  }
 }
 
 void CLMIdeoraViewController::MirrorAttachedDrawings(ILMBranchPos* placement) {
@@ -512,18 +495,18 @@ void CLMIdeoraViewController::MirrorAttachedDrawings(ILMBranchPos* placement) {
 void CLMIdeoraViewController::RemoveTopicDrawings(ILMBranchPos* placement) {
   CLMIdeoraViewControllerProp* links = Links();
   CLMIdeoraDrawManager* dm = GetDrawManager();
-  auto it = links->topicDrawings.find(placement);
-  if (it == links->topicDrawings.end()) return;
-  if (auto a = links->attachments.find(placement); a != links->attachments.end()) {
-    for (CSXDDrawing* d : a->second.drawings) {
+  ILMTopicDrawing* const* found = links->topicDrawings.Get(placement);
+  if (!found) return;
+  ILMTopicDrawing* drawing = *found;
+  if (const SLMAttachment* a = links->attachments.Get(placement)) {
+    const std::vector<CSXDDrawing*> attached = a->drawings;
+    for (CSXDDrawing* d : attached) {
       links->drawingOwners.erase(d);
       if (d && dm) dm->DeleteDrawing(d);
     }
-    links->attachments.erase(a);
+    links->attachments.erase(placement);
   }
-  ILMTopicDrawing* drawing = it->second;
-  links->topicDrawings.erase(it);
-  NoteTopicDrawing(drawing, nullptr);
+  links->topicDrawings.erase(placement);
   if (auto* td = dynamic_cast<CLMTopicDrawing*>(drawing); td && dm) {
     CSXDConnector* line = td->GetOwnTail();
     if (auto* parent = dynamic_cast<CLMTopicDrawing*>(td->GetParentTopicDrawing()); parent && line)
@@ -543,8 +526,7 @@ void CLMIdeoraViewController::CreateTopicDrawing(ILMBranchPos* placement) {
   if (!drawing) return;
   CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
   if (data) drawing->SetTopicData(data);
-  links->topicDrawings[placement] = drawing;
-  NoteTopicDrawing(drawing, placement);
+  links->topicDrawings.Set(placement, drawing);
   if (data) data->BindTopicData(placement, drawing);
   BindEditData(placement, drawing);
 }
@@ -564,7 +546,7 @@ CLMRelationDrawing* CLMIdeoraViewController::CreateRelationDrawing(ILMRelationPo
   auto style = levelStyles_.find(kRelationStyleKey);
   if (style != levelStyles_.end() && style->second) drawing->SetBaseStyleId(style->second->GetID());
   // Every relation drawing is recorded, whoever made it, so that it is saved and cleared.
-  Links()->relationDrawings[placement] = drawing;
+  Links()->relationDrawings.Set(placement, drawing);
   return drawing;
 }
 
@@ -628,10 +610,10 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   if (CLMIdeoraDrawManager* dm = GetDrawManager()) {
     for (const auto& [placement, flags] : pendingRelations_) {
       if (!(flags & kRemoved)) continue;
-      auto it = links->relationDrawings.find(placement);
-      if (it == links->relationDrawings.end()) continue;
-      if (it->second) dm->DeleteDrawing(it->second);
-      links->relationDrawings.erase(it);
+      CLMRelationDrawing* const* drawing = links->relationDrawings.Get(placement);
+      if (!drawing) continue;
+      if (CLMRelationDrawing* d = *drawing) dm->DeleteDrawing(d);
+      links->relationDrawings.erase(placement);
     }
   }
   bool removedTopic = false;
@@ -643,8 +625,8 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
     removedTopic = true;
   }
   if (removedTopic) {
-    std::erase_if(links->styleOwners,
-                  [](const auto& entry) { return entry.second && !IsAliveObject(entry.second); });
+    links->styleOwners.EraseIf(
+        [](const auto& entry) { return entry.second && !IsAliveObject(entry.second); });
     if (CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr)
       data->ForgetDeletedPositions();
   }
@@ -714,7 +696,6 @@ void CLMIdeoraViewController::ClearAllDrawings() {
       if (d && !d->IsDeleted()) dm->DeleteDrawing(d);
   }
   links->topicDrawings.clear();
-  topicOfDrawing_.clear();
   links->relationDrawings.clear();
   links->attachments.clear();
   links->drawingOwners.clear();
@@ -733,6 +714,10 @@ void CLMIdeoraViewController::BuildDrawingsFromKernel() {
   pendingTopics_.clear();
   pendingRelations_.clear();
   pendingAttached_.clear();
+  // One update batch of the draw manager for the whole build: every topic's own batch would
+  // otherwise measure the whole page again when it ends.
+  CLMIdeoraDrawManager* dm = GetDrawManager();
+  if (dm) dm->BeginUpdate();
   std::vector<ILMBranchPos*> all;
   std::vector<ILMBranchPos*> stack{root};
   while (!stack.empty()) {
@@ -765,4 +750,5 @@ void CLMIdeoraViewController::BuildDrawingsFromKernel() {
     }
   }
   ApplyPendingChanges();
+  if (dm) dm->EndUpdate();
 }

@@ -18,6 +18,7 @@
 #include "framework/notify/CSXBroadcaster.h"
 #include "framework/undo/CSXStateUndoObject.h"
 #include "mapedit/controller/CLMCanvasListener.h"
+#include "mapedit/controller/CLMLinkMap.h"
 #include "framework/core/SXString.h"
 #include "framework/core/TSXRect.h"
 
@@ -90,12 +91,14 @@ class CLMIdeoraViewControllerProp : public CSXStateUndoObjectData {
   bool IsEqual(const ISXStateUndoObjectData& other) const override;
   void CopyFrom(const ISXStateUndoObjectData& other) override;
 
-  std::map<ILMBranchPos*, ILMTopicDrawing*> topicDrawings;
-  std::map<ILMRelationPos*, CLMRelationDrawing*> relationDrawings;
-  std::map<CSXDDrawing*, ILMBranchPos*> drawingOwners;
-  std::map<ILMBranchPos*, SLMAttachment> attachments;
-  std::map<CSXDStyle*, ILMBranch*> styleOwners;
-  std::map<ILMBranchPos*, std::vector<int32_t>> explicitAttributes;
+  // Chunked copy-on-write maps: a step copies and compares only the chunks it changed. Read
+  // them as maps; write through Set, Mutable, erase and EraseIf.
+  CLMLinkMap<ILMBranchPos*, ILMTopicDrawing*> topicDrawings;
+  CLMLinkMap<ILMRelationPos*, CLMRelationDrawing*> relationDrawings;
+  CSXChunkedMap<CSXDDrawing*, ILMBranchPos*> drawingOwners;
+  CSXChunkedMap<ILMBranchPos*, SLMAttachment> attachments;
+  CSXChunkedMap<CSXDStyle*, ILMBranch*> styleOwners;
+  CSXChunkedMap<ILMBranchPos*, std::vector<int32_t>> explicitAttributes;
   // The page's theme (style preset) id; -1 until the page view recorded one.
   int32_t presetId = -1;
 };
@@ -637,10 +640,4 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   std::unique_ptr<CLMOutlineLink, SLMOutlineLinkDeleter> outlineLink_;
   int32_t selectionSync_ = 0;
   // ---- end of the outline side
-
- private:
-  // ---- topic of a drawing: a look-up table beside the undoable links, never part of them. An
-  // entry is trusted only once the links confirm it; a drawing it lacks makes it again.
-  void NoteTopicDrawing(ILMTopicDrawing* drawing, ILMBranchPos* placement);
-  std::unordered_map<const ILMTopicDrawing*, ILMBranchPos*> topicOfDrawing_;
 };

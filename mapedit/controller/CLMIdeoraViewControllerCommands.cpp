@@ -342,12 +342,11 @@ void CLMIdeoraViewController::DeleteSelection() {
     }
     if (d->IsKindOf(&CSXDShapeDrawing::classID) || d->IsKindOf(&CSXDVectorDrawing::classID)) {
       CLMIdeoraViewControllerProp* links = Links();
-      if (auto owner =
-              links ? links->drawingOwners.find(d) : decltype(links->drawingOwners)::iterator{};
-          links && owner != links->drawingOwners.end()) {
-        auto entry = links->attachments.find(owner->second);
-        if (entry != links->attachments.end()) std::erase(entry->second.drawings, d);
-        links->drawingOwners.erase(owner);
+      if (ILMBranchPos* const* owner = links ? links->drawingOwners.Get(d) : nullptr) {
+        ILMBranchPos* topic = *owner;
+        if (links->attachments.contains(topic))
+          std::erase(links->attachments.Mutable(topic).drawings, d);
+        links->drawingOwners.erase(d);
       }
       if (dm && drawKernel_) {
         drawKernel_->GetContext()->BeginChange();
@@ -398,14 +397,15 @@ void CLMIdeoraViewController::DetachConnectedObject() {
   CLMCommandFrame frame(document_);
   drawKernel_->GetContext()->BeginChange();
   for (CSXDDrawing* d : SelectedDrawings()) {
-    auto owner = links->drawingOwners.find(d);
-    if (owner == links->drawingOwners.end()) continue;
-    auto entry = links->attachments.find(owner->second);
-    if (entry != links->attachments.end()) {
-      std::erase(entry->second.drawings, d);
-      if (entry->second.drawings.empty()) links->attachments.erase(entry);
+    ILMBranchPos* const* owner = links->drawingOwners.Get(d);
+    if (!owner) continue;
+    ILMBranchPos* topic = *owner;
+    if (links->attachments.contains(topic)) {
+      SLMAttachment& entry = links->attachments.Mutable(topic);
+      std::erase(entry.drawings, d);
+      if (entry.drawings.empty()) links->attachments.erase(topic);
     }
-    links->drawingOwners.erase(owner);
+    links->drawingOwners.erase(d);
     if (auto* storage = dynamic_cast<CSXDDrawingStorage*>(d->GetParent())) storage->BringToFront(d);
     d->InvalidateAll();
   }

@@ -6,6 +6,7 @@
 #include "document/file/CLMTopicDataManager.h"
 #include "document/presets/CLMStylePresetManager.h"
 #include "drawing/styles/CSXDStyle.h"
+#include "framework/core/SXPhaseTrace.h"
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/serialize/SXPictureArchive.h"
@@ -149,7 +150,7 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
     ar.ReadLong(drawingId);
     auto* placement = FindKernel<CLMBranchPos>(kernel, topicId);
     auto* drawing = FindDrawing<CLMTopicDrawing>(drawKernel_, drawingId);
-    if (placement && drawing) loaded.topicDrawings[placement] = drawing;
+    if (placement && drawing) loaded.topicDrawings.Set(placement, drawing);
   }
   if (!ReadCount(ar, n, 8)) return false;
   for (int32_t i = 0; i < n; ++i) {
@@ -159,7 +160,7 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
     ar.ReadLong(drawingId);
     auto* placement = FindKernel<CLMRelationPos>(kernel, relationId);
     auto* drawing = FindDrawing<CLMRelationDrawing>(drawKernel_, drawingId);
-    if (placement && drawing) loaded.relationDrawings[placement] = drawing;
+    if (placement && drawing) loaded.relationDrawings.Set(placement, drawing);
   }
   if (!ReadCount(ar, n, 24)) return false;
   for (int32_t i = 0; i < n; ++i) {
@@ -176,7 +177,7 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
       if (auto* d = FindDrawing<CSXDDrawing>(drawKernel_, drawingId)) entry.drawings.push_back(d);
     }
     if (auto* placement = FindKernel<CLMBranchPos>(kernel, topicId))
-      loaded.attachments[placement] = std::move(entry);
+      loaded.attachments.Set(placement, std::move(entry));
   }
   if (!ReadCount(ar, n, 8)) return false;
   std::vector<std::pair<ILMBranchPos*, CSXGridControlNode*>> rows;
@@ -204,7 +205,7 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
     ar.ReadLong(styleId);
     ar.ReadLong(branchId);
     auto* style = FindDrawing<CSXDStyle>(drawKernel_, styleId);
-    if (style) loaded.styleOwners[style] = FindKernel<CLMBranch>(kernel, branchId);
+    if (style) loaded.styleOwners.Set(style, FindKernel<CLMBranch>(kernel, branchId));
   }
   if (!ReadCount(ar, n, 8)) return false;
   for (int32_t i = 0; i < n; ++i) {
@@ -215,7 +216,7 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
     std::vector<int32_t> ids(static_cast<size_t>(m));
     for (int32_t& id : ids) ar.ReadLong(id);
     if (auto* placement = FindKernel<CLMBranchPos>(kernel, topicId)) {
-      auto& list = loaded.explicitAttributes[placement];
+      auto& list = loaded.explicitAttributes.Mutable(placement);
       list.insert(list.end(), ids.begin(), ids.end());
     }
   }
@@ -277,17 +278,22 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
   // Owners of attached drawings are not stored: they follow from the attachments.
   links->drawingOwners.clear();
   for (const auto& [placement, entry] : links->attachments)
-    for (CSXDDrawing* d : entry.drawings) links->drawingOwners[d] = placement;
+    for (CSXDDrawing* d : entry.drawings) links->drawingOwners.Set(d, placement);
   RebindTopicData();
+  SXPhaseTrace::Mark("rebind: topic data");
   BindLoadedRows();
+  SXPhaseTrace::Mark("rebind: outline rows bound");
   ForgetOutlineHistory();
+  SXPhaseTrace::Mark("rebind: outline history forgotten");
   if (drawKernel_) drawKernel_->GetContext()->BeginChange();
   for (const auto& [placement, drawing] : links->topicDrawings) {
     if (CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr)
       data->ApplyCustomImage(placement);
     UpdateTopicDrawing(drawing, placement);
   }
+  SXPhaseTrace::Mark("rebind: topic drawings updated");
   if (drawKernel_) drawKernel_->GetContext()->EndChange();
+  SXPhaseTrace::Mark("rebind: drawing change ended");
   BindLevelStylesToTheme(false);
   CreateInplaceEditors();
   InvalidatePagePreview();

@@ -1,6 +1,7 @@
 #include "mapedit/views/CLMViewManager.h"
 
 #include "document/CLMDocument.h"
+#include "framework/core/SXPhaseTrace.h"
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -238,9 +239,13 @@ bool CLMViewManager::Serialize(CSXArch& ar) {
     auto view = MakeView(page, true);
     view->controller->SetListening(false);
     loading_.push_back(view);
+    SXPhaseTrace::Mark("page view made");
     if (!view->gridKernel->Serialize(ar)) return false;
+    SXPhaseTrace::Mark("outline grid read");
     if (!view->drawKernel->GetObjectManager()->Serialize(ar)) return false;
+    SXPhaseTrace::Mark("drawings read");
     if (!view->controller->SerializeState(ar) || view->controller->GetPage() != page) return false;
+    SXPhaseTrace::Mark("view state read");
     read[object->GetID()] = view;
   }
   previous_ = views->views;
@@ -254,9 +259,11 @@ void CLMViewManager::Finish(CSXArch& ar) {
   if (CLMViewManagerProp* views = Views()) {
     for (const auto& [id, view] : views->views) {
       view->controller->RebindAfterLoad(ar);
+      SXPhaseTrace::Mark("page view rebound");
       view->drawKernel->GetObjectManager()->ClearLoadIdMap();
       if (CSXGridObjectManager* grid = view->gridKernel->GetObjectManager()) grid->ClearLoadIdMap();
       if (CSXStateUndoManager* own = view->gridKernel->GetUndoManager()) own->ClearHistory();
+      SXPhaseTrace::Mark("outline history cleared");
     }
   }
   loading_.clear();

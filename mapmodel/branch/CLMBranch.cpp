@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/core/LPKernel.h"
@@ -53,10 +54,11 @@ CLMBranchManager* CLMBranch::Manager() const {
 }
 
 void CLMBranch::Serialize(CSXArch& ar) {
-  SLMBranchFields* f = Fields();
   CSXObjectManager* om = GetObjectManager();
-  if (!f || !om) return;
   if (ar.IsStoring()) {
+    // Storing only reads: the snapshot stays shared and the object stays out of the step.
+    const SLMBranchFields* f = std::as_const(*this).Fields();
+    if (!f || !om) return;
     ar.WriteDouble(f->width);
     ar.WriteDouble(f->height);
     ar.WriteDouble(f->second1);
@@ -78,6 +80,8 @@ void CLMBranch::Serialize(CSXArch& ar) {
     ar.WriteWString(f->number);
     return;
   }
+  SLMBranchFields* f = Fields();
+  if (!f || !om) return;
   ar.ReadDouble(f->width);
   ar.ReadDouble(f->height);
   ar.ReadDouble(f->second1);

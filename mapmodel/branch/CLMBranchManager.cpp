@@ -48,8 +48,12 @@ void RekeyByObjectId(Map& map) {
   for (const auto& [key, entry] : map) {
     if (entry.first.Get() && entry.second.Get()) entries.emplace_back(entry.first.GetID(), entry);
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.first < b.first; });
+  // A file stores its objects in id order and a load numbers them in reading order, so the
+  // entries usually come sorted already.
+  auto byId = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+  if (!std::is_sorted(entries.begin(), entries.end(), byId)) {
+    std::stable_sort(entries.begin(), entries.end(), byId);
+  }
   typename Map::List sorted;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first) continue;

@@ -1,6 +1,7 @@
 #include "mapmodel/branch/CLMBranchPos.h"
 
 #include <cmath>
+#include <utility>
 
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/task/CLPTask.h"
@@ -25,10 +26,11 @@ CLMBranchManager* CLMBranchPos::Manager() const {
 }
 
 void CLMBranchPos::Serialize(CSXArch& ar) {
-  SLMBranchPosFields* f = Fields();
   CSXObjectManager* om = GetObjectManager();
-  if (!f || !om) return;
   if (ar.IsStoring()) {
+    // Storing only reads: the snapshot stays shared and the object stays out of the step.
+    const SLMBranchPosFields* f = std::as_const(*this).Fields();
+    if (!f || !om) return;
     ar.WriteDouble(f->x);
     ar.WriteDouble(f->y);
     om->WriteObjectRef(ar, f->treeItem);
@@ -37,6 +39,8 @@ void CLMBranchPos::Serialize(CSXArch& ar) {
     ar.WriteBool(f->visible);
     return;
   }
+  SLMBranchPosFields* f = Fields();
+  if (!f || !om) return;
   ar.ReadDouble(f->x);
   ar.ReadDouble(f->y);
   om->ReadObjectRef(ar, f->treeItem);

@@ -36,9 +36,15 @@ CSXGridControlDefaultStyle* SXGridDefaultStyleOf(const CSXGridControlObject& obj
 }
 
 void SXGridListenToStyle(CSXListener& listener, CSXGridControlStyle* style) {
-  const CSXListener::BroadcasterSet heard = listener.GetBroadcasters();
-  for (CSXBroadcaster* b : heard) {
-    if (b != style && dynamic_cast<CSXGridControlStyle*>(b)) b->RemoveListener(&listener);
+  // Mostly the listener hears that style already, or none: then its set is not copied.
+  auto other = [style](CSXBroadcaster* b) {
+    return b != style && dynamic_cast<CSXGridControlStyle*>(b) != nullptr;
+  };
+  const CSXListener::BroadcasterSet& heard = listener.GetBroadcasters();
+  if (std::any_of(heard.begin(), heard.end(), other)) {
+    const CSXListener::BroadcasterSet copy = heard;
+    for (CSXBroadcaster* b : copy)
+      if (other(b)) b->RemoveListener(&listener);
   }
   if (style) style->AddListener(&listener);
 }
@@ -63,10 +69,8 @@ void CSXGridControlRowContainer::Relink() {
   CSXGridControlRow* row = row_.Get();
   if (!row) return;
   row->SetContainer(this);
+  // The row's cells follow it.
   row->RelistenToStyle();
-  for (const auto& ref : row->GetCells()) {
-    if (CSXGridControlCell* cell = ref.Get()) cell->RelistenToStyle();
-  }
   row->RenumberCells();
 }
 
@@ -474,17 +478,33 @@ SXPointD CSXGridControlCell::GetTextExtent() const {
   return {r.extentWidth, r.extentHeight};
 }
 
+CSXGridControlCell::SExtras& CSXGridControlCell::Extras() {
+  if (!extras_) extras_ = std::make_unique<SExtras>();
+  return *extras_;
+}
+
+const std::vector<TKBMContext*>& CSXGridControlCell::GetIcons() const {
+  static const std::vector<TKBMContext*> kNone;
+  return extras_ ? extras_->icons : kNone;
+}
+
+void CSXGridControlCell::SetInplaceEditor(CSXCustomInplaceEdit* editor) {
+  if (editor || extras_) Extras().editor = editor;
+}
+
 void CSXGridControlCell::SetPicture(int slot, TKBMContext* picture) {
-  if (slot >= 0 && slot < 3) pictures_[slot] = picture;
+  if (slot < 0 || slot >= 3 || (!picture && !extras_)) return;
+  Extras().pictures[slot] = picture;
 }
 
 TKBMContext* CSXGridControlCell::GetPicture(int slot) const {
-  return (slot >= 0 && slot < 3) ? pictures_[slot] : nullptr;
+  return (slot >= 0 && slot < 3 && extras_) ? extras_->pictures[slot] : nullptr;
 }
 
 int32_t CSXGridControlCell::IconIndexAt(const SXRectD& rect, const SXPointD& point) const {
-  for (size_t i = 0; i < icons_.size(); ++i) {
-    const double w = icons_[i] ? icons_[i]->GetWidth() : 0.0;
+  const std::vector<TKBMContext*>& icons = GetIcons();
+  for (size_t i = 0; i < icons.size(); ++i) {
+    const double w = icons[i] ? icons[i]->GetWidth() : 0.0;
     const double index = static_cast<double>(i);
     const double start = rect.left + index * w + index + 1.0;
     const double end = start + w;

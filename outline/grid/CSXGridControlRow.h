@@ -181,15 +181,17 @@ class CSXGridControlCell : public CSXGridControlObject, public ISXStyleContainer
   void SetTextExtent(double width, double height);
   SXPointD GetTextExtent() const;
 
-  void AddIcon(TKBMContext* picture) { icons_.push_back(picture); }
-  void ClearIcons() { icons_.clear(); }
-  const std::vector<TKBMContext*>& GetIcons() const { return icons_; }
+  void AddIcon(TKBMContext* picture) { Extras().icons.push_back(picture); }
+  void ClearIcons() {
+    if (extras_) extras_->icons.clear();
+  }
+  const std::vector<TKBMContext*>& GetIcons() const;
   void SetPicture(int slot, TKBMContext* picture);
   TKBMContext* GetPicture(int slot) const;
   // The index of the icon under x, with icons laid from the rectangle's left edge.
   int32_t IconIndexAt(const SXRectD& rect, const SXPointD& point) const;
-  void SetInplaceEditor(CSXCustomInplaceEdit* editor) { editor_ = editor; }
-  CSXCustomInplaceEdit* GetInplaceEditor() const { return editor_; }
+  void SetInplaceEditor(CSXCustomInplaceEdit* editor);
+  CSXCustomInplaceEdit* GetInplaceEditor() const { return extras_ ? extras_->editor : nullptr; }
 
   int32_t GetColumnIndex() const { return column_; }
   void SetColumnIndex(int32_t column) { column_ = column; }
@@ -219,9 +221,16 @@ class CSXGridControlCell : public CSXGridControlObject, public ISXStyleContainer
 
   int32_t column_ = -1;
   bool layoutStale_ = true;
-  TKBMContext* pictures_[3] = {nullptr, nullptr, nullptr};
-  std::vector<TKBMContext*> icons_;  // not owned
-  CSXCustomInplaceEdit* editor_ = nullptr;
+  // What few cells show beyond their text (none of it owned), kept aside so that the many
+  // cells of a large outline stay small.
+  struct SExtras {
+    TKBMContext* pictures[3] = {nullptr, nullptr, nullptr};
+    std::vector<TKBMContext*> icons;
+    CSXCustomInplaceEdit* editor = nullptr;
+  };
+  SExtras& Extras();
+
+  std::unique_ptr<SExtras> extras_;
 };
 
 // The style a row or cell draws with when it names none: the kernel's default style.

@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <algorithm>
-#include <set>
+#include <vector>
 
 #include "planning/core/LPKernel.h"
 #include "planning/events/CLPEventManager.h"
@@ -196,11 +196,23 @@ void CLPProjectManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParamet
 void CLPProjectManager::OnEndLoad() {
   // Damaged files can make a tree that is not a tree (an item listed twice, under two
   // parents, or inside itself). Such entries are dropped so that every walk ends.
+  // Marks by object id (ids are dense and never reused): a large tree allocates nothing per item.
+  CSXObjectManager* om = GetObjectManager();
+  std::vector<uint32_t> seen(om ? static_cast<size_t>(std::max(om->GetNextObjectID(), 0)) : 0);
+  uint32_t visit = 0;  // the mark of the walk over the current project
+  auto firstVisit = [&](CLPTreeItem* item) {
+    const auto id = static_cast<size_t>(item->GetID());
+    if (id >= seen.size()) seen.resize(id + 1);
+    if (seen[id] == visit) return false;
+    seen[id] = visit;
+    return true;
+  };
   for (int32_t i = 0; i < GetListCount(); ++i) {
     CLPProject* project = GetListItem(i);
     CLPTreeItem* root = project ? project->GetTreeItemOf() : nullptr;
     if (!root || !root->Fields()) continue;
-    std::set<CLPTreeItem*> seen{root};
+    ++visit;
+    firstVisit(root);
     std::vector<CLPTreeItem*> stack{root};
     while (!stack.empty()) {
       CLPTreeItem* item = stack.back();
@@ -209,7 +221,7 @@ void CLPProjectManager::OnEndLoad() {
       if (!f) continue;
       f->children.EraseIf([&](const LPTreeItemRef& r) {
         CLPTreeItem* child = r.Get();
-        if (!child || !child->IsAlive() || !seen.insert(child).second) return true;
+        if (!child || !child->IsAlive() || !firstVisit(child)) return true;
         if (child->ParentItem() != item) return true;
         return false;
       });

@@ -1,6 +1,7 @@
 #include "planning/task/CLPTask.h"
 
 #include <cmath>
+#include <utility>
 
 #include "planning/calendar/CLPCalendarManagerMS.h"
 #include "planning/core/LPKernel.h"
@@ -62,9 +63,10 @@ void CLPTask::Attach() {
 
 void CLPTask::Serialize(CSXArch& ar) {
   CSXObjectManager* om = GetObjectManager();
-  SLPTaskFields* f = Fields();
-  if (!om || !f) return;
   if (ar.IsStoring()) {
+    // Storing only reads: the snapshot stays shared and the object stays out of the step.
+    const SLPTaskFields* f = std::as_const(*this).Fields();
+    if (!om || !f) return;
     om->WriteObjectRef(ar, treeItem_);
     ar.WriteBool(f->hasDeadline);
     ar.WriteBool(f->milestone);
@@ -83,6 +85,8 @@ void CLPTask::Serialize(CSXArch& ar) {
     ar.WriteLong(f->hyperlinkNumber);
     return;
   }
+  SLPTaskFields* f = Fields();
+  if (!om || !f) return;
   const int32_t version = LPStoredVersion(*this);
   om->ReadObjectRef(ar, treeItem_);
   ar.ReadBool(f->hasDeadline);

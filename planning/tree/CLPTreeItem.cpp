@@ -22,9 +22,10 @@ const SLPTreeItemFields* CLPTreeItem::Fields() const {
 
 void CLPTreeItem::Serialize(CSXArch& ar) {
   CSXObjectManager* om = GetObjectManager();
-  SLPTreeItemFields* f = Fields();
-  if (!om || !f) return;
   if (ar.IsStoring()) {
+    // Storing only reads: the snapshot stays shared and the object stays out of the step.
+    const SLPTreeItemFields* f = std::as_const(*this).Fields();
+    if (!om || !f) return;
     om->WriteObjectRef(ar, manager_);
     om->WriteObjectRef(ar, f->parent);
     om->WriteObjectRef(ar, f->object);
@@ -33,6 +34,8 @@ void CLPTreeItem::Serialize(CSXArch& ar) {
     om->WriteObjectRefVector(ar, f->placements);
     ar.WriteLong(f->treePosition);
   } else {
+    SLPTreeItemFields* f = Fields();
+    if (!om || !f) return;
     om->ReadObjectRef(ar, manager_);
     om->ReadObjectRef(ar, f->parent);
     om->ReadObjectRef(ar, f->object);

@@ -258,5 +258,94 @@ TEST_F(ControllerTest, IncrementalDrawingsAndRowsEqualAFreshBuild) {
   }
 }
 
+// The look-ups from a drawing back to its topic or relation give what a scan of the links
+// gives, after edits, undo and redo; drawings that left the links find nothing.
+TEST_F(ControllerTest, LookUpsByDrawingEqualAScanOfTheLinks) {
+  std::mt19937 rng(20261213);
+  std::vector<ILMTopicDrawing*> topicsSeen;
+  std::vector<CLMRelationDrawing*> relationsSeen;
+  auto alive = [&] {
+    std::vector<ILMBranchPos*> out;
+    std::vector<ILMBranchPos*> stack{central};
+    while (!stack.empty()) {
+      ILMBranchPos* p = stack.back();
+      stack.pop_back();
+      out.push_back(p);
+      for (int32_t i = 0; i < p->GetChildCount(); ++i) stack.push_back(p->GetChildBranchPos(i));
+    }
+    return out;
+  };
+  auto pick = [&](const std::vector<ILMBranchPos*>& from) {
+    return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)];
+  };
+  // Drawings are compared by address only: one that was deleted is never read.
+  auto check = [&](int step) {
+    const CLMIdeoraViewControllerProp* links = c->GetLinks();
+    ASSERT_NE(links, nullptr);
+    for (const auto& [placement, drawing] : links->topicDrawings) topicsSeen.push_back(drawing);
+    for (const auto& [placement, drawing] : links->relationDrawings)
+      relationsSeen.push_back(drawing);
+    for (ILMTopicDrawing* d : topicsSeen) {
+      ILMBranchPos* scanned = nullptr;
+      for (const auto& [placement, drawing] : links->topicDrawings)
+        if (drawing == d && !scanned) scanned = placement;
+      ASSERT_EQ(c->FindBranchByDrawing(d), scanned) << "step " << step;
+    }
+    for (CLMRelationDrawing* d : relationsSeen) {
+      ILMRelationPos* scanned = nullptr;
+      for (const auto& [placement, drawing] : links->relationDrawings)
+        if (drawing == d && !scanned) scanned = placement;
+      ASSERT_EQ(c->FindRelationByDrawing(d), scanned) << "step " << step;
+    }
+  };
+  for (int step = 0; step < 150; ++step) {
+    std::vector<ILMBranchPos*> live = alive();
+    const int op = std::uniform_int_distribution<int>(0, 7)(rng);
+    switch (op) {
+      case 0:
+      case 1:
+        m.AddTopic(pick(live), u"T");
+        break;
+      case 2: {
+        ILMBranchPos* p = pick(live);
+        if (p != central) m.Command([&] { m.Branches().DeleteBranch(p); });
+        break;
+      }
+      case 3:
+      case 4: {
+        ILMBranchPos* a = pick(live);
+        ILMBranchPos* b = pick(live);
+        if (a != b && !m.Relations().FindRelation(a->GetBranch(), b->GetBranch()) &&
+            !m.Relations().FindRelation(b->GetBranch(), a->GetBranch()))
+          m.Command([&] { m.Relations().AddRelation(a->GetBranch(), b->GetBranch()); });
+        break;
+      }
+      case 5: {
+        const auto& relations = c->GetLinks()->relationDrawings;
+        if (relations.empty()) break;
+        auto it = relations.begin();
+        std::advance(it, std::uniform_int_distribution<size_t>(0, relations.size() - 1)(rng));
+        ILMRelation* relation = it->first->GetRelation();
+        m.Command([&] { m.Relations().DeleteRelation(relation); });
+        break;
+      }
+      case 6:
+        m.Undo().Undo();
+        break;
+      case 7:
+        m.Undo().Redo();
+        break;
+    }
+    check(step);
+  }
+  // A rebuild makes every drawing again; the old ones find nothing.
+  m.Undo().BeginCommand(0);
+  c->BuildDrawingsFromKernel();
+  m.Undo().EndCommand();
+  check(150);
+  m.Undo().Undo();
+  check(151);
+}
+
 }  // namespace
 }  // namespace ideora::test

@@ -87,6 +87,7 @@ CSXRichTextService::CSXRichTextService() : host_(std::make_unique<IVTextHost>())
   host_->Init();
   host_->SetWrapWidth(wrapWidth_);
   selection_ = QTextCursor(host_->GetDocument());
+  host_->SetOnTextFilled([this] { selection_ = QTextCursor(host_->GetDocument()); });
 }
 
 CSXRichTextService::~CSXRichTextService() = default;
@@ -111,18 +112,26 @@ bool CSXRichTextService::SetText(SXStringView text) {
   } else {
     host_->SetText(text);
   }
-  host_->GetDocument()->clearUndoRedoStacks();  // loading a text is not an edit
-  selection_ = QTextCursor(host_->GetDocument());
-  if (!host_->IsActive()) host_->GetNaturalSize(nullptr, nullptr);
+  AfterLoad();
   return true;
 }
 
 void CSXRichTextService::LoadItemText(SXStringView text) {
   if (SetText(text)) return;
   host_->StreamInReadableRtf(text);
-  host_->GetDocument()->clearUndoRedoStacks();
-  selection_ = QTextCursor(host_->GetDocument());
+  AfterLoad();
+}
+
+void CSXRichTextService::AfterLoad() {
+  host_->ClearUndoRedo();  // loading a text is not an edit
+  // A text waiting as runs gets its selection when it reaches the text engine.
+  if (!host_->HasWaitingText()) selection_ = QTextCursor(host_->GetDocument());
   if (!host_->IsActive()) host_->GetNaturalSize(nullptr, nullptr);
+}
+
+QTextCursor& CSXRichTextService::Selection() const {
+  host_->GetDocument();  // a text waiting as runs goes into the engine, which sets selection_
+  return selection_;
 }
 
 SXString CSXRichTextService::GetText(bool rtf) const {
@@ -140,8 +149,8 @@ void CSXRichTextService::SetSelection(int32_t start, int32_t end) {
   if (end < 0) end = length;
   start = std::clamp(start, 0, length);
   end = std::clamp(end, 0, length);
-  selection_.setPosition(start);
-  selection_.setPosition(end, QTextCursor::KeepAnchor);
+  Selection().setPosition(start);
+  Selection().setPosition(end, QTextCursor::KeepAnchor);
 }
 
 bool CSXRichTextService::SelectRange(int32_t start, int32_t end) {
@@ -150,11 +159,12 @@ bool CSXRichTextService::SelectRange(int32_t start, int32_t end) {
 }
 
 void CSXRichTextService::ReplaceSelection(SXStringView text) {
-  selection_.insertText(ToQString(text));
+  Selection().insertText(ToQString(text));
 }
 
 int32_t CSXRichTextService::GetSelectionType() const {
-  const int n = selection_.selectionEnd() - selection_.selectionStart();
+  if (host_->HasWaitingText()) return kSelEmpty;  // a loaded text starts with nothing selected
+  const int n = Selection().selectionEnd() - Selection().selectionStart();
   if (n == 0) return kSelEmpty;
   return n == 1 ? kSelText : kSelText | kSelMultiChar;
 }
@@ -267,8 +277,8 @@ void CSXRichTextService::SetWrapWidth(double width) {
 CSXRichTextService::SelectionFormat CSXRichTextService::ReadSelection() const {
   SelectionFormat result;
   const QTextDocument& doc = GetDocument();
-  const int start = selection_.selectionStart();
-  const int end = selection_.selectionEnd();
+  const int start = Selection().selectionStart();
+  const int end = Selection().selectionEnd();
   bool any = false;
   if (start < end) {
     for (QTextBlock block = doc.findBlock(start); block.isValid() && block.position() < end;
@@ -282,16 +292,16 @@ CSXRichTextService::SelectionFormat CSXRichTextService::ReadSelection() const {
       }
     }
   }
-  if (!any) result.Add(CSXRtfDocument::FromQt(selection_.charFormat(), doc), true);
+  if (!any) result.Add(CSXRtfDocument::FromQt(Selection().charFormat(), doc), true);
   return result;
 }
 
 void CSXRichTextService::Merge(const QTextCharFormat& format) {
-  selection_.mergeCharFormat(format);
+  Selection().mergeCharFormat(format);
 }
 
 void CSXRichTextService::SetAlignment(int32_t kind) {
-  QTextCursor cursor = selection_;
+  QTextCursor cursor = Selection();
   const int end = cursor.selectionEnd();
   QTextBlock block = GetDocument().findBlock(cursor.selectionStart());
   for (; block.isValid() && (block.position() <= end); block = block.next()) {
@@ -449,12 +459,12 @@ bool CSXRichTextService::NotifyKey(int32_t code) {
 }
 
 void CSXRichTextService::Copy() {
-  if (!selection_.hasSelection()) return;
+  if (!Selection().hasSelection()) return;
   QTextDocument selected;
   selected.setDefaultFont(GetDocument().defaultFont());
-  QTextCursor(&selected).insertFragment(selection_.selection());
+  QTextCursor(&selected).insertFragment(Selection().selection());
   auto* data = new QMimeData;
-  data->setText(selection_.selection().toPlainText());
+  data->setText(Selection().selection().toPlainText());
   data->setData(QStringLiteral("text/rtf"),
                 QByteArray::fromStdString(CSXRtfDocument::Write(selected)));
   QGuiApplication::clipboard()->setMimeData(data);
@@ -474,26 +484,26 @@ void CSXRichTextService::Paste() {
     pasted.setDefaultFont(GetDocument().defaultFont());
     if (CSXRtfDocument::Read(std::string_view(rtf.constData(), static_cast<size_t>(rtf.size())),
                              pasted)) {
-      selection_.insertFragment(QTextDocumentFragment(&pasted));
+      Selection().insertFragment(QTextDocumentFragment(&pasted));
       return;
     }
   }
-  if (data->hasText()) selection_.insertText(data->text());
+  if (data->hasText()) Selection().insertText(data->text());
 }
 
 void CSXRichTextService::Clear() {
-  selection_.removeSelectedText();
+  Selection().removeSelectedText();
 }
 
 bool CSXRichTextService::Undo() {
   if (!CanUndo()) return false;
-  GetDocument().undo(&selection_);
+  GetDocument().undo(&Selection());
   return true;
 }
 
 bool CSXRichTextService::Redo() {
   if (!CanRedo()) return false;
-  GetDocument().redo(&selection_);
+  GetDocument().redo(&Selection());
   return true;
 }
 
@@ -506,7 +516,7 @@ bool CSXRichTextService::CanRedo() const {
 }
 
 bool CSXRichTextService::HasSelection() const {
-  return selection_.hasSelection();
+  return !host_->HasWaitingText() && Selection().hasSelection();
 }
 
 bool CSXRichTextService::CanPaste() const {

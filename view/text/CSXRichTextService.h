@@ -153,7 +153,7 @@ class CSXRichTextService : public ISXRichTextService {
   void DrawToDC(QPainter& painter);
   CSXRichEditWnd* GetEditWindow();
   CSXView* GetView() const { return view_; }
-  QTextCursor& GetSelectionCursor() { return selection_; }
+  QTextCursor& GetSelectionCursor() { return Selection(); }
   // The edit window went with its parent window.
   void ForgetEditWindow() { (void)editWnd_.release(); }
 
@@ -161,13 +161,16 @@ class CSXRichTextService : public ISXRichTextService {
   // Loads an item's text for measuring or drawing: an unreadable RTF text gives what could be
   // read of it, never the previous item's text.
   void LoadItemText(SXStringView text);
+  void AfterLoad();
+  // The selection, the text put into the text engine first when it waits as runs.
+  QTextCursor& Selection() const;
   struct SelectionFormat;
   SelectionFormat ReadSelection() const;
   void Merge(const QTextCharFormat& format);
   static QPainter* PainterOf(ITKGraphics& graphics);
 
   std::unique_ptr<IVTextHost> host_;
-  QTextCursor selection_;
+  mutable QTextCursor selection_;
   int32_t drawMode_ = 0;
   std::vector<SXString> batchTexts_;
   std::vector<SXRectD> batchRects_;

@@ -5,81 +5,105 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "view/platform/QtStrings.h"
 #include "view/text/CSXRtfWriter.h"
+#include "view/text/CSXRunText.h"
 
 namespace {
 
-class DocumentSink : public ISXRtfSink {
+// Collects the text as runs. Texts alternate between few formats: the last ones are looked up
+// first, every other one by hash.
+class RunTextSink : public ISXRtfSink {
  public:
-  // One edit block for the whole text: outside one, every insertion places the cursor by laying
-  // out its whole paragraph again, which makes a paragraph of many runs quadratic to read.
-  explicit DocumentSink(QTextDocument& doc) : cursor_(&doc) { cursor_.beginEditBlock(); }
-  ~DocumentSink() override { cursor_.endEditBlock(); }
-  DocumentSink(const DocumentSink&) = delete;
-  DocumentSink& operator=(const DocumentSink&) = delete;
+  explicit RunTextSink(CSXRunText& out) : out_(out) {
+    out_ = CSXRunText{};
+    out_.paragraphs.emplace_back();
+  }
 
   void OnText(SXStringView text, const SXRtfCharFormat& format) override {
-    cursor_.insertText(ToQString(text), Converted(format));
-    empty_ = false;
+    const int index = FormatIndex(format);
+    CSXRunText::Paragraph& para = out_.paragraphs.back();
+    const auto length = static_cast<qsizetype>(text.size());
+    // The text engine joins neighbouring text of one format into one fragment; so do the runs.
+    if (para.runCount == 0 || out_.runs.back().format != index) {
+      out_.runs.push_back({static_cast<int32_t>(out_.text.size()), index});
+      ++para.runCount;
+    }
+    out_.text.append(QStringView(text.data(), length));
   }
   void OnParagraphEnd(const SXRtfParaFormat& para, const SXRtfCharFormat& mark) override {
-    cursor_.setBlockFormat(CSXRtfDocument::ToQt(para));
-    if (empty_) cursor_.setBlockCharFormat(CSXRtfDocument::ToQt(mark));
+    CSXRunText::Paragraph& p = out_.paragraphs.back();
+    if (!lastPara_ || !(*lastPara_ == para)) {
+      lastPara_ = para;
+      lastBlock_ = CSXRtfDocument::ToQt(para);
+    }
+    p.format = lastBlock_;
+    p.ended = true;
+    if (p.runCount == 0) p.mark = FormatIndex(mark);
   }
   void OnParagraphBegin() override {
-    cursor_.insertBlock();
-    empty_ = true;
+    CSXRunText::Paragraph next;
+    // A new block starts with the format of the one before it.
+    next.format = out_.paragraphs.back().format;
+    next.firstRun = out_.runs.size();
+    out_.paragraphs.push_back(std::move(next));
   }
 
  private:
-  // Texts alternate between few formats: the last ones are kept converted.
-  const QTextCharFormat& Converted(const SXRtfCharFormat& format) {
-    for (const auto& [rtf, qt] : recent_) {
-      if (rtf == format) return qt;
+  struct FormatHash {
+    size_t operator()(const SXRtfCharFormat& f) const {
+      size_t h = std::hash<SXStringView>()(f.face);
+      auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001B3ull; };
+      mix(static_cast<uint64_t>(f.charset));
+      mix(static_cast<uint64_t>(f.pitchFamily));
+      mix(static_cast<uint64_t>(f.halfPoints));
+      mix(static_cast<uint64_t>(f.bold) | static_cast<uint64_t>(f.italic) << 1 |
+          static_cast<uint64_t>(f.underline) << 2 | static_cast<uint64_t>(f.strike) << 3);
+      mix(f.color ? *f.color : 0x1000000u);
+      mix(f.background ? *f.background : 0x1000000u);
+      return h;
+    }
+  };
+
+  int FormatIndex(const SXRtfCharFormat& format) {
+    for (const auto& [rtf, index] : recent_) {
+      if (rtf == format) return index;
+    }
+    int index = 0;
+    const auto found = known_.find(format);
+    if (found != known_.end()) {
+      index = found->second;
+    } else {
+      index = static_cast<int>(out_.formats.size());
+      out_.formats.push_back(CSXRtfDocument::ToQt(format));
+      known_.emplace(format, index);
     }
     if (recent_.size() >= kRecentFormats) recent_.erase(recent_.begin());
-    recent_.emplace_back(format, CSXRtfDocument::ToQt(format));
-    return recent_.back().second;
+    recent_.emplace_back(format, index);
+    return index;
   }
 
-  static constexpr size_t kRecentFormats = 8;
-  QTextCursor cursor_;
-  bool empty_ = true;
-  std::vector<std::pair<SXRtfCharFormat, QTextCharFormat>> recent_;
+  static constexpr size_t kRecentFormats = 4;
+  CSXRunText& out_;
+  std::vector<std::pair<SXRtfCharFormat, int>> recent_;
+  std::unordered_map<SXRtfCharFormat, int, FormatHash> known_;
+  std::optional<SXRtfParaFormat> lastPara_;
+  QTextBlockFormat lastBlock_;
 };
-
-class NullSink : public ISXRtfSink {
- public:
-  void OnText(SXStringView, const SXRtfCharFormat&) override {}
-  void OnParagraphEnd(const SXRtfParaFormat&, const SXRtfCharFormat&) override {}
-  void OnParagraphBegin() override {}
-};
-
-// Loading is not an edit: no undo record of every run.
-template <typename Text>
-bool ReadIntoDocument(Text rtf, QTextDocument& doc, SXRtfError* error) {
-  const bool undo = doc.isUndoRedoEnabled();
-  doc.setUndoRedoEnabled(false);
-  doc.clear();
-  bool ok = false;
-  {
-    DocumentSink sink(doc);
-    ok = CSXRtfReader::Read(rtf, sink, error);
-  }
-  doc.setUndoRedoEnabled(undo);
-  return ok;
-}
 
 template <typename Text>
 bool ReadInto(Text rtf, QTextDocument& doc, SXRtfError* error) {
-  // A first pass only checks, so that malformed input never touches the document.
-  NullSink check;
-  if (!CSXRtfReader::Read(rtf, check, error)) return false;
-  return ReadIntoDocument(rtf, doc, error);
+  // Malformed input never touches the document: it is filled only once all of it was read.
+  CSXRunText runs;
+  if (!CSXRtfDocument::ReadRuns(rtf, runs, error)) return false;
+  runs.FillDocument(doc);
+  return true;
 }
 
 int Twips(double pixels) {
@@ -97,7 +121,33 @@ bool CSXRtfDocument::Read(SXStringView rtf, QTextDocument& doc, SXRtfError* erro
 }
 
 bool CSXRtfDocument::ReadReadable(SXStringView rtf, QTextDocument& doc) {
-  return ReadIntoDocument(rtf, doc, nullptr);
+  CSXRunText runs;
+  const bool ok = ReadRuns(rtf, runs);
+  runs.FillDocument(doc);
+  return ok;
+}
+
+namespace {
+
+template <typename Text>
+bool ReadRunsOf(Text rtf, CSXRunText& runs, SXRtfError* error) {
+  RunTextSink sink(runs);
+  // The text never holds more characters than the RTF it comes from.
+  if (rtf.size() > static_cast<size_t>(CSXRunText::kMaxLength)) {
+    if (error) *error = {0, "RTF text too long"};
+    return false;
+  }
+  return CSXRtfReader::Read(rtf, sink, error);
+}
+
+}  // namespace
+
+bool CSXRtfDocument::ReadRuns(std::string_view rtf, CSXRunText& runs, SXRtfError* error) {
+  return ReadRunsOf(rtf, runs, error);
+}
+
+bool CSXRtfDocument::ReadRuns(SXStringView rtf, CSXRunText& runs, SXRtfError* error) {
+  return ReadRunsOf(rtf, runs, error);
 }
 
 QTextCharFormat CSXRtfDocument::ToQt(const SXRtfCharFormat& f) {

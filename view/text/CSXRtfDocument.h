@@ -9,6 +9,7 @@
 #include "view/text/CSXRtfReader.h"
 
 class QTextDocument;
+struct CSXRunText;
 
 class CSXRtfDocument {
  public:
@@ -22,6 +23,9 @@ class CSXRtfDocument {
   // Replaces the document with as much of the text as can be read: all of it, or what came
   // before a fault. False when there was a fault.
   static bool ReadReadable(SXStringView rtf, QTextDocument& doc);
+  // Reads into runs and nothing else; on failure `runs` holds what came before the fault.
+  static bool ReadRuns(std::string_view rtf, CSXRunText& runs, SXRtfError* error = nullptr);
+  static bool ReadRuns(SXStringView rtf, CSXRunText& runs, SXRtfError* error = nullptr);
   static std::string Write(const QTextDocument& doc);
 
   static QTextCharFormat ToQt(const SXRtfCharFormat& f);

@@ -31,49 +31,57 @@ bool CSXRunLineLayout::Wants(const QTextDocument& doc) {
   return false;
 }
 
-int CSXRunLineLayout::LookOf(const QTextDocument& doc, int formatIndex) {
-  auto found = lookOfFormat_.constFind(formatIndex);
-  if (found != lookOfFormat_.constEnd()) return found.value();
-  const QTextCharFormat format = doc.allFormats().value(formatIndex).toCharFormat();
-  Look look;
-  look.font = format.font().resolve(doc.defaultFont());
-  look.metrics = QFontMetricsF(look.font);
-  look.ascent = look.metrics.ascent();
-  look.descent = look.metrics.descent();
-  look.leading = std::max(0.0, look.metrics.leading());
-  if (format.foreground().style() != Qt::NoBrush) look.color = format.foreground().color();
-  if (format.background().style() != Qt::NoBrush) look.background = format.background().color();
-  looks_.push_back(look);
-  const int number = static_cast<int>(looks_.size()) - 1;
-  lookOfFormat_.insert(formatIndex, number);
-  return number;
+bool CSXRunLineLayout::Wants(const CSXRunText& text) {
+  return text.MaxRunsInParagraph() >= static_cast<size_t>(kMinRuns);
 }
 
-double CSXRunLineLayout::WidthOf(int look, const QString& text) {
+double CSXRunLineLayout::WidthOf(int look, qsizetype start, qsizetype length) {
   // Runs of a long paragraph repeat: each text of a look is measured once.
-  QString key;
-  key.reserve(text.size() + 8);
-  key.append(QString::number(look)).append(QChar(0x1F)).append(text);
-  auto found = widths_.constFind(key);
-  if (found != widths_.constEnd()) return found.value();
-  const double width = looks_[static_cast<size_t>(look)].metrics.horizontalAdvance(text);
-  widths_.insert(key, width);
+  const WidthKey key{
+      look, std::u16string_view(reinterpret_cast<const char16_t*>(text_.constData()) + start,
+                                static_cast<size_t>(length))};
+  auto found = widths_.find(key);
+  if (found != widths_.end()) return found->second;
+  const double width = looks_[static_cast<size_t>(look)].metrics.horizontalAdvance(
+      QString::fromRawData(text_.constData() + start, length));
+  widths_.emplace(key, width);
   return width;
 }
 
-void CSXRunLineLayout::Layout(const QTextDocument& doc, double width) {
+void CSXRunLineLayout::Layout(const CSXRunText& text, const QFont& defaultFont,
+                              const QTextOption& option, double width, bool forDrawing) {
   pieces_.clear();
   lines_.clear();
   looks_.clear();
-  lookOfFormat_.clear();
   widths_.clear();
+  text_ = text.text;
+  forDrawing_ = forDrawing;
   height_ = 0;
   idealWidth_ = 0;
-  const QTextOption option = doc.defaultTextOption();
+
+  looks_.reserve(text.formats.size() + 1);
+  auto addLook = [&](const QTextCharFormat& format) {
+    Look look;
+    look.font = format.font().resolve(defaultFont);
+    look.metrics = QFontMetricsF(look.font);
+    look.ascent = look.metrics.ascent();
+    look.descent = look.metrics.descent();
+    look.leading = std::max(0.0, look.metrics.leading());
+    if (format.foreground().style() != Qt::NoBrush) look.color = format.foreground().color();
+    if (format.background().style() != Qt::NoBrush) look.background = format.background().color();
+    looks_.push_back(std::move(look));
+  };
+  for (const QTextCharFormat& format : text.formats) addLook(format);
+  const int defaultLook = static_cast<int>(looks_.size());
+  addLook(QTextCharFormat());
+
+  if (forDrawing) pieces_.reserve(text.runs.size() + text.paragraphs.size());
   const double tabStop = option.tabStopDistance() > 0 ? option.tabStopDistance() : 80.0;
   double y = 0;
-  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-    const QTextBlockFormat format = block.blockFormat();
+  // A word may run over several runs; it is placed whole once its end is known.
+  std::vector<WordPart> word;
+  for (const CSXRunText::Paragraph& para : text.paragraphs) {
+    const QTextBlockFormat& format = para.format;
     const double left = format.leftMargin();
     const double available = std::max(0.0, width - left - format.rightMargin());
     const Qt::Alignment align =
@@ -81,7 +89,9 @@ void CSXRunLineLayout::Layout(const QTextDocument& doc, double width) {
                                                          : option.alignment()) &
         Qt::AlignHorizontal_Mask;
     y += format.topMargin();
-    const int markLook = LookOf(doc, block.charFormatIndex());
+    // A line without pieces takes the height of what ended it: the paragraph mark of an empty
+    // paragraph, else the line break.
+    int emptyLook = para.mark >= 0 ? para.mark : defaultLook;
 
     // The line being filled: its pieces from lineFirst on, x from the block's left edge.
     size_t lineFirst = pieces_.size();
@@ -99,7 +109,7 @@ void CSXRunLineLayout::Layout(const QTextDocument& doc, double width) {
         leading = std::max(leading, look.leading);
       }
       if (lineFirst == pieces_.size()) {
-        const Look& mark = looks_[static_cast<size_t>(markLook)];
+        const Look& mark = looks_[static_cast<size_t>(emptyLook)];
         ascent = mark.ascent;
         descent = mark.descent;
         leading = mark.leading;
@@ -122,13 +132,23 @@ void CSXRunLineLayout::Layout(const QTextDocument& doc, double width) {
       lines_.push_back(line);
       y += line.height;
       idealWidth_ = std::max(idealWidth_, left + contentEnd + format.rightMargin());
+      if (!forDrawing) pieces_.clear();  // a measured line needs its pieces no longer
       lineFirst = pieces_.size();
       x = 0;
       contentEnd = 0;
       hasContent = false;
     };
-    auto place = [&](int look, const QString& text, double w, bool content) {
-      pieces_.push_back({look, text, x, w});
+    auto place = [&](int look, qsizetype start, qsizetype length, double w, bool content) {
+      // Text of one look that follows on the same line joins the piece before it.
+      Piece* last = pieces_.size() > lineFirst ? &pieces_.back() : nullptr;
+      if (last && length > 0 && last->length > 0 && last->look == look &&
+          last->start + last->length == start) {
+        last->length += length;
+        last->width += static_cast<float>(w);
+      } else {
+        pieces_.push_back({static_cast<int32_t>(start), static_cast<int32_t>(length), look,
+                           static_cast<float>(w), x});
+      }
       x += w;
       if (content) {
         contentEnd = x;
@@ -136,66 +156,64 @@ void CSXRunLineLayout::Layout(const QTextDocument& doc, double width) {
       }
     };
 
-    // A word may run over several runs; it is placed whole once its end is known.
-    std::vector<Piece> word;
     double wordWidth = 0;
     auto placeWord = [&] {
       if (word.empty()) return;
       if (hasContent && x + wordWidth > available) closeLine();
       if (x + wordWidth <= available) {
-        for (const Piece& p : word) place(p.look, p.text, p.width, true);
+        for (const WordPart& p : word) place(p.look, p.start, p.length, p.width, true);
       } else {
         // Longer than a whole line: broken anywhere, character by character.
-        for (const Piece& p : word) {
-          QString part;
+        for (const WordPart& p : word) {
+          qsizetype partStart = p.start;
           double partWidth = 0;
-          for (QChar c : p.text) {
-            const double w = WidthOf(p.look, QString(c));
-            if ((hasContent || !part.isEmpty()) && x + partWidth + w > available) {
-              if (!part.isEmpty()) place(p.look, part, partWidth, true);
+          for (qsizetype c = p.start; c < p.start + p.length; ++c) {
+            const double w = WidthOf(p.look, c, 1);
+            if ((hasContent || c > partStart) && x + partWidth + w > available) {
+              if (c > partStart) place(p.look, partStart, c - partStart, partWidth, true);
               closeLine();
-              part.clear();
+              partStart = c;
               partWidth = 0;
             }
-            part.append(c);
             partWidth += w;
           }
-          if (!part.isEmpty()) place(p.look, part, partWidth, true);
+          const qsizetype end = p.start + p.length;
+          if (end > partStart) place(p.look, partStart, end - partStart, partWidth, true);
         }
       }
       word.clear();
       wordWidth = 0;
     };
 
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-      const QTextFragment fragment = it.fragment();
-      if (!fragment.isValid()) continue;
-      const int look = LookOf(doc, fragment.charFormatIndex());
-      const QString text = fragment.text();
-      qsizetype from = 0;
-      while (from < text.size()) {
-        const Kind kind = KindOf(text[from]);
+    const QChar* chars = text_.constData();
+    for (size_t r = para.firstRun; r < para.firstRun + para.runCount; ++r) {
+      const CSXRunText::Run& run = text.runs[r];
+      const int look = run.format;
+      const qsizetype runEnd = text.RunEnd(r);
+      qsizetype from = run.start;
+      while (from < runEnd) {
+        const Kind kind = KindOf(chars[from]);
         qsizetype to = from + 1;
-        while (to < text.size() && KindOf(text[to]) == kind && kind != Kind::Break) ++to;
-        const QString part = text.mid(from, to - from);
+        while (to < runEnd && kind != Kind::Break && KindOf(chars[to]) == kind) ++to;
         switch (kind) {
           case Kind::Word: {
-            const double w = WidthOf(look, part);
-            word.push_back({look, part, 0, w});
+            const double w = WidthOf(look, from, to - from);
+            word.push_back({from, to - from, look, w});
             wordWidth += w;
             break;
           }
           case Kind::Space:
             placeWord();
-            place(look, part, WidthOf(look, part), false);
+            place(look, from, to - from, WidthOf(look, from, to - from), false);
             break;
           case Kind::Tab:
             placeWord();
-            for (qsizetype i = 0; i < part.size(); ++i)
-              place(look, QString(), tabStop - std::fmod(x, tabStop), false);
+            for (qsizetype i = from; i < to; ++i)
+              place(look, i, 0, tabStop - std::fmod(x, tabStop), false);
             break;
           case Kind::Break:
             placeWord();
+            emptyLook = look;
             closeLine();
             break;
         }
@@ -210,6 +228,7 @@ void CSXRunLineLayout::Layout(const QTextDocument& doc, double width) {
 }
 
 void CSXRunLineLayout::Draw(QPainter& painter, const QRectF& clip) const {
+  if (!forDrawing_) return;
   auto first = std::upper_bound(lines_.begin(), lines_.end(), clip.top(),
                                 [](double top, const Line& line) { return top < line.top; });
   if (first != lines_.begin()) --first;
@@ -222,10 +241,11 @@ void CSXRunLineLayout::Draw(QPainter& painter, const QRectF& clip) const {
       const Look& look = looks_[static_cast<size_t>(piece.look)];
       if (look.background.isValid())
         painter.fillRect(QRectF(piece.x, line->top, piece.width, line->height), look.background);
-      if (piece.text.isEmpty()) continue;
+      if (piece.length == 0) continue;
       painter.setFont(look.font);
       painter.setPen(look.color.isValid() ? QPen(look.color) : automatic);
-      painter.drawText(QPointF(piece.x, baseline), piece.text);
+      painter.drawText(QPointF(piece.x, baseline),
+                       QString::fromRawData(text_.constData() + piece.start, piece.length));
     }
   }
   painter.setPen(automatic);

@@ -8,10 +8,14 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QString>
+#include <QTextOption>
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "view/text/CSXRunText.h"
 
 class QPainter;
 class QRectF;
@@ -22,10 +26,15 @@ class CSXRunLineLayout {
   // A text takes this layout when one of its paragraphs has at least this many format runs.
   static constexpr int kMinRuns = 1000;
   static bool Wants(const QTextDocument& doc);
+  static bool Wants(const CSXRunText& text);
 
-  // Lays the document's text out at a width in pixels (the text engine's wrap mode: at white
-  // space, anywhere inside a longer word).
-  void Layout(const QTextDocument& doc, double width);
+  // Lays the text out at a width in pixels (the text engine's wrap mode: at white space,
+  // anywhere inside a longer word), in the document's default font and text option. Time grows
+  // with the length of the text. Without `forDrawing` only the sizes are kept, not what each
+  // line draws.
+  void Layout(const CSXRunText& text, const QFont& defaultFont, const QTextOption& option,
+              double width, bool forDrawing = true);
+  bool IsForDrawing() const { return forDrawing_; }
   double GetHeight() const { return height_; }
   // The widest line, trailing white space left out.
   double GetIdealWidth() const { return idealWidth_; }
@@ -43,10 +52,20 @@ class CSXRunLineLayout {
     QColor color;
     QColor background;
   };
+  // A part of one run on one line: characters of the laid-out text. Kept for every line of a
+  // long text, so kept small; the width only sizes a background.
   struct Piece {
-    int look = 0;
-    QString text;
+    int32_t start = 0;
+    int32_t length = 0;
+    int32_t look = 0;
+    float width = 0;
     double x = 0;
+  };
+  // A part of a word not yet placed.
+  struct WordPart {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    int look = 0;
     double width = 0;
   };
   struct Line {
@@ -57,14 +76,25 @@ class CSXRunLineLayout {
     size_t count = 0;
   };
 
-  int LookOf(const QTextDocument& doc, int formatIndex);
-  double WidthOf(int look, const QString& text);
+  struct WidthKey {
+    int look = 0;
+    std::u16string_view text;  // into text_, which outlives the cache
+    bool operator==(const WidthKey&) const = default;
+  };
+  struct WidthKeyHash {
+    size_t operator()(const WidthKey& k) const {
+      return std::hash<std::u16string_view>()(k.text) * 31 + static_cast<size_t>(k.look);
+    }
+  };
 
-  std::vector<Look> looks_;
-  QHash<int, int> lookOfFormat_;
-  QHash<QString, double> widths_;  // key: look number, a separator and the text
+  double WidthOf(int look, qsizetype start, qsizetype length);
+
+  QString text_;             // the laid-out text, shared with the runs it came from
+  std::vector<Look> looks_;  // one per format of the text, then the default font's
+  std::unordered_map<WidthKey, double, WidthKeyHash> widths_;
   std::vector<Piece> pieces_;
   std::vector<Line> lines_;
+  bool forDrawing_ = false;
   double height_ = 0;
   double idealWidth_ = 0;
 };

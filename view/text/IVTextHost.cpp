@@ -14,6 +14,7 @@
 #include "view/platform/QtStrings.h"
 #include "view/text/CSXRtfDocument.h"
 #include "view/text/CSXRunLineLayout.h"
+#include "view/text/CSXRunText.h"
 
 namespace {
 
@@ -41,27 +42,72 @@ bool IVTextHost::Init() {
   document_ = std::make_unique<QTextDocument>();
   // Any change of the text (its characters or their formats) may change which layout it takes.
   QObject::connect(document_.get(), &QTextDocument::contentsChanged, [this] {
+    if (filling_) return;  // the runs being put in stay the text's runs
     runsChecked_ = false;
     runsWidth_ = -1;
+    if (!pending_) runText_.reset();
   });
   ApplyDefaults();
   return true;
 }
 
+QTextDocument* IVTextHost::GetDocument() const {
+  FillDocument();
+  return document_.get();
+}
+
+void IVTextHost::ClearUndoRedo() {
+  // A text still waiting as runs replaces the engine's content with no undo step either.
+  if (document_) document_->clearUndoRedoStacks();
+}
+
+void IVTextHost::FillDocument() const {
+  if (!pending_ || !document_) return;
+  pending_ = false;
+  filling_ = true;
+  runText_->FillDocument(*document_);
+  filling_ = false;
+  // The runs are now the engine's text: they and their layout stand.
+  if (onTextFilled_) onTextFilled_();
+}
+
+void IVTextHost::TakeRuns(CSXRunText&& runs) {
+  DropRuns();
+  if (CSXRunLineLayout::Wants(runs)) {
+    runText_ = std::make_unique<CSXRunText>(std::move(runs));
+    pending_ = true;
+    runsChecked_ = true;
+    usesRuns_ = true;
+    return;
+  }
+  runs.FillDocument(*document_);
+}
+
+void IVTextHost::DropRuns() {
+  pending_ = false;
+  runText_.reset();
+  runsChecked_ = false;
+  runsWidth_ = -1;
+}
+
 bool IVTextHost::UsesRunLayout() const {
   if (!document_) return false;
+  if (pending_) return true;
   if (!runsChecked_) {
     usesRuns_ = CSXRunLineLayout::Wants(*document_);
     runsChecked_ = true;
     runsWidth_ = -1;
+    runText_.reset();
   }
   return usesRuns_;
 }
 
-void IVTextHost::RunLayoutAt(double width) const {
+void IVTextHost::RunLayoutAt(double width, bool forDrawing) const {
   if (!runLayout_) runLayout_ = std::make_unique<CSXRunLineLayout>();
-  if (runsWidth_ == width) return;
-  runLayout_->Layout(*document_, width);
+  if (runsWidth_ == width && (runLayout_->IsForDrawing() || !forDrawing)) return;
+  if (!runText_) runText_ = std::make_unique<CSXRunText>(CSXRunText::FromDocument(*document_));
+  runLayout_->Layout(*runText_, document_->defaultFont(), document_->defaultTextOption(), width,
+                     forDrawing);
   runsWidth_ = width;
 }
 
@@ -105,7 +151,7 @@ void IVTextHost::GetNaturalSize(int* width, int* height) {
   double ideal = 0;
   double tall = 0;
   if (UsesRunLayout()) {
-    RunLayoutAt(w);
+    RunLayoutAt(w, false);
     ideal = runLayout_->GetIdealWidth();
     tall = runLayout_->GetHeight();
   } else {
@@ -158,7 +204,7 @@ void IVTextHost::Draw(QPainter& painter, const QRectF& bounds) const {
   // Two pixels of slack on the right keep a measured line from wrapping when drawn.
   const QRectF area(0, 0, LayoutWidth(bounds.width() + 2), bounds.height());
   if (UsesRunLayout()) {
-    RunLayoutAt(area.width());
+    RunLayoutAt(area.width(), true);
     painter.save();
     painter.translate(bounds.topLeft());
     painter.setClipRect(area, Qt::IntersectClip);
@@ -180,6 +226,7 @@ void IVTextHost::Draw(QPainter& painter, const QRectF& bounds) const {
 
 void IVTextHost::SetText(SXStringView plainText) {
   if (!document_) return;
+  DropRuns();
   document_->clear();
   QTextCursor cursor(document_.get());
   QString text = ToQString(plainText);
@@ -191,6 +238,11 @@ void IVTextHost::SetText(SXStringView plainText) {
 SXString IVTextHost::GetPlainText() const {
   SXString out;
   if (!document_) return out;
+  if (pending_) {
+    const QString text = runText_->PlainText();
+    return SXString(reinterpret_cast<const char16_t*>(text.constData()),
+                    static_cast<size_t>(text.size()));
+  }
   for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
     if (block != document_->begin()) out += u'\n';
     for (QChar c : block.text()) out += c == QChar::LineSeparator ? u'\n' : c.unicode();
@@ -199,17 +251,29 @@ SXString IVTextHost::GetPlainText() const {
 }
 
 bool IVTextHost::StreamInRtf(std::string_view rtf, SXRtfError* error) {
-  return document_ && CSXRtfDocument::Read(rtf, *document_, error);
+  if (!document_) return false;
+  CSXRunText runs;
+  if (!CSXRtfDocument::ReadRuns(rtf, runs, error)) return false;
+  TakeRuns(std::move(runs));
+  return true;
 }
 
 bool IVTextHost::StreamInRtf(SXStringView rtf, SXRtfError* error) {
-  return document_ && CSXRtfDocument::Read(rtf, *document_, error);
+  if (!document_) return false;
+  CSXRunText runs;
+  if (!CSXRtfDocument::ReadRuns(rtf, runs, error)) return false;
+  TakeRuns(std::move(runs));
+  return true;
 }
 
 bool IVTextHost::StreamInReadableRtf(SXStringView rtf) {
-  return document_ && CSXRtfDocument::ReadReadable(rtf, *document_);
+  if (!document_) return false;
+  CSXRunText runs;
+  const bool ok = CSXRtfDocument::ReadRuns(rtf, runs);
+  TakeRuns(std::move(runs));
+  return ok;
 }
 
 std::string IVTextHost::StreamOutRtf() const {
-  return document_ ? CSXRtfDocument::Write(*document_) : std::string();
+  return document_ ? CSXRtfDocument::Write(*GetDocument()) : std::string();
 }

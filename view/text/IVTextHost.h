@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "view/text/CSXRtfReader.h"
 
 class CSXRunLineLayout;
+struct CSXRunText;
 class QPainter;
 class QRectF;
 class QTextDocument;
@@ -37,7 +39,16 @@ class IVTextHost {
 
   // Creates the engine with the default formats; false when that fails.
   bool Init();
-  QTextDocument* GetDocument() const { return document_.get(); }
+  // The text engine with the current text. A read text of very many format runs reaches the
+  // engine only here, the first time it is asked for: measuring and drawing never need it.
+  QTextDocument* GetDocument() const;
+  // Told each time a read text was put into the engine after the fact: cursors made on the
+  // engine before then now stand at its end.
+  void SetOnTextFilled(std::function<void()> handler) { onTextFilled_ = std::move(handler); }
+  // A read text waits as runs and has not reached the engine yet.
+  bool HasWaitingText() const { return pending_; }
+  // The engine's undo history is emptied (a text waiting for the engine has none).
+  void ClearUndoRedo();
 
   uint32_t TxGetPropertyBits(uint32_t mask) const { return mask & kSupportedPropertyBits; }
   // The extent in HIMETRIC: of the client rectangle while active, else of the natural size.
@@ -76,13 +87,23 @@ class IVTextHost {
   void ApplyDefaults();
   void SetLayoutWidth(double width) const;
   // A text with a paragraph of very many format runs is laid out by a line layout of our own
-  // (CSXRunLineLayout); every other text by the text engine.
+  // (CSXRunLineLayout) over the text as runs; every other text by the text engine.
   bool UsesRunLayout() const;
-  void RunLayoutAt(double width) const;
+  void RunLayoutAt(double width, bool forDrawing) const;
+  // Takes a read text: one of very many runs waits as runs, any other goes into the engine.
+  void TakeRuns(CSXRunText&& runs);
+  void DropRuns();
+  void FillDocument() const;
   mutable std::unique_ptr<CSXRunLineLayout> runLayout_;
+  // The text as runs while the run layout lays it out: a read text the engine has not seen yet
+  // (pending_), or the engine's own text taken out of it.
+  mutable std::unique_ptr<CSXRunText> runText_;
+  mutable bool pending_ = false;
+  mutable bool filling_ = false;
   mutable bool runsChecked_ = false;
   mutable bool usesRuns_ = false;
   mutable double runsWidth_ = -1;
+  std::function<void()> onTextFilled_;
 
   std::unique_ptr<QTextDocument> document_;
   int naturalWidth_ = kInitialNaturalWidth;

@@ -1,0 +1,68 @@
+#pragma once
+// A link map of the controller's snapshot that is also read backwards (drawing to topic or
+// relation). Both directions live in chunked copy-on-write maps, so a snapshot copy shares all
+// of them and a step keeps only the chunks it changed; the reverse index is part of the
+// snapshot, so undo and redo bring it back together with the links.
+
+#include <cstddef>
+#include <utility>
+
+#include "framework/undo/CSXChunkedMap.h"
+
+template <class K, class V>
+class CLMLinkMap {
+ public:
+  using Map = CSXChunkedMap<K, V>;
+  using value_type = typename Map::value_type;
+  using const_iterator = typename Map::const_iterator;
+  using iterator = const_iterator;
+
+  size_t size() const { return links_.size(); }
+  bool empty() const { return links_.empty(); }
+  const_iterator begin() const { return links_.begin(); }
+  const_iterator end() const { return links_.end(); }
+  const_iterator find(const K& key) const { return links_.find(key); }
+  size_t count(const K& key) const { return links_.count(key); }
+  bool contains(const K& key) const { return links_.contains(key); }
+  // The value under key, null when there is none.
+  const V* Get(const K& key) const { return links_.Get(key); }
+
+  // The key whose value is `value`, or a default key when none holds it.
+  K KeyOf(const V& value) const {
+    const K* key = keys_.Get(value);
+    if (!key) return K();
+    // Only a link that is there now counts.
+    const V* now = links_.Get(*key);
+    return now && *now == value ? *key : K();
+  }
+
+  void Set(const K& key, V value) {
+    if (const V* old = links_.Get(key)) {
+      if (*old == value) return;
+      DropKey(*old, key);
+    }
+    if (value) keys_.Set(value, key);
+    links_.Set(key, std::move(value));
+  }
+  size_t erase(const K& key) {
+    const V* old = links_.Get(key);
+    if (!old) return 0;
+    DropKey(*old, key);
+    return links_.erase(key);
+  }
+  void clear() {
+    links_.clear();
+    keys_.clear();
+  }
+
+  // The reverse index follows from the links, so the links alone decide equality.
+  bool operator==(const CLMLinkMap& other) const { return links_ == other.links_; }
+
+ private:
+  void DropKey(const V& value, const K& key) {
+    if (const K* held = keys_.Get(value); held && *held == key) keys_.erase(value);
+  }
+
+  Map links_;
+  CSXChunkedMap<V, K> keys_;
+};
