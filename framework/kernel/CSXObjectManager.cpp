@@ -250,12 +250,31 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   bool (*lastAccepts)(Object*) = nullptr;
   const std::type_info* lastType = nullptr;
   bool lastAnswer = false;
-  for (const PendingRef& p : pending_) {
+  // The references and their objects lie all over the heap: each is fetched some steps ahead
+  // (the reference, then the slot of its object, then the object), so that the waits for
+  // memory overlap instead of adding up.
+  constexpr size_t kAhead = 16;
+  const size_t count = pending_.size();
+  auto objectOf = [&](size_t i) -> Object* {
+    const int32_t stored = pending_[i].ref->id_;
+    const int32_t id = stored == -1 ? -1 : loadedId(stored);
+    return id >= 0 ? FindObject(id) : nullptr;
+  };
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(pending_[i + kAhead].ref, 1);
+    if (i + kAhead / 2 < count) {
+      const int32_t stored = pending_[i + kAhead / 2].ref->id_;
+      const int32_t id = stored == -1 ? -1 : loadedId(stored);
+      if (id >= 0 && static_cast<size_t>(id) < objects_.size()) __builtin_prefetch(&objects_[id]);
+    }
+    if (i + kAhead / 4 < count) {
+      if (Object* next = objectOf(i + kAhead / 4)) __builtin_prefetch(next);
+    }
+    const PendingRef& p = pending_[i];
     RefBase& ref = *p.ref;
     if (ref.id_ == -1) continue;
     // Only ids of objects read in this load are bound; the class must be the referenced one.
-    const int32_t id = loadedId(ref.id_);
-    Object* object = id >= 0 ? FindObject(id) : nullptr;
+    Object* object = objectOf(i);
     bool accepted = false;
     if (object) {
       const std::type_info* type = &typeid(*object);
@@ -324,12 +343,16 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
   storedIds.reserve(static_cast<size_t>(count));
   // Room for what the count announces, growing as push_back would (a paste into a large store
   // must not copy its whole table).
-  auto reserve = [&](auto& v) {
-    const size_t needed = v.size() + static_cast<size_t>(count);
+  auto reserve = [&](auto& v, size_t more) {
+    const size_t needed = v.size() + more;
     if (needed > v.capacity()) v.reserve(std::max(needed, 2 * v.capacity()));
   };
-  reserve(objects_);
-  reserve(loadIds_);
+  reserve(objects_, static_cast<size_t>(count));
+  reserve(loadIds_, static_cast<size_t>(count));
+  // Objects of a map hold a few references each, and each takes four bytes of the data.
+  const int64_t remaining = ar.GetRemaining();
+  reserve(pending_, std::min(static_cast<size_t>(count) * 4,
+                             remaining > 0 ? static_cast<size_t>(remaining) / 4 : size_t{0}));
   for (int32_t i = 0; i < count; ++i) {
     TClassID classId = Traits::kNone;
     ReadClassID(ar, classId);

@@ -155,9 +155,26 @@ std::vector<CSXStateUndoObject*> CSXStateUndoManager::TakeTouchedInOrder() {
   auto bySerial = [](const CSXStateUndoObject* a, const CSXStateUndoObject* b) {
     return a->serial_ < b->serial_;
   };
-  if (!std::is_sorted(objects.begin(), objects.end(), bySerial)) {
-    std::sort(objects.begin(), objects.end(), bySerial);
+  if (std::is_sorted(objects.begin(), objects.end(), bySerial)) return objects;
+  // Mostly in order as a rule (a load touches its new objects in the order it makes them, and
+  // the few older objects it changes later): the rising run stays, only the others are sorted
+  // and merged in.
+  std::vector<CSXStateUndoObject*> run;
+  std::vector<CSXStateUndoObject*> others;
+  run.reserve(objects.size());
+  for (CSXStateUndoObject* o : objects) {
+    if (run.empty() || run.back()->serial_ < o->serial_) {
+      run.push_back(o);
+    } else {
+      others.push_back(o);
+    }
   }
+  if (others.size() > objects.size() / 8) {
+    std::sort(objects.begin(), objects.end(), bySerial);
+    return objects;
+  }
+  std::sort(others.begin(), others.end(), bySerial);
+  std::merge(run.begin(), run.end(), others.begin(), others.end(), objects.begin(), bySerial);
   return objects;
 }
 
@@ -183,6 +200,9 @@ void CSXStateUndoManager::Commit() {
   if (!recording_) return;
   phase_ = kCommitting;
   auto step = std::make_unique<CSXStateUndoCommand>(this);
+  // At most one entry per touched object: a large step (a load) then neither grows the list
+  // step by step nor copies it again to shrink it.
+  step->entries_.reserve(objects.size());
   for (CSXStateUndoObject* o : objects) {
     if (!o->deleted_) {
       if (o->base_ && o->current_) {

@@ -716,8 +716,12 @@ void CLMIdeoraViewController::BuildDrawingsFromKernel() {
   pendingAttached_.clear();
   // One update batch of the draw manager for the whole build: every topic's own batch would
   // otherwise measure the whole page again when it ends.
+  // Nothing is painted while the page is made: it is invalidated once at the end.
   CLMIdeoraDrawManager* dm = GetDrawManager();
-  if (dm) dm->BeginUpdate();
+  if (dm) {
+    dm->BeginUpdate();
+    dm->SuspendInvalidation();
+  }
   std::vector<ILMBranchPos*> all;
   std::vector<ILMBranchPos*> stack{root};
   while (!stack.empty()) {
@@ -730,7 +734,10 @@ void CLMIdeoraViewController::BuildDrawingsFromKernel() {
     for (int32_t i = p->GetChildCount() - 1; i >= 0; --i)
       if (ILMBranchPos* child = p->GetChildBranchPos(i)) stack.push_back(child);
   }
+  // The sizes each new drawing reports reach the kernel in one batch.
+  kernel->BeginChange();
   ApplyPendingChanges();
+  kernel->EndChange();
   SettleBuiltTopics(all);
   // Every relation from a topic of the page to a topic of the page, found from its placement
   // on the page: through the relations of each topic rather than by trying every pair.
@@ -750,5 +757,9 @@ void CLMIdeoraViewController::BuildDrawingsFromKernel() {
     }
   }
   ApplyPendingChanges();
-  if (dm) dm->EndUpdate();
+  if (dm) {
+    dm->ResumeInvalidation();
+    dm->InvalidateDrawingArea(nullptr, false);
+    dm->EndUpdate();
+  }
 }

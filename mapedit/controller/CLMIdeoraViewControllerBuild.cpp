@@ -24,8 +24,11 @@ void CLMIdeoraViewController::SettleBuiltTopics(const std::vector<ILMBranchPos*>
   if (!kernel || !undo_ || IsDeleted()) return;
   // One pass, parents before their sub-topics: styling a sub-tree once per ancestor gives the
   // same looks at the cost of the tree's depth.
+  // The kernel hears the styled topics' new texts and sizes in one batch, not topic by topic.
   undo_->BeginCommand(0);
+  kernel->BeginChange();
   ApplyLevelStylesToPage();
+  kernel->EndChange();
   undo_->EndCommand();
   // The sizes are taken once the topics have their level's look, so that the kernel lays the
   // page out with the sizes it shows.

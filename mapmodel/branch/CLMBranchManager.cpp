@@ -48,10 +48,13 @@ void RekeyByObjectId(Map& map) {
   for (const auto& [key, entry] : map) {
     if (entry.first.Get() && entry.second.Get()) entries.emplace_back(entry.first.GetID(), entry);
   }
-  // A file stores its objects in id order and a load numbers them in reading order, so the
-  // entries usually come sorted already.
+  // A file stores its objects in id order and a load numbers them in reading order, so after a
+  // load (which keeps the entries in reverse reading order) the ids usually fall strictly.
   auto byId = [](const Entry& a, const Entry& b) { return a.first < b.first; };
-  if (!std::is_sorted(entries.begin(), entries.end(), byId)) {
+  auto notFalling = [](const Entry& a, const Entry& b) { return a.first <= b.first; };
+  if (std::adjacent_find(entries.begin(), entries.end(), notFalling) == entries.end()) {
+    std::reverse(entries.begin(), entries.end());
+  } else if (!std::is_sorted(entries.begin(), entries.end(), byId)) {
     std::stable_sort(entries.begin(), entries.end(), byId);
   }
   typename Map::List sorted;
