@@ -6,6 +6,7 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -31,6 +32,21 @@ constexpr int kObjects = 100000;
 size_t HeapInUse() {
   return mallinfo2().uordblks;
 }
+
+// The CPU time of this thread: the machine is shared, and wall time counts the waits for a core
+// too. Page faults count, as time the system spends for the thread.
+struct ThreadClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<ThreadClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return time_point(duration(static_cast<rep>(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+  }
+};
 
 // Page faults of this thread so far: memory touched for the first time costs one each, and on
 // a virtual machine a fault can cost more than the work that touched the page.
@@ -127,9 +143,9 @@ void BM_SaveStore(benchmark::State& state) {
   TestKernel k;
   CreateObjects(k, kObjects);
   size_t size = 0;
-  const auto t0 = std::chrono::steady_clock::now();
+  const auto t0 = ThreadClock::now();
   for (auto _ : state) size = SaveStore(k).size();
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+  const std::chrono::duration<double> took = ThreadClock::now() - t0;
   const double total = static_cast<double>(state.iterations()) * static_cast<double>(size);
   state.SetBytesProcessed(static_cast<int64_t>(total));
   state.counters["ns_per_object"] = benchmark::Counter(
@@ -145,7 +161,7 @@ void BM_ArchiveRawRead(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = StoredTestKernel();
   std::chrono::duration<double> took{0};
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = ThreadClock::now();
     const bool ok = Load(bytes, [&](CSXArch& ar) {
       int32_t version = 0, count = 0, v = 0;
       SXString s;
@@ -175,7 +191,7 @@ void BM_ArchiveRawRead(benchmark::State& state) {
       benchmark::DoNotOptimize(s.data());
       return !ar.HasError() && ar.GetRemaining() == 0;
     });
-    took += std::chrono::steady_clock::now() - t0;
+    took += ThreadClock::now() - t0;
     if (!ok) state.SkipWithError("read failed");
   }
   const double total = static_cast<double>(state.iterations()) * static_cast<double>(bytes.size());
@@ -191,11 +207,11 @@ void BM_LoadStore(benchmark::State& state) {
     state.PauseTiming();
     auto k = std::make_unique<TestKernel>();
     state.ResumeTiming();
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = ThreadClock::now();
     if (!Load(bytes, [&](CSXArch& ar) { return k->Objects().Serialize(ar); })) {
       state.SkipWithError("load failed");
     }
-    took += std::chrono::steady_clock::now() - t0;
+    took += ThreadClock::now() - t0;
     state.PauseTiming();
     k.reset();
     state.ResumeTiming();
@@ -246,10 +262,10 @@ void BM_TopicsStoreAndLoad(benchmark::State& state) {
   double size = 0;
   for (auto _ : state) {
     const double faultsBefore = PageFaults();
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = ThreadClock::now();
     CSXArch out(nullptr, 0, false);
     if (!source.Serialize(out)) state.SkipWithError("store failed");
-    const auto t1 = std::chrono::steady_clock::now();
+    const auto t1 = ThreadClock::now();
     const double storeFaults = PageFaults() - faultsBefore;
     auto* file = static_cast<CSXMemoryFile*>(out.GetFile());
     size = static_cast<double>(out.GetPosition());
@@ -258,12 +274,12 @@ void BM_TopicsStoreAndLoad(benchmark::State& state) {
     std::unique_ptr<CSXKernel> loaded = LMCreateMapKernel(undo.get());
     state.ResumeTiming();
     const double faultsBeforeLoad = PageFaults();
-    const auto t2 = std::chrono::steady_clock::now();
+    const auto t2 = ThreadClock::now();
     CSXArch in(file->GetBuffer(), static_cast<size_t>(out.GetPosition()), true);
     if (!loaded->GetObjectManager()->Serialize(in) || in.HasError()) {
       state.SkipWithError("load failed");
     }
-    const auto t3 = std::chrono::steady_clock::now();
+    const auto t3 = ThreadClock::now();
     const double loadFaults = PageFaults() - faultsBeforeLoad;
     const double storeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     const double loadMs = std::chrono::duration<double, std::milli>(t3 - t2).count();
@@ -298,7 +314,8 @@ BENCHMARK(BM_TopicsStoreAndLoad)->Arg(100000)->Iterations(4)->Unit(benchmark::kM
 
 void PrintReport() {
   const Report& r = TheReport();
-  std::printf("\nkernel of %d objects (goal: load at least 30%% of the raw read)\n", kObjects);
+  std::printf("\nkernel of %d objects (goal: load at least 30%% of the raw read; CPU time)\n",
+              kObjects);
   if (r.rawReadMBps > 0) std::printf("  archive raw read       %9.1f MB/s\n", r.rawReadMBps);
   if (r.kernelLoadMBps > 0) std::printf("  kernel load            %9.1f MB/s\n", r.kernelLoadMBps);
   if (r.kernelStoreMBps > 0)
@@ -308,8 +325,8 @@ void PrintReport() {
   }
   if (r.topics.empty()) return;
   std::printf(
-      "\nmind-map topics stored and loaded (goal: 100,000 in at most 500 ms together; best run,"
-      " and the first run, which also touches new memory)\n");
+      "\nmind-map topics stored and loaded (goal: 100,000 in at most 500 ms together; CPU time of"
+      " the best run, and of the first run, which also touches new memory)\n");
   std::printf("  %10s %10s %10s %10s %10s %10s %12s %14s %14s\n", "topics", "store ms", "load ms",
               "total ms", "load MB/s", "load/raw %", "bytes/topic", "faults/topic",
               "first total ms");

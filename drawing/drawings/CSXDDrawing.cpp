@@ -88,15 +88,7 @@ void CSXDDrawing::InitDefaults() {
 // ---- geometry
 
 void CSXDDrawing::RefreshDescendantPositions() {
-  for (const auto& ref : Zones()) {
-    if (ref.Get()) ref->UpdatePosition();
-  }
-  for (const auto& ref : Children()) {
-    CSXDDrawing* child = ref.Get();
-    if (!child) continue;
-    child->UpdatePosition();
-    child->RefreshDescendantPositions();
-  }
+  // Positions of zones and child drawings are derived from the origins when read.
 }
 
 void CSXDDrawing::SetOrigin(const SXPointD& origin) {
@@ -106,7 +98,6 @@ void CSXDDrawing::SetOrigin(const SXPointD& origin) {
   if (batch) BeginBatch();
   InvalidateAll();
   WriteOrigin(origin);
-  RefreshDescendantPositions();
   LayoutHandles();
   if (IsVisible() && !IsSending()) {
     CSXDInnerMessageAZChangeOrigin message(this, origin.x - old.x, origin.y - old.y);

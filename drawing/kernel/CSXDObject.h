@@ -23,6 +23,7 @@ using SXDRefList = CSXChunkedList<SXDRef<T>>;
 
 class CSXDContext;
 class CSXDObject;
+class CSXDActiveZone;
 
 extern const ClassID kSXObjectRTTIObjectRecord;
 
@@ -82,6 +83,8 @@ class CSXDObject : public CSXKernelObjectT<SXDClassID>, public CSXListener {
   virtual CSXDObject* GetParent() const;
   virtual void SetParent(CSXDObject* parent);
   int32_t GetParentId() const;
+  // The object's zone part without a cast through the class records (positions walk parents).
+  virtual CSXDActiveZone* AsActiveZone() { return nullptr; }
 
   // The undoable delete, as one change: OnDelete first, then the object counts as deleted
   // until undo.

@@ -181,8 +181,20 @@ SXPointD CSXDActiveZone::GetOrigin() const {
 }
 
 SXPointD CSXDActiveZone::GetPosition() const {
-  const CSXDActiveZoneProp* f = ZoneFields();
-  return f ? f->position : SXPointD();
+  // Derived on every read from the origins of the zone and its zone ancestors, so that moving a
+  // drawing writes nothing into the snapshots of its zones and child drawings.
+  if (!ZoneFields()) return {};
+  SXPointD pos = GetOrigin();
+  int hops = 0;
+  for (CSXDObject* p = GetParent(); p && hops < 4096; ++hops) {
+    CSXDActiveZone* zone = p->AsActiveZone();
+    if (!zone) break;
+    const SXPointD o = zone->GetOrigin();
+    pos.x += o.x;
+    pos.y += o.y;
+    p = zone->GetParent();
+  }
+  return pos;
 }
 
 SXPointD CSXDActiveZone::GetSize() const {
@@ -299,19 +311,7 @@ void CSXDActiveZone::ReconnectListeners(CSXListener* listener) {
 }
 
 void CSXDActiveZone::UpdatePosition() {
-  CSXDActiveZoneProp* f = ZoneFields();
-  if (!f) return;
-  SXPointD pos = GetOrigin();
-  int hops = 0;
-  for (CSXDObject* p = GetParent(); p && hops < 4096; ++hops) {
-    auto* zone = SXDCast<CSXDActiveZone>(p);
-    if (!zone) break;
-    const SXPointD o = zone->GetOrigin();
-    pos.x += o.x;
-    pos.y += o.y;
-    p = zone->GetParent();
-  }
-  if (!(f->position == pos)) f->position = pos;
+  // Nothing to store: the position is derived when read (GetPosition).
 }
 
 void CSXDActiveZone::SetTransientOrigin(bool on) {
@@ -350,8 +350,9 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
     ar.WriteDouble(s.x);
     ar.WriteDouble(s.y);
     ar.WriteDouble(f->angle);
-    ar.WriteDouble(f->position.x);
-    ar.WriteDouble(f->position.y);
+    const SXPointD at = GetPosition();
+    ar.WriteDouble(at.x);
+    ar.WriteDouble(at.y);
     RebuildListenerRefs();
     om->WriteObjectRefVector(ar, listenerRefs_);
     return;

@@ -141,6 +141,7 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
     return std::make_unique<CSXDActiveZoneProp>();
   }
+  CSXDActiveZone* AsActiveZone() override { return this; }
   void InitDefaults() override;
   // The parent always listens to its zone.
   void SetParent(CSXDObject* parent) override;
@@ -173,7 +174,7 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   virtual bool IsOn() const { return false; }
   virtual int32_t GetTriggerState() const { return 0; }
   virtual void ReconnectListeners(CSXListener* listener);
-  // Recomputes the absolute top-left from the origins of the zone and its zone ancestors.
+  // The position is derived on read (GetPosition): nothing is stored, so nothing to refresh.
   void UpdatePosition();
 
   // While set, origin (or size) changes go to a transient copy that makes no undo state.

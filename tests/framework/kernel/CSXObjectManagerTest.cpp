@@ -182,6 +182,53 @@ TEST(ObjectManagerTest, ReferencesToIdsNotReadOrOfAnotherClassBindToNothing) {
   EXPECT_EQ(item->State()->refs[2].GetID(), -1);
 }
 
+// Stored ids usually number the objects densely from 0, which a load looks up in a table; ids
+// spread wide, out of order or negative take the sorted map. Both must bind alike.
+TEST(ObjectManagerTest, ReferencesBindAlikeWhateverNumbersTheStoredIdsUse) {
+  struct Case {
+    const char* name;
+    int32_t other, a, b;  // stored ids of an object of the other class and two items
+    int32_t unread;       // an id the store does not hold
+  };
+  const Case cases[] = {
+      {"dense", 0, 1, 2, 3},
+      {"shifted", 100, 101, 102, 99},
+      {"wide and out of order", 5000000, 7, 3, 4},
+      {"negative and huge", -9, 2000000000, 4, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestKernel k;
+    const bool named = c.other >= 0;  // a negative id cannot be referred to
+    Bytes bytes;
+    bytes.i32(1).i32(3);
+    bytes.i32(0x7002).i32(c.other).i32(0).u32(0).i32(-1).i32(0);
+    // a: links to b and lists a, the other object (wrong class), an unread id and b.
+    bytes.i32(0x7001).i32(c.a).i32(1).u32(0).i32(c.b);
+    if (named) {
+      bytes.i32(4).i32(c.a).i32(c.other).i32(c.unread).i32(c.b);
+    } else {
+      bytes.i32(3).i32(c.a).i32(c.unread).i32(c.b);
+    }
+    // b: links to the other object (wrong class) and lists a.
+    bytes.i32(0x7001).i32(c.b).i32(2).u32(0).i32(named ? c.other : -1).i32(1).i32(c.a);
+    ASSERT_TRUE(Load(bytes.data(), [&](CSXArch& ar) { return k.Objects().Serialize(ar); }));
+    CSXObjectManager& om = k.Objects();
+    CTestItem* a = Item(om, om.FindObject(c.a, true)->GetID());
+    CTestItem* b = Item(om, om.FindObject(c.b, true)->GetID());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->State()->link.Get(), b);
+    std::vector<CTestItem*> aRefs;
+    for (const auto& r : a->State()->refs) aRefs.push_back(r.Get());
+    const std::vector<CTestItem*> expected = named ? std::vector<CTestItem*>{a, nullptr, nullptr, b}
+                                                   : std::vector<CTestItem*>{a, nullptr, b};
+    EXPECT_EQ(aRefs, expected);
+    EXPECT_TRUE(b->State()->link.IsNull());
+    ASSERT_EQ(b->State()->refs.size(), 1u);
+    EXPECT_EQ(b->State()->refs[0].Get(), a);
+  }
+}
+
 TEST(ObjectManagerTest, ASecondLoadBindsOnlyToObjectsItRead) {
   TestKernel k;
   // The first store holds an item under stored id 5; the second an item that links to stored

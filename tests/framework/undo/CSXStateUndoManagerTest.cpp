@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -119,6 +120,44 @@ TEST_F(StateUndoTest, AStepOverSeveralObjectsUndoesInReverseOrder) {
   EXPECT_EQ(manager.GetChanges()[0].kind, 2);
   EXPECT_EQ(a->Value(), 1);
   EXPECT_EQ(b->Value(), 2);
+}
+
+// Whatever order a step touches its objects in (a load touches a few old objects after many new
+// ones), it records them in registration order.
+TEST_F(StateUndoTest, AStepRecordsInRegistrationOrderWhateverTheTouchOrder) {
+  std::vector<SampleObject*> objects;
+  Step(manager, [&] {
+    for (int i = 0; i < 40; ++i) objects.push_back(Create(i));
+  });
+  const std::vector<std::pair<const char*, std::vector<int>>> orders = {
+      {"rising", {0, 1, 2, 3, 10, 20, 39}},
+      {"falling", {39, 30, 20, 10, 3, 2, 1, 0}},
+      {"rising with a few late",
+       {5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+        22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 1,  33, 34, 0,  35}},
+      {"first touched last of all", {39, 0, 1, 2, 3, 4, 5, 6}},
+      {"shuffled", {17, 3, 29, 8, 0, 36, 21, 12, 5, 33}},
+  };
+  int round = 0;
+  for (const auto& [name, order] : orders) {
+    SCOPED_TRACE(name);
+    ++round;
+    Step(manager, [&] {
+      for (int i : order) objects[static_cast<size_t>(i)]->State()->value = 1000 * round + i;
+    });
+    manager.Undo();
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<SXStateUndoChange> expected;
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+      expected.push_back({2, objects[static_cast<size_t>(*it)]});
+    }
+    ASSERT_EQ(manager.GetChanges().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(manager.GetChanges()[i].object, expected[i].object) << i;
+    }
+    manager.Redo();
+  }
 }
 
 TEST_F(StateUndoTest, ANewStepAfterUndoDestroysObjectsOnlyRedoCouldRevive) {
