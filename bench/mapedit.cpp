@@ -1,7 +1,8 @@
 // The map controller: one topic added, renamed and moved on a 10,000-topic page, each as one
 // undo step with its drawing updates (goal: within a 60 Hz frame, 16 ms), and every drawing and
 // outline row of a 10,000 and a 100,000-topic page built from the kernel (with the heap they
-// take).
+// take), and the heap an undo step keeps and the time of its end on such pages (a step that
+// changes the controller's links alone should cost what it changed, not the page's size).
 
 #include <benchmark/benchmark.h>
 
@@ -81,44 +82,59 @@ BigMap& TenThousand() {
   return *map;
 }
 
-// A sub-topic placed beside its siblings, as the keyboard adds one.
-void BM_AddTopicOn10k(benchmark::State& state) {
-  BigMap& m = TenThousand();
+BigMap& HundredThousand() {
+  static BigMap* map = [] {
+    auto* m = new BigMap(100000);
+    m->Install();
+    return m;
+  }();
+  return *map;
+}
+
+BigMap& MapOf(const benchmark::State& state) {
+  return state.range(0) == 100000 ? HundredThousand() : TenThousand();
+}
+
+// A sub-topic placed beside its siblings, as the keyboard adds one: the overlap resolution
+// moves most of the map, each moved topic with its drawing and branch line.
+void BM_AddTopic(benchmark::State& state) {
+  BigMap& m = MapOf(state);
   ILMBranchPos* parent = m.last->GetParentBranchPos();
   for (auto _ : state) {
     m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
   }
 }
-BENCHMARK(BM_AddTopicOn10k)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_AddTopic)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_AddTopic)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A main topic dropped on a point of the map: the main topics it overlaps move aside with every
 // topic below them, each with its drawing.
-void BM_AddMainTopicAtPointOn10k(benchmark::State& state) {
-  BigMap& m = TenThousand();
+void BM_AddMainTopicAtPoint(benchmark::State& state) {
+  BigMap& m = MapOf(state);
   for (auto _ : state) {
     m.Command([&] { m.branches->AddBranchPos(m.central, 500, 500, false, nullptr); });
   }
 }
-BENCHMARK(BM_AddMainTopicAtPointOn10k)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_AddMainTopicAtPoint)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_RenameTopicOn10k(benchmark::State& state) {
-  BigMap& m = TenThousand();
+void BM_RenameTopic(benchmark::State& state) {
+  BigMap& m = MapOf(state);
   int n = 0;
   for (auto _ : state) {
     m.Command([&] { m.last->GetBranch()->GetTask()->SetName(n++ % 2 ? u"Renamed" : u"Again"); });
   }
 }
-BENCHMARK(BM_RenameTopicOn10k)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_RenameTopic)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_MoveTopicOn10k(benchmark::State& state) {
-  BigMap& m = TenThousand();
+void BM_MoveTopic(benchmark::State& state) {
+  BigMap& m = MapOf(state);
   int n = 0;
   for (auto _ : state) {
     const SLMPoint at = m.last->GetPosition();
     m.Command([&] { m.last->MoveTo(at.x + (n++ % 2 ? 5 : -5), at.y); });
   }
 }
-BENCHMARK(BM_MoveTopicOn10k)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_MoveTopic)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 double PeakRssMB() {
   rusage usage{};
@@ -206,11 +222,9 @@ void BM_UndoStepOnPage(benchmark::State& state) {
   state.counters["add_commit_ms"] = ms(addCommit);
   state.counters["add_heap_KB"] = addHeap * 1024.0 / n;
 }
-BENCHMARK(BM_UndoStepOnPage)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+BENCHMARK(BM_UndoStepOnPage)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+// An added topic moves many others on the big page, and each such step keeps hundreds of MB.
+BENCHMARK(BM_UndoStepOnPage)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

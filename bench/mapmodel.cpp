@@ -21,6 +21,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "framework/core/CSXSmallPool.h"
 #include "framework/io/CSXArch.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapmodel/LMMapModel.h"
@@ -153,34 +154,56 @@ std::string TypeName(const std::type_info& type) {
   return out;
 }
 
-// Where a built map's heap goes: per class the objects themselves, their snapshots (each block
-// as malloc holds it) and the field blocks those snapshots share (each counted once). The rest is
-// what the fields own (texts, lists), the managers' tables, the undo history and the events.
-void ReportHeap(Map& map, size_t total, int64_t topics) {
+// The heap a block takes: a pool block its size, a malloc block with its header.
+size_t BlockBytes(const void* block) {
+  if (const size_t pooled = SXSmallBlockSize(block)) return pooled;
+  return malloc_usable_size(const_cast<void*>(block)) + sizeof(size_t);
+}
+
+size_t PooledBytes() {
+  size_t bytes = 0;
+  for (size_t size = 8; size <= CSXSmallPool::kMaxBlock; size += 8) {
+    bytes += CSXSmallPool::ForSize(size).GetSlabCount() * CSXSmallPool::kSlabBytes;
+  }
+  return bytes;
+}
+
+// Where a built map's heap goes: per class the objects themselves, their snapshots (each as its
+// block holds it) and the field blocks those snapshots share (each counted once); then the
+// other small records in pools (liveness records, undo handles), the build step's history and
+// the rest: what the fields own (texts, lists) and the managers' tables.
+void ReportHeap(Map& map, size_t total, size_t history, size_t pooledBefore, int64_t topics) {
   struct Share {
-    size_t count = 0, objectBytes = 0, snapshots = 0, snapshotBytes = 0, blocks = 0, blockBytes = 0;
+    size_t count = 0, objectBytes = 0, snapshots = 0, snapshotBytes = 0, pooledSnapshotBytes = 0,
+           blocks = 0, blockBytes = 0;
   };
   std::map<std::string, Share> byType;
   std::set<const void*> seen;
   size_t listed = 0;
+  size_t pooledListed = 0;
   map.kernel->GetObjectManager()->ForEachObject([&](CSXObject* o) {
     Share& share = byType[TypeName(typeid(*o))];
     ++share.count;
-    share.objectBytes += malloc_usable_size(dynamic_cast<void*>(o));
+    share.objectBytes += BlockBytes(dynamic_cast<void*>(o));
     if (auto* undoable = dynamic_cast<CSXStateUndoObject*>(o)) {
       undoable->ForEachState([&](const CSXStateUndoObjectData& state) {
         ++share.snapshots;
-        share.snapshotBytes +=
-            malloc_usable_size(const_cast<void*>(dynamic_cast<const void*>(&state)));
+        const void* shell = dynamic_cast<const void*>(&state);
+        const size_t bytes = BlockBytes(shell);
+        share.snapshotBytes += bytes;
+        if (SXSmallBlockSize(shell)) share.pooledSnapshotBytes += bytes;
         const void* block = state.GetSharedBlock();
         if (block && seen.insert(block).second) {
           ++share.blocks;
-          share.blockBytes += malloc_usable_size(const_cast<void*>(block));
+          share.blockBytes += BlockBytes(block);
         }
       });
     }
   });
   const double n = static_cast<double>(topics);
+  auto line = [&](const char* what, double bytes) {
+    std::fprintf(stderr, "  %-40s %49.1f\n", what, bytes / n);
+  };
   std::fprintf(stderr, "heap of a built map of %lld topics, bytes per topic:\n",
                static_cast<long long>(topics));
   std::fprintf(stderr, "  %-28s %9s %9s %9s %10s %10s %10s\n", "class", "objects", "snapshots",
@@ -192,10 +215,23 @@ void ReportHeap(Map& map, size_t total, int64_t topics) {
                  static_cast<double>(share.snapshotBytes) / n,
                  static_cast<double>(share.blockBytes) / n);
     listed += share.objectBytes + share.snapshotBytes + share.blockBytes;
+    pooledListed += share.pooledSnapshotBytes;
   }
-  std::fprintf(stderr, "  %-28s %61.1f\n", "rest (fields' heap, tables)",
-               static_cast<double>(total - std::min(total, listed)) / n);
-  std::fprintf(stderr, "  %-28s %61.1f\n", "total", static_cast<double>(total) / n);
+  const size_t pooled = PooledBytes() - std::min(PooledBytes(), pooledBefore);
+  const size_t pooledOther = pooled - std::min(pooled, pooledListed);
+  line("liveness records, undo handles (pooled)", static_cast<double>(pooledOther));
+  line("the build step's undo history", static_cast<double>(history));
+  const size_t accounted = listed + pooledOther + history;
+  line("rest (fields' heap, manager tables)",
+       static_cast<double>(total - std::min(total, accounted)));
+  line("total", static_cast<double>(total));
+  std::fprintf(stderr, "  of which snapshots (shells and field blocks) %45.1f\n", [&] {
+    double bytes = 0;
+    for (const auto& [name, share] : byType) {
+      if (share.count >= 16) bytes += share.snapshotBytes + share.blockBytes;
+    }
+    return bytes / n;
+  }());
 }
 
 void BM_HeapOfABuiltMap(benchmark::State& state) {
@@ -204,14 +240,16 @@ void BM_HeapOfABuiltMap(benchmark::State& state) {
   double history = 0;
   for (auto _ : state) {
     const size_t before = HeapInUse();
+    const size_t pooledBefore = PooledBytes();
     std::unique_ptr<Map> map = BuildMap(n);
     const size_t total = HeapInUse() - before;
     bytes = static_cast<double>(total);
     state.PauseTiming();
-    if (n >= 100000) ReportHeap(*map, total, n);
     // The map was built in one recorded step; what clearing the history frees is that step's.
     map->undo.ClearHistory();
-    history = bytes - static_cast<double>(HeapInUse() - before);
+    const size_t kept = HeapInUse() - before;
+    history = bytes - static_cast<double>(kept);
+    if (n >= 100000) ReportHeap(*map, total, total - std::min(total, kept), pooledBefore, n);
     map.reset();
     state.ResumeTiming();
   }

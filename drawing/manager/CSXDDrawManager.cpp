@@ -182,6 +182,10 @@ void CSXDDrawManager::OnUpdateCommit() {
       InvalidateViewRect(r);
     }
   }
+  // A batch that moves much of a large map collects many rectangles: the next batch reuses
+  // the storage instead of growing fresh memory again.
+  rects.clear();
+  if (pending_.empty()) pending_.swap(rects);
   if (contentChanged_) UpdateContentExtent();
   if (CSXStateUndoManager* undo = GetDContext()->GetUndoManager()) undo->EndCommand();
 }
@@ -207,7 +211,10 @@ SXRectD CSXDDrawManager::GetVisibleArea() {
 void CSXDDrawManager::InvalidateDrawingArea(const SXRectD* rect, bool direct) {
   if (suspended_ || IsPrinting()) return;
   if (nesting_ > 0 || inProgress_) {
-    pending_.push_back(rect ? *rect : GetVisibleArea());
+    const SXRectD r = rect ? *rect : GetVisibleArea();
+    // A drawing invalidated twice in a row (before and after a change that left its bounds)
+    // needs one rectangle.
+    if (pending_.empty() || !(pending_.back() == r)) pending_.push_back(r);
     return;
   }
   SXRectD r = rect ? *rect : GetVisibleArea();

@@ -1,5 +1,15 @@
 #include "framework/core/CSXAlive.h"
 
+#include "framework/core/CSXSmallPool.h"
+
 void CSXAliveToken::Life::Release() {
   if (holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+void* CSXAliveToken::Life::operator new(size_t size) {
+  return SXSmallAllocate(size);
+}
+
+void CSXAliveToken::Life::operator delete(void* block, size_t size) {
+  SXSmallFree(block, size);
 }

@@ -26,6 +26,7 @@
 // watched from several threads takes a first watch in its constructor.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -57,6 +58,9 @@ class CSXAliveToken {
     void Acquire() { holders.fetch_add(1, std::memory_order_relaxed); }
     // Out of line: the compiler cannot follow the count and would warn of a use after free.
     void Release();
+    // From a pool of 8-byte blocks: a large document holds one per object.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
   };
   mutable Life* m_pLife = nullptr;
 };

@@ -1,7 +1,8 @@
 #pragma once
-// The observer pair of the framework. Each side keeps the other in an address-ordered set, and
-// destroying either side undoes the links on both. A send stops at the first listener that handles
-// the notification or clears its active bit; a broadcast reaches every enabled listener until one
+// The observer pair of the framework. Each side keeps the other in an address-ordered set (small
+// for the few links most objects have: CSXPtrSet), and destroying either side undoes the links
+// on both. A send stops at the first listener that handles the
+// notification or clears its active bit; a broadcast reaches every enabled listener until one
 // clears the active bit. Delivery is synchronous and takes no lock. A listener may attach, detach
 // or destroy any listener, the broadcaster or the sender while it handles a notification: every
 // delivery checks the liveness guard after each listener and touches nothing that is gone.

@@ -1,16 +1,16 @@
 #pragma once
-// A set of pointers ordered by address, for the links between broadcasters and listeners. Most
-// objects keep one or two links, so one entry lives inside the set, a few share one sorted heap
-// array, and only a large set (a style or a tool machine that hears thousands of objects) becomes
-// a tree. Iteration order is address order in every form.
+// A set of pointers in address order, as small as its use allows: the links between
+// broadcasters and listeners. Most objects of a large document hear one or two others and are
+// heard by few, so one pointer lives inside the set, a few more in one sorted array, and only a
+// set with many members (a style every row hears) keeps a tree, which it keeps until emptied.
+// Iteration is in address order, as std::set's; any insert or erase ends every iterator.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
-#include <memory>
 #include <set>
 #include <utility>
 
@@ -19,8 +19,9 @@ class CSXPtrSet {
   using Tree = std::set<T*>;
 
  public:
-  // Past this many entries the sorted array becomes a tree, so that an insert never moves more.
-  static constexpr uint32_t kArrayLimit = 32;
+  using value_type = T*;
+  using key_type = T*;
+  using size_type = size_t;
 
   class const_iterator {
    public:
@@ -32,6 +33,7 @@ class CSXPtrSet {
 
     const_iterator() = default;
     reference operator*() const { return tree_ ? *node_ : *at_; }
+    pointer operator->() const { return &**this; }
     const_iterator& operator++() {
       if (tree_) {
         ++node_;
@@ -41,12 +43,12 @@ class CSXPtrSet {
       return *this;
     }
     const_iterator operator++(int) {
-      const_iterator old = *this;
+      const_iterator before = *this;
       ++*this;
-      return old;
+      return before;
     }
     bool operator==(const const_iterator& o) const {
-      return tree_ ? node_ == o.node_ : at_ == o.at_;
+      return tree_ == o.tree_ && (tree_ ? node_ == o.node_ : at_ == o.at_);
     }
     bool operator!=(const const_iterator& o) const { return !(*this == o); }
 
@@ -60,28 +62,30 @@ class CSXPtrSet {
     bool tree_ = false;
   };
   using iterator = const_iterator;
-  using value_type = T*;
-  using size_type = size_t;
 
   CSXPtrSet() = default;
   CSXPtrSet(std::initializer_list<T*> items) {
-    for (T* p : items) insert(p);
+    for (T* item : items) insert(item);
   }
-  CSXPtrSet(const CSXPtrSet& other) {
-    for (T* p : other) insert(p);
+  template <class It>
+  CSXPtrSet(It first, It last) {
+    for (; first != last; ++first) insert(*first);
   }
-  CSXPtrSet(CSXPtrSet&& other) noexcept { swap(other); }
-  CSXPtrSet& operator=(const CSXPtrSet& other) {
-    if (this != &other) {
-      CSXPtrSet copy(other);
+  CSXPtrSet(const CSXPtrSet& o) {
+    for (T* item : o) insert(item);
+  }
+  CSXPtrSet(CSXPtrSet&& o) noexcept { Steal(o); }
+  CSXPtrSet& operator=(const CSXPtrSet& o) {
+    if (this != &o) {
+      CSXPtrSet copy(o);
       swap(copy);
     }
     return *this;
   }
-  CSXPtrSet& operator=(CSXPtrSet&& other) noexcept {
-    if (this != &other) {
+  CSXPtrSet& operator=(CSXPtrSet&& o) noexcept {
+    if (this != &o) {
       clear();
-      swap(other);
+      Steal(o);
     }
     return *this;
   }
@@ -89,115 +93,119 @@ class CSXPtrSet {
 
   size_t size() const { return IsTree() ? tree_->size() : size_; }
   bool empty() const { return size() == 0; }
-
   const_iterator begin() const {
     return IsTree() ? const_iterator(tree_->cbegin()) : const_iterator(Items());
   }
   const_iterator end() const {
     return IsTree() ? const_iterator(tree_->cend()) : const_iterator(Items() + size_);
   }
-
-  size_t count(T* p) const {
-    if (IsTree()) return tree_->count(p);
+  size_t count(T* item) const {
+    if (IsTree()) return tree_->count(item);
     T* const* items = Items();
-    T* const* at = std::lower_bound(items, items + size_, p, std::less<T*>());
-    return at != items + size_ && *at == p ? 1 : 0;
+    T* const* at = std::lower_bound(items, items + size_, item);
+    return at != items + size_ && *at == item ? 1 : 0;
   }
 
-  // The bool is false when p was already in the set.
-  std::pair<const_iterator, bool> insert(T* p) {
+  std::pair<const_iterator, bool> insert(T* item) {
     if (IsTree()) {
-      auto [node, added] = tree_->insert(p);
-      return {const_iterator(node), added};
+      auto [node, fresh] = tree_->insert(item);
+      return {const_iterator(typename Tree::const_iterator(node)), fresh};
     }
     T** items = Items();
-    T** at = std::lower_bound(items, items + size_, p, std::less<T*>());
-    const size_t index = static_cast<size_t>(at - items);
-    if (at != items + size_ && *at == p) return {const_iterator(at), false};
-    if (size_ == kArrayLimit) {
-      ToTree();
-      return insert(p);
+    T** at = std::lower_bound(items, items + size_, item);
+    if (at != items + size_ && *at == item) return {const_iterator(at), false};
+    if (size_ == kTreeAt) {
+      auto* tree = new Tree(items, items + size_);
+      auto [node, fresh] = tree->insert(item);
+      FreeArray();
+      tree_ = tree;
+      capacity_ = kTreeMark;
+      size_ = 0;
+      return {const_iterator(typename Tree::const_iterator(node)), fresh};
     }
+    const size_t index = static_cast<size_t>(at - items);
     if (size_ == capacity_) Grow();
     items = Items();
-    std::move_backward(items + index, items + size_, items + size_ + 1);
-    items[index] = p;
+    std::memmove(items + index + 1, items + index, (size_ - index) * sizeof(T*));
+    items[index] = item;
     ++size_;
     return {const_iterator(items + index), true};
   }
 
-  size_t erase(T* p) {
+  size_t erase(T* item) {
     if (IsTree()) {
-      const size_t erased = tree_->erase(p);
+      const size_t erased = tree_->erase(item);
       if (tree_->empty()) clear();
       return erased;
     }
     T** items = Items();
-    T** at = std::lower_bound(items, items + size_, p, std::less<T*>());
-    if (at == items + size_ || *at != p) return 0;
-    std::move(at + 1, items + size_, at);
+    T** at = std::lower_bound(items, items + size_, item);
+    if (at == items + size_ || *at != item) return 0;
+    std::memmove(at, at + 1, static_cast<size_t>(items + size_ - at - 1) * sizeof(T*));
     --size_;
-    if (size_ <= 1 && capacity_ > 1) ToInline();
+    if (size_ == 0) clear();
     return 1;
   }
 
   void clear() {
     if (IsTree()) {
       delete tree_;
-    } else if (capacity_ > 1) {
-      delete[] heap_;
+    } else {
+      FreeArray();
     }
     one_ = nullptr;
     size_ = 0;
     capacity_ = 1;
   }
 
-  void swap(CSXPtrSet& other) noexcept {
-    std::swap(one_, other.one_);  // the widest member of the union carries every form
-    std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
+  void swap(CSXPtrSet& o) noexcept {
+    CSXPtrSet held(std::move(o));
+    o.Steal(*this);
+    Steal(held);
   }
 
-  bool operator==(const CSXPtrSet& other) const {
-    return size() == other.size() && std::equal(begin(), end(), other.begin());
+  friend bool operator==(const CSXPtrSet& a, const CSXPtrSet& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
   }
-  bool operator!=(const CSXPtrSet& other) const { return !(*this == other); }
+  friend bool operator!=(const CSXPtrSet& a, const CSXPtrSet& b) { return !(a == b); }
 
  private:
-  // capacity_ 0 marks the tree; 1 the single entry inside; more a heap array.
-  bool IsTree() const { return capacity_ == 0; }
-  T** Items() { return capacity_ > 1 ? heap_ : &one_; }
-  T* const* Items() const { return capacity_ > 1 ? heap_ : &one_; }
+  // More members than this move into a tree: inserting into and erasing from a long array
+  // would cost its length each time.
+  static constexpr uint32_t kTreeAt = 32;
+  static constexpr uint32_t kTreeMark = UINT32_MAX;
 
+  bool IsTree() const { return capacity_ == kTreeMark; }
+  T** Items() { return capacity_ == 1 ? &one_ : array_; }
+  T* const* Items() const { return capacity_ == 1 ? &one_ : array_; }
+  void FreeArray() {
+    if (capacity_ > 1 && !IsTree()) delete[] array_;
+  }
   void Grow() {
-    const uint32_t capacity = capacity_ < 4 ? 4 : std::min(capacity_ * 2, kArrayLimit);
-    auto** grown = new T*[capacity];
-    std::copy(Items(), Items() + size_, grown);
-    if (capacity_ > 1) delete[] heap_;
-    heap_ = grown;
+    const uint32_t capacity = capacity_ * 2;
+    T** grown = new T*[capacity];
+    std::memcpy(grown, Items(), size_ * sizeof(T*));
+    FreeArray();
+    array_ = grown;
     capacity_ = capacity;
   }
-
-  void ToInline() {
-    T** heap = heap_;
-    one_ = size_ == 1 ? heap[0] : nullptr;
-    delete[] heap;
-    capacity_ = 1;
-  }
-
-  void ToTree() {
-    auto tree = std::make_unique<Tree>(Items(), Items() + size_);
-    if (capacity_ > 1) delete[] heap_;
-    tree_ = tree.release();
-    size_ = 0;
-    capacity_ = 0;
+  // Takes o's members; o is left empty. This set must hold nothing of its own.
+  void Steal(CSXPtrSet& o) noexcept {
+    // The whole union, whichever member it holds: the inline pointer, the array or the tree.
+    std::memcpy(static_cast<void*>(&one_), static_cast<const void*>(&o.one_), sizeof(one_));
+    size_ = o.size_;
+    capacity_ = o.capacity_;
+    o.one_ = nullptr;
+    o.size_ = 0;
+    o.capacity_ = 1;
   }
 
   union {
     T* one_ = nullptr;
-    T** heap_;
+    T** array_;
     Tree* tree_;
   };
+  static_assert(sizeof(T*) == sizeof(T**) && sizeof(T*) == sizeof(Tree*));
   uint32_t size_ = 0;
-  uint32_t capacity_ = 1;
+  uint32_t capacity_ = 1;  // 1: the inline pointer; kTreeMark: the tree
 };

@@ -59,6 +59,7 @@ CSXStateUndoManager::~CSXStateUndoManager() {
 
 void CSXStateUndoManager::RegisterObject(CSXStateUndoObject* object) {
   if (!object || !IsInCommand() || object->owner_) return;
+  if (nextSerial_ == UINT32_MAX) Renumber();
   object->owner_ = this;
   object->serial_ = nextSerial_++;
   object->regPrev_ = lastRegistered_;
@@ -71,6 +72,11 @@ void CSXStateUndoManager::RegisterObject(CSXStateUndoObject* object) {
   lastRegistered_ = object;
   ++registered_;
   object->Touch();
+}
+
+void CSXStateUndoManager::Renumber() {
+  nextSerial_ = 1;
+  for (CSXStateUndoObject* o = firstRegistered_; o; o = o->regNext_) o->serial_ = nextSerial_++;
 }
 
 void CSXStateUndoManager::UnregisterObject(CSXStateUndoObject* object) {

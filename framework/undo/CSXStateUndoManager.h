@@ -115,6 +115,8 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   friend class CSXStateUndoCommand;
 
   void Touched(CSXStateUndoObject* object);
+  // Numbers the registered objects again from 1 in registration order.
+  void Renumber();
   void Untouch(CSXStateUndoObject* object);
   void AddPendingDestruction(CSXStateUndoObject* object);
   void DestroyPending();
@@ -137,7 +139,7 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   size_t registered_ = 0;
   CSXStateUndoObject* firstRegistered_ = nullptr;
   CSXStateUndoObject* lastRegistered_ = nullptr;
-  uint64_t nextSerial_ = 1;
+  uint32_t nextSerial_ = 1;
   uint64_t rewinds_ = 0;
   // Objects accessed since the last step ended; an entry of an object that went away is null.
   std::vector<CSXStateUndoObject*> touched_;

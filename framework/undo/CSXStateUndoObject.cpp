@@ -1,9 +1,27 @@
 #include "framework/undo/CSXStateUndoObject.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
+#include "framework/core/CSXSmallPool.h"
 #include "framework/undo/CSXStateUndoManager.h"
+
+void* CSXStateUndoObjectData::operator new(size_t size) {
+  return SXSmallAllocate(size);
+}
+
+void CSXStateUndoObjectData::operator delete(void* block, size_t size) {
+  SXSmallFree(block, size);
+}
+
+void* SXUndoObjectHandle::operator new(size_t size) {
+  return SXSmallAllocate(size);
+}
+
+void SXUndoObjectHandle::operator delete(void* block, size_t size) {
+  SXSmallFree(block, size);
+}
 
 CSXStateUndoObject::CSXStateUndoObject(CSXStateUndoManager* owner) {
   if (owner) owner->RegisterObject(this);
@@ -11,7 +29,10 @@ CSXStateUndoObject::CSXStateUndoObject(CSXStateUndoManager* owner) {
 
 CSXStateUndoObject::~CSXStateUndoObject() {
   if (owner_) owner_->UnregisterObject(this);
-  if (ref_) ref_->object = nullptr;
+  if (SXUndoObjectHandle* ref = std::exchange(ref_, nullptr)) {
+    ref->object = nullptr;
+    SXUndoObjectRef::Release(ref);
+  }
   base_ = current_ = nullptr;
   hasInitial_ = false;
   states_.clear();
@@ -85,37 +106,53 @@ void CSXStateUndoObject::PruneSnapshots() {
 }
 
 SXUndoObjectRef CSXStateUndoObject::GetRef() {
-  if (!ref_) ref_ = std::make_shared<SXUndoObjectHandle>(SXUndoObjectHandle{this});
-  return ref_;
+  if (!ref_) ref_ = new SXUndoObjectHandle{this, 1};
+  return SXUndoObjectRef(ref_);
+}
+
+uint32_t CSXStateUndoStateList::CapacityFor(uint32_t size) {
+  return std::max<uint32_t>(4, std::bit_ceil(size));
 }
 
 CSXStateUndoObjectData* CSXStateUndoStateList::push_back(
     std::unique_ptr<CSXStateUndoObjectData> state) {
-  if (size_ == capacity_) {
-    const uint32_t capacity = capacity_ * 2;
-    auto** grown = new CSXStateUndoObjectData*[capacity];
+  if (size_ == kInline || (OnHeap() && size_ == CapacityFor(size_))) {
+    auto** grown = new CSXStateUndoObjectData*[CapacityFor(size_ + 1)];
     std::copy(Items(), Items() + size_, grown);
     if (OnHeap()) delete[] heap_;
     heap_ = grown;
-    capacity_ = capacity;
   }
-  Items()[size_] = state.release();
-  return Items()[size_++];
+  ++size_;
+  Items()[size_ - 1] = state.release();
+  return Items()[size_ - 1];
 }
 
-void CSXStateUndoStateList::ShrinkToInline() {
-  if (!OnHeap() || size_ > kInline) return;
+void CSXStateUndoStateList::Shrink(uint32_t size) {
+  if (!OnHeap()) {
+    size_ = size;
+    return;
+  }
   CSXStateUndoObjectData** heap = heap_;
-  std::copy(heap, heap + size_, local_);
-  delete[] heap;
-  capacity_ = kInline;
+  if (size <= kInline) {
+    std::copy(heap, heap + size, local_);
+    delete[] heap;
+  } else if (CapacityFor(size) < CapacityFor(size_)) {
+    heap_ = new CSXStateUndoObjectData*[CapacityFor(size)];
+    std::copy(heap, heap + size, heap_);
+    delete[] heap;
+  }
+  size_ = size;
 }
 
 void CSXStateUndoStateList::clear() {
   // Detach first: a snapshot's destructor must not find itself in the list.
-  const uint32_t size = std::exchange(size_, 0);
+  const bool onHeap = OnHeap();
   CSXStateUndoObjectData** items = Items();
+  const uint32_t size = std::exchange(size_, 0);
   for (uint32_t i = 0; i < size; ++i) delete items[i];
-  if (OnHeap()) delete[] heap_;
-  capacity_ = kInline;
+  if (onHeap) delete[] items;
+  local_[0] = local_[1] = nullptr;
 }
+
+// A large map holds several undoable objects per topic: a word more here is felt.
+static_assert(sizeof(CSXStateUndoObject) <= 88);

@@ -2,8 +2,10 @@
 // Undoable objects keep every persistent field in numbered snapshots; the state undo manager
 // compares base and current snapshot at the end of each step and records the difference.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CSXStateUndoManager;
@@ -37,6 +39,10 @@ class CSXStateUndoObjectData : public ISXStateUndoObjectData {
   // The shared field storage (one heap block), for memory accounting; null when there is none.
   virtual const void* GetSharedBlock() const { return nullptr; }
 
+  // Small snapshots come from pools of blocks of their size: a large map holds two per object.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+
  private:
   int32_t number_ = -1;
 };
@@ -45,11 +51,48 @@ class CSXStateUndoObjectData : public ISXStateUndoObjectData {
 // is destroyed first (with its kernel) leaves no dangling pointer behind in the history.
 struct SXUndoObjectHandle {
   CSXStateUndoObject* object = nullptr;
+  uint32_t holders = 0;  // the object itself and every SXUndoObjectRef
+
+  // From a pool of 16-byte blocks: a large document holds one per object.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
 };
-using SXUndoObjectRef = std::shared_ptr<SXUndoObjectHandle>;
+
+// A counted reference to a handle (a pointer's size; the history holds one per recorded
+// object). Undo runs on one thread, so the count is plain.
+class SXUndoObjectRef {
+ public:
+  SXUndoObjectRef() = default;
+  explicit SXUndoObjectRef(SXUndoObjectHandle* handle) : handle_(handle) {
+    if (handle_) ++handle_->holders;
+  }
+  SXUndoObjectRef(const SXUndoObjectRef& other) : SXUndoObjectRef(other.handle_) {}
+  SXUndoObjectRef(SXUndoObjectRef&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = nullptr;
+  }
+  SXUndoObjectRef& operator=(SXUndoObjectRef other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  ~SXUndoObjectRef() { Release(handle_); }
+
+  SXUndoObjectHandle* get() const { return handle_; }
+  SXUndoObjectHandle* operator->() const { return handle_; }
+  SXUndoObjectHandle& operator*() const { return *handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+  long use_count() const { return handle_ ? static_cast<long>(handle_->holders) : 0; }
+
+  static void Release(SXUndoObjectHandle* handle) {
+    if (handle && --handle->holders == 0) delete handle;
+  }
+
+ private:
+  SXUndoObjectHandle* handle_ = nullptr;
+};
 
 // The snapshots of one object in number order. Most objects hold two (base and current), so
-// up to two live inside the object and only a longer history takes a heap array.
+// up to two live inside the object and only a longer history takes a heap array, whose
+// capacity is always max(4, the size rounded up to a power of two).
 class CSXStateUndoStateList {
  public:
   CSXStateUndoStateList() = default;
@@ -75,24 +118,24 @@ class CSXStateUndoStateList {
         items[kept++] = items[i];
       }
     }
-    size_ = kept;
-    ShrinkToInline();
+    Shrink(kept);
   }
   void clear();
 
  private:
   static constexpr uint32_t kInline = 2;
-  bool OnHeap() const { return capacity_ > kInline; }
+  static uint32_t CapacityFor(uint32_t size);
+  bool OnHeap() const { return size_ > kInline; }
   CSXStateUndoObjectData** Items() { return OnHeap() ? heap_ : local_; }
   CSXStateUndoObjectData* const* Items() const { return OnHeap() ? heap_ : local_; }
-  void ShrinkToInline();
+  // Sets the size to `size` (not more than now) and fits the storage to it.
+  void Shrink(uint32_t size);
 
   union {
     CSXStateUndoObjectData* local_[kInline] = {};
     CSXStateUndoObjectData** heap_;
   };
   uint32_t size_ = 0;
-  uint32_t capacity_ = kInline;
 };
 
 class CSXStateUndoObject {
@@ -146,13 +189,16 @@ class CSXStateUndoObject {
   CSXStateUndoManager* owner_ = nullptr;
   CSXStateUndoObjectData* base_ = nullptr;
   CSXStateUndoObjectData* current_ = nullptr;
-  CSXStateUndoStateList states_;
-  SXUndoObjectRef ref_;
+  SXUndoObjectHandle* ref_ = nullptr;  // holds one count of its handle
   // Registration with the owner: an intrusive list in registration order.
   CSXStateUndoObject* regPrev_ = nullptr;
   CSXStateUndoObject* regNext_ = nullptr;
-  uint64_t serial_ = 0;      // registration order, the order in which a step is recorded
+  // The members after the list fill its tail padding.
+  [[no_unique_address]] CSXStateUndoStateList states_;
   uint32_t touchIndex_ = 0;  // where the owner's touched list holds this object
+  // Registration order, the order in which a step is recorded; the owner numbers its objects
+  // again when the count runs out.
+  uint32_t serial_ = 0;
   bool deleted_ = false;
   bool touched_ = false;     // accessed since the last step ended
   bool hasInitial_ = false;  // the current snapshot is the one made before the first step ended

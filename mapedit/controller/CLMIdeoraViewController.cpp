@@ -349,7 +349,7 @@ int CLMIdeoraViewController::OnEvent(Event& event) {
       case kEvBranchPosUpdatePos:
         if (IsOnPage(placement) && placement->AreSubBranchesVisible())
           MoveAttachedDrawings(placement);
-        MarkBranchPosChanged(placement);
+        if (IsOnPage(placement)) MarkTopic(placement, kMoved);
         if (AutoNumbering()) MarkAllChanged();
         break;
       case kEvBranchPosUpdateVisible:
@@ -638,7 +638,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
       CreateTopicDrawing(placement);
       CreateOutlineRow(placement);
     }
-    if (flags & (kAdded | kChanged)) changed.emplace_back(DepthOf(placement), placement);
+    if (flags & (kAdded | kChanged | kMoved)) changed.emplace_back(DepthOf(placement), placement);
   }
   for (const auto& [placement, flags] : pendingRelations_) {
     if ((flags & kAdded) && IsAliveObject(placement) && !links->relationDrawings.count(placement))
@@ -648,16 +648,17 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   // updated parent.
   std::stable_sort(changed.begin(), changed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [depth, placement] : changed) {
-    (void)depth;
-    if (ILMTopicDrawing* drawing = FindTopicDrawing(placement))
-      UpdateTopicDrawing(drawing, placement);
-    if (CSXGridControlNode* row = FindGridRow(placement)) UpdateOutlineRow(row, placement);
-  }
-  // Siblings' rows take their order once every changed row hangs under its parent's row.
+  // A topic that only moved keeps everything but its place: most of a large map moves when a
+  // topic is added, and updating each moved topic in full would dominate the batch.
   std::set<ILMBranchPos*> parents;
   for (const auto& [depth, placement] : changed) {
     (void)depth;
+    const bool moved = (pendingTopics_[placement] & (kAdded | kChanged)) == 0;
+    if (ILMTopicDrawing* drawing = FindTopicDrawing(placement))
+      moved ? MoveTopicDrawing(drawing, placement) : UpdateTopicDrawing(drawing, placement);
+    if (moved) continue;
+    if (CSXGridControlNode* row = FindGridRow(placement)) UpdateOutlineRow(row, placement);
+    // Siblings' rows take their order once every changed row hangs under its parent's row.
     parents.insert(placement->GetParentBranchPos());
   }
   for (ILMBranchPos* parent : parents) OrderChildRows(parent);

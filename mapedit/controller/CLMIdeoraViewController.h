@@ -111,6 +111,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   static constexpr int32_t kChanged = 0x0F;
   static constexpr int32_t kAdded = 0x10;
   static constexpr int32_t kRemoved = 0x20;
+  // Only the placement's position changed (see MoveTopicDrawing).
+  static constexpr int32_t kMoved = 0x40;
   // Style keys of the page's level styles: 0 the central topic ... 10 relations.
   static constexpr int32_t kRelationStyleKey = 10;
 
@@ -604,6 +606,9 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
 
  private:
   void OnUndoStep(const class CSXStateUndoNotification& step);
+  // A topic that only moved in a batch: its drawing goes to the placement's position and its
+  // branch line follows; text, buttons, symbols, picture and outline row stay as they are.
+  void MoveTopicDrawing(ILMTopicDrawing* drawing, ILMBranchPos* placement);
   // ---- end of controller notifications
   // ---- the outline side: its selection kept equal to the map's, clicks on its marker columns
   // and its cell tips (mapedit/controller/CLMIdeoraViewControllerOutline.cpp)

@@ -10,6 +10,7 @@
 #include "drawing/styles/CSXDStyle.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/undo/CSXStateUndoManager.h"
+#include "mapdrawing/branch/CLMTopicTail.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/picture/CLMTopicImageDrawing.h"
 #include "mapdrawing/relation/CLMRelationDrawing.h"
@@ -251,4 +252,18 @@ void CLMIdeoraViewController::OnUndoStep(const CSXStateUndoNotification& step) {
     if (auto* pane = factory.GetControllerAs<ILMSelectionDialogController>(key))
       pane->SetMapSelection(none, this, document_);
   }
+}
+
+// ---- a topic that only moved
+
+void CLMIdeoraViewController::MoveTopicDrawing(ILMTopicDrawing* drawing, ILMBranchPos* placement) {
+  auto* td = dynamic_cast<CLMTopicDrawing*>(drawing);
+  if (!td || !placement) return;
+  const SLMPoint at = placement->GetPosition();
+  const SXPointD origin = td->GetOrigin();
+  if (origin.x != at.x || origin.y != at.y) td->SetTopicOrigin({at.x, at.y});
+  // The branch line is laid against its parent as both stand now, as a full update lays it.
+  if (auto* line = dynamic_cast<CLMTopicTail*>(td->GetOwnTail());
+      line && td->GetParentTopicDrawing())
+    line->UpdateGeometry(false);
 }

@@ -435,6 +435,11 @@ void CSXGridControlHeaderManager::OnRestored() {
 
 bool CSXGridControlHeaderManager::HandleNotification(CSXBroadcaster* sender,
                                                      CSXNotification* notification) {
+  if (auto* style = dynamic_cast<CSXGridControlDefaultStyle*>(sender);
+      style && SXIsKindOf<CSXGridControlStyleNotification>(notification)) {
+    SXGridRelayDefaultStyle(*style, notification);
+    return false;
+  }
   auto* message = dynamic_cast<CSXNotificationMessage*>(notification);
   if (message && message->GetId() == 0 && dynamic_cast<CSXGridControlColumnHeader*>(sender)) {
     if (CSXGridControlContext* c = GetGridContext()) {

@@ -36,9 +36,13 @@ CSXGridControlDefaultStyle* SXGridDefaultStyleOf(const CSXGridControlObject& obj
 }
 
 void SXGridListenToStyle(CSXListener& listener, CSXGridControlStyle* style) {
+  // Nearly every row and cell of a large outline draws with the default style: the grid hears
+  // it once for all of them and passes its changes on (SXGridRelayDefaultStyle).
+  auto* defaultStyle = dynamic_cast<CSXGridControlDefaultStyle*>(style);
+  CSXGridControlStyle* own = defaultStyle ? nullptr : style;
   // Mostly the listener hears that style already, or none: then its set is not copied.
-  auto other = [style](CSXBroadcaster* b) {
-    return b != style && dynamic_cast<CSXGridControlStyle*>(b) != nullptr;
+  auto other = [own](CSXBroadcaster* b) {
+    return b != own && dynamic_cast<CSXGridControlStyle*>(b) != nullptr;
   };
   const CSXListener::BroadcasterSet& heard = listener.GetBroadcasters();
   if (std::any_of(heard.begin(), heard.end(), other)) {
@@ -46,7 +50,30 @@ void SXGridListenToStyle(CSXListener& listener, CSXGridControlStyle* style) {
     for (CSXBroadcaster* b : copy)
       if (other(b)) b->RemoveListener(&listener);
   }
-  if (style) style->AddListener(&listener);
+  if (own) own->AddListener(&listener);
+  CSXGridControlContext* context = defaultStyle ? defaultStyle->GetGridContext() : nullptr;
+  if (CSXGridControlHeaderManager* grid = context ? context->GetGridControl() : nullptr)
+    defaultStyle->AddListener(grid);
+}
+
+void SXGridRelayDefaultStyle(CSXGridControlDefaultStyle& style, CSXNotification* notification) {
+  // The rows and cells that would hear the style if they listened to it: live, switched on and
+  // drawing with it.
+  std::vector<CSXGridControlObject*> users;
+  auto uses = [&style](auto* o) {
+    return o && !o->IsDeleted() && o->IsEnabled() && o->GetStyle() == &style;
+  };
+  style.GetStore()->ForEachObject([&](CSXGridObjectBase* o) {
+    auto* row = dynamic_cast<CSXGridControlRow*>(o);
+    auto* cell = row ? nullptr : dynamic_cast<CSXGridControlCell*>(o);
+    if (uses(row)) users.push_back(row);
+    if (uses(cell)) users.push_back(cell);
+  });
+  const CSXAliveWatch alive = style.CSXGridObjectBase::WatchAlive();
+  for (CSXGridControlObject* user : users) {
+    user->HandleNotification(&style, notification);
+    if (!alive.IsAlive()) return;
+  }
 }
 
 // ---- row container ----

@@ -235,5 +235,7 @@ class CSXGridControlCell : public CSXGridControlObject, public ISXStyleContainer
 
 // The style a row or cell draws with when it names none: the kernel's default style.
 CSXGridControlDefaultStyle* SXGridDefaultStyleOf(const CSXGridControlObject& object);
-// Makes `listener` hear `style` and no other grid style.
+// Makes `listener` hear `style` and no other grid style. The default style is heard by the grid
+// instead, which relays it to the rows and cells that draw with it.
 void SXGridListenToStyle(CSXListener& listener, CSXGridControlStyle* style);
+void SXGridRelayDefaultStyle(CSXGridControlDefaultStyle& style, CSXNotification* notification);

@@ -1,3 +1,5 @@
+// The links' pointer set holds what an ordered std::set would, in the same order, whether its
+// members sit inline, in the array or in the tree.
 #include "framework/notify/CSXPtrSet.h"
 
 #include <gtest/gtest.h>
@@ -10,61 +12,55 @@ namespace {
 
 using Set = CSXPtrSet<int>;
 
-std::vector<int*> Items(const Set& s) {
-  return {s.begin(), s.end()};
-}
-std::vector<int*> Items(const std::set<int*>& s) {
-  return {s.begin(), s.end()};
+void ExpectSame(const Set& set, const std::set<int*>& model) {
+  ASSERT_EQ(set.size(), model.size());
+  EXPECT_EQ(set.empty(), model.empty());
+  EXPECT_EQ(std::vector<int*>(set.begin(), set.end()),
+            std::vector<int*>(model.begin(), model.end()));
 }
 
-// Every form (one entry inside, sorted array, tree) must behave as the ordered set it replaces:
-// random inserts and erases over a pool that crosses the array limit both ways, compared after
-// each operation, including copies, moves and swaps taken along the way.
-TEST(CSXPtrSet, BehavesAsAnOrderedSetThroughEveryForm) {
-  struct Case {
-    const char* what;
-    size_t pool;
-    int insertPercent;
-  };
-  const Case cases[] = {
-      {"one or two entries", 2, 50},
-      {"stays an array", Set::kArrayLimit, 60},
-      {"grows into a tree", Set::kArrayLimit * 3, 80},
-      {"grows and drains", Set::kArrayLimit * 3, 40},
-  };
-  for (const Case& c : cases) {
-    std::vector<int> storage(c.pool);
-    std::mt19937 random(7);
+// Random inserts and erases over a pool larger than the array holds, with sizes that climb into
+// the tree, fall back to empty and climb again; every step agrees with std::set.
+TEST(PtrSet, RandomEditsAgreeWithAnOrderedSet) {
+  std::vector<int> pool(120);
+  std::mt19937 random(7);
+  for (int phase = 0; phase < 6; ++phase) {
     Set set;
     std::set<int*> model;
+    // Small phases stay in the array, large ones go into the tree.
+    const size_t span = phase % 2 == 0 ? 6 : pool.size();
     for (int step = 0; step < 3000; ++step) {
-      int* p = &storage[random() % c.pool];
-      if (static_cast<int>(random() % 100) < c.insertPercent) {
-        const bool added = set.insert(p).second;
-        EXPECT_EQ(added, model.insert(p).second) << c.what;
-        EXPECT_EQ(*set.insert(p).first, p) << c.what;
+      int* item = &pool[random() % span];
+      // Fill while the phase's first half runs, drain in the second.
+      const bool add = (random() % 4 != 0) == (step < 1500);
+      if (add) {
+        const bool fresh = model.insert(item).second;
+        auto [at, inserted] = set.insert(item);
+        EXPECT_EQ(inserted, fresh);
+        EXPECT_EQ(*at, item);
       } else {
-        EXPECT_EQ(set.erase(p), model.erase(p)) << c.what;
+        EXPECT_EQ(set.erase(item), model.erase(item));
       }
-      ASSERT_EQ(Items(set), Items(model)) << c.what << " at step " << step;
-      ASSERT_EQ(set.size(), model.size()) << c.what;
-      EXPECT_EQ(set.count(p), model.count(p)) << c.what;
-      if (step % 97 == 0) {
-        Set copy(set);
-        EXPECT_EQ(copy, set) << c.what;
-        Set moved(std::move(copy));
-        EXPECT_EQ(Items(moved), Items(model)) << c.what;
-        Set other{&storage[0]};
-        other.swap(moved);
-        EXPECT_EQ(Items(other), Items(model)) << c.what;
-        EXPECT_EQ(Items(moved), std::vector<int*>{&storage[0]}) << c.what;
-        moved = other;
-        EXPECT_EQ(moved, set) << c.what;
-      }
+      EXPECT_EQ(set.count(item), model.count(item));
+      if (step % 50 == 0) ExpectSame(set, model);
     }
-    set.clear();
-    EXPECT_TRUE(set.empty()) << c.what;
-    EXPECT_EQ(set.begin(), set.end()) << c.what;
+    ExpectSame(set, model);
+    // Copies, moves and swaps keep the members.
+    Set copy(set);
+    ExpectSame(copy, model);
+    EXPECT_EQ(copy, set);
+    Set moved(std::move(copy));
+    ExpectSame(moved, model);
+    EXPECT_TRUE(copy.empty());
+    Set other{&pool[0], &pool[1]};
+    other.swap(moved);
+    ExpectSame(other, model);
+    ExpectSame(moved, std::set<int*>{&pool[0], &pool[1]});
+    moved = other;
+    EXPECT_EQ(moved, other);
+    other.clear();
+    EXPECT_TRUE(other.empty());
+    EXPECT_EQ(other.begin(), other.end());
   }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/outline/grid/GridTestSupport.h"
 
 using namespace ideora::test;
@@ -183,6 +186,44 @@ TEST_F(GridModel, ABatchOfChangesIsOneStepAndOneCommit) {
   context->EndUpdateCancel();
   EXPECT_EQ(kernel->GetUndoManager()->GetUndoCount(), steps + 1);
   EXPECT_EQ(grid->commits, commits + 1);
+}
+
+// The default style is heard once, by the grid, which passes a change on to the rows and cells
+// that draw with it; rows with a style of their own hear it through that style.
+TEST_F(GridModel, TheGridHearsTheDefaultStyleForTheRowsAndCellsThatUseIt) {
+  grid->AddColumn(40, u"A");
+  grid->AddColumn(40, u"B");
+  CSXGridControlRow* plain = grid->AddRow();
+  CSXGridControlRow* styled = grid->AddRow();
+  CSXGridControlRow* gone = grid->AddRow();
+  ASSERT_NE(styled->MakeOwnStyle(), nullptr);
+  {
+    SXGridUpdateScope step(*gone);
+    gone->MarkDeleted();
+  }
+  plain->SetVisibleIndex(0);
+  styled->SetVisibleIndex(1);
+  gone->SetVisibleIndex(2);
+  auto* defaultStyle = kernel->GetStyleManager()->GetDefaultStyle();
+  EXPECT_EQ(defaultStyle->GetListeners().count(grid), 1u);
+  EXPECT_EQ(defaultStyle->GetListeners().count(plain), 0u);
+  EXPECT_EQ(defaultStyle->GetListeners().count(plain->GetCell(0)), 0u);
+
+  grid->invalidatedRows.clear();
+  grid->invalidatedCells.clear();
+  auto* line = dynamic_cast<CSXGridControlStyleAttribColor*>(defaultStyle->GetAttrib(1));
+  ASSERT_NE(line, nullptr);
+  line->SetValue(TK_COLOR::FromARGB(0, 9, 9, 9, TKColorRGB));
+  std::sort(grid->invalidatedRows.begin(), grid->invalidatedRows.end());
+  grid->invalidatedRows.erase(
+      std::unique(grid->invalidatedRows.begin(), grid->invalidatedRows.end()),
+      grid->invalidatedRows.end());
+  EXPECT_EQ(grid->invalidatedRows, (std::vector<int32_t>{0, 1}));
+  std::sort(grid->invalidatedCells.begin(), grid->invalidatedCells.end());
+  const int32_t p = plain->GetRowNumber();
+  const int32_t s = styled->GetRowNumber();
+  EXPECT_EQ(grid->invalidatedCells,
+            (std::vector<std::pair<int32_t, int32_t>>{{p, 0}, {p, 1}, {s, 0}, {s, 1}}));
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+#include "framework/core/CSXSmallPool.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <functional>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SX_SMALL_POOL_BYPASS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SX_SMALL_POOL_BYPASS 1
+#endif
+#endif
+#ifndef SX_SMALL_POOL_BYPASS
+#define SX_SMALL_POOL_BYPASS 0
+#endif
+
+// A slab: this header, then perSlab_ blocks. Blocks never handed out yet are taken in order
+// (fresh_), freed ones from a list threaded through the blocks themselves.
+struct CSXSmallPool::Slab {
+  void* freed = nullptr;
+  uint32_t used = 0;
+  uint32_t fresh = 0;
+  Slab* prev = nullptr;
+  Slab* next = nullptr;
+  bool open = false;
+
+  char* Blocks() { return reinterpret_cast<char*>(this) + kHeader; }
+  static constexpr size_t kHeader = 48;
+};
+
+CSXSmallPool::CSXSmallPool(size_t size)
+    : size_(size), perSlab_(static_cast<uint32_t>((kSlabBytes - Slab::kHeader) / size)) {
+  static_assert(sizeof(Slab) <= Slab::kHeader);
+  assert(size % 8 == 0 && size >= 8 && size <= kMaxBlock);
+}
+
+size_t CSXSmallPool::GetSlabCount() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return slabs_.size();
+}
+
+bool CSXSmallPool::IsPooling() {
+  return !SX_SMALL_POOL_BYPASS;
+}
+
+size_t CSXSmallPool::GetBlockCount() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return blocks_;
+}
+
+bool CSXSmallPool::Owns(const void* block) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return FindSlab(block) != nullptr;
+}
+
+void* CSXSmallPool::Allocate() {
+  if (SX_SMALL_POOL_BYPASS) return ::operator new(size_);
+  std::lock_guard<std::mutex> hold(lock_);
+  Slab* slab = open_;
+  if (!slab) {
+    slab = ::new (::operator new(kSlabBytes)) Slab();
+    slabs_.insert(std::upper_bound(slabs_.begin(), slabs_.end(), slab, std::less<Slab*>()), slab);
+    Open(slab);
+  }
+  void* block = nullptr;
+  if (slab->freed) {
+    block = slab->freed;
+    slab->freed = *static_cast<void**>(block);
+  } else {
+    block = slab->Blocks() + size_t{slab->fresh++} * size_;
+  }
+  ++blocks_;
+  if (++slab->used == perSlab_) Close(slab);
+  return block;
+}
+
+void CSXSmallPool::Free(void* block) {
+  if (!block) return;
+  if (SX_SMALL_POOL_BYPASS) {
+    ::operator delete(block);
+    return;
+  }
+  std::lock_guard<std::mutex> hold(lock_);
+  Slab* slab = FindSlab(block);
+  assert(slab);
+  *static_cast<void**>(block) = slab->freed;
+  slab->freed = block;
+  --blocks_;
+  if (--slab->used == 0) {
+    if (slab->open) Close(slab);
+    slabs_.erase(std::lower_bound(slabs_.begin(), slabs_.end(), slab, std::less<Slab*>()));
+    slab->~Slab();
+    ::operator delete(static_cast<void*>(slab));
+  } else if (!slab->open) {
+    Open(slab);
+  }
+}
+
+CSXSmallPool::Slab* CSXSmallPool::FindSlab(const void* block) const {
+  const auto* at = static_cast<const char*>(block);
+  auto it = std::upper_bound(slabs_.begin(), slabs_.end(), at, [](const char* p, Slab* s) {
+    return std::less<const char*>()(p, reinterpret_cast<const char*>(s));
+  });
+  if (it == slabs_.begin()) return nullptr;
+  Slab* slab = *--it;
+  return at < reinterpret_cast<const char*>(slab) + kSlabBytes ? slab : nullptr;
+}
+
+void CSXSmallPool::Open(Slab* slab) {
+  slab->open = true;
+  slab->prev = nullptr;
+  slab->next = open_;
+  if (open_) open_->prev = slab;
+  open_ = slab;
+}
+
+void CSXSmallPool::Close(Slab* slab) {
+  slab->open = false;
+  if (slab->prev) {
+    slab->prev->next = slab->next;
+  } else {
+    open_ = slab->next;
+  }
+  if (slab->next) slab->next->prev = slab->prev;
+  slab->prev = slab->next = nullptr;
+}
+
+CSXSmallPool& CSXSmallPool::ForSize(size_t size) {
+  static const std::array<CSXSmallPool*, kMaxBlock / 8> pools = [] {
+    std::array<CSXSmallPool*, kMaxBlock / 8> made{};
+    for (size_t i = 0; i < made.size(); ++i) made[i] = new CSXSmallPool((i + 1) * 8);
+    return made;
+  }();
+  assert(size >= 1 && size <= kMaxBlock);
+  return *pools[(size - 1) / 8];
+}
+
+void* SXSmallAllocate(size_t size) {
+  if (size == 0 || size > CSXSmallPool::kMaxBlock) return ::operator new(size);
+  return CSXSmallPool::ForSize(size).Allocate();
+}
+
+void SXSmallFree(void* block, size_t size) {
+  if (size == 0 || size > CSXSmallPool::kMaxBlock) {
+    ::operator delete(block);
+    return;
+  }
+  CSXSmallPool::ForSize(size).Free(block);
+}
+
+size_t SXSmallBlockSize(const void* block) {
+  for (size_t size = 8; size <= CSXSmallPool::kMaxBlock; size += 8) {
+    if (CSXSmallPool::ForSize(size).Owns(block)) return size;
+  }
+  return 0;
+}
