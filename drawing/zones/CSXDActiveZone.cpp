@@ -170,7 +170,7 @@ void CSXDActiveZone::Move(const SXPointD& delta) {
 }
 
 int32_t CSXDActiveZone::GetTag() const {
-  const CSXDActiveZoneProp* f = ZoneFields();
+  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
   return f ? f->tag : 0;
 }
 
@@ -183,7 +183,7 @@ CSXDDrawing* CSXDActiveZone::GetDrawing() {
 }
 
 bool CSXDActiveZone::IsActive() const {
-  const CSXDActiveZoneProp* f = ZoneFields();
+  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
   return f && f->active;
 }
 
@@ -211,23 +211,23 @@ SXRectD CSXDActiveZone::GetBounds() const {
 
 SXPointD CSXDActiveZone::GetOrigin() const {
   if (transientOriginOn_) return loose_->transientOrigin;
-  const CSXDActiveZoneProp* f = ZoneFields();
+  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
   return f ? f->origin : SXPointD();
 }
 
 SXPointD CSXDActiveZone::GetPosition() const {
-  const CSXDActiveZoneProp* f = ZoneFields();
+  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
   return f ? f->position : SXPointD();
 }
 
 SXPointD CSXDActiveZone::GetSize() const {
   if (transientSizeOn_) return loose_->transientSize;
-  const CSXDActiveZoneProp* f = ZoneFields();
+  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
   return f ? f->size : SXPointD();
 }
 
 double CSXDActiveZone::GetAngle() const {
-  const CSXDActiveZoneProp* f = ZoneFields();
+  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
   return f ? f->angle : 0.0;
 }
 
@@ -338,7 +338,7 @@ void CSXDActiveZone::ReconnectListeners(CSXListener* listener) {
 }
 
 void CSXDActiveZone::UpdatePosition() {
-  CSXDActiveZoneProp* f = ZoneFields();
+  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
   if (!f) return;
   SXPointD pos = GetOrigin();
   int hops = 0;
@@ -350,7 +350,8 @@ void CSXDActiveZone::UpdatePosition() {
     pos.y += o.y;
     p = zone->GetParent();
   }
-  if (!(f->position == pos)) f->position = pos;
+  if (f->position == pos) return;
+  if (CSXDActiveZoneProp* w = ZoneFields()) w->position = pos;
 }
 
 void CSXDActiveZone::SetTransientOrigin(bool on) {
@@ -367,7 +368,9 @@ void CSXDActiveZone::SetTransientSize(bool on) {
 
 void CSXDActiveZone::Serialize(CSXArch& ar) {
   CSXDObject::Serialize(ar);
-  CSXDActiveZoneProp* f = ZoneFields();
+  CSXDActiveZoneProp* f = ar.IsStoring()
+                              ? const_cast<CSXDActiveZoneProp*>(std::as_const(*this).ZoneFields())
+                              : ZoneFields();
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!f || ar.HasError()) return;
   if (ar.IsStoring()) {
