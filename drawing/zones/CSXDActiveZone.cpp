@@ -169,7 +169,7 @@ void CSXDActiveZone::Move(const SXPointD& delta) {
 }
 
 int32_t CSXDActiveZone::GetTag() const {
-  const CSXDActiveZoneProp* f = ZoneFields();
+  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
   return f ? f->tag : 0;
 }
 
@@ -182,7 +182,7 @@ CSXDDrawing* CSXDActiveZone::GetDrawing() {
 }
 
 bool CSXDActiveZone::IsActive() const {
-  const CSXDActiveZoneProp* f = ZoneFields();
+  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
   return f && f->active;
 }
 
@@ -210,7 +210,7 @@ SXRectD CSXDActiveZone::GetBounds() const {
 
 SXPointD CSXDActiveZone::GetOrigin() const {
   if (transientOriginOn_) return loose_->transientOrigin;
-  const CSXDActiveZoneProp* f = ZoneFields();
+  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
   return f ? f->origin : SXPointD();
 }
 
@@ -233,12 +233,12 @@ SXPointD CSXDActiveZone::GetPosition() const {
 
 SXPointD CSXDActiveZone::GetSize() const {
   if (transientSizeOn_) return loose_->transientSize;
-  const CSXDActiveZoneProp* f = ZoneFields();
+  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
   return f ? f->size : SXPointD();
 }
 
 double CSXDActiveZone::GetAngle() const {
-  const CSXDActiveZoneProp* f = ZoneFields();
+  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
   return f ? f->angle : 0.0;
 }
 
@@ -366,7 +366,9 @@ void CSXDActiveZone::SetTransientSize(bool on) {
 
 void CSXDActiveZone::Serialize(CSXArch& ar) {
   CSXDObject::Serialize(ar);
-  CSXDActiveZoneProp* f = ZoneFields();
+  CSXDActiveZoneProp* f = ar.IsStoring()
+                              ? const_cast<CSXDActiveZoneProp*>(std::as_const(*this).ZoneFields())
+                              : ZoneFields();
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!f || ar.HasError()) return;
   if (ar.IsStoring()) {

@@ -137,7 +137,7 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   explicit CSXDActiveZone(CSXDContextBase* context) : CSXDObject(context) {}
 
   void Serialize(CSXArch& ar) override;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDActiveZoneProp>();
   }
   CSXDActiveZone* AsActiveZone() override { return this; }
@@ -188,7 +188,8 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   static SXPointD Turn(const SXPointD& v, double angle);
 
  protected:
-  CSXDActiveZoneProp* ZoneFields() const { return Prop<CSXDActiveZoneProp>(); }
+  CSXDActiveZoneProp* ZoneFields() { return Prop<CSXDActiveZoneProp>(); }
+  const CSXDActiveZoneProp* ZoneFields() const { return Prop<CSXDActiveZoneProp>(); }
   // The zone's own setters, without what a drawing adds around them.
   void WriteOrigin(const SXPointD& origin);
   void WriteSize(const SXPointD& size);
