@@ -887,9 +887,8 @@ void CSXDDrawing::DropUnresolved() {
 
 void CSXDDrawing::Serialize(CSXArch& ar) {
   CSXDActiveZone::Serialize(ar);
-  CSXDDrawingProp* f = ar.IsStoring()
-                           ? const_cast<CSXDDrawingProp*>(std::as_const(*this).Fields())
-                           : Fields();
+  CSXDDrawingProp* f =
+      ar.IsStoring() ? const_cast<CSXDDrawingProp*>(std::as_const(*this).Fields()) : Fields();
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!f || !om || ar.HasError()) return;
   if (ar.IsStoring()) {

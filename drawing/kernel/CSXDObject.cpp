@@ -118,8 +118,9 @@ void CSXDObject::Delete() {
 
 void CSXDObject::Serialize(CSXArch& ar) {
   // A store only reads, and leaves shared snapshots shared.
-  auto* p = ar.IsStoring() ? const_cast<CSXDObjectProp*>(std::as_const(*this).Prop<CSXDObjectProp>())
-                           : Prop<CSXDObjectProp>();
+  auto* p = ar.IsStoring()
+                ? const_cast<CSXDObjectProp*>(std::as_const(*this).Prop<CSXDObjectProp>())
+                : Prop<CSXDObjectProp>();
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!p || !om) {
     ar.SetError();

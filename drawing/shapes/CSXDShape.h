@@ -88,9 +88,7 @@ template <class TProp>
 class CSXDShapeOf : public CSXDShape {
  public:
   using CSXDShape::CSXDShape;
-  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
-    return std::make_unique<TProp>();
-  }
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override { return std::make_unique<TProp>(); }
   size_t ValueCount() const override { return std::tuple_size_v<decltype(TProp::v)>; }
   void Serialize(CSXArch& ar) override { SerializeValues(ar); }
 };
