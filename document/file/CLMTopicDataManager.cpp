@@ -450,8 +450,15 @@ bool CLMTopicDataManager::Store(CSXArch& ar) {
       bound.push_back({StoredIdOf(KernelObjectOf(position)), {drawing, position}});
     }
   }
-  std::sort(bound.begin(), bound.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Drawings of one position (there may be several) by their own ids.
+  auto drawingId = [](ILMTopicDrawing* d) {
+    CSXDDrawing* drawing = d ? d->AsDrawing() : nullptr;
+    return drawing ? drawing->GetId() : -1;
+  };
+  std::sort(bound.begin(), bound.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return drawingId(a.second.first) < drawingId(b.second.first);
+  });
   for (const auto& [positionId, pair] : bound) {
     const auto& [drawing, position] = pair;
     auto* topicDrawing = dynamic_cast<CLMTopicDrawing*>(drawing);

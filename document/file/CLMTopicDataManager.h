@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/kernel/CSXKernel.h"
@@ -136,11 +137,12 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   CSXStateUndoManager* undo_;
   CSXKernel* kernel_ = nullptr;
   CLMTextMeasurer measurer_;
-  std::map<ILMBranchPos*, ILMTopicDrawing*> drawingOf_;
-  std::map<ILMTopicDrawing*, ILMBranchPos*> positionOf_;
+  // Hashed: an opened map binds every topic at once, and nothing walks these in an order.
+  std::unordered_map<ILMBranchPos*, ILMTopicDrawing*> drawingOf_;
+  std::unordered_map<ILMTopicDrawing*, ILMBranchPos*> positionOf_;
   // The drawings whose positionOf_ entry names a position (usually one), so that forgetting a
   // position does not walk every drawing.
-  std::map<ILMBranchPos*, std::vector<ILMTopicDrawing*>> namedBy_;
+  std::unordered_map<ILMBranchPos*, std::vector<ILMTopicDrawing*>> namedBy_;
   std::map<ILMBranchPos*, int32_t> shapePictures_;
   // Every topic data made here, to free those still alive with the manager; deleted ones
   // belong to the undo history.
