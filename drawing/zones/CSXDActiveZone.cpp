@@ -116,11 +116,6 @@ void CSXDActiveZone::ReleaseLoose() {
   }
 }
 
-const std::vector<SXDRef<CSXDObject>>& CSXDActiveZone::GetListenerRefs() const {
-  static const std::vector<SXDRef<CSXDObject>> none;
-  return loose_ ? loose_->listenerRefs : none;
-}
-
 void CSXDActiveZone::CopyTransientFrom(const CSXDActiveZone& other) {
   transientOriginOn_ = other.transientOriginOn_;
   transientSizeOn_ = other.transientSizeOn_;
@@ -132,7 +127,12 @@ void CSXDActiveZone::CopyTransientFrom(const CSXDActiveZone& other) {
 }
 
 void CSXDActiveZone::CopyListenerRefsFrom(const CSXDActiveZone& other) {
-  if (other.loose_ && !other.loose_->listenerRefs.empty()) {
+  parentHeardLoaded_ = false;
+  if (other.parentHeardLoaded_) {
+    // The copy hears the object the original would have heard, whatever its own parent.
+    const CSXDObjectProp* p = other.Prop<CSXDObjectProp>();
+    Loose().listenerRefs.assign(1, p ? p->parent : SXDRef<CSXDObject>());
+  } else if (other.loose_ && !other.loose_->listenerRefs.empty()) {
     Loose().listenerRefs = other.loose_->listenerRefs;
   } else if (loose_) {
     loose_->listenerRefs.clear();
@@ -141,6 +141,7 @@ void CSXDActiveZone::CopyListenerRefsFrom(const CSXDActiveZone& other) {
 }
 
 void CSXDActiveZone::DropUnresolvedListenerRefs() {
+  if (parentHeardLoaded_ && !CSXDObject::GetParent()) parentHeardLoaded_ = false;
   if (!loose_) return;
   std::erase_if(loose_->listenerRefs, [](const auto& r) { return !r.Get(); });
   ReleaseLoose();
@@ -335,6 +336,14 @@ bool CSXDActiveZone::BoundsIntersect(const SXRectD& rect) const {
 }
 
 void CSXDActiveZone::ReconnectListeners(CSXListener* listener) {
+  if (std::exchange(parentHeardLoaded_, false)) {
+    // The parent reference was bound as the listener's would have been (same id, same class).
+    if (CSXDObject* parent = CSXDObject::GetParent()) {
+      AddListener(parent->AsListener());
+    } else if (listener) {
+      AddListener(listener);
+    }
+  }
   if (!loose_) return;
   for (const SXDRef<CSXDObject>& ref : loose_->listenerRefs) {
     if (ref.Get()) {
@@ -404,15 +413,31 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
   SXPointD stored;
   ar.ReadDouble(stored.x);
   ar.ReadDouble(stored.y);
-  // Most zones were stored with their parent as the one listener; a zone stored with none keeps
-  // no room for references. Moving the vector keeps the places the load will bind.
+  parentHeardLoaded_ = false;
+  if (loose_) loose_->listenerRefs.clear();
+  // Most zones were stored with their parent as the one listener: that takes a flag, not a
+  // block of references, so the list is read again only when it holds anything else.
+  const int64_t listAt = ar.GetPosition();
+  int32_t count = 0;
+  ar.ReadLong(count);
+  if (count == 1 && !ar.HasError()) {
+    const int32_t id = ar.ReadObjectRef();
+    if (!ar.HasError() && id != -1 && id == f->parent.GetID()) {
+      parentHeardLoaded_ = true;
+      ReleaseLoose();
+      return;
+    }
+  }
+  if (ar.HasError() || !ar.Seek(listAt, kSXSeekBegin)) {
+    ar.SetError();
+    return;
+  }
+  // A zone stored with no listener keeps no room for references. Moving the vector keeps the
+  // places the load will bind.
   std::vector<SXDRef<CSXDObject>> listeners;
   om->ReadObjectRefVector(ar, listeners);
-  if (!listeners.empty()) {
-    Loose().listenerRefs = std::move(listeners);
-  } else if (loose_) {
-    loose_->listenerRefs.clear();
-  }
+  if (!listeners.empty()) Loose().listenerRefs = std::move(listeners);
+  ReleaseLoose();
 }
 
 // ---- handles

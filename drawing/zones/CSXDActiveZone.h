@@ -181,8 +181,6 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   void SetTransientSize(bool on);
   bool HasTransientOrigin() const { return transientOriginOn_; }
   bool HasTransientSize() const { return transientSizeOn_; }
-  // The listeners a load read, until they are attached again; empty afterwards.
-  const std::vector<SXDRef<CSXDObject>>& GetListenerRefs() const;
 
   // (x, y) turned by the angle.
   static SXPointD Turn(const SXPointD& v, double angle);
@@ -216,6 +214,8 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   std::unique_ptr<SLoose> loose_;
   bool transientOriginOn_ = false;
   bool transientSizeOn_ = false;
+  // A load read the parent as the one listener (nearly every zone): no references are kept.
+  bool parentHeardLoaded_ = false;
 };
 
 // Resize handles: zones that differ only in class and in their default tag.

@@ -195,6 +195,36 @@ TEST(DrawKernelRecordsTest, UnresolvedEntriesAreDroppedAfterTheLoad) {
   (void)kept;
 }
 
+// A zone stored with its parent as the one listener, one heard by its parent and another
+// drawing, and one heard by no one each come back heard as they were, and store the same bytes.
+TEST(DrawKernelRecordsTest, LoadedZonesAreHeardByTheirStoredListeners) {
+  DrawKernelFixture source;
+  CSXDConnector* a = source.NewDrawing(0, 0, 40, 20);
+  CSXDConnector* b = source.NewDrawing(100, 0, 40, 20);
+  source.Step([&] { a->ShowHandles(255); });
+  a->FindZoneByClass(&CSXDHRActiveZone::classID)->AddListener(b->AsListener());
+  a->FindZoneByClass(&CSXDVTActiveZone::classID)->RemoveListener(a->AsListener());
+  const std::vector<uint8_t> first = StoreKernel(*source.kernel);
+  DrawKernelFixture target;
+  ASSERT_TRUE(LoadKernel(*target.kernel, first));
+  EXPECT_EQ(StoreKernel(*target.kernel), first);
+  CSXDConnector* la = FindAt(*target.kernel, {0, 0});
+  CSXDConnector* lb = FindAt(*target.kernel, {100, 0});
+  ASSERT_TRUE(la && lb);
+  ASSERT_EQ(la->GetZoneCount(), 8);
+  for (int32_t i = 0; i < la->GetZoneCount(); ++i) {
+    CSXDActiveZone* zone = la->GetZone(i);
+    const bool right = zone->GetClassID() == &CSXDHRActiveZone::classID;
+    const bool top = zone->GetClassID() == &CSXDVTActiveZone::classID;
+    EXPECT_EQ(zone->HasListener(la->AsListener()), !top) << i;
+    EXPECT_EQ(zone->HasListener(lb->AsListener()), right) << i;
+    EXPECT_EQ(zone->GetListeners().size(), top ? 0u : right ? 2u : 1u) << i;
+  }
+  // The drawing still follows a drag of its loaded handle.
+  target.Step([&] { la->FindZoneByClass(&CSXDHRActiveZone::classID)->Move({10, 0}); });
+  EXPECT_EQ(la->GetSize().x, 50);
+}
+
 TEST(DrawKernelRecordsTest, LoadedBaseStyleCyclesAreBroken) {
   DrawKernelFixture source;
   CSXDStyle* x = nullptr;
