@@ -292,7 +292,9 @@ class CSXObjectManagerT : public ISXObjectResolver {
 
   // References.
   void WriteObjectRef(CSXArch& ar, const RefBase& ref) const {
-    ar.WriteLong(GetStoredId(ref.GetObjectBase(), ref.id_));
+    // The raw pointer, without asking its liveness record: ids are never reused, so the store
+    // maps the id to this very object only while it exists.
+    ar.WriteLong(GetStoredId(ref.object_, ref.id_));
   }
   template <class T>
   void ReadObjectRef(CSXArch& ar, CSXObjectPtrT<T, TClassID>& ref);
@@ -384,7 +386,8 @@ class CSXObjectManagerT : public ISXObjectResolver {
   int32_t versionBeforeLoad_ = -1;
   int32_t writeVersion_ = kDefaultWriteVersion;
   bool compactIds_ = false;
-  std::vector<int32_t> storeIds_;  // while a compact store runs: id -> stored number, or -1
+  std::vector<int32_t> storeIds_;  // while a store runs: id -> stored number, or -1 when dead
+  size_t storeAlive_ = 0;          // the alive objects when the outermost bracket opened
   int storeIdDepth_ = 0;
   std::unique_ptr<CSXClassIDDecoderT<TClassID>> decoder_;
 };
