@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 
 #include "framework/core/CSXAlive.h"
 #include "framework/io/CSXArch.h"
+#include "framework/kernel/CSXObjectManagerHeap.h"
 #include "framework/kernel/ll_ClassID.h"
 #include "framework/rtti/ClassID.h"
 #include "framework/rtti/RTTITyped.h"
@@ -103,6 +105,22 @@ class CSXObjectT : public RTTITyped<TClassID> {
   CSXObjectManagerT<TClassID>* GetObjectManager() const { return context_->GetObjectManager(); }
   // False from the moment this object is destroyed (references resolve to null from then on).
   CSXAliveWatch WatchAlive() const { return alive_.Watch(); }
+
+  // Objects come from slabs per size class (see CSXObjectManagerHeap); the virtual destructor
+  // hands the most derived size back.
+  static void* operator new(size_t size) { return CSXObjectManagerHeap::Allocate(size); }
+  static void operator delete(void* block, size_t size) { CSXObjectManagerHeap::Free(block, size); }
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    try {
+      return CSXObjectManagerHeap::Allocate(size);
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  // Only for a constructor that throws after a nothrow new.
+  static void operator delete(void* block, const std::nothrow_t&) noexcept {
+    CSXObjectManagerHeap::FreeUnsized(block);
+  }
 
  private:
   friend class CSXObjectManagerT<TClassID>;
@@ -211,6 +229,9 @@ class CSXObjectPtrT : public CSXObjectRefBaseT<TClassID> {
   CSXObjectPtrT(T* object) { Set(object); }  // NOLINT: references are made from objects
   CSXObjectPtrT(const CSXObjectPtrT& other) = default;
   CSXObjectPtrT& operator=(const CSXObjectPtrT& other) = default;
+  // Moves leave the liveness record's count alone: a growing list of references moves them.
+  CSXObjectPtrT(CSXObjectPtrT&& other) noexcept = default;
+  CSXObjectPtrT& operator=(CSXObjectPtrT&& other) noexcept = default;
 
   void Set(T* object) { Base::Bind(object, object ? object->GetID() : -1); }
   void Reset() { Base::Bind(nullptr, -1); }
