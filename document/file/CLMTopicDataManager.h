@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/kernel/CSXKernel.h"
@@ -91,6 +92,11 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   // is computed with the style its drawing is drawn with.
   static int32_t StyleKeyOf(ILMBranchPos* position);
   CLMTextMeasurer& GetMeasurer() { return measurer_; }
+  // After a load: the text sizes the drawings were stored with answer for their texts once a
+  // sample of them (spread over the map, and one text per set of fonts) measures the same here,
+  // so that only texts that change later are measured. False when nothing was taken over.
+  static constexpr size_t kTrustSample = 24;
+  bool TrustStoredTextSizes(const std::vector<const CLMTopicDrawing*>& drawings);
 
   // ---- kernel
   bool OnKernelMessage(SXKernelMessage& message) override;
@@ -131,11 +137,12 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   CSXStateUndoManager* undo_;
   CSXKernel* kernel_ = nullptr;
   CLMTextMeasurer measurer_;
-  std::map<ILMBranchPos*, ILMTopicDrawing*> drawingOf_;
-  std::map<ILMTopicDrawing*, ILMBranchPos*> positionOf_;
+  // Hashed: an opened map binds every topic at once, and nothing walks these in an order.
+  std::unordered_map<ILMBranchPos*, ILMTopicDrawing*> drawingOf_;
+  std::unordered_map<ILMTopicDrawing*, ILMBranchPos*> positionOf_;
   // The drawings whose positionOf_ entry names a position (usually one), so that forgetting a
   // position does not walk every drawing.
-  std::map<ILMBranchPos*, std::vector<ILMTopicDrawing*>> namedBy_;
+  std::unordered_map<ILMBranchPos*, std::vector<ILMTopicDrawing*>> namedBy_;
   std::map<ILMBranchPos*, int32_t> shapePictures_;
   // Every topic data made here, to free those still alive with the manager; deleted ones
   // belong to the undo history.
