@@ -13,6 +13,7 @@
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelEvent.h"
 #include "framework/serialize/CSXSerializationManager.h"
+#include "framework/undo/CSXChunkedMap.h"
 #include "framework/undo/CSXStateUndoObject.h"
 #include "mapdrawing/topic/CLMTextMeasurer.h"
 #include "mapdrawing/topic/ILMTopicDrawing.h"
@@ -50,7 +51,9 @@ class CLLMTopicData : public CSXInplaceEditBaseData, public CSXStateUndoObject {
 
 class CLMTopicDataManagerProp : public CSXStateUndoObjectData {
  public:
-  std::map<ILMBranch*, CLLMTopicData*> list;
+  // Chunked: a snapshot copy shares the chunks, so a step that adds one topic to a large map
+  // copies one chunk rather than an entry per topic.
+  CSXChunkedMap<ILMBranch*, CLLMTopicData*> list;
   bool IsEqual(const ISXStateUndoObjectData& other) const override {
     return list == static_cast<const CLMTopicDataManagerProp&>(other).list;
   }
