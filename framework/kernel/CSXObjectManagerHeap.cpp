@@ -87,8 +87,8 @@ SizeClass& ClassFor(size_t size) {
     auto* made = new std::array<SizeClass, kClasses>();
     for (size_t i = 0; i < kClasses; ++i) {
       (*made)[i].size = (i + 1) * kGrain;
-      (*made)[i].perSlab =
-          static_cast<uint32_t>((CSXObjectManagerHeap::kSlabBytes - Slab::kHeader) / (*made)[i].size);
+      (*made)[i].perSlab = static_cast<uint32_t>(
+          (CSXObjectManagerHeap::kSlabBytes - Slab::kHeader) / (*made)[i].size);
     }
     return made;
   }();

@@ -24,8 +24,9 @@ TEST(CSXObjectManagerHeap, BlocksAreDistinctAlignedAndGiveTheirSlabsBack) {
     size_t size;
     uint8_t mark;
   };
-  const size_t sizes[] = {1, 16, 17, 200, 1000, CSXObjectManagerHeap::kMaxBlock,
-                          CSXObjectManagerHeap::kMaxBlock + 1, 5000};
+  const size_t sizes[] = {
+      1,   16, 17, 200, 1000, CSXObjectManagerHeap::kMaxBlock, CSXObjectManagerHeap::kMaxBlock + 1,
+      5000};
   std::mt19937 random(7);
   std::vector<Held> held;
   for (int round = 0; round < 3000; ++round) {
