@@ -34,6 +34,19 @@ class ControllerTest : public ::testing::Test {
   CLPProject* page = nullptr;
   CLMIdeoraViewController* c = nullptr;
   ILMBranchPos* central = nullptr;
+
+  // The topics of the page as they are now (placements of undone steps may be gone).
+  std::vector<ILMBranchPos*> LiveTopics() const {
+    std::vector<ILMBranchPos*> out;
+    std::vector<ILMBranchPos*> stack{central};
+    while (!stack.empty()) {
+      ILMBranchPos* p = stack.back();
+      stack.pop_back();
+      out.push_back(p);
+      for (int32_t i = 0; i < p->GetChildCount(); ++i) stack.push_back(p->GetChildBranchPos(i));
+    }
+    return out;
+  }
 };
 
 TEST_F(ControllerTest, NewTopicGetsADrawingHungOnItsParent) {
@@ -172,23 +185,11 @@ TEST_F(ControllerTest, OutlineRowRenamesItsTopicUndoably) {
 // what a fresh build from the kernel gives.
 TEST_F(ControllerTest, IncrementalDrawingsAndRowsEqualAFreshBuild) {
   std::mt19937 rng(20261212);
-  // The topics of the page as they are now (placements of undone steps may be gone).
-  auto alive = [&] {
-    std::vector<ILMBranchPos*> out;
-    std::vector<ILMBranchPos*> stack{central};
-    while (!stack.empty()) {
-      ILMBranchPos* p = stack.back();
-      stack.pop_back();
-      out.push_back(p);
-      for (int32_t i = 0; i < p->GetChildCount(); ++i) stack.push_back(p->GetChildBranchPos(i));
-    }
-    return out;
-  };
   auto pick = [&](const std::vector<ILMBranchPos*>& from) {
     return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)];
   };
   for (int step = 0; step < 120; ++step) {
-    std::vector<ILMBranchPos*> live = alive();
+    std::vector<ILMBranchPos*> live = LiveTopics();
     const int op = std::uniform_int_distribution<int>(0, 10)(rng);
     switch (op) {
       case 0:
@@ -264,17 +265,6 @@ TEST_F(ControllerTest, LookUpsByDrawingEqualAScanOfTheLinks) {
   std::mt19937 rng(20261213);
   std::vector<ILMTopicDrawing*> topicsSeen;
   std::vector<CLMRelationDrawing*> relationsSeen;
-  auto alive = [&] {
-    std::vector<ILMBranchPos*> out;
-    std::vector<ILMBranchPos*> stack{central};
-    while (!stack.empty()) {
-      ILMBranchPos* p = stack.back();
-      stack.pop_back();
-      out.push_back(p);
-      for (int32_t i = 0; i < p->GetChildCount(); ++i) stack.push_back(p->GetChildBranchPos(i));
-    }
-    return out;
-  };
   auto pick = [&](const std::vector<ILMBranchPos*>& from) {
     return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)];
   };
@@ -299,7 +289,7 @@ TEST_F(ControllerTest, LookUpsByDrawingEqualAScanOfTheLinks) {
     }
   };
   for (int step = 0; step < 150; ++step) {
-    std::vector<ILMBranchPos*> live = alive();
+    std::vector<ILMBranchPos*> live = LiveTopics();
     const int op = std::uniform_int_distribution<int>(0, 7)(rng);
     switch (op) {
       case 0:
