@@ -83,7 +83,7 @@ class CSXChunkedList {
   static_assert(sizeof(Chunk) <= Chunk::kAt && sizeof(Spine) <= Spine::kAt);
   static_assert(std::is_trivially_copyable_v<Slot>);
 
-  // A read-only view of the slots.
+  // A read-only view of the slots (never a variable named after them: Qt defines that word).
   struct SlotView {
     const Slot* first = nullptr;
     size_t count = 0;
@@ -395,17 +395,17 @@ class CSXChunkedList {
   // For a list sorted by less(entry, key): the first entry not less than key, in O(log n).
   template <class K, class Less>
   const_iterator LowerBound(const K& key, Less less) const {
-    const SlotView slots = Slots();
-    const Slot* slot = std::partition_point(slots.begin(), slots.end(), [&](const Slot& s) {
+    const SlotView view = Slots();
+    const Slot* slot = std::partition_point(view.begin(), view.end(), [&](const Slot& s) {
       return less((*s.chunk)[s.chunk->size - 1], key);
     });
-    if (slot == slots.end()) return end();
+    if (slot == view.end()) return end();
     const T* items = slot->chunk->Items();
     const T* at = std::partition_point(items, items + slot->chunk->size,
                                        [&](const T& v) { return less(v, key); });
-    const size_t chunk = static_cast<size_t>(slot - slots.begin());
+    const size_t chunk = static_cast<size_t>(slot - view.begin());
     const size_t offset = static_cast<size_t>(at - items);
-    const size_t start = chunk ? slots[chunk - 1].end : 0;
+    const size_t start = chunk ? view[chunk - 1].end : 0;
     // The first entry not less than key is always inside the chunk found.
     return const_iterator(this, chunk, offset, start + offset);
   }
@@ -547,16 +547,16 @@ class CSXChunkedList {
   SlotView Slots() const { return spine_ ? SlotView{spine_->Slots(), spine_->size} : SlotView{}; }
 
   std::pair<size_t, size_t> Locate(size_t index) const {
-    const SlotView slots = Slots();
+    const SlotView view = Slots();
     // Chunks are mostly full, so the guess index / N is usually right.
-    size_t chunk = std::min(index / N, slots.size() - 1);
-    size_t start = chunk ? slots[chunk - 1].end : 0;
-    if (index < start || index >= slots[chunk].end) {
+    size_t chunk = std::min(index / N, view.size() - 1);
+    size_t start = chunk ? view[chunk - 1].end : 0;
+    if (index < start || index >= view[chunk].end) {
       chunk =
-          static_cast<size_t>(std::upper_bound(slots.begin(), slots.end(), index,
+          static_cast<size_t>(std::upper_bound(view.begin(), view.end(), index,
                                                [](size_t i, const Slot& s) { return i < s.end; }) -
-                              slots.begin());
-      start = chunk ? slots[chunk - 1].end : 0;
+                              view.begin());
+      start = chunk ? view[chunk - 1].end : 0;
     }
     return {chunk, index - start};
   }
