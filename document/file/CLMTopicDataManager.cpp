@@ -1,6 +1,9 @@
 #include "document/file/CLMTopicDataManager.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "document/CLMDocument.h"
 #include "document/presets/CLMStylePresetManager.h"
@@ -16,6 +19,7 @@
 #include "mapmodel/events/CLMEvents.h"
 #include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItem.h"
+#include "view/text/CSXRichTextService.h"
 
 namespace {
 
@@ -43,6 +47,25 @@ int32_t LevelOf(ILMBranchPos* position) {
 bool IsRootItem(ILMBranchPos* position) {
   ILPTreeItem* item = position ? position->GetTreeItem() : nullptr;
   return item && item->GetParent() == nullptr;
+}
+
+// The font table group of a rich text; empty for plain text, which is measured in the default
+// font.
+SXStringView FontTableOf(SXStringView text) {
+  if (!CSXRichTextService::IsRtfText(text)) return {};
+  const size_t at = text.find(u"{\\fonttbl");
+  if (at == SXStringView::npos) return text.substr(0, 5);
+  int depth = 0;
+  for (size_t i = at; i < text.size(); ++i) {
+    if (text[i] == u'\\') {
+      ++i;  // an escaped brace opens or closes nothing
+    } else if (text[i] == u'{') {
+      ++depth;
+    } else if (text[i] == u'}' && --depth == 0) {
+      return text.substr(at, i + 1 - at);
+    }
+  }
+  return text.substr(at);
 }
 
 // A picture record, then a count and that many ids.
@@ -229,6 +252,57 @@ TSXPoint<double> CLMTopicDataManager::MeasureTopicText(SXStringView text, double
     size = {kFailedWidth, kFailedHeight};
   }
   return size;
+}
+
+bool CLMTopicDataManager::TrustStoredTextSizes(
+    const std::vector<const CLMTopicDrawing*>& drawings) {
+  struct Stored {
+    SXStringView text;
+    double wrap;
+    SXPointD size;
+  };
+  std::vector<Stored> stored;
+  stored.reserve(drawings.size());
+  for (const CLMTopicDrawing* d : drawings) {
+    const CLMTopicDrawingProp* f = d ? d->TopicFields() : nullptr;
+    // A pending manual resize measures at a width of its own.
+    if (!f || f->requestedWrap > 0) continue;
+    stored.push_back({f->text, f->textWidth, f->textSize});
+    if (!f->numberText.empty()) stored.push_back({f->numberText, kUnwrapped, f->numberSize});
+  }
+  if (stored.empty()) return false;
+  // The sample: texts spread over the map, and the first text of every set of fonts a rich text
+  // names, since a font missing here changes only the texts that use it.
+  const size_t step = std::max<size_t>(1, stored.size() / kTrustSample);
+  std::unordered_set<SXStringView> fontSets;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    const bool newFonts = fontSets.insert(FontTableOf(stored[i].text)).second;
+    if (i % step != 0 && !newFonts) continue;
+    TSXPoint<double> size;
+    if (!measurer_.MeasureAnew(stored[i].text, stored[i].wrap, size) || size != stored[i].size)
+      return false;
+  }
+  // Equal texts stored with different sizes are left to be measured.
+  struct Key {
+    SXStringView text;
+    double wrap;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<SXStringView>()(k.text) ^
+             (std::hash<double>()(k.wrap) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  std::unordered_map<Key, const Stored*, KeyHash> first;
+  first.reserve(stored.size());
+  for (const Stored& s : stored) {
+    auto [it, added] = first.try_emplace(Key{s.text, s.wrap}, &s);
+    if (!added && it->second && it->second->size != s.size) it->second = nullptr;
+  }
+  for (const auto& [key, s] : first)
+    if (s) measurer_.Remember(s->text, s->wrap, s->size);
+  return true;
 }
 
 TSXPoint<double> CLMTopicDataManager::CalculateTopicSize(const SXString& text, CSXDStyle* style,

@@ -91,6 +91,11 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   // is computed with the style its drawing is drawn with.
   static int32_t StyleKeyOf(ILMBranchPos* position);
   CLMTextMeasurer& GetMeasurer() { return measurer_; }
+  // After a load: the text sizes the drawings were stored with answer for their texts once a
+  // sample of them (spread over the map, and one text per set of fonts) measures the same here,
+  // so that only texts that change later are measured. False when nothing was taken over.
+  static constexpr size_t kTrustSample = 24;
+  bool TrustStoredTextSizes(const std::vector<const CLMTopicDrawing*>& drawings);
 
   // ---- kernel
   bool OnKernelMessage(SXKernelMessage& message) override;

@@ -30,8 +30,8 @@ class CSXStateUndoObjectData : public ISXStateUndoObjectData {
   void SetNumber(int32_t number) { number_ = number; }
 
   // Snapshots may share their field storage with the snapshots they were copied from (see
-  // CLPStateT). MakeWritable gives this snapshot storage of its own before a write; the object
-  // calls it whenever it hands out its working snapshot for writing.
+  // CSXSharedFieldsT). MakeWritable gives this snapshot storage of its own before a write; the
+  // object calls it whenever it hands out its working snapshot for writing.
   virtual void MakeWritable() {}
   // A snapshot equal to this one that shares its storage; null where the type cannot share, and
   // the caller then creates a snapshot and copies into it.

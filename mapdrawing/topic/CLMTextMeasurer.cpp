@@ -23,11 +23,19 @@ bool CLMTextMeasurer::CanMeasure() {
 }
 
 bool CLMTextMeasurer::Measure(SXStringView text, double wrapWidth, TSXPoint<double>& size) {
-  Key key{SXString(text), wrapWidth};
-  if (auto it = sizes_.find(key); it != sizes_.end()) {
+  if (auto it = sizes_.find(Key{SXString(text), wrapWidth}); it != sizes_.end()) {
     size = it->second;
     return true;
   }
+  return MeasureAnew(text, wrapWidth, size);
+}
+
+void CLMTextMeasurer::Remember(SXStringView text, double wrapWidth, const TSXPoint<double>& size) {
+  if (sizes_.size() >= kMaxEntries) return;
+  sizes_.try_emplace(Key{SXString(text), wrapWidth}, size);
+}
+
+bool CLMTextMeasurer::MeasureAnew(SXStringView text, double wrapWidth, TSXPoint<double>& size) {
   if (!CanMeasure()) return false;
   if (!service_ && !failed_) {
     service_ = CreateRichTextService();
@@ -40,6 +48,6 @@ bool CLMTextMeasurer::Measure(SXStringView text, double wrapWidth, TSXPoint<doub
   ++measured_;
   if (sizes_.size() >= kMaxEntries) sizes_.clear();
   size = {w, h};
-  sizes_.emplace(std::move(key), size);
+  sizes_.insert_or_assign(Key{SXString(text), wrapWidth}, size);
   return true;
 }

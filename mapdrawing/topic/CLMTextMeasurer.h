@@ -27,6 +27,11 @@ class CLMTextMeasurer {
   static bool CanMeasure();
   // False when no service can be made; the size is then left as it was.
   bool Measure(SXStringView text, double wrapWidth, TSXPoint<double>& size);
+  // Measures anew whatever is remembered, and remembers the new answer.
+  bool MeasureAnew(SXStringView text, double wrapWidth, TSXPoint<double>& size);
+  // Takes `size` as the answer for the text without measuring it (a size an opened file holds,
+  // once a sample of its texts measured the same here); an answer already remembered stays.
+  void Remember(SXStringView text, double wrapWidth, const TSXPoint<double>& size);
   size_t GetEntryCount() const { return sizes_.size(); }
   size_t GetMeasureCount() const { return measured_; }
   void Clear() { sizes_.clear(); }

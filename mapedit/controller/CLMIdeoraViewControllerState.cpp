@@ -1,6 +1,7 @@
 // The page view state record: the links of the controller's snapshot by stored ids, the page's
 // level styles and theme, and the page's background.
 #include <algorithm>
+#include <vector>
 
 #include "document/CLMDocument.h"
 #include "document/file/CLMTopicDataManager.h"
@@ -285,10 +286,18 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
   SXPhaseTrace::Mark("rebind: outline rows bound");
   ForgetOutlineHistory();
   SXPhaseTrace::Mark("rebind: outline history forgotten");
+  CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
+  if (data) {
+    std::vector<const CLMTopicDrawing*> drawings;
+    drawings.reserve(links->topicDrawings.size());
+    for (const auto& [placement, drawing] : links->topicDrawings)
+      drawings.push_back(dynamic_cast<const CLMTopicDrawing*>(drawing));
+    data->TrustStoredTextSizes(drawings);
+  }
+  SXPhaseTrace::Mark("rebind: stored text sizes checked");
   if (drawKernel_) drawKernel_->GetContext()->BeginChange();
   for (const auto& [placement, drawing] : links->topicDrawings) {
-    if (CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr)
-      data->ApplyCustomImage(placement);
+    if (data) data->ApplyCustomImage(placement);
     UpdateTopicDrawing(drawing, placement);
   }
   SXPhaseTrace::Mark("rebind: topic drawings updated");

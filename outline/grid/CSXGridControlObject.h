@@ -5,13 +5,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "framework/core/CSXAlive.h"
 #include "framework/kernel/CSXObjectManager.h"
 #include "framework/notify/CSXBroadcaster.h"
 #include "framework/undo/CSXChunkedList.h"
+#include "framework/undo/CSXSharedFieldsT.h"
 
 class CSXGridControlContext;
 class CSXGridControlObject;
@@ -53,65 +53,16 @@ class CSXGridControlObjectProp : public CSXStateUndoObjectData {
 };
 
 // A snapshot of fields TFields (derived from SXGridObjectFields, with `bool Equals(const
-// TFields&) const` that includes the base part).
-//
-// A large outline holds several objects per topic, each with a base and a working snapshot, so
-// snapshots share one heap block of fields: the undo manager copies a snapshot by sharing its
-// block, and the working snapshot takes a private copy the first time it is handed out for
-// writing in a step (MakeWritable). `v` names the block's fields; read a snapshot that another
-// may share, never write it.
+// TFields&) const` that includes the base part). A large outline holds several objects per
+// topic, each with a base and a working snapshot, so snapshots share their field block.
 template <class TFields>
-class TSXGridProp final : public CSXGridControlObjectProp {
-  struct Block : TFields {
-    uint32_t holders = 1;
-    Block() = default;
-    explicit Block(const TFields& from) : TFields(from) {}
-  };
+class TSXGridProp final
+    : public CSXSharedFieldsBaseT<TSXGridProp<TFields>, TFields, CSXGridControlObjectProp> {
+  using Shared = CSXSharedFieldsBaseT<TSXGridProp<TFields>, TFields, CSXGridControlObjectProp>;
 
  public:
-  TSXGridProp() : v(*new Block()) {}
-  TSXGridProp(const TSXGridProp&) = delete;
-  TSXGridProp& operator=(const TSXGridProp&) = delete;
-  ~TSXGridProp() override { Release(&GetBlock()); }
-
-  SXGridObjectFields& Base() override { return v; }
-  bool IsEqual(const ISXStateUndoObjectData& other) const override {
-    const auto& o = static_cast<const TSXGridProp&>(other);
-    return &v == &o.v || v.Equals(o.v);
-  }
-  void CopyFrom(const ISXStateUndoObjectData& other) override {
-    const auto& o = static_cast<const TSXGridProp&>(other);
-    if (&o.v == &v) return;
-    ++o.GetBlock().holders;
-    Reseat(o.GetBlock());
-  }
-  void MakeWritable() override {
-    if (GetBlock().holders > 1) Reseat(*new Block(v));
-  }
-  std::unique_ptr<CSXStateUndoObjectData> ShareCopy() const override {
-    ++GetBlock().holders;
-    return std::unique_ptr<CSXStateUndoObjectData>(new TSXGridProp(GetBlock()));
-  }
-  const void* GetSharedBlock() const override { return &GetBlock(); }
-
-  TFields& v;
-
- private:
-  explicit TSXGridProp(Block& block) : v(block) {}
-
-  Block& GetBlock() const { return static_cast<Block&>(v); }
-  static void Release(Block* block) {
-    if (--block->holders == 0) delete block;
-  }
-  // Points the snapshot at another block whose count the caller took. `v` is a reference, so
-  // the snapshot is made again in its own storage; the old block's count is let go here.
-  void Reseat(Block& block) {
-    const int32_t number = GetNumber();
-    Block* old = &GetBlock();
-    auto* fresh = ::new (static_cast<void*>(this)) TSXGridProp(block);
-    fresh->SetNumber(number);
-    Release(old);
-  }
+  using Shared::Shared;
+  SXGridObjectFields& Base() override { return this->v; }
 };
 
 class CSXGridControlObject : public CSXKernelObjectT<const ClassID*>,

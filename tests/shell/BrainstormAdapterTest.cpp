@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "document/startup/LMStartup.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapmodel/branch/CLMBranchManager.h"
@@ -11,19 +10,16 @@
 #include "shell/document/CLMPageControllerAdapter.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/platform/CChildFrame.h"
+#include "tests/shell/ShellFixtures.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {
 
 // The brainstorming strip talks to the page's map through the document window's adapter.
-class BrainstormAdapter : public testing::Test {
+class BrainstormAdapter : public ideora::test::ShellDocumentWindowFixture {
  protected:
   void SetUp() override {
-    LMDocumentStartup();
-    doc_ = manager_.NewDocument();
-    ASSERT_NE(doc_, nullptr);
-    frame_ = std::make_unique<CChildFrame>(doc_, 2);
-    ASSERT_TRUE(doc_->ShowFirstPage(frame_.get()));
+    ASSERT_NO_FATAL_FAILURE(OpenDocumentWindow(true));
     adapter_ = frame_->GetController();
     ASSERT_NE(adapter_, nullptr);
   }
@@ -35,11 +31,6 @@ class BrainstormAdapter : public testing::Test {
     return branches->FindPos(pages->GetListItem(0)->GetTreeItemOf());
   }
 
-  ideora::test::ScriptedPrompts prompts_;
-  CWLMDocumentManager manager_{&prompts_};
-  CQVIdeoraApp app_{&manager_, &prompts_, LMShellPreferences{}};
-  CWLMDocument* doc_ = nullptr;
-  std::unique_ptr<CChildFrame> frame_;
   ILMViewController* adapter_ = nullptr;
 };
 

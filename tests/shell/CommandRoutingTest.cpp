@@ -5,7 +5,6 @@
 #include <set>
 #include <vector>
 
-#include "document/startup/LMStartup.h"
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/commands/CLMCommandCatalogue.h"
 #include "shell/commands/CLMCommandRouter.h"
@@ -13,6 +12,7 @@
 #include "shell/commands/LMCommandIds.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/platform/CChildFrame.h"
+#include "tests/shell/ShellFixtures.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {
@@ -20,24 +20,16 @@ using namespace lmcmd;
 
 using ideora::test::RecordingController;
 
-class CommandRouting : public testing::Test {
+class CommandRouting : public ideora::test::ShellDocumentWindowFixture {
  protected:
   void SetUp() override {
-    LMDocumentStartup();
-    doc_ = manager_.NewDocument();
-    ASSERT_NE(doc_, nullptr);
-    frame_ = std::make_unique<CChildFrame>(doc_, 2);
+    ASSERT_NO_FATAL_FAILURE(OpenDocumentWindow(false));
     frame_->resize(600, 400);
   }
   void Bind(ILMViewController* controller) {
     frame_->BindPage(nullptr, nullptr, controller, nullptr);
   }
 
-  ideora::test::ScriptedPrompts prompts_;
-  CWLMDocumentManager manager_{&prompts_};
-  CQVIdeoraApp app_{&manager_, &prompts_, LMShellPreferences{}};
-  CWLMDocument* doc_ = nullptr;
-  std::unique_ptr<CChildFrame> frame_;
   CLMCommandRouter router_{[this] {
     return std::vector<CSXResponder*>{frame_->Commands(), frame_.get(), doc_, &app_};
   }};

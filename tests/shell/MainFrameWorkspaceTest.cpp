@@ -17,8 +17,6 @@
 #include <filesystem>
 
 #include "document/CLMDocument.h"
-#include "document/services/ILMAppFunctions.h"
-#include "document/startup/LMStartup.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/ILMTopicDrawing.h"
@@ -27,7 +25,6 @@
 #include "shell/app/CLMApplication.h"
 #include "shell/app/CLMShellSettings.h"
 #include "shell/app/CQVIdeoraApp.h"
-#include "shell/app/LMQtPoster.h"
 #include "shell/brainstorm/CLMBrainStorm.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/commands/LMFormatCommandIds.h"
@@ -40,6 +37,7 @@
 #include "shell/panes/LMPaneActions.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CMainFrame.h"
+#include "tests/shell/ShellFixtures.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "view/platform/CSXClipboard.h"
@@ -50,13 +48,12 @@ using namespace lmcmd;
 
 using ideora::test::WaitFor;
 
-class MainFrameWorkspace : public testing::Test {
+class MainFrameWorkspace : public ideora::test::ShellAppFixture {
  protected:
   void SetUp() override {
-    LMDocumentStartup();
     LMResetFrameHooks();
-    static int run = 0;
-    CLMShellSettings::SetApplicationName(QStringLiteral("Ideora workspace tests %1").arg(++run));
+    // The clipart categories are found beside the program.
+    UseOwnProgramFolder("Ideora workspace tests");
     for (const char* name : {"cat", "dog"}) {
       const fs::path path = dir_.path() / "Cliparts" / "Animals" / (std::string(name) + ".png");
       fs::create_directories(path.parent_path());
@@ -64,15 +61,9 @@ class MainFrameWorkspace : public testing::Test {
       image.fill(Qt::darkGreen);
       ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
     }
-    // The clipart categories are found beside the program.
-    oldAppFolder_ = LMAppFunctions::Instance()->GetAppFolder();
-    LMAppFunctions::Instance()->SetAppFolder(SXFromUtf8(dir_.path().string()));
-    CLMApplication::Folders folders;
-    folders.app = SXFromUtf8(dir_.path().string());
-    folders.cliparts = SXFromUtf8((dir_.path() / "Cliparts").string());
-    application_ = std::make_unique<CLMApplication>(LMQtPoster(), folders);
+    StartApplication();
     application_->LoadThemes();
-    SetLMApplication(application_.get());
+    InstallApplication();
     nativeStyle_ = QApplication::style()->name();
     MakeFrame();
   }
@@ -80,9 +71,7 @@ class MainFrameWorkspace : public testing::Test {
     CWLPPopupMenuController::SetChooser({});
     if (frame_) manager_.CloseAll();
     frame_.reset();
-    SetLMApplication(nullptr);
-    application_.reset();
-    LMAppFunctions::Instance()->SetAppFolder(oldAppFolder_);
+    ShellAppFixture::TearDown();
     LMResetFrameHooks();
   }
   void MakeFrame() {
@@ -117,14 +106,8 @@ class MainFrameWorkspace : public testing::Test {
     return found;
   }
 
-  ideora::test::TempDir dir_;
-  std::unique_ptr<CLMApplication> application_;
-  ideora::test::ScriptedPrompts prompts_;
-  CWLMDocumentManager manager_{&prompts_};
-  CQVIdeoraApp app_{&manager_, &prompts_, LMShellPreferences{}};
   std::unique_ptr<CMainFrame> frame_;
   QString nativeStyle_;
-  SXString oldAppFolder_;
 };
 
 struct ThemeRow {

@@ -16,12 +16,10 @@
 
 #include "document/CLMDocument.h"
 #include "document/printing/CLMDocumentPrinting.h"
-#include "document/services/ILMAppFunctions.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelProperty.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapmodel/relation/CLMRelation.h"
-#include "document/startup/LMStartup.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/ILMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
@@ -29,9 +27,7 @@
 #include "mapedit/views/CLMViewManager.h"
 #include "mapmodel/branch/CLMBranchPos.h"
 #include "shell/app/CLMApplication.h"
-#include "shell/app/CLMShellSettings.h"
 #include "shell/app/CQVIdeoraApp.h"
-#include "shell/app/LMQtPoster.h"
 #include "shell/commands/CLMCommandRouter.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/commands/LMFormatCommandIds.h"
@@ -39,6 +35,7 @@
 #include "shell/panes/CLMPopupMenus.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CMainFrame.h"
+#include "tests/shell/ShellFixtures.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "view/platform/CWSXView.h"
@@ -48,19 +45,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MapPane : public testing::Test {
+class MapPane : public ideora::test::ShellAppFixture {
  protected:
   void SetUp() override {
-    LMDocumentStartup();
-    static int run = 0;
-    CLMShellSettings::SetApplicationName(QStringLiteral("Ideora map pane tests %1").arg(++run));
-    oldAppFolder_ = LMAppFunctions::Instance()->GetAppFolder();
-    LMAppFunctions::Instance()->SetAppFolder(SXFromUtf8(dir_.path().string()));
-    CLMApplication::Folders folders;
-    folders.app = SXFromUtf8(dir_.path().string());
-    folders.cliparts = SXFromUtf8((dir_.path() / "Cliparts").string());
-    application_ = std::make_unique<CLMApplication>(LMQtPoster(), folders);
-    SetLMApplication(application_.get());
+    UseOwnProgramFolder("Ideora map pane tests");
+    StartApplication();
+    InstallApplication();
     frame_ = std::make_unique<CMainFrame>(&manager_, &app_);
     frame_->resize(1200, 800);
     frame_->show();
@@ -76,9 +66,7 @@ class MapPane : public testing::Test {
   void TearDown() override {
     CWLPPopupMenuController::SetChooser({});
     frame_.reset();
-    SetLMApplication(nullptr);
-    application_.reset();
-    LMAppFunctions::Instance()->SetAppFolder(oldAppFolder_);
+    ShellAppFixture::TearDown();
   }
 
   CLMDocument& Document() { return *doc_->GetLMDocument(); }
@@ -141,12 +129,6 @@ class MapPane : public testing::Test {
     });
   }
 
-  ideora::test::TempDir dir_;
-  SXString oldAppFolder_;
-  std::unique_ptr<CLMApplication> application_;
-  ideora::test::ScriptedPrompts prompts_;
-  CWLMDocumentManager manager_{&prompts_};
-  CQVIdeoraApp app_{&manager_, &prompts_, LMShellPreferences{}};
   std::unique_ptr<CMainFrame> frame_;
   CWLMDocument* doc_ = nullptr;
   CChildFrame* child_ = nullptr;

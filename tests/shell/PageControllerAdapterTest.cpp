@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "document/startup/LMStartup.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/ILMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
@@ -13,21 +12,16 @@
 #include "shell/document/CLMPageControllerAdapter.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/platform/CChildFrame.h"
+#include "tests/shell/ShellFixtures.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {
 using namespace lmcmd;
 
 // A real map in a real document window: the window's map commands reach the page's controller.
-class PageControllerAdapter : public testing::Test {
+class PageControllerAdapter : public ideora::test::ShellDocumentWindowFixture {
  protected:
-  void SetUp() override {
-    LMDocumentStartup();
-    doc_ = manager_.NewDocument();
-    ASSERT_NE(doc_, nullptr);
-    frame_ = std::make_unique<CChildFrame>(doc_, 2);
-    ASSERT_TRUE(doc_->ShowFirstPage(frame_.get()));
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenDocumentWindow(true)); }
   ILMBranchPos* Central() {
     CSXKernel* kernel = doc_->GetLMDocument()->GetKernel();
     auto* pages = GetManagerAs<CLPProjectManager>(*kernel->GetObjectManager(), ll_LPProjectManager);
@@ -35,16 +29,7 @@ class PageControllerAdapter : public testing::Test {
         GetManagerAs<CLMBranchManager>(*kernel->GetObjectManager(), ll_LMBranchManager);
     return branches->GetRootBranchPos(pages->GetListItem(0));
   }
-  CLMIdeoraViewController* Controller() {
-    auto* adapter = dynamic_cast<CLMPageControllerAdapter*>(frame_->GetController());
-    return adapter ? adapter->Controller() : nullptr;
-  }
 
-  ideora::test::ScriptedPrompts prompts_;
-  CWLMDocumentManager manager_{&prompts_};
-  CQVIdeoraApp app_{&manager_, &prompts_, LMShellPreferences{}};
-  CWLMDocument* doc_ = nullptr;
-  std::unique_ptr<CChildFrame> frame_;
   CLMCommandRouter router_{[this] {
     return std::vector<CSXResponder*>{frame_->Commands(), frame_.get(), doc_, &app_};
   }};

@@ -14,7 +14,6 @@
 #include <QTabBar>
 #include <QThread>
 
-#include "document/startup/LMStartup.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
@@ -22,9 +21,7 @@
 #include "mapmodel/branch/CLMBranchPos.h"
 #include "planning/project/CLPProject.h"
 #include "shell/app/CLMApplication.h"
-#include "shell/app/CLMShellSettings.h"
 #include "shell/app/CQVIdeoraApp.h"
-#include "shell/app/LMQtPoster.h"
 #include "shell/commands/LMFrameHooks.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/panes/CLLImageListControl.h"
@@ -33,6 +30,7 @@
 #include "shell/panes/LMPaneActions.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CMainFrame.h"
+#include "tests/shell/ShellFixtures.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "view/graphics/TKBMContext.h"
@@ -80,16 +78,12 @@ bool DropOn(QWidget* target, const QMimeData* data, QPointF at, Qt::DropActions 
   return drop.isAccepted();
 }
 
-class PageList : public testing::Test {
+class PageList : public ideora::test::ShellAppFixture {
  protected:
   void SetUp() override {
-    LMDocumentStartup();
-    static int run = 0;
-    CLMShellSettings::SetApplicationName(QStringLiteral("Ideora page list tests %1").arg(++run));
-    CLMApplication::Folders folders;
-    folders.app = SXFromUtf8(dir_.path().string());
-    application_ = std::make_unique<CLMApplication>(LMQtPoster(), folders);
-    SetLMApplication(application_.get());
+    UseOwnProgramFolder("Ideora page list tests");
+    StartApplication();
+    InstallApplication();
     frame_ = std::make_unique<CMainFrame>(&manager_, &app_);
     frame_->resize(1000, 700);
     frame_->show();
@@ -110,7 +104,7 @@ class PageList : public testing::Test {
     for (int i = 0; i < 4; ++i) prompts_.saveChangesAnswers.push_back(Answer::kNo);
     manager_.CloseAll();
     frame_.reset();
-    SetLMApplication(nullptr);
+    ShellAppFixture::TearDown();
   }
   using Answer = ILMShellPrompts::Answer;
 
@@ -161,11 +155,6 @@ class PageList : public testing::Test {
   }
   bool Undo(CLMDocument* doc) { return doc->GetStateUndoManager()->Undo(); }
 
-  ideora::test::TempDir dir_;
-  std::unique_ptr<CLMApplication> application_;
-  ideora::test::ScriptedPrompts prompts_;
-  CWLMDocumentManager manager_{&prompts_};
-  CQVIdeoraApp app_{&manager_, &prompts_, LMShellPreferences{}};
   std::unique_ptr<CMainFrame> frame_;
   CWLMDocument* a_ = nullptr;
   CWLMDocument* b_ = nullptr;

@@ -10,8 +10,6 @@
 #include <QThread>
 #include <filesystem>
 
-#include "document/services/ILMAppFunctions.h"
-#include "document/startup/LMStartup.h"
 #include "drawing/vector/CSXDVectorDrawing.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -23,10 +21,7 @@
 #include "planning/project/CLPProjectManager.h"
 #include "planning/task/CLPTask.h"
 #include "shell/app/CLMApplication.h"
-#include "shell/app/CLMShellSettings.h"
 #include "shell/app/CQVIdeoraApp.h"
-#include "shell/app/LMQtPoster.h"
-#include "shell/document/CLMPageControllerAdapter.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/panes/CLLImageListControl.h"
 #include "shell/panes/CLMClipartView.h"
@@ -35,6 +30,7 @@
 #include "shell/panes/CLMTextNoteView.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CMainFrame.h"
+#include "tests/shell/ShellFixtures.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "view/platform/CSXRichEditWithSpellCheck.h"
@@ -54,15 +50,11 @@ void SavePng(const fs::path& path, QColor colour, int side = 20) {
 
 using ideora::test::WaitFor;
 
-class Panes : public testing::Test {
+class Panes : public ideora::test::ShellDocumentWindowFixture {
  protected:
   void SetUp() override {
-    LMDocumentStartup();
-    static int run = 0;
-    CLMShellSettings::SetApplicationName(QStringLiteral("Ideora pane tests %1").arg(++run));
     // Five symbols of each set, beside a program folder of the test's own.
-    oldAppFolder_ = LMAppFunctions::Instance()->GetAppFolder();
-    LMAppFunctions::Instance()->SetAppFolder(SXFromUtf8(dir_.path().string()));
+    UseOwnProgramFolder("Ideora pane tests");
     for (int n = 1; n <= 5; ++n) {
       char name[16];
       std::snprintf(name, sizeof name, "%03d.png", n);
@@ -73,29 +65,18 @@ class Panes : public testing::Test {
     SavePng(dir_.path() / "Cliparts" / "Animals" / "dog.png", Qt::gray, 64);
     ideora::test::WriteWholeFile(dir_.path() / "Cliparts" / "Animals" / "bad.png", {1, 2, 3});
     SavePng(dir_.path() / "Cliparts" / "Plants" / "tree.png", Qt::green, 64);
-    CLMApplication::Folders folders;
-    folders.app = SXFromUtf8(dir_.path().string());
-    folders.cliparts = SXFromUtf8((dir_.path() / "Cliparts").string());
-    application_ = std::make_unique<CLMApplication>(LMQtPoster(), folders);
+    StartApplication();
     application_->nickName = u"Kim";
     application_->LoadThemes();
 
-    doc_ = manager_.NewDocument();
-    ASSERT_NE(doc_, nullptr);
-    frame_ = std::make_unique<CChildFrame>(doc_, 2);
-    ASSERT_TRUE(doc_->ShowFirstPage(frame_.get()));
+    ASSERT_NO_FATAL_FAILURE(OpenDocumentWindow(true));
     ASSERT_NE(Controller(), nullptr);
   }
   void TearDown() override {
     frame_.reset();
-    application_.reset();
-    LMAppFunctions::Instance()->SetAppFolder(oldAppFolder_);
+    ShellAppFixture::TearDown();
   }
 
-  CLMIdeoraViewController* Controller() {
-    auto* adapter = dynamic_cast<CLMPageControllerAdapter*>(frame_->GetController());
-    return adapter ? adapter->Controller() : nullptr;
-  }
   ILMBranchPos* Central() { return Controller()->GetCentralTopic(); }
   void Select(std::vector<ILMBranchPos*> topics) {
     CLMIdeoraDrawManager* dm = Controller()->GetDrawManager();
@@ -122,15 +103,6 @@ class Panes : public testing::Test {
     list.OnLButtonDown(x, y, 0, 0);
     list.OnLButtonUp(x, y, 0, 0);
   }
-
-  ideora::test::TempDir dir_;
-  SXString oldAppFolder_;
-  std::unique_ptr<CLMApplication> application_;
-  ideora::test::ScriptedPrompts prompts_;
-  CWLMDocumentManager manager_{&prompts_};
-  CQVIdeoraApp app_{&manager_, &prompts_, LMShellPreferences{}};
-  CWLMDocument* doc_ = nullptr;
-  std::unique_ptr<CChildFrame> frame_;
 };
 
 QString PlainOf(const SXString& rtf) {
@@ -368,20 +340,15 @@ TEST_F(Panes, ThePageListShowsEachPageAndMovesPagesInTheDocument) {
 
 namespace {
 
-TEST(PanesInTheMainFrame, AreDockedAndFollowTheShownPage) {
-  LMDocumentStartup();
-  CLMShellSettings::SetApplicationName(QStringLiteral("Ideora docked pane tests"));
-  ideora::test::TempDir dir;
-  CLMApplication::Folders folders;
-  folders.app = SXFromUtf8(dir.path().string());
-  CLMApplication application(LMQtPoster(), folders);
-  application.nickName = u"Ann";
-  SetLMApplication(&application);
-  ideora::test::ScriptedPrompts prompts;
-  CWLMDocumentManager manager(&prompts);
-  CQVIdeoraApp app(&manager, &prompts, LMShellPreferences{});
+using PanesInTheMainFrame = ideora::test::ShellAppFixture;
+
+TEST_F(PanesInTheMainFrame, AreDockedAndFollowTheShownPage) {
+  UseOwnProgramFolder("Ideora docked pane tests");
+  StartApplication();
+  application_->nickName = u"Ann";
+  InstallApplication();
   {
-    CMainFrame frame(&manager, &app);
+    CMainFrame frame(&manager_, &app_);
     frame.show();
     EXPECT_EQ(frame.Pane(4003)->widget(), frame.NotePane());
     EXPECT_EQ(frame.Pane(4002)->widget(), frame.SymbolPane());
@@ -390,7 +357,7 @@ TEST(PanesInTheMainFrame, AreDockedAndFollowTheShownPage) {
     EXPECT_EQ(frame.Pane(CMainFrame::kPagesPane)->widget(), frame.PagePane());
     EXPECT_EQ(frame.CurrentPageController(), nullptr);
 
-    ASSERT_NE(app.NewDocument(), nullptr);
+    ASSERT_NE(app_.NewDocument(), nullptr);
     QApplication::processEvents();
     CLMIdeoraViewController* controller = frame.CurrentPageController();
     ASSERT_NE(controller, nullptr);
@@ -403,9 +370,8 @@ TEST(PanesInTheMainFrame, AreDockedAndFollowTheShownPage) {
     QApplication::processEvents();
     EXPECT_EQ(frame.NotePane()->Editor()->toPlainText(), QStringLiteral("Ann: "));
     EXPECT_EQ(frame.PagePane()->List()->GetItemCount(), 1);
-    manager.CloseAll();
+    manager_.CloseAll();
   }
-  SetLMApplication(nullptr);
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ class SampleObject : public CSXStateUndoObject {
   int* destroyed_;
 };
 
+// The field block a snapshot shares with others (CSXSharedFieldsT); null for none.
+inline const void* SharedBlockOf(const CSXStateUndoObjectData* state) {
+  return state ? state->GetSharedBlock() : nullptr;
+}
+
 // What an undo history should hold, kept beside the real one by randomized tests: the states
 // before each step, the current one, and the undone ones.
 template <class S>

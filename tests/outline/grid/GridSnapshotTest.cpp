@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/framework/undo/UndoTestObjects.h"
 #include "tests/outline/grid/GridTestSupport.h"
 
 using namespace ideora::test;
 
 namespace {
-
-const void* BlockOf(const CSXStateUndoObjectData* state) {
-  return state ? state->GetSharedBlock() : nullptr;
-}
 
 class GridSnapshots : public ::testing::Test {
  protected:
@@ -42,20 +39,20 @@ TEST_F(GridSnapshots, AStepLeavesOneBlockThatTheNextWriteCopiesOnce) {
     SXGridUpdateScope step(*cell);
     cell->SetText(u"first");
   }
-  const void* shared = BlockOf(cell->GetBaseState());
+  const void* shared = SharedBlockOf(cell->GetBaseState());
   ASSERT_NE(shared, nullptr);
-  EXPECT_EQ(BlockOf(cell->PeekCurrentState()), shared);
+  EXPECT_EQ(SharedBlockOf(cell->PeekCurrentState()), shared);
   // Reading keeps the block shared.
   EXPECT_EQ(cell->GetStoredText(), u"first");
-  EXPECT_EQ(BlockOf(cell->PeekCurrentState()), shared);
+  EXPECT_EQ(SharedBlockOf(cell->PeekCurrentState()), shared);
   {
     SXGridUpdateScope step(*cell);
     cell->SetText(u"second");
-    const void* own = BlockOf(cell->PeekCurrentState());
+    const void* own = SharedBlockOf(cell->PeekCurrentState());
     EXPECT_NE(own, shared);
     cell->SetTextExtent(3.0, 4.0);
-    EXPECT_EQ(BlockOf(cell->PeekCurrentState()), own);
-    EXPECT_EQ(BlockOf(cell->GetBaseState()), shared);
+    EXPECT_EQ(SharedBlockOf(cell->PeekCurrentState()), own);
+    EXPECT_EQ(SharedBlockOf(cell->GetBaseState()), shared);
   }
   EXPECT_EQ(cell->GetStoredText(), u"second");
   Undo().Undo();

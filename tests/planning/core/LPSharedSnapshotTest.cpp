@@ -15,6 +15,8 @@
 
 namespace {
 
+using ideora::test::SharedBlockOf;
+
 struct SSampleFields {
   int value = 0;
   std::string text;
@@ -31,29 +33,32 @@ class CSharedSample : public CSXStateUndoObject {
   SSampleFields* Write() { return LPFieldsOf<CSampleProp>(*this); }
   const SSampleFields* Read() const { return LPReadFieldsOf<CSampleProp>(*this); }
   int Value() const { return Read() ? Read()->value : -999; }
-  static const void* BlockOf(const CSXStateUndoObjectData* state) {
-    return state ? state->GetSharedBlock() : nullptr;
-  }
   const SSampleFields& Base() const { return static_cast<const CSampleProp*>(GetBaseState())->v; }
 };
 
-TEST(SharedSnapshotTest, AWriteCopiesTheSharedBlockOnceAndLeavesTheBaseAlone) {
-  CSXStateUndoManager m;
+// An object made in a step of its own, with these values.
+CSharedSample* MakeInStep(CSXStateUndoManager& m, int value, const std::string& text = {}) {
   m.BeginCommand(0);
   auto* o = new CSharedSample(&m);
-  o->Write()->value = 1;
-  o->Write()->text = std::string(100, 'a');
+  o->Write()->value = value;
+  o->Write()->text = text;
   m.EndCommand();
-  const void* shared = CSharedSample::BlockOf(o->GetBaseState());
-  EXPECT_EQ(CSharedSample::BlockOf(o->PeekCurrentState()), shared);
+  return o;
+}
+
+TEST(SharedSnapshotTest, AWriteCopiesTheSharedBlockOnceAndLeavesTheBaseAlone) {
+  CSXStateUndoManager m;
+  auto* o = MakeInStep(m, 1, std::string(100, 'a'));
+  const void* shared = SharedBlockOf(o->GetBaseState());
+  EXPECT_EQ(SharedBlockOf(o->PeekCurrentState()), shared);
 
   // Reading keeps the block shared and the object out of the next step.
   EXPECT_EQ(o->Value(), 1);
-  EXPECT_EQ(CSharedSample::BlockOf(o->PeekCurrentState()), shared);
+  EXPECT_EQ(SharedBlockOf(o->PeekCurrentState()), shared);
 
   m.BeginCommand(0);
   SSampleFields* f = o->Write();
-  const void* own = CSharedSample::BlockOf(o->PeekCurrentState());
+  const void* own = SharedBlockOf(o->PeekCurrentState());
   EXPECT_NE(own, shared);
   EXPECT_EQ(o->PeekCurrentState()->GetNumber(), 2);  // copying the block keeps the number
   f->value = 2;
@@ -64,10 +69,10 @@ TEST(SharedSnapshotTest, AWriteCopiesTheSharedBlockOnceAndLeavesTheBaseAlone) {
 
   // The step's two sides: base and current before it share the old block, after it the new.
   EXPECT_EQ(o->GetStateCount(), 4u);
-  EXPECT_EQ(CSharedSample::BlockOf(o->FindState(1)), shared);
-  EXPECT_EQ(CSharedSample::BlockOf(o->FindState(2)), shared);
-  EXPECT_EQ(CSharedSample::BlockOf(o->FindState(3)), own);
-  EXPECT_EQ(CSharedSample::BlockOf(o->FindState(4)), own);
+  EXPECT_EQ(SharedBlockOf(o->FindState(1)), shared);
+  EXPECT_EQ(SharedBlockOf(o->FindState(2)), shared);
+  EXPECT_EQ(SharedBlockOf(o->FindState(3)), own);
+  EXPECT_EQ(SharedBlockOf(o->FindState(4)), own);
 
   ASSERT_TRUE(m.Undo());
   EXPECT_EQ(o->Value(), 1);
@@ -80,16 +85,13 @@ TEST(SharedSnapshotTest, AWriteCopiesTheSharedBlockOnceAndLeavesTheBaseAlone) {
 
 TEST(SharedSnapshotTest, ACancelledStepGoesBackToTheBaseBlock) {
   CSXStateUndoManager m;
-  m.BeginCommand(0);
-  auto* o = new CSharedSample(&m);
-  o->Write()->value = 1;
-  m.EndCommand();
-  const void* shared = CSharedSample::BlockOf(o->GetBaseState());
+  auto* o = MakeInStep(m, 1);
+  const void* shared = SharedBlockOf(o->GetBaseState());
   m.BeginCommand(0);
   o->Write()->value = 5;
   m.CancelCommand();
   EXPECT_EQ(o->Value(), 1);
-  EXPECT_EQ(CSharedSample::BlockOf(o->PeekCurrentState()), shared);
+  EXPECT_EQ(SharedBlockOf(o->PeekCurrentState()), shared);
   delete o;
 }
 
