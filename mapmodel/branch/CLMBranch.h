@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/kernel/CSXObjectManager.h"
+#include "framework/undo/CSXSmallList.h"
 #include "framework/undo/CSXSmallSet.h"
 #include "mapmodel/branch/ILMBranch.h"
 #include "planning/core/CLPStateT.h"
@@ -19,8 +20,8 @@ struct SLMBranchFields {
   // Ordered so that no padding sits between members: a large map holds one block per topic.
   CSXObjectPtrT<CLPTask> task;
   CSXSmallSet<int32_t> flagged;
-  std::vector<int32_t> symbols;
-  SXString number;
+  CSXSmallList<int32_t> symbols;
+  CSXSmallText number;  // the outline number last shown
   double width = 0;
   double height = 0;
   double second1 = 0;
