@@ -244,7 +244,7 @@ void ReportHeap(Map& map, size_t total, size_t history, size_t pooledBefore, int
   });
   const double n = static_cast<double>(topics);
   auto line = [&](const char* what, double bytes) {
-    std::fprintf(stderr, "  %-40s %49.1f\n", what, bytes / n);
+    std::fprintf(stderr, "  %-48s %41.1f\n", what, bytes / n);
   };
   std::fprintf(stderr, "heap of a built map of %lld topics, bytes per topic:\n",
                static_cast<long long>(topics));
