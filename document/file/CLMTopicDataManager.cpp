@@ -151,7 +151,7 @@ void CLMTopicDataManager::OnBranchAdded(ILMBranch* topic) {
   if (!topic || FindTopicData(topic)) return;
   auto* data = new CLLMTopicData(undo_, topic);
   made_.push_back(data->GetRef());
-  if (CLMTopicDataManagerProp* f = ListFields()) f->list[topic] = data;
+  if (CLMTopicDataManagerProp* f = ListFields()) f->list.Set(topic, data);
 }
 
 void CLMTopicDataManager::OnBranchDeleted(ILMBranch* topic) {
@@ -164,8 +164,8 @@ void CLMTopicDataManager::OnBranchDeleted(ILMBranch* topic) {
 CLLMTopicData* CLMTopicDataManager::FindTopicData(ILMBranch* topic) {
   CLMTopicDataManagerProp* f = ListFields();
   if (!f) return nullptr;
-  auto it = f->list.find(topic);
-  return it == f->list.end() ? nullptr : it->second;
+  CLLMTopicData* const* data = f->list.Get(topic);
+  return data ? *data : nullptr;
 }
 
 size_t CLMTopicDataManager::GetTopicDataCount() {
@@ -415,7 +415,7 @@ bool CLMTopicDataManager::Serialize(CSXArch& ar) {
 
 bool CLMTopicDataManager::Store(CSXArch& ar) {
   CLMTopicDataManagerProp* f = ListFields();
-  const std::map<ILMBranch*, CLLMTopicData*> list = f ? f->list : decltype(f->list)();
+  const decltype(f->list) list = f ? f->list : decltype(f->list)();
   // In id order, so that the same document always writes the same bytes.
   std::vector<std::pair<int32_t, int32_t>> entries;
   for (const auto& [topic, data] : list) {
@@ -450,8 +450,15 @@ bool CLMTopicDataManager::Store(CSXArch& ar) {
       bound.push_back({StoredIdOf(KernelObjectOf(position)), {drawing, position}});
     }
   }
-  std::sort(bound.begin(), bound.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Drawings of one position (there may be several) by their own ids.
+  auto drawingId = [](ILMTopicDrawing* d) {
+    CSXDDrawing* drawing = d ? d->AsDrawing() : nullptr;
+    return drawing ? drawing->GetId() : -1;
+  };
+  std::sort(bound.begin(), bound.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return drawingId(a.second.first) < drawingId(b.second.first);
+  });
   for (const auto& [positionId, pair] : bound) {
     const auto& [drawing, position] = pair;
     auto* topicDrawing = dynamic_cast<CLMTopicDrawing*>(drawing);
@@ -528,11 +535,26 @@ bool CLMTopicDataManager::Load(CSXArch& ar) {
     }
   }
 
+  CLMTopicDataManagerProp* f = ListFields();
+  // A topic listed twice keeps its first entry.
+  std::vector<std::pair<ILMBranch*, CLLMTopicData*>> added;
+  std::unordered_set<ILMBranch*> seen;
+  added.reserve(entries.size());
+  seen.reserve(entries.size());
   for (const auto& [key, owner] : entries) {
-    if (FindTopicData(key)) continue;
+    if (FindTopicData(key) || !seen.insert(key).second) continue;
     auto* data = new CLLMTopicData(undo_, owner);
     made_.push_back(data->GetRef());
-    if (CLMTopicDataManagerProp* f = ListFields()) f->list[key] = data;
+    added.emplace_back(key, data);
+  }
+  if (f && f->list.empty()) {
+    // An opened file fills an empty list: in key order at once rather than one insert each.
+    std::sort(added.begin(), added.end());
+    decltype(f->list)::List sorted;
+    for (const auto& entry : added) sorted.push_back(entry);
+    f->list.AssignSorted(std::move(sorted));
+  } else if (f) {
+    for (const auto& [key, data] : added) f->list.Set(key, data);
   }
   CSXImageStore* documentStore = document_ ? document_->GetDocumentPictures() : nullptr;
   for (size_t g = 0; g < pictures.size(); ++g) {

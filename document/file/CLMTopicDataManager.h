@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelEvent.h"
 #include "framework/serialize/CSXSerializationManager.h"
+#include "framework/undo/CSXChunkedMap.h"
 #include "framework/undo/CSXStateUndoObject.h"
 #include "mapdrawing/topic/CLMTextMeasurer.h"
 #include "mapdrawing/topic/ILMTopicDrawing.h"
@@ -49,7 +51,9 @@ class CLLMTopicData : public CSXInplaceEditBaseData, public CSXStateUndoObject {
 
 class CLMTopicDataManagerProp : public CSXStateUndoObjectData {
  public:
-  std::map<ILMBranch*, CLLMTopicData*> list;
+  // Chunked: a snapshot copy shares the chunks, so a step that adds one topic to a large map
+  // copies one chunk rather than an entry per topic.
+  CSXChunkedMap<ILMBranch*, CLLMTopicData*> list;
   bool IsEqual(const ISXStateUndoObjectData& other) const override {
     return list == static_cast<const CLMTopicDataManagerProp&>(other).list;
   }
@@ -136,11 +140,12 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   CSXStateUndoManager* undo_;
   CSXKernel* kernel_ = nullptr;
   CLMTextMeasurer measurer_;
-  std::map<ILMBranchPos*, ILMTopicDrawing*> drawingOf_;
-  std::map<ILMTopicDrawing*, ILMBranchPos*> positionOf_;
+  // Hashed: an opened map binds every topic at once, and nothing walks these in an order.
+  std::unordered_map<ILMBranchPos*, ILMTopicDrawing*> drawingOf_;
+  std::unordered_map<ILMTopicDrawing*, ILMBranchPos*> positionOf_;
   // The drawings whose positionOf_ entry names a position (usually one), so that forgetting a
   // position does not walk every drawing.
-  std::map<ILMBranchPos*, std::vector<ILMTopicDrawing*>> namedBy_;
+  std::unordered_map<ILMBranchPos*, std::vector<ILMTopicDrawing*>> namedBy_;
   std::map<ILMBranchPos*, int32_t> shapePictures_;
   // Every topic data made here, to free those still alive with the manager; deleted ones
   // belong to the undo history.

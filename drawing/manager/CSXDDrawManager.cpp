@@ -99,6 +99,7 @@ void CSXDDrawManager::Reset() {
 }
 
 void CSXDDrawManager::OnEndLoad() {
+  NoteAllContentChanged();
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!om) return;
   // References that did not resolve leave the lists, so no walk meets a null entry.
@@ -192,6 +193,7 @@ void CSXDDrawManager::OnUpdateCommit() {
 
 void CSXDDrawManager::OnUpdateCancel() {
   pending_.clear();
+  NoteAllContentChanged();
   if (CSXStateUndoManager* undo = GetDContext()->GetUndoManager()) undo->CancelCommand();
 }
 
@@ -246,8 +248,81 @@ SXRectD CSXDDrawManager::GetContentBounds(bool selectedOnly) {
   return any ? result : SXRectD();
 }
 
+void CSXDDrawManager::NoteContentChange(CSXDDrawing* drawing) {
+  if (drawing && !extentAll_) extentNoted_.emplace_back(drawing, drawing->RTTIObject::WatchAlive());
+}
+
+void CSXDDrawManager::NoteAllContentChanged() {
+  extentAll_ = true;
+  extentNoted_.clear();
+}
+
+void CSXDDrawManager::NoteUndoneContent(const CSXStateUndoNotification& step) {
+  CSXDContext* context = GetDContext();
+  const CSXStateUndoManager* undo = context ? context->GetUndoManager() : nullptr;
+  const SXStateUndoChanges* changes = step.GetChanges();
+  // The counts are good before this undo only when no rewind went by unseen.
+  if (extentAll_ || !undo || !changes || undo->GetRewindCount() != extentRewinds_ + 1) {
+    NoteAllContentChanged();
+    return;
+  }
+  extentRewinds_ = undo->GetRewindCount();
+  for (const SXStateUndoChange& change : *changes) {
+    // The list of top-level drawings itself came back.
+    if (change.object == static_cast<CSXStateUndoObject*>(this)) {
+      NoteAllContentChanged();
+      return;
+    }
+    if (auto* drawing = dynamic_cast<CSXDDrawing*>(change.object)) NoteContentChange(drawing);
+  }
+}
+
+SXRectD CSXDDrawManager::GetKeptContentBounds() {
+  const auto rectOf = [](CSXDDrawing* d, SXRectD& r) {
+    if (!d->IsVisible()) return false;
+    const SXPointD o = d->GetOrigin();
+    const SXPointD s = d->GetSize();
+    r = SXRectD(o.x, o.y, o.x + s.x, o.y + s.y);
+    return true;
+  };
+  CSXDContext* context = GetDContext();
+  const CSXStateUndoManager* undo = context ? context->GetUndoManager() : nullptr;
+  const uint64_t rewinds = undo ? undo->GetRewindCount() : 0;
+  if (rewinds != extentRewinds_) NoteAllContentChanged();
+  extentRewinds_ = rewinds;
+  if (extentAll_) {
+    extent_.Clear();
+    SXRectD r;
+    for (const auto& ref : Children()) {
+      CSXDDrawing* d = ref.Get();
+      if (d && rectOf(d, r)) extent_.Set(d, &r);
+    }
+    extentAll_ = false;
+    return extent_.GetUnion();
+  }
+  if (extentNoted_.empty()) return extent_.GetUnion();
+  std::vector<std::pair<CSXDDrawing*, CSXAliveWatch>> noted;
+  noted.swap(extentNoted_);
+  // A drawing moved in a batch is noted once per message; one that was destroyed since may
+  // share its address with a new one, which then decides.
+  std::stable_sort(noted.begin(), noted.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < noted.size();) {
+    CSXDDrawing* d = noted[i].first;
+    bool alive = false;
+    for (; i < noted.size() && noted[i].first == d; ++i) alive = alive || noted[i].second.IsAlive();
+    SXRectD r;
+    const bool counted = alive && !d->IsDeleted() && d->GetParent() == this && rectOf(d, r);
+    extent_.Set(d, counted ? &r : nullptr);
+  }
+  // Kept for the next batch, as the pending rectangles are.
+  noted.clear();
+  if (extentNoted_.empty()) extentNoted_.swap(noted);
+  return extent_.GetUnion();
+}
+
 void CSXDDrawManager::UpdateContentExtent() {
-  SXRectD bounds = GetContentBounds(false);
+  SXRectD bounds = GetKeptContentBounds();
   const SXZoomRecord* zoom = GetZoomRecord();
   bounds.left *= zoom->scaleX;
   bounds.right *= zoom->scaleX;
@@ -381,6 +456,7 @@ void CSXDDrawManager::AddDrawing(CSXDDrawing* drawing) {
     drawing->SetLayerReference(layer);
   }
   contentChanged_ = true;
+  NoteContentChange(drawing);
   EndUpdate();
 }
 
@@ -396,6 +472,7 @@ bool CSXDDrawManager::RemoveDrawing(CSXDDrawing* drawing) {
   drawing->SetParent(nullptr);
   drawing->SetFollowParent(0);
   contentChanged_ = true;
+  NoteContentChange(drawing);
   EndUpdate();
   return true;
 }
@@ -405,12 +482,14 @@ bool CSXDDrawManager::DeleteDrawing(CSXDDrawing* drawing) {
   BeginUpdate();
   drawing->Delete();
   contentChanged_ = true;
+  NoteContentChange(drawing);
   EndUpdate();
   return true;
 }
 
 void CSXDDrawManager::DeleteAllDrawings() {
   BeginUpdate();
+  NoteAllContentChanged();
   while (CSXDDrawing* first = GetAt(0)) {
     if (!DeleteDrawing(first)) ListErase(first);
   }
@@ -422,6 +501,7 @@ void CSXDDrawManager::DeleteAllDrawings() {
 }
 
 void CSXDDrawManager::Clear() {
+  NoteAllContentChanged();
   while (CSXDDrawing* first = GetAt(0)) {
     if (!DeleteDrawing(first)) ListErase(first);
   }
@@ -576,6 +656,7 @@ bool CSXDDrawManager::OnObjectNotification(CSXBroadcaster* sender, CSXNotificati
     if (undo->GetId() == CSXStateUndoNotification::kUndo ||
         undo->GetId() == CSXStateUndoNotification::kRedo) {
       if (nesting_ > 0) contentChanged_ = true;
+      NoteUndoneContent(*undo);
       InvalidateDrawingArea(nullptr, false);
       // The zone under the pointer may be gone or elsewhere now.
       if (states_) states_->SetHotZone(nullptr);
@@ -584,7 +665,10 @@ bool CSXDDrawManager::OnObjectNotification(CSXBroadcaster* sender, CSXNotificati
     }
     return false;
   }
-  if (dynamic_cast<CSXDActiveZone*>(sender)) contentChanged_ = true;
+  if (auto* zone = dynamic_cast<CSXDActiveZone*>(sender)) {
+    contentChanged_ = true;
+    if (auto* drawing = SXDCast<CSXDDrawing>(zone)) NoteContentChange(drawing);
+  }
   return false;
 }
 
@@ -609,5 +693,6 @@ void CSXDDrawManager::Serialize(CSXArch& ar) {
   } else {
     om->ReadObjectRef(ar, loadedCurrentLayer_);
     currentLayerLoaded_ = !ar.HasError();
+    NoteAllContentChanged();
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drawing/drawings/CSXDDrawingStorage.h"
+#include "drawing/manager/CSXDContentExtent.h"
 #include "drawing/kernel/CSXDrawKernel.h"
 #include "drawing/layers/CSXDLayer.h"
 #include "drawing/states/CSXDDrawKernelEvents.h"
@@ -22,6 +23,7 @@ class CSXDState;
 class CSXDStateManager;
 class CSXDWYSIWYGManager;
 class CSXCustomInplaceEdit;
+class CSXStateUndoNotification;
 class ISXDVFRasterImagesManager;
 class TKBMContext;
 
@@ -122,7 +124,12 @@ class CSXDDrawManager : public CSXView,
   // it when it prints with the application's option set.
   virtual bool WantsOpaquePictureGround() { return false; }
   void SetRenderingToBitmap(bool on) { renderingToBitmap_ = on; }
+  // A walk over the top-level drawings.
   SXRectD GetContentBounds(bool selectedOnly);
+  // GetContentBounds(false) as kept up to date while drawings move, appear and go, and across
+  // undo, redo and cancelled steps: costs what changed since the last call, not the page.
+  SXRectD GetKeptContentBounds();
+  // Sets the view's extent to the kept content bounds.
   void UpdateContentExtent();
   void ScrollRectIntoView(const SXRectD& rect, bool centre);
   void ScrollDrawingIntoView(CSXDDrawing* drawing, bool centre);
@@ -302,6 +309,11 @@ class CSXDDrawManager : public CSXView,
                   int32_t flags);
   CSXCustomInplaceEdit* PrepareTextEdit(CSXDActiveZone* zone, SXRectD& rect,
                                         CSXInplaceEditBaseData*& data);
+  // A top-level drawing may have moved, been resized, shown, hidden, added or taken away.
+  void NoteContentChange(CSXDDrawing* drawing);
+  void NoteAllContentChanged();
+  // What an undo or redo changed, from its notification.
+  void NoteUndoneContent(const CSXStateUndoNotification& step);
 
   int32_t nesting_ = 0;
   bool inProgress_ = false;
@@ -309,6 +321,13 @@ class CSXDDrawManager : public CSXView,
   std::vector<SXRectD> pending_;
   bool suspended_ = false;
   bool contentChanged_ = false;
+  // The kept content bounds: the drawings noted since the last measure (with a watch, as one
+  // may be destroyed before then), or everything when extentAll_ is set; extentRewinds_ is the
+  // undo manager's rewind count the counts are good for (a cancelled step tells no one).
+  CSXDContentExtent extent_;
+  std::vector<std::pair<CSXDDrawing*, CSXAliveWatch>> extentNoted_;
+  bool extentAll_ = true;
+  uint64_t extentRewinds_ = 0;
   bool renderingToBitmap_ = false;
   SXRectD rubberBand_;
   int32_t toolMode_ = 0;

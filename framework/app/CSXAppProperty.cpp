@@ -35,6 +35,14 @@ std::vector<SXString> SplitPath(SXStringView path) {
   return parts;
 }
 
+// The sub-key of that name, made (and the registry marked for writing) when there is none.
+SXRegKey* SubKeyOrNew(CSXRegistry& registry, SXRegKey& key, const SXString& name) {
+  if (SXRegKey* sub = key.FindSubKey(name)) return sub;
+  SXRegKey* made = key.CreateSubKey(name);
+  registry.MarkDirty();
+  return made;
+}
+
 }  // namespace
 
 const SXHKEY SX_HKEY_CURRENT_USER = &gCurrentUser;
@@ -81,14 +89,7 @@ SXHKEY CSXAppProperty::Hand(SXRegKey* key) {
 SXHKEY CSXAppProperty::OpenRootKey() {
   SXRegKey* key = &registry_->Root();
   const SXString path = RootKeyPath(id_);
-  for (const SXString& part : SplitPath(path)) {
-    if (SXRegKey* sub = key->FindSubKey(part)) {
-      key = sub;
-    } else {
-      key = key->CreateSubKey(part);
-      registry_->MarkDirty();
-    }
-  }
+  for (const SXString& part : SplitPath(path)) key = SubKeyOrNew(*registry_, *key, part);
   return Hand(key);
 }
 
@@ -109,12 +110,7 @@ SXHKEY CSXAppProperty::CreateKey(SXHKEY parent, SXStringView name) {
   if (parts.empty()) return nullptr;
   for (const SXString& part : parts) {
     if (part.size() >= kMaxEnumName) return nullptr;
-    if (SXRegKey* sub = key->FindSubKey(part)) {
-      key = sub;
-    } else {
-      key = key->CreateSubKey(part);
-      registry_->MarkDirty();
-    }
+    key = SubKeyOrNew(*registry_, *key, part);
   }
   return Hand(key);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "drawing/styles/CSXDStyle.h"
 #include "framework/core/SXDouble.h"
@@ -36,6 +37,14 @@ void ReadPoint(CSXArch& ar, SXPointD& p) {
 TK_COLOR Explicit(const TK_COLOR& c) {
   return TK_COLOR::FromARGB(c.Alpha(), c.Red(), c.Green(), c.Blue());
 }
+
+// The open CLayOnce scopes and the lines marked under them (with a watch: a line may be
+// destroyed before they close). Batches run on the thread of their document.
+struct SLayOnce {
+  int depth = 0;
+  std::vector<std::pair<CLMTopicTail*, CSXAliveWatch>> marked;
+};
+thread_local SLayOnce tLayOnce;
 
 }  // namespace
 
@@ -143,7 +152,7 @@ bool CLMTopicTail::OnObjectNotification(CSXBroadcaster* sender, CSXNotification*
   CSXDDrawing* end = dynamic_cast<CSXDDrawing*>(sender);
   if (end && (end == GetSource() || end == GetDestination()) &&
       (moved || SXCastTo<CSXDInnerMessageChangeVisible>(notification))) {
-    if (GetSource() && GetDestination()) UpdateGeometry(false);
+    if (GetSource() && GetDestination()) RequestGeometry();
     return CSXDConnector::OnObjectNotification(sender, notification);
   }
   if (moved) {
@@ -156,7 +165,53 @@ bool CLMTopicTail::OnObjectNotification(CSXBroadcaster* sender, CSXNotification*
 
 // ---- geometry
 
+CLMTopicTail::CLayOnce::CLayOnce() {
+  ++tLayOnce.depth;
+}
+
+void CLMTopicTail::CLayOnce::Close() {
+  if (!std::exchange(open_, false)) return;
+  if (tLayOnce.depth == 1) LayMarked();
+  --tLayOnce.depth;
+}
+
+bool CLMTopicTail::MarkForLaying() {
+  if (tLayOnce.depth == 0) return false;
+  tLayOnce.marked.emplace_back(this, RTTIObject::WatchAlive());
+  return true;
+}
+
+void CLMTopicTail::LayMarked() {
+  // Laying may mark lines again (a line that moves tells its listeners): those follow in the
+  // next round.
+  while (!tLayOnce.marked.empty()) {
+    std::vector<std::pair<CLMTopicTail*, CSXAliveWatch>> marked;
+    marked.swap(tLayOnce.marked);
+    std::unordered_set<const void*> seen;
+    std::vector<CLMTopicTail*> lines;
+    std::vector<CLMTopicDrawing*> parents;
+    for (auto& [line, watch] : marked) {
+      if (!watch.IsAlive() || line->IsDeleted() || !seen.insert(line).second) continue;
+      lines.push_back(line);
+      auto* parent = SXDCast<CLMTopicDrawing>(line->GetDestination());
+      if (parent && line->GetSource() && seen.insert(parent).second) parents.push_back(parent);
+    }
+    // Each parent's spread from where all its sub-topics now stand, then every line against it.
+    for (CLMTopicDrawing* parent : parents) parent->UpdateChildSpread();
+    for (CLMTopicTail* line : lines) line->Lay(false, false);
+  }
+}
+
+void CLMTopicTail::RequestGeometry() {
+  if (!GetSource() || !GetDestination() || MarkForLaying()) return;
+  UpdateGeometry(false);
+}
+
 void CLMTopicTail::UpdateGeometry(bool quick) {
+  Lay(quick, true);
+}
+
+void CLMTopicTail::Lay(bool quick, bool spread) {
   CSXDDrawing* source = GetSource();
   CSXDDrawing* destination = GetDestination();
   if (!source || !destination) return;
@@ -190,7 +245,7 @@ void CLMTopicTail::UpdateGeometry(bool quick) {
       }
     }
   }
-  if (parent) parent->UpdateChildSpread();
+  if (parent && spread) parent->UpdateChildSpread();
   if (quick) {
     EndBatch();
     return;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "drawing/drawings/CSXDConnector.h"
 #include "view/graphics/TKColor.h"
@@ -56,6 +58,25 @@ class CLMTopicTail : public CSXDConnector {
   // The anchors, kind, colour and bounds from the two topics; quick only refreshes the spread of
   // the parent's child lines.
   void UpdateGeometry(bool quick);
+  // UpdateGeometry(false) now, or once when the open CLayOnce closes.
+  void RequestGeometry();
+
+  // Lines laid once for a batch that moves many topics: while one is open, a line whose topic
+  // moves, is resized or shown is marked instead of laid again for every end and every request.
+  // Closing the outermost lays each marked line once, after the spread of each of their parents
+  // is brought up to date once.
+  class CLayOnce {
+   public:
+    CLayOnce();
+    ~CLayOnce() { Close(); }
+    CLayOnce(const CLayOnce&) = delete;
+    CLayOnce& operator=(const CLayOnce&) = delete;
+    // Lays the marked lines now (the outermost only), inside the caller's batch.
+    void Close();
+
+   private:
+    bool open_ = true;
+  };
 
   bool AreAnchorsValid() const { return anchorsValid_ != 0; }
   int32_t GetKind() const;
@@ -71,6 +92,11 @@ class CLMTopicTail : public CSXDConnector {
 
  private:
   CLMTopicTailProp* TailFields() const { return Prop<CLMTopicTailProp>(); }
+  // spread: whether the parent's spread is refreshed after the anchors (a flush refreshed it).
+  void Lay(bool quick, bool spread);
+  // Marked while a CLayOnce is open; false when none is.
+  bool MarkForLaying();
+  static void LayMarked();
 
   uint8_t anchorsValid_ = 0;
 };

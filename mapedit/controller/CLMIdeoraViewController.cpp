@@ -593,7 +593,7 @@ void CLMIdeoraViewController::UpdateTopicDrawing(ILMTopicDrawing* drawing,
   }
   // The branch line is laid against its parent as both stand now.
   if (auto* line = dynamic_cast<CLMTopicTail*>(td->GetOwnTail()); line && parentDrawing)
-    line->UpdateGeometry(false);
+    line->RequestGeometry();
   if (placement->IsVisible() != td->IsVisible()) placement->IsVisible() ? td->Show() : td->Hide();
 }
 
@@ -606,6 +606,8 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   if (IsDeleted() || !links || !drawKernel_) return;
   BeginOutlineBatch();
   drawKernel_->GetContext()->BeginChange();
+  // A moved topic's branch line is laid once, when every topic of the batch stands where it goes.
+  CLMTopicTail::CLayOnce laidOnce;
   // What went: relations first, so that no relation drawing is left on a deleted topic.
   if (CLMIdeoraDrawManager* dm = GetDrawManager()) {
     for (const auto& [placement, flags] : pendingRelations_) {
@@ -668,6 +670,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
     CLMRelationDrawing* drawing = FindRelationDrawing(placement);
     if (drawing && !placement->GetFlag()) drawing->UpdateGeometry();
   }
+  laidOnce.Close();
   drawKernel_->GetContext()->EndChange();
   EndOutlineBatch(!pendingTopics_.empty());
   pendingTopics_.clear();

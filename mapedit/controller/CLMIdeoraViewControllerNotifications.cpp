@@ -265,5 +265,5 @@ void CLMIdeoraViewController::MoveTopicDrawing(ILMTopicDrawing* drawing, ILMBran
   // The branch line is laid against its parent as both stand now, as a full update lays it.
   if (auto* line = dynamic_cast<CLMTopicTail*>(td->GetOwnTail());
       line && td->GetParentTopicDrawing())
-    line->UpdateGeometry(false);
+    line->RequestGeometry();
 }

@@ -175,6 +175,18 @@ void Unite(SXRectD& area, bool& started, const SXRectD& r) {
   area.bottom = std::max(area.bottom, r.bottom);
 }
 
+// Topics inside the sub-tree of another listed topic are carried by it.
+std::vector<ILMBranchPos*> OuterTopics(const std::vector<ILMBranchPos*>& topics) {
+  std::vector<ILMBranchPos*> outer;
+  for (ILMBranchPos* t : topics) {
+    bool inner = false;
+    for (ILMBranchPos* other : topics)
+      if (other != t && t->IsDescendantOf(other)) inner = true;
+    if (!inner) outer.push_back(t);
+  }
+  return outer;
+}
+
 }  // namespace
 
 SLMPasteMemory& CLMIdeoraViewController::PasteMemory() {
@@ -220,13 +232,7 @@ void CLMIdeoraViewController::WriteTransferRecord(const std::vector<CSXDDrawing*
     }
   }
   // Topics inside another listed topic's sub-tree travel with it.
-  std::vector<ILMBranchPos*> top;
-  for (ILMBranchPos* t : topics) {
-    bool inner = false;
-    for (ILMBranchPos* other : topics)
-      if (other != t && t->IsDescendantOf(other)) inner = true;
-    if (!inner) top.push_back(t);
-  }
+  const std::vector<ILMBranchPos*> top = OuterTopics(topics);
 
   SLMTransferRecord record;
   std::map<int32_t, SXPointD> positions;
@@ -1138,22 +1144,6 @@ void CLMIdeoraViewController::PasteClipboard() {
 }
 
 // ---- moving, re-parenting and copying by dragging
-
-namespace {
-
-// Topics inside the sub-tree of another listed topic are carried by it.
-std::vector<ILMBranchPos*> OuterTopics(const std::vector<ILMBranchPos*>& topics) {
-  std::vector<ILMBranchPos*> outer;
-  for (ILMBranchPos* t : topics) {
-    bool inner = false;
-    for (ILMBranchPos* other : topics)
-      if (other != t && t->IsDescendantOf(other)) inner = true;
-    if (!inner) outer.push_back(t);
-  }
-  return outer;
-}
-
-}  // namespace
 
 int CLMIdeoraViewController::OnMoveDrawings(CSXDDrawKernelEventMoveDrawing& event) {
   CLMIdeoraDrawManager* dm = GetDrawManager();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 #include "framework/io/CSXArch.h"
 #include "view/graphics/ITKGraphics.h"
@@ -478,8 +479,12 @@ bool CSXGridControl::ValidateLoaded() const {
   CSXGridControlRoot* root = GetRoot();
   if (!root || !root->IsAlive() || root->GetParent()) return false;
   // Every node reached once from the root, each listing its parent, each row held once.
-  std::set<const CSXGridControlNode*> seen{root};
-  std::set<const CSXGridControlRow*> rows;
+  const size_t objects = GetStore() ? GetStore()->GetObjectCount() : 0;
+  std::unordered_set<const CSXGridControlNode*> seen;
+  seen.reserve(objects / 4);
+  seen.insert(root);
+  std::unordered_set<const CSXGridControlRow*> rows;
+  rows.reserve(objects / 4);
   std::vector<const CSXGridControlNode*> stack{root};
   while (!stack.empty()) {
     const CSXGridControlNode* n = stack.back();

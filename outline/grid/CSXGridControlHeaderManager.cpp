@@ -468,19 +468,24 @@ bool CSXGridControlHeaderManager::ValidateLoaded() const {
   if (f.fixedRows < 0 || f.fixedColumns < 0) return false;
   // Every row holds one live cell per column, owned by no other row.
   bool ok = true;
-  std::set<const CSXGridControlCell*> cells;
+  std::vector<const CSXGridControlCell*> cells;
+  cells.reserve(GetStore()->GetObjectCount());
   GetStore()->ForEachObject([&](CSXGridObjectBase* o) {
+    if (!ok || SXGridIsCell(o)) return;
     auto* row = dynamic_cast<CSXGridControlRow*>(o);
-    if (!ok || !row || !row->IsAlive()) return;
+    if (!row || !row->IsAlive()) return;
     if (row->GetCellCount() != count) {
       ok = false;
       return;
     }
     for (const auto& ref : row->GetCells()) {
-      if (!ref.Get() || !ref->IsAlive() || !cells.insert(ref.Get()).second) ok = false;
+      if (!ref.Get() || !ref->IsAlive()) ok = false;
+      cells.push_back(ref.Get());
     }
   });
-  return ok;
+  if (!ok) return false;
+  std::sort(cells.begin(), cells.end());
+  return std::adjacent_find(cells.begin(), cells.end()) == cells.end();
 }
 
 void CSXGridControlHeaderManager::Serialize(CSXArch& ar) {

@@ -121,9 +121,8 @@ void CSXGridControlRowContainer::SerializeRowRef(CSXArch& ar, CSXGridObjectManag
 
 bool SXGridRowFields::Equals(const SXGridRowFields& o) const {
   return EqualsBase(o) && SXSameRefs(cells, o.cells) && flag == o.flag && height == o.height &&
-         dataObject == o.dataObject && value == o.value && resizable == o.resizable &&
-         minHeight == o.minHeight && maxHeight == o.maxHeight && SXSameRef(ownStyle, o.ownStyle) &&
-         styleId == o.styleId;
+         value == o.value && resizable == o.resizable && minHeight == o.minHeight &&
+         maxHeight == o.maxHeight && SXSameRef(ownStyle, o.ownStyle) && styleId == o.styleId;
 }
 
 CSXGridControlRow::CSXGridControlRow(CSXGridContextBase* context) : CSXGridControlObject(context) {}
@@ -290,12 +289,11 @@ uint32_t CSXGridControlRow::GetValue() const {
 }
 
 void CSXGridControlRow::SetDataObject(void* data) {
-  if (GetDataObject() == data) return;
-  if (auto* f = Write<SXGridRowFields>()) f->dataObject = data;
+  dataObject_ = data;
 }
 
 void* CSXGridControlRow::GetDataObject() const {
-  return Read<SXGridRowFields>().dataObject;
+  return dataObject_;
 }
 
 void CSXGridControlRow::SetVisible(bool visible) {
@@ -408,7 +406,6 @@ void CSXGridControlRow::Serialize(CSXArch& ar) {
     if (CSXGridControlCell* cell = ref.Get(); cell && !cell->IsDeleted()) cell->MarkDeleted();
   }
   f->cells.clear();
-  f->dataObject = nullptr;
   if (!store->ReadObjectRefVector(ar, f->cells)) return;
   ar.ReadBool(f->flag);
   ar.ReadDouble(f->height);

@@ -45,7 +45,6 @@ struct SXGridRowFields : SXGridObjectFields {
   SXGridRefList<CSXGridControlCell> cells;
   bool flag = false;
   double height = 0.0;
-  void* dataObject = nullptr;  // attached by the application, never stored
   uint32_t value = 0;
   bool resizable = true;
   double minHeight = 6.0;
@@ -144,6 +143,9 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
 
  private:
   CSXGridControlRowContainer* container_ = nullptr;
+  // Attached by the application and never stored: outside the snapshots, so that binding the
+  // rows of an opened outline copies none of them.
+  void* dataObject_ = nullptr;
   bool visible_ = true;
   int32_t rowNumber_ = -1;
   int32_t visibleIndex_ = -1;
@@ -232,6 +234,12 @@ class CSXGridControlCell : public CSXGridControlObject, public ISXStyleContainer
 
   std::unique_ptr<SExtras> extras_;
 };
+
+// Most objects of a large outline's store are cells: a class record compare passes them by
+// before a cast would.
+inline bool SXGridIsCell(const CSXGridObjectBase* object) {
+  return object && object->GetClassID() == &CSXGridControlCell::classID;
+}
 
 // The style a row or cell draws with when it names none: the kernel's default style.
 CSXGridControlDefaultStyle* SXGridDefaultStyleOf(const CSXGridControlObject& object);

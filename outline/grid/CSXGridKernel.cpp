@@ -138,8 +138,9 @@ bool CSXGridKernel::ValidateLoaded() const {
   const size_t limit = store_->GetObjectCount();
   bool ok = true;
   store_->ForEachObject([&](CSXGridObjectBase* o) {
+    if (!ok || SXGridIsCell(o)) return;
     auto* style = dynamic_cast<CSXGridControlStyle*>(o);
-    if (!ok || !style || !style->IsAlive()) return;
+    if (!style || !style->IsAlive()) return;
     size_t steps = 0;
     for (CSXGridControlStyle* s = style->GetBase(); s; s = s->GetBase()) {
       if (s == style || ++steps > limit || !s->IsAlive()) {

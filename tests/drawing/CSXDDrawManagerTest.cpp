@@ -217,3 +217,65 @@ TEST(DrawManagerTest, PositionsOfDrawingsMatchTheirPlaceInTheList) {
 
 }  // namespace
 }  // namespace ideora::test
+
+// The kept content bounds against a walk over the page, after every random edit, cancelled
+// batch, undo and redo (deleted drawings, hidden ones, drawings made and taken away again).
+TEST(DrawManagerTest, KeptContentBoundsEqualAWalkAcrossEditsUndoAndRedo) {
+  DrawKernelFixture f;
+  std::mt19937 rng(19);
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  const auto coordinate = [&] { return static_cast<double>(pick(400) - 200); };
+  const auto anyDrawing = [&]() -> CSXDDrawing* {
+    return f.dm->GetCount() > 0 ? f.dm->GetAt(pick(f.dm->GetCount())) : nullptr;
+  };
+  for (int i = 0; i < 400; ++i) {
+    CSXDDrawing* d = anyDrawing();
+    switch (pick(9)) {
+      case 0:
+        f.NewDrawing(coordinate(), coordinate(), pick(50) + 1, pick(50) + 1);
+        break;
+      case 1:
+        if (d) f.Step([&] { d->SetOrigin({coordinate(), coordinate()}); });
+        break;
+      case 2:
+        if (d) f.Step([&] { d->SetSize({pick(80) + 1.0, pick(80) + 1.0}); });
+        break;
+      case 3:
+        if (d) f.Step([&] { d->IsVisible() ? d->Hide() : d->Show(); });
+        break;
+      case 4:
+        if (d) f.Step([&] { f.dm->DeleteDrawing(d); });
+        break;
+      case 5:
+        // Several drawings moved in one batch, one of them twice.
+        f.Step([&] {
+          for (int k = 0; k < 3; ++k) {
+            if (CSXDDrawing* m = anyDrawing()) m->SetOrigin({coordinate(), coordinate()});
+          }
+          if (d) d->SetOrigin({coordinate(), coordinate()});
+        });
+        break;
+      case 6: {
+        // A batch that is cancelled: what it made and moved goes back without a message.
+        f.dm->BeginUpdate();
+        f.dm->CreateDrawing(&CSXDConnector::classID);
+        if (d) d->SetOrigin({coordinate(), coordinate()});
+        EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
+        f.dm->CancelUpdate();
+        break;
+      }
+      case 7:
+        f.undo().Undo();
+        break;
+      default:
+        f.undo().Redo();
+        break;
+    }
+    ASSERT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false)) << "edit " << i;
+  }
+  // The view's extent follows the kept bounds.
+  CSXDConnector* far = f.NewDrawing(1000, 1000, 10, 10);
+  EXPECT_EQ(f.host.extent.right, 1010);
+  f.Step([&] { f.dm->DeleteDrawing(far); });
+  EXPECT_EQ(f.host.extent, f.dm->GetContentBounds(false));
+}

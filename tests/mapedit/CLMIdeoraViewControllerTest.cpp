@@ -6,6 +6,7 @@
 #include "framework/undo/CSXStateUndoManager.h"
 #include "drawing/shapes/CSXDShapeDrawing.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "planning/task/CLPTask.h"
@@ -335,6 +336,53 @@ TEST_F(ControllerTest, LookUpsByDrawingEqualAScanOfTheLinks) {
   check(150);
   m.Undo().Undo();
   check(151);
+}
+
+// The content bounds the draw manager keeps batch by batch (topics added, renamed, moved,
+// folded, removed, undone and redone, with the topics pushed aside and their branch lines)
+// are what a walk over the page's drawings gives.
+TEST_F(ControllerTest, KeptContentBoundsEqualAWalkOfThePage) {
+  std::mt19937 rng(20261214);
+  auto pick = [&](const std::vector<ILMBranchPos*>& from) {
+    return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)];
+  };
+  CLMIdeoraDrawManager* dm = c->GetDrawManager();
+  for (int step = 0; step < 150; ++step) {
+    std::vector<ILMBranchPos*> live = LiveTopics();
+    const int op = std::uniform_int_distribution<int>(0, 7)(rng);
+    switch (op) {
+      case 0:
+      case 1:
+        m.AddTopic(pick(live), u"T");
+        break;
+      case 2:
+        m.RenameFinished(pick(live), step % 2 ? u"A much longer name of a topic" : u"R");
+        break;
+      case 3: {
+        ILMBranchPos* p = pick(live);
+        m.Command([&] { p->MoveTo(p->GetPosition().x - 300, p->GetPosition().y + 250); });
+        break;
+      }
+      case 4: {
+        ILMBranchPos* p = pick(live);
+        if (p != central) m.Command([&] { m.Branches().DeleteBranch(p); });
+        break;
+      }
+      case 5: {
+        auto* p = dynamic_cast<CLMBranchPos*>(pick(live));
+        m.Command([&] { m.Branches().SetSubBranchesVisible(p, !p->AreSubBranchesVisible()); });
+        break;
+      }
+      case 6:
+        m.Undo().Undo();
+        break;
+      case 7:
+        m.Undo().Redo();
+        break;
+    }
+    ASSERT_EQ(dm->GetKeptContentBounds(), dm->GetContentBounds(false))
+        << "after step " << step << " op " << op;
+  }
 }
 
 }  // namespace

@@ -91,6 +91,21 @@ void MapEditDoc::RenameFinished(ILMBranchPos* topic, const SXString& name) {
   Undo().EndCommand();
 }
 
+std::string TopicName(ILMBranchPos* p) {
+  return p ? SXToUtf8(RtfToPlainText(SXStringView(p->GetBranch()->GetTask()->GetName()))) : "-";
+}
+
+std::string TopicShape(ILMBranchPos* p) {
+  std::string out = TopicName(p);
+  if (p->GetChildCount() == 0) return out;
+  out += "(";
+  for (int32_t i = 0; i < p->GetChildCount(); ++i) {
+    if (i) out += ",";
+    out += TopicShape(p->GetChildBranchPos(i));
+  }
+  return out + ")";
+}
+
 std::string DumpPage(CLMIdeoraViewController& c) {
   std::ostringstream out;
   auto* project = dynamic_cast<CLPProject*>(c.GetPage());

@@ -55,4 +55,9 @@ std::string DumpPage(CLMIdeoraViewController& controller);
 // so that the live document is left as it is.
 std::string DumpRebuilt(CLMDocument& doc, CLPProject* page, CLMIdeoraViewController* kept);
 
+// A topic's name as plain text ("-" for no topic).
+std::string TopicName(ILMBranchPos* p);
+// The topic tree under a topic as names: "M(A(A1),B)".
+std::string TopicShape(ILMBranchPos* p);
+
 }  // namespace ideora::test

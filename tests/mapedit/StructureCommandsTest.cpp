@@ -15,21 +15,6 @@
 namespace ideora::test {
 namespace {
 
-std::string Name(ILMBranchPos* p) {
-  return SXToUtf8(RtfToPlainText(SXStringView(p->GetBranch()->GetTask()->GetName())));
-}
-
-std::string Shape(ILMBranchPos* p) {
-  std::string out = Name(p);
-  if (p->GetChildCount() == 0) return out;
-  out += "(";
-  for (int32_t i = 0; i < p->GetChildCount(); ++i) {
-    if (i) out += ",";
-    out += Shape(p->GetChildBranchPos(i));
-  }
-  return out + ")";
-}
-
 // The font a topic's text is set in ("" for a plain name).
 // The face and size (half points) of a topic's text: "Tahoma 24".
 std::string FontOf(ILMBranchPos* p) {
@@ -50,7 +35,7 @@ std::string FontOf(ILMBranchPos* p) {
 // Folded topics, as names: the topics whose sub-topics are hidden.
 std::string Folded(ILMBranchPos* p) {
   std::string out;
-  if (p->GetChildCount() > 0 && !p->AreSubBranchesVisible()) out += Name(p) + " ";
+  if (p->GetChildCount() > 0 && !p->AreSubBranchesVisible()) out += TopicName(p) + " ";
   for (int32_t i = 0; i < p->GetChildCount(); ++i) out += Folded(p->GetChildBranchPos(i));
   return out;
 }
@@ -73,7 +58,7 @@ class StructureCommands : public ::testing::Test {
     b111 = Add(b11, u"B111");
     cc = Add(central, u"C");
     d = Add(central, u"D");
-    ASSERT_EQ(Shape(central), "M(A(A1,A2),B(B1(B11(B111))),C,D)");
+    ASSERT_EQ(TopicShape(central), "M(A(A1,A2),B(B1(B11(B111))),C,D)");
   }
   // Appended, placed by the layout and finished, as the commands add topics.
   ILMBranchPos* Add(ILMBranchPos* parent, const char16_t* name) {
@@ -86,16 +71,16 @@ class StructureCommands : public ::testing::Test {
   // The command is one undo step: one Undo gives back the tree and the drawings, one Redo the
   // result.
   void Run(const std::function<void()>& command, const char* shape) {
-    const std::string before = Shape(central) + Folded(central) + DumpPage(*c);
+    const std::string before = TopicShape(central) + Folded(central) + DumpPage(*c);
     const int32_t steps = m.Undo().GetUndoCount();
     command();
-    EXPECT_EQ(Shape(central), shape);
+    EXPECT_EQ(TopicShape(central), shape);
     EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1);
-    const std::string after = Shape(central) + Folded(central) + DumpPage(*c);
+    const std::string after = TopicShape(central) + Folded(central) + DumpPage(*c);
     m.Undo().Undo();
-    EXPECT_EQ(Shape(central) + Folded(central) + DumpPage(*c), before);
+    EXPECT_EQ(TopicShape(central) + Folded(central) + DumpPage(*c), before);
     m.Undo().Redo();
-    EXPECT_EQ(Shape(central) + Folded(central) + DumpPage(*c), after);
+    EXPECT_EQ(TopicShape(central) + Folded(central) + DumpPage(*c), after);
   }
   int32_t Level(ILMBranchPos* p) { return p->GetTreeItem()->GetLevel(); }
 
@@ -145,7 +130,7 @@ TEST_F(StructureCommands, TheCentralAndFloatingTopicsNeverMove) {
     c->MoveTopicsToPrevious();
     c->MoveTopicsToNext();
     EXPECT_EQ(Level(top), 0);
-    EXPECT_EQ(Shape(central), "M(A(A1,A2),B(B1(B11(B111))),C,D)");
+    EXPECT_EQ(TopicShape(central), "M(A(A1,A2),B(B1(B11(B111))),C,D)");
   }
 }
 
@@ -179,7 +164,7 @@ TEST_F(StructureCommands, OutdentTakesTheFollowingSiblingsAlong) {
   Add(xb, u"XB1");
   Add(x, u"XC");
   Add(x, u"XD");
-  ASSERT_EQ(Shape(x), "X(XB(XB1),XC,XD)");
+  ASSERT_EQ(TopicShape(x), "X(XB(XB1),XC,XD)");
   Select({xb});
   Run([&] { c->OutdentTopics(); }, "M(A(A1,A2),B(B1(B11(B111))),C,D,X,XB(XB1,XC,XD))");
   EXPECT_EQ(x->GetChildCount(), 0);
@@ -211,9 +196,9 @@ TEST_F(StructureCommands, TheFirstAndLastSiblingsHaveNowhereToGo) {
   EXPECT_FALSE(c->CanMoveTopicsToNext());
   Select({a});
   EXPECT_FALSE(c->CanMoveTopicsToPrevious());
-  const std::string before = Shape(central);
+  const std::string before = TopicShape(central);
   c->MoveTopicsToPrevious();
-  EXPECT_EQ(Shape(central), before);
+  EXPECT_EQ(TopicShape(central), before);
 }
 
 // ---- levels

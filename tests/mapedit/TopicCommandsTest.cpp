@@ -17,22 +17,6 @@
 namespace ideora::test {
 namespace {
 
-std::string Name(ILMBranchPos* p) {
-  return p ? SXToUtf8(RtfToPlainText(SXStringView(p->GetBranch()->GetTask()->GetName()))) : "-";
-}
-
-// The topic tree under a topic as names: "M(A(A1),B)".
-std::string Shape(ILMBranchPos* p) {
-  std::string out = Name(p);
-  if (p->GetChildCount() == 0) return out;
-  out += "(";
-  for (int32_t i = 0; i < p->GetChildCount(); ++i) {
-    if (i) out += ",";
-    out += Shape(p->GetChildBranchPos(i));
-  }
-  return out + ")";
-}
-
 class TopicCommands : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,7 +44,7 @@ class TopicCommands : public ::testing::Test {
   int32_t UndoCount() { return m.Undo().GetUndoCount(); }
   // What the commands change: the tree, each topic's own values, and the page's drawings.
   std::string State() {
-    std::string out = Shape(central) + "\n";
+    std::string out = TopicShape(central) + "\n";
     std::vector<ILMBranchPos*> stack{central};
     for (int32_t i = 0; i < central->GetParentBranchPos()->GetChildCount(); ++i)
       if (central->GetParentBranchPos()->GetChildBranchPos(i) != central)
@@ -70,7 +54,7 @@ class TopicCommands : public ::testing::Test {
       stack.pop_back();
       ILMBranch* b = p->GetBranch();
       CLMTopicDrawing* d = DrawingOf(p);
-      out += Name(p) + " level " + std::to_string(p->GetTreeItem()->GetLevel()) + " picture " +
+      out += TopicName(p) + " level " + std::to_string(p->GetTreeItem()->GetLevel()) + " picture " +
              std::to_string(b->GetPictureId()) + " note '" + SXToUtf8(b->GetTask()->GetNote()) +
              "' symbols " + std::to_string(b->GetQuickSymbolCount()) + " callout " +
              std::to_string(CLMIdeoraViewController::IsCallout(p)) + " open " +
@@ -148,12 +132,12 @@ TEST_F(TopicCommands, EnterAndInsertPlaceTheNewTopicByTheSelection) {
     ASSERT_EQ(now.size(), 1u);
     ILMBranchPos* added = now[0];
     ASSERT_NE(DrawingOf(added), nullptr);
-    EXPECT_EQ(Name(added), k.name);
+    EXPECT_EQ(TopicName(added), k.name);
     m.Command([&] { added->GetBranch()->GetTask()->SetName(u"new"); });
-    EXPECT_EQ(Shape(central), k.shape);
+    EXPECT_EQ(TopicShape(central), k.shape);
     m.Undo().Undo();
     m.Undo().Undo();
-    EXPECT_EQ(Shape(central), "M(A(A1,A2),B)");
+    EXPECT_EQ(TopicShape(central), "M(A(A1,A2),B)");
   }
 }
 
@@ -180,14 +164,14 @@ TEST_F(TopicCommands, CalloutsAndFloatingTopics) {
       [&] { EXPECT_EQ(SelectedTopics(), std::vector<ILMBranchPos*>{a->GetChildBranchPos(0)}); });
   ILMBranchPos* callout = a->GetChildBranchPos(0);
   ASSERT_NE(callout, nullptr);
-  EXPECT_EQ(Name(callout), "Callout");
+  EXPECT_EQ(TopicName(callout), "Callout");
   EXPECT_TRUE(CLMIdeoraViewController::IsCallout(callout));
   EXPECT_FALSE(CLMIdeoraViewController::IsCallout(a));
 
   const SXPointD at{400.0, 90.0};
   ILMBranchPos* floating = nullptr;
   ExpectOneStep([&] { c->AddFloatingTopic(&at); }, [&] { floating = SelectedTopics().at(0); });
-  EXPECT_EQ(Name(floating), "Floating Topic");
+  EXPECT_EQ(TopicName(floating), "Floating Topic");
   EXPECT_EQ(floating->GetTreeItem()->GetLevel(), 0);
   EXPECT_FALSE(floating->IsCentralTopic());
   EXPECT_EQ(floating->GetPosition().x, 400.0);
@@ -209,13 +193,13 @@ TEST_F(TopicCommands, DeleteWithTheCentralTopicAndTwoDescendantsKeepsTheCentralT
   Select({central, a1, b});
   EXPECT_TRUE(c->CanDelete());
   ExpectOneStep([&] { c->DeleteSelection(); });
-  EXPECT_EQ(Shape(central), "M(A)");
+  EXPECT_EQ(TopicShape(central), "M(A)");
   // The central topic's picture went in the same step.
   EXPECT_EQ(central->GetBranch()->GetPictureId(), -1);
   EXPECT_EQ(DrawingOf(central)->GetPictureId(), -1);
   m.Undo().Undo();
   EXPECT_EQ(central->GetBranch()->GetPictureId(), 10000);
-  EXPECT_EQ(Shape(central), "M(A(A1),B(B1))");
+  EXPECT_EQ(TopicShape(central), "M(A(A1),B(B1))");
 }
 
 TEST_F(TopicCommands, DeleteTakesAPictureFirstAndTheTopicOnTheSecondPress) {
@@ -224,13 +208,13 @@ TEST_F(TopicCommands, DeleteTakesAPictureFirstAndTheTopicOnTheSecondPress) {
   Select({a});
   EXPECT_TRUE(c->SelectionHasPicture());
   ExpectOneStep([&] { c->DeleteSelection(); });
-  EXPECT_EQ(Shape(central), "M(A)");
+  EXPECT_EQ(TopicShape(central), "M(A)");
   EXPECT_EQ(a->GetBranch()->GetPictureId(), -1);
   // An undo or a redo empties the selection.
   Select({a});
   EXPECT_FALSE(c->SelectionHasPicture());
   ExpectOneStep([&] { c->DeleteSelection(); });
-  EXPECT_EQ(Shape(central), "M");
+  EXPECT_EQ(TopicShape(central), "M");
 }
 
 TEST_F(TopicCommands, DeletingATopicWithItsOwnSubtopicSelectedDeletesTheSubtreeOnce) {
@@ -241,7 +225,7 @@ TEST_F(TopicCommands, DeletingATopicWithItsOwnSubtopicSelectedDeletesTheSubtreeO
   m.AddFinishedTopic(central, u"B");
   Select({a1, a});
   ExpectOneStep([&] { c->DeleteSelection(); });
-  EXPECT_EQ(Shape(central), "M(B)");
+  EXPECT_EQ(TopicShape(central), "M(B)");
   EXPECT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c));
 }
 
@@ -268,7 +252,7 @@ TEST_F(TopicCommands, DeleteTakesRelationsOfTheSubtreeAndSelectedRelations) {
   ExpectOneStep([&] { c->DeleteSelection(); });
   EXPECT_TRUE(c->GetLinks()->relationDrawings.empty());
   EXPECT_EQ(m.Relations().FindRelation(b->GetBranch(), d->GetBranch()), nullptr);
-  EXPECT_EQ(Shape(central), "M(B,D)");
+  EXPECT_EQ(TopicShape(central), "M(B,D)");
 }
 
 // ---- selection queries
@@ -398,9 +382,9 @@ TEST_F(TopicCommands, DetachTopicMakesAFloatingTopicWithItsSubtree) {
   Select({a1});
   ASSERT_TRUE(c->CanDetachTopic());
   ExpectOneStep([&] { c->DetachTopic(); });
-  EXPECT_EQ(Shape(central), "M(A)");
+  EXPECT_EQ(TopicShape(central), "M(A)");
   EXPECT_EQ(a1->GetTreeItem()->GetLevel(), 0);
-  EXPECT_EQ(Shape(a1), "A1(A11)");
+  EXPECT_EQ(TopicShape(a1), "A1(A11)");
   EXPECT_EQ(DrawingOf(a1)->GetParentTopicDrawing(), nullptr);
   EXPECT_FALSE(c->CanDetachTopic());
 }
@@ -458,7 +442,7 @@ TEST_F(TopicCommands, ContextMenuKindsFollowWhatWasClicked) {
   };
   for (const Case& k : cases) {
     set(k.topic, k.info, k.note);
-    EXPECT_EQ(c->ContextMenuKind(DrawingOf(k.topic)), k.kind) << Name(k.topic);
+    EXPECT_EQ(c->ContextMenuKind(DrawingOf(k.topic)), k.kind) << TopicName(k.topic);
   }
   EXPECT_EQ(c->ContextMenuKind(nullptr), 20);
   EXPECT_EQ(c->ContextMenuKind(c->GetLinks()->relationDrawings.begin()->second), 9);

@@ -116,19 +116,7 @@ void CSXRichEditWithSpellCheck::ShowContextMenu(const QPoint& point) {
   if (spell_ && helper_ && helper_->IsRunning()) {
     const int index = cursorForPosition(point).position();
     if (helper_->PrepareContextMenu(index)) {
-      QMenu menu(this);
-      const auto& items = helper_->GetMenu();
-      for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i].IsSeparator()) {
-          menu.addSeparator();
-          continue;
-        }
-        menu.addAction(ToQString(items[i].text))->setData(static_cast<qulonglong>(i));
-      }
-      if (QAction* chosen = SXRunMenu(menu, viewport()->mapToGlobal(point))) {
-        helper_->OnMenuCommand(static_cast<size_t>(chosen->data().toULongLong()));
-        RefreshUnderlines();
-      }
+      if (SXRunSpellMenu(this, *helper_, viewport()->mapToGlobal(point))) RefreshUnderlines();
       return;
     }
   }

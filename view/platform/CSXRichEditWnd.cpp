@@ -70,6 +70,22 @@ void SXFillStandardEditMenu(QMenu& menu) {
   }
 }
 
+bool SXRunSpellMenu(QWidget* parent, CSpellCheckHelper& helper, const QPoint& globalPos) {
+  QMenu menu(parent);
+  const auto& items = helper.GetMenu();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].IsSeparator()) {
+      menu.addSeparator();
+      continue;
+    }
+    menu.addAction(ToQString(items[i].text))->setData(static_cast<qulonglong>(i));
+  }
+  QAction* chosen = SXRunMenu(menu, globalPos);
+  if (!chosen) return false;
+  helper.OnMenuCommand(static_cast<size_t>(chosen->data().toULongLong()));
+  return true;
+}
+
 void SXDrawSpellUnderline(QPainter& painter, const QTextDocument& document, int start, int end,
                           double zoom, const QPointF& offset) {
   QAbstractTextDocumentLayout* layout = document.documentLayout();
@@ -396,19 +412,7 @@ void CSXRichEditWnd::Dismiss() {
 void CSXRichEditWnd::ShowContextMenu(const QPoint& point) {
   if (spell_ && helper_ && helper_->IsRunning() &&
       helper_->PrepareContextMenu(CharFromPos(point))) {
-    QMenu menu(this);
-    const auto& items = helper_->GetMenu();
-    for (size_t i = 0; i < items.size(); ++i) {
-      if (items[i].IsSeparator()) {
-        menu.addSeparator();
-        continue;
-      }
-      menu.addAction(ToQString(items[i].text))->setData(static_cast<qulonglong>(i));
-    }
-    if (QAction* chosen = SXRunMenu(menu, mapToGlobal(point))) {
-      helper_->OnMenuCommand(static_cast<size_t>(chosen->data().toULongLong()));
-      AfterEdit(true);
-    }
+    if (SXRunSpellMenu(this, *helper_, mapToGlobal(point))) AfterEdit(true);
     return;
   }
   QMenu menu(this);

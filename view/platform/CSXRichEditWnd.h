@@ -27,6 +27,10 @@ QAction* SXRunMenu(QMenu& menu, const QPoint& globalPos);
 // The standard edit menu of text controls, with the commands' ids as the actions' data.
 void SXFillStandardEditMenu(QMenu& menu);
 
+// The spell checker's menu for the word it prepared (PrepareContextMenu), shown at a global point
+// over `parent`; the chosen entry runs. Answers whether one was chosen.
+bool SXRunSpellMenu(QWidget* parent, CSpellCheckHelper& helper, const QPoint& globalPos);
+
 // Draws the red zigzag under a text range laid out by a document, scaled by `zoom`.
 class QTextDocument;
 class QPainter;

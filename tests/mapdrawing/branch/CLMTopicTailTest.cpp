@@ -294,4 +294,54 @@ TEST(BranchLinePicture, EveryKindMatchesTheReferencePicture) {
   EXPECT_GT(inked, 300) << "the lines were drawn";
 }
 
+// A batch that moves a topic and its sub-topics lays each of their lines once, after all of them
+// stand: nothing is laid before the batch closes, and the lines are then where laying them
+// again puts them (with the parent's spread taken from where the sub-topics ended up).
+TEST(BranchLinesLaidOnce, EqualLinesLaidAgainAfterTheBatch) {
+  TopicKernel k;
+  CLMTopicDrawing* root = k.NewTopic(0, 200, 100, 40);
+  CLMTopicDrawing* main = k.NewTopic(200, 200, 100, 40);
+  k.Link(root, main);
+  std::vector<CLMTopicDrawing*> subs;
+  for (int i = 0; i < 4; ++i) {
+    subs.push_back(k.NewTopic(400, 100 + 60 * i, 80, 30));
+    k.Link(main, subs.back());
+  }
+  k.SetLong(main, kLMSubtopicAnchor, 2);
+  std::vector<CLMTopicTail*> lines;
+  for (CLMTopicDrawing* t : subs) lines.push_back(SXDCast<CLMTopicTail>(t->GetOwnTail()));
+  lines.push_back(SXDCast<CLMTopicTail>(main->GetOwnTail()));
+  for (CLMTopicTail* line : lines) ASSERT_NE(line, nullptr);
+  const auto layAll = [&] {
+    k.Step([&] {
+      main->UpdateChildSpread();
+      for (CLMTopicTail* line : lines) line->UpdateGeometry(false);
+    });
+  };
+  layAll();
+  const auto state = [&] {
+    std::vector<double> out;
+    for (CLMTopicTail* line : lines) {
+      const CLMTopicTailProp* f = line->GetFields();
+      for (const SXPointD& p :
+           {f->parentAnchor, f->childAnchor, line->GetOrigin(), line->GetSize()})
+        out.insert(out.end(), {p.x, p.y});
+    }
+    return out;
+  };
+  const std::vector<double> before = state();
+  k.Step([&] {
+    CLMTopicTail::CLayOnce once;
+    main->SetOrigin({220, 260});
+    for (size_t i = 0; i < subs.size(); ++i)
+      subs[i]->SetOrigin({430, 40 + 110 * static_cast<double>(i)});
+    EXPECT_EQ(state(), before) << "laid before the batch closed";
+    once.Close();
+  });
+  const std::vector<double> laid = state();
+  EXPECT_NE(laid, before);
+  layAll();
+  EXPECT_EQ(state(), laid);
+}
+
 }  // namespace
