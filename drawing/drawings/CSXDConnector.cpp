@@ -1,5 +1,7 @@
 #include "drawing/drawings/CSXDConnector.h"
 
+#include <utility>
+
 #include "framework/io/CSXArch.h"
 
 SX_IMPLEMENT_RTTI(CSXDConnector, CSXDDrawing)
@@ -18,12 +20,12 @@ void CSXDConnectorProp::CopyValues(const CSXDObjectProp& other) {
 }
 
 CSXDDrawing* CSXDConnector::GetSource() const {
-  const CSXDConnectorProp* f = EndFields();
+  const CSXDConnectorProp* f = std::as_const(*this).EndFields();
   return f ? f->source.Get() : nullptr;
 }
 
 CSXDDrawing* CSXDConnector::GetDestination() const {
-  const CSXDConnectorProp* f = EndFields();
+  const CSXDConnectorProp* f = std::as_const(*this).EndFields();
   return f ? f->destination.Get() : nullptr;
 }
 
@@ -85,7 +87,9 @@ void CSXDConnector::OnStateChanged(int kind) {
 
 void CSXDConnector::Serialize(CSXArch& ar) {
   CSXDDrawing::Serialize(ar);
-  CSXDConnectorProp* f = EndFields();
+  CSXDConnectorProp* f = ar.IsStoring()
+                             ? const_cast<CSXDConnectorProp*>(std::as_const(*this).EndFields())
+                             : EndFields();
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!f || !om || ar.HasError()) return;
   if (ar.IsStoring()) {

@@ -21,7 +21,7 @@ class CSXDConnector : public CSXDDrawing {
   using CSXDDrawing::CSXDDrawing;
 
   void Serialize(CSXArch& ar) override;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDConnectorProp>();
   }
   void OnDelete() override;
@@ -40,5 +40,6 @@ class CSXDConnector : public CSXDDrawing {
   void Init(CSXDDrawing* source, CSXDDrawing* destination, int32_t tag);
 
  private:
-  CSXDConnectorProp* EndFields() const { return Prop<CSXDConnectorProp>(); }
+  CSXDConnectorProp* EndFields() { return Prop<CSXDConnectorProp>(); }
+  const CSXDConnectorProp* EndFields() const { return Prop<CSXDConnectorProp>(); }
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "drawing/drawings/CSXDTextDrawing.h"
 #include "drawing/kernel/CSXDrawKernel.h"
@@ -43,7 +44,12 @@ void CSXDDrawingProp::CopyValues(const CSXDObjectProp& other) {
 CSXDDrawing::CSXDDrawing(CSXDContextBase* context) : CSXDActiveZone(context) {}
 
 SXDStorageFields* CSXDDrawing::GetStorageState() const {
-  CSXDDrawingProp* f = Fields();
+  CSXDDrawingProp* f = const_cast<CSXDDrawing*>(this)->Fields();
+  return f ? &f->storage : nullptr;
+}
+
+const SXDStorageFields* CSXDDrawing::ReadStorageState() const {
+  const CSXDDrawingProp* f = std::as_const(*this).Fields();
   return f ? &f->storage : nullptr;
 }
 
@@ -160,7 +166,7 @@ CSXDDrawingStorage* CSXDDrawing::GetParentStorage() const {
 
 CSXDLayer* CSXDDrawing::GetLayer() const {
   if (auto* parent = SXDCast<CSXDDrawing>(GetParent())) return parent->GetLayer();
-  const CSXDDrawingProp* f = Fields();
+  const CSXDDrawingProp* f = std::as_const(*this).Fields();
   return f ? f->layer.Get() : nullptr;
 }
 
@@ -229,7 +235,7 @@ void CSXDDrawing::Deselect() {
 
 bool CSXDDrawing::IsVisible() const {
   if (overrideOn_) return overrideValue_;
-  const CSXDDrawingProp* f = Fields();
+  const CSXDDrawingProp* f = std::as_const(*this).Fields();
   return f && f->visible;
 }
 
@@ -401,7 +407,7 @@ void CSXDDrawing::Unsubscribe(CSXDDrawing* other) {
 // ---- styles
 
 CSXDStyle* CSXDDrawing::GetStyle(bool ownOnly) {
-  const CSXDDrawingProp* f = Fields();
+  const CSXDDrawingProp* f = std::as_const(*this).Fields();
   if (!f) return nullptr;
   if (f->ownStyle.Get()) return f->ownStyle.Get();
   if (ownOnly) return nullptr;
@@ -425,7 +431,7 @@ void CSXDDrawing::SetOwnStyle(CSXDStyle* style) {
 }
 
 int32_t CSXDDrawing::GetBaseStyleId() const {
-  const CSXDDrawingProp* f = Fields();
+  const CSXDDrawingProp* f = std::as_const(*this).Fields();
   return f ? f->baseStyleId : 0;
 }
 
@@ -615,7 +621,7 @@ CSXDActiveZone* CSXDDrawing::HitTest(const SXPointD& point) {
 
 const SXDRefList<CSXDActiveZone>& CSXDDrawing::Zones() const {
   static const SXDRefList<CSXDActiveZone> kEmpty;
-  const CSXDDrawingProp* f = Fields();
+  const CSXDDrawingProp* f = std::as_const(*this).Fields();
   return f ? f->zones : kEmpty;
 }
 
@@ -758,7 +764,7 @@ void CSXDDrawing::ReleaseChild(CSXDDrawing* drawing) {
 }
 
 int32_t CSXDDrawing::GetFollowParent() const {
-  const CSXDDrawingProp* f = Fields();
+  const CSXDDrawingProp* f = std::as_const(*this).Fields();
   return f ? f->followParent : 0;
 }
 
@@ -767,7 +773,7 @@ void CSXDDrawing::SetFollowParent(int32_t value) {
 }
 
 CSXInplaceEditBaseData* CSXDDrawing::GetEditData() const {
-  const CSXDDrawingProp* f = Fields();
+  const CSXDDrawingProp* f = std::as_const(*this).Fields();
   return f ? f->editData : nullptr;
 }
 
@@ -779,7 +785,7 @@ void CSXDDrawing::SetEditData(CSXInplaceEditBaseData* data) {
 
 void CSXDDrawing::CopyDrawingMembersFrom(const CSXDDrawing& other) {
   CopyTransientFrom(other);
-  listenerRefs_ = other.listenerRefs_;
+  CopyListenerRefsFrom(other);
   hover_ = other.hover_;
   dragging_ = other.dragging_;
   overrideOn_ = other.overrideOn_;
@@ -876,12 +882,13 @@ void CSXDDrawing::DropUnresolved() {
   SXDDropNull(f->storage.children);
   f->storage.DropIndex();
   SXDDropNull(f->zones);
-  std::erase_if(listenerRefs_, [](const auto& r) { return !r.Get(); });
+  DropUnresolvedListenerRefs();
 }
 
 void CSXDDrawing::Serialize(CSXArch& ar) {
   CSXDActiveZone::Serialize(ar);
-  CSXDDrawingProp* f = Fields();
+  CSXDDrawingProp* f =
+      ar.IsStoring() ? const_cast<CSXDDrawingProp*>(std::as_const(*this).Fields()) : Fields();
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!f || !om || ar.HasError()) return;
   if (ar.IsStoring()) {

@@ -86,7 +86,7 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
 
   // ---- object and zone part
   void Serialize(CSXArch& ar) override;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDDrawingProp>();
   }
   void InitDefaults() override;
@@ -99,6 +99,7 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   void OnStateChanged(int kind) override;
   bool OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
   SXDStorageFields* GetStorageState() const override;
+  const SXDStorageFields* ReadStorageState() const override;
 
   void CopyZoneFrom(CSXDActiveZone& zone) { CSXDActiveZone::CopyFrom(zone); }
   void Move(const SXPointD& delta) override;
@@ -265,7 +266,8 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
                                            const SXPointD& point);
 
  protected:
-  CSXDDrawingProp* Fields() const { return Prop<CSXDDrawingProp>(); }
+  CSXDDrawingProp* Fields() { return Prop<CSXDDrawingProp>(); }
+  const CSXDDrawingProp* Fields() const { return Prop<CSXDDrawingProp>(); }
   // Copies the members that live outside the snapshot (transient zone values included).
   void CopyDrawingMembersFrom(const CSXDDrawing& other);
   // A handle being dragged: the move becomes an edge or corner resize.

@@ -9,7 +9,7 @@ SX_IMPLEMENT_RTTI(CSXDDrawingStorage, RTTIObject)
 
 const SXDRefList<CSXDDrawing>& CSXDDrawingStorage::Children() const {
   static const SXDRefList<CSXDDrawing> kEmpty;
-  const SXDStorageFields* s = GetStorageState();
+  const SXDStorageFields* s = ReadStorageState();
   return s ? s->children : kEmpty;
 }
 
@@ -129,7 +129,7 @@ void SXDStorageFields::DropIndex() const {
 }
 
 int32_t CSXDDrawingStorage::IndexOf(const CSXDDrawing* drawing) const {
-  const SXDStorageFields* s = GetStorageState();
+  const SXDStorageFields* s = ReadStorageState();
   return s ? s->Find(drawing) : -1;
 }
 

@@ -68,8 +68,10 @@ class CSXDDrawingStorage : public virtual RTTIObject {
  public:
   ~CSXDDrawingStorage() override = default;
 
-  // The owner's current snapshot part; null while the owner is deleted.
+  // The owner's current snapshot part, for writing; null while the owner is deleted.
   virtual SXDStorageFields* GetStorageState() const = 0;
+  // The same part for reading, where the owner can give it without a private copy.
+  virtual const SXDStorageFields* ReadStorageState() const { return GetStorageState(); }
 
   CSXDDrawing* FindChildByClass(const ClassID* record) const;
   virtual void SendToBack(CSXDDrawing* drawing);

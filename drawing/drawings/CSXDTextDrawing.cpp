@@ -1,5 +1,7 @@
 #include "drawing/drawings/CSXDTextDrawing.h"
 
+#include <utility>
+
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/styles/CSXDStyle.h"
 
@@ -23,12 +25,12 @@ CSXDDrawing* CSXDTextDrawing::Clone() {
 }
 
 int32_t CSXDTextDrawing::GetTextLength() {
-  const CSXDTextDrawingProp* f = TextFields();
+  const CSXDTextDrawingProp* f = std::as_const(*this).TextFields();
   return f ? static_cast<int32_t>(f->text.size()) : 0;
 }
 
 const char16_t* CSXDTextDrawing::GetText() {
-  const CSXDTextDrawingProp* f = TextFields();
+  const CSXDTextDrawingProp* f = std::as_const(*this).TextFields();
   return f ? f->text.c_str() : u"";
 }
 

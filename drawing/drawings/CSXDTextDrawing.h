@@ -22,7 +22,7 @@ class CSXDTextDrawing : public CSXDDrawing {
   static constexpr int32_t kPaintEmptyBoxMask = 0xF0000;
 
   using CSXDDrawing::CSXDDrawing;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDTextDrawingProp>();
   }
   // Both draw managers make no drawing for a bare tag, so a text drawing has no clone.
@@ -38,5 +38,6 @@ class CSXDTextDrawing : public CSXDDrawing {
   void CopyFrom(CSXDTextDrawing& other);
 
  private:
-  CSXDTextDrawingProp* TextFields() const { return Prop<CSXDTextDrawingProp>(); }
+  CSXDTextDrawingProp* TextFields() { return Prop<CSXDTextDrawingProp>(); }
+  const CSXDTextDrawingProp* TextFields() const { return Prop<CSXDTextDrawingProp>(); }
 };

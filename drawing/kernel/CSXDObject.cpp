@@ -1,5 +1,8 @@
 #include "drawing/kernel/CSXDObject.h"
 
+#include <typeinfo>
+#include <utility>
+
 #include "drawing/kernel/CSXDrawKernel.h"
 
 // The record of the object-store base of the class-record kernels.
@@ -13,7 +16,72 @@ void* CSXDObject::CastTo(const ClassID* record) {
 }
 SX_IMPLEMENT_RTTI(CSXDManager, CSXDObject)
 
+// ---- shared snapshots
+
+const CSXDObjectProp& CSXDPropBox::FieldsOf(const ISXStateUndoObjectData& data) {
+  if (typeid(data) == typeid(CSXDPropBox)) return *static_cast<const CSXDPropBox&>(data).fields_;
+  return static_cast<const CSXDObjectProp&>(data);
+}
+
+void CSXDPropBox::Release(CSXDObjectProp* fields) {
+  if (--fields->holders_ == 0) delete fields;
+}
+
+bool CSXDPropBox::IsEqual(const ISXStateUndoObjectData& other) const {
+  const CSXDObjectProp& o = FieldsOf(other);
+  return &o == fields_ || fields_->EqualValues(o);
+}
+
+void CSXDPropBox::CopyFrom(const ISXStateUndoObjectData& other) {
+  const CSXDObjectProp& o = FieldsOf(other);
+  if (&o == fields_) return;
+  if (typeid(other) == typeid(CSXDPropBox)) {
+    ++const_cast<CSXDObjectProp&>(o).holders_;
+    Release(fields_);
+    fields_ = const_cast<CSXDObjectProp*>(&o);
+    return;
+  }
+  MakeWritable();
+  fields_->CopyValues(o);
+}
+
+void CSXDPropBox::MakeWritable() {
+  if (!IsShared()) return;
+  const CSXDObject* owner = fields_->owner_;
+  std::unique_ptr<CSXDObjectProp> fresh = owner ? owner->CreateProp() : nullptr;
+  if (!fresh) return;
+  fresh->owner_ = owner;
+  fresh->CopyValues(*fields_);
+  Release(fields_);
+  fields_ = fresh.release();
+}
+
+std::unique_ptr<CSXStateUndoObjectData> CSXDPropBox::ShareCopy() const {
+  ++fields_->holders_;
+  return std::make_unique<CSXDPropBox>(fields_, SShared{});
+}
+
+// ---- object
+
 CSXDObject::CSXDObject(CSXDContextBase* context) : CSXKernelObjectT<SXDClassID>(context) {}
+
+std::unique_ptr<CSXStateUndoObjectData> CSXDObject::CreateStateData() const {
+  std::unique_ptr<CSXDObjectProp> fields = CreateProp();
+  fields->owner_ = this;
+  return std::make_unique<CSXDPropBox>(std::move(fields));
+}
+
+CSXDObjectProp* CSXDObject::GetCurrentState() {
+  auto* box = static_cast<CSXDPropBox*>(CSXStateUndoObject::GetCurrentState());
+  return box ? box->Fields() : nullptr;
+}
+
+const CSXDObjectProp* CSXDObject::ReadState() const {
+  if (IsDeleted()) return nullptr;
+  if (const auto* box = static_cast<const CSXDPropBox*>(PeekCurrentState())) return box->Fields();
+  // The first snapshot is made as a write would make it.
+  return const_cast<CSXDObject*>(this)->GetCurrentState();
+}
 
 CSXDObject::~CSXDObject() = default;
 
@@ -26,12 +94,12 @@ CSXDContext* CSXDObject::GetDContext() const {
 }
 
 CSXDObject* CSXDObject::GetParent() const {
-  const auto* p = Prop<CSXDObjectProp>();
+  const auto* p = std::as_const(*this).Prop<CSXDObjectProp>();
   return p ? p->parent.Get() : nullptr;
 }
 
 int32_t CSXDObject::GetParentId() const {
-  const auto* p = Prop<CSXDObjectProp>();
+  const auto* p = std::as_const(*this).Prop<CSXDObjectProp>();
   return p ? p->parent.GetID() : -1;
 }
 
@@ -49,7 +117,10 @@ void CSXDObject::Delete() {
 }
 
 void CSXDObject::Serialize(CSXArch& ar) {
-  auto* p = Prop<CSXDObjectProp>();
+  // A store only reads, and leaves shared snapshots shared.
+  auto* p = ar.IsStoring()
+                ? const_cast<CSXDObjectProp*>(std::as_const(*this).Prop<CSXDObjectProp>())
+                : Prop<CSXDObjectProp>();
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!p || !om) {
     ar.SetError();

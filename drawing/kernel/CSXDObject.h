@@ -45,9 +45,15 @@ void SXDDropNull(SXDRefList<T>& list) {
   list.EraseIf([](const SXDRef<T>& r) { return r.Get() == nullptr; });
 }
 
-// Snapshot of every drawing-kernel object; subclasses extend both value operations and call the
-// base first.
+// The fields of every drawing-kernel object; subclasses extend both value operations and call
+// the base first. The undo history holds them through CSXDPropBox, so that snapshots with equal
+// fields share one set.
 class CSXDObjectProp : public CSXStateUndoObjectData {
+  // First, so that the count fills the room the base leaves after the snapshot number.
+  friend class CSXDPropBox;
+  friend class CSXDObject;
+  uint32_t holders_ = 1;  // the boxes that share these fields
+
  public:
   SXDRef<CSXDObject> parent;
 
@@ -61,6 +67,40 @@ class CSXDObjectProp : public CSXStateUndoObjectData {
     return SXDSameRef(parent, other.parent);
   }
   virtual void CopyValues(const CSXDObjectProp& other) { parent = other.parent; }
+
+ private:
+  const CSXDObject* owner_ = nullptr;  // makes fields of the same class for a private copy
+};
+
+// One snapshot of a drawing-kernel object: a handle on its fields. At the end of a step the undo
+// manager copies a snapshot by sharing its fields (so a loaded or unchanged object's base and
+// working snapshot hold one set), and the working snapshot takes a private copy the first time
+// it is handed out for writing (MakeWritable).
+class CSXDPropBox final : public CSXStateUndoObjectData {
+ public:
+  explicit CSXDPropBox(std::unique_ptr<CSXDObjectProp> fields) : fields_(fields.release()) {}
+  // Shares fields whose count the caller already took.
+  struct SShared {};
+  CSXDPropBox(CSXDObjectProp* fields, SShared) : fields_(fields) {}
+  CSXDPropBox(const CSXDPropBox&) = delete;
+  CSXDPropBox& operator=(const CSXDPropBox&) = delete;
+  ~CSXDPropBox() override { Release(fields_); }
+
+  CSXDObjectProp* Fields() const { return fields_; }
+  bool IsShared() const { return fields_->holders_ > 1; }
+
+  bool IsEqual(const ISXStateUndoObjectData& other) const override;
+  // From another box by sharing its fields; from bare fields by copying their values.
+  void CopyFrom(const ISXStateUndoObjectData& other) override;
+  void MakeWritable() override;
+  std::unique_ptr<CSXStateUndoObjectData> ShareCopy() const override;
+  const void* GetSharedBlock() const override { return fields_; }
+
+ private:
+  static const CSXDObjectProp& FieldsOf(const ISXStateUndoObjectData& data);
+  static void Release(CSXDObjectProp* fields);
+
+  CSXDObjectProp* fields_;
 };
 
 class CSXDObject : public CSXKernelObjectT<SXDClassID>, public CSXListener {
@@ -89,9 +129,15 @@ class CSXDObject : public CSXKernelObjectT<SXDClassID>, public CSXListener {
   // The undoable delete, as one change: OnDelete first, then the object counts as deleted
   // until undo.
   virtual void Delete();
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  // A box around fresh fields of the object's class (CreateProp).
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const final;
+  // Fresh fields of the object's class; every subclass with fields of its own overrides it.
+  virtual std::unique_ptr<CSXDObjectProp> CreateProp() const {
     return std::make_unique<CSXDObjectProp>();
   }
+  // The working snapshot's fields, made private to it as for a write (the undo manager's own
+  // accessor gives the box around them); null while deleted.
+  CSXDObjectProp* GetCurrentState();
 
   // A deleted object hears nothing; its snapshots come back with undo, so the gate cannot be
   // left closed by a step that was reverted.
@@ -101,11 +147,21 @@ class CSXDObject : public CSXKernelObjectT<SXDClassID>, public CSXListener {
   CSXListener* AsListener() { return static_cast<CSXListener*>(this); }
 
  protected:
-  // The current snapshot as the given class; null while deleted.
+  // The current snapshot's fields as the given class, for writing: private to the working
+  // snapshot and counted in the open step; null while deleted.
   template <class P>
-  P* Prop() const {
-    return static_cast<P*>(const_cast<CSXDObject*>(this)->GetCurrentState());
+  P* Prop() {
+    return static_cast<P*>(GetCurrentState());
   }
+  // The same fields for reading: neither copied nor counted in the step, so reads of objects at
+  // rest leave their snapshots shared.
+  template <class P>
+  const P* Prop() const {
+    return static_cast<const P*>(ReadState());
+  }
+
+ private:
+  const CSXDObjectProp* ReadState() const;
 };
 
 // Base of the kernel's managers: an object that is also a manager of the object store.

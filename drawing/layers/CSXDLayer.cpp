@@ -1,6 +1,7 @@
 #include "drawing/layers/CSXDLayer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "framework/io/CSXArch.h"
@@ -23,17 +24,17 @@ void CSXDLayerProp::CopyValues(const CSXDObjectProp& other) {
 }
 
 SXDStorageFields* CSXDLayer::GetStorageState() const {
-  CSXDLayerProp* f = Fields();
+  CSXDLayerProp* f = const_cast<CSXDLayer*>(this)->Fields();
   return f ? &f->storage : nullptr;
 }
 
 bool CSXDLayer::IsSelectable() const {
-  const CSXDLayerProp* f = Fields();
+  const CSXDLayerProp* f = std::as_const(*this).Fields();
   return f && f->selectable;
 }
 
 bool CSXDLayer::IsVisible() const {
-  const CSXDLayerProp* f = Fields();
+  const CSXDLayerProp* f = std::as_const(*this).Fields();
   return f && f->visible;
 }
 
@@ -84,7 +85,7 @@ void CSXDLayerManagerProp::CopyValues(const CSXDObjectProp& other) {
 
 const SXDRefList<CSXDLayer>& CSXDLayerManager::Layers() const {
   static const SXDRefList<CSXDLayer> kEmpty;
-  const CSXDLayerManagerProp* f = LayerFields();
+  const CSXDLayerManagerProp* f = std::as_const(*this).LayerFields();
   return f ? f->layers : kEmpty;
 }
 

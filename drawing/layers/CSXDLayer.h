@@ -24,7 +24,7 @@ class CSXDLayer : public CSXDDrawingStorage, public CSXDObject {
   explicit CSXDLayer(CSXDContextBase* context) : CSXDObject(context) {}
 
   void Serialize(CSXArch& ar) override;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDLayerProp>();
   }
   SXDStorageFields* GetStorageState() const override;
@@ -37,7 +37,8 @@ class CSXDLayer : public CSXDDrawingStorage, public CSXDObject {
   void DropUnresolved();
 
  private:
-  CSXDLayerProp* Fields() const { return Prop<CSXDLayerProp>(); }
+  CSXDLayerProp* Fields() { return Prop<CSXDLayerProp>(); }
+  const CSXDLayerProp* Fields() const { return Prop<CSXDLayerProp>(); }
 };
 
 class CSXDLayerManagerProp : public CSXDObjectProp {
@@ -53,7 +54,7 @@ class CSXDLayerManager : public CSXDManager {
 
  public:
   using CSXDManager::CSXDManager;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDLayerManagerProp>();
   }
   // The layer list record: count, then the ids.
@@ -74,5 +75,6 @@ class CSXDLayerManager : public CSXDManager {
   const SXDRefList<CSXDLayer>& Layers() const;
 
  protected:
-  CSXDLayerManagerProp* LayerFields() const { return Prop<CSXDLayerManagerProp>(); }
+  CSXDLayerManagerProp* LayerFields() { return Prop<CSXDLayerManagerProp>(); }
+  const CSXDLayerManagerProp* LayerFields() const { return Prop<CSXDLayerManagerProp>(); }
 };

@@ -54,7 +54,7 @@ CSXDDrawManager::~CSXDDrawManager() {
 }
 
 SXDStorageFields* CSXDDrawManager::GetStorageState() const {
-  CSXDDrawManagerProp* f = ManagerFields();
+  CSXDDrawManagerProp* f = const_cast<CSXDDrawManager*>(this)->ManagerFields();
   return f ? &f->storage : nullptr;
 }
 

@@ -92,7 +92,7 @@ class CSXDDrawManager : public CSXView,
   ~CSXDDrawManager() override;
 
   bool IsKindOf(const ClassID* record) const override { return CSXDObject::IsKindOf(record); }
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDDrawManagerProp>();
   }
   // The record: top-level drawings, layers, current layer.
@@ -298,7 +298,8 @@ class CSXDDrawManager : public CSXView,
                   const std::vector<CSXDDrawing*>* filter);
 
  private:
-  CSXDDrawManagerProp* ManagerFields() const { return Prop<CSXDDrawManagerProp>(); }
+  CSXDDrawManagerProp* ManagerFields() { return Prop<CSXDDrawManagerProp>(); }
+  const CSXDDrawManagerProp* ManagerFields() const { return Prop<CSXDDrawManagerProp>(); }
   void OnUpdateBegin();
   void OnUpdateCommit();
   void OnUpdateCancel();

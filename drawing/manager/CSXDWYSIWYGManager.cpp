@@ -23,7 +23,7 @@ void CSXDWYSIWYGManagerProp::CopyValues(const CSXDObjectProp& other) {
 CSXDWYSIWYGManager::~CSXDWYSIWYGManager() = default;
 
 SXDStorageFields* CSXDWYSIWYGManager::GetStorageState() const {
-  CSXDWYSIWYGManagerProp* f = Fields();
+  CSXDWYSIWYGManagerProp* f = const_cast<CSXDWYSIWYGManager*>(this)->Fields();
   return f ? &f->storage : nullptr;
 }
 

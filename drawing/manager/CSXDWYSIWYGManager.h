@@ -29,7 +29,7 @@ class CSXDWYSIWYGManager : public CSXDManager,
 
   // Never written to a file.
   bool IsAlive() const override { return false; }
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDWYSIWYGManagerProp>();
   }
   SXDStorageFields* GetStorageState() const override;
@@ -49,7 +49,8 @@ class CSXDWYSIWYGManager : public CSXDManager,
   void InvalidateAll();
 
  private:
-  CSXDWYSIWYGManagerProp* Fields() const { return Prop<CSXDWYSIWYGManagerProp>(); }
+  CSXDWYSIWYGManagerProp* Fields() { return Prop<CSXDWYSIWYGManagerProp>(); }
+  const CSXDWYSIWYGManagerProp* Fields() const { return Prop<CSXDWYSIWYGManagerProp>(); }
   // Destroys a copy and every object made while it was made.
   void Free(CSXDDrawing* copy);
 

@@ -27,7 +27,7 @@ CSXDSelectionManager::CSXDSelectionManager(CSXDContextBase* context) : CSXDManag
 CSXDSelectionManager::~CSXDSelectionManager() = default;
 
 SXDStorageFields* CSXDSelectionManager::GetStorageState() const {
-  CSXDSelectionManagerProp* f = Fields();
+  CSXDSelectionManagerProp* f = const_cast<CSXDSelectionManager*>(this)->Fields();
   return f ? &f->storage : nullptr;
 }
 

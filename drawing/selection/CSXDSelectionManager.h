@@ -30,7 +30,7 @@ class CSXDSelectionManager : public CSXDManager,
   // Kept out of files: the store writes only objects that answer alive.
   bool IsAlive() const override { return false; }
   void Serialize(CSXArch&) override {}
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDSelectionManagerProp>();
   }
   SXDStorageFields* GetStorageState() const override;
@@ -67,7 +67,8 @@ class CSXDSelectionManager : public CSXDManager,
   CSXDObject* GetOwner() const { return owner_.Get(); }
 
  private:
-  CSXDSelectionManagerProp* Fields() const { return Prop<CSXDSelectionManagerProp>(); }
+  CSXDSelectionManagerProp* Fields() { return Prop<CSXDSelectionManagerProp>(); }
+  const CSXDSelectionManagerProp* Fields() const { return Prop<CSXDSelectionManagerProp>(); }
   // Drops the flag of every drawing that carries it and empties the list.
   void Forget();
 

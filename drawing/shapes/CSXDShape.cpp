@@ -24,7 +24,7 @@ void Order(double* v) {
 // ---- base
 
 double* CSXDShape::Values() const {
-  CSXDShapeProp* s = Prop<CSXDShapeProp>();
+  CSXDShapeProp* s = const_cast<CSXDShape*>(this)->Prop<CSXDShapeProp>();
   if (!s) return nullptr;
   // Each class's snapshot is the values record of its own field count.
   switch (ValueCount()) {

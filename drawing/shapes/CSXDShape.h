@@ -50,7 +50,7 @@ class CSXDShape : public CSXDObject {
 
  public:
   using CSXDObject::CSXDObject;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDShapeProp>();
   }
 
@@ -88,9 +88,7 @@ template <class TProp>
 class CSXDShapeOf : public CSXDShape {
  public:
   using CSXDShape::CSXDShape;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
-    return std::make_unique<TProp>();
-  }
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override { return std::make_unique<TProp>(); }
   size_t ValueCount() const override { return std::tuple_size_v<decltype(TProp::v)>; }
   void Serialize(CSXArch& ar) override { SerializeValues(ar); }
 };

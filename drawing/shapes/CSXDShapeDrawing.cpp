@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "drawing/kernel/CSXDrawKernel.h"
 #include "drawing/manager/CSXDDrawManager.h"
@@ -125,7 +126,7 @@ void CSXDShapeDrawing::CollectDependentIds(std::vector<int32_t>& ids,
   };
   CollectZoneIds(ids, om);
   for (const auto& ref : Children()) take(ref.Get());
-  const CSXDShapeDrawingProp* f = Fields();
+  const CSXDShapeDrawingProp* f = std::as_const(*this).Fields();
   if (!f) return;
   for (const auto& ref : f->figures) {
     CSXDShapeFigure* figure = ref.Get();
@@ -150,12 +151,12 @@ SXDRef<CSXDShapeFigure> CSXDShapeDrawing::AppendFigure() {
 }
 
 size_t CSXDShapeDrawing::GetFigureCount() const {
-  const CSXDShapeDrawingProp* f = Fields();
+  const CSXDShapeDrawingProp* f = std::as_const(*this).Fields();
   return f ? f->figures.size() : 0;
 }
 
 SXDRef<CSXDShapeFigure> CSXDShapeDrawing::GetFigure(size_t index) const {
-  const CSXDShapeDrawingProp* f = Fields();
+  const CSXDShapeDrawingProp* f = std::as_const(*this).Fields();
   if (!f || index >= f->figures.size()) return {};
   return f->figures[index];
 }
@@ -415,7 +416,7 @@ void CSXDShapeDrawing::UpdateOverhangMargin() {
 SXDVertexHits CSXDShapeDrawing::FindVertices(const SXPointD& point) {
   SXDVertexHits out;
   out.drawing = this;
-  const CSXDShapeDrawingProp* f = Fields();
+  const CSXDShapeDrawingProp* f = std::as_const(*this).Fields();
   if (!f) return out;
   const SXRectD frame = UnturnedRect();
   auto add = [&](int32_t fi, int32_t si, int32_t kind, const SXPointD& at) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+#include <utility>
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/shapes/CSXDShapeFigure.h"
@@ -64,7 +65,7 @@ class CSXDShapeDrawing : public CSXDDrawing {
   static constexpr double kHitGrowth = 10.0;
 
   using CSXDDrawing::CSXDDrawing;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDShapeDrawingProp>();
   }
   void Serialize(CSXArch& ar) override;
@@ -124,7 +125,7 @@ class CSXDShapeDrawing : public CSXDDrawing {
   // Every live shape of every figure, in order.
   template <class F>
   void ForEachShape(F f) const {
-    const CSXDShapeDrawingProp* p = Fields();
+    const CSXDShapeDrawingProp* p = std::as_const(*this).Fields();
     if (!p) return;
     int32_t fi = 0;
     for (const auto& figure : SXDRefList<CSXDShapeFigure>(p->figures)) {
@@ -139,7 +140,8 @@ class CSXDShapeDrawing : public CSXDDrawing {
   }
 
  private:
-  CSXDShapeDrawingProp* Fields() const { return Prop<CSXDShapeDrawingProp>(); }
+  CSXDShapeDrawingProp* Fields() { return Prop<CSXDShapeDrawingProp>(); }
+  const CSXDShapeDrawingProp* Fields() const { return Prop<CSXDShapeDrawingProp>(); }
   // The figure the builders add to; one is made when a damaged file left none.
   CSXDShapeFigure* CurrentFigure();
   CSXDShapeFigure* FigureForInsert(int32_t figureIndex);

@@ -2,6 +2,7 @@
 // drawing shows to the drawing the application names as related to it.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "drawing/kernel/CSXDrawKernelNotificationMessage.h"
 #include "drawing/manager/CSXDDrawManager.h"
@@ -118,7 +119,7 @@ CSXDActiveZone* CSXDShapeDrawing::HitTest(const SXPointD& point) {
     if (IsSelected() && IsBoxTool(dm ? dm->GetToolMode() : 0)) return hit;
   }
   const SXPointD size = GetSize();
-  const CSXDShapeDrawingProp* f = Fields();
+  const CSXDShapeDrawingProp* f = std::as_const(*this).Fields();
   if (!f) return nullptr;
   for (const auto& ref : SXDRefList<CSXDShapeFigure>(f->figures)) {
     if (ref.Get() && ref->HitTest(local, size.x, size.y, pen.width + 20)) return this;
@@ -134,7 +135,7 @@ void CSXDShapeDrawing::CollectInRect(SXDZoneList& out, const SXRectD& rect) {
     return;
   }
   const SXRectD frame = GetBounds();
-  const CSXDShapeDrawingProp* f = Fields();
+  const CSXDShapeDrawingProp* f = std::as_const(*this).Fields();
   if (!f) return;
   for (const auto& ref : SXDRefList<CSXDShapeFigure>(f->figures)) {
     if (ref.Get() && ref->IntersectsRect(rect, frame)) {
@@ -147,7 +148,7 @@ void CSXDShapeDrawing::CollectInRect(SXDZoneList& out, const SXRectD& rect) {
 // ---- painting
 
 void CSXDShapeDrawing::DrawContent(ITKGraphics& g) {
-  const CSXDShapeDrawingProp* f = Fields();
+  const CSXDShapeDrawingProp* f = std::as_const(*this).Fields();
   CSXDStyle* style = GetStyle(false);
   if (!f || !style) return;
   const SXDRefList<CSXDShapeFigure> figures = f->figures;

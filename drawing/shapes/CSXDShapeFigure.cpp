@@ -1,6 +1,7 @@
 #include "drawing/shapes/CSXDShapeFigure.h"
 
 #include <cmath>
+#include <utility>
 
 #include "framework/io/CSXArch.h"
 #include "view/graphics/ITKGraphics.h"
@@ -23,27 +24,27 @@ void CSXDShapeFigureProp::CopyValues(const CSXDObjectProp& other) {
 }
 
 bool CSXDShapeFigure::IsClosed() const {
-  const CSXDShapeFigureProp* f = Fields();
+  const CSXDShapeFigureProp* f = std::as_const(*this).Fields();
   return f && f->closed;
 }
 
 SXPointD CSXDShapeFigure::GetStartPoint() const {
-  const CSXDShapeFigureProp* f = Fields();
+  const CSXDShapeFigureProp* f = std::as_const(*this).Fields();
   return f ? f->start : SXPointD();
 }
 
 SXPointD CSXDShapeFigure::GetCurrentPoint() const {
-  const CSXDShapeFigureProp* f = Fields();
+  const CSXDShapeFigureProp* f = std::as_const(*this).Fields();
   return f ? f->current : SXPointD();
 }
 
 size_t CSXDShapeFigure::GetShapeCount() const {
-  const CSXDShapeFigureProp* f = Fields();
+  const CSXDShapeFigureProp* f = std::as_const(*this).Fields();
   return f ? f->shapes.size() : 0;
 }
 
 SXDRef<CSXDShape> CSXDShapeFigure::GetShape(size_t index) const {
-  const CSXDShapeFigureProp* f = Fields();
+  const CSXDShapeFigureProp* f = std::as_const(*this).Fields();
   if (!f || index >= f->shapes.size()) return {};
   return f->shapes[index];
 }
@@ -137,7 +138,7 @@ int Degrees(double radians) {
 
 void CSXDShapeFigure::Draw(ITKGraphics* g, double sx, double sy, const TK_PEN& pen,
                            const CTKBrush& fill, int startEndType, int endEndType) {
-  const CSXDShapeFigureProp* f = Fields();
+  const CSXDShapeFigureProp* f = std::as_const(*this).Fields();
   if (!g || !f) return;
   const TK_PEN penCopy = pen;
   const CTKBrush brush = fill;
@@ -184,7 +185,7 @@ void CSXDShapeFigure::Draw(ITKGraphics* g, double sx, double sy, const TK_PEN& p
 // ---- hit testing
 
 bool CSXDShapeFigure::HitTest(const SXPointD& point, double sx, double sy, double tolerance) {
-  const CSXDShapeFigureProp* f = Fields();
+  const CSXDShapeFigureProp* f = std::as_const(*this).Fields();
   if (!f || f->shapes.empty()) return false;
   const SXDRefList<CSXDShape> shapes = f->shapes;
   if (f->closed) {
@@ -202,7 +203,7 @@ bool CSXDShapeFigure::HitTest(const SXPointD& point, double sx, double sy, doubl
 }
 
 bool CSXDShapeFigure::IntersectsRect(const SXRectD& rect, const SXRectD& frame) {
-  const CSXDShapeFigureProp* f = Fields();
+  const CSXDShapeFigureProp* f = std::as_const(*this).Fields();
   if (!f) return false;
   const SXDRefList<CSXDShape> shapes = f->shapes;
   for (const auto& ref : shapes) {

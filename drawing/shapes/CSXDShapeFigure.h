@@ -24,7 +24,7 @@ class CSXDShapeFigure : public CSXDObject {
 
  public:
   using CSXDObject::CSXDObject;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDShapeFigureProp>();
   }
   void Serialize(CSXArch& ar) override;
@@ -54,7 +54,8 @@ class CSXDShapeFigure : public CSXDObject {
   void DropUnresolved();
 
  private:
-  CSXDShapeFigureProp* Fields() const { return Prop<CSXDShapeFigureProp>(); }
+  CSXDShapeFigureProp* Fields() { return Prop<CSXDShapeFigureProp>(); }
+  const CSXDShapeFigureProp* Fields() const { return Prop<CSXDShapeFigureProp>(); }
   // A line made through the object store, from a to b.
   CSXDShape* MakeLine(const SXPointD& a, const SXPointD& b);
 };

@@ -1,6 +1,7 @@
 #include "drawing/styles/CSXDStyle.h"
 
 #include <set>
+#include <utility>
 
 #include "drawing/kernel/CSXDrawKernel.h"
 #include "drawing/styles/CSXDStyleManager.h"
@@ -74,17 +75,17 @@ void CSXDStyle::SetName(const SXString& name) {
 }
 
 SXString CSXDStyle::GetName() const {
-  const CSXDStyleProp* f = Fields();
+  const CSXDStyleProp* f = std::as_const(*this).Fields();
   return f ? f->name : SXString();
 }
 
 CSXDStyle* CSXDStyle::GetBaseStyle() const {
-  const CSXDStyleProp* f = Fields();
+  const CSXDStyleProp* f = std::as_const(*this).Fields();
   return f ? f->base.Get() : nullptr;
 }
 
 int32_t CSXDStyle::GetBaseStyleId() const {
-  const CSXDStyleProp* f = Fields();
+  const CSXDStyleProp* f = std::as_const(*this).Fields();
   return f ? f->base.GetID() : -1;
 }
 
@@ -117,7 +118,7 @@ bool CSXDStyle::SetBaseStyle(CSXDStyle* base) {
 }
 
 CSXDStyleAttrib* CSXDStyle::GetOwnAttrib(int32_t id) const {
-  const CSXDStyleProp* f = Fields();
+  const CSXDStyleProp* f = std::as_const(*this).Fields();
   if (!f) return nullptr;
   auto it = f->attributes.find(id);
   return it != f->attributes.end() ? it->second.Get() : nullptr;
@@ -183,7 +184,7 @@ CSXDStyleAttrib* CSXDStyle::GetAttrib(int32_t id, bool noInherit, bool create) {
 }
 
 void CSXDStyle::GetAttribIds(std::vector<int32_t>& ids) const {
-  const CSXDStyleProp* f = Fields();
+  const CSXDStyleProp* f = std::as_const(*this).Fields();
   if (!f) return;
   for (const auto& [id, ref] : f->attributes) ids.push_back(id);
 }

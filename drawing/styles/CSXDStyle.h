@@ -70,7 +70,7 @@ class CSXDStyle : public CSXDObject, public CSXBroadcaster, public ISXStyle {
   explicit CSXDStyle(CSXDContextBase* context) : CSXDObject(context) {}
 
   void Serialize(CSXArch& ar) override;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDStyleProp>();
   }
   void OnDelete() override;
@@ -113,7 +113,8 @@ class CSXDStyle : public CSXDObject, public CSXBroadcaster, public ISXStyle {
   TK_COLOR ReadColor(int32_t id);
 
  protected:
-  CSXDStyleProp* Fields() const { return Prop<CSXDStyleProp>(); }
+  CSXDStyleProp* Fields() { return Prop<CSXDStyleProp>(); }
+  const CSXDStyleProp* Fields() const { return Prop<CSXDStyleProp>(); }
   void Announce();
 };
 

@@ -1,5 +1,7 @@
 #include "drawing/styles/CSXDStyleAttrib.h"
 
+#include <utility>
+
 #include "drawing/kernel/CSXDrawKernel.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "framework/io/CSXArch.h"
@@ -12,7 +14,7 @@ SX_IMPLEMENT_RTTI(CSXDStyleAttribSize, CSXDStyleAttrib)
 SX_IMPLEMENT_RTTI(CSXDStyleAttribRect, CSXDStyleAttrib)
 
 int32_t CSXDStyleAttrib::GetAttribId() const {
-  const auto* p = Prop<CSXDStyleAttribProp>();
+  const auto* p = std::as_const(*this).Prop<CSXDStyleAttribProp>();
   return p ? p->attribId : 0;
 }
 

@@ -173,7 +173,7 @@ class TSXDStyleAttrib : public CSXDStyleAttrib {
   using CSXDStyleAttrib::CSXDStyleAttrib;
 
   void Serialize(CSXArch& ar) override;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<ValueProp>();
   }
   // The value of the current snapshot; the empty value while deleted.

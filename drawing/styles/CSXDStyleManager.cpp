@@ -1,6 +1,7 @@
 #include "drawing/styles/CSXDStyleManager.h"
 
 #include <set>
+#include <utility>
 
 #include "drawing/kernel/CSXDrawKernel.h"
 #include "framework/io/CSXArch.h"
@@ -47,29 +48,29 @@ void CSXDStyleManager::Reset() {
 }
 
 CSXDDefaultStyle* CSXDStyleManager::GetDefaultStyle() const {
-  const CSXDStyleManagerProp* f = Fields();
+  const CSXDStyleManagerProp* f = std::as_const(*this).Fields();
   return f ? f->defaultStyle.Get() : nullptr;
 }
 
 CSXDStyle* CSXDStyleManager::GetCurrentStyle() const {
-  const CSXDStyleManagerProp* f = Fields();
+  const CSXDStyleManagerProp* f = std::as_const(*this).Fields();
   return f ? f->currentStyle.Get() : nullptr;
 }
 
 int32_t CSXDStyleManager::GetStyleCount() const {
-  const CSXDStyleManagerProp* f = Fields();
+  const CSXDStyleManagerProp* f = std::as_const(*this).Fields();
   return f ? static_cast<int32_t>(f->styles.size()) : 0;
 }
 
 CSXDStyle* CSXDStyleManager::GetStyleAt(int32_t index) const {
-  const CSXDStyleManagerProp* f = Fields();
+  const CSXDStyleManagerProp* f = std::as_const(*this).Fields();
   if (!f || index < 0 || static_cast<size_t>(index) >= f->styles.size()) return nullptr;
   return f->styles[static_cast<size_t>(index)].Get();
 }
 
 const SXDRefList<CSXDStyle>& CSXDStyleManager::GetSecondList() const {
   static const SXDRefList<CSXDStyle> kEmpty;
-  const CSXDStyleManagerProp* f = Fields();
+  const CSXDStyleManagerProp* f = std::as_const(*this).Fields();
   return f ? f->second : kEmpty;
 }
 

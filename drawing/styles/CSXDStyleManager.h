@@ -26,7 +26,7 @@ class CSXDStyleManager : public CSXDManager {
   using CSXDManager::CSXDManager;
 
   void Serialize(CSXArch& ar) override;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDStyleManagerProp>();
   }
   bool OnObjectNotification(CSXBroadcaster*, CSXNotification*) override { return true; }
@@ -48,7 +48,8 @@ class CSXDStyleManager : public CSXDManager {
   const SXDRefList<CSXDStyle>& GetSecondList() const;
 
  private:
-  CSXDStyleManagerProp* Fields() const { return Prop<CSXDStyleManagerProp>(); }
+  CSXDStyleManagerProp* Fields() { return Prop<CSXDStyleManagerProp>(); }
+  const CSXDStyleManagerProp* Fields() const { return Prop<CSXDStyleManagerProp>(); }
   // Cuts every cycle of base references a file may hold, at the style that closes it.
   void BreakBaseCycles();
 };

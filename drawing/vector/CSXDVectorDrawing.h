@@ -22,7 +22,7 @@ class CSXDVectorDrawing : public CSXDVectorFormat,
   explicit CSXDVectorDrawing(CSXDContextBase* context);
   ~CSXDVectorDrawing() override;
 
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDVectorDrawingProp>();
   }
   // The drawing record, then the display-list record.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "framework/io/CSXArch.h"
@@ -66,7 +67,7 @@ void ISXDActiveZoneService::SetInstance(ISXDActiveZoneService* service) {
 bool CSXDActiveZoneProp::EqualValues(const CSXDObjectProp& other) const {
   const auto& o = static_cast<const CSXDActiveZoneProp&>(other);
   return CSXDObjectProp::EqualValues(other) && tag == o.tag && active == o.active &&
-         origin == o.origin && size == o.size && angle == o.angle && position == o.position;
+         origin == o.origin && size == o.size && angle == o.angle;
 }
 
 void CSXDActiveZoneProp::CopyValues(const CSXDObjectProp& other) {
@@ -77,7 +78,6 @@ void CSXDActiveZoneProp::CopyValues(const CSXDObjectProp& other) {
   origin = o.origin;
   size = o.size;
   angle = o.angle;
-  position = o.position;
 }
 
 // ---- zone
@@ -105,11 +105,45 @@ void CSXDActiveZone::SetParent(CSXDObject* parent) {
   if (parent) AddListener(parent->AsListener());
 }
 
+CSXDActiveZone::SLoose& CSXDActiveZone::Loose() {
+  if (!loose_) loose_ = std::make_unique<SLoose>();
+  return *loose_;
+}
+
+void CSXDActiveZone::ReleaseLoose() {
+  if (loose_ && loose_->listenerRefs.empty() && !transientOriginOn_ && !transientSizeOn_) {
+    loose_.reset();
+  }
+}
+
+const std::vector<SXDRef<CSXDObject>>& CSXDActiveZone::GetListenerRefs() const {
+  static const std::vector<SXDRef<CSXDObject>> none;
+  return loose_ ? loose_->listenerRefs : none;
+}
+
 void CSXDActiveZone::CopyTransientFrom(const CSXDActiveZone& other) {
-  transientOrigin_ = other.transientOrigin_;
-  transientSize_ = other.transientSize_;
   transientOriginOn_ = other.transientOriginOn_;
   transientSizeOn_ = other.transientSizeOn_;
+  if (other.loose_ && (transientOriginOn_ || transientSizeOn_)) {
+    Loose().transientOrigin = other.loose_->transientOrigin;
+    loose_->transientSize = other.loose_->transientSize;
+  }
+  ReleaseLoose();
+}
+
+void CSXDActiveZone::CopyListenerRefsFrom(const CSXDActiveZone& other) {
+  if (other.loose_ && !other.loose_->listenerRefs.empty()) {
+    Loose().listenerRefs = other.loose_->listenerRefs;
+  } else if (loose_) {
+    loose_->listenerRefs.clear();
+  }
+  ReleaseLoose();
+}
+
+void CSXDActiveZone::DropUnresolvedListenerRefs() {
+  if (!loose_) return;
+  std::erase_if(loose_->listenerRefs, [](const auto& r) { return !r.Get(); });
+  ReleaseLoose();
 }
 
 void CSXDActiveZone::CopyFrom(CSXDActiveZone& other) {
@@ -135,7 +169,7 @@ void CSXDActiveZone::Move(const SXPointD& delta) {
 }
 
 int32_t CSXDActiveZone::GetTag() const {
-  const CSXDActiveZoneProp* f = ZoneFields();
+  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
   return f ? f->tag : 0;
 }
 
@@ -148,7 +182,7 @@ CSXDDrawing* CSXDActiveZone::GetDrawing() {
 }
 
 bool CSXDActiveZone::IsActive() const {
-  const CSXDActiveZoneProp* f = ZoneFields();
+  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
   return f && f->active;
 }
 
@@ -175,8 +209,8 @@ SXRectD CSXDActiveZone::GetBounds() const {
 }
 
 SXPointD CSXDActiveZone::GetOrigin() const {
-  if (transientOriginOn_) return transientOrigin_;
-  const CSXDActiveZoneProp* f = ZoneFields();
+  if (transientOriginOn_) return loose_->transientOrigin;
+  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
   return f ? f->origin : SXPointD();
 }
 
@@ -198,19 +232,19 @@ SXPointD CSXDActiveZone::GetPosition() const {
 }
 
 SXPointD CSXDActiveZone::GetSize() const {
-  if (transientSizeOn_) return transientSize_;
-  const CSXDActiveZoneProp* f = ZoneFields();
+  if (transientSizeOn_) return loose_->transientSize;
+  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
   return f ? f->size : SXPointD();
 }
 
 double CSXDActiveZone::GetAngle() const {
-  const CSXDActiveZoneProp* f = ZoneFields();
+  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
   return f ? f->angle : 0.0;
 }
 
 void CSXDActiveZone::WriteOrigin(const SXPointD& origin) {
   if (transientOriginOn_) {
-    transientOrigin_ = origin;
+    loose_->transientOrigin = origin;
   } else if (CSXDActiveZoneProp* f = ZoneFields()) {
     f->origin = origin;
   }
@@ -219,7 +253,7 @@ void CSXDActiveZone::WriteOrigin(const SXPointD& origin) {
 
 void CSXDActiveZone::WriteSize(const SXPointD& size) {
   if (transientSizeOn_) {
-    transientSize_ = size;
+    loose_->transientSize = size;
   } else if (CSXDActiveZoneProp* f = ZoneFields()) {
     f->size = size;
   }
@@ -301,13 +335,17 @@ bool CSXDActiveZone::BoundsIntersect(const SXRectD& rect) const {
 }
 
 void CSXDActiveZone::ReconnectListeners(CSXListener* listener) {
-  for (const SXDRef<CSXDObject>& ref : listenerRefs_) {
+  if (!loose_) return;
+  for (const SXDRef<CSXDObject>& ref : loose_->listenerRefs) {
     if (ref.Get()) {
       AddListener(ref->AsListener());
     } else if (listener) {
       AddListener(listener);
     }
   }
+  // A store writes the listeners the zone has then, so the references are done with.
+  loose_->listenerRefs = {};
+  ReleaseLoose();
 }
 
 void CSXDActiveZone::UpdatePosition() {
@@ -315,34 +353,27 @@ void CSXDActiveZone::UpdatePosition() {
 }
 
 void CSXDActiveZone::SetTransientOrigin(bool on) {
-  if (on && !transientOriginOn_) transientOrigin_ = GetOrigin();
+  if (on && !transientOriginOn_) Loose().transientOrigin = GetOrigin();
   transientOriginOn_ = on;
+  ReleaseLoose();
 }
 
 void CSXDActiveZone::SetTransientSize(bool on) {
-  if (on && !transientSizeOn_) transientSize_ = GetSize();
+  if (on && !transientSizeOn_) Loose().transientSize = GetSize();
   transientSizeOn_ = on;
-}
-
-void CSXDActiveZone::RebuildListenerRefs() {
-  listenerRefs_.clear();
-  for (CSXListener* l : GetListeners()) {
-    auto* o = dynamic_cast<CSXDObject*>(l);
-    listenerRefs_.emplace_back(o);
-  }
-  // The set is ordered by address; ids give the same bytes on every store.
-  std::stable_sort(listenerRefs_.begin(), listenerRefs_.end(),
-                   [](const auto& a, const auto& b) { return a.GetID() < b.GetID(); });
+  ReleaseLoose();
 }
 
 void CSXDActiveZone::Serialize(CSXArch& ar) {
   CSXDObject::Serialize(ar);
-  CSXDActiveZoneProp* f = ZoneFields();
+  CSXDActiveZoneProp* f = ar.IsStoring()
+                              ? const_cast<CSXDActiveZoneProp*>(std::as_const(*this).ZoneFields())
+                              : ZoneFields();
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!f || ar.HasError()) return;
   if (ar.IsStoring()) {
-    const SXPointD o = transientOriginOn_ ? transientOrigin_ : f->origin;
-    const SXPointD s = transientSizeOn_ ? transientSize_ : f->size;
+    const SXPointD o = GetOrigin();
+    const SXPointD s = GetSize();
     ar.WriteLong(f->tag);
     ar.WriteBool(f->active);
     ar.WriteDouble(o.x);
@@ -353,8 +384,13 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
     const SXPointD at = GetPosition();
     ar.WriteDouble(at.x);
     ar.WriteDouble(at.y);
-    RebuildListenerRefs();
-    om->WriteObjectRefVector(ar, listenerRefs_);
+    std::vector<SXDRef<CSXDObject>> listeners;
+    listeners.reserve(GetListeners().size());
+    for (CSXListener* l : GetListeners()) listeners.emplace_back(dynamic_cast<CSXDObject*>(l));
+    // The set is ordered by address; ids give the same bytes on every store.
+    std::stable_sort(listeners.begin(), listeners.end(),
+                     [](const auto& a, const auto& b) { return a.GetID() < b.GetID(); });
+    om->WriteObjectRefVector(ar, listeners);
     return;
   }
   ar.ReadLong(f->tag);
@@ -363,12 +399,20 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
   ar.ReadDouble(f->origin.y);
   ar.ReadDouble(f->size.x);
   ar.ReadDouble(f->size.y);
-  transientOrigin_ = f->origin;
-  transientSize_ = f->size;
   ar.ReadDouble(f->angle);
-  ar.ReadDouble(f->position.x);
-  ar.ReadDouble(f->position.y);
-  om->ReadObjectRefVector(ar, listenerRefs_);
+  // The stored position is derived from the origins again whenever it is read.
+  SXPointD stored;
+  ar.ReadDouble(stored.x);
+  ar.ReadDouble(stored.y);
+  // Most zones were stored with their parent as the one listener; a zone stored with none keeps
+  // no room for references. Moving the vector keeps the places the load will bind.
+  std::vector<SXDRef<CSXDObject>> listeners;
+  om->ReadObjectRefVector(ar, listeners);
+  if (!listeners.empty()) {
+    Loose().listenerRefs = std::move(listeners);
+  } else if (loose_) {
+    loose_->listenerRefs.clear();
+  }
 }
 
 // ---- handles

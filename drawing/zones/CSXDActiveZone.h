@@ -122,7 +122,6 @@ class CSXDActiveZoneProp : public CSXDObjectProp {
   SXPointD origin;
   SXPointD size{2.0, 2.0};
   double angle = 0.0;
-  SXPointD position;
   bool EqualValues(const CSXDObjectProp& other) const override;
   void CopyValues(const CSXDObjectProp& other) override;
 };
@@ -138,7 +137,7 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   explicit CSXDActiveZone(CSXDContextBase* context) : CSXDObject(context) {}
 
   void Serialize(CSXArch& ar) override;
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDActiveZoneProp>();
   }
   CSXDActiveZone* AsActiveZone() override { return this; }
@@ -182,13 +181,15 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   void SetTransientSize(bool on);
   bool HasTransientOrigin() const { return transientOriginOn_; }
   bool HasTransientSize() const { return transientSizeOn_; }
-  const std::vector<SXDRef<CSXDObject>>& GetListenerRefs() const { return listenerRefs_; }
+  // The listeners a load read, until they are attached again; empty afterwards.
+  const std::vector<SXDRef<CSXDObject>>& GetListenerRefs() const;
 
   // (x, y) turned by the angle.
   static SXPointD Turn(const SXPointD& v, double angle);
 
  protected:
-  CSXDActiveZoneProp* ZoneFields() const { return Prop<CSXDActiveZoneProp>(); }
+  CSXDActiveZoneProp* ZoneFields() { return Prop<CSXDActiveZoneProp>(); }
+  const CSXDActiveZoneProp* ZoneFields() const { return Prop<CSXDActiveZoneProp>(); }
   // The zone's own setters, without what a drawing adds around them.
   void WriteOrigin(const SXPointD& origin);
   void WriteSize(const SXPointD& size);
@@ -197,11 +198,22 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   double HitGrowth();
   // Copies the members that live outside the snapshot.
   void CopyTransientFrom(const CSXDActiveZone& other);
-  void RebuildListenerRefs();
+  // The loaded listener references of `other`, for a copy that will be attached the same way.
+  void CopyListenerRefsFrom(const CSXDActiveZone& other);
+  // Forgets the loaded listener references whose object did not resolve.
+  void DropUnresolvedListenerRefs();
 
-  std::vector<SXDRef<CSXDObject>> listenerRefs_;
-  SXPointD transientOrigin_;
-  SXPointD transientSize_;
+  // What only a drag (the transient geometry) or a load (the listener references read) needs:
+  // a big page holds many zones at rest, so it lives apart and only while in use.
+  struct SLoose {
+    std::vector<SXDRef<CSXDObject>> listenerRefs;
+    SXPointD transientOrigin;
+    SXPointD transientSize;
+  };
+  SLoose& Loose();
+  void ReleaseLoose();
+
+  std::unique_ptr<SLoose> loose_;
   bool transientOriginOn_ = false;
   bool transientSizeOn_ = false;
 };

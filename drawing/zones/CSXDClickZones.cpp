@@ -1,5 +1,7 @@
 #include "drawing/zones/CSXDClickZones.h"
 
+#include <utility>
+
 #include "drawing/drawings/CSXDDrawing.h"
 #include "framework/io/CSXArch.h"
 
@@ -36,7 +38,7 @@ void CSXDTriggerActiveZone::InitDefaults() {
 }
 
 int32_t CSXDTriggerActiveZone::GetTriggerState() const {
-  const auto* f = Prop<CSXDTriggerActiveZoneProp>();
+  const auto* f = std::as_const(*this).Prop<CSXDTriggerActiveZoneProp>();
   return f ? f->triggerState : 0;
 }
 

@@ -57,7 +57,7 @@ class CSXDTriggerActiveZone : public CSXDClicableActiveZone {
 
  public:
   explicit CSXDTriggerActiveZone(CSXDContextBase* context) : CSXDClicableActiveZone(context) {}
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDTriggerActiveZoneProp>();
   }
   // The zone record, then the state.

@@ -20,6 +20,7 @@ CSXMemoryFile::CSXMemoryFile(size_t initialSize, size_t growthStep)
       m_pBuffer(AllocZeroed(initialSize)),
       m_nSize(m_pBuffer ? initialSize : 0),
       m_nCapacity(m_nSize),
+      m_nValid(m_nSize),
       m_bGrowable(true),
       m_nGrowthStep(growthStep) {
   if (!m_pBuffer) m_bOwnsBuffer = false;
@@ -45,9 +46,17 @@ void CSXMemoryFile::EnsureRoom(size_t count) {
   Resize(grown + count);  // on failure the old buffer stays and the write is cut
 }
 
+void CSXMemoryFile::ZeroRange(size_t end) const {
+  end = std::min(end, m_nSize);
+  if (!m_pBuffer || end <= m_nValid) return;
+  std::memset(m_pBuffer + m_nValid, 0, end - m_nValid);
+  m_nValid = end;
+}
+
 size_t CSXMemoryFile::Read(void* buffer, size_t count, int) {
   if (!IsOpen() || IsEOF() || !buffer) return 0;
   const size_t n = std::min(count, m_nSize - m_nPosition);
+  ZeroUpTo(m_nPosition + n);
   std::memcpy(buffer, m_pBuffer + m_nPosition, n);
   m_nPosition += n;
   return n;
@@ -57,14 +66,17 @@ size_t CSXMemoryFile::Write(const void* buffer, size_t count, int) {
   if (m_bGrowable) EnsureRoom(count);
   if (!IsOpen() || IsEOF() || !buffer) return 0;
   const size_t n = std::min(count, m_nSize - m_nPosition);
+  ZeroUpTo(m_nPosition);
   std::memcpy(m_pBuffer + m_nPosition, buffer, n);
   m_nPosition += n;
+  m_nValid = std::max(m_nValid, m_nPosition);
   return n;
 }
 
 char16_t CSXMemoryFile::ReadWChar() {
   if (m_bGrowable) EnsureRoom(2);
   if (!IsOpen() || m_nPosition + 2 >= m_nSize) return 0;
+  ZeroUpTo(m_nPosition + 2);
   const char16_t unit = static_cast<char16_t>(SXGetLE16(m_pBuffer + m_nPosition));
   m_nPosition += 2;
   return unit;
@@ -73,15 +85,19 @@ char16_t CSXMemoryFile::ReadWChar() {
 bool CSXMemoryFile::UngetWChar(char16_t unit) {
   if (!IsOpen() || m_nPosition < 2) return false;
   m_nPosition -= 2;
+  ZeroUpTo(m_nPosition);
   SXPutLE16(m_pBuffer + m_nPosition, unit);
+  m_nValid = std::max(m_nValid, m_nPosition + 2);
   return true;
 }
 
 bool CSXMemoryFile::WriteWChar(char16_t unit) {
   if (m_bGrowable) EnsureRoom(2);
   if (!IsOpen() || m_nPosition + 2 >= m_nSize) return false;
+  ZeroUpTo(m_nPosition);
   SXPutLE16(m_pBuffer + m_nPosition, unit);
   m_nPosition += 2;
+  m_nValid = std::max(m_nValid, m_nPosition);
   return true;
 }
 
@@ -92,15 +108,18 @@ size_t CSXMemoryFile::WriteText(const char16_t* text) {
   // Two bytes per unit: room for fewer would cut the text on a file that could have grown.
   if (m_bGrowable && units <= std::numeric_limits<size_t>::max() / 2) EnsureRoom(2 * units);
   size_t written = 0;
+  if (IsOpen()) ZeroUpTo(m_nPosition);
   while (written < units && IsOpen() && m_nPosition + 2 < m_nSize) {
     SXPutLE16(m_pBuffer + m_nPosition, text[written++]);
     m_nPosition += 2;
   }
+  m_nValid = std::max(m_nValid, m_nPosition);
   return written;
 }
 
 int64_t CSXMemoryFile::ReadLine(char16_t* buffer, size_t capacity) {
   if (!IsOpen() || m_nPosition >= m_nSize) return 0;
+  ZeroUpTo(m_nSize);
   size_t pos = m_nPosition;
   size_t units = 0;
   const size_t limit =
@@ -160,6 +179,7 @@ void CSXMemoryFile::Close() {
   m_nSize = 0;
   m_nCapacity = 0;
   m_nPosition = 0;
+  m_nValid = 0;
 }
 
 bool CSXMemoryFile::Attach(void* buffer, size_t size) {
@@ -168,25 +188,26 @@ bool CSXMemoryFile::Attach(void* buffer, size_t size) {
   m_nSize = buffer ? size : 0;
   m_nCapacity = m_nSize;
   m_nPosition = 0;
+  m_nValid = m_nSize;
   m_bOwnsBuffer = false;
   m_bGrowable = false;
   return buffer != nullptr;
 }
 
 void* CSXMemoryFile::Detach() {
+  ZeroUpTo(m_nSize);
   void* buffer = m_pBuffer;
   m_pBuffer = nullptr;
   m_bOwnsBuffer = false;
   m_nSize = 0;
   m_nCapacity = 0;
   m_nPosition = 0;
+  m_nValid = 0;
   return buffer;
 }
 
 bool CSXMemoryFile::Resize(size_t size) {
-  if (m_bOwnsBuffer && m_pBuffer && size <= m_nCapacity) {
-    if (size > m_nSize) std::memset(m_pBuffer + m_nSize, 0, size - m_nSize);
-  } else {
+  if (!(m_bOwnsBuffer && m_pBuffer && size <= m_nCapacity)) {
     // The visible size follows the growth rule exactly; the allocation behind it grows
     // geometrically so that a long run of small writes does not copy the buffer each step.
     size_t capacity = size;
@@ -198,16 +219,17 @@ bool CSXMemoryFile::Resize(size_t size) {
       // realloc can move large blocks without copying them.
       grown = static_cast<uint8_t*>(std::realloc(m_pBuffer, std::max<size_t>(capacity, 1)));
       if (!grown) return true;  // the old buffer stays
-      if (size > m_nSize) std::memset(grown + m_nSize, 0, size - m_nSize);
     } else {
       grown = AllocZeroed(capacity);
       if (!grown) return m_pBuffer != nullptr;  // the file stays as it was
-      if (m_pBuffer) std::memcpy(grown, m_pBuffer, std::min(size, m_nSize));
+      if (m_pBuffer) std::memcpy(grown, m_pBuffer, std::min({size, m_nSize, m_nValid}));
+      m_nValid = std::min({size, m_nSize, m_nValid});
     }
     m_pBuffer = grown;
     m_bOwnsBuffer = true;
     m_nCapacity = capacity;
   }
+  m_nValid = std::min(m_nValid, size);
   m_nSize = size;
   m_nPosition = std::min(m_nPosition, m_nSize);
   return true;

@@ -53,7 +53,11 @@ class CSXMemoryFile : public ISXMemoryFile {
   bool Attach(void* buffer, size_t size) override;
   void* Detach() override;
   bool Resize(size_t size) override;
-  void* GetBuffer() const override { return m_pBuffer; }
+  // The bytes of the file; the bytes grown but not yet written are zeroed first.
+  void* GetBuffer() const override {
+    ZeroUpTo(m_nSize);
+    return m_pBuffer;
+  }
 
   // For an owned, open buffer: when no more than `count` bytes are left after the position,
   // grows to size + step * (count / step + 1) + count.
@@ -63,11 +67,20 @@ class CSXMemoryFile : public ISXMemoryFile {
   size_t GetGrowthStep() const { return m_nGrowthStep; }
 
  private:
+  // Growing leaves the new bytes unwritten (a store would only write over zeros it had just
+  // written, touching every fresh page twice): bytes from m_nValid up to the size read as zero
+  // and are zeroed when something reads them or writes past them.
+  void ZeroUpTo(size_t end) const {
+    if (end > m_nValid) ZeroRange(end);
+  }
+  void ZeroRange(size_t end) const;
+
   bool m_bOwnsBuffer = false;
   uint8_t* m_pBuffer = nullptr;
   size_t m_nSize = 0;
   size_t m_nCapacity = 0;  // bytes allocated; bytes past the size are not part of the file
   size_t m_nPosition = 0;
+  mutable size_t m_nValid = 0;  // bytes [0, m_nValid) hold what was written or zeroed
   bool m_bGrowable = false;
   size_t m_nGrowthStep = 0;
 };

@@ -141,9 +141,13 @@ auto CSXObjectManagerT<TClassID>::CreateObject(TClassID classId) -> Object* {
 template <class TClassID>
 int32_t CSXObjectManagerT<TClassID>::GetStoredId(const void* object, int32_t id) const {
   // A dead object is never stored, so its id would name some other object after a reload.
+  // Inside a store bracket the table already knows which objects are alive.
+  if (id >= 0 && static_cast<size_t>(id) < storeIds_.size()) {
+    const int32_t stored = storeIds_[static_cast<size_t>(id)];
+    return stored >= 0 && objects_[static_cast<size_t>(id)] == object ? stored : -1;
+  }
   Object* found = FindObject(id);
   if (!found || found != object || !found->IsAlive()) return -1;
-  if (static_cast<size_t>(id) < storeIds_.size()) return storeIds_[static_cast<size_t>(id)];
   return id;
 }
 
@@ -388,12 +392,18 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
 
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::BeginStoreIds() {
-  if (storeIdDepth_++ > 0 || !compactIds_) return;
+  if (storeIdDepth_++ > 0) return;
+  // Every store numbers its alive objects here once: compact stores 0, 1, 2..., the others
+  // by their ids; dead and missing objects get -1.
   storeIds_.assign(objects_.size(), -1);
   int32_t next = 0;
-  ForEachObject([&](Object* o) {
-    if (o->IsAlive()) storeIds_[static_cast<size_t>(o->GetID())] = next++;
-  });
+  for (size_t id = 0; id < objects_.size(); ++id) {
+    Object* o = objects_[id];
+    if (!o || !o->IsAlive()) continue;
+    storeIds_[id] = compactIds_ ? next : static_cast<int32_t>(id);
+    ++next;
+  }
+  storeAlive_ = static_cast<size_t>(next);
 }
 
 template <class TClassID>
@@ -406,12 +416,17 @@ bool CSXObjectManagerT<TClassID>::Serialize(CSXArch& ar) {
   if (ar.IsStoring()) {
     BeginStoreIds();
     ar.WriteLong(writeVersion_);
-    ar.WriteLong(static_cast<int32_t>(GetAliveCount()));
-    ForEachObject([&](Object* o) {
-      if (!o->IsAlive()) return;
+    // The bracket counted the alive objects as it opened, unless an outer one opened it.
+    const bool counted = storeIdDepth_ == 1;
+    ar.WriteLong(static_cast<int32_t>(counted ? storeAlive_ : GetAliveCount()));
+    for (size_t id = 0; id < objects_.size(); ++id) {
+      Object* o = objects_[id];
+      if (!o) continue;
+      const bool alive = counted ? storeIds_[id] >= 0 : o->IsAlive();
+      if (!alive) continue;
       WriteClassID(ar, o->GetClassID());
       SerializeObject(*o, ar);
-    });
+    }
     EndStoreIds();
     return !ar.HasError();
   }

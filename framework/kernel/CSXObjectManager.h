@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 
 #include "framework/core/CSXAlive.h"
 #include "framework/io/CSXArch.h"
+#include "framework/kernel/CSXObjectManagerHeap.h"
 #include "framework/kernel/ll_ClassID.h"
 #include "framework/rtti/ClassID.h"
 #include "framework/rtti/RTTITyped.h"
@@ -103,6 +105,22 @@ class CSXObjectT : public RTTITyped<TClassID> {
   CSXObjectManagerT<TClassID>* GetObjectManager() const { return context_->GetObjectManager(); }
   // False from the moment this object is destroyed (references resolve to null from then on).
   CSXAliveWatch WatchAlive() const { return alive_.Watch(); }
+
+  // Objects come from slabs per size class (see CSXObjectManagerHeap); the virtual destructor
+  // hands the most derived size back.
+  static void* operator new(size_t size) { return CSXObjectManagerHeap::Allocate(size); }
+  static void operator delete(void* block, size_t size) { CSXObjectManagerHeap::Free(block, size); }
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    try {
+      return CSXObjectManagerHeap::Allocate(size);
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  // Only for a constructor that throws after a nothrow new.
+  static void operator delete(void* block, const std::nothrow_t&) noexcept {
+    CSXObjectManagerHeap::FreeUnsized(block);
+  }
 
  private:
   friend class CSXObjectManagerT<TClassID>;
@@ -211,6 +229,9 @@ class CSXObjectPtrT : public CSXObjectRefBaseT<TClassID> {
   CSXObjectPtrT(T* object) { Set(object); }  // NOLINT: references are made from objects
   CSXObjectPtrT(const CSXObjectPtrT& other) = default;
   CSXObjectPtrT& operator=(const CSXObjectPtrT& other) = default;
+  // Moves leave the liveness record's count alone: a growing list of references moves them.
+  CSXObjectPtrT(CSXObjectPtrT&& other) noexcept = default;
+  CSXObjectPtrT& operator=(CSXObjectPtrT&& other) noexcept = default;
 
   void Set(T* object) { Base::Bind(object, object ? object->GetID() : -1); }
   void Reset() { Base::Bind(nullptr, -1); }
@@ -292,7 +313,9 @@ class CSXObjectManagerT : public ISXObjectResolver {
 
   // References.
   void WriteObjectRef(CSXArch& ar, const RefBase& ref) const {
-    ar.WriteLong(GetStoredId(ref.GetObjectBase(), ref.id_));
+    // The raw pointer, without asking its liveness record: ids are never reused, so the store
+    // maps the id to this very object only while it exists.
+    ar.WriteLong(GetStoredId(ref.object_, ref.id_));
   }
   template <class T>
   void ReadObjectRef(CSXArch& ar, CSXObjectPtrT<T, TClassID>& ref);
@@ -384,7 +407,8 @@ class CSXObjectManagerT : public ISXObjectResolver {
   int32_t versionBeforeLoad_ = -1;
   int32_t writeVersion_ = kDefaultWriteVersion;
   bool compactIds_ = false;
-  std::vector<int32_t> storeIds_;  // while a compact store runs: id -> stored number, or -1
+  std::vector<int32_t> storeIds_;  // while a store runs: id -> stored number, or -1 when dead
+  size_t storeAlive_ = 0;          // the alive objects when the outermost bracket opened
   int storeIdDepth_ = 0;
   std::unique_ptr<CSXClassIDDecoderT<TClassID>> decoder_;
 };

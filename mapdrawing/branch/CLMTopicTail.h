@@ -42,7 +42,7 @@ class CLMTopicTail : public CSXDConnector {
 
   explicit CLMTopicTail(CSXDContextBase* context) : CSXDConnector(context) {}
 
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CLMTopicTailProp>();
   }
   void Serialize(CSXArch& ar) override;
@@ -91,7 +91,8 @@ class CLMTopicTail : public CSXDConnector {
   static bool AddKindPath(ITKGraphics& g, int32_t kind, const SXPointD& p, const SXPointD& c);
 
  private:
-  CLMTopicTailProp* TailFields() const { return Prop<CLMTopicTailProp>(); }
+  CLMTopicTailProp* TailFields() { return Prop<CLMTopicTailProp>(); }
+  const CLMTopicTailProp* TailFields() const { return Prop<CLMTopicTailProp>(); }
   // spread: whether the parent's spread is refreshed after the anchors (a flush refreshed it).
   void Lay(bool quick, bool spread);
   // Marked while a CLayOnce is open; false when none is.

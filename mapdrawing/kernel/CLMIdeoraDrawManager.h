@@ -79,7 +79,7 @@ class CLMIdeoraDrawManager : public CSXDDrawManager {
   explicit CLMIdeoraDrawManager(CSXDContextBase* context);
   ~CLMIdeoraDrawManager() override;
 
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CLMIdeoraDrawManagerProp>();
   }
   void Attach() override;
@@ -144,7 +144,8 @@ class CLMIdeoraDrawManager : public CSXDDrawManager {
   const SXPointD& GetDragReference() const { return dragReference_; }
 
  private:
-  CLMIdeoraDrawManagerProp* MapFields() const { return Prop<CLMIdeoraDrawManagerProp>(); }
+  CLMIdeoraDrawManagerProp* MapFields() { return Prop<CLMIdeoraDrawManagerProp>(); }
+  const CLMIdeoraDrawManagerProp* MapFields() const { return Prop<CLMIdeoraDrawManagerProp>(); }
   CSXDDrawing* FirstSelected() const;
 
   std::map<int32_t, const TKBMContext*> markers_;

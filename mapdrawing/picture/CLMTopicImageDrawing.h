@@ -39,7 +39,7 @@ class CLMTopicImageDrawing : public CSXDDrawing {
 
   explicit CLMTopicImageDrawing(CSXDContextBase* context) : CSXDDrawing(context) {}
 
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CLMTopicImageDrawingProp>();
   }
   // The drawing record, then the picture id.
@@ -69,7 +69,8 @@ class CLMTopicImageDrawing : public CSXDDrawing {
   const SXPointD& GetCopyOrigin() const { return copyOrigin_; }
 
  private:
-  CLMTopicImageDrawingProp* PictureFields() const { return Prop<CLMTopicImageDrawingProp>(); }
+  CLMTopicImageDrawingProp* PictureFields() { return Prop<CLMTopicImageDrawingProp>(); }
+  const CLMTopicImageDrawingProp* PictureFields() const { return Prop<CLMTopicImageDrawingProp>(); }
   ILMTopicPictureOwner* Owner() const;
 
   // Where the owner topic was when this picture was cloned from it; paints a dragged clone.

@@ -72,7 +72,7 @@ class CLMRelationDrawing : public CSXDConnector {
   explicit CLMRelationDrawing(CSXDContextBase* context) : CSXDConnector(context) {}
   ~CLMRelationDrawing() override;
 
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CLMRelationDrawingProp>();
   }
   void Serialize(CSXArch& ar) override;
@@ -131,7 +131,8 @@ class CLMRelationDrawing : public CSXDConnector {
   static CSXDDrawing* GetDropTarget();
 
  private:
-  CLMRelationDrawingProp* RelationFields() const { return Prop<CLMRelationDrawingProp>(); }
+  CLMRelationDrawingProp* RelationFields() { return Prop<CLMRelationDrawingProp>(); }
+  const CLMRelationDrawingProp* RelationFields() const { return Prop<CLMRelationDrawingProp>(); }
   void SetStartPoint(const SXPointD& p);
   void SetEndPoint(const SXPointD& p);
   // Curve, bounds and handle positions from the stored points.

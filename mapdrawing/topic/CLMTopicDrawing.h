@@ -89,7 +89,7 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   explicit CLMTopicDrawing(CSXDContextBase* context);
 
   // ---- object and drawing part
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+  std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CLMTopicDrawingProp>();
   }
   void Serialize(CSXArch& ar) override;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -90,6 +91,49 @@ TEST(CSXMemoryFile, ResizeKeepsContentsAndCutsThePosition) {
   void* owned = file.Detach();
   EXPECT_FALSE(file.IsOpen());
   std::free(owned);  // an owned buffer passes to the caller
+}
+
+// Grown bytes are written only when needed: whatever path reaches them first (a read, a write
+// past them, a character read, the buffer) must see zeros, also where older data lay before a
+// shrink.
+TEST(CSXMemoryFile, GrownBytesReadAsZeroOnEveryPath) {
+  const uint8_t ones[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  auto grownFile = [&] {
+    auto file = std::make_unique<CSXMemoryFile>(16, 4);
+    file->Write(ones, 16, kSXElementBytes);  // grows past 16
+    file->Resize(4);                         // the ones past 4 are gone
+    file->Resize(40);
+    return file;
+  };
+  {
+    auto file = grownFile();
+    file->Seek(0, kSXSeekBegin);
+    uint8_t read[40];
+    ASSERT_EQ(file->Read(read, 40, kSXElementBytes), 40u);
+    for (int i = 4; i < 40; ++i) EXPECT_EQ(read[i], 0) << i;
+  }
+  {
+    auto file = grownFile();
+    file->Seek(30, kSXSeekBegin);
+    file->Write(ones, 2, kSXElementBytes);  // leaves a gap from 4 to 30
+    const auto* p = static_cast<const uint8_t*>(file->GetBuffer());
+    for (int i = 4; i < 30; ++i) EXPECT_EQ(p[i], 0) << i;
+    EXPECT_EQ(p[30], 1);
+  }
+  {
+    auto file = grownFile();
+    file->Seek(10, kSXSeekBegin);
+    EXPECT_EQ(file->ReadWChar(), 0);
+    EXPECT_TRUE(file->WriteWChar(u'a'));
+    file->Seek(4, kSXSeekBegin);
+    EXPECT_EQ(file->ReadWChar(), 0);
+  }
+  {
+    auto file = grownFile();
+    auto* owned = static_cast<uint8_t*>(file->Detach());
+    for (int i = 4; i < 40; ++i) EXPECT_EQ(owned[i], 0) << i;
+    std::free(owned);
+  }
 }
 
 TEST(CSXMemoryFile, ResizeOfACallersBufferMakesAnOwnedCopy) {
