@@ -18,16 +18,20 @@
 #include <random>
 #include <set>
 #include <string>
+#include <typeindex>
 #include <typeinfo>
 #include <vector>
 
 #include "framework/core/CSXSmallPool.h"
 #include "framework/io/CSXArch.h"
+#include "framework/kernel/CSXObjectManagerHeap.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapmodel/LMMapModel.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/project/CLPProject.h"
 #include "planning/task/CLPTask.h"
+#include "planning/task/CLPTaskManager.h"
+#include "planning/tree/CLPTreeItem.h"
 
 namespace {
 
@@ -160,6 +164,24 @@ size_t BlockBytes(const void* block) {
   return malloc_usable_size(const_cast<void*>(block)) + sizeof(size_t);
 }
 
+// The heap a topic's kernel object takes: objects come from slabs of their size class, without a
+// header (see CSXObjectManagerHeap). Other objects (managers, pages) are left to the rest.
+size_t ObjectBytes(const CSXObject& object) {
+  static const std::map<std::type_index, size_t> sizes = {
+      {typeid(CLMBranch), sizeof(CLMBranch)},
+      {typeid(CLMBranchPos), sizeof(CLMBranchPos)},
+      {typeid(CLPTask), sizeof(CLPTask)},
+      {typeid(CLPTreeItem), sizeof(CLPTreeItem)},
+  };
+  const auto it = sizes.find(typeid(object));
+  if (it == sizes.end()) return 0;
+  const size_t size = it->second;
+  if (size > CSXObjectManagerHeap::kMaxBlock || !CSXObjectManagerHeap::IsPooling()) {
+    return (size + sizeof(size_t) + 15) / 16 * 16;  // from malloc, with its header
+  }
+  return (size + 15) / 16 * 16;
+}
+
 size_t PooledBytes() {
   size_t bytes = 0;
   for (size_t size = 8; size <= CSXSmallPool::kMaxBlock; size += 8) {
@@ -168,10 +190,31 @@ size_t PooledBytes() {
   return bytes;
 }
 
+// The heap of a chunked list's spine and chunks, each block counted once however many lists
+// share it; pooled: the part of it in the small-block pools.
+struct ListHeap {
+  size_t bytes = 0, pooled = 0;
+};
+template <class List>
+void AddListHeap(const List& list, std::set<const void*>& seen, ListHeap& heap) {
+  auto add = [&](const void* block) {
+    if (!block || !seen.insert(block).second) return;
+    const size_t bytes = BlockBytes(block);
+    heap.bytes += bytes;
+    if (SXSmallBlockSize(block)) heap.pooled += bytes;
+  };
+  add(list.GetSpineIdentity());
+  list.ForEachChunk([&](const void* chunk, size_t) { add(chunk); });
+}
+
+// The bytes per topic the goal allows a built map of 100,000 topics.
+constexpr double kGoalBytesPerTopic = 1500;
+
 // Where a built map's heap goes: per class the objects themselves, their snapshots (each as its
 // block holds it) and the field blocks those snapshots share (each counted once); then the
-// other small records in pools (liveness records, undo handles), the build step's history and
-// the rest: what the fields own (texts, lists) and the managers' tables.
+// managers' tables and the tree items' child lists (spines and chunks), the other small records
+// in pools (liveness records, undo handles), the build step's history and the rest: what the
+// fields own (texts, small lists), the object store's index and the managers' other storage.
 void ReportHeap(Map& map, size_t total, size_t history, size_t pooledBefore, int64_t topics) {
   struct Share {
     size_t count = 0, objectBytes = 0, snapshots = 0, snapshotBytes = 0, pooledSnapshotBytes = 0,
@@ -184,7 +227,7 @@ void ReportHeap(Map& map, size_t total, size_t history, size_t pooledBefore, int
   map.kernel->GetObjectManager()->ForEachObject([&](CSXObject* o) {
     Share& share = byType[TypeName(typeid(*o))];
     ++share.count;
-    share.objectBytes += BlockBytes(dynamic_cast<void*>(o));
+    share.objectBytes += ObjectBytes(*o);
     if (auto* undoable = dynamic_cast<CSXStateUndoObject*>(o)) {
       undoable->ForEachState([&](const CSXStateUndoObjectData& state) {
         ++share.snapshots;
@@ -200,9 +243,28 @@ void ReportHeap(Map& map, size_t total, size_t history, size_t pooledBefore, int
       });
     }
   });
+  // Lists in the snapshots: the managers' tables and every tree item's children, each block
+  // once whichever snapshots share it.
+  std::set<const void*> seenLists;
+  ListHeap branchTables, taskList, childLists;
+  map.kernel->GetObjectManager()->ForEachObject([&](CSXObject* o) {
+    auto* undoable = dynamic_cast<CSXStateUndoObject*>(o);
+    if (!undoable) return;
+    undoable->ForEachState([&](const CSXStateUndoObjectData& state) {
+      if (auto* b = dynamic_cast<const CLMBranchManagerProp*>(&state)) {
+        AddListHeap(b->v.branches.Entries(), seenLists, branchTables);
+        AddListHeap(b->v.positions.Entries(), seenLists, branchTables);
+      } else if (auto* t = dynamic_cast<const CLPTaskManagerProp*>(&state)) {
+        AddListHeap(t->v.tasks, seenLists, taskList);
+      } else if (auto* i = dynamic_cast<const CLPTreeItemProp*>(&state)) {
+        AddListHeap(i->v.children, seenLists, childLists);
+        AddListHeap(i->v.placements, seenLists, childLists);
+      }
+    });
+  });
   const double n = static_cast<double>(topics);
   auto line = [&](const char* what, double bytes) {
-    std::fprintf(stderr, "  %-40s %49.1f\n", what, bytes / n);
+    std::fprintf(stderr, "  %-48s %41.1f\n", what, bytes / n);
   };
   std::fprintf(stderr, "heap of a built map of %lld topics, bytes per topic:\n",
                static_cast<long long>(topics));
@@ -217,12 +279,17 @@ void ReportHeap(Map& map, size_t total, size_t history, size_t pooledBefore, int
     listed += share.objectBytes + share.snapshotBytes + share.blockBytes;
     pooledListed += share.pooledSnapshotBytes;
   }
+  line("branch manager's tables (two entries a topic)", static_cast<double>(branchTables.bytes));
+  line("task manager's list of tasks", static_cast<double>(taskList.bytes));
+  line("tree items' child lists", static_cast<double>(childLists.bytes));
+  listed += branchTables.bytes + taskList.bytes + childLists.bytes;
+  pooledListed += branchTables.pooled + taskList.pooled + childLists.pooled;
   const size_t pooled = PooledBytes() - std::min(PooledBytes(), pooledBefore);
   const size_t pooledOther = pooled - std::min(pooled, pooledListed);
   line("liveness records, undo handles (pooled)", static_cast<double>(pooledOther));
   line("the build step's undo history", static_cast<double>(history));
   const size_t accounted = listed + pooledOther + history;
-  line("rest (fields' heap, manager tables)",
+  line("rest (fields' heap, object store, others)",
        static_cast<double>(total - std::min(total, accounted)));
   line("total", static_cast<double>(total));
   std::fprintf(stderr, "  of which snapshots (shells and field blocks) %45.1f\n", [&] {
@@ -232,6 +299,9 @@ void ReportHeap(Map& map, size_t total, size_t history, size_t pooledBefore, int
     }
     return bytes / n;
   }());
+  const double perTopic = static_cast<double>(total) / n;
+  std::fprintf(stderr, "  goal: at most %.0f bytes per topic at 100,000 topics: %.1f, %s\n",
+               kGoalBytesPerTopic, perTopic, perTopic <= kGoalBytesPerTopic ? "met" : "missed");
 }
 
 void BM_HeapOfABuiltMap(benchmark::State& state) {

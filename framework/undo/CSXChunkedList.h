@@ -6,9 +6,11 @@
 // the one before. A std::vector in a snapshot makes both cost the size of the document, so one
 // keystroke in a big map used to copy every manager's whole list into the history.
 //
-// How: the entries live in chunks of at most N entries, held by shared pointers. Copying the
-// list copies only the chunk pointers, so a snapshot and its copy share every chunk. A chunk
-// that is shared is never written: a write copies that one chunk first (copy on write), so a
+// How: the entries live in chunks of at most N entries, each one heap block with a count of the
+// lists holding it, and the list holds its chunks through a spine, one counted heap block too.
+// Copying the list copies one pointer, so a snapshot and its copy share the spine and every
+// chunk; small lists (a topic's children) take two small blocks, from the small-block pools. A
+// chunk that is shared is never written: a write copies that one chunk first (copy on write), so a
 // step keeps new storage only for the chunks it changed. Equality skips chunks that the two
 // lists share and compares entries only where they differ.
 //
@@ -26,27 +28,72 @@
 // references, as with std::vector.
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <compare>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "framework/core/CSXSmallPool.h"
+
 template <class T, size_t N = 256>
 class CSXChunkedList {
-  static_assert(N >= 4, "chunks must hold a few entries");
+  static_assert(N >= 4 && N < (size_t{1} << 30), "chunks must hold a few entries");
+  static_assert(alignof(T) <= 8, "entries are placed in 8-byte aligned pool blocks");
 
+  // A chunk: the count of lists holding it, then its entries, in one heap block.
   struct Chunk {
-    std::vector<T> items;
+    std::atomic<uint32_t> holders{1};
+    uint32_t size = 0;
+    uint32_t capacity = 0;
+    T* Items() { return std::launder(reinterpret_cast<T*>(reinterpret_cast<char*>(this) + kAt)); }
+    const T* Items() const {
+      return std::launder(reinterpret_cast<const T*>(reinterpret_cast<const char*>(this) + kAt));
+    }
+    const T& operator[](size_t i) const { return Items()[i]; }
+    T& operator[](size_t i) { return Items()[i]; }
+    static constexpr size_t kAt =
+        (sizeof(std::atomic<uint32_t>) + 8 + alignof(T) - 1) / alignof(T) * alignof(T);
   };
   // A chunk and the number of entries up to and including it, for finding an index.
   struct Slot {
-    std::shared_ptr<Chunk> chunk;
+    Chunk* chunk;
     size_t end;
+  };
+  // The spine: the count of lists holding it, then its slots, in one heap block.
+  struct Spine {
+    std::atomic<uint32_t> holders{1};
+    uint32_t size = 0;
+    uint32_t capacity = 0;
+    Slot* Slots() { return reinterpret_cast<Slot*>(reinterpret_cast<char*>(this) + kAt); }
+    const Slot* Slots() const {
+      return reinterpret_cast<const Slot*>(reinterpret_cast<const char*>(this) + kAt);
+    }
+    static constexpr size_t kAt = 16;
+  };
+  static_assert(sizeof(Chunk) <= Chunk::kAt && sizeof(Spine) <= Spine::kAt);
+  static_assert(std::is_trivially_copyable_v<Slot>);
+
+  // A read-only view of the slots (never a variable named after them: Qt defines that word).
+  struct SlotView {
+    const Slot* first = nullptr;
+    size_t count = 0;
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const Slot* begin() const { return first; }
+    const Slot* end() const { return first + count; }
+    const Slot& operator[](size_t i) const { return first[i]; }
+    const Slot& back() const { return first[count - 1]; }
+    const Slot& front() const { return first[0]; }
   };
 
  public:
@@ -66,12 +113,12 @@ class CSXChunkedList {
     using reference = const T&;
 
     const_iterator() = default;
-    reference operator*() const { return list_->Slots()[chunk_].chunk->items[offset_]; }
+    reference operator*() const { return (*list_->Slots()[chunk_].chunk)[offset_]; }
     pointer operator->() const { return &**this; }
     reference operator[](difference_type n) const { return *(*this + n); }
     const_iterator& operator++() {
       ++index_;
-      if (++offset_ == list_->Slots()[chunk_].chunk->items.size()) {
+      if (++offset_ == list_->Slots()[chunk_].chunk->size) {
         ++chunk_;
         offset_ = 0;
       }
@@ -86,7 +133,7 @@ class CSXChunkedList {
       --index_;
       if (offset_ == 0) {
         --chunk_;
-        offset_ = list_->Slots()[chunk_].chunk->items.size() - 1;
+        offset_ = list_->Slots()[chunk_].chunk->size - 1;
       } else {
         --offset_;
       }
@@ -136,28 +183,37 @@ class CSXChunkedList {
   CSXChunkedList(It first, It last) {
     assign(first, last);
   }
-  // A copy shares the list's spine (its chunk pointers) and every chunk: the cost is one pointer.
-  CSXChunkedList(const CSXChunkedList&) = default;
-  CSXChunkedList& operator=(const CSXChunkedList&) = default;
-  CSXChunkedList(CSXChunkedList&& other) noexcept : spine_(std::move(other.spine_)) {}
+  // A copy shares the list's spine and every chunk: the cost is one pointer.
+  CSXChunkedList(const CSXChunkedList& other) : spine_(other.spine_) {
+    if (spine_) spine_->holders.fetch_add(1, std::memory_order_relaxed);
+  }
+  CSXChunkedList& operator=(const CSXChunkedList& other) {
+    CSXChunkedList copy(other);
+    swap(copy);
+    return *this;
+  }
+  CSXChunkedList(CSXChunkedList&& other) noexcept : spine_(std::exchange(other.spine_, nullptr)) {}
   CSXChunkedList& operator=(CSXChunkedList&& other) noexcept {
     if (this != &other) {
-      spine_ = std::move(other.spine_);
-      other.spine_.reset();
+      ReleaseSpine(std::exchange(spine_, std::exchange(other.spine_, nullptr)));
     }
     return *this;
   }
+  ~CSXChunkedList() { ReleaseSpine(spine_); }
 
-  size_t size() const { return Slots().empty() ? 0 : Slots().back().end; }
-  bool empty() const { return Slots().empty(); }
+  size_t size() const { return spine_ && spine_->size ? Slots().back().end : 0; }
+  bool empty() const { return size() == 0; }
 
   const T& operator[](size_t index) const {
     assert(index < size());
     const auto [chunk, offset] = Locate(index);
-    return Slots()[chunk].chunk->items[offset];
+    return (*Slots()[chunk].chunk)[offset];
   }
-  const T& front() const { return Slots().front().chunk->items.front(); }
-  const T& back() const { return Slots().back().chunk->items.back(); }
+  const T& front() const { return (*Slots().front().chunk)[0]; }
+  const T& back() const {
+    const Chunk& last = *Slots().back().chunk;
+    return last[last.size - 1];
+  }
 
   const_iterator begin() const { return const_iterator(this, 0, 0, 0); }
   const_iterator end() const { return const_iterator(this, Slots().size(), 0, size()); }
@@ -170,29 +226,32 @@ class CSXChunkedList {
   T& Mutable(size_t index) {
     assert(index < size());
     const auto [chunk, offset] = Locate(index);
-    return Own(chunk, 0).items[offset];
+    return Own(chunk, 0)[offset];
   }
   void Set(size_t index, T value) { Mutable(index) = std::move(value); }
   // Calls f(T&) on every entry; copies every shared chunk.
   template <class F>
   void ModifyEach(F f) {
     for (size_t c = 0; c < Slots().size(); ++c) {
-      for (T& item : Own(c, 0).items) f(item);
+      Chunk& owned = Own(c, 0);
+      for (uint32_t i = 0; i < owned.size; ++i) f(owned[i]);
     }
   }
 
   void push_back(T value) { emplace_back(std::move(value)); }
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    std::vector<Slot>& spine = OwnSlots();
-    if (spine.empty() || spine.back().chunk->items.size() >= N) {
-      spine.push_back(Slot{std::make_shared<Chunk>(), size()});
+    const bool newChunk = empty() || Slots().back().chunk->size >= N;
+    Spine& spine = OwnSpine(newChunk ? 1 : 0);
+    if (newChunk) {
+      const size_t end = size();
+      spine.Slots()[spine.size++] = Slot{NewChunk(1), end};
     }
-    Slot& last = spine.back();
-    Chunk& chunk = Own(spine.size() - 1, 1);
-    chunk.items.emplace_back(std::forward<Args>(args)...);
-    ++last.end;
-    return chunk.items.back();
+    Chunk& chunk = Own(spine.size - 1, 1);
+    T* item = ::new (static_cast<void*>(chunk.Items() + chunk.size)) T(std::forward<Args>(args)...);
+    ++chunk.size;
+    ++spine.Slots()[spine.size - 1].end;
+    return *item;
   }
   void pop_back() { erase(size() - 1); }
 
@@ -205,11 +264,10 @@ class CSXChunkedList {
     }
     auto [chunk, offset] = Locate(index);
     Chunk& owned = Own(chunk, 1);
-    owned.items.insert(owned.items.begin() + static_cast<difference_type>(offset),
-                       std::move(value));
-    std::vector<Slot>& spine = OwnSlots();
-    for (size_t c = chunk; c < spine.size(); ++c) ++spine[c].end;
-    if (owned.items.size() > N) Split(chunk);
+    InsertAt(owned, offset, std::move(value));
+    Spine& spine = *spine_;
+    for (size_t c = chunk; c < spine.size; ++c) ++spine.Slots()[c].end;
+    if (owned.size > N) Split(chunk);
   }
   const_iterator insert(const_iterator pos, T value) {
     const size_t index = pos.Index();
@@ -223,21 +281,21 @@ class CSXChunkedList {
     assert(first <= last && last <= size());
     while (first < last) {
       const auto [chunk, offset] = Locate(first);
-      std::vector<Slot>& spine = OwnSlots();
-      const size_t inChunk = spine[chunk].chunk->items.size();
+      Spine& spine = OwnSpine(0);
+      const size_t inChunk = spine.Slots()[chunk].chunk->size;
       const size_t count = std::min(last - first, inChunk - offset);
       if (count == inChunk) {
-        spine.erase(spine.begin() + static_cast<difference_type>(chunk));
-        for (size_t c = chunk; c < spine.size(); ++c) spine[c].end -= count;
+        EraseSlot(chunk);
+        for (size_t c = chunk; c < spine.size; ++c) spine.Slots()[c].end -= count;
       } else {
         Chunk& owned = Own(chunk, 0);
-        const auto from = owned.items.begin() + static_cast<difference_type>(offset);
-        owned.items.erase(from, from + static_cast<difference_type>(count));
-        for (size_t c = chunk; c < spine.size(); ++c) spine[c].end -= count;
+        EraseAt(owned, offset, count);
+        for (size_t c = chunk; c < spine.size; ++c) spine.Slots()[c].end -= count;
         MergeSmall(chunk);
       }
       last -= count;
     }
+    DropEmptySpine();
   }
   const_iterator erase(const_iterator pos) {
     const size_t index = pos.Index();
@@ -258,45 +316,45 @@ class CSXChunkedList {
     size_t c = 0;
     size_t first = 0;
     for (; c < Slots().size(); ++c) {
-      const std::vector<T>& items = Slots()[c].chunk->items;
+      const Chunk& items = *Slots()[c].chunk;
       first = 0;
-      while (first < items.size() && !pred(items[first])) ++first;
-      if (first < items.size()) break;
+      while (first < items.size && !pred(items[first])) ++first;
+      if (first < items.size) break;
     }
     if (c == Slots().size()) return 0;
-    std::vector<Slot>& spine = OwnSlots();
+    Spine& spine = OwnSpine(0);
     size_t removed = 0;
-    while (c < spine.size()) {
-      const size_t count = spine[c].chunk->items.size();
+    auto skipUnmatched = [&] {
+      first = 0;
+      while (c < spine.size && first < spine.Slots()[c].chunk->size &&
+             !pred(std::as_const(*spine.Slots()[c].chunk)[first])) {
+        ++first;
+      }
+    };
+    while (c < spine.size) {
+      const size_t count = spine.Slots()[c].chunk->size;
       if (first == count) {
-        spine[c].end -= removed;
+        spine.Slots()[c].end -= removed;
         ++c;
-        first = 0;
-        while (c < spine.size() && first < spine[c].chunk->items.size() &&
-               !pred(std::as_const(spine[c].chunk->items[first]))) {
-          ++first;
-        }
+        skipUnmatched();
         continue;
       }
-      std::vector<T>& owned = Own(c, 0).items;
+      Chunk& owned = Own(c, 0);
       size_t kept = first;
       for (size_t i = first + 1; i < count; ++i) {
         if (!pred(std::as_const(owned[i]))) owned[kept++] = std::move(owned[i]);
       }
-      owned.erase(owned.begin() + static_cast<difference_type>(kept), owned.end());
+      EraseAt(owned, kept, count - kept);
       removed += count - kept;
-      spine[c].end -= removed;
-      if (owned.empty()) {
-        spine.erase(spine.begin() + static_cast<difference_type>(c));
+      spine.Slots()[c].end -= removed;
+      if (owned.size == 0) {
+        EraseSlot(c);
       } else {
         ++c;
       }
-      first = 0;
-      while (c < spine.size() && first < spine[c].chunk->items.size() &&
-             !pred(std::as_const(spine[c].chunk->items[first]))) {
-        ++first;
-      }
+      skipUnmatched();
     }
+    DropEmptySpine();
     return removed;
   }
 
@@ -313,8 +371,8 @@ class CSXChunkedList {
   difference_type FindIndexIf(Pred pred) const {
     size_t start = 0;
     for (const Slot& slot : Slots()) {
-      const std::vector<T>& items = slot.chunk->items;
-      for (size_t i = 0; i < items.size(); ++i) {
+      const Chunk& items = *slot.chunk;
+      for (size_t i = 0; i < items.size; ++i) {
         if (pred(items[i])) return static_cast<difference_type>(start + i);
       }
       start = slot.end;
@@ -337,21 +395,22 @@ class CSXChunkedList {
   // For a list sorted by less(entry, key): the first entry not less than key, in O(log n).
   template <class K, class Less>
   const_iterator LowerBound(const K& key, Less less) const {
-    const auto slot = std::partition_point(Slots().begin(), Slots().end(), [&](const Slot& s) {
-      return less(s.chunk->items.back(), key);
+    const SlotView view = Slots();
+    const Slot* slot = std::partition_point(view.begin(), view.end(), [&](const Slot& s) {
+      return less((*s.chunk)[s.chunk->size - 1], key);
     });
-    if (slot == Slots().end()) return end();
-    const std::vector<T>& items = slot->chunk->items;
-    const auto at =
-        std::partition_point(items.begin(), items.end(), [&](const T& v) { return less(v, key); });
-    const size_t chunk = static_cast<size_t>(slot - Slots().begin());
-    const size_t offset = static_cast<size_t>(at - items.begin());
-    const size_t start = chunk ? Slots()[chunk - 1].end : 0;
+    if (slot == view.end()) return end();
+    const T* items = slot->chunk->Items();
+    const T* at = std::partition_point(items, items + slot->chunk->size,
+                                       [&](const T& v) { return less(v, key); });
+    const size_t chunk = static_cast<size_t>(slot - view.begin());
+    const size_t offset = static_cast<size_t>(at - items);
+    const size_t start = chunk ? view[chunk - 1].end : 0;
     // The first entry not less than key is always inside the chunk found.
     return const_iterator(this, chunk, offset, start + offset);
   }
 
-  void clear() { spine_.reset(); }
+  void clear() { ReleaseSpine(std::exchange(spine_, nullptr)); }
   template <class It>
   void assign(It first, It last) {
     clear();
@@ -369,7 +428,7 @@ class CSXChunkedList {
     }
   }
   std::vector<T> ToVector() const { return std::vector<T>(begin(), end()); }
-  void swap(CSXChunkedList& other) noexcept { spine_.swap(other.spine_); }
+  void swap(CSXChunkedList& other) noexcept { std::swap(spine_, other.spine_); }
 
   // Equal sizes and entries equal under eq(const T&, const T&); chunks both lists share are
   // equal without looking at their entries.
@@ -378,25 +437,27 @@ class CSXChunkedList {
     if (size() != other.size()) return false;
     if (spine_ == other.spine_) return true;
     size_t ca = 0, oa = 0, cb = 0, ob = 0;
-    while (ca < Slots().size()) {
-      const Chunk& a = *Slots()[ca].chunk;
-      const Chunk& b = *other.Slots()[cb].chunk;
+    const SlotView mine = Slots();
+    const SlotView theirs = other.Slots();
+    while (ca < mine.size()) {
+      const Chunk& a = *mine[ca].chunk;
+      const Chunk& b = *theirs[cb].chunk;
       if (oa == 0 && ob == 0 && &a == &b) {
         ++ca;
         ++cb;
         continue;
       }
-      const size_t n = std::min(a.items.size() - oa, b.items.size() - ob);
+      const size_t n = std::min(a.size - oa, b.size - ob);
       for (size_t i = 0; i < n; ++i) {
-        if (!eq(a.items[oa + i], b.items[ob + i])) return false;
+        if (!eq(a[oa + i], b[ob + i])) return false;
       }
       oa += n;
       ob += n;
-      if (oa == a.items.size()) {
+      if (oa == a.size) {
         ++ca;
         oa = 0;
       }
-      if (ob == b.items.size()) {
+      if (ob == b.size) {
         ++cb;
         ob = 0;
       }
@@ -410,26 +471,92 @@ class CSXChunkedList {
   template <class F>
   void ForEachChunk(F f) const {
     for (const Slot& slot : Slots()) {
-      f(static_cast<const void*>(slot.chunk.get()),
-        sizeof(Chunk) + slot.chunk->items.capacity() * sizeof(T));
+      f(static_cast<const void*>(slot.chunk), ChunkBytes(slot.chunk->capacity));
     }
   }
   size_t GetChunkCount() const { return Slots().size(); }
   // The spine's heap (the chunk pointers); lists that share it report the same identity.
-  const void* GetSpineIdentity() const { return spine_.get(); }
-  size_t GetSpineBytes() const { return spine_ ? Slots().capacity() * sizeof(Slot) : 0; }
+  const void* GetSpineIdentity() const { return spine_; }
+  size_t GetSpineBytes() const { return spine_ ? SpineBytes(spine_->capacity) : 0; }
 
  private:
+  static size_t ChunkBytes(size_t capacity) { return Chunk::kAt + capacity * sizeof(T); }
+  static size_t SpineBytes(size_t capacity) { return Spine::kAt + capacity * sizeof(Slot); }
+
+  static Chunk* NewChunk(size_t capacity) {
+    auto* chunk = ::new (SXSmallAllocate(ChunkBytes(capacity))) Chunk();
+    chunk->capacity = static_cast<uint32_t>(capacity);
+    return chunk;
+  }
+  static void FreeChunk(Chunk* chunk) {
+    std::destroy_n(chunk->Items(), chunk->size);
+    const size_t bytes = ChunkBytes(chunk->capacity);
+    chunk->~Chunk();
+    SXSmallFree(chunk, bytes);
+  }
+  static void ReleaseChunk(Chunk* chunk) {
+    if (chunk->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeChunk(chunk);
+  }
+  // A chunk of `capacity` holding copies (or, when `from` is unshared, the moved entries) of
+  // `from`'s entries.
+  static Chunk* CopyChunk(Chunk& from, size_t capacity, bool move) {
+    Chunk* chunk = NewChunk(capacity);
+    if (move) {
+      std::uninitialized_move_n(from.Items(), from.size, chunk->Items());
+    } else {
+      std::uninitialized_copy_n(std::as_const(from).Items(), from.size, chunk->Items());
+    }
+    chunk->size = from.size;
+    return chunk;
+  }
+  static void InsertAt(Chunk& chunk, size_t at, T value) {
+    assert(chunk.size < chunk.capacity);
+    T* items = chunk.Items();
+    if (at == chunk.size) {
+      ::new (static_cast<void*>(items + at)) T(std::move(value));
+    } else {
+      ::new (static_cast<void*>(items + chunk.size)) T(std::move(items[chunk.size - 1]));
+      std::move_backward(items + at, items + chunk.size - 1, items + chunk.size);
+      items[at] = std::move(value);
+    }
+    ++chunk.size;
+  }
+  static void EraseAt(Chunk& chunk, size_t at, size_t count) {
+    T* items = chunk.Items();
+    std::move(items + at + count, items + chunk.size, items + at);
+    std::destroy_n(items + chunk.size - count, count);
+    chunk.size -= static_cast<uint32_t>(count);
+  }
+
+  static Spine* NewSpine(size_t capacity) {
+    auto* spine = ::new (SXSmallAllocate(SpineBytes(capacity))) Spine();
+    spine->capacity = static_cast<uint32_t>(capacity);
+    return spine;
+  }
+  static void FreeSpine(Spine* spine) {
+    const size_t bytes = SpineBytes(spine->capacity);
+    spine->~Spine();
+    SXSmallFree(spine, bytes);
+  }
+  static void ReleaseSpine(Spine* spine) {
+    if (!spine || spine->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    for (uint32_t i = 0; i < spine->size; ++i) ReleaseChunk(spine->Slots()[i].chunk);
+    FreeSpine(spine);
+  }
+
+  SlotView Slots() const { return spine_ ? SlotView{spine_->Slots(), spine_->size} : SlotView{}; }
+
   std::pair<size_t, size_t> Locate(size_t index) const {
+    const SlotView view = Slots();
     // Chunks are mostly full, so the guess index / N is usually right.
-    size_t chunk = std::min(index / N, Slots().size() - 1);
-    size_t start = chunk ? Slots()[chunk - 1].end : 0;
-    if (index < start || index >= Slots()[chunk].end) {
+    size_t chunk = std::min(index / N, view.size() - 1);
+    size_t start = chunk ? view[chunk - 1].end : 0;
+    if (index < start || index >= view[chunk].end) {
       chunk =
-          static_cast<size_t>(std::upper_bound(Slots().begin(), Slots().end(), index,
+          static_cast<size_t>(std::upper_bound(view.begin(), view.end(), index,
                                                [](size_t i, const Slot& s) { return i < s.end; }) -
-                              Slots().begin());
-      start = chunk ? Slots()[chunk - 1].end : 0;
+                              view.begin());
+      start = chunk ? view[chunk - 1].end : 0;
     }
     return {chunk, index - start};
   }
@@ -438,61 +565,99 @@ class CSXChunkedList {
     const auto [chunk, offset] = Locate(index);
     return const_iterator(this, chunk, offset, index);
   }
+
+  // The spine for writing, with room for `extra` more slots: a private copy when another list
+  // shares it. Every write takes the spine first, so that a chunk this list alone points to is
+  // not shared with anyone.
+  Spine& OwnSpine(size_t extra) {
+    if (!spine_) {
+      spine_ = NewSpine(std::max<size_t>(extra, 1));
+      return *spine_;
+    }
+    const size_t needed = spine_->size + extra;
+    const bool shared = spine_->holders.load(std::memory_order_acquire) != 1;
+    if (shared || needed > spine_->capacity) {
+      const size_t capacity =
+          needed > spine_->capacity ? std::max(needed, size_t{spine_->capacity} * 2) : needed;
+      Spine* grown = NewSpine(capacity);
+      grown->size = spine_->size;
+      std::memcpy(static_cast<void*>(grown->Slots()), spine_->Slots(), spine_->size * sizeof(Slot));
+      if (shared) {
+        for (uint32_t i = 0; i < grown->size; ++i) {
+          grown->Slots()[i].chunk->holders.fetch_add(1, std::memory_order_relaxed);
+        }
+        ReleaseSpine(spine_);
+      } else {
+        FreeSpine(spine_);
+      }
+      spine_ = grown;
+    }
+    return *spine_;
+  }
   // The chunk for writing: a private copy when another list shares it, with room for `extra`
   // more entries so that an insert does not grow it again.
   Chunk& Own(size_t chunk, size_t extra) {
-    std::shared_ptr<Chunk>& held = OwnSlots()[chunk].chunk;
-    if (held.use_count() != 1) {
-      auto copy = std::make_shared<Chunk>();
-      copy->items.reserve(held->items.size() + extra);
-      copy->items.assign(held->items.begin(), held->items.end());
-      held = std::move(copy);
+    Chunk*& held = OwnSpine(0).Slots()[chunk].chunk;
+    const size_t needed = held->size + extra;
+    if (held->holders.load(std::memory_order_acquire) != 1) {
+      Chunk* copy = CopyChunk(*held, needed, false);
+      ReleaseChunk(held);
+      held = copy;
+    } else if (needed > held->capacity) {
+      // Appends double a small chunk, as a vector would; a full chunk has room for the one
+      // entry an insert adds before it splits.
+      const size_t capacity = std::max(needed, std::min<size_t>(size_t{held->capacity} * 2, N));
+      Chunk* grown = CopyChunk(*held, capacity, true);
+      FreeChunk(held);
+      held = grown;
     }
     return *held;
   }
+  void EraseSlot(size_t chunk) {
+    Spine& spine = *spine_;
+    ReleaseChunk(spine.Slots()[chunk].chunk);
+    std::memmove(static_cast<void*>(spine.Slots() + chunk), spine.Slots() + chunk + 1,
+                 (spine.size - chunk - 1) * sizeof(Slot));
+    --spine.size;
+  }
+  void InsertSlot(size_t at, Slot slot) {
+    Spine& spine = OwnSpine(1);
+    std::memmove(static_cast<void*>(spine.Slots() + at + 1), spine.Slots() + at,
+                 (spine.size - at) * sizeof(Slot));
+    spine.Slots()[at] = slot;
+    ++spine.size;
+  }
+  // An empty list holds no spine, so that it costs nothing and equals a new list at once.
+  void DropEmptySpine() {
+    if (spine_ && spine_->size == 0) clear();
+  }
   void Split(size_t chunk) {
-    std::vector<Slot>& spine = OwnSlots();
-    std::vector<T>& items = spine[chunk].chunk->items;
-    const size_t half = items.size() / 2;
-    auto tail = std::make_shared<Chunk>();
-    tail->items.reserve(N);
-    tail->items.assign(std::make_move_iterator(items.begin() + static_cast<difference_type>(half)),
-                       std::make_move_iterator(items.end()));
-    items.erase(items.begin() + static_cast<difference_type>(half), items.end());
-    const size_t end = spine[chunk].end;
-    spine[chunk].end = end - tail->items.size();
-    spine.insert(spine.begin() + static_cast<difference_type>(chunk) + 1,
-                 Slot{std::move(tail), end});
+    Chunk& items = *spine_->Slots()[chunk].chunk;
+    const size_t half = items.size / 2;
+    Chunk* tail = NewChunk(N);
+    std::uninitialized_move(items.Items() + half, items.Items() + items.size, tail->Items());
+    tail->size = static_cast<uint32_t>(items.size - half);
+    std::destroy_n(items.Items() + half, items.size - half);
+    items.size = static_cast<uint32_t>(half);
+    const size_t end = spine_->Slots()[chunk].end;
+    spine_->Slots()[chunk].end = end - tail->size;
+    InsertSlot(chunk + 1, Slot{tail, end});
   }
   // Keeps chunks from thinning out after many erases: a chunk under a quarter full joins its
   // next neighbour when both fit in one chunk.
   void MergeSmall(size_t chunk) {
-    std::vector<Slot>& spine = OwnSlots();
-    if (spine[chunk].chunk->items.size() >= N / 4 || chunk + 1 >= spine.size()) return;
-    if (spine[chunk].chunk->items.size() + spine[chunk + 1].chunk->items.size() > N) return;
-    const std::vector<T>& next = spine[chunk + 1].chunk->items;
-    Chunk& owned = Own(chunk, next.size());
-    owned.items.insert(owned.items.end(), next.begin(), next.end());
-    spine[chunk].end = spine[chunk + 1].end;
-    spine.erase(spine.begin() + static_cast<difference_type>(chunk) + 1);
+    Spine& spine = OwnSpine(0);
+    if (spine.Slots()[chunk].chunk->size >= N / 4 || chunk + 1 >= spine.size) return;
+    if (spine.Slots()[chunk].chunk->size + spine.Slots()[chunk + 1].chunk->size > N) return;
+    const Chunk& next = *spine.Slots()[chunk + 1].chunk;
+    Chunk& owned = Own(chunk, next.size);
+    std::uninitialized_copy_n(next.Items(), next.size, owned.Items() + owned.size);
+    owned.size += next.size;
+    spine.Slots()[chunk].end = spine.Slots()[chunk + 1].end;
+    EraseSlot(chunk + 1);
   }
 
-  const std::vector<Slot>& Slots() const {
-    static const std::vector<Slot> kNone;
-    return spine_ ? *spine_ : kNone;
-  }
-  // The spine for writing: a private copy when another list shares it. Every write takes the
-  // spine first, so that a chunk this list alone points to is not shared with anyone.
-  std::vector<Slot>& OwnSlots() {
-    if (!spine_) {
-      spine_ = std::make_shared<std::vector<Slot>>();
-    } else if (spine_.use_count() != 1) {
-      spine_ = std::make_shared<std::vector<Slot>>(*spine_);
-    }
-    return *spine_;
-  }
-
-  std::shared_ptr<std::vector<Slot>> spine_;  // never holds an empty chunk
+  Spine* spine_ = nullptr;  // never holds an empty chunk
 };
 
 template <class T, size_t N, class Pred>

@@ -119,7 +119,9 @@ void CLMBranch::Serialize(CSXArch& ar) {
   ar.ReadLong(f->side);
   ar.ReadLong(f->ordering);
   ar.ReadBool(f->unnumbered);
-  ar.ReadWString(f->number);
+  SXString number;
+  ar.ReadWString(number);
+  f->number = number;
   for (double v : {f->width, f->height, f->second1, f->second2, f->extraReal, f->distanceFromParent,
                    f->distanceBetweenSiblings}) {
     if (!std::isfinite(v)) ar.SetError();

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "framework/kernel/CSXObjectManager.h"
+#include "framework/undo/CSXSmallList.h"
+#include "framework/undo/CSXSmallSet.h"
 #include "mapmodel/branch/ILMBranch.h"
 #include "planning/core/CLPStateT.h"
 
@@ -15,23 +17,24 @@ class CLPTask;
 class CLMBranchManager;
 
 struct SLMBranchFields {
+  // Ordered so that no padding sits between members: a large map holds one block per topic.
   CSXObjectPtrT<CLPTask> task;
-  int32_t flags = 0;
-  std::set<int32_t> flagged;
+  CSXSmallSet<int32_t> flagged;
+  CSXSmallList<int32_t> symbols;
+  CSXSmallText number;  // the outline number last shown
   double width = 0;
   double height = 0;
-  std::vector<int32_t> symbols;
-  int32_t pictureId = -1;
   double second1 = 0;
   double second2 = 0;
   double extraReal = 0;
-  int32_t extraInteger = 0;
   double distanceFromParent = 2.0;
   double distanceBetweenSiblings = 1.4;
+  int32_t flags = 0;
+  int32_t pictureId = -1;
+  int32_t extraInteger = 0;
   int32_t side = 0;
   int32_t ordering = 0;
   bool unnumbered = false;
-  SXString number;
   bool Equals(const SLMBranchFields& o) const;
 };
 using CLMBranchProp = CLPStateT<SLMBranchFields>;

@@ -31,38 +31,78 @@ SXString DefaultName(const char* key, const char16_t* text) {
   return loaded.empty() ? SXString(text) : loaded;
 }
 
-template <class Map>
-bool SameEntries(const Map& a, const Map& b) {
-  return a.Equals(b, [](const auto& x, const auto& y) {
-    return x.first.GetID() == y.first.GetID() && x.second.GetID() == y.second.GetID();
-  });
+// The object an entry names, null once it is gone. Entries are only made from objects of their
+// type (a load checks the type as it binds), so the id needs no second check.
+template <class T>
+T* Resolve(const CSXObjectManager* om, SLMObjectId<T> ref) {
+  return om ? static_cast<T*>(om->FindObject(ref.id)) : nullptr;
 }
 
-// Entries keyed again by the id of their first object, dropping those that bound to nothing;
-// of two entries with the same id the later one in the map's order stays.
-template <class Map>
-void RekeyByObjectId(Map& map) {
-  using Entry = typename Map::value_type;
-  std::vector<Entry> entries;
-  entries.reserve(map.size());
+template <class T>
+SLMObjectId<T> IdOf(const T* object) {
+  return SLMObjectId<T>{object ? object->GetID() : -1};
+}
+
+template <class First, class Second>
+void WriteEntries(CSXArch& ar, const CSXObjectManager& om,
+                  const CSXChunkedMap<int32_t, std::pair<First, Second>>& map) {
+  ar.WriteLong(static_cast<int32_t>(map.size()));
   for (const auto& [key, entry] : map) {
-    if (entry.first.Get() && entry.second.Get()) entries.emplace_back(entry.first.GetID(), entry);
+    for (const int32_t id : {entry.first.id, entry.second.id}) {
+      ar.WriteLong(om.GetStoredId(om.FindObject(id), id));
+    }
   }
-  // A file stores its objects in id order and a load numbers them in reading order, so after a
-  // load (which keeps the entries in reverse reading order) the ids usually fall strictly.
-  auto byId = [](const Entry& a, const Entry& b) { return a.first < b.first; };
-  auto notFalling = [](const Entry& a, const Entry& b) { return a.first <= b.first; };
-  if (std::adjacent_find(entries.begin(), entries.end(), notFalling) == entries.end()) {
-    std::reverse(entries.begin(), entries.end());
-  } else if (!std::is_sorted(entries.begin(), entries.end(), byId)) {
+}
+
+// Reads a table's entries with their references, bound later by the load.
+template <class Entry>
+bool ReadEntries(CSXArch& ar, CSXObjectManager& om, std::vector<Entry>& entries) {
+  int32_t count = 0;
+  ar.ReadLong(count);
+  if (ar.HasError() || count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 8)) {
+    ar.SetError();
+    return false;
+  }
+  // Sized before reading: the pending references point into the entries.
+  entries.assign(static_cast<size_t>(count), Entry());
+  for (Entry& entry : entries) {
+    if (ar.HasError()) break;
+    om.ReadObjectRef(ar, entry.first);
+    om.ReadObjectRef(ar, entry.second);
+  }
+  return !ar.HasError();
+}
+
+// The table of a load's entries keyed by the ids their objects have now; entries that bound to
+// nothing go, and of two entries for one object the one read first stays.
+template <class Map, class Entry>
+void AssignLoaded(Map& map, const std::vector<Entry>& loaded) {
+  using Value = typename Map::value_type;
+  std::vector<Value> entries;
+  entries.reserve(loaded.size());
+  for (const Entry& entry : loaded) {
+    const auto* first = entry.first.Get();
+    const auto* second = entry.second.Get();
+    if (first && second) entries.emplace_back(first->GetID(), std::pair(IdOf(first), IdOf(second)));
+  }
+  auto byId = [](const Value& a, const Value& b) { return a.first < b.first; };
+  if (!std::is_sorted(entries.begin(), entries.end(), byId)) {
     std::stable_sort(entries.begin(), entries.end(), byId);
   }
   typename Map::List sorted;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first) continue;
-    sorted.push_back(std::move(entries[i]));
+    if (i > 0 && entries[i - 1].first == entries[i].first) continue;
+    sorted.push_back(entries[i]);
   }
   map.AssignSorted(std::move(sorted));
+}
+
+// Drops the entries whose objects are gone.
+template <class Map>
+void DropGone(Map& map, const CSXObjectManager& om) {
+  map.EraseIf([&](const typename Map::value_type& e) {
+    return !om.FindObject(e.second.first.id) || !om.FindObject(e.second.second.id);
+  });
 }
 
 }  // namespace
@@ -76,8 +116,13 @@ SXString LMToPlainText(const SXString& richText) {
 }
 
 bool SLMBranchManagerFields::Equals(const SLMBranchManagerFields& o) const {
-  return SameEntries(branches, o.branches) && SameEntries(positions, o.positions);
+  return branches == o.branches && positions == o.positions;
 }
+
+struct CLMBranchManager::SLoadedEntries {
+  std::vector<std::pair<CSXObjectPtrT<CLPTask>, CSXObjectPtrT<CLMBranch>>> branches;
+  std::vector<std::pair<CSXObjectPtrT<CLPTreeItem>, CSXObjectPtrT<CLMBranchPos>>> positions;
+};
 
 CLMBranchManager* GetLMBranchManager(const CSXObject& object) {
   CSXObjectManager* om = object.GetObjectManager();
@@ -132,6 +177,8 @@ CLMBranchManager::CLMBranchManager(CSXContext* context) : CSXKernelManager(conte
   });
 }
 
+CLMBranchManager::~CLMBranchManager() = default;
+
 void CLMBranchManager::Attach() {
   if (CSXKernel* kernel = GetKernelOf(*this)) kernel->GetKernelEventManager()->AttachListener(this);
 }
@@ -158,50 +205,31 @@ void CLMBranchManager::Serialize(CSXArch& ar) {
   CSXObjectManager* om = GetObjectManager();
   if (!f || !om) return;
   if (ar.IsStoring()) {
-    ar.WriteLong(static_cast<int32_t>(f->branches.size()));
-    for (const auto& [id, entry] : f->branches) {
-      om->WriteObjectRef(ar, entry.first);
-      om->WriteObjectRef(ar, entry.second);
-    }
-    ar.WriteLong(static_cast<int32_t>(f->positions.size()));
-    for (const auto& [id, entry] : f->positions) {
-      om->WriteObjectRef(ar, entry.first);
-      om->WriteObjectRef(ar, entry.second);
-    }
+    WriteEntries(ar, *om, f->branches);
+    WriteEntries(ar, *om, f->positions);
     return;
   }
-  // Entries wait under provisional keys until their references are bound (OnEndLoad).
-  auto readMap = [&](auto& map) {
-    int32_t count = 0;
-    ar.ReadLong(count);
-    if (ar.HasError() || count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 8)) {
-      ar.SetError();
-      return false;
-    }
-    // Built in place: the pending references point into the entries. The i-th entry read goes
-    // under the key -2 - i.
-    typename std::remove_reference_t<decltype(map)>::List entries;
-    entries.resize(static_cast<size_t>(count));
-    for (size_t j = 0; j < entries.size(); ++j) {
-      entries.Mutable(j).first = -1 - count + static_cast<int32_t>(j);
-    }
-    for (int32_t i = 0; i < count && !ar.HasError(); ++i) {
-      auto& slot = entries.Mutable(static_cast<size_t>(count - 1 - i)).second;
-      om->ReadObjectRef(ar, slot.first);
-      om->ReadObjectRef(ar, slot.second);
-    }
-    map.AssignSorted(std::move(entries));
-    return !ar.HasError();
-  };
-  if (readMap(f->branches)) readMap(f->positions);
+  // The entries wait with their references until the load has bound them (OnEndLoad).
+  loaded_ = std::make_unique<SLoadedEntries>();
+  if (ReadEntries(ar, *om, loaded_->branches)) ReadEntries(ar, *om, loaded_->positions);
+}
+
+void CLMBranchManager::OnBeginLoad() {
+  loaded_.reset();
 }
 
 void CLMBranchManager::OnEndLoad() {
+  std::unique_ptr<SLoadedEntries> loaded = std::move(loaded_);
   SLMBranchManagerFields* f = Fields();
-  if (!f) return;
-  // Key the entries by the ids the objects have now; entries that bound to nothing go.
-  RekeyByObjectId(f->branches);
-  RekeyByObjectId(f->positions);
+  CSXObjectManager* om = GetObjectManager();
+  if (!f || !om) return;
+  if (loaded) {
+    AssignLoaded(f->branches, loaded->branches);
+    AssignLoaded(f->positions, loaded->positions);
+  } else {
+    DropGone(f->branches, *om);
+    DropGone(f->positions, *om);
+  }
 }
 
 void CLMBranchManager::AddDependentObjects(SXDependentObjects& record) {
@@ -249,13 +277,13 @@ void CLMBranchManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParamete
       CLPTask* task = branch->GetTaskObject();
       SLMBranchManagerFields* f = Fields();
       if (!task || !f || f->branches.count(task->GetID())) continue;
-      f->branches.Set(task->GetID(), {task, branch});
+      f->branches.Set(task->GetID(), {IdOf(task), IdOf(branch)});
       if (ev) ev->RaiseBranchAdd(branch);
     } else if (auto* pos = dynamic_cast<CLMBranchPos*>(o)) {
       CLPTreeItem* item = pos->GetItem();
       SLMBranchManagerFields* f = Fields();
       if (!item || !f || f->positions.count(item->GetID())) continue;
-      f->positions.Set(item->GetID(), {item, pos});
+      f->positions.Set(item->GetID(), {IdOf(item), IdOf(pos)});
       if (ev) ev->RaiseBranchPosAdd(pos);
       pasted.push_back(pos);
     }
@@ -285,7 +313,7 @@ CLMBranch* CLMBranchManager::FindBranch(const ILPTask* task) const {
   const SLMBranchManagerFields* f = Fields();
   if (!t || !f) return nullptr;
   auto it = f->branches.find(t->GetID());
-  return it == f->branches.end() ? nullptr : it->second.second.Get();
+  return it == f->branches.end() ? nullptr : Resolve(GetObjectManager(), it->second.second);
 }
 
 CLMBranchPos* CLMBranchManager::FindPos(const ILPTreeItem* item) const {
@@ -293,7 +321,7 @@ CLMBranchPos* CLMBranchManager::FindPos(const ILPTreeItem* item) const {
   const SLMBranchManagerFields* f = Fields();
   if (!i || !f) return nullptr;
   auto it = f->positions.find(i->GetID());
-  return it == f->positions.end() ? nullptr : it->second.second.Get();
+  return it == f->positions.end() ? nullptr : Resolve(GetObjectManager(), it->second.second);
 }
 
 ILMBranch* CLMBranchManager::FindBranchByTask(ILPTask* task) const {
@@ -306,10 +334,11 @@ ILMBranchPos* CLMBranchManager::FindBranchPosByTreeItem(ILPTreeItem* item) const
 
 std::vector<CLMBranchPos*> CLMBranchManager::GetAllPositions() const {
   std::vector<CLMBranchPos*> out;
+  const CSXObjectManager* om = GetObjectManager();
   if (const SLMBranchManagerFields* f = Fields()) {
     out.reserve(f->positions.size());
     for (const auto& entry : f->positions) {
-      if (CLMBranchPos* pos = entry.second.second.Get()) out.push_back(pos);
+      if (CLMBranchPos* pos = Resolve(om, entry.second.second)) out.push_back(pos);
     }
   }
   return out;
@@ -323,7 +352,7 @@ CLMBranch* CLMBranchManager::FindOrCreateBranch(CLPTask* task) {
   if (!branch) return nullptr;
   LPChange change(*this);
   branch->Fields()->task.Set(task);
-  Fields()->branches.Set(task->GetID(), {task, branch});
+  Fields()->branches.Set(task->GetID(), {IdOf(task), IdOf(branch)});
   if (CLMEventManager* ev = Events()) ev->RaiseBranchAdd(branch);
   return branch;
 }
@@ -335,7 +364,7 @@ void CLMBranchManager::DeleteBranchOfTask(ILPTask* task) {
   auto it = cf->branches.find(t->GetID());
   if (it == cf->branches.end()) return;
   LPChange change(*this);
-  CLMBranch* branch = it->second.second.Get();
+  CLMBranch* branch = Resolve(GetObjectManager(), it->second.second);
   if (branch) branch->MarkDeleted();
   Fields()->branches.erase(t->GetID());
   if (CLMEventManager* ev = Events()) ev->RaiseBranchDel(branch);
@@ -352,7 +381,7 @@ CLMBranchPos* CLMBranchManager::FindOrCreateBranchPos(CLPTreeItem* item) {
   pf->treeItem.Set(item);
   pf->x = 0;
   pf->y = 0;
-  Fields()->positions.Set(item->GetID(), {item, pos});
+  Fields()->positions.Set(item->GetID(), {IdOf(item), IdOf(pos)});
   if (CLMEventManager* ev = Events()) ev->RaiseBranchPosAdd(pos);
   return pos;
 }
@@ -364,7 +393,7 @@ void CLMBranchManager::DeleteBranchPosOfTreeItem(ILPTreeItem* item) {
   auto it = cf->positions.find(i->GetID());
   if (it == cf->positions.end()) return;
   LPChange change(*this);
-  CLMBranchPos* pos = it->second.second.Get();
+  CLMBranchPos* pos = Resolve(GetObjectManager(), it->second.second);
   if (pos) pos->MarkDeleted();
   Fields()->positions.erase(i->GetID());
   if (CLMEventManager* ev = Events()) ev->RaiseBranchPosDel(pos);

@@ -55,11 +55,20 @@ class ILMBranchManager {
   virtual bool GetViewFlag() const = 0;
 };
 
+// An object of the kernel named by its id alone. The store never gives an id to a second object,
+// so the id finds its object through the object manager for exactly as long as the object lives.
+template <class T>
+struct SLMObjectId {
+  int32_t id = -1;
+  int32_t GetID() const { return id; }
+  bool operator==(const SLMObjectId&) const = default;
+};
+
 struct SLMBranchManagerFields {
-  // Keyed by the id of the task and of the tree item.
-  CSXChunkedMap<int32_t, std::pair<CSXObjectPtrT<CLPTask>, CSXObjectPtrT<CLMBranch>>> branches;
-  CSXChunkedMap<int32_t, std::pair<CSXObjectPtrT<CLPTreeItem>, CSXObjectPtrT<CLMBranchPos>>>
-      positions;
+  // Keyed by the id of the task and of the tree item. The entries name their objects by id, so
+  // that a topic costs each table 12 bytes: a large map holds one entry per topic in each.
+  CSXChunkedMap<int32_t, std::pair<SLMObjectId<CLPTask>, SLMObjectId<CLMBranch>>> branches;
+  CSXChunkedMap<int32_t, std::pair<SLMObjectId<CLPTreeItem>, SLMObjectId<CLMBranchPos>>> positions;
   bool Equals(const SLMBranchManagerFields& o) const;
 };
 using CLMBranchManagerProp = CLPStateT<SLMBranchManagerFields>;
@@ -77,6 +86,7 @@ class CLMBranchManager : public ILMBranchManager,
   static constexpr ll_ClassID kClassID = ll_LMBranchManager;
 
   explicit CLMBranchManager(CSXContext* context);
+  ~CLMBranchManager() override;
   static CSXObject* Create(CSXContext* context) { return new CLMBranchManager(context); }
 
   // Kernel object and manager.
@@ -88,6 +98,7 @@ class CLMBranchManager : public ILMBranchManager,
     return std::make_unique<CLMBranchManagerProp>();
   }
   void GetCreators(SXCreatorMap& creators) override;
+  void OnBeginLoad() override;
   void OnEndLoad() override;
   void AddDependentObjects(SXDependentObjects& record) override;
   // Pasted branches and positions belong to tasks and tree items of the set, one each.
@@ -177,6 +188,10 @@ class CLMBranchManager : public ILMBranchManager,
   void RequestSize(CLMBranchPos* pos, int32_t mode);
   void SortChildren(CLMBranchPos* pos, int32_t code, bool backwards);
 
+  // The entries a load read, with their references; they go into the tables once the load has
+  // bound the references (OnEndLoad).
+  struct SLoadedEntries;
+  std::unique_ptr<SLoadedEntries> loaded_;
   bool quickMove_ = false;
   bool calloutNaming_ = false;
   bool viewFlag_ = false;

@@ -81,24 +81,19 @@ enum ELPTaskMark : int32_t { LPMarkStart = 1, LPMarkFinish = 2, LPMarkDuration =
 enum ELPTaskKind : int32_t { LPKindTask = 0, LPKindPhase = 1, LPKindMilestone = 2 };
 
 struct SLPTaskFields {
+  // Ordered so that no padding sits between members: a large map holds one block per topic.
   SXString name;
   SXString note;
   SXString hyperlink;
-  int32_t hyperlinkNumber = -1;
   double start = 0.0;
   double finish = 0.0;
   double duration = 0.0;
-  int32_t durationUnit = 2;
-  int32_t lastChanged = LPMarkStart;
-  int32_t changedBefore = LPMarkDuration;
   double designStart = 0.0;
   double designFinish = 0.0;
   double designDuration = 0.0;
   double complete = 0.0;
   double baseCost = 0.0;
   double cost = 0.0;
-  bool milestone = false;
-  bool hasDeadline = false;
   double deadline = 0.0;
   double earlyStart = 0.0;
   double earlyFinish = 0.0;
@@ -106,6 +101,12 @@ struct SLPTaskFields {
   double lateFinish = 0.0;
   double startSlack = -1.0;
   double finishSlack = -1.0;
+  int32_t hyperlinkNumber = -1;
+  int32_t durationUnit = 2;
+  int32_t lastChanged = LPMarkStart;
+  int32_t changedBefore = LPMarkDuration;
+  bool milestone = false;
+  bool hasDeadline = false;
   bool critical = false;
 
   bool Equals(const SLPTaskFields& o) const;

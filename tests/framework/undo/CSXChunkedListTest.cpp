@@ -250,4 +250,57 @@ TEST(ChunkedListTest, EntriesThatOwnMemoryAreCopiedOnlyWithTheirChunk) {
   EXPECT_EQ(copy[10], "name 10!");
 }
 
+// Entries that own heap memory (as object references do): every entry is built, moved and
+// destroyed exactly once through splits, merges, copies on write and erasures.
+TEST(ChunkedListTest, EntriesThatOwnMemorySurviveEveryEdit) {
+  std::mt19937 rng(11);
+  CSXChunkedList<std::string, 4> list;
+  std::vector<std::string> model;
+  std::vector<std::pair<CSXChunkedList<std::string, 4>, std::vector<std::string>>> copies;
+  auto text = [](size_t n) { return std::string(20 + n % 7, static_cast<char>('a' + n % 26)); };
+  for (size_t round = 0; round < 3000; ++round) {
+    const size_t at = model.empty() ? 0 : rng() % model.size();
+    switch (rng() % 7) {
+      case 0:
+        list.push_back(text(round));
+        model.push_back(text(round));
+        break;
+      case 1:
+        list.insert(at, text(round));
+        model.insert(model.begin() + static_cast<long>(at), text(round));
+        break;
+      case 2:
+        if (!model.empty()) {
+          const size_t last = std::min(model.size(), at + rng() % 9);
+          list.erase(at, last);
+          model.erase(model.begin() + static_cast<long>(at),
+                      model.begin() + static_cast<long>(last));
+        }
+        break;
+      case 3:
+        if (!model.empty()) {
+          list.Mutable(at) += "x";
+          model[at] += "x";
+        }
+        break;
+      case 4: {
+        const char c = static_cast<char>('a' + rng() % 26);
+        auto pred = [c](const std::string& s) { return s[0] == c; };
+        ASSERT_EQ(list.EraseIf(pred), static_cast<size_t>(std::erase_if(model, pred)));
+        break;
+      }
+      case 5:
+        copies.emplace_back(list, model);
+        break;
+      default:
+        if (rng() % 30 == 0) {
+          list = CSXChunkedList<std::string, 4>(model.begin(), model.end());
+        }
+        break;
+    }
+    ASSERT_EQ(list.ToVector(), model) << round;
+  }
+  for (const auto& [copy, expected] : copies) EXPECT_EQ(copy.ToVector(), expected);
+}
+
 }  // namespace
