@@ -73,26 +73,19 @@ struct BigMap {
   CLMViewManager* views = nullptr;
 };
 
-BigMap& TenThousand() {
-  static BigMap* map = [] {
-    auto* m = new BigMap(10000);
-    m->Install();
-    return m;
-  }();
-  return *map;
-}
-
-BigMap& HundredThousand() {
-  static BigMap* map = [] {
-    auto* m = new BigMap(100000);
-    m->Install();
-    return m;
-  }();
-  return *map;
-}
-
+// Each size's map is built once and kept for every benchmark that asks for it.
 BigMap& MapOf(const benchmark::State& state) {
-  return state.range(0) == 100000 ? HundredThousand() : TenThousand();
+  auto installed = [](int topics) {
+    auto* m = new BigMap(topics);
+    m->Install();
+    return m;
+  };
+  if (state.range(0) == 100000) {
+    static BigMap* hundredThousand = installed(100000);
+    return *hundredThousand;
+  }
+  static BigMap* tenThousand = installed(10000);
+  return *tenThousand;
 }
 
 // A sub-topic placed beside its siblings, as the keyboard adds one: the overlap resolution
