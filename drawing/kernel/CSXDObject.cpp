@@ -32,8 +32,8 @@ const SXDGeometry* CSXDPropBox::GeometryOf(const ISXStateUndoObjectData& data) {
   if (const CSXDPropBox* box = AsBox(data)) return box->BoxGeometry();
   // Bare fields stand for their object's working snapshot when they are its fields.
   const auto& fields = static_cast<const CSXDObjectProp&>(data);
-  const auto* box = fields.owner_ ? static_cast<const CSXDPropBox*>(fields.owner_->PeekCurrentState())
-                                  : nullptr;
+  const auto* box =
+      fields.owner_ ? static_cast<const CSXDPropBox*>(fields.owner_->PeekCurrentState()) : nullptr;
   return box && box->fields_ == &fields ? box->BoxGeometry() : nullptr;
 }
 
