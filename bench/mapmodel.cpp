@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "framework/core/CSXSmallPool.h"
@@ -267,6 +268,13 @@ void ReportHeap(Map& map, size_t total, size_t history, size_t pooledBefore, int
   const size_t pooled = PooledBytes() - std::min(PooledBytes(), pooledBefore);
   const size_t pooledOther = pooled - std::min(pooled, pooledListed);
   line("liveness records, undo handles (pooled)", static_cast<double>(pooledOther));
+  size_t rareBlocks = 0;
+  map.kernel->GetObjectManager()->ForEachObject([&](CSXObject* o) {
+    auto* task = dynamic_cast<CLPTask*>(o);
+    const SLPTaskFields* f = task ? std::as_const(*task).Fields() : nullptr;
+    if (f && f->rare.HasBlock()) ++rareBlocks;
+  });
+  std::fprintf(stderr, "  (tasks with a block of rare fields: %zu)\n", rareBlocks);
   line("the build step's undo history", static_cast<double>(history));
   const size_t accounted = listed + pooledOther + history;
   line("rest (fields' heap, object store, others)",

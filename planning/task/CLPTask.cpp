@@ -1,6 +1,8 @@
 #include "planning/task/CLPTask.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "planning/calendar/CLPCalendarManagerMS.h"
@@ -9,19 +11,30 @@
 #include "planning/task/CLPTaskManager.h"
 #include "planning/tree/CLPTreeItemManager.h"
 
+bool SLPTaskRareFields::Equals(const SLPTaskRareFields& o) const {
+  return note == o.note && hyperlink == o.hyperlink && hyperlinkNumber == o.hyperlinkNumber &&
+         hasDeadline == o.hasDeadline && baseCost == o.baseCost && cost == o.cost &&
+         LPNearlyEqual(complete, o.complete) && LPNearlyEqual(deadline, o.deadline);
+}
+
+bool SLPTaskRareFields::IsDefault() const {
+  // By the bits: a stored -0.0 must come back as it was.
+  auto zero = [](double v) { return std::bit_cast<uint64_t>(v) == 0; };
+  return note.empty() && hyperlink.empty() && hyperlinkNumber == -1 && !hasDeadline &&
+         zero(complete) && zero(baseCost) && zero(cost) && zero(deadline);
+}
+
 bool SLPTaskFields::Equals(const SLPTaskFields& o) const {
-  return name == o.name && note == o.note && hyperlink == o.hyperlink &&
-         hyperlinkNumber == o.hyperlinkNumber && durationUnit == o.durationUnit &&
-         lastChanged == o.lastChanged && changedBefore == o.changedBefore &&
-         milestone == o.milestone && hasDeadline == o.hasDeadline && critical == o.critical &&
-         baseCost == o.baseCost && cost == o.cost && LPNearlyEqual(start, o.start) &&
-         LPNearlyEqual(finish, o.finish) && LPNearlyEqual(duration, o.duration) &&
-         LPNearlyEqual(designStart, o.designStart) && LPNearlyEqual(designFinish, o.designFinish) &&
-         LPNearlyEqual(designDuration, o.designDuration) && LPNearlyEqual(complete, o.complete) &&
-         LPNearlyEqual(deadline, o.deadline) && LPNearlyEqual(earlyStart, o.earlyStart) &&
-         LPNearlyEqual(earlyFinish, o.earlyFinish) && LPNearlyEqual(lateStart, o.lateStart) &&
-         LPNearlyEqual(lateFinish, o.lateFinish) && LPNearlyEqual(startSlack, o.startSlack) &&
-         LPNearlyEqual(finishSlack, o.finishSlack);
+  return name == o.name && durationUnit == o.durationUnit && lastChanged == o.lastChanged &&
+         changedBefore == o.changedBefore && milestone == o.milestone && critical == o.critical &&
+         LPNearlyEqual(start, o.start) && LPNearlyEqual(finish, o.finish) &&
+         LPNearlyEqual(duration, o.duration) && LPNearlyEqual(designStart, o.designStart) &&
+         LPNearlyEqual(designFinish, o.designFinish) &&
+         LPNearlyEqual(designDuration, o.designDuration) &&
+         LPNearlyEqual(earlyStart, o.earlyStart) && LPNearlyEqual(earlyFinish, o.earlyFinish) &&
+         LPNearlyEqual(lateStart, o.lateStart) && LPNearlyEqual(lateFinish, o.lateFinish) &&
+         LPNearlyEqual(startSlack, o.startSlack) && LPNearlyEqual(finishSlack, o.finishSlack) &&
+         rare.Equals(o.rare);
 }
 
 SLPTaskFields* CLPTask::Fields() {
@@ -67,32 +80,35 @@ void CLPTask::Serialize(CSXArch& ar) {
     // Storing only reads: the snapshot stays shared and the object stays out of the step.
     const SLPTaskFields* f = std::as_const(*this).Fields();
     if (!om || !f) return;
+    const SLPTaskRareFields& r = f->Rare();
     om->WriteObjectRef(ar, treeItem_);
-    ar.WriteBool(f->hasDeadline);
+    ar.WriteBool(r.hasDeadline);
     ar.WriteBool(f->milestone);
-    for (double v : {f->baseCost, f->duration, f->finish, f->start, f->complete, f->cost,
-                     f->deadline, f->designDuration, f->designFinish, f->designStart, f->earlyStart,
+    for (double v : {r.baseCost, f->duration, f->finish, f->start, r.complete, r.cost, r.deadline,
+                     f->designDuration, f->designFinish, f->designStart, f->earlyStart,
                      f->earlyFinish, f->lateStart, f->lateFinish, f->startSlack, f->finishSlack}) {
       ar.WriteDouble(v);
     }
     ar.WriteBool(f->critical);
     ar.WriteWString(f->name);
-    ar.WriteWString(f->note);
+    ar.WriteWString(r.note);
     ar.WriteLong(f->lastChanged);
     ar.WriteLong(f->changedBefore);
     ar.WriteLong(f->durationUnit);
-    ar.WriteWString(f->hyperlink);
-    ar.WriteLong(f->hyperlinkNumber);
+    ar.WriteWString(r.hyperlink);
+    ar.WriteLong(r.hyperlinkNumber);
     return;
   }
   SLPTaskFields* f = Fields();
   if (!om || !f) return;
   const int32_t version = LPStoredVersion(*this);
+  // The rarely set fields are read apart and keep their block only when one is not a default.
+  SLPTaskRareFields r = f->Rare();
   om->ReadObjectRef(ar, treeItem_);
-  ar.ReadBool(f->hasDeadline);
+  ar.ReadBool(r.hasDeadline);
   ar.ReadBool(f->milestone);
-  for (double* v : {&f->baseCost, &f->duration, &f->finish, &f->start, &f->complete, &f->cost,
-                    &f->deadline, &f->designDuration, &f->designFinish, &f->designStart}) {
+  for (double* v : {&r.baseCost, &f->duration, &f->finish, &f->start, &r.complete, &r.cost,
+                    &r.deadline, &f->designDuration, &f->designFinish, &f->designStart}) {
     ar.ReadDouble(*v);
   }
   if (version >= 10) {
@@ -103,24 +119,25 @@ void CLPTask::Serialize(CSXArch& ar) {
     ar.ReadBool(f->critical);
   }
   f->name.clear();
-  f->note.clear();
+  r.note.clear();
   ar.ReadWString(f->name);
-  ar.ReadWString(f->note);
+  ar.ReadWString(r.note);
   ar.ReadLong(f->lastChanged);
   ar.ReadLong(f->changedBefore);
   ar.ReadLong(f->durationUnit);
   if (version >= 11) {
-    f->hyperlink.clear();
-    ar.ReadWString(f->hyperlink);
-    ar.ReadLong(f->hyperlinkNumber);
+    r.hyperlink.clear();
+    ar.ReadWString(r.hyperlink);
+    ar.ReadLong(r.hyperlinkNumber);
   }
   // Dates, durations, costs and schedule values feed the calendar walks: one that is not a
   // real number would hang the first recalculation.
-  for (double v : {f->baseCost, f->duration, f->finish, f->start, f->complete, f->cost, f->deadline,
+  for (double v : {r.baseCost, f->duration, f->finish, f->start, r.complete, r.cost, r.deadline,
                    f->designDuration, f->designFinish, f->designStart, f->earlyStart,
                    f->earlyFinish, f->lateStart, f->lateFinish, f->startSlack, f->finishSlack}) {
     if (!std::isfinite(v)) ar.SetError();
   }
+  f->rare.Assign(std::move(r));
   if (f->duration < 0) f->duration = 0.0;
 }
 
@@ -159,9 +176,9 @@ int32_t CLPTask::GetKind() const {
   }
 
 LP_READ(SXString CLPTask::GetName(), name, SXString())
-LP_READ(SXString CLPTask::GetNote(), note, SXString())
-LP_READ(SXString CLPTask::GetHyperlink(), hyperlink, SXString())
-LP_READ(int32_t CLPTask::GetHyperlinkNumber(), hyperlinkNumber, -1)
+LP_READ(SXString CLPTask::GetNote(), Rare().note, SXString())
+LP_READ(SXString CLPTask::GetHyperlink(), Rare().hyperlink, SXString())
+LP_READ(int32_t CLPTask::GetHyperlinkNumber(), Rare().hyperlinkNumber, -1)
 LP_READ(double CLPTask::GetStartDate(), start, 0.0)
 LP_READ(double CLPTask::GetFinishDate(), finish, 0.0)
 LP_READ(double CLPTask::GetDuration(), duration, 0.0)
@@ -169,11 +186,11 @@ LP_READ(int32_t CLPTask::GetDurationUnit(), durationUnit, 2)
 LP_READ(double CLPTask::GetDesignStartDate(), designStart, 0.0)
 LP_READ(double CLPTask::GetDesignFinishDate(), designFinish, 0.0)
 LP_READ(double CLPTask::GetDesignDuration(), designDuration, 0.0)
-LP_READ(double CLPTask::GetBaseCost(), baseCost, 0.0)
-LP_READ(double CLPTask::GetCost(), cost, 0.0)
-LP_READ(double CLPTask::GetComplete(), complete, 0.0)
-LP_READ(bool CLPTask::HasDeadline(), hasDeadline, false)
-LP_READ(double CLPTask::GetDeadline(), deadline, 0.0)
+LP_READ(double CLPTask::GetBaseCost(), Rare().baseCost, 0.0)
+LP_READ(double CLPTask::GetCost(), Rare().cost, 0.0)
+LP_READ(double CLPTask::GetComplete(), Rare().complete, 0.0)
+LP_READ(bool CLPTask::HasDeadline(), Rare().hasDeadline, false)
+LP_READ(double CLPTask::GetDeadline(), Rare().deadline, 0.0)
 LP_READ(double CLPTask::GetDesignEarlyStart(), earlyStart, 0.0)
 LP_READ(double CLPTask::GetDesignEarlyFinish(), earlyFinish, 0.0)
 LP_READ(double CLPTask::GetDesignLateStart(), lateStart, 0.0)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "framework/core/SXString.h"
+#include "framework/undo/CSXRareFields.h"
 #include "planning/core/CLPStateT.h"
 #include "planning/task/CLPTreeItemObject.h"
 
@@ -80,35 +81,47 @@ enum ELPTaskMark : int32_t { LPMarkStart = 1, LPMarkFinish = 2, LPMarkDuration =
 // Task kinds.
 enum ELPTaskKind : int32_t { LPKindTask = 0, LPKindPhase = 1, LPKindMilestone = 2 };
 
+// What most tasks of a map never set, in a block of its own made on the first value other than
+// the default (see CSXRareFields).
+struct SLPTaskRareFields {
+  SXString note;
+  SXString hyperlink;
+  double complete = 0.0;
+  double baseCost = 0.0;
+  double cost = 0.0;
+  double deadline = 0.0;
+  int32_t hyperlinkNumber = -1;
+  bool hasDeadline = false;
+
+  bool Equals(const SLPTaskRareFields& o) const;
+  bool IsDefault() const;
+};
+
 struct SLPTaskFields {
   // Ordered so that no padding sits between members: a large map holds one block per topic.
   SXString name;
-  SXString note;
-  SXString hyperlink;
   double start = 0.0;
   double finish = 0.0;
   double duration = 0.0;
   double designStart = 0.0;
   double designFinish = 0.0;
   double designDuration = 0.0;
-  double complete = 0.0;
-  double baseCost = 0.0;
-  double cost = 0.0;
-  double deadline = 0.0;
   double earlyStart = 0.0;
   double earlyFinish = 0.0;
   double lateStart = 0.0;
   double lateFinish = 0.0;
   double startSlack = -1.0;
   double finishSlack = -1.0;
-  int32_t hyperlinkNumber = -1;
+  CSXRareFields<SLPTaskRareFields> rare;
   int32_t durationUnit = 2;
   int32_t lastChanged = LPMarkStart;
   int32_t changedBefore = LPMarkDuration;
   bool milestone = false;
-  bool hasDeadline = false;
   bool critical = false;
 
+  // The note, hyperlink, completion, costs and deadline.
+  const SLPTaskRareFields& Rare() const { return rare.Get(); }
+  SLPTaskRareFields& WriteRare() { return rare.Write(); }
   bool Equals(const SLPTaskFields& o) const;
 };
 using CLPTaskProp = CLPStateT<SLPTaskFields>;

@@ -381,24 +381,25 @@ void CLPTaskManager::SetTaskName(ILPTask* task, const SXString& name) {
 
 void CLPTaskManager::SetTaskNote(ILPTask* task, const SXString& note) {
   SLPTaskFields* f = FieldsOf(task);
-  if (!f || f->note == note) return;
-  if (f->note.empty() == note.empty()) {
-    f->note = note;
+  if (!f || f->Rare().note == note) return;
+  if (f->Rare().note.empty() == note.empty()) {
+    f->WriteRare().note = note;
     return;
   }
   LPChange change(*this);
   f = FieldsOf(task);  // inside the step, so the change is recorded
-  f->note = note;
+  f->WriteRare().note = note;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateNote(task);
 }
 
 void CLPTaskManager::SetTaskHyperlink(ILPTask* task, const SXString& link, int32_t number) {
   SLPTaskFields* f = FieldsOf(task);
-  if (!f || (f->hyperlink == link && f->hyperlinkNumber == number)) return;
+  if (!f || (f->Rare().hyperlink == link && f->Rare().hyperlinkNumber == number)) return;
   LPChange change(*this);
   f = FieldsOf(task);  // inside the step, so the change is recorded
-  f->hyperlink = link;
-  f->hyperlinkNumber = number;
+  SLPTaskRareFields& r = f->WriteRare();
+  r.hyperlink = link;
+  r.hyperlinkNumber = number;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateHyperlink(task);
 }
 
@@ -520,14 +521,14 @@ void CLPTaskManager::ShiftTask(ILPTask* task, double days) {
   task->SetDuration(designDuration, task->GetDurationUnit());
 }
 
-#define LP_PLAIN_SETTER(Name, Field, Post, Compare)              \
-  void CLPTaskManager::Name(ILPTask* task, double v) {           \
-    SLPTaskFields* f = FieldsOf(task);                           \
-    if (!f || !std::isfinite(v) || Compare(f->Field, v)) return; \
-    LPChange change(*this);                                      \
-    f = FieldsOf(task);                                          \
-    f->Field = v;                                                \
-    if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task);   \
+#define LP_PLAIN_SETTER(Name, Field, Post, Compare)                     \
+  void CLPTaskManager::Name(ILPTask* task, double v) {                  \
+    SLPTaskFields* f = FieldsOf(task);                                  \
+    if (!f || !std::isfinite(v) || Compare(f->Rare().Field, v)) return; \
+    LPChange change(*this);                                             \
+    f = FieldsOf(task);                                                 \
+    f->WriteRare().Field = v;                                           \
+    if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task);          \
   }
 #define LP_SCHEDULE_SETTER(Name, Field, Post)                          \
   void CLPTaskManager::Name(ILPTask* task, double v) {                 \
@@ -585,10 +586,10 @@ bool CLPTaskManager::SetTaskMilestone(ILPTask* task, bool milestone) {
 
 void CLPTaskManager::SetTaskHasDeadline(ILPTask* task, bool has) {
   SLPTaskFields* f = FieldsOf(task);
-  if (!f || f->hasDeadline == has) return;
+  if (!f || f->Rare().hasDeadline == has) return;
   LPChange change(*this);
   f = FieldsOf(task);  // inside the step, so the change is recorded
-  f->hasDeadline = has;
+  f->WriteRare().hasDeadline = has;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateDeadline(task);
 }
 
@@ -647,7 +648,7 @@ void CLPTaskManager::SetTaskCompleteAtDate(ILPTask* task, double date) {
 double CLPTaskManager::GetTaskCompleteDate(ILPTask* task) {
   SLPTaskFields* f = FieldsOf(task);
   if (!f) return 0.0;
-  const double c = f->complete;
+  const double c = f->Rare().complete;
   if (LPNearlyEqual(c, 0.0)) return f->designStart;
   if (LPNearlyEqual(c, 1.0)) return f->designFinish;
   if (task->IsPhase()) return f->designStart + (f->designFinish - f->designStart) * c;
@@ -693,7 +694,7 @@ double CLPTaskManager::GetTaskCostInPeriod(ILPTask* task, double from, double to
     CLPCalendarMS* cal = StandardCalendar();
     double worked = 0.0;
     if (b > a && f->designDuration > 0.0 && cal && cal->WorkingTimeBetween(a, b, worked, nullptr))
-      return f->baseCost * worked / f->designDuration;
+      return f->Rare().baseCost * worked / f->designDuration;
     return 0.0;
   };
   if (!t->IsPhase()) return leaf(t);

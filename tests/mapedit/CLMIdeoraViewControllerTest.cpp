@@ -18,7 +18,11 @@
 namespace ideora::test {
 namespace {
 
+class RandomSession;
+
 class ControllerTest : public ::testing::Test {
+  friend class RandomSession;
+
  protected:
   void SetUp() override {
     page = dynamic_cast<CLPProject*>(m.doc->AddPage());
@@ -182,80 +186,151 @@ TEST_F(ControllerTest, OutlineRowRenamesItsTopicUndoably) {
   EXPECT_EQ(c->FindGridRow(b)->GetParent(), c->FindGridRow(a));
 }
 
-// After every step of a random session, the drawings and outline rows kept batch by batch are
-// what a fresh build from the kernel gives.
-TEST_F(ControllerTest, IncrementalDrawingsAndRowsEqualAFreshBuild) {
-  std::mt19937 rng(20261212);
-  auto pick = [&](const std::vector<ILMBranchPos*>& from) {
-    return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)];
+// One kind of edit a random session makes; each randomized check draws from its own table.
+struct Edit {
+  enum Kind {
+    Add,
+    AddFinished,
+    Rename,
+    Move,
+    Delete,
+    Relate,
+    Unrelate,
+    Fold,
+    MoveUp,
+    Rehang,
+    Undo,
+    Redo
   };
-  for (int step = 0; step < 120; ++step) {
-    std::vector<ILMBranchPos*> live = LiveTopics();
-    const int op = std::uniform_int_distribution<int>(0, 10)(rng);
-    switch (op) {
-      case 0:
-      case 1:
-        m.AddFinishedTopic(pick(live), u"T" + SXFromUtf8(std::to_string(step)));
+  Kind kind;
+  // Add and Rename: the name by step (step modulo the list's size); none names by step number.
+  std::vector<SXString> names = {};
+  double dx = 0;
+  double dy = 0;
+};
+
+// Random edits, undos and redos of the page: adds, renames, moves, deletes, relations, folds,
+// reordering and re-hanging, each as the user's command makes it.
+class RandomSession {
+ public:
+  RandomSession(ControllerTest& t, uint32_t seed, std::vector<Edit> table)
+      : t_(t), rng_(seed), table_(std::move(table)) {}
+
+  // Draws one edit from the table and makes it; returns what was drawn.
+  const Edit& Step(int step) {
+    std::vector<ILMBranchPos*> live = t_.LiveTopics();
+    const Edit& e = table_[std::uniform_int_distribution<size_t>(0, table_.size() - 1)(rng_)];
+    MapEditDoc& m = t_.m;
+    ILMBranchPos* central = t_.central;
+    auto name = [&](const char16_t* prefix) {
+      return e.names.empty() ? prefix + SXFromUtf8(std::to_string(step))
+                             : e.names[static_cast<size_t>(step) % e.names.size()];
+    };
+    switch (e.kind) {
+      case Edit::Add:
+        m.AddTopic(Pick(live), name(u"T"));
         break;
-      case 2:
-        m.RenameFinished(pick(live), u"R" + SXFromUtf8(std::to_string(step)));
+      case Edit::AddFinished:
+        m.AddFinishedTopic(Pick(live), name(u"T"));
         break;
-      case 3: {
-        ILMBranchPos* p = pick(live);
-        m.Command([&] { p->MoveTo(p->GetPosition().x + 17, p->GetPosition().y - 9); });
+      case Edit::Rename:
+        m.RenameFinished(Pick(live), name(u"R"));
+        break;
+      case Edit::Move: {
+        ILMBranchPos* p = Pick(live);
+        m.Command([&] { p->MoveTo(p->GetPosition().x + e.dx, p->GetPosition().y + e.dy); });
         break;
       }
-      case 4: {
-        ILMBranchPos* p = pick(live);
+      case Edit::Delete: {
+        ILMBranchPos* p = Pick(live);
         if (p != central) m.Command([&] { m.Branches().DeleteBranch(p); });
         break;
       }
-      case 5: {
-        ILMBranchPos* a = pick(live);
-        ILMBranchPos* b = pick(live);
+      case Edit::Relate: {
+        ILMBranchPos* a = Pick(live);
+        ILMBranchPos* b = Pick(live);
         if (a != b && !m.Relations().FindRelation(a->GetBranch(), b->GetBranch()) &&
             !m.Relations().FindRelation(b->GetBranch(), a->GetBranch()))
           m.Command([&] { m.Relations().AddRelation(a->GetBranch(), b->GetBranch()); });
         break;
       }
-      case 6: {
-        auto* p = dynamic_cast<CLMBranchPos*>(pick(live));
+      case Edit::Unrelate: {
+        const auto& relations = t_.c->GetLinks()->relationDrawings;
+        if (relations.empty()) break;
+        auto it = relations.begin();
+        std::advance(it, std::uniform_int_distribution<size_t>(0, relations.size() - 1)(rng_));
+        ILMRelation* relation = it->first->GetRelation();
+        m.Command([&] { m.Relations().DeleteRelation(relation); });
+        break;
+      }
+      case Edit::Fold: {
+        auto* p = dynamic_cast<CLMBranchPos*>(Pick(live));
         m.Command([&] { m.Branches().SetSubBranchesVisible(p, !p->AreSubBranchesVisible()); });
         break;
       }
-      case 9: {
+      case Edit::MoveUp: {
         // A sibling moved up: rows follow the order of the tree.
-        ILMBranchPos* p = pick(live);
+        ILMBranchPos* p = Pick(live);
         if (p != central) m.Command([&] { p->GetTreeItem()->MoveUp(); });
         break;
       }
-      case 10: {
-        // A topic hung under another one that is not below it.
-        ILMBranchPos* p = pick(live);
-        ILMBranchPos* q = pick(live);
+      case Edit::Rehang: {
+        // A topic hung under another one that is not below it takes the look of its new level,
+        // as a drop does.
+        ILMBranchPos* p = Pick(live);
+        ILMBranchPos* q = Pick(live);
         bool below = false;
         for (ILMBranchPos* up = q; up; up = up->GetParentBranchPos()) below |= up == p;
-        // A topic moved under another one takes the look of its new level, as a drop does.
         if (p != central && !below) {
           m.Undo().BeginCommand(0);
           m.Command([&] { p->SetParent(q, 0); });
-          c->FinishNewTopic(p);
+          t_.c->FinishNewTopic(p);
           m.Undo().EndCommand();
         }
         break;
       }
-      case 7:
+      case Edit::Undo:
         m.Undo().Undo();
         break;
-      case 8:
+      case Edit::Redo:
         m.Undo().Redo();
         break;
     }
+    return e;
+  }
+
+ private:
+  ILMBranchPos* Pick(const std::vector<ILMBranchPos*>& from) {
+    return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng_)];
+  }
+
+  ControllerTest& t_;
+  std::mt19937 rng_;
+  std::vector<Edit> table_;
+};
+
+// After every step of a random session, the drawings and outline rows kept batch by batch are
+// what a fresh build from the kernel gives.
+TEST_F(ControllerTest, IncrementalDrawingsAndRowsEqualAFreshBuild) {
+  RandomSession session(*this, 20261212,
+                        {{Edit::AddFinished},
+                         {Edit::AddFinished},
+                         {Edit::Rename},
+                         {Edit::Move, {}, 17, -9},
+                         {Edit::Delete},
+                         {Edit::Relate},
+                         {Edit::Fold},
+                         {Edit::Undo},
+                         {Edit::Redo},
+                         {Edit::MoveUp},
+                         {Edit::Rehang}});
+  for (int step = 0; step < 120; ++step) {
+    const Edit::Kind kind = session.Step(step).kind;
     // A fresh build reads a copy of the document back from its file, which costs: every other
     // step, and after every undo and redo.
-    if (step % 2 == 1 || op == 7 || op == 8) {
+    if (step % 2 == 1 || kind == Edit::Undo || kind == Edit::Redo) {
       ASSERT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c))
-          << "after step " << step << " op " << op;
+          << "after step " << step << " edit " << kind;
     }
   }
 }
@@ -263,12 +338,8 @@ TEST_F(ControllerTest, IncrementalDrawingsAndRowsEqualAFreshBuild) {
 // The look-ups from a drawing back to its topic or relation give what a scan of the links
 // gives, after edits, undo and redo; drawings that left the links find nothing.
 TEST_F(ControllerTest, LookUpsByDrawingEqualAScanOfTheLinks) {
-  std::mt19937 rng(20261213);
   std::vector<ILMTopicDrawing*> topicsSeen;
   std::vector<CLMRelationDrawing*> relationsSeen;
-  auto pick = [&](const std::vector<ILMBranchPos*>& from) {
-    return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)];
-  };
   // Drawings are compared by address only: one that was deleted is never read.
   auto check = [&](int step) {
     const CLMIdeoraViewControllerProp* links = c->GetLinks();
@@ -289,44 +360,17 @@ TEST_F(ControllerTest, LookUpsByDrawingEqualAScanOfTheLinks) {
       ASSERT_EQ(c->FindRelationByDrawing(d), scanned) << "step " << step;
     }
   };
+  RandomSession session(*this, 20261213,
+                        {{Edit::Add, {u"T"}},
+                         {Edit::Add, {u"T"}},
+                         {Edit::Delete},
+                         {Edit::Relate},
+                         {Edit::Relate},
+                         {Edit::Unrelate},
+                         {Edit::Undo},
+                         {Edit::Redo}});
   for (int step = 0; step < 150; ++step) {
-    std::vector<ILMBranchPos*> live = LiveTopics();
-    const int op = std::uniform_int_distribution<int>(0, 7)(rng);
-    switch (op) {
-      case 0:
-      case 1:
-        m.AddTopic(pick(live), u"T");
-        break;
-      case 2: {
-        ILMBranchPos* p = pick(live);
-        if (p != central) m.Command([&] { m.Branches().DeleteBranch(p); });
-        break;
-      }
-      case 3:
-      case 4: {
-        ILMBranchPos* a = pick(live);
-        ILMBranchPos* b = pick(live);
-        if (a != b && !m.Relations().FindRelation(a->GetBranch(), b->GetBranch()) &&
-            !m.Relations().FindRelation(b->GetBranch(), a->GetBranch()))
-          m.Command([&] { m.Relations().AddRelation(a->GetBranch(), b->GetBranch()); });
-        break;
-      }
-      case 5: {
-        const auto& relations = c->GetLinks()->relationDrawings;
-        if (relations.empty()) break;
-        auto it = relations.begin();
-        std::advance(it, std::uniform_int_distribution<size_t>(0, relations.size() - 1)(rng));
-        ILMRelation* relation = it->first->GetRelation();
-        m.Command([&] { m.Relations().DeleteRelation(relation); });
-        break;
-      }
-      case 6:
-        m.Undo().Undo();
-        break;
-      case 7:
-        m.Undo().Redo();
-        break;
-    }
+    session.Step(step);
     check(step);
   }
   // A rebuild makes every drawing again; the old ones find nothing.
@@ -342,46 +386,20 @@ TEST_F(ControllerTest, LookUpsByDrawingEqualAScanOfTheLinks) {
 // folded, removed, undone and redone, with the topics pushed aside and their branch lines)
 // are what a walk over the page's drawings gives.
 TEST_F(ControllerTest, KeptContentBoundsEqualAWalkOfThePage) {
-  std::mt19937 rng(20261214);
-  auto pick = [&](const std::vector<ILMBranchPos*>& from) {
-    return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)];
-  };
+  RandomSession session(*this, 20261214,
+                        {{Edit::Add, {u"T"}},
+                         {Edit::Add, {u"T"}},
+                         {Edit::Rename, {u"R", u"A much longer name of a topic"}},
+                         {Edit::Move, {}, -300, 250},
+                         {Edit::Delete},
+                         {Edit::Fold},
+                         {Edit::Undo},
+                         {Edit::Redo}});
   CLMIdeoraDrawManager* dm = c->GetDrawManager();
   for (int step = 0; step < 150; ++step) {
-    std::vector<ILMBranchPos*> live = LiveTopics();
-    const int op = std::uniform_int_distribution<int>(0, 7)(rng);
-    switch (op) {
-      case 0:
-      case 1:
-        m.AddTopic(pick(live), u"T");
-        break;
-      case 2:
-        m.RenameFinished(pick(live), step % 2 ? u"A much longer name of a topic" : u"R");
-        break;
-      case 3: {
-        ILMBranchPos* p = pick(live);
-        m.Command([&] { p->MoveTo(p->GetPosition().x - 300, p->GetPosition().y + 250); });
-        break;
-      }
-      case 4: {
-        ILMBranchPos* p = pick(live);
-        if (p != central) m.Command([&] { m.Branches().DeleteBranch(p); });
-        break;
-      }
-      case 5: {
-        auto* p = dynamic_cast<CLMBranchPos*>(pick(live));
-        m.Command([&] { m.Branches().SetSubBranchesVisible(p, !p->AreSubBranchesVisible()); });
-        break;
-      }
-      case 6:
-        m.Undo().Undo();
-        break;
-      case 7:
-        m.Undo().Redo();
-        break;
-    }
+    const Edit::Kind kind = session.Step(step).kind;
     ASSERT_EQ(dm->GetKeptContentBounds(), dm->GetContentBounds(false))
-        << "after step " << step << " op " << op;
+        << "after step " << step << " edit " << kind;
   }
 }
 

@@ -106,9 +106,9 @@ TEST(LPRecords, OlderTaskRecordsLeaveLaterFieldsAtTheirDefaults) {
     ASSERT_NE(task, nullptr);
     const SLPTaskFields& t = *task->Fields();
     EXPECT_EQ(SXToUtf8(t.name), "Old task");
-    EXPECT_EQ(SXToUtf8(t.note), "Old note");
-    EXPECT_TRUE(t.hasDeadline);
-    EXPECT_EQ(t.baseCost, 5.0);
+    EXPECT_EQ(SXToUtf8(t.Rare().note), "Old note");
+    EXPECT_TRUE(t.Rare().hasDeadline);
+    EXPECT_EQ(t.Rare().baseCost, 5.0);
     EXPECT_EQ(t.start, 100.0);
     EXPECT_EQ(t.designStart, 101.0);
     EXPECT_EQ(t.lastChanged, 2);
@@ -116,8 +116,8 @@ TEST(LPRecords, OlderTaskRecordsLeaveLaterFieldsAtTheirDefaults) {
     EXPECT_EQ(t.earlyStart, c.hasSchedule ? 101.0 : 0.0) << c.version;
     EXPECT_EQ(t.startSlack, c.hasSchedule ? 3.0 : -1.0) << c.version;
     EXPECT_EQ(t.critical, c.hasSchedule) << c.version;
-    EXPECT_EQ(SXToUtf8(t.hyperlink), c.hasHyperlink ? "http://x" : "") << c.version;
-    EXPECT_EQ(t.hyperlinkNumber, c.hasHyperlink ? 12 : -1) << c.version;
+    EXPECT_EQ(SXToUtf8(t.Rare().hyperlink), c.hasHyperlink ? "http://x" : "") << c.version;
+    EXPECT_EQ(t.Rare().hyperlinkNumber, c.hasHyperlink ? 12 : -1) << c.version;
     // Loading names nothing: the counter is untouched.
     EXPECT_EQ(f.Properties().GetProperty(273), nullptr);
   }

@@ -160,7 +160,7 @@ TEST_F(TaskTest, SnapshotsCompareDoublesWithinTolerance) {
   b.v.start = 2e-6;
   EXPECT_FALSE(a.IsEqual(b));
   b.v.start = 0;
-  b.v.baseCost = 1e-9;
+  b.v.WriteRare().baseCost = 1e-9;
   EXPECT_FALSE(a.IsEqual(b));
   b.CopyFrom(a);
   EXPECT_TRUE(a.IsEqual(b));
