@@ -218,7 +218,8 @@ void CLMTopicTail::LayMarked() {
     // Each parent's spread from where all its sub-topics now stand, then every line against it.
     std::unordered_set<const CLMTopicDrawing*> spreadChanged;
     for (CLMTopicDrawing* parent : parents)
-      if (parent->UpdateChildSpread()) spreadChanged.insert(parent);
+      if (!MovedWithAllItsLines(parent, ends) && parent->UpdateChildSpread())
+        spreadChanged.insert(parent);
     for (CLMTopicTail* line : lines) {
       SXPointD by;
       if (line->MovedWithItsEnds(ends, spreadChanged, by)) {
@@ -229,6 +230,27 @@ void CLMTopicTail::LayMarked() {
     }
   }
   tLayOnce.ends.clear();
+}
+
+bool CLMTopicTail::MovedWithAllItsLines(
+    const CLMTopicDrawing* parent,
+    const std::unordered_map<const CLMTopicTail*, SLayOnceEnds>& ends) {
+  // The spread is measured from the parent's centre to its sub-topics' anchors: the parent and
+  // every sub-topic moved by one offset leave it as it was.
+  const CLMTopicDrawingProp* f = parent->TopicFields();
+  if (!f || f->childLines.empty()) return false;
+  const SXPointD* by = nullptr;
+  for (const auto& ref : f->childLines) {
+    auto* line = SXDCast<CLMTopicTail>(ref.Get());
+    auto e = line ? ends.find(line) : ends.end();
+    if (e == ends.end()) return false;
+    const SLayOnceEnds& moved = e->second;
+    if (moved.relay || !moved.sourceMoved || !moved.destinationMoved ||
+        !(moved.source == moved.destination) || (by && !(*by == moved.source)))
+      return false;
+    by = &moved.source;
+  }
+  return true;
 }
 
 bool CLMTopicTail::MovedWithItsEnds(

@@ -124,6 +124,10 @@ class CLMTopicTail : public CSXDConnector {
                         const std::unordered_set<const CLMTopicDrawing*>& spreadChanged,
                         SXPointD& by) const;
   void Translate(const SXPointD& by);
+  // True when the parent and the sub-topics of all its lines moved by one offset.
+  static bool MovedWithAllItsLines(
+      const CLMTopicDrawing* parent,
+      const std::unordered_map<const CLMTopicTail*, SLayOnceEnds>& ends);
 
   uint8_t anchorsValid_ = 0;
 };
