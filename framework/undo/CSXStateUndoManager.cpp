@@ -124,9 +124,16 @@ void CSXStateUndoManager::EndCommand() {
       Commit();
     }
     cancelRequested_ = false;
+    baseline_ = false;
     busy_ = false;
   }
   CloseOpen();
+  if (clearAfterBaseline_ && open_.empty()) {
+    // Whatever else the step's level recorded goes with the history before it.
+    clearAfterBaseline_ = false;
+    ClearUndo();
+    ClearRedo();
+  }
 }
 
 bool CSXStateUndoManager::CancelCommand() {
@@ -137,6 +144,7 @@ bool CSXStateUndoManager::CancelCommand() {
     busy_ = true;
     Revert();
     cancelRequested_ = false;
+    baseline_ = false;
     busy_ = false;
   }
   return DropOpen();
@@ -195,7 +203,39 @@ void CSXStateUndoManager::Record(std::unique_ptr<CSXStateUndoCommand> step) {
   }
 }
 
+void CSXStateUndoManager::CommitBaseline(std::vector<CSXStateUndoObject*>& objects) {
+  phase_ = kCommitting;
+  for (CSXStateUndoObject* o : objects) {
+    if (!o->deleted_) {
+      // Created and never read: its first snapshot holds the defaults.
+      if (!o->current_) o->current_ = o->CreateNextState();
+      o->hasInitial_ = false;
+      o->base_ = o->current_;
+      // No step will reach the others once the history is cleared.
+      if (o->states_.size() > 1) {
+        CSXStateUndoObjectData* keep = o->current_;
+        o->states_.EraseIf([keep](const CSXStateUndoObjectData* s) { return s != keep; });
+      }
+    } else if (CreatedInStep(o) || (o->base_ && o->current_)) {
+      // Deleted with no history to bring it back.
+      AddPendingDestruction(o);
+    }
+  }
+  phase_ = kIdle;
+  clearAfterBaseline_ = true;
+  DestroyPending();
+}
+
 void CSXStateUndoManager::Commit() {
+  if (baseline_ && recording_) {
+    // Recorded in no order: the objects only lose their history.
+    std::vector<CSXStateUndoObject*> objects;
+    objects.swap(touched_);
+    objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
+    for (CSXStateUndoObject* o : objects) o->touched_ = false;
+    CommitBaseline(objects);
+    return;
+  }
   std::vector<CSXStateUndoObject*> objects = TakeTouchedInOrder();
   if (!recording_) return;
   phase_ = kCommitting;
@@ -206,7 +246,8 @@ void CSXStateUndoManager::Commit() {
   for (CSXStateUndoObject* o : objects) {
     if (!o->deleted_) {
       if (o->base_ && o->current_) {
-        if (o->base_->IsEqual(*o->current_)) continue;
+        // One snapshot as both (after a baseline step) was not written.
+        if (o->base_ == o->current_ || o->base_->IsEqual(*o->current_)) continue;
         CSXStateUndoObjectData* after = o->CreateNextStateFrom(*o->current_);
         CSXStateUndoObjectData* working = o->CreateNextStateFrom(*o->current_);
         o->current_->CopyFrom(*o->base_);
@@ -239,7 +280,7 @@ void CSXStateUndoManager::Commit() {
       // Created and deleted in the same step: it never existed for the history.
       AddPendingDestruction(o);
     } else if (o->base_ && o->current_) {
-      o->current_->CopyFrom(*o->base_);
+      if (o->current_ != o->base_) o->current_->CopyFrom(*o->base_);
       const int32_t currentBefore = o->current_->GetNumber();
       o->current_ = nullptr;
       step->Add(o, o->base_->GetNumber(), currentBefore, -1, -1);
@@ -260,10 +301,11 @@ void CSXStateUndoManager::Revert() {
     } else if (!o->base_) {
       // Taken away by an earlier undo or redo and deleted again: nothing of it changed.
     } else if (!o->deleted_) {
-      if (o->current_ && !o->base_->IsEqual(*o->current_)) o->current_->CopyFrom(*o->base_);
+      if (o->current_ && o->current_ != o->base_ && !o->base_->IsEqual(*o->current_))
+        o->current_->CopyFrom(*o->base_);
     } else if (o->current_) {
       o->deleted_ = false;
-      o->current_->CopyFrom(*o->base_);
+      if (o->current_ != o->base_) o->current_->CopyFrom(*o->base_);
     }
   }
   phase_ = kIdle;
