@@ -294,30 +294,46 @@ TEST(BranchLinePicture, EveryKindMatchesTheReferencePicture) {
   EXPECT_GT(inked, 300) << "the lines were drawn";
 }
 
-// A batch that moves a topic and its sub-topics lays each of their lines once, after all of them
-// stand: nothing is laid before the batch closes, and the lines are then where laying them
-// again puts them (with the parent's spread taken from where the sub-topics ended up).
-TEST(BranchLinesLaidOnce, EqualLinesLaidAgainAfterTheBatch) {
-  TopicKernel k;
-  CLMTopicDrawing* root = k.NewTopic(0, 200, 100, 40);
-  CLMTopicDrawing* main = k.NewTopic(200, 200, 100, 40);
-  k.Link(root, main);
-  std::vector<CLMTopicDrawing*> subs;
-  for (int i = 0; i < 4; ++i) {
-    subs.push_back(k.NewTopic(400, 100 + 60 * i, 80, 30));
-    k.Link(main, subs.back());
+// A main topic right of the central one with four sub-topics fanned out right of it; the lines
+// are the sub-topics' and then the main topic's own.
+struct Fan {
+  explicit Fan(int32_t anchorMode) {
+    CLMTopicDrawing* root = k.NewTopic(0, 200, 100, 40);
+    main = k.NewTopic(200, 200, 100, 40);
+    k.Link(root, main);
+    for (int i = 0; i < 4; ++i) {
+      subs.push_back(k.NewTopic(400, 100 + 60 * i, 80, 30));
+      k.Link(main, subs.back());
+    }
+    k.SetLong(main, kLMSubtopicAnchor, anchorMode);
+    for (CLMTopicDrawing* t : subs) lines.push_back(SXDCast<CLMTopicTail>(t->GetOwnTail()));
+    lines.push_back(SXDCast<CLMTopicTail>(main->GetOwnTail()));
   }
-  k.SetLong(main, kLMSubtopicAnchor, 2);
-  std::vector<CLMTopicTail*> lines;
-  for (CLMTopicDrawing* t : subs) lines.push_back(SXDCast<CLMTopicTail>(t->GetOwnTail()));
-  lines.push_back(SXDCast<CLMTopicTail>(main->GetOwnTail()));
-  for (CLMTopicTail* line : lines) ASSERT_NE(line, nullptr);
-  const auto layAll = [&] {
+  // Every line laid from scratch, the parent's spread first.
+  void LayAll() {
     k.Step([&] {
       main->UpdateChildSpread();
       for (CLMTopicTail* line : lines) line->UpdateGeometry(false);
     });
-  };
+  }
+
+  TopicKernel k;
+  CLMTopicDrawing* main = nullptr;
+  std::vector<CLMTopicDrawing*> subs;
+  std::vector<CLMTopicTail*> lines;
+};
+
+// A batch that moves a topic and its sub-topics lays each of their lines once, after all of them
+// stand: nothing is laid before the batch closes, and the lines are then where laying them
+// again puts them (with the parent's spread taken from where the sub-topics ended up).
+TEST(BranchLinesLaidOnce, EqualLinesLaidAgainAfterTheBatch) {
+  Fan fan(2);
+  TopicKernel& k = fan.k;
+  CLMTopicDrawing* main = fan.main;
+  std::vector<CLMTopicDrawing*>& subs = fan.subs;
+  std::vector<CLMTopicTail*>& lines = fan.lines;
+  for (CLMTopicTail* line : lines) ASSERT_NE(line, nullptr);
+  const auto layAll = [&] { fan.LayAll(); };
   layAll();
   const auto state = [&] {
     std::vector<double> out;
@@ -364,26 +380,13 @@ TEST(BranchLinesLaidOnce, LinesThatFollowAMoveEqualAFullLay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TopicKernel k;
-    CLMTopicDrawing* root = k.NewTopic(0, 200, 100, 40);
-    CLMTopicDrawing* main = k.NewTopic(200, 200, 100, 40);
-    k.Link(root, main);
-    std::vector<CLMTopicDrawing*> subs;
-    for (int i = 0; i < 4; ++i) {
-      subs.push_back(k.NewTopic(400, 100 + 60 * i, 80, 30));
-      k.Link(main, subs.back());
-    }
-    k.SetLong(main, kLMSubtopicAnchor, c.anchorMode);
-    std::vector<CLMTopicTail*> lines;
-    for (CLMTopicDrawing* t : subs) lines.push_back(SXDCast<CLMTopicTail>(t->GetOwnTail()));
-    lines.push_back(SXDCast<CLMTopicTail>(main->GetOwnTail()));
+    Fan fan(c.anchorMode);
+    TopicKernel& k = fan.k;
+    CLMTopicDrawing* main = fan.main;
+    std::vector<CLMTopicDrawing*>& subs = fan.subs;
+    std::vector<CLMTopicTail*>& lines = fan.lines;
     for (CLMTopicTail* line : lines) ASSERT_NE(line, nullptr);
-    const auto layAll = [&] {
-      k.Step([&] {
-        main->UpdateChildSpread();
-        for (CLMTopicTail* line : lines) line->UpdateGeometry(false);
-      });
-    };
+    const auto layAll = [&] { fan.LayAll(); };
     const auto state = [&] {
       std::vector<double> out;
       for (CLMTopicTail* line : lines) {
