@@ -13,11 +13,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "document/CLMDocument.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/undo/CSXStateUndoManager.h"
+#include "drawing/drawings/CSXDDrawing.h"
+#include "mapdrawing/topic/ILMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "mapmodel/branch/CLMBranchManager.h"
@@ -88,14 +91,36 @@ BigMap& MapOf(const benchmark::State& state) {
   return *tenThousand;
 }
 
+// Where every topic drawing of the page stands.
+std::unordered_map<const void*, SXPointD> DrawingOrigins(BigMap& m) {
+  std::unordered_map<const void*, SXPointD> out;
+  for (const auto& [placement, drawing] : m.views->GetController(-1)->GetLinks()->topicDrawings) {
+    (void)placement;
+    if (drawing) out.emplace(drawing, drawing->AsDrawing()->GetOrigin());
+  }
+  return out;
+}
+
 // A sub-topic placed beside its siblings, as the keyboard adds one: the overlap resolution
-// moves most of the map, each moved topic with its drawing and branch line.
+// moves most of the map, each moved topic with its drawing and branch line. moved_topics: the
+// topic drawings an add moves (the goal of 16 ms leaves 16 ms / moved_topics for each).
 void BM_AddTopic(benchmark::State& state) {
   BigMap& m = MapOf(state);
   ILMBranchPos* parent = m.last->GetParentBranchPos();
+  double moved = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    const auto before = DrawingOrigins(m);
+    state.ResumeTiming();
     m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
+    state.PauseTiming();
+    for (const auto& [drawing, at] : DrawingOrigins(m)) {
+      auto was = before.find(drawing);
+      if (was != before.end() && !(was->second == at)) ++moved;
+    }
+    state.ResumeTiming();
   }
+  state.counters["moved_topics"] = benchmark::Counter(moved, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AddTopic)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_AddTopic)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);

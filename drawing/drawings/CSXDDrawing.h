@@ -89,6 +89,7 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDDrawingProp>();
   }
+  bool KeepsGeometryInBox() const final { return true; }
   void InitDefaults() override;
   bool IsKindOf(const ClassID* record) const override { return CSXDObject::IsKindOf(record); }
   const ClassID* GetClassId() const override { return GetClassID(); }

@@ -1,6 +1,5 @@
 #include "drawing/kernel/CSXDObject.h"
 
-#include <typeinfo>
 #include <utility>
 
 #include "drawing/kernel/CSXDrawKernel.h"
@@ -18,9 +17,24 @@ SX_IMPLEMENT_RTTI(CSXDManager, CSXDObject)
 
 // ---- shared snapshots
 
+const CSXDPropBox* CSXDPropBox::AsBox(const ISXStateUndoObjectData& data) {
+  // Every snapshot of the kernel is a box or bare fields, and only a box names a shared block.
+  const auto& d = static_cast<const CSXStateUndoObjectData&>(data);
+  return d.GetSharedBlock() ? static_cast<const CSXDPropBox*>(&d) : nullptr;
+}
+
 const CSXDObjectProp& CSXDPropBox::FieldsOf(const ISXStateUndoObjectData& data) {
-  if (typeid(data) == typeid(CSXDPropBox)) return *static_cast<const CSXDPropBox&>(data).fields_;
+  if (const CSXDPropBox* box = AsBox(data)) return *box->fields_;
   return static_cast<const CSXDObjectProp&>(data);
+}
+
+const SXDGeometry* CSXDPropBox::GeometryOf(const ISXStateUndoObjectData& data) {
+  if (const CSXDPropBox* box = AsBox(data)) return box->BoxGeometry();
+  // Bare fields stand for their object's working snapshot when they are its fields.
+  const auto& fields = static_cast<const CSXDObjectProp&>(data);
+  const auto* box =
+      fields.owner_ ? static_cast<const CSXDPropBox*>(fields.owner_->PeekCurrentState()) : nullptr;
+  return box && box->fields_ == &fields ? box->BoxGeometry() : nullptr;
 }
 
 void CSXDPropBox::Release(CSXDObjectProp* fields) {
@@ -28,24 +42,30 @@ void CSXDPropBox::Release(CSXDObjectProp* fields) {
 }
 
 bool CSXDPropBox::IsEqual(const ISXStateUndoObjectData& other) const {
+  const SXDGeometry* mine = BoxGeometry();
+  const SXDGeometry* theirs = GeometryOf(other);
+  if (mine && theirs && !(*mine == *theirs)) return false;
   const CSXDObjectProp& o = FieldsOf(other);
   return &o == fields_ || fields_->EqualValues(o);
 }
 
 void CSXDPropBox::CopyFrom(const ISXStateUndoObjectData& other) {
+  if (&other == this) return;
+  SXDGeometry* mine = BoxGeometry();
+  if (const SXDGeometry* theirs = mine ? GeometryOf(other) : nullptr) *mine = *theirs;
   const CSXDObjectProp& o = FieldsOf(other);
   if (&o == fields_) return;
-  if (typeid(other) == typeid(CSXDPropBox)) {
+  if (AsBox(other)) {
     ++const_cast<CSXDObjectProp&>(o).holders_;
     Release(fields_);
     fields_ = const_cast<CSXDObjectProp*>(&o);
     return;
   }
-  MakeWritable();
+  MakeFieldsWritable();
   fields_->CopyValues(o);
 }
 
-void CSXDPropBox::MakeWritable() {
+void CSXDPropBox::MakeFieldsWritable() {
   if (!IsShared()) return;
   const CSXDObject* owner = fields_->owner_;
   std::unique_ptr<CSXDObjectProp> fresh = owner ? owner->CreateProp() : nullptr;
@@ -58,6 +78,9 @@ void CSXDPropBox::MakeWritable() {
 
 std::unique_ptr<CSXStateUndoObjectData> CSXDPropBox::ShareCopy() const {
   ++fields_->holders_;
+  if (const SXDGeometry* g = BoxGeometry()) {
+    return std::make_unique<CSXDGeomBox>(fields_, SShared{}, *g);
+  }
   return std::make_unique<CSXDPropBox>(fields_, SShared{});
 }
 
@@ -68,12 +91,25 @@ CSXDObject::CSXDObject(CSXDContextBase* context) : CSXKernelObjectT<SXDClassID>(
 std::unique_ptr<CSXStateUndoObjectData> CSXDObject::CreateStateData() const {
   std::unique_ptr<CSXDObjectProp> fields = CreateProp();
   fields->owner_ = this;
+  if (KeepsGeometryInBox()) return std::make_unique<CSXDGeomBox>(std::move(fields));
   return std::make_unique<CSXDPropBox>(std::move(fields));
 }
 
 CSXDObjectProp* CSXDObject::GetCurrentState() {
-  auto* box = static_cast<CSXDPropBox*>(CSXStateUndoObject::GetCurrentState());
-  return box ? box->Fields() : nullptr;
+  CSXDPropBox* box = TouchBox();
+  if (!box) return nullptr;
+  box->MakeFieldsWritable();
+  return box->Fields();
+}
+
+CSXDPropBox* CSXDObject::TouchBox() {
+  return static_cast<CSXDPropBox*>(CSXStateUndoObject::GetCurrentState());
+}
+
+const CSXDPropBox* CSXDObject::ReadBox() const {
+  if (IsDeleted()) return nullptr;
+  if (const auto* box = static_cast<const CSXDPropBox*>(PeekCurrentState())) return box;
+  return const_cast<CSXDObject*>(this)->TouchBox();
 }
 
 const CSXDObjectProp* CSXDObject::ReadState() const {

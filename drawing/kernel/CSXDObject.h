@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/core/TSXRect.h"
 #include "framework/kernel/CSXObjectManager.h"
 #include "framework/notify/CSXBroadcaster.h"
 #include "framework/rtti/RTTIObject.h"
@@ -72,11 +73,22 @@ class CSXDObjectProp : public CSXStateUndoObjectData {
   const CSXDObject* owner_ = nullptr;  // makes fields of the same class for a private copy
 };
 
+// Where a zone is and how big: origin (relative to the zone that owns it), size and angle.
+struct SXDGeometry {
+  TSXPoint<double> origin;
+  TSXPoint<double> size{2.0, 2.0};
+  double angle = 0.0;
+  bool operator==(const SXDGeometry&) const = default;
+};
+
 // One snapshot of a drawing-kernel object: a handle on its fields. At the end of a step the undo
 // manager copies a snapshot by sharing its fields (so a loaded or unchanged object's base and
 // working snapshot hold one set), and the working snapshot takes a private copy the first time
-// it is handed out for writing (MakeWritable).
-class CSXDPropBox final : public CSXStateUndoObjectData {
+// its fields are handed out for writing (MakeFieldsWritable).
+//
+// A drawing keeps its geometry in the box itself (CSXDGeomBox), beside the shared fields: a move
+// then writes a few dozen bytes of its own snapshot and copies no field block.
+class CSXDPropBox : public CSXStateUndoObjectData {
  public:
   explicit CSXDPropBox(std::unique_ptr<CSXDObjectProp> fields) : fields_(fields.release()) {}
   // Shares fields whose count the caller already took.
@@ -88,20 +100,55 @@ class CSXDPropBox final : public CSXStateUndoObjectData {
 
   CSXDObjectProp* Fields() const { return fields_; }
   bool IsShared() const { return fields_->holders_ > 1; }
+  // The geometry the box holds; null when it lives in the fields.
+  SXDGeometry* BoxGeometry();
+  const SXDGeometry* BoxGeometry() const;
 
   bool IsEqual(const ISXStateUndoObjectData& other) const override;
   // From another box by sharing its fields; from bare fields by copying their values.
   void CopyFrom(const ISXStateUndoObjectData& other) override;
-  void MakeWritable() override;
+  // Handing out the working box copies nothing: its fields are copied on their first write
+  // (MakeFieldsWritable), and a write of the box geometry copies no fields at all.
+  void MakeWritable() override {}
+  void MakeFieldsWritable();
   std::unique_ptr<CSXStateUndoObjectData> ShareCopy() const override;
   const void* GetSharedBlock() const override { return fields_; }
 
+ protected:
+  CSXDPropBox(CSXDObjectProp* fields, SShared, bool hasGeometry)
+      : hasGeometry_(hasGeometry), fields_(fields) {}
+
  private:
+  static const CSXDPropBox* AsBox(const ISXStateUndoObjectData& data);
   static const CSXDObjectProp& FieldsOf(const ISXStateUndoObjectData& data);
+  // The geometry of a box, or of bare fields handed out as an object's working snapshot.
+  static const SXDGeometry* GeometryOf(const ISXStateUndoObjectData& data);
   static void Release(CSXDObjectProp* fields);
 
+  // In the room the base leaves after the snapshot number.
+  bool hasGeometry_ = false;
   CSXDObjectProp* fields_;
 };
+
+class CSXDGeomBox final : public CSXDPropBox {
+ public:
+  explicit CSXDGeomBox(std::unique_ptr<CSXDObjectProp> fields)
+      : CSXDPropBox(fields.release(), SShared{}, true) {}
+  CSXDGeomBox(CSXDObjectProp* fields, SShared, const SXDGeometry& geometry)
+      : CSXDPropBox(fields, SShared{}, true), geometry_(geometry) {}
+
+ private:
+  friend class CSXDPropBox;
+  SXDGeometry geometry_;
+};
+
+inline SXDGeometry* CSXDPropBox::BoxGeometry() {
+  return hasGeometry_ ? &static_cast<CSXDGeomBox*>(this)->geometry_ : nullptr;
+}
+
+inline const SXDGeometry* CSXDPropBox::BoxGeometry() const {
+  return hasGeometry_ ? &static_cast<const CSXDGeomBox*>(this)->geometry_ : nullptr;
+}
 
 class CSXDObject : public CSXKernelObjectT<SXDClassID>, public CSXListener {
   SX_DECLARE_RTTI(CSXDObject)
@@ -135,6 +182,9 @@ class CSXDObject : public CSXKernelObjectT<SXDClassID>, public CSXListener {
   virtual std::unique_ptr<CSXDObjectProp> CreateProp() const {
     return std::make_unique<CSXDObjectProp>();
   }
+  // Whether the snapshots hold the geometry in the box instead of the fields (drawings, which
+  // move often and have large fields).
+  virtual bool KeepsGeometryInBox() const { return false; }
   // The working snapshot's fields, made private to it as for a write (the undo manager's own
   // accessor gives the box around them); null while deleted.
   CSXDObjectProp* GetCurrentState();
@@ -159,6 +209,12 @@ class CSXDObject : public CSXKernelObjectT<SXDClassID>, public CSXListener {
   const P* Prop() const {
     return static_cast<const P*>(ReadState());
   }
+  // The working snapshot's box for reading, made as a write would make it when there is none;
+  // null while deleted.
+  const CSXDPropBox* ReadBox() const;
+  // The working snapshot's box, counted in the open step, its fields left shared; null while
+  // deleted.
+  CSXDPropBox* TouchBox();
 
  private:
   const CSXDObjectProp* ReadState() const;

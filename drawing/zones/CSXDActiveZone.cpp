@@ -67,7 +67,7 @@ void ISXDActiveZoneService::SetInstance(ISXDActiveZoneService* service) {
 bool CSXDActiveZoneProp::EqualValues(const CSXDObjectProp& other) const {
   const auto& o = static_cast<const CSXDActiveZoneProp&>(other);
   return CSXDObjectProp::EqualValues(other) && tag == o.tag && active == o.active &&
-         origin == o.origin && size == o.size && angle == o.angle;
+         geometry == o.geometry;
 }
 
 void CSXDActiveZoneProp::CopyValues(const CSXDObjectProp& other) {
@@ -75,9 +75,7 @@ void CSXDActiveZoneProp::CopyValues(const CSXDObjectProp& other) {
   const auto& o = static_cast<const CSXDActiveZoneProp&>(other);
   tag = o.tag;
   active = o.active;
-  origin = o.origin;
-  size = o.size;
-  angle = o.angle;
+  geometry = o.geometry;
 }
 
 // ---- zone
@@ -93,8 +91,10 @@ void CSXDActiveZone::InitDefaults() {
     f->parent.Reset();
     f->tag = 1;
     f->active = true;
-    f->size = {2.0, 2.0};
-    f->angle = 0.0;
+  }
+  if (SXDGeometry* g = MutableGeometry()) {
+    g->size = {2.0, 2.0};
+    g->angle = 0.0;
   }
   UpdatePosition();
 }
@@ -151,13 +151,11 @@ void CSXDActiveZone::CopyFrom(CSXDActiveZone& other) {
   if (&other == this) return;
   CopyTransientFrom(other);
   CSXDActiveZoneProp* f = ZoneFields();
-  const CSXDActiveZoneProp* o = other.ZoneFields();
-  if (f && o) {
-    f->active = o->active;
-    f->origin = o->origin;
-    f->size = o->size;
-    f->angle = o->angle;
-  }
+  const CSXDActiveZoneProp* o = std::as_const(other).ZoneFields();
+  if (f && o) f->active = o->active;
+  const SXDGeometry* og = std::as_const(other).Geometry();
+  SXDGeometry* g = og ? MutableGeometry() : nullptr;
+  if (g) *g = *og;
   UpdatePosition();
 }
 
@@ -209,16 +207,31 @@ SXRectD CSXDActiveZone::GetBounds() const {
   return r;
 }
 
+const SXDGeometry* CSXDActiveZone::Geometry() const {
+  const CSXDPropBox* box = ReadBox();
+  if (!box) return nullptr;
+  if (const SXDGeometry* g = box->BoxGeometry()) return g;
+  return &static_cast<const CSXDActiveZoneProp*>(box->Fields())->geometry;
+}
+
+SXDGeometry* CSXDActiveZone::MutableGeometry() {
+  CSXDPropBox* box = TouchBox();
+  if (!box) return nullptr;
+  if (SXDGeometry* g = box->BoxGeometry()) return g;
+  box->MakeFieldsWritable();
+  return &static_cast<CSXDActiveZoneProp*>(box->Fields())->geometry;
+}
+
 SXPointD CSXDActiveZone::GetOrigin() const {
   if (transientOriginOn_) return loose_->transientOrigin;
-  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
-  return f ? f->origin : SXPointD();
+  const SXDGeometry* g = Geometry();
+  return g ? g->origin : SXPointD();
 }
 
 SXPointD CSXDActiveZone::GetPosition() const {
   // Derived on every read from the origins of the zone and its zone ancestors, so that moving a
   // drawing writes nothing into the snapshots of its zones and child drawings.
-  if (!ZoneFields()) return {};
+  if (IsDeleted()) return {};
   SXPointD pos = GetOrigin();
   int hops = 0;
   for (CSXDObject* p = GetParent(); p && hops < 4096; ++hops) {
@@ -234,34 +247,41 @@ SXPointD CSXDActiveZone::GetPosition() const {
 
 SXPointD CSXDActiveZone::GetSize() const {
   if (transientSizeOn_) return loose_->transientSize;
-  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
-  return f ? f->size : SXPointD();
+  const SXDGeometry* g = Geometry();
+  return g ? g->size : SXPointD();
 }
 
 double CSXDActiveZone::GetAngle() const {
-  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
-  return f ? f->angle : 0.0;
+  const SXDGeometry* g = Geometry();
+  return g ? g->angle : 0.0;
 }
 
+// A write of the value already stored takes no snapshot: a drawing lays its zones out again
+// after every move, and most of them stay where they were.
 void CSXDActiveZone::WriteOrigin(const SXPointD& origin) {
   if (transientOriginOn_) {
     loose_->transientOrigin = origin;
-  } else if (CSXDActiveZoneProp* f = ZoneFields()) {
-    f->origin = origin;
+    return;
   }
-  UpdatePosition();
+  const SXDGeometry* now = Geometry();
+  if (!now || now->origin == origin) return;
+  if (SXDGeometry* g = MutableGeometry()) g->origin = origin;
 }
 
 void CSXDActiveZone::WriteSize(const SXPointD& size) {
   if (transientSizeOn_) {
     loose_->transientSize = size;
-  } else if (CSXDActiveZoneProp* f = ZoneFields()) {
-    f->size = size;
+    return;
   }
+  const SXDGeometry* now = Geometry();
+  if (!now || now->size == size) return;
+  if (SXDGeometry* g = MutableGeometry()) g->size = size;
 }
 
 void CSXDActiveZone::WriteAngle(double angle) {
-  if (CSXDActiveZoneProp* f = ZoneFields()) f->angle = angle;
+  const SXDGeometry* now = Geometry();
+  if (!now || now->angle == angle) return;
+  if (SXDGeometry* g = MutableGeometry()) g->angle = angle;
 }
 
 void CSXDActiveZone::SetOrigin(const SXPointD& origin) {
@@ -389,7 +409,7 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
     ar.WriteDouble(o.y);
     ar.WriteDouble(s.x);
     ar.WriteDouble(s.y);
-    ar.WriteDouble(f->angle);
+    ar.WriteDouble(GetAngle());
     const SXPointD at = GetPosition();
     ar.WriteDouble(at.x);
     ar.WriteDouble(at.y);
@@ -404,11 +424,16 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
   }
   ar.ReadLong(f->tag);
   ar.ReadBool(f->active);
-  ar.ReadDouble(f->origin.x);
-  ar.ReadDouble(f->origin.y);
-  ar.ReadDouble(f->size.x);
-  ar.ReadDouble(f->size.y);
-  ar.ReadDouble(f->angle);
+  SXDGeometry* g = MutableGeometry();
+  if (!g) {
+    ar.SetError();
+    return;
+  }
+  ar.ReadDouble(g->origin.x);
+  ar.ReadDouble(g->origin.y);
+  ar.ReadDouble(g->size.x);
+  ar.ReadDouble(g->size.y);
+  ar.ReadDouble(g->angle);
   // The stored position is derived from the origins again whenever it is read.
   SXPointD stored;
   ar.ReadDouble(stored.x);

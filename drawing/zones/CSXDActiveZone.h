@@ -119,9 +119,8 @@ class CSXDActiveZoneProp : public CSXDObjectProp {
  public:
   int32_t tag = 1;
   bool active = true;
-  SXPointD origin;
-  SXPointD size{2.0, 2.0};
-  double angle = 0.0;
+  // A plain zone's geometry; a drawing keeps its own in the snapshot box (see Geometry).
+  SXDGeometry geometry;
   bool EqualValues(const CSXDObjectProp& other) const override;
   void CopyValues(const CSXDObjectProp& other) override;
 };
@@ -188,6 +187,9 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
  protected:
   CSXDActiveZoneProp* ZoneFields() { return Prop<CSXDActiveZoneProp>(); }
   const CSXDActiveZoneProp* ZoneFields() const { return Prop<CSXDActiveZoneProp>(); }
+  // The stored geometry, from the box or the fields; null while deleted.
+  const SXDGeometry* Geometry() const;
+  SXDGeometry* MutableGeometry();
   // The zone's own setters, without what a drawing adds around them.
   void WriteOrigin(const SXPointD& origin);
   void WriteSize(const SXPointD& size);

@@ -43,6 +43,8 @@ TK_COLOR Explicit(const TK_COLOR& c) {
 struct SLayOnce {
   int depth = 0;
   std::vector<std::pair<CLMTopicTail*, CSXAliveWatch>> marked;
+  // How each marked line's ends moved while the scopes were open.
+  std::unordered_map<const CLMTopicTail*, SLayOnceEnds> ends;
 };
 thread_local SLayOnce tLayOnce;
 
@@ -119,12 +121,14 @@ void CLMTopicTail::SetKind(int32_t kind) {
 
 void CLMTopicTail::SetSource(CSXDDrawing* source) {
   if (source == GetSource()) return;
+  if (tLayOnce.depth > 0) tLayOnce.ends[this].relay = true;
   CSXDConnector::SetSource(source);
   if (auto* parent = SXDCast<CLMTopicDrawing>(GetDestination())) parent->UpdateChildSpread();
 }
 
 void CLMTopicTail::SetDestination(CSXDDrawing* destination) {
   if (destination == GetDestination()) return;
+  if (tLayOnce.depth > 0) tLayOnce.ends[this].relay = true;
   BeginBatch();
   if (auto* old = SXDCast<CLMTopicDrawing>(GetDestination())) old->RemoveChildTail(this);
   if (auto* parent = SXDCast<CLMTopicDrawing>(destination)) {
@@ -152,7 +156,20 @@ bool CLMTopicTail::OnObjectNotification(CSXBroadcaster* sender, CSXNotification*
   CSXDDrawing* end = dynamic_cast<CSXDDrawing*>(sender);
   if (end && (end == GetSource() || end == GetDestination()) &&
       (moved || SXCastTo<CSXDInnerMessageChangeVisible>(notification))) {
-    if (GetSource() && GetDestination()) RequestGeometry();
+    if (GetSource() && GetDestination() && !MarkForLaying()) UpdateGeometry(false);
+    if (tLayOnce.depth > 0) {
+      SLayOnceEnds& e = tLayOnce.ends[this];
+      auto* shift = SXCastTo<CSXDInnerMessageAZChangeOrigin>(notification);
+      if (!shift) {
+        e.relay = true;
+      } else if (end == GetSource()) {
+        e.source = {e.source.x + shift->GetX(), e.source.y + shift->GetY()};
+        e.sourceMoved = true;
+      } else {
+        e.destination = {e.destination.x + shift->GetX(), e.destination.y + shift->GetY()};
+        e.destinationMoved = true;
+      }
+    }
     return CSXDConnector::OnObjectNotification(sender, notification);
   }
   if (moved) {
@@ -187,6 +204,8 @@ void CLMTopicTail::LayMarked() {
   while (!tLayOnce.marked.empty()) {
     std::vector<std::pair<CLMTopicTail*, CSXAliveWatch>> marked;
     marked.swap(tLayOnce.marked);
+    std::unordered_map<const CLMTopicTail*, SLayOnceEnds> ends;
+    ends.swap(tLayOnce.ends);
     std::unordered_set<const void*> seen;
     std::vector<CLMTopicTail*> lines;
     std::vector<CLMTopicDrawing*> parents;
@@ -197,14 +216,99 @@ void CLMTopicTail::LayMarked() {
       if (parent && line->GetSource() && seen.insert(parent).second) parents.push_back(parent);
     }
     // Each parent's spread from where all its sub-topics now stand, then every line against it.
-    for (CLMTopicDrawing* parent : parents) parent->UpdateChildSpread();
-    for (CLMTopicTail* line : lines) line->Lay(false, false);
+    std::unordered_set<const CLMTopicDrawing*> spreadChanged;
+    for (CLMTopicDrawing* parent : parents)
+      if (!MovedWithAllItsLines(parent, ends) && parent->UpdateChildSpread())
+        spreadChanged.insert(parent);
+    for (CLMTopicTail* line : lines) {
+      SXPointD by;
+      if (line->MovedWithItsEnds(ends, spreadChanged, by)) {
+        line->Translate(by);
+      } else {
+        line->Lay(false, false);
+      }
+    }
   }
+  tLayOnce.ends.clear();
+}
+
+bool CLMTopicTail::MovedWithAllItsLines(
+    const CLMTopicDrawing* parent,
+    const std::unordered_map<const CLMTopicTail*, SLayOnceEnds>& ends) {
+  // The spread is measured from the parent's centre to its sub-topics' anchors: the parent and
+  // every sub-topic moved by one offset leave it as it was.
+  const CLMTopicDrawingProp* f = parent->TopicFields();
+  if (!f || f->childLines.empty()) return false;
+  const SXPointD* by = nullptr;
+  for (const auto& ref : f->childLines) {
+    auto* line = SXDCast<CLMTopicTail>(ref.Get());
+    auto e = line ? ends.find(line) : ends.end();
+    if (e == ends.end()) return false;
+    const SLayOnceEnds& moved = e->second;
+    if (moved.relay || !moved.sourceMoved || !moved.destinationMoved ||
+        !(moved.source == moved.destination) || (by && !(*by == moved.source)))
+      return false;
+    by = &moved.source;
+  }
+  return true;
+}
+
+bool CLMTopicTail::MovedWithItsEnds(
+    const std::unordered_map<const CLMTopicTail*, SLayOnceEnds>& ends,
+    const std::unordered_set<const CLMTopicDrawing*>& spreadChanged, SXPointD& by) const {
+  auto mine = ends.find(this);
+  if (mine == ends.end() || !anchorsValid_) return false;
+  const SLayOnceEnds& e = mine->second;
+  if (e.relay || !e.sourceMoved || !e.destinationMoved || !(e.source == e.destination))
+    return false;
+  auto* parent = SXDCast<CLMTopicDrawing>(GetDestination());
+  if (!parent || spreadChanged.count(parent)) return false;
+  // The parent's anchor takes the side of its own parent it stands on: that side must be the
+  // one it stood on before the move.
+  if (CSXDDrawing* grand = parent->GetParentTopicDrawing()) {
+    auto* upper = dynamic_cast<CLMTopicTail*>(parent->GetOwnTail());
+    auto above = upper ? ends.find(upper) : ends.end();
+    if (above == ends.end() || above->second.relay || !above->second.sourceMoved) return false;
+    const SXPointD grandBy =
+        above->second.destinationMoved ? above->second.destination : SXPointD{0.0, 0.0};
+    const double g = grand->GetPosition().x + grand->GetSize().x / 2;
+    const double p = parent->GetPosition().x + parent->GetSize().x / 2;
+    if ((g < p) != (g - grandBy.x < p - e.destination.x)) return false;
+  }
+  by = e.source;
+  return true;
+}
+
+void CLMTopicTail::Translate(const SXPointD& by) {
+  BeginBatch();
+  InvalidateAll();
+  if (CLMTopicTailProp* f = TailFields()) {
+    f->parentAnchor = {f->parentAnchor.x + by.x, f->parentAnchor.y + by.y};
+    f->childAnchor = {f->childAnchor.x + by.x, f->childAnchor.y + by.y};
+  }
+  const SXPointD o = GetOrigin();
+  SetOrigin({o.x + by.x, o.y + by.y});
+  InvalidateAll();
+  EndBatch();
 }
 
 void CLMTopicTail::RequestGeometry() {
-  if (!GetSource() || !GetDestination() || MarkForLaying()) return;
-  UpdateGeometry(false);
+  if (!GetSource() || !GetDestination()) return;
+  if (!MarkForLaying()) {
+    UpdateGeometry(false);
+    return;
+  }
+  tLayOnce.ends[this].relay = true;
+}
+
+void CLMTopicTail::ForbidTranslation() {
+  if (tLayOnce.depth > 0) tLayOnce.ends[this].relay = true;
+}
+
+void CLMTopicTail::RequestFollow() {
+  if (!GetSource() || !GetDestination()) return;
+  // Without a heard move of an end the line is laid in full.
+  if (!MarkForLaying()) UpdateGeometry(false);
 }
 
 void CLMTopicTail::UpdateGeometry(bool quick) {

@@ -5,11 +5,25 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "drawing/drawings/CSXDConnector.h"
 #include "view/graphics/TKColor.h"
+
+class CLMTopicDrawing;
+
+// How a line's two ends moved while a CLMTopicTail::CLayOnce was open: a line whose ends moved
+// by one offset, and nothing else, is translated instead of laid again.
+struct SLayOnceEnds {
+  SXPointD source;  // sum of the source's moves
+  SXPointD destination;
+  bool sourceMoved = false;
+  bool destinationMoved = false;
+  bool relay = false;  // anything but a move: resized, shown, asked to be laid
+};
 
 class CLMTopicTailProp : public CSXDConnectorProp {
  public:
@@ -60,6 +74,12 @@ class CLMTopicTail : public CSXDConnector {
   void UpdateGeometry(bool quick);
   // UpdateGeometry(false) now, or once when the open CLayOnce closes.
   void RequestGeometry();
+  // The same for a line whose topic only moved: when the open CLayOnce closes, a line whose two
+  // ends moved by one offset (and nothing else changed) is translated rather than laid.
+  void RequestFollow();
+  // While a CLayOnce is open: if this line is laid when it closes, it is laid in full (its
+  // parent changed more than its place).
+  void ForbidTranslation();
 
   // Lines laid once for a batch that moves many topics: while one is open, a line whose topic
   // moves, is resized or shown is marked instead of laid again for every end and every request.
@@ -98,6 +118,16 @@ class CLMTopicTail : public CSXDConnector {
   // Marked while a CLayOnce is open; false when none is.
   bool MarkForLaying();
   static void LayMarked();
+  // True (with the offset) when both ends moved by one offset and nothing else changed that
+  // the line's anchors depend on: its parent's spread and the side the parent stands on.
+  bool MovedWithItsEnds(const std::unordered_map<const CLMTopicTail*, SLayOnceEnds>& ends,
+                        const std::unordered_set<const CLMTopicDrawing*>& spreadChanged,
+                        SXPointD& by) const;
+  void Translate(const SXPointD& by);
+  // True when the parent and the sub-topics of all its lines moved by one offset.
+  static bool MovedWithAllItsLines(
+      const CLMTopicDrawing* parent,
+      const std::unordered_map<const CLMTopicTail*, SLayOnceEnds>& ends);
 
   uint8_t anchorsValid_ = 0;
 };

@@ -216,7 +216,8 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   bool GetTailAttachPoint(SXPointD& point);
   bool GetChildAttachPoint(CLMTopicDrawing* child, int32_t& lineKind, SXPointD& point);
   double GetSpreadRatio(const SXPointD& centre, const SXPointD& anchor) const;
-  void UpdateChildSpread();
+  // True when the spread changed.
+  bool UpdateChildSpread();
 
   // ---- layout and painting
   void MeasureText(SXPointD& size, double wrapWidth);

@@ -86,7 +86,7 @@ double CLMTopicDrawing::GetSpreadRatio(const SXPointD& centre, const SXPointD& a
   return std::fabs(std::fabs(anchor.y - centre.y) - min) / (max - min);
 }
 
-void CLMTopicDrawing::UpdateChildSpread() {
+bool CLMTopicDrawing::UpdateChildSpread() {
   const SXPointD c = CentreOf(this);
   double max[4] = {0, 0, 0, 0};
   double min[4] = {-1, -1, -1, -1};
@@ -101,17 +101,18 @@ void CLMTopicDrawing::UpdateChildSpread() {
     if (min[q] < 0 || d < min[q]) min[q] = d;
   }
   const CLMTopicDrawingProp* now = TopicFields();
-  if (!now) return;
+  if (!now) return false;
   bool changed = false;
   for (int i = 0; i < 4; ++i) {
     changed = changed || std::fabs(now->spreadMax[i] - max[i]) > 1e-6 ||
               std::fabs(now->spreadMin[i] - min[i]) > 1e-6;
   }
   // Painting runs this too: equal values must not open a snapshot of their own.
-  if (!changed) return;
+  if (!changed) return false;
   if (CLMTopicDrawingProp* f = MutableTopicFields()) {
     std::copy(std::begin(max), std::end(max), std::begin(f->spreadMax));
     std::copy(std::begin(min), std::end(min), std::begin(f->spreadMin));
   }
   for (CSXDConnector* line : lines) line->GetStateData();
+  return true;
 }

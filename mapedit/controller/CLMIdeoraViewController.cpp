@@ -425,6 +425,9 @@ int CLMIdeoraViewController::OnEvent(Event& event) {
     (void)e;
     return 0;
   }
+  // A renumbering: neither a topic's drawing nor its row shows the tree position, and an
+  // item that really moved has its own event. An add renumbers every item after it.
+  if (id == CLPEventTreeItemChangeTreePos::kID) return 0;
   if (auto* e = dynamic_cast<CLPEventTreeItem*>(&event)) {
     ILPTreeItem* item = e->GetObject();
     if (item && IsAliveObject(item)) MarkBranchPosChanged(branches->FindBranchPosByTreeItem(item));
@@ -594,6 +597,10 @@ void CLMIdeoraViewController::UpdateTopicDrawing(ILMTopicDrawing* drawing,
   // The branch line is laid against its parent as both stand now.
   if (auto* line = dynamic_cast<CLMTopicTail*>(td->GetOwnTail()); line && parentDrawing)
     line->RequestGeometry();
+  // Its sub-topics' lines that follow a move are laid in full: their kind and anchors come
+  // from this topic's look.
+  for (CSXDConnector* child : td->GetChildTails())
+    if (auto* line = dynamic_cast<CLMTopicTail*>(child)) line->ForbidTranslation();
   if (placement->IsVisible() != td->IsVisible()) placement->IsVisible() ? td->Show() : td->Hide();
 }
 

@@ -262,8 +262,9 @@ void CLMIdeoraViewController::MoveTopicDrawing(ILMTopicDrawing* drawing, ILMBran
   const SLMPoint at = placement->GetPosition();
   const SXPointD origin = td->GetOrigin();
   if (origin.x != at.x || origin.y != at.y) td->SetTopicOrigin({at.x, at.y});
-  // The branch line is laid against its parent as both stand now, as a full update lays it.
+  // The branch line is laid against its parent as both stand now, as a full update lays it,
+  // or translated when the two moved together.
   if (auto* line = dynamic_cast<CLMTopicTail*>(td->GetOwnTail());
       line && td->GetParentTopicDrawing())
-    line->RequestGeometry();
+    line->RequestFollow();
 }

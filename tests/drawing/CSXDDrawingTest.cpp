@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "tests/drawing/DrawingTestSupport.h"
 #include "tests/view/graphics/RecordingGraphics.h"
 
@@ -107,6 +110,47 @@ TEST(DrawingTest, TheSameGeometrySendsNothingAndOpensNoStep) {
   d->SetOrigin({3, 3});  // hidden: no message
   EXPECT_EQ(spy.log, (std::vector<std::string>{"origin", "size", "angle", "visible"}));
   d->RemoveListener(&spy);
+}
+
+// A drawing keeps its geometry in its snapshot box: a move copies neither its fields nor those
+// of its zones, and undo and redo still bring the geometry back.
+TEST(DrawingTest, AMoveSharesEveryFieldBlockAndIsUndone) {
+  DrawKernelFixture f;
+  CSXDConnector* d = f.NewDrawing(1, 2, 30, 40);
+  f.Step([&] { d->ShowHandles(255); });
+  f.undo().ClearHistory();
+  auto blocks = [&] {
+    std::vector<std::set<const void*>> out;
+    auto add = [&](const CSXStateUndoObject& o) {
+      std::set<const void*> seen;
+      o.ForEachState([&](const CSXStateUndoObjectData& s) { seen.insert(s.GetSharedBlock()); });
+      out.push_back(seen);
+    };
+    add(*d);
+    for (const auto& ref : d->Zones()) add(*ref.Get());
+    return out;
+  };
+  const auto before = blocks();
+  for (const auto& seen : before) EXPECT_EQ(seen.size(), 1u);
+  f.Step([&] { d->SetOrigin({40, 50}); });
+  f.Step([&] { d->Move({5, 5}); });
+  EXPECT_EQ(blocks(), before);
+  const SXPointD handleAt = d->FindZoneByClass(&CSXDRBActiveZone::classID)->GetPosition();
+  ASSERT_TRUE(f.undo().Undo());
+  EXPECT_EQ(d->GetOrigin(), SXPointD(40, 50));
+  ASSERT_TRUE(f.undo().Undo());
+  EXPECT_EQ(d->GetOrigin(), SXPointD(1, 2));
+  EXPECT_EQ(d->GetSize(), SXPointD(30, 40));
+  ASSERT_TRUE(f.undo().Redo());
+  ASSERT_TRUE(f.undo().Redo());
+  EXPECT_EQ(d->GetOrigin(), SXPointD(45, 55));
+  EXPECT_EQ(d->FindZoneByClass(&CSXDRBActiveZone::classID)->GetPosition(), handleAt);
+  // A resize writes the handles, and that is undone too.
+  f.Step([&] { d->SetSize({60, 10}); });
+  EXPECT_NE(d->FindZoneByClass(&CSXDRBActiveZone::classID)->GetPosition(), handleAt);
+  ASSERT_TRUE(f.undo().Undo());
+  EXPECT_EQ(d->GetSize(), SXPointD(30, 40));
+  EXPECT_EQ(d->FindZoneByClass(&CSXDRBActiveZone::classID)->GetPosition(), handleAt);
 }
 
 TEST(DrawingTest, ChildrenMoveBetweenContainers) {

@@ -344,4 +344,82 @@ TEST(BranchLinesLaidOnce, EqualLinesLaidAgainAfterTheBatch) {
   EXPECT_EQ(state(), laid);
 }
 
+// A batch that moves topics lays their lines once; a line whose two ends moved by one offset is
+// translated. Either way each line must end as a full lay of the same topics leaves it.
+TEST(BranchLinesLaidOnce, LinesThatFollowAMoveEqualAFullLay) {
+  const struct {
+    const char* name;
+    int32_t anchorMode;
+    SXPointD mainBy;
+    SXPointD subBy;  // of every sub-topic but the last
+    SXPointD lastBy;
+    SXPointD lastSize;  // 0: unchanged
+  } cases[] = {
+      {"a subtree shifted as a whole", 2, {30, 50}, {30, 50}, {30, 50}, {0, 0}},
+      {"centred anchors", 1, {-40, 10}, {-40, 10}, {-40, 10}, {0, 0}},
+      {"across the central topic: the side changes", 2, {-300, 0}, {-300, 0}, {-300, 0}, {0, 0}},
+      {"one sub-topic further: the spread changes", 2, {30, 50}, {30, 50}, {30, 90}, {0, 0}},
+      {"one sub-topic resized as it moves", 2, {30, 50}, {30, 50}, {30, 50}, {120, 45}},
+      {"sub-topics alone", 2, {0, 0}, {10, 10}, {10, 10}, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TopicKernel k;
+    CLMTopicDrawing* root = k.NewTopic(0, 200, 100, 40);
+    CLMTopicDrawing* main = k.NewTopic(200, 200, 100, 40);
+    k.Link(root, main);
+    std::vector<CLMTopicDrawing*> subs;
+    for (int i = 0; i < 4; ++i) {
+      subs.push_back(k.NewTopic(400, 100 + 60 * i, 80, 30));
+      k.Link(main, subs.back());
+    }
+    k.SetLong(main, kLMSubtopicAnchor, c.anchorMode);
+    std::vector<CLMTopicTail*> lines;
+    for (CLMTopicDrawing* t : subs) lines.push_back(SXDCast<CLMTopicTail>(t->GetOwnTail()));
+    lines.push_back(SXDCast<CLMTopicTail>(main->GetOwnTail()));
+    for (CLMTopicTail* line : lines) ASSERT_NE(line, nullptr);
+    const auto layAll = [&] {
+      k.Step([&] {
+        main->UpdateChildSpread();
+        for (CLMTopicTail* line : lines) line->UpdateGeometry(false);
+      });
+    };
+    const auto state = [&] {
+      std::vector<double> out;
+      for (CLMTopicTail* line : lines) {
+        const CLMTopicTailProp* f = line->GetFields();
+        for (const SXPointD& p : {f->parentAnchor, f->childAnchor, f->parentLocal, f->childLocal,
+                                  line->GetOrigin(), line->GetSize()})
+          out.insert(out.end(), {p.x, p.y});
+        out.push_back(f->kind);
+      }
+      return out;
+    };
+    const auto shift = [](CSXDDrawing* d, const SXPointD& by) {
+      const SXPointD o = d->GetOrigin();
+      d->SetOrigin({o.x + by.x, o.y + by.y});
+    };
+    layAll();
+    const std::vector<double> before = state();
+    k.Step([&] {
+      CLMTopicTail::CLayOnce once;
+      // Parents first, as the map controller moves them; the last sub-topic in two moves.
+      shift(main, c.mainBy);
+      for (size_t i = 0; i + 1 < subs.size(); ++i) shift(subs[i], c.subBy);
+      shift(subs.back(), {c.lastBy.x / 2, c.lastBy.y / 2});
+      shift(subs.back(), {c.lastBy.x / 2, c.lastBy.y / 2});
+      if (c.lastSize.x > 0) subs.back()->SetSize(c.lastSize);
+      for (CLMTopicDrawing* t : subs) SXDCast<CLMTopicTail>(t->GetOwnTail())->RequestFollow();
+    });
+    const std::vector<double> followed = state();
+    // Undo and redo take the lines back and forth with their topics.
+    k.undo.Undo();
+    EXPECT_EQ(before, state());
+    k.undo.Redo();
+    EXPECT_EQ(followed, state());
+    layAll();
+    EXPECT_EQ(followed, state());
+  }
+}
+
 }  // namespace
