@@ -1,10 +1,12 @@
-// Opening a map file the way the program does: a document whose page views are installed reads
-// the file (the kernel, then each page's drawings and outline rows) and forgets the undo
-// history. The goal for 100,000 topics is 1.5 s and 300 MB.
+// Opening a map file the way the program does: a document whose page views are installed opens
+// the file (the kernel, then each page's drawings and outline rows) with nothing to undo. The goal
+// for 100,000 topics is 1.5 s and 300 MB.
 //   bench_openmap                            10,000 and 100,000 topics, in this process
 //   bench_openmap --write-map <path> <topics> writes a map as the program saves it
-//   bench_openmap --open <path>               opens it once: seconds and peak memory, and per
-//                                             phase of the open its seconds and heap
+//   bench_openmap --open <path> [--heap-per-phase]
+//                                             opens it once: seconds and peak memory, and per
+//                                             phase of the open its seconds and memory (the heap
+//                                             per phase only when asked: it slows the open)
 // bench/openmap.sh runs the last two in separate processes, so that the peak is the open's own.
 #include <benchmark/benchmark.h>
 
@@ -42,8 +44,7 @@ std::unique_ptr<CLMDocument> OpenMap(const std::string& path) {
   doc->InitDocument();
   CLMViewManager::Install(*doc);
   SXPhaseTrace::Mark("empty document with page views");
-  if (!doc->LoadFromFile(SXFromUtf8(path))) return nullptr;
-  doc->ClearUndo();
+  if (!doc->OpenFromFile(SXFromUtf8(path))) return nullptr;
   SXPhaseTrace::Mark("undo history cleared");
   return doc;
 }
@@ -66,28 +67,55 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Each mark of the open as one line: wall and CPU seconds since the mark before, the heap in
-// use after it and its change, resident and peak resident memory.
-void TracePhases() {
-  struct Last {
-    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
-    double cpu = CpuSeconds();
-    double heap = HeapMB();
-  };
-  static Last last;
-  std::printf("%-36s %8s %8s %9s %9s %8s %8s\n", "phase", "wall s", "cpu s", "heap MB", "+heap MB",
-              "rss MB", "peak MB");
-  SXPhaseTrace::SetRecorder([](std::string_view phase) {
-    const auto now = std::chrono::steady_clock::now();
-    const double cpu = CpuSeconds();
-    const double heap = HeapMB();
-    const std::chrono::duration<double> wall = now - last.wall;
-    std::printf("%-36.*s %8.3f %8.3f %9.1f %9.1f %8.0f %8.0f\n", static_cast<int>(phase.size()),
-                phase.data(), wall.count(), cpu - last.cpu, heap, heap - last.heap, ResidentMB(),
-                PeakRssMB());
-    // The printing is not the next phase's.
-    last = Last{};
+// The marks of the open, kept as they come and printed once it is over, so that neither the
+// printing nor the heap count is the open's: mallinfo2 walks the allocator's free lists, which
+// at 100,000 topics costs more than some phases. The heap column is therefore taken only when
+// asked for (--heap-per-phase); resident and peak memory come from cheap system calls.
+struct SPhase {
+  std::string name;
+  std::chrono::steady_clock::time_point wall;
+  double cpu = 0;
+  double heap = -1;
+  double resident = 0;
+  double peak = 0;
+};
+std::vector<SPhase>& Phases() {
+  static std::vector<SPhase> phases;
+  return phases;
+}
+
+SPhase TakePhase(std::string_view name, bool heap) {
+  SPhase p{std::string(name), std::chrono::steady_clock::now(), CpuSeconds()};
+  p.heap = heap ? HeapMB() : -1;
+  p.resident = ResidentMB();
+  p.peak = PeakRssMB();
+  return p;
+}
+
+// Every framework mark but the per-item ones (an item's read and finish are there to find a
+// slow item; the phases between them say the same at the sizes we bench).
+void TracePhases(bool heapPerPhase) {
+  Phases().reserve(64);
+  Phases().push_back(TakePhase("start", true));
+  SXPhaseTrace::SetRecorder([heapPerPhase](std::string_view phase) {
+    if (phase.starts_with("read item") || phase.starts_with("finish item")) return;
+    Phases().push_back(TakePhase(phase, heapPerPhase));
   });
+}
+
+void PrintPhases() {
+  std::printf("%-36s %8s %8s %9s %8s %8s\n", "phase", "wall s", "cpu s", "+heap MB", "rss MB",
+              "peak MB");
+  const std::vector<SPhase>& phases = Phases();
+  for (size_t i = 1; i < phases.size(); ++i) {
+    const SPhase& p = phases[i];
+    const SPhase& q = phases[i - 1];
+    const std::chrono::duration<double> wall = p.wall - q.wall;
+    char heap[32] = "-";
+    if (p.heap >= 0 && q.heap >= 0) std::snprintf(heap, sizeof heap, "%.1f", p.heap - q.heap);
+    std::printf("%-36s %8.3f %8.3f %9s %8.0f %8.0f\n", p.name.c_str(), wall.count(), p.cpu - q.cpu,
+                heap, p.resident, p.peak);
+  }
 }
 
 const std::string& MapFile(int topics) {
@@ -123,18 +151,24 @@ int main(int argc, char** argv) {
   LMDocumentStartup();
   if (argc == 4 && std::strcmp(argv[1], "--write-map") == 0)
     return WriteMap(argv[2], std::atoi(argv[3])) ? 0 : 1;
-  if (argc == 3 && std::strcmp(argv[1], "--open") == 0) {
-    TracePhases();
-    const auto start = std::chrono::steady_clock::now();
+  const bool heapPerPhase = argc == 4 && std::strcmp(argv[3], "--heap-per-phase") == 0;
+  if ((argc == 3 || heapPerPhase) && std::strcmp(argv[1], "--open") == 0) {
+    TracePhases(heapPerPhase);
     auto doc = OpenMap(argv[2]);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    SXPhaseTrace::SetRecorder({});
     if (!doc) {
       std::fprintf(stderr, "%s: could not be opened\n", argv[2]);
       return 1;
     }
-    SXPhaseTrace::SetRecorder({});
-    std::printf("opened in %.3f s, peak RSS %.0f MB (goal at 100,000 topics: 1.5 s, 300 MB)\n",
-                took.count(), PeakRssMB());
+    const SPhase start = Phases().front();
+    const SPhase end = TakePhase("opened", true);
+    Phases().push_back(end);
+    PrintPhases();
+    const std::chrono::duration<double> took = end.wall - start.wall;
+    std::printf(
+        "opened in %.3f s (cpu %.3f s), heap %.0f MB, peak RSS %.0f MB "
+        "(goal at 100,000 topics: 1.5 s, 300 MB)\n",
+        took.count(), end.cpu - start.cpu, end.heap, end.peak);
     return 0;
   }
   benchmark::Initialize(&argc, argv);

@@ -79,6 +79,9 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   bool SaveAs(const SXString& path, int32_t fileType);
   // Reads the native file. On failure the document is as it was before the call.
   bool LoadFromFile(const SXString& path);
+  // Opening: reads the native file as LoadFromFile does and, when it succeeds, leaves nothing to
+  // undo or redo (the file's objects keep no copies for a history that is forgotten anyway).
+  bool OpenFromFile(const SXString& path);
   void UpdateDocumentInfo(const SXString& path);
 
   // Passes two values on to the platform listener when one is set.
@@ -145,6 +148,7 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   std::unique_ptr<CSXImageStore> documentPictures_;
   SXString path_;
   int32_t copyCounter_ = 0;
+  bool openAsBaseline_ = false;
   CLMPlatformDocumentListener* platform_ = nullptr;
   std::unique_ptr<CSXSerializationManager> serializer_;
   std::unique_ptr<CSXSerializationKernelItem> kernelItem_;

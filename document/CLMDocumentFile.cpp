@@ -18,6 +18,7 @@
 #include "framework/kernel/CSXKernelProperty.h"
 #include "framework/serialize/CSXDocInfoSerializationItem.h"
 #include "framework/serialize/CSXSerializationManager.h"
+#include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
 #include "planning/project/CLPProjectManager.h"
@@ -206,6 +207,14 @@ bool CLMDocument::SaveAs(const SXString& path, int32_t fileType) {
   return SaveToFile(path);
 }
 
+bool CLMDocument::OpenFromFile(const SXString& path) {
+  openAsBaseline_ = true;
+  const bool ok = LoadFromFile(path);
+  openAsBaseline_ = false;
+  if (ok) ClearUndo();
+  return ok;
+}
+
 bool CLMDocument::LoadFromFile(const SXString& path) {
   if (!serializer_) return false;
   CSXFile file(path, kSXFileModeLoad);
@@ -218,6 +227,9 @@ bool CLMDocument::LoadFromFile(const SXString& path) {
   docInfo_->ClearDocInfoItems();
   CSXArch ar(file, true);
   BeginCommand();
+  if (openAsBaseline_) {
+    if (CSXStateUndoManager* undo = GetStateUndoManager()) undo->MakeStepBaseline();
+  }
   bool ok = serializer_->Serialize(ar) && !ar.HasError();
   if (ok) {
     const SXString savedPath = GetStoredSavePath();

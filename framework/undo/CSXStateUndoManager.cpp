@@ -232,9 +232,16 @@ void CSXStateUndoManager::EndCommand() {
       Commit();
     }
     cancelRequested_ = false;
+    baseline_ = false;
     busy_ = false;
   }
   CloseOpen();
+  if (clearAfterBaseline_ && open_.empty()) {
+    // Whatever else the step's level recorded goes with the history before it.
+    clearAfterBaseline_ = false;
+    ClearUndo();
+    ClearRedo();
+  }
 }
 
 bool CSXStateUndoManager::CancelCommand() {
@@ -245,6 +252,7 @@ bool CSXStateUndoManager::CancelCommand() {
     busy_ = true;
     Revert();
     cancelRequested_ = false;
+    baseline_ = false;
     busy_ = false;
   }
   return DropOpen();
@@ -303,7 +311,40 @@ void CSXStateUndoManager::Record(std::unique_ptr<CSXStateUndoCommand> step) {
   });
 }
 
+void CSXStateUndoManager::CommitBaseline(std::vector<CSXStateUndoObject*>& objects) {
+  phase_ = kCommitting;
+  for (CSXStateUndoObject* o : objects) {
+    if (!o->deleted_) {
+      // Created and never read: its first snapshot holds the defaults.
+      if (!o->UndoCurrent()) o->SetUndoCurrent(o->CreateNextState());
+      o->hasInitial_ = false;
+      CSXStateUndoObjectData* keep = o->UndoCurrent();
+      // No step will reach the others once the history is cleared.
+      if (o->states_.size() > 1) {
+        o->states_.EraseIf([keep](const CSXStateUndoObjectData* s) { return s != keep; });
+      }
+      o->SetUndoBase(keep);
+      o->SetUndoCurrent(keep);
+    } else if (CreatedInStep(o) || (o->UndoBase() && o->UndoCurrent())) {
+      // Deleted with no history to bring it back.
+      AddPendingDestruction(o);
+    }
+  }
+  phase_ = kIdle;
+  clearAfterBaseline_ = true;
+  DestroyPending();
+}
+
 void CSXStateUndoManager::Commit() {
+  if (baseline_ && recording_) {
+    // Recorded in no order: the objects only lose their history.
+    std::vector<CSXStateUndoObject*> objects;
+    objects.swap(touched_);
+    objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
+    for (CSXStateUndoObject* o : objects) o->touched_ = false;
+    CommitBaseline(objects);
+    return;
+  }
   std::vector<CSXStateUndoObject*> objects = TakeTouchedInOrder();
   if (!recording_) return;
   phase_ = kCommitting;
@@ -316,7 +357,8 @@ void CSXStateUndoManager::Commit() {
     CSXStateUndoObjectData* current = o->UndoCurrent();
     if (!o->deleted_) {
       if (base && current) {
-        if (base->IsEqual(*current)) continue;
+        // One snapshot as both (after a baseline step) was not written.
+        if (base == current || base->IsEqual(*current)) continue;
         CSXStateUndoObjectData* after = o->CreateNextStateFrom(*current);
         CSXStateUndoObjectData* working = o->CreateNextStateFrom(*current);
         current->CopyFrom(*base);
@@ -344,7 +386,7 @@ void CSXStateUndoManager::Commit() {
       // Created and deleted in the same step: it never existed for the history.
       AddPendingDestruction(o);
     } else if (base && current) {
-      current->CopyFrom(*base);
+      if (current != base) current->CopyFrom(*base);
       o->currentAt_ = CSXStateUndoObject::kNoUndoState;
       step->Add(o, base->GetNumber(), current->GetNumber(), -1, -1);
     }
@@ -364,10 +406,10 @@ void CSXStateUndoManager::Revert() {
     } else if (CSXStateUndoObjectData* base = o->UndoBase(); !base) {
       // Taken away by an earlier undo or redo and deleted again: nothing of it changed.
     } else if (CSXStateUndoObjectData* current = o->UndoCurrent(); !o->deleted_) {
-      if (current && !base->IsEqual(*current)) current->CopyFrom(*base);
+      if (current && current != base && !base->IsEqual(*current)) current->CopyFrom(*base);
     } else if (current) {
       o->deleted_ = false;
-      current->CopyFrom(*base);
+      if (current != base) current->CopyFrom(*base);
     }
   }
   phase_ = kIdle;

@@ -127,6 +127,16 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   void Commit();
   void Revert();
 
+  // Makes the open step, when its outermost level ends, the start of the history instead of a
+  // step in it: what it changed or created is kept as one snapshot per object (base and working
+  // snapshot at once, split at the first write), objects it deleted go, and the history before
+  // it is cleared. The same as ending the step and clearing the history, without the copies and
+  // the record (an open file is such a step). A cancelled step reverts as any other.
+  void MakeStepBaseline() {
+    if (depth_ > 0) baseline_ = true;
+  }
+  bool IsStepBaseline() const { return baseline_; }
+
   bool IsRecording() const { return recording_; }
   void SetRecording(bool recording) { recording_ = recording; }
   bool IsAnnouncingSteps() const { return announceSteps_; }
@@ -160,6 +170,8 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   void ForgetCommand(ISXCommand* command, bool fromUndoSide, std::vector<uint32_t>& prune);
   void Announce(int32_t id, SXStateUndoChanges* changes);
   std::vector<CSXStateUndoObject*> TakeTouchedInOrder();
+  // The baseline end of a step (MakeStepBaseline) for its touched objects.
+  void CommitBaseline(std::vector<CSXStateUndoObject*>& objects);
   // Adds the recorded step to the history; without a history frees what only it could reach.
   void Record(std::unique_ptr<CSXStateUndoCommand> step);
   // New in the open step; not an object that an undo or a redo took away earlier.
@@ -174,6 +186,8 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   int phase_ = kIdle;
   bool recording_ = true;
   bool announceSteps_ = true;
+  bool baseline_ = false;
+  bool clearAfterBaseline_ = false;
   size_t registered_ = 0;
   // The registered objects by serial (slot serial - 1), in pages so that a large document's
   // registry neither moves nor keeps much spare room; a slot whose object went away is null.

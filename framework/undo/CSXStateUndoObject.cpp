@@ -91,6 +91,9 @@ CSXStateUndoObjectData* CSXStateUndoObject::GetCurrentState() {
     hasInitial_ = true;
   }
   if (deleted_) return nullptr;
+  // After a baseline step the object holds one snapshot as both base and working one: the
+  // first write takes a working snapshot of its own, as a step's end would have made it.
+  if (currentAt_ == baseAt_) SetUndoCurrent(CreateNextStateFrom(*UndoBase()));
   Touch();
   CSXStateUndoObjectData* current = UndoCurrent();
   current->MakeWritable();

@@ -154,7 +154,8 @@ class CSXStateUndoObject {
   virtual std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const = 0;
   ISXStateUndoObjectData* GetStateData() { return GetCurrentState(); }
 
-  // The working snapshot that every read and write goes through; null for a deleted object.
+  // The working snapshot that every write goes through; null for a deleted object. (Reads may
+  // peek: after a baseline step base and working snapshot are one until the first write.)
   CSXStateUndoObjectData* GetCurrentState();
   CSXStateUndoObjectData* CreateNextState();
   // The next snapshot, equal to source (sharing its storage where the type can).

@@ -314,8 +314,12 @@ ILMBranchPos* CLMIdeoraViewController::RootPlacement() const {
 }
 
 void CLMIdeoraViewController::MarkAllChanged() {
+  // Once a batch: every position event of a numbered map asks again, and a topic that comes
+  // later in the batch is marked by its own event.
+  if (allMarked_) return;
   ILMBranchPos* root = RootPlacement();
   if (!root) return;
+  allMarked_ = true;
   std::vector<ILMBranchPos*> stack{root};
   while (!stack.empty()) {
     ILMBranchPos* p = stack.back();
@@ -329,6 +333,7 @@ void CLMIdeoraViewController::MarkAllChanged() {
 int CLMIdeoraViewController::OnEventsBegin(const Group&) {
   pendingAttached_.clear();
   pendingTopics_.clear();
+  allMarked_ = false;
   pendingRelations_.clear();
   return 0;
 }
@@ -347,9 +352,10 @@ int CLMIdeoraViewController::OnEvent(Event& event) {
         if (AutoNumbering()) MarkAllChanged();
         break;
       case kEvBranchPosUpdatePos:
-        if (IsOnPage(placement) && placement->AreSubBranchesVisible())
-          MoveAttachedDrawings(placement);
-        if (IsOnPage(placement)) MarkTopic(placement, kMoved);
+        if (IsOnPage(placement)) {
+          if (placement->AreSubBranchesVisible()) MoveAttachedDrawings(placement);
+          MarkTopic(placement, kMoved);
+        }
         if (AutoNumbering()) MarkAllChanged();
         break;
       case kEvBranchPosUpdateVisible:
@@ -681,6 +687,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   drawKernel_->GetContext()->EndChange();
   EndOutlineBatch(!pendingTopics_.empty());
   pendingTopics_.clear();
+  allMarked_ = false;
   pendingRelations_.clear();
   pendingAttached_.clear();
 }
@@ -723,6 +730,7 @@ void CLMIdeoraViewController::BuildDrawingsFromKernel() {
   auto* relations =
       GetManagerAs<CLMRelationManager>(*kernel->GetObjectManager(), ll_LMRelationManager);
   pendingTopics_.clear();
+  allMarked_ = false;
   pendingRelations_.clear();
   pendingAttached_.clear();
   // One update batch of the draw manager for the whole build: every topic's own batch would

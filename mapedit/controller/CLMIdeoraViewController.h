@@ -473,6 +473,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   ILPProject* page_ = nullptr;
   std::map<void*, int32_t> pendingAttached_;
   std::map<ILMBranchPos*, int32_t> pendingTopics_;
+  // The batch's pending topics already hold every topic of the page (see MarkAllChanged).
+  bool allMarked_ = false;
   std::map<ILMRelationPos*, int32_t> pendingRelations_;
   std::map<int32_t, CSXDStyle*> levelStyles_;
   std::vector<CSXDDrawing*> exclusions_;

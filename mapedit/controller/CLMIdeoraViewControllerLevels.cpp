@@ -353,6 +353,7 @@ void CLMIdeoraViewController::SetTopicOrdering(int32_t commandId) {
   // Every topic is laid out again; the marks are applied by a change batch of their own.
   if (!drawKernel_) return;
   pendingTopics_.clear();
+  allMarked_ = false;
   MarkSubtreeChanged(nullptr);
   ApplyPendingChanges();
 }

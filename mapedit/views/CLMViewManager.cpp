@@ -240,7 +240,12 @@ bool CLMViewManager::Serialize(CSXArch& ar) {
     view->controller->SetListening(false);
     loading_.push_back(view);
     SXPhaseTrace::Mark("page view made");
-    if (!view->gridKernel->Serialize(ar)) return false;
+    // The outline's own history is cleared once the document is read (Finish): when the
+    // document's history starts at this load, so does the outline's.
+    view->gridKernel->SetLoadStartsHistory(undo_ && undo_->IsStepBaseline());
+    const bool gridRead = view->gridKernel->Serialize(ar);
+    view->gridKernel->SetLoadStartsHistory(false);
+    if (!gridRead) return false;
     SXPhaseTrace::Mark("outline grid read");
     if (!view->drawKernel->GetObjectManager()->Serialize(ar)) return false;
     SXPhaseTrace::Mark("drawings read");

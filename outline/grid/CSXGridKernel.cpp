@@ -158,6 +158,8 @@ bool CSXGridKernel::Serialize(CSXArch& ar) {
   if (ar.IsStoring()) return store_->Serialize(ar);
   // One outer level of the bracket: the whole load is one step that can still be cancelled.
   context_->BeginUpdate();
+  // Only its own history: a shared one is its owner's to keep.
+  if (loadStartsHistory_ && !shared_) undo_->MakeStepBaseline();
   const bool read = store_->Serialize(ar);
   if (!read || !ValidateLoaded()) {
     ar.SetError();

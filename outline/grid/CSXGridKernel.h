@@ -45,6 +45,9 @@ class CSXGridKernel {
   // data, every reference of the right class, style chains without cycles, display order and
   // cells in line with the columns. A failed load leaves the kernel as it was.
   bool Serialize(CSXArch& ar);
+  // A load that the owner follows by clearing the kernel's own history: the load ends as the
+  // history's start instead of a step in it (no copies of the read objects are kept for it).
+  void SetLoadStartsHistory(bool starts) { loadStartsHistory_ = starts; }
 
  protected:
   // The grid control's class record.
@@ -63,4 +66,5 @@ class CSXGridKernel {
   std::unique_ptr<CSXGridControlContext> context_;
   std::unique_ptr<CSXGridObjectManager> store_;
   bool setUpOpen_ = false;
+  bool loadStartsHistory_ = false;
 };

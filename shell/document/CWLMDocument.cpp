@@ -126,7 +126,7 @@ bool CWLMDocument::ImportFile(const QString& path, ELMFileTypeCode code) {
   bool ok = false;
   CLMDocument* doc = GetLMDocument();
   if (doc != nullptr && LMHasReader(code)) {
-    if (code == ELMFileTypeCode::kNative) ok = doc->LoadFromFile(FromQString(path));
+    if (code == ELMFileTypeCode::kNative) ok = doc->OpenFromFile(FromQString(path));
   }
   fileType_ = ELMFileTypeCode::kNative;
   return ok;

@@ -335,6 +335,29 @@ TEST_F(ControllerTest, IncrementalDrawingsAndRowsEqualAFreshBuild) {
   }
 }
 
+// The same on a numbered map, where every change of a topic's place marks the whole page once
+// per batch.
+TEST_F(ControllerTest, IncrementalDrawingsAndRowsOfANumberedMapEqualAFreshBuild) {
+  if (!c->IsAutoNumeration()) c->ToggleAutoNumeration();
+  ASSERT_TRUE(c->IsAutoNumeration());
+  RandomSession session(*this, 20261213,
+                        {{Edit::AddFinished},
+                         {Edit::AddFinished},
+                         {Edit::Move, {}, 17, -9},
+                         {Edit::Delete},
+                         {Edit::Undo},
+                         {Edit::Redo},
+                         {Edit::MoveUp},
+                         {Edit::Rehang}});
+  for (int step = 0; step < 40; ++step) {
+    const Edit::Kind kind = session.Step(step).kind;
+    if (step % 2 == 1 || kind == Edit::Undo || kind == Edit::Redo) {
+      ASSERT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c))
+          << "after step " << step << " edit " << kind;
+    }
+  }
+}
+
 // The look-ups from a drawing back to its topic or relation give what a scan of the links
 // gives, after edits, undo and redo; drawings that left the links find nothing.
 TEST_F(ControllerTest, LookUpsByDrawingEqualAScanOfTheLinks) {

@@ -180,6 +180,62 @@ TEST_F(PageFileTest, TwoPagesSaveAndReloadWithEveryLink) {
             DumpRebuilt(*loaded.doc, page, loaded.Controller(page)));
 }
 
+// Opening a file keeps no history of its read, but must leave the document as loading it and
+// clearing the history does: the same pages and links, the same bytes when saved, and edits that
+// undo and redo as they do there.
+TEST_F(PageFileTest, OpeningMatchesLoadingAndForgettingTheHistory) {
+  MapEditDoc m;
+  Build(m);
+  const fs::path path = dir_.file("map.qvid");
+  ASSERT_TRUE(m.doc->SaveToFile(U(path)));
+  const std::vector<uint8_t> saved = ReadWholeFile(path);
+
+  MapEditDoc loaded;
+  ASSERT_TRUE(loaded.doc->LoadFromFile(U(path)));
+  loaded.doc->ClearUndo();
+  MapEditDoc opened;
+  ASSERT_TRUE(opened.doc->OpenFromFile(U(path)));
+  EXPECT_FALSE(opened.Undo().CanUndo());
+  EXPECT_FALSE(opened.Undo().CanRedo());
+  auto same = [&](const char* when) {
+    EXPECT_EQ(Links(opened), Links(loaded)) << when;
+    for (size_t i = 0; i < opened.Pages().size(); ++i)
+      EXPECT_EQ(DumpPage(*opened.Controller(opened.Pages()[i])),
+                DumpPage(*loaded.Controller(loaded.Pages()[i])))
+          << when;
+  };
+  // Saved where it was read: the file records its path.
+  auto bytes = [&](MapEditDoc& d) {
+    EXPECT_TRUE(d.doc->SaveToFile(U(path)));
+    return ReadWholeFile(path);
+  };
+  same("opened");
+  EXPECT_EQ(bytes(opened), saved);
+
+  for (MapEditDoc* d : {&opened, &loaded}) {
+    CLPProject* page = d->Pages().front();
+    ILMBranchPos* added = d->AddFinishedTopic(d->Central(page), u"After open");
+    d->RenameFinished(added, u"Renamed after open");
+    d->RenameFinished(d->Central(page), u"Central renamed");
+  }
+  same("edited");
+  const std::vector<uint8_t> edited = bytes(opened);
+  EXPECT_EQ(bytes(loaded), edited);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(opened.Undo().Undo());
+    ASSERT_TRUE(loaded.Undo().Undo());
+  }
+  EXPECT_FALSE(opened.Undo().CanUndo());
+  same("undone");
+  EXPECT_EQ(bytes(opened), bytes(loaded));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(opened.Undo().Redo());
+    ASSERT_TRUE(loaded.Undo().Redo());
+  }
+  same("redone");
+  EXPECT_EQ(bytes(opened), edited);
+}
+
 TEST_F(PageFileTest, DamagedPageViewsLeaveTheDocumentAsItWas) {
   MapEditDoc m;
   Build(m);

@@ -1,0 +1,235 @@
+// A baseline step (an opened file) must leave objects and history exactly as ending the step and
+// clearing the history would, with one snapshot per object until it is written.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <vector>
+
+#include "framework/undo/CSXStateUndoManager.h"
+#include "tests/framework/undo/UndoTestObjects.h"
+
+using ideora::test::SampleObject;
+using ideora::test::SampleProp;
+
+namespace {
+
+// Reads without writing: a read through State() would take a working snapshot of its own.
+int Peek(const SampleObject& o) {
+  const auto* p = static_cast<const SampleProp*>(o.PeekCurrentState());
+  return p ? p->value : -999;
+}
+
+struct Objects {
+  explicit Objects(CSXStateUndoManager* manager) : m(manager) {}
+  Objects(const Objects&) = delete;
+  Objects& operator=(const Objects&) = delete;
+  CSXStateUndoManager* m;
+  int destroyed = 0;
+  std::vector<SXUndoObjectRef> refs;
+  SampleObject* At(size_t i) const { return static_cast<SampleObject*>(refs[i]->object); }
+  SampleObject* Create(int value) {
+    auto* o = new SampleObject(m, &destroyed);
+    o->State()->value = value;
+    refs.push_back(o->GetRef());
+    return o;
+  }
+  std::map<size_t, int> Alive() const {
+    std::map<size_t, int> s;
+    for (size_t i = 0; i < refs.size(); ++i)
+      if (At(i) && !At(i)->IsDeleted()) s[i] = Peek(*At(i));
+    return s;
+  }
+  ~Objects() {
+    m->ClearHistory();
+    for (auto& ref : refs) delete ref->object;
+  }
+};
+
+TEST(StateUndoBaselineTest, EndsWithOneSnapshotPerObjectAndNoHistory) {
+  CSXStateUndoManager m;
+  Objects objects(&m);
+  m.BeginCommand(0);
+  SampleObject* old = objects.Create(1);
+  SampleObject* gone = objects.Create(2);
+  m.EndCommand();
+  m.BeginCommand(0);
+  gone->MarkDeleted();
+  m.EndCommand();
+  ASSERT_TRUE(m.CanUndo());
+  m.Undo();
+  m.Redo();
+
+  m.BeginCommand(0);
+  m.BeginCommand(0);
+  m.MakeStepBaseline();  // an inner level marks the whole step
+  m.EndCommand();
+  EXPECT_TRUE(m.IsStepBaseline());
+  SampleObject* made = objects.Create(3);
+  SampleObject* unread = new SampleObject(&m, &objects.destroyed);
+  objects.refs.push_back(unread->GetRef());
+  SampleObject* short_lived = objects.Create(4);
+  short_lived->MarkDeleted();
+  old->State()->value = 5;
+  m.EndCommand();
+
+  EXPECT_FALSE(m.IsStepBaseline());
+  EXPECT_FALSE(m.CanUndo());
+  EXPECT_FALSE(m.CanRedo());
+  // The object deleted earlier cannot come back; the one made and deleted in the step never was.
+  EXPECT_EQ(objects.destroyed, 2);
+  for (SampleObject* o : {old, made, unread}) {
+    EXPECT_EQ(o->GetStateCount(), 1u);
+    EXPECT_EQ(o->GetBaseState(), o->PeekCurrentState());
+    EXPECT_FALSE(o->GetInitialState());
+  }
+  EXPECT_EQ(Peek(*old), 5);
+  EXPECT_EQ(Peek(*made), 3);
+  EXPECT_EQ(Peek(*unread), 0);
+
+  // The first write takes a working snapshot; undo gives the opened values back, redo the edit.
+  m.BeginCommand(0);
+  made->State()->value = 7;
+  old->MarkDeleted();
+  m.EndCommand();
+  EXPECT_EQ(Peek(*made), 7);
+  ASSERT_TRUE(m.Undo());
+  EXPECT_EQ(Peek(*made), 3);
+  EXPECT_FALSE(old->IsDeleted());
+  EXPECT_EQ(Peek(*old), 5);
+  ASSERT_TRUE(m.Redo());
+  EXPECT_EQ(Peek(*made), 7);
+  EXPECT_TRUE(old->IsDeleted());
+}
+
+TEST(StateUndoBaselineTest, ACancelledBaselineStepRevertsAndKeepsTheHistory) {
+  for (bool innerCancel : {false, true}) {
+    CSXStateUndoManager m;
+    Objects objects(&m);
+    m.BeginCommand(0);
+    SampleObject* o = objects.Create(1);
+    m.EndCommand();
+    m.BeginCommand(0);
+    m.MakeStepBaseline();
+    o->State()->value = 2;
+    objects.Create(3);
+    if (innerCancel) {
+      m.BeginCommand(0);
+      m.CancelCommand();
+      m.EndCommand();
+    } else {
+      m.CancelCommand();
+    }
+    EXPECT_FALSE(m.IsStepBaseline()) << innerCancel;
+    EXPECT_EQ(objects.Alive(), (std::map<size_t, int>{{0, 1}})) << innerCancel;
+    EXPECT_TRUE(m.CanUndo()) << innerCancel;
+    // The next step is an ordinary one.
+    m.BeginCommand(0);
+    o->State()->value = 4;
+    m.EndCommand();
+    EXPECT_EQ(m.GetUndoCount(), 2) << innerCancel;
+  }
+}
+
+// The same random edits, undos and redos on two managers, one ending some steps as baselines
+// and the other ending them as ordinary steps and clearing its history: the objects hold equal
+// values and both histories undo and redo the same way throughout.
+TEST(StateUndoBaselineTest, RandomHistoriesMatchEndingTheStepAndClearingTheHistory) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    std::mt19937 rng(seed);
+    CSXStateUndoManager baseline;
+    CSXStateUndoManager plain;
+    Objects a(&baseline);
+    Objects b(&plain);
+    auto both = [&](auto f) {
+      f(baseline, a);
+      f(plain, b);
+    };
+    for (int op = 0; op < 150; ++op) {
+      const unsigned kind = rng() % 10;
+      if (kind < 6) {
+        const bool asBaseline = rng() % 4 == 0;
+        const bool cancel = rng() % 8 == 0;
+        const std::map<size_t, int> alive = a.Alive();
+        // One plan for both sides.
+        struct Edit {
+          unsigned what;
+          size_t object;
+          int value;
+        };
+        std::vector<Edit> plan;
+        std::map<size_t, int> after = alive;
+        const size_t firstNew = a.refs.size();
+        size_t count = firstNew;
+        for (size_t n = 1 + rng() % 4; n > 0; --n) {
+          const unsigned what = after.empty() ? 0 : rng() % 4;
+          const size_t target =
+              after.empty() ? 0 : std::next(after.begin(), rng() % after.size())->first;
+          const int value = static_cast<int>(rng() % 5);
+          plan.push_back({what, target, value});
+          if (what == 0) {
+            after[count++] = value;
+          } else if (what == 1) {
+            after.erase(target);
+          } else {
+            after[target] = value;
+          }
+        }
+        both([&](CSXStateUndoManager& m, Objects& objects) {
+          m.BeginCommand(0);
+          if (asBaseline && &m == &baseline) m.MakeStepBaseline();
+          for (const Edit& e : plan) {
+            if (e.what == 0) {
+              objects.Create(e.value);
+            } else if (e.what == 1) {
+              objects.At(e.object)->MarkDeleted();
+            } else if (e.what == 2) {
+              objects.At(e.object)->State()->value = e.value;
+            } else {
+              objects.At(e.object)->State();  // a write that changes nothing
+            }
+          }
+          if (cancel) {
+            m.CancelCommand();
+          } else {
+            m.EndCommand();
+            if (asBaseline && &m == &plain) m.ClearHistory();
+          }
+        });
+        if (asBaseline && !cancel) {
+          // What the step wrote or made holds one snapshot; the rest keep theirs.
+          std::map<size_t, bool> written;
+          for (size_t i = firstNew; i < a.refs.size(); ++i) written[i] = true;
+          for (const Edit& e : plan)
+            if (e.what >= 2) written[e.object] = true;
+          for (const auto& [i, value] : a.Alive()) {
+            if (!written.count(i)) continue;
+            ASSERT_EQ(a.At(i)->GetStateCount(), 1u) << seed << " " << op;
+            ASSERT_EQ(a.At(i)->GetBaseState(), a.At(i)->PeekCurrentState()) << seed << " " << op;
+          }
+        }
+      } else if (kind < 8) {
+        ASSERT_EQ(baseline.Undo(), plain.Undo()) << seed << " " << op;
+      } else {
+        ASSERT_EQ(baseline.Redo(), plain.Redo()) << seed << " " << op;
+      }
+      ASSERT_EQ(a.Alive(), b.Alive()) << "seed " << seed << " op " << op;
+      ASSERT_EQ(baseline.GetUndoCount(), plain.GetUndoCount()) << seed << " " << op;
+      ASSERT_EQ(baseline.GetRedoCount(), plain.GetRedoCount()) << seed << " " << op;
+      ASSERT_EQ(a.destroyed, b.destroyed) << seed << " " << op;
+    }
+    while (baseline.CanUndo()) {
+      ASSERT_TRUE(plain.Undo());
+      baseline.Undo();
+      ASSERT_EQ(a.Alive(), b.Alive()) << seed << " undo";
+    }
+    EXPECT_FALSE(plain.CanUndo());
+    while (baseline.CanRedo()) {
+      ASSERT_TRUE(plain.Redo());
+      baseline.Redo();
+      ASSERT_EQ(a.Alive(), b.Alive()) << seed << " redo";
+    }
+  }
+}
+
+}  // namespace
