@@ -18,14 +18,12 @@
 #include <random>
 #include <set>
 #include <string>
-#include <typeindex>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "framework/core/CSXSmallPool.h"
 #include "framework/io/CSXArch.h"
-#include "framework/kernel/CSXObjectManagerHeap.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapmodel/LMMapModel.h"
 #include "mapmodel/branch/CLMBranchManager.h"
@@ -165,24 +163,6 @@ size_t BlockBytes(const void* block) {
   return malloc_usable_size(const_cast<void*>(block)) + sizeof(size_t);
 }
 
-// The heap a topic's kernel object takes: objects come from slabs of their size class, without a
-// header (see CSXObjectManagerHeap). Other objects (managers, pages) are left to the rest.
-size_t ObjectBytes(const CSXObject& object) {
-  static const std::map<std::type_index, size_t> sizes = {
-      {typeid(CLMBranch), sizeof(CLMBranch)},
-      {typeid(CLMBranchPos), sizeof(CLMBranchPos)},
-      {typeid(CLPTask), sizeof(CLPTask)},
-      {typeid(CLPTreeItem), sizeof(CLPTreeItem)},
-  };
-  const auto it = sizes.find(typeid(object));
-  if (it == sizes.end()) return 0;
-  const size_t size = it->second;
-  if (size > CSXObjectManagerHeap::kMaxBlock || !CSXObjectManagerHeap::IsPooling()) {
-    return (size + sizeof(size_t) + 15) / 16 * 16;  // from malloc, with its header
-  }
-  return (size + 15) / 16 * 16;
-}
-
 size_t PooledBytes() {
   size_t bytes = 0;
   for (size_t size = 8; size <= CSXSmallPool::kMaxBlock; size += 8) {
@@ -228,7 +208,7 @@ void ReportHeap(Map& map, size_t total, size_t history, size_t pooledBefore, int
   map.kernel->GetObjectManager()->ForEachObject([&](CSXObject* o) {
     Share& share = byType[TypeName(typeid(*o))];
     ++share.count;
-    share.objectBytes += ObjectBytes(*o);
+    share.objectBytes += BlockBytes(dynamic_cast<void*>(o));
     if (auto* undoable = dynamic_cast<CSXStateUndoObject*>(o)) {
       undoable->ForEachState([&](const CSXStateUndoObjectData& state) {
         ++share.snapshots;

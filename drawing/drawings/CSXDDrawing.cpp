@@ -319,17 +319,24 @@ void CSXDDrawing::OnStateChanged(int kind) {
 
 void CSXDDrawing::UpdateMarginFromStyle(CSXDStyle* style) {
   if (!style) return;
-  if (auto* width =
-          dynamic_cast<CSXDStyleAttribVariant*>(style->GetAttrib(SXDLineWidth, false, false))) {
-    margin_ = width->GetValue().GetDouble();
+  CSXDStyleAttrib* width = style->GetAttrib(SXDLineWidth, false, false);
+  if (CSXDStyleAttribVariant* v = width ? width->AsVariant() : nullptr) {
+    margin_ = v->GetValue().GetDouble();
   }
-  if (auto* shadow =
-          dynamic_cast<CSXDStyleAttribVariant*>(style->GetAttrib(SXDShadowOffset, false, false))) {
-    margin_ += shadow->GetValue().GetDouble();
+  CSXDStyleAttrib* shadow = style->GetAttrib(SXDShadowOffset, false, false);
+  if (CSXDStyleAttribVariant* v = shadow ? shadow->AsVariant() : nullptr) {
+    margin_ += v->GetValue().GetDouble();
   }
 }
 
 bool CSXDDrawing::OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) {
+  // A zone's geometry message names its zone: the common case (a move) casts no sender.
+  if (auto* az = notification ? SXCastTo<CSXDInnerMessageAZ>(notification) : nullptr) {
+    CSXDActiveZone* zone = az->GetZone();
+    if (zone && static_cast<CSXBroadcaster*>(zone) == sender) {
+      return OnZoneNotification(zone, notification);
+    }
+  }
   if (auto* style = dynamic_cast<CSXDStyle*>(sender)) {
     UpdateMarginFromStyle(style);
     InvalidateAll();
@@ -337,6 +344,10 @@ bool CSXDDrawing::OnObjectNotification(CSXBroadcaster* sender, CSXNotification* 
   }
   auto* zone = dynamic_cast<CSXDActiveZone*>(sender);
   if (!zone || !notification) return false;
+  return OnZoneNotification(zone, notification);
+}
+
+bool CSXDDrawing::OnZoneNotification(CSXDActiveZone* zone, CSXNotification* notification) {
   if (auto* moved = SXCastTo<CSXDInnerMessageAZChangeOrigin>(notification)) {
     if (zone == GetParent()) {
       if (GetFollowParent() != 0) {
@@ -345,13 +356,13 @@ bool CSXDDrawing::OnObjectNotification(CSXBroadcaster* sender, CSXNotification* 
       }
       return true;
     }
-    if (zone->GetParent() == this && !SXDCast<CSXDDrawing>(zone)) {
+    if (zone->GetParent() == this && !zone->AsDrawing()) {
       OnHandleMoved(zone, moved->GetX(), moved->GetY());
       return true;
     }
   }
   if (SXCastTo<CSXDInnerMessageClickZone>(notification)) {
-    if (zone->GetParent() == this && !SXDCast<CSXDDrawing>(zone) &&
+    if (zone->GetParent() == this && !zone->AsDrawing() &&
         SXIsKindOf<CSXDClicableActiveZone>(zone)) {
       OnZoneClick(zone);
     }
@@ -483,8 +494,8 @@ bool CSXDDrawing::TestStyleFlag(int32_t n) {
   if (n < 1 || n > 4) return false;
   CSXDStyle* style = GetStyle(false);
   if (!style) return false;
-  auto* attrib =
-      dynamic_cast<CSXDStyleAttribVariant*>(style->GetAttrib(SXDDrawingFlags, false, false));
+  CSXDStyleAttrib* found = style->GetAttrib(SXDDrawingFlags, false, false);
+  CSXDStyleAttribVariant* attrib = found ? found->AsVariant() : nullptr;
   // The flags are read with the flag getter: a long value reads as no bits.
   const int32_t bits = attrib ? attrib->GetValue().GetFlagBits() : 0;
   return (bits & (1 << (n - 1))) != 0;
@@ -518,15 +529,18 @@ CSXDDrawing* CSXDDrawing::SetText(const char16_t* text) {
 // ---- painting
 
 void CSXDDrawing::Invalidate() {
+  CSXDDrawManager* dm = GetDrawManager();
+  if (dm && dm->IsWholeViewPending()) return;
   const SXRectD b = GetBounds();
   if (b.Width() == 0.0 || b.Height() == 0.0) return;
   SXRectD r(b.left - margin_, b.top - margin_, b.right + margin_, b.bottom + margin_);
   AdjustBounds(r);
-  if (CSXDDrawManager* dm = GetDrawManager()) dm->InvalidateDrawingArea(&r, false);
+  if (dm) dm->InvalidateDrawingArea(&r, false);
 }
 
 void CSXDDrawing::InvalidateAll() {
   if (!IsVisible()) return;
+  if (CSXDDrawManager* dm = GetDrawManager(); dm && dm->IsWholeViewPending()) return;
   Invalidate();
   for (const auto& ref : Children()) {
     if (ref.Get()) ref->InvalidateAll();

@@ -105,6 +105,7 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   void CopyZoneFrom(CSXDActiveZone& zone) { CSXDActiveZone::CopyFrom(zone); }
   void Move(const SXPointD& delta) override;
   CSXDDrawing* GetDrawing() override { return this; }
+  CSXDDrawing* AsDrawing() override { return this; }
   int32_t GetTag() const override { return CSXDActiveZone::GetTag(); }
   bool IsActive() const override { return CSXDActiveZone::IsActive(); }
   void SetActive(bool active) override { CSXDActiveZone::SetActive(active); }
@@ -283,6 +284,8 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   bool BroadcastSurvived(CSXNotification& message, bool closeBatch);
 
  private:
+  // What a zone's own message asks of this drawing (the zone, child or parent sent it).
+  bool OnZoneNotification(CSXDActiveZone* zone, CSXNotification* notification);
   // Positions of the children and own zones after this drawing's origin changed.
   void RefreshDescendantPositions();
 

@@ -1,5 +1,6 @@
 // The resize handles of a drawing and the edge and corner resizes they drive.
 #include <algorithm>
+#include <bit>
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/manager/CSXDDrawManager.h"
@@ -42,23 +43,37 @@ void CSXDDrawing::LayoutHandles() {
   const double h = size.y;
   const double a = std::max(1.0, w < 16.0 ? w * 0.25 : 4.0);
   const double b = std::max(1.0, h < 16.0 ? h * 0.25 : 4.0);
-  const double t = FindZoneByClass(&CSXDLTActiveZone::classID) ? b : 0.0;
-  const double u = FindZoneByClass(&CSXDLBActiveZone::classID) ? b : 0.0;
-  auto place = [&](const ClassID* record, SXPointD origin, SXPointD extent) {
-    if (CSXDActiveZone* handle = FindZoneByClass(record)) {
+  // One walk over the zones finds the first handle of each class (a drawing is laid out again
+  // after every move, and most hold no handle at all).
+  CSXDActiveZone* handles[8] = {};
+  const SXDRefList<CSXDActiveZone> zones = Zones();
+  for (const auto& ref : zones) {
+    CSXDActiveZone* zone = ref.Get();
+    const int32_t bit = zone ? SXDHandleBit(zone->GetClassID()) : 0;
+    if (bit == 0) continue;
+    CSXDActiveZone*& slot = handles[std::countr_zero(static_cast<uint32_t>(bit))];
+    if (!slot) slot = zone;
+  }
+  auto handleOf = [&](int32_t bit) {
+    return handles[std::countr_zero(static_cast<uint32_t>(bit))];
+  };
+  const double t = handleOf(CSXDLTActiveZone::kBit) ? b : 0.0;
+  const double u = handleOf(CSXDLBActiveZone::kBit) ? b : 0.0;
+  auto place = [&](int32_t bit, SXPointD origin, SXPointD extent) {
+    if (CSXDActiveZone* handle = handleOf(bit)) {
       handle->SetOrigin(origin);
       handle->SetSize(extent);
     }
   };
-  place(&CSXDHLActiveZone::classID, {-4.0, t}, {a + 4.0, h - t - u});
-  place(&CSXDHRActiveZone::classID, {w - a, t}, {a + 4.0, h - t - u});
-  place(&CSXDVTActiveZone::classID, {a, -b}, {w - 2 * a, b + 4.0});
-  place(&CSXDVBActiveZone::classID, {a, h - 4.0}, {w - 2 * a, b + 4.0});
-  place(&CSXDRTActiveZone::classID, {w - a, -4.0}, {a + 4.0, b + 4.0});
-  place(&CSXDRBActiveZone::classID, {w - a, h - b}, {a + 4.0, b + 4.0});
-  place(&CSXDLBActiveZone::classID, {-4.0, h - b}, {a + 4.0, b + 4.0});
-  place(&CSXDLTActiveZone::classID, {-4.0, -4.0}, {a + 4.0, b + 4.0});
-  for (const auto& ref : SXDRefList<CSXDActiveZone>(Zones())) {
+  place(CSXDHLActiveZone::kBit, {-4.0, t}, {a + 4.0, h - t - u});
+  place(CSXDHRActiveZone::kBit, {w - a, t}, {a + 4.0, h - t - u});
+  place(CSXDVTActiveZone::kBit, {a, -b}, {w - 2 * a, b + 4.0});
+  place(CSXDVBActiveZone::kBit, {a, h - 4.0}, {w - 2 * a, b + 4.0});
+  place(CSXDRTActiveZone::kBit, {w - a, -4.0}, {a + 4.0, b + 4.0});
+  place(CSXDRBActiveZone::kBit, {w - a, h - b}, {a + 4.0, b + 4.0});
+  place(CSXDLBActiveZone::kBit, {-4.0, h - b}, {a + 4.0, b + 4.0});
+  place(CSXDLTActiveZone::kBit, {-4.0, -4.0}, {a + 4.0, b + 4.0});
+  for (const auto& ref : zones) {
     if (ref.Get() && SXDHandleBit(ref->GetClassID()) == 0) LayoutClickZone(ref.Get());
   }
 }

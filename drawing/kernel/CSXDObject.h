@@ -25,6 +25,7 @@ using SXDRefList = CSXChunkedList<SXDRef<T>>;
 class CSXDContext;
 class CSXDObject;
 class CSXDActiveZone;
+class CSXDDrawing;
 
 extern const ClassID kSXObjectRTTIObjectRecord;
 
@@ -172,6 +173,7 @@ class CSXDObject : public CSXKernelObjectT<SXDClassID>, public CSXListener {
   int32_t GetParentId() const;
   // The object's zone part without a cast through the class records (positions walk parents).
   virtual CSXDActiveZone* AsActiveZone() { return nullptr; }
+  virtual CSXDDrawing* AsDrawing() { return nullptr; }
 
   // The undoable delete, as one change: OnDelete first, then the object counts as deleted
   // until undo.

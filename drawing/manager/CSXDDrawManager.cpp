@@ -1,6 +1,7 @@
 #include "drawing/manager/CSXDDrawManager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "drawing/drawings/CSXDConnector.h"
 #include "drawing/drawings/CSXDDrawing.h"
@@ -177,6 +178,7 @@ void CSXDDrawManager::OnUpdateBegin() {
 void CSXDDrawManager::OnUpdateCommit() {
   std::vector<SXRectD> rects;
   rects.swap(pending_);
+  if (std::exchange(wholeViewPending_, false)) rects.assign(1, GetVisibleArea());
   if (!suspended_) {
     for (SXRectD r : rects) {
       DocToViewRect(r);
@@ -193,6 +195,7 @@ void CSXDDrawManager::OnUpdateCommit() {
 
 void CSXDDrawManager::OnUpdateCancel() {
   pending_.clear();
+  wholeViewPending_ = false;
   NoteAllContentChanged();
   if (CSXStateUndoManager* undo = GetDContext()->GetUndoManager()) undo->CancelCommand();
 }
@@ -213,10 +216,17 @@ SXRectD CSXDDrawManager::GetVisibleArea() {
 void CSXDDrawManager::InvalidateDrawingArea(const SXRectD* rect, bool direct) {
   if (suspended_ || IsPrinting()) return;
   if (nesting_ > 0 || inProgress_) {
+    if (wholeViewPending_) return;
     const SXRectD r = rect ? *rect : GetVisibleArea();
     // A drawing invalidated twice in a row (before and after a change that left its bounds)
     // needs one rectangle.
-    if (pending_.empty() || !(pending_.back() == r)) pending_.push_back(r);
+    if (!pending_.empty() && pending_.back() == r) return;
+    if (pending_.size() >= kMaxPendingRects) {
+      pending_.clear();
+      wholeViewPending_ = true;
+      return;
+    }
+    pending_.push_back(r);
     return;
   }
   SXRectD r = rect ? *rect : GetVisibleArea();
@@ -665,9 +675,16 @@ bool CSXDDrawManager::OnObjectNotification(CSXBroadcaster* sender, CSXNotificati
     }
     return false;
   }
-  if (auto* zone = dynamic_cast<CSXDActiveZone*>(sender)) {
+  // A zone's geometry message names its zone, which spares the cast of the sender.
+  CSXDActiveZone* zone = nullptr;
+  if (auto* az = notification ? SXCastTo<CSXDInnerMessageAZ>(notification) : nullptr) {
+    if (az->GetZone() && static_cast<CSXBroadcaster*>(az->GetZone()) == sender)
+      zone = az->GetZone();
+  }
+  if (!zone) zone = dynamic_cast<CSXDActiveZone*>(sender);
+  if (zone) {
     contentChanged_ = true;
-    if (auto* drawing = SXDCast<CSXDDrawing>(zone)) NoteContentChange(drawing);
+    if (CSXDDrawing* drawing = zone->AsDrawing()) NoteContentChange(drawing);
   }
   return false;
 }

@@ -113,6 +113,11 @@ class CSXDDrawManager : public CSXView,
   int32_t GetUpdateDepth() const { return nesting_; }
   bool IsUpdateInProgress() const { return inProgress_; }
   const std::vector<SXRectD>& GetPendingRects() const { return pending_; }
+  // A batch that invalidated more than kMaxPendingRects areas repaints the whole visible area
+  // when it ends: further invalidations in it cost nothing, and a drawing need not measure
+  // itself for one.
+  static constexpr size_t kMaxPendingRects = 256;
+  bool IsWholeViewPending() const { return wholeViewPending_ && (nesting_ > 0 || inProgress_); }
 
   // ---- invalidation and geometry
   void InvalidateDrawingArea(const SXRectD* rect, bool direct);
@@ -320,6 +325,7 @@ class CSXDDrawManager : public CSXView,
   bool inProgress_ = false;
   bool cancelled_ = false;
   std::vector<SXRectD> pending_;
+  bool wholeViewPending_ = false;
   bool suspended_ = false;
   bool contentChanged_ = false;
   // The kept content bounds: the drawings noted since the last measure (with a watch, as one

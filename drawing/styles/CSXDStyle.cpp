@@ -1,11 +1,13 @@
 #include "drawing/styles/CSXDStyle.h"
 
+#include <atomic>
 #include <set>
 #include <utility>
 
 #include "drawing/kernel/CSXDrawKernel.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "framework/io/CSXArch.h"
+#include "framework/undo/CSXStateUndoManager.h"
 
 SX_IMPLEMENT_RTTI(CSXDStyleNotification, CSXNotification)
 SX_IMPLEMENT_RTTI(CSXDStyle, CSXDObject, CSXBroadcaster)
@@ -46,6 +48,70 @@ TK_COLOR SXDColorWithAlpha(const TK_COLOR& color, uint8_t alpha) {
   }
 }
 
+// ---- cached look-ups
+
+namespace {
+// Starts at 1, so that a fresh table (generation 0) is never taken as current.
+std::atomic<uint64_t> g_styleGeneration{1};
+}  // namespace
+
+void CSXDStyle::DropCachedLookups() {
+  g_styleGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+CSXDStyle::~CSXDStyle() {
+  DropCachedLookups();
+}
+
+CSXDStyleAttrib::~CSXDStyleAttrib() {
+  CSXDStyle::DropCachedLookups();
+}
+
+void CSXDStyle::OnStateChanged(int kind) {
+  CSXDObject::OnStateChanged(kind);
+  DropCachedLookups();
+}
+
+CSXDStyle::SLookup::Slot& CSXDStyle::SLookup::Find(int32_t id) {
+  const size_t mask = table.size() - 1;
+  size_t i = (static_cast<uint32_t>(id) * 2654435761u) & mask;
+  while (table[i].id != id && table[i].id != kEmpty) i = (i + 1) & mask;
+  return table[i];
+}
+
+void CSXDStyle::SLookup::Reset(uint64_t now, uint64_t rewound) {
+  generation = now;
+  rewinds = rewound;
+  used = 0;
+  if (table.empty()) table.resize(16);
+  for (Slot& slot : table) slot = {kEmpty, nullptr};
+}
+
+CSXDStyleAttrib* CSXDStyle::CachedAttrib(int32_t id) {
+  // A load binds references after reading the records: nothing is cached until it is done.
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  if (id == SLookup::kEmpty || IsDeleted() || !om || om->IsLoading()) return ResolveAttrib(id);
+  if (!lookup_) lookup_ = std::make_unique<SLookup>();
+  const uint64_t now = g_styleGeneration.load(std::memory_order_relaxed);
+  const uint64_t rewound = GetOwner() ? GetOwner()->GetRewindCount() : 0;
+  if (lookup_->generation != now || lookup_->rewinds != rewound) lookup_->Reset(now, rewound);
+  SLookup::Slot* slot = &lookup_->Find(id);
+  if (slot->id == id) return slot->attrib;
+  CSXDStyleAttrib* attrib = ResolveAttrib(id);
+  // A read changes no style, but keep the table at most half full.
+  if (2 * (lookup_->used + 1) > lookup_->table.size()) {
+    std::vector<SLookup::Slot> old(lookup_->table.size() * 2, {SLookup::kEmpty, nullptr});
+    old.swap(lookup_->table);
+    for (const SLookup::Slot& s : old) {
+      if (s.id != SLookup::kEmpty) lookup_->Find(s.id) = s;
+    }
+    slot = &lookup_->Find(id);
+  }
+  *slot = {id, attrib};
+  ++lookup_->used;
+  return attrib;
+}
+
 void CSXDStyle::Announce() {
   CSXDStyleNotification notification(this);
   BroadcastNotification(&notification);
@@ -53,6 +119,7 @@ void CSXDStyle::Announce() {
 
 void CSXDStyle::OnDelete() {
   CSXDObject::OnDelete();
+  DropCachedLookups();
   CSXDStyleProp* f = Fields();
   if (!f) return;
   for (auto& [id, ref] : f->attributes) {
@@ -169,15 +236,22 @@ void CSXDStyle::RemoveAllAttribs() {
   context->EndChange();
 }
 
-CSXDStyleAttrib* CSXDStyle::GetAttrib(int32_t id, bool noInherit, bool create) {
+CSXDStyleAttrib* CSXDStyle::ResolveAttrib(int32_t id) const {
   if (CSXDStyleAttrib* own = GetOwnAttrib(id)) return own;
-  CSXDStyle* base = GetBaseStyle();
-  if (base && !noInherit) {
-    int hops = 0;
-    for (CSXDStyle* s = base; s && hops < kMaxChain; s = s->GetBaseStyle(), ++hops) {
-      if (CSXDStyleAttrib* found = s->GetOwnAttrib(id)) return found;
-    }
+  int hops = 0;
+  for (CSXDStyle* s = GetBaseStyle(); s && hops < kMaxChain; s = s->GetBaseStyle(), ++hops) {
+    if (CSXDStyleAttrib* found = s->GetOwnAttrib(id)) return found;
   }
+  return nullptr;
+}
+
+CSXDStyleAttrib* CSXDStyle::GetAttrib(int32_t id, bool noInherit, bool create) {
+  if (!noInherit) {
+    if (CSXDStyleAttrib* found = CachedAttrib(id)) return found;
+  } else if (CSXDStyleAttrib* own = GetOwnAttrib(id)) {
+    return own;
+  }
+  CSXDStyle* base = GetBaseStyle();
   if (!create || !base) return nullptr;
   CSXDStyleAttrib* inherited = base->GetAttrib(id, false, false);
   return inherited ? AddAttrib(id, inherited->GetClassID()) : nullptr;
@@ -251,7 +325,8 @@ void CSXDStyle::CollectDependencies(const Collector& collect) {
 // ---- typed reads
 
 int32_t CSXDStyle::ReadLong(int32_t id) {
-  if (auto* a = dynamic_cast<CSXDStyleAttribVariant*>(GetAttrib(id, false, false))) {
+  CSXDStyleAttrib* found = GetAttrib(id, false, false);
+  if (CSXDStyleAttribVariant* a = found ? found->AsVariant() : nullptr) {
     return a->GetValue().GetLong();
   }
   const SXDDefaultAttrib* d = SXDFindDefaultAttrib(id);
@@ -259,7 +334,8 @@ int32_t CSXDStyle::ReadLong(int32_t id) {
 }
 
 double CSXDStyle::ReadDouble(int32_t id) {
-  if (auto* a = dynamic_cast<CSXDStyleAttribVariant*>(GetAttrib(id, false, false))) {
+  CSXDStyleAttrib* found = GetAttrib(id, false, false);
+  if (CSXDStyleAttribVariant* a = found ? found->AsVariant() : nullptr) {
     return a->GetValue().GetDouble();
   }
   const SXDDefaultAttrib* d = SXDFindDefaultAttrib(id);
@@ -267,7 +343,8 @@ double CSXDStyle::ReadDouble(int32_t id) {
 }
 
 SXString CSXDStyle::ReadString(int32_t id) {
-  if (auto* a = dynamic_cast<CSXDStyleAttribVariant*>(GetAttrib(id, false, false))) {
+  CSXDStyleAttrib* found = GetAttrib(id, false, false);
+  if (CSXDStyleAttribVariant* a = found ? found->AsVariant() : nullptr) {
     return a->GetValue().GetString();
   }
   const SXDDefaultAttrib* d = SXDFindDefaultAttrib(id);
@@ -275,7 +352,8 @@ SXString CSXDStyle::ReadString(int32_t id) {
 }
 
 TK_COLOR CSXDStyle::ReadColor(int32_t id) {
-  if (auto* a = dynamic_cast<CSXDStyleAttribColor*>(GetAttrib(id, false, false))) {
+  CSXDStyleAttrib* found = GetAttrib(id, false, false);
+  if (CSXDStyleAttribColor* a = found ? found->AsColor() : nullptr) {
     return a->GetColor();
   }
   const SXDDefaultAttrib* d = SXDFindDefaultAttrib(id);

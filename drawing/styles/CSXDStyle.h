@@ -2,6 +2,7 @@
 // Styles: named, undoable maps from attribute ids to style attributes, inheriting every
 // attribute they lack from a base style; drawings take their pens, brushes and fonts here.
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -68,12 +69,14 @@ class CSXDStyle : public CSXDObject, public CSXBroadcaster, public ISXStyle {
   using Collector = std::function<bool(CSXDObject*)>;
 
   explicit CSXDStyle(CSXDContextBase* context) : CSXDObject(context) {}
+  ~CSXDStyle() override;
 
   void Serialize(CSXArch& ar) override;
   std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CSXDStyleProp>();
   }
   void OnDelete() override;
+  void OnStateChanged(int kind) override;
   // Passes every notification on to this style's own listeners.
   bool OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
 
@@ -88,6 +91,12 @@ class CSXDStyle : public CSXDObject, public CSXBroadcaster, public ISXStyle {
   void RemoveAllAttribs() override;
   CSXDStyleAttrib* GetAttrib(int32_t id, bool noInherit, bool create) override;
   CSXDStyleAttrib* GetOwnAttrib(int32_t id) const;
+  // The attribute the chain from this style gives for the id, walked afresh (GetAttrib answers
+  // from a cache of these).
+  CSXDStyleAttrib* ResolveAttrib(int32_t id) const;
+  // Every cached look-up of every style is dropped; any change of a style's attributes or base,
+  // undo or redo of a style, and the end of an attribute or style call it.
+  static void DropCachedLookups();
   void CopyFrom(CSXDStyle& other) override;
   void ApplyFrom(CSXDStyle& source, bool firstOnly, bool overwrite) override;
   TK_PEN& MakePen(TK_PEN& pen, int32_t colorId, int32_t styleId, int32_t widthId,
@@ -113,9 +122,34 @@ class CSXDStyle : public CSXDObject, public CSXBroadcaster, public ISXStyle {
   TK_COLOR ReadColor(int32_t id);
 
  protected:
-  CSXDStyleProp* Fields() { return Prop<CSXDStyleProp>(); }
+  // Any write may change what the chain resolves to.
+  CSXDStyleProp* Fields() {
+    DropCachedLookups();
+    return Prop<CSXDStyleProp>();
+  }
   const CSXDStyleProp* Fields() const { return Prop<CSXDStyleProp>(); }
   void Announce();
+
+ private:
+  // Resolved look-ups (id -> attribute, null for none), valid for one generation of all styles:
+  // a flat open-addressed table, made on the first read.
+  struct SLookup {
+    struct Slot {
+      int32_t id;
+      CSXDStyleAttrib* attrib;
+    };
+    static constexpr int32_t kEmpty = INT32_MIN;
+    uint64_t generation = 0;
+    uint64_t rewinds = 0;  // a reverted step restores snapshots and tells no object
+    uint32_t used = 0;
+    std::vector<Slot> table;
+    // The slot of the id, or the empty slot where it goes.
+    Slot& Find(int32_t id);
+    void Reset(uint64_t now, uint64_t rewound);
+  };
+  CSXDStyleAttrib* CachedAttrib(int32_t id);
+
+  std::unique_ptr<SLookup> lookup_;
 };
 
 class CSXDDefaultStyle : public CSXDStyle {

@@ -149,6 +149,9 @@ class TSXDStyleAttribProp : public CSXDStyleAttribProp {
   }
 };
 
+class CSXDStyleAttribVariant;
+class CSXDStyleAttribColor;
+
 class CSXDStyleAttrib : public CSXDObject, public virtual ISXStyleAttrib {
   SX_DECLARE_RTTI(CSXDStyleAttrib)
 
@@ -158,6 +161,11 @@ class CSXDStyleAttrib : public CSXDObject, public virtual ISXStyleAttrib {
   void SetAttribId(int32_t id);
   // Copies the other attribute's value when it is of the same kind.
   virtual void CopyValueFrom(const CSXDStyleAttrib& other) = 0;
+  // The typed parts without a cast through the virtual bases (style reads are frequent).
+  virtual CSXDStyleAttribVariant* AsVariant() { return nullptr; }
+  virtual CSXDStyleAttribColor* AsColor() { return nullptr; }
+  // A style may have cached this attribute's address.
+  ~CSXDStyleAttrib() override;
 
  protected:
   // The change protocol: open the bracket, write, tell the owning style, close.
@@ -198,6 +206,7 @@ class CSXDStyleAttribVariant : public TSXDStyleAttrib<CSXVariant>, public ISXSty
   void SetDouble(double value) override;
   void SetString(const char16_t* text) override;
   const CSXVariant& GetValue() const override { return Value(); }
+  CSXDStyleAttribVariant* AsVariant() override { return this; }
 };
 
 class CSXDStyleAttribColor : public TSXDStyleAttrib<TK_COLOR>, public ISXStyleAttribColor {
@@ -207,6 +216,7 @@ class CSXDStyleAttribColor : public TSXDStyleAttrib<TK_COLOR>, public ISXStyleAt
   using TSXDStyleAttrib<TK_COLOR>::TSXDStyleAttrib;
   void SetColor(TK_COLOR color) override;
   const TK_COLOR& GetColor() const override { return Value(); }
+  CSXDStyleAttribColor* AsColor() override { return this; }
 };
 
 class CSXDStyleAttribPoint : public TSXDStyleAttrib<TSXPoint<double>>, public ISXStyleAttribPoint {

@@ -5,9 +5,80 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "framework/io/SXByteOrder.h"
 
 namespace {
+
+// Large owned buffers are mapped directly, 2 MB aligned, and ask for huge pages: a store of a
+// big document writes tens of megabytes of fresh memory, and on a virtual machine the first
+// touch of each 4 KB page can cost more than writing it. Small files never are.
+constexpr size_t kMapFrom = size_t{8} << 20;
+constexpr size_t kHugePage = size_t{2} << 20;
+
+size_t MappedCapacity(size_t capacity) {
+  return (capacity + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+// `capacity` (a multiple of kHugePage) zero bytes, or null.
+uint8_t* MapBuffer(size_t capacity) {
+#if defined(__linux__)
+  if (capacity > std::numeric_limits<size_t>::max() - kHugePage) return nullptr;
+  const size_t span = capacity + kHugePage;
+  void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto base = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t start = (base + kHugePage - 1) & ~(kHugePage - 1);
+  if (start > base) munmap(raw, start - base);
+  if (base + span > start + capacity) {
+    munmap(reinterpret_cast<void*>(start + capacity), base + span - start - capacity);
+  }
+#if defined(MADV_HUGEPAGE)
+  // Advice only: a refusal changes nothing but speed.
+  (void)madvise(reinterpret_cast<void*>(start), capacity, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<uint8_t*>(start);
+#else
+  (void)capacity;
+  return nullptr;
+#endif
+}
+
+// Moves a mapped buffer's pages into a new aligned mapping of `capacity` bytes without copying
+// them; null (and the old buffer kept) when that fails.
+uint8_t* RemapBuffer(uint8_t* buffer, size_t oldCapacity, size_t capacity) {
+#if defined(__linux__) && defined(MREMAP_FIXED)
+  uint8_t* target = MapBuffer(capacity);
+  if (!target) return nullptr;
+  void* moved = mremap(buffer, oldCapacity, capacity, MREMAP_MAYMOVE | MREMAP_FIXED,
+                       static_cast<void*>(target));
+  if (moved == MAP_FAILED) {
+    munmap(target, capacity);
+    return nullptr;
+  }
+#if defined(MADV_HUGEPAGE)
+  (void)madvise(moved, capacity, MADV_HUGEPAGE);
+#endif
+  return static_cast<uint8_t*>(moved);
+#else
+  (void)buffer;
+  (void)oldCapacity;
+  (void)capacity;
+  return nullptr;
+#endif
+}
+
+void UnmapBuffer(uint8_t* buffer, size_t capacity) {
+#if defined(__linux__)
+  if (buffer) munmap(buffer, capacity);
+#else
+  (void)buffer;
+  (void)capacity;
+#endif
+}
 
 uint8_t* AllocZeroed(size_t size) {
   return static_cast<uint8_t*>(std::calloc(std::max<size_t>(size, 1), 1));
@@ -172,8 +243,17 @@ bool CSXMemoryFile::Seek(int64_t offset, int origin) {
   return true;
 }
 
+void CSXMemoryFile::FreeBuffer() {
+  if (m_bMapped) {
+    UnmapBuffer(m_pBuffer, m_nCapacity);
+  } else if (m_bOwnsBuffer) {
+    std::free(m_pBuffer);
+  }
+  m_bMapped = false;
+}
+
 void CSXMemoryFile::Close() {
-  if (m_bOwnsBuffer) std::free(m_pBuffer);
+  FreeBuffer();
   m_pBuffer = nullptr;
   m_bOwnsBuffer = false;
   m_nSize = 0;
@@ -196,6 +276,13 @@ bool CSXMemoryFile::Attach(void* buffer, size_t size) {
 
 void* CSXMemoryFile::Detach() {
   ZeroUpTo(m_nSize);
+  if (m_bMapped) {
+    // The caller frees with std::free: a mapped buffer is handed out as a copy.
+    auto* copy = static_cast<uint8_t*>(std::malloc(std::max<size_t>(m_nSize, 1)));
+    if (copy) std::memcpy(copy, m_pBuffer, m_nSize);
+    Close();
+    return copy;
+  }
   void* buffer = m_pBuffer;
   m_pBuffer = nullptr;
   m_bOwnsBuffer = false;
@@ -214,8 +301,20 @@ bool CSXMemoryFile::Resize(size_t size) {
     if (m_bGrowable && m_nCapacity <= std::numeric_limits<size_t>::max() / 2) {
       capacity = std::max(size, 2 * m_nCapacity);
     }
-    uint8_t* grown;
-    if (m_bOwnsBuffer && m_pBuffer) {
+    uint8_t* grown = nullptr;
+    if (m_bMapped) {
+      grown = RemapBuffer(m_pBuffer, m_nCapacity, MappedCapacity(capacity));
+      if (!grown) return true;  // the old buffer stays, as after a failed realloc
+      capacity = MappedCapacity(capacity);
+    } else if (m_bGrowable && capacity >= kMapFrom &&
+               (grown = MapBuffer(MappedCapacity(capacity))) != nullptr) {
+      const size_t kept = std::min({size, m_nSize, m_nValid});
+      if (m_pBuffer) std::memcpy(grown, m_pBuffer, kept);
+      FreeBuffer();
+      m_nValid = kept;
+      m_bMapped = true;
+      capacity = MappedCapacity(capacity);
+    } else if (m_bOwnsBuffer && m_pBuffer) {
       // realloc can move large blocks without copying them.
       grown = static_cast<uint8_t*>(std::realloc(m_pBuffer, std::max<size_t>(capacity, 1)));
       if (!grown) return true;  // the old buffer stays

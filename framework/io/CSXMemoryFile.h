@@ -74,6 +74,8 @@ class CSXMemoryFile : public ISXMemoryFile {
     if (end > m_nValid) ZeroRange(end);
   }
   void ZeroRange(size_t end) const;
+  // Frees an owned buffer, mapped or from malloc; leaves the fields to the caller.
+  void FreeBuffer();
 
   bool m_bOwnsBuffer = false;
   uint8_t* m_pBuffer = nullptr;
@@ -82,6 +84,7 @@ class CSXMemoryFile : public ISXMemoryFile {
   size_t m_nPosition = 0;
   mutable size_t m_nValid = 0;  // bytes [0, m_nValid) hold what was written or zeroed
   bool m_bGrowable = false;
+  bool m_bMapped = false;  // an owned buffer mapped directly (large ones), else from malloc
   size_t m_nGrowthStep = 0;
 };
 

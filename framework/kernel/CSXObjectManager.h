@@ -8,7 +8,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,7 +15,6 @@
 
 #include "framework/core/CSXAlive.h"
 #include "framework/io/CSXArch.h"
-#include "framework/kernel/CSXObjectManagerHeap.h"
 #include "framework/kernel/ll_ClassID.h"
 #include "framework/rtti/ClassID.h"
 #include "framework/rtti/RTTITyped.h"
@@ -105,22 +103,6 @@ class CSXObjectT : public RTTITyped<TClassID> {
   CSXObjectManagerT<TClassID>* GetObjectManager() const { return context_->GetObjectManager(); }
   // False from the moment this object is destroyed (references resolve to null from then on).
   CSXAliveWatch WatchAlive() const { return alive_.Watch(); }
-
-  // Objects come from slabs per size class (see CSXObjectManagerHeap); the virtual destructor
-  // hands the most derived size back.
-  static void* operator new(size_t size) { return CSXObjectManagerHeap::Allocate(size); }
-  static void operator delete(void* block, size_t size) { CSXObjectManagerHeap::Free(block, size); }
-  static void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    try {
-      return CSXObjectManagerHeap::Allocate(size);
-    } catch (...) {
-      return nullptr;
-    }
-  }
-  // Only for a constructor that throws after a nothrow new.
-  static void operator delete(void* block, const std::nothrow_t&) noexcept {
-    CSXObjectManagerHeap::FreeUnsized(block);
-  }
 
  private:
   friend class CSXObjectManagerT<TClassID>;

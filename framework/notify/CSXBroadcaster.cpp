@@ -1,5 +1,9 @@
 #include "framework/notify/CSXBroadcaster.h"
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 #include <vector>
 
 SX_IMPLEMENT_RTTI(CSXBroadcaster, RTTIObject)
@@ -47,7 +51,20 @@ template <class Step>
 bool CSXBroadcaster::Deliver(CSXBroadcaster* sender, const ListenerSet& listeners,
                              CSXNotification* notification, Step step) {
   if (notification != nullptr && !notification->IsActive()) return false;
-  const std::vector<CSXListener*> recipients(listeners.begin(), listeners.end());
+  // A copy, since listeners may leave during the delivery; most sets are small, so they are
+  // copied to the stack (a move of a large map delivers to thousands of drawings in a step).
+  constexpr size_t kLocal = 8;
+  CSXListener* local[kLocal];
+  std::vector<CSXListener*> heap;
+  const size_t count = listeners.size();
+  CSXListener** first = local;
+  if (count <= kLocal) {
+    std::copy(listeners.begin(), listeners.end(), local);
+  } else {
+    heap.assign(listeners.begin(), listeners.end());
+    first = heap.data();
+  }
+  const std::span<CSXListener* const> recipients(first, count);
   // `listeners` belongs to this object; a responder passing on another sender's delivery stops
   // too when that sender goes away.
   const CSXAliveWatch self = WatchAlive();

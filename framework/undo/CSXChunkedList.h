@@ -244,8 +244,11 @@ class CSXChunkedList {
     const bool newChunk = empty() || Slots().back().chunk->size >= N;
     Spine& spine = OwnSpine(newChunk ? 1 : 0);
     if (newChunk) {
+      // Only a list's first chunk grows from one entry (most lists stay small); a list that has
+      // filled a chunk is a long one, and its next chunk is made whole at once.
       const size_t end = size();
-      spine.Slots()[spine.size++] = Slot{NewChunk(1), end};
+      spine.Slots()[spine.size] = Slot{NewChunk(spine.size == 0 ? 1 : N), end};
+      ++spine.size;
     }
     Chunk& chunk = Own(spine.size - 1, 1);
     T* item = ::new (static_cast<void*>(chunk.Items() + chunk.size)) T(std::forward<Args>(args)...);
@@ -414,11 +417,16 @@ class CSXChunkedList {
   template <class It>
   void assign(It first, It last) {
     clear();
-    for (; first != last; ++first) emplace_back(*first);
+    using Category = typename std::iterator_traits<It>::iterator_category;
+    if constexpr (std::is_base_of_v<std::forward_iterator_tag, Category>) {
+      FillEmpty(static_cast<size_t>(std::distance(first, last)), [&] { return *first++; });
+    } else {
+      for (; first != last; ++first) emplace_back(*first);
+    }
   }
   void assign(size_t count, const T& value) {
     clear();
-    for (size_t i = 0; i < count; ++i) emplace_back(value);
+    FillEmpty(count, [&]() -> const T& { return value; });
   }
   void resize(size_t count, const T& value = T()) {
     if (count < size()) {
@@ -542,6 +550,31 @@ class CSXChunkedList {
     if (!spine || spine->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     for (uint32_t i = 0; i < spine->size; ++i) ReleaseChunk(spine->Slots()[i].chunk);
     FreeSpine(spine);
+  }
+
+  // Fills an empty list with `count` entries made by make(), in chunks of exactly the size
+  // they need: a load knows its counts, and a list read whole never grows entry by entry.
+  template <class Make>
+  void FillEmpty(size_t count, Make make) {
+    assert(!spine_);
+    if (count == 0) return;
+    Spine& spine = OwnSpine((count + N - 1) / N);
+    for (size_t end = 0; end < count;) {
+      const size_t n = std::min(N, count - end);
+      Chunk* chunk = NewChunk(n);
+      try {
+        for (; chunk->size < n; ++chunk->size) {
+          ::new (static_cast<void*>(chunk->Items() + chunk->size)) T(make());
+        }
+      } catch (...) {
+        FreeChunk(chunk);
+        DropEmptySpine();
+        throw;
+      }
+      end += n;
+      spine.Slots()[spine.size] = Slot{chunk, end};
+      ++spine.size;
+    }
   }
 
   SlotView Slots() const { return spine_ ? SlotView{spine_->Slots(), spine_->size} : SlotView{}; }

@@ -418,7 +418,7 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   CLMGridControl* GetOutline() const;
   CSXGridControlNode* FindGridRow(ILMBranchPos* placement) const;
   ILMBranchPos* FindBranchByGridRow(CSXGridControlNode* node) const;
-  const std::map<ILMBranchPos*, CSXGridControlNode*>& GetOutlineRows() const {
+  const std::unordered_map<ILMBranchPos*, CSXGridControlNode*>& GetOutlineRows() const {
     return outlineRows_;
   }
   void CreateOutlineRow(ILMBranchPos* placement);
@@ -442,9 +442,10 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // The rows of live topics with the ids the outline's record gives their nodes.
   std::vector<std::pair<ILMBranchPos*, int32_t>> StoredOutlineRows() const;
   CSXGridControlNode* FindStoredRow(int32_t storedId) const;
-  std::map<ILMBranchPos*, CSXGridControlNode*> outlineRows_;
-  std::map<CSXGridControlNode*, ILMBranchPos*> rowTopics_;
-  std::map<ILMBranchPos*, std::unique_ptr<CLMOutlineRowData>> rowData_;
+  // Hashed: a large page has a row per topic, and nothing walks them in an order.
+  std::unordered_map<ILMBranchPos*, CSXGridControlNode*> outlineRows_;
+  std::unordered_map<CSXGridControlNode*, ILMBranchPos*> rowTopics_;
+  std::unordered_map<ILMBranchPos*, std::unique_ptr<CLMOutlineRowData>> rowData_;
   std::vector<std::pair<ILMBranchPos*, CSXGridControlNode*>> loadedRows_;
   // ---- end of outline rows
 

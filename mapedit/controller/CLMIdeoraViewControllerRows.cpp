@@ -300,6 +300,8 @@ void CLMIdeoraViewController::SyncOutlineRows() {
     (void)node;
     if (!present.count(placement) || !IsAlivePlacement(placement)) gone.push_back(placement);
   }
+  // Address order, as the ordered table gave them: a hashed walk has no order to keep.
+  std::sort(gone.begin(), gone.end());
   for (ILMBranchPos* placement : gone) {
     CSXGridControlNode* node = FindGridRow(placement);
     if (!node) continue;
@@ -327,6 +329,9 @@ void CLMIdeoraViewController::BindLoadedRows() {
   RowsGuard guard(selectionSync_);
   outlineRows_.clear();
   rowTopics_.clear();
+  outlineRows_.reserve(loadedRows_.size());
+  rowTopics_.reserve(loadedRows_.size());
+  rowData_.reserve(rowData_.size() + loadedRows_.size());
   for (const auto& [placement, node] : loadedRows_) {
     if (!placement || !node || node->IsDeleted()) continue;
     outlineRows_[placement] = node;
@@ -340,11 +345,14 @@ void CLMIdeoraViewController::BindLoadedRows() {
       row->SetDataObject(static_cast<CSXInplaceEditBaseData*>(data.get()));
   }
   loadedRows_.clear();
-  std::set<ILMBranchPos*> parents;
+  std::vector<ILMBranchPos*> parents;
+  parents.reserve(outlineRows_.size());
   for (const auto& [placement, node] : outlineRows_) {
     UpdateOutlineRow(node, placement);
-    parents.insert(placement->GetParentBranchPos());
+    parents.push_back(placement->GetParentBranchPos());
   }
+  std::sort(parents.begin(), parents.end());
+  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
   for (ILMBranchPos* parent : parents) OrderChildRows(parent);
   LinkOutline();
 }

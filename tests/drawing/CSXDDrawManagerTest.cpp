@@ -279,3 +279,30 @@ TEST(DrawManagerTest, KeptContentBoundsEqualAWalkAcrossEditsUndoAndRedo) {
   f.Step([&] { f.dm->DeleteDrawing(far); });
   EXPECT_EQ(f.host.extent, f.dm->GetContentBounds(false));
 }
+
+// A batch that moves a few drawings repaints what they covered; one that moves very many
+// repaints the visible area once, and its drawings stop measuring themselves for it.
+TEST(DrawManagerTest, ABatchOfManyInvalidationsRepaintsTheVisibleAreaOnce) {
+  DrawKernelFixture f;
+  std::vector<CSXDConnector*> drawings;
+  for (int i = 0; i < 200; ++i) drawings.push_back(f.NewDrawing(i * 3.0, 10, 2, 2));
+  f.host.invalidated.clear();
+  f.Step([&] { drawings[0]->SetOrigin({0, 50}); });
+  ASSERT_FALSE(f.host.invalidated.empty());
+  EXPECT_LT(f.host.invalidated.size(), 5u);
+  for (const SXRectD& r : f.host.invalidated) EXPECT_LT(r.Width(), 10.0);
+  f.host.invalidated.clear();
+  f.Step([&] {
+    for (CSXDConnector* d : drawings) d->Move({0, 1});
+    EXPECT_TRUE(f.dm->IsWholeViewPending());
+    EXPECT_TRUE(f.dm->GetPendingRects().empty());
+  });
+  EXPECT_FALSE(f.dm->IsWholeViewPending());
+  ASSERT_EQ(f.host.invalidated.size(), 1u);
+  EXPECT_EQ(f.host.invalidated[0], f.host.client);
+  // The next batch measures again.
+  f.host.invalidated.clear();
+  f.Step([&] { drawings[1]->SetOrigin({3, 80}); });
+  ASSERT_FALSE(f.host.invalidated.empty());
+  EXPECT_LT(f.host.invalidated[0].Width(), 10.0);
+}

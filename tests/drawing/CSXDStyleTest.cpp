@@ -277,3 +277,84 @@ TEST(StyleTest, RemovingStylesAndAttributesIsUndone) {
 }
 
 }  // namespace
+
+// Reads of attributes answer from a cache; after every edit, undo, redo, cancelled step and
+// history purge they must equal a fresh walk of the chain.
+TEST(StyleTest, CachedLookupsEqualAFreshWalkAcrossEditsAndUndo) {
+  StyleFixture f;
+  // References: a purge of the history destroys the styles it deleted.
+  std::vector<SXDRef<CSXDStyle>> all{f.Default()};
+  for (int i = 0; i < 4; ++i) all.emplace_back(f.Derived());
+  f.undo().ClearHistory();
+  const int32_t ids[] = {SXDLineColor,    SXDLineWidth, SXDFillStyle, SXDFontName,
+                         SXDDrawingFlags, 285,          286,          300};
+  auto check = [&](int round) {
+    for (const SXDRef<CSXDStyle>& ref : all) {
+      CSXDStyle* s = ref.Get();
+      if (!s || !s->IsAlive()) continue;
+      for (int32_t id : ids) {
+        ASSERT_EQ(s->GetAttrib(id, false, false), s->ResolveAttrib(id))
+            << "round " << round << ", style " << s->GetId() << ", id " << id;
+      }
+    }
+  };
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  auto pick = [&] { return all[next(static_cast<uint32_t>(all.size()))].Get(); };
+  auto edit = [&] {
+    CSXDStyle* s = pick();
+    if (!s || !s->IsAlive()) return;
+    const int32_t id = ids[next(std::size(ids))];
+    switch (next(5)) {
+      case 0:
+        s->AddAttrib(id, &CSXDStyleAttribVariant::classID);
+        break;
+      case 1:
+        s->RemoveAttrib(id);
+        break;
+      case 2:
+        if (CSXDStyle* base = pick(); s != f.Default() && base) s->SetBaseStyle(base);
+        break;
+      case 3:
+        if (s != f.Default() && next(3) == 0) f.styles().RemoveStyle(s);
+        break;
+      default:
+        s->RemoveAllAttribs();
+        break;
+    }
+  };
+  for (int round = 0; round < 300; ++round) {
+    check(round);
+    switch (next(6)) {
+      case 0:
+        f.undo().Undo();
+        break;
+      case 1:
+        f.undo().Redo();
+        break;
+      case 2:
+        // Read inside the step, so that the cancel must drop what was cached.
+        f.undo().BeginCommand(0);
+        f.context().BeginChange();
+        edit();
+        check(round);
+        f.undo().CancelCommand();
+        f.context().EndChange();
+        break;
+      case 3:
+        if (next(4) == 0) f.undo().ClearHistory();
+        break;
+      default:
+        f.Step([&] {
+          edit();
+          check(round);
+          edit();
+        });
+        break;
+    }
+  }
+  check(-1);
+}

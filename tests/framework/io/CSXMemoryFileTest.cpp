@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +135,41 @@ TEST(CSXMemoryFile, GrownBytesReadAsZeroOnEveryPath) {
     for (int i = 4; i < 40; ++i) EXPECT_EQ(owned[i], 0) << i;
     std::free(owned);
   }
+}
+
+// Buffers of many megabytes live in their own mappings: growing them past one mapping, cutting
+// and growing again, reading, and handing them out must keep every byte as a small buffer does.
+TEST(CSXMemoryFile, LargeBuffersKeepTheirBytesAcrossGrowthCutsAndDetach) {
+  constexpr size_t kMB = size_t{1} << 20;
+  std::vector<uint8_t> block(kMB);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7 + 1);
+  CSXMemoryFile file(size_t{0}, size_t{4096});
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(file.Write(block.data(), kMB, kSXElementBytes), kMB);
+  ASSERT_EQ(file.GetPosition(), static_cast<int64_t>(10 * kMB));
+  const auto* p = static_cast<const uint8_t*>(file.GetBuffer());
+  for (size_t at : {size_t{0}, kMB - 1, 9 * kMB + 5, 10 * kMB - 1}) {
+    EXPECT_EQ(p[at], block[at % kMB]) << at;
+  }
+  // Cut inside the written bytes, then grow far past the old room: the cut bytes read as zero.
+  ASSERT_TRUE(file.Resize(3 * kMB + 10));
+  ASSERT_TRUE(file.Resize(24 * kMB));
+  file.Seek(3 * kMB, kSXSeekBegin);
+  std::vector<uint8_t> read(2 * kMB);
+  ASSERT_EQ(file.Read(read.data(), read.size(), kSXElementBytes), read.size());
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(read[i], block[(3 * kMB + i) % kMB]) << i;
+  EXPECT_EQ(std::count(read.begin() + 10, read.end(), uint8_t{0}),
+            static_cast<long>(read.size() - 10));
+  file.Seek(23 * kMB, kSXSeekBegin);
+  ASSERT_EQ(file.Write(block.data(), 16, kSXElementBytes), 16u);
+  const int64_t size = file.GetLength();
+  auto* owned = static_cast<uint8_t*>(file.Detach());
+  ASSERT_NE(owned, nullptr);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(owned[5], block[5]);
+  EXPECT_EQ(owned[12 * kMB], 0);
+  EXPECT_EQ(owned[23 * kMB + 15], block[15]);
+  EXPECT_EQ(owned[size - 1], 0);
+  std::free(owned);
 }
 
 TEST(CSXMemoryFile, ResizeOfACallersBufferMakesAnOwnedCopy) {

@@ -237,6 +237,36 @@ TEST(ChunkedListTest, SearchAndIteratorsBehaveLikeAVector) {
   ExpectSame(moved, {10});
 }
 
+// A list filled whole (as a load fills it) is made in chunks of the size it needs; every edit
+// afterwards must work on them as on chunks grown entry by entry.
+TEST(ChunkedListTest, ListsAssignedWholeBehaveLikeListsGrownByAppends) {
+  for (const size_t count : {0, 1, 3, 4, 5, 8, 9, 14}) {
+    SCOPED_TRACE(count);
+    std::vector<int> model(count);
+    for (size_t i = 0; i < count; ++i) model[i] = static_cast<int>(i);
+    SmallList fromRange;
+    fromRange.assign(model.begin(), model.end());
+    ExpectSame(fromRange, model);
+    EXPECT_EQ(fromRange.GetChunkCount(), (count + 3) / 4);
+    SmallList filled;
+    filled.assign(count, 7);
+    ExpectSame(filled, std::vector<int>(count, 7));
+    const SmallList before = fromRange;
+
+    fromRange.push_back(100);
+    model.push_back(100);
+    fromRange.insert(count / 2, 101);
+    model.insert(model.begin() + static_cast<long>(count / 2), 101);
+    fromRange.erase(0);
+    model.erase(model.begin());
+    fromRange.Set(fromRange.size() - 1, 102);
+    model.back() = 102;
+    ExpectSame(fromRange, model);
+    EXPECT_TRUE(before == SmallList(before.begin(), before.end()));
+    EXPECT_EQ(before.size(), count);
+  }
+}
+
 TEST(ChunkedListTest, EntriesThatOwnMemoryAreCopiedOnlyWithTheirChunk) {
   CSXChunkedList<std::string, 8> names;
   for (int i = 0; i < 64; ++i) names.push_back("name " + std::to_string(i));
