@@ -5,18 +5,92 @@
 SX_IMPLEMENT_RTTI(CSXStateUndoNotification, CSXNotificationMessage)
 SX_IMPLEMENT_RTTI(CSXStateUndoManager, CSXCommandUndoManager)
 
-CSXStateUndoCommand::~CSXStateUndoCommand() = default;
+CSXStateUndoCommand::CSXStateUndoCommand(CSXStateUndoManager* manager) : manager_(manager) {
+  if (manager_) manager_->LinkCommand(this);
+}
+
+CSXStateUndoCommand::~CSXStateUndoCommand() {
+  if (manager_) manager_->UnlinkCommand(this);
+}
+
+void CSXStateUndoCommand::PutNumber(uint32_t value) {
+  while (value >= 0x80) {
+    bytes_.push_back(static_cast<uint8_t>(value | 0x80));
+    value >>= 7;
+  }
+  bytes_.push_back(static_cast<uint8_t>(value));
+}
+
+uint32_t CSXStateUndoCommand::GetNumber(size_t& at) const {
+  uint32_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    const uint8_t byte = bytes_[at++];
+    value |= static_cast<uint32_t>(byte & 0x7f) << shift;
+    if (!(byte & 0x80)) return value;
+  }
+}
+
+void CSXStateUndoCommand::Append(const SEntry& entry) {
+  // The serial as a signed difference (entries mostly rise by small steps), zigzagged so that a
+  // small step back stays short too.
+  const auto step = static_cast<int32_t>(entry.serial - lastSerial_);
+  PutNumber((static_cast<uint32_t>(step) << 1) ^ static_cast<uint32_t>(step >> 31));
+  for (int32_t number :
+       {entry.baseBefore, entry.currentBefore, entry.baseAfter, entry.currentAfter}) {
+    PutNumber(static_cast<uint32_t>(number) + 1);
+  }
+  lastSerial_ = entry.serial;
+  ++count_;
+}
+
+void CSXStateUndoCommand::Decode(size_t& at, SEntry& entry) const {
+  const uint32_t zigzag = GetNumber(at);
+  const uint32_t step = (zigzag >> 1) ^ (0u - (zigzag & 1));
+  entry.serial += step;
+  for (int32_t* number :
+       {&entry.baseBefore, &entry.currentBefore, &entry.baseAfter, &entry.currentAfter}) {
+    *number = static_cast<int32_t>(GetNumber(at) - 1);
+  }
+}
+
+std::vector<CSXStateUndoCommand::SEntry> CSXStateUndoCommand::GetEntries() const {
+  std::vector<SEntry> entries;
+  entries.reserve(count_);
+  ForEachEntry([&](const SEntry& entry) { entries.push_back(entry); });
+  return entries;
+}
+
+CSXStateUndoObject* CSXStateUndoCommand::GetObject(const SEntry& entry) const {
+  return manager_ ? manager_->FindObject(entry.serial) : nullptr;
+}
 
 void CSXStateUndoCommand::Add(CSXStateUndoObject* object, int32_t baseBefore, int32_t currentBefore,
                               int32_t baseAfter, int32_t currentAfter) {
-  entries_.push_back(SEntry{object->GetRef(), baseBefore, currentBefore, baseAfter, currentAfter});
+  Append(SEntry{object->serial_, baseBefore, currentBefore, baseAfter, currentAfter});
+}
+
+void CSXStateUndoCommand::Renumber(const std::vector<uint32_t>& serials) {
+  std::vector<SEntry> entries = GetEntries();
+  bytes_.clear();
+  count_ = 0;
+  lastSerial_ = 0;
+  for (SEntry& entry : entries) {
+    entry.serial = entry.serial < serials.size() ? serials[entry.serial] : 0;
+    Append(entry);
+  }
+  Shrink();
+}
+
+void CSXStateUndoCommand::Shrink() {
+  if (bytes_.capacity() > bytes_.size() + bytes_.size() / 8) bytes_.shrink_to_fit();
 }
 
 void CSXStateUndoCommand::Apply(const SEntry& entry, bool forward) {
-  CSXStateUndoObject* object = entry.GetObject();
+  CSXStateUndoObject* object = GetObject(entry);
   if (!object || !object->owner_) return;
-  object->base_ = object->FindState(forward ? entry.baseAfter : entry.baseBefore);
-  object->current_ = object->FindState(forward ? entry.currentAfter : entry.currentBefore);
+  object->baseAt_ = object->FindUndoStateIndex(forward ? entry.baseAfter : entry.baseBefore);
+  object->currentAt_ =
+      object->FindUndoStateIndex(forward ? entry.currentAfter : entry.currentBefore);
   int kind = 0;
   if (entry.currentBefore > 0 && entry.currentAfter < 0) {
     // A deletion: undo brings the object back, redo takes it away again.
@@ -35,12 +109,13 @@ void CSXStateUndoCommand::Apply(const SEntry& entry, bool forward) {
 }
 
 bool CSXStateUndoCommand::Undo() {
-  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) Apply(*it, false);
+  const std::vector<SEntry> entries = GetEntries();
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) Apply(*it, false);
   return true;
 }
 
 bool CSXStateUndoCommand::Redo() {
-  for (const SEntry& entry : entries_) Apply(entry, true);
+  ForEachEntry([&](const SEntry& entry) { Apply(entry, true); });
   return true;
 }
 
@@ -48,51 +123,84 @@ CSXStateUndoManager::~CSXStateUndoManager() {
   open_.clear();
   redo_.clear();
   undo_.clear();
-  for (CSXStateUndoObject* o = firstRegistered_; o;) {
-    CSXStateUndoObject* next = o->regNext_;
-    o->owner_ = nullptr;
-    o->regPrev_ = o->regNext_ = nullptr;
-    o->touched_ = false;
-    o = next;
+  // Commands kept elsewhere outlive the manager without their objects.
+  while (firstCommand_) {
+    CSXStateUndoCommand* command = firstCommand_;
+    UnlinkCommand(command);
+    command->manager_ = nullptr;
   }
+  for (uint32_t serial = 1; serial <= slots_; ++serial) {
+    if (CSXStateUndoObject* o = FindObject(serial)) {
+      o->owner_ = nullptr;
+      o->serial_ = 0;
+      o->touched_ = false;
+    }
+  }
+}
+
+void CSXStateUndoManager::LinkCommand(CSXStateUndoCommand* command) {
+  command->prevCommand_ = nullptr;
+  command->nextCommand_ = firstCommand_;
+  if (firstCommand_) firstCommand_->prevCommand_ = command;
+  firstCommand_ = command;
+}
+
+void CSXStateUndoManager::UnlinkCommand(CSXStateUndoCommand* command) {
+  if (command->prevCommand_) {
+    command->prevCommand_->nextCommand_ = command->nextCommand_;
+  } else {
+    firstCommand_ = command->nextCommand_;
+  }
+  if (command->nextCommand_) command->nextCommand_->prevCommand_ = command->prevCommand_;
+  command->prevCommand_ = command->nextCommand_ = nullptr;
 }
 
 void CSXStateUndoManager::RegisterObject(CSXStateUndoObject* object) {
   if (!object || !IsInCommand() || object->owner_) return;
-  if (nextSerial_ == UINT32_MAX) Renumber();
-  object->owner_ = this;
-  object->serial_ = nextSerial_++;
-  object->regPrev_ = lastRegistered_;
-  object->regNext_ = nullptr;
-  if (lastRegistered_) {
-    lastRegistered_->regNext_ = object;
-  } else {
-    firstRegistered_ = object;
+  if (slots_ == UINT32_MAX - 1) Renumber();
+  if ((slots_ & (kPageSize - 1)) == 0 && (slots_ >> kPageBits) == registry_.size()) {
+    registry_.push_back(std::make_unique<CSXStateUndoObject*[]>(kPageSize));
   }
-  lastRegistered_ = object;
+  const uint32_t slot = slots_++;
+  registry_[slot >> kPageBits][slot & (kPageSize - 1)] = object;
+  object->owner_ = this;
+  object->serial_ = slot + 1;
   ++registered_;
   object->Touch();
 }
 
+bool CSXStateUndoManager::CanRenumber() const {
+  // Not while a command walks its entries or the manager its objects.
+  return phase_ == kIdle && !busy_ && !IsUndoing() && !IsRedoing();
+}
+
 void CSXStateUndoManager::Renumber() {
-  nextSerial_ = 1;
-  for (CSXStateUndoObject* o = firstRegistered_; o; o = o->regNext_) o->serial_ = nextSerial_++;
+  std::vector<uint32_t> serials(size_t{slots_} + 1, 0);
+  std::vector<std::unique_ptr<CSXStateUndoObject*[]>> registry;
+  uint32_t next = 0;
+  for (uint32_t serial = 1; serial <= slots_; ++serial) {
+    CSXStateUndoObject* o = FindObject(serial);
+    if (!o) continue;
+    if ((next & (kPageSize - 1)) == 0) {
+      registry.push_back(std::make_unique<CSXStateUndoObject*[]>(kPageSize));
+    }
+    registry[next >> kPageBits][next & (kPageSize - 1)] = o;
+    serials[serial] = ++next;
+    o->serial_ = next;
+  }
+  registry_ = std::move(registry);
+  slots_ = next;
+  for (CSXStateUndoCommand* c = firstCommand_; c; c = c->nextCommand_) c->Renumber(serials);
+  for (uint32_t& serial : pending_) serial = serials[serial];
 }
 
 void CSXStateUndoManager::UnregisterObject(CSXStateUndoObject* object) {
   if (!object || object->owner_ != this) return;
   if (object->touched_) Untouch(object);
-  if (object->regPrev_) {
-    object->regPrev_->regNext_ = object->regNext_;
-  } else {
-    firstRegistered_ = object->regNext_;
-  }
-  if (object->regNext_) {
-    object->regNext_->regPrev_ = object->regPrev_;
-  } else {
-    lastRegistered_ = object->regPrev_;
-  }
-  object->regPrev_ = object->regNext_ = nullptr;
+  const uint32_t slot = object->serial_ - 1;
+  if (FindObject(object->serial_) == object)
+    registry_[slot >> kPageBits][slot & (kPageSize - 1)] = nullptr;
+  object->serial_ = 0;
   object->owner_ = nullptr;
   --registered_;
 }
@@ -153,6 +261,8 @@ bool CSXStateUndoManager::CancelCommand() {
 void CSXStateUndoManager::BeginUpdate() {
   if (announceSteps_) Announce(2, nullptr);
   if (recording_) DestroyPending();
+  // Once most slots are free (objects made and destroyed), the registry is made dense again.
+  if (slots_ > 2 * registered_ + kPageSize && CanRenumber()) Renumber();
 }
 
 std::vector<CSXStateUndoObject*> CSXStateUndoManager::TakeTouchedInOrder() {
@@ -187,20 +297,18 @@ std::vector<CSXStateUndoObject*> CSXStateUndoManager::TakeTouchedInOrder() {
 }
 
 void CSXStateUndoManager::Record(std::unique_ptr<CSXStateUndoCommand> step) {
-  if (step->entries_.empty()) return;
-  if (step->entries_.capacity() > step->entries_.size() + step->entries_.size() / 8) {
-    step->entries_.shrink_to_fit();
-  }
+  if (step->count_ == 0) return;
+  step->Shrink();
   CSXStateUndoCommand* raw = step.release();
   if (AddCommand(raw)) return;
   // A disabled manager keeps no history: nothing can reach the states before the step.
   std::unique_ptr<CSXStateUndoCommand> dropped(raw);
-  for (const CSXStateUndoCommand::SEntry& entry : dropped->entries_) {
-    if (CSXStateUndoObject* o = entry.GetObject()) {
+  dropped->ForEachEntry([&](const CSXStateUndoCommand::SEntry& entry) {
+    if (CSXStateUndoObject* o = dropped->GetObject(entry)) {
       o->FreeState(entry.baseBefore);
       o->FreeState(entry.currentBefore);
     }
-  }
+  });
 }
 
 void CSXStateUndoManager::CommitBaseline(std::vector<CSXStateUndoObject*>& objects) {
@@ -208,15 +316,16 @@ void CSXStateUndoManager::CommitBaseline(std::vector<CSXStateUndoObject*>& objec
   for (CSXStateUndoObject* o : objects) {
     if (!o->deleted_) {
       // Created and never read: its first snapshot holds the defaults.
-      if (!o->current_) o->current_ = o->CreateNextState();
+      if (!o->UndoCurrent()) o->SetUndoCurrent(o->CreateNextState());
       o->hasInitial_ = false;
-      o->base_ = o->current_;
+      CSXStateUndoObjectData* keep = o->UndoCurrent();
       // No step will reach the others once the history is cleared.
       if (o->states_.size() > 1) {
-        CSXStateUndoObjectData* keep = o->current_;
         o->states_.EraseIf([keep](const CSXStateUndoObjectData* s) { return s != keep; });
       }
-    } else if (CreatedInStep(o) || (o->base_ && o->current_)) {
+      o->SetUndoBase(keep);
+      o->SetUndoCurrent(keep);
+    } else if (CreatedInStep(o) || (o->UndoBase() && o->UndoCurrent())) {
       // Deleted with no history to bring it back.
       AddPendingDestruction(o);
     }
@@ -240,50 +349,46 @@ void CSXStateUndoManager::Commit() {
   if (!recording_) return;
   phase_ = kCommitting;
   auto step = std::make_unique<CSXStateUndoCommand>(this);
-  // At most one entry per touched object: a large step (a load) then neither grows the list
-  // step by step nor copies it again to shrink it.
-  step->entries_.reserve(objects.size());
+  // Room for an entry per touched object as most steps pack them (a creation in five bytes):
+  // a large step (a load) then seldom grows the list step by step.
+  step->bytes_.reserve(objects.size() * 5);
   for (CSXStateUndoObject* o : objects) {
+    CSXStateUndoObjectData* base = o->UndoBase();
+    CSXStateUndoObjectData* current = o->UndoCurrent();
     if (!o->deleted_) {
-      if (o->base_ && o->current_) {
+      if (base && current) {
         // One snapshot as both (after a baseline step) was not written.
-        if (o->base_ == o->current_ || o->base_->IsEqual(*o->current_)) continue;
-        CSXStateUndoObjectData* after = o->CreateNextStateFrom(*o->current_);
-        CSXStateUndoObjectData* working = o->CreateNextStateFrom(*o->current_);
-        o->current_->CopyFrom(*o->base_);
-        const int32_t baseBefore = o->base_->GetNumber();
-        const int32_t currentBefore = o->current_->GetNumber();
-        o->base_ = after;
-        o->current_ = working;
-        step->Add(o, baseBefore, currentBefore, after->GetNumber(), working->GetNumber());
-      } else if (!o->base_) {
+        if (base == current || base->IsEqual(*current)) continue;
+        CSXStateUndoObjectData* after = o->CreateNextStateFrom(*current);
+        CSXStateUndoObjectData* working = o->CreateNextStateFrom(*current);
+        current->CopyFrom(*base);
+        o->SetUndoBase(after);
+        o->SetUndoCurrent(working);
+        step->Add(o, base->GetNumber(), current->GetNumber(), after->GetNumber(),
+                  working->GetNumber());
+      } else if (!base) {
         // Created in this step.
         o->hasInitial_ = false;
-        const bool hadCurrent = o->current_ != nullptr;
-        CSXStateUndoObjectData* base = nullptr;
-        if (hadCurrent) {
-          base = o->CreateNextStateFrom(*o->current_);
+        if (current) {
+          CSXStateUndoObjectData* made = o->CreateNextStateFrom(*current);
+          o->SetUndoBase(current);
+          o->SetUndoCurrent(made);
         } else {
-          base = o->CreateNextState();
-          o->current_ = o->CreateNextState();
-          base->CopyFrom(*o->current_);
+          CSXStateUndoObjectData* made = o->CreateNextState();
+          current = o->CreateNextState();
+          made->CopyFrom(*current);
+          o->SetUndoBase(made);
+          o->SetUndoCurrent(current);
         }
-        if (hadCurrent) {
-          o->base_ = o->current_;
-          o->current_ = base;
-        } else {
-          o->base_ = base;
-        }
-        step->Add(o, -1, -1, o->base_->GetNumber(), o->current_->GetNumber());
+        step->Add(o, -1, -1, o->UndoBase()->GetNumber(), o->UndoCurrent()->GetNumber());
       }
     } else if (CreatedInStep(o)) {
       // Created and deleted in the same step: it never existed for the history.
       AddPendingDestruction(o);
-    } else if (o->base_ && o->current_) {
-      if (o->current_ != o->base_) o->current_->CopyFrom(*o->base_);
-      const int32_t currentBefore = o->current_->GetNumber();
-      o->current_ = nullptr;
-      step->Add(o, o->base_->GetNumber(), currentBefore, -1, -1);
+    } else if (base && current) {
+      if (current != base) current->CopyFrom(*base);
+      o->currentAt_ = CSXStateUndoObject::kNoUndoState;
+      step->Add(o, base->GetNumber(), current->GetNumber(), -1, -1);
     }
   }
   Record(std::move(step));
@@ -298,14 +403,13 @@ void CSXStateUndoManager::Revert() {
   for (CSXStateUndoObject* o : objects) {
     if (CreatedInStep(o)) {
       AddPendingDestruction(o);
-    } else if (!o->base_) {
+    } else if (CSXStateUndoObjectData* base = o->UndoBase(); !base) {
       // Taken away by an earlier undo or redo and deleted again: nothing of it changed.
-    } else if (!o->deleted_) {
-      if (o->current_ && o->current_ != o->base_ && !o->base_->IsEqual(*o->current_))
-        o->current_->CopyFrom(*o->base_);
-    } else if (o->current_) {
+    } else if (CSXStateUndoObjectData* current = o->UndoCurrent(); !o->deleted_) {
+      if (current && current != base && !base->IsEqual(*current)) current->CopyFrom(*base);
+    } else if (current) {
       o->deleted_ = false;
-      if (o->current_ != o->base_) o->current_->CopyFrom(*o->base_);
+      if (current != base) current->CopyFrom(*base);
     }
   }
   phase_ = kIdle;
@@ -314,16 +418,15 @@ void CSXStateUndoManager::Revert() {
 
 void CSXStateUndoManager::AddPendingDestruction(CSXStateUndoObject* object) {
   // Duplicates are harmless: the handle is cleared when the object is destroyed.
-  pending_.push_back(object->GetRef());
+  pending_.push_back(object->serial_);
 }
 
 void CSXStateUndoManager::DestroyPending() {
   while (!pending_.empty()) {
-    std::vector<SXUndoObjectRef> pending;
+    std::vector<uint32_t> pending;
     pending.swap(pending_);
-    for (const SXUndoObjectRef& ref : pending) {
-      if (ref->object) delete ref->object;
-    }
+    // By serial: destroying one object may destroy others of the list.
+    for (uint32_t serial : pending) delete FindObject(serial);
   }
 }
 
@@ -346,28 +449,28 @@ bool CSXStateUndoManager::Redo() {
 void CSXStateUndoManager::ClearRedo() {
   if (redo_.empty()) return;
   phase_ = kClearingRedo;
-  std::vector<SXUndoObjectRef> prune;
+  std::vector<uint32_t> prune;
   while (!redo_.empty()) {
     std::unique_ptr<ISXCommand> oldest = std::move(redo_.front());
     redo_.pop_front();
     ForgetCommand(oldest.get(), false, prune);
   }
-  for (const SXUndoObjectRef& ref : prune) {
-    if (ref->object) ref->object->PruneSnapshots();
+  for (uint32_t serial : prune) {
+    if (CSXStateUndoObject* o = FindObject(serial)) o->PruneSnapshots();
   }
   phase_ = kIdle;
   DestroyPending();
 }
 
 void CSXStateUndoManager::DeleteCommand(std::unique_ptr<ISXCommand> command, bool fromUndoSide) {
-  std::vector<SXUndoObjectRef> prune;
+  std::vector<uint32_t> prune;
   ForgetCommand(command.get(), fromUndoSide, prune);
   command.reset();
   DestroyPending();
 }
 
 void CSXStateUndoManager::ForgetCommand(ISXCommand* command, bool fromUndoSide,
-                                        std::vector<SXUndoObjectRef>& prune) {
+                                        std::vector<uint32_t>& prune) {
   if (auto* macro = dynamic_cast<CSXMacroCommand*>(command)) {
     for (size_t i = 0; i < macro->GetCount(); ++i) {
       ForgetCommand(macro->GetAt(i), fromUndoSide, prune);
@@ -376,9 +479,9 @@ void CSXStateUndoManager::ForgetCommand(ISXCommand* command, bool fromUndoSide,
   }
   auto* step = dynamic_cast<CSXStateUndoCommand*>(command);
   if (!step) return;
-  for (const CSXStateUndoCommand::SEntry& entry : step->entries_) {
-    CSXStateUndoObject* o = entry.GetObject();
-    if (!o || o->owner_ != this) continue;
+  step->ForEachEntry([&](const CSXStateUndoCommand::SEntry& entry) {
+    CSXStateUndoObject* o = step->GetObject(entry);
+    if (!o || o->owner_ != this) return;
     if (fromUndoSide) {
       // The oldest step leaves the history: the states before it can no longer be reached, and
       // an object it deleted can never come back.
@@ -395,10 +498,10 @@ void CSXStateUndoManager::ForgetCommand(ISXCommand* command, bool fromUndoSide,
       } else {
         o->FreeState(entry.baseAfter);
         o->FreeState(entry.currentAfter);
-        prune.push_back(o->GetRef());
+        prune.push_back(o->serial_);
       }
     }
-  }
+  });
 }
 
 void CSXStateUndoManager::Announce(int32_t id, SXStateUndoChanges* changes) {

@@ -15,20 +15,23 @@ class CSXStateUndoManager;
 
 // What one step did to the snapshots of the objects it changed, created or deleted: per object
 // the base and current snapshot numbers before and after the step (-1 where the object did not
-// exist). One command per step, its entries in recording order, so that a large step keeps a
-// small record per object.
+// exist). One command per step, its entries in recording order. A large step (a load, a build)
+// records several entries per object of the document, so the entries are packed: the object as
+// the difference of its serial from the entry before, each number plus one, all as variable-
+// length integers. A created object's entry then takes five bytes instead of a record of twenty.
 class CSXStateUndoCommand : public ISXCommand {
  public:
   struct SEntry {
-    SXUndoObjectRef ref;
+    uint32_t serial;  // the object's serial in the manager's registry; 0 for an object gone
     int32_t baseBefore;
     int32_t currentBefore;
     int32_t baseAfter;
     int32_t currentAfter;
-    CSXStateUndoObject* GetObject() const { return ref ? ref->object : nullptr; }
   };
 
-  explicit CSXStateUndoCommand(CSXStateUndoManager* manager) : manager_(manager) {}
+  explicit CSXStateUndoCommand(CSXStateUndoManager* manager);
+  CSXStateUndoCommand(const CSXStateUndoCommand&) = delete;
+  CSXStateUndoCommand& operator=(const CSXStateUndoCommand&) = delete;
   ~CSXStateUndoCommand() override;
 
   const char16_t* GetName() const override { return u""; }
@@ -37,15 +40,40 @@ class CSXStateUndoCommand : public ISXCommand {
 
   void Add(CSXStateUndoObject* object, int32_t baseBefore, int32_t currentBefore, int32_t baseAfter,
            int32_t currentAfter);
-  size_t GetCount() const { return entries_.size(); }
-  const SEntry& GetEntry(size_t index) const { return entries_[index]; }
+  size_t GetCount() const { return count_; }
+  // Calls f(const SEntry&) for every entry in recording order.
+  template <class F>
+  void ForEachEntry(F f) const {
+    SEntry entry{};
+    size_t at = 0;
+    for (uint32_t i = 0; i < count_; ++i) {
+      Decode(at, entry);
+      f(static_cast<const SEntry&>(entry));
+    }
+  }
+  std::vector<SEntry> GetEntries() const;
+  // The entry's object while it exists.
+  CSXStateUndoObject* GetObject(const SEntry& entry) const;
 
  private:
   friend class CSXStateUndoManager;
   void Apply(const SEntry& entry, bool forward);
+  void Append(const SEntry& entry);
+  // Reads the entry at `at` (the entry before it in `entry`) and moves `at` past it.
+  void Decode(size_t& at, SEntry& entry) const;
+  void PutNumber(uint32_t value);
+  uint32_t GetNumber(size_t& at) const;
+  // Gives the entries the serials the manager gave their objects when it numbered them again.
+  void Renumber(const std::vector<uint32_t>& serials);
+  void Shrink();
 
   CSXStateUndoManager* manager_;
-  std::vector<SEntry> entries_;
+  // The manager's commands, so that it can renumber them.
+  CSXStateUndoCommand* prevCommand_ = nullptr;
+  CSXStateUndoCommand* nextCommand_ = nullptr;
+  std::vector<uint8_t> bytes_;
+  uint32_t count_ = 0;
+  uint32_t lastSerial_ = 0;  // of the last entry added
 };
 
 // One change an undo or a redo made: kind 1 the object came back, 2 changed, 3 went away.
@@ -88,6 +116,11 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
 
   void RegisterObject(CSXStateUndoObject* object);
   void UnregisterObject(CSXStateUndoObject* object);
+  // The registered object of a serial; null for a serial whose object is gone.
+  CSXStateUndoObject* FindObject(uint32_t serial) const {
+    if (serial == 0 || serial > slots_) return nullptr;
+    return registry_[(serial - 1) >> kPageBits][(serial - 1) & (kPageSize - 1)];
+  }
 
   // Updater part.
   void BeginUpdate();
@@ -125,12 +158,16 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   friend class CSXStateUndoCommand;
 
   void Touched(CSXStateUndoObject* object);
-  // Numbers the registered objects again from 1 in registration order.
+  // Numbers the registered objects again from 1 in registration order, the recorded steps and
+  // pending destructions with them, and frees the registry's empty slots.
   void Renumber();
+  bool CanRenumber() const;
+  void LinkCommand(CSXStateUndoCommand* command);
+  void UnlinkCommand(CSXStateUndoCommand* command);
   void Untouch(CSXStateUndoObject* object);
   void AddPendingDestruction(CSXStateUndoObject* object);
   void DestroyPending();
-  void ForgetCommand(ISXCommand* command, bool fromUndoSide, std::vector<SXUndoObjectRef>& prune);
+  void ForgetCommand(ISXCommand* command, bool fromUndoSide, std::vector<uint32_t>& prune);
   void Announce(int32_t id, SXStateUndoChanges* changes);
   std::vector<CSXStateUndoObject*> TakeTouchedInOrder();
   // The baseline end of a step (MakeStepBaseline) for its touched objects.
@@ -139,7 +176,8 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   void Record(std::unique_ptr<CSXStateUndoCommand> step);
   // New in the open step; not an object that an undo or a redo took away earlier.
   static bool CreatedInStep(const CSXStateUndoObject* object) {
-    return !object->base_ && (object->hasInitial_ || object->states_.empty());
+    return object->baseAt_ == CSXStateUndoObject::kNoUndoState &&
+           (object->hasInitial_ || object->states_.empty());
   }
 
   int32_t depth_ = 0;
@@ -151,13 +189,17 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   bool baseline_ = false;
   bool clearAfterBaseline_ = false;
   size_t registered_ = 0;
-  CSXStateUndoObject* firstRegistered_ = nullptr;
-  CSXStateUndoObject* lastRegistered_ = nullptr;
-  uint32_t nextSerial_ = 1;
+  // The registered objects by serial (slot serial - 1), in pages so that a large document's
+  // registry neither moves nor keeps much spare room; a slot whose object went away is null.
+  static constexpr uint32_t kPageBits = 12;
+  static constexpr uint32_t kPageSize = uint32_t{1} << kPageBits;
+  std::vector<std::unique_ptr<CSXStateUndoObject*[]>> registry_;
+  uint32_t slots_ = 0;  // serials given out: 1 to slots_
+  CSXStateUndoCommand* firstCommand_ = nullptr;
   uint64_t rewinds_ = 0;
   // Objects accessed since the last step ended; an entry of an object that went away is null.
   std::vector<CSXStateUndoObject*> touched_;
-  std::vector<SXUndoObjectRef> pending_;  // objects to destroy at the end of Commit or Revert
+  std::vector<uint32_t> pending_;  // serials of objects to destroy at the end of Commit or Revert
   SXStateUndoChanges changes_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "framework/core/CSXSmallPool.h"
@@ -27,13 +29,42 @@ CSXStateUndoObject::CSXStateUndoObject(CSXStateUndoManager* owner) {
   if (owner) owner->RegisterObject(this);
 }
 
+namespace {
+
+// The handles GetRef made, by object. Made once and never freed: objects may end during the
+// program's exit, after static objects are gone.
+struct SHandleTable {
+  std::mutex mutex;
+  std::unordered_map<const CSXStateUndoObject*, SXUndoObjectHandle*> handles;
+};
+
+SHandleTable& Handles() {
+  static auto* table = new SHandleTable;
+  return *table;
+}
+
+}  // namespace
+
 CSXStateUndoObject::~CSXStateUndoObject() {
   if (owner_) owner_->UnregisterObject(this);
-  if (SXUndoObjectHandle* ref = std::exchange(ref_, nullptr)) {
-    ref->object = nullptr;
-    SXUndoObjectRef::Release(ref);
+  if (hasRef_) {
+    SXUndoObjectHandle* ref = nullptr;
+    {
+      SHandleTable& table = Handles();
+      const std::lock_guard<std::mutex> lock(table.mutex);
+      auto it = table.handles.find(this);
+      if (it != table.handles.end()) {
+        ref = it->second;
+        table.handles.erase(it);
+      }
+    }
+    if (ref) {
+      ref->object = nullptr;
+      SXUndoObjectRef::Release(ref);
+    }
+    hasRef_ = false;
   }
-  base_ = current_ = nullptr;
+  baseAt_ = currentAt_ = kNoUndoState;
   hasInitial_ = false;
   states_.clear();
 }
@@ -54,18 +85,19 @@ void CSXStateUndoObject::Touch() {
 }
 
 CSXStateUndoObjectData* CSXStateUndoObject::GetCurrentState() {
-  if (!current_) {
+  if (currentAt_ == kNoUndoState) {
     if (deleted_) return nullptr;
-    current_ = CreateNextState();
+    SetUndoCurrent(CreateNextState());
     hasInitial_ = true;
   }
   if (deleted_) return nullptr;
   // After a baseline step the object holds one snapshot as both base and working one: the
   // first write takes a working snapshot of its own, as a step's end would have made it.
-  if (current_ == base_) current_ = CreateNextStateFrom(*base_);
+  if (currentAt_ == baseAt_) SetUndoCurrent(CreateNextStateFrom(*UndoBase()));
   Touch();
-  current_->MakeWritable();
-  return current_;
+  CSXStateUndoObjectData* current = UndoCurrent();
+  current->MakeWritable();
+  return current;
 }
 
 CSXStateUndoObjectData* CSXStateUndoObject::CreateNextState() {
@@ -87,30 +119,53 @@ CSXStateUndoObjectData* CSXStateUndoObject::AddState(std::unique_ptr<CSXStateUnd
   return states_.push_back(std::move(data));
 }
 
-CSXStateUndoObjectData* CSXStateUndoObject::FindState(int32_t number) const {
-  if (number < 1) return nullptr;
+uint32_t CSXStateUndoObject::FindUndoStateIndex(int32_t number) const {
+  if (number < 1) return kNoUndoState;
   auto it = std::lower_bound(states_.begin(), states_.end(), number,
                              [](const auto* s, int32_t n) { return s->GetNumber() < n; });
-  return (it != states_.end() && (*it)->GetNumber() == number) ? *it : nullptr;
+  return (it != states_.end() && (*it)->GetNumber() == number)
+             ? static_cast<uint32_t>(it - states_.begin())
+             : kNoUndoState;
+}
+
+CSXStateUndoObjectData* CSXStateUndoObject::FindState(int32_t number) const {
+  return UndoStateAt(FindUndoStateIndex(number));
+}
+
+uint32_t CSXStateUndoObject::UndoStateIndex(const CSXStateUndoObjectData* state) const {
+  if (!state) return kNoUndoState;
+  for (size_t i = states_.size(); i-- > 0;) {
+    if (states_.begin()[i] == state) return static_cast<uint32_t>(i);
+  }
+  return kNoUndoState;
 }
 
 void CSXStateUndoObject::FreeState(int32_t number) {
-  CSXStateUndoObjectData* data = FindState(number);
-  if (!data || data == base_ || data == current_) return;
-  states_.EraseIf([data](const CSXStateUndoObjectData* s) { return s == data; });
+  const uint32_t index = FindUndoStateIndex(number);
+  if (index == kNoUndoState || index == baseAt_ || index == currentAt_) return;
+  const CSXStateUndoObjectData* data = UndoStateAt(index);
+  EraseUndoStates([data](const CSXStateUndoObjectData* s) { return s == data; });
 }
 
 void CSXStateUndoObject::PruneSnapshots() {
-  if (!current_) return;
-  const int32_t from = current_->GetNumber();
+  const CSXStateUndoObjectData* current = UndoCurrent();
+  if (!current) return;
+  const int32_t from = current->GetNumber();
+  const CSXStateUndoObjectData* base = UndoBase();
   // Snapshots above the current one were made by steps that were undone; only redo reached them.
-  states_.EraseIf(
-      [&](const CSXStateUndoObjectData* s) { return s->GetNumber() > from && s != base_; });
+  EraseUndoStates(
+      [&](const CSXStateUndoObjectData* s) { return s->GetNumber() > from && s != base; });
 }
 
 SXUndoObjectRef CSXStateUndoObject::GetRef() {
-  if (!ref_) ref_ = new SXUndoObjectHandle{this, 1};
-  return SXUndoObjectRef(ref_);
+  SHandleTable& table = Handles();
+  const std::lock_guard<std::mutex> lock(table.mutex);
+  SXUndoObjectHandle*& ref = table.handles[this];
+  if (!ref) {
+    ref = new SXUndoObjectHandle{this, 1};  // the table's count, given back with the object
+    hasRef_ = true;
+  }
+  return SXUndoObjectRef(ref);
 }
 
 uint32_t CSXStateUndoStateList::CapacityFor(uint32_t size) {
@@ -158,4 +213,4 @@ void CSXStateUndoStateList::clear() {
 }
 
 // A large map holds several undoable objects per topic: a word more here is felt.
-static_assert(sizeof(CSXStateUndoObject) <= 88);
+static_assert(sizeof(CSXStateUndoObject) <= 56);

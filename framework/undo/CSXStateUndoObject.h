@@ -164,9 +164,9 @@ class CSXStateUndoObject {
 
   CSXStateUndoManager* GetOwner() const { return owner_; }
   // The snapshot an object made before its first step ended: then always its current one.
-  CSXStateUndoObjectData* GetInitialState() const { return hasInitial_ ? current_ : nullptr; }
-  CSXStateUndoObjectData* GetBaseState() const { return base_; }
-  CSXStateUndoObjectData* PeekCurrentState() const { return current_; }
+  CSXStateUndoObjectData* GetInitialState() const { return hasInitial_ ? UndoCurrent() : nullptr; }
+  CSXStateUndoObjectData* GetBaseState() const { return UndoBase(); }
+  CSXStateUndoObjectData* PeekCurrentState() const { return UndoCurrent(); }
   CSXStateUndoObjectData* FindState(int32_t number) const;
   size_t GetStateCount() const { return states_.size(); }
   // Every snapshot the object holds, in number order (for memory accounting and checks).
@@ -177,6 +177,8 @@ class CSXStateUndoObject {
   // Frees one snapshot that no undo step can reach any more (never the base or current one).
   void FreeState(int32_t number);
 
+  // A counted handle that outlives the object (its pointer then reads null). Kept in a side
+  // table: few objects are ever asked for one.
   SXUndoObjectRef GetRef();
 
  private:
@@ -186,21 +188,42 @@ class CSXStateUndoObject {
   void Touch();
   CSXStateUndoObjectData* AddState(std::unique_ptr<CSXStateUndoObjectData> data);
 
-  // Kept small: a large map holds several of these per topic.
+  // Base and current snapshot are kept as their places in the list, which they always belong to.
+  static constexpr uint32_t kNoUndoState = UINT32_MAX;
+  CSXStateUndoObjectData* UndoStateAt(uint32_t index) const {
+    return index == kNoUndoState ? nullptr : states_.begin()[index];
+  }
+  CSXStateUndoObjectData* UndoBase() const { return UndoStateAt(baseAt_); }
+  CSXStateUndoObjectData* UndoCurrent() const { return UndoStateAt(currentAt_); }
+  void SetUndoBase(const CSXStateUndoObjectData* state) { baseAt_ = UndoStateIndex(state); }
+  void SetUndoCurrent(const CSXStateUndoObjectData* state) { currentAt_ = UndoStateIndex(state); }
+  // The place of a snapshot of the list, searched from the end where new ones go.
+  uint32_t UndoStateIndex(const CSXStateUndoObjectData* state) const;
+  // The place of the snapshot of a number; kNoUndoState where there is none.
+  uint32_t FindUndoStateIndex(int32_t number) const;
+  // Deletes the snapshots for which pred holds (never the base or the current one).
+  template <class Pred>
+  void EraseUndoStates(Pred pred) {
+    const CSXStateUndoObjectData* base = UndoBase();
+    const CSXStateUndoObjectData* current = UndoCurrent();
+    states_.EraseIf(pred);
+    SetUndoBase(base);
+    SetUndoCurrent(current);
+  }
+
+  // Kept small: a large map holds several of these per topic. The owner finds its objects by
+  // their serial in its registry, and so do the recorded steps.
   CSXStateUndoManager* owner_ = nullptr;
-  CSXStateUndoObjectData* base_ = nullptr;
-  CSXStateUndoObjectData* current_ = nullptr;
-  SXUndoObjectHandle* ref_ = nullptr;  // holds one count of its handle
-  // Registration with the owner: an intrusive list in registration order.
-  CSXStateUndoObject* regPrev_ = nullptr;
-  CSXStateUndoObject* regNext_ = nullptr;
   // The members after the list fill its tail padding.
   [[no_unique_address]] CSXStateUndoStateList states_;
   uint32_t touchIndex_ = 0;  // where the owner's touched list holds this object
-  // Registration order, the order in which a step is recorded; the owner numbers its objects
-  // again when the count runs out.
+  // Registration order, the order in which a step is recorded, and the object's slot in the
+  // owner's registry; the owner numbers its objects again when many slots are free.
   uint32_t serial_ = 0;
+  uint32_t baseAt_ = kNoUndoState;
+  uint32_t currentAt_ = kNoUndoState;
   bool deleted_ = false;
   bool touched_ = false;     // accessed since the last step ended
   bool hasInitial_ = false;  // the current snapshot is the one made before the first step ended
+  bool hasRef_ = false;      // GetRef made a handle, which the side table holds
 };

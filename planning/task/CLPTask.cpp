@@ -90,7 +90,7 @@ void CLPTask::Serialize(CSXArch& ar) {
       ar.WriteDouble(v);
     }
     ar.WriteBool(f->critical);
-    ar.WriteWString(f->name);
+    ar.WriteWString(f->name.str());
     ar.WriteWString(r.note);
     ar.WriteLong(f->lastChanged);
     ar.WriteLong(f->changedBefore);
@@ -118,9 +118,10 @@ void CLPTask::Serialize(CSXArch& ar) {
     }
     ar.ReadBool(f->critical);
   }
-  f->name.clear();
+  SXString name;
   r.note.clear();
-  ar.ReadWString(f->name);
+  ar.ReadWString(name);
+  f->name = name;
   ar.ReadWString(r.note);
   ar.ReadLong(f->lastChanged);
   ar.ReadLong(f->changedBefore);
@@ -175,7 +176,7 @@ int32_t CLPTask::GetKind() const {
     return f ? f->field : fallback;      \
   }
 
-LP_READ(SXString CLPTask::GetName(), name, SXString())
+LP_READ(SXString CLPTask::GetName(), name.str(), SXString())
 LP_READ(SXString CLPTask::GetNote(), Rare().note, SXString())
 LP_READ(SXString CLPTask::GetHyperlink(), Rare().hyperlink, SXString())
 LP_READ(int32_t CLPTask::GetHyperlinkNumber(), Rare().hyperlinkNumber, -1)

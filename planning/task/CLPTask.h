@@ -7,6 +7,7 @@
 
 #include "framework/core/SXString.h"
 #include "framework/undo/CSXRareFields.h"
+#include "framework/undo/CSXSmallList.h"
 #include "planning/core/CLPStateT.h"
 #include "planning/task/CLPTreeItemObject.h"
 
@@ -99,7 +100,8 @@ struct SLPTaskRareFields {
 
 struct SLPTaskFields {
   // Ordered so that no padding sits between members: a large map holds one block per topic.
-  SXString name;
+  // The name in a block of its exact length: a topic's text rarely fits a string's own room.
+  CSXSmallText name;
   double start = 0.0;
   double finish = 0.0;
   double duration = 0.0;

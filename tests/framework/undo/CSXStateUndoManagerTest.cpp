@@ -562,3 +562,52 @@ TEST_F(StateUndoTest, ObjectTouchedOutsideAStepMayGoAwayBeforeTheNextStep) {
   ASSERT_TRUE(manager.Undo());
   EXPECT_EQ(keep->Value(), 1);
 }
+
+// Objects made and destroyed by the thousand leave the registry mostly free slots, and the next
+// step numbers the objects again. The recorded steps follow: their entries of destroyed objects
+// must not reach the objects that get those numbers afterwards, nor lose the ones that remain.
+TEST_F(StateUndoTest, NumberingObjectsAgainKeepsWhatTheHistoryNames) {
+  SampleObject* first = nullptr;
+  SampleObject* last = nullptr;
+  Step(manager, [&] { first = Create(1); });
+  std::vector<SampleObject*> passing;
+  Step(manager, [&] {
+    for (int i = 0; i < 12000; ++i) passing.push_back(new SampleObject(&manager));
+    last = Create(5);
+  });
+  Step(manager, [&] {
+    first->State()->value = 2;
+    last->State()->value = 6;
+  });
+  for (SampleObject* o : passing) delete o;  // gone while the history still names them
+  EXPECT_EQ(manager.GetRegisteredCount(), 2u);
+
+  // This step renumbers first; the new objects then take the numbers that were free.
+  std::vector<SampleObject*> later;
+  Step(manager, [&] {
+    for (int i = 0; i < 50; ++i) later.push_back(Create(10 + i));
+    first->State()->value = 3;
+  });
+  ASSERT_EQ(manager.GetUndoCount(), 4);
+
+  ASSERT_TRUE(manager.Undo());  // the new objects go away, first is 2 again
+  EXPECT_EQ(first->Value(), 2);
+  for (SampleObject* o : later) EXPECT_TRUE(o->IsDeleted());
+  ASSERT_TRUE(manager.Undo());
+  EXPECT_EQ(first->Value(), 1);
+  EXPECT_EQ(last->Value(), 5);
+  ASSERT_TRUE(manager.Undo());  // the destroyed objects' step: only last goes away
+  EXPECT_TRUE(last->IsDeleted());
+  for (SampleObject* o : later) EXPECT_TRUE(o->IsDeleted());
+  EXPECT_EQ(first->Value(), 1);
+
+  while (manager.Redo()) {
+  }
+  EXPECT_EQ(first->Value(), 3);
+  EXPECT_EQ(last->Value(), 6);
+  for (size_t i = 0; i < later.size(); ++i) EXPECT_EQ(later[i]->Value(), 10 + static_cast<int>(i));
+  while (manager.Undo()) {
+  }
+  EXPECT_EQ(first->Value(), -999);  // made in the first step, so taken away with it
+  for (SampleObject* o : later) EXPECT_TRUE(o->IsDeleted());
+}

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "tests/planning/support/PlanningFixture.h"
 
@@ -250,6 +251,58 @@ TEST_F(TaskTest, UndoRestoresTaskFields) {
   ASSERT_TRUE(f.Undo().Undo());
   EXPECT_EQ(f.Store(), before);
   EXPECT_EQ(SXToUtf8(task->GetName()), "Topic2");
+}
+
+// The note, hyperlink, completion, costs and deadline take a block of their own only once one
+// of them holds something: defaults cost a task nothing, compare equal to a block of defaults,
+// and a store and a load keep the block where it was and every byte as it was.
+TEST_F(TaskTest, RarelySetFieldsTakeABlockOnlyWhenSet) {
+  auto hasBlock = [](ILPTask* t) {
+    return std::as_const(*PlanningFixture::Task(t)).Fields()->rare.HasBlock();
+  };
+  ILPTask* plain = page->GetRootTask()->AddSubtask(-1);
+  task->SetBaseCost(0.0);
+  task->SetNote(u"");
+  task->SetHasDeadline(false);
+  EXPECT_FALSE(hasBlock(task));
+  task->SetNote(u"Call the printer");
+  task->SetBaseCost(12.5);
+  task->SetHyperlink(u"http://x", 3);
+  EXPECT_TRUE(hasBlock(task));
+  EXPECT_FALSE(hasBlock(plain));
+
+  const std::vector<uint8_t> stored = f.Store();
+  PlanningFixture loaded;
+  ASSERT_TRUE(loaded.Load(stored));
+  EXPECT_EQ(loaded.Store(), stored);
+  int withBlock = 0;
+  int noted = 0;
+  loaded.Objects().ForEachObject([&](CSXObject* o) {
+    auto* t = dynamic_cast<CLPTask*>(o);
+    if (!t) return;
+    withBlock += hasBlock(t) ? 1 : 0;
+    if (t->GetNote() == u"Call the printer" && t->GetBaseCost() == 12.5 &&
+        t->GetHyperlink() == u"http://x" && t->GetHyperlinkNumber() == 3) {
+      ++noted;
+    }
+  });
+  EXPECT_EQ(withBlock, 1);
+  EXPECT_EQ(noted, 1);
+
+  ASSERT_TRUE(f.Undo().Undo());
+  EXPECT_EQ(task->GetHyperlinkNumber(), -1);
+  EXPECT_EQ(task->GetBaseCost(), 12.5);
+
+  CLPTaskProp a, b;
+  b.v.WriteRare();
+  EXPECT_TRUE(a.IsEqual(b));
+  b.v.WriteRare().deadline = 1.0;
+  EXPECT_FALSE(a.IsEqual(b));
+  // A negative zero is not a default: it must come back from a file as it went in.
+  SLPTaskRareFields r;
+  r.cost = -0.0;
+  EXPECT_FALSE(r.IsDefault());
+  EXPECT_TRUE(SLPTaskRareFields().IsDefault());
 }
 
 TEST_F(TaskTest, TaskIteratorsFollowTheList) {
