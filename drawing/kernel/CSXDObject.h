@@ -236,11 +236,20 @@ class CSXDManager : public CSXDObject, public CSXManagerT<SXDClassID> {
   virtual void Reset() {}
 };
 
-// Typed cast by class record; null when the object has no such part.
+// Typed cast by class record; null when the object has no such part. A class below the object
+// store's base is found from the object's own record and reached by a static cast (hot paths
+// cast every drawing they visit); any other part is asked of the object's class records.
 template <class T>
 T* SXDCast(CSXObjectT<SXDClassID>* object) {
-  auto* rtti = dynamic_cast<RTTIObject*>(object);
-  return rtti ? SXCastTo<T>(rtti) : nullptr;
+  if (object == nullptr) return nullptr;
+  if constexpr (requires(CSXObjectT<SXDClassID> * o) { static_cast<T*>(o); }) {
+    const ClassID* record = object->GetClassID();
+    return record != nullptr && record->IsDerivedFrom(&T::classID) ? static_cast<T*>(object)
+                                                                   : nullptr;
+  } else {
+    auto* rtti = dynamic_cast<RTTIObject*>(object);
+    return rtti ? SXCastTo<T>(rtti) : nullptr;
+  }
 }
 
 // Creator of class T for the creator table.

@@ -269,13 +269,12 @@ void CLMIdeoraViewController::RebindTopicData() {
 // ---- kernel batches
 
 bool CLMIdeoraViewController::IsOnPage(ILMBranchPos* placement) const {
-  if (!placement || !page_ || !IsAliveObject(placement)) return false;
-  ILMBranch* branch = placement->GetBranch();
-  return branch && IsAliveObject(branch) && branch->GetBranchPos(page_) == placement;
+  // Asked of every topic a batch moves: the placement answers without casts.
+  return placement && page_ && placement->IsPlacementOn(page_);
 }
 
 void CLMIdeoraViewController::MarkTopic(ILMBranchPos* placement, int32_t flags) {
-  if (placement) pendingTopics_[placement] |= flags;
+  if (placement) pendingTopics_.Mark(placement, flags);
 }
 
 void CLMIdeoraViewController::MarkBranchPosAdded(ILMBranchPos* placement) {
@@ -631,8 +630,10 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
       links->relationDrawings.erase(placement);
     }
   }
+  // Merged once: the loops below see the flags as they stand when the batch is applied.
+  const std::vector<std::pair<ILMBranchPos*, int32_t>> topics = pendingTopics_.Merged();
   bool removedTopic = false;
-  for (const auto& [placement, flags] : pendingTopics_) {
+  for (const auto& [placement, flags] : topics) {
     if (!(flags & kRemoved)) continue;
     RemoveOutlineRow(placement);
     if (!links->topicDrawings.count(placement)) continue;
@@ -646,14 +647,21 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
       data->ForgetDeletedPositions();
   }
   // What came.
-  std::vector<std::pair<int32_t, ILMBranchPos*>> changed;
-  for (const auto& [placement, flags] : pendingTopics_) {
+  struct SChanged {
+    int32_t depth;
+    ILMBranchPos* placement;
+    int32_t flags;
+  };
+  std::vector<SChanged> changed;
+  changed.reserve(topics.size());
+  for (const auto& [placement, flags] : topics) {
     if (!IsOnPage(placement)) continue;
     if (flags & kAdded) {
       CreateTopicDrawing(placement);
       CreateOutlineRow(placement);
     }
-    if (flags & (kAdded | kChanged | kMoved)) changed.emplace_back(DepthOf(placement), placement);
+    if (flags & (kAdded | kChanged | kMoved))
+      changed.push_back({DepthOf(placement), placement, flags});
   }
   for (const auto& [placement, flags] : pendingRelations_) {
     if ((flags & kAdded) && IsAliveObject(placement) && !links->relationDrawings.count(placement))
@@ -662,13 +670,13 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   // What changed: a parent before its children, so that a branch line is laid against an
   // updated parent.
   std::stable_sort(changed.begin(), changed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+                   [](const SChanged& a, const SChanged& b) { return a.depth < b.depth; });
   // A topic that only moved keeps everything but its place: most of a large map moves when a
   // topic is added, and updating each moved topic in full would dominate the batch.
   std::set<ILMBranchPos*> parents;
-  for (const auto& [depth, placement] : changed) {
+  for (const auto& [depth, placement, flags] : changed) {
     (void)depth;
-    const bool moved = (pendingTopics_[placement] & (kAdded | kChanged)) == 0;
+    const bool moved = (flags & (kAdded | kChanged)) == 0;
     if (ILMTopicDrawing* drawing = FindTopicDrawing(placement))
       moved ? MoveTopicDrawing(drawing, placement) : UpdateTopicDrawing(drawing, placement);
     if (moved) continue;

@@ -19,6 +19,7 @@
 #include "framework/undo/CSXStateUndoObject.h"
 #include "mapedit/controller/CLMCanvasListener.h"
 #include "mapedit/controller/CLMLinkMap.h"
+#include "mapedit/controller/CLMPendingMarks.h"
 #include "framework/core/SXString.h"
 #include "framework/core/TSXRect.h"
 
@@ -473,7 +474,7 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   CSXGridKernel* gridKernel_ = nullptr;
   ILPProject* page_ = nullptr;
   std::map<void*, int32_t> pendingAttached_;
-  std::map<ILMBranchPos*, int32_t> pendingTopics_;
+  CLMPendingMarks<ILMBranchPos> pendingTopics_;
   // The batch's pending topics already hold every topic of the page (see MarkAllChanged).
   bool allMarked_ = false;
   std::map<ILMRelationPos*, int32_t> pendingRelations_;

@@ -21,26 +21,36 @@ double CentreX(CLMBranchPos* p) {
   return p->GetPosition().x + p->GetSize().width / 2;
 }
 
+// The children of pos as GetChildPos finds them, with the manager and the tree item looked up
+// once for the whole list: layout walks visit every topic of a sub-tree.
+template <class F>
+void ForEachChild(const CLMBranchManager* m, CLMBranchPos* pos, F f) {
+  CLPTreeItem* item = m ? pos->GetItem() : nullptr;
+  if (!item) return;
+  const int32_t n = item->GetChildCount();
+  for (int32_t i = 0; i < n; ++i) {
+    if (CLMBranchPos* child = m->FindPos(item->ChildItem(i))) f(child);
+  }
+}
+
 std::vector<CLMBranchPos*> Children(CLMBranchPos* pos) {
   std::vector<CLMBranchPos*> out;
-  const int32_t n = pos->GetChildCount();
-  out.reserve(static_cast<size_t>(std::max(n, 0)));
-  for (int32_t i = 0; i < n; ++i) {
-    if (CLMBranchPos* child = pos->GetChildPos(i)) out.push_back(child);
-  }
+  ForEachChild(GetLMBranchManager(*pos), pos, [&](CLMBranchPos* child) { out.push_back(child); });
   return out;
 }
 
 // Visits pos and every descendant, parents before children, in tree order.
 template <class F>
 void PreOrder(CLMBranchPos* pos, F f) {
+  const CLMBranchManager* m = GetLMBranchManager(*pos);
   std::vector<CLMBranchPos*> stack{pos};
   while (!stack.empty()) {
     CLMBranchPos* p = stack.back();
     stack.pop_back();
     f(p);
-    std::vector<CLMBranchPos*> children = Children(p);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    const size_t first = stack.size();
+    ForEachChild(m, p, [&](CLMBranchPos* child) { stack.push_back(child); });
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
   }
 }
 
@@ -296,6 +306,7 @@ std::vector<CLMBranchPos*> CLMBranchManager::CollectChildren(CLMBranchPos* pos,
 
 void CLMBranchManager::SubtreeExtent(CLMBranchPos* pos, double& top, double& bottom) const {
   if (!pos) return;
+  const CLMBranchManager* m = GetLMBranchManager(*pos);
   std::vector<CLMBranchPos*> stack{pos};
   while (!stack.empty()) {
     CLMBranchPos* p = stack.back();
@@ -304,9 +315,9 @@ void CLMBranchManager::SubtreeExtent(CLMBranchPos* pos, double& top, double& bot
     top = std::min(top, y);
     bottom = std::max(bottom, y + p->GetSize().height);
     if (!p->AreSubBranchesVisible()) continue;
-    for (CLMBranchPos* child : Children(p)) {
+    ForEachChild(m, p, [&](CLMBranchPos* child) {
       if (child->IsPlaced()) stack.push_back(child);
-    }
+    });
   }
 }
 

@@ -317,7 +317,10 @@ CLMBranch* CLMBranchManager::FindBranch(const ILPTask* task) const {
 }
 
 CLMBranchPos* CLMBranchManager::FindPos(const ILPTreeItem* item) const {
-  const auto* i = dynamic_cast<const CLPTreeItem*>(item);
+  return FindPos(dynamic_cast<const CLPTreeItem*>(item));
+}
+
+CLMBranchPos* CLMBranchManager::FindPos(const CLPTreeItem* i) const {
   const SLMBranchManagerFields* f = Fields();
   if (!i || !f) return nullptr;
   auto it = f->positions.find(i->GetID());

@@ -149,6 +149,8 @@ class CLMBranchManager : public ILMBranchManager,
   void DeleteBranchPosOfTreeItem(ILPTreeItem* item);
   CLMBranch* FindBranch(const ILPTask* task) const;
   CLMBranchPos* FindPos(const ILPTreeItem* item) const;
+  // The same for an item of the planning tree itself, without a cast.
+  CLMBranchPos* FindPos(const CLPTreeItem* item) const;
   // Every position, in ascending tree-item id order.
   std::vector<CLMBranchPos*> GetAllPositions() const;
 

@@ -77,7 +77,7 @@ ILMBranch* CLMBranchPos::GetBranch() const {
 CLMBranchPos* CLMBranchPos::GetParentPos() const {
   CLPTreeItem* item = GetItem();
   CLMBranchManager* m = Manager();
-  return (item && m) ? m->FindPos(item->GetParent()) : nullptr;
+  return (item && m) ? m->FindPos(item->ParentItem()) : nullptr;
 }
 
 ILMBranchPos* CLMBranchPos::GetParentBranchPos() const {
@@ -94,7 +94,7 @@ CLMBranchPos* CLMBranchPos::GetChildPos(int32_t index) const {
   CLPTreeItem* item = GetItem();
   CLMBranchManager* m = Manager();
   if (!item || !m || index < 0 || index >= item->GetChildCount()) return nullptr;
-  return m->FindPos(item->GetChild(index));
+  return m->FindPos(item->ChildItem(index));
 }
 
 ILMBranchPos* CLMBranchPos::GetChildBranchPos(int32_t index) const {
@@ -166,4 +166,10 @@ bool CLMBranchPos::IsCentralTopic() const {
     centralKnown_ = true;
   }
   return central_;
+}
+
+bool CLMBranchPos::IsPlacementOn(ILPProject* page) const {
+  if (!page || !IsAlive()) return false;
+  CLMBranch* branch = GetBranchObject();
+  return branch && branch->IsAlive() && branch->GetBranchPos(page) == this;
 }

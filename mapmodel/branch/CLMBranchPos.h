@@ -56,6 +56,7 @@ class CLMBranchPos : public ILMBranchPos, public CSXKernelObject {
   void SetSubBranchesVisible(bool on) override;
   bool AreSubBranchesVisible() const override;
   bool IsCentralTopic() const override;
+  bool IsPlacementOn(ILPProject* page) const override;
 
   CLPTreeItem* GetItem() const;
   CLMBranch* GetBranchObject() const;

@@ -71,6 +71,9 @@ class ILMBranchPos {
   virtual void SetSubBranchesVisible(bool on) = 0;
   virtual bool AreSubBranchesVisible() const = 0;
   virtual bool IsCentralTopic() const = 0;
+  // Whether this is the live placement of a live topic on the page: what the topic's branch
+  // names as its placement there.
+  virtual bool IsPlacementOn(ILPProject* page) const = 0;
 };
 
 // Asks the kernel's message listeners for a topic's size; mode 1 when the topic is new or its

@@ -161,6 +161,40 @@ TEST(DrawKernelTest, CastsAnswerTheLineOfEachClass) {
   EXPECT_EQ(FindClassID("CSXDStyleAttribVariant"), &CSXDStyleAttribVariant::classID);
 }
 
+// The kernel's typed cast answers what the class records answer, for every pair of object and
+// class: the classes under the object store's base, the mix-in parts beside it, and none.
+template <class... Targets>
+void ExpectKernelCastsAsRecords(CSXObjectT<SXDClassID>* object) {
+  auto* rtti = dynamic_cast<RTTIObject*>(object);
+  (
+      [&] {
+        SCOPED_TRACE(Targets::classID.GetName());
+        void* expected = rtti ? static_cast<void*>(SXCastTo<Targets>(rtti)) : nullptr;
+        EXPECT_EQ(static_cast<void*>(SXDCast<Targets>(object)), expected);
+      }(),
+      ...);
+}
+
+TEST(DrawKernelTest, TheKernelCastAgreesWithTheClassRecords) {
+  DrawKernelFixture f;
+  CSXObjectManager_RTTIObject& om = f.objects();
+  std::vector<CSXObjectT<SXDClassID>*> objects{nullptr, f.NewDrawing(0, 0, 10, 10), f.dm,
+                                               f.dm->GetCurrentLayer(),
+                                               f.styles().GetDefaultStyle()};
+  f.Step([&] {
+    for (SXDClassID record : {&CSXDTextDrawing::classID, &CSXDActiveZone::classID,
+                              &CSXDRBActiveZone::classID, &CSXDHLActiveZone::classID})
+      objects.push_back(om.CreateObject(record));
+  });
+  for (CSXObjectT<SXDClassID>* object : objects) {
+    SCOPED_TRACE(object ? object->GetClassID()->GetName() : "none");
+    ExpectKernelCastsAsRecords<CSXDObject, CSXDActiveZone, CSXDRBActiveZone, CSXDHLActiveZone,
+                               CSXDDrawing, CSXDConnector, CSXDTextDrawing, CSXDLayer, CSXDManager,
+                               CSXDDrawManager, CSXDStyle, CSXDDefaultStyle, CSXDDrawingStorage,
+                               CSXListener, CSXView, RTTIObject>(object);
+  }
+}
+
 TEST(DrawKernelTest, ReferencesAndTheParentOfDeletedObjects) {
   DrawKernelFixture f;
   CSXDConnector* parent = f.NewDrawing(0, 0, 10, 10);
