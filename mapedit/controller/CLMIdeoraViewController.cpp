@@ -693,7 +693,12 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   }
   laidOnce.Close();
   drawKernel_->GetContext()->EndChange();
-  EndOutlineBatch(!pendingTopics_.empty());
+  // A topic that only moved keeps its row where it was: the rows are laid out again only when
+  // one came, went or changed.
+  const bool rowsTouched = std::any_of(topics.begin(), topics.end(), [](const auto& entry) {
+    return (entry.second & (kAdded | kChanged | kRemoved)) != 0;
+  });
+  EndOutlineBatch(rowsTouched);
   pendingTopics_.clear();
   allMarked_ = false;
   pendingRelations_.clear();

@@ -473,9 +473,11 @@ void CLMRelationManager::OnBranchPosMoved(CSXEventT<CSXEventEnum>& event) {
   auto* ev = dynamic_cast<CLMEventBranchPosUpdatePos*>(&event);
   auto* moved = ev ? dynamic_cast<CLMBranchPos*>(ev->GetObject()) : nullptr;
   if (!moved || !moved->IsAlive()) return;
-  CLMBranch* topic = moved->GetBranchObject();
+  // Every topic a large move shifts comes here; a map without relations has nothing to follow.
   const SLMRelationManagerFields* f = Fields();
-  if (!topic || !f || f->byBranch.count(topic->GetID()) == 0) return;
+  if (!f || f->byBranch.empty()) return;
+  CLMBranch* topic = moved->GetBranchObject();
+  if (!topic || f->byBranch.count(topic->GetID()) == 0) return;
   CLPTreeItem* item = moved->GetItem();
   CLPProject* page = item ? item->GetProject() : nullptr;
   const SLMPoint at = moved->GetPosition();

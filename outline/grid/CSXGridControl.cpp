@@ -202,11 +202,11 @@ void CSXGridControl::CollectRows(CSXGridControlNode* node) {
 
 void CSXGridControl::AddVisibleRow(CSXGridControlRow* row, double& top) {
   if (!row) return;
-  visibleRows_.push_back({row, top});
-  const auto position = static_cast<int32_t>(visibleRows_.size()) - 1;
-  row->SetVisibleIndex(position);
-  rowsByTop_[top] = {row, position, row->GetHeight()};
-  top += row->GetHeight();
+  if (!visibleRows_.empty() && top < visibleRows_.back().top) topsRising_ = false;
+  const double height = row->GetHeight();
+  visibleRows_.push_back({row, top, height});
+  row->SetVisibleIndex(static_cast<int32_t>(visibleRows_.size()) - 1);
+  top += height;
 }
 
 void CSXGridControl::AddVisibleRows(CSXGridControlNode* node, double& top,
@@ -245,7 +245,7 @@ void CSXGridControl::RecalcLayout(bool force) {
   // The old entries may name rows a cancelled load took away: only the listed rows are touched.
   for (CSXGridControlRow* row : allRows_)
     if (row) row->SetVisibleIndex(-1);
-  rowsByTop_.clear();
+  topsRising_ = true;
   visibleRows_.clear();
   visibleRows_.reserve(allRows_.size());
   SetSubtreeVisible(GetRoot(), true, false);

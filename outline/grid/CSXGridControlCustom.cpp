@@ -280,7 +280,27 @@ const typename Map::mapped_type* Lookup(const Map& map, double v,
   if (it == map.begin()) return nullptr;
   return &std::prev(it)->second;
 }
+
 }  // namespace
+
+// Lookup over rows laid out in rising tops, without a map: of rows that share a top (rows of
+// height 0) the last one answers, as it would as the last value written under that key.
+const CSXGridControlCustom::VisibleEntry* CSXGridControlCustom::FindByStart(
+    const std::vector<VisibleEntry>& rows, double v) {
+  if (rows.empty()) return nullptr;
+  auto it = std::lower_bound(rows.begin(), rows.end(), v,
+                             [](const VisibleEntry& e, double value) { return e.top < value; });
+  if (it != rows.end() && std::fabs(it->top - v) <= kKeyTolerance) {
+    while (it + 1 != rows.end() && (it + 1)->top == it->top) ++it;
+    return &*it;
+  }
+  if (it == rows.end()) {
+    const VisibleEntry& last = rows.back();
+    return v <= last.top + last.height ? &last : nullptr;
+  }
+  if (it == rows.begin()) return nullptr;
+  return &*(it - 1);
+}
 
 CSXGridControlRow* CSXGridControlCustom::RowAtY(double y, int32_t& position, bool raw) {
   position = -1;
@@ -288,10 +308,19 @@ CSXGridControlRow* CSXGridControlCustom::RowAtY(double y, int32_t& position, boo
     const double clientTop = view_.GetScrollPos().y;
     if (y < clientTop + GetFixedRowsHeight()) y -= clientTop;
   }
-  const RowByTop* hit = Lookup(
-      rowsByTop_, y, +[](const RowByTop& e) { return e.height; });
+  const VisibleEntry* hit = nullptr;
+  if (topsRising_) {
+    hit = FindByStart(visibleRows_, y);
+  } else {
+    // Rows keyed by top, the last laid one of a top kept, as the search below assumes.
+    std::map<double, const VisibleEntry*> byTop;
+    for (const VisibleEntry& e : visibleRows_) byTop[e.top] = &e;
+    const VisibleEntry* const* found = Lookup(
+        byTop, y, +[](const VisibleEntry* const& e) { return e->height; });
+    hit = found ? *found : nullptr;
+  }
   if (!hit || !hit->row) return nullptr;
-  position = hit->position;
+  position = static_cast<int32_t>(hit - visibleRows_.data());
   return hit->row;
 }
 

@@ -294,11 +294,7 @@ class CSXGridControlCustom : public CSXGridControlHeaderManager,
   struct VisibleEntry {
     CSXGridControlRow* row;
     double top;
-  };
-  struct RowByTop {
-    CSXGridControlRow* row;
-    int32_t position;
-    double height;
+    double height;  // as laid out
   };
   struct ColumnEntry {
     CSXGridControlColumnHeader* column;
@@ -311,8 +307,12 @@ class CSXGridControlCustom : public CSXGridControlHeaderManager,
   };
 
   std::vector<CSXGridControlRow*> allRows_;
+  // In layout order; rows are found by their top in it (a layout adds every row at once).
   std::vector<VisibleEntry> visibleRows_;
-  std::map<double, RowByTop> rowsByTop_;
+  // False once a row was laid above the one before it (a negative height): such a layout is
+  // searched through a map ordered by top instead.
+  bool topsRising_ = true;
+  static const VisibleEntry* FindByStart(const std::vector<VisibleEntry>& rows, double v);
   bool rowsDirty_ = true;
   CSXRowsComparator* comparator_ = nullptr;
   bool filtered_ = false;
