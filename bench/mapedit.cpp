@@ -187,7 +187,9 @@ BENCHMARK(BM_BuildDrawings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilliseco
 // changes only the controller's links (a hand-set attribute recorded on a topic), whose end
 // costs what the links' snapshot costs, and one that adds a sub-topic. For each: the heap the
 // step keeps in the history and the time of its end (the kernel batch the controller applies,
-// then the undo manager comparing and recording the snapshots touched).
+// then the undo manager comparing and recording the snapshots touched), and for the add the
+// time of the topic model's own change before the batch (placing the topic and moving the
+// topics it pushes aside).
 void BM_UndoStepOnPage(benchmark::State& state) {
   const int topics = static_cast<int>(state.range(0));
   BigMap m(topics);
@@ -197,6 +199,7 @@ void BM_UndoStepOnPage(benchmark::State& state) {
   CSXStateUndoManager* undo = m.doc->GetStateUndoManager();
   using Clock = std::chrono::steady_clock;
   Clock::duration linkCommit{};
+  Clock::duration addModel{};
   Clock::duration addBatch{};
   Clock::duration addCommit{};
   double linkHeap = 0;
@@ -220,8 +223,10 @@ void BM_UndoStepOnPage(benchmark::State& state) {
     heap = HeapMB();
     undo->BeginCommand(0);
     m.doc->GetKernel()->BeginChange();
+    const Clock::time_point tm = Clock::now();
     m.branches->AddBranchPos(parent, 0, 0, true, nullptr);
     t0 = Clock::now();
+    addModel += t0 - tm;
     m.doc->GetKernel()->EndChange();
     const Clock::time_point t1 = Clock::now();
     undo->EndCommand();
@@ -236,6 +241,7 @@ void BM_UndoStepOnPage(benchmark::State& state) {
   };
   state.counters["link_commit_ms"] = ms(linkCommit);
   state.counters["link_heap_KB"] = linkHeap * 1024.0 / n;
+  state.counters["add_model_ms"] = ms(addModel);
   state.counters["add_batch_ms"] = ms(addBatch);
   state.counters["add_commit_ms"] = ms(addCommit);
   state.counters["add_heap_KB"] = addHeap * 1024.0 / n;

@@ -386,10 +386,11 @@ CTKFont& CSXDStyle::MakeFont(CTKFont& font, int32_t nameId, int32_t sizeId, int3
 
 void CSXDStyle::Serialize(CSXArch& ar) {
   CSXDObject::Serialize(ar);
-  CSXDStyleProp* f = Fields();
   CSXObjectManager_RTTIObject* om = GetObjects();
-  if (!f || ar.HasError()) return;
   if (ar.IsStoring()) {
+    // Storing only reads: a save takes no snapshot of the style.
+    const CSXDStyleProp* f = std::as_const(*this).Fields();
+    if (!f || ar.HasError()) return;
     ar.WriteWString(f->name);
     om->WriteObjectRef(ar, f->base);
     ar.WriteLong(static_cast<int32_t>(f->attributes.size()));
@@ -399,6 +400,8 @@ void CSXDStyle::Serialize(CSXArch& ar) {
     }
     return;
   }
+  CSXDStyleProp* f = Fields();
+  if (!f || ar.HasError()) return;
   f->name.clear();
   ar.ReadWString(f->name);
   om->ReadObjectRef(ar, f->base);

@@ -288,7 +288,14 @@ std::vector<CSXStateUndoObject*> CSXStateUndoManager::TakeTouchedInOrder() {
     }
   }
   if (others.size() > objects.size() / 8) {
-    std::sort(objects.begin(), objects.end(), bySerial);
+    // Sorted by serials read once each: comparing through the objects would fetch two objects
+    // from memory for every comparison of a large step.
+    std::vector<std::pair<uint32_t, CSXStateUndoObject*>> keyed;
+    keyed.reserve(objects.size());
+    for (CSXStateUndoObject* o : objects) keyed.emplace_back(o->serial_, o);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i) objects[i] = keyed[i].second;
     return objects;
   }
   std::sort(others.begin(), others.end(), bySerial);

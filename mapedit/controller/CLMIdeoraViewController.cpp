@@ -273,6 +273,10 @@ bool CLMIdeoraViewController::IsOnPage(ILMBranchPos* placement) const {
   return placement && page_ && placement->IsPlacementOn(page_);
 }
 
+bool CLMIdeoraViewController::IsOnPageInBatch(ILMBranchPos* placement) {
+  return pendingTopics_.AskOnce(placement, [this](ILMBranchPos* p) { return IsOnPage(p); });
+}
+
 void CLMIdeoraViewController::MarkTopic(ILMBranchPos* placement, int32_t flags) {
   if (placement) pendingTopics_.Mark(placement, flags);
 }
@@ -351,7 +355,9 @@ int CLMIdeoraViewController::OnEvent(Event& event) {
         if (AutoNumbering()) MarkAllChanged();
         break;
       case kEvBranchPosUpdatePos:
-        if (IsOnPage(placement)) {
+        // A large move sends one event for every topic it shifts; the answer is kept for the
+        // batch, which asks again when it is applied.
+        if (IsOnPageInBatch(placement)) {
           if (placement->AreSubBranchesVisible()) MoveAttachedDrawings(placement);
           MarkTopic(placement, kMoved);
         }
@@ -655,7 +661,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   std::vector<SChanged> changed;
   changed.reserve(topics.size());
   for (const auto& [placement, flags] : topics) {
-    if (!IsOnPage(placement)) continue;
+    if (!IsOnPageInBatch(placement)) continue;
     if (flags & kAdded) {
       CreateTopicDrawing(placement);
       CreateOutlineRow(placement);

@@ -475,6 +475,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   ILPProject* page_ = nullptr;
   std::map<void*, int32_t> pendingAttached_;
   CLMPendingMarks<ILMBranchPos> pendingTopics_;
+  // IsOnPage asked once per topic between a batch's events and its application.
+  bool IsOnPageInBatch(ILMBranchPos* placement);
   // The batch's pending topics already hold every topic of the page (see MarkAllChanged).
   bool allMarked_ = false;
   std::map<ILMRelationPos*, int32_t> pendingRelations_;

@@ -28,12 +28,33 @@ TEST(PendingMarksTest, MergedMarksMatchAnOrderedMapOfFlags) {
       pending.Mark(item, flags);
       expected[item] |= flags;
     }
-    const std::vector<std::pair<Item*, int32_t>> merged = pending.Merged();
-    EXPECT_EQ(merged, std::vector<std::pair<Item*, int32_t>>(expected.begin(), expected.end()));
+    using Entries = std::vector<std::pair<Item*, int32_t>>;
+    EXPECT_EQ(pending.Merged(), Entries(expected.begin(), expected.end()));
     EXPECT_EQ(pending.empty(), marks == 0);
     pending.clear();
     EXPECT_TRUE(pending.Merged().empty());
   }
+}
+
+// An answer is kept from the first question until the marks are cleared, whatever the item
+// says later; after clear() it is asked again.
+TEST(PendingMarksTest, AnswersAreKeptUntilTheMarksAreCleared) {
+  Item a{1};
+  Item b{0};
+  int asked = 0;
+  auto ask = [&](Item* item) {
+    ++asked;
+    return item->value != 0;
+  };
+  CLMPendingMarks<Item> pending;
+  EXPECT_TRUE(pending.AskOnce(&a, ask));
+  EXPECT_FALSE(pending.AskOnce(&b, ask));
+  a.value = 0;
+  EXPECT_TRUE(pending.AskOnce(&a, ask));
+  EXPECT_EQ(asked, 2);
+  pending.clear();
+  EXPECT_FALSE(pending.AskOnce(&a, ask));
+  EXPECT_EQ(asked, 3);
 }
 
 }  // namespace
