@@ -8,8 +8,10 @@ namespace {
 constexpr const char* kSetting = "glibc.malloc.hugetlb";
 }  // namespace
 
-std::optional<std::string> LMLargeHeapPagesSettings(const char* current, const char* off) {
+std::optional<std::string> LMLargeHeapPagesSettings(const char* current, const char* off,
+                                                    const char* preload) {
   if (off && *off && std::string(off) != "0") return std::nullopt;
+  if (preload && std::string(preload).find("vgpreload") != std::string::npos) return std::nullopt;
   std::string value = current ? current : "";
   if (value.find(kSetting) != std::string::npos) return std::nullopt;
   if (!value.empty()) value += ':';
@@ -18,8 +20,8 @@ std::optional<std::string> LMLargeHeapPagesSettings(const char* current, const c
 
 void LMUseLargeHeapPages(char** argv) {
   const char* current = std::getenv("GLIBC_TUNABLES");
-  const std::optional<std::string> settings =
-      LMLargeHeapPagesSettings(current, std::getenv("IDEORA_SMALL_HEAP_PAGES"));
+  const std::optional<std::string> settings = LMLargeHeapPagesSettings(
+      current, std::getenv("IDEORA_SMALL_HEAP_PAGES"), std::getenv("LD_PRELOAD"));
   if (!settings) return;
   // Kept before setenv may free the string it points into.
   const std::optional<std::string> before =

@@ -14,5 +14,7 @@ void LMUseLargeHeapPages(char** argv);
 
 // The allocator settings to restart with, given the ones the process has (null for none); none
 // when no restart is wanted: the large-page setting is there already (whatever its value: the
-// user's own stands, and a restarted program finds it), or `off` is set and not "0".
-std::optional<std::string> LMLargeHeapPagesSettings(const char* current, const char* off);
+// user's own stands, and a restarted program finds it), `off` is set and not "0", or the
+// preloaded libraries are a memory checker's (a restart would leave the checker behind).
+std::optional<std::string> LMLargeHeapPagesSettings(const char* current, const char* off,
+                                                    const char* preload);
