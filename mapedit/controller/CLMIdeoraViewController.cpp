@@ -273,10 +273,6 @@ bool CLMIdeoraViewController::IsOnPage(ILMBranchPos* placement) const {
   return placement && page_ && placement->IsPlacementOn(page_);
 }
 
-bool CLMIdeoraViewController::IsOnPageInBatch(ILMBranchPos* placement) {
-  return pendingTopics_.AskOnce(placement, [this](ILMBranchPos* p) { return IsOnPage(p); });
-}
-
 void CLMIdeoraViewController::MarkTopic(ILMBranchPos* placement, int32_t flags) {
   if (placement) pendingTopics_.Mark(placement, flags);
 }
@@ -355,11 +351,11 @@ int CLMIdeoraViewController::OnEvent(Event& event) {
         if (AutoNumbering()) MarkAllChanged();
         break;
       case kEvBranchPosUpdatePos:
-        // A large move sends one event for every topic it shifts; the answer is kept for the
-        // batch, which asks again when it is applied.
-        if (IsOnPageInBatch(placement)) {
+        // A large move sends one event for every topic it shifts: the answer goes with the
+        // mark, so that applying the batch need not ask again.
+        if (IsOnPage(placement)) {
           if (placement->AreSubBranchesVisible()) MoveAttachedDrawings(placement);
-          MarkTopic(placement, kMoved);
+          MarkTopic(placement, kMoved | kOnPage);
         }
         if (AutoNumbering()) MarkAllChanged();
         break;
@@ -661,7 +657,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   std::vector<SChanged> changed;
   changed.reserve(topics.size());
   for (const auto& [placement, flags] : topics) {
-    if (!IsOnPageInBatch(placement)) continue;
+    if (!(flags & kOnPage) && !IsOnPage(placement)) continue;
     if (flags & kAdded) {
       CreateTopicDrawing(placement);
       CreateOutlineRow(placement);

@@ -114,6 +114,9 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   static constexpr int32_t kRemoved = 0x20;
   // Only the placement's position changed (see MoveTopicDrawing).
   static constexpr int32_t kMoved = 0x40;
+  // The batch found the placement on the page when it marked it; the kernel does not change
+  // before the batch is applied, so it need not be asked again.
+  static constexpr int32_t kOnPage = 0x80;
   // Style keys of the page's level styles: 0 the central topic ... 10 relations.
   static constexpr int32_t kRelationStyleKey = 10;
 
@@ -475,8 +478,6 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   ILPProject* page_ = nullptr;
   std::map<void*, int32_t> pendingAttached_;
   CLMPendingMarks<ILMBranchPos> pendingTopics_;
-  // IsOnPage asked once per topic between a batch's events and its application.
-  bool IsOnPageInBatch(ILMBranchPos* placement);
   // The batch's pending topics already hold every topic of the page (see MarkAllChanged).
   bool allMarked_ = false;
   std::map<ILMRelationPos*, int32_t> pendingRelations_;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <algorithm>
 #include <functional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,19 +16,7 @@ class CLMPendingMarks {
 
   void Mark(T* item, int32_t flags) { entries_.emplace_back(item, flags); }
   bool empty() const { return entries_.empty(); }
-  // Forgets the marks and the kept answers.
-  void clear() {
-    entries_.clear();
-    answers_.clear();
-  }
-  // A yes-or-no question about an item asked once while the marks are kept (the batch's kernel
-  // state does not change until it is applied): the first answer is kept until clear().
-  template <class Ask>
-  bool AskOnce(T* item, Ask ask) {
-    auto [it, inserted] = answers_.try_emplace(item, false);
-    if (inserted) it->second = ask(item);
-    return it->second;
-  }
+  void clear() { entries_.clear(); }
   // Every marked item once, in pointer order (as an ordered map would list them), with the
   // union of the flags it was marked with.
   std::vector<Entry> Merged() const {
@@ -50,5 +37,4 @@ class CLMPendingMarks {
 
  private:
   std::vector<Entry> entries_;
-  std::unordered_map<T*, bool> answers_;
 };

@@ -36,25 +36,4 @@ TEST(PendingMarksTest, MergedMarksMatchAnOrderedMapOfFlags) {
   }
 }
 
-// An answer is kept from the first question until the marks are cleared, whatever the item
-// says later; after clear() it is asked again.
-TEST(PendingMarksTest, AnswersAreKeptUntilTheMarksAreCleared) {
-  Item a{1};
-  Item b{0};
-  int asked = 0;
-  auto ask = [&](Item* item) {
-    ++asked;
-    return item->value != 0;
-  };
-  CLMPendingMarks<Item> pending;
-  EXPECT_TRUE(pending.AskOnce(&a, ask));
-  EXPECT_FALSE(pending.AskOnce(&b, ask));
-  a.value = 0;
-  EXPECT_TRUE(pending.AskOnce(&a, ask));
-  EXPECT_EQ(asked, 2);
-  pending.clear();
-  EXPECT_FALSE(pending.AskOnce(&a, ask));
-  EXPECT_EQ(asked, 3);
-}
-
 }  // namespace
