@@ -28,6 +28,7 @@
 
 #include "bench/BenchMaps.h"
 #include "document/CLMDocument.h"
+#include "document/startup/LMHeapPages.h"
 #include "document/startup/LMStartup.h"
 #include "framework/core/SXPhaseTrace.h"
 #include "mapedit/views/CLMViewManager.h"
@@ -146,6 +147,8 @@ BENCHMARK(BM_OpenMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->I
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does.
+  LMUseLargeHeapPages(argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   LMDocumentStartup();
