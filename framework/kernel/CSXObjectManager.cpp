@@ -192,7 +192,9 @@ int32_t CSXObjectManagerT<TClassID>::TranslateLoadedId(int32_t storedId) const {
 
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::ClearLoadIdMap() {
-  loadIds_.clear();
+  // The room a large load reserved goes back with the entries: a document keeps its stores
+  // open for as long as it is open.
+  std::vector<std::pair<int32_t, int32_t>>().swap(loadIds_);
   loadIdsSorted_ = true;
 }
 
@@ -295,7 +297,8 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
       ref.Bind(nullptr, -1);
     }
   }
-  pending_.clear();
+  // A load reserves a few references per object it reads; the room is not kept past it.
+  std::vector<PendingRef>().swap(pending_);
 }
 
 template <class TClassID>
