@@ -297,7 +297,8 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
       ref.Bind(nullptr, -1);
     }
   }
-  // A load reserves a few references per object it reads; the room is not kept past it.
+  // Given back, not kept: a large load's list is tens of megabytes that the rest of the open
+  // (the next store's objects) can use.
   std::vector<PendingRef>().swap(pending_);
 }
 
