@@ -167,6 +167,10 @@ int main(int argc, char** argv) {
     const SPhase end = TakePhase("opened", true);
     Phases().push_back(end);
     PrintPhases();
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    const bool large = tunables && std::strstr(tunables, "glibc.malloc.hugetlb=1");
+    std::printf("heap on %s pages (IDEORA_SMALL_HEAP_PAGES=1 turns the large ones off)\n",
+                large ? "2 MB" : "4 KB");
     const std::chrono::duration<double> took = end.wall - start.wall;
     std::printf(
         "opened in %.3f s (cpu %.3f s), heap %.0f MB, peak RSS %.0f MB "
