@@ -4,6 +4,7 @@
 #include <typeinfo>
 #include <unordered_set>
 
+#include "framework/core/SXHeapPolicy.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
 template <class TClassID>
@@ -22,6 +23,13 @@ CSXKernelObjectT<TClassID>::CSXKernelObjectT(CSXContextT<TClassID>* context)
   if (context) {
     if (CSXStateUndoManager* undo = context->GetUndoManager()) undo->RegisterObject(this);
   }
+}
+
+template <class TClassID>
+CSXObjectManagerT<TClassID>::CSXObjectManagerT() {
+  // A store's objects come and go by the hundred thousand: what a closed store frees stays with
+  // the process for the next one instead of being faulted in again page by page.
+  SXKeepFreedHeap();
 }
 
 template <class TClassID>
@@ -192,7 +200,9 @@ int32_t CSXObjectManagerT<TClassID>::TranslateLoadedId(int32_t storedId) const {
 
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::ClearLoadIdMap() {
-  loadIds_.clear();
+  // The room a large load reserved goes back with the entries: a document keeps its stores
+  // open for as long as it is open.
+  std::vector<std::pair<int32_t, int32_t>>().swap(loadIds_);
   loadIdsSorted_ = true;
 }
 
