@@ -19,20 +19,31 @@ CSXDDrawing* CSXDDrawingStorage::GetAt(int32_t index) const {
   return i < list.size() ? list[i].Get() : nullptr;
 }
 
+size_t SXDStorageFields::EditLimit() const {
+  return static_cast<size_t>(64 + 2 * std::sqrt(static_cast<double>(children.size())));
+}
+
 int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
   if (!drawing) return -1;
   const size_t size = children.size();
+  if (index_ && indexed_ == size &&
+      (edits_.size() > EditLimit() || index_->recent.size() > size / 2 + 64))
+    BuildIndex();
   if (index_ && indexed_ == size) {
-    // Past a few hundred edits, replaying them costs more than making the table again.
-    const auto limit = static_cast<size_t>(64 + 2 * std::sqrt(static_cast<double>(size)));
-    if (edits_.size() > limit) BuildIndex();
-  }
-  if (index_ && indexed_ == size) {
-    auto it = index_->find(drawing);
-    if (it == index_->end()) return -1;
-    const size_t at = Replay(it->second.position, it->second.edits);
+    Table& recent = index_->recent;
+    auto mine = recent.find(drawing);
+    const Entry* entry = nullptr;
+    if (mine != recent.end()) {
+      entry = &mine->second;
+    } else if (auto shared = index_->shared->find(drawing); shared != index_->shared->end()) {
+      entry = &shared->second;
+    }
+    if (!entry) return -1;
+    const size_t at = Replay(entry->position, entry->edits);
+    // Replayed past its erase: the drawing went, and only an append brings it back.
+    if (at == kNone) return -1;
     if (at < size && children[at].Get() == drawing) {
-      it->second = {at, edits_.size()};
+      recent.insert_or_assign(drawing, Entry{at, edits_.size()});
       return static_cast<int32_t>(at);
     }
   }
@@ -54,7 +65,7 @@ int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
 
 void SXDStorageFields::BuildIndex() const {
   // Not while references are still unbound (a list being read).
-  auto table = std::make_unique<std::unordered_map<const CSXDDrawing*, Entry>>();
+  auto table = std::make_shared<Table>();
   table->reserve(children.size());
   size_t at = 0;
   for (auto it = children.begin(); it != children.end(); ++it, ++at) {
@@ -65,9 +76,23 @@ void SXDStorageFields::BuildIndex() const {
     }
     table->try_emplace(child, Entry{at, 0});
   }
-  index_ = std::move(table);
+  index_ = std::make_unique<Index>(Index{std::move(table), {}});
   indexed_ = children.size();
   edits_.clear();
+  walked_ = 0;
+}
+
+void SXDStorageFields::ShareIndex(const SXDStorageFields& other) {
+  // A snapshot that changed much since its table starts without one, as a copy always did:
+  // copying its own positions would cost what making the table costs.
+  if (!other.index_ || other.indexed_ != children.size() || other.edits_.size() > EditLimit() ||
+      other.index_->recent.size() > 64) {
+    DropIndex();
+    return;
+  }
+  index_ = std::make_unique<Index>(*other.index_);
+  edits_ = other.edits_;
+  indexed_ = other.indexed_;
   walked_ = 0;
 }
 
@@ -97,7 +122,7 @@ void SXDStorageFields::NoteAppended(const CSXDDrawing* drawing) const {
     DropIndex();
     return;
   }
-  index_->insert_or_assign(drawing, Entry{indexed_, edits_.size()});
+  index_->recent.insert_or_assign(drawing, Entry{indexed_, edits_.size()});
   ++indexed_;
 }
 
@@ -107,7 +132,8 @@ void SXDStorageFields::NoteErased(const CSXDDrawing* drawing, size_t at) const {
     DropIndex();
     return;
   }
-  index_->erase(drawing);
+  // The shared table keeps its entry: replayed past this edit, it answers that the drawing went.
+  index_->recent.erase(drawing);
   --indexed_;
   edits_.push_back({at, kNone});
 }

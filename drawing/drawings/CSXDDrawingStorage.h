@@ -18,12 +18,13 @@ struct SXDStorageFields {
   bool Equals(const SXDStorageFields& other) const { return SXDSameIds(children, other.children); }
 
   SXDStorageFields() = default;
-  // A copy (the next snapshot of a step) shares the list and starts without a look-up table.
-  SXDStorageFields(const SXDStorageFields& other) : children(other.children) {}
+  // A copy (the next snapshot of a step) shares the list, and the look-up table with it: the
+  // table is never written once made, and what each snapshot changed since lies beside it.
+  SXDStorageFields(const SXDStorageFields& other) : children(other.children) { ShareIndex(other); }
   SXDStorageFields& operator=(const SXDStorageFields& other) {
     if (this != &other) {
       children = other.children;
-      DropIndex();
+      ShareIndex(other);
     }
     return *this;
   }
@@ -32,7 +33,8 @@ struct SXDStorageFields {
   // drawings made in one step) gets a look-up table; one or two searches in a step keep
   // walking the list, which costs less than a table. The table survives appends, erases and
   // moves: a position it holds is brought up to date by replaying the edits made since it was
-  // written (a few hundred at most, then the table is made again).
+  // written (a few hundred at most, then the table is made again). The snapshots of later
+  // steps share it, so that a step on a large page does not make it again.
   int32_t Find(const CSXDDrawing* drawing) const;
   // Called after a drawing was appended with children.emplace_back.
   void NoteAppended(const CSXDDrawing* drawing) const;
@@ -53,10 +55,21 @@ struct SXDStorageFields {
     size_t from;
     size_t to;
   };
+  using Table = std::unordered_map<const CSXDDrawing*, Entry>;
   static constexpr size_t kNone = static_cast<size_t>(-1);
+  // Past this many edits since the table was made, making it again costs less than replaying.
+  size_t EditLimit() const;
   void BuildIndex() const;
+  void ShareIndex(const SXDStorageFields& other);
   size_t Replay(size_t position, size_t fromEdit) const;
-  mutable std::unique_ptr<std::unordered_map<const CSXDDrawing*, Entry>> index_;
+  struct Index {
+    // Positions of the list as it stood when the table was made; shared by the snapshots
+    // copied since and never written again.
+    std::shared_ptr<const Table> shared;
+    // This snapshot's positions since: appended drawings and positions found again.
+    Table recent;
+  };
+  mutable std::unique_ptr<Index> index_;
   mutable std::vector<Edit> edits_;
   mutable size_t indexed_ = 0;
   mutable size_t walked_ = 0;

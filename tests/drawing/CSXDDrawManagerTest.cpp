@@ -215,6 +215,64 @@ TEST(DrawManagerTest, PositionsOfDrawingsMatchTheirPlaceInTheList) {
   }
 }
 
+// The same when the steps after a large one each change a few places of a long list and ask
+// for positions in between: each step's snapshot starts from the table of the one before, and
+// undo and redo put back snapshots that hold older tables.
+TEST(DrawManagerTest, PositionsStayRightWhenLaterStepsShareTheLookUpTable) {
+  DrawKernelFixture f;
+  std::mt19937 rng(2026);
+  std::vector<CSXDDrawing*> made;
+  const auto pick = [&](int32_t n) {
+    return static_cast<int32_t>(rng() % static_cast<uint32_t>(n));
+  };
+  auto check = [&](int step) {
+    std::map<const CSXDDrawing*, int32_t> walked;
+    for (int32_t i = 0; i < f.dm->GetCount(); ++i) walked.emplace(f.dm->GetAt(i), i);
+    for (CSXDDrawing* d : made) {
+      auto it = walked.find(d);
+      ASSERT_EQ(f.dm->IndexOf(d), it == walked.end() ? -1 : it->second) << "step " << step;
+    }
+  };
+  f.Step([&] {
+    for (int i = 0; i < 300; ++i) made.push_back(f.dm->CreateDrawing(&CSXDConnector::classID));
+  });
+  check(-1);
+  for (int step = 0; step < 80; ++step) {
+    const int32_t kind = pick(8);
+    if (kind == 6) {
+      f.undo().Undo();
+    } else if (kind == 7) {
+      f.undo().Redo();
+    } else {
+      f.Step([&] {
+        for (int32_t n = 1 + pick(3); n-- > 0 && f.dm->GetCount() > 1;) {
+          CSXDDrawing* d = f.dm->GetAt(pick(f.dm->GetCount()));
+          switch (kind) {
+            case 0:
+              f.dm->DeleteDrawing(d);
+              break;
+            case 1:
+              f.dm->SendToBack(d);
+              break;
+            case 2:
+              f.dm->BringToFront(d);
+              break;
+            case 3:
+              f.dm->MoveTo(d, pick(f.dm->GetCount()));
+              break;
+            default:
+              made.push_back(f.dm->CreateDrawing(&CSXDConnector::classID));
+              break;
+          }
+          // Asked in the middle of the step as well, as a command that moves several does.
+          check(step);
+        }
+      });
+    }
+    check(step);
+  }
+}
+
 }  // namespace
 }  // namespace ideora::test
 
