@@ -165,7 +165,7 @@ size_t BlockBytes(const void* block) {
 
 size_t PooledBytes() {
   size_t bytes = 0;
-  for (size_t size = 8; size <= CSXSmallPool::kMaxBlock; size += 8) {
+  for (size_t size = 8; size <= CSXSmallPool::kMaxPooled; size += 8) {
     bytes += CSXSmallPool::ForSize(size).GetSlabCount() * CSXSmallPool::kSlabBytes;
   }
   return bytes;
@@ -208,7 +208,9 @@ void ReportHeap(Map& map, size_t total, size_t history, size_t pooledBefore, int
   map.kernel->GetObjectManager()->ForEachObject([&](CSXObject* o) {
     Share& share = byType[TypeName(typeid(*o))];
     ++share.count;
-    share.objectBytes += BlockBytes(dynamic_cast<void*>(o));
+    const size_t objectBytes = BlockBytes(dynamic_cast<void*>(o));
+    share.objectBytes += objectBytes;
+    if (SXSmallBlockSize(dynamic_cast<void*>(o))) pooledListed += objectBytes;
     if (auto* undoable = dynamic_cast<CSXStateUndoObject*>(o)) {
       undoable->ForEachState([&](const CSXStateUndoObjectData& state) {
         ++share.snapshots;

@@ -4,7 +4,9 @@
 #include <array>
 #include <cassert>
 #include <functional>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SX_SMALL_POOL_BYPASS 1
@@ -16,6 +18,16 @@
 #ifndef SX_SMALL_POOL_BYPASS
 #define SX_SMALL_POOL_BYPASS 0
 #endif
+
+void CSXSpinLock::Wait() {
+  for (int spins = 0;; ++spins) {
+    if (!locked_.load(std::memory_order_relaxed) &&
+        !locked_.exchange(true, std::memory_order_acquire)) {
+      return;
+    }
+    if (spins >= 64) std::this_thread::yield();
+  }
+}
 
 // A slab: this header, then perSlab_ blocks. Blocks never handed out yet are taken in order
 // (fresh_), freed ones from a list threaded through the blocks themselves.
@@ -34,11 +46,11 @@ struct CSXSmallPool::Slab {
 CSXSmallPool::CSXSmallPool(size_t size)
     : size_(size), perSlab_(static_cast<uint32_t>((kSlabBytes - Slab::kHeader) / size)) {
   static_assert(sizeof(Slab) <= Slab::kHeader);
-  assert(size % 8 == 0 && size >= 8 && size <= kMaxBlock);
+  assert(size % 8 == 0 && size >= 8 && size <= kMaxPooled);
 }
 
 size_t CSXSmallPool::GetSlabCount() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<CSXSpinLock> hold(lock_);
   return slabs_.size();
 }
 
@@ -47,18 +59,18 @@ bool CSXSmallPool::IsPooling() {
 }
 
 size_t CSXSmallPool::GetBlockCount() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<CSXSpinLock> hold(lock_);
   return blocks_;
 }
 
 bool CSXSmallPool::Owns(const void* block) const {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<CSXSpinLock> hold(lock_);
   return FindSlab(block) != nullptr;
 }
 
 void* CSXSmallPool::Allocate() {
   if (SX_SMALL_POOL_BYPASS) return ::operator new(size_);
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<CSXSpinLock> hold(lock_);
   Slab* slab = open_;
   if (!slab) {
     slab = ::new (::operator new(kSlabBytes)) Slab();
@@ -83,7 +95,7 @@ void CSXSmallPool::Free(void* block) {
     ::operator delete(block);
     return;
   }
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<CSXSpinLock> hold(lock_);
   Slab* slab = FindSlab(block);
   assert(slab);
   *static_cast<void**>(block) = slab->freed;
@@ -129,12 +141,12 @@ void CSXSmallPool::Close(Slab* slab) {
 }
 
 CSXSmallPool& CSXSmallPool::ForSize(size_t size) {
-  static const std::array<CSXSmallPool*, kMaxBlock / 8> pools = [] {
-    std::array<CSXSmallPool*, kMaxBlock / 8> made{};
+  static const std::array<CSXSmallPool*, kMaxPooled / 8> pools = [] {
+    std::array<CSXSmallPool*, kMaxPooled / 8> made{};
     for (size_t i = 0; i < made.size(); ++i) made[i] = new CSXSmallPool((i + 1) * 8);
     return made;
   }();
-  assert(size >= 1 && size <= kMaxBlock);
+  assert(size >= 1 && size <= kMaxPooled);
   return *pools[(size - 1) / 8];
 }
 
@@ -151,8 +163,30 @@ void SXSmallFree(void* block, size_t size) {
   CSXSmallPool::ForSize(size).Free(block);
 }
 
+namespace {
+
+// Small records as SXSmallAllocate pools them; larger ones in blocks of a multiple of 16.
+size_t RecordBlockSize(size_t size) {
+  return size <= CSXSmallPool::kMaxBlock ? size : (size + 15) & ~size_t{15};
+}
+
+}  // namespace
+
+void* SXRecordAllocate(size_t size) {
+  if (size == 0 || size > CSXSmallPool::kMaxPooled) return ::operator new(size);
+  return CSXSmallPool::ForSize(RecordBlockSize(size)).Allocate();
+}
+
+void SXRecordFree(void* block, size_t size) {
+  if (size == 0 || size > CSXSmallPool::kMaxPooled) {
+    ::operator delete(block);
+    return;
+  }
+  CSXSmallPool::ForSize(RecordBlockSize(size)).Free(block);
+}
+
 size_t SXSmallBlockSize(const void* block) {
-  for (size_t size = 8; size <= CSXSmallPool::kMaxBlock; size += 8) {
+  for (size_t size = 8; size <= CSXSmallPool::kMaxPooled; size += 8) {
     if (CSXSmallPool::ForSize(size).Owns(block)) return size;
   }
   return 0;

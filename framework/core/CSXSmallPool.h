@@ -9,10 +9,26 @@
 // Thread-safe (one lock per pool). Under AddressSanitizer every block comes from malloc, so
 // that a use after free is still caught.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <vector>
+
+// The pools' lock: a load takes and gives back several blocks per object on one thread, and a
+// mutex costs two locked instructions each time where this costs one. Waits spin briefly and
+// then give up the core, so that a holder that lost its core gets it back.
+class CSXSpinLock {
+ public:
+  void lock() {
+    if (!locked_.exchange(true, std::memory_order_acquire)) return;
+    Wait();
+  }
+  void unlock() { locked_.store(false, std::memory_order_release); }
+
+ private:
+  void Wait();
+  std::atomic<bool> locked_{false};
+};
 
 class CSXSmallPool {
  public:
@@ -34,9 +50,11 @@ class CSXSmallPool {
   static bool IsPooling();
   static constexpr size_t kSlabBytes = size_t{32} * 1024;
 
-  // The pool for blocks of `size` bytes rounded up to 8, for sizes up to kMaxBlock. Pools are
+  // The pool for blocks of `size` bytes rounded up to 8, for sizes up to kMaxPooled. Pools are
   // never destroyed: blocks may be freed by static destructors that run after they would be.
+  // SXSmallAllocate pools blocks up to kMaxBlock, SXRecordAllocate up to kMaxPooled.
   static constexpr size_t kMaxBlock = 64;
+  static constexpr size_t kMaxPooled = 256;
   static CSXSmallPool& ForSize(size_t size);
 
  private:
@@ -46,7 +64,7 @@ class CSXSmallPool {
   void Open(Slab* slab);
   void Close(Slab* slab);
 
-  mutable std::mutex lock_;
+  mutable CSXSpinLock lock_;
   size_t size_;
   uint32_t perSlab_;
   size_t blocks_ = 0;
@@ -58,5 +76,13 @@ class CSXSmallPool {
 // operator new; free with the size they were allocated with. For class operators new and delete.
 void* SXSmallAllocate(size_t size);
 void SXSmallFree(void* block, size_t size);
+// The records a store keeps per object (the objects themselves and their snapshots): up to
+// CSXSmallPool::kMaxBlock bytes as SXSmallAllocate, larger ones up to CSXSmallPool::kMaxPooled
+// rounded up to 16 (so that each is aligned as malloc's blocks are) from the pools, and the
+// rest from operator new. A load makes hundreds of thousands at once: a
+// pool hands them out one after the other from a slab, without malloc's search and header.
+// Free with the size they were allocated with.
+void* SXRecordAllocate(size_t size);
+void SXRecordFree(void* block, size_t size);
 // The size of the pool block `block` is, 0 when no pool holds it (for memory accounting).
 size_t SXSmallBlockSize(const void* block);

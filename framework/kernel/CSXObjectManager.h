@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/core/CSXAlive.h"
+#include "framework/core/CSXSmallPool.h"
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/ll_ClassID.h"
 #include "framework/rtti/ClassID.h"
@@ -103,6 +104,10 @@ class CSXObjectT : public RTTITyped<TClassID> {
   CSXObjectManagerT<TClassID>* GetObjectManager() const { return context_->GetObjectManager(); }
   // False from the moment this object is destroyed (references resolve to null from then on).
   CSXAliveWatch WatchAlive() const { return alive_.Watch(); }
+
+  // From the record pools: a load makes an object for every record of the file.
+  static void* operator new(size_t size) { return SXRecordAllocate(size); }
+  static void operator delete(void* block, size_t size) { SXRecordFree(block, size); }
 
  private:
   friend class CSXObjectManagerT<TClassID>;

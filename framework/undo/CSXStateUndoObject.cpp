@@ -10,11 +10,11 @@
 #include "framework/undo/CSXStateUndoManager.h"
 
 void* CSXStateUndoObjectData::operator new(size_t size) {
-  return SXSmallAllocate(size);
+  return SXRecordAllocate(size);
 }
 
 void CSXStateUndoObjectData::operator delete(void* block, size_t size) {
-  SXSmallFree(block, size);
+  SXRecordFree(block, size);
 }
 
 void* SXUndoObjectHandle::operator new(size_t size) {

@@ -93,4 +93,34 @@ TEST(CSXSmallPool, OnlySmallSizesArePooled) {
   SXSmallFree(large, CSXSmallPool::kMaxBlock + 8);
 }
 
+// A store's records take pool blocks of their size, rounded up to 16 above the small sizes so
+// that each is aligned as malloc's are, up to the largest pooled size; larger ones come from
+// operator new. Blocks handed out together never overlap.
+TEST(CSXSmallPool, RecordsArePooledUpToTheLargestSizeAndAligned) {
+  struct Case {
+    size_t size;
+    size_t pooledAs;
+  };
+  const Case cases[] = {{24, 24},   {64, 64},   {65, 80}, {88, 96},
+                        {144, 144}, {256, 256}, {257, 0}, {1000, 0}};
+  for (const Case& c : cases) {
+    std::vector<unsigned char*> blocks;
+    for (int i = 0; i < 300; ++i) {
+      auto* block = static_cast<unsigned char*>(SXRecordAllocate(c.size));
+      std::memset(block, i, c.size);
+      blocks.push_back(block);
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      unsigned char* block = blocks[i];
+      EXPECT_EQ(SXSmallBlockSize(block), CSXSmallPool::IsPooling() ? c.pooledAs : 0u) << c.size;
+      const size_t alignment = c.size > CSXSmallPool::kMaxBlock ? 16 : 8;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u) << c.size;
+      for (size_t k = 0; k < c.size; ++k) {
+        ASSERT_EQ(block[k], static_cast<unsigned char>(i)) << c.size << " " << i;
+      }
+    }
+    for (unsigned char* block : blocks) SXRecordFree(block, c.size);
+  }
+}
+
 }  // namespace
