@@ -303,7 +303,9 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
       ref.Bind(nullptr, -1);
     }
   }
-  pending_.clear();
+  // Given back, not kept: a large load's list is tens of megabytes that the rest of the open
+  // (the next store's objects) can use.
+  std::vector<PendingRef>().swap(pending_);
 }
 
 template <class TClassID>
