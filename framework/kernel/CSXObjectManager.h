@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -107,6 +108,13 @@ class CSXObjectT : public RTTITyped<TClassID> {
 
   // From the record pools: a load makes an object for every record of the file.
   static void* operator new(size_t size) { return SXRecordAllocate(size); }
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    try {
+      return SXRecordAllocate(size);
+    } catch (...) {
+      return nullptr;
+    }
+  }
   static void operator delete(void* block, size_t size) { SXRecordFree(block, size); }
 
  private:
