@@ -165,7 +165,7 @@ size_t BlockBytes(const void* block) {
 
 size_t PooledBytes() {
   size_t bytes = 0;
-  for (size_t size = 8; size <= CSXSmallPool::kMaxPooled; size += 8) {
+  for (size_t size = 8; size <= CSXSmallPool::kMaxBlock; size += 8) {
     bytes += CSXSmallPool::ForSize(size).GetSlabCount() * CSXSmallPool::kSlabBytes;
   }
   return bytes;

@@ -46,7 +46,7 @@ struct CSXSmallPool::Slab {
 CSXSmallPool::CSXSmallPool(size_t size)
     : size_(size), perSlab_(static_cast<uint32_t>((kSlabBytes - Slab::kHeader) / size)) {
   static_assert(sizeof(Slab) <= Slab::kHeader);
-  assert(size % 8 == 0 && size >= 8 && size <= kMaxPooled);
+  assert(size % 8 == 0 && size >= 8 && size <= kMaxBlock);
 }
 
 size_t CSXSmallPool::GetSlabCount() const {
@@ -141,12 +141,12 @@ void CSXSmallPool::Close(Slab* slab) {
 }
 
 CSXSmallPool& CSXSmallPool::ForSize(size_t size) {
-  static const std::array<CSXSmallPool*, kMaxPooled / 8> pools = [] {
-    std::array<CSXSmallPool*, kMaxPooled / 8> made{};
+  static const std::array<CSXSmallPool*, kMaxBlock / 8> pools = [] {
+    std::array<CSXSmallPool*, kMaxBlock / 8> made{};
     for (size_t i = 0; i < made.size(); ++i) made[i] = new CSXSmallPool((i + 1) * 8);
     return made;
   }();
-  assert(size >= 1 && size <= kMaxPooled);
+  assert(size >= 1 && size <= kMaxBlock);
   return *pools[(size - 1) / 8];
 }
 
@@ -163,30 +163,8 @@ void SXSmallFree(void* block, size_t size) {
   CSXSmallPool::ForSize(size).Free(block);
 }
 
-namespace {
-
-// Small records as SXSmallAllocate pools them; larger ones in blocks of a multiple of 16.
-size_t RecordBlockSize(size_t size) {
-  return size <= CSXSmallPool::kMaxBlock ? size : (size + 15) & ~size_t{15};
-}
-
-}  // namespace
-
-void* SXRecordAllocate(size_t size) {
-  if (size == 0 || size > CSXSmallPool::kMaxPooled) return ::operator new(size);
-  return CSXSmallPool::ForSize(RecordBlockSize(size)).Allocate();
-}
-
-void SXRecordFree(void* block, size_t size) {
-  if (size == 0 || size > CSXSmallPool::kMaxPooled) {
-    ::operator delete(block);
-    return;
-  }
-  CSXSmallPool::ForSize(RecordBlockSize(size)).Free(block);
-}
-
 size_t SXSmallBlockSize(const void* block) {
-  for (size_t size = 8; size <= CSXSmallPool::kMaxPooled; size += 8) {
+  for (size_t size = 8; size <= CSXSmallPool::kMaxBlock; size += 8) {
     if (CSXSmallPool::ForSize(size).Owns(block)) return size;
   }
   return 0;

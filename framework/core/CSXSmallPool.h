@@ -1,7 +1,8 @@
 #pragma once
 // Fixed-size blocks for the small records a large document keeps per object (liveness records,
-// undo handles, snapshot shells). malloc adds a header to each block and rounds it up to 16
-// bytes, so an 8-byte record costs 32: a map of 100,000 topics holds over a million of them.
+// undo handles, snapshot shells and fields, the zones of a drawing). malloc adds a header to each
+// block and rounds it up to 16 bytes, so an 8-byte record costs 32: a map of 100,000 topics holds
+// over a million of them.
 // The pool packs blocks of one size into 32 KB slabs taken from malloc (so that heap statistics
 // still see them) and gives a slab back as soon as its last block is freed, so a closed document
 // leaves nothing behind.
@@ -50,11 +51,9 @@ class CSXSmallPool {
   static bool IsPooling();
   static constexpr size_t kSlabBytes = size_t{32} * 1024;
 
-  // The pool for blocks of `size` bytes rounded up to 8, for sizes up to kMaxPooled. Pools are
+  // The pool for blocks of `size` bytes rounded up to 8, for sizes up to kMaxBlock. Pools are
   // never destroyed: blocks may be freed by static destructors that run after they would be.
-  // SXSmallAllocate pools blocks up to kMaxBlock, SXRecordAllocate up to kMaxPooled.
-  static constexpr size_t kMaxBlock = 64;
-  static constexpr size_t kMaxPooled = 256;
+  static constexpr size_t kMaxBlock = 256;
   static CSXSmallPool& ForSize(size_t size);
 
  private:
@@ -76,13 +75,5 @@ class CSXSmallPool {
 // operator new; free with the size they were allocated with. For class operators new and delete.
 void* SXSmallAllocate(size_t size);
 void SXSmallFree(void* block, size_t size);
-// The records a store keeps per object (the objects themselves and their snapshots): up to
-// CSXSmallPool::kMaxBlock bytes as SXSmallAllocate, larger ones up to CSXSmallPool::kMaxPooled
-// rounded up to 16 (so that each is aligned as malloc's blocks are) from the pools, and the
-// rest from operator new. A load makes hundreds of thousands at once: a
-// pool hands them out one after the other from a slab, without malloc's search and header.
-// Free with the size they were allocated with.
-void* SXRecordAllocate(size_t size);
-void SXRecordFree(void* block, size_t size);
 // The size of the pool block `block` is, 0 when no pool holds it (for memory accounting).
 size_t SXSmallBlockSize(const void* block);

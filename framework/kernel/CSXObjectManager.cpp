@@ -200,7 +200,9 @@ int32_t CSXObjectManagerT<TClassID>::TranslateLoadedId(int32_t storedId) const {
 
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::ClearLoadIdMap() {
-  loadIds_.clear();
+  // The room a large load reserved goes back with the entries: a document keeps its stores
+  // open for as long as it is open.
+  std::vector<std::pair<int32_t, int32_t>>().swap(loadIds_);
   loadIdsSorted_ = true;
 }
 

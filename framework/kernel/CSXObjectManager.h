@@ -106,16 +106,16 @@ class CSXObjectT : public RTTITyped<TClassID> {
   // False from the moment this object is destroyed (references resolve to null from then on).
   CSXAliveWatch WatchAlive() const { return alive_.Watch(); }
 
-  // From the record pools: a load makes an object for every record of the file.
-  static void* operator new(size_t size) { return SXRecordAllocate(size); }
+  // From the small pools: a load makes an object for every record of the file.
+  static void* operator new(size_t size) { return SXSmallAllocate(size); }
   static void* operator new(size_t size, const std::nothrow_t&) noexcept {
     try {
-      return SXRecordAllocate(size);
+      return SXSmallAllocate(size);
     } catch (...) {
       return nullptr;
     }
   }
-  static void operator delete(void* block, size_t size) { SXRecordFree(block, size); }
+  static void operator delete(void* block, size_t size) { SXSmallFree(block, size); }
 
  private:
   friend class CSXObjectManagerT<TClassID>;

@@ -10,11 +10,11 @@
 #include "framework/undo/CSXStateUndoManager.h"
 
 void* CSXStateUndoObjectData::operator new(size_t size) {
-  return SXRecordAllocate(size);
+  return SXSmallAllocate(size);
 }
 
 void CSXStateUndoObjectData::operator delete(void* block, size_t size) {
-  SXRecordFree(block, size);
+  SXSmallFree(block, size);
 }
 
 void* SXUndoObjectHandle::operator new(size_t size) {

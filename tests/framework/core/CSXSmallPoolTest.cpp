@@ -84,6 +84,41 @@ TEST(CSXSmallPool, ThreadsTakeAndGiveBackBlocks) {
   EXPECT_EQ(pool.GetSlabCount(), 0u);
 }
 
+// Blocks as large as a small object (up to the largest pooled size, where a slab holds a
+// number of blocks that does not divide it) stay apart, keep their bytes, and are found again
+// by their size; the slabs they needed go back when the last of them does.
+TEST(CSXSmallPool, ObjectSizedBlocksAreAllPooled) {
+  if (!CSXSmallPool::IsPooling()) GTEST_SKIP() << "blocks come from malloc in this build";
+  for (size_t size : {size_t{72}, size_t{184}, CSXSmallPool::kMaxBlock}) {
+    SCOPED_TRACE(size);
+    CSXSmallPool& pool = CSXSmallPool::ForSize(size);
+    const size_t blocksBefore = pool.GetBlockCount();
+    const size_t slabsBefore = pool.GetSlabCount();
+    std::vector<unsigned char*> blocks;
+    const size_t count = 3 * CSXSmallPool::kSlabBytes / size;
+    for (size_t i = 0; i < count; ++i) {
+      auto* block = static_cast<unsigned char*>(SXSmallAllocate(size));
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % 8, 0u);
+      std::memset(block, static_cast<int>(i & 0xFF), size);
+      blocks.push_back(block);
+    }
+    EXPECT_EQ(SXSmallBlockSize(blocks.front()), size);
+    EXPECT_EQ(SXSmallBlockSize(blocks.back()), size);
+    EXPECT_GE(pool.GetSlabCount(), slabsBefore + 2);
+    for (size_t i = 0; i < count; ++i) {
+      ASSERT_EQ(blocks[i][0], static_cast<unsigned char>(i & 0xFF));
+      ASSERT_EQ(blocks[i][size - 1], static_cast<unsigned char>(i & 0xFF));
+    }
+    std::vector<unsigned char*> sorted = blocks;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 1; i < sorted.size(); ++i)
+      ASSERT_GE(static_cast<size_t>(sorted[i] - sorted[i - 1]), size);
+    for (unsigned char* block : blocks) SXSmallFree(block, size);
+    EXPECT_EQ(pool.GetBlockCount(), blocksBefore);
+    EXPECT_EQ(pool.GetSlabCount(), slabsBefore);
+  }
+}
+
 TEST(CSXSmallPool, OnlySmallSizesArePooled) {
   void* small = SXSmallAllocate(24);
   void* large = SXSmallAllocate(CSXSmallPool::kMaxBlock + 8);
@@ -91,36 +126,6 @@ TEST(CSXSmallPool, OnlySmallSizesArePooled) {
   EXPECT_EQ(SXSmallBlockSize(large), 0u);
   SXSmallFree(small, 24);
   SXSmallFree(large, CSXSmallPool::kMaxBlock + 8);
-}
-
-// A store's records take pool blocks of their size, rounded up to 16 above the small sizes so
-// that each is aligned as malloc's are, up to the largest pooled size; larger ones come from
-// operator new. Blocks handed out together never overlap.
-TEST(CSXSmallPool, RecordsArePooledUpToTheLargestSizeAndAligned) {
-  struct Case {
-    size_t size;
-    size_t pooledAs;
-  };
-  const Case cases[] = {{24, 24},   {64, 64},   {65, 80}, {88, 96},
-                        {144, 144}, {256, 256}, {257, 0}, {1000, 0}};
-  for (const Case& c : cases) {
-    std::vector<unsigned char*> blocks;
-    for (int i = 0; i < 300; ++i) {
-      auto* block = static_cast<unsigned char*>(SXRecordAllocate(c.size));
-      std::memset(block, i, c.size);
-      blocks.push_back(block);
-    }
-    for (size_t i = 0; i < blocks.size(); ++i) {
-      unsigned char* block = blocks[i];
-      EXPECT_EQ(SXSmallBlockSize(block), CSXSmallPool::IsPooling() ? c.pooledAs : 0u) << c.size;
-      const size_t alignment = c.size > CSXSmallPool::kMaxBlock ? 16 : 8;
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u) << c.size;
-      for (size_t k = 0; k < c.size; ++k) {
-        ASSERT_EQ(block[k], static_cast<unsigned char>(i)) << c.size << " " << i;
-      }
-    }
-    for (unsigned char* block : blocks) SXRecordFree(block, c.size);
-  }
 }
 
 }  // namespace
