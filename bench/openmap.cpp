@@ -28,6 +28,7 @@
 
 #include "bench/BenchMaps.h"
 #include "document/CLMDocument.h"
+#include "document/startup/LMHeapPages.h"
 #include "document/startup/LMStartup.h"
 #include "framework/core/SXPhaseTrace.h"
 #include "mapedit/views/CLMViewManager.h"
@@ -146,6 +147,8 @@ BENCHMARK(BM_OpenMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->I
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does.
+  LMUseLargeHeapPages(argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   LMDocumentStartup();
@@ -164,6 +167,10 @@ int main(int argc, char** argv) {
     const SPhase end = TakePhase("opened", true);
     Phases().push_back(end);
     PrintPhases();
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    const bool large = tunables && std::strstr(tunables, "glibc.malloc.hugetlb=1");
+    std::printf("heap on %s pages (IDEORA_SMALL_HEAP_PAGES=1 turns the large ones off)\n",
+                large ? "2 MB" : "4 KB");
     const std::chrono::duration<double> took = end.wall - start.wall;
     std::printf(
         "opened in %.3f s (cpu %.3f s), heap %.0f MB, peak RSS %.0f MB "

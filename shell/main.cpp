@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "document/startup/LMHeapPages.h"
 #include "document/startup/LMStartup.h"
 #include "framework/app/CSXApplication.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -21,6 +22,7 @@
 #include "shell/platform/CQtShellPrompts.h"
 
 int main(int argc, char** argv) {
+  LMUseLargeHeapPages(argv);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::puts("Ideora 5");

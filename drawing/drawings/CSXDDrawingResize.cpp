@@ -29,9 +29,27 @@ bool CSXDDrawing::ShowHandle(const ClassID* handleClass, int32_t mask) {
 }
 
 void CSXDDrawing::ShowHandles(int32_t mask) {
+  // One walk over the zones finds the first handle of each class (every loaded topic shows its
+  // handles again); only a missing handle is looked for again as it is made.
+  CSXDActiveZone* handles[std::size(kHandleClasses)] = {};
+  for (const auto& ref : Zones()) {
+    CSXDActiveZone* zone = ref.Get();
+    const int32_t bit = zone ? SXDHandleBit(zone->GetClassID()) : 0;
+    if (bit == 0) continue;
+    CSXDActiveZone*& slot = handles[std::countr_zero(static_cast<uint32_t>(bit))];
+    if (!slot) slot = zone;
+  }
   bool created = false;
   BeginBatch();
-  for (const ClassID* record : kHandleClasses) created = ShowHandle(record, mask) || created;
+  // The classes are listed in the order of their bits.
+  for (size_t i = 0; i < std::size(kHandleClasses); ++i) {
+    const int32_t bit = int32_t{1} << i;
+    if (CSXDActiveZone* existing = handles[i]) {
+      existing->SetActive((mask & bit) != 0);
+    } else if ((mask & bit) != 0) {
+      created = ShowHandle(kHandleClasses[i], mask) || created;
+    }
+  }
   if (created) LayoutHandles();
   EndBatch();
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "drawing/kernel/CSXDrawKernel.h"
+#include "framework/core/CSXSmallPool.h"
 
 // The record of the object-store base of the class-record kernels.
 const ClassID kSXObjectRTTIObjectRecord(0, 0, "CSXObject_RTTIObject", &RTTIObject::classID);
@@ -123,6 +124,22 @@ const CSXDObjectProp* CSXDObject::ReadState() const {
 }
 
 CSXDObject::~CSXDObject() = default;
+
+void* CSXDObject::operator new(size_t size) {
+  return SXSmallAllocate(size);
+}
+
+void* CSXDObject::operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return SXSmallAllocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void CSXDObject::operator delete(void* block, size_t size) {
+  SXSmallFree(block, size);
+}
 
 CSXObjectManager_RTTIObject* CSXDObject::GetObjects() const {
   return GetContext() ? GetContext()->GetObjectManager() : nullptr;

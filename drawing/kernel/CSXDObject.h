@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "framework/core/TSXRect.h"
@@ -179,6 +180,12 @@ class CSXDObject : public CSXKernelObjectT<SXDClassID>, public CSXListener {
  public:
   explicit CSXDObject(CSXDContextBase* context);
   ~CSXDObject() override;
+
+  // A page holds many small objects (its zones above all): they come from the pools of their
+  // size, which keeps malloc's per-block header and rounding off each.
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* block, size_t size);
 
   bool IsKindOf(SXDClassID record) const override { return RTTIObject::IsKindOf(record); }
   // The base record: the parent's id.

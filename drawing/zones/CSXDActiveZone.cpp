@@ -192,8 +192,11 @@ bool CSXDActiveZone::IsActive() const {
 }
 
 void CSXDActiveZone::SetActive(bool active) {
-  CSXDActiveZoneProp* f = ZoneFields();
-  if (f && f->active != active) f->active = active;
+  // Read first: a loaded zone keeps sharing its fields with the base snapshot when nothing
+  // changes (a drawing shows its handles again after every load and copy).
+  const CSXDActiveZoneProp* now = std::as_const(*this).ZoneFields();
+  if (!now || now->active == active) return;
+  if (CSXDActiveZoneProp* f = ZoneFields()) f->active = active;
 }
 
 SXRectD CSXDActiveZone::GetBounds() const {
@@ -532,28 +535,42 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
   parentHeardLoaded_ = false;
   if (loose_) loose_->listenerRefs.clear();
   // Most zones were stored with their parent as the one listener: that takes a flag, not a
-  // block of references, so the list is read again only when it holds anything else.
-  const int64_t listAt = ar.GetPosition();
+  // block of references. A file read is slow to seek, so the list is read once as it comes and
+  // stepped back over only for a single listener that is not the parent.
   int32_t count = 0;
   ar.ReadLong(count);
-  if (count == 1 && !ar.HasError()) {
+  if (ar.HasError() || count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 4)) {
+    ar.SetError();
+    return;
+  }
+  if (count == 1) {
     const int32_t id = ar.ReadObjectRef();
-    if (!ar.HasError() && id != -1 && id == f->parent.GetID()) {
+    if (ar.HasError()) return;
+    if (id != -1 && id == f->parent.GetID()) {
       parentHeardLoaded_ = true;
       ReleaseLoose();
       return;
     }
-  }
-  if (ar.HasError() || !ar.Seek(listAt, kSXSeekBegin)) {
-    ar.SetError();
+    if (!ar.Seek(-8, kSXSeekCurrent)) {
+      ar.SetError();
+      return;
+    }
+    std::vector<SXDRef<CSXDObject>> listeners;
+    om->ReadObjectRefVector(ar, listeners);
+    Loose().listenerRefs = std::move(listeners);
     return;
   }
-  // A zone stored with no listener keeps no room for references. Moving the vector keeps the
-  // places the load will bind.
-  std::vector<SXDRef<CSXDObject>> listeners;
-  om->ReadObjectRefVector(ar, listeners);
-  if (!listeners.empty()) Loose().listenerRefs = std::move(listeners);
-  ReleaseLoose();
+  // A zone stored with no listener keeps no room for references. The vector is sized before
+  // the references are read into it: the load binds them where they are, and moving the
+  // vector keeps those places.
+  if (count == 0) {
+    ReleaseLoose();
+    return;
+  }
+  std::vector<SXDRef<CSXDObject>> listeners(static_cast<size_t>(count));
+  for (SXDRef<CSXDObject>& ref : listeners) om->ReadObjectRef(ar, ref);
+  if (ar.HasError()) return;
+  Loose().listenerRefs = std::move(listeners);
 }
 
 // ---- handles

@@ -1,7 +1,8 @@
 #pragma once
 // Fixed-size blocks for the small records a large document keeps per object (liveness records,
-// undo handles, snapshot shells). malloc adds a header to each block and rounds it up to 16
-// bytes, so an 8-byte record costs 32: a map of 100,000 topics holds over a million of them.
+// undo handles, snapshot shells and fields, the zones of a drawing). malloc adds a header to each
+// block and rounds it up to 16 bytes, so an 8-byte record costs 32: a map of 100,000 topics holds
+// over a million of them.
 // The pool packs blocks of one size into 32 KB slabs taken from malloc (so that heap statistics
 // still see them) and gives a slab back as soon as its last block is freed, so a closed document
 // leaves nothing behind.
@@ -36,7 +37,7 @@ class CSXSmallPool {
 
   // The pool for blocks of `size` bytes rounded up to 8, for sizes up to kMaxBlock. Pools are
   // never destroyed: blocks may be freed by static destructors that run after they would be.
-  static constexpr size_t kMaxBlock = 64;
+  static constexpr size_t kMaxBlock = 256;
   static CSXSmallPool& ForSize(size_t size);
 
  private:

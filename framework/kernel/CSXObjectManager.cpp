@@ -192,7 +192,9 @@ int32_t CSXObjectManagerT<TClassID>::TranslateLoadedId(int32_t storedId) const {
 
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::ClearLoadIdMap() {
-  loadIds_.clear();
+  // The room a large load reserved goes back with the entries: a document keeps its stores
+  // open for as long as it is open.
+  std::vector<std::pair<int32_t, int32_t>>().swap(loadIds_);
   loadIdsSorted_ = true;
 }
 
@@ -295,7 +297,9 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
       ref.Bind(nullptr, -1);
     }
   }
-  pending_.clear();
+  // Given back, not kept: a large load's list is tens of megabytes that the rest of the open
+  // (the next store's objects) can use.
+  std::vector<PendingRef>().swap(pending_);
 }
 
 template <class TClassID>

@@ -4,6 +4,8 @@
 // changes into one undo command (the grid view adds one layout and one redraw at its end).
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "framework/core/CSXAlive.h"
 #include "outline/grid/CSXGridControlObject.h"
@@ -78,6 +80,13 @@ class CSXGridControlContext : public CSXGridContextBase {
   // The store's grid control (the manager of the header-manager kind), or null.
   class CSXGridControlHeaderManager* GetGridControl() const;
   CSXAliveWatch Watch() const { return alive_.Watch(); }
+  // Snapshots of the cell values a load met last: loaded cells with the same values share their
+  // field block until written (most cells of an outline hold the same few values).
+  struct SCellValues {
+    std::vector<std::unique_ptr<CSXStateUndoObjectData>> recent;
+    size_t next = 0;  // the one to give way next
+  };
+  SCellValues& CellValues() { return cellValues_; }
 
  private:
   void AfterLevelClosed(CSXUpdaterBase* updater, const CSXAliveWatch& bracket);
@@ -88,4 +97,5 @@ class CSXGridControlContext : public CSXGridContextBase {
   CSXUpdaterBase* active_ = nullptr;  // the bracket opened by the outermost begin
   mutable class CSXGridControlHeaderManager* grid_ = nullptr;
   bool flags_[3] = {false, false, false};
+  SCellValues cellValues_;
 };

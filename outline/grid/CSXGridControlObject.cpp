@@ -48,25 +48,33 @@ const SXGridObjectFields& CSXGridControlObject::ReadBase() const {
   if (!state && !IsDeleted())
     state = static_cast<CSXGridControlObjectProp*>(self->GetCurrentState());
   static const SXGridObjectFields kNone{};
-  return state ? state->Base() : kNone;
+  const SXGridObjectFields* base = state ? state->Base() : nullptr;
+  return base ? *base : kNone;
+}
+
+const CSXGridRef<CSXGridControlObject>& CSXGridControlObject::OwnerRef() const {
+  if (auto* aside = const_cast<CSXGridControlObject*>(this)->OwnerAside()) return *aside;
+  return ReadBase().owner;
 }
 
 void CSXGridControlObject::SetOwner(CSXGridControlObject* owner) {
-  if (ReadBase().owner.Get() == owner &&
-      ReadBase().owner.GetID() == (owner ? owner->GetID() : -1)) {
+  const CSXGridRef<CSXGridControlObject>& now = OwnerRef();
+  if (now.Get() == owner && now.GetID() == (owner ? owner->GetID() : -1)) return;
+  if (auto* aside = OwnerAside()) {
+    aside->Set(owner);
     return;
   }
   if (auto* state = static_cast<CSXGridControlObjectProp*>(GetCurrentState())) {
-    state->Base().owner.Set(owner);
+    if (SXGridObjectFields* base = state->Base()) base->owner.Set(owner);
   }
 }
 
 CSXGridControlObject* CSXGridControlObject::GetOwner() const {
-  return ReadBase().owner.Get();
+  return OwnerRef().Get();
 }
 
 int32_t CSXGridControlObject::GetOwnerId() const {
-  return ReadBase().owner.GetID();
+  return OwnerRef().GetID();
 }
 
 CSXGridControlContext* CSXGridControlObject::GetGridContext() const {
@@ -76,11 +84,15 @@ CSXGridControlContext* CSXGridControlObject::GetGridContext() const {
 void CSXGridControlObject::Serialize(CSXArch& ar) {
   CSXGridObjectManager* store = GetStore();
   if (ar.IsStoring()) {
-    store->WriteObjectRef(ar, ReadBase().owner);
+    store->WriteObjectRef(ar, OwnerRef());
+    return;
+  }
+  if (auto* aside = OwnerAside()) {
+    store->ReadObjectRef(ar, *aside);
     return;
   }
   if (auto* state = static_cast<CSXGridControlObjectProp*>(GetCurrentState())) {
-    store->ReadObjectRef(ar, state->Base().owner);
+    if (SXGridObjectFields* base = state->Base()) store->ReadObjectRef(ar, base->owner);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "framework/core/CSXAlive.h"
@@ -49,12 +50,14 @@ struct SXGridObjectFields {
 
 class CSXGridControlObjectProp : public CSXStateUndoObjectData {
  public:
-  virtual SXGridObjectFields& Base() = 0;
+  // The owner part; null for the fields of classes that keep their owner aside.
+  virtual SXGridObjectFields* Base() = 0;
 };
 
-// A snapshot of fields TFields (derived from SXGridObjectFields, with `bool Equals(const
-// TFields&) const` that includes the base part). A large outline holds several objects per
-// topic, each with a base and a working snapshot, so snapshots share their field block.
+// A snapshot of fields TFields (with `bool Equals(const TFields&) const`; derived from
+// SXGridObjectFields, whose part Equals includes, unless the class keeps its owner aside). A
+// large outline holds several objects per topic, each with a base and a working snapshot, so
+// snapshots share their field block.
 template <class TFields>
 class TSXGridProp final
     : public CSXSharedFieldsBaseT<TSXGridProp<TFields>, TFields, CSXGridControlObjectProp> {
@@ -62,7 +65,13 @@ class TSXGridProp final
 
  public:
   using Shared::Shared;
-  SXGridObjectFields& Base() override { return this->v; }
+  SXGridObjectFields* Base() override {
+    if constexpr (std::is_base_of_v<SXGridObjectFields, TFields>) {
+      return &this->v;
+    } else {
+      return nullptr;
+    }
+  }
 };
 
 class CSXGridControlObject : public CSXKernelObjectT<const ClassID*>,
@@ -109,6 +118,11 @@ class CSXGridControlObject : public CSXKernelObjectT<const ClassID*>,
     return state ? state->v : kDefaults;
   }
   const SXGridObjectFields& ReadBase() const;
+  // Where a class that keeps its owner outside the snapshots keeps it; null for the others.
+  // Only a class whose objects get their owner in the step that makes them (or in their load)
+  // may: an undo never has to put an owner back then.
+  virtual CSXGridRef<CSXGridControlObject>* OwnerAside() { return nullptr; }
+  const CSXGridRef<CSXGridControlObject>& OwnerRef() const;
   // After an undo or redo put other snapshot values back: listener links that follow snapshot
   // fields are laid again.
   virtual void OnRestored() {}

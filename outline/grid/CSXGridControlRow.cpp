@@ -420,7 +420,7 @@ void CSXGridControlRow::Serialize(CSXArch& ar) {
 // ---- cell ----
 
 bool SXGridCellFields::Equals(const SXGridCellFields& o) const {
-  return EqualsBase(o) && flags == o.flags && text == o.text && extentWidth == o.extentWidth &&
+  return flags == o.flags && text == o.text && extentWidth == o.extentWidth &&
          extentHeight == o.extentHeight && contentKind == o.contentKind &&
          SXSameRef(ownStyle, o.ownStyle) && styleId == o.styleId;
 }
@@ -656,4 +656,36 @@ void CSXGridControlCell::Serialize(CSXArch& ar) {
   ar.ReadLong(f->styleId);
   store->ReadObjectRef(ar, f->ownStyle);
   layoutStale_ = true;
+  // A reference still to be bound points into this block.
+  if (f->ownStyle.GetID() == -1 && !ar.HasError()) ShareLoadedFields();
+}
+
+void CSXGridControlCell::ShareLoadedFields() {
+  using Prop = TSXGridProp<SXGridCellFields>;
+  CSXGridControlContext* context = GetGridContext();
+  auto* state = static_cast<Prop*>(PeekCurrentState());
+  if (!context || !state) return;
+  // A few: the cells of one row are read one after the other, one per column.
+  constexpr size_t kRecent = 8;
+  CSXGridControlContext::SCellValues& values = context->CellValues();
+  for (const auto& recent : values.recent) {
+    const auto& other = static_cast<const Prop&>(*recent);
+    if (other.IsEqual(*state)) {
+      state->CopyFrom(other);
+      return;
+    }
+  }
+  std::unique_ptr<CSXStateUndoObjectData> copy = state->ShareCopy();
+  if (values.recent.size() < kRecent) {
+    values.recent.push_back(std::move(copy));
+    return;
+  }
+  values.recent[values.next] = std::move(copy);
+  values.next = (values.next + 1) % kRecent;
+}
+
+bool CSXGridControlCell::SharesFieldsWith(const CSXGridControlCell& other) const {
+  const CSXStateUndoObjectData* mine = PeekCurrentState();
+  const CSXStateUndoObjectData* theirs = other.PeekCurrentState();
+  return mine && theirs && mine->GetSharedBlock() == theirs->GetSharedBlock();
 }

@@ -54,7 +54,9 @@ struct SXGridRowFields : SXGridObjectFields {
   bool Equals(const SXGridRowFields& o) const;
 };
 
-struct SXGridCellFields : SXGridObjectFields {
+// A cell keeps its owner aside (it never changes after the cell's first step), so that the many
+// cells of a large outline that hold only the default values share one field block.
+struct SXGridCellFields {
   uint32_t flags = 0x41;
   SXString text;
   double extentWidth = 0.0;
@@ -214,13 +216,21 @@ class CSXGridControlCell : public CSXGridControlObject, public ISXStyleContainer
   void RelistenToStyle();
 
   bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
+  // Whether the two cells' working snapshots share one field block (cells loaded with equal
+  // values do until one is written).
+  bool SharesFieldsWith(const CSXGridControlCell& other) const;
 
  protected:
   void OnRestored() override { RelistenToStyle(); }
+  CSXGridRef<CSXGridControlObject>* OwnerAside() override { return &owner_; }
 
  private:
   CSXGridControlHeaderManager* GetGrid() const;
+  // After the cell's load: a snapshot equal to one the grid's context met lately gives its
+  // block up for that one's; otherwise it becomes one of those met lately.
+  void ShareLoadedFields();
 
+  CSXGridRef<CSXGridControlObject> owner_;
   int32_t column_ = -1;
   bool layoutStale_ = true;
   // What few cells show beyond their text (none of it owned), kept aside so that the many

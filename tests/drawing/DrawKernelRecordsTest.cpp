@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/core/CSXSmallPool.h"
 #include "tests/drawing/DrawingTestSupport.h"
 
 using namespace ideora::test;
@@ -223,6 +224,56 @@ TEST(DrawKernelRecordsTest, LoadedZonesAreHeardByTheirStoredListeners) {
   // The drawing still follows a drag of its loaded handle.
   target.Step([&] { la->FindZoneByClass(&CSXDHRActiveZone::classID)->Move({10, 0}); });
   EXPECT_EQ(la->GetSize().x, 50);
+}
+
+// Each set of listeners a zone can be stored with (the reader steps back over a lone listener
+// that is not the parent, and reads longer lists as they come) loads heard by the same drawings
+// and stores the same bytes; a drawing-kernel object comes from the pool of its size.
+TEST(DrawKernelRecordsTest, EveryStoredListenerSetOfAZoneComesBack) {
+  struct SCase {
+    const char* name;
+    bool parent;
+    bool second;
+    bool third;
+  };
+  const SCase cases[] = {
+      {"no one", false, false, false},           {"the parent", true, false, false},
+      {"another drawing", false, true, false},   {"parent and another", true, true, false},
+      {"two other drawings", false, true, true}, {"all three", true, true, true},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawKernelFixture source;
+    CSXDConnector* a = source.NewDrawing(0, 0, 40, 20);
+    CSXDConnector* b = source.NewDrawing(100, 0, 40, 20);
+    CSXDConnector* d = source.NewDrawing(200, 0, 40, 20);
+    source.Step([&] { a->ShowHandles(CSXDRBActiveZone::kBit); });
+    CSXDActiveZone* handle = a->FindZoneByClass(&CSXDRBActiveZone::classID);
+    ASSERT_NE(handle, nullptr);
+    if (CSXSmallPool::IsPooling()) {
+      EXPECT_EQ(SXSmallBlockSize(handle), (sizeof(CSXDRBActiveZone) + 7) / 8 * 8);
+    }
+    if (!c.parent) handle->RemoveListener(a->AsListener());
+    if (c.second) handle->AddListener(b->AsListener());
+    if (c.third) handle->AddListener(d->AsListener());
+    const std::vector<uint8_t> first = StoreKernel(*source.kernel);
+    DrawKernelFixture target;
+    ASSERT_TRUE(LoadKernel(*target.kernel, first));
+    EXPECT_EQ(StoreKernel(*target.kernel), first);
+    CSXDConnector* la = FindAt(*target.kernel, {0, 0});
+    CSXDConnector* lb = FindAt(*target.kernel, {100, 0});
+    CSXDConnector* ld = FindAt(*target.kernel, {200, 0});
+    ASSERT_TRUE(la && lb && ld);
+    CSXDActiveZone* loaded = la->FindZoneByClass(&CSXDRBActiveZone::classID);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->HasListener(la->AsListener()), c.parent);
+    EXPECT_EQ(loaded->HasListener(lb->AsListener()), c.second);
+    EXPECT_EQ(loaded->HasListener(ld->AsListener()), c.third);
+    EXPECT_EQ(loaded->GetListeners().size(), size_t{c.parent} + c.second + c.third);
+    // A drag of the loaded handle still resizes its drawing when the drawing hears it.
+    target.Step([&] { loaded->Move({10, 10}); });
+    EXPECT_EQ(la->GetSize().x, c.parent ? 50 : 40);
+  }
 }
 
 TEST(DrawKernelRecordsTest, LoadedBaseStyleCyclesAreBroken) {

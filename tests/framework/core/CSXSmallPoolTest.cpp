@@ -84,6 +84,41 @@ TEST(CSXSmallPool, ThreadsTakeAndGiveBackBlocks) {
   EXPECT_EQ(pool.GetSlabCount(), 0u);
 }
 
+// Blocks as large as a small object (up to the largest pooled size, where a slab holds a
+// number of blocks that does not divide it) stay apart, keep their bytes, and are found again
+// by their size; the slabs they needed go back when the last of them does.
+TEST(CSXSmallPool, ObjectSizedBlocksAreAllPooled) {
+  if (!CSXSmallPool::IsPooling()) GTEST_SKIP() << "blocks come from malloc in this build";
+  for (size_t size : {size_t{72}, size_t{184}, CSXSmallPool::kMaxBlock}) {
+    SCOPED_TRACE(size);
+    CSXSmallPool& pool = CSXSmallPool::ForSize(size);
+    const size_t blocksBefore = pool.GetBlockCount();
+    const size_t slabsBefore = pool.GetSlabCount();
+    std::vector<unsigned char*> blocks;
+    const size_t count = 3 * CSXSmallPool::kSlabBytes / size;
+    for (size_t i = 0; i < count; ++i) {
+      auto* block = static_cast<unsigned char*>(SXSmallAllocate(size));
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % 8, 0u);
+      std::memset(block, static_cast<int>(i & 0xFF), size);
+      blocks.push_back(block);
+    }
+    EXPECT_EQ(SXSmallBlockSize(blocks.front()), size);
+    EXPECT_EQ(SXSmallBlockSize(blocks.back()), size);
+    EXPECT_GE(pool.GetSlabCount(), slabsBefore + 2);
+    for (size_t i = 0; i < count; ++i) {
+      ASSERT_EQ(blocks[i][0], static_cast<unsigned char>(i & 0xFF));
+      ASSERT_EQ(blocks[i][size - 1], static_cast<unsigned char>(i & 0xFF));
+    }
+    std::vector<unsigned char*> sorted = blocks;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 1; i < sorted.size(); ++i)
+      ASSERT_GE(static_cast<size_t>(sorted[i] - sorted[i - 1]), size);
+    for (unsigned char* block : blocks) SXSmallFree(block, size);
+    EXPECT_EQ(pool.GetBlockCount(), blocksBefore);
+    EXPECT_EQ(pool.GetSlabCount(), slabsBefore);
+  }
+}
+
 TEST(CSXSmallPool, OnlySmallSizesArePooled) {
   void* small = SXSmallAllocate(24);
   void* large = SXSmallAllocate(CSXSmallPool::kMaxBlock + 8);
