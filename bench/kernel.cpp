@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -61,6 +62,13 @@ struct Report {
   double rawReadMBps = 0;
   double kernelLoadMBps = 0;
   double kernelStoreMBps = 0;
+  // The raw read and the load by turns (the goal's ratio).
+  size_t turns = 0;
+  double turnsRawMBps = 0;
+  double turnsLoadMBps = 0;
+  double turnsMedianRatio = 0;
+  double turnsWorstRatio = 0;
+  double firstRoundRatio = 0;
   struct Topics {
     double storeMs = 0;
     double loadMs = 0;
@@ -157,40 +165,48 @@ BENCHMARK(BM_SaveStore)->Unit(benchmark::kMillisecond);
 
 // The bytes of the stored test kernel read through the archive field by field, as the kernel
 // reads them but with nothing made: the throughput the kernel's load is measured against.
+bool ReadRaw(const std::vector<uint8_t>& bytes) {
+  return Load(bytes, [&](CSXArch& ar) {
+    int32_t version = 0, count = 0, v = 0;
+    SXString s;
+    std::vector<int32_t> refs;
+    ar.ReadLong(version).ReadLong(count);
+    for (int i = 0; i < count; ++i) {
+      int32_t classId = 0;
+      ar.ReadLong(classId);
+      ar.ReadLong(v);  // stored id
+      if (classId == kTestManagerID) continue;
+      if (classId == ll_KernelProperty) {
+        int32_t values = 0;
+        ar.ReadLong(values);
+        for (int32_t j = 0; j < values && !ar.HasError(); ++j) {
+          CSXVariant value;
+          ar.ReadLong(v);
+          value.Serialize(ar);
+        }
+        continue;
+      }
+      ar.ReadInt(v);
+      ar.ReadWString(s);
+      v = ar.ReadObjectRef();
+      ar.ReadObjectRefVector(refs);
+    }
+    benchmark::DoNotOptimize(v);
+    benchmark::DoNotOptimize(s.data());
+    return !ar.HasError() && ar.GetRemaining() == 0;
+  });
+}
+
+bool LoadKernel(TestKernel& k, const std::vector<uint8_t>& bytes) {
+  return Load(bytes, [&](CSXArch& ar) { return k.Objects().Serialize(ar); });
+}
+
 void BM_ArchiveRawRead(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = StoredTestKernel();
   std::chrono::duration<double> took{0};
   for (auto _ : state) {
     const auto t0 = ThreadClock::now();
-    const bool ok = Load(bytes, [&](CSXArch& ar) {
-      int32_t version = 0, count = 0, v = 0;
-      SXString s;
-      std::vector<int32_t> refs;
-      ar.ReadLong(version).ReadLong(count);
-      for (int i = 0; i < count; ++i) {
-        int32_t classId = 0;
-        ar.ReadLong(classId);
-        ar.ReadLong(v);  // stored id
-        if (classId == kTestManagerID) continue;
-        if (classId == ll_KernelProperty) {
-          int32_t values = 0;
-          ar.ReadLong(values);
-          for (int32_t j = 0; j < values && !ar.HasError(); ++j) {
-            CSXVariant value;
-            ar.ReadLong(v);
-            value.Serialize(ar);
-          }
-          continue;
-        }
-        ar.ReadInt(v);
-        ar.ReadWString(s);
-        v = ar.ReadObjectRef();
-        ar.ReadObjectRefVector(refs);
-      }
-      benchmark::DoNotOptimize(v);
-      benchmark::DoNotOptimize(s.data());
-      return !ar.HasError() && ar.GetRemaining() == 0;
-    });
+    const bool ok = ReadRaw(bytes);
     took += ThreadClock::now() - t0;
     if (!ok) state.SkipWithError("read failed");
   }
@@ -208,9 +224,7 @@ void BM_LoadStore(benchmark::State& state) {
     auto k = std::make_unique<TestKernel>();
     state.ResumeTiming();
     const auto t0 = ThreadClock::now();
-    if (!Load(bytes, [&](CSXArch& ar) { return k->Objects().Serialize(ar); })) {
-      state.SkipWithError("load failed");
-    }
+    if (!LoadKernel(*k, bytes)) state.SkipWithError("load failed");
     took += ThreadClock::now() - t0;
     state.PauseTiming();
     k.reset();
@@ -224,6 +238,48 @@ void BM_LoadStore(benchmark::State& state) {
   TheReport().kernelLoadMBps = total / took.count() / 1e6;
 }
 BENCHMARK(BM_LoadStore)->Unit(benchmark::kMillisecond);
+
+// The goal's ratio: the raw read and the load by turns, so that both sides see the same machine
+// (the other benchmarks run minutes apart on a shared one). Each round reads the bytes raw and
+// then loads them into a new kernel, made and destroyed outside the timing, as a document is
+// opened after another was closed. Each side keeps its best round; the median of the rounds'
+// own ratios and the first round (memory new to the process) are reported beside it.
+void BM_LoadBesideRawRead(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = StoredTestKernel();
+  Report& r = TheReport();
+  std::vector<double> ratios;
+  double bestRaw = 0, bestLoad = 0;
+  for (auto _ : state) {
+    const auto t0 = ThreadClock::now();
+    if (!ReadRaw(bytes)) state.SkipWithError("read failed");
+    const std::chrono::duration<double> raw = ThreadClock::now() - t0;
+    state.PauseTiming();
+    auto k = std::make_unique<TestKernel>();
+    state.ResumeTiming();
+    const auto t1 = ThreadClock::now();
+    if (!LoadKernel(*k, bytes)) state.SkipWithError("load failed");
+    const std::chrono::duration<double> load = ThreadClock::now() - t1;
+    state.PauseTiming();
+    k.reset();
+    state.ResumeTiming();
+    if (ratios.empty()) r.firstRoundRatio = raw.count() / load.count();
+    ratios.push_back(raw.count() / load.count());
+    if (bestRaw == 0 || raw.count() < bestRaw) bestRaw = raw.count();
+    if (bestLoad == 0 || load.count() < bestLoad) bestLoad = load.count();
+  }
+  if (ratios.empty() || bestRaw <= 0 || bestLoad <= 0) return;
+  std::sort(ratios.begin(), ratios.end());
+  const auto size = static_cast<double>(bytes.size());
+  r.turns = ratios.size();
+  r.turnsRawMBps = size / bestRaw / 1e6;
+  r.turnsLoadMBps = size / bestLoad / 1e6;
+  r.turnsMedianRatio = ratios[ratios.size() / 2];
+  r.turnsWorstRatio = ratios.front();
+  state.counters["raw_MB_per_s"] = r.turnsRawMBps;
+  state.counters["load_MB_per_s"] = r.turnsLoadMBps;
+  state.counters["load_per_raw_pct"] = 100 * r.turnsLoadMBps / r.turnsRawMBps;
+}
+BENCHMARK(BM_LoadBesideRawRead)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // A mind map of `count` topics in a random tree (each topic under one picked uniformly among
 // those made before it), made in one change with an empty undo history.
@@ -316,12 +372,23 @@ void PrintReport() {
   const Report& r = TheReport();
   std::printf("\nkernel of %d objects (goal: load at least 30%% of the raw read; CPU time)\n",
               kObjects);
-  if (r.rawReadMBps > 0) std::printf("  archive raw read       %9.1f MB/s\n", r.rawReadMBps);
-  if (r.kernelLoadMBps > 0) std::printf("  kernel load            %9.1f MB/s\n", r.kernelLoadMBps);
+  if (r.turns > 0) {
+    std::printf("  by turns, best of %zu rounds each:\n", r.turns);
+    std::printf("    archive raw read     %9.1f MB/s\n", r.turnsRawMBps);
+    std::printf("    kernel load          %9.1f MB/s\n", r.turnsLoadMBps);
+    std::printf(
+        "    load / raw read      %9.1f %%   (rounds' own ratios: median %.1f %%, worst"
+        " %.1f %%, first round %.1f %%)\n",
+        100 * r.turnsLoadMBps / r.turnsRawMBps, 100 * r.turnsMedianRatio, 100 * r.turnsWorstRatio,
+        100 * r.firstRoundRatio);
+  }
+  std::printf("  each in a benchmark of its own (minutes apart on a shared machine):\n");
+  if (r.rawReadMBps > 0) std::printf("    archive raw read     %9.1f MB/s\n", r.rawReadMBps);
+  if (r.kernelLoadMBps > 0) std::printf("    kernel load          %9.1f MB/s\n", r.kernelLoadMBps);
   if (r.kernelStoreMBps > 0)
-    std::printf("  kernel store           %9.1f MB/s\n", r.kernelStoreMBps);
+    std::printf("    kernel store         %9.1f MB/s\n", r.kernelStoreMBps);
   if (r.rawReadMBps > 0 && r.kernelLoadMBps > 0) {
-    std::printf("  load / raw read        %9.1f %%\n", 100 * r.kernelLoadMBps / r.rawReadMBps);
+    std::printf("    load / raw read      %9.1f %%\n", 100 * r.kernelLoadMBps / r.rawReadMBps);
   }
   if (r.topics.empty()) return;
   std::printf(
@@ -330,13 +397,14 @@ void PrintReport() {
   std::printf("  %10s %10s %10s %10s %10s %10s %12s %14s %14s\n", "topics", "store ms", "load ms",
               "total ms", "load MB/s", "load/raw %", "bytes/topic", "faults/topic",
               "first total ms");
+  const double raw = r.turnsRawMBps > 0 ? r.turnsRawMBps : r.rawReadMBps;
   double previous = 0;
   for (const auto& [n, t] : r.topics) {
     const double total = t.storeMs + t.loadMs;
     std::printf("  %10lld %10.2f %10.2f %10.2f %10.1f %10.1f %12.1f %6.2f + %5.2f",
                 static_cast<long long>(n), t.storeMs, t.loadMs, total, t.loadMBps,
-                r.rawReadMBps > 0 ? 100 * t.loadMBps / r.rawReadMBps : 0.0, t.bytesPerTopic,
-                t.storeFaultsPerTopic, t.loadFaultsPerTopic);
+                raw > 0 ? 100 * t.loadMBps / raw : 0.0, t.bytesPerTopic, t.storeFaultsPerTopic,
+                t.loadFaultsPerTopic);
     std::printf(" %14.2f", t.coldTotalMs);
     if (previous > 0) std::printf("   x%.1f", total / previous);
     std::printf("\n");

@@ -4,6 +4,7 @@
 #include <typeinfo>
 #include <unordered_set>
 
+#include "framework/core/SXHeapPolicy.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
 template <class TClassID>
@@ -22,6 +23,13 @@ CSXKernelObjectT<TClassID>::CSXKernelObjectT(CSXContextT<TClassID>* context)
   if (context) {
     if (CSXStateUndoManager* undo = context->GetUndoManager()) undo->RegisterObject(this);
   }
+}
+
+template <class TClassID>
+CSXObjectManagerT<TClassID>::CSXObjectManagerT() {
+  // A store's objects come and go by the hundred thousand: what a closed store frees stays with
+  // the process for the next one instead of being faulted in again page by page.
+  SXKeepFreedHeap();
 }
 
 template <class TClassID>

@@ -249,7 +249,7 @@ class CSXObjectManagerT : public ISXObjectResolver {
   // The version of the records this program writes; copied sets always carry it.
   static constexpr int32_t kCurrentVersion = 11;
 
-  CSXObjectManagerT() = default;
+  CSXObjectManagerT();
   CSXObjectManagerT(const CSXObjectManagerT&) = delete;
   CSXObjectManagerT& operator=(const CSXObjectManagerT&) = delete;
   ~CSXObjectManagerT() override;
