@@ -208,7 +208,9 @@ void ReportHeap(Map& map, size_t total, size_t history, size_t pooledBefore, int
   map.kernel->GetObjectManager()->ForEachObject([&](CSXObject* o) {
     Share& share = byType[TypeName(typeid(*o))];
     ++share.count;
-    share.objectBytes += BlockBytes(dynamic_cast<void*>(o));
+    const size_t objectBytes = BlockBytes(dynamic_cast<void*>(o));
+    share.objectBytes += objectBytes;
+    if (SXSmallBlockSize(dynamic_cast<void*>(o))) pooledListed += objectBytes;
     if (auto* undoable = dynamic_cast<CSXStateUndoObject*>(o)) {
       undoable->ForEachState([&](const CSXStateUndoObjectData& state) {
         ++share.snapshots;
@@ -415,6 +417,7 @@ void AddTopicSteps(benchmark::State& state, bool atTheEnd, bool moveOthers,
   state.counters["heap_bytes_per_step"] = bytes;
   state.counters["objects_changed_per_step"] = changed;
   state.counters["heap_bytes_per_changed_object"] = changed > 0 ? bytes / changed : 0;
+  state.counters["children_of_the_parent_at_the_end"] = leaf->GetChildCount();
   Growth()[name + ": ms per step"][n] = steps ? seconds * 1000 / steps : 0;
   Growth()[name + ": heap bytes per step"][n] = bytes;
   Growth()[name + ": objects changed per step"][n] = changed;
@@ -504,15 +507,21 @@ BENCHMARK(BM_BuildMapInOutlineOrder)
 BENCHMARK(BM_ArrangeMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveSubtreeUndoRedo)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddTopicStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// Every step adds one more child to the same topic, whose summary sums all its children: a step
+// costs more the more steps ran before it. A fixed number of steps keeps runs and map sizes
+// comparable (the topic ends with a thousand children), where a count chosen by the time taken
+// would measure the machine's speed twice.
 BENCHMARK(BM_AddTopicStepAtTheEnd)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->Iterations(1000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddTopicStepAtTheEndPlaced)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->Iterations(1000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreAndLoad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

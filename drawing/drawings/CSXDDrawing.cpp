@@ -103,6 +103,8 @@ void CSXDDrawing::SetOrigin(const SXPointD& origin) {
   const bool batch = !transientOriginOn_;
   if (batch) BeginBatch();
   InvalidateAll();
+  const bool placed = batch && HasPlacedDrawings();
+  if (placed) InvalidatePlacedDrawings();
   WriteOrigin(origin);
   LayoutHandles();
   if (IsVisible() && !IsSending()) {
@@ -110,6 +112,7 @@ void CSXDDrawing::SetOrigin(const SXPointD& origin) {
     if (!BroadcastSurvived(message, batch)) return;
   }
   InvalidateAll();
+  if (placed) InvalidatePlacedDrawings();
   if (batch) EndBatch();
 }
 

@@ -214,6 +214,10 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   virtual void DrawContent(ITKGraphics& g) = 0;
   void InvalidateAll() override;
   void Invalidate();
+  // Drawings placed against this one (see SXDAnchor) move with it unheard. Whether it has any,
+  // and their repaint for a move of this one (before and after it); the base has none.
+  virtual bool HasPlacedDrawings() const { return false; }
+  virtual void InvalidatePlacedDrawings() {}
   virtual void AdjustBounds(SXRectD& bounds) { (void)bounds; }
 
   // ---- z-order in the layer and subscriptions

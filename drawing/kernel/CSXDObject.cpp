@@ -29,13 +29,13 @@ const CSXDObjectProp& CSXDPropBox::FieldsOf(const ISXStateUndoObjectData& data) 
   return static_cast<const CSXDObjectProp&>(data);
 }
 
-const SXDGeometry* CSXDPropBox::GeometryOf(const ISXStateUndoObjectData& data) {
-  if (const CSXDPropBox* box = AsBox(data)) return box->BoxGeometry();
+const CSXDPropBox* CSXDPropBox::GeometryBoxOf(const ISXStateUndoObjectData& data) {
+  if (const CSXDPropBox* box = AsBox(data)) return box->hasGeometry_ ? box : nullptr;
   // Bare fields stand for their object's working snapshot when they are its fields.
   const auto& fields = static_cast<const CSXDObjectProp&>(data);
   const auto* box =
       fields.owner_ ? static_cast<const CSXDPropBox*>(fields.owner_->PeekCurrentState()) : nullptr;
-  return box && box->fields_ == &fields ? box->BoxGeometry() : nullptr;
+  return box && box->fields_ == &fields && box->hasGeometry_ ? box : nullptr;
 }
 
 void CSXDPropBox::Release(CSXDObjectProp* fields) {
@@ -43,17 +43,20 @@ void CSXDPropBox::Release(CSXDObjectProp* fields) {
 }
 
 bool CSXDPropBox::IsEqual(const ISXStateUndoObjectData& other) const {
-  const SXDGeometry* mine = BoxGeometry();
-  const SXDGeometry* theirs = GeometryOf(other);
-  if (mine && theirs && !(*mine == *theirs)) return false;
+  const CSXDPropBox* theirs = hasGeometry_ ? GeometryBoxOf(other) : nullptr;
+  if (theirs &&
+      (!(*BoxGeometry() == *theirs->BoxGeometry()) || !(*BoxAnchor() == *theirs->BoxAnchor())))
+    return false;
   const CSXDObjectProp& o = FieldsOf(other);
   return &o == fields_ || fields_->EqualValues(o);
 }
 
 void CSXDPropBox::CopyFrom(const ISXStateUndoObjectData& other) {
   if (&other == this) return;
-  SXDGeometry* mine = BoxGeometry();
-  if (const SXDGeometry* theirs = mine ? GeometryOf(other) : nullptr) *mine = *theirs;
+  if (const CSXDPropBox* theirs = hasGeometry_ ? GeometryBoxOf(other) : nullptr) {
+    *BoxGeometry() = *theirs->BoxGeometry();
+    *BoxAnchor() = *theirs->BoxAnchor();
+  }
   const CSXDObjectProp& o = FieldsOf(other);
   if (&o == fields_) return;
   if (AsBox(other)) {
@@ -80,7 +83,7 @@ void CSXDPropBox::MakeFieldsWritable() {
 std::unique_ptr<CSXStateUndoObjectData> CSXDPropBox::ShareCopy() const {
   ++fields_->holders_;
   if (const SXDGeometry* g = BoxGeometry()) {
-    return std::make_unique<CSXDGeomBox>(fields_, SShared{}, *g);
+    return std::make_unique<CSXDGeomBox>(fields_, SShared{}, *g, *BoxAnchor());
   }
   return std::make_unique<CSXDPropBox>(fields_, SShared{});
 }

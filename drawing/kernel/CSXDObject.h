@@ -83,6 +83,15 @@ struct SXDGeometry {
   bool operator==(const SXDGeometry&) const = default;
 };
 
+// A drawing placed against another one (a sub-topic against its parent topic): the stored
+// origin is where it stood while the other stood at `base`, and every later move of the other
+// carries it along without a write of its own, so that shifting a whole subtree writes its root.
+struct SXDAnchor {
+  CSXDActiveZone* zone = nullptr;
+  TSXPoint<double> base;
+  bool operator==(const SXDAnchor&) const = default;
+};
+
 // One snapshot of a drawing-kernel object: a handle on its fields. At the end of a step the undo
 // manager copies a snapshot by sharing its fields (so a loaded or unchanged object's base and
 // working snapshot hold one set), and the working snapshot takes a private copy the first time
@@ -105,6 +114,9 @@ class CSXDPropBox : public CSXStateUndoObjectData {
   // The geometry the box holds; null when it lives in the fields.
   SXDGeometry* BoxGeometry();
   const SXDGeometry* BoxGeometry() const;
+  // The anchor the box holds beside its geometry; null when the geometry lives in the fields.
+  SXDAnchor* BoxAnchor();
+  const SXDAnchor* BoxAnchor() const;
 
   bool IsEqual(const ISXStateUndoObjectData& other) const override;
   // From another box by sharing its fields; from bare fields by copying their values.
@@ -123,8 +135,9 @@ class CSXDPropBox : public CSXStateUndoObjectData {
  private:
   static const CSXDPropBox* AsBox(const ISXStateUndoObjectData& data);
   static const CSXDObjectProp& FieldsOf(const ISXStateUndoObjectData& data);
-  // The geometry of a box, or of bare fields handed out as an object's working snapshot.
-  static const SXDGeometry* GeometryOf(const ISXStateUndoObjectData& data);
+  // The box holding the geometry of a box, or of bare fields handed out as an object's working
+  // snapshot; null when the geometry lives in the fields.
+  static const CSXDPropBox* GeometryBoxOf(const ISXStateUndoObjectData& data);
   static void Release(CSXDObjectProp* fields);
 
   // In the room the base leaves after the snapshot number.
@@ -136,12 +149,13 @@ class CSXDGeomBox final : public CSXDPropBox {
  public:
   explicit CSXDGeomBox(std::unique_ptr<CSXDObjectProp> fields)
       : CSXDPropBox(fields.release(), SShared{}, true) {}
-  CSXDGeomBox(CSXDObjectProp* fields, SShared, const SXDGeometry& geometry)
-      : CSXDPropBox(fields, SShared{}, true), geometry_(geometry) {}
+  CSXDGeomBox(CSXDObjectProp* fields, SShared, const SXDGeometry& geometry, const SXDAnchor& anchor)
+      : CSXDPropBox(fields, SShared{}, true), geometry_(geometry), anchor_(anchor) {}
 
  private:
   friend class CSXDPropBox;
   SXDGeometry geometry_;
+  SXDAnchor anchor_;
 };
 
 inline SXDGeometry* CSXDPropBox::BoxGeometry() {
@@ -150,6 +164,14 @@ inline SXDGeometry* CSXDPropBox::BoxGeometry() {
 
 inline const SXDGeometry* CSXDPropBox::BoxGeometry() const {
   return hasGeometry_ ? &static_cast<const CSXDGeomBox*>(this)->geometry_ : nullptr;
+}
+
+inline SXDAnchor* CSXDPropBox::BoxAnchor() {
+  return hasGeometry_ ? &static_cast<CSXDGeomBox*>(this)->anchor_ : nullptr;
+}
+
+inline const SXDAnchor* CSXDPropBox::BoxAnchor() const {
+  return hasGeometry_ ? &static_cast<const CSXDGeomBox*>(this)->anchor_ : nullptr;
 }
 
 class CSXDObject : public CSXKernelObjectT<SXDClassID>, public CSXListener {

@@ -1,5 +1,7 @@
 #include "drawing/manager/CSXDDrawManager.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <utility>
 
@@ -213,6 +215,25 @@ SXRectD CSXDDrawManager::GetVisibleArea() {
   return r;
 }
 
+void CSXDDrawManager::InvalidatePlacedMove() {
+  if (suspended_ || IsPrinting()) return;
+  if (nesting_ > 0 || inProgress_) {
+    pending_.clear();
+    wholeViewPending_ = true;
+    return;
+  }
+  InvalidateDrawingArea(nullptr, false);
+}
+
+void CSXDDrawManager::NotePlacedMove(CSXDDrawing* drawing) {
+  contentChanged_ = true;
+  if (drawing) {
+    NoteContentChange(drawing);
+  } else {
+    NoteAllContentChanged();
+  }
+}
+
 void CSXDDrawManager::InvalidateDrawingArea(const SXRectD* rect, bool direct) {
   if (suspended_ || IsPrinting()) return;
   if (nesting_ > 0 || inProgress_) {
@@ -283,7 +304,14 @@ void CSXDDrawManager::NoteUndoneContent(const CSXStateUndoNotification& step) {
       NoteAllContentChanged();
       return;
     }
-    if (auto* drawing = dynamic_cast<CSXDDrawing*>(change.object)) NoteContentChange(drawing);
+    if (auto* drawing = dynamic_cast<CSXDDrawing*>(change.object)) {
+      // What was placed against it came back (or went) with it, unnamed in the step.
+      if (drawing->HasPlacedDrawings()) {
+        NoteAllContentChanged();
+        return;
+      }
+      NoteContentChange(drawing);
+    }
   }
 }
 
@@ -301,13 +329,38 @@ SXRectD CSXDDrawManager::GetKeptContentBounds() {
   if (rewinds != extentRewinds_) NoteAllContentChanged();
   extentRewinds_ = rewinds;
   if (extentAll_) {
+    // Measured plainly: a batch that moved a placed subtree along (see SXDAnchor) notes
+    // everything, and making the counts again for each such batch would cost far more. The
+    // counts are made again when a later batch notes a few drawings.
+    extentAll_ = false;
+    extentStale_ = true;
+    extentNoted_.clear();
+    bool any = false;
+    SXRectD u;
+    SXRectD r;
+    for (const auto& ref : Children()) {
+      CSXDDrawing* d = ref.Get();
+      if (!d || !rectOf(d, r) || std::isnan(r.left) || std::isnan(r.top) || std::isnan(r.right) ||
+          std::isnan(r.bottom))
+        continue;
+      u = any ? SXRectD(std::min(u.left, r.left), std::min(u.top, r.top),
+                        std::max(u.right, r.right), std::max(u.bottom, r.bottom))
+              : r;
+      any = true;
+    }
+    extentPlain_ = any ? u : SXRectD();
+    return extentPlain_;
+  }
+  if (extentStale_) {
+    if (extentNoted_.empty()) return extentPlain_;
     extent_.Clear();
     SXRectD r;
     for (const auto& ref : Children()) {
       CSXDDrawing* d = ref.Get();
       if (d && rectOf(d, r)) extent_.Set(d, &r);
     }
-    extentAll_ = false;
+    extentStale_ = false;
+    extentNoted_.clear();
     return extent_.GetUnion();
   }
   if (extentNoted_.empty()) return extent_.GetUnion();

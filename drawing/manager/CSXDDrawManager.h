@@ -121,6 +121,11 @@ class CSXDDrawManager : public CSXView,
 
   // ---- invalidation and geometry
   void InvalidateDrawingArea(const SXRectD* rect, bool direct);
+  // Drawings placed against a moved one moved unheard (see SXDAnchor): the whole visible area
+  // is repainted (once per batch) and the content bounds are measured again, or the one
+  // drawing's when only it moved along.
+  void InvalidatePlacedMove();
+  void NotePlacedMove(CSXDDrawing* drawing);
   void SuspendInvalidation() { suspended_ = true; }
   void ResumeInvalidation() { suspended_ = false; }
   bool IsPrinting();
@@ -334,6 +339,9 @@ class CSXDDrawManager : public CSXView,
   CSXDContentExtent extent_;
   std::vector<std::pair<CSXDDrawing*, CSXAliveWatch>> extentNoted_;
   bool extentAll_ = true;
+  // The counts are behind: the last measure was a plain one, of extentPlain_.
+  bool extentStale_ = false;
+  SXRectD extentPlain_;
   uint64_t extentRewinds_ = 0;
   bool renderingToBitmap_ = false;
   SXRectD rubberBand_;

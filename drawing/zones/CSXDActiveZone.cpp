@@ -96,6 +96,7 @@ void CSXDActiveZone::InitDefaults() {
     g->size = {2.0, 2.0};
     g->angle = 0.0;
   }
+  if (CSXDPropBox* box = TouchBox(); box && box->BoxAnchor()) *box->BoxAnchor() = {};
   UpdatePosition();
 }
 
@@ -155,7 +156,12 @@ void CSXDActiveZone::CopyFrom(CSXDActiveZone& other) {
   if (f && o) f->active = o->active;
   const SXDGeometry* og = std::as_const(other).Geometry();
   SXDGeometry* g = og ? MutableGeometry() : nullptr;
-  if (g) *g = *og;
+  if (g) {
+    *g = *og;
+    // A copy stands where the other stands now, on its own.
+    g->origin = other.GetPlacedOrigin();
+    if (CSXDPropBox* box = TouchBox(); box && box->BoxAnchor()) *box->BoxAnchor() = {};
+  }
   UpdatePosition();
 }
 
@@ -227,8 +233,76 @@ SXDGeometry* CSXDActiveZone::MutableGeometry() {
 
 SXPointD CSXDActiveZone::GetOrigin() const {
   if (transientOriginOn_) return loose_->transientOrigin;
+  return GetPlacedOrigin();
+}
+
+SXPointD CSXDActiveZone::GetPlacedOrigin() const {
+  return PlacedOriginIn(ReadBox());
+}
+
+SXPointD CSXDActiveZone::PlacedOriginIn(const CSXDPropBox* box) const {
+  if (!box) return {};
+  const SXDGeometry* g = box->BoxGeometry();
+  if (!g) return static_cast<const CSXDActiveZoneProp*>(box->Fields())->geometry.origin;
+  const SXDAnchor* a = box->BoxAnchor();
+  if (!a->zone) return g->origin;
+  const SXPointD shift = ShiftOf(*a);
+  return {g->origin.x + shift.x, g->origin.y + shift.y};
+}
+
+SXPointD CSXDActiveZone::ShiftOf(const SXDAnchor& anchor) {
+  // A chain of anchors is a path up a tree of topics; the bound only stops a broken one.
+  thread_local int depth = 0;
+  // A deleted anchor is read where it stood when deleted: what stood against it stays put.
+  const auto* box =
+      anchor.zone ? static_cast<const CSXDPropBox*>(anchor.zone->PeekCurrentState()) : nullptr;
+  if (!box || depth > 4096) return {};
+  ++depth;
+  const SXPointD at = anchor.zone->PlacedOriginIn(box);
+  --depth;
+  return {at.x - anchor.base.x, at.y - anchor.base.y};
+}
+
+SXPointD CSXDActiveZone::GetPlacementShift() const {
+  const CSXDPropBox* box = ReadBox();
+  const SXDAnchor* a = box ? box->BoxAnchor() : nullptr;
+  return a ? ShiftOf(*a) : SXPointD();
+}
+
+CSXDActiveZone* CSXDActiveZone::GetPlacementAnchor() const {
+  const CSXDPropBox* box = ReadBox();
+  const SXDAnchor* a = box ? box->BoxAnchor() : nullptr;
+  return a ? a->zone : nullptr;
+}
+
+bool CSXDActiveZone::SettlePlacement() {
+  const SXPointD shift = GetPlacementShift();
+  if (shift.x == 0.0 && shift.y == 0.0) return false;
+  const SXPointD at = GetPlacedOrigin();
+  CSXDPropBox* box = TouchBox();
+  if (!box || !box->BoxAnchor() || !box->BoxAnchor()->zone) return false;
+  box->BoxGeometry()->origin = at;
+  SXDAnchor& a = *box->BoxAnchor();
+  const auto* anchorBox = static_cast<const CSXDPropBox*>(a.zone->PeekCurrentState());
+  if (anchorBox) a.base = a.zone->PlacedOriginIn(anchorBox);
+  return true;
+}
+
+SXPointD CSXDActiveZone::GetStoredOrigin() const {
   const SXDGeometry* g = Geometry();
   return g ? g->origin : SXPointD();
+}
+
+bool CSXDActiveZone::PlaceAgainst(CSXDActiveZone* anchor) {
+  const CSXDPropBox* now = ReadBox();
+  const SXDAnchor* a = now ? now->BoxAnchor() : nullptr;
+  if (!a || a->zone == anchor || anchor == this) return false;
+  const SXPointD at = GetPlacedOrigin();
+  CSXDPropBox* box = TouchBox();
+  if (!box || !box->BoxAnchor()) return false;
+  box->BoxGeometry()->origin = at;
+  *box->BoxAnchor() = {anchor, anchor ? anchor->GetPlacedOrigin() : SXPointD()};
+  return true;
 }
 
 SXPointD CSXDActiveZone::GetPosition() const {
@@ -266,9 +340,24 @@ void CSXDActiveZone::WriteOrigin(const SXPointD& origin) {
     loose_->transientOrigin = origin;
     return;
   }
-  const SXDGeometry* now = Geometry();
-  if (!now || now->origin == origin) return;
-  if (SXDGeometry* g = MutableGeometry()) g->origin = origin;
+  const CSXDPropBox* now = ReadBox();
+  if (!now) return;
+  const SXDAnchor* a = now->BoxAnchor();
+  if (!a || !a->zone) {
+    const SXDGeometry* g = Geometry();
+    if (!g || g->origin == origin) return;
+    if (SXDGeometry* m = MutableGeometry()) m->origin = origin;
+    return;
+  }
+  // A placed origin is written whole, its anchor's place with it, so that it reads back as
+  // written; the same place reached by a move of the anchor is left as it is.
+  const auto* anchorBox = static_cast<const CSXDPropBox*>(a->zone->PeekCurrentState());
+  const SXPointD base = anchorBox ? a->zone->PlacedOriginIn(anchorBox) : a->base;
+  if (now->BoxGeometry()->origin == origin && a->base == base) return;
+  CSXDPropBox* box = TouchBox();
+  if (!box) return;
+  box->BoxGeometry()->origin = origin;
+  box->BoxAnchor()->base = base;
 }
 
 void CSXDActiveZone::WriteSize(const SXPointD& size) {
@@ -434,6 +523,8 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
   }
   ar.ReadDouble(g->origin.x);
   ar.ReadDouble(g->origin.y);
+  // A file holds where a drawing stands, not where it stood against another.
+  if (CSXDPropBox* box = TouchBox(); box && box->BoxAnchor()) *box->BoxAnchor() = {};
   ar.ReadDouble(g->size.x);
   ar.ReadDouble(g->size.y);
   ar.ReadDouble(g->angle);

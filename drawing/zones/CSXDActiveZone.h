@@ -175,6 +175,21 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   // The position is derived on read (GetPosition): nothing is stored, so nothing to refresh.
   void UpdatePosition();
 
+  // ---- placement against another zone (drawings only; see SXDAnchor)
+  // The origin without a transient one: the stored origin carried by the anchor's moves since.
+  SXPointD GetPlacedOrigin() const;
+  // How far the anchor carried this zone since its origin was written.
+  SXPointD GetPlacementShift() const;
+  CSXDActiveZone* GetPlacementAnchor() const;
+  // The origin as the snapshot holds it, before the anchor's moves.
+  SXPointD GetStoredOrigin() const;
+  // Follows the anchor (null: none) from where this zone stands now; false when nothing was
+  // written (the same anchor, or a zone that keeps its geometry in its fields).
+  bool PlaceAgainst(CSXDActiveZone* anchor);
+  // Writes the origin where the anchor carried it, so that the shift is zero again; false
+  // when it was.
+  bool SettlePlacement();
+
   // While set, origin (or size) changes go to a transient copy that makes no undo state.
   void SetTransientOrigin(bool on);
   void SetTransientSize(bool on);
@@ -194,6 +209,8 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   void WriteOrigin(const SXPointD& origin);
   void WriteSize(const SXPointD& size);
   void WriteAngle(double angle);
+  static SXPointD ShiftOf(const SXDAnchor& anchor);
+  SXPointD PlacedOriginIn(const CSXDPropBox* box) const;
   // Box growth of the hit test (a shape drawing's zones are hit further out).
   double HitGrowth();
   // Copies the members that live outside the snapshot.

@@ -4,7 +4,9 @@
 #include <array>
 #include <cassert>
 #include <functional>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SX_SMALL_POOL_BYPASS 1
@@ -16,6 +18,16 @@
 #ifndef SX_SMALL_POOL_BYPASS
 #define SX_SMALL_POOL_BYPASS 0
 #endif
+
+void CSXSpinLock::Wait() {
+  for (int spins = 0;; ++spins) {
+    if (!locked_.load(std::memory_order_relaxed) &&
+        !locked_.exchange(true, std::memory_order_acquire)) {
+      return;
+    }
+    if (spins >= 64) std::this_thread::yield();
+  }
+}
 
 // A slab: this header, then perSlab_ blocks. Blocks never handed out yet are taken in order
 // (fresh_), freed ones from a list threaded through the blocks themselves.
@@ -38,7 +50,7 @@ CSXSmallPool::CSXSmallPool(size_t size)
 }
 
 size_t CSXSmallPool::GetSlabCount() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<CSXSpinLock> hold(lock_);
   return slabs_.size();
 }
 
@@ -47,18 +59,18 @@ bool CSXSmallPool::IsPooling() {
 }
 
 size_t CSXSmallPool::GetBlockCount() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<CSXSpinLock> hold(lock_);
   return blocks_;
 }
 
 bool CSXSmallPool::Owns(const void* block) const {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<CSXSpinLock> hold(lock_);
   return FindSlab(block) != nullptr;
 }
 
 void* CSXSmallPool::Allocate() {
   if (SX_SMALL_POOL_BYPASS) return ::operator new(size_);
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<CSXSpinLock> hold(lock_);
   Slab* slab = open_;
   if (!slab) {
     slab = ::new (::operator new(kSlabBytes)) Slab();
@@ -83,7 +95,7 @@ void CSXSmallPool::Free(void* block) {
     ::operator delete(block);
     return;
   }
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<CSXSpinLock> hold(lock_);
   Slab* slab = FindSlab(block);
   assert(slab);
   *static_cast<void**>(block) = slab->freed;

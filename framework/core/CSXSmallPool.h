@@ -10,10 +10,26 @@
 // Thread-safe (one lock per pool). Under AddressSanitizer every block comes from malloc, so
 // that a use after free is still caught.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <vector>
+
+// The pools' lock: a load takes and gives back several blocks per object on one thread, and a
+// mutex costs two locked instructions each time where this costs one. Waits spin briefly and
+// then give up the core, so that a holder that lost its core gets it back.
+class CSXSpinLock {
+ public:
+  void lock() {
+    if (!locked_.exchange(true, std::memory_order_acquire)) return;
+    Wait();
+  }
+  void unlock() { locked_.store(false, std::memory_order_release); }
+
+ private:
+  void Wait();
+  std::atomic<bool> locked_{false};
+};
 
 class CSXSmallPool {
  public:
@@ -47,7 +63,7 @@ class CSXSmallPool {
   void Open(Slab* slab);
   void Close(Slab* slab);
 
-  mutable std::mutex lock_;
+  mutable CSXSpinLock lock_;
   size_t size_;
   uint32_t perSlab_;
   size_t blocks_ = 0;

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "framework/core/CSXAlive.h"
+#include "framework/core/CSXSmallPool.h"
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/ll_ClassID.h"
 #include "framework/rtti/ClassID.h"
@@ -103,6 +105,17 @@ class CSXObjectT : public RTTITyped<TClassID> {
   CSXObjectManagerT<TClassID>* GetObjectManager() const { return context_->GetObjectManager(); }
   // False from the moment this object is destroyed (references resolve to null from then on).
   CSXAliveWatch WatchAlive() const { return alive_.Watch(); }
+
+  // From the small pools: a load makes an object for every record of the file.
+  static void* operator new(size_t size) { return SXSmallAllocate(size); }
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    try {
+      return SXSmallAllocate(size);
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  static void operator delete(void* block, size_t size) { SXSmallFree(block, size); }
 
  private:
   friend class CSXObjectManagerT<TClassID>;

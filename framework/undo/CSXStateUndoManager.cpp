@@ -13,12 +13,13 @@ CSXStateUndoCommand::~CSXStateUndoCommand() {
   if (manager_) manager_->UnlinkCommand(this);
 }
 
-void CSXStateUndoCommand::PutNumber(uint32_t value) {
+uint8_t* CSXStateUndoCommand::PutNumber(uint8_t* out, uint32_t value) {
   while (value >= 0x80) {
-    bytes_.push_back(static_cast<uint8_t>(value | 0x80));
+    *out++ = static_cast<uint8_t>(value | 0x80);
     value >>= 7;
   }
-  bytes_.push_back(static_cast<uint8_t>(value));
+  *out++ = static_cast<uint8_t>(value);
+  return out;
 }
 
 uint32_t CSXStateUndoCommand::GetNumber(size_t& at) const {
@@ -31,14 +32,18 @@ uint32_t CSXStateUndoCommand::GetNumber(size_t& at) const {
 }
 
 void CSXStateUndoCommand::Append(const SEntry& entry) {
+  // Encoded aside and added at once: a load appends an entry per object it made.
+  uint8_t encoded[5 * 5];
+  uint8_t* end = encoded;
   // The serial as a signed difference (entries mostly rise by small steps), zigzagged so that a
   // small step back stays short too.
   const auto step = static_cast<int32_t>(entry.serial - lastSerial_);
-  PutNumber((static_cast<uint32_t>(step) << 1) ^ static_cast<uint32_t>(step >> 31));
+  end = PutNumber(end, (static_cast<uint32_t>(step) << 1) ^ static_cast<uint32_t>(step >> 31));
   for (int32_t number :
        {entry.baseBefore, entry.currentBefore, entry.baseAfter, entry.currentAfter}) {
-    PutNumber(static_cast<uint32_t>(number) + 1);
+    end = PutNumber(end, static_cast<uint32_t>(number) + 1);
   }
+  bytes_.insert(bytes_.end(), encoded, end);
   lastSerial_ = entry.serial;
   ++count_;
 }
@@ -268,12 +273,25 @@ void CSXStateUndoManager::BeginUpdate() {
 std::vector<CSXStateUndoObject*> CSXStateUndoManager::TakeTouchedInOrder() {
   std::vector<CSXStateUndoObject*> objects;
   objects.swap(touched_);
-  objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
-  for (CSXStateUndoObject* o : objects) o->touched_ = false;
+  // One pass drops the entries of objects gone, clears the flags and checks the order: a large
+  // step (a load) has an entry for every object of the document.
+  constexpr size_t kAhead = 16;
+  const size_t count = objects.size();
+  size_t kept = 0;
+  bool sorted = true;
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count && objects[i + kAhead]) __builtin_prefetch(objects[i + kAhead], 1);
+    CSXStateUndoObject* o = objects[i];
+    if (!o) continue;
+    o->touched_ = false;
+    if (kept > 0 && o->serial_ < objects[kept - 1]->serial_) sorted = false;
+    objects[kept++] = o;
+  }
+  objects.resize(kept);
   auto bySerial = [](const CSXStateUndoObject* a, const CSXStateUndoObject* b) {
     return a->serial_ < b->serial_;
   };
-  if (std::is_sorted(objects.begin(), objects.end(), bySerial)) return objects;
+  if (sorted) return objects;
   // Mostly in order as a rule (a load touches its new objects in the order it makes them, and
   // the few older objects it changes later): the rising run stays, only the others are sorted
   // and merged in.
@@ -359,7 +377,19 @@ void CSXStateUndoManager::Commit() {
   // Room for an entry per touched object as most steps pack them (a creation in five bytes):
   // a large step (a load) then seldom grows the list step by step.
   step->bytes_.reserve(objects.size() * 5);
-  for (CSXStateUndoObject* o : objects) {
+  // The objects and their snapshots lie all over the heap: each object is fetched some steps
+  // ahead and its working snapshot a few steps later, so that the waits for memory overlap.
+  constexpr size_t kAhead = 8;
+  const size_t count = objects.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + 2 * kAhead < count) __builtin_prefetch(objects[i + 2 * kAhead]);
+    if (i + kAhead < count) {
+      if (const CSXStateUndoObjectData* next = objects[i + kAhead]->UndoCurrent()) {
+        __builtin_prefetch(next);
+        __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
+      }
+    }
+    CSXStateUndoObject* o = objects[i];
     CSXStateUndoObjectData* base = o->UndoBase();
     CSXStateUndoObjectData* current = o->UndoCurrent();
     if (!o->deleted_) {

@@ -61,7 +61,8 @@ class CSXStateUndoCommand : public ISXCommand {
   void Append(const SEntry& entry);
   // Reads the entry at `at` (the entry before it in `entry`) and moves `at` past it.
   void Decode(size_t& at, SEntry& entry) const;
-  void PutNumber(uint32_t value);
+  // Writes `value` as a variable-length integer at `out`; answers the byte after it.
+  static uint8_t* PutNumber(uint8_t* out, uint32_t value);
   uint32_t GetNumber(size_t& at) const;
   // Gives the entries the serials the manager gave their objects when it numbered them again.
   void Renumber(const std::vector<uint32_t>& serials);

@@ -39,7 +39,7 @@ class CSXStateUndoObjectData : public ISXStateUndoObjectData {
   // The shared field storage (one heap block), for memory accounting; null when there is none.
   virtual const void* GetSharedBlock() const { return nullptr; }
 
-  // Small snapshots come from pools of blocks of their size: a large map holds two per object.
+  // Snapshots come from pools of blocks of their size: a large map holds two per object.
   static void* operator new(size_t size);
   static void operator delete(void* block, size_t size);
 

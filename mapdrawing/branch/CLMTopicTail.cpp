@@ -77,8 +77,10 @@ void CLMTopicTail::Serialize(CSXArch& ar) {
   if (ar.IsStoring()) {
     WritePoint(ar, f->parentLocal);
     WritePoint(ar, f->childLocal);
-    WritePoint(ar, f->parentAnchor);
-    WritePoint(ar, f->childAnchor);
+    // The file holds where the line runs now, wherever its topic carried it since it was laid.
+    const SXPointD shift = GetPlacementShift();
+    WritePoint(ar, {f->parentAnchor.x + shift.x, f->parentAnchor.y + shift.y});
+    WritePoint(ar, {f->childAnchor.x + shift.x, f->childAnchor.y + shift.y});
     f->colour.Serialize(ar);
     ar.WriteLong(f->kind);
     ar.WriteBool(anchorsValid_ != 0);
@@ -168,6 +170,11 @@ bool CLMTopicTail::OnObjectNotification(CSXBroadcaster* sender, CSXNotification*
       } else {
         e.destination = {e.destination.x + shift->GetX(), e.destination.y + shift->GetY()};
         e.destinationMoved = true;
+        // A sub-topic placed against its parent went along unheard.
+        if (CSXDDrawing* source = GetSource(); source && source->GetPlacementAnchor() == end) {
+          e.source = {e.source.x + shift->GetX(), e.source.y + shift->GetY()};
+          e.sourceMoved = true;
+        }
       }
     }
     return CSXDConnector::OnObjectNotification(sender, notification);
@@ -220,6 +227,15 @@ void CLMTopicTail::LayMarked() {
     for (CLMTopicDrawing* parent : parents)
       if (!MovedWithAllItsLines(parent, ends) && parent->UpdateChildSpread())
         spreadChanged.insert(parent);
+    // A changed spread moves the parent's end of every line it holds, marked or not (a
+    // sub-topic that went along with its parent was not).
+    for (CLMTopicDrawing* parent : parents) {
+      if (!spreadChanged.count(parent)) continue;
+      for (CSXDConnector* other : parent->GetChildTails()) {
+        auto* line = SXDCast<CLMTopicTail>(other);
+        if (line && !line->IsDeleted() && seen.insert(line).second) lines.push_back(line);
+      }
+    }
     for (CLMTopicTail* line : lines) {
       SXPointD by;
       if (line->MovedWithItsEnds(ends, spreadChanged, by)) {
@@ -273,15 +289,34 @@ bool CLMTopicTail::MovedWithItsEnds(
         above->second.destinationMoved ? above->second.destination : SXPointD{0.0, 0.0};
     const double g = grand->GetPosition().x + grand->GetSize().x / 2;
     const double p = parent->GetPosition().x + parent->GetSize().x / 2;
-    if ((g < p) != (g - grandBy.x < p - e.destination.x)) return false;
+    // The parent's own move as its line heard it: a parent placed against its parent went
+    // along with every move of that one as well.
+    if ((g < p) != (g - grandBy.x < p - above->second.source.x)) return false;
   }
   by = e.source;
   return true;
 }
 
+void CLMTopicTail::Settle() {
+  const SXPointD shift = GetPlacementShift();
+  if (shift.x == 0.0 && shift.y == 0.0) return;
+  if (CLMTopicTailProp* f = TailFields()) {
+    f->parentAnchor = {f->parentAnchor.x + shift.x, f->parentAnchor.y + shift.y};
+    f->childAnchor = {f->childAnchor.x + shift.x, f->childAnchor.y + shift.y};
+  }
+  SettlePlacement();
+}
+
 void CLMTopicTail::Translate(const SXPointD& by) {
   BeginBatch();
   InvalidateAll();
+  if (GetPlacementAnchor() && GetPlacementAnchor() == GetSource()) {
+    // It went along with its topic already.
+    Settle();
+    InvalidateAll();
+    EndBatch();
+    return;
+  }
   if (CLMTopicTailProp* f = TailFields()) {
     f->parentAnchor = {f->parentAnchor.x + by.x, f->parentAnchor.y + by.y};
     f->childAnchor = {f->childAnchor.x + by.x, f->childAnchor.y + by.y};
@@ -324,6 +359,9 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
   BeginBatch();
   if (!quick) {
     InvalidateAll();
+    Settle();
+    // A line goes along with its topic when the topic goes along with its parent.
+    PlaceAgainst(child && parent && child->GetPlacementAnchor() == parent ? child : nullptr);
     CLMTopicTailProp* f = TailFields();
     if (f && child && parent) {
       int32_t kind = f->kind;

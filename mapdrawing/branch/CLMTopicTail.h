@@ -124,6 +124,8 @@ class CLMTopicTail : public CSXDConnector {
                         const std::unordered_set<const CLMTopicDrawing*>& spreadChanged,
                         SXPointD& by) const;
   void Translate(const SXPointD& by);
+  // Writes the anchors and origin where the line's topic carried them (see SXDAnchor).
+  void Settle();
   // True when the parent and the sub-topics of all its lines moved by one offset.
   static bool MovedWithAllItsLines(
       const CLMTopicDrawing* parent,

@@ -183,6 +183,14 @@ void CLMTopicDrawing::ReconnectListeners(CSXListener* listener) {
 void CLMTopicDrawing::Delete() {
   if (IsDeleted()) return;
   BeginBatch();
+  // What stood against this topic stays where it stands (undo brings the anchor back with
+  // this step).
+  if (const CLMTopicDrawingProp* f = TopicFields()) {
+    for (const auto& ref : std::vector<SXDRef<CSXDConnector>>(f->childLines)) {
+      CSXDDrawing* child = ref.Get() ? ref->GetSource() : nullptr;
+      if (child && child->GetPlacementAnchor() == this) child->PlaceAgainst(nullptr);
+    }
+  }
   if (CSXDConnector* line = GetOwnTail(); line && !line->IsDeleted()) {
     if (CSXDDrawingStorage* storage = line->GetParentStorage()) {
       storage->DeleteChild(line);
@@ -512,6 +520,37 @@ void CLMTopicDrawing::SetParentDrawing(CSXDDrawing* parent) {
   // The line is shown with its topic once it has somewhere to go.
   const bool shown = parent && IsVisible();
   if (shown != line->IsVisible()) shown ? line->Show() : line->Hide();
+}
+
+bool CLMTopicDrawing::HasPlacedDrawings() const {
+  if (CSXDConnector* line = GetOwnTail(); line && line->GetPlacementAnchor() == this) return true;
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!f) return false;
+  for (const auto& ref : f->childLines) {
+    CSXDDrawing* child = ref.Get() ? ref->GetSource() : nullptr;
+    if (child && child->GetPlacementAnchor() == this) return true;
+  }
+  return false;
+}
+
+void CLMTopicDrawing::InvalidatePlacedDrawings() {
+  CSXDDrawManager* dm = GetDrawManager();
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!dm || !f) return;
+  // A subtree that moves along is repainted and measured whole: walking it would cost what
+  // placing it against its root saves.
+  for (const auto& ref : f->childLines) {
+    CSXDDrawing* child = ref.Get() ? ref->GetSource() : nullptr;
+    if (child && child->GetPlacementAnchor() == this) {
+      dm->InvalidatePlacedMove();
+      dm->NotePlacedMove(nullptr);
+      return;
+    }
+  }
+  if (CSXDConnector* line = GetOwnTail(); line && line->GetPlacementAnchor() == this) {
+    line->InvalidateAll();
+    dm->NotePlacedMove(line);
+  }
 }
 
 CSXDDrawing* CLMTopicDrawing::GetParentTopicDrawing() const {

@@ -105,6 +105,9 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   void Hide() override;
   void OnStateChanged(int kind) override;
   void AdjustBounds(SXRectD& bounds) override;
+  // Its own branch line and the sub-topics placed against it.
+  bool HasPlacedDrawings() const override;
+  void InvalidatePlacedDrawings() override;
   void SetSize(const SXPointD& size) override;
   void Select() override;
   const char16_t* GetText() override;

@@ -568,9 +568,11 @@ void CLMIdeoraViewController::UpdateTopicDrawing(ILMTopicDrawing* drawing,
   if (!td || !task) return;
   const bool hasChildren = placement->GetChildCount() > 0;
   td->ShowExpandButton(hasChildren);
-  const SLMPoint at = placement->GetPosition();
-  const SXPointD origin = td->GetOrigin();
-  if (origin.x != at.x || origin.y != at.y) td->SetTopicOrigin({at.x, at.y});
+  ILMBranchPos* parent = placement->GetParentBranchPos();
+  CSXDDrawing* parentDrawing = nullptr;
+  if (parent && parent->GetParentBranchPos())
+    if (ILMTopicDrawing* p = FindTopicDrawing(parent)) parentDrawing = p->AsDrawing();
+  PlaceTopicDrawing(td, placement, parentDrawing);
   td->ShowHyperlinkButton(!task->GetHyperlink().empty() || task->GetHyperlinkNumber() != -1);
   td->ShowTaskNoteButton(!task->GetNote().empty());
   const SXString name = task->GetName();
@@ -586,10 +588,6 @@ void CLMIdeoraViewController::UpdateTopicDrawing(ILMTopicDrawing* drawing,
   // The button's state is set once the layout has made the button.
   if (hasChildren && td->IsExpanded() != placement->AreSubBranchesVisible())
     td->SetExpanded(placement->AreSubBranchesVisible());
-  ILMBranchPos* parent = placement->GetParentBranchPos();
-  CSXDDrawing* parentDrawing = nullptr;
-  if (parent && parent->GetParentBranchPos())
-    if (ILMTopicDrawing* p = FindTopicDrawing(parent)) parentDrawing = p->AsDrawing();
   if (td->GetParentTopicDrawing() != parentDrawing) {
     CSXDConnector* line = td->GetOwnTail();
     if (auto* old = dynamic_cast<CLMTopicDrawing*>(td->GetParentTopicDrawing()); old && line)

@@ -616,6 +616,9 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // A topic that only moved in a batch: its drawing goes to the placement's position and its
   // branch line follows; text, buttons, symbols, picture and outline row stay as they are.
   void MoveTopicDrawing(ILMTopicDrawing* drawing, ILMBranchPos* placement);
+  // Places a topic drawing against its parent topic's drawing (null: on its own) where its
+  // placement stands; false when it stood there already.
+  bool PlaceTopicDrawing(CLMTopicDrawing* td, ILMBranchPos* placement, CSXDDrawing* parentDrawing);
   // ---- end of controller notifications
   // ---- the outline side: its selection kept equal to the map's, clicks on its marker columns
   // and its cell tips (mapedit/controller/CLMIdeoraViewControllerOutline.cpp)

@@ -256,15 +256,26 @@ void CLMIdeoraViewController::OnUndoStep(const CSXStateUndoNotification& step) {
 
 // ---- a topic that only moved
 
+bool CLMIdeoraViewController::PlaceTopicDrawing(CLMTopicDrawing* td, ILMBranchPos* placement,
+                                                CSXDDrawing* parentDrawing) {
+  // A sub-topic stands against its parent topic's drawing: a parent moved with its whole
+  // subtree carries the subtree along, and only what moved against its parent is written.
+  td->PlaceAgainst(parentDrawing);
+  const SLMPoint at = placement->GetPosition();
+  const SXPointD origin = td->GetOrigin();
+  if (origin.x == at.x && origin.y == at.y) return false;
+  td->SetTopicOrigin({at.x, at.y});
+  return true;
+}
+
 void CLMIdeoraViewController::MoveTopicDrawing(ILMTopicDrawing* drawing, ILMBranchPos* placement) {
   auto* td = dynamic_cast<CLMTopicDrawing*>(drawing);
   if (!td || !placement) return;
-  const SLMPoint at = placement->GetPosition();
-  const SXPointD origin = td->GetOrigin();
-  if (origin.x != at.x || origin.y != at.y) td->SetTopicOrigin({at.x, at.y});
+  CSXDDrawing* parentDrawing = td->GetParentTopicDrawing();
+  if (!PlaceTopicDrawing(td, placement, parentDrawing)) return;
   // The branch line is laid against its parent as both stand now, as a full update lays it,
-  // or translated when the two moved together.
-  if (auto* line = dynamic_cast<CLMTopicTail*>(td->GetOwnTail());
-      line && td->GetParentTopicDrawing())
+  // or translated when the two moved together. A topic that went along with its parent moved
+  // nothing its line hangs on.
+  if (auto* line = dynamic_cast<CLMTopicTail*>(td->GetOwnTail()); line && parentDrawing)
     line->RequestFollow();
 }

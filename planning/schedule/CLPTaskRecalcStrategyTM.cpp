@@ -25,6 +25,17 @@ T* ManagerOf(CSXContext* context, ll_ClassID id) {
   return om ? dynamic_cast<T*>(om->GetManager(id)) : nullptr;
 }
 
+// The subtasks that exist, in order, gathered in a loop of their own (see RecalcDates).
+std::vector<ILPTask*> SubtasksOf(const CLPTask& task) {
+  const int32_t count = task.GetSubtaskCount();
+  std::vector<ILPTask*> subs;
+  subs.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int32_t i = 0; i < count; ++i) {
+    if (ILPTask* sub = task.GetSubtask(i)) subs.push_back(sub);
+  }
+  return subs;
+}
+
 }  // namespace
 
 CLPTask* CLPTaskRecalcStrategyTM::Task() const {
@@ -177,20 +188,25 @@ bool CLPTaskRecalcStrategyPhase::AcceptsTask() const {
 }
 
 void CLPTaskRecalcStrategyPhase::RecalcDates() {
-  CLPTask* task = Task();
-  const int32_t count = task->GetSubtaskCount();
-  bool any = false;
-  double start = 0.0, finish = 0.0, duration = 0.0;
-  for (int32_t i = 0; i < count; ++i) {
-    ILPTask* sub = task->GetSubtask(i);
-    if (!sub) continue;
-    if (!any || sub->GetDesignStartDate() < start) start = sub->GetDesignStartDate();
-    if (!any || sub->GetDesignFinishDate() > finish) finish = sub->GetDesignFinishDate();
+  const std::vector<ILPTask*> subs = SubtasksOf(*Task());
+  if (subs.empty()) return;
+  // Each value in a pass of its own, in the subtasks' order: a phase typed full of topics has
+  // hundreds, each elsewhere on the heap, and a short loop lets the processor fetch several of
+  // them at once where one long body per subtask waits for each in turn.
+  double start = subs.front()->GetDesignStartDate();
+  for (ILPTask* sub : subs) {
+    if (sub->GetDesignStartDate() < start) start = sub->GetDesignStartDate();
+  }
+  double finish = subs.front()->GetDesignFinishDate();
+  for (ILPTask* sub : subs) {
+    if (sub->GetDesignFinishDate() > finish) finish = sub->GetDesignFinishDate();
+  }
+  double duration = 0.0;
+  for (ILPTask* sub : subs) {
     duration +=
         (sub->IsPhase() || sub->IsMilestone()) ? sub->GetDesignDuration() : sub->GetDuration();
-    any = true;
   }
-  if (any) StoreDesign(start, finish, duration);
+  StoreDesign(start, finish, duration);
 }
 
 void CLPTaskRecalcStrategyPhase::RecalcDatesFromAssignments(
@@ -206,10 +222,9 @@ void CLPTaskRecalcStrategyPhase::RecalcCost(const std::vector<CLPAssignment*>& l
   CLPTask* task = Task();
   CLPTaskManager* tasks = Tasks();
   if (!tasks) return;
+  const std::vector<ILPTask*> subs = SubtasksOf(*task);
   double cost = 0.0, baseCost = 0.0, weighted = 0.0, durations = 0.0;
-  for (int32_t i = 0; i < task->GetSubtaskCount(); ++i) {
-    ILPTask* sub = task->GetSubtask(i);
-    if (!sub) continue;
+  for (ILPTask* sub : subs) {
     cost += sub->GetCost();
     baseCost += sub->GetBaseCost();
     weighted += sub->GetComplete() * sub->GetDesignDuration();

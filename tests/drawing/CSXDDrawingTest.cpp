@@ -153,6 +153,65 @@ TEST(DrawingTest, AMoveSharesEveryFieldBlockAndIsUndone) {
   EXPECT_EQ(d->FindZoneByClass(&CSXDRBActiveZone::classID)->GetPosition(), handleAt);
 }
 
+// A drawing placed against another goes along with every move of that one without a write of
+// its own, reads back where it was put, is undone exactly, and a copy of it stands on its own.
+TEST(DrawingTest, PlacedDrawingsGoAlongWithTheirAnchor) {
+  DrawKernelFixture f;
+  CSXDConnector* a = f.NewDrawing(10, 10, 20, 20);
+  CSXDConnector* b = f.NewDrawing(100, 50, 20, 20);
+  CSXDConnector* c = f.NewDrawing(200, 80, 20, 20);
+  f.Step([&] {
+    c->ShowHandles(255);
+    EXPECT_TRUE(b->PlaceAgainst(a));
+    EXPECT_TRUE(c->PlaceAgainst(b));
+    EXPECT_FALSE(c->PlaceAgainst(b)) << "the same anchor again";
+  });
+  EXPECT_EQ(b->GetOrigin(), SXPointD(100, 50));
+  EXPECT_EQ(c->GetOrigin(), SXPointD(200, 80));
+  const SXPointD handle = c->FindZoneByClass(&CSXDRBActiveZone::classID)->GetPosition();
+  const auto placed = [&] {
+    return std::vector<SXPointD>{a->GetOrigin(), b->GetOrigin(), c->GetOrigin(),
+                                 b->GetStoredOrigin(), c->GetStoredOrigin()};
+  };
+  const std::vector<SXPointD> start = placed();
+  f.Step([&] { a->SetOrigin({40, 30}); });
+  // Carried: read where the anchor took them, their snapshots untouched.
+  EXPECT_EQ(b->GetOrigin(), SXPointD(130, 70));
+  EXPECT_EQ(c->GetOrigin(), SXPointD(230, 100));
+  EXPECT_EQ(b->GetStoredOrigin(), SXPointD(100, 50));
+  EXPECT_EQ(c->GetPlacementShift(), SXPointD(30, 20));
+  EXPECT_EQ(c->FindZoneByClass(&CSXDRBActiveZone::classID)->GetPosition(),
+            SXPointD(handle.x + 30, handle.y + 20));
+  EXPECT_EQ(c->GetBounds(), SXRectD(230, 100, 250, 120));
+  const std::vector<SXPointD> carried = placed();
+  // A write of a carried drawing reads back as written and carries what stands against it.
+  f.Step([&] { b->SetOrigin({150, 70}); });
+  EXPECT_EQ(b->GetOrigin(), SXPointD(150, 70));
+  EXPECT_EQ(b->GetPlacementShift(), SXPointD(0, 0));
+  EXPECT_EQ(c->GetOrigin(), SXPointD(250, 100));
+  const std::vector<SXPointD> written = placed();
+  ASSERT_TRUE(f.undo().Undo());
+  EXPECT_EQ(placed(), carried);
+  ASSERT_TRUE(f.undo().Undo());
+  EXPECT_EQ(placed(), start);
+  ASSERT_TRUE(f.undo().Redo());
+  ASSERT_TRUE(f.undo().Redo());
+  EXPECT_EQ(placed(), written);
+  // A copy stands where the original stands, on its own.
+  CSXDDrawing* copy = nullptr;
+  f.Step([&] { copy = c->Clone(); });
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetOrigin(), SXPointD(250, 100));
+  EXPECT_EQ(copy->GetPlacementAnchor(), nullptr);
+  // Let go of its anchor, it stays where it stands.
+  f.Step([&] { EXPECT_TRUE(c->PlaceAgainst(nullptr)); });
+  EXPECT_EQ(c->GetOrigin(), SXPointD(250, 100));
+  f.Step([&] { a->SetOrigin({0, 0}); });
+  EXPECT_EQ(b->GetOrigin(), SXPointD(110, 40));
+  EXPECT_EQ(c->GetOrigin(), SXPointD(250, 100));
+  EXPECT_EQ(copy->GetOrigin(), SXPointD(250, 100));
+}
+
 TEST(DrawingTest, ChildrenMoveBetweenContainers) {
   DrawKernelFixture f;
   CSXDConnector* parent = f.NewDrawing(0, 0, 100, 100);

@@ -77,8 +77,9 @@ std::string HexDump(const std::vector<uint8_t>& bytes) {
 }
 
 void IsolateEnvironment() {
-  static TempDir* home = new TempDir();  // lives for the whole run
-  const std::string h = home->path().string();
+  // Removed when the run ends; a forked death-test child leaves through _exit and keeps it.
+  static TempDir home;
+  const std::string h = home.path().string();
   setenv("HOME", h.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
   setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);

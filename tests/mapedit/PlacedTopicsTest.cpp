@@ -1,0 +1,191 @@
+// Sub-topics stand against their parent topic's drawing: an edit that shifts whole subtrees
+// writes their roots alone, and every drawing still stands, and every branch line still runs,
+// where a fresh build puts them, through undo and redo and through the file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <vector>
+
+#include "mapdrawing/branch/CLMTopicTail.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "tests/mapedit/MapEditFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace ideora::test {
+namespace {
+
+class PlacedTopicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    page = dynamic_cast<CLPProject*>(m.doc->AddPage());
+    ASSERT_NE(page, nullptr);
+    c = m.Controller(page);
+    ASSERT_NE(c, nullptr);
+    central = m.Central(page);
+    // Four main topics, three sub-topics each and three below each of those, added as the
+    // map's commands add them.
+    std::vector<ILMBranchPos*> topics{central};
+    for (int i = 1; i <= 52; ++i) {
+      ILMBranchPos* parent = topics[static_cast<size_t>(i <= 4    ? 0
+                                                        : i <= 16 ? (i - 5) / 3 + 1
+                                                                  : (i - 17) / 3 + 5)];
+      topics.push_back(m.AddFinishedTopic(parent, u"A topic"));
+      ASSERT_NE(topics.back(), nullptr);
+    }
+    m.Undo().ClearHistory();
+  }
+
+  CLMTopicDrawing* DrawingOf(ILMBranchPos* p) {
+    return dynamic_cast<CLMTopicDrawing*>(c->FindTopicDrawing(p));
+  }
+  std::vector<ILMBranchPos*> Topics() const {
+    std::vector<ILMBranchPos*> out;
+    std::vector<ILMBranchPos*> stack{central};
+    while (!stack.empty()) {
+      ILMBranchPos* p = stack.back();
+      stack.pop_back();
+      out.push_back(p);
+      for (int32_t i = 0; i < p->GetChildCount(); ++i) stack.push_back(p->GetChildBranchPos(i));
+    }
+    return out;
+  }
+
+  // Where each topic drawing stands, and the origin its snapshot holds.
+  struct Place {
+    SXPointD at;
+    SXPointD stored;
+  };
+  std::map<ILMBranchPos*, Place> Places() {
+    std::map<ILMBranchPos*, Place> out;
+    for (ILMBranchPos* p : Topics())
+      if (CLMTopicDrawing* d = DrawingOf(p)) out[p] = {d->GetOrigin(), d->GetStoredOrigin()};
+    return out;
+  }
+
+  // Each branch line's two ends where they run now.
+  std::map<ILMBranchPos*, std::pair<SXPointD, SXPointD>> LineEnds() {
+    std::map<ILMBranchPos*, std::pair<SXPointD, SXPointD>> out;
+    for (ILMBranchPos* p : Topics()) {
+      CLMTopicDrawing* d = DrawingOf(p);
+      auto* line = d ? dynamic_cast<CLMTopicTail*>(d->GetOwnTail()) : nullptr;
+      if (!line || !line->GetDestination() || !line->AreAnchorsValid()) continue;
+      const SXPointD shift = line->GetPlacementShift();
+      const CLMTopicTailProp* f = line->GetFields();
+      out[p] = {{f->parentAnchor.x + shift.x, f->parentAnchor.y + shift.y},
+                {f->childAnchor.x + shift.x, f->childAnchor.y + shift.y}};
+    }
+    return out;
+  }
+
+  MapEditDoc m;
+  CLPProject* page = nullptr;
+  CLMIdeoraViewController* c = nullptr;
+  ILMBranchPos* central = nullptr;
+};
+
+bool Near(const SXPointD& a, const SXPointD& b) {
+  return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9;
+}
+
+TEST_F(PlacedTopicsTest, ShiftedSubtreesWriteTheirRootsAndStandWhereAFreshBuildPutsThem) {
+  const struct {
+    const char* name;
+    int topic;  // in the walk of Topics()
+    bool add;   // a sub-topic added under it; otherwise it is moved down
+  } cases[] = {
+      {"a sub-topic added under a main topic", 1, true},
+      {"a sub-topic added under a sub-topic", 2, true},
+      {"a main topic moved down", 1, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ILMBranchPos* at = Topics()[static_cast<size_t>(k.topic)];
+    const std::map<ILMBranchPos*, Place> before = Places();
+    const std::string pageBefore = DumpPage(*c);
+    if (k.add) {
+      m.AddFinishedTopic(at, u"Added");
+    } else {
+      m.Command([&] { at->MoveTo(at->GetPosition().x, at->GetPosition().y + 400); });
+    }
+    const std::map<ILMBranchPos*, Place> after = Places();
+    // A topic that moved by its parent's offset went along with it: its snapshot kept its
+    // origin. At least one whole subtree moved in each case.
+    int carried = 0;
+    for (const auto& [p, was] : before) {
+      ILMBranchPos* parent = p->GetParentBranchPos();
+      if (p == central || parent == central || !after.count(p) || !after.count(parent)) continue;
+      const Place& now = after.at(p);
+      const SXPointD by{now.at.x - was.at.x, now.at.y - was.at.y};
+      const SXPointD parentBy{after.at(parent).at.x - before.at(parent).at.x,
+                              after.at(parent).at.y - before.at(parent).at.y};
+      if ((by.x == 0 && by.y == 0) || !(by == parentBy)) continue;
+      ++carried;
+      EXPECT_EQ(now.stored, was.stored) << TopicName(p);
+      EXPECT_EQ(DrawingOf(p)->GetPlacementAnchor(), DrawingOf(parent));
+    }
+    EXPECT_GT(carried, 0);
+    EXPECT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c));
+    // Every line runs where laying it again puts it, those carried along included.
+    const auto ends = LineEnds();
+    m.Command([&] {
+      for (const auto& [p, end] : ends)
+        dynamic_cast<CLMTopicTail*>(DrawingOf(p)->GetOwnTail())->UpdateGeometry(false);
+    });
+    for (const auto& [p, end] : LineEnds()) {
+      ASSERT_TRUE(ends.count(p)) << TopicName(p);
+      EXPECT_TRUE(Near(end.first, ends.at(p).first)) << TopicName(p);
+      EXPECT_TRUE(Near(end.second, ends.at(p).second)) << TopicName(p);
+    }
+    m.Undo().Undo();
+    // Undo takes back the lines' lay, then the edit: every place comes back exactly.
+    const std::string pageAfter = DumpPage(*c);
+    m.Undo().Undo();
+    EXPECT_EQ(DumpPage(*c), pageBefore);
+    for (const auto& [p, was] : before) {
+      ASSERT_TRUE(DrawingOf(p)) << TopicName(p);
+      EXPECT_EQ(DrawingOf(p)->GetOrigin(), was.at) << TopicName(p);
+      EXPECT_EQ(DrawingOf(p)->GetStoredOrigin(), was.stored) << TopicName(p);
+    }
+    m.Undo().Redo();
+    EXPECT_EQ(DumpPage(*c), pageAfter);
+    m.Undo().Undo();
+  }
+}
+
+// Lines and topics carried along are stored where they stand: saving, reading back and saving
+// again gives the same bytes, and the copy shows the same page.
+TEST_F(PlacedTopicsTest, CarriedDrawingsAreStoredWhereTheyStand) {
+  m.AddFinishedTopic(Topics()[1], u"Added");
+  m.Command([&] {
+    ILMBranchPos* main = central->GetChildBranchPos(0);
+    main->MoveTo(main->GetPosition().x + 30, main->GetPosition().y + 250);
+  });
+  // The file names itself: the copy is saved over it.
+  TempDir dir;
+  const std::filesystem::path path = dir.file("map.qvid");
+  const auto bytes = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_TRUE(m.doc->SaveToFile(SXFromUtf8(path.string())));
+  const std::vector<char> first = bytes();
+  MapEditDoc copy;
+  ASSERT_TRUE(copy.doc->LoadFromFile(SXFromUtf8(path.string())));
+  ASSERT_TRUE(copy.doc->SaveToFile(SXFromUtf8(path.string())));
+  const std::vector<char> second = bytes();
+  const auto diff = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
+  EXPECT_TRUE(diff.first == first.end() && diff.second == second.end())
+      << "first difference at byte " << (diff.first - first.begin()) << " of " << first.size()
+      << " / " << second.size();
+  CLPProject* same = copy.Pages().empty() ? nullptr : copy.Pages().back();
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(DumpPage(*copy.Controller(same)), DumpPage(*c));
+}
+
+}  // namespace
+}  // namespace ideora::test
