@@ -1,6 +1,6 @@
 #pragma once
 // The topics one kernel batch marked, each with the union of its flags. A large move marks
-// every topic it moves, once per move: marking only appends, and the list is put in placement
+// every topic it moves, once per move: marking only appends, and the list is put in pointer
 // order and merged once, when the batch is applied.
 
 #include <cstdint>
