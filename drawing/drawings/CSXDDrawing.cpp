@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "drawing/drawings/CSXDRestingZones.h"
 #include "drawing/drawings/CSXDTextDrawing.h"
 #include "drawing/kernel/CSXDrawKernel.h"
 #include "drawing/layers/CSXDLayer.h"
@@ -11,6 +12,7 @@
 #include "drawing/styles/CSXDStyleManager.h"
 #include "drawing/zones/CSXDClickZones.h"
 #include "framework/io/CSXArch.h"
+#include "framework/undo/CSXStateUndoManager.h"
 #include "view/graphics/ITKGraphics.h"
 #include "view/graphics/TKBMContext.h"
 
@@ -42,6 +44,14 @@ void CSXDDrawingProp::CopyValues(const CSXDObjectProp& other) {
 }
 
 CSXDDrawing::CSXDDrawing(CSXDContextBase* context) : CSXDActiveZone(context) {}
+
+CSXDDrawing::~CSXDDrawing() {
+  if (!resting_) return;
+  // The ids kept at rest go with their drawing.
+  if (CSXObjectManager_RTTIObject* om = GetObjects()) {
+    for (const SXDRestingZone& zone : resting_->records) om->ForgetResting(zone.id, resting_.get());
+  }
+}
 
 SXDStorageFields* CSXDDrawing::GetStorageState() const {
   CSXDDrawingProp* f = const_cast<CSXDDrawing*>(this)->Fields();
@@ -398,8 +408,13 @@ void CSXDDrawing::ListenToStyle(bool listen) {
 void CSXDDrawing::ReconnectListeners(CSXListener* listener) {
   CSXDActiveZone::ReconnectListeners(listener);
   ListenToStyle(true);
-  for (const auto& ref : Zones()) {
-    if (ref.Get()) ref->ReconnectListeners(listener);
+  for (const auto& ref : ZoneRefs()) {
+    if (ref.Get()) {
+      ref->ReconnectListeners(listener);
+    } else if (SXDRestingZone* zone = resting_ ? resting_->Find(ref.GetID()) : nullptr) {
+      // As the made zone would: its parent, this drawing, hears it.
+      if (std::exchange(zone->heardLoaded, false)) zone->heard = true;
+    }
   }
   for (const auto& ref : Children()) {
     if (ref.Get()) ref->ReconnectListeners(listener);
@@ -637,9 +652,58 @@ CSXDActiveZone* CSXDDrawing::HitTest(const SXPointD& point) {
 // ---- own zones
 
 const SXDRefList<CSXDActiveZone>& CSXDDrawing::Zones() const {
+  if (resting_ && !IsDeleted()) const_cast<CSXDDrawing*>(this)->MakeRestingZones();
+  return ZoneRefs();
+}
+
+const SXDRefList<CSXDActiveZone>& CSXDDrawing::ZoneRefs() const {
   static const SXDRefList<CSXDActiveZone> kEmpty;
   const CSXDDrawingProp* f = std::as_const(*this).Fields();
   return f ? f->zones : kEmpty;
+}
+
+bool CSXDDrawing::HasRestingZones() const {
+  return resting_ && !resting_->records.empty();
+}
+
+void CSXDDrawing::AdoptRestingZone(const SXDRestingZone& zone, CSXObjectManager_RTTIObject& store,
+                                   ISXRestingSourceT<SXDClassID>* from) {
+  if (store.GetRestingSource(zone.id) != from) return;
+  if (!resting_) resting_ = std::make_unique<CSXDRestingZones>(*this);
+  resting_->records.push_back(zone);
+  store.SetRestingSource(zone.id, resting_.get());
+}
+
+void CSXDDrawing::MakeRestingZones() {
+  // Each making takes its record off the list, made or not.
+  while (resting_ && !resting_->records.empty()) MakeRestingZone(resting_->records.front().id);
+}
+
+CSXDActiveZone* CSXDDrawing::MakeRestingZone(int32_t id) {
+  const SXDRestingZone* found = resting_ ? resting_->Find(id) : nullptr;
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  // The zones of a drawing an undo took away stay at rest until a redo brings it back.
+  if (!found || !om || IsDeleted()) return nullptr;
+  const SXDRestingZone record = *found;
+  std::erase_if(resting_->records, [id](const SXDRestingZone& z) { return z.id == id; });
+  auto* zone = SXDCast<CSXDActiveZone>(om->MakeReserved(record.record, id));
+  if (resting_->records.empty()) resting_.reset();
+  if (!zone) return nullptr;
+  zone->TakeRestingRecord(record, this);
+  // Made as it stood since the load: no step, unless this drawing is itself new in the open
+  // step (its load), which then makes the zone as the load would have.
+  CSXStateUndoManager* undo = GetContext() ? GetContext()->GetUndoManager() : nullptr;
+  if (undo && !undo->IsNewInStep(this)) undo->SettleMadeObject(zone);
+  // Every snapshot's list names the zone by its id alone: bound to it where the entry lies, as
+  // the load binds its references.
+  ForEachState([&](const CSXStateUndoObjectData& state) {
+    const auto* fields =
+        static_cast<const CSXDDrawingProp*>(static_cast<const CSXDPropBox&>(state).Fields());
+    fields->zones.ModifyEachShared([&](SXDRef<CSXDActiveZone>& ref) {
+      if (!ref.GetObjectBase() && ref.GetID() == id) ref.Set(zone);
+    });
+  });
+  return zone;
 }
 
 CSXDActiveZone* CSXDDrawing::FindZoneByClass(const ClassID* record) const {
@@ -898,7 +962,9 @@ void CSXDDrawing::DropUnresolved() {
   if (!f) return;
   SXDDropNull(f->storage.children);
   f->storage.DropIndex();
-  SXDDropNull(f->zones);
+  f->zones.EraseIf([&](const SXDRef<CSXDActiveZone>& r) {
+    return !r.Get() && !(resting_ && resting_->Find(r.GetID()));
+  });
   DropUnresolvedListenerRefs();
 }
 

@@ -16,6 +16,7 @@ class CSXDStyle;
 class CSXDDrawing;
 class CSXCustomInplaceEdit;
 class CSXInplaceEditBaseData;
+class CSXDRestingZones;
 class ITKGraphics;
 
 class CSXDDrawingProp : public CSXDActiveZoneProp {
@@ -83,6 +84,7 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
 
  public:
   explicit CSXDDrawing(CSXDContextBase* context);
+  ~CSXDDrawing() override;
 
   // ---- object and zone part
   void Serialize(CSXArch& ar) override;
@@ -244,8 +246,18 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   void MoveZoneTo(CSXDActiveZone* zone, int32_t index);
   void AttachZone(CSXDActiveZone* zone);
   void DetachZone(CSXDActiveZone* zone);
+  // The zones, every one made (zones kept at rest are made first).
   const SXDRefList<CSXDActiveZone>& Zones() const;
   void CollectZoneIds(std::vector<int32_t>& ids, CSXObjectManager_RTTIObject& om) const;
+  // The zone list as it is: the entry of a zone kept at rest holds its id and no object.
+  const SXDRefList<CSXDActiveZone>& ZoneRefs() const;
+  bool HasRestingZones() const;
+  // Keeps a zone of this drawing's list at rest under the id the store reserved for it; the
+  // drawing becomes the source of the id (`from` gives it up).
+  void AdoptRestingZone(const SXDRestingZone& zone, CSXObjectManager_RTTIObject& store,
+                        ISXRestingSourceT<SXDClassID>* from);
+  // Makes the zone kept at rest under the id, bound in every snapshot's list; null for none.
+  CSXDActiveZone* MakeRestingZone(int32_t id);
 
   // ---- children (the storage of a drawing)
   void Add(CSXDDrawing* drawing) override;
@@ -292,6 +304,14 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   bool OnZoneNotification(CSXDActiveZone* zone, CSXNotification* notification);
   // Positions of the children and own zones after this drawing's origin changed.
   void RefreshDescendantPositions();
+  void MakeRestingZones();
+  // The handle of each bit found first in the list, made or kept at rest.
+  struct SHandles {
+    CSXDActiveZone* made[8] = {};
+    int32_t resting[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    bool Has(int i) const { return made[i] || resting[i] >= 0; }
+  };
+  SHandles FindHandles() const;
 
   bool hover_ = false;
   bool dragging_ = false;
@@ -302,4 +322,5 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   double margin_ = 1.0;
   SXPointD remainder_;
   std::vector<char16_t> textBuffer_;
+  std::unique_ptr<CSXDRestingZones> resting_;
 };

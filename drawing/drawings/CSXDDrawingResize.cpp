@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "drawing/drawings/CSXDDrawing.h"
+#include "drawing/drawings/CSXDRestingZones.h"
 #include "drawing/manager/CSXDDrawManager.h"
 
 namespace {
@@ -28,25 +29,45 @@ bool CSXDDrawing::ShowHandle(const ClassID* handleClass, int32_t mask) {
   return true;
 }
 
+CSXDDrawing::SHandles CSXDDrawing::FindHandles() const {
+  // One walk over the list as it is: a handle kept at rest stays so while it need not change.
+  SHandles found;
+  for (const auto& ref : ZoneRefs()) {
+    CSXDActiveZone* zone = ref.Get();
+    const SXDRestingZone* resting = !zone && resting_ ? resting_->Find(ref.GetID()) : nullptr;
+    const int32_t bit = zone      ? SXDHandleBit(zone->GetClassID())
+                        : resting ? SXDHandleBit(resting->record)
+                                  : 0;
+    if (bit == 0) continue;
+    const int i = std::countr_zero(static_cast<uint32_t>(bit));
+    if (found.Has(i)) continue;
+    if (zone) {
+      found.made[i] = zone;
+    } else {
+      found.resting[i] = resting->id;
+    }
+  }
+  return found;
+}
+
 void CSXDDrawing::ShowHandles(int32_t mask) {
   // One walk over the zones finds the first handle of each class (every loaded topic shows its
   // handles again); only a missing handle is looked for again as it is made.
-  CSXDActiveZone* handles[std::size(kHandleClasses)] = {};
-  for (const auto& ref : Zones()) {
-    CSXDActiveZone* zone = ref.Get();
-    const int32_t bit = zone ? SXDHandleBit(zone->GetClassID()) : 0;
-    if (bit == 0) continue;
-    CSXDActiveZone*& slot = handles[std::countr_zero(static_cast<uint32_t>(bit))];
-    if (!slot) slot = zone;
-  }
+  SHandles handles = FindHandles();
   bool created = false;
   BeginBatch();
   // The classes are listed in the order of their bits.
   for (size_t i = 0; i < std::size(kHandleClasses); ++i) {
     const int32_t bit = int32_t{1} << i;
-    if (CSXDActiveZone* existing = handles[i]) {
-      existing->SetActive((mask & bit) != 0);
-    } else if ((mask & bit) != 0) {
+    const bool show = (mask & bit) != 0;
+    if (const int32_t id = handles.resting[i]; id >= 0) {
+      const SXDRestingZone* resting = resting_ ? resting_->Find(id) : nullptr;
+      if (resting && resting->active == show) continue;
+      handles.made[i] = MakeRestingZone(id);
+    }
+    if (CSXDActiveZone* existing = handles.made[i]) {
+      existing->SetActive(show);
+    } else if (show) {
       created = ShowHandle(kHandleClasses[i], mask) || created;
     }
   }
@@ -55,7 +76,8 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
 }
 
 void CSXDDrawing::LayoutHandles() {
-  if (HasNoZones()) return;
+  const SXDRefList<CSXDActiveZone> zones = ZoneRefs();
+  if (zones.empty()) return;
   const SXPointD size = GetSize();
   const double w = size.x;
   const double h = size.y;
@@ -63,22 +85,21 @@ void CSXDDrawing::LayoutHandles() {
   const double b = std::max(1.0, h < 16.0 ? h * 0.25 : 4.0);
   // One walk over the zones finds the first handle of each class (a drawing is laid out again
   // after every move, and most hold no handle at all).
-  CSXDActiveZone* handles[8] = {};
-  const SXDRefList<CSXDActiveZone> zones = Zones();
-  for (const auto& ref : zones) {
-    CSXDActiveZone* zone = ref.Get();
-    const int32_t bit = zone ? SXDHandleBit(zone->GetClassID()) : 0;
-    if (bit == 0) continue;
-    CSXDActiveZone*& slot = handles[std::countr_zero(static_cast<uint32_t>(bit))];
-    if (!slot) slot = zone;
-  }
-  auto handleOf = [&](int32_t bit) {
-    return handles[std::countr_zero(static_cast<uint32_t>(bit))];
-  };
-  const double t = handleOf(CSXDLTActiveZone::kBit) ? b : 0.0;
-  const double u = handleOf(CSXDLBActiveZone::kBit) ? b : 0.0;
+  const SHandles handles = FindHandles();
+  auto index = [](int32_t bit) { return std::countr_zero(static_cast<uint32_t>(bit)); };
+  const double t = handles.Has(index(CSXDLTActiveZone::kBit)) ? b : 0.0;
+  const double u = handles.Has(index(CSXDLBActiveZone::kBit)) ? b : 0.0;
   auto place = [&](int32_t bit, SXPointD origin, SXPointD extent) {
-    if (CSXDActiveZone* handle = handleOf(bit)) {
+    CSXDActiveZone* handle = handles.made[index(bit)];
+    if (const int32_t id = handles.resting[index(bit)]; id >= 0) {
+      // A handle at rest where it is placed stays at rest.
+      const SXDRestingZone* resting = resting_ ? resting_->Find(id) : nullptr;
+      if (resting && resting->geometry.origin == origin && resting->geometry.size == extent) {
+        return;
+      }
+      handle = MakeRestingZone(id);
+    }
+    if (handle) {
       handle->SetOrigin(origin);
       handle->SetSize(extent);
     }
@@ -91,6 +112,7 @@ void CSXDDrawing::LayoutHandles() {
   place(CSXDRBActiveZone::kBit, {w - a, h - b}, {a + 4.0, b + 4.0});
   place(CSXDLBActiveZone::kBit, {-4.0, h - b}, {a + 4.0, b + 4.0});
   place(CSXDLTActiveZone::kBit, {-4.0, -4.0}, {a + 4.0, b + 4.0});
+  // Zones at rest are all handles.
   for (const auto& ref : zones) {
     if (ref.Get() && SXDHandleBit(ref->GetClassID()) == 0) LayoutClickZone(ref.Get());
   }

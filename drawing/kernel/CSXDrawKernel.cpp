@@ -1,5 +1,6 @@
 #include "drawing/kernel/CSXDrawKernel.h"
 
+#include "drawing/drawings/CSXDRestingZones.h"
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/manager/CSXDWYSIWYGManager.h"
 #include "drawing/selection/CSXDSelectionManager.h"
@@ -51,6 +52,8 @@ CSXDrawKernel::CSXDrawKernel(CSXStateUndoManager* undoManager)
   // A loaded kernel numbers its objects after the ones it made itself; renumbering on store keeps
   // a save of what was just loaded byte for byte the same.
   objects_->SetCompactIdsOnStore(true);
+  restingReader_ = std::make_unique<CSXDRestingZoneReader>();
+  objects_->SetRestingReader(restingReader_.get());
   undo_->BeginCommand(0);
   objects_->RegisterManager(&CSXDStyleManager::classID, &SXDCreate<CSXDStyleManager>);
 }

@@ -11,6 +11,7 @@
 class CSXStateUndoManager;
 class CSXDDrawManager;
 class CSXDStyleManager;
+class CSXDRestingZoneReader;
 
 // The change bracket of the drawing model; the draw manager's update batch answers it.
 class ISXDUpdateBatch {
@@ -68,5 +69,7 @@ class CSXDrawKernel {
   CSXStateUndoManager* undo_;
   bool externalUndo_;
   std::unique_ptr<CSXDContext> context_;
+  // Keeps the resize handles of loads at rest; outlives the store.
+  std::unique_ptr<CSXDRestingZoneReader> restingReader_;
   std::unique_ptr<CSXObjectManager_RTTIObject> objects_;
 };

@@ -309,9 +309,12 @@ SXPointD CSXDActiveZone::GetPosition() const {
   // Derived on every read from the origins of the zone and its zone ancestors, so that moving a
   // drawing writes nothing into the snapshots of its zones and child drawings.
   if (IsDeleted()) return {};
-  SXPointD pos = GetOrigin();
+  return PositionUnder(GetOrigin(), GetParent());
+}
+
+SXPointD CSXDActiveZone::PositionUnder(SXPointD pos, CSXDObject* parent) {
   int hops = 0;
-  for (CSXDObject* p = GetParent(); p && hops < 4096; ++hops) {
+  for (CSXDObject* p = parent; p && hops < 4096; ++hops) {
     CSXDActiveZone* zone = p->AsActiveZone();
     if (!zone) break;
     const SXPointD o = zone->GetOrigin();
@@ -493,25 +496,11 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!f || ar.HasError()) return;
   if (ar.IsStoring()) {
-    const SXPointD o = GetOrigin();
-    const SXPointD s = GetSize();
-    ar.WriteLong(f->tag);
-    ar.WriteBool(f->active);
-    ar.WriteDouble(o.x);
-    ar.WriteDouble(o.y);
-    ar.WriteDouble(s.x);
-    ar.WriteDouble(s.y);
-    ar.WriteDouble(GetAngle());
-    const SXPointD at = GetPosition();
-    ar.WriteDouble(at.x);
-    ar.WriteDouble(at.y);
+    const SXDGeometry g{GetOrigin(), GetSize(), GetAngle()};
     std::vector<SXDRef<CSXDObject>> listeners;
     listeners.reserve(GetListeners().size());
     for (CSXListener* l : GetListeners()) listeners.emplace_back(dynamic_cast<CSXDObject*>(l));
-    // The set is ordered by address; ids give the same bytes on every store.
-    std::stable_sort(listeners.begin(), listeners.end(),
-                     [](const auto& a, const auto& b) { return a.GetID() < b.GetID(); });
-    om->WriteObjectRefVector(ar, listeners);
+    StoreFields(ar, *om, f->tag, f->active, g, GetPosition(), listeners);
     return;
   }
   ar.ReadLong(f->tag);
@@ -571,6 +560,71 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
   for (SXDRef<CSXDObject>& ref : listeners) om->ReadObjectRef(ar, ref);
   if (ar.HasError()) return;
   Loose().listenerRefs = std::move(listeners);
+}
+
+void CSXDActiveZone::StoreFields(CSXArch& ar, CSXObjectManager_RTTIObject& om, int32_t tag,
+                                 bool active, const SXDGeometry& geometry, const SXPointD& position,
+                                 std::vector<SXDRef<CSXDObject>>& listeners) {
+  ar.WriteLong(tag);
+  ar.WriteBool(active);
+  ar.WriteDouble(geometry.origin.x);
+  ar.WriteDouble(geometry.origin.y);
+  ar.WriteDouble(geometry.size.x);
+  ar.WriteDouble(geometry.size.y);
+  ar.WriteDouble(geometry.angle);
+  ar.WriteDouble(position.x);
+  ar.WriteDouble(position.y);
+  // The set is ordered by address; ids give the same bytes on every store.
+  std::stable_sort(listeners.begin(), listeners.end(),
+                   [](const auto& a, const auto& b) { return a.GetID() < b.GetID(); });
+  om.WriteObjectRefVector(ar, listeners);
+}
+
+// ---- records kept at rest
+
+bool CSXDActiveZone::ReadRestingRecord(CSXArch& ar, SXDRestingZone& zone, int32_t& storedParent) {
+  // The reads of Serialize, in its order, so that malformed data fails alike.
+  storedParent = ar.ReadObjectRef();
+  ar.ReadLong(zone.tag);
+  ar.ReadBool(zone.active);
+  ar.ReadDouble(zone.geometry.origin.x);
+  ar.ReadDouble(zone.geometry.origin.y);
+  ar.ReadDouble(zone.geometry.size.x);
+  ar.ReadDouble(zone.geometry.size.y);
+  ar.ReadDouble(zone.geometry.angle);
+  SXPointD stored;
+  ar.ReadDouble(stored.x);
+  ar.ReadDouble(stored.y);
+  int32_t count = 0;
+  ar.ReadLong(count);
+  if (ar.HasError() || count != 1) return false;
+  // Only the parent as the one listener, as every drawing's own zone is stored.
+  const int32_t listener = ar.ReadObjectRef();
+  if (ar.HasError() || listener == -1 || listener != storedParent) return false;
+  zone.heard = false;
+  zone.heardLoaded = true;
+  return true;
+}
+
+void CSXDActiveZone::StoreRestingRecord(CSXArch& ar, CSXObjectManager_RTTIObject& om,
+                                        const SXDRestingZone& zone, CSXDObject* parent) {
+  om.WriteObjectRef(ar, SXDRef<CSXDObject>(parent));
+  std::vector<SXDRef<CSXDObject>> listeners;
+  if (zone.heard) listeners.emplace_back(parent);
+  StoreFields(ar, om, zone.tag, zone.active, zone.geometry,
+              PositionUnder(zone.geometry.origin, parent), listeners);
+}
+
+void CSXDActiveZone::TakeRestingRecord(const SXDRestingZone& zone, CSXDObject* parent) {
+  CSXDActiveZoneProp* f = ZoneFields();
+  if (!f) return;
+  f->parent.Set(parent);
+  f->tag = zone.tag;
+  f->active = zone.active;
+  f->geometry = zone.geometry;
+  if (zone.heard && parent) AddListener(parent->AsListener());
+  parentHeardLoaded_ = zone.heardLoaded;
+  ReleaseLoose();
 }
 
 // ---- handles

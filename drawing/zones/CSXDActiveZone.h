@@ -127,6 +127,19 @@ class CSXDActiveZoneProp : public CSXDObjectProp {
 
 using SXDZoneList = std::vector<CSXDActiveZone*>;
 
+// A zone of a loaded drawing kept as its record until first used (a drawing's resize handles,
+// at rest in nearly every drawing of a large page): the store reserves its id, and the zone made
+// from it equals the one a load would have made.
+struct SXDRestingZone {
+  SXDGeometry geometry;
+  const ClassID* record = nullptr;
+  int32_t id = -1;
+  int32_t tag = 1;
+  bool active = true;
+  bool heard = false;        // the parent hears it
+  bool heardLoaded = false;  // read with the parent as its one listener, not yet heard
+};
+
 class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   SX_DECLARE_RTTI(CSXDActiveZone)
 
@@ -175,6 +188,16 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   // The position is derived on read (GetPosition): nothing is stored, so nothing to refresh.
   void UpdatePosition();
 
+  // ---- records kept at rest (SXDRestingZone)
+  // Reads the record after the base record's parent reference, as Serialize would; false when
+  // the record is not one kept at rest or the data is malformed (the archive's error is set).
+  static bool ReadRestingRecord(CSXArch& ar, SXDRestingZone& zone, int32_t& storedParent);
+  // Stores the record, parent reference included, exactly as the made zone would.
+  static void StoreRestingRecord(CSXArch& ar, CSXObjectManager_RTTIObject& om,
+                                 const SXDRestingZone& zone, CSXDObject* parent);
+  // Gives a zone just made for a record the record's values, as a load would have.
+  void TakeRestingRecord(const SXDRestingZone& zone, CSXDObject* parent);
+
   // ---- placement against another zone (drawings only; see SXDAnchor)
   // The origin without a transient one: the stored origin carried by the anchor's moves since.
   SXPointD GetPlacedOrigin() const;
@@ -210,6 +233,12 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   void WriteSize(const SXPointD& size);
   void WriteAngle(double angle);
   static SXPointD ShiftOf(const SXDAnchor& anchor);
+  // Where a zone at `origin` stands under `parent` and the zones above it.
+  static SXPointD PositionUnder(SXPointD origin, CSXDObject* parent);
+  // The record after the base record, from the values given.
+  static void StoreFields(CSXArch& ar, CSXObjectManager_RTTIObject& om, int32_t tag, bool active,
+                          const SXDGeometry& geometry, const SXPointD& position,
+                          std::vector<SXDRef<CSXDObject>>& listeners);
   SXPointD PlacedOriginIn(const CSXDPropBox* box) const;
   // Box growth of the hit test (a shape drawing's zones are hit further out).
   double HitGrowth();

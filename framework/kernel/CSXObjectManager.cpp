@@ -35,7 +35,7 @@ CSXObjectManagerT<TClassID>::CSXObjectManagerT() {
 template <class TClassID>
 CSXObjectManagerT<TClassID>::~CSXObjectManagerT() {
   for (size_t i = 0; i < objects_.size(); ++i) {
-    if (Object* o = objects_[i]) delete o;
+    if (Object* o = objects_[i]; o && !IsRestingEntry(o)) delete o;
   }
   objects_.clear();
 }
@@ -47,10 +47,16 @@ void CSXObjectManagerT<TClassID>::SetContext(Context* context) {
 }
 
 template <class TClassID>
-void CSXObjectManagerT<TClassID>::AddObject(Object* object) {
-  if (!object) return;
+int32_t CSXObjectManagerT<TClassID>::NextFreeId() {
   int32_t id = nextId_++;
   if (id < 0 || (static_cast<size_t>(id) < objects_.size() && objects_[id])) id = nextId_++;
+  return id;
+}
+
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::AddObject(Object* object) {
+  if (!object) return;
+  const int32_t id = adoptId_ >= 0 ? std::exchange(adoptId_, -1) : NextFreeId();
   object->id_ = id;
   if (objects_.size() <= static_cast<size_t>(id)) objects_.resize(static_cast<size_t>(id) + 1);
   objects_[id] = object;
@@ -76,14 +82,69 @@ template <class TClassID>
 auto CSXObjectManagerT<TClassID>::FindObject(int32_t id, bool translate) const -> Object* {
   if (translate) id = TranslateLoadedId(id);
   if (id < 0 || static_cast<size_t>(id) >= objects_.size()) return nullptr;
-  return objects_[id];
+  Object* entry = objects_[id];
+  if (!IsRestingEntry(entry)) return entry;
+  // Made on first use; the source puts it under its id.
+  RestingSource* source = RestingSourceOf(id);
+  Object* made = source->MakeResting(id);
+  return made && MadeObject(id) == made ? made : nullptr;
 }
 
 template <class TClassID>
 size_t CSXObjectManagerT<TClassID>::GetAliveCount() const {
   size_t n = 0;
-  ForEachObject([&](Object* o) { n += o->IsAlive() ? 1 : 0; });
+  for (size_t id = 0; id < objects_.size(); ++id) {
+    Object* o = objects_[id];
+    if (!o) continue;
+    if (IsRestingEntry(o)) {
+      n += RestingSourceOf(static_cast<int32_t>(id))->IsRestingAlive(static_cast<int32_t>(id));
+    } else {
+      n += o->IsAlive() ? 1 : 0;
+    }
+  }
   return n;
+}
+
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::SetRestingSource(int32_t id, RestingSource* source) {
+  if (!source || !RestingSourceOf(id)) return;
+  objects_[static_cast<size_t>(id)] = RestingEntry(source);
+}
+
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::ForgetResting(int32_t id, RestingSource* source) {
+  if (!source || RestingSourceOf(id) != source) return;
+  objects_[static_cast<size_t>(id)] = nullptr;
+  --restingCount_;
+}
+
+template <class TClassID>
+auto CSXObjectManagerT<TClassID>::MakeReserved(TClassID classId, int32_t id) -> Object* {
+  if (!RestingSourceOf(id)) return nullptr;
+  objects_[static_cast<size_t>(id)] = nullptr;
+  --restingCount_;
+  auto creator = creators_.find(classId);
+  if (creator == creators_.end() || !creator->second) return nullptr;
+  adoptId_ = id;
+  Object* object = creator->second(context_);
+  adoptId_ = -1;
+  if (!object) return nullptr;
+  object->Attach();
+  return object;
+}
+
+template <class TClassID>
+int32_t CSXObjectManagerT<TClassID>::CountRestingRefs(int32_t id) const {
+  const auto range = std::equal_range(restingRefIds_.begin(), restingRefIds_.end(), id);
+  return static_cast<int32_t>(range.second - range.first);
+}
+
+template <class TClassID>
+int32_t CSXObjectManagerT<TClassID>::FindLoadedId(int32_t storedId) const {
+  SortLoadIdMap();
+  auto it = std::lower_bound(loadIds_.begin(), loadIds_.end(), storedId,
+                             [](const auto& e, int32_t id) { return e.first < id; });
+  return (it != loadIds_.end() && it->first == storedId) ? it->second : -1;
 }
 
 template <class TClassID>
@@ -150,11 +211,16 @@ template <class TClassID>
 int32_t CSXObjectManagerT<TClassID>::GetStoredId(const void* object, int32_t id) const {
   // A dead object is never stored, so its id would name some other object after a reload.
   // Inside a store bracket the table already knows which objects are alive.
+  // A reference to an object at rest holds its id alone.
+  if (!object && RestingSourceOf(id)) object = objects_[static_cast<size_t>(id)];
   if (id >= 0 && static_cast<size_t>(id) < storeIds_.size()) {
     const int32_t stored = storeIds_[static_cast<size_t>(id)];
     return stored >= 0 && objects_[static_cast<size_t>(id)] == object ? stored : -1;
   }
-  Object* found = FindObject(id);
+  if (RestingSource* source = RestingSourceOf(id)) {
+    return objects_[static_cast<size_t>(id)] == object && source->IsRestingAlive(id) ? id : -1;
+  }
+  Object* found = MadeObject(id);
   if (!found || found != object || !found->IsAlive()) return -1;
   return id;
 }
@@ -272,8 +338,10 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   auto objectOf = [&](size_t i) -> Object* {
     const int32_t stored = pending_[i].ref->id_;
     const int32_t id = stored == -1 ? -1 : loadedId(stored);
-    return id >= 0 ? FindObject(id) : nullptr;
+    return id >= 0 ? MadeObject(id) : nullptr;
   };
+  // References to ids at rest wait until the reader has placed their records.
+  std::vector<PendingRef> resting;
   for (size_t i = 0; i < count; ++i) {
     if (i + kAhead < count) __builtin_prefetch(pending_[i + kAhead].ref, 1);
     if (i + kAhead / 2 < count) {
@@ -288,7 +356,13 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     RefBase& ref = *p.ref;
     if (ref.id_ == -1) continue;
     // Only ids of objects read in this load are bound; the class must be the referenced one.
-    Object* object = objectOf(i);
+    const int32_t loaded = loadedId(ref.id_);
+    if (restingCount_ > 0 && RestingSourceOf(loaded)) {
+      ref.id_ = loaded;
+      resting.push_back(p);
+      continue;
+    }
+    Object* object = loaded >= 0 ? MadeObject(loaded) : nullptr;
     bool accepted = false;
     if (object) {
       const std::type_info* type = &typeid(*object);
@@ -308,6 +382,35 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   // Given back, not kept: a large load's list is tens of megabytes that the rest of the open
   // (the next store's objects) can use.
   std::vector<PendingRef>().swap(pending_);
+  if (restingReader_ && loading_ && !pasting_) {
+    restingRefIds_.clear();
+    restingRefIds_.reserve(resting.size());
+    for (const PendingRef& p : resting) restingRefIds_.push_back(p.ref->id_);
+    std::sort(restingRefIds_.begin(), restingRefIds_.end());
+    restingReader_->EndRestingLoad(*this, true);
+    std::vector<int32_t>().swap(restingRefIds_);
+  }
+  BindRestingRefs(resting);
+}
+
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::BindRestingRefs(std::vector<PendingRef>& refs) {
+  for (const PendingRef& p : refs) {
+    RefBase& ref = *p.ref;
+    const int32_t id = ref.id_;
+    if (Object* object = MadeObject(id)) {
+      if (p.accepts(object)) {
+        ref.Bind(object, id);
+      } else {
+        ref.Bind(nullptr, -1);
+      }
+    } else if (RestingSource* source = RestingSourceOf(id)) {
+      Object* exemplar = source->GetRestingExemplar(id);
+      ref.Bind(nullptr, exemplar && p.accepts(exemplar) ? id : -1);
+    } else {
+      ref.Bind(nullptr, -1);
+    }
+  }
 }
 
 template <class TClassID>
@@ -376,6 +479,19 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
     if (decoder_) classId = decoder_->Decode(classId, version);
     // A pasted set owns nothing of the target: it would read over a manager's own record.
     if (pasting_ && singleInstance_.count(classId)) return false;
+    if (restingReader_ && loading_ && !pasting_ && restingReader_->KeepsAtRest(classId)) {
+      Object* made = nullptr;
+      if (!ReadRestingRecord(ar, classId, made)) return false;
+      if (!loadIds_.empty()) {
+        const int32_t stored = loadIds_.back().first;
+        if (!storedIds.empty() && storedIds.back() >= stored) rising = false;
+        storedIds.push_back(stored);
+      }
+      if (made) {
+        if (newIds) newIds->push_back(made->GetID());
+      }
+      continue;
+    }
     // Records carry no length: an object that cannot be made leaves no way to find the next.
     bool single = false;
     Object* object = create(classId, single);
@@ -403,6 +519,42 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
 }
 
 template <class TClassID>
+bool CSXObjectManagerT<TClassID>::ReadRestingRecord(CSXArch& ar, TClassID classId, Object*& made) {
+  made = nullptr;
+  const int32_t id = NextFreeId();
+  if (objects_.size() <= static_cast<size_t>(id)) objects_.resize(static_cast<size_t>(id) + 1);
+  int32_t stored = -1;
+  ar.ReadLong(stored);
+  if (ar.HasError()) return false;
+  objects_[static_cast<size_t>(id)] = RestingEntry(restingReader_);
+  ++restingCount_;
+  if (!loadIds_.empty() && loadIds_.back().first >= stored) loadIdsSorted_ = false;
+  loadIds_.emplace_back(stored, id);
+  const int64_t at = ar.GetPosition();
+  const bool kept = restingReader_->ReadResting(ar, classId, stored, id);
+  if (kept && !ar.HasError()) return true;
+  // Not kept at rest (or malformed): the id is the reader's no longer.
+  objects_[static_cast<size_t>(id)] = nullptr;
+  --restingCount_;
+  if (kept || ar.HasError()) return false;
+  // Read again into the object, made under the reserved id.
+  if (!ar.Seek(at, kSXSeekBegin)) {
+    ar.SetError();
+    return false;
+  }
+  auto creator = creators_.find(classId);
+  if (creator == creators_.end() || !creator->second) return false;
+  adoptId_ = id;
+  Object* object = creator->second(context_);
+  adoptId_ = -1;
+  if (!object) return false;
+  object->Attach();
+  object->Serialize(ar);
+  made = object;
+  return !ar.HasError();
+}
+
+template <class TClassID>
 void CSXObjectManagerT<TClassID>::BeginStoreIds() {
   if (storeIdDepth_++ > 0) return;
   // Every store numbers its alive objects here once: compact stores 0, 1, 2..., the others
@@ -411,7 +563,13 @@ void CSXObjectManagerT<TClassID>::BeginStoreIds() {
   int32_t next = 0;
   for (size_t id = 0; id < objects_.size(); ++id) {
     Object* o = objects_[id];
-    if (!o || !o->IsAlive()) continue;
+    if (!o) continue;
+    if (IsRestingEntry(o)) {
+      if (!RestingSourceOf(static_cast<int32_t>(id))->IsRestingAlive(static_cast<int32_t>(id)))
+        continue;
+    } else if (!o->IsAlive()) {
+      continue;
+    }
     storeIds_[id] = compactIds_ ? next : static_cast<int32_t>(id);
     ++next;
   }
@@ -434,6 +592,15 @@ bool CSXObjectManagerT<TClassID>::Serialize(CSXArch& ar) {
     for (size_t id = 0; id < objects_.size(); ++id) {
       Object* o = objects_[id];
       if (!o) continue;
+      if (RestingSource* source = RestingSourceOf(static_cast<int32_t>(id))) {
+        const auto at = static_cast<int32_t>(id);
+        if (counted ? storeIds_[id] < 0 : !source->IsRestingAlive(at)) continue;
+        WriteClassID(ar, source->GetRestingClass(at));
+        const bool mapped = !storeIds_.empty() && id < storeIds_.size();
+        ar.WriteLong(mapped ? storeIds_[id] : at);
+        source->StoreResting(at, ar);
+        continue;
+      }
       const bool alive = counted ? storeIds_[id] >= 0 : o->IsAlive();
       if (!alive) continue;
       WriteClassID(ar, o->GetClassID());
@@ -460,6 +627,7 @@ bool CSXObjectManagerT<TClassID>::LoadKeepingBracket(CSXArch& ar) {
     ar.SetError();
     pending_.clear();
     collecting_ = false;
+    if (restingReader_) restingReader_->EndRestingLoad(*this, false);
     ClearLoadIdMap();
     openLoad_ = true;
     AbortLoad();

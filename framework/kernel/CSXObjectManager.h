@@ -247,6 +247,40 @@ struct SXSameObjectID {
   }
 };
 
+// Objects a store keeps as compact records until they are first used: the store reserves their
+// ids and answers a look-up by id (FindObject) with the object made from the record then. The
+// source of a reserved id makes it, writes its record when the store is stored, and answers
+// for its class. A made object equals its record and is at rest: its making is no undo step.
+template <class TClassID>
+class ISXRestingSourceT {
+ public:
+  virtual ~ISXRestingSourceT() = default;
+  virtual TClassID GetRestingClass(int32_t id) const = 0;
+  virtual bool IsRestingAlive(int32_t id) const = 0;
+  // An object of the id's class outside any store, for the type checks of references.
+  virtual CSXObjectT<TClassID>* GetRestingExemplar(int32_t id) const = 0;
+  // The record after its stored id, the bytes the made object would write.
+  virtual void StoreResting(int32_t id, CSXArch& ar) const = 0;
+  // Makes the object under its id (CSXObjectManagerT::MakeReserved); null when it cannot.
+  virtual CSXObjectT<TClassID>* MakeResting(int32_t id) = 0;
+};
+
+// Keeps records of a load at rest: it reads the records of its classes into ids the store
+// reserved for them (the source of those ids until the load ends), and once the load has bound
+// its references hands each record to the source that keeps it or makes its object.
+template <class TClassID>
+class ISXRestingReaderT : public ISXRestingSourceT<TClassID> {
+ public:
+  virtual bool KeepsAtRest(TClassID classId) const = 0;
+  // The record after its stored id; false when this record is not kept at rest (the store then
+  // reads it again into a made object) or the data is malformed (the archive's error is set).
+  virtual bool ReadResting(CSXArch& ar, TClassID classId, int32_t storedId, int32_t id) = 0;
+  // After the load's references are bound, except those to reserved ids: every record goes to
+  // a source (SetRestingSource) or is made (MakeReserved). A failed load passes false, and the
+  // records are forgotten (ForgetResting).
+  virtual void EndRestingLoad(CSXObjectManagerT<TClassID>& store, bool ok) = 0;
+};
+
 template <class TClassID>
 class CSXObjectManagerT : public ISXObjectResolver {
  public:
@@ -293,17 +327,40 @@ class CSXObjectManagerT : public ISXObjectResolver {
   }
 
   Object* CreateObject(TClassID classId);
+  // The object of an id; an object kept at rest is made first.
   Object* FindObject(int32_t id, bool translate = false) const;
   void AddObject(Object* object);
-  // Every object the store holds, alive or kept for undo, in ascending id order.
+  // Every made object the store holds, alive or kept for undo, in ascending id order (objects
+  // at rest equal their records and are left as they are).
   template <class F>
   void ForEachObject(F f) const {
     for (Object* o : objects_) {
-      if (o) f(o);
+      if (o && !IsRestingEntry(o)) f(o);
     }
   }
   size_t GetObjectCount() const { return objectCount_; }
+  // Made objects and objects at rest that are alive.
   size_t GetAliveCount() const;
+
+  // Objects at rest (see ISXRestingSourceT).
+  using RestingSource = ISXRestingSourceT<TClassID>;
+  using RestingReader = ISXRestingReaderT<TClassID>;
+  // The reader that keeps records of loads at rest; null keeps none.
+  void SetRestingReader(RestingReader* reader) { restingReader_ = reader; }
+  bool IsResting(int32_t id) const { return RestingSourceOf(id) != nullptr; }
+  RestingSource* GetRestingSource(int32_t id) const { return RestingSourceOf(id); }
+  size_t GetRestingCount() const { return restingCount_; }
+  // Hands a reserved id to another source.
+  void SetRestingSource(int32_t id, RestingSource* source);
+  // Gives up a reserved id that the source no longer keeps (its owner went): it names nothing.
+  void ForgetResting(int32_t id, RestingSource* source);
+  // Makes the object of a reserved id from the class's creator, under that id; the caller
+  // gives it the record's values. Null when the class has no creator (the id then names nothing).
+  Object* MakeReserved(TClassID classId, int32_t id);
+  // How many references of the load ended at a reserved id (asked while EndRestingLoad runs).
+  int32_t CountRestingRefs(int32_t id) const;
+  // The object id a stored id of the open load stands for; -1 when the load read none.
+  int32_t FindLoadedId(int32_t storedId) const;
   int32_t GetNextObjectID() const { return nextId_; }
 
   // References.
@@ -375,6 +432,31 @@ class CSXObjectManagerT : public ISXObjectResolver {
     bool (*accepts)(Object*);
   };
   void RemoveObject(Object* object);
+  // A reserved id's entry holds its source with the lowest bit set.
+  static bool IsRestingEntry(const Object* entry) {
+    return (reinterpret_cast<uintptr_t>(entry) & 1) != 0;
+  }
+  static Object* RestingEntry(RestingSource* source) {
+    return reinterpret_cast<Object*>(reinterpret_cast<uintptr_t>(source) | 1);
+  }
+  RestingSource* RestingSourceOf(int32_t id) const {
+    if (id < 0 || static_cast<size_t>(id) >= objects_.size()) return nullptr;
+    Object* entry = objects_[static_cast<size_t>(id)];
+    return IsRestingEntry(entry) ? reinterpret_cast<RestingSource*>(
+                                       reinterpret_cast<uintptr_t>(entry) & ~uintptr_t{1})
+                                 : nullptr;
+  }
+  // The made object of an id; null for none and for an id at rest.
+  Object* MadeObject(int32_t id) const {
+    if (id < 0 || static_cast<size_t>(id) >= objects_.size()) return nullptr;
+    Object* entry = objects_[static_cast<size_t>(id)];
+    return IsRestingEntry(entry) ? nullptr : entry;
+  }
+  int32_t NextFreeId();
+  // Reads a record of a class the reader keeps at rest; false on malformed data.
+  bool ReadRestingRecord(CSXArch& ar, TClassID classId, Object*& made);
+  // Binds the references of the load that ended at reserved ids, once the reader placed them.
+  void BindRestingRefs(std::vector<PendingRef>& refs);
   bool ReadObjects(CSXArch& ar, std::vector<int32_t>* newIds);
   bool ReadSet(CSXArch& ar, const SXParameterMap& parameters, std::vector<int32_t>& newIds);
   int32_t TranslateLoadedId(int32_t storedId) const;
@@ -406,6 +488,11 @@ class CSXObjectManagerT : public ISXObjectResolver {
   size_t storeAlive_ = 0;          // the alive objects when the outermost bracket opened
   int storeIdDepth_ = 0;
   std::unique_ptr<CSXClassIDDecoderT<TClassID>> decoder_;
+  RestingReader* restingReader_ = nullptr;
+  size_t restingCount_ = 0;
+  int32_t adoptId_ = -1;  // the reserved id the next object made takes
+  // While EndRestingLoad runs: the reserved ids the load's references named, sorted.
+  std::vector<int32_t> restingRefIds_;
 };
 
 template <class TClassID>

@@ -238,6 +238,16 @@ class CSXChunkedList {
     }
   }
 
+  // Calls f(T&) on every entry where it lies, in chunks that other lists share too: only for a
+  // change that every list holding the entry wants alike (a reference bound to the object its id
+  // names). Equality and sharing stay as they were.
+  template <class F>
+  void ModifyEachShared(F f) const {
+    for (const Slot& slot : Slots()) {
+      for (uint32_t i = 0; i < slot.chunk->size; ++i) f((*slot.chunk)[i]);
+    }
+  }
+
   void push_back(T value) { emplace_back(std::move(value)); }
   template <class... Args>
   T& emplace_back(Args&&... args) {

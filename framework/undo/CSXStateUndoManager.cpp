@@ -174,6 +174,31 @@ void CSXStateUndoManager::RegisterObject(CSXStateUndoObject* object) {
   object->Touch();
 }
 
+void CSXStateUndoManager::SettleMadeObject(CSXStateUndoObject* object) {
+  if (!object || (object->owner_ && object->owner_ != this)) return;
+  if (!object->owner_) {
+    if (slots_ == UINT32_MAX - 1) Renumber();
+    if ((slots_ & (kPageSize - 1)) == 0 && (slots_ >> kPageBits) == registry_.size()) {
+      registry_.push_back(std::make_unique<CSXStateUndoObject*[]>(kPageSize));
+    }
+    const uint32_t slot = slots_++;
+    registry_[slot >> kPageBits][slot & (kPageSize - 1)] = object;
+    object->owner_ = this;
+    object->serial_ = slot + 1;
+    ++registered_;
+  }
+  if (object->touched_) Untouch(object);
+  if (object->deleted_) return;
+  if (!object->UndoCurrent()) object->SetUndoCurrent(object->CreateNextState());
+  object->hasInitial_ = false;
+  CSXStateUndoObjectData* keep = object->UndoCurrent();
+  if (object->states_.size() > 1) {
+    object->states_.EraseIf([keep](const CSXStateUndoObjectData* s) { return s != keep; });
+  }
+  object->SetUndoBase(keep);
+  object->SetUndoCurrent(keep);
+}
+
 bool CSXStateUndoManager::CanRenumber() const {
   // Not while a command walks its entries or the manager its objects.
   return phase_ == kIdle && !busy_ && !IsUndoing() && !IsRedoing();

@@ -117,6 +117,14 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
 
   void RegisterObject(CSXStateUndoObject* object);
   void UnregisterObject(CSXStateUndoObject* object);
+  // Takes in an object made from a record kept at rest (see ISXRestingSourceT) as if it had been
+  // at rest since the last step ended: registered (inside a step or not), not touched, and its
+  // working snapshot its base, so that its making is no step and no step reverts it.
+  void SettleMadeObject(CSXStateUndoObject* object);
+  // Made by the open step (a step's end records it as created, a cancel destroys it).
+  bool IsNewInStep(const CSXStateUndoObject* object) const {
+    return object && object->owner_ == this && CreatedInStep(object);
+  }
   // The registered object of a serial; null for a serial whose object is gone.
   CSXStateUndoObject* FindObject(uint32_t serial) const {
     if (serial == 0 || serial > slots_) return nullptr;

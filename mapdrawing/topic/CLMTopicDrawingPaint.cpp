@@ -187,7 +187,8 @@ void CLMTopicDrawing::DrawContent(ITKGraphics& g) {
   const SXPointD size = GetSize();
   DrawBody(g, SXRectD(0, 0, size.x, size.y));
   PaintFrames(g, size);
-  const SXDRefList<CSXDActiveZone> zones = Zones();
+  // Zones kept at rest are handles, which are drawn with the selection.
+  const SXDRefList<CSXDActiveZone> zones = ZoneRefs();
   for (const auto& ref : zones) {
     if (ref.Get() && IsOwnClickZone(ref.Get())) DrawZone(g, ref.Get());
   }

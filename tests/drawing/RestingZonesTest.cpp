@@ -1,0 +1,191 @@
+// Resize handles of a loaded page kept at rest: each step, its undo and its redo leave the page
+// stored to the same bytes as on a page whose handles were all made; making one is no step.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "drawing/drawings/CSXDRestingZones.h"
+#include "tests/drawing/DrawingTestSupport.h"
+
+using namespace ideora::test;
+
+namespace {
+
+// Two drawings with all handles, the second holding a child with two of them, and a drawing
+// without any; `extraListener` adds a listener to one handle of the first.
+std::vector<uint8_t> PageBytes(bool extraListener = false) {
+  DrawKernelFixture page;
+  CSXDConnector* a = page.NewDrawing(10, 20, 100, 50);
+  CSXDConnector* b = page.NewDrawing(300, 40, 80, 30);
+  CSXDConnector* plain = page.NewDrawing(0, 0, 5, 5);
+  page.Step([&] {
+    a->ShowHandles(255);
+    b->ShowHandles(255);
+    CSXDDrawing* child = page.dm->CreateDrawing(&CSXDConnector::classID);
+    b->Add(child);
+    child->SetOrigin({5, 5});
+    child->SetSize({20, 10});
+    child->ShowHandles(CSXDHLActiveZone::kBit | CSXDHRActiveZone::kBit);
+    if (extraListener) a->FindZoneByClass(&CSXDRBActiveZone::classID)->AddListener(plain);
+  });
+  return StoreKernel(*page.kernel);
+}
+
+// A page loaded from the bytes as a document opens it: the load starts the history.
+struct LoadedPage : DrawKernelFixture {
+  explicit LoadedPage(const std::vector<uint8_t>& bytes) { loaded = Open(bytes); }
+  bool Open(const std::vector<uint8_t>& bytes) {
+    bool ok = false;
+    Step([&] {
+      undo().MakeStepBaseline();
+      ok = LoadKernel(*kernel, bytes);
+    });
+    return ok;
+  }
+  CSXDDrawing* Top(int32_t index) { return dm->GetAt(index); }
+  // Every handle made, as before handles were kept at rest.
+  void MakeAll() {
+    for (int32_t i = 0; Top(i); ++i) {
+      Top(i)->Zones();
+      for (int32_t j = 0; Top(i)->GetAt(j); ++j) Top(i)->GetAt(j)->Zones();
+    }
+  }
+  std::vector<uint8_t> Bytes() { return StoreKernel(*kernel); }
+  bool loaded = false;
+};
+
+TEST(RestingZones, ALoadKeepsHandlesAtRestAndStoresTheSameBytes) {
+  const std::vector<uint8_t> bytes = PageBytes();
+  LoadedPage page(bytes);
+  ASSERT_TRUE(page.loaded);
+  EXPECT_EQ(page.objects().GetRestingCount(), 18u);
+  EXPECT_TRUE(page.Top(0)->HasRestingZones());
+  EXPECT_EQ(page.Bytes(), bytes);
+  // Stored again after all were made, and after a load of what was stored.
+  page.MakeAll();
+  EXPECT_EQ(page.objects().GetRestingCount(), 0u);
+  EXPECT_FALSE(page.undo().CanUndo());
+  EXPECT_EQ(page.Bytes(), bytes);
+  LoadedPage again(page.Bytes());
+  EXPECT_EQ(again.Bytes(), bytes);
+}
+
+TEST(RestingZones, AHandleHeardByMoreThanItsParentIsMade) {
+  const std::vector<uint8_t> bytes = PageBytes(true);
+  LoadedPage page(bytes);
+  ASSERT_TRUE(page.loaded);
+  EXPECT_EQ(page.objects().GetRestingCount(), 17u);
+  EXPECT_EQ(page.Bytes(), bytes);
+}
+
+TEST(RestingZones, AFailedLoadLeavesNoIdAtRest) {
+  std::vector<uint8_t> cut = PageBytes();
+  cut.resize(cut.size() - 6);
+  LoadedPage page(PageBytes());
+  const std::vector<uint8_t> kept = page.Bytes();
+  EXPECT_FALSE(page.Open(cut));
+  EXPECT_EQ(page.objects().GetRestingCount(), 18u);
+  EXPECT_EQ(page.Bytes(), kept);
+  LoadedPage empty({});
+  const std::vector<uint8_t> nothing = empty.Bytes();
+  EXPECT_FALSE(empty.Open(cut));
+  EXPECT_EQ(empty.objects().GetRestingCount(), 0u);
+  EXPECT_EQ(empty.Bytes(), nothing);
+}
+
+TEST(RestingZones, ALoadThatCanBeUndoneMakesEveryHandle) {
+  const std::vector<uint8_t> bytes = PageBytes();
+  DrawKernelFixture page;
+  ASSERT_TRUE(LoadKernel(*page.kernel, bytes));
+  EXPECT_EQ(page.objects().GetRestingCount(), 0u);
+  EXPECT_EQ(StoreKernel(*page.kernel), bytes);
+}
+
+TEST(RestingZones, MakingAHandleIsNoStep) {
+  LoadedPage page(PageBytes());
+  CSXDDrawing* a = page.Top(0);
+  const int32_t id = a->ZoneRefs()[2].GetID();
+  CSXObjectT<SXDClassID>* found = page.objects().FindObject(id);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->GetID(), id);
+  EXPECT_EQ(a->ZoneRefs()[2].Get(), found);
+  EXPECT_EQ(SXDCast<CSXDActiveZone>(found)->GetParent(), a);
+  EXPECT_FALSE(page.undo().CanUndo());
+  // Made inside a step that is then cancelled: it stays made, and the page as it was.
+  const std::vector<uint8_t> bytes = page.Bytes();
+  page.context().BeginChange();
+  CSXDActiveZone* moved = a->FindZoneByClass(&CSXDRBActiveZone::classID);
+  moved->Offset({3, 3});
+  page.context().CancelChange();
+  EXPECT_EQ(page.objects().FindObject(moved->GetID()), moved);
+  EXPECT_EQ(page.Bytes(), bytes);
+  EXPECT_FALSE(page.undo().CanUndo());
+}
+
+// What a user step does to a loaded page; run alike on a page at rest and on one all made.
+struct SAction {
+  const char* name;
+  std::function<void(LoadedPage&)> step;
+};
+
+const SAction kActions[] = {
+    {"resize a drawing",
+     [](LoadedPage& p) {
+       p.Top(0)->SetSize({60, 70});
+     }},
+    {"drag a handle",
+     [](LoadedPage& p) {
+       p.Top(0)->FindZoneByClass(&CSXDRBActiveZone::classID)->Move({5, 5});
+     }},
+    {"hide the handles", [](LoadedPage& p) { p.Top(1)->HideHandles(); }},
+    {"show the side handles only", [](LoadedPage& p) { p.Top(1)->GetAt(0)->ShowHandles(1); }},
+    {"move a drawing",
+     [](LoadedPage& p) {
+       p.Top(1)->SetOrigin({7, 8});
+     }},
+    {"delete a drawing with a child", [](LoadedPage& p) { p.Top(1)->Delete(); }},
+    {"copy a drawing over another", [](LoadedPage& p) { p.Top(2)->CopyFrom(*p.Top(0)); }},
+    {"send a handle to the back",
+     [](LoadedPage& p) { p.Top(0)->FindZoneByClass(&CSXDVBActiveZone::classID)->SendToBack(); }},
+};
+
+TEST(RestingZones, StepsUndoAndRedoStoreAsOnAPageAllMade) {
+  const std::vector<uint8_t> bytes = PageBytes();
+  for (const SAction& action : kActions) {
+    SCOPED_TRACE(action.name);
+    LoadedPage resting(bytes);
+    LoadedPage made(bytes);
+    made.MakeAll();
+    ASSERT_GT(resting.objects().GetRestingCount(), 0u);
+    resting.Step([&] { action.step(resting); });
+    made.Step([&] { action.step(made); });
+    EXPECT_EQ(resting.Bytes(), made.Bytes());
+    ASSERT_TRUE(resting.undo().CanUndo());
+    EXPECT_EQ(resting.undo().GetUndoCount(), made.undo().GetUndoCount());
+    resting.undo().Undo();
+    made.undo().Undo();
+    EXPECT_EQ(resting.Bytes(), bytes);
+    EXPECT_EQ(made.Bytes(), bytes);
+    resting.undo().Redo();
+    made.undo().Redo();
+    EXPECT_EQ(resting.Bytes(), made.Bytes());
+  }
+}
+
+TEST(RestingZones, ACopiedDrawingCarriesTheSameRecords) {
+  const std::vector<uint8_t> bytes = PageBytes();
+  LoadedPage resting(bytes);
+  LoadedPage made(bytes);
+  made.MakeAll();
+  auto copy = [](LoadedPage& p) {
+    std::vector<int32_t> ids{p.Top(0)->GetId()};
+    p.Top(0)->CollectZoneIds(ids, p.objects());
+    return StoreBytes([&](CSXArch& ar) { p.objects().WriteObjectSet(ar, ids); });
+  };
+  EXPECT_EQ(copy(resting), copy(made));
+  EXPECT_EQ(resting.Bytes(), bytes);
+}
+
+}  // namespace
