@@ -49,7 +49,8 @@ CSXDDrawing::~CSXDDrawing() {
   if (!resting_) return;
   // The ids kept at rest go with their drawing.
   if (CSXObjectManager_RTTIObject* om = GetObjects()) {
-    for (const SXDRestingZone& zone : resting_->records) om->ForgetResting(zone.id, resting_.get());
+    for (const SXDRestingRecord& zone : resting_->records)
+      om->ForgetResting(zone.id, resting_.get());
   }
 }
 
@@ -411,7 +412,7 @@ void CSXDDrawing::ReconnectListeners(CSXListener* listener) {
   for (const auto& ref : ZoneRefs()) {
     if (ref.Get()) {
       ref->ReconnectListeners(listener);
-    } else if (SXDRestingZone* zone = resting_ ? resting_->Find(ref.GetID()) : nullptr) {
+    } else if (SXDRestingRecord* zone = resting_ ? resting_->Find(ref.GetID()) : nullptr) {
       // As the made zone would: its parent, this drawing, hears it.
       if (std::exchange(zone->heardLoaded, false)) zone->heard = true;
     }
@@ -666,12 +667,14 @@ bool CSXDDrawing::HasRestingZones() const {
   return resting_ && !resting_->records.empty();
 }
 
-void CSXDDrawing::AdoptRestingZone(const SXDRestingZone& zone, CSXObjectManager_RTTIObject& store,
+void CSXDDrawing::AdoptRestingZone(const SXDRestingRecord& record,
+                                   const std::vector<SXDGeometry>& geometries,
+                                   CSXObjectManager_RTTIObject& store,
                                    ISXRestingSourceT<SXDClassID>* from) {
-  if (store.GetRestingSource(zone.id) != from) return;
-  if (!resting_) resting_ = std::make_unique<CSXDRestingZones>(*this);
-  resting_->records.push_back(zone);
-  store.SetRestingSource(zone.id, resting_.get());
+  if (store.GetRestingSource(record.id) != from) return;
+  if (!resting_) resting_ = std::make_unique<CSXDRestingZones>(*this, geometries);
+  resting_->records.push_back(record);
+  store.SetRestingSource(record.id, resting_.get());
 }
 
 void CSXDDrawing::MakeRestingZones() {
@@ -680,12 +683,12 @@ void CSXDDrawing::MakeRestingZones() {
 }
 
 CSXDActiveZone* CSXDDrawing::MakeRestingZone(int32_t id) {
-  const SXDRestingZone* found = resting_ ? resting_->Find(id) : nullptr;
+  const SXDRestingRecord* found = resting_ ? resting_->Find(id) : nullptr;
   CSXObjectManager_RTTIObject* om = GetObjects();
   // The zones of a drawing an undo took away stay at rest until a redo brings it back.
   if (!found || !om || IsDeleted()) return nullptr;
-  const SXDRestingZone record = *found;
-  std::erase_if(resting_->records, [id](const SXDRestingZone& z) { return z.id == id; });
+  const SXDRestingZone record = resting_->Expand(*found);
+  std::erase_if(resting_->records, [id](const SXDRestingRecord& z) { return z.id == id; });
   auto* zone = SXDCast<CSXDActiveZone>(om->MakeReserved(record.record, id));
   if (resting_->records.empty()) resting_.reset();
   if (!zone) return nullptr;

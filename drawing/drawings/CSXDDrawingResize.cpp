@@ -34,9 +34,9 @@ CSXDDrawing::SHandles CSXDDrawing::FindHandles() const {
   SHandles found;
   for (const auto& ref : ZoneRefs()) {
     CSXDActiveZone* zone = ref.Get();
-    const SXDRestingZone* resting = !zone && resting_ ? resting_->Find(ref.GetID()) : nullptr;
+    const SXDRestingRecord* resting = !zone && resting_ ? resting_->Find(ref.GetID()) : nullptr;
     const int32_t bit = zone      ? SXDHandleBit(zone->GetClassID())
-                        : resting ? SXDHandleBit(resting->record)
+                        : resting ? int32_t{1} << resting->handle
                                   : 0;
     if (bit == 0) continue;
     const int i = std::countr_zero(static_cast<uint32_t>(bit));
@@ -61,7 +61,7 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
     const int32_t bit = int32_t{1} << i;
     const bool show = (mask & bit) != 0;
     if (const int32_t id = handles.resting[i]; id >= 0) {
-      const SXDRestingZone* resting = resting_ ? resting_->Find(id) : nullptr;
+      const SXDRestingRecord* resting = resting_ ? resting_->Find(id) : nullptr;
       if (resting && resting->active == show) continue;
       handles.made[i] = MakeRestingZone(id);
     }
@@ -93,10 +93,9 @@ void CSXDDrawing::LayoutHandles() {
     CSXDActiveZone* handle = handles.made[index(bit)];
     if (const int32_t id = handles.resting[index(bit)]; id >= 0) {
       // A handle at rest where it is placed stays at rest.
-      const SXDRestingZone* resting = resting_ ? resting_->Find(id) : nullptr;
-      if (resting && resting->geometry.origin == origin && resting->geometry.size == extent) {
-        return;
-      }
+      const SXDRestingRecord* resting = resting_ ? resting_->Find(id) : nullptr;
+      const SXDGeometry* at = resting ? &resting_->GeometryOf(*resting) : nullptr;
+      if (at && at->origin == origin && at->size == extent) return;
       handle = MakeRestingZone(id);
     }
     if (handle) {

@@ -1,6 +1,8 @@
 #include "drawing/drawings/CSXDRestingZones.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -20,20 +22,32 @@ CSXDActiveZone* SXDZoneExemplar(const ClassID* record) {
 
 // ---- the records of one drawing
 
-SXDRestingZone* CSXDRestingZones::Find(int32_t id) {
-  for (SXDRestingZone& zone : records) {
-    if (zone.id == id) return &zone;
+CSXDRestingZones::SRecord* CSXDRestingZones::Find(int32_t id) {
+  for (SRecord& record : records) {
+    if (record.id == id) return &record;
   }
   return nullptr;
 }
 
-const SXDRestingZone* CSXDRestingZones::Find(int32_t id) const {
+const CSXDRestingZones::SRecord* CSXDRestingZones::Find(int32_t id) const {
   return const_cast<CSXDRestingZones*>(this)->Find(id);
 }
 
+SXDRestingZone CSXDRestingZones::Expand(const SRecord& record) const {
+  SXDRestingZone zone;
+  zone.geometry = GeometryOf(record);
+  zone.record = SXDHandleRecord(int32_t{1} << record.handle);
+  zone.id = record.id;
+  zone.tag = record.tag;
+  zone.active = record.active;
+  zone.heard = record.heard;
+  zone.heardLoaded = record.heardLoaded;
+  return zone;
+}
+
 SXDClassID CSXDRestingZones::GetRestingClass(int32_t id) const {
-  const SXDRestingZone* zone = Find(id);
-  return zone ? zone->record : nullptr;
+  const SRecord* record = Find(id);
+  return record ? SXDHandleRecord(int32_t{1} << record->handle) : nullptr;
 }
 
 bool CSXDRestingZones::IsRestingAlive(int32_t id) const {
@@ -41,18 +55,17 @@ bool CSXDRestingZones::IsRestingAlive(int32_t id) const {
 }
 
 CSXObjectT<SXDClassID>* CSXDRestingZones::GetRestingExemplar(int32_t id) const {
-  const SXDRestingZone* zone = Find(id);
-  return zone ? SXDZoneExemplar(zone->record) : nullptr;
+  return SXDZoneExemplar(GetRestingClass(id));
 }
 
 void CSXDRestingZones::StoreResting(int32_t id, CSXArch& ar) const {
-  const SXDRestingZone* zone = Find(id);
+  const SRecord* record = Find(id);
   CSXObjectManager_RTTIObject* om = owner_.GetObjects();
-  if (!zone || !om) {
+  if (!record || !om) {
     ar.SetError();
     return;
   }
-  CSXDActiveZone::StoreRestingRecord(ar, *om, *zone, &owner_);
+  CSXDActiveZone::StoreRestingRecord(ar, *om, Expand(*record), &owner_);
 }
 
 CSXObjectT<SXDClassID>* CSXDRestingZones::MakeResting(int32_t id) {
@@ -109,6 +122,15 @@ CSXObjectT<SXDClassID>* CSXDRestingZoneReader::MakeResting(int32_t id) {
   return nullptr;
 }
 
+uint32_t CSXDRestingZoneReader::GeometryIndex(const SXDGeometry& geometry) {
+  static_assert(sizeof(SXDGeometry) == sizeof(std::array<uint64_t, 5>));
+  std::array<uint64_t, 5> bits;
+  std::memcpy(bits.data(), &geometry, sizeof bits);
+  auto [it, added] = geometryIndex_.try_emplace(bits, static_cast<uint32_t>(geometries_.size()));
+  if (added) geometries_.push_back(geometry);
+  return it->second;
+}
+
 void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, bool ok) {
   std::vector<SPending> pending;
   pending.swap(pending_);
@@ -136,7 +158,16 @@ void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, b
       }
     }
     if (atRest && listed > 0 && listed == store.CountRestingRefs(id)) {
-      drawing->AdoptRestingZone(p.zone, store, this);
+      SXDRestingRecord record;
+      record.geometry = GeometryIndex(p.zone.geometry);
+      record.id = id;
+      record.tag = p.zone.tag;
+      record.handle = static_cast<uint8_t>(
+          std::countr_zero(static_cast<uint32_t>(SXDHandleBit(p.zone.record))));
+      record.active = p.zone.active;
+      record.heard = p.zone.heard;
+      record.heardLoaded = p.zone.heardLoaded;
+      drawing->AdoptRestingZone(record, geometries_, store, this);
       continue;
     }
     // Made as the load would have made it: the load's step records it.

@@ -5,17 +5,33 @@
 // a walk over the drawing's zones or any change makes the zone, equal to the one a load would
 // have made and at rest (no undo step).
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "drawing/zones/CSXDActiveZone.h"
 
 class CSXDDrawing;
 
-// The records one drawing keeps; the source of their ids.
+// The records one drawing keeps; the source of their ids. A record names its geometry in the
+// reader's table: the handles of drawings of one size stand alike, so few geometries are kept.
+struct SXDRestingRecord {
+  uint32_t geometry = 0;  // in the table
+  int32_t id = -1;
+  int32_t tag = 1;
+  uint8_t handle = 0;  // the handle bit's place, 0 for bit 1
+  bool active = true;
+  bool heard = false;
+  bool heardLoaded = false;
+};
+
 class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
  public:
-  explicit CSXDRestingZones(CSXDDrawing& owner) : owner_(owner) {}
+  using SRecord = SXDRestingRecord;
+
+  CSXDRestingZones(CSXDDrawing& owner, const std::vector<SXDGeometry>& geometries)
+      : owner_(owner), geometries_(geometries) {}
 
   SXDClassID GetRestingClass(int32_t id) const override;
   bool IsRestingAlive(int32_t id) const override;
@@ -23,13 +39,19 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   void StoreResting(int32_t id, CSXArch& ar) const override;
   CSXObjectT<SXDClassID>* MakeResting(int32_t id) override;
 
-  SXDRestingZone* Find(int32_t id);
-  const SXDRestingZone* Find(int32_t id) const;
+  SRecord* Find(int32_t id);
+  const SRecord* Find(int32_t id) const;
+  const SXDGeometry& GeometryOf(const SRecord& record) const {
+    return geometries_[record.geometry];
+  }
+  // The whole record of the zone.
+  SXDRestingZone Expand(const SRecord& record) const;
 
-  std::vector<SXDRestingZone> records;
+  std::vector<SRecord> records;
 
  private:
   CSXDDrawing& owner_;
+  const std::vector<SXDGeometry>& geometries_;
 };
 
 // Keeps the resize handles of a load at rest: the records it read go to their drawings once the
@@ -54,8 +76,13 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
     int32_t storedParent = -1;
   };
   const SPending* Find(int32_t id) const;
+  // The place of the geometry in the table, added when new.
+  uint32_t GeometryIndex(const SXDGeometry& geometry);
 
   std::vector<SPending> pending_;
+  // Geometries of records kept, by their bits (a geometry stores as its bits, so -0.0 is not 0.0).
+  std::vector<SXDGeometry> geometries_;
+  std::map<std::array<uint64_t, 5>, uint32_t> geometryIndex_;
 };
 
 // A zone of the class outside any store, for type checks; null for a class that is no zone.

@@ -644,6 +644,29 @@ SXD_IMPLEMENT_HANDLE(CSXDLBActiveZone, 3)
 SXD_IMPLEMENT_HANDLE(CSXDLTActiveZone, 3)
 #undef SXD_IMPLEMENT_HANDLE
 
+const ClassID* SXDHandleRecord(int32_t bit) {
+  switch (bit) {
+    case CSXDHLActiveZone::kBit:
+      return &CSXDHLActiveZone::classID;
+    case CSXDHRActiveZone::kBit:
+      return &CSXDHRActiveZone::classID;
+    case CSXDVTActiveZone::kBit:
+      return &CSXDVTActiveZone::classID;
+    case CSXDVBActiveZone::kBit:
+      return &CSXDVBActiveZone::classID;
+    case CSXDRTActiveZone::kBit:
+      return &CSXDRTActiveZone::classID;
+    case CSXDRBActiveZone::kBit:
+      return &CSXDRBActiveZone::classID;
+    case CSXDLBActiveZone::kBit:
+      return &CSXDLBActiveZone::classID;
+    case CSXDLTActiveZone::kBit:
+      return &CSXDLTActiveZone::classID;
+    default:
+      return nullptr;
+  }
+}
+
 int32_t SXDHandleBit(const ClassID* record) {
   if (record == &CSXDHLActiveZone::classID) return CSXDHLActiveZone::kBit;
   if (record == &CSXDHRActiveZone::classID) return CSXDHRActiveZone::kBit;

@@ -288,3 +288,5 @@ SXD_DECLARE_HANDLE(CSXDLTActiveZone, 128)
 
 // The handle bit of a handle class record; 0 for any other record.
 int32_t SXDHandleBit(const ClassID* record);
+// The handle class record of a handle bit; null for any other value.
+const ClassID* SXDHandleRecord(int32_t bit);
