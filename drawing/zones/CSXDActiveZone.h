@@ -239,6 +239,9 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   static void StoreFields(CSXArch& ar, CSXObjectManager_RTTIObject& om, int32_t tag, bool active,
                           const SXDGeometry& geometry, const SXPointD& position,
                           std::vector<SXDRef<CSXDObject>>& listeners);
+  // After PlaceAgainst wrote a new anchor: a drawing tells its draw manager, whose content
+  // bounds keep each tree of placement together.
+  virtual void OnPlacementChanged() {}
   SXPointD PlacedOriginIn(const CSXDPropBox* box) const;
   // Box growth of the hit test (a shape drawing's zones are hit further out).
   double HitGrowth();
