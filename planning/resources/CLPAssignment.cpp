@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "planning/core/LPKernel.h"
+#include "planning/core/LPSameBits.h"
 #include "planning/resources/CLPAssignmentManager.h"
 #include "planning/task/CLPTask.h"
 
@@ -42,13 +43,14 @@ class CIteratorAlgManHourPeriods : public IteratorAlgorithmT<ILPAssignment::SLPM
 }  // namespace
 
 bool SLPAssignmentFields::Equals(const SLPAssignmentFields& o) const {
-  if (use != o.use || task.GetID() != o.task.GetID() || resource.GetID() != o.resource.GetID() ||
-      manHours != o.manHours || periods.size() != o.periods.size()) {
+  if (!LPSameBits(use, o.use) || task.GetID() != o.task.GetID() ||
+      resource.GetID() != o.resource.GetID() || !LPSameBits(manHours, o.manHours) ||
+      periods.size() != o.periods.size()) {
     return false;
   }
   for (auto a = periods.begin(), b = o.periods.begin(); a != periods.end(); ++a, ++b) {
-    if (a->first != b->first || std::fabs(a->second.finish - b->second.finish) > 1e-6 ||
-        std::fabs(a->second.manHours - b->second.manHours) > 1e-6) {
+    if (!LPSameBits(a->first, b->first) || !LPSameBits(a->second.finish, b->second.finish) ||
+        !LPSameBits(a->second.manHours, b->second.manHours)) {
       return false;
     }
   }

@@ -7,14 +7,16 @@
 
 #include "planning/calendar/CLPCalendarManagerMS.h"
 #include "planning/core/LPKernel.h"
+#include "planning/core/LPSameBits.h"
 #include "planning/project/CLPProject.h"
 #include "planning/task/CLPTaskManager.h"
 #include "planning/tree/CLPTreeItemManager.h"
 
 bool SLPTaskRareFields::Equals(const SLPTaskRareFields& o) const {
   return note == o.note && hyperlink == o.hyperlink && hyperlinkNumber == o.hyperlinkNumber &&
-         hasDeadline == o.hasDeadline && baseCost == o.baseCost && cost == o.cost &&
-         LPNearlyEqual(complete, o.complete) && LPNearlyEqual(deadline, o.deadline);
+         hasDeadline == o.hasDeadline && LPSameBits(baseCost, o.baseCost) &&
+         LPSameBits(cost, o.cost) && LPSameBits(complete, o.complete) &&
+         LPSameBits(deadline, o.deadline);
 }
 
 bool SLPTaskRareFields::IsDefault() const {
@@ -27,13 +29,12 @@ bool SLPTaskRareFields::IsDefault() const {
 bool SLPTaskFields::Equals(const SLPTaskFields& o) const {
   return name == o.name && durationUnit == o.durationUnit && lastChanged == o.lastChanged &&
          changedBefore == o.changedBefore && milestone == o.milestone && critical == o.critical &&
-         LPNearlyEqual(start, o.start) && LPNearlyEqual(finish, o.finish) &&
-         LPNearlyEqual(duration, o.duration) && LPNearlyEqual(designStart, o.designStart) &&
-         LPNearlyEqual(designFinish, o.designFinish) &&
-         LPNearlyEqual(designDuration, o.designDuration) &&
-         LPNearlyEqual(earlyStart, o.earlyStart) && LPNearlyEqual(earlyFinish, o.earlyFinish) &&
-         LPNearlyEqual(lateStart, o.lateStart) && LPNearlyEqual(lateFinish, o.lateFinish) &&
-         LPNearlyEqual(startSlack, o.startSlack) && LPNearlyEqual(finishSlack, o.finishSlack) &&
+         LPSameBits(start, o.start) && LPSameBits(finish, o.finish) &&
+         LPSameBits(duration, o.duration) && LPSameBits(designStart, o.designStart) &&
+         LPSameBits(designFinish, o.designFinish) && LPSameBits(designDuration, o.designDuration) &&
+         LPSameBits(earlyStart, o.earlyStart) && LPSameBits(earlyFinish, o.earlyFinish) &&
+         LPSameBits(lateStart, o.lateStart) && LPSameBits(lateFinish, o.lateFinish) &&
+         LPSameBits(startSlack, o.startSlack) && LPSameBits(finishSlack, o.finishSlack) &&
          rare.Equals(o.rare);
 }
 

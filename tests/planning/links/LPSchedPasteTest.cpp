@@ -65,4 +65,40 @@ TEST(LPSchedPaste, LinksAssignmentsAndResourcesTravelWithTheTopics) {
   EXPECT_TRUE(f.Deps()->GetGraph().SameShape(f.Deps()->BuildFresh()));
 }
 
+// X is copied with A but not B: the pasted X holds the design duration of both until it is
+// summed again, and Y, summed first, goes from A's one day through X's two days back to A's one
+// day and a hair. Y changed, so undoing the paste must give back its own day bit for bit.
+TEST(LPSchedPaste, APhaseSummedTwiceByThePasteComesBackBitForBit) {
+  SchedFixture f;
+  CLPProject* page = f.AddPage();
+  ILPTask* central = page->GetRootTask()->GetSubtask(0);
+  auto xy = f.AddChildren(central, {"X", "Y"});
+  auto ab = f.AddChildren(xy[0], {"A", "B"});
+  const double day = 1.0 / 3.0;  // one working day of the default 8 hours
+  ab[0]->SetDuration(2 * day, LPUnitDays);
+  ab[0]->SetDuration(day + 1e-9, LPUnitDays);
+  ASSERT_EQ(xy[1]->GetDesignDuration(), day);
+
+  CSXArch out(nullptr, 0, false);
+  f.Objects().SetWriteVersion(11);
+  ASSERT_TRUE(f.Objects().WriteObjectSet(
+      out, {xy[0]->GetTreeItemOf()->GetID(), ab[0]->GetTreeItemOf()->GetID()}));
+  std::vector<uint8_t> bytes(static_cast<size_t>(out.GetFile()->GetLength()));
+  out.GetFile()->Seek(0, 0);
+  out.GetFile()->Read(bytes.data(), bytes.size(), 0);
+
+  const std::vector<uint8_t> before = f.Store();
+  CSXArch in(bytes.data(), bytes.size(), true);
+  SXParameterMap idMap;
+  f.Kernel().BeginChange();
+  ASSERT_TRUE(f.Objects().ReadObjectSet(in, {{0, xy[1]->GetTreeItemOf()->GetID()}, {1, 0}}, idMap));
+  f.Kernel().EndChange();
+  ASSERT_EQ(xy[1]->GetSubtaskCount(), 1);
+  EXPECT_EQ(xy[1]->GetDesignDuration(), day + 1e-9);
+
+  f.Undo().Undo();
+  EXPECT_EQ(xy[1]->GetDesignDuration(), day);
+  EXPECT_EQ(f.Store(), before);
+}
+
 }  // namespace

@@ -182,6 +182,20 @@ TEST(CLPAssignmentManager, ResourceChangesReachTheAssignments) {
   EXPECT_EQ(f.Resources().GetListCount(), 1);
 }
 
+// A period moved by less than the setters' 1e-6 within a step is still a change that the step
+// records, or undo would leave it moved.
+TEST(CLPAssignmentManager, SnapshotsComparePeriodsByTheirBits) {
+  CLPAssignmentProp a, b;
+  a.v.periods[kMon + 8 * H] = {kMon + 12 * H, 4 * H};
+  for (auto nudge : {+[](SLPPeriodValue& p) { p.finish += 1e-9; },
+                     +[](SLPPeriodValue& p) { p.manHours += 1e-9; }}) {
+    b.v.periods = a.v.periods;
+    EXPECT_TRUE(a.IsEqual(b));
+    nudge(b.v.periods.begin()->second);
+    EXPECT_FALSE(a.IsEqual(b));
+  }
+}
+
 TEST(CLPAssignmentManager, RecordsStoreAndLoad) {
   SchedFixture f;
   Plan p(f);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -154,13 +155,21 @@ TEST_F(TaskTest, CriticalMarkIsPostedEveryTime) {
   EXPECT_EQ(f.Log().Take(), "10432 10432 10416");
 }
 
-TEST_F(TaskTest, SnapshotsCompareDoublesWithinTolerance) {
+// The setters take a value within 1e-6 for the same, but a snapshot that differs in any bit is
+// a change that the end of a step must record, or undo could not take it back.
+TEST_F(TaskTest, SnapshotsCompareDoublesByTheirBits) {
   CLPTaskProp a, b;
   b.v.start = 5e-7;
-  EXPECT_TRUE(a.IsEqual(b));
+  EXPECT_FALSE(a.IsEqual(b));
   b.v.start = 2e-6;
   EXPECT_FALSE(a.IsEqual(b));
+  b.v.start = -0.0;
+  EXPECT_FALSE(a.IsEqual(b));
   b.v.start = 0;
+  EXPECT_TRUE(a.IsEqual(b));
+  b.v.WriteRare().complete = 1e-9;
+  EXPECT_FALSE(a.IsEqual(b));
+  b.v.WriteRare().complete = 0;
   b.v.WriteRare().baseCost = 1e-9;
   EXPECT_FALSE(a.IsEqual(b));
   b.CopyFrom(a);
@@ -251,6 +260,56 @@ TEST_F(TaskTest, UndoRestoresTaskFields) {
   ASSERT_TRUE(f.Undo().Undo());
   EXPECT_EQ(f.Store(), before);
   EXPECT_EQ(SXToUtf8(task->GetName()), "Topic2");
+}
+
+// A step whose edits leave a task within 1e-6 of where it began (a value written away and back)
+// still changed it: undo, and a cancelled step, give back every bit, not only what the setters
+// count as equal. Each case on a kernel of its own, since a change left behind would move
+// what the next undo lands on.
+TEST_F(TaskTest, EditsEndingWithinToleranceAreTakenBackBitForBit) {
+  struct Case {
+    const char* name;
+    std::function<void(ILPTask* t, double start, double duration)> edit;
+  } cases[] = {
+      {"duration",
+       [](ILPTask* t, double, double duration) {
+         t->SetDuration(2 * duration, LPUnitDays);
+         t->SetDuration(duration + 1e-9, LPUnitDays);
+       }},
+      {"start",
+       [](ILPTask* t, double start, double) {
+         t->SetStartDate(start + 5);
+         t->SetStartDate(start + 1e-9);
+       }},
+      {"completion",
+       [](ILPTask* t, double, double) {
+         t->SetComplete(0.5);
+         t->SetComplete(1e-9);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool cancel : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (cancel ? ", cancelled" : ", undone"));
+      PlanningFixture g;
+      ILPTask* t = g.Projects().CreateProject()->GetRootTask()->AddSubtask(0);
+      const double start = t->GetStartDate();
+      const double duration = t->GetDuration();
+      // Each edit is of the value set last, so that the marks stay as they are.
+      if (c.name == std::string("duration")) t->SetDuration(duration, LPUnitDays);
+      const std::vector<uint8_t> before = g.Store();
+      const int32_t steps = g.Undo().GetUndoCount();
+      g.Kernel().BeginChange();
+      c.edit(t, start, duration);
+      if (cancel) {
+        g.Kernel().CancelChange();
+      } else {
+        g.Kernel().EndChange();
+        ASSERT_EQ(g.Undo().GetUndoCount(), steps + 1);
+        ASSERT_TRUE(g.Undo().Undo());
+      }
+      EXPECT_EQ(g.Store(), before);
+    }
+  }
 }
 
 // The note, hyperlink, completion, costs and deadline take a block of their own only once one
