@@ -3,6 +3,8 @@
 #include <cmath>
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 
 #include "framework/kernel/CSXKernel.h"
 
@@ -72,12 +74,26 @@ const SXKernelPropertyInfo* FindKernelPropertyInfo(int32_t id) {
   return it == kTable.end() ? nullptr : &*it;
 }
 
+namespace {
+
+// Doubles by their bits, not within the variants' 1e-6: the end of a step records only the
+// snapshots that changed, and a value it took for unchanged would stay with no undo to take it
+// back.
+bool SameStoredValue(const CSXVariant& a, const CSXVariant& b) {
+  if (a.GetType() == kSXVariantDouble && b.GetType() == kSXVariantDouble) {
+    return std::bit_cast<uint64_t>(a.GetDouble()) == std::bit_cast<uint64_t>(b.GetDouble());
+  }
+  return a.IsEqual(b);
+}
+
+}  // namespace
+
 bool CSXKernelPropertyProp::IsEqual(const ISXStateUndoObjectData& other) const {
   const auto& o = static_cast<const CSXKernelPropertyProp&>(other);
   if (values.size() != o.values.size()) return false;
   auto a = values.begin();
   for (auto b = o.values.begin(); b != o.values.end(); ++a, ++b) {
-    if (a->first != b->first || !a->second.IsEqual(b->second)) return false;
+    if (a->first != b->first || !SameStoredValue(a->second, b->second)) return false;
   }
   return true;
 }

@@ -93,6 +93,21 @@ TEST(KernelPropertyTest, AnUnchangedValueOpensNoBracketAndAChangeIsUndoable) {
   EXPECT_FALSE(undo.CanUndo());
 }
 
+// A double set to within 1e-6 of what it was is still a change of the stored bytes: its step
+// is recorded, and undo gives back every bit.
+TEST(KernelPropertyTest, ADoubleMovedByLessThan1e6IsUndoable) {
+  CSXStateUndoManager undo;
+  std::unique_ptr<CSXKernel> kernel = CreateMapKernel(&undo);
+  CSXKernelProperty* p = GetKernelProperties(*kernel->GetObjectManager());
+  p->SetDouble(278, 36528.0);
+  undo.ClearHistory();
+  p->SetDouble(278, 36528.0 + 1e-9);
+  EXPECT_EQ(p->GetProperty(278)->GetDouble(), 36528.0 + 1e-9);
+  ASSERT_TRUE(undo.CanUndo());
+  undo.Undo();
+  EXPECT_EQ(p->GetProperty(278)->GetDouble(), 36528.0);
+}
+
 // A file may hold a value under another numeric tag than the setter writes; the setter
 // compares the value as its own type, so an equal value is no change.
 TEST(KernelPropertyTest, SettersCompareAStoredValueAsTheTypeTheySet) {
