@@ -1,19 +1,161 @@
 #include "framework/io/CSXArch.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "framework/io/CSXFile.h"
 #include "framework/io/CSXMemoryFile.h"
 
 namespace {
+
 constexpr size_t kArchiveMemoryStart = 5120;
+constexpr size_t kReadWindow = 64 * 1024;
+
+// Loading from a disk file: the bytes are read ahead into a window of the archive's own, so
+// that a value costs a copy instead of calls into the C runtime. The file stands at the
+// window's end; the reader's position is within the window. Whatever the window does not
+// serve (text, writes, seeks from the end) first puts the file back on the reader's position.
+class CSXReadWindow final : public ISXBaseFileStream {
+ public:
+  // Over `file`, which `owned` holds when the archive opened it.
+  CSXReadWindow(ISXBaseFile& file, std::unique_ptr<ISXBaseFile> owned)
+      : file_(file),
+        owned_(std::move(owned)),
+        window_(kReadWindow),
+        start_(std::max<int64_t>(file.GetPosition(), 0)) {}
+
+  // The archive goes: a caller's file is left on the reader's position, an owned one closed.
+  void Leave() {
+    if (owned_) {
+      owned_->Close();
+    } else {
+      DropWindow();
+    }
+  }
+
+  bool IsOpen() const override { return file_.IsOpen(); }
+  bool IsEOF() override {
+    // At the end once all the window holds is read and its filling met the file's end.
+    return offset_ >= length_ && file_.IsEOF();
+  }
+  int64_t GetLength() override { return file_.GetLength(); }
+
+  size_t Read(void* buffer, size_t count, int elementCode) override {
+    if (!buffer || count == 0 || !file_.IsOpen()) return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    const size_t done = std::min(count, length_ - offset_);
+    std::memcpy(out, window_.data() + offset_, done);
+    offset_ += done;
+    if (done == count) return count;
+    // The window is used up: a large rest goes straight to the file, a small one refills it.
+    start_ += static_cast<int64_t>(length_);
+    length_ = offset_ = 0;
+    const size_t rest = count - done;
+    if (rest >= window_.size()) {
+      const size_t got = file_.Read(out + done, rest, elementCode);
+      start_ += static_cast<int64_t>(got);
+      return done + got;
+    }
+    length_ = file_.Read(window_.data(), window_.size(), kSXElementBytes);
+    const size_t more = std::min(rest, length_);
+    std::memcpy(out + done, window_.data(), more);
+    offset_ = more;
+    return done + more;
+  }
+
+  bool Seek(int64_t offset, int origin) override {
+    if (!file_.IsOpen()) return false;
+    int64_t target = offset;
+    if (origin == kSXSeekCurrent) {
+      if (__builtin_add_overflow(GetPosition(), offset, &target)) return false;
+    } else if (origin != kSXSeekBegin) {
+      return Direct([&] { return file_.Seek(offset, origin); });
+    }
+    // Within the window only the position moves: readers seek to where they stand when they
+    // read a block header.
+    if (target >= start_ && target <= start_ + static_cast<int64_t>(length_)) {
+      offset_ = static_cast<size_t>(target - start_);
+      return true;
+    }
+    if (!file_.Seek(target, kSXSeekBegin)) return false;
+    start_ = target;
+    length_ = offset_ = 0;
+    return true;
+  }
+
+  int64_t GetPosition() override {
+    return file_.IsOpen() ? start_ + static_cast<int64_t>(offset_) : -1;
+  }
+
+  size_t Write(const void* buffer, size_t count, int elementCode) override {
+    return Direct([&] { return file_.Write(buffer, count, elementCode); });
+  }
+  char16_t ReadWChar() override {
+    return Direct([&] { return file_.ReadWChar(); });
+  }
+  bool UngetWChar(char16_t unit) override {
+    return Direct([&] { return file_.UngetWChar(unit); });
+  }
+  bool WriteWChar(char16_t unit) override {
+    return Direct([&] { return file_.WriteWChar(unit); });
+  }
+  int64_t ReadLine(char16_t* buffer, size_t capacity) override {
+    return Direct([&] { return file_.ReadLine(buffer, capacity); });
+  }
+  size_t WriteText(const char16_t* text) override {
+    return Direct([&] { return file_.WriteText(text); });
+  }
+  bool Flush() override {
+    return Direct([&] { return file_.Flush(); });
+  }
+  void Close() override {
+    DropWindow();
+    file_.Close();
+  }
+
+ private:
+  // Puts the file on the reader's position and empties the window.
+  void DropWindow() {
+    if (offset_ != length_) file_.Seek(start_ + static_cast<int64_t>(offset_), kSXSeekBegin);
+    length_ = offset_ = 0;
+    FollowFile();
+  }
+  // After the file was used directly: the empty window starts where the file now stands.
+  void FollowFile() { start_ = std::max<int64_t>(file_.GetPosition(), 0); }
+  template <class F>
+  auto Direct(F use) -> decltype(use()) {
+    DropWindow();
+    auto result = use();
+    FollowFile();
+    return result;
+  }
+
+  ISXBaseFile& file_;
+  std::unique_ptr<ISXBaseFile> owned_;
+  std::vector<uint8_t> window_;
+  int64_t start_ = 0;
+  size_t length_ = 0;
+  size_t offset_ = 0;
+};
+
 }  // namespace
 
 SX_IMPLEMENT_RTTI(CSXArch, RTTIObject)
 
-CSXArch::CSXArch(ISXBaseFile& file, bool loading) : m_pFile(&file), m_bStoring(!loading) {}
+CSXArch::CSXArch(ISXBaseFile& file, bool loading) : m_pFile(&file), m_bStoring(!loading) {
+  if (loading && file.IsOpen() && dynamic_cast<CSXFile*>(&file)) {
+    m_pOwnedFile = std::make_unique<CSXReadWindow>(file, nullptr);
+    m_pFile = m_pOwnedFile.get();
+  }
+}
 
 CSXArch::CSXArch(const SXString& path, bool loading)
     : m_pOwnedFile(CreateSXFile(path, loading ? kSXFileModeLoad : kSXFileModeSave)),
       m_bStoring(!loading) {
+  if (loading && m_pOwnedFile->IsOpen()) {
+    ISXBaseFile& file = *m_pOwnedFile;
+    m_pOwnedFile = std::make_unique<CSXReadWindow>(file, std::move(m_pOwnedFile));
+  }
   m_pFile = m_pOwnedFile.get();
 }
 
@@ -34,7 +176,11 @@ CSXArch::CSXArch(bool loading)
 CSXArch::~CSXArch() {
   // A pending header is written for a caller's file too: dropping it would lose the links.
   if (m_pFile->IsOpen()) FlushBlocks();
-  if (m_pOwnedFile) m_pOwnedFile->Close();
+  if (auto* window = dynamic_cast<CSXReadWindow*>(m_pOwnedFile.get())) {
+    window->Leave();
+  } else if (m_pOwnedFile) {
+    m_pOwnedFile->Close();
+  }
   m_blocks.clear();
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "framework/io/CSXFile.h"
@@ -319,6 +320,164 @@ TEST(CSXArchConstruction, OverCallersFileLeavesItOpen) {
   }
   EXPECT_TRUE(file.IsOpen());
   EXPECT_EQ(file.GetPosition(), 4);
+}
+
+// ---- loading a disk file through the archive's read-ahead window
+
+// The same disk file without the window: the archive reads straight through it.
+class UnwindowedFile : public ISXBaseFileStream {
+ public:
+  explicit UnwindowedFile(ISXFile& file) : file_(file) {}
+  bool IsOpen() const override { return file_.IsOpen(); }
+  bool IsEOF() override { return file_.IsEOF(); }
+  int64_t GetLength() override { return file_.GetLength(); }
+  size_t Read(void* b, size_t n, int code) override { return file_.Read(b, n, code); }
+  size_t Write(const void* b, size_t n, int code) override { return file_.Write(b, n, code); }
+  char16_t ReadWChar() override { return file_.ReadWChar(); }
+  bool UngetWChar(char16_t u) override { return file_.UngetWChar(u); }
+  bool WriteWChar(char16_t u) override { return file_.WriteWChar(u); }
+  int64_t ReadLine(char16_t* b, size_t n) override { return file_.ReadLine(b, n); }
+  size_t WriteText(const char16_t* t) override { return file_.WriteText(t); }
+  bool Flush() override { return file_.Flush(); }
+  bool Seek(int64_t offset, int origin) override { return file_.Seek(offset, origin); }
+  int64_t GetPosition() override { return file_.GetPosition(); }
+  void Close() override { file_.Close(); }
+
+ private:
+  ISXFile& file_;
+};
+
+// Nested blocks, strings and a run of `values` longs, then a string half the run's size: when
+// large, past a few window refills and a read larger than the window.
+std::vector<uint8_t> WindowSample(int32_t values) {
+  return StoreBytes([&](CSXArch& a) {
+    a.BeginBlock(1);
+    a.WriteWString(u"first");
+    a.BeginBlock(2);
+    for (int32_t i = 0; i < values; ++i) a.WriteLong(i * 7);
+    a.EndBlock();
+    a.BeginBlock(101);
+    a.WriteString(std::string(static_cast<size_t>(values) * 2, 'x'));
+    a.WriteDouble(0.25);
+    a.EndBlock();
+    a.BeginBlock(3);
+    a.WriteLong(9);
+    a.EndBlock();
+    a.EndBlock();
+  });
+}
+
+// Reads the sample as loaders do (a block of another type stepped back over, unread payload
+// skipped, seeks back and forth, a search by type) and notes what each step saw.
+std::string ReadTrace(CSXArch& a, int32_t values) {
+  std::string trace;
+  auto note = [&](const auto& v) {
+    std::ostringstream s;
+    s << v << '@' << a.GetPosition() << (a.HasError() ? "! " : " ");
+    trace += s.str();
+  };
+  int32_t v = -1;
+  note(a.BeginBlock(1));
+  SXString s;
+  a.ReadWString(s);
+  note(SXToUtf8(s));
+  note(a.BeginBlock(7));
+  note(a.BeginBlock(2));
+  const int64_t run = a.GetPosition();
+  for (int32_t step : {1, values / 3, values / 2, values - 1, 0}) {
+    a.Seek(run + int64_t{4} * step, kSXSeekBegin);
+    a.ReadLong(v);
+    note(v);
+    a.Seek(-8, kSXSeekCurrent);
+    a.ReadLong(v);
+    note(v);
+  }
+  a.EndBlock();
+  note(a.BeginBlock(101));
+  std::string big;
+  a.ReadString(big);
+  note(big.size());
+  double d = -1;
+  a.ReadDouble(d);
+  note(d);
+  a.EndBlock();
+  note(a.BeginBlock(3));
+  a.ReadLong(v);
+  note(v);
+  a.EndBlock();
+  a.EndBlock();
+  a.Seek(0, kSXSeekBegin);
+  SXBlockCursor cursor{3, {}};
+  note(a.FindBlock(cursor));
+  return trace;
+}
+
+struct WindowRead {
+  std::string trace;
+  bool error = false;
+};
+
+// `length` bytes of `bytes` on disk, read through the window (over a path and over the
+// caller's file) and straight through the same file; each must see what the last sees.
+void ExpectWindowedReadsLikeUnwindowed(const std::vector<uint8_t>& bytes, size_t length,
+                                       int32_t values, const ideora::test::TempDir& dir) {
+  const auto file = dir.file("sample.bin");
+  ideora::test::WriteWholeFile(file, {bytes.begin(), bytes.begin() + length});
+  const SXString path = SXFromUtf8(file.string());
+  CSXFile plainFile(path, kSXFileModeLoad);
+  UnwindowedFile plain(plainFile);
+  CSXArch unwindowed(plain, true);
+  const std::string expected = ReadTrace(unwindowed, values);
+  CSXArch overPath(path, true);
+  EXPECT_EQ(ReadTrace(overPath, values), expected) << length << " bytes, over the path";
+  CSXFile callers(path, kSXFileModeLoad);
+  CSXArch overFile(callers, true);
+  EXPECT_EQ(ReadTrace(overFile, values), expected) << length << " bytes, over the file";
+  EXPECT_EQ(overPath.HasError(), length < bytes.size()) << length;
+}
+
+TEST(CSXArchReadWindow, TruncatedSmallFileFailsAtEveryLengthAsWithoutTheWindow) {
+  ideora::test::TempDir dir;
+  const std::vector<uint8_t> bytes = WindowSample(40);
+  for (size_t length = 0; length <= bytes.size(); ++length)
+    ExpectWindowedReadsLikeUnwindowed(bytes, length, 40, dir);
+}
+
+TEST(CSXArchReadWindow, LargeFileReadsAsWithoutTheWindowWholeAndCutAtEdges) {
+  ideora::test::TempDir dir;
+  constexpr int32_t kValues = 50000;  // 200,000 bytes of longs, then a string of 100,000
+  const std::vector<uint8_t> bytes = WindowSample(kValues);
+  std::vector<size_t> lengths = {bytes.size()};
+  for (size_t edge = 1 << 16; edge < bytes.size(); edge += 1 << 16)
+    for (size_t near : {edge - 3, edge - 1, edge, edge + 1, edge + 5}) lengths.push_back(near);
+  for (size_t length = 7; length < bytes.size(); length += 9973) lengths.push_back(length);
+  for (size_t length : lengths) ExpectWindowedReadsLikeUnwindowed(bytes, length, kValues, dir);
+}
+
+TEST(CSXArchReadWindow, CallersFileIsLeftWhereTheArchiveStoodAndDirectReadsFollowIt) {
+  ideora::test::TempDir dir;
+  const auto file = dir.file("units.bin");
+  ideora::test::WriteWholeFile(file, Bytes().i32(5).utf16(u"ab\ncd").i32(6));
+  CSXFile callers(SXFromUtf8(file.string()), kSXFileModeLoad);
+  {
+    CSXArch ar(callers, true);
+    int32_t v = 0;
+    ar.ReadLong(v);
+    EXPECT_EQ(v, 5);
+    char16_t line[8] = {};
+    EXPECT_GT(ar.ReadLine(line, 8), 0);
+    EXPECT_EQ(SXString(line), u"ab");
+    EXPECT_EQ(ar.ReadWChar(), u'c');
+    EXPECT_EQ(ar.GetPosition(), 12);
+    ar.ReadWChar();
+    ar.ReadLong(v);
+    EXPECT_EQ(v, 6);
+    ar.Seek(4, kSXSeekBegin);
+    char16_t unit = 0;
+    ar.ReadWideChar(unit);
+    EXPECT_EQ(unit, u'a');
+  }
+  EXPECT_EQ(callers.GetPosition(), 6);
 }
 
 }  // namespace
