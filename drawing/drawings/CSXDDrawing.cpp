@@ -110,10 +110,17 @@ void CSXDDrawing::SetOrigin(const SXPointD& origin) {
   if (IsVisible() && !IsSending()) {
     CSXDInnerMessageAZChangeOrigin message(this, origin.x - old.x, origin.y - old.y);
     if (!BroadcastSurvived(message, batch)) return;
+  } else if (CSXDDrawManager* dm = batch ? GetDrawManager() : nullptr) {
+    // Unheard, it still carries what is placed against it.
+    dm->NotePlacedMove(this);
   }
   InvalidateAll();
   if (placed) InvalidatePlacedDrawings();
   if (batch) EndBatch();
+}
+
+void CSXDDrawing::OnPlacementChanged() {
+  if (CSXDDrawManager* dm = GetDrawManager()) dm->NotePlacedMove(this);
 }
 
 void CSXDDrawing::SetSize(const SXPointD& size) {

@@ -218,6 +218,7 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   // and their repaint for a move of this one (before and after it); the base has none.
   virtual bool HasPlacedDrawings() const { return false; }
   virtual void InvalidatePlacedDrawings() {}
+  void OnPlacementChanged() override;
   virtual void AdjustBounds(SXRectD& bounds) { (void)bounds; }
 
   // ---- z-order in the layer and subscriptions

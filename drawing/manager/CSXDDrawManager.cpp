@@ -304,66 +304,28 @@ void CSXDDrawManager::NoteUndoneContent(const CSXStateUndoNotification& step) {
       NoteAllContentChanged();
       return;
     }
-    if (auto* drawing = dynamic_cast<CSXDDrawing*>(change.object)) {
-      // What was placed against it came back (or went) with it, unnamed in the step.
-      if (drawing->HasPlacedDrawings()) {
-        NoteAllContentChanged();
-        return;
-      }
-      NoteContentChange(drawing);
-    }
+    // What was placed against it came back (or went) with it, unnamed in the step: the
+    // extent keeps it in its anchor's tree.
+    if (auto* drawing = dynamic_cast<CSXDDrawing*>(change.object)) NoteContentChange(drawing);
   }
 }
 
 SXRectD CSXDDrawManager::GetKeptContentBounds() {
-  const auto rectOf = [](CSXDDrawing* d, SXRectD& r) {
-    if (!d->IsVisible()) return false;
-    const SXPointD o = d->GetOrigin();
-    const SXPointD s = d->GetSize();
-    r = SXRectD(o.x, o.y, o.x + s.x, o.y + s.y);
-    return true;
-  };
   CSXDContext* context = GetDContext();
   const CSXStateUndoManager* undo = context ? context->GetUndoManager() : nullptr;
   const uint64_t rewinds = undo ? undo->GetRewindCount() : 0;
   if (rewinds != extentRewinds_) NoteAllContentChanged();
   extentRewinds_ = rewinds;
   if (extentAll_) {
-    // Measured plainly: a batch that moved a placed subtree along (see SXDAnchor) notes
-    // everything, and making the counts again for each such batch would cost far more. The
-    // counts are made again when a later batch notes a few drawings.
     extentAll_ = false;
-    extentStale_ = true;
     extentNoted_.clear();
-    bool any = false;
-    SXRectD u;
-    SXRectD r;
-    for (const auto& ref : Children()) {
-      CSXDDrawing* d = ref.Get();
-      if (!d || !rectOf(d, r) || std::isnan(r.left) || std::isnan(r.top) || std::isnan(r.right) ||
-          std::isnan(r.bottom))
-        continue;
-      u = any ? SXRectD(std::min(u.left, r.left), std::min(u.top, r.top),
-                        std::max(u.right, r.right), std::max(u.bottom, r.bottom))
-              : r;
-      any = true;
-    }
-    extentPlain_ = any ? u : SXRectD();
-    return extentPlain_;
-  }
-  if (extentStale_) {
-    if (extentNoted_.empty()) return extentPlain_;
     extent_.Clear();
-    SXRectD r;
     for (const auto& ref : Children()) {
-      CSXDDrawing* d = ref.Get();
-      if (d && rectOf(d, r)) extent_.Set(d, &r);
+      if (CSXDDrawing* d = ref.Get()) extent_.Note(d, true);
     }
-    extentStale_ = false;
-    extentNoted_.clear();
-    return extent_.GetUnion();
+    return extent_.Update();
   }
-  if (extentNoted_.empty()) return extent_.GetUnion();
+  if (extentNoted_.empty()) return extent_.Update();
   std::vector<std::pair<CSXDDrawing*, CSXAliveWatch>> noted;
   noted.swap(extentNoted_);
   // A drawing moved in a batch is noted once per message; one that was destroyed since may
@@ -374,14 +336,12 @@ SXRectD CSXDDrawManager::GetKeptContentBounds() {
     CSXDDrawing* d = noted[i].first;
     bool alive = false;
     for (; i < noted.size() && noted[i].first == d; ++i) alive = alive || noted[i].second.IsAlive();
-    SXRectD r;
-    const bool counted = alive && !d->IsDeleted() && d->GetParent() == this && rectOf(d, r);
-    extent_.Set(d, counted ? &r : nullptr);
+    extent_.Note(d, alive);
   }
   // Kept for the next batch, as the pending rectangles are.
   noted.clear();
   if (extentNoted_.empty()) extentNoted_.swap(noted);
-  return extent_.GetUnion();
+  return extent_.Update();
 }
 
 void CSXDDrawManager::UpdateContentExtent() {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "drawing/drawings/CSXDDrawingStorage.h"
-#include "drawing/manager/CSXDContentExtent.h"
+#include "drawing/manager/CSXDPlacedExtent.h"
 #include "drawing/kernel/CSXDrawKernel.h"
 #include "drawing/layers/CSXDLayer.h"
 #include "drawing/states/CSXDDrawKernelEvents.h"
@@ -122,8 +122,8 @@ class CSXDDrawManager : public CSXView,
   // ---- invalidation and geometry
   void InvalidateDrawingArea(const SXRectD* rect, bool direct);
   // Drawings placed against a moved one moved unheard (see SXDAnchor): the whole visible area
-  // is repainted (once per batch) and the content bounds are measured again, or the one
-  // drawing's when only it moved along.
+  // is repainted (once per batch). The content bounds hear of the moved drawing (or of a new
+  // anchor it was placed against) and carry what stands against it; null measures everything.
   void InvalidatePlacedMove();
   void NotePlacedMove(CSXDDrawing* drawing);
   void SuspendInvalidation() { suspended_ = true; }
@@ -335,13 +335,10 @@ class CSXDDrawManager : public CSXView,
   bool contentChanged_ = false;
   // The kept content bounds: the drawings noted since the last measure (with a watch, as one
   // may be destroyed before then), or everything when extentAll_ is set; extentRewinds_ is the
-  // undo manager's rewind count the counts are good for (a cancelled step tells no one).
-  CSXDContentExtent extent_;
+  // undo manager's rewind count the extent is good for (a cancelled step tells no one).
+  CSXDPlacedExtent extent_{this};
   std::vector<std::pair<CSXDDrawing*, CSXAliveWatch>> extentNoted_;
   bool extentAll_ = true;
-  // The counts are behind: the last measure was a plain one, of extentPlain_.
-  bool extentStale_ = false;
-  SXRectD extentPlain_;
   uint64_t extentRewinds_ = 0;
   bool renderingToBitmap_ = false;
   SXRectD rubberBand_;

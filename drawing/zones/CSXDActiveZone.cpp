@@ -302,6 +302,7 @@ bool CSXDActiveZone::PlaceAgainst(CSXDActiveZone* anchor) {
   if (!box || !box->BoxAnchor()) return false;
   box->BoxGeometry()->origin = at;
   *box->BoxAnchor() = {anchor, anchor ? anchor->GetPlacedOrigin() : SXPointD()};
+  OnPlacementChanged();
   return true;
 }
 

@@ -210,6 +210,9 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   void WriteSize(const SXPointD& size);
   void WriteAngle(double angle);
   static SXPointD ShiftOf(const SXDAnchor& anchor);
+  // After PlaceAgainst wrote a new anchor: a drawing tells its draw manager, whose content
+  // bounds keep each tree of placement together.
+  virtual void OnPlacementChanged() {}
   SXPointD PlacedOriginIn(const CSXDPropBox* box) const;
   // Box growth of the hit test (a shape drawing's zones are hit further out).
   double HitGrowth();

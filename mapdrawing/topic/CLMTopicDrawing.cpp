@@ -537,13 +537,13 @@ void CLMTopicDrawing::InvalidatePlacedDrawings() {
   CSXDDrawManager* dm = GetDrawManager();
   const CLMTopicDrawingProp* f = TopicFields();
   if (!dm || !f) return;
-  // A subtree that moves along is repainted and measured whole: walking it would cost what
-  // placing it against its root saves.
+  // A subtree that moves along is repainted whole: walking it would cost what placing it
+  // against its root saves. The content bounds carry it with this topic.
   for (const auto& ref : f->childLines) {
     CSXDDrawing* child = ref.Get() ? ref->GetSource() : nullptr;
     if (child && child->GetPlacementAnchor() == this) {
       dm->InvalidatePlacedMove();
-      dm->NotePlacedMove(nullptr);
+      dm->NotePlacedMove(this);
       return;
     }
   }

@@ -35,7 +35,11 @@ CSXGridControlNode* CSXGridControl::InsertChild(CSXGridControlNode* parent, int3
     else
       f->children.push_back(ref);
   }
-  rowsDirty_ = true;
+  // A few rows are put in place by the layout; many are collected again with the rest.
+  if (inserted_.size() < kMaxInsertedRows)
+    inserted_.emplace_back(node, node->CSXGridObjectBase::WatchAlive());
+  else
+    rowsDirty_ = true;
   if (CSXGridControlContext* c = GetGridContext())
     c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
   return node;
@@ -234,13 +238,116 @@ void CSXGridControl::AddVisibleRows(CSXGridControlNode* node, double& top,
   }
 }
 
+bool CSXGridControl::PlaceInsertedRow(CSXGridControlNode* node) {
+  CSXGridControlRow* row = node->CSXGridControlRowContainer::GetRow();
+  CSXGridControlNode* parent = node->GetParent();
+  CSXGridControlRoot* root = GetRoot();
+  if (!row || row->IsDeleted() || !parent || node->GetChildCount() > 0 || allRows_.empty())
+    return false;
+  const auto laidOut = [&](CSXGridControlRow* r) {
+    const int32_t n = r ? r->GetRowNumber() : -1;
+    return n >= 0 && static_cast<size_t>(n) < allRows_.size() &&
+           allRows_[static_cast<size_t>(n)] == r;
+  };
+  if (laidOut(row)) return false;
+  // Shown when every node above it is open (the root's children only when it is).
+  bool shown = true;
+  int32_t hops = 0;
+  for (CSXGridControlNode* up = parent; up != root; up = up->GetParent()) {
+    if (!up || ++hops > 4096 || !laidOut(up->CSXGridControlRowContainer::GetRow())) return false;
+    shown = shown && up->IsExpanded();
+  }
+  shown = shown && root->IsExpanded();
+  // The row goes right after the last row of the sibling before it, or after its parent's.
+  const int32_t index = node->GetIndexInParent();
+  if (index < 0) return false;
+  CSXGridControlNode* before = index > 0 ? parent->GetChild(index - 1) : parent;
+  for (int32_t n = 0; before && before != parent && before->GetChildCount() > 0 && n < 4096; ++n)
+    before = before->GetChild(before->GetChildCount() - 1);
+  size_t at = 1;
+  if (before != root) {
+    CSXGridControlRow* previous = before ? before->CSXGridControlRowContainer::GetRow() : nullptr;
+    if (!laidOut(previous)) return false;
+    at = static_cast<size_t>(previous->GetRowNumber()) + 1;
+  }
+  // Rows of height 0 are never laid out.
+  const double height = row->GetHeight();
+  const bool open = shown;
+  shown = open && height != 0.0;
+  // Laid out after the nearest shown row above it.
+  size_t slot = 0;
+  double top = 0.0;
+  if (shown) {
+    size_t previous = at;
+    while (previous-- > 0) {
+      CSXGridControlRow* r = allRows_[previous];
+      if (r && r->GetVisibleIndex() >= 0) break;
+    }
+    CSXGridControlRow* above = previous < allRows_.size() ? allRows_[previous] : nullptr;
+    const int32_t visible = above ? above->GetVisibleIndex() : -1;
+    if (visible < 0 || static_cast<size_t>(visible) >= visibleRows_.size() ||
+        visibleRows_[static_cast<size_t>(visible)].row != above)
+      return false;
+    const VisibleEntry& up = visibleRows_[static_cast<size_t>(visible)];
+    top = up.top + up.height;
+    slot = static_cast<size_t>(visible) + 1;
+  }
+  allRows_.insert(allRows_.begin() + static_cast<std::ptrdiff_t>(at), row);
+  row->SetRowNumber(static_cast<int32_t>(at));
+  row->SetVisible(open);
+  row->SetVisibleIndex(shown ? static_cast<int32_t>(slot) : -1);
+  // The rows below move down one place, the shown ones one place in the layout as well (the
+  // layout keeps the order of the rows). The rows lie all over the heap: each is fetched some
+  // steps ahead.
+  constexpr size_t kAhead = 8;
+  const size_t count = allRows_.size();
+  for (size_t i = at + 1; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(allRows_[i + kAhead], 1);
+    CSXGridControlRow* r = allRows_[i];
+    if (!r) continue;
+    r->SetRowNumber(static_cast<int32_t>(i));
+    if (shown && r->GetVisibleIndex() >= 0) r->SetVisibleIndex(r->GetVisibleIndex() + 1);
+  }
+  if (!shown) return true;
+  if (slot < visibleRows_.size() && visibleRows_[slot].top < top) topsRising_ = false;
+  visibleRows_.insert(visibleRows_.begin() + static_cast<std::ptrdiff_t>(slot), {row, top, height});
+  for (size_t i = slot + 1; i < visibleRows_.size(); ++i) visibleRows_[i].top += height;
+  return true;
+}
+
+bool CSXGridControl::LayOutInserted() {
+  std::vector<std::pair<CSXGridControlNode*, CSXAliveWatch>> inserted;
+  inserted.swap(inserted_);
+  const bool sorting =
+      GetSortState() != 2 && comparator_ && comparator_->IsColumnSortable(GetSortColumn());
+  if (!GetRoot() || !treeMode_ || (comparator_ && comparator_->IsFilterActive()) || sorting)
+    return false;
+  // The lists as they stand are kept while the rows are checked: a row that cannot be placed
+  // sends the whole layout back to the walk of the tree.
+  for (const auto& [node, watch] : inserted) {
+    if (!watch.IsAlive() || node->IsDeleted() || !PlaceInsertedRow(node)) return false;
+  }
+  return true;
+}
+
 void CSXGridControl::RecalcLayout(bool force) {
+  CSXGridControlContext* c = GetGridContext();
+  if (!inserted_.empty()) {
+    if (!rowsDirty_ && !force && !(c && c->GetLayoutFlag(CSXGridControlContext::kRowHeights)) &&
+        LayOutInserted()) {
+      if (c) c->SetLayoutFlag(CSXGridControlContext::kRowsLayout, false);
+      UpdateExtent(true);
+      Notify(kGridLaidOut, 0, 0);
+      return;
+    }
+    inserted_.clear();
+    rowsDirty_ = true;
+  }
   if (rowsDirty_ || force) {
     allRows_.clear();
     CollectRows(GetRoot());
     rowsDirty_ = false;
   }
-  CSXGridControlContext* c = GetGridContext();
   if (c && !c->GetLayoutFlag(CSXGridControlContext::kRowsLayout) && !force) return;
   // The old entries may name rows a cancelled load took away: only the listed rows are touched.
   for (CSXGridControlRow* row : allRows_)
@@ -277,7 +384,10 @@ void CSXGridControl::RecalcLayout(bool force) {
     if (sorting) Notify(kGridSorted, 0, 0);
     if (filtered_) Notify(kGridFiltered, 0, 0);
   }
-  if (c) c->SetLayoutFlag(CSXGridControlContext::kRowsLayout, false);
+  if (c) {
+    c->SetLayoutFlag(CSXGridControlContext::kRowsLayout, false);
+    c->SetLayoutFlag(CSXGridControlContext::kRowHeights, false);
+  }
   UpdateExtent(true);
   Notify(kGridLaidOut, 0, 0);
 }

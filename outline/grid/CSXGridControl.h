@@ -3,6 +3,7 @@
 // row lists in tree order, shows and hides the rows of collapsed subtrees, indents the tree
 // column and handles its expand buttons, and sorts and filters through a rows comparator.
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -59,6 +60,8 @@ class CSXGridControl : public CSXGridControlCustom {
   bool GetTreeMode() const { return treeMode_; }
 
   // ---- layout and lookup
+  // A layout that only has rows of inserted leaves to add puts them in place; any other change
+  // (and `force`) lays every row out again from the tree.
   void RecalcLayout(bool force) override;
   void CollectRows(CSXGridControlNode* node);
   void AddVisibleRow(CSXGridControlRow* row, double& top);
@@ -96,8 +99,16 @@ class CSXGridControl : public CSXGridControlCustom {
   bool CompareRows(CSXGridControlRow* a, CSXGridControlRow* b, int32_t column, bool descending);
 
  private:
+  // Puts the rows of the inserted nodes into the laid-out lists; false (nothing changed) when
+  // one of them cannot be placed without a walk of the tree.
+  bool LayOutInserted();
+  static constexpr size_t kMaxInsertedRows = 64;
+  bool PlaceInsertedRow(CSXGridControlNode* node);
+
   CSXGridRef<CSXGridControlRoot> root_;
   bool treeMode_ = true;
+  // Nodes inserted since the rows were last laid out.
+  std::vector<std::pair<CSXGridControlNode*, CSXAliveWatch>> inserted_;
   // Saved when a load begins.
   struct BeforeLoad {
     CSXGridControlRoot* root = nullptr;

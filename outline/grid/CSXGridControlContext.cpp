@@ -90,13 +90,13 @@ void CSXGridControlContext::EndUpdateCancel() {
 }
 
 bool CSXGridControlContext::GetLayoutFlag(int flag) const {
-  return flag >= 0 && flag < 3 && flags_[flag];
+  return flag >= 0 && flag < 4 && flags_[flag];
 }
 
 void CSXGridControlContext::SetLayoutFlag(int flag, bool on) {
-  if (flag >= 0 && flag < 3) flags_[flag] = on;
+  if (flag >= 0 && flag < 4) flags_[flag] = on;
 }
 
 void CSXGridControlContext::ClearLayoutFlags() {
-  flags_[0] = flags_[1] = flags_[2] = false;
+  flags_[0] = flags_[1] = flags_[2] = flags_[3] = false;
 }

@@ -54,7 +54,8 @@ class CSXUpdaterBase {
 class CSXGridControlContext : public CSXGridContextBase {
  public:
   // Layout marks the objects set when they change geometry.
-  enum ELayoutFlag { kRowsLayout = 0, kColumnsLayout = 1, kExtent = 2 };
+  // kRowHeights: a laid-out row changed its height, which moves the rows below it.
+  enum ELayoutFlag { kRowsLayout = 0, kColumnsLayout = 1, kExtent = 2, kRowHeights = 3 };
 
   explicit CSXGridControlContext(CSXStateUndoManager* undo);
 
@@ -96,6 +97,6 @@ class CSXGridControlContext : public CSXGridContextBase {
   CSXUpdaterBase own_;
   CSXUpdaterBase* active_ = nullptr;  // the bracket opened by the outermost begin
   mutable class CSXGridControlHeaderManager* grid_ = nullptr;
-  bool flags_[3] = {false, false, false};
+  bool flags_[4] = {false, false, false, false};
   SCellValues cellValues_;
 };

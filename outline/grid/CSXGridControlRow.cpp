@@ -227,6 +227,7 @@ void CSXGridControlRow::SetHeight(double height, double) {
   if (auto* f = Write<SXGridRowFields>()) f->height = value;
   if (CSXGridControlContext* c = GetGridContext()) {
     c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
+    c->SetLayoutFlag(CSXGridControlContext::kRowHeights);
     c->SetLayoutFlag(CSXGridControlContext::kExtent);
   }
   CSXNotificationMessage message(1, rowNumber_, reinterpret_cast<intptr_t>(&old), this, 1);

@@ -277,7 +277,8 @@ TEST(DrawManagerTest, PositionsStayRightWhenLaterStepsShareTheLookUpTable) {
 }  // namespace ideora::test
 
 // The kept content bounds against a walk over the page, after every random edit, cancelled
-// batch, undo and redo (deleted drawings, hidden ones, drawings made and taken away again).
+// batch, undo and redo (deleted drawings, hidden ones, drawings made and taken away again, and
+// drawings placed against others that move, hidden or shown, with what stands against them).
 TEST(DrawManagerTest, KeptContentBoundsEqualAWalkAcrossEditsUndoAndRedo) {
   DrawKernelFixture f;
   std::mt19937 rng(19);
@@ -286,9 +287,9 @@ TEST(DrawManagerTest, KeptContentBoundsEqualAWalkAcrossEditsUndoAndRedo) {
   const auto anyDrawing = [&]() -> CSXDDrawing* {
     return f.dm->GetCount() > 0 ? f.dm->GetAt(pick(f.dm->GetCount())) : nullptr;
   };
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 600; ++i) {
     CSXDDrawing* d = anyDrawing();
-    switch (pick(9)) {
+    switch (pick(11)) {
       case 0:
         f.NewDrawing(coordinate(), coordinate(), pick(50) + 1, pick(50) + 1);
         break;
@@ -325,8 +326,25 @@ TEST(DrawManagerTest, KeptContentBoundsEqualAWalkAcrossEditsUndoAndRedo) {
       case 7:
         f.undo().Undo();
         break;
-      default:
+      case 8:
         f.undo().Redo();
+        break;
+      case 9:
+        // Placed against another drawing, or let go (a chain back to itself is refused by
+        // nothing here: the bounds must hold for a broken tree too).
+        if (d) {
+          CSXDDrawing* anchor = pick(4) == 0 ? nullptr : anyDrawing();
+          f.Step([&] { d->PlaceAgainst(anchor == d ? nullptr : anchor); });
+        }
+        break;
+      default:
+        // A drawing that may carry others moved, measured in the same batch before the move.
+        if (d) {
+          f.Step([&] {
+            EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
+            d->SetOrigin({coordinate(), coordinate()});
+          });
+        }
         break;
     }
     ASSERT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false)) << "edit " << i;

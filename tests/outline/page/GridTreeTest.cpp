@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
 
 #include "framework/io/CSXArch.h"
 #include "framework/io/CSXMemoryFile.h"
@@ -275,6 +278,76 @@ TEST_F(GridTree, AFailedLoadLeavesTheOutlineAsItWas) {
     EXPECT_EQ(other.VisibleTexts(), std::vector<SXString>{u"kept"}) << cut;
     EXPECT_EQ(other.grid->GetRoot()->GetChild(0), kept);
     EXPECT_TRUE(other.grid->GetRoot()->IsExpanded());
+  }
+}
+
+// The row lists a batch leaves (every row with its number, the shown rows with their tops and
+// indices) are what laying out the whole tree again gives: batches that insert leaves, several
+// at once, under open and folded nodes, first or last, mixed with removals, moves, folding,
+// height changes, undo and redo.
+TEST_F(GridTree, RowsLaidOutBatchByBatchEqualAWholeLayout) {
+  BuildSample();
+  CSXStateUndoManager* undo = kernel->GetUndoManager();
+  std::mt19937 rng(41);
+  const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  const auto nodes = [&] {
+    std::vector<CSXGridControlNode*> out{Root()};
+    for (size_t i = 0; i < out.size(); ++i)
+      for (int32_t k = 0; k < out[i]->GetChildCount(); ++k) out.push_back(out[i]->GetChild(k));
+    return out;
+  };
+  const auto layout = [&] {
+    std::ostringstream out;
+    for (int32_t i = 0; i < grid->GetAllRowCount(); ++i) {
+      CSXGridControlRow* row = grid->GetRow(i);
+      out << "row " << i << " " << row << " number " << row->GetRowNumber() << " visible "
+          << row->IsVisible() << " at " << row->GetVisibleIndex() << "\n";
+    }
+    for (int32_t i = 0; i < grid->GetVisibleRowCount(); ++i) {
+      double top = 0.0;
+      CSXGridControlRow* row = grid->GetVisibleRow(i, &top);
+      out << "shown " << i << " " << row << " top " << top << "\n";
+    }
+    out << "height " << grid->GetTotalHeight() << "\n";
+    return out.str();
+  };
+  int named = 0;
+  for (int step = 0; step < 300; ++step) {
+    const size_t kind = pick(20);
+    if (kind == 0) {
+      undo->Undo();
+    } else if (kind == 1) {
+      undo->Redo();
+    } else if (kind == 2) {
+      std::vector<CSXGridControlNode*> all = nodes();
+      CSXGridControlNode* n = all[pick(all.size())];
+      grid->SetExpanded(n, !n->IsExpanded());
+    } else {
+      SXGridUpdateScope scope(*grid);
+      const size_t edits = 1 + pick(3);
+      for (size_t e = 0; e < edits; ++e) {
+        std::vector<CSXGridControlNode*> all = nodes();
+        CSXGridControlNode* n = all[pick(all.size())];
+        const size_t what = pick(12);
+        if (what < 8) {
+          CSXGridControlNode* made =
+              grid->InsertChild(n, static_cast<int32_t>(pick(n->GetChildCount() + 2)) - 1);
+          RowOf(made)->GetCell(0)->SetText(u"N" + SXFromUtf8(std::to_string(++named)));
+        } else if (what == 8 && n != Root()) {
+          grid->RemoveChild(n->GetParent(), n->GetIndexInParent());
+        } else if (what == 9 && n != Root()) {
+          CSXGridControlNode* to = all[pick(all.size())];
+          grid->MoveNode(n, to, static_cast<int32_t>(pick(to->GetChildCount() + 1)));
+        } else if (what == 10 && n != Root()) {
+          RowOf(n)->SetHeight(RowOf(n)->GetHeight() == 20.0 ? 31.0 : 20.0);
+        } else {
+          grid->InsertChild(n, 0);
+        }
+      }
+    }
+    const std::string kept = layout();
+    grid->RecalcLayout(true);
+    ASSERT_EQ(kept, layout()) << "after step " << step << " kind " << kind;
   }
 }
 
