@@ -351,10 +351,11 @@ int CLMIdeoraViewController::OnEvent(Event& event) {
         if (AutoNumbering()) MarkAllChanged();
         break;
       case kEvBranchPosUpdatePos:
-        // A large move sends one event for every topic it shifts: the answer goes with the
-        // mark, so that applying the batch need not ask again.
+        // A moved subtree sends its root's move alone: the topics below stand against it, and
+        // their drawings and branch lines against its drawing, so all go along with it. The
+        // answer goes with the mark, so that applying the batch need not ask again.
         if (IsOnPage(placement)) {
-          if (placement->AreSubBranchesVisible()) MoveAttachedDrawings(placement);
+          MoveAttachedDrawings(placement);
           MarkTopic(placement, kMoved | kOnPage);
         }
         if (AutoNumbering()) MarkAllChanged();
@@ -466,11 +467,28 @@ void CLMIdeoraViewController::ShowTopic(ILMBranchPos* placement, bool visible) {
 
 void CLMIdeoraViewController::MoveAttachedDrawings(ILMBranchPos* placement) {
   CLMIdeoraViewControllerProp* links = Links();
+  if (!links || !drawKernel_) return;
+  // The topics below went along with the moved one; the drawings attached to them follow here.
+  std::vector<ILMBranchPos*> owners{placement};
+  if (placement->GetChildCount() > 0) {
+    for (const auto& [owner, entry] : links->attachments) {
+      (void)entry;
+      if (owner != placement && IsAliveObject(owner) && owner->IsDescendantOf(placement))
+        owners.push_back(owner);
+    }
+  }
+  for (ILMBranchPos* owner : owners)
+    if (owner->AreSubBranchesVisible()) MoveAttachedDrawingsOf(owner);
+}
+
+void CLMIdeoraViewController::MoveAttachedDrawingsOf(ILMBranchPos* placement) {
+  CLMIdeoraViewControllerProp* links = Links();
   const SLMAttachment* entry = links ? links->attachments.Get(placement) : nullptr;
   if (!entry || !drawKernel_) return;
   const SLMPoint now = placement->GetPosition();
   const double dx = now.x - entry->x;
   const double dy = now.y - entry->y;
+  if (dx == 0 && dy == 0) return;
   // The entry is copied first: moving drawings may write the links.
   const std::vector<CSXDDrawing*> drawings = entry->drawings;
   drawKernel_->GetContext()->BeginChange();

@@ -462,7 +462,9 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void MarkRelationEnds(ILMRelationPos* placement);
   void MarkAllChanged();
   bool AutoNumbering() const;
+  // The drawings attached to a moved topic and to the topics below it, which went along.
   void MoveAttachedDrawings(ILMBranchPos* placement);
+  void MoveAttachedDrawingsOf(ILMBranchPos* placement);
   void MirrorAttachedDrawings(ILMBranchPos* placement);
   void ShowTopic(ILMBranchPos* placement, bool visible);
   void RemoveTopicDrawings(ILMBranchPos* placement);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/events/CLMEventManager.h"
@@ -39,22 +40,75 @@ std::vector<CLMBranchPos*> Children(CLMBranchPos* pos) {
   return out;
 }
 
-// Visits pos and every descendant, parents before children, in tree order.
+// Visits pos and every descendant, parents before children, in tree order, each with where it
+// stands, read from where its parent stands.
 template <class F>
 void PreOrder(CLMBranchPos* pos, F f) {
   const CLMBranchManager* m = GetLMBranchManager(*pos);
-  std::vector<CLMBranchPos*> stack{pos};
+  std::vector<std::pair<CLMBranchPos*, SLMPoint>> stack{{pos, pos->GetPosition()}};
   while (!stack.empty()) {
-    CLMBranchPos* p = stack.back();
+    const auto [p, at] = stack.back();
     stack.pop_back();
-    f(p);
+    f(p, at);
     const size_t first = stack.size();
-    ForEachChild(m, p, [&](CLMBranchPos* child) { stack.push_back(child); });
+    ForEachChild(m, p, [&](CLMBranchPos* child) {
+      stack.emplace_back(child, child->GetPositionUnder(p, at));
+    });
     std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
   }
 }
 
 }  // namespace
+
+CLMBranchPos* CLMBranchManager::AnchorOf(CLMBranchPos* pos) const {
+  CLMBranchPos* parent = pos ? pos->GetParentPos() : nullptr;
+  return parent && parent->GetParentPos() ? parent : nullptr;
+}
+
+void CLMBranchManager::Anchor(CLMBranchPos* pos) {
+  const SLMBranchPosFields* cf = pos ? std::as_const(*pos).Fields() : nullptr;
+  if (!cf) return;
+  CLMBranchPos* anchor = AnchorOf(pos);
+  const int32_t id = anchor ? anchor->GetID() : -1;
+  if (cf->anchor == id) return;
+  const SLMPoint at = pos->GetPosition();
+  const SLMPoint base = anchor ? anchor->GetPosition() : SLMPoint{};
+  SLMBranchPosFields* f = pos->Fields();
+  f->anchor = id;
+  f->storedX = at.x;
+  f->storedY = at.y;
+  f->baseX = base.x;
+  f->baseY = base.y;
+}
+
+void CLMBranchManager::WritePosition(CLMBranchPos* pos, double x, double y) {
+  const SLMBranchPosFields* cf = pos ? std::as_const(*pos).Fields() : nullptr;
+  if (!cf) return;
+  // Written against where the anchor stands now, so that it reads back as written.
+  SLMPoint base;
+  const int32_t id = pos->GetAnchorPosition(base) ? cf->anchor : -1;
+  if (cf->storedX == x && cf->storedY == y && cf->baseX == base.x && cf->baseY == base.y &&
+      cf->anchor == id) {
+    return;
+  }
+  SLMBranchPosFields* f = pos->Fields();
+  f->storedX = x;
+  f->storedY = y;
+  f->baseX = base.x;
+  f->baseY = base.y;
+  f->anchor = id;
+}
+
+void CLMBranchManager::PlaceOnly(CLMBranchPos* pos, double x, double y) {
+  if (!pos || !std::as_const(*pos).Fields()) return;
+  const SLMPoint at = pos->GetPosition();
+  std::vector<std::pair<CLMBranchPos*, SLMPoint>> kept;
+  ForEachChild(this, pos, [&](CLMBranchPos* child) {
+    if (child->GetAnchor() == pos) kept.emplace_back(child, child->GetPositionUnder(pos, at));
+  });
+  WritePosition(pos, x, y);
+  for (const auto& [child, was] : kept) WritePosition(child, was.x, was.y);
+}
 
 CLMBranchPos* CLMBranchManager::GetCentralOf(CLMBranchPos* pos) const {
   CLPTreeItem* item = pos ? pos->GetItem() : nullptr;
@@ -205,25 +259,29 @@ void CLMBranchManager::ApplyLayout(CLMBranchPos*, const std::vector<CLMBranchPos
         for (CLMBranchPos* child : Children(s)) Mirror(child, s);
       }
     } else {
+      // Its children were laid out before it and stay where they were put.
       if (old == t.point) continue;
       if (ev) ev->RaiseBranchPosUpdatePos(s, old.x, old.y);
-      SLMBranchPosFields* f = s->Fields();
-      f->x = t.point.x;
-      f->y = t.point.y;
+      PlaceOnly(s, t.point.x, t.point.y);
     }
   }
 }
 
 void CLMBranchManager::MoveBy(CLMBranchPos* pos, double dx, double dy, bool silent) {
-  if (!pos || !std::isfinite(dx) || !std::isfinite(dy)) return;
-  CLMEventManager* ev = Events();
-  PreOrder(pos, [&](CLMBranchPos* p) {
-    SLMBranchPosFields* f = p->Fields();
-    if (!f) return;
-    if ((p != pos || !silent) && ev) ev->RaiseBranchPosUpdatePos(p, f->x, f->y);
-    f->x += dx;
-    f->y += dy;
-  });
+  if (!pos || !std::as_const(*pos).Fields() || !std::isfinite(dx) || !std::isfinite(dy)) return;
+  const SLMPoint old = pos->GetPosition();
+  if (CLMEventManager* ev = Events()) {
+    if (!silent) {
+      ev->RaiseBranchPosUpdatePos(pos, old.x, old.y);
+    } else {
+      // The root's move is told elsewhere; the subtrees below it are told here.
+      ForEachChild(this, pos, [&](CLMBranchPos* child) {
+        const SLMPoint at = child->GetPositionUnder(pos, old);
+        ev->RaiseBranchPosUpdatePos(child, at.x, at.y);
+      });
+    }
+  }
+  WritePosition(pos, old.x + dx, old.y + dy);
 }
 
 void CLMBranchManager::MoveSubtreeTo(CLMBranchPos* pos, double x, double y, bool noArrange) {
@@ -234,12 +292,11 @@ void CLMBranchManager::MoveSubtreeTo(CLMBranchPos* pos, double x, double y, bool
 }
 
 void CLMBranchManager::SetPositionOnly(CLMBranchPos* pos, double x, double y) {
-  if (!pos || !pos->Fields() || !std::isfinite(x) || !std::isfinite(y)) return;
+  if (!pos || !std::as_const(*pos).Fields() || !std::isfinite(x) || !std::isfinite(y)) return;
   LPChange bracket(*this);
-  SLMBranchPosFields* f = pos->Fields();
-  if (CLMEventManager* ev = Events()) ev->RaiseBranchPosUpdatePos(pos, f->x, f->y);
-  f->x = x;
-  f->y = y;
+  const SLMPoint old = pos->GetPosition();
+  if (CLMEventManager* ev = Events()) ev->RaiseBranchPosUpdatePos(pos, old.x, old.y);
+  PlaceOnly(pos, x, y);
 }
 
 void CLMBranchManager::MoveList(const std::vector<CLMBranchPos*>& list, double dx, double dy,
@@ -261,18 +318,20 @@ void CLMBranchManager::Mirror(CLMBranchPos* pos, CLMBranchPos* reference) {
   const double refX = reference->GetPosition().x;
   const double refW = reference->GetSize().width;
   CLMEventManager* ev = Events();
-  PreOrder(pos, [&](CLMBranchPos* p) {
-    SLMBranchPosFields* f = p->Fields();
-    if (!f) return;
-    if (ev) ev->RaiseBranchPosUpdatePos(p, f->x, f->y);
-    f->x = LMMirrorX(f->x, p->GetSize().width, refX, refW);
-  });
+  // Every place is read before any is written: a written topic carries its sub-topics. Parents
+  // come first, so that each topic is written against its parent's new place.
+  std::vector<std::pair<CLMBranchPos*, SLMPoint>> subtree;
+  PreOrder(pos, [&](CLMBranchPos* p, SLMPoint at) { subtree.emplace_back(p, at); });
+  for (const auto& [p, at] : subtree) {
+    if (ev) ev->RaiseBranchPosUpdatePos(p, at.x, at.y);
+    WritePosition(p, LMMirrorX(at.x, p->GetSize().width, refX, refW), at.y);
+  }
 }
 
 void CLMBranchManager::FlipSide(CLMBranchPos* pos) {
   if (!pos) return;
   CLMEventManager* ev = Events();
-  PreOrder(pos, [&](CLMBranchPos* p) {
+  PreOrder(pos, [&](CLMBranchPos* p, SLMPoint at) {
     if (CLMBranch* b = p->GetBranchObject()) {
       if (b->GetSide() == 2) {
         b->SetSide(1);
@@ -280,7 +339,6 @@ void CLMBranchManager::FlipSide(CLMBranchPos* pos) {
         b->SetSide(2);
       }
     }
-    const SLMPoint at = p->GetPosition();
     if (ev) ev->RaiseBranchPosMirrorAttachedShapes(p, at.x, at.y, 0);
   });
 }
@@ -294,7 +352,7 @@ std::vector<CLMBranchPos*> CLMBranchManager::CollectChildren(CLMBranchPos* pos,
   const SLMPoint p = pos->GetPosition();
   for (CLMBranchPos* child : Children(pos)) {
     if (child == excluded || (placedOnly && !child->IsPlaced())) continue;
-    const SLMPoint c = child->GetPosition();
+    const SLMPoint c = child->GetPositionUnder(pos, p);
     const bool take = selector == 0   ? c.x < p.x
                       : selector == 1 ? c.x >= p.x
                       : selector == 2 ? c.y < p.y
@@ -307,16 +365,15 @@ std::vector<CLMBranchPos*> CLMBranchManager::CollectChildren(CLMBranchPos* pos,
 void CLMBranchManager::SubtreeExtent(CLMBranchPos* pos, double& top, double& bottom) const {
   if (!pos) return;
   const CLMBranchManager* m = GetLMBranchManager(*pos);
-  std::vector<CLMBranchPos*> stack{pos};
+  std::vector<std::pair<CLMBranchPos*, SLMPoint>> stack{{pos, pos->GetPosition()}};
   while (!stack.empty()) {
-    CLMBranchPos* p = stack.back();
+    const auto [p, at] = stack.back();
     stack.pop_back();
-    const double y = p->GetPosition().y;
-    top = std::min(top, y);
-    bottom = std::max(bottom, y + p->GetSize().height);
+    top = std::min(top, at.y);
+    bottom = std::max(bottom, at.y + p->GetSize().height);
     if (!p->AreSubBranchesVisible()) continue;
     ForEachChild(m, p, [&](CLMBranchPos* child) {
-      if (child->IsPlaced()) stack.push_back(child);
+      if (child->IsPlaced()) stack.emplace_back(child, child->GetPositionUnder(p, at));
     });
   }
 }
@@ -332,19 +389,18 @@ void CLMBranchManager::SetPosition(CLMBranchPos* pos, double x, double y, bool r
                                    bool noArrange, CLMBranchPos* reference, CLMBranchPos* parent,
                                    bool sideByCentral) {
   if (!std::isfinite(x) || !std::isfinite(y)) return;
-  const SLMBranchPosFields* cf = pos ? pos->Fields() : nullptr;
-  if (!cf || (cf->x == x && cf->y == y)) return;
+  if (!pos || !std::as_const(*pos).Fields()) return;
+  const SLMPoint now = pos->GetPosition();
+  if (now.x == x && now.y == y) return;
   if (quickMove_ && pos->GetLevel() <= 0 && !resolve && !mark && !noArrange &&
       !pos->IsCentralTopic()) {
-    SLMBranchPosFields* f = pos->Fields();
-    f->x = x;
-    f->y = y;
-    f->mark = false;
+    PlaceOnly(pos, x, y);
+    pos->Fields()->mark = false;
     return;
   }
   LPChange bracket(*this);
   const double oldCentre = CentreX(pos);
-  MoveBy(pos, x - cf->x, y - pos->Fields()->y, false);
+  MoveBy(pos, x - now.x, y - now.y, false);
   if (!parent) parent = pos->GetParentPos();
   if (!reference) reference = parent;
   CLMBranch* branch = pos->GetBranchObject();

@@ -14,6 +14,7 @@
 #include "planning/project/CLPProject.h"
 #include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItem.h"
+#include "planning/tree/CLPTreeItemManager.h"
 
 namespace {
 
@@ -180,7 +181,20 @@ CLMBranchManager::CLMBranchManager(CSXContext* context) : CSXKernelManager(conte
 CLMBranchManager::~CLMBranchManager() = default;
 
 void CLMBranchManager::Attach() {
-  if (CSXKernel* kernel = GetKernelOf(*this)) kernel->GetKernelEventManager()->AttachListener(this);
+  CSXKernel* kernel = GetKernelOf(*this);
+  if (!kernel) return;
+  kernel->GetKernelEventManager()->AttachListener(this);
+  kernel->GetMessageBroadcaster()->AddObserver(this);
+}
+
+bool CLMBranchManager::OnKernelMessage(SXKernelMessage& message) {
+  if (message.kind != SLPTreeItemParentMessage::kKind) return false;
+  // Answered at once, not by the change's event: a layout later in the same change moves the
+  // new parent's subtree with this topic in it.
+  if (CLMBranchPos* pos = FindPos(static_cast<SLPTreeItemParentMessage&>(message).item)) {
+    Anchor(pos);
+  }
+  return false;
 }
 
 void CLMBranchManager::GetCreators(SXCreatorMap& creators) {
@@ -226,6 +240,9 @@ void CLMBranchManager::OnEndLoad() {
   if (loaded) {
     AssignLoaded(f->branches, loaded->branches);
     AssignLoaded(f->positions, loaded->positions);
+    // The file holds where each topic stands; each sub-topic stands against its parent from
+    // here on.
+    for (CLMBranchPos* pos : GetAllPositions()) Anchor(pos);
   } else {
     DropGone(f->branches, *om);
     DropGone(f->positions, *om);
@@ -288,6 +305,8 @@ void CLMBranchManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParamete
       pasted.push_back(pos);
     }
   }
+  // Read where each stood: from here on each stands against its parent.
+  for (CLMBranchPos* pos : pasted) Anchor(pos);
   auto target = parameters.find(0);
   CLMBranchPos* targetPos =
       target == parameters.end()
@@ -382,9 +401,12 @@ CLMBranchPos* CLMBranchManager::FindOrCreateBranchPos(CLPTreeItem* item) {
   LPChange change(*this);
   SLMBranchPosFields* pf = pos->Fields();
   pf->treeItem.Set(item);
-  pf->x = 0;
-  pf->y = 0;
   Fields()->positions.Set(item->GetID(), {IdOf(item), IdOf(pos)});
+  Anchor(pos);
+  // Sub-topics whose positions came first stand against this one from now on.
+  for (int32_t i = 0; i < item->GetChildCount(); ++i) {
+    if (CLMBranchPos* child = FindPos(item->ChildItem(i))) Anchor(child);
+  }
   if (CLMEventManager* ev = Events()) ev->RaiseBranchPosAdd(pos);
   return pos;
 }
@@ -613,9 +635,7 @@ ILMBranchPos* CLMBranchManager::AddBranchPos(ILMBranchPos* parent, double x, dou
     branch->SetDistanceFromParent(50);
     branch->SetDistanceBetweenSiblings(25);
     branch->SetTopicOrdering(0);
-    SLMBranchPosFields* f = pos->Fields();
-    f->x = x;
-    f->y = y;
+    PlaceOnly(pos, x, y);
   }
   return pos;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/kernel/CSXEventManager.h"
+#include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXObjectManager.h"
 #include "framework/undo/CSXChunkedMap.h"
 #include "mapmodel/branch/CLMBranch.h"
@@ -81,7 +82,8 @@ SXString LMToPlainText(const SXString& richText);
 
 class CLMBranchManager : public ILMBranchManager,
                          public CSXKernelManager,
-                         public CSXEventListenerT<CSXEventEnum> {
+                         public CSXEventListenerT<CSXEventEnum>,
+                         public ISXKernelMessageListener {
  public:
   static constexpr ll_ClassID kClassID = ll_LMBranchManager;
 
@@ -104,6 +106,8 @@ class CLMBranchManager : public ILMBranchManager,
   // Pasted branches and positions belong to tasks and tree items of the set, one each.
   bool CheckObjectsRead(const std::vector<int32_t>& ids, const SXParameterMap& parameters) override;
   void OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) override;
+  // A tree item with a new parent: its position stands against the new parent's from here on.
+  bool OnKernelMessage(SXKernelMessage& message) override;
 
   // ILMBranchManager.
   ILMBranch* AddSubBranch(ILMBranch* parent, int32_t index) override;
@@ -154,7 +158,17 @@ class CLMBranchManager : public ILMBranchManager,
   // Every position, in ascending tree-item id order.
   std::vector<CLMBranchPos*> GetAllPositions() const;
 
-  // Moves (no bracket of their own unless said).
+  // Where a topic stands. Writes carry what stands against the topic along, so that a moved
+  // subtree writes its root alone; PlaceOnly keeps the sub-topics where they stand.
+  void WritePosition(CLMBranchPos* pos, double x, double y);
+  void PlaceOnly(CLMBranchPos* pos, double x, double y);
+  // The position a topic stands against: its parent's, for a sub-topic (the central and floating
+  // topics stand alone). Anchor sets it from the tree, keeping where the topic stands.
+  CLMBranchPos* AnchorOf(CLMBranchPos* pos) const;
+  void Anchor(CLMBranchPos* pos);
+
+  // Moves (no bracket of their own unless said). A moved subtree reports its root's move alone:
+  // every topic below stands where it stood against the root.
   void MoveBy(CLMBranchPos* pos, double dx, double dy, bool silent);
   void MoveSubtreeTo(CLMBranchPos* pos, double x, double y, bool noArrange);
   void SetPositionOnly(CLMBranchPos* pos, double x, double y);

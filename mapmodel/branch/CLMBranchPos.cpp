@@ -8,9 +8,37 @@
 #include "planning/tree/CLPTreeItem.h"
 
 bool SLMBranchPosFields::Equals(const SLMBranchPosFields& o) const {
-  return treeItem.GetID() == o.treeItem.GetID() && x == o.x && y == o.y && mark == o.mark &&
+  return treeItem.GetID() == o.treeItem.GetID() && storedX == o.storedX && storedY == o.storedY &&
+         baseX == o.baseX && baseY == o.baseY && anchor == o.anchor && mark == o.mark &&
          subBranchesVisible == o.subBranchesVisible && visible == o.visible;
 }
+
+namespace {
+
+// A chain of anchors is a path up a tree of topics; the bound only stops a broken one.
+constexpr int kMaxAnchorDepth = 4096;
+
+// The fields of the position an anchor names. A deleted anchor is read where it stood when
+// deleted: what stood against it stays put.
+const SLMBranchPosFields* AnchorFields(const CSXObjectManager* om, int32_t id) {
+  CSXObject* o = om ? om->FindObject(id) : nullptr;
+  if (!o || o->GetClassID() != ll_LMBranchPos) return nullptr;
+  const auto* pos = static_cast<const CLMBranchPos*>(o);
+  if (const auto* state = static_cast<const CLMBranchPosProp*>(pos->PeekCurrentState())) {
+    return &state->v;
+  }
+  return pos->Fields();
+}
+
+SLMPoint PlacedIn(const SLMBranchPosFields& f, const CSXObjectManager* om, int depth) {
+  if (f.anchor < 0 || depth > kMaxAnchorDepth) return {f.storedX, f.storedY};
+  const SLMBranchPosFields* a = AnchorFields(om, f.anchor);
+  if (!a) return {f.storedX, f.storedY};
+  const SLMPoint at = PlacedIn(*a, om, depth + 1);
+  return {f.storedX + (at.x - f.baseX), f.storedY + (at.y - f.baseY)};
+}
+
+}  // namespace
 
 SLMBranchPosFields* CLMBranchPos::Fields() {
   return LPFieldsOf<CLMBranchPosProp>(*this);
@@ -31,8 +59,10 @@ void CLMBranchPos::Serialize(CSXArch& ar) {
     // Storing only reads: the snapshot stays shared and the object stays out of the step.
     const SLMBranchPosFields* f = std::as_const(*this).Fields();
     if (!f || !om) return;
-    ar.WriteDouble(f->x);
-    ar.WriteDouble(f->y);
+    // Where the topic stands: a file read stands on its own.
+    const SLMPoint at = GetPosition();
+    ar.WriteDouble(at.x);
+    ar.WriteDouble(at.y);
     om->WriteObjectRef(ar, f->treeItem);
     ar.WriteBool(f->mark);
     ar.WriteBool(f->subBranchesVisible);
@@ -41,13 +71,16 @@ void CLMBranchPos::Serialize(CSXArch& ar) {
   }
   SLMBranchPosFields* f = Fields();
   if (!f || !om) return;
-  ar.ReadDouble(f->x);
-  ar.ReadDouble(f->y);
+  ar.ReadDouble(f->storedX);
+  ar.ReadDouble(f->storedY);
+  f->baseX = 0;
+  f->baseY = 0;
+  f->anchor = -1;
   om->ReadObjectRef(ar, f->treeItem);
   ar.ReadBool(f->mark);
   ar.ReadBool(f->subBranchesVisible);
   ar.ReadBool(f->visible);
-  if (!std::isfinite(f->x) || !std::isfinite(f->y)) ar.SetError();
+  if (!std::isfinite(f->storedX) || !std::isfinite(f->storedY)) ar.SetError();
 }
 
 CLPTreeItem* CLMBranchPos::GetItem() const {
@@ -129,7 +162,35 @@ void CLMBranchPos::MoveTo(double x, double y) {
 
 SLMPoint CLMBranchPos::GetPosition() const {
   const SLMBranchPosFields* f = Fields();
-  return f ? SLMPoint{f->x, f->y} : SLMPoint{};
+  return f ? PlacedIn(*f, GetObjectManager(), 0) : SLMPoint{};
+}
+
+SLMPoint CLMBranchPos::GetStoredPosition() const {
+  const SLMBranchPosFields* f = Fields();
+  return f ? SLMPoint{f->storedX, f->storedY} : SLMPoint{};
+}
+
+SLMPoint CLMBranchPos::GetPositionUnder(const CLMBranchPos* parent, SLMPoint parentAt) const {
+  const SLMBranchPosFields* f = Fields();
+  if (!f) return {};
+  if (!parent || f->anchor != parent->GetID()) return PlacedIn(*f, GetObjectManager(), 0);
+  return {f->storedX + (parentAt.x - f->baseX), f->storedY + (parentAt.y - f->baseY)};
+}
+
+bool CLMBranchPos::GetAnchorPosition(SLMPoint& at) const {
+  const SLMBranchPosFields* f = Fields();
+  CSXObjectManager* om = GetObjectManager();
+  const SLMBranchPosFields* a = f && f->anchor >= 0 ? AnchorFields(om, f->anchor) : nullptr;
+  if (!a) return false;
+  at = PlacedIn(*a, om, 1);
+  return true;
+}
+
+CLMBranchPos* CLMBranchPos::GetAnchor() const {
+  const SLMBranchPosFields* f = Fields();
+  CSXObjectManager* om = GetObjectManager();
+  CSXObject* o = f && om && f->anchor >= 0 ? om->FindObject(f->anchor) : nullptr;
+  return o && o->GetClassID() == ll_LMBranchPos ? static_cast<CLMBranchPos*>(o) : nullptr;
 }
 
 bool CLMBranchPos::IsMarked() const {

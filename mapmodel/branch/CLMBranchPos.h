@@ -1,6 +1,11 @@
 #pragma once
 // A branch position: where a topic stands on one page, whether its sub-tree is expanded and
 // whether it is shown. The tree (parent, children, order) is read from its tree item.
+//
+// A sub-topic stands against its parent's position: it keeps where it stood and where the parent
+// stood when it was written, and every later move of the parent carries it along without a write
+// of its own, so that shifting a whole subtree writes its root alone. The file holds where each
+// topic stands.
 
 #include <cstdint>
 #include <memory>
@@ -15,8 +20,12 @@ class CLMBranchManager;
 
 struct SLMBranchPosFields {
   CSXObjectPtrT<CLPTreeItem> treeItem;
-  double x = 0;
-  double y = 0;
+  // Where the topic stood when written, and where its anchor stood then.
+  double storedX = 0;
+  double storedY = 0;
+  double baseX = 0;
+  double baseY = 0;
+  int32_t anchor = -1;  // the id of the position it stands against; -1 none
   bool mark = true;
   bool subBranchesVisible = true;
   bool visible = true;
@@ -49,6 +58,7 @@ class CLMBranchPos : public ILMBranchPos, public CSXKernelObject {
   int32_t GetChildCount() const override;
   void SetPosition(double x, double y, bool resolveOverlaps, bool mark, bool noArrange) override;
   void MoveTo(double x, double y) override;
+  // Where the topic stands: where it was written, carried by every move of its anchor since.
   SLMPoint GetPosition() const override;
   bool IsMarked() const override;
   bool IsDescendantOf(const ILMBranchPos* other) const override;
@@ -65,6 +75,16 @@ class CLMBranchPos : public ILMBranchPos, public CSXKernelObject {
   // The level of the tree item: -1 the page, 0 the central and floating topics.
   int32_t GetLevel() const;
   SLMSize GetSize() const;
+  // The position it stands against (its parent's, for a sub-topic); null when it stands alone.
+  CLMBranchPos* GetAnchor() const;
+  // Where its anchor stands, as the carry reads it (a deleted anchor where it stood); false
+  // when it stands alone.
+  bool GetAnchorPosition(SLMPoint& at) const;
+  // Where it was written, before its anchor's moves since.
+  SLMPoint GetStoredPosition() const;
+  // Where it stands, given that its parent stands at parentAt: a walk down a subtree reads each
+  // topic from its parent without climbing the anchors again.
+  SLMPoint GetPositionUnder(const CLMBranchPos* parent, SLMPoint parentAt) const;
   SLMBranchPosFields* Fields();
   const SLMBranchPosFields* Fields() const;
 

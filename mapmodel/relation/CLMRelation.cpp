@@ -473,26 +473,39 @@ void CLMRelationManager::OnBranchPosMoved(CSXEventT<CSXEventEnum>& event) {
   auto* ev = dynamic_cast<CLMEventBranchPosUpdatePos*>(&event);
   auto* moved = ev ? dynamic_cast<CLMBranchPos*>(ev->GetObject()) : nullptr;
   if (!moved || !moved->IsAlive()) return;
-  // Every topic a large move shifts comes here; a map without relations has nothing to follow.
+  // Every subtree a large move shifts comes here; a map without relations has nothing to follow.
   const SLMRelationManagerFields* f = Fields();
   if (!f || f->byBranch.empty()) return;
-  CLMBranch* topic = moved->GetBranchObject();
-  if (!topic || f->byBranch.count(topic->GetID()) == 0) return;
   CLPTreeItem* item = moved->GetItem();
   CLPProject* page = item ? item->GetProject() : nullptr;
-  const SLMPoint at = moved->GetPosition();
-  const SLMSize size = topic->GetSize();
-  for (CLMRelation* r : GetRelationsOf(topic)) {
-    CLMRelationPos* pos = FindRelationPos(r, page);
-    if (!pos) continue;
-    if (r->First() == topic) {
-      const SLMPoint v = pos->GetBeginVector();
-      const SLMPoint p = LMBorderPoint(at.x, at.y, size.width, size.height, v.x, v.y);
-      pos->SetBeginPoint(p.x, p.y);
-    } else if (r->Second() == topic) {
-      const SLMPoint v = pos->GetEndVector();
-      const SLMPoint p = LMBorderPoint(at.x, at.y, size.width, size.height, v.x, v.y);
-      pos->SetEndPoint(p.x, p.y);
+  // The move carried the topics below the moved one: their relations follow too.
+  std::vector<std::pair<CLMBranch*, CLMBranchPos*>> ends;
+  if (moved->GetChildCount() == 0) {
+    CLMBranch* topic = moved->GetBranchObject();
+    if (topic && f->byBranch.count(topic->GetID())) ends.emplace_back(topic, moved);
+  } else {
+    for (auto it = f->byBranch.begin(); it != f->byBranch.end();
+         it = f->byBranch.upper_bound(it->first)) {
+      CLMBranch* topic = it->second.first.Get();
+      auto* pos = topic && page ? dynamic_cast<CLMBranchPos*>(topic->GetBranchPos(page)) : nullptr;
+      if (pos && (pos == moved || pos->IsDescendantOf(moved))) ends.emplace_back(topic, pos);
+    }
+  }
+  for (const auto& [topic, pos] : ends) {
+    const SLMPoint at = pos->GetPosition();
+    const SLMSize size = topic->GetSize();
+    for (CLMRelation* r : GetRelationsOf(topic)) {
+      CLMRelationPos* rp = FindRelationPos(r, page);
+      if (!rp) continue;
+      if (r->First() == topic) {
+        const SLMPoint v = rp->GetBeginVector();
+        const SLMPoint p = LMBorderPoint(at.x, at.y, size.width, size.height, v.x, v.y);
+        rp->SetBeginPoint(p.x, p.y);
+      } else if (r->Second() == topic) {
+        const SLMPoint v = rp->GetEndVector();
+        const SLMPoint p = LMBorderPoint(at.x, at.y, size.width, size.height, v.x, v.y);
+        rp->SetEndPoint(p.x, p.y);
+      }
     }
   }
 }

@@ -226,6 +226,11 @@ void CLPTreeItemManager::SetParent(CLPTreeItem* item, CLPTreeItem* newParent, in
     ev->PostTreeItemChangeParent(item, static_cast<ILPTreeItem*>(old),
                                  static_cast<ILPTreeItem*>(newParent));
   }
+  if (CSXKernel* kernel = old && newParent ? GetKernelOf(*this) : nullptr) {
+    SLPTreeItemParentMessage moved;
+    moved.item = item;
+    kernel->GetMessageBroadcaster()->DispatchToFirstHandler(moved);
+  }
 }
 
 void CLPTreeItemManager::DeleteSubtree(CLPTreeItem* item) {

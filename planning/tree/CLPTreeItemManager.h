@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/kernel/CSXEventManager.h"
+#include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXObjectManager.h"
 #include "planning/core/CLPStateT.h"
 #include "planning/core/IteratorT.h"
@@ -16,6 +17,14 @@
 class CLPEventManager;
 class CLPProject;
 class CLPTask;
+
+// Told to the kernel's message listeners the moment an item has a new parent, before the events
+// of the change are delivered: what stands against an item's parent must follow it at once.
+struct SLPTreeItemParentMessage : SXKernelMessage {
+  static constexpr int32_t kKind = 0x0703;
+  SLPTreeItemParentMessage() { kind = kKind; }
+  ILPTreeItem* item = nullptr;
+};
 
 class ILPTreeItemManager {
  public:

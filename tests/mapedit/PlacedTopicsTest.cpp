@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <vector>
 
 #include "mapdrawing/branch/CLMTopicTail.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "tests/mapedit/MapEditFixture.h"
 #include "tests/support/TestSupport.h"
@@ -157,6 +159,81 @@ TEST_F(PlacedTopicsTest, ShiftedSubtreesWriteTheirRootsAndStandWhereAFreshBuildP
   }
 }
 
+// Whatever the edit, each topic drawing stands where its topic does once the page has followed
+// the reports of the edit (a moved subtree reports its root alone), and again after undo and
+// redo: the drawings carried along with a moved parent stand where the topics below it went.
+TEST_F(PlacedTopicsTest, EveryEditLeavesEachDrawingWhereItsTopicStands) {
+  auto main = [&](int i) { return central->GetChildBranchPos(i); };
+  auto select = [&](ILMBranchPos* p) {
+    c->GetDrawManager()->DeselectAll();
+    c->GetDrawManager()->Select(c->FindTopicDrawing(p)->AsDrawing());
+  };
+  const struct {
+    const char* name;
+    std::function<void()> edit;
+  } cases[] = {
+      {"a sub-topic added under a sub-topic",
+       [&] { m.AddFinishedTopic(main(0)->GetChildBranchPos(1), u"Added"); }},
+      {"a main topic moved down onto the next",
+       [&] {
+         m.Command([&] {
+           const SLMPoint at = main(1)->GetPosition();
+           main(1)->MoveTo(at.x, at.y + 400);
+         });
+       }},
+      {"a sub-topic moved across its parent",
+       [&] {
+         m.Command([&] {
+           ILMBranchPos* sub = main(2)->GetChildBranchPos(0);
+           sub->MoveTo(main(2)->GetPosition().x - 500, sub->GetPosition().y);
+         });
+       }},
+      {"a sub-topic indented",
+       [&] {
+         select(main(0)->GetChildBranchPos(2));
+         c->IndentTopics();
+       }},
+      {"a sub-topic outdented",
+       [&] {
+         select(main(3)->GetChildBranchPos(1)->GetChildBranchPos(0));
+         c->OutdentTopics();
+       }},
+      {"a main topic folded, then another moved over its place",
+       [&] {
+         m.Command([&] { main(1)->SetSubBranchesVisible(false); });
+         m.Command([&] {
+           const SLMPoint at = main(0)->GetPosition();
+           main(0)->MoveTo(at.x, at.y + 300);
+         });
+       }},
+      {"a subtree deleted", [&] { m.Command([&] { m.Branches().DeleteBranch(main(2)); }); }},
+      {"the map arranged",
+       [&] { m.Command([&] { m.Branches().ArrangeMap(central, kArrangeRight, 0); }); }},
+  };
+  auto expectDrawingsOnTopics = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (ILMBranchPos* p : Topics()) {
+      CLMTopicDrawing* d = DrawingOf(p);
+      ASSERT_NE(d, nullptr) << TopicName(p);
+      const SLMPoint at = p->GetPosition();
+      EXPECT_TRUE(Near(d->GetOrigin(), {at.x, at.y})) << TopicName(p);
+    }
+    EXPECT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c));
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int32_t steps = m.Undo().GetUndoCount();
+    k.edit();
+    expectDrawingsOnTopics("after the edit");
+    const int32_t made = m.Undo().GetUndoCount() - steps;
+    for (int32_t i = 0; i < made; ++i) m.Undo().Undo();
+    expectDrawingsOnTopics("after undo");
+    for (int32_t i = 0; i < made; ++i) m.Undo().Redo();
+    expectDrawingsOnTopics("after redo");
+    for (int32_t i = 0; i < made; ++i) m.Undo().Undo();
+  }
+}
+
 // Lines and topics carried along are stored where they stand: saving, reading back and saving
 // again gives the same bytes, and the copy shows the same page.
 TEST_F(PlacedTopicsTest, CarriedDrawingsAreStoredWhereTheyStand) {
@@ -185,6 +262,23 @@ TEST_F(PlacedTopicsTest, CarriedDrawingsAreStoredWhereTheyStand) {
   CLPProject* same = copy.Pages().empty() ? nullptr : copy.Pages().back();
   ASSERT_NE(same, nullptr);
   EXPECT_EQ(DumpPage(*copy.Controller(same)), DumpPage(*c));
+  // In the copy read back, a moved subtree still carries its drawings along.
+  CLMIdeoraViewController* cc = copy.Controller(same);
+  ILMBranchPos* copiedCentral = copy.Central(same);
+  ILMBranchPos* main = copiedCentral->GetChildBranchPos(0);
+  copy.AddFinishedTopic(main->GetChildBranchPos(0), u"Added after reading");
+  copy.Command([&] { main->MoveTo(main->GetPosition().x - 40, main->GetPosition().y + 90); });
+  std::vector<ILMBranchPos*> stack{copiedCentral};
+  while (!stack.empty()) {
+    ILMBranchPos* p = stack.back();
+    stack.pop_back();
+    for (int32_t i = 0; i < p->GetChildCount(); ++i) stack.push_back(p->GetChildBranchPos(i));
+    auto* d = dynamic_cast<CLMTopicDrawing*>(cc->FindTopicDrawing(p));
+    ASSERT_NE(d, nullptr) << TopicName(p);
+    const SLMPoint at = p->GetPosition();
+    EXPECT_TRUE(Near(d->GetOrigin(), {at.x, at.y})) << TopicName(p);
+  }
+  EXPECT_EQ(DumpPage(*cc), DumpRebuilt(*copy.doc, same, cc));
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ std::string MapText(MapFixture& f) {
       const SLMBranchFields* bf = b->Fields();
       const SLMBranchPosFields* pf = p->Fields();
       out += std::string(static_cast<size_t>(depth), ' ') + MapFixture::Name(p) + " (" +
-             std::to_string(pf->x) + "," + std::to_string(pf->y) + ") v" +
+             std::to_string(p->GetPosition().x) + "," + std::to_string(p->GetPosition().y) + ") v" +
              std::to_string(pf->visible) + std::to_string(pf->subBranchesVisible) + " side" +
              std::to_string(bf->side) + " q" + std::to_string(bf->symbols.size()) + " " +
              std::to_string(bf->width) + "x" + std::to_string(bf->height) + "\n";

@@ -70,9 +70,7 @@ CLMBranchPos* MapFixture::Add(CLMBranchPos* parent, double x, double y, bool aut
 
 void MapFixture::Put(CLMBranchPos* pos, double x, double y) {
   kernel_->BeginChange();
-  SLMBranchPosFields* f = pos->Fields();
-  f->x = x;
-  f->y = y;
+  branches_->PlaceOnly(pos, x, y);
   kernel_->EndChange();
 }
 
@@ -113,7 +111,8 @@ std::string MapFixture::Dump() {
           << f->extraInteger;
     } else if (auto* p = dynamic_cast<CLMBranchPos*>(o)) {
       const SLMBranchPosFields* f = p->Fields();
-      out << " item" << f->treeItem.GetID() << " (" << f->x << "," << f->y << ") m" << f->mark
+      const SLMPoint at = p->GetPosition();
+      out << " item" << f->treeItem.GetID() << " (" << at.x << "," << at.y << ") m" << f->mark
           << " s" << f->subBranchesVisible << " v" << f->visible;
     } else if (auto* m = dynamic_cast<CLMBranchManager*>(o)) {
       const auto* state = static_cast<CLMBranchManagerProp*>(m->GetCurrentState());
