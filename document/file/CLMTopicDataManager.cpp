@@ -300,6 +300,7 @@ bool CLMTopicDataManager::TrustStoredTextSizes(
     auto [it, added] = first.try_emplace(Key{s.text, s.wrap}, &s);
     if (!added && it->second && it->second->size != s.size) it->second = nullptr;
   }
+  measurer_.Reserve(measurer_.GetEntryCount() + first.size());
   for (const auto& [key, s] : first)
     if (s) measurer_.Remember(s->text, s->wrap, s->size);
   return true;

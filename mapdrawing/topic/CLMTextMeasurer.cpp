@@ -8,8 +8,8 @@
 CLMTextMeasurer::CLMTextMeasurer() = default;
 CLMTextMeasurer::~CLMTextMeasurer() = default;
 
-size_t CLMTextMeasurer::KeyHash::operator()(const Key& k) const {
-  return std::hash<SXString>()(k.text) ^ (std::hash<double>()(k.wrap) * 0x9E3779B97F4A7C15ull);
+size_t CLMTextMeasurer::KeyHash::operator()(const KeyView& k) const {
+  return std::hash<SXStringView>()(k.text) ^ (std::hash<double>()(k.wrap) * 0x9E3779B97F4A7C15ull);
 }
 
 void CLMTextMeasurer::SetService(std::unique_ptr<CSXRichTextService> service) {
@@ -23,7 +23,7 @@ bool CLMTextMeasurer::CanMeasure() {
 }
 
 bool CLMTextMeasurer::Measure(SXStringView text, double wrapWidth, TSXPoint<double>& size) {
-  if (auto it = sizes_.find(Key{SXString(text), wrapWidth}); it != sizes_.end()) {
+  if (auto it = sizes_.find(KeyView{text, wrapWidth}); it != sizes_.end()) {
     size = it->second;
     return true;
   }
@@ -31,8 +31,8 @@ bool CLMTextMeasurer::Measure(SXStringView text, double wrapWidth, TSXPoint<doub
 }
 
 void CLMTextMeasurer::Remember(SXStringView text, double wrapWidth, const TSXPoint<double>& size) {
-  if (sizes_.size() >= kMaxEntries) return;
-  sizes_.try_emplace(Key{SXString(text), wrapWidth}, size);
+  if (sizes_.size() >= kMaxEntries || sizes_.find(KeyView{text, wrapWidth}) != sizes_.end()) return;
+  sizes_.emplace(Key{SXString(text), wrapWidth}, size);
 }
 
 bool CLMTextMeasurer::MeasureAnew(SXStringView text, double wrapWidth, TSXPoint<double>& size) {

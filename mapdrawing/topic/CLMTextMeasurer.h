@@ -32,6 +32,8 @@ class CLMTextMeasurer {
   // Takes `size` as the answer for the text without measuring it (a size an opened file holds,
   // once a sample of its texts measured the same here); an answer already remembered stays.
   void Remember(SXStringView text, double wrapWidth, const TSXPoint<double>& size);
+  // Room for `count` answers, so that remembering many at once does not grow the table by steps.
+  void Reserve(size_t count) { sizes_.reserve(count < kMaxEntries ? count : kMaxEntries); }
   size_t GetEntryCount() const { return sizes_.size(); }
   size_t GetMeasureCount() const { return measured_; }
   void Clear() { sizes_.clear(); }
@@ -42,14 +44,31 @@ class CLMTextMeasurer {
   struct Key {
     SXString text;
     double wrap;
-    bool operator==(const Key&) const = default;
+  };
+  // A look-up goes by a view of the text: asking copies nothing.
+  struct KeyView {
+    SXStringView text;
+    double wrap;
   };
   struct KeyHash {
-    size_t operator()(const Key& k) const;
+    using is_transparent = void;
+    size_t operator()(const KeyView& k) const;
+    size_t operator()(const Key& k) const { return (*this)(KeyView{k.text, k.wrap}); }
+  };
+  struct KeyEqual {
+    using is_transparent = void;
+    static bool Same(const KeyView& a, const KeyView& b) {
+      return a.wrap == b.wrap && a.text == b.text;
+    }
+    bool operator()(const Key& a, const Key& b) const {
+      return Same({a.text, a.wrap}, {b.text, b.wrap});
+    }
+    bool operator()(const KeyView& a, const Key& b) const { return Same(a, {b.text, b.wrap}); }
+    bool operator()(const Key& a, const KeyView& b) const { return Same({a.text, a.wrap}, b); }
   };
 
   std::unique_ptr<CSXRichTextService> service_;
   bool failed_ = false;
-  std::unordered_map<Key, TSXPoint<double>, KeyHash> sizes_;
+  std::unordered_map<Key, TSXPoint<double>, KeyHash, KeyEqual> sizes_;
   size_t measured_ = 0;
 };

@@ -47,7 +47,9 @@ void PreOrder(CLMBranchPos* pos, F f) {
   const CLMBranchManager* m = GetLMBranchManager(*pos);
   std::vector<std::pair<CLMBranchPos*, SLMPoint>> stack{{pos, pos->GetPosition()}};
   while (!stack.empty()) {
-    const auto [p, at] = stack.back();
+    // Plain locals, not structured bindings: clang 14 cannot capture those in a lambda.
+    CLMBranchPos* const p = stack.back().first;
+    const SLMPoint at = stack.back().second;
     stack.pop_back();
     f(p, at);
     const size_t first = stack.size();
@@ -367,7 +369,9 @@ void CLMBranchManager::SubtreeExtent(CLMBranchPos* pos, double& top, double& bot
   const CLMBranchManager* m = GetLMBranchManager(*pos);
   std::vector<std::pair<CLMBranchPos*, SLMPoint>> stack{{pos, pos->GetPosition()}};
   while (!stack.empty()) {
-    const auto [p, at] = stack.back();
+    // Plain locals, not structured bindings: clang 14 cannot capture those in a lambda.
+    CLMBranchPos* const p = stack.back().first;
+    const SLMPoint at = stack.back().second;
     stack.pop_back();
     top = std::min(top, at.y);
     bottom = std::max(bottom, at.y + p->GetSize().height);

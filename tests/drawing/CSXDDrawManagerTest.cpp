@@ -171,6 +171,16 @@ TEST(DrawManagerTest, UndoRepaintsTheWholeView) {
 namespace ideora::test {
 namespace {
 
+// Each drawing's index is where a walk of the list finds it, or -1 once it has left the list.
+void ExpectIndexesAsWalked(DrawKernelFixture& f, const std::vector<CSXDDrawing*>& made, int step) {
+  std::map<const CSXDDrawing*, int32_t> walked;
+  for (int32_t i = 0; i < f.dm->GetCount(); ++i) walked.emplace(f.dm->GetAt(i), i);
+  for (CSXDDrawing* d : made) {
+    auto it = walked.find(d);
+    ASSERT_EQ(f.dm->IndexOf(d), it == walked.end() ? -1 : it->second) << "step " << step;
+  }
+}
+
 // The position of a drawing in a storage is the one a walk of the list finds, whatever was
 // done to the list before: many drawings made in one step (the look-up table), removals, moves,
 // undo and redo.
@@ -178,14 +188,7 @@ TEST(DrawManagerTest, PositionsOfDrawingsMatchTheirPlaceInTheList) {
   DrawKernelFixture f;
   std::mt19937 rng(77);
   std::vector<CSXDDrawing*> made;
-  auto check = [&](int step) {
-    std::map<const CSXDDrawing*, int32_t> walked;
-    for (int32_t i = 0; i < f.dm->GetCount(); ++i) walked.emplace(f.dm->GetAt(i), i);
-    for (CSXDDrawing* d : made) {
-      auto it = walked.find(d);
-      ASSERT_EQ(f.dm->IndexOf(d), it == walked.end() ? -1 : it->second) << "step " << step;
-    }
-  };
+  auto check = [&](int step) { ExpectIndexesAsWalked(f, made, step); };
   for (int step = 0; step < 60; ++step) {
     const int op = static_cast<int>(rng() % 6);
     f.Step([&] {
@@ -225,14 +228,7 @@ TEST(DrawManagerTest, PositionsStayRightWhenLaterStepsShareTheLookUpTable) {
   const auto pick = [&](int32_t n) {
     return static_cast<int32_t>(rng() % static_cast<uint32_t>(n));
   };
-  auto check = [&](int step) {
-    std::map<const CSXDDrawing*, int32_t> walked;
-    for (int32_t i = 0; i < f.dm->GetCount(); ++i) walked.emplace(f.dm->GetAt(i), i);
-    for (CSXDDrawing* d : made) {
-      auto it = walked.find(d);
-      ASSERT_EQ(f.dm->IndexOf(d), it == walked.end() ? -1 : it->second) << "step " << step;
-    }
-  };
+  auto check = [&](int step) { ExpectIndexesAsWalked(f, made, step); };
   f.Step([&] {
     for (int i = 0; i < 300; ++i) made.push_back(f.dm->CreateDrawing(&CSXDConnector::classID));
   });

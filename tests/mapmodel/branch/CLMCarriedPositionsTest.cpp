@@ -71,6 +71,19 @@ class CarriedPositionsTest : public ::testing::Test {
   }
   CLMBranchPos* Main(int i) const { return central->GetChildPos(i); }
 
+  // Edits both tables below make.
+  static void MoveMainDown(CarriedPositionsTest& t) {
+    const SLMPoint at = t.Main(0)->GetPosition();
+    t.Main(0)->MoveTo(at.x, at.y + 240);
+  }
+  static void MoveSubAcrossParent(CarriedPositionsTest& t) {
+    CLMBranchPos* sub = t.Main(1)->GetChildPos(1);
+    sub->MoveTo(t.Main(1)->GetPosition().x - 400, sub->GetPosition().y);
+  }
+  static void PlaceMainAlone(CarriedPositionsTest& t) {
+    t.m.Branches().SetPositionOnly(t.Main(0), -50, -70);
+  }
+
   // Moves every topic in turn by an odd amount and takes the move back: exactly the topic and
   // those below it move, each by the move, and undo puts every place back exactly. The move
   // reports the moved topic alone.
@@ -115,16 +128,8 @@ TEST_F(CarriedPositionsTest, EditsLeaveEveryTopicCarriedByItsParentAndUndoExact)
   } cases[] = {
       {"a sub-topic added beside its siblings",
        [](CarriedPositionsTest& t) { t.m.Add(t.Main(0)->GetChildPos(0), 0, 0, true); }},
-      {"a main topic moved down onto the next",
-       [](CarriedPositionsTest& t) {
-         const SLMPoint at = t.Main(0)->GetPosition();
-         t.Main(0)->MoveTo(at.x, at.y + 240);
-       }},
-      {"a sub-topic moved across its parent",
-       [](CarriedPositionsTest& t) {
-         CLMBranchPos* sub = t.Main(1)->GetChildPos(1);
-         sub->MoveTo(t.Main(1)->GetPosition().x - 400, sub->GetPosition().y);
-       }},
+      {"a main topic moved down onto the next", &CarriedPositionsTest::MoveMainDown},
+      {"a sub-topic moved across its parent", &CarriedPositionsTest::MoveSubAcrossParent},
       {"a sub-topic indented",
        [](CarriedPositionsTest& t) { t.Main(2)->GetChildPos(1)->GetItem()->ShiftRight(); }},
       {"a sub-topic outdented",
@@ -157,8 +162,7 @@ TEST_F(CarriedPositionsTest, EditsLeaveEveryTopicCarriedByItsParentAndUndoExact)
          MapFixture::Branch(t.central)->SetSize(now.width, now.height);
          t.m.Branches().AdjustForResize(t.central, &was, &now);
        }},
-      {"a main topic placed without its subtree",
-       [](CarriedPositionsTest& t) { t.m.Branches().SetPositionOnly(t.Main(0), -50, -70); }},
+      {"a main topic placed without its subtree", &CarriedPositionsTest::PlaceMainAlone},
       {"the sub-topics sorted anticlockwise",
        [](CarriedPositionsTest& t) {
          t.m.Branches().SortSubtree(t.central, kOrderAnticlockwiseFromTop, -1, false);
@@ -196,23 +200,14 @@ TEST_F(CarriedPositionsTest, EveryMovedTopicIsToldItselfOrByTheSubtreeThatCarrie
       {"a sub-topic added",
        [](CarriedPositionsTest& t) { t.m.Add(t.Main(0)->GetChildPos(1), 0, 0, true); }},
       {"a main topic added", [](CarriedPositionsTest& t) { t.m.Add(t.central, 0, 0, true); }},
-      {"a main topic moved down",
-       [](CarriedPositionsTest& t) {
-         const SLMPoint at = t.Main(0)->GetPosition();
-         t.Main(0)->MoveTo(at.x, at.y + 240);
-       }},
-      {"a sub-topic moved across its parent",
-       [](CarriedPositionsTest& t) {
-         CLMBranchPos* sub = t.Main(1)->GetChildPos(1);
-         sub->MoveTo(t.Main(1)->GetPosition().x - 400, sub->GetPosition().y);
-       }},
+      {"a main topic moved down", &CarriedPositionsTest::MoveMainDown},
+      {"a sub-topic moved across its parent", &CarriedPositionsTest::MoveSubAcrossParent},
       {"the map arranged",
        [](CarriedPositionsTest& t) {
          t.Main(1)->GetChildPos(0)->SetSubBranchesVisible(false);
          t.m.Branches().ArrangeMap(t.central, kArrangeRight, kOrderClockwiseFromTop);
        }},
-      {"a main topic placed without its subtree",
-       [](CarriedPositionsTest& t) { t.m.Branches().SetPositionOnly(t.Main(0), -50, -70); }},
+      {"a main topic placed without its subtree", &CarriedPositionsTest::PlaceMainAlone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
