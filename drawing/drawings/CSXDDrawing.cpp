@@ -24,14 +24,14 @@ constexpr double kRadToDeg = 57.29577951308232;
 
 bool CSXDDrawingProp::EqualValues(const CSXDObjectProp& other) const {
   const auto& o = static_cast<const CSXDDrawingProp&>(other);
-  return CSXDActiveZoneProp::EqualValues(other) && storage.Equals(o.storage) &&
-         visible == o.visible && followParent == o.followParent &&
-         SXDSameRef(ownStyle, o.ownStyle) && baseStyleId == o.baseStyleId &&
-         SXDSameRef(layer, o.layer) && SXDSameIds(zones, o.zones) && editData == o.editData;
+  return CSXDZoneProp::EqualValues(other) && storage.Equals(o.storage) && visible == o.visible &&
+         followParent == o.followParent && SXDSameRef(ownStyle, o.ownStyle) &&
+         baseStyleId == o.baseStyleId && SXDSameRef(layer, o.layer) && SXDSameIds(zones, o.zones) &&
+         editData == o.editData;
 }
 
 void CSXDDrawingProp::CopyValues(const CSXDObjectProp& other) {
-  CSXDActiveZoneProp::CopyValues(other);
+  CSXDZoneProp::CopyValues(other);
   const auto& o = static_cast<const CSXDDrawingProp&>(other);
   storage = o.storage;
   visible = o.visible;

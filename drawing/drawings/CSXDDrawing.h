@@ -20,7 +20,7 @@ class CSXDRestingZones;
 struct SXDRestingRecord;
 class ITKGraphics;
 
-class CSXDDrawingProp : public CSXDActiveZoneProp {
+class CSXDDrawingProp : public CSXDZoneProp {
  public:
   SXDStorageFields storage;
   bool visible = true;
@@ -324,6 +324,5 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   bool pendingBaseStyle_ = false;
   double margin_ = 1.0;
   SXPointD remainder_;
-  std::vector<char16_t> textBuffer_;
   std::unique_ptr<CSXDRestingZones> resting_;
 };

@@ -33,9 +33,10 @@ const CSXDRestingZones::SRecord* CSXDRestingZones::Find(int32_t id) const {
   return const_cast<CSXDRestingZones*>(this)->Find(id);
 }
 
-SXDRestingZone CSXDRestingZones::Expand(const SRecord& record) const {
+SXDRestingZone SXDExpandResting(const SXDRestingRecord& record,
+                                const std::vector<SXDGeometry>& geometries) {
   SXDRestingZone zone;
-  zone.geometry = GeometryOf(record);
+  zone.geometry = geometries[record.geometry];
   zone.record = SXDHandleRecord(int32_t{1} << record.handle);
   zone.id = record.id;
   zone.tag = record.tag;
@@ -43,6 +44,10 @@ SXDRestingZone CSXDRestingZones::Expand(const SRecord& record) const {
   zone.heard = record.heard;
   zone.heardLoaded = record.heardLoaded;
   return zone;
+}
+
+SXDRestingZone CSXDRestingZones::Expand(const SRecord& record) const {
+  return SXDExpandResting(record, geometries_);
 }
 
 SXDClassID CSXDRestingZones::GetRestingClass(int32_t id) const {
@@ -79,13 +84,30 @@ bool CSXDRestingZoneReader::KeepsAtRest(SXDClassID classId) const {
   return SXDHandleBit(classId) != 0;
 }
 
+void CSXDRestingZoneReader::ExpectResting(size_t objects) {
+  if (pending_.empty()) geometriesBefore_ = static_cast<uint32_t>(geometries_.size());
+  // At most one record per object: the room is reserved once instead of copied as it grows.
+  pending_.reserve(pending_.size() + objects);
+}
+
 bool CSXDRestingZoneReader::ReadResting(CSXArch& ar, SXDClassID classId, int32_t storedId,
                                         int32_t id) {
   (void)storedId;
+  if (pending_.empty()) geometriesBefore_ = static_cast<uint32_t>(geometries_.size());
+  SXDRestingZone zone;
+  zone.record = classId;
+  zone.id = id;
   SPending pending;
-  pending.zone.record = classId;
-  pending.zone.id = id;
-  if (!CSXDActiveZone::ReadRestingRecord(ar, pending.zone, pending.storedParent)) return false;
+  if (!CSXDActiveZone::ReadRestingRecord(ar, zone, pending.storedParent)) return false;
+  SXDRestingRecord& record = pending.record;
+  record.geometry = GeometryIndex(zone.geometry);
+  record.id = id;
+  record.tag = zone.tag;
+  record.handle =
+      static_cast<uint8_t>(std::countr_zero(static_cast<uint32_t>(SXDHandleBit(classId))));
+  record.active = zone.active;
+  record.heard = zone.heard;
+  record.heardLoaded = zone.heardLoaded;
   pending_.push_back(pending);
   return true;
 }
@@ -93,13 +115,13 @@ bool CSXDRestingZoneReader::ReadResting(CSXArch& ar, SXDClassID classId, int32_t
 const CSXDRestingZoneReader::SPending* CSXDRestingZoneReader::Find(int32_t id) const {
   // Records are read in id order.
   auto it = std::lower_bound(pending_.begin(), pending_.end(), id,
-                             [](const SPending& p, int32_t key) { return p.zone.id < key; });
-  return it != pending_.end() && it->zone.id == id ? &*it : nullptr;
+                             [](const SPending& p, int32_t key) { return p.record.id < key; });
+  return it != pending_.end() && it->record.id == id ? &*it : nullptr;
 }
 
 SXDClassID CSXDRestingZoneReader::GetRestingClass(int32_t id) const {
   const SPending* p = Find(id);
-  return p ? p->zone.record : nullptr;
+  return p ? SXDHandleRecord(int32_t{1} << p->record.handle) : nullptr;
 }
 
 bool CSXDRestingZoneReader::IsRestingAlive(int32_t id) const {
@@ -107,8 +129,7 @@ bool CSXDRestingZoneReader::IsRestingAlive(int32_t id) const {
 }
 
 CSXObjectT<SXDClassID>* CSXDRestingZoneReader::GetRestingExemplar(int32_t id) const {
-  const SPending* p = Find(id);
-  return p ? SXDZoneExemplar(p->zone.record) : nullptr;
+  return SXDZoneExemplar(GetRestingClass(id));
 }
 
 void CSXDRestingZoneReader::StoreResting(int32_t id, CSXArch& ar) const {
@@ -135,7 +156,13 @@ void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, b
   std::vector<SPending> pending;
   pending.swap(pending_);
   if (!ok) {
-    for (const SPending& p : pending) store.ForgetResting(p.zone.id, this);
+    for (const SPending& p : pending) store.ForgetResting(p.record.id, this);
+    // The geometries only this load's records named go with them.
+    if (!pending.empty() && geometriesBefore_ < geometries_.size()) {
+      geometries_.resize(geometriesBefore_);
+      std::erase_if(geometryIndex_,
+                    [this](const auto& entry) { return entry.second >= geometriesBefore_; });
+    }
     return;
   }
   // Only a load that starts the history (a document's open): a zone made after a load that
@@ -143,7 +170,7 @@ void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, b
   CSXStateUndoManager* undo = store.GetContext() ? store.GetContext()->GetUndoManager() : nullptr;
   const bool atRest = undo && undo->IsStepBaseline();
   for (const SPending& p : pending) {
-    const int32_t id = p.zone.id;
+    const int32_t id = p.record.id;
     // The parent as the load binds references: an object read in this load.
     const int32_t parentId = p.storedParent == -1 ? -1 : store.FindLoadedId(p.storedParent);
     CSXObjectT<SXDClassID>* found = parentId >= 0 ? store.FindObject(parentId) : nullptr;
@@ -158,20 +185,12 @@ void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, b
       }
     }
     if (atRest && listed > 0 && listed == store.CountRestingRefs(id)) {
-      SXDRestingRecord record;
-      record.geometry = GeometryIndex(p.zone.geometry);
-      record.id = id;
-      record.tag = p.zone.tag;
-      record.handle = static_cast<uint8_t>(
-          std::countr_zero(static_cast<uint32_t>(SXDHandleBit(p.zone.record))));
-      record.active = p.zone.active;
-      record.heard = p.zone.heard;
-      record.heardLoaded = p.zone.heardLoaded;
-      drawing->AdoptRestingZone(record, geometries_, store, this);
+      drawing->AdoptRestingZone(p.record, geometries_, store, this);
       continue;
     }
     // Made as the load would have made it: the load's step records it.
-    auto* zone = SXDCast<CSXDActiveZone>(store.MakeReserved(p.zone.record, id));
-    if (zone) zone->TakeRestingRecord(p.zone, parent);
+    const SXDRestingZone zone = SXDExpandResting(p.record, geometries_);
+    auto* made = SXDCast<CSXDActiveZone>(store.MakeReserved(zone.record, id));
+    if (made) made->TakeRestingRecord(zone, parent);
   }
 }

@@ -26,6 +26,10 @@ struct SXDRestingRecord {
   bool heardLoaded = false;
 };
 
+// The whole record of a zone from its compact one and the table its geometry is in.
+SXDRestingZone SXDExpandResting(const SXDRestingRecord& record,
+                                const std::vector<SXDGeometry>& geometries);
+
 class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
  public:
   using SRecord = SXDRestingRecord;
@@ -60,6 +64,7 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
 class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
  public:
   bool KeepsAtRest(SXDClassID classId) const override;
+  void ExpectResting(size_t objects) override;
   bool ReadResting(CSXArch& ar, SXDClassID classId, int32_t storedId, int32_t id) override;
   void EndRestingLoad(CSXObjectManager_RTTIObject& store, bool ok) override;
 
@@ -71,8 +76,9 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
   CSXObjectT<SXDClassID>* MakeResting(int32_t id) override;
 
  private:
+  // Compact from the start: a large page reads a million of them before the load ends.
   struct SPending {
-    SXDRestingZone zone;
+    SXDRestingRecord record;
     int32_t storedParent = -1;
   };
   const SPending* Find(int32_t id) const;
@@ -80,6 +86,8 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
   uint32_t GeometryIndex(const SXDGeometry& geometry);
 
   std::vector<SPending> pending_;
+  // The size of the table before the load under way, which a failed load cuts it back to.
+  uint32_t geometriesBefore_ = 0;
   // Geometries of records kept, by their bits (a geometry stores as its bits, so -0.0 is not 0.0).
   std::vector<SXDGeometry> geometries_;
   std::map<std::array<uint64_t, 5>, uint32_t> geometryIndex_;

@@ -64,18 +64,26 @@ void ISXDActiveZoneService::SetInstance(ISXDActiveZoneService* service) {
 
 // ---- snapshot
 
+bool CSXDZoneProp::EqualValues(const CSXDObjectProp& other) const {
+  const auto& o = static_cast<const CSXDZoneProp&>(other);
+  return CSXDObjectProp::EqualValues(other) && tag == o.tag && active == o.active;
+}
+
+void CSXDZoneProp::CopyValues(const CSXDObjectProp& other) {
+  CSXDObjectProp::CopyValues(other);
+  const auto& o = static_cast<const CSXDZoneProp&>(other);
+  tag = o.tag;
+  active = o.active;
+}
+
 bool CSXDActiveZoneProp::EqualValues(const CSXDObjectProp& other) const {
-  const auto& o = static_cast<const CSXDActiveZoneProp&>(other);
-  return CSXDObjectProp::EqualValues(other) && tag == o.tag && active == o.active &&
-         geometry == o.geometry;
+  return CSXDZoneProp::EqualValues(other) &&
+         geometry == static_cast<const CSXDActiveZoneProp&>(other).geometry;
 }
 
 void CSXDActiveZoneProp::CopyValues(const CSXDObjectProp& other) {
-  CSXDObjectProp::CopyValues(other);
-  const auto& o = static_cast<const CSXDActiveZoneProp&>(other);
-  tag = o.tag;
-  active = o.active;
-  geometry = o.geometry;
+  CSXDZoneProp::CopyValues(other);
+  geometry = static_cast<const CSXDActiveZoneProp&>(other).geometry;
 }
 
 // ---- zone
@@ -87,7 +95,7 @@ SXPointD CSXDActiveZone::Turn(const SXPointD& v, double angle) {
 }
 
 void CSXDActiveZone::InitDefaults() {
-  if (CSXDActiveZoneProp* f = ZoneFields()) {
+  if (CSXDZoneProp* f = ZoneFields()) {
     f->parent.Reset();
     f->tag = 1;
     f->active = true;
@@ -151,8 +159,8 @@ void CSXDActiveZone::DropUnresolvedListenerRefs() {
 void CSXDActiveZone::CopyFrom(CSXDActiveZone& other) {
   if (&other == this) return;
   CopyTransientFrom(other);
-  CSXDActiveZoneProp* f = ZoneFields();
-  const CSXDActiveZoneProp* o = std::as_const(other).ZoneFields();
+  CSXDZoneProp* f = ZoneFields();
+  const CSXDZoneProp* o = std::as_const(other).ZoneFields();
   if (f && o) f->active = o->active;
   const SXDGeometry* og = std::as_const(other).Geometry();
   SXDGeometry* g = og ? MutableGeometry() : nullptr;
@@ -174,12 +182,12 @@ void CSXDActiveZone::Move(const SXPointD& delta) {
 }
 
 int32_t CSXDActiveZone::GetTag() const {
-  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
+  const CSXDZoneProp* f = std::as_const(*this).ZoneFields();
   return f ? f->tag : 0;
 }
 
 void CSXDActiveZone::SetTag(int32_t tag) {
-  if (CSXDActiveZoneProp* f = ZoneFields()) f->tag = tag;
+  if (CSXDZoneProp* f = ZoneFields()) f->tag = tag;
 }
 
 CSXDDrawing* CSXDActiveZone::GetDrawing() {
@@ -187,16 +195,16 @@ CSXDDrawing* CSXDActiveZone::GetDrawing() {
 }
 
 bool CSXDActiveZone::IsActive() const {
-  const CSXDActiveZoneProp* f = std::as_const(*this).ZoneFields();
+  const CSXDZoneProp* f = std::as_const(*this).ZoneFields();
   return f && f->active;
 }
 
 void CSXDActiveZone::SetActive(bool active) {
   // Read first: a loaded zone keeps sharing its fields with the base snapshot when nothing
   // changes (a drawing shows its handles again after every load and copy).
-  const CSXDActiveZoneProp* now = std::as_const(*this).ZoneFields();
+  const CSXDZoneProp* now = std::as_const(*this).ZoneFields();
   if (!now || now->active == active) return;
-  if (CSXDActiveZoneProp* f = ZoneFields()) f->active = active;
+  if (CSXDZoneProp* f = ZoneFields()) f->active = active;
 }
 
 SXRectD CSXDActiveZone::GetBounds() const {
@@ -491,9 +499,8 @@ void CSXDActiveZone::SetTransientSize(bool on) {
 
 void CSXDActiveZone::Serialize(CSXArch& ar) {
   CSXDObject::Serialize(ar);
-  CSXDActiveZoneProp* f = ar.IsStoring()
-                              ? const_cast<CSXDActiveZoneProp*>(std::as_const(*this).ZoneFields())
-                              : ZoneFields();
+  CSXDZoneProp* f =
+      ar.IsStoring() ? const_cast<CSXDZoneProp*>(std::as_const(*this).ZoneFields()) : ZoneFields();
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!f || ar.HasError()) return;
   if (ar.IsStoring()) {
@@ -617,12 +624,12 @@ void CSXDActiveZone::StoreRestingRecord(CSXArch& ar, CSXObjectManager_RTTIObject
 }
 
 void CSXDActiveZone::TakeRestingRecord(const SXDRestingZone& zone, CSXDObject* parent) {
-  CSXDActiveZoneProp* f = ZoneFields();
+  CSXDZoneProp* f = ZoneFields();
   if (!f) return;
   f->parent.Set(parent);
   f->tag = zone.tag;
   f->active = zone.active;
-  f->geometry = zone.geometry;
+  if (SXDGeometry* g = MutableGeometry()) *g = zone.geometry;
   if (zone.heard && parent) AddListener(parent->AsListener());
   parentHeardLoaded_ = zone.heardLoaded;
   ReleaseLoose();

@@ -115,11 +115,19 @@ class CSXDInnerMessageDeleteDrawing : public CSXDInnerMessage {
 
 // ---- zones
 
-class CSXDActiveZoneProp : public CSXDObjectProp {
+// The fields of every zone, drawings included.
+class CSXDZoneProp : public CSXDObjectProp {
  public:
   int32_t tag = 1;
   bool active = true;
-  // A plain zone's geometry; a drawing keeps its own in the snapshot box (see Geometry).
+  bool EqualValues(const CSXDObjectProp& other) const override;
+  void CopyValues(const CSXDObjectProp& other) override;
+};
+
+// A plain zone's fields with its geometry; a drawing keeps its geometry in the snapshot box
+// instead (see Geometry).
+class CSXDActiveZoneProp : public CSXDZoneProp {
+ public:
   SXDGeometry geometry;
   bool EqualValues(const CSXDObjectProp& other) const override;
   void CopyValues(const CSXDObjectProp& other) override;
@@ -223,8 +231,8 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   static SXPointD Turn(const SXPointD& v, double angle);
 
  protected:
-  CSXDActiveZoneProp* ZoneFields() { return Prop<CSXDActiveZoneProp>(); }
-  const CSXDActiveZoneProp* ZoneFields() const { return Prop<CSXDActiveZoneProp>(); }
+  CSXDZoneProp* ZoneFields() { return Prop<CSXDZoneProp>(); }
+  const CSXDZoneProp* ZoneFields() const { return Prop<CSXDZoneProp>(); }
   // The stored geometry, from the box or the fields; null while deleted.
   const SXDGeometry* Geometry() const;
   SXDGeometry* MutableGeometry();

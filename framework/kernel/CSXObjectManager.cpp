@@ -472,6 +472,8 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
   const int64_t remaining = ar.GetRemaining();
   reserve(pending_, std::min(static_cast<size_t>(count) * 4,
                              remaining > 0 ? static_cast<size_t>(remaining) / 4 : size_t{0}));
+  if (restingReader_ && loading_ && !pasting_)
+    restingReader_->ExpectResting(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     TClassID classId = Traits::kNone;
     ReadClassID(ar, classId);

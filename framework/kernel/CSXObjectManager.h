@@ -272,6 +272,9 @@ template <class TClassID>
 class ISXRestingReaderT : public ISXRestingSourceT<TClassID> {
  public:
   virtual bool KeepsAtRest(TClassID classId) const = 0;
+  // Before a load's records are read: the objects it announces, of which at most that many are
+  // records kept at rest.
+  virtual void ExpectResting(size_t objects) { (void)objects; }
   // The record after its stored id; false when this record is not kept at rest (the store then
   // reads it again into a made object) or the data is malformed (the archive's error is set).
   virtual bool ReadResting(CSXArch& ar, TClassID classId, int32_t storedId, int32_t id) = 0;

@@ -268,7 +268,6 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   uint8_t pictureSelected_ = 0;
   int32_t dropArea_ = 0;
   int32_t editMode_ = 0;
-  std::vector<char16_t> textBuffer_;
 };
 
 // The class records of the map's drawings by name; null until their creators are registered.

@@ -14,11 +14,12 @@ using namespace ideora::test;
 namespace {
 
 // Two drawings with all handles, the second holding a child with two of them, and a drawing
-// without any; `extraListener` adds a listener to one handle of the first.
-std::vector<uint8_t> PageBytes(bool extraListener = false) {
+// without any; `extraListener` adds a listener to one handle of the first. `grow` widens the
+// first two, which moves their handles elsewhere.
+std::vector<uint8_t> PageBytes(bool extraListener = false, double grow = 0) {
   DrawKernelFixture page;
-  CSXDConnector* a = page.NewDrawing(10, 20, 100, 50);
-  CSXDConnector* b = page.NewDrawing(300, 40, 80, 30);
+  CSXDConnector* a = page.NewDrawing(10, 20, 100 + grow, 50);
+  CSXDConnector* b = page.NewDrawing(300, 40, 80 + grow, 30);
   CSXDConnector* plain = page.NewDrawing(0, 0, 5, 5);
   page.Step([&] {
     a->ShowHandles(255);
@@ -53,6 +54,18 @@ struct LoadedPage : DrawKernelFixture {
     }
   }
   std::vector<uint8_t> Bytes() { return StoreKernel(*kernel); }
+  // Where the zones of the top drawings and of their children stand, every zone made.
+  std::vector<SXRectD> HandleBounds() {
+    std::vector<SXRectD> bounds;
+    auto add = [&](CSXDDrawing* d) {
+      for (const auto& ref : d->Zones()) bounds.push_back(ref->GetBounds());
+    };
+    for (int32_t i = 0; Top(i); ++i) {
+      add(Top(i));
+      for (int32_t j = 0; Top(i)->GetAt(j); ++j) add(Top(i)->GetAt(j));
+    }
+    return bounds;
+  }
   bool loaded = false;
 };
 
@@ -81,18 +94,32 @@ TEST(RestingZones, AHandleHeardByMoreThanItsParentIsMade) {
 }
 
 TEST(RestingZones, AFailedLoadLeavesNoIdAtRest) {
-  std::vector<uint8_t> cut = PageBytes();
-  cut.resize(cut.size() - 6);
-  LoadedPage page(PageBytes());
-  const std::vector<uint8_t> kept = page.Bytes();
-  EXPECT_FALSE(page.Open(cut));
-  EXPECT_EQ(page.objects().GetRestingCount(), 18u);
-  EXPECT_EQ(page.Bytes(), kept);
-  LoadedPage empty({});
-  const std::vector<uint8_t> nothing = empty.Bytes();
-  EXPECT_FALSE(empty.Open(cut));
-  EXPECT_EQ(empty.objects().GetRestingCount(), 0u);
-  EXPECT_EQ(empty.Bytes(), nothing);
+  // The cut page's handles stand as the kept page's do, or elsewhere (geometries new to the
+  // page, which the failed load must take back).
+  for (double grow : {0.0, 7.0}) {
+    SCOPED_TRACE(grow);
+    std::vector<uint8_t> cut = PageBytes(false, grow);
+    cut.resize(cut.size() - 6);
+    LoadedPage page(PageBytes());
+    const std::vector<uint8_t> kept = page.Bytes();
+    EXPECT_FALSE(page.Open(cut));
+    EXPECT_EQ(page.objects().GetRestingCount(), 18u);
+    EXPECT_EQ(page.Bytes(), kept);
+    // Whole loads after the failed one place their handles where they were stored: the first
+    // stands elsewhere again, the second as the cut page.
+    ASSERT_TRUE(page.Open(PageBytes(false, 13.0)));
+    const std::vector<uint8_t> other = PageBytes(false, grow);
+    ASSERT_TRUE(page.Open(other));
+    EXPECT_EQ(page.objects().GetRestingCount(), 54u);
+    LoadedPage alone(other);
+    EXPECT_EQ(page.HandleBounds(), alone.HandleBounds());
+    EXPECT_EQ(alone.Bytes(), other);
+    LoadedPage empty({});
+    const std::vector<uint8_t> nothing = empty.Bytes();
+    EXPECT_FALSE(empty.Open(cut));
+    EXPECT_EQ(empty.objects().GetRestingCount(), 0u);
+    EXPECT_EQ(empty.Bytes(), nothing);
+  }
 }
 
 TEST(RestingZones, ALoadThatCanBeUndoneMakesEveryHandle) {
