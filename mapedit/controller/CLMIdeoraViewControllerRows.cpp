@@ -175,9 +175,11 @@ void CLMIdeoraViewController::UpdateOutlineRow(CSXGridControlNode* node, ILMBran
                    index < 0 ? under->GetChildCount() : std::min(index, under->GetChildCount()));
   }
   CSXGridControlRow* row = node->CSXGridControlRowContainer::GetRow();
-  if (CSXGridControlCell* cell = row ? row->GetCell(CLMGridControl::kTopicColumn) : nullptr) {
+  // A cell is made only for a change: an opened outline's cells mostly stay records.
+  if (row && row->HasCell(CLMGridControl::kTopicColumn)) {
     const SXString text = TaskName(placement);
-    if (cell->GetStoredText() != text) cell->SetText(text);
+    if (row->GetCellText(CLMGridControl::kTopicColumn) != text)
+      row->GetCell(CLMGridControl::kTopicColumn)->SetText(text);
   }
   if (node->IsExpanded() != placement->AreSubBranchesVisible())
     grid->SetExpanded(node, placement->AreSubBranchesVisible());
@@ -186,20 +188,22 @@ void CLMIdeoraViewController::UpdateOutlineRow(CSXGridControlNode* node, ILMBran
   ILMBranch* branch = placement->GetBranch();
   ILPTask* task = branch ? branch->GetTask() : nullptr;
   CLMIdeoraDrawManager* dm = GetDrawManager();
-  if (CSXGridControlCell* symbols = row->GetCell(CLMGridControl::kSymbolColumn)) {
+  if (CSXGridControlCell* symbols = row->PeekCell(CLMGridControl::kSymbolColumn))
     symbols->ClearIcons();
-    for (int32_t i = 0; branch && dm && i < branch->GetQuickSymbolCount(); ++i)
+  const int32_t symbolCount = branch && dm ? branch->GetQuickSymbolCount() : 0;
+  if (CSXGridControlCell* symbols =
+          symbolCount > 0 ? row->GetCell(CLMGridControl::kSymbolColumn) : nullptr) {
+    for (int32_t i = 0; i < symbolCount; ++i)
       symbols->AddIcon(AsBitmap(dm->GetQuickSymbolImage(branch->GetQuickSymbol(i))));
   }
   auto marker = [&](int32_t column, bool shown, int32_t key) {
-    CSXGridControlCell* cell = row->GetCell(column);
-    if (!cell) return;
     const TKBMContext* picture = nullptr;
     if (shown && dm) {
       auto it = dm->MarkerImages().find(key);
       if (it != dm->MarkerImages().end()) picture = it->second;
     }
-    cell->SetPicture(0, const_cast<TKBMContext*>(picture));
+    CSXGridControlCell* cell = picture ? row->GetCell(column) : row->PeekCell(column);
+    if (cell) cell->SetPicture(0, const_cast<TKBMContext*>(picture));
   };
   marker(CLMGridControl::kNarrowColumn2, task && !task->GetNote().empty(),
          CLMIdeoraDrawManager::kMarkerTaskNote);

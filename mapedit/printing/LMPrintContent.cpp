@@ -30,8 +30,7 @@ int32_t CLMGridOutlinePrintSource::GetRowDepth(int32_t index) {
 
 SXString CLMGridOutlinePrintSource::GetRowText(int32_t index) {
   CSXGridControlRow* row = grid_.GetRow(index);
-  CSXGridControlCell* cell = row ? row->GetCell(CLMGridControl::kTopicColumn) : nullptr;
-  return cell ? cell->GetText() : SXString();
+  return row ? row->GetCellText(CLMGridControl::kTopicColumn) : SXString();
 }
 
 SXString CLMGridOutlinePrintSource::GetRowNumber(int32_t index) {
@@ -46,7 +45,7 @@ SXString CLMGridOutlinePrintSource::GetRowNumber(int32_t index) {
 std::vector<const TKBMContext*> CLMGridOutlinePrintSource::GetRowSymbols(int32_t index) {
   std::vector<const TKBMContext*> out;
   CSXGridControlRow* row = grid_.GetRow(index);
-  CSXGridControlCell* cell = row ? row->GetCell(CLMGridControl::kSymbolColumn) : nullptr;
+  CSXGridControlCell* cell = row ? row->PeekCell(CLMGridControl::kSymbolColumn) : nullptr;
   if (cell)
     for (TKBMContext* icon : cell->GetIcons()) out.push_back(icon);
   return out;

@@ -398,10 +398,8 @@ bool CSXGridControl::CompareRows(CSXGridControlRow* a, CSXGridControlRow* b, int
   const int32_t answer = comparator_ ? comparator_->Compare(a, b, column) : 0;
   if (answer == CSXRowsComparator::kBefore) return true;
   if (answer != 0) return false;
-  CSXGridControlCell* ca = a ? a->GetCell(column) : nullptr;
-  CSXGridControlCell* cb = b ? b->GetCell(column) : nullptr;
-  const SXString ta = ca ? ca->GetText() : SXString();
-  const SXString tb = cb ? cb->GetText() : SXString();
+  const SXString ta = a ? a->GetCellText(column) : SXString();
+  const SXString tb = b ? b->GetCellText(column) : SXString();
   return ta < tb;
 }
 

@@ -171,6 +171,21 @@ CSXGridControlCell* CSXGridControlRow::GetCell(int32_t column) const {
   return cells[static_cast<size_t>(column)].Get();
 }
 
+bool CSXGridControlRow::HasCell(int32_t column) const {
+  return PeekCell(column) != nullptr;
+}
+
+CSXGridControlCell* CSXGridControlRow::PeekCell(int32_t column) const {
+  const auto& cells = GetCells();
+  if (column < 0 || static_cast<size_t>(column) >= cells.size()) return nullptr;
+  return cells[static_cast<size_t>(column)].Get();
+}
+
+SXString CSXGridControlRow::GetCellText(int32_t column) const {
+  CSXGridControlCell* cell = PeekCell(column);
+  return cell ? cell->GetText() : SXString();
+}
+
 int32_t CSXGridControlRow::AddCell(int32_t column) {
   SXGridUpdateScope scope(*this);
   auto* cell = SXGridCreate<CSXGridControlCell>(GetStore());

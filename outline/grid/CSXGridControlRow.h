@@ -89,6 +89,11 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
   void Attach() override;
 
   CSXGridControlCell* GetCell(int32_t column) const;
+  // Walks over many rows read a cell through these, which make no cell: whether the column has
+  // a cell, the cell when it is made (null otherwise) and the text the cell shows.
+  bool HasCell(int32_t column) const;
+  CSXGridControlCell* PeekCell(int32_t column) const;
+  SXString GetCellText(int32_t column) const;
   int32_t GetCellCount() const;
   const SXGridRefList<CSXGridControlCell>& GetCells() const;
   int32_t AddCell(int32_t column);

@@ -137,18 +137,17 @@ void CLMGridControl::RecalcRowLayout() {
     for (int32_t position = 0; position < count && position < GetAllRowCount(); ++position) {
       CSXGridControlRow* row = GetVisibleRow(position);
       if (!row || row->IsDeleted()) continue;
-      if (CSXGridControlCell* symbols = row->GetCell(kSymbolColumn)) {
+      if (CSXGridControlCell* symbols = row->PeekCell(kSymbolColumn)) {
         const auto& icons = symbols->GetIcons();
         if (!icons.empty()) {
           if (pictureWidth == 0.0 && icons.front()) pictureWidth = icons.front()->GetWidth();
           maxPictures = std::max(maxPictures, static_cast<int32_t>(icons.size()));
         }
       }
-      CSXGridControlCell* topic = row->GetCell(kTopicColumn);
       double w = 0.0;
       double h = 0.0;
-      if (topic) {
-        const SXPointD size = MeasureText(topic->GetText());
+      if (row->HasCell(kTopicColumn)) {
+        const SXPointD size = MeasureText(row->GetCellText(kTopicColumn));
         w = size.x;
         h = size.y;
       }
