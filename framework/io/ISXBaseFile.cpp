@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/io/SXByteOrder.h"
+#include "framework/io/SXReadWindow.h"
 
 bool ISXBaseFileStream::ReadBytes(void* buffer, size_t count, int elementCode) {
   if (m_bError) {
@@ -95,6 +96,10 @@ ISXBaseStream& ISXBaseFileStream::WriteBool(bool v) {
 }
 
 ISXBaseStream& ISXBaseFileStream::ReadDouble(double& v) {
+  if (const uint8_t* p = SXTakeFromReadWindow(*this, 8)) {
+    v = SXBitsDouble(SXGetLE64(p));
+    return *this;
+  }
   uint8_t b[8];
   ReadBytes(b, 8, kSXElement64);
   v = SXBitsDouble(SXGetLE64(b));
@@ -107,6 +112,10 @@ ISXBaseStream& ISXBaseFileStream::ReadFloat(float& v) {
   return *this;
 }
 ISXBaseStream& ISXBaseFileStream::ReadUInt32(uint32_t& v) {
+  if (const uint8_t* p = SXTakeFromReadWindow(*this, 4)) {
+    v = SXGetLE32(p);
+    return *this;
+  }
   uint8_t b[4];
   ReadBytes(b, 4, kSXElement32);
   v = SXGetLE32(b);
@@ -143,6 +152,10 @@ ISXBaseStream& ISXBaseFileStream::ReadWideChar(char16_t& v) {
   return *this;
 }
 ISXBaseStream& ISXBaseFileStream::ReadByte(uint8_t& v) {
+  if (const uint8_t* p = SXTakeFromReadWindow(*this, 1)) {
+    v = *p;
+    return *this;
+  }
   ReadBytes(&v, 1, kSXElementBytes);
   return *this;
 }

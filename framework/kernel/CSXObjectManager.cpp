@@ -340,8 +340,10 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     const int32_t id = stored == -1 ? -1 : loadedId(stored);
     return id >= 0 ? MadeObject(id) : nullptr;
   };
-  // References to ids at rest wait until the reader has placed their records.
+  // References to ids at rest wait until the reader has placed their records: about one for
+  // each, so the list is made that large at once rather than grown by copies.
   std::vector<PendingRef> resting;
+  if (restingCount_ > 0) resting.reserve(std::min(restingCount_, count));
   for (size_t i = 0; i < count; ++i) {
     if (i + kAhead < count) __builtin_prefetch(pending_[i + kAhead].ref, 1);
     if (i + kAhead / 2 < count) {
