@@ -187,13 +187,10 @@ bool ISXBaseFileStream::WriteUnits(const char16_t* units, size_t count) {
   }
 }
 
-bool ISXBaseFileStream::ReadUnits(char16_t* units, size_t count) {
-  if (count > SIZE_MAX / 2) {
-    m_bError = true;
-    return false;
-  }
-  // The bytes land in the units' storage and are decoded in place.
-  if (!ReadBytes(units, count * 2, kSXElementText)) return false;
+namespace {
+
+// Units whose little-endian bytes were copied into them.
+void DecodeUnitsInPlace(char16_t* units, size_t count) {
   if constexpr (std::endian::native != std::endian::little) {
     for (size_t i = 0; i < count; ++i) {
       uint8_t b[2];
@@ -201,6 +198,18 @@ bool ISXBaseFileStream::ReadUnits(char16_t* units, size_t count) {
       units[i] = static_cast<char16_t>(SXGetLE16(b));
     }
   }
+}
+
+}  // namespace
+
+bool ISXBaseFileStream::ReadUnits(char16_t* units, size_t count) {
+  if (count > SIZE_MAX / 2) {
+    m_bError = true;
+    return false;
+  }
+  // The bytes land in the units' storage and are decoded in place.
+  if (!ReadBytes(units, count * 2, kSXElementText)) return false;
+  DecodeUnitsInPlace(units, count);
   return true;
 }
 
@@ -239,6 +248,16 @@ void ISXBaseFileStream::ReadWString(SXString& s) {
   uint32_t n = 0;
   ReadUInt32(n);
   if (m_bError || n == 0) return;
+  // Held whole by a read window: the count check and the reads could only pass.
+  if (const uint8_t* p = SXTakeFromReadWindow(*this, n)) {
+    SXString units(n / 2, u'\0');
+    std::memcpy(units.data(), p, units.size() * 2);
+    DecodeUnitsInPlace(units.data(), units.size());
+    const size_t nul = units.find(u'\0');
+    if (nul != SXString::npos) units.resize(nul);
+    s = std::move(units);
+    return;
+  }
   if (!CheckCount(n, 1)) return;
   SXString units(n / 2, u'\0');
   if (!ReadUnits(units.data(), units.size())) return;
@@ -253,6 +272,11 @@ void ISXBaseFileStream::ReadString(std::string& s) {
   uint32_t n = 0;
   ReadUInt32(n);
   if (m_bError || n == 0) return;
+  if (const uint8_t* p = SXTakeFromReadWindow(*this, n)) {
+    const auto* text = reinterpret_cast<const char*>(p);
+    s.assign(text, std::find(text, text + n, '\0'));
+    return;
+  }
   if (!CheckCount(n, 1)) return;
   std::string bytes(n, '\0');
   if (!ReadBytes(bytes.data(), n, kSXElementBytes)) return;
