@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "framework/core/SXDouble.h"
 #include "framework/kernel/CSXKernel.h"
 
 namespace {
@@ -81,7 +82,7 @@ namespace {
 // back.
 bool SameStoredValue(const CSXVariant& a, const CSXVariant& b) {
   if (a.GetType() == kSXVariantDouble && b.GetType() == kSXVariantDouble) {
-    return std::bit_cast<uint64_t>(a.GetDouble()) == std::bit_cast<uint64_t>(b.GetDouble());
+    return SXSameBits(a.GetDouble(), b.GetDouble());
   }
   return a.IsEqual(b);
 }

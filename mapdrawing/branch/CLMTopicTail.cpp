@@ -20,8 +20,9 @@ namespace {
 constexpr int32_t kFirstLinelessShape = 9;
 constexpr int32_t kLastLinelessShape = 17;
 
+// Exact, as every snapshot compares: a point moved by less than 1e-6 is still a change to undo.
 bool SamePoint(const SXPointD& a, const SXPointD& b) {
-  return DoubleDifferenceOrZero(a.x, b.x) == 0.0 && DoubleDifferenceOrZero(a.y, b.y) == 0.0;
+  return SXSameBits(a.x, b.x) && SXSameBits(a.y, b.y);
 }
 
 void WritePoint(CSXArch& ar, const SXPointD& p) {

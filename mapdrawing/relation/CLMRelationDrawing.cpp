@@ -23,8 +23,9 @@ constexpr double kHalfPi = 1.57079632675;
 constexpr double kHandleRadius = 5.0;
 constexpr double kInvalidationMargin = 10.0;
 
+// Exact, as every snapshot compares: a point moved by less than 1e-6 is still a change to undo.
 bool SamePoint(const SXPointD& a, const SXPointD& b) {
-  return DoubleDifferenceOrZero(a.x, b.x) == 0.0 && DoubleDifferenceOrZero(a.y, b.y) == 0.0;
+  return SXSameBits(a.x, b.x) && SXSameBits(a.y, b.y);
 }
 
 SXPointD Plus(const SXPointD& a, const SXPointD& b) {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "planning/core/LPKernel.h"
-#include "planning/core/LPSameBits.h"
+#include "framework/core/SXDouble.h"
 #include "planning/resources/CLPAssignmentManager.h"
 #include "planning/task/CLPTask.h"
 
@@ -43,14 +43,14 @@ class CIteratorAlgManHourPeriods : public IteratorAlgorithmT<ILPAssignment::SLPM
 }  // namespace
 
 bool SLPAssignmentFields::Equals(const SLPAssignmentFields& o) const {
-  if (!LPSameBits(use, o.use) || task.GetID() != o.task.GetID() ||
-      resource.GetID() != o.resource.GetID() || !LPSameBits(manHours, o.manHours) ||
+  if (!SXSameBits(use, o.use) || task.GetID() != o.task.GetID() ||
+      resource.GetID() != o.resource.GetID() || !SXSameBits(manHours, o.manHours) ||
       periods.size() != o.periods.size()) {
     return false;
   }
   for (auto a = periods.begin(), b = o.periods.begin(); a != periods.end(); ++a, ++b) {
-    if (!LPSameBits(a->first, b->first) || !LPSameBits(a->second.finish, b->second.finish) ||
-        !LPSameBits(a->second.manHours, b->second.manHours)) {
+    if (!SXSameBits(a->first, b->first) || !SXSameBits(a->second.finish, b->second.finish) ||
+        !SXSameBits(a->second.manHours, b->second.manHours)) {
       return false;
     }
   }

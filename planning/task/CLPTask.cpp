@@ -7,16 +7,16 @@
 
 #include "planning/calendar/CLPCalendarManagerMS.h"
 #include "planning/core/LPKernel.h"
-#include "planning/core/LPSameBits.h"
+#include "framework/core/SXDouble.h"
 #include "planning/project/CLPProject.h"
 #include "planning/task/CLPTaskManager.h"
 #include "planning/tree/CLPTreeItemManager.h"
 
 bool SLPTaskRareFields::Equals(const SLPTaskRareFields& o) const {
   return note == o.note && hyperlink == o.hyperlink && hyperlinkNumber == o.hyperlinkNumber &&
-         hasDeadline == o.hasDeadline && LPSameBits(baseCost, o.baseCost) &&
-         LPSameBits(cost, o.cost) && LPSameBits(complete, o.complete) &&
-         LPSameBits(deadline, o.deadline);
+         hasDeadline == o.hasDeadline && SXSameBits(baseCost, o.baseCost) &&
+         SXSameBits(cost, o.cost) && SXSameBits(complete, o.complete) &&
+         SXSameBits(deadline, o.deadline);
 }
 
 bool SLPTaskRareFields::IsDefault() const {
@@ -29,12 +29,12 @@ bool SLPTaskRareFields::IsDefault() const {
 bool SLPTaskFields::Equals(const SLPTaskFields& o) const {
   return name == o.name && durationUnit == o.durationUnit && lastChanged == o.lastChanged &&
          changedBefore == o.changedBefore && milestone == o.milestone && critical == o.critical &&
-         LPSameBits(start, o.start) && LPSameBits(finish, o.finish) &&
-         LPSameBits(duration, o.duration) && LPSameBits(designStart, o.designStart) &&
-         LPSameBits(designFinish, o.designFinish) && LPSameBits(designDuration, o.designDuration) &&
-         LPSameBits(earlyStart, o.earlyStart) && LPSameBits(earlyFinish, o.earlyFinish) &&
-         LPSameBits(lateStart, o.lateStart) && LPSameBits(lateFinish, o.lateFinish) &&
-         LPSameBits(startSlack, o.startSlack) && LPSameBits(finishSlack, o.finishSlack) &&
+         SXSameBits(start, o.start) && SXSameBits(finish, o.finish) &&
+         SXSameBits(duration, o.duration) && SXSameBits(designStart, o.designStart) &&
+         SXSameBits(designFinish, o.designFinish) && SXSameBits(designDuration, o.designDuration) &&
+         SXSameBits(earlyStart, o.earlyStart) && SXSameBits(earlyFinish, o.earlyFinish) &&
+         SXSameBits(lateStart, o.lateStart) && SXSameBits(lateFinish, o.lateFinish) &&
+         SXSameBits(startSlack, o.startSlack) && SXSameBits(finishSlack, o.finishSlack) &&
          rare.Equals(o.rare);
 }
 

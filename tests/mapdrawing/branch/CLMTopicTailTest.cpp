@@ -170,6 +170,22 @@ TEST_F(BranchLine, ReparentingMovesTheLineBetweenParentsAndUndoes) {
   EXPECT_EQ(parent->GetChildTails(), (std::vector<CSXDConnector*>{line}));
 }
 
+// The end of a step keeps only snapshots that differ: a point moved by less than a millionth is
+// still a change, or it would stay in the line with no undo to take it back.
+TEST(BranchLineSnapshot, EveryPointMovedByABillionthDiffers) {
+  using Point = SXPointD CLMTopicTailProp::*;
+  for (Point p : {&CLMTopicTailProp::parentLocal, &CLMTopicTailProp::childLocal,
+                  &CLMTopicTailProp::parentAnchor, &CLMTopicTailProp::childAnchor}) {
+    CLMTopicTailProp a;
+    a.*p = {10, 20};
+    CLMTopicTailProp b;
+    b.CopyValues(a);
+    EXPECT_TRUE(a.EqualValues(b));
+    (b.*p).y += 1e-9;
+    EXPECT_FALSE(a.EqualValues(b));
+  }
+}
+
 TEST_F(BranchLine, PaintsItsKindWithTheChildsPenUnlessTheShapeHasNoLine) {
   PictureRecordingGraphics before;
   line->DrawContent(before);

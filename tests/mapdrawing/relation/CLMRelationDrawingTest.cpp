@@ -342,6 +342,27 @@ TEST_F(Relation, UndoRestoresTheShapeAndTheHitPathFollows) {
   EXPECT_EQ(relation->HitTest(moved), relation);
 }
 
+// The end of a step keeps only snapshots that differ: a point moved by less than a millionth is
+// still a change, or it would stay in the relation with no undo to take it back.
+TEST(RelationSnapshot, EveryPointMovedByABillionthDiffers) {
+  using P = CLMRelationDrawingProp;
+  for (SXPointD P::*p :
+       {&P::start, &P::end, &P::draggedEnd, &P::draggedStart, &P::destinationEdge, &P::sourceEdge,
+        &P::sourceCentre, &P::destinationCentre, &P::firstVector, &P::secondVector}) {
+    P a;
+    a.*p = {10, 20};
+    P b;
+    b.CopyValues(a);
+    EXPECT_TRUE(a.EqualValues(b));
+    (b.*p).x -= 1e-9;
+    EXPECT_FALSE(a.EqualValues(b));
+  }
+  P a;
+  P b;
+  b.reserved.bottom += 1e-9;
+  EXPECT_FALSE(a.EqualValues(b));
+}
+
 TEST_F(Relation, RecordRoundTripsThroughTheKernelArchive) {
   f.Step([&] {
     relation->GetHandle(0)->Move({7, 9});
