@@ -3,6 +3,7 @@
 // for 100,000 topics is 1.5 s and 300 MB.
 //   bench_openmap                            10,000 and 100,000 topics, in this process
 //   bench_openmap --write-map <path> <topics> writes a map as the program saves it
+//   bench_openmap --resave <path> <copy>     opens a map and saves it again, to compare the bytes
 //   bench_openmap --open <path> [--heap-per-phase]
 //                                             opens it once: seconds and peak memory, and per
 //                                             phase of the open its seconds and memory (the heap
@@ -154,6 +155,10 @@ int main(int argc, char** argv) {
   LMDocumentStartup();
   if (argc == 4 && std::strcmp(argv[1], "--write-map") == 0)
     return WriteMap(argv[2], std::atoi(argv[3])) ? 0 : 1;
+  if (argc == 4 && std::strcmp(argv[1], "--resave") == 0) {
+    auto doc = OpenMap(argv[2]);
+    return doc && doc->SaveToFile(SXFromUtf8(argv[3])) ? 0 : 1;
+  }
   const bool heapPerPhase = argc == 4 && std::strcmp(argv[3], "--heap-per-phase") == 0;
   if ((argc == 3 || heapPerPhase) && std::strcmp(argv[1], "--open") == 0) {
     TracePhases(heapPerPhase);

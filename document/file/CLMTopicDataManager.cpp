@@ -109,7 +109,7 @@ void CLLMTopicData::SetInplaceText(const SXString& text) {
 // ---- the manager
 
 CLMTopicDataManager::CLMTopicDataManager(CLMDocument* document, CSXStateUndoManager* undo)
-    : CSXStateUndoObject(undo), document_(document), undo_(undo) {
+    : CSXStateUndoObject(undo), document_(document) {
   Subscribe(kEvBranchAdd, [this](Event& e) {
     OnBranchAdded(static_cast<CLMEventBranch&>(e).GetObject());
     return 0;
@@ -128,9 +128,6 @@ CLMTopicDataManager::~CLMTopicDataManager() {
   positionOf_.clear();
   namedBy_.clear();
   shapePictures_.clear();
-  // Data of topics whose adding was undone is deleted only for the history, which goes with
-  // the document: nothing else frees it.
-  for (const SXUndoObjectRef& ref : made_) delete static_cast<CLLMTopicData*>(ref->object);
 }
 
 void CLMTopicDataManager::Connect(CSXKernel& kernel) {
@@ -149,15 +146,12 @@ int CLMTopicDataManager::OnEvent(Event& event) {
 
 void CLMTopicDataManager::OnBranchAdded(ILMBranch* topic) {
   if (!topic || FindTopicData(topic)) return;
-  auto* data = new CLLMTopicData(undo_, topic);
-  made_.push_back(data->GetRef());
+  CLLMTopicData* data = &made_.emplace_back(topic);
   if (CLMTopicDataManagerProp* f = ListFields()) f->list.Set(topic, data);
 }
 
 void CLMTopicDataManager::OnBranchDeleted(ILMBranch* topic) {
-  CLLMTopicData* data = FindTopicData(topic);
-  if (!data) return;
-  data->MarkDeleted();
+  if (!FindTopicData(topic)) return;
   if (CLMTopicDataManagerProp* f = ListFields()) f->list.erase(topic);
 }
 
@@ -544,8 +538,7 @@ bool CLMTopicDataManager::Load(CSXArch& ar) {
   seen.reserve(entries.size());
   for (const auto& [key, owner] : entries) {
     if (FindTopicData(key) || !seen.insert(key).second) continue;
-    auto* data = new CLLMTopicData(undo_, owner);
-    made_.push_back(data->GetRef());
+    CLLMTopicData* data = &made_.emplace_back(owner);
     added.emplace_back(key, data);
   }
   if (f && f->list.empty()) {

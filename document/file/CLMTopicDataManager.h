@@ -5,6 +5,7 @@
 // file item 440 with the topic data and the pictures shown in topics.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -26,20 +27,12 @@ class ILMBranch;
 class ILMBranchPos;
 class ISXPicture;
 
-class CLLMTopicDataProp : public CSXStateUndoObjectData {
+// What the in-place editor of a topic reads and writes: the name of the topic's task. Which
+// topics have one follows the kernel undoably through the manager's list; the data itself holds
+// nothing to undo, so it is no undoable object and lives as long as its manager.
+class CLLMTopicData : public CSXInplaceEditBaseData {
  public:
-  bool IsEqual(const ISXStateUndoObjectData&) const override { return true; }
-  void CopyFrom(const ISXStateUndoObjectData&) override {}
-};
-
-// What the in-place editor of a topic reads and writes: the name of the topic's task.
-class CLLMTopicData : public CSXInplaceEditBaseData, public CSXStateUndoObject {
- public:
-  CLLMTopicData(CSXStateUndoManager* undo, ILMBranch* topic)
-      : CSXStateUndoObject(undo), topic_(topic) {}
-  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
-    return std::make_unique<CLLMTopicDataProp>();
-  }
+  explicit CLLMTopicData(ILMBranch* topic) : topic_(topic) {}
   ILMBranch* GetTopic() const { return topic_; }
   SXString GetInplaceText() const;
   // Through the task manager, as one undo step of its own.
@@ -137,7 +130,6 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   void OnBranchDeleted(ILMBranch* topic);
 
   CLMDocument* document_;
-  CSXStateUndoManager* undo_;
   CSXKernel* kernel_ = nullptr;
   CLMTextMeasurer measurer_;
   // Hashed: an opened map binds every topic at once, and nothing walks these in an order.
@@ -147,9 +139,9 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   // position does not walk every drawing.
   std::unordered_map<ILMBranchPos*, std::vector<ILMTopicDrawing*>> namedBy_;
   std::map<ILMBranchPos*, int32_t> shapePictures_;
-  // Every topic data made here, to free those still alive with the manager; deleted ones
-  // belong to the undo history.
-  std::vector<SXUndoObjectRef> made_;
+  // Every topic data made here, the deleted ones too: the undo history and the drawings may name
+  // them until the manager goes. Two words each, in blocks that never move.
+  std::deque<CLLMTopicData> made_;
   // What the last load put into the picture stores, taken back when the load fails later.
   std::vector<int32_t> loadedDocumentPictures_;
   std::vector<int32_t> loadedCustomPictures_;

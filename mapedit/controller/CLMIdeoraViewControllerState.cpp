@@ -11,7 +11,9 @@
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/serialize/SXPictureArchive.h"
+#include "mapdrawing/branch/CLMTopicTail.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
@@ -296,9 +298,16 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
   }
   SXPhaseTrace::Mark("rebind: stored text sizes checked");
   if (drawKernel_) drawKernel_->GetContext()->BeginChange();
-  for (const auto& [placement, drawing] : links->topicDrawings) {
-    if (data) data->ApplyCustomImage(placement);
-    UpdateTopicDrawing(drawing, placement);
+  // A page just read is painted whole, as after a move of placed drawings: no drawing measures
+  // its own rectangle for it.
+  if (CLMIdeoraDrawManager* dm = GetDrawManager()) dm->InvalidatePlacedMove();
+  {
+    // Each parent's spread once, not once for every line hung on it.
+    CLMTopicTail::CLayOnce laidOnce;
+    for (const auto& [placement, drawing] : links->topicDrawings) {
+      if (data) data->ApplyCustomImage(placement);
+      UpdateTopicDrawing(drawing, placement);
+    }
   }
   SXPhaseTrace::Mark("rebind: topic drawings updated");
   if (drawKernel_) drawKernel_->GetContext()->EndChange();
