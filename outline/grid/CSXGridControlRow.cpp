@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/core/SXDouble.h"
 #include "framework/io/CSXArch.h"
 #include "outline/grid/CSXGridControlContext.h"
 #include "outline/grid/CSXGridControlHeaderManager.h"
@@ -180,7 +181,7 @@ CSXGridControlCell* CSXGridControlRow::GetCell(int32_t column) const {
 
 namespace {
 // The record of a cell kept at rest; null for a made cell or none.
-const SXGridCellFields* RestingValues(const CSXGridObjectManager* store, int32_t id) {
+const SXGridRestingValues* RestingValues(const CSXGridObjectManager* store, int32_t id) {
   auto* source =
       store ? dynamic_cast<const CSXGridRestingCells*>(store->GetRestingSource(id)) : nullptr;
   return source ? source->Peek(id) : nullptr;
@@ -206,7 +207,7 @@ SXString CSXGridControlRow::GetCellText(int32_t column) const {
   const auto& ref = cells[static_cast<size_t>(column)];
   if (CSXGridControlCell* cell = ref.Get()) return cell->GetText();
   // Only plain rows keep cells at rest: the stored text is the one shown.
-  const SXGridCellFields* values = RestingValues(GetStore(), ref.GetID());
+  const SXGridRestingValues* values = RestingValues(GetStore(), ref.GetID());
   return values ? values->text : SXString();
 }
 
@@ -487,8 +488,9 @@ void CSXGridControlRow::Serialize(CSXArch& ar) {
 // ---- cell ----
 
 bool SXGridCellFields::Equals(const SXGridCellFields& o) const {
-  return flags == o.flags && text == o.text && extentWidth == o.extentWidth &&
-         extentHeight == o.extentHeight && contentKind == o.contentKind &&
+  // Sizes by their bits: loaded cells share a block only when they store the same bytes.
+  return flags == o.flags && text == o.text && SXSameBits(extentWidth, o.extentWidth) &&
+         SXSameBits(extentHeight, o.extentHeight) && contentKind == o.contentKind &&
          SXSameRef(ownStyle, o.ownStyle) && styleId == o.styleId;
 }
 

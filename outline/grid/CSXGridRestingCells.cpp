@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "framework/core/SXDouble.h"
 #include "framework/io/CSXArch.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
@@ -34,18 +35,35 @@ CSXGridControlRow* CSXGridRestingCells::RowOf(const SRecord& record) const {
   return IsPending(record) ? nullptr : PlainRow(store_.FindObject(record.owner));
 }
 
-const SXGridCellFields* CSXGridRestingCells::Peek(int32_t id) const {
+bool SXGridRestingValues::Equals(const SXGridRestingValues& o) const {
+  return text == o.text && SXSameBits(extentWidth, o.extentWidth) &&
+         SXSameBits(extentHeight, o.extentHeight) && flags == o.flags &&
+         contentKind == o.contentKind && styleId == o.styleId;
+}
+
+SXGridCellFields SXGridRestingValues::Fields() const {
+  SXGridCellFields fields;
+  fields.flags = flags;
+  fields.text = text;
+  fields.extentWidth = extentWidth;
+  fields.extentHeight = extentHeight;
+  fields.contentKind = contentKind;
+  fields.styleId = styleId;
+  return fields;
+}
+
+const SXGridRestingValues* CSXGridRestingCells::Peek(int32_t id) const {
   const SRecord* record = Find(id);
   return record ? &values_[record->value] : nullptr;
 }
 
-uint32_t CSXGridRestingCells::ValueIndex(SXGridCellFields&& fields) {
+uint32_t CSXGridRestingCells::ValueIndex(SXGridRestingValues&& values) {
   // The cells of one row are read one after the other, one per column.
   for (size_t i = 0; i < recentCount_; ++i) {
-    if (values_[recent_[i]].Equals(fields)) return recent_[i];
+    if (values_[recent_[i]].Equals(values)) return recent_[i];
   }
   const auto index = static_cast<uint32_t>(values_.size());
-  values_.push_back(std::move(fields));
+  values_.push_back(std::move(values));
   if (recentCount_ < kRecent) {
     recent_[recentCount_++] = index;
   } else {
@@ -70,7 +88,7 @@ bool CSXGridRestingCells::ReadResting(CSXArch& ar, const ClassID* classId, int32
   (void)storedId;
   // The record as the cell reads it (CSXGridControlCell::Serialize).
   const int32_t owner = ar.ReadObjectRef();
-  SXGridCellFields fields;
+  SXGridRestingValues fields;
   ar.ReadUInt32(fields.flags);
   ar.ReadWString(fields.text);
   ar.ReadDouble(fields.extentWidth);
@@ -133,7 +151,8 @@ void CSXGridRestingCells::EndRestingLoad(CSXGridObjectManager& store, bool ok) {
   }
   for (const auto& [cell, record] : cells) {
     CSXGridObjectBase* owner = record->owner >= 0 ? store.FindObject(record->owner) : nullptr;
-    cell->TakeRestingValues(values_[record->value], dynamic_cast<CSXGridControlObject*>(owner));
+    cell->TakeRestingValues(values_[record->value].Fields(),
+                            dynamic_cast<CSXGridControlObject*>(owner));
   }
 }
 
@@ -170,7 +189,7 @@ void CSXGridRestingCells::StoreResting(int32_t id, CSXArch& ar) const {
     return;
   }
   // The bytes the made cell writes (CSXGridControlCell::Serialize), with no style of its own.
-  const SXGridCellFields& f = values_[record->value];
+  const SXGridRestingValues& f = values_[record->value];
   ar.WriteLong(store_.GetStoredId(row, row->GetID()));
   ar.WriteUInt32(f.flags);
   ar.WriteWString(f.text);
@@ -191,7 +210,7 @@ CSXGridObjectBase* CSXGridRestingCells::MakeResting(int32_t id) {
   auto* cell =
       dynamic_cast<CSXGridControlCell*>(store_.MakeReserved(&CSXGridControlCell::classID, id));
   if (!cell) return nullptr;
-  cell->TakeRestingValues(values_[value], row);
+  cell->TakeRestingValues(values_[value].Fields(), row);
   // Made as it stood since the load: no step, unless the row is itself new in the open step
   // (its load), which then makes the cell as the load would have.
   CSXStateUndoManager* undo = store_.GetContext() ? store_.GetContext()->GetUndoManager() : nullptr;

@@ -12,12 +12,25 @@
 
 #include "outline/grid/CSXGridControlRow.h"
 
+// What a cell at rest holds: a cell's fields less the style of its own it has none of.
+struct SXGridRestingValues {
+  SXString text;
+  double extentWidth = 0.0;
+  double extentHeight = 0.0;
+  uint32_t flags = 0;
+  int32_t contentKind = 0;
+  int32_t styleId = -1;
+  // Doubles by their bits: a size stored as -0.0 stores so again.
+  bool Equals(const SXGridRestingValues& o) const;
+  SXGridCellFields Fields() const;
+};
+
 class CSXGridRestingCells final : public ISXRestingReaderT<const ClassID*> {
  public:
   explicit CSXGridRestingCells(CSXGridObjectManager& store) : store_(store) {}
 
   // The values of a cell kept at rest; null for any other id.
-  const SXGridCellFields* Peek(int32_t id) const;
+  const SXGridRestingValues* Peek(int32_t id) const;
 
   // Called as a load of the store begins: ForgetLastLoad gives up what it keeps from then on.
   void BeginLoad() { lastLoad_ = records_.size(); }
@@ -49,14 +62,14 @@ class CSXGridRestingCells final : public ISXRestingReaderT<const ClassID*> {
   SRecord* Find(int32_t id);
   bool IsPending(const SRecord& record) const { return &record >= records_.data() + loadStart_; }
   // The place of the values in the table: one of the values met lately, or added.
-  uint32_t ValueIndex(SXGridCellFields&& fields);
+  uint32_t ValueIndex(SXGridRestingValues&& values);
   CSXGridControlRow* RowOf(const SRecord& record) const;
 
   CSXGridObjectManager& store_;
   std::vector<SRecord> records_;
   size_t loadStart_ = 0;  // records from here on belong to the load under way
   size_t lastLoad_ = 0;
-  std::deque<SXGridCellFields> values_;
+  std::deque<SXGridRestingValues> values_;
   static constexpr size_t kRecent = 8;
   uint32_t recent_[kRecent] = {};
   size_t recentCount_ = 0;

@@ -2,7 +2,11 @@
 // must read, store and undo exactly as in a grid whose load made every cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstring>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -175,6 +179,36 @@ INSTANTIATE_TEST_SUITE_P(Changes, GridRestingCellChanges, ::testing::ValuesIn(kC
                              if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
                            return name;
                          });
+
+TEST(GridRestingCells, SizesStoreTheirBitsAgain) {
+  // A cell sized -0.0 among cells sized 0.0 that hold the same else.
+  auto kernel = MakeKernel();
+  CTestGridControl* grid = kernel->Grid();
+  {
+    SXGridUpdateScope batch(*grid);
+    grid->AddColumn(120, u"Topic");
+    grid->AddColumn(40, u"Mark");
+    for (int i = 0; i < 3; ++i) grid->AddRow();
+    grid->rows[1]->GetCell(1)->SetTextExtent(1234.5, 0.0);
+  }
+  std::vector<uint8_t> bytes = StoreKernel(*kernel);
+  const double marker = 1234.5;
+  const double negativeZero = -0.0;
+  uint8_t pattern[sizeof marker];
+  std::memcpy(pattern, &marker, sizeof marker);
+  auto at = std::search(bytes.begin(), bytes.end(), std::begin(pattern), std::end(pattern));
+  ASSERT_NE(at, bytes.end());
+  std::memcpy(&*at, &negativeZero, sizeof negativeZero);
+  for (bool startsHistory : {false, true}) {
+    SCOPED_TRACE(startsHistory);
+    Opened opened = Open(bytes, startsHistory);
+    EXPECT_EQ(StoreKernel(*opened.kernel), bytes);
+    CSXGridControlCell* cell = opened.grid->rows[1]->GetCell(1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(std::signbit(cell->GetTextExtent().x));
+    EXPECT_FALSE(cell->SharesFieldsWith(*opened.grid->rows[0]->GetCell(1)));
+  }
+}
 
 TEST(GridRestingCells, AFailedLoadKeepsNothingAtRest) {
   std::vector<uint8_t> stored = StoredGrid();
