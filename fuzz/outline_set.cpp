@@ -1,6 +1,7 @@
 // The object set of a page's outline (the grid kernel with its tree of nodes): any bytes must
 // either load or fail, never crash or hang; a failed load leaves the outline storing the same
-// bytes as before; a set that loaded lays out, numbers its rows, stores, and loads again.
+// bytes as before; a set that loaded lays out, numbers its rows, stores, and loads again as an
+// open loads it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -74,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     grid->BuildRowNumber(grid->GetNodeAtVisibleRow(i), label);
   }
   const std::vector<uint8_t> stored = Store(*kernel);
+  // Read again as an open reads it, keeping cells at rest.
   auto again = MakeOutline();
+  again->SetLoadStartsHistory(true);
   Check(Load(*again, stored));
   return 0;
 }

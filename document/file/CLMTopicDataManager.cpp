@@ -175,24 +175,26 @@ void CLMTopicDataManager::BindTopicData(ILMBranchPos* position, ILMTopicDrawing*
   auto [it, added] = positionOf_.try_emplace(drawing, position);
   if (!added && it->second != position) {
     // The drawing named another position: that position no longer names it back.
-    if (auto old = namedBy_.find(it->second); old != namedBy_.end()) {
-      std::erase(old->second, drawing);
-      if (old->second.empty()) namedBy_.erase(old);
+    auto [from, to] = namedBy_.equal_range(it->second);
+    for (; from != to; ++from) {
+      if (from->second == drawing) {
+        namedBy_.erase(from);
+        break;
+      }
     }
     it->second = position;
     added = true;
   }
-  if (added) namedBy_[position].push_back(drawing);
+  if (added) namedBy_.emplace(position, drawing);
 }
 
 void CLMTopicDataManager::RemoveTopicData(ILMBranchPos* position) {
   drawingOf_.erase(position);
   // Every drawing that names the position, found through the reverse index rather than a walk
   // over all drawings.
-  auto it = namedBy_.find(position);
-  if (it == namedBy_.end()) return;
-  for (ILMTopicDrawing* drawing : it->second) positionOf_.erase(drawing);
-  namedBy_.erase(it);
+  auto [from, to] = namedBy_.equal_range(position);
+  for (auto it = from; it != to; ++it) positionOf_.erase(it->second);
+  namedBy_.erase(from, to);
 }
 
 void CLMTopicDataManager::ForgetDeletedPositions() {
@@ -201,8 +203,8 @@ void CLMTopicDataManager::ForgetDeletedPositions() {
     (void)drawing;
     if (IsDeletedPosition(position)) gone.push_back(position);
   }
-  for (const auto& [position, drawings] : namedBy_) {
-    (void)drawings;
+  for (const auto& [position, drawing] : namedBy_) {
+    (void)drawing;
     if (IsDeletedPosition(position)) gone.push_back(position);
   }
   for (ILMBranchPos* position : gone) RemoveTopicData(position);

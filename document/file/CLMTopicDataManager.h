@@ -136,8 +136,8 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   std::unordered_map<ILMBranchPos*, ILMTopicDrawing*> drawingOf_;
   std::unordered_map<ILMTopicDrawing*, ILMBranchPos*> positionOf_;
   // The drawings whose positionOf_ entry names a position (usually one), so that forgetting a
-  // position does not walk every drawing.
-  std::unordered_map<ILMBranchPos*, std::vector<ILMTopicDrawing*>> namedBy_;
+  // position does not walk every drawing; an entry each rather than a list per position.
+  std::unordered_multimap<ILMBranchPos*, ILMTopicDrawing*> namedBy_;
   std::map<ILMBranchPos*, int32_t> shapePictures_;
   // Every topic data made here, the deleted ones too: the undo history and the drawings may name
   // them until the manager goes. Two words each, in blocks that never move.

@@ -98,17 +98,23 @@ void CSXDPlacedExtent::Remove(Node* node) {
 }
 
 CSXDPlacedExtent::Node* CSXDPlacedExtent::Ensure(CSXDDrawing* drawing, int hops) {
-  auto it = nodes_.find(drawing);
-  if (it != nodes_.end()) {
+  // One look-up for a drawing met for the first time, as every drawing is when all are counted
+  // anew.
+  auto [it, added] = nodes_.try_emplace(drawing, nullptr);
+  if (!added) {
     if (it->second->watch.IsAlive()) return it->second;
     // An object destroyed unheard whose address a new one took.
     Remove(it->second);
+    if (!IsMember(drawing)) return nullptr;
+    it = nodes_.try_emplace(drawing, nullptr).first;
+  } else if (!IsMember(drawing)) {
+    nodes_.erase(it);
+    return nullptr;
   }
-  if (!IsMember(drawing)) return nullptr;
   auto* node = new Node;
   node->drawing = drawing;
   node->watch = drawing->RTTIObject::WatchAlive();
-  nodes_.emplace(drawing, node);
+  it->second = node;
   Hang(node, hops + 1);
   MarkDirty(node);
   return node;

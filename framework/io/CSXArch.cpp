@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "framework/io/CSXFile.h"
 #include "framework/io/CSXMemoryFile.h"
+#include "framework/io/SXReadWindow.h"
 
 namespace {
 
@@ -61,6 +63,16 @@ class CSXReadWindow final : public ISXBaseFileStream {
     std::memcpy(out + done, window_.data(), more);
     offset_ = more;
     return done + more;
+  }
+
+  // The reader's position; meaningful while the file is open.
+  int64_t Position() const { return start_ + static_cast<int64_t>(offset_); }
+  // The next `count` bytes when the window holds them all, taken; null otherwise.
+  const uint8_t* Take(size_t count) {
+    if (length_ - offset_ < count || !file_.IsOpen()) return nullptr;
+    const uint8_t* p = window_.data() + offset_;
+    offset_ += count;
+    return p;
   }
 
   bool Seek(int64_t offset, int origin) override {
@@ -142,6 +154,19 @@ class CSXReadWindow final : public ISXBaseFileStream {
 
 SX_IMPLEMENT_RTTI(CSXArch, RTTIObject)
 
+const uint8_t* SXTakeFromReadWindow(ISXBaseFileStream& stream, size_t count) {
+  // Archives of other kinds read memory files.
+  if (typeid(stream) != typeid(CSXArch) || stream.HasError()) return nullptr;
+  auto& ar = static_cast<CSXArch&>(stream);
+  ISXBaseFile* file = ar.GetFile();
+  if (!ar.IsLoading() || typeid(*file) != typeid(CSXReadWindow)) return nullptr;
+  auto& window = static_cast<CSXReadWindow&>(*file);
+  const std::vector<SXBlockRecord>& blocks = ar.GetBlocks();
+  if (!blocks.empty() && window.Position() > blocks.back().end - static_cast<int64_t>(count))
+    return nullptr;
+  return window.Take(count);
+}
+
 CSXArch::CSXArch(ISXBaseFile& file, bool loading) : m_pFile(&file), m_bStoring(!loading) {
   if (loading && file.IsOpen() && dynamic_cast<CSXFile*>(&file)) {
     m_pOwnedFile = std::make_unique<CSXReadWindow>(file, nullptr);
@@ -195,6 +220,16 @@ int64_t CSXArch::GetLength() {
 }
 
 size_t CSXArch::Read(void* buffer, size_t count, int elementCode) {
+  // Texts and other runs of bytes from a disk file: the window is called directly, and the
+  // general room check only runs when this one fails.
+  if (typeid(*m_pFile) == typeid(CSXReadWindow)) {
+    auto& window = static_cast<CSXReadWindow&>(*m_pFile);
+    const auto n = static_cast<int64_t>(count);
+    const bool room = m_bStoring || m_blocks.empty() ||
+                      (n >= 0 && window.IsOpen() && window.Position() <= m_blocks.back().end - n);
+    if (!room && !CheckBlockRoom(n)) return 0;
+    return window.Read(buffer, count, elementCode);
+  }
   if (!m_bStoring && !m_blocks.empty() && !CheckBlockRoom(static_cast<int64_t>(count))) return 0;
   return m_pFile->Read(buffer, count, elementCode);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/io/SXByteOrder.h"
+#include "framework/io/SXReadWindow.h"
 
 bool ISXBaseFileStream::ReadBytes(void* buffer, size_t count, int elementCode) {
   if (m_bError) {
@@ -95,6 +96,10 @@ ISXBaseStream& ISXBaseFileStream::WriteBool(bool v) {
 }
 
 ISXBaseStream& ISXBaseFileStream::ReadDouble(double& v) {
+  if (const uint8_t* p = SXTakeFromReadWindow(*this, 8)) {
+    v = SXBitsDouble(SXGetLE64(p));
+    return *this;
+  }
   uint8_t b[8];
   ReadBytes(b, 8, kSXElement64);
   v = SXBitsDouble(SXGetLE64(b));
@@ -107,6 +112,10 @@ ISXBaseStream& ISXBaseFileStream::ReadFloat(float& v) {
   return *this;
 }
 ISXBaseStream& ISXBaseFileStream::ReadUInt32(uint32_t& v) {
+  if (const uint8_t* p = SXTakeFromReadWindow(*this, 4)) {
+    v = SXGetLE32(p);
+    return *this;
+  }
   uint8_t b[4];
   ReadBytes(b, 4, kSXElement32);
   v = SXGetLE32(b);
@@ -143,6 +152,10 @@ ISXBaseStream& ISXBaseFileStream::ReadWideChar(char16_t& v) {
   return *this;
 }
 ISXBaseStream& ISXBaseFileStream::ReadByte(uint8_t& v) {
+  if (const uint8_t* p = SXTakeFromReadWindow(*this, 1)) {
+    v = *p;
+    return *this;
+  }
   ReadBytes(&v, 1, kSXElementBytes);
   return *this;
 }
@@ -174,13 +187,10 @@ bool ISXBaseFileStream::WriteUnits(const char16_t* units, size_t count) {
   }
 }
 
-bool ISXBaseFileStream::ReadUnits(char16_t* units, size_t count) {
-  if (count > SIZE_MAX / 2) {
-    m_bError = true;
-    return false;
-  }
-  // The bytes land in the units' storage and are decoded in place.
-  if (!ReadBytes(units, count * 2, kSXElementText)) return false;
+namespace {
+
+// Units whose little-endian bytes were copied into them.
+void DecodeUnitsInPlace(char16_t* units, size_t count) {
   if constexpr (std::endian::native != std::endian::little) {
     for (size_t i = 0; i < count; ++i) {
       uint8_t b[2];
@@ -188,6 +198,18 @@ bool ISXBaseFileStream::ReadUnits(char16_t* units, size_t count) {
       units[i] = static_cast<char16_t>(SXGetLE16(b));
     }
   }
+}
+
+}  // namespace
+
+bool ISXBaseFileStream::ReadUnits(char16_t* units, size_t count) {
+  if (count > SIZE_MAX / 2) {
+    m_bError = true;
+    return false;
+  }
+  // The bytes land in the units' storage and are decoded in place.
+  if (!ReadBytes(units, count * 2, kSXElementText)) return false;
+  DecodeUnitsInPlace(units, count);
   return true;
 }
 
@@ -226,6 +248,16 @@ void ISXBaseFileStream::ReadWString(SXString& s) {
   uint32_t n = 0;
   ReadUInt32(n);
   if (m_bError || n == 0) return;
+  // Held whole by a read window: the count check and the reads could only pass.
+  if (const uint8_t* p = SXTakeFromReadWindow(*this, n)) {
+    SXString units(n / 2, u'\0');
+    std::memcpy(units.data(), p, units.size() * 2);
+    DecodeUnitsInPlace(units.data(), units.size());
+    const size_t nul = units.find(u'\0');
+    if (nul != SXString::npos) units.resize(nul);
+    s = std::move(units);
+    return;
+  }
   if (!CheckCount(n, 1)) return;
   SXString units(n / 2, u'\0');
   if (!ReadUnits(units.data(), units.size())) return;
@@ -240,6 +272,11 @@ void ISXBaseFileStream::ReadString(std::string& s) {
   uint32_t n = 0;
   ReadUInt32(n);
   if (m_bError || n == 0) return;
+  if (const uint8_t* p = SXTakeFromReadWindow(*this, n)) {
+    const auto* text = reinterpret_cast<const char*>(p);
+    s.assign(text, std::find(text, text + n, '\0'));
+    return;
+  }
   if (!CheckCount(n, 1)) return;
   std::string bytes(n, '\0');
   if (!ReadBytes(bytes.data(), n, kSXElementBytes)) return;

@@ -1,6 +1,7 @@
 #include "framework/kernel/CSXObjectManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <typeinfo>
 #include <unordered_set>
 
@@ -32,12 +33,22 @@ CSXObjectManagerT<TClassID>::CSXObjectManagerT() {
   SXKeepFreedHeap();
 }
 
+namespace {
+
+// Stepped whenever a store goes: the managers each thread last found are then asked again,
+// since another store may take the address.
+std::atomic<uint64_t> gManagerLookupEpoch{1};
+
+}  // namespace
+
 template <class TClassID>
 CSXObjectManagerT<TClassID>::~CSXObjectManagerT() {
+  gManagerLookupEpoch.fetch_add(1, std::memory_order_relaxed);
   for (size_t i = 0; i < objects_.size(); ++i) {
     if (Object* o = objects_[i]; o && !IsRestingEntry(o)) delete o;
   }
   objects_.clear();
+  gManagerLookupEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
 template <class TClassID>
@@ -165,18 +176,38 @@ bool CSXObjectManagerT<TClassID>::RegisterManager(TClassID classId, Creator crea
 
 template <class TClassID>
 auto CSXObjectManagerT<TClassID>::GetManager(TClassID classId) -> Manager* {
+  // A manager once found stays the answer for the life of the store (managers are only added,
+  // and the table below keeps what it found), and drawings ask for a few of them all the time:
+  // the last answers are kept per thread, ahead of the table's name compares.
+  struct SLast {
+    const void* store = nullptr;
+    TClassID id{};
+    Manager* manager = nullptr;
+    uint64_t epoch = 0;
+  };
+  constexpr size_t kLast = 4;
+  thread_local SLast last[kLast];
+  thread_local size_t next = 0;
+  const uint64_t epoch = gManagerLookupEpoch.load(std::memory_order_relaxed);
+  for (const SLast& l : last) {
+    if (l.epoch == epoch && l.store == this && l.id == classId) return l.manager;
+  }
+  auto remember = [&](Manager* manager) {
+    last[next++ % kLast] = {this, classId, manager, epoch};
+    return manager;
+  };
   auto cached = managerCache_.find(classId);
-  if (cached != managerCache_.end() && cached->second) return cached->second;
+  if (cached != managerCache_.end() && cached->second) return remember(cached->second);
   auto exact = managers_.find(classId);
   if (exact != managers_.end()) {
     managerCache_[classId] = exact->second;
-    if (exact->second) return exact->second;
+    if (exact->second) return remember(exact->second);
   }
   for (const auto& [id, manager] : managers_) {
     auto* object = dynamic_cast<Object*>(manager);
     if (object && object->IsKindOf(classId)) {
       managerCache_[classId] = manager;
-      return manager;
+      return remember(manager);
     }
   }
   return nullptr;
@@ -340,8 +371,10 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     const int32_t id = stored == -1 ? -1 : loadedId(stored);
     return id >= 0 ? MadeObject(id) : nullptr;
   };
-  // References to ids at rest wait until the reader has placed their records.
+  // References to ids at rest wait until the reader has placed their records: about one for
+  // each, so the list is made that large at once rather than grown by copies.
   std::vector<PendingRef> resting;
+  if (restingCount_ > 0) resting.reserve(std::min(restingCount_, count));
   for (size_t i = 0; i < count; ++i) {
     if (i + kAhead < count) __builtin_prefetch(pending_[i + kAhead].ref, 1);
     if (i + kAhead / 2 < count) {

@@ -178,8 +178,10 @@ void CLMIdeoraViewController::UpdateOutlineRow(CSXGridControlNode* node, ILMBran
   // A cell is made only for a change: an opened outline's cells mostly stay records.
   if (row && row->HasCell(CLMGridControl::kTopicColumn)) {
     const SXString text = TaskName(placement);
-    if (row->GetCellText(CLMGridControl::kTopicColumn) != text)
-      row->GetCell(CLMGridControl::kTopicColumn)->SetText(text);
+    CSXGridControlCell* cell = row->GetCellText(CLMGridControl::kTopicColumn) != text
+                                   ? row->GetCell(CLMGridControl::kTopicColumn)
+                                   : nullptr;
+    if (cell) cell->SetText(text);
   }
   if (node->IsExpanded() != placement->AreSubBranchesVisible())
     grid->SetExpanded(node, placement->AreSubBranchesVisible());

@@ -413,6 +413,8 @@ void CSXGridControlHeaderManager::OnEndLoad() {
       auto* from = static_cast<TSXGridProp<SXGridRowFields>*>(held->GetCurrentState());
       auto* to = static_cast<TSXGridProp<SXGridRowFields>*>(header->GetCurrentState());
       if (from && to) {
+        // Its cells change owners: none stays a record naming the plain row.
+        held->MakeRestingCells();
         to->v = from->v;
         for (auto& ref : to->v.cells) {
           if (CSXGridControlCell* cell = ref.Get()) cell->SetOwner(header);
@@ -468,7 +470,7 @@ bool CSXGridControlHeaderManager::ValidateLoaded() const {
   if (f.fixedRows < 0 || f.fixedColumns < 0) return false;
   // Every row holds one live cell per column, owned by no other row.
   bool ok = true;
-  std::vector<const CSXGridControlCell*> cells;
+  std::vector<int32_t> cells;
   cells.reserve(GetStore()->GetObjectCount());
   GetStore()->ForEachObject([&](CSXGridObjectBase* o) {
     if (!ok || SXGridIsCell(o)) return;
@@ -479,8 +481,11 @@ bool CSXGridControlHeaderManager::ValidateLoaded() const {
       return;
     }
     for (const auto& ref : row->GetCells()) {
-      if (!ref.Get() || !ref->IsAlive()) ok = false;
-      cells.push_back(ref.Get());
+      // A cell kept at rest is named by its id alone.
+      const int32_t id = ref.GetID();
+      auto* resting = ref.Get() ? nullptr : GetStore()->GetRestingSource(id);
+      if (ref.Get() ? !ref->IsAlive() : !(resting && resting->IsRestingAlive(id))) ok = false;
+      cells.push_back(id);
     }
   });
   if (!ok) return false;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/core/SXDouble.h"
 #include "framework/io/CSXArch.h"
 #include "outline/grid/CSXGridControlContext.h"
 #include "outline/grid/CSXGridControlHeaderManager.h"
 #include "outline/grid/CSXGridControlSelectManager.h"
 #include "outline/grid/CSXGridControlStyleManager.h"
+#include "outline/grid/CSXGridRestingCells.h"
 #include "view/graphics/TKBMContext.h"
 
 SX_IMPLEMENT_RTTI(CSXGridControlRowContainer, RTTIObject)
@@ -168,11 +170,29 @@ int32_t CSXGridControlRow::GetCellCount() const {
 CSXGridControlCell* CSXGridControlRow::GetCell(int32_t column) const {
   const auto& cells = GetCells();
   if (column < 0 || static_cast<size_t>(column) >= cells.size()) return nullptr;
-  return cells[static_cast<size_t>(column)].Get();
+  const auto& ref = cells[static_cast<size_t>(column)];
+  if (CSXGridControlCell* cell = ref.Get()) return cell;
+  // A cell kept at rest is made on first use.
+  const int32_t id = ref.GetID();
+  CSXGridObjectManager* store = GetStore();
+  if (id < 0 || !store || !store->IsResting(id)) return nullptr;
+  return dynamic_cast<CSXGridControlCell*>(store->FindObject(id));
 }
 
+namespace {
+// The record of a cell kept at rest; null for a made cell or none.
+const SXGridRestingValues* RestingValues(const CSXGridObjectManager* store, int32_t id) {
+  auto* source =
+      store ? dynamic_cast<const CSXGridRestingCells*>(store->GetRestingSource(id)) : nullptr;
+  return source ? source->Peek(id) : nullptr;
+}
+}  // namespace
+
 bool CSXGridControlRow::HasCell(int32_t column) const {
-  return PeekCell(column) != nullptr;
+  const auto& cells = GetCells();
+  if (column < 0 || static_cast<size_t>(column) >= cells.size()) return false;
+  const auto& ref = cells[static_cast<size_t>(column)];
+  return ref.Get() || RestingValues(GetStore(), ref.GetID());
 }
 
 CSXGridControlCell* CSXGridControlRow::PeekCell(int32_t column) const {
@@ -182,8 +202,37 @@ CSXGridControlCell* CSXGridControlRow::PeekCell(int32_t column) const {
 }
 
 SXString CSXGridControlRow::GetCellText(int32_t column) const {
-  CSXGridControlCell* cell = PeekCell(column);
-  return cell ? cell->GetText() : SXString();
+  const auto& cells = GetCells();
+  if (column < 0 || static_cast<size_t>(column) >= cells.size()) return SXString();
+  const auto& ref = cells[static_cast<size_t>(column)];
+  if (CSXGridControlCell* cell = ref.Get()) return cell->GetText();
+  // Only plain rows keep cells at rest: the stored text is the one shown.
+  const SXGridRestingValues* values = RestingValues(GetStore(), ref.GetID());
+  return values ? values->text : SXString();
+}
+
+void CSXGridControlRow::MakeRestingCells() {
+  for (int32_t c = 0; c < GetCellCount(); ++c) {
+    if (!PeekCell(c)) GetCell(c);
+  }
+}
+
+void CSXGridControlRow::AdoptMadeCell(CSXGridControlCell& cell) {
+  const int32_t id = cell.GetID();
+  ForEachState([&](const CSXStateUndoObjectData& state) {
+    const auto& fields = static_cast<const TSXGridProp<SXGridRowFields>&>(state).v;
+    fields.cells.ModifyEachShared([&](CSXGridRef<CSXGridControlCell>& ref) {
+      if (!ref.GetObjectBase() && ref.GetID() == id) ref.Set(&cell);
+    });
+  });
+  int32_t column = 0;
+  for (const auto& ref : GetCells()) {
+    if (ref.Get() == &cell) {
+      cell.SetColumnIndex(column);
+      break;
+    }
+    ++column;
+  }
 }
 
 int32_t CSXGridControlRow::AddCell(int32_t column) {
@@ -216,9 +265,10 @@ int32_t CSXGridControlRow::InsertCell(int32_t index, CSXGridControlCell* cell) {
 bool CSXGridControlRow::RemoveCell(int32_t index) {
   if (index < 0 || index >= GetCellCount()) return false;
   SXGridUpdateScope scope(*this);
+  // Made first, so that the step deletes it and an undo brings it back.
+  CSXGridControlCell* cell = GetCell(index);
   auto* f = Write<SXGridRowFields>();
   if (!f) return false;
-  CSXGridControlCell* cell = f->cells[static_cast<size_t>(index)].Get();
   f->cells.erase(static_cast<size_t>(index));
   if (cell && !cell->IsDeleted()) cell->MarkDeleted();
   RenumberCells();
@@ -385,6 +435,8 @@ bool CSXGridControlRow::HandleNotification(CSXBroadcaster*, CSXNotification* not
 }
 
 void CSXGridControlRow::OnDelete() {
+  // Cells at rest are made, so that they go with the row and an undo brings them back.
+  MakeRestingCells();
   for (const auto& ref : GetCells()) {
     if (CSXGridControlCell* cell = ref.Get(); cell && !cell->IsDeleted()) cell->MarkDeleted();
   }
@@ -436,8 +488,9 @@ void CSXGridControlRow::Serialize(CSXArch& ar) {
 // ---- cell ----
 
 bool SXGridCellFields::Equals(const SXGridCellFields& o) const {
-  return flags == o.flags && text == o.text && extentWidth == o.extentWidth &&
-         extentHeight == o.extentHeight && contentKind == o.contentKind &&
+  // Sizes by their bits: loaded cells share a block only when they store the same bytes.
+  return flags == o.flags && text == o.text && SXSameBits(extentWidth, o.extentWidth) &&
+         SXSameBits(extentHeight, o.extentHeight) && contentKind == o.contentKind &&
          SXSameRef(ownStyle, o.ownStyle) && styleId == o.styleId;
 }
 
@@ -674,6 +727,14 @@ void CSXGridControlCell::Serialize(CSXArch& ar) {
   layoutStale_ = true;
   // A reference still to be bound points into this block.
   if (f->ownStyle.GetID() == -1 && !ar.HasError()) ShareLoadedFields();
+}
+
+void CSXGridControlCell::TakeRestingValues(const SXGridCellFields& values,
+                                           CSXGridControlObject* owner) {
+  if (auto* f = Write<SXGridCellFields>()) *f = values;
+  owner_.Set(owner);
+  layoutStale_ = true;
+  ShareLoadedFields();
 }
 
 void CSXGridControlCell::ShareLoadedFields() {

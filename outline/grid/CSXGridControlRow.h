@@ -96,6 +96,11 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
   SXString GetCellText(int32_t column) const;
   int32_t GetCellCount() const;
   const SXGridRefList<CSXGridControlCell>& GetCells() const;
+  // Makes every cell of the row kept at rest (see CSXGridRestingCells).
+  void MakeRestingCells();
+  // A cell made from its record: every snapshot's list names it by its id alone, and is bound to
+  // it where the entry lies, as a load binds its references.
+  void AdoptMadeCell(CSXGridControlCell& cell);
   int32_t AddCell(int32_t column);
   int32_t InsertCell(int32_t index, CSXGridControlCell* cell);
   bool RemoveCell(int32_t index);
@@ -221,6 +226,9 @@ class CSXGridControlCell : public CSXGridControlObject, public ISXStyleContainer
   void RelistenToStyle();
 
   bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
+  // A cell made from a record kept at rest: the record's values and owner, as its load would
+  // have given them.
+  void TakeRestingValues(const SXGridCellFields& values, CSXGridControlObject* owner);
   // Whether the two cells' working snapshots share one field block (cells loaded with equal
   // values do until one is written).
   bool SharesFieldsWith(const CSXGridControlCell& other) const;

@@ -1,6 +1,7 @@
 #include "outline/grid/CSXGridKernel.h"
 
 #include "framework/io/CSXArch.h"
+#include "outline/grid/CSXGridRestingCells.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
 namespace {
@@ -28,6 +29,8 @@ CSXGridKernel::CSXGridKernel(CSXStateUndoManager* undo) : undo_(undo), shared_(u
   store_->SetContext(context_.get());
   store_->SetWriteVersion(kSetVersion);
   store_->SetCompactIdsOnStore(true);
+  restingCells_ = std::make_unique<CSXGridRestingCells>(*store_);
+  store_->SetRestingReader(restingCells_.get());
   undo_->BeginCommand(0);
   setUpOpen_ = true;
   store_->RegisterManager(&CSXGridControlStyleManager::classID,
@@ -37,6 +40,7 @@ CSXGridKernel::CSXGridKernel(CSXStateUndoManager* undo) : undo_(undo), shared_(u
 CSXGridKernel::~CSXGridKernel() {
   if (setUpOpen_) undo_->EndCommand();
   store_.reset();
+  restingCells_.reset();
   context_.reset();
   ownUndo_.reset();
 }
@@ -160,9 +164,11 @@ bool CSXGridKernel::Serialize(CSXArch& ar) {
   context_->BeginUpdate();
   // Only its own history: a shared one is its owner's to keep.
   if (loadStartsHistory_ && !shared_) undo_->MakeStepBaseline();
+  restingCells_->BeginLoad();
   const bool read = store_->Serialize(ar);
   if (!read || !ValidateLoaded()) {
     ar.SetError();
+    restingCells_->ForgetLastLoad();
     context_->EndUpdateCancel();
     if (CSXGridControlHeaderManager* grid = GetHeaderManager()) grid->OnLoadFailed();
     // Links are not part of the snapshots: lay them again over the restored state.

@@ -12,6 +12,7 @@
 #include "outline/grid/CSXGridControlStyleManager.h"
 
 class CSXArch;
+class CSXGridRestingCells;
 class CSXStateUndoManager;
 
 class CSXGridKernel {
@@ -65,6 +66,8 @@ class CSXGridKernel {
   bool shared_;
   std::unique_ptr<CSXGridControlContext> context_;
   std::unique_ptr<CSXGridObjectManager> store_;
+  // Keeps the cells of a load that starts the history at rest.
+  std::unique_ptr<CSXGridRestingCells> restingCells_;
   bool setUpOpen_ = false;
   bool loadStartsHistory_ = false;
 };

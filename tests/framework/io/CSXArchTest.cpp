@@ -454,6 +454,85 @@ TEST(CSXArchReadWindow, LargeFileReadsAsWithoutTheWindowWholeAndCutAtEdges) {
   for (size_t length : lengths) ExpectWindowedReadsLikeUnwindowed(bytes, length, kValues, dir);
 }
 
+// The window holds the bytes after a block, so a value that would cross the block's end must
+// still fail there: zero, the sticky error and the block's error, as read straight.
+TEST(CSXArchReadWindow, AValueCrossingItsBlocksEndFailsAsWithoutTheWindow) {
+  struct Case {
+    const char* name;
+    std::function<std::string(CSXArch&)> read;
+  };
+  auto trace = [](auto v, CSXArch& a) {
+    std::ostringstream s;
+    s << +v << '@' << a.GetPosition() << (a.HasError() ? "!" : "")
+      << (a.HasBlockError() ? "#" : "");
+    return s.str();
+  };
+  const std::vector<Case> cases = {
+      {"double",
+       [&](CSXArch& a) {
+         double v = -1;
+         a.ReadDouble(v);
+         return trace(v, a);
+       }},
+      {"long",
+       [&](CSXArch& a) {
+         int32_t v = -1;
+         a.ReadLong(v);
+         return trace(v, a);
+       }},
+      {"uint32",
+       [&](CSXArch& a) {
+         uint32_t v = 7;
+         a.ReadUInt32(v);
+         return trace(v, a);
+       }},
+      {"byte",
+       [&](CSXArch& a) {
+         uint8_t v = 7;
+         a.ReadByte(v);
+         return trace(v, a);
+       }},
+      {"bool",
+       [&](CSXArch& a) {
+         bool v = true;
+         a.ReadBool(v);
+         return trace(v, a);
+       }},
+  };
+  ideora::test::TempDir dir;
+  const auto file = dir.file("blocks.bin");
+  // Block 2 holds two bytes, so even the second one-byte read crosses its end; longs follow.
+  ideora::test::WriteWholeFile(file, StoreBytes([](CSXArch& a) {
+                                 a.BeginBlock(1);
+                                 a.BeginBlock(2);
+                                 a.WriteByte(5);
+                                 a.WriteByte(6);
+                                 a.EndBlock();
+                                 for (int32_t i = 0; i < 8; ++i) a.WriteLong(0x01010101);
+                                 a.EndBlock();
+                               }));
+  const SXString path = SXFromUtf8(file.string());
+  auto readAll = [&](CSXArch& a, const Case& c) {
+    const bool outer = a.BeginBlock(1);
+    const bool inner = a.BeginBlock(2);
+    std::string seen = std::to_string(outer) + std::to_string(inner) + " ";
+    uint8_t first = 0;
+    a.ReadByte(first);
+    seen += trace(first, a);
+    for (int i = 0; i < 2; ++i) seen += " " + c.read(a);
+    return seen;
+  };
+  for (const Case& c : cases) {
+    CSXFile plainFile(path, kSXFileModeLoad);
+    UnwindowedFile plain(plainFile);
+    CSXArch unwindowed(plain, true);
+    const std::string expected = readAll(unwindowed, c);
+    EXPECT_NE(expected.find('#'), std::string::npos) << c.name << ": " << expected;
+    CSXArch windowed(path, true);
+    EXPECT_EQ(readAll(windowed, c), expected) << c.name;
+  }
+}
+
 TEST(CSXArchReadWindow, CallersFileIsLeftWhereTheArchiveStoodAndDirectReadsFollowIt) {
   ideora::test::TempDir dir;
   const auto file = dir.file("units.bin");

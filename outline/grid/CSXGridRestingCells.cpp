@@ -1,0 +1,220 @@
+#include "outline/grid/CSXGridRestingCells.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "framework/core/SXDouble.h"
+#include "framework/io/CSXArch.h"
+#include "framework/undo/CSXStateUndoManager.h"
+
+namespace {
+// Made once and never freed: references are checked against it during every load.
+CSXGridControlCell* CellExemplar() {
+  static CSXGridControlCell* const kCell = new CSXGridControlCell(nullptr);
+  return kCell;
+}
+
+// Only the cells of plain rows: a header row's cells show their columns' captions.
+CSXGridControlRow* PlainRow(CSXGridObjectBase* object) {
+  if (!object || object->GetClassID() != &CSXGridControlRow::classID) return nullptr;
+  return static_cast<CSXGridControlRow*>(object);
+}
+}  // namespace
+
+const CSXGridRestingCells::SRecord* CSXGridRestingCells::Find(int32_t id) const {
+  auto it = std::lower_bound(records_.begin(), records_.end(), id,
+                             [](const SRecord& r, int32_t key) { return r.id < key; });
+  return it != records_.end() && it->id == id && it->value != kGone ? &*it : nullptr;
+}
+
+CSXGridRestingCells::SRecord* CSXGridRestingCells::Find(int32_t id) {
+  return const_cast<SRecord*>(std::as_const(*this).Find(id));
+}
+
+CSXGridControlRow* CSXGridRestingCells::RowOf(const SRecord& record) const {
+  return IsPending(record) ? nullptr : PlainRow(store_.FindObject(record.owner));
+}
+
+bool SXGridRestingValues::Equals(const SXGridRestingValues& o) const {
+  return text == o.text && SXSameBits(extentWidth, o.extentWidth) &&
+         SXSameBits(extentHeight, o.extentHeight) && flags == o.flags &&
+         contentKind == o.contentKind && styleId == o.styleId;
+}
+
+SXGridCellFields SXGridRestingValues::Fields() const {
+  SXGridCellFields fields;
+  fields.flags = flags;
+  fields.text = text;
+  fields.extentWidth = extentWidth;
+  fields.extentHeight = extentHeight;
+  fields.contentKind = contentKind;
+  fields.styleId = styleId;
+  return fields;
+}
+
+const SXGridRestingValues* CSXGridRestingCells::Peek(int32_t id) const {
+  const SRecord* record = Find(id);
+  return record ? &values_[record->value] : nullptr;
+}
+
+uint32_t CSXGridRestingCells::ValueIndex(SXGridRestingValues&& values) {
+  // The cells of one row are read one after the other, one per column.
+  for (size_t i = 0; i < recentCount_; ++i) {
+    if (values_[recent_[i]].Equals(values)) return recent_[i];
+  }
+  const auto index = static_cast<uint32_t>(values_.size());
+  values_.push_back(std::move(values));
+  if (recentCount_ < kRecent) {
+    recent_[recentCount_++] = index;
+  } else {
+    recent_[nextRecent_] = index;
+    nextRecent_ = (nextRecent_ + 1) % kRecent;
+  }
+  return index;
+}
+
+bool CSXGridRestingCells::KeepsAtRest(const ClassID* classId) const {
+  if (classId != &CSXGridControlCell::classID) return false;
+  // Only a load that starts the history (a document's open): a cell made after a load that
+  // can be undone would miss from the load's step.
+  CSXGridContextBase* context = store_.GetContext();
+  CSXStateUndoManager* undo = context ? context->GetUndoManager() : nullptr;
+  return undo && undo->IsStepBaseline();
+}
+
+bool CSXGridRestingCells::ReadResting(CSXArch& ar, const ClassID* classId, int32_t storedId,
+                                      int32_t id) {
+  (void)classId;
+  (void)storedId;
+  // The record as the cell reads it (CSXGridControlCell::Serialize).
+  const int32_t owner = ar.ReadObjectRef();
+  SXGridRestingValues fields;
+  ar.ReadUInt32(fields.flags);
+  ar.ReadWString(fields.text);
+  ar.ReadDouble(fields.extentWidth);
+  ar.ReadDouble(fields.extentHeight);
+  const int32_t version = store_.GetStoredKernelVersion();
+  if (version >= 0 && version < 2) {
+    int32_t dropped = 0;
+    ar.ReadLong(dropped);
+  }
+  ar.ReadLong(fields.contentKind);
+  ar.ReadLong(fields.styleId);
+  const int32_t ownStyle = ar.ReadObjectRef();
+  // A cell with a style of its own is made: the style's reference is bound with the load's.
+  if (ar.HasError() || ownStyle != -1) return false;
+  records_.push_back({id, owner, ValueIndex(std::move(fields))});
+  return true;
+}
+
+void CSXGridRestingCells::EndRestingLoad(CSXGridObjectManager& store, bool ok) {
+  // The load's records stay pending (none is made) until each is placed.
+  const size_t start = loadStart_;
+  if (!ok) {
+    for (size_t i = start; i < records_.size(); ++i) store.ForgetResting(records_[i].id, this);
+    records_.resize(start);
+    return;
+  }
+  const bool atRest = KeepsAtRest(&CSXGridControlCell::classID);
+  std::vector<SRecord> made;
+  size_t kept = start;
+  for (size_t i = start; i < records_.size(); ++i) {
+    SRecord record = records_[i];
+    // The owner as the load binds references: an object read in this load.
+    record.owner = record.owner == -1 ? -1 : store.FindLoadedId(record.owner);
+    CSXGridControlRow* row =
+        atRest && record.owner >= 0 ? PlainRow(store.FindObject(record.owner)) : nullptr;
+    // Kept when the row's list is all that names the cell, once: a made cell is bound in every
+    // reference, a cell at rest only there.
+    int32_t listed = 0;
+    if (row && row->IsAlive()) {
+      for (const auto& ref : row->GetCells()) {
+        if (!ref.GetObjectBase() && ref.GetID() == record.id) ++listed;
+      }
+    }
+    if (listed == 1 && store.CountRestingRefs(record.id) == 1) {
+      records_[kept++] = record;
+    } else {
+      made.push_back(record);
+    }
+  }
+  records_.resize(kept);
+  loadStart_ = kept;
+  // Made as the load would have made them, in its step; owners once all are made, since a
+  // cell's owner may be another cell of the load.
+  std::vector<std::pair<CSXGridControlCell*, const SRecord*>> cells;
+  cells.reserve(made.size());
+  for (const SRecord& record : made) {
+    auto* cell = dynamic_cast<CSXGridControlCell*>(
+        store.MakeReserved(&CSXGridControlCell::classID, record.id));
+    if (cell) cells.emplace_back(cell, &record);
+  }
+  for (const auto& [cell, record] : cells) {
+    CSXGridObjectBase* owner = record->owner >= 0 ? store.FindObject(record->owner) : nullptr;
+    cell->TakeRestingValues(values_[record->value].Fields(),
+                            dynamic_cast<CSXGridControlObject*>(owner));
+  }
+}
+
+void CSXGridRestingCells::ForgetLastLoad() {
+  const size_t from = std::min(lastLoad_, records_.size());
+  for (size_t i = from; i < records_.size(); ++i) {
+    if (records_[i].value != kGone) store_.ForgetResting(records_[i].id, this);
+  }
+  records_.resize(from);
+  loadStart_ = std::min(loadStart_, records_.size());
+}
+
+const ClassID* CSXGridRestingCells::GetRestingClass(int32_t id) const {
+  return Find(id) ? &CSXGridControlCell::classID : nullptr;
+}
+
+bool CSXGridRestingCells::IsRestingAlive(int32_t id) const {
+  const SRecord* record = Find(id);
+  if (!record) return false;
+  if (IsPending(*record)) return true;
+  CSXGridControlRow* row = RowOf(*record);
+  return row && row->IsAlive();
+}
+
+CSXGridObjectBase* CSXGridRestingCells::GetRestingExemplar(int32_t id) const {
+  return Find(id) ? CellExemplar() : nullptr;
+}
+
+void CSXGridRestingCells::StoreResting(int32_t id, CSXArch& ar) const {
+  const SRecord* record = Find(id);
+  CSXGridControlRow* row = record ? RowOf(*record) : nullptr;
+  if (!row) {
+    ar.SetError();
+    return;
+  }
+  // The bytes the made cell writes (CSXGridControlCell::Serialize), with no style of its own.
+  const SXGridRestingValues& f = values_[record->value];
+  ar.WriteLong(store_.GetStoredId(row, row->GetID()));
+  ar.WriteUInt32(f.flags);
+  ar.WriteWString(f.text);
+  ar.WriteDouble(f.extentWidth);
+  ar.WriteDouble(f.extentHeight);
+  ar.WriteLong(f.contentKind);
+  ar.WriteLong(f.styleId);
+  ar.WriteLong(-1);
+}
+
+CSXGridObjectBase* CSXGridRestingCells::MakeResting(int32_t id) {
+  SRecord* record = Find(id);
+  // A record of the load under way is made only when the load has ended.
+  if (!record || IsPending(*record)) return nullptr;
+  CSXGridControlRow* row = RowOf(*record);
+  if (!row || row->IsDeleted()) return nullptr;
+  const uint32_t value = std::exchange(record->value, kGone);
+  auto* cell =
+      dynamic_cast<CSXGridControlCell*>(store_.MakeReserved(&CSXGridControlCell::classID, id));
+  if (!cell) return nullptr;
+  cell->TakeRestingValues(values_[value].Fields(), row);
+  // Made as it stood since the load: no step, unless the row is itself new in the open step
+  // (its load), which then makes the cell as the load would have.
+  CSXStateUndoManager* undo = store_.GetContext() ? store_.GetContext()->GetUndoManager() : nullptr;
+  if (undo && !undo->IsNewInStep(row)) undo->SettleMadeObject(cell);
+  row->AdoptMadeCell(*cell);
+  return cell;
+}

@@ -1,0 +1,236 @@
+// An opened outline keeps its rows' cells as records until first used: whatever is done to it
+// must read, store and undo exactly as in a grid whose load made every cell.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/outline/grid/GridTestSupport.h"
+
+using namespace ideora::test;
+
+namespace {
+
+constexpr int32_t kColumns = 3;
+constexpr size_t kRows = 5;
+
+// Rows with texts, sizes and empty cells; one cell with a style of its own, one with flags.
+std::vector<uint8_t> StoredGrid() {
+  auto kernel = MakeKernel();
+  CTestGridControl* grid = kernel->Grid();
+  {
+    SXGridUpdateScope batch(*grid);
+    grid->AddColumn(120, u"Topic");
+    grid->AddColumn(40, u"Mark");
+    grid->AddColumn(40, u"Num");
+    for (size_t i = 0; i < kRows; ++i) {
+      CSXGridControlRow* row = grid->AddRow();
+      row->GetCell(0)->SetText(u"topic " + std::u16string(1, static_cast<char16_t>(u'a' + i)));
+      row->GetCell(0)->SetTextExtent(10.0 + static_cast<double>(i), 12.0);
+    }
+    grid->rows[1]->GetCell(1)->MakeOwnStyle();
+    grid->rows[3]->GetCell(2)->SetFlags(kGridCellChecked, true);
+  }
+  return StoreKernel(*kernel);
+}
+
+struct Opened {
+  std::unique_ptr<TestGridKernel> kernel;
+  CTestGridControl* grid = nullptr;
+  CSXGridObjectManager* store = nullptr;
+};
+
+// A load that starts the history keeps cells at rest; a load as a step makes every cell.
+Opened Open(const std::vector<uint8_t>& bytes, bool startsHistory) {
+  Opened o;
+  o.kernel = MakeKernel();
+  o.kernel->SetLoadStartsHistory(startsHistory);
+  EXPECT_TRUE(LoadKernel(*o.kernel, bytes));
+  o.grid = o.kernel->Grid();
+  o.store = o.kernel->GetObjectManager();
+  return o;
+}
+
+std::vector<std::u16string> Texts(const Opened& o) {
+  std::vector<std::u16string> texts;
+  for (CSXGridControlRow* row : o.grid->rows)
+    for (int32_t c = 0; c < row->GetCellCount(); ++c) texts.push_back(row->GetCellText(c));
+  return texts;
+}
+
+TEST(GridRestingCells, RowsReadTheirCellsWithoutMakingThem) {
+  const std::vector<uint8_t> stored = StoredGrid();
+  Opened resting = Open(stored, true);
+  Opened made = Open(stored, false);
+  ASSERT_EQ(resting.grid->rows.size(), kRows);
+  // Every body cell but the one with a style of its own; none in a load that is a step.
+  EXPECT_EQ(resting.store->GetRestingCount(), kRows * kColumns - 1);
+  EXPECT_EQ(made.store->GetRestingCount(), 0u);
+  EXPECT_EQ(Texts(resting), Texts(made));
+  EXPECT_EQ(StoreKernel(*resting.kernel), stored);
+  CSXGridControlRow* row = resting.grid->rows[2];
+  EXPECT_TRUE(row->HasCell(1));
+  EXPECT_EQ(row->PeekCell(0), nullptr);
+  EXPECT_EQ(resting.store->GetRestingCount(), kRows * kColumns - 1);
+
+  // The cell made on first use is the loaded one: its values, owner, column and record.
+  for (int32_t c = 0; c < kColumns; ++c) {
+    SCOPED_TRACE(c);
+    CSXGridControlCell* cell = row->GetCell(c);
+    CSXGridControlCell* twin = made.grid->rows[2]->GetCell(c);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(row->PeekCell(c), cell);
+    EXPECT_EQ(resting.store->FindObject(cell->GetID()), cell);
+    EXPECT_EQ(cell->GetRow(), row);
+    EXPECT_EQ(cell->GetColumnIndex(), c);
+    EXPECT_EQ(cell->GetText(), twin->GetText());
+    EXPECT_EQ(cell->GetTextExtent().x, twin->GetTextExtent().x);
+    EXPECT_EQ(cell->GetFlags(), twin->GetFlags());
+    EXPECT_EQ(StoreRecord(*resting.kernel, *cell), StoreRecord(*made.kernel, *twin));
+  }
+  EXPECT_EQ(resting.store->GetRestingCount(), (kRows - 1) * kColumns - 1);
+  EXPECT_TRUE(resting.grid->rows[3]->GetCell(2)->TestFlags(kGridCellChecked));
+  // Making is no step.
+  EXPECT_FALSE(resting.kernel->GetUndoManager()->CanUndo());
+  EXPECT_EQ(StoreKernel(*resting.kernel), stored);
+}
+
+// One change, done alike to both grids.
+struct Change {
+  const char* name;
+  std::function<void(CTestGridControl&)> apply;
+};
+
+const Change kChanges[] = {
+    {"a text written",
+     [](CTestGridControl& g) {
+       SXGridUpdateScope step(g);
+       g.rows[2]->GetCell(0)->SetText(u"renamed");
+     }},
+    {"a cell made and written after another was made",
+     [](CTestGridControl& g) {
+       g.rows[0]->GetCell(1);
+       SXGridUpdateScope step(g);
+       g.rows[4]->GetCell(2)->SetFlags(kGridCellReadOnly, false);
+     }},
+    {"a row deleted",
+     [](CTestGridControl& g) {
+       SXGridUpdateScope step(g);
+       g.rows[3]->MarkDeleted();
+     }},
+    {"a cell given way to a new one",
+     [](CTestGridControl& g) {
+       SXGridUpdateScope step(g);
+       g.rows[2]->RemoveCell(1);
+       g.rows[2]->AddCell(1);
+       g.rows[2]->GetCell(1)->SetText(u"new");
+     }},
+    {"a column added",
+     [](CTestGridControl& g) {
+       SXGridUpdateScope step(g);
+       g.AddColumn(30, u"More");
+     }},
+    {"a cell given a style of its own",
+     [](CTestGridControl& g) {
+       SXGridUpdateScope step(g);
+       g.rows[0]->GetCell(0)->MakeOwnStyle();
+     }},
+};
+
+class GridRestingCellChanges : public ::testing::TestWithParam<Change> {};
+
+TEST_P(GridRestingCellChanges, StoreAndUndoAsWithMadeCells) {
+  const std::vector<uint8_t> stored = StoredGrid();
+  Opened resting = Open(stored, true);
+  Opened made = Open(stored, false);
+  GetParam().apply(*resting.grid);
+  GetParam().apply(*made.grid);
+  const std::vector<uint8_t> changed = StoreKernel(*made.kernel);
+  ASSERT_NE(changed, stored);
+  EXPECT_EQ(StoreKernel(*resting.kernel), changed);
+  EXPECT_EQ(Texts(resting), Texts(made));
+
+  CSXStateUndoManager& undo = *resting.kernel->GetUndoManager();
+  ASSERT_TRUE(undo.CanUndo());
+  undo.Undo();
+  made.kernel->GetUndoManager()->Undo();
+  EXPECT_FALSE(undo.CanUndo());
+  EXPECT_EQ(StoreKernel(*resting.kernel), stored);
+  EXPECT_EQ(Texts(resting), Texts(made));
+  undo.Redo();
+  EXPECT_EQ(StoreKernel(*resting.kernel), changed);
+
+  // What is stored reads back the same, at rest again.
+  Opened again = Open(StoreKernel(*resting.kernel), true);
+  EXPECT_GT(again.store->GetRestingCount(), 0u);
+  EXPECT_EQ(StoreKernel(*again.kernel), changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, GridRestingCellChanges, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
+
+TEST(GridRestingCells, SizesStoreTheirBitsAgain) {
+  // A cell sized -0.0 among cells sized 0.0 that hold the same else.
+  auto kernel = MakeKernel();
+  CTestGridControl* grid = kernel->Grid();
+  {
+    SXGridUpdateScope batch(*grid);
+    grid->AddColumn(120, u"Topic");
+    grid->AddColumn(40, u"Mark");
+    for (int i = 0; i < 3; ++i) grid->AddRow();
+    grid->rows[1]->GetCell(1)->SetTextExtent(1234.5, 0.0);
+  }
+  std::vector<uint8_t> bytes = StoreKernel(*kernel);
+  const double marker = 1234.5;
+  const double negativeZero = -0.0;
+  uint8_t pattern[sizeof marker];
+  std::memcpy(pattern, &marker, sizeof marker);
+  auto at = std::search(bytes.begin(), bytes.end(), std::begin(pattern), std::end(pattern));
+  ASSERT_NE(at, bytes.end());
+  std::memcpy(&*at, &negativeZero, sizeof negativeZero);
+  for (bool startsHistory : {false, true}) {
+    SCOPED_TRACE(startsHistory);
+    Opened opened = Open(bytes, startsHistory);
+    EXPECT_EQ(StoreKernel(*opened.kernel), bytes);
+    CSXGridControlCell* cell = opened.grid->rows[1]->GetCell(1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(std::signbit(cell->GetTextExtent().x));
+    EXPECT_FALSE(cell->SharesFieldsWith(*opened.grid->rows[0]->GetCell(1)));
+  }
+}
+
+TEST(GridRestingCells, AFailedLoadKeepsNothingAtRest) {
+  std::vector<uint8_t> stored = StoredGrid();
+  Opened opened = Open(stored, true);
+  const size_t resting = opened.store->GetRestingCount();
+  const std::vector<uint8_t> before = StoreKernel(*opened.kernel);
+  // The same set with one row's cell list one short: the rows no longer match the columns.
+  auto kernel = MakeKernel();
+  {
+    CTestGridControl* grid = kernel->Grid();
+    SXGridUpdateScope batch(*grid);
+    grid->AddColumn(120, u"Topic");
+    grid->AddColumn(40, u"Mark");
+    for (size_t i = 0; i < kRows; ++i) grid->AddRow()->GetCell(0)->SetText(u"short");
+    SXGridUpdateScope more(*grid);
+    grid->rows[0]->RemoveCell(1);
+  }
+  const std::vector<uint8_t> broken = StoreKernel(*kernel);
+  opened.kernel->SetLoadStartsHistory(true);
+  EXPECT_FALSE(LoadKernel(*opened.kernel, broken));
+  EXPECT_EQ(opened.store->GetRestingCount(), resting);
+  EXPECT_EQ(StoreKernel(*opened.kernel), before);
+}
+
+}  // namespace
