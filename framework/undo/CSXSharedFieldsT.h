@@ -1,10 +1,12 @@
 #pragma once
 // Snapshots whose fields live in one heap block that snapshots share until one is written.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
 
+#include "framework/core/CSXSmallPool.h"
 #include "framework/undo/CSXStateUndoObject.h"
 
 // The snapshot pattern for undoable objects of which a document holds many: new managers and
@@ -26,11 +28,16 @@
 template <class TSelf, class TFields, class TBase = CSXStateUndoObjectData>
 class CSXSharedFieldsBaseT : public TBase {
  protected:
-  // The fields with their count of snapshots; a snapshot finds its block from `v`.
+  // The fields with their count of snapshots; a snapshot finds its block from `v`. From the
+  // small pools: malloc would add a header and round up each of the blocks a large map holds
+  // several of per topic.
   struct Block : TFields {
     uint32_t holders = 1;
     Block() = default;
     explicit Block(const TFields& from) : TFields(from) {}
+    static void* operator new(size_t size) { return SXSmallAllocate(size); }
+    static void operator delete(void* block, size_t size) { SXSmallFree(block, size); }
+    static_assert(alignof(TFields) <= 8, "pool blocks are 8-byte aligned");
   };
 
  public:

@@ -90,10 +90,11 @@ class CLMBranchPos : public ILMBranchPos, public CSXKernelObject {
 
  private:
   CLMBranchManager* Manager() const;
-  bool placed_ = true;
   // The branch last found for the item's task; a task keeps its branch while both live.
   mutable const ILPTask* cachedTask_ = nullptr;
   mutable CLMBranch* cachedBranch_ = nullptr;
+  // The flags side by side: a map holds one position per topic and page.
+  bool placed_ = true;
   mutable bool centralKnown_ = false;
   mutable bool central_ = false;
 };
