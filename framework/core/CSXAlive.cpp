@@ -3,7 +3,12 @@
 #include "framework/core/CSXSmallPool.h"
 
 void CSXAliveToken::Life::Release() {
-  if (holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  if (holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (naming) {
+    delete static_cast<NamingLife*>(this);
+  } else {
+    delete this;
+  }
 }
 
 void* CSXAliveToken::Life::operator new(size_t size) {

@@ -40,6 +40,10 @@ class CSXAliveToken {
   CSXAliveToken& operator=(const CSXAliveToken&) noexcept { return *this; }
 
   inline CSXAliveWatch Watch() const;
+  // The same, for a token whose watches also name its owner (CSXAliveWatch::GetOwner), so that a
+  // reference to the owner needs no pointer of its own beside its watch. Every watch of a token
+  // is taken the one way or the other.
+  inline CSXAliveWatch WatchNaming(void* owner) const;
   // Every watch taken so far answers false from now on; later watches see a new life.
   void Kill() {
     if (Life* life = std::exchange(m_pLife, nullptr)) {
@@ -55,12 +59,16 @@ class CSXAliveToken {
   struct Life {
     std::atomic<uint32_t> holders{1};
     std::atomic<bool> alive{true};
+    bool naming = false;  // a NamingLife
     void Acquire() { holders.fetch_add(1, std::memory_order_relaxed); }
     // Out of line: the compiler cannot follow the count and would warn of a use after free.
     void Release();
-    // From a pool of 8-byte blocks: a large document holds one per object.
+    // From the small pools (8 bytes, 16 with an owner): a large document holds one per object.
     static void* operator new(size_t size);
     static void operator delete(void* block, size_t size);
+  };
+  struct NamingLife : Life {
+    void* owner = nullptr;
   };
   mutable Life* m_pLife = nullptr;
 };
@@ -89,6 +97,14 @@ class CSXAliveWatch {
   }
 
   bool IsAlive() const { return m_pLife && m_pLife->alive.load(std::memory_order_acquire); }
+  // The owner named by the token this watches (CSXAliveToken::WatchNaming), whether it is still
+  // alive or not; null for a watch of nothing or of a token that names none.
+  void* GetOwner() const {
+    return m_pLife && m_pLife->naming ? static_cast<CSXAliveToken::NamingLife*>(m_pLife)->owner
+                                      : nullptr;
+  }
+  // Two watches of the same token's life.
+  bool SameLife(const CSXAliveWatch& other) const { return m_pLife == other.m_pLife; }
   void Reset() {
     if (CSXAliveToken::Life* life = std::exchange(m_pLife, nullptr)) life->Release();
   }
@@ -101,5 +117,15 @@ class CSXAliveWatch {
 
 inline CSXAliveWatch CSXAliveToken::Watch() const {
   if (!m_pLife) m_pLife = new Life();
+  return CSXAliveWatch(m_pLife);
+}
+
+inline CSXAliveWatch CSXAliveToken::WatchNaming(void* owner) const {
+  if (!m_pLife) {
+    auto* life = new NamingLife();
+    life->naming = true;
+    life->owner = owner;
+    m_pLife = life;
+  }
   return CSXAliveWatch(m_pLife);
 }

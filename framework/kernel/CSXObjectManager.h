@@ -104,7 +104,8 @@ class CSXObjectT : public RTTITyped<TClassID> {
   CSXContextT<TClassID>* GetContext() const { return context_; }
   CSXObjectManagerT<TClassID>* GetObjectManager() const { return context_->GetObjectManager(); }
   // False from the moment this object is destroyed (references resolve to null from then on).
-  CSXAliveWatch WatchAlive() const { return alive_.Watch(); }
+  // The watch names the object, which is how a reference finds it.
+  CSXAliveWatch WatchAlive() const { return alive_.WatchNaming(const_cast<CSXObjectT*>(this)); }
 
   // From the small pools: a load makes an object for every record of the file.
   static void* operator new(size_t size) { return SXSmallAllocate(size); }
@@ -192,7 +193,7 @@ class CSXClassIDDecoderT {
 template <class TClassID>
 class CSXObjectRefBaseT {
  public:
-  CSXObjectT<TClassID>* GetObjectBase() const { return alive_.IsAlive() ? object_ : nullptr; }
+  CSXObjectT<TClassID>* GetObjectBase() const { return alive_.IsAlive() ? Named() : nullptr; }
   int32_t GetID() const { return id_; }
   bool IsNull() const { return GetObjectBase() == nullptr; }
   // Valid when the store still maps the id to this very object.
@@ -204,14 +205,18 @@ class CSXObjectRefBaseT {
  protected:
   friend class CSXObjectManagerT<TClassID>;
   void Bind(CSXObjectT<TClassID>* object, int32_t id) {
-    object_ = object;
     id_ = id;
     alive_ = object ? object->WatchAlive() : CSXAliveWatch();
   }
+  // The bound object, also once it is destroyed (for comparing, never for use).
+  CSXObjectT<TClassID>* Named() const {
+    return static_cast<CSXObjectT<TClassID>*>(alive_.GetOwner());
+  }
+  bool SameObject(const CSXObjectRefBaseT& other) const { return alive_.SameLife(other.alive_); }
 
-  CSXObjectT<TClassID>* object_ = nullptr;
-  int32_t id_ = -1;
+  // The object comes from its watch: a large map holds tens of references per topic.
   CSXAliveWatch alive_;
+  int32_t id_ = -1;
 };
 
 // A typed reference to an object of the store; its wire form is the id, -1 for none.
@@ -234,7 +239,7 @@ class CSXObjectPtrT : public CSXObjectRefBaseT<TClassID> {
   T* Get() const { return static_cast<T*>(Base::GetObjectBase()); }
   T* operator->() const { return Get(); }
   bool operator==(const CSXObjectPtrT& other) const {
-    return Base::object_ == other.object_ && Base::id_ == other.id_;
+    return Base::SameObject(other) && Base::id_ == other.id_;
   }
   static bool Accepts(CSXObjectT<TClassID>* object) { return dynamic_cast<T*>(object) != nullptr; }
 };
@@ -370,7 +375,7 @@ class CSXObjectManagerT : public ISXObjectResolver {
   void WriteObjectRef(CSXArch& ar, const RefBase& ref) const {
     // The raw pointer, without asking its liveness record: ids are never reused, so the store
     // maps the id to this very object only while it exists.
-    ar.WriteLong(GetStoredId(ref.object_, ref.id_));
+    ar.WriteLong(GetStoredId(ref.Named(), ref.id_));
   }
   template <class T>
   void ReadObjectRef(CSXArch& ar, CSXObjectPtrT<T, TClassID>& ref);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/core/CSXSmallPool.h"
+
 #include <memory>
 #include <optional>
 
@@ -44,4 +46,30 @@ TEST(CSXAlive, KillEndsEarlierWatchesOnly) {
   const CSXAliveWatch after = owner.alive.Watch();
   EXPECT_FALSE(before.IsAlive());
   EXPECT_TRUE(after.IsAlive());
+}
+
+TEST(CSXAlive, ANamingWatchNamesItsOwnerAfterItIsGoneAndFreesItsLife) {
+  const size_t lives = CSXSmallPool::ForSize(16).GetBlockCount();
+  std::optional<CSXAliveWatch> named;
+  std::optional<CSXAliveWatch> plain;
+  {
+    Owner owner;
+    Owner other;
+    named = owner.alive.WatchNaming(&owner);
+    // Later watches of the token share its one life, whichever way they are taken.
+    EXPECT_TRUE(owner.alive.Watch().SameLife(*named));
+    EXPECT_EQ(owner.alive.WatchNaming(&other).GetOwner(), &owner);
+    plain = other.alive.Watch();
+    EXPECT_EQ(plain->GetOwner(), nullptr);
+    EXPECT_FALSE(plain->SameLife(*named));
+    EXPECT_TRUE(named->IsAlive());
+  }
+  EXPECT_FALSE(named->IsAlive());
+  EXPECT_NE(named->GetOwner(), nullptr) << "still names the owner, for comparing";
+  EXPECT_EQ(CSXAliveWatch().GetOwner(), nullptr);
+  named.reset();
+  plain.reset();
+  if (CSXSmallPool::IsPooling()) {
+    EXPECT_EQ(CSXSmallPool::ForSize(16).GetBlockCount(), lives) << "the naming life went back";
+  }
 }

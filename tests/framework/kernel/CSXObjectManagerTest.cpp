@@ -60,6 +60,30 @@ TEST(ObjectManagerTest, AReferenceIsStoredOnlyWhileItsObjectIsAliveAndTheSame) {
   EXPECT_EQ(rest, Bytes().i32(-1).i32(-1).data());
 }
 
+TEST(ObjectManagerTest, AReferenceOutlivesItsObjectAsItsIdAlone) {
+  TestKernel k;
+  CTestItem* a = k.manager->AddItem(1);
+  k.kernel->BeginChange();
+  CTestItem* b = k.manager->AddItem(2);
+  const int32_t idB = b->GetID();
+  const CSXObjectPtrT<CTestItem> toB(b);
+  const CSXObjectPtrT<CTestItem> copyOfB = toB;
+  EXPECT_EQ(toB.Get(), b);
+  EXPECT_EQ(copyOfB.Get(), b);
+  k.kernel->CancelChange();  // destroys b
+
+  EXPECT_EQ(toB.Get(), nullptr);
+  EXPECT_TRUE(toB.IsNull());
+  EXPECT_EQ(toB.GetID(), idB);
+  EXPECT_TRUE(toB == copyOfB) << "copies of one reference stay equal";
+  // A later object, perhaps at b's address, is another object.
+  CTestItem* c = k.manager->AddItem(3);
+  EXPECT_FALSE(toB == CSXObjectPtrT<CTestItem>(c));
+  EXPECT_FALSE(toB == CSXObjectPtrT<CTestItem>(a));
+  EXPECT_EQ(CSXObjectPtrT<CTestItem>(a).Get(), a);
+  EXPECT_TRUE(CSXObjectPtrT<CTestItem>(a) == CSXObjectPtrT<CTestItem>(a));
+}
+
 // A kernel with items a (value 1) and b (value 2): a links to b, b lists a and b, c is dead.
 struct SampleKernel : TestKernel {
   SampleKernel() {
