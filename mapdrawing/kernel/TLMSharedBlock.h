@@ -7,19 +7,17 @@
 // `bool IsDefault() const`, true only when every value equals its default bit for bit (a
 // dropped block then stores exactly what the block held).
 
-#include <bit>
 #include <cstdint>
 #include <new>
 
 #include "framework/core/CSXSmallPool.h"
+#include "framework/core/SXDouble.h"
 #include "framework/core/TSXRect.h"
 
-// Equal bit for bit (0.0 and -0.0 differ): whether a value is one a missing block stands for.
-inline bool LMSameBits(double a, double b) {
-  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
+// Points compare by their bits, as doubles do (SXSameBits): whether a value is one a missing
+// block stands for.
 inline bool LMSameBits(const TSXPoint<double>& a, const TSXPoint<double>& b) {
-  return LMSameBits(a.x, b.x) && LMSameBits(a.y, b.y);
+  return SXSameBits(a.x, b.x) && SXSameBits(a.y, b.y);
 }
 
 template <class T>

@@ -53,7 +53,7 @@ namespace {
 template <size_t N>
 bool SameBits(const double (&a)[N], const double (&b)[N]) {
   return std::equal(std::begin(a), std::end(a), std::begin(b),
-                    [](double x, double y) { return LMSameBits(x, y); });
+                    [](double x, double y) { return SXSameBits(x, y); });
 }
 
 template <class T>
@@ -95,9 +95,9 @@ bool SLMTopicExtraFields::IsDefault() const {
          pictureId == d.pictureId && shapePictureId == d.shapePictureId &&
          LMSameBits(numberSize, d.numberSize) && LMSameBits(symbolStripSize, d.symbolStripSize) &&
          LMSameBits(pictureAreaSize, d.pictureAreaSize) &&
-         LMSameBits(requestedWrap, d.requestedWrap) && numberText.empty() && symbolIds.empty() &&
+         SXSameBits(requestedWrap, d.requestedWrap) && numberText.empty() && symbolIds.empty() &&
          symbolZones.empty() && relations.empty() && optionB == d.optionB && optionA == d.optionA &&
-         LMSameBits(textWidth, d.textWidth);
+         SXSameBits(textWidth, d.textWidth);
 }
 
 bool CLMTopicDrawingProp::EqualValues(const CSXDObjectProp& other) const {
@@ -804,7 +804,7 @@ double CLMTopicDrawing::GetTextWidth() const {
 
 void CLMTopicDrawing::SetTextWidth(double width) {
   if (CLMTopicDrawingProp* f = MutableTopicFields();
-      f && !LMSameBits(f->extras->textWidth, width)) {
+      f && !SXSameBits(f->extras->textWidth, width)) {
     f->extras.Write().textWidth = width;
   }
   changeFlags_ |= kTextChanged;

@@ -95,7 +95,7 @@ void CLMTopicDrawing::MeasureText(SXPointD& size, double wrapWidth) {
   if ((changeFlags_ & kTextChanged) != 0) {
     if (wrapWidth <= 0) wrapWidth = f->extras->textWidth;
     if (f->extras->requestedWrap > 0) wrapWidth = f->extras->requestedWrap;
-    if (!LMSameBits(f->extras->requestedWrap, -1.0)) {
+    if (!SXSameBits(f->extras->requestedWrap, -1.0)) {
       f->extras.Write().requestedWrap = -1.0;
     }
     SXPointD measured{GetSize().x, size.y};

@@ -8,7 +8,7 @@ struct SValues {
   double size = 0.0;
   int32_t count = 3;
   bool Equals(const SValues& o) const { return size == o.size && count == o.count; }
-  bool IsDefault() const { return LMSameBits(size, 0.0) && count == 3; }
+  bool IsDefault() const { return SXSameBits(size, 0.0) && count == 3; }
 };
 
 using Block = TLMSharedBlock<SValues>;
@@ -57,7 +57,7 @@ TEST(TLMSharedBlock, NoBlockEqualsABlockOfDefaultsButOnlyExactDefaultsAreDropped
     EXPECT_EQ(none.Equals(set), c.count == 3) << c.name;
     set.DropIfDefault();
     EXPECT_EQ(set.HasBlock(), !c.dropped) << c.name;
-    EXPECT_TRUE(LMSameBits(set->size, c.size)) << c.name;
+    EXPECT_TRUE(SXSameBits(set->size, c.size)) << c.name;
   }
 }
 
