@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/io/CSXArch.h"
+#include "framework/kernel/CSXKernelProperty.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/events/CLMEvents.h"
 #include "planning/project/CLPProjectManager.h"
@@ -348,7 +349,13 @@ TEST(CarriedPositionsFile, AMapWrittenBeforeReadsAndWritesTheSame) {
                    std::ios::binary);
   const std::vector<uint8_t> before{std::istreambuf_iterator<char>(in), {}};
   ASSERT_FALSE(before.empty());
+  MapFixture read;
+  ASSERT_TRUE(read.Load(before));
   MapFixture made;
+  // A new kernel starts its tasks today; the file was written on another day.
+  GetKernelProperties(made.Objects())
+      ->SetDouble(kPropDefaultStart,
+                  GetKernelProperties(read.Objects())->GetDouble(kPropDefaultStart));
   CLMBranchPos* central = made.Central(made.AddPage(10, 20));
   CLMBranchPos* a = made.Add(central, 0, 0, true);
   CLMBranchPos* b = made.Add(central, 0, 0, true);
@@ -363,8 +370,6 @@ TEST(CarriedPositionsFile, AMapWrittenBeforeReadsAndWritesTheSame) {
   made.Add(a1, 0, 0, true);
   EXPECT_EQ(made.Store(), before);
 
-  MapFixture read;
-  ASSERT_TRUE(read.Load(before));
   EXPECT_EQ(read.Store(), before);
   auto* projects = GetManagerAs<CLPProjectManager>(read.Objects(), ll_LPProjectManager);
   CLMBranchPos* readCentral = read.Central(projects->GetListItem(0));
