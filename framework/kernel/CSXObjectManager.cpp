@@ -35,6 +35,30 @@ CSXObjectManagerT<TClassID>::CSXObjectManagerT() {
 
 namespace {
 
+// Whether a reference accepts an object depends only on the reference's kind and the object's
+// type, and a load binds hundreds of thousands of references of a few dozen such pairs: the
+// answers are kept in a small table instead of asking the type system each time.
+template <class Object>
+class CAcceptCache {
+ public:
+  bool Accepts(bool (*accepts)(Object*), Object* object) {
+    const std::type_info* type = &typeid(*object);
+    const auto key = reinterpret_cast<uintptr_t>(accepts) ^ reinterpret_cast<uintptr_t>(type);
+    SEntry& e = entries_[(key ^ (key >> 7) ^ (key >> 17)) % kEntries];
+    if (e.accepts != accepts || e.type != type) e = {accepts, type, accepts(object)};
+    return e.answer;
+  }
+
+ private:
+  struct SEntry {
+    bool (*accepts)(Object*) = nullptr;
+    const std::type_info* type = nullptr;
+    bool answer = false;
+  };
+  static constexpr size_t kEntries = 64;
+  SEntry entries_[kEntries];
+};
+
 // Stepped whenever a store goes: the managers each thread last found are then asked again,
 // since another store may take the address.
 std::atomic<uint64_t> gManagerLookupEpoch{1};
@@ -146,12 +170,19 @@ auto CSXObjectManagerT<TClassID>::MakeReserved(TClassID classId, int32_t id) -> 
 
 template <class TClassID>
 int32_t CSXObjectManagerT<TClassID>::CountRestingRefs(int32_t id) const {
-  const auto range = std::equal_range(restingRefIds_.begin(), restingRefIds_.end(), id);
-  return static_cast<int32_t>(range.second - range.first);
+  if (id < restingRefBase_ ||
+      id - restingRefBase_ >= static_cast<int64_t>(restingRefCounts_.size()))
+    return 0;
+  return restingRefCounts_[static_cast<size_t>(id - restingRefBase_)];
 }
 
 template <class TClassID>
 int32_t CSXObjectManagerT<TClassID>::FindLoadedId(int32_t storedId) const {
+  if (!loadIdTable_.empty()) {
+    return storedId >= 0 && static_cast<size_t>(storedId) < loadIdTable_.size()
+               ? loadIdTable_[static_cast<size_t>(storedId)]
+               : -1;
+  }
   SortLoadIdMap();
   auto it = std::lower_bound(loadIds_.begin(), loadIds_.end(), storedId,
                              [](const auto& e, int32_t id) { return e.first < id; });
@@ -289,6 +320,12 @@ const std::vector<std::pair<int32_t, int32_t>>& CSXObjectManagerT<TClassID>::Get
 template <class TClassID>
 int32_t CSXObjectManagerT<TClassID>::TranslateLoadedId(int32_t storedId) const {
   if (loadIds_.empty()) return storedId;
+  if (!loadIdTable_.empty()) {
+    const int32_t id = storedId >= 0 && static_cast<size_t>(storedId) < loadIdTable_.size()
+                           ? loadIdTable_[static_cast<size_t>(storedId)]
+                           : -1;
+    return id >= 0 ? id : storedId;
+  }
   SortLoadIdMap();
   auto it = std::lower_bound(loadIds_.begin(), loadIds_.end(), storedId,
                              [](const auto& e, int32_t id) { return e.first < id; });
@@ -300,6 +337,7 @@ void CSXObjectManagerT<TClassID>::ClearLoadIdMap() {
   // The room a large load reserved goes back with the entries: a document keeps its stores
   // open for as long as it is open.
   std::vector<std::pair<int32_t, int32_t>>().swap(loadIds_);
+  std::vector<int32_t>().swap(loadIdTable_);
   loadIdsSorted_ = true;
 }
 
@@ -338,9 +376,11 @@ template <class TClassID>
 void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   collecting_ = false;
   SortLoadIdMap();
-  // Stores number their objects densely from 0, so the stored ids usually index a table; ids
-  // spread far wider than the objects read are looked up in the sorted map instead.
-  std::vector<int32_t> byStored;
+  // Stores number their objects densely from 0, so the stored ids usually index a table (kept
+  // for the look-ups that follow the load); ids spread far wider than the objects read are
+  // looked up in the sorted map instead.
+  std::vector<int32_t>& byStored = loadIdTable_;
+  byStored.clear();
   if (!loadIds_.empty() && loadIds_.front().first >= 0 &&
       static_cast<size_t>(loadIds_.back().first) <= 2 * loadIds_.size() + 1024) {
     byStored.assign(static_cast<size_t>(loadIds_.back().first) + 1, -1);
@@ -356,11 +396,7 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
                                [](const auto& e, int32_t id) { return e.first < id; });
     return (it != loadIds_.end() && it->first == stored) ? it->second : -1;
   };
-  // Whether a reference accepts an object depends only on the object's type: the answer for
-  // the last pair is kept, since references of one kind come in runs.
-  bool (*lastAccepts)(Object*) = nullptr;
-  const std::type_info* lastType = nullptr;
-  bool lastAnswer = false;
+  CAcceptCache<Object> acceptCache;
   // The references and their objects lie all over the heap: each is fetched some steps ahead
   // (the reference, then the slot of its object, then the object), so that the waits for
   // memory overlap instead of adding up.
@@ -396,17 +432,7 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
       continue;
     }
     Object* object = loaded >= 0 ? MadeObject(loaded) : nullptr;
-    bool accepted = false;
-    if (object) {
-      const std::type_info* type = &typeid(*object);
-      if (p.accepts != lastAccepts || type != lastType) {
-        lastAccepts = p.accepts;
-        lastType = type;
-        lastAnswer = p.accepts(object);
-      }
-      accepted = lastAnswer;
-    }
-    if (accepted) {
+    if (object && acceptCache.Accepts(p.accepts, object)) {
       ref.Bind(object, object->GetID());
     } else {
       ref.Bind(nullptr, -1);
@@ -416,30 +442,39 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   // (the next store's objects) can use.
   std::vector<PendingRef>().swap(pending_);
   if (restingReader_ && loading_ && !pasting_) {
-    restingRefIds_.clear();
-    restingRefIds_.reserve(resting.size());
-    for (const PendingRef& p : resting) restingRefIds_.push_back(p.ref->id_);
-    std::sort(restingRefIds_.begin(), restingRefIds_.end());
+    // Counted in a table over the reserved ids the references named, which are the load's
+    // own and so lie close together.
+    int32_t low = 0;
+    int32_t high = -1;
+    for (const PendingRef& p : resting) {
+      const int32_t id = p.ref->id_;
+      low = high < low ? id : std::min(low, id);
+      high = std::max(high, id);
+    }
+    restingRefBase_ = low;
+    restingRefCounts_.assign(high >= low ? static_cast<size_t>(high - low) + 1 : 0, 0);
+    for (const PendingRef& p : resting) ++restingRefCounts_[static_cast<size_t>(p.ref->id_ - low)];
     restingReader_->EndRestingLoad(*this, true);
-    std::vector<int32_t>().swap(restingRefIds_);
+    std::vector<int32_t>().swap(restingRefCounts_);
   }
   BindRestingRefs(resting);
 }
 
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::BindRestingRefs(std::vector<PendingRef>& refs) {
+  CAcceptCache<Object> acceptCache;
   for (const PendingRef& p : refs) {
     RefBase& ref = *p.ref;
     const int32_t id = ref.id_;
     if (Object* object = MadeObject(id)) {
-      if (p.accepts(object)) {
+      if (acceptCache.Accepts(p.accepts, object)) {
         ref.Bind(object, id);
       } else {
         ref.Bind(nullptr, -1);
       }
     } else if (RestingSource* source = RestingSourceOf(id)) {
       Object* exemplar = source->GetRestingExemplar(id);
-      ref.Bind(nullptr, exemplar && p.accepts(exemplar) ? id : -1);
+      ref.Bind(nullptr, exemplar && acceptCache.Accepts(p.accepts, exemplar) ? id : -1);
     } else {
       ref.Bind(nullptr, -1);
     }
@@ -469,19 +504,24 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
   const int32_t firstNewId = nextId_;
   // Only a single-instance object can come back from CreateObject a second time.
   std::vector<Object*> singles;
-  std::vector<int32_t> storedIds;
   // A class that is neither single-instance nor without creator always gets a new object from
   // its creator: remembered per class for the length of one read, so that each object of a
   // large file costs no look-up in the class tables.
   std::vector<std::pair<TClassID, Creator>> plain;
   auto create = [&](TClassID classId, bool& single) -> Object* {
     single = false;
-    for (const auto& [known, creator] : plain) {
-      if (IsEqualClassID(known, classId)) {
-        Object* object = creator(context_);
-        if (object) object->Attach();
-        return object;
-      }
+    // The ids read are the registered ones themselves: compared as values first, by name
+    // only when none is the same.
+    auto known = std::find_if(plain.begin(), plain.end(),
+                              [&](const auto& entry) { return entry.first == classId; });
+    if (known == plain.end()) {
+      known = std::find_if(plain.begin(), plain.end(),
+                           [&](const auto& entry) { return IsEqualClassID(entry.first, classId); });
+    }
+    if (known != plain.end()) {
+      Object* object = known->second(context_);
+      if (object) object->Attach();
+      return object;
     }
     single = singleInstance_.count(classId) != 0;
     if (!single && !singleIds_.count(classId)) {
@@ -491,8 +531,13 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
     }
     return CreateObject(classId);
   };
+  // The stored ids this read adds to the load-id map, in the order read.
+  const size_t firstLoaded = loadIds_.size();
   bool rising = true;
-  storedIds.reserve(static_cast<size_t>(count));
+  auto noteStored = [&] {
+    const size_t n = loadIds_.size();
+    if (n >= firstLoaded + 2 && loadIds_[n - 2].first >= loadIds_[n - 1].first) rising = false;
+  };
   // Room for what the count announces, growing as push_back would (a paste into a large store
   // must not copy its whole table).
   auto reserve = [&](auto& v, size_t more) {
@@ -507,9 +552,10 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
                              remaining > 0 ? static_cast<size_t>(remaining) / 4 : size_t{0}));
   if (restingReader_ && loading_ && !pasting_)
     restingReader_->ExpectResting(static_cast<size_t>(count));
+  typename Traits::ReadCache classNames;
   for (int32_t i = 0; i < count; ++i) {
     TClassID classId = Traits::kNone;
-    ReadClassID(ar, classId);
+    Traits::Read(ar, classId, classNames);
     if (ar.HasError()) return false;
     if (decoder_) classId = decoder_->Decode(classId, version);
     // A pasted set owns nothing of the target: it would read over a manager's own record.
@@ -517,11 +563,7 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
     if (restingReader_ && loading_ && !pasting_ && restingReader_->KeepsAtRest(classId)) {
       Object* made = nullptr;
       if (!ReadRestingRecord(ar, classId, made)) return false;
-      if (!loadIds_.empty()) {
-        const int32_t stored = loadIds_.back().first;
-        if (!storedIds.empty() && storedIds.back() >= stored) rising = false;
-        storedIds.push_back(stored);
-      }
+      noteStored();
       if (made) {
         if (newIds) newIds->push_back(made->GetID());
       }
@@ -539,16 +581,15 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
     if (pasting_ && object->GetID() < firstNewId) return false;
     SerializeObject(*object, ar);
     if (ar.HasError()) return false;
-    if (!loadIds_.empty()) {
-      const int32_t stored = loadIds_.back().first;
-      if (!storedIds.empty() && storedIds.back() >= stored) rising = false;
-      storedIds.push_back(stored);
-    }
+    noteStored();
     if (newIds) newIds->push_back(object->GetID());
   }
   // Two objects under one stored id would make every reference to it ambiguous. Ids read in
   // rising order (as every store writes them) cannot repeat.
   if (rising) return true;
+  std::vector<int32_t> storedIds;
+  storedIds.reserve(loadIds_.size() - firstLoaded);
+  for (size_t i = firstLoaded; i < loadIds_.size(); ++i) storedIds.push_back(loadIds_[i].first);
   std::sort(storedIds.begin(), storedIds.end());
   return std::adjacent_find(storedIds.begin(), storedIds.end()) == storedIds.end();
 }
