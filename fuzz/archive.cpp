@@ -1,13 +1,18 @@
 // Drives the archive readers over hostile bytes: primitives, strings, references, variants and
-// nested blocks, in an order the input chooses.
+// nested blocks, in an order the input chooses. The same bytes are also read from a disk file,
+// through the archive's read-ahead window and straight, which must see the same.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/io/CSXArch.h"
+#include "framework/io/CSXFile.h"
 #include "framework/io/CSXMemoryFile.h"
 #include "framework/values/CSXVariant.h"
 
@@ -17,18 +22,39 @@ void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-}  // namespace
+// A disk file the archive cannot tell for one, so that it reads it without its window.
+class CPlainFile : public ISXBaseFileStream {
+ public:
+  explicit CPlainFile(ISXBaseFile& file) : file_(file) {}
+  bool IsOpen() const override { return file_.IsOpen(); }
+  bool IsEOF() override { return file_.IsEOF(); }
+  int64_t GetLength() override { return file_.GetLength(); }
+  size_t Read(void* b, size_t n, int code) override { return file_.Read(b, n, code); }
+  size_t Write(const void* b, size_t n, int code) override { return file_.Write(b, n, code); }
+  char16_t ReadWChar() override { return file_.ReadWChar(); }
+  bool UngetWChar(char16_t u) override { return file_.UngetWChar(u); }
+  bool WriteWChar(char16_t u) override { return file_.WriteWChar(u); }
+  int64_t ReadLine(char16_t* b, size_t n) override { return file_.ReadLine(b, n); }
+  size_t WriteText(const char16_t* t) override { return file_.WriteText(t); }
+  bool Flush() override { return file_.Flush(); }
+  bool Seek(int64_t offset, int origin) override { return file_.Seek(offset, origin); }
+  int64_t GetPosition() override { return file_.GetPosition(); }
+  void Close() override { file_.Close(); }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  const size_t opCount = std::min<size_t>(data[0], size - 1);
-  const uint8_t* ops = data + 1;
-  // The archive's bytes in a buffer of exactly their size, so any over-read is caught.
-  const size_t length = size - 1 - opCount;
-  std::unique_ptr<uint8_t[]> bytes(new uint8_t[length ? length : 1]);
-  if (length) std::memcpy(bytes.get(), ops + opCount, length);
+ private:
+  ISXBaseFile& file_;
+};
 
-  CSXArch ar(bytes.get(), length, true);
+template <class T>
+void Note(std::string& trace, const T& value) {
+  trace.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Runs the input's operations over `ar`, whose bytes `bytes` holds, and notes what each saw. A
+// memory file stays within its bytes; a disk file may be sought past its end.
+std::string Run(CSXArch& ar, const uint8_t* ops, size_t opCount, const uint8_t* bytes,
+                size_t length, bool inMemory) {
+  std::string trace;
   SXBlockCursor cursor;
   for (size_t i = 0; i < opCount; ++i) {
     const uint8_t op = ops[i];
@@ -38,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int32_t v = 1;
         ar.ReadLong(v);
         if (ar.HasError()) Check(v == 0);
+        Note(trace, v);
         break;
       }
       case 1: {
@@ -46,16 +73,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int16_t s;
         bool b;
         ar.ReadDouble(d).ReadFloat(f).ReadShort(s).ReadBool(b);
+        Note(trace, d);
+        Note(trace, f);
+        Note(trace, s);
+        Note(trace, b);
         break;
       }
       case 2: {
         SXString s;
         ar.ReadWString(s);
+        trace.append(reinterpret_cast<const char*>(s.data()), s.size() * 2);
         break;
       }
       case 3: {
         std::string s;
         ar.ReadString(s);
+        trace += s;
         break;
       }
       case 4: {
@@ -63,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ar.ReadObjectRefVector(ids)) {
           for (int32_t id : ids) Check(id >= -1);
         }
+        Note(trace, ids.size());
         break;
       }
       case 5: {
@@ -75,12 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           const int64_t written = file->GetPosition();
           Check(written == ar.GetPosition() - before);
           Check(written >= 4);
-          Check(std::memcmp(file->GetBuffer(), bytes.get() + before, written) == 0);
+          Check(std::memcmp(file->GetBuffer(), bytes + before, written) == 0);
         }
         break;
       }
       case 6:
-        ar.BeginBlock(static_cast<uint8_t>(op >> 4) * 17);
+        Note(trace, ar.BeginBlock(static_cast<uint8_t>(op >> 4) * 17));
         break;
       case 7:
         ar.EndBlock();
@@ -90,10 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 9:
         cursor.type = static_cast<uint8_t>(op >> 4) * 17;
-        ar.FindBlock(cursor);
+        Note(trace, ar.FindBlock(cursor));
         break;
       case 10:
-        ar.FindNextBlock(cursor);
+        Note(trace, ar.FindNextBlock(cursor));
         break;
       case 11:
         ar.Seek(op >> 3, kSXSeekBegin);
@@ -102,7 +136,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ar.CheckCount(op, 4);
         break;
     }
-    Check(ar.GetPosition() >= 0 && ar.GetPosition() <= static_cast<int64_t>(length));
+    const int64_t position = ar.GetPosition();
+    Check(position >= 0 && (!inMemory || position <= static_cast<int64_t>(length)));
+    Note(trace, position);
+    Note(trace, ar.HasError());
+    Note(trace, ar.HasBlockError());
   }
+  return trace;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const size_t opCount = std::min<size_t>(data[0], size - 1);
+  const uint8_t* ops = data + 1;
+  // The archive's bytes in a buffer of exactly their size, so any over-read is caught.
+  const size_t length = size - 1 - opCount;
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[length ? length : 1]);
+  if (length) std::memcpy(bytes.get(), ops + opCount, length);
+  {
+    CSXArch ar(bytes.get(), length, true);
+    Run(ar, ops, opCount, bytes.get(), length, true);
+  }
+
+  static const std::string path = "/tmp/ideora-fuzz-archive-" + std::to_string(getpid()) + ".bin";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  if (length) std::fwrite(bytes.get(), 1, length, f);
+  std::fclose(f);
+  const SXString name = SXFromUtf8(path);
+  CSXFile plainFile(name, kSXFileModeLoad);
+  CPlainFile plain(plainFile);
+  CSXArch straight(plain, true);
+  CSXArch windowed(name, true);
+  Check(straight.IsOpen() && windowed.IsOpen());
+  Check(Run(windowed, ops, opCount, bytes.get(), length, false) ==
+        Run(straight, ops, opCount, bytes.get(), length, false));
   return 0;
 }

@@ -29,14 +29,20 @@ void CSXDContext::CancelChange() {
   }
 }
 
-CSXDDrawManager* CSXDContext::GetDrawManager() const {
+CSXDDrawManager* CSXDContext::FindDrawManager() const {
   CSXObjectManager_RTTIObject* om = GetObjectManager();
-  return om ? dynamic_cast<CSXDDrawManager*>(om->GetManager(&CSXDDrawManager::classID)) : nullptr;
+  auto* found =
+      om ? dynamic_cast<CSXDDrawManager*>(om->GetManager(&CSXDDrawManager::classID)) : nullptr;
+  if (found) drawManager_.store(found, std::memory_order_relaxed);
+  return found;
 }
 
-CSXDStyleManager* CSXDContext::GetStyleManager() const {
+CSXDStyleManager* CSXDContext::FindStyleManager() const {
   CSXObjectManager_RTTIObject* om = GetObjectManager();
-  return om ? dynamic_cast<CSXDStyleManager*>(om->GetManager(&CSXDStyleManager::classID)) : nullptr;
+  auto* found =
+      om ? dynamic_cast<CSXDStyleManager*>(om->GetManager(&CSXDStyleManager::classID)) : nullptr;
+  if (found) styleManager_.store(found, std::memory_order_relaxed);
+  return found;
 }
 
 CSXDrawKernel::CSXDrawKernel(CSXStateUndoManager* undoManager)

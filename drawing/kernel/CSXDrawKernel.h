@@ -3,6 +3,7 @@
 // unless given one, the undo manager; it registers the kernel's managers and fills the default
 // style.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -34,12 +35,25 @@ class CSXDContext : public CSXDContextBase {
 
   void SetUpdateBatch(ISXDUpdateBatch* batch) { batch_ = batch; }
   ISXDUpdateBatch* GetUpdateBatch() const { return batch_; }
-  CSXDDrawManager* GetDrawManager() const;
-  CSXDStyleManager* GetStyleManager() const;
+  // Drawings ask for these all the time; a manager once registered stays for the life of the
+  // store, so the first answer found is kept.
+  CSXDDrawManager* GetDrawManager() const {
+    if (CSXDDrawManager* found = drawManager_.load(std::memory_order_relaxed)) return found;
+    return FindDrawManager();
+  }
+  CSXDStyleManager* GetStyleManager() const {
+    if (CSXDStyleManager* found = styleManager_.load(std::memory_order_relaxed)) return found;
+    return FindStyleManager();
+  }
 
  private:
+  CSXDDrawManager* FindDrawManager() const;
+  CSXDStyleManager* FindStyleManager() const;
+
   CSXStateUndoManager* undoManager_;
   ISXDUpdateBatch* batch_ = nullptr;
+  mutable std::atomic<CSXDDrawManager*> drawManager_{nullptr};
+  mutable std::atomic<CSXDStyleManager*> styleManager_{nullptr};
 };
 
 class CSXDrawKernel {

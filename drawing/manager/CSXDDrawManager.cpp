@@ -319,7 +319,7 @@ SXRectD CSXDDrawManager::GetKeptContentBounds() {
   if (extentAll_) {
     extentAll_ = false;
     extentNoted_.clear();
-    extent_.Clear();
+    extent_.Clear(Children().size());
     for (const auto& ref : Children()) {
       if (CSXDDrawing* d = ref.Get()) extent_.Note(d, true);
     }

@@ -43,12 +43,13 @@ CSXDPlacedExtent::~CSXDPlacedExtent() {
   Clear();
 }
 
-void CSXDPlacedExtent::Clear() {
+void CSXDPlacedExtent::Clear(size_t expected) {
   for (auto& [drawing, node] : nodes_) {
     (void)drawing;
     delete node;
   }
   nodes_.clear();
+  nodes_.reserve(expected);
   for (Node* node : gone_) delete node;
   gone_.clear();
   dirty_.clear();

@@ -26,8 +26,9 @@ class CSXDPlacedExtent {
   CSXDPlacedExtent(const CSXDPlacedExtent&) = delete;
   CSXDPlacedExtent& operator=(const CSXDPlacedExtent&) = delete;
 
-  // Forgets every drawing without reading any of them (they may be gone).
-  void Clear();
+  // Forgets every drawing without reading any of them (they may be gone); room is made for
+  // `expected` drawings to be noted next.
+  void Clear(size_t expected = 0);
   // The drawing may have moved, changed size or visibility, been placed against another one, or
   // joined or left the top level; `alive` is false for one destroyed since (its address is
   // only a key then).

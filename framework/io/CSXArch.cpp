@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <typeinfo>
 
 #include "framework/io/CSXFile.h"
 #include "framework/io/CSXMemoryFile.h"
-#include "framework/io/SXReadWindow.h"
 
 namespace {
 
@@ -15,16 +15,20 @@ constexpr size_t kReadWindow = 64 * 1024;
 
 // Loading from a disk file: the bytes are read ahead into a window of the archive's own, so
 // that a value costs a copy instead of calls into the C runtime. The file stands at the
-// window's end; the reader's position is within the window. Whatever the window does not
+// window's end; the reader's position is within the window, kept as the archive's bytes read
+// ahead, from which the typed reads take their values themselves. Whatever the window does not
 // serve (text, writes, seeks from the end) first puts the file back on the reader's position.
 class CSXReadWindow final : public ISXBaseFileStream {
  public:
-  // Over `file`, which `owned` holds when the archive opened it.
-  CSXReadWindow(ISXBaseFile& file, std::unique_ptr<ISXBaseFile> owned)
+  // Over `file`, which `owned` holds when the archive opened it; `ahead` is the archive's.
+  CSXReadWindow(ISXBaseFile& file, std::unique_ptr<ISXBaseFile> owned, SXReadAhead& ahead)
       : file_(file),
         owned_(std::move(owned)),
         window_(kReadWindow),
-        start_(std::max<int64_t>(file.GetPosition(), 0)) {}
+        start_(std::max<int64_t>(file.GetPosition(), 0)),
+        ahead_(ahead) {
+    SetOffset(0);
+  }
 
   // The archive goes: a caller's file is left on the reader's position, an owned one closed.
   void Leave() {
@@ -33,47 +37,51 @@ class CSXReadWindow final : public ISXBaseFileStream {
     } else {
       DropWindow();
     }
+    ahead_ = {};
+  }
+
+  // The end of the archive's innermost open block, which the bytes read ahead stop at.
+  void SetBlockEnd(int64_t end) {
+    blockEnd_ = end;
+    SetOffset(Offset());
   }
 
   bool IsOpen() const override { return file_.IsOpen(); }
   bool IsEOF() override {
     // At the end once all the window holds is read and its filling met the file's end.
-    return offset_ >= length_ && file_.IsEOF();
+    return Offset() >= length_ && file_.IsEOF();
   }
   int64_t GetLength() override { return file_.GetLength(); }
 
   size_t Read(void* buffer, size_t count, int elementCode) override {
     if (!buffer || count == 0 || !file_.IsOpen()) return 0;
     auto* out = static_cast<uint8_t*>(buffer);
-    const size_t done = std::min(count, length_ - offset_);
-    std::memcpy(out, window_.data() + offset_, done);
-    offset_ += done;
-    if (done == count) return count;
+    const size_t offset = Offset();
+    const size_t done = std::min(count, length_ - offset);
+    std::memcpy(out, window_.data() + offset, done);
+    if (done == count) {
+      SetOffset(offset + done);
+      return count;
+    }
     // The window is used up: a large rest goes straight to the file, a small one refills it.
     start_ += static_cast<int64_t>(length_);
-    length_ = offset_ = 0;
+    length_ = 0;
     const size_t rest = count - done;
     if (rest >= window_.size()) {
       const size_t got = file_.Read(out + done, rest, elementCode);
       start_ += static_cast<int64_t>(got);
+      SetOffset(0);
       return done + got;
     }
     length_ = file_.Read(window_.data(), window_.size(), kSXElementBytes);
     const size_t more = std::min(rest, length_);
     std::memcpy(out + done, window_.data(), more);
-    offset_ = more;
+    SetOffset(more);
     return done + more;
   }
 
   // The reader's position; meaningful while the file is open.
-  int64_t Position() const { return start_ + static_cast<int64_t>(offset_); }
-  // The next `count` bytes when the window holds them all, taken; null otherwise.
-  const uint8_t* Take(size_t count) {
-    if (length_ - offset_ < count || !file_.IsOpen()) return nullptr;
-    const uint8_t* p = window_.data() + offset_;
-    offset_ += count;
-    return p;
-  }
+  int64_t Position() const { return start_ + static_cast<int64_t>(Offset()); }
 
   bool Seek(int64_t offset, int origin) override {
     if (!file_.IsOpen()) return false;
@@ -86,18 +94,17 @@ class CSXReadWindow final : public ISXBaseFileStream {
     // Within the window only the position moves: readers seek to where they stand when they
     // read a block header.
     if (target >= start_ && target <= start_ + static_cast<int64_t>(length_)) {
-      offset_ = static_cast<size_t>(target - start_);
+      SetOffset(static_cast<size_t>(target - start_));
       return true;
     }
     if (!file_.Seek(target, kSXSeekBegin)) return false;
     start_ = target;
-    length_ = offset_ = 0;
+    length_ = 0;
+    SetOffset(0);
     return true;
   }
 
-  int64_t GetPosition() override {
-    return file_.IsOpen() ? start_ + static_cast<int64_t>(offset_) : -1;
-  }
+  int64_t GetPosition() override { return file_.IsOpen() ? Position() : -1; }
 
   size_t Write(const void* buffer, size_t count, int elementCode) override {
     return Direct([&] { return file_.Write(buffer, count, elementCode); });
@@ -123,17 +130,33 @@ class CSXReadWindow final : public ISXBaseFileStream {
   void Close() override {
     DropWindow();
     file_.Close();
+    SetOffset(0);
   }
 
  private:
+  size_t Offset() const { return static_cast<size_t>(ahead_.next - window_.data()); }
+  // Puts the reader on `offset` of the window; the bytes read ahead end with the window or
+  // the innermost block, whichever comes first, and hold nothing once the file is closed.
+  void SetOffset(size_t offset) {
+    ahead_.next = window_.data() + offset;
+    size_t end = length_;
+    const int64_t room = blockEnd_ - start_;
+    if (room < static_cast<int64_t>(end)) end = room > 0 ? static_cast<size_t>(room) : 0;
+    if (!file_.IsOpen() || end < offset) end = offset;
+    ahead_.limit = window_.data() + end;
+  }
   // Puts the file on the reader's position and empties the window.
   void DropWindow() {
-    if (offset_ != length_) file_.Seek(start_ + static_cast<int64_t>(offset_), kSXSeekBegin);
-    length_ = offset_ = 0;
+    const size_t offset = Offset();
+    if (offset != length_) file_.Seek(start_ + static_cast<int64_t>(offset), kSXSeekBegin);
+    length_ = 0;
     FollowFile();
   }
   // After the file was used directly: the empty window starts where the file now stands.
-  void FollowFile() { start_ = std::max<int64_t>(file_.GetPosition(), 0); }
+  void FollowFile() {
+    start_ = std::max<int64_t>(file_.GetPosition(), 0);
+    SetOffset(0);
+  }
   template <class F>
   auto Direct(F use) -> decltype(use()) {
     DropWindow();
@@ -147,29 +170,17 @@ class CSXReadWindow final : public ISXBaseFileStream {
   std::vector<uint8_t> window_;
   int64_t start_ = 0;
   size_t length_ = 0;
-  size_t offset_ = 0;
+  int64_t blockEnd_ = std::numeric_limits<int64_t>::max();
+  SXReadAhead& ahead_;
 };
 
 }  // namespace
 
 SX_IMPLEMENT_RTTI(CSXArch, RTTIObject)
 
-const uint8_t* SXTakeFromReadWindow(ISXBaseFileStream& stream, size_t count) {
-  // Archives of other kinds read memory files.
-  if (typeid(stream) != typeid(CSXArch) || stream.HasError()) return nullptr;
-  auto& ar = static_cast<CSXArch&>(stream);
-  ISXBaseFile* file = ar.GetFile();
-  if (!ar.IsLoading() || typeid(*file) != typeid(CSXReadWindow)) return nullptr;
-  auto& window = static_cast<CSXReadWindow&>(*file);
-  const std::vector<SXBlockRecord>& blocks = ar.GetBlocks();
-  if (!blocks.empty() && window.Position() > blocks.back().end - static_cast<int64_t>(count))
-    return nullptr;
-  return window.Take(count);
-}
-
 CSXArch::CSXArch(ISXBaseFile& file, bool loading) : m_pFile(&file), m_bStoring(!loading) {
   if (loading && file.IsOpen() && dynamic_cast<CSXFile*>(&file)) {
-    m_pOwnedFile = std::make_unique<CSXReadWindow>(file, nullptr);
+    m_pOwnedFile = std::make_unique<CSXReadWindow>(file, nullptr, m_readAhead);
     m_pFile = m_pOwnedFile.get();
   }
 }
@@ -179,7 +190,7 @@ CSXArch::CSXArch(const SXString& path, bool loading)
       m_bStoring(!loading) {
   if (loading && m_pOwnedFile->IsOpen()) {
     ISXBaseFile& file = *m_pOwnedFile;
-    m_pOwnedFile = std::make_unique<CSXReadWindow>(file, std::move(m_pOwnedFile));
+    m_pOwnedFile = std::make_unique<CSXReadWindow>(file, std::move(m_pOwnedFile), m_readAhead);
   }
   m_pFile = m_pOwnedFile.get();
 }
@@ -265,6 +276,23 @@ int64_t CSXArch::GetPosition() {
 void CSXArch::Close() {
   if (m_pFile->IsOpen()) FlushBlocks();
   m_pFile->Close();
+}
+
+bool CSXArch::BeginBlock(uint8_t type) {
+  const bool begun = CSXBlockSerializer::BeginBlock(type);
+  FollowBlocks();
+  return begun;
+}
+
+void CSXArch::EndBlock() {
+  CSXBlockSerializer::EndBlock();
+  FollowBlocks();
+}
+
+void CSXArch::FollowBlocks() {
+  if (m_bStoring || typeid(*m_pFile) != typeid(CSXReadWindow)) return;
+  static_cast<CSXReadWindow&>(*m_pFile).SetBlockEnd(
+      m_blocks.empty() ? std::numeric_limits<int64_t>::max() : m_blocks.back().end);
 }
 
 int64_t CSXArch::BlockDataLength() {

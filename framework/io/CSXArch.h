@@ -71,6 +71,9 @@ class CSXArch : public ISXBaseFileStream, public CSXBlockSerializer, public virt
   void Close() override;
   // While loading: what is left of the data, and of the innermost open block.
   int64_t GetRemaining() override;
+  // Loading: the bytes read ahead follow the innermost open block.
+  bool BeginBlock(uint8_t type) override;
+  void EndBlock() override;
 
   // Object references: a `long` id, or -1 for none.
   void SetObjectResolver(ISXObjectResolver* resolver) { m_pResolver = resolver; }
@@ -102,6 +105,8 @@ class CSXArch : public ISXBaseFileStream, public CSXBlockSerializer, public virt
   int64_t BlockDataLength() override;
 
  private:
+  void FollowBlocks();
+
   ISXBaseFile* m_pFile = nullptr;
   std::unique_ptr<ISXBaseFile> m_pOwnedFile;
   bool m_bStoring = false;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "framework/io/SXByteOrder.h"
-#include "framework/io/SXReadWindow.h"
 
 bool ISXBaseFileStream::ReadBytes(void* buffer, size_t count, int elementCode) {
   if (m_bError) {
@@ -95,81 +94,10 @@ ISXBaseStream& ISXBaseFileStream::WriteBool(bool v) {
   return WriteByte(v ? 1 : 0);
 }
 
-ISXBaseStream& ISXBaseFileStream::ReadDouble(double& v) {
-  if (const uint8_t* p = SXTakeFromReadWindow(*this, 8)) {
-    v = SXBitsDouble(SXGetLE64(p));
-    return *this;
-  }
-  uint8_t b[8];
-  ReadBytes(b, 8, kSXElement64);
-  v = SXBitsDouble(SXGetLE64(b));
-  return *this;
-}
-ISXBaseStream& ISXBaseFileStream::ReadFloat(float& v) {
-  uint8_t b[4];
-  ReadBytes(b, 4, kSXElement32);
-  v = SXBitsFloat(SXGetLE32(b));
-  return *this;
-}
-ISXBaseStream& ISXBaseFileStream::ReadUInt32(uint32_t& v) {
-  if (const uint8_t* p = SXTakeFromReadWindow(*this, 4)) {
-    v = SXGetLE32(p);
-    return *this;
-  }
-  uint8_t b[4];
-  ReadBytes(b, 4, kSXElement32);
-  v = SXGetLE32(b);
-  return *this;
-}
-ISXBaseStream& ISXBaseFileStream::ReadLong(int32_t& v) {
-  uint32_t u;
-  ReadUInt32(u);
-  v = static_cast<int32_t>(u);
-  return *this;
-}
-ISXBaseStream& ISXBaseFileStream::ReadInt(int32_t& v) {
-  return ReadLong(v);
-}
-ISXBaseStream& ISXBaseFileStream::ReadULong(uint32_t& v) {
-  return ReadUInt32(v);
-}
-ISXBaseStream& ISXBaseFileStream::ReadWord(uint16_t& v) {
-  uint8_t b[2];
-  ReadBytes(b, 2, kSXElement16);
-  v = SXGetLE16(b);
-  return *this;
-}
-ISXBaseStream& ISXBaseFileStream::ReadShort(int16_t& v) {
-  uint16_t u;
-  ReadWord(u);
-  v = static_cast<int16_t>(u);
-  return *this;
-}
-ISXBaseStream& ISXBaseFileStream::ReadWideChar(char16_t& v) {
-  uint16_t u;
-  ReadWord(u);
-  v = static_cast<char16_t>(u);
-  return *this;
-}
-ISXBaseStream& ISXBaseFileStream::ReadByte(uint8_t& v) {
-  if (const uint8_t* p = SXTakeFromReadWindow(*this, 1)) {
-    v = *p;
-    return *this;
-  }
-  ReadBytes(&v, 1, kSXElementBytes);
-  return *this;
-}
-ISXBaseStream& ISXBaseFileStream::ReadInt8(int8_t& v) {
-  uint8_t u;
-  ReadByte(u);
-  v = static_cast<int8_t>(u);
-  return *this;
-}
-ISXBaseStream& ISXBaseFileStream::ReadBool(bool& v) {
-  uint8_t u;
-  ReadByte(u);
-  v = u != 0;
-  return *this;
+uint64_t ISXBaseFileStream::ReadValueSlow(size_t size, int elementCode) {
+  uint8_t b[8] = {};
+  ReadBytes(b, size, elementCode);
+  return SXGetLE64(b);
 }
 
 bool ISXBaseFileStream::WriteUnits(const char16_t* units, size_t count) {
@@ -248,8 +176,8 @@ void ISXBaseFileStream::ReadWString(SXString& s) {
   uint32_t n = 0;
   ReadUInt32(n);
   if (m_bError || n == 0) return;
-  // Held whole by a read window: the count check and the reads could only pass.
-  if (const uint8_t* p = SXTakeFromReadWindow(*this, n)) {
+  // Held whole by the bytes read ahead: the count check and the reads could only pass.
+  if (const uint8_t* p = TakeAhead(n)) {
     SXString units(n / 2, u'\0');
     std::memcpy(units.data(), p, units.size() * 2);
     DecodeUnitsInPlace(units.data(), units.size());
@@ -272,7 +200,7 @@ void ISXBaseFileStream::ReadString(std::string& s) {
   uint32_t n = 0;
   ReadUInt32(n);
   if (m_bError || n == 0) return;
-  if (const uint8_t* p = SXTakeFromReadWindow(*this, n)) {
+  if (const uint8_t* p = TakeAhead(n)) {
     const auto* text = reinterpret_cast<const char*>(p);
     s.assign(text, std::find(text, text + n, '\0'));
     return;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/core/SXString.h"
+#include "framework/io/SXByteOrder.h"
 
 // Unit of the data handed to Read and Write; a file for another byte order would swap per unit.
 enum SXElementCode : int {
@@ -121,18 +122,56 @@ class ISXBaseFileStream : public ISXBaseFile, public ISXBaseStream {
   ISXBaseStream& WriteInt8(int8_t v) override;
   ISXBaseStream& WriteBool(bool v) override;
 
-  ISXBaseStream& ReadDouble(double& v) override;
-  ISXBaseStream& ReadFloat(float& v) override;
-  ISXBaseStream& ReadUInt32(uint32_t& v) override;
-  ISXBaseStream& ReadLong(int32_t& v) override;
-  ISXBaseStream& ReadInt(int32_t& v) override;
-  ISXBaseStream& ReadShort(int16_t& v) override;
-  ISXBaseStream& ReadULong(uint32_t& v) override;
-  ISXBaseStream& ReadWord(uint16_t& v) override;
-  ISXBaseStream& ReadByte(uint8_t& v) override;
-  ISXBaseStream& ReadWideChar(char16_t& v) override;
-  ISXBaseStream& ReadInt8(int8_t& v) override;
-  ISXBaseStream& ReadBool(bool& v) override;
+  // The reads take a value straight from the bytes read ahead (see SXReadAhead) when they hold
+  // it; final, so that an archive's caller gets them inlined.
+  ISXBaseStream& ReadDouble(double& v) final {
+    v = SXBitsDouble(ReadValue64());
+    return *this;
+  }
+  ISXBaseStream& ReadFloat(float& v) final {
+    v = SXBitsFloat(ReadValue32());
+    return *this;
+  }
+  ISXBaseStream& ReadUInt32(uint32_t& v) final {
+    v = ReadValue32();
+    return *this;
+  }
+  ISXBaseStream& ReadLong(int32_t& v) final {
+    v = static_cast<int32_t>(ReadValue32());
+    return *this;
+  }
+  ISXBaseStream& ReadInt(int32_t& v) final {
+    v = static_cast<int32_t>(ReadValue32());
+    return *this;
+  }
+  ISXBaseStream& ReadShort(int16_t& v) final {
+    v = static_cast<int16_t>(ReadValue16());
+    return *this;
+  }
+  ISXBaseStream& ReadULong(uint32_t& v) final {
+    v = ReadValue32();
+    return *this;
+  }
+  ISXBaseStream& ReadWord(uint16_t& v) final {
+    v = ReadValue16();
+    return *this;
+  }
+  ISXBaseStream& ReadByte(uint8_t& v) final {
+    v = ReadValue8();
+    return *this;
+  }
+  ISXBaseStream& ReadWideChar(char16_t& v) final {
+    v = static_cast<char16_t>(ReadValue16());
+    return *this;
+  }
+  ISXBaseStream& ReadInt8(int8_t& v) final {
+    v = static_cast<int8_t>(ReadValue8());
+    return *this;
+  }
+  ISXBaseStream& ReadBool(bool& v) final {
+    v = ReadValue8() != 0;
+    return *this;
+  }
 
   // Wide string: unsigned 32-bit count of BYTES, then the UTF-16 units; no terminator.
   virtual void WriteWString(const SXString& s);
@@ -162,6 +201,45 @@ class ISXBaseFileStream : public ISXBaseFile, public ISXBaseStream {
   bool ReadUnits(char16_t* units, size_t count);
   bool WriteUnits(const char16_t* units, size_t count);
 
+ protected:
+  // Bytes a stream holds in memory ahead of its reader (an archive reading a disk file through
+  // its window): the reader stands at `next`, and a read of up to `limit` passes every check of
+  // the general way (the data is there, and the innermost open block has room for it). Whoever
+  // fills it keeps `next` as its own position; both null when nothing is held.
+  struct SXReadAhead {
+    const uint8_t* next = nullptr;
+    const uint8_t* limit = nullptr;
+  };
+  SXReadAhead m_readAhead;
+
+  // The next `count` bytes from the bytes read ahead, taken; null when they do not hold them or
+  // the error is set, and the read goes the general way.
+  const uint8_t* TakeAhead(size_t count) {
+    const uint8_t* p = m_readAhead.next;
+    if (m_bError || m_readAhead.limit - p < static_cast<std::ptrdiff_t>(count)) return nullptr;
+    m_readAhead.next = p + count;
+    return p;
+  }
+
  private:
+  uint8_t ReadValue8() {
+    if (const uint8_t* p = TakeAhead(1)) return *p;
+    return static_cast<uint8_t>(ReadValueSlow(1, kSXElementBytes));
+  }
+  uint16_t ReadValue16() {
+    if (const uint8_t* p = TakeAhead(2)) return SXGetLE16(p);
+    return static_cast<uint16_t>(ReadValueSlow(2, kSXElement16));
+  }
+  uint32_t ReadValue32() {
+    if (const uint8_t* p = TakeAhead(4)) return SXGetLE32(p);
+    return static_cast<uint32_t>(ReadValueSlow(4, kSXElement32));
+  }
+  uint64_t ReadValue64() {
+    if (const uint8_t* p = TakeAhead(8)) return SXGetLE64(p);
+    return ReadValueSlow(8, kSXElement64);
+  }
+  // The general way: `size` bytes through Read, little-endian; 0 on a short read.
+  uint64_t ReadValueSlow(size_t size, int elementCode);
+
   bool m_bError = false;
 };

@@ -170,12 +170,19 @@ auto CSXObjectManagerT<TClassID>::MakeReserved(TClassID classId, int32_t id) -> 
 
 template <class TClassID>
 int32_t CSXObjectManagerT<TClassID>::CountRestingRefs(int32_t id) const {
-  const auto range = std::equal_range(restingRefIds_.begin(), restingRefIds_.end(), id);
-  return static_cast<int32_t>(range.second - range.first);
+  if (id < restingRefBase_ ||
+      id - restingRefBase_ >= static_cast<int64_t>(restingRefCounts_.size()))
+    return 0;
+  return restingRefCounts_[static_cast<size_t>(id - restingRefBase_)];
 }
 
 template <class TClassID>
 int32_t CSXObjectManagerT<TClassID>::FindLoadedId(int32_t storedId) const {
+  if (!loadIdTable_.empty()) {
+    return storedId >= 0 && static_cast<size_t>(storedId) < loadIdTable_.size()
+               ? loadIdTable_[static_cast<size_t>(storedId)]
+               : -1;
+  }
   SortLoadIdMap();
   auto it = std::lower_bound(loadIds_.begin(), loadIds_.end(), storedId,
                              [](const auto& e, int32_t id) { return e.first < id; });
@@ -313,6 +320,12 @@ const std::vector<std::pair<int32_t, int32_t>>& CSXObjectManagerT<TClassID>::Get
 template <class TClassID>
 int32_t CSXObjectManagerT<TClassID>::TranslateLoadedId(int32_t storedId) const {
   if (loadIds_.empty()) return storedId;
+  if (!loadIdTable_.empty()) {
+    const int32_t id = storedId >= 0 && static_cast<size_t>(storedId) < loadIdTable_.size()
+                           ? loadIdTable_[static_cast<size_t>(storedId)]
+                           : -1;
+    return id >= 0 ? id : storedId;
+  }
   SortLoadIdMap();
   auto it = std::lower_bound(loadIds_.begin(), loadIds_.end(), storedId,
                              [](const auto& e, int32_t id) { return e.first < id; });
@@ -324,6 +337,7 @@ void CSXObjectManagerT<TClassID>::ClearLoadIdMap() {
   // The room a large load reserved goes back with the entries: a document keeps its stores
   // open for as long as it is open.
   std::vector<std::pair<int32_t, int32_t>>().swap(loadIds_);
+  std::vector<int32_t>().swap(loadIdTable_);
   loadIdsSorted_ = true;
 }
 
@@ -362,9 +376,11 @@ template <class TClassID>
 void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   collecting_ = false;
   SortLoadIdMap();
-  // Stores number their objects densely from 0, so the stored ids usually index a table; ids
-  // spread far wider than the objects read are looked up in the sorted map instead.
-  std::vector<int32_t> byStored;
+  // Stores number their objects densely from 0, so the stored ids usually index a table (kept
+  // for the look-ups that follow the load); ids spread far wider than the objects read are
+  // looked up in the sorted map instead.
+  std::vector<int32_t>& byStored = loadIdTable_;
+  byStored.clear();
   if (!loadIds_.empty() && loadIds_.front().first >= 0 &&
       static_cast<size_t>(loadIds_.back().first) <= 2 * loadIds_.size() + 1024) {
     byStored.assign(static_cast<size_t>(loadIds_.back().first) + 1, -1);
@@ -426,12 +442,20 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   // (the next store's objects) can use.
   std::vector<PendingRef>().swap(pending_);
   if (restingReader_ && loading_ && !pasting_) {
-    restingRefIds_.clear();
-    restingRefIds_.reserve(resting.size());
-    for (const PendingRef& p : resting) restingRefIds_.push_back(p.ref->id_);
-    std::sort(restingRefIds_.begin(), restingRefIds_.end());
+    // Counted in a table over the reserved ids the references named, which are the load's
+    // own and so lie close together.
+    int32_t low = 0;
+    int32_t high = -1;
+    for (const PendingRef& p : resting) {
+      const int32_t id = p.ref->id_;
+      low = high < low ? id : std::min(low, id);
+      high = std::max(high, id);
+    }
+    restingRefBase_ = low;
+    restingRefCounts_.assign(high >= low ? static_cast<size_t>(high - low) + 1 : 0, 0);
+    for (const PendingRef& p : resting) ++restingRefCounts_[static_cast<size_t>(p.ref->id_ - low)];
     restingReader_->EndRestingLoad(*this, true);
-    std::vector<int32_t>().swap(restingRefIds_);
+    std::vector<int32_t>().swap(restingRefCounts_);
   }
   BindRestingRefs(resting);
 }
@@ -528,9 +552,10 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
                              remaining > 0 ? static_cast<size_t>(remaining) / 4 : size_t{0}));
   if (restingReader_ && loading_ && !pasting_)
     restingReader_->ExpectResting(static_cast<size_t>(count));
+  typename Traits::ReadCache classNames;
   for (int32_t i = 0; i < count; ++i) {
     TClassID classId = Traits::kNone;
-    ReadClassID(ar, classId);
+    Traits::Read(ar, classId, classNames);
     if (ar.HasError()) return false;
     if (decoder_) classId = decoder_->Decode(classId, version);
     // A pasted set owns nothing of the target: it would read over a manager's own record.

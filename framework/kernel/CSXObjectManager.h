@@ -42,6 +42,8 @@ struct CSXClassIDTraits<ll_ClassID> {
     ar.ReadLong(value);
     id = static_cast<ll_ClassID>(value);
   }
+  struct ReadCache {};
+  static void Read(CSXArch& ar, ll_ClassID& id, ReadCache&) { Read(ar, id); }
 };
 
 // Class records are equal and ordered by name, so that the order does not depend on addresses.
@@ -62,8 +64,42 @@ struct CSXClassIDTraits<const ClassID*> {
   static void Read(CSXArch& ar, const ClassID*& id) {
     std::string name;
     ar.ReadString(name);
+    id = Find(name);
+  }
+  // The names one read met and their classes: a file names the class of each of its records,
+  // and a few dozen classes make them all.
+  struct ReadCache {
+    std::string name;
+    std::vector<std::pair<std::string, const ClassID*>> known;
+    size_t last = 0;
+  };
+  static void Read(CSXArch& ar, const ClassID*& id, ReadCache& cache) {
+    cache.name.clear();
+    ar.ReadString(cache.name);
+    auto& known = cache.known;
+    if (cache.last < known.size() && known[cache.last].first == cache.name) {
+      id = known[cache.last].second;
+      return;
+    }
+    for (size_t i = 0; i < known.size(); ++i) {
+      if (known[i].first == cache.name) {
+        cache.last = i;
+        id = known[i].second;
+        return;
+      }
+    }
+    id = Find(cache.name);
+    // Only registered names are kept: an unknown one ends the read anyway.
+    if (id) {
+      cache.last = known.size();
+      known.emplace_back(cache.name, id);
+    }
+  }
+
+ private:
+  static const ClassID* Find(const std::string& name) {
     const ClassID* found = name.empty() ? nullptr : FindClassID(name.c_str());
-    id = (found && name == Name(found)) ? found : nullptr;
+    return (found && name == Name(found)) ? found : nullptr;
   }
 };
 
@@ -478,6 +514,9 @@ class CSXObjectManagerT : public ISXObjectResolver {
   std::map<TClassID, int32_t, typename Traits::Less> singleIds_;  // the one object's id
   mutable std::vector<std::pair<int32_t, int32_t>> loadIds_;      // stored id -> new id
   mutable bool loadIdsSorted_ = true;
+  // Once a load's references are bound: its stored ids as a table, -1 where none was read;
+  // empty when they spread too wide.
+  std::vector<int32_t> loadIdTable_;
   ManagerMap managers_;
   ManagerMap managerCache_;
   std::set<TClassID, typename Traits::Less> reused_;
@@ -499,8 +538,10 @@ class CSXObjectManagerT : public ISXObjectResolver {
   RestingReader* restingReader_ = nullptr;
   size_t restingCount_ = 0;
   int32_t adoptId_ = -1;  // the reserved id the next object made takes
-  // While EndRestingLoad runs: the reserved ids the load's references named, sorted.
-  std::vector<int32_t> restingRefIds_;
+  // While EndRestingLoad runs: how many of the load's references named each reserved id, from
+  // restingRefBase_ on.
+  std::vector<int32_t> restingRefCounts_;
+  int32_t restingRefBase_ = 0;
 };
 
 template <class TClassID>

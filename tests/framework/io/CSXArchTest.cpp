@@ -498,6 +498,48 @@ TEST(CSXArchReadWindow, AValueCrossingItsBlocksEndFailsAsWithoutTheWindow) {
          a.ReadBool(v);
          return trace(v, a);
        }},
+      {"int8",
+       [&](CSXArch& a) {
+         int8_t v = 7;
+         a.ReadInt8(v);
+         return trace(v, a);
+       }},
+      {"word",
+       [&](CSXArch& a) {
+         uint16_t v = 7;
+         a.ReadWord(v);
+         return trace(v, a);
+       }},
+      {"short",
+       [&](CSXArch& a) {
+         int16_t v = 7;
+         a.ReadShort(v);
+         return trace(v, a);
+       }},
+      {"wide char",
+       [&](CSXArch& a) {
+         char16_t v = u'z';
+         a.ReadWideChar(v);
+         return trace(static_cast<int>(v), a);
+       }},
+      {"float",
+       [&](CSXArch& a) {
+         float v = -1;
+         a.ReadFloat(v);
+         return trace(v, a);
+       }},
+      {"string",
+       [&](CSXArch& a) {
+         std::string v = "kept";
+         a.ReadString(v);
+         return trace(v.size(), a);
+       }},
+      {"wide string",
+       [&](CSXArch& a) {
+         SXString v = u"kept";
+         a.ReadWString(v);
+         return trace(v.size(), a);
+       }},
   };
   ideora::test::TempDir dir;
   const auto file = dir.file("blocks.bin");
