@@ -367,7 +367,7 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   constexpr size_t kAhead = 16;
   const size_t count = pending_.size();
   auto objectOf = [&](size_t i) -> Object* {
-    const int32_t stored = pending_[i].ref->id_;
+    const int32_t stored = PendingId(pending_[i]);
     const int32_t id = stored == -1 ? -1 : loadedId(stored);
     return id >= 0 ? MadeObject(id) : nullptr;
   };
@@ -376,9 +376,12 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   std::vector<PendingRef> resting;
   if (restingCount_ > 0) resting.reserve(std::min(restingCount_, count));
   for (size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count) __builtin_prefetch(pending_[i + kAhead].ref, 1);
+    if (i + kAhead < count) {
+      __builtin_prefetch(reinterpret_cast<const void*>(pending_[i + kAhead].slot & ~uintptr_t{1}),
+                         1);
+    }
     if (i + kAhead / 2 < count) {
-      const int32_t stored = pending_[i + kAhead / 2].ref->id_;
+      const int32_t stored = PendingId(pending_[i + kAhead / 2]);
       const int32_t id = stored == -1 ? -1 : loadedId(stored);
       if (id >= 0 && static_cast<size_t>(id) < objects_.size()) __builtin_prefetch(&objects_[id]);
     }
@@ -386,12 +389,12 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
       if (Object* next = objectOf(i + kAhead / 4)) __builtin_prefetch(next);
     }
     const PendingRef& p = pending_[i];
-    RefBase& ref = *p.ref;
-    if (ref.id_ == -1) continue;
+    int32_t& refId = PendingId(p);
+    if (refId == -1) continue;
     // Only ids of objects read in this load are bound; the class must be the referenced one.
-    const int32_t loaded = loadedId(ref.id_);
+    const int32_t loaded = loadedId(refId);
     if (restingCount_ > 0 && RestingSourceOf(loaded)) {
-      ref.id_ = loaded;
+      refId = loaded;
       resting.push_back(p);
       continue;
     }
@@ -407,9 +410,9 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
       accepted = lastAnswer;
     }
     if (accepted) {
-      ref.Bind(object, object->GetID());
+      BindPending(p, object, object->GetID());
     } else {
-      ref.Bind(nullptr, -1);
+      BindPending(p, nullptr, -1);
     }
   }
   // Given back, not kept: a large load's list is tens of megabytes that the rest of the open
@@ -418,7 +421,7 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   if (restingReader_ && loading_ && !pasting_) {
     restingRefIds_.clear();
     restingRefIds_.reserve(resting.size());
-    for (const PendingRef& p : resting) restingRefIds_.push_back(p.ref->id_);
+    for (const PendingRef& p : resting) restingRefIds_.push_back(PendingId(p));
     std::sort(restingRefIds_.begin(), restingRefIds_.end());
     restingReader_->EndRestingLoad(*this, true);
     std::vector<int32_t>().swap(restingRefIds_);
@@ -429,19 +432,18 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::BindRestingRefs(std::vector<PendingRef>& refs) {
   for (const PendingRef& p : refs) {
-    RefBase& ref = *p.ref;
-    const int32_t id = ref.id_;
+    const int32_t id = PendingId(p);
     if (Object* object = MadeObject(id)) {
       if (p.accepts(object)) {
-        ref.Bind(object, id);
+        BindPending(p, object, id);
       } else {
-        ref.Bind(nullptr, -1);
+        BindPending(p, nullptr, -1);
       }
     } else if (RestingSource* source = RestingSourceOf(id)) {
       Object* exemplar = source->GetRestingExemplar(id);
-      ref.Bind(nullptr, exemplar && p.accepts(exemplar) ? id : -1);
+      BindPending(p, nullptr, exemplar && p.accepts(exemplar) ? id : -1);
     } else {
-      ref.Bind(nullptr, -1);
+      BindPending(p, nullptr, -1);
     }
   }
 }

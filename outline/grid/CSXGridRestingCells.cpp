@@ -128,9 +128,8 @@ void CSXGridRestingCells::EndRestingLoad(CSXGridObjectManager& store, bool ok) {
     // reference, a cell at rest only there.
     int32_t listed = 0;
     if (row && row->IsAlive()) {
-      for (const auto& ref : row->GetCells()) {
-        if (!ref.GetObjectBase() && ref.GetID() == record.id) ++listed;
-      }
+      const auto& ids = row->GetCells();
+      listed = static_cast<int32_t>(std::count(ids.begin(), ids.end(), record.id));
     }
     if (listed == 1 && store.CountRestingRefs(record.id) == 1) {
       records_[kept++] = record;
