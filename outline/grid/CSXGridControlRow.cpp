@@ -179,11 +179,11 @@ CSXGridControlCell* CSXGridControlRow::GetCell(int32_t column) const {
 }
 
 namespace {
-// The record of a cell kept at rest; null for a made cell or none.
-const SXGridRestingValues* RestingValues(const CSXGridObjectManager* store, int32_t id) {
+// The keeper of a cell kept at rest; null for a made cell or none.
+const CSXGridRestingCells* RestingCells(const CSXGridObjectManager* store, int32_t id) {
   auto* source =
       store ? dynamic_cast<const CSXGridRestingCells*>(store->GetRestingSource(id)) : nullptr;
-  return source ? source->Peek(id) : nullptr;
+  return source && source->Holds(id) ? source : nullptr;
 }
 }  // namespace
 
@@ -191,7 +191,7 @@ bool CSXGridControlRow::HasCell(int32_t column) const {
   const auto& cells = GetCells();
   if (column < 0 || static_cast<size_t>(column) >= cells.size()) return false;
   const int32_t id = cells[static_cast<size_t>(column)];
-  return SXGridMadeCell(GetStore(), id) || RestingValues(GetStore(), id);
+  return SXGridMadeCell(GetStore(), id) || RestingCells(GetStore(), id);
 }
 
 CSXGridControlCell* CSXGridControlRow::PeekCell(int32_t column) const {
@@ -206,8 +206,8 @@ SXString CSXGridControlRow::GetCellText(int32_t column) const {
   const int32_t id = cells[static_cast<size_t>(column)];
   if (CSXGridControlCell* cell = SXGridMadeCell(GetStore(), id)) return cell->GetText();
   // Only plain rows keep cells at rest: the stored text is the one shown.
-  const SXGridRestingValues* values = RestingValues(GetStore(), id);
-  return values ? values->text : SXString();
+  const CSXGridRestingCells* resting = RestingCells(GetStore(), id);
+  return resting ? resting->TextOf(id) : SXString();
 }
 
 void CSXGridControlRow::MakeRestingCells() {
