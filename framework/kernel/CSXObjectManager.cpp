@@ -35,6 +35,30 @@ CSXObjectManagerT<TClassID>::CSXObjectManagerT() {
 
 namespace {
 
+// Whether a reference accepts an object depends only on the reference's kind and the object's
+// type, and a load binds hundreds of thousands of references of a few dozen such pairs: the
+// answers are kept in a small table instead of asking the type system each time.
+template <class Object>
+class CAcceptCache {
+ public:
+  bool Accepts(bool (*accepts)(Object*), Object* object) {
+    const std::type_info* type = &typeid(*object);
+    const auto key = reinterpret_cast<uintptr_t>(accepts) ^ reinterpret_cast<uintptr_t>(type);
+    SEntry& e = entries_[(key ^ (key >> 7) ^ (key >> 17)) % kEntries];
+    if (e.accepts != accepts || e.type != type) e = {accepts, type, accepts(object)};
+    return e.answer;
+  }
+
+ private:
+  struct SEntry {
+    bool (*accepts)(Object*) = nullptr;
+    const std::type_info* type = nullptr;
+    bool answer = false;
+  };
+  static constexpr size_t kEntries = 64;
+  SEntry entries_[kEntries];
+};
+
 // Stepped whenever a store goes: the managers each thread last found are then asked again,
 // since another store may take the address.
 std::atomic<uint64_t> gManagerLookupEpoch{1};
@@ -356,11 +380,7 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
                                [](const auto& e, int32_t id) { return e.first < id; });
     return (it != loadIds_.end() && it->first == stored) ? it->second : -1;
   };
-  // Whether a reference accepts an object depends only on the object's type: the answer for
-  // the last pair is kept, since references of one kind come in runs.
-  bool (*lastAccepts)(Object*) = nullptr;
-  const std::type_info* lastType = nullptr;
-  bool lastAnswer = false;
+  CAcceptCache<Object> acceptCache;
   // The references and their objects lie all over the heap: each is fetched some steps ahead
   // (the reference, then the slot of its object, then the object), so that the waits for
   // memory overlap instead of adding up.
@@ -399,17 +419,7 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
       continue;
     }
     Object* object = loaded >= 0 ? MadeObject(loaded) : nullptr;
-    bool accepted = false;
-    if (object) {
-      const std::type_info* type = &typeid(*object);
-      if (p.accepts != lastAccepts || type != lastType) {
-        lastAccepts = p.accepts;
-        lastType = type;
-        lastAnswer = p.accepts(object);
-      }
-      accepted = lastAnswer;
-    }
-    if (accepted) {
+    if (object && acceptCache.Accepts(p.accepts, object)) {
       BindPending(p, object, object->GetID());
     } else {
       BindPending(p, nullptr, -1);
@@ -431,17 +441,18 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
 
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::BindRestingRefs(std::vector<PendingRef>& refs) {
+  CAcceptCache<Object> acceptCache;
   for (const PendingRef& p : refs) {
     const int32_t id = PendingId(p);
     if (Object* object = MadeObject(id)) {
-      if (p.accepts(object)) {
+      if (acceptCache.Accepts(p.accepts, object)) {
         BindPending(p, object, id);
       } else {
         BindPending(p, nullptr, -1);
       }
     } else if (RestingSource* source = RestingSourceOf(id)) {
       Object* exemplar = source->GetRestingExemplar(id);
-      BindPending(p, nullptr, exemplar && p.accepts(exemplar) ? id : -1);
+      BindPending(p, nullptr, exemplar && acceptCache.Accepts(p.accepts, exemplar) ? id : -1);
     } else {
       BindPending(p, nullptr, -1);
     }
@@ -471,19 +482,24 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
   const int32_t firstNewId = nextId_;
   // Only a single-instance object can come back from CreateObject a second time.
   std::vector<Object*> singles;
-  std::vector<int32_t> storedIds;
   // A class that is neither single-instance nor without creator always gets a new object from
   // its creator: remembered per class for the length of one read, so that each object of a
   // large file costs no look-up in the class tables.
   std::vector<std::pair<TClassID, Creator>> plain;
   auto create = [&](TClassID classId, bool& single) -> Object* {
     single = false;
-    for (const auto& [known, creator] : plain) {
-      if (IsEqualClassID(known, classId)) {
-        Object* object = creator(context_);
-        if (object) object->Attach();
-        return object;
-      }
+    // The ids read are the registered ones themselves: compared as values first, by name
+    // only when none is the same.
+    auto known = std::find_if(plain.begin(), plain.end(),
+                              [&](const auto& entry) { return entry.first == classId; });
+    if (known == plain.end()) {
+      known = std::find_if(plain.begin(), plain.end(),
+                           [&](const auto& entry) { return IsEqualClassID(entry.first, classId); });
+    }
+    if (known != plain.end()) {
+      Object* object = known->second(context_);
+      if (object) object->Attach();
+      return object;
     }
     single = singleInstance_.count(classId) != 0;
     if (!single && !singleIds_.count(classId)) {
@@ -493,8 +509,13 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
     }
     return CreateObject(classId);
   };
+  // The stored ids this read adds to the load-id map, in the order read.
+  const size_t firstLoaded = loadIds_.size();
   bool rising = true;
-  storedIds.reserve(static_cast<size_t>(count));
+  auto noteStored = [&] {
+    const size_t n = loadIds_.size();
+    if (n >= firstLoaded + 2 && loadIds_[n - 2].first >= loadIds_[n - 1].first) rising = false;
+  };
   // Room for what the count announces, growing as push_back would (a paste into a large store
   // must not copy its whole table).
   auto reserve = [&](auto& v, size_t more) {
@@ -519,11 +540,7 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
     if (restingReader_ && loading_ && !pasting_ && restingReader_->KeepsAtRest(classId)) {
       Object* made = nullptr;
       if (!ReadRestingRecord(ar, classId, made)) return false;
-      if (!loadIds_.empty()) {
-        const int32_t stored = loadIds_.back().first;
-        if (!storedIds.empty() && storedIds.back() >= stored) rising = false;
-        storedIds.push_back(stored);
-      }
+      noteStored();
       if (made) {
         if (newIds) newIds->push_back(made->GetID());
       }
@@ -541,16 +558,15 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
     if (pasting_ && object->GetID() < firstNewId) return false;
     SerializeObject(*object, ar);
     if (ar.HasError()) return false;
-    if (!loadIds_.empty()) {
-      const int32_t stored = loadIds_.back().first;
-      if (!storedIds.empty() && storedIds.back() >= stored) rising = false;
-      storedIds.push_back(stored);
-    }
+    noteStored();
     if (newIds) newIds->push_back(object->GetID());
   }
   // Two objects under one stored id would make every reference to it ambiguous. Ids read in
   // rising order (as every store writes them) cannot repeat.
   if (rising) return true;
+  std::vector<int32_t> storedIds;
+  storedIds.reserve(loadIds_.size() - firstLoaded);
+  for (size_t i = firstLoaded; i < loadIds_.size(); ++i) storedIds.push_back(loadIds_[i].first);
   std::sort(storedIds.begin(), storedIds.end());
   return std::adjacent_find(storedIds.begin(), storedIds.end()) == storedIds.end();
 }

@@ -106,11 +106,11 @@ void CLMTopicDrawing::UpdateSymbolZones() {
     if (id < 0) continue;  // a damaged file; no zone number stands for it
     CSXDActiveZone* zone = ShowZone(kZoneFirstSymbol + id, true, false);
     if (!zone) continue;
-    CLMTopicDrawingProp* f = MutableTopicFields();
-    if (!f) continue;
-    auto known = f->extras->symbolZones.find(zone->GetId());
-    if (known == f->extras->symbolZones.end() || known->second != id) {
-      f->extras.Write().symbolZones[zone->GetId()] = id;
+    if (CLMTopicDrawingProp* f = MutableTopicFields()) {
+      auto known = f->extras->symbolZones.find(zone->GetId());
+      if (known == f->extras->symbolZones.end() || known->second != id) {
+        f->extras.Write().symbolZones[zone->GetId()] = id;
+      }
     }
     LayoutZone(zone);
   }

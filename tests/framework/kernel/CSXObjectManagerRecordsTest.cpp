@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "framework/kernel/CSXObjectManager.h"
 #include "framework/rtti/RTTIObject.h"
@@ -113,6 +115,45 @@ TEST(RecordObjectStoreTest, ClassesTravelByNameAndAreFoundByName) {
   Bytes unknown;
   unknown.i32(2).i32(1).u32(9).raw("CNoShape1").i32(1).i32(40);
   EXPECT_FALSE(Load(unknown.data(), [&](CSXArch& ar) { return target.objects.Serialize(ar); }));
+}
+
+// A load names the class of every record; the names it met are answered again from what it
+// found, which must be the class of exactly that name whatever came before it.
+TEST(RecordObjectStoreTest, EveryRecordIsMadeOfTheClassItsOwnNameNames) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> classes;  // after the manager's record
+    bool loads;
+  };
+  const std::string shape = "CTestShape";
+  const std::vector<Case> cases = {
+      {"one class again and again", {shape, shape, shape}, true},
+      {"the manager's name between", {shape, "CTestShapeManager", shape}, false},
+      {"a name cut short after a known one", {shape, "CTestShap"}, false},
+      {"a name longer than a known one", {shape, "CTestShapeX"}, false},
+      {"a known name padded with NULs", {shape, std::string("CTestShape\0\0", 12), shape}, true},
+      {"an empty name after a known one", {shape, ""}, false},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes;
+    bytes.i32(2).i32(static_cast<int32_t>(c.classes.size()) + 1);
+    bytes.u32(17).raw("CTestShapeManager").i32(0);
+    int32_t id = 1;
+    for (const std::string& name : c.classes) {
+      bytes.u32(static_cast<uint32_t>(name.size())).raw(name).i32(id).i32(10 * id);
+      ++id;
+    }
+    RecordStore target;
+    const bool loaded =
+        Load(bytes.data(), [&](CSXArch& ar) { return target.objects.Serialize(ar); });
+    EXPECT_EQ(loaded, c.loads) << c.name;
+    if (!loaded) continue;
+    for (int32_t stored = 1; stored < id; ++stored) {
+      auto* made = dynamic_cast<CTestShape*>(target.objects.FindObject(stored, true));
+      ASSERT_NE(made, nullptr) << c.name << ", record " << stored;
+      EXPECT_EQ(static_cast<ShapeProp*>(made->GetCurrentState())->width, 10 * stored) << c.name;
+    }
+  }
 }
 
 }  // namespace
