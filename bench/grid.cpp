@@ -93,9 +93,15 @@ void BM_GridAddRowWithUndo(benchmark::State& state) {
   CSXStateUndoManager* undo = kernel->GetUndoManager();
   double bytes = 0;
   for (auto _ : state) {
+    // The heap is counted outside the timing: a count walks the allocator's free lists, and
+    // costs what they hold rather than what the step does.
+    state.PauseTiming();
     const size_t before = HeapInUse();
+    state.ResumeTiming();
     grid->AddRow();
+    state.PauseTiming();
     bytes = static_cast<double>(HeapInUse() - before);
+    state.ResumeTiming();
     undo->Undo();
     state.PauseTiming();
     grid->rows.pop_back();

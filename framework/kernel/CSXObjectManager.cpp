@@ -403,7 +403,7 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   constexpr size_t kAhead = 16;
   const size_t count = pending_.size();
   auto objectOf = [&](size_t i) -> Object* {
-    const int32_t stored = pending_[i].ref->id_;
+    const int32_t stored = PendingId(pending_[i]);
     const int32_t id = stored == -1 ? -1 : loadedId(stored);
     return id >= 0 ? MadeObject(id) : nullptr;
   };
@@ -412,9 +412,12 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   std::vector<PendingRef> resting;
   if (restingCount_ > 0) resting.reserve(std::min(restingCount_, count));
   for (size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count) __builtin_prefetch(pending_[i + kAhead].ref, 1);
+    if (i + kAhead < count) {
+      __builtin_prefetch(reinterpret_cast<const void*>(pending_[i + kAhead].slot & ~uintptr_t{1}),
+                         1);
+    }
     if (i + kAhead / 2 < count) {
-      const int32_t stored = pending_[i + kAhead / 2].ref->id_;
+      const int32_t stored = PendingId(pending_[i + kAhead / 2]);
       const int32_t id = stored == -1 ? -1 : loadedId(stored);
       if (id >= 0 && static_cast<size_t>(id) < objects_.size()) __builtin_prefetch(&objects_[id]);
     }
@@ -422,20 +425,20 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
       if (Object* next = objectOf(i + kAhead / 4)) __builtin_prefetch(next);
     }
     const PendingRef& p = pending_[i];
-    RefBase& ref = *p.ref;
-    if (ref.id_ == -1) continue;
+    int32_t& refId = PendingId(p);
+    if (refId == -1) continue;
     // Only ids of objects read in this load are bound; the class must be the referenced one.
-    const int32_t loaded = loadedId(ref.id_);
+    const int32_t loaded = loadedId(refId);
     if (restingCount_ > 0 && RestingSourceOf(loaded)) {
-      ref.id_ = loaded;
+      refId = loaded;
       resting.push_back(p);
       continue;
     }
     Object* object = loaded >= 0 ? MadeObject(loaded) : nullptr;
     if (object && acceptCache.Accepts(p.accepts, object)) {
-      ref.Bind(object, object->GetID());
+      BindPending(p, object, object->GetID());
     } else {
-      ref.Bind(nullptr, -1);
+      BindPending(p, nullptr, -1);
     }
   }
   // Given back, not kept: a large load's list is tens of megabytes that the rest of the open
@@ -447,13 +450,14 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     int32_t low = 0;
     int32_t high = -1;
     for (const PendingRef& p : resting) {
-      const int32_t id = p.ref->id_;
+      const int32_t id = PendingId(p);
       low = high < low ? id : std::min(low, id);
       high = std::max(high, id);
     }
     restingRefBase_ = low;
     restingRefCounts_.assign(high >= low ? static_cast<size_t>(high - low) + 1 : 0, 0);
-    for (const PendingRef& p : resting) ++restingRefCounts_[static_cast<size_t>(p.ref->id_ - low)];
+    for (const PendingRef& p : resting)
+      ++restingRefCounts_[static_cast<size_t>(PendingId(p) - low)];
     restingReader_->EndRestingLoad(*this, true);
     std::vector<int32_t>().swap(restingRefCounts_);
   }
@@ -464,19 +468,18 @@ template <class TClassID>
 void CSXObjectManagerT<TClassID>::BindRestingRefs(std::vector<PendingRef>& refs) {
   CAcceptCache<Object> acceptCache;
   for (const PendingRef& p : refs) {
-    RefBase& ref = *p.ref;
-    const int32_t id = ref.id_;
+    const int32_t id = PendingId(p);
     if (Object* object = MadeObject(id)) {
       if (acceptCache.Accepts(p.accepts, object)) {
-        ref.Bind(object, id);
+        BindPending(p, object, id);
       } else {
-        ref.Bind(nullptr, -1);
+        BindPending(p, nullptr, -1);
       }
     } else if (RestingSource* source = RestingSourceOf(id)) {
       Object* exemplar = source->GetRestingExemplar(id);
-      ref.Bind(nullptr, exemplar && acceptCache.Accepts(p.accepts, exemplar) ? id : -1);
+      BindPending(p, nullptr, exemplar && acceptCache.Accepts(p.accepts, exemplar) ? id : -1);
     } else {
-      ref.Bind(nullptr, -1);
+      BindPending(p, nullptr, -1);
     }
   }
 }

@@ -415,6 +415,16 @@ class CSXObjectManagerT : public ISXObjectResolver {
   }
   template <class T>
   void ReadObjectRef(CSXArch& ar, CSXObjectPtrT<T, TClassID>& ref);
+  // A reference kept as its id alone (lists of many references that look their objects up):
+  // the same wire form, and a load binds the id as it binds a reference to an object of T,
+  // to -1 where the reference would name none. The id must stay where it is until then.
+  void WriteObjectId(CSXArch& ar, int32_t id) const {
+    ar.WriteLong(GetStoredId(MadeObject(id), id));
+  }
+  template <class T>
+  void ReadObjectId(CSXArch& ar, int32_t& id);
+  // The made object of an id, without making one kept at rest; null for none.
+  Object* FindMadeObject(int32_t id) const { return MadeObject(id); }
   template <class T>
   void WriteObjectRefVector(CSXArch& ar, const std::vector<CSXObjectPtrT<T, TClassID>>& refs) const;
   template <class T>
@@ -471,10 +481,23 @@ class CSXObjectManagerT : public ISXObjectResolver {
 
  private:
   friend class CSXObjectT<TClassID>;
+  // A reference, or (lowest bit set) the place of an id kept alone, with the check of its class.
   struct PendingRef {
-    RefBase* ref;
+    uintptr_t slot;
     bool (*accepts)(Object*);
   };
+  static bool IsIdSlot(const PendingRef& p) { return (p.slot & 1) != 0; }
+  static int32_t& PendingId(const PendingRef& p) {
+    return IsIdSlot(p) ? *reinterpret_cast<int32_t*>(p.slot & ~uintptr_t{1})
+                       : reinterpret_cast<RefBase*>(p.slot)->id_;
+  }
+  static void BindPending(const PendingRef& p, Object* object, int32_t id) {
+    if (IsIdSlot(p)) {
+      PendingId(p) = id;
+    } else {
+      reinterpret_cast<RefBase*>(p.slot)->Bind(object, id);
+    }
+  }
   void RemoveObject(Object* object);
   // A reserved id's entry holds its source with the lowest bit set.
   static bool IsRestingEntry(const Object* entry) {
@@ -549,7 +572,21 @@ template <class T>
 void CSXObjectManagerT<TClassID>::ReadObjectRef(CSXArch& ar, CSXObjectPtrT<T, TClassID>& ref) {
   const int32_t id = ar.ReadObjectRef();
   ref.Bind(nullptr, id);
-  if (collecting_ && id != -1) pending_.push_back({&ref, &CSXObjectPtrT<T, TClassID>::Accepts});
+  if (collecting_ && id != -1) {
+    pending_.push_back({reinterpret_cast<uintptr_t>(static_cast<RefBase*>(&ref)),
+                        &CSXObjectPtrT<T, TClassID>::Accepts});
+  }
+}
+
+template <class TClassID>
+template <class T>
+void CSXObjectManagerT<TClassID>::ReadObjectId(CSXArch& ar, int32_t& id) {
+  static_assert(alignof(int32_t) > 1 && alignof(RefBase) > 1, "the lowest bit tells them apart");
+  id = ar.ReadObjectRef();
+  if (collecting_ && id != -1) {
+    pending_.push_back(
+        {reinterpret_cast<uintptr_t>(&id) | 1, &CSXObjectPtrT<T, TClassID>::Accepts});
+  }
 }
 
 template <class TClassID>

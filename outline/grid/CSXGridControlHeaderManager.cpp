@@ -416,8 +416,8 @@ void CSXGridControlHeaderManager::OnEndLoad() {
         // Its cells change owners: none stays a record naming the plain row.
         held->MakeRestingCells();
         to->v = from->v;
-        for (auto& ref : to->v.cells) {
-          if (CSXGridControlCell* cell = ref.Get()) cell->SetOwner(header);
+        for (int32_t id : to->v.cells) {
+          if (CSXGridControlCell* cell = SXGridMadeCell(store, id)) cell->SetOwner(header);
         }
         from->v.cells.clear();
       }
@@ -480,11 +480,10 @@ bool CSXGridControlHeaderManager::ValidateLoaded() const {
       ok = false;
       return;
     }
-    for (const auto& ref : row->GetCells()) {
-      // A cell kept at rest is named by its id alone.
-      const int32_t id = ref.GetID();
-      auto* resting = ref.Get() ? nullptr : GetStore()->GetRestingSource(id);
-      if (ref.Get() ? !ref->IsAlive() : !(resting && resting->IsRestingAlive(id))) ok = false;
+    for (int32_t id : row->GetCells()) {
+      CSXGridControlCell* cell = SXGridMadeCell(GetStore(), id);
+      auto* resting = cell ? nullptr : GetStore()->GetRestingSource(id);
+      if (cell ? !cell->IsAlive() : !(resting && resting->IsRestingAlive(id))) ok = false;
       cells.push_back(id);
     }
   });

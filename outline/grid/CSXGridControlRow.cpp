@@ -122,7 +122,7 @@ void CSXGridControlRowContainer::SerializeRowRef(CSXArch& ar, CSXGridObjectManag
 // ---- row ----
 
 bool SXGridRowFields::Equals(const SXGridRowFields& o) const {
-  return EqualsBase(o) && SXSameRefs(cells, o.cells) && flag == o.flag && height == o.height &&
+  return EqualsBase(o) && cells == o.cells && flag == o.flag && height == o.height &&
          value == o.value && resizable == o.resizable && minHeight == o.minHeight &&
          maxHeight == o.maxHeight && SXSameRef(ownStyle, o.ownStyle) && styleId == o.styleId;
 }
@@ -159,7 +159,7 @@ void CSXGridControlRow::Attach() {
   RelistenToStyle();
 }
 
-const SXGridRefList<CSXGridControlCell>& CSXGridControlRow::GetCells() const {
+const CSXGridCellList& CSXGridControlRow::GetCells() const {
   return Read<SXGridRowFields>().cells;
 }
 
@@ -170,45 +170,44 @@ int32_t CSXGridControlRow::GetCellCount() const {
 CSXGridControlCell* CSXGridControlRow::GetCell(int32_t column) const {
   const auto& cells = GetCells();
   if (column < 0 || static_cast<size_t>(column) >= cells.size()) return nullptr;
-  const auto& ref = cells[static_cast<size_t>(column)];
-  if (CSXGridControlCell* cell = ref.Get()) return cell;
-  // A cell kept at rest is made on first use.
-  const int32_t id = ref.GetID();
+  const int32_t id = cells[static_cast<size_t>(column)];
   CSXGridObjectManager* store = GetStore();
+  if (CSXGridControlCell* cell = SXGridMadeCell(store, id)) return cell;
+  // A cell kept at rest is made on first use.
   if (id < 0 || !store || !store->IsResting(id)) return nullptr;
   return dynamic_cast<CSXGridControlCell*>(store->FindObject(id));
 }
 
 namespace {
-// The record of a cell kept at rest; null for a made cell or none.
-const SXGridRestingValues* RestingValues(const CSXGridObjectManager* store, int32_t id) {
+// The keeper of a cell kept at rest; null for a made cell or none.
+const CSXGridRestingCells* RestingCells(const CSXGridObjectManager* store, int32_t id) {
   auto* source =
       store ? dynamic_cast<const CSXGridRestingCells*>(store->GetRestingSource(id)) : nullptr;
-  return source ? source->Peek(id) : nullptr;
+  return source && source->Holds(id) ? source : nullptr;
 }
 }  // namespace
 
 bool CSXGridControlRow::HasCell(int32_t column) const {
   const auto& cells = GetCells();
   if (column < 0 || static_cast<size_t>(column) >= cells.size()) return false;
-  const auto& ref = cells[static_cast<size_t>(column)];
-  return ref.Get() || RestingValues(GetStore(), ref.GetID());
+  const int32_t id = cells[static_cast<size_t>(column)];
+  return SXGridMadeCell(GetStore(), id) || RestingCells(GetStore(), id);
 }
 
 CSXGridControlCell* CSXGridControlRow::PeekCell(int32_t column) const {
   const auto& cells = GetCells();
   if (column < 0 || static_cast<size_t>(column) >= cells.size()) return nullptr;
-  return cells[static_cast<size_t>(column)].Get();
+  return SXGridMadeCell(GetStore(), cells[static_cast<size_t>(column)]);
 }
 
 SXString CSXGridControlRow::GetCellText(int32_t column) const {
   const auto& cells = GetCells();
   if (column < 0 || static_cast<size_t>(column) >= cells.size()) return SXString();
-  const auto& ref = cells[static_cast<size_t>(column)];
-  if (CSXGridControlCell* cell = ref.Get()) return cell->GetText();
+  const int32_t id = cells[static_cast<size_t>(column)];
+  if (CSXGridControlCell* cell = SXGridMadeCell(GetStore(), id)) return cell->GetText();
   // Only plain rows keep cells at rest: the stored text is the one shown.
-  const SXGridRestingValues* values = RestingValues(GetStore(), ref.GetID());
-  return values ? values->text : SXString();
+  const CSXGridRestingCells* resting = RestingCells(GetStore(), id);
+  return resting ? resting->TextOf(id) : SXString();
 }
 
 void CSXGridControlRow::MakeRestingCells() {
@@ -218,21 +217,9 @@ void CSXGridControlRow::MakeRestingCells() {
 }
 
 void CSXGridControlRow::AdoptMadeCell(CSXGridControlCell& cell) {
-  const int32_t id = cell.GetID();
-  ForEachState([&](const CSXStateUndoObjectData& state) {
-    const auto& fields = static_cast<const TSXGridProp<SXGridRowFields>&>(state).v;
-    fields.cells.ModifyEachShared([&](CSXGridRef<CSXGridControlCell>& ref) {
-      if (!ref.GetObjectBase() && ref.GetID() == id) ref.Set(&cell);
-    });
-  });
-  int32_t column = 0;
-  for (const auto& ref : GetCells()) {
-    if (ref.Get() == &cell) {
-      cell.SetColumnIndex(column);
-      break;
-    }
-    ++column;
-  }
+  const auto& cells = GetCells();
+  const auto* at = std::find(cells.begin(), cells.end(), cell.GetID());
+  if (at != cells.end()) cell.SetColumnIndex(static_cast<int32_t>(at - cells.begin()));
 }
 
 int32_t CSXGridControlRow::AddCell(int32_t column) {
@@ -251,11 +238,12 @@ int32_t CSXGridControlRow::InsertCell(int32_t index, CSXGridControlCell* cell) {
   if (!f) return -1;
   if (index < 0) index = 0;
   int32_t position = 0;
+  const int32_t id = cell ? cell->GetID() : -1;
   if (static_cast<size_t>(index) < f->cells.size()) {
-    f->cells.insert(static_cast<size_t>(index), CSXGridRef<CSXGridControlCell>(cell));
+    f->cells.insert(static_cast<size_t>(index), id);
     position = index;
   } else {
-    f->cells.emplace_back(cell);
+    f->cells.push_back(id);
     position = static_cast<int32_t>(f->cells.size()) - 1;
   }
   RenumberCells();
@@ -276,9 +264,10 @@ bool CSXGridControlRow::RemoveCell(int32_t index) {
 }
 
 void CSXGridControlRow::RenumberCells() {
+  CSXGridObjectManager* store = GetStore();
   int32_t i = 0;
-  for (const auto& ref : GetCells()) {
-    if (CSXGridControlCell* cell = ref.Get()) cell->SetColumnIndex(i);
+  for (int32_t id : GetCells()) {
+    if (CSXGridControlCell* cell = SXGridMadeCell(store, id)) cell->SetColumnIndex(i);
     ++i;
   }
 }
@@ -385,8 +374,9 @@ CSXGridControlStyle* CSXGridControlRow::GetStyle(bool) const {
 void CSXGridControlRow::RelistenToStyle() {
   SXGridListenToStyle(*this, IsDeleted() ? nullptr : GetStyle());
   // Cells without a style of their own draw with the row's: they follow it.
-  for (const auto& ref : GetCells()) {
-    if (CSXGridControlCell* cell = ref.Get()) cell->RelistenToStyle();
+  CSXGridObjectManager* store = GetStore();
+  for (int32_t id : GetCells()) {
+    if (CSXGridControlCell* cell = SXGridMadeCell(store, id)) cell->RelistenToStyle();
   }
 }
 
@@ -437,8 +427,10 @@ bool CSXGridControlRow::HandleNotification(CSXBroadcaster*, CSXNotification* not
 void CSXGridControlRow::OnDelete() {
   // Cells at rest are made, so that they go with the row and an undo brings them back.
   MakeRestingCells();
-  for (const auto& ref : GetCells()) {
-    if (CSXGridControlCell* cell = ref.Get(); cell && !cell->IsDeleted()) cell->MarkDeleted();
+  CSXGridObjectManager* store = GetStore();
+  for (int32_t id : GetCells()) {
+    if (CSXGridControlCell* cell = SXGridMadeCell(store, id); cell && !cell->IsDeleted())
+      cell->MarkDeleted();
   }
   if (CSXGridControlStyle* own = GetOwnStyle()) {
     if (auto* manager = SXGridManager<CSXGridControlStyleManager>(GetStore())) {
@@ -457,7 +449,8 @@ void CSXGridControlRow::Serialize(CSXArch& ar) {
   CSXGridObjectManager* store = GetStore();
   if (ar.IsStoring()) {
     const SXGridRowFields& r = Read<SXGridRowFields>();
-    store->WriteObjectRefVector(ar, r.cells);
+    ar.WriteLong(static_cast<int32_t>(r.cells.size()));
+    for (int32_t id : r.cells) store->WriteObjectId(ar, id);
     ar.WriteBool(r.flag);
     ar.WriteDouble(r.height);
     ar.WriteUInt32(r.value);
@@ -470,11 +463,21 @@ void CSXGridControlRow::Serialize(CSXArch& ar) {
   }
   auto* f = Write<SXGridRowFields>();
   if (!f) return;
-  for (auto& ref : f->cells) {
-    if (CSXGridControlCell* cell = ref.Get(); cell && !cell->IsDeleted()) cell->MarkDeleted();
+  for (int32_t id : f->cells) {
+    if (CSXGridControlCell* cell = SXGridMadeCell(store, id); cell && !cell->IsDeleted())
+      cell->MarkDeleted();
   }
   f->cells.clear();
-  if (!store->ReadObjectRefVector(ar, f->cells)) return;
+  int32_t count = 0;
+  ar.ReadLong(count);
+  if (ar.HasError() || count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 4)) {
+    ar.SetError();
+    return;
+  }
+  // Read where the ids lie: the load binds them there.
+  int32_t* ids = f->cells.Reset(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) store->ReadObjectId<CSXGridControlCell>(ar, ids[i]);
+  if (ar.HasError()) return;
   ar.ReadBool(f->flag);
   ar.ReadDouble(f->height);
   ar.ReadUInt32(f->value);

@@ -9,6 +9,7 @@
 
 #include "framework/core/SXString.h"
 #include "framework/core/TSXRect.h"
+#include "outline/grid/CSXGridCellList.h"
 #include "outline/grid/CSXGridControlStyle.h"
 
 class CSXGridControlCell;
@@ -42,15 +43,15 @@ class CSXGridControlRowContainer : public virtual RTTIObject {
 };
 
 struct SXGridRowFields : SXGridObjectFields {
-  SXGridRefList<CSXGridControlCell> cells;
-  bool flag = false;
+  CSXGridCellList cells;
   double height = 0.0;
-  uint32_t value = 0;
-  bool resizable = true;
   double minHeight = 6.0;
   double maxHeight = -1.0;
   CSXGridRef<CSXGridControlStyle> ownStyle;
+  uint32_t value = 0;
   int32_t styleId = -1;
+  bool flag = false;
+  bool resizable = true;
   bool Equals(const SXGridRowFields& o) const;
 };
 
@@ -95,11 +96,11 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
   CSXGridControlCell* PeekCell(int32_t column) const;
   SXString GetCellText(int32_t column) const;
   int32_t GetCellCount() const;
-  const SXGridRefList<CSXGridControlCell>& GetCells() const;
+  // The cells' ids, in column order (a cell at rest is named by its id alone as well).
+  const CSXGridCellList& GetCells() const;
   // Makes every cell of the row kept at rest (see CSXGridRestingCells).
   void MakeRestingCells();
-  // A cell made from its record: every snapshot's list names it by its id alone, and is bound to
-  // it where the entry lies, as a load binds its references.
+  // A cell made from its record: it learns its column (the lists name it by id already).
   void AdoptMadeCell(CSXGridControlCell& cell);
   int32_t AddCell(int32_t column);
   int32_t InsertCell(int32_t index, CSXGridControlCell* cell);
@@ -262,6 +263,12 @@ class CSXGridControlCell : public CSXGridControlObject, public ISXStyleContainer
 // before a cast would.
 inline bool SXGridIsCell(const CSXGridObjectBase* object) {
   return object && object->GetClassID() == &CSXGridControlCell::classID;
+}
+// The made cell of an id in a row's list; null for a cell at rest and for none.
+inline CSXGridControlCell* SXGridMadeCell(const CSXGridObjectManager* store, int32_t id) {
+  CSXGridObjectBase* object = store ? store->FindMadeObject(id) : nullptr;
+  if (SXGridIsCell(object)) return static_cast<CSXGridControlCell*>(object);
+  return dynamic_cast<CSXGridControlCell*>(object);
 }
 
 // The style a row or cell draws with when it names none: the kernel's default style.

@@ -52,18 +52,62 @@ SXGridCellFields SXGridRestingValues::Fields() const {
   return fields;
 }
 
-const SXGridRestingValues* CSXGridRestingCells::Peek(int32_t id) const {
+SXString CSXGridRestingCells::TextOf(int32_t id) const {
   const SRecord* record = Find(id);
-  return record ? &values_[record->value] : nullptr;
+  return record ? SXString(Text(values_[record->value])) : SXString();
 }
 
-uint32_t CSXGridRestingCells::ValueIndex(SXGridRestingValues&& values) {
+SXStringView CSXGridRestingCells::Text(const SValues& values) const {
+  if (values.textLength == 0) return {};
+  return {textPages_[values.textPage].get() + values.textAt, values.textLength};
+}
+
+bool CSXGridRestingCells::Same(const SValues& kept, const SXGridRestingValues& values) const {
+  return SXSameBits(kept.extentWidth, values.extentWidth) &&
+         SXSameBits(kept.extentHeight, values.extentHeight) && kept.flags == values.flags &&
+         kept.contentKind == values.contentKind && kept.styleId == values.styleId &&
+         Text(kept) == SXStringView(values.text);
+}
+
+SXGridRestingValues CSXGridRestingCells::Unpacked(uint32_t index) const {
+  const SValues& kept = values_[index];
+  SXGridRestingValues values;
+  values.text = SXString(Text(kept));
+  values.extentWidth = kept.extentWidth;
+  values.extentHeight = kept.extentHeight;
+  values.flags = kept.flags;
+  values.contentKind = kept.contentKind;
+  values.styleId = kept.styleId;
+  return values;
+}
+
+uint32_t CSXGridRestingCells::ValueIndex(const SXGridRestingValues& values) {
   // The cells of one row are read one after the other, one per column.
   for (size_t i = 0; i < recentCount_; ++i) {
-    if (values_[recent_[i]].Equals(values)) return recent_[i];
+    if (Same(values_[recent_[i]], values)) return recent_[i];
+  }
+  SValues kept;
+  kept.extentWidth = values.extentWidth;
+  kept.extentHeight = values.extentHeight;
+  kept.flags = values.flags;
+  kept.contentKind = values.contentKind;
+  kept.styleId = values.styleId;
+  if (const size_t length = values.text.size()) {
+    // Pages of 32K characters; a longer text takes a page of its own size.
+    constexpr size_t kPage = size_t{1} << 15;
+    if (textPages_.empty() || pageSize_ - pageUsed_ < length) {
+      pageSize_ = std::max(kPage, length);
+      textPages_.push_back(std::make_unique_for_overwrite<char16_t[]>(pageSize_));
+      pageUsed_ = 0;
+    }
+    std::copy(values.text.begin(), values.text.end(), textPages_.back().get() + pageUsed_);
+    kept.textPage = static_cast<uint32_t>(textPages_.size() - 1);
+    kept.textAt = static_cast<uint32_t>(pageUsed_);
+    kept.textLength = static_cast<uint32_t>(length);
+    pageUsed_ += length;
   }
   const auto index = static_cast<uint32_t>(values_.size());
-  values_.push_back(std::move(values));
+  values_.push_back(kept);
   if (recentCount_ < kRecent) {
     recent_[recentCount_++] = index;
   } else {
@@ -103,8 +147,13 @@ bool CSXGridRestingCells::ReadResting(CSXArch& ar, const ClassID* classId, int32
   const int32_t ownStyle = ar.ReadObjectRef();
   // A cell with a style of its own is made: the style's reference is bound with the load's.
   if (ar.HasError() || ownStyle != -1) return false;
-  records_.push_back({id, owner, ValueIndex(std::move(fields))});
+  records_.push_back({id, owner, ValueIndex(fields)});
   return true;
+}
+
+void CSXGridRestingCells::ExpectResting(size_t objects) {
+  // Most objects of an outline are cells: room for all at once rather than grown by copies.
+  records_.reserve(records_.size() + objects);
 }
 
 void CSXGridRestingCells::EndRestingLoad(CSXGridObjectManager& store, bool ok) {
@@ -113,6 +162,7 @@ void CSXGridRestingCells::EndRestingLoad(CSXGridObjectManager& store, bool ok) {
   if (!ok) {
     for (size_t i = start; i < records_.size(); ++i) store.ForgetResting(records_[i].id, this);
     records_.resize(start);
+    records_.shrink_to_fit();
     return;
   }
   const bool atRest = KeepsAtRest(&CSXGridControlCell::classID);
@@ -128,9 +178,8 @@ void CSXGridRestingCells::EndRestingLoad(CSXGridObjectManager& store, bool ok) {
     // reference, a cell at rest only there.
     int32_t listed = 0;
     if (row && row->IsAlive()) {
-      for (const auto& ref : row->GetCells()) {
-        if (!ref.GetObjectBase() && ref.GetID() == record.id) ++listed;
-      }
+      const auto& ids = row->GetCells();
+      listed = static_cast<int32_t>(std::count(ids.begin(), ids.end(), record.id));
     }
     if (listed == 1 && store.CountRestingRefs(record.id) == 1) {
       records_[kept++] = record;
@@ -139,6 +188,8 @@ void CSXGridRestingCells::EndRestingLoad(CSXGridObjectManager& store, bool ok) {
     }
   }
   records_.resize(kept);
+  // The room reserved for objects that were not cells kept at rest goes back.
+  if (records_.capacity() - records_.size() > records_.size() / 8) records_.shrink_to_fit();
   loadStart_ = kept;
   // Made as the load would have made them, in its step; owners once all are made, since a
   // cell's owner may be another cell of the load.
@@ -151,7 +202,7 @@ void CSXGridRestingCells::EndRestingLoad(CSXGridObjectManager& store, bool ok) {
   }
   for (const auto& [cell, record] : cells) {
     CSXGridObjectBase* owner = record->owner >= 0 ? store.FindObject(record->owner) : nullptr;
-    cell->TakeRestingValues(values_[record->value].Fields(),
+    cell->TakeRestingValues(Unpacked(record->value).Fields(),
                             dynamic_cast<CSXGridControlObject*>(owner));
   }
 }
@@ -189,10 +240,10 @@ void CSXGridRestingCells::StoreResting(int32_t id, CSXArch& ar) const {
     return;
   }
   // The bytes the made cell writes (CSXGridControlCell::Serialize), with no style of its own.
-  const SXGridRestingValues& f = values_[record->value];
+  const SValues& f = values_[record->value];
   ar.WriteLong(store_.GetStoredId(row, row->GetID()));
   ar.WriteUInt32(f.flags);
-  ar.WriteWString(f.text);
+  ar.WriteWString(SXString(Text(f)));
   ar.WriteDouble(f.extentWidth);
   ar.WriteDouble(f.extentHeight);
   ar.WriteLong(f.contentKind);
@@ -210,7 +261,7 @@ CSXGridObjectBase* CSXGridRestingCells::MakeResting(int32_t id) {
   auto* cell =
       dynamic_cast<CSXGridControlCell*>(store_.MakeReserved(&CSXGridControlCell::classID, id));
   if (!cell) return nullptr;
-  cell->TakeRestingValues(values_[value].Fields(), row);
+  cell->TakeRestingValues(Unpacked(value).Fields(), row);
   // Made as it stood since the load: no step, unless the row is itself new in the open step
   // (its load), which then makes the cell as the load would have.
   CSXStateUndoManager* undo = store_.GetContext() ? store_.GetContext()->GetUndoManager() : nullptr;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "outline/grid/CSXGridControlRow.h"
@@ -29,8 +30,9 @@ class CSXGridRestingCells final : public ISXRestingReaderT<const ClassID*> {
  public:
   explicit CSXGridRestingCells(CSXGridObjectManager& store) : store_(store) {}
 
-  // The values of a cell kept at rest; null for any other id.
-  const SXGridRestingValues* Peek(int32_t id) const;
+  // Whether the id is a cell kept at rest, and the text it holds (empty for any other id).
+  bool Holds(int32_t id) const { return Find(id) != nullptr; }
+  SXString TextOf(int32_t id) const;
 
   // Called as a load of the store begins: ForgetLastLoad gives up what it keeps from then on.
   void BeginLoad() { lastLoad_ = records_.size(); }
@@ -41,6 +43,7 @@ class CSXGridRestingCells final : public ISXRestingReaderT<const ClassID*> {
   // Kept at rest when the load starts the history and the cell's row, a plain row of the grid,
   // is all that names it; other cells are made as the load would have made them.
   bool KeepsAtRest(const ClassID* classId) const override;
+  void ExpectResting(size_t objects) override;
   bool ReadResting(CSXArch& ar, const ClassID* classId, int32_t storedId, int32_t id) override;
   void EndRestingLoad(CSXGridObjectManager& store, bool ok) override;
 
@@ -61,15 +64,33 @@ class CSXGridRestingCells final : public ISXRestingReaderT<const ClassID*> {
   const SRecord* Find(int32_t id) const;
   SRecord* Find(int32_t id);
   bool IsPending(const SRecord& record) const { return &record >= records_.data() + loadStart_; }
+  // The values as the table keeps them: the text in one of the pages of text, since nearly
+  // every row's first cell holds a text of its own.
+  struct SValues {
+    double extentWidth = 0.0;
+    double extentHeight = 0.0;
+    uint32_t textPage = 0;
+    uint32_t textAt = 0;
+    uint32_t textLength = 0;
+    uint32_t flags = 0;
+    int32_t contentKind = 0;
+    int32_t styleId = -1;
+  };
+  SXStringView Text(const SValues& values) const;
+  bool Same(const SValues& kept, const SXGridRestingValues& values) const;
+  SXGridRestingValues Unpacked(uint32_t index) const;
   // The place of the values in the table: one of the values met lately, or added.
-  uint32_t ValueIndex(SXGridRestingValues&& values);
+  uint32_t ValueIndex(const SXGridRestingValues& values);
   CSXGridControlRow* RowOf(const SRecord& record) const;
 
   CSXGridObjectManager& store_;
   std::vector<SRecord> records_;
   size_t loadStart_ = 0;  // records from here on belong to the load under way
   size_t lastLoad_ = 0;
-  std::deque<SXGridRestingValues> values_;
+  std::deque<SValues> values_;
+  std::vector<std::unique_ptr<char16_t[]>> textPages_;
+  size_t pageSize_ = 0;  // of the last page
+  size_t pageUsed_ = 0;
   static constexpr size_t kRecent = 8;
   uint32_t recent_[kRecent] = {};
   size_t recentCount_ = 0;

@@ -213,19 +213,23 @@ TEST(ObjectManagerTest, ReferencesBindAlikeWhateverNumbersTheStoredIdsUse) {
     const char* name;
     int32_t other, a, b;  // stored ids of an object of the other class and two items
     int32_t unread;       // an id the store does not hold
+    int32_t list;         // stored id of a list that keeps ids alone
   };
   const Case cases[] = {
-      {"dense", 0, 1, 2, 3},
-      {"shifted", 100, 101, 102, 99},
-      {"wide and out of order", 5000000, 7, 3, 4},
-      {"negative and huge", -9, 2000000000, 4, 5},
+      {"dense", 0, 1, 2, 3, 4},
+      {"shifted", 100, 101, 102, 99, 103},
+      {"wide and out of order", 5000000, 7, 3, 4, 6},
+      {"negative and huge", -9, 2000000000, 4, 5, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestKernel k;
     const bool named = c.other >= 0;  // a negative id cannot be referred to
     Bytes bytes;
-    bytes.i32(1).i32(3);
+    bytes.i32(1).i32(4);
+    // The list of ids comes first, so that its ids wait among the references that follow.
+    bytes.i32(0x7003).i32(c.list).i32(5).i32(c.a).i32(named ? c.other : -1).i32(c.unread);
+    bytes.i32(c.b).i32(-1);
     bytes.i32(0x7002).i32(c.other).i32(0).u32(0).i32(-1).i32(0);
     // a: links to b and lists a, the other object (wrong class), an unread id and b.
     bytes.i32(0x7001).i32(c.a).i32(1).u32(0).i32(c.b);
@@ -250,7 +254,48 @@ TEST(ObjectManagerTest, ReferencesBindAlikeWhateverNumbersTheStoredIdsUse) {
     EXPECT_TRUE(b->State()->link.IsNull());
     ASSERT_EQ(b->State()->refs.size(), 1u);
     EXPECT_EQ(b->State()->refs[0].Get(), a);
+    // Ids kept alone bind as references do: to the item read, none for the rest.
+    auto* list = dynamic_cast<CTestIdList*>(om.FindObject(c.list, true));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->State()->ids, (std::vector<int32_t>{a->GetID(), -1, -1, b->GetID(), -1}));
   }
+}
+
+TEST(ObjectManagerTest, AnIdKeptAloneIsStoredAndReadAsAReferenceToItsObject) {
+  SampleKernel source;
+  source.kernel->BeginChange();
+  auto* list = static_cast<CTestIdList*>(source.Objects().CreateObject(kTestIdListID));
+  // Two items, the deleted one, and an id that never named an object.
+  list->State()->ids = {source.a->GetID(), source.b->GetID(), source.c->GetID(), 12345};
+  source.kernel->EndChange();
+  const std::vector<uint8_t> bytes = Store([&](CSXArch& ar) { source.Objects().Serialize(ar); });
+
+  TestKernel target;
+  for (int i = 0; i < 3; ++i) target.manager->AddItem(100 + i);  // shift the ids
+  ASSERT_TRUE(Load(bytes, [&](CSXArch& ar) { return target.Objects().Serialize(ar); }));
+  CSXObjectManager& om = target.Objects();
+  auto* loaded = dynamic_cast<CTestIdList*>(om.FindObject(list->GetID(), true));
+  CTestItem* a = Item(om, om.FindObject(source.a->GetID(), true)->GetID());
+  CTestItem* b = Item(om, om.FindObject(source.b->GetID(), true)->GetID());
+  ASSERT_TRUE(loaded && a && b);
+  EXPECT_NE(a->GetID(), source.a->GetID());
+  EXPECT_EQ(loaded->State()->ids, (std::vector<int32_t>{a->GetID(), b->GetID(), -1, -1}));
+  // Stored again, the list writes what the references of the item beside it write.
+  std::vector<int32_t> refIds;
+  for (const auto& r : b->State()->refs) refIds.push_back(r.GetID());
+  EXPECT_EQ(refIds, (std::vector<int32_t>{a->GetID(), b->GetID(), -1}));
+  target.undo.ClearHistory();
+  const std::vector<uint8_t> again = Store([&](CSXArch& ar) { om.Serialize(ar); });
+  TestKernel third;
+  ASSERT_TRUE(Load(again, [&](CSXArch& ar) { return third.Objects().Serialize(ar); }));
+  auto* thirdList = dynamic_cast<CTestIdList*>(third.Objects().FindObject(loaded->GetID(), true));
+  ASSERT_NE(thirdList, nullptr);
+  const auto& ids = thirdList->State()->ids;
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_NE(Item(third.Objects(), ids[0]), nullptr);
+  EXPECT_NE(Item(third.Objects(), ids[1]), nullptr);
+  EXPECT_EQ(ids[2], -1);
+  EXPECT_EQ(ids[3], -1);
 }
 
 TEST(ObjectManagerTest, ASecondLoadBindsOnlyToObjectsItRead) {

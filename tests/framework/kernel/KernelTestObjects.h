@@ -89,6 +89,48 @@ class CTestOther : public CSXKernelObject {
   }
 };
 
+// An object whose record is a list of items kept as ids alone (ReadObjectId), class 0x7003.
+constexpr ll_ClassID kTestIdListID = static_cast<ll_ClassID>(0x7003);
+
+struct CTestIdListProp : CSXStateUndoObjectData {
+  std::vector<int32_t> ids;
+  bool IsEqual(const ISXStateUndoObjectData& other) const override {
+    return ids == static_cast<const CTestIdListProp&>(other).ids;
+  }
+  void CopyFrom(const ISXStateUndoObjectData& other) override {
+    if (&other != this) ids = static_cast<const CTestIdListProp&>(other).ids;
+  }
+};
+
+class CTestIdList : public CSXKernelObject {
+ public:
+  using CSXKernelObject::CSXKernelObject;
+  static CSXObject* Create(CSXContext* context) { return new CTestIdList(context); }
+  ll_ClassID GetClassID() const override { return kTestIdListID; }
+  bool IsKindOf(ll_ClassID id) const override { return id == kTestIdListID; }
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<CTestIdListProp>();
+  }
+  void Serialize(CSXArch& ar) override {
+    CSXObjectManager& om = *GetObjectManager();
+    std::vector<int32_t>& ids = State()->ids;
+    if (ar.IsStoring()) {
+      ar.WriteLong(static_cast<int32_t>(ids.size()));
+      for (int32_t id : ids) om.WriteObjectId(ar, id);
+      return;
+    }
+    int32_t count = 0;
+    ar.ReadLong(count);
+    if (ar.HasError() || count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 4)) {
+      ar.SetError();
+      return;
+    }
+    ids.assign(static_cast<size_t>(count), -1);
+    for (int32_t& id : ids) om.ReadObjectId<CTestItem>(ar, id);
+  }
+  CTestIdListProp* State() { return static_cast<CTestIdListProp*>(GetCurrentState()); }
+};
+
 struct CTestManagerProp : CSXStateUndoObjectData {
   CSXChunkedList<CSXObjectPtrT<CSXObject>> items;
   bool IsEqual(const ISXStateUndoObjectData& other) const override {
@@ -111,6 +153,7 @@ class CTestManager : public CSXKernelManager {
   void GetCreators(SXCreatorMap& creators) override {
     creators[kTestItemID] = &CTestItem::Create;
     creators[kTestOtherID] = &CTestOther::Create;
+    creators[kTestIdListID] = &CTestIdList::Create;
   }
   void Serialize(CSXArch&) override {}
   void OnBeginLoad() override { ++beginLoads; }

@@ -233,4 +233,38 @@ TEST(GridRestingCells, AFailedLoadKeepsNothingAtRest) {
   EXPECT_EQ(StoreKernel(*opened.kernel), before);
 }
 
+TEST(GridRestingCells, TextsOfEveryLengthReadAndStoreAsWritten) {
+  // Texts kept at rest fill pages of text one after the other: lengths around a page's size
+  // and a text longer than a page, among short and empty ones.
+  const size_t lengths[] = {0, 1, 7, 32767, 32768, 3, 40000, 32766, 2, 0, 65536, 5};
+  auto kernel = MakeKernel();
+  CTestGridControl* grid = kernel->Grid();
+  std::vector<std::u16string> written;
+  {
+    SXGridUpdateScope batch(*grid);
+    grid->AddColumn(120, u"Topic");
+    grid->AddColumn(40, u"Mark");
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+      std::u16string text(lengths[i], static_cast<char16_t>(u'a' + i));
+      if (!text.empty()) text.back() = u'!';
+      CSXGridControlRow* row = grid->AddRow();
+      row->GetCell(0)->SetText(text);
+      row->GetCell(1)->SetText(text.substr(0, 3));
+      written.push_back(text);
+      written.push_back(text.substr(0, 3));
+    }
+  }
+  const std::vector<uint8_t> stored = StoreKernel(*kernel);
+  Opened opened = Open(stored, true);
+  ASSERT_EQ(opened.store->GetRestingCount(), 2 * std::size(lengths));
+  EXPECT_EQ(Texts(opened), written);
+  EXPECT_EQ(StoreKernel(*opened.kernel), stored);
+  // A cell made from its record holds the same text.
+  CSXGridControlCell* cell = opened.grid->rows[6]->GetCell(0);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->GetStoredText(), written[12]);
+  EXPECT_EQ(Texts(opened), written);
+  EXPECT_EQ(StoreKernel(*opened.kernel), stored);
+}
+
 }  // namespace
