@@ -120,7 +120,8 @@ CSXDActiveZone::SLoose& CSXDActiveZone::Loose() {
 }
 
 void CSXDActiveZone::ReleaseLoose() {
-  if (loose_ && loose_->listenerRefs.empty() && !transientOriginOn_ && !transientSizeOn_) {
+  if (loose_ && loose_->listenerRefs.empty() && !transientOriginOn_ && !transientSizeOn_ &&
+      loose_->dragRemainder == SXPointD()) {
     loose_.reset();
   }
 }
