@@ -158,7 +158,10 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   }
   double GetInvalidationMargin() const { return margin_; }
   void SetInvalidationMargin(double margin) { margin_ = margin; }
-  SXPointD GetDragRemainder() const { return loose_ ? loose_->dragRemainder : SXPointD(); }
+  SXPointD GetDragRemainder() const {
+    const SDrag* drag = PeekDrag();
+    return drag ? drag->dragRemainder : SXPointD();
+  }
 
   void DrawMarkAt(ITKGraphics& g, const SXPointD& point, double zoom, double size);
   void DrawMark(ITKGraphics& g, const SXPointD& point, double zoom, double size);

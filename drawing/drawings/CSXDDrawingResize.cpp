@@ -173,8 +173,8 @@ void CSXDDrawing::OnHandleMoved(CSXDActiveZone* handle, double dx, double dy) {
 }
 
 void CSXDDrawing::SetDragRemainder(const SXPointD& remainder) {
-  if (!loose_ && remainder == SXPointD()) return;
-  Loose().dragRemainder = remainder;
+  if (!PeekDrag() && remainder == SXPointD()) return;
+  Drag().dragRemainder = remainder;
   ReleaseLoose();
 }
 

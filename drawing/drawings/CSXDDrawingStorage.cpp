@@ -26,10 +26,10 @@ size_t SXDStorageFields::EditLimit() const {
 int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
   if (!drawing) return -1;
   const size_t size = children.size();
-  if (index_ && indexed_ == size &&
-      (edits_.size() > EditLimit() || index_->recent.size() > size / 2 + 64))
+  if (index_ && index_->indexed == size &&
+      (index_->edits.size() > EditLimit() || index_->recent.size() > size / 2 + 64))
     BuildIndex();
-  if (index_ && indexed_ == size) {
+  if (index_ && index_->indexed == size) {
     Table& recent = index_->recent;
     auto mine = recent.find(drawing);
     const Entry* entry = nullptr;
@@ -43,7 +43,7 @@ int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
     // Replayed past its erase: the drawing went, and only an append brings it back.
     if (at == kNone) return -1;
     if (at < size && children[at].Get() == drawing) {
-      recent.insert_or_assign(drawing, Entry{at, edits_.size()});
+      recent.insert_or_assign(drawing, Entry{at, index_->edits.size()});
       return static_cast<int32_t>(at);
     }
   }
@@ -76,30 +76,27 @@ void SXDStorageFields::BuildIndex() const {
     }
     table->try_emplace(child, Entry{at, 0});
   }
-  index_ = std::make_unique<Index>(Index{std::move(table), {}});
-  indexed_ = children.size();
-  edits_.clear();
+  index_ = std::make_unique<Index>(Index{std::move(table), {}, {}, children.size()});
   walked_ = 0;
 }
 
 void SXDStorageFields::ShareIndex(const SXDStorageFields& other) {
   // A snapshot that changed much since its table starts without one, as a copy always did:
   // copying its own positions would cost what making the table costs.
-  if (!other.index_ || other.indexed_ != children.size() || other.edits_.size() > EditLimit() ||
-      other.index_->recent.size() > 64) {
+  if (!other.index_ || other.index_->indexed != children.size() ||
+      other.index_->edits.size() > EditLimit() || other.index_->recent.size() > 64) {
     DropIndex();
     return;
   }
   index_ = std::make_unique<Index>(*other.index_);
-  edits_ = other.edits_;
-  indexed_ = other.indexed_;
   walked_ = 0;
 }
 
 size_t SXDStorageFields::Replay(size_t position, size_t fromEdit) const {
   size_t p = position;
-  for (size_t k = fromEdit; k < edits_.size() && p != kNone; ++k) {
-    const Edit& e = edits_[k];
+  const std::vector<Edit>& edits = index_->edits;
+  for (size_t k = fromEdit; k < edits.size() && p != kNone; ++k) {
+    const Edit& e = edits[k];
     if (e.to == kNone) {
       if (p == e.from)
         p = kNone;
@@ -118,39 +115,37 @@ size_t SXDStorageFields::Replay(size_t position, size_t fromEdit) const {
 
 void SXDStorageFields::NoteAppended(const CSXDDrawing* drawing) const {
   if (!index_) return;
-  if (indexed_ + 1 != children.size() || !drawing) {
+  if (index_->indexed + 1 != children.size() || !drawing) {
     DropIndex();
     return;
   }
-  index_->recent.insert_or_assign(drawing, Entry{indexed_, edits_.size()});
-  ++indexed_;
+  index_->recent.insert_or_assign(drawing, Entry{index_->indexed, index_->edits.size()});
+  ++index_->indexed;
 }
 
 void SXDStorageFields::NoteErased(const CSXDDrawing* drawing, size_t at) const {
   if (!index_) return;
-  if (indexed_ != children.size() + 1 || !drawing) {
+  if (index_->indexed != children.size() + 1 || !drawing) {
     DropIndex();
     return;
   }
   // The shared table keeps its entry: replayed past this edit, it answers that the drawing went.
   index_->recent.erase(drawing);
-  --indexed_;
-  edits_.push_back({at, kNone});
+  --index_->indexed;
+  index_->edits.push_back({at, kNone});
 }
 
 void SXDStorageFields::NoteMoved(size_t from, size_t to) const {
   if (!index_) return;
-  if (indexed_ != children.size()) {
+  if (index_->indexed != children.size()) {
     DropIndex();
     return;
   }
-  edits_.push_back({from, to});
+  index_->edits.push_back({from, to});
 }
 
 void SXDStorageFields::DropIndex() const {
   index_.reset();
-  edits_.clear();
-  indexed_ = 0;
   walked_ = 0;
 }
 
