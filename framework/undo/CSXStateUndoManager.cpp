@@ -160,8 +160,7 @@ void CSXStateUndoManager::UnlinkCommand(CSXStateUndoCommand* command) {
   command->prevCommand_ = command->nextCommand_ = nullptr;
 }
 
-void CSXStateUndoManager::RegisterObject(CSXStateUndoObject* object) {
-  if (!object || !IsInCommand() || object->owner_) return;
+void CSXStateUndoManager::TakeSlot(CSXStateUndoObject* object) {
   if (slots_ == UINT32_MAX - 1) Renumber();
   if ((slots_ & (kPageSize - 1)) == 0 && (slots_ >> kPageBits) == registry_.size()) {
     registry_.push_back(std::make_unique<CSXStateUndoObject*[]>(kPageSize));
@@ -171,22 +170,17 @@ void CSXStateUndoManager::RegisterObject(CSXStateUndoObject* object) {
   object->owner_ = this;
   object->serial_ = slot + 1;
   ++registered_;
+}
+
+void CSXStateUndoManager::RegisterObject(CSXStateUndoObject* object) {
+  if (!object || !IsInCommand() || object->owner_) return;
+  TakeSlot(object);
   object->Touch();
 }
 
 void CSXStateUndoManager::SettleMadeObject(CSXStateUndoObject* object) {
   if (!object || (object->owner_ && object->owner_ != this)) return;
-  if (!object->owner_) {
-    if (slots_ == UINT32_MAX - 1) Renumber();
-    if ((slots_ & (kPageSize - 1)) == 0 && (slots_ >> kPageBits) == registry_.size()) {
-      registry_.push_back(std::make_unique<CSXStateUndoObject*[]>(kPageSize));
-    }
-    const uint32_t slot = slots_++;
-    registry_[slot >> kPageBits][slot & (kPageSize - 1)] = object;
-    object->owner_ = this;
-    object->serial_ = slot + 1;
-    ++registered_;
-  }
+  if (!object->owner_) TakeSlot(object);
   if (object->touched_) Untouch(object);
   if (object->deleted_) return;
   if (!object->UndoCurrent()) object->SetUndoCurrent(object->CreateNextState());

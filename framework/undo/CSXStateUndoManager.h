@@ -166,6 +166,8 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   friend class CSXStateUndoObject;
   friend class CSXStateUndoCommand;
 
+  // Gives an unregistered object the next serial and its registry slot.
+  void TakeSlot(CSXStateUndoObject* object);
   void Touched(CSXStateUndoObject* object);
   // Numbers the registered objects again from 1 in registration order, the recorded steps and
   // pending destructions with them, and frees the registry's empty slots.
