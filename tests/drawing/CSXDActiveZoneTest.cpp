@@ -180,8 +180,12 @@ TEST(ActiveZoneTest, TransientGeometryTakesWritesUntilTurnedOff) {
     };
     off(c.originOffFirst);
     // The other one still holds its transient value.
-    if (c.originOffFirst && c.size) EXPECT_EQ(z->GetSize(), SXPointD(30, 40));
-    if (!c.originOffFirst && c.origin) EXPECT_EQ(z->GetOrigin(), SXPointD(10, 20));
+    if (c.originOffFirst && c.size) {
+      EXPECT_EQ(z->GetSize(), SXPointD(30, 40));
+    }
+    if (!c.originOffFirst && c.origin) {
+      EXPECT_EQ(z->GetOrigin(), SXPointD(10, 20));
+    }
     off(!c.originOffFirst);
     EXPECT_EQ(z->GetOrigin(), c.origin ? SXPointD(1, 2) : SXPointD(10, 20));
     EXPECT_EQ(z->GetSize(), c.size ? SXPointD(3, 4) : SXPointD(30, 40));

@@ -292,8 +292,9 @@ TEST(BroadcasterLinks, FlagsKeepTheirValuesWhileTheLinkSetsGrowAndShrink) {
     };
     CSXNotification n(1);
     relay.BroadcastNotification(&n);
-    EXPECT_EQ(busy, (std::vector<uint32_t>{CSXBroadcaster::kBroadcasting,
-                                           CSXBroadcaster::kBroadcasting}));
+    // A broadcast sets both bits.
+    const uint32_t both = CSXBroadcaster::kSending | CSXBroadcaster::kBroadcasting;
+    EXPECT_EQ(busy, (std::vector<uint32_t>{both, both}));
     EXPECT_EQ(enabled, (std::vector<bool>{false}));
     EXPECT_EQ(relay.heard, 0);
     EXPECT_EQ(relay.GetBusyBits(), 0u);
