@@ -262,9 +262,10 @@ bool CLMTopicDataManager::TrustStoredTextSizes(
   for (const CLMTopicDrawing* d : drawings) {
     const CLMTopicDrawingProp* f = d ? d->TopicFields() : nullptr;
     // A pending manual resize measures at a width of its own.
-    if (!f || f->requestedWrap > 0) continue;
-    stored.push_back({f->text, f->textWidth, f->textSize});
-    if (!f->numberText.empty()) stored.push_back({f->numberText, kUnwrapped, f->numberSize});
+    if (!f || f->extras->requestedWrap > 0) continue;
+    stored.push_back({f->text, f->extras->textWidth, f->textSize});
+    const SLMTopicExtraFields& x = *f->extras;
+    if (!x.numberText.empty()) stored.push_back({x.numberText, kUnwrapped, x.numberSize});
   }
   if (stored.empty()) return false;
   // The sample: texts spread over the map, and the first text of every set of fonts a rich text
@@ -323,8 +324,8 @@ TSXPoint<double> CLMTopicDataManager::CalculateTopicSize(const SXString& text, C
     ILMBranch* topic = position ? position->GetBranch() : nullptr;
     const CLMTopicDrawingProp* f = drawing->TopicFields();
     if (topic && f) {
-      parts.symbols =
-          LMSymbolStripSize(topic->GetQuickSymbolCount(), f->symbolWidth, f->symbolHeight);
+      parts.symbols = LMSymbolStripSize(topic->GetQuickSymbolCount(), f->extras->symbolWidth,
+                                        f->extras->symbolHeight);
     }
   } else {
     parts.text = MeasureTopicText(text, kDefaultWrapWidth);

@@ -22,11 +22,12 @@ class ITKGraphics;
 
 class CSXDDrawingProp : public CSXDZoneProp {
  public:
-  SXDStorageFields storage;
+  // The small fields first: they fill the room the zone fields leave before the next 8 bytes.
   bool visible = true;
   int32_t followParent = 0;
-  SXDRef<CSXDStyle> ownStyle;
   int32_t baseStyleId = 0;
+  SXDStorageFields storage;
+  SXDRef<CSXDStyle> ownStyle;
   SXDRef<CSXDLayer> layer;
   SXDRefList<CSXDActiveZone> zones;
   // The object whose text the in-place editor edits; not stored.

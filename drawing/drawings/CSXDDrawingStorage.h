@@ -62,17 +62,16 @@ struct SXDStorageFields {
   void BuildIndex() const;
   void ShareIndex(const SXDStorageFields& other);
   size_t Replay(size_t position, size_t fromEdit) const;
-  // Only a list searched again and again has one: every drawing's snapshot holds these fields,
-  // and nearly all lists are short.
+  // Made only for a list searched again and again, so that every other drawing's fields carry
+  // one pointer for it.
   struct Index {
     // Positions of the list as it stood when the table was made; shared by the snapshots
     // copied since and never written again.
     std::shared_ptr<const Table> shared;
     // This snapshot's positions since: appended drawings and positions found again.
     Table recent;
-    // The edits since the table was made, and the length of the list they brought it to.
     std::vector<Edit> edits;
-    size_t indexed = 0;
+    size_t indexed = 0;  // the list's size the table and edits stand for
   };
   mutable std::unique_ptr<Index> index_;
   mutable size_t walked_ = 0;

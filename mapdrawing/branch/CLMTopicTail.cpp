@@ -255,9 +255,9 @@ bool CLMTopicTail::MovedWithAllItsLines(
   // The spread is measured from the parent's centre to its sub-topics' anchors: the parent and
   // every sub-topic moved by one offset leave it as it was.
   const CLMTopicDrawingProp* f = parent->TopicFields();
-  if (!f || f->childLines.empty()) return false;
+  if (!f || f->branch->childLines.empty()) return false;
   const SXPointD* by = nullptr;
-  for (const auto& ref : f->childLines) {
+  for (const auto& ref : f->branch->childLines) {
     auto* line = SXDCast<CLMTopicTail>(ref.Get());
     auto e = line ? ends.find(line) : ends.end();
     if (e == ends.end()) return false;

@@ -48,62 +48,83 @@ int32_t ReadCount(CSXArch& ar, uint64_t entrySize) {
 
 // ---- snapshot
 
+namespace {
+
+template <size_t N>
+bool SameBits(const double (&a)[N], const double (&b)[N]) {
+  return std::equal(std::begin(a), std::end(a), std::begin(b),
+                    [](double x, double y) { return LMSameBits(x, y); });
+}
+
+template <class T>
+bool IsNone(const SXDRef<T>& ref) {
+  return ref.GetID() == -1 && ref.GetObjectBase() == nullptr;
+}
+
+}  // namespace
+
+bool SLMTopicBranchFields::Equals(const SLMTopicBranchFields& o) const {
+  return SXDSameRef(expandButton, o.expandButton) && SameRefs(childLines, o.childLines) &&
+         std::equal(std::begin(spreadMax), std::end(spreadMax), std::begin(o.spreadMax)) &&
+         std::equal(std::begin(spreadMin), std::end(spreadMin), std::begin(o.spreadMin));
+}
+
+bool SLMTopicBranchFields::IsDefault() const {
+  const SLMTopicBranchFields& d = TLMSharedBlock<SLMTopicBranchFields>::Defaults();
+  return IsNone(expandButton) && childLines.empty() && SameBits(spreadMax, d.spreadMax) &&
+         SameBits(spreadMin, d.spreadMin);
+}
+
+bool SLMTopicExtraFields::Equals(const SLMTopicExtraFields& o) const {
+  return SXDSameRef(taskNoteButton, o.taskNoteButton) &&
+         SXDSameRef(taskInfoButton, o.taskInfoButton) &&
+         SXDSameRef(hyperlinkButton, o.hyperlinkButton) && symbolWidth == o.symbolWidth &&
+         symbolHeight == o.symbolHeight && pictureId == o.pictureId &&
+         shapePictureId == o.shapePictureId && numberSize == o.numberSize &&
+         symbolStripSize == o.symbolStripSize && pictureAreaSize == o.pictureAreaSize &&
+         requestedWrap == o.requestedWrap && numberText == o.numberText &&
+         symbolIds == o.symbolIds && symbolZones == o.symbolZones &&
+         SameRefs(relations, o.relations) && optionB == o.optionB && optionA == o.optionA &&
+         textWidth == o.textWidth;
+}
+
+bool SLMTopicExtraFields::IsDefault() const {
+  const SLMTopicExtraFields& d = TLMSharedBlock<SLMTopicExtraFields>::Defaults();
+  return IsNone(taskNoteButton) && IsNone(taskInfoButton) && IsNone(hyperlinkButton) &&
+         symbolWidth == d.symbolWidth && symbolHeight == d.symbolHeight &&
+         pictureId == d.pictureId && shapePictureId == d.shapePictureId &&
+         LMSameBits(numberSize, d.numberSize) && LMSameBits(symbolStripSize, d.symbolStripSize) &&
+         LMSameBits(pictureAreaSize, d.pictureAreaSize) &&
+         LMSameBits(requestedWrap, d.requestedWrap) && numberText.empty() && symbolIds.empty() &&
+         symbolZones.empty() && relations.empty() && optionB == d.optionB && optionA == d.optionA &&
+         LMSameBits(textWidth, d.textWidth);
+}
+
 bool CLMTopicDrawingProp::EqualValues(const CSXDObjectProp& other) const {
   const auto& o = static_cast<const CLMTopicDrawingProp&>(other);
-  return CSXDDrawingProp::EqualValues(other) && SXDSameRef(taskNoteButton, o.taskNoteButton) &&
-         SXDSameRef(taskInfoButton, o.taskInfoButton) &&
-         SXDSameRef(hyperlinkButton, o.hyperlinkButton) &&
-         SXDSameRef(expandButton, o.expandButton) && SXDSameRef(textZone, o.textZone) &&
-         symbolWidth == o.symbolWidth && symbolHeight == o.symbolHeight &&
-         pictureId == o.pictureId && shapePictureId == o.shapePictureId &&
-         SXDSameRef(pictureDrawing, o.pictureDrawing) && numberSize == o.numberSize &&
-         symbolStripSize == o.symbolStripSize && pictureAreaSize == o.pictureAreaSize &&
-         textSize == o.textSize && requestedWrap == o.requestedWrap &&
-         numberOffset == o.numberOffset && symbolStripOffset == o.symbolStripOffset &&
-         pictureOffset == o.pictureOffset && textOffset == o.textOffset && box == o.box &&
-         numberText == o.numberText && text == o.text && SXDSameRef(branchLine, o.branchLine) &&
-         symbolIds == o.symbolIds && symbolZones == o.symbolZones &&
-         SameRefs(childLines, o.childLines) && SameRefs(relations, o.relations) &&
-         std::equal(std::begin(spreadMax), std::end(spreadMax), std::begin(o.spreadMax)) &&
-         std::equal(std::begin(spreadMin), std::end(spreadMin), std::begin(o.spreadMin)) &&
-         optionB == o.optionB && optionA == o.optionA && textWidth == o.textWidth;
+  return CSXDDrawingProp::EqualValues(other) && SXDSameRef(textZone, o.textZone) &&
+         SXDSameRef(pictureDrawing, o.pictureDrawing) && SXDSameRef(branchLine, o.branchLine) &&
+         textSize == o.textSize && numberOffset == o.numberOffset &&
+         symbolStripOffset == o.symbolStripOffset && pictureOffset == o.pictureOffset &&
+         textOffset == o.textOffset && box == o.box && text == o.text && branch.Equals(o.branch) &&
+         extras.Equals(o.extras);
 }
 
 void CLMTopicDrawingProp::CopyValues(const CSXDObjectProp& other) {
   CSXDDrawingProp::CopyValues(other);
   const auto& o = static_cast<const CLMTopicDrawingProp&>(other);
-  taskNoteButton = o.taskNoteButton;
-  taskInfoButton = o.taskInfoButton;
-  hyperlinkButton = o.hyperlinkButton;
-  expandButton = o.expandButton;
   textZone = o.textZone;
-  symbolWidth = o.symbolWidth;
-  symbolHeight = o.symbolHeight;
-  pictureId = o.pictureId;
-  shapePictureId = o.shapePictureId;
   pictureDrawing = o.pictureDrawing;
-  numberSize = o.numberSize;
-  symbolStripSize = o.symbolStripSize;
-  pictureAreaSize = o.pictureAreaSize;
+  branchLine = o.branchLine;
   textSize = o.textSize;
-  requestedWrap = o.requestedWrap;
   numberOffset = o.numberOffset;
   symbolStripOffset = o.symbolStripOffset;
   pictureOffset = o.pictureOffset;
   textOffset = o.textOffset;
   box = o.box;
-  numberText = o.numberText;
   text = o.text;
-  branchLine = o.branchLine;
-  symbolIds = o.symbolIds;
-  symbolZones = o.symbolZones;
-  childLines = o.childLines;
-  relations = o.relations;
-  std::copy(std::begin(o.spreadMax), std::end(o.spreadMax), std::begin(spreadMax));
-  std::copy(std::begin(o.spreadMin), std::end(o.spreadMin), std::begin(spreadMin));
-  optionB = o.optionB;
-  optionA = o.optionA;
-  textWidth = o.textWidth;
+  branch = o.branch;
+  extras = o.extras;
 }
 
 // ---- construction and the drawing part
@@ -165,14 +186,16 @@ void CLMTopicDrawing::ReconnectListeners(CSXListener* listener) {
   CSXDDrawing::ReconnectListeners(listener);
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (CLMTopicDrawingProp* f = MutableTopicFields(); f && om) {
-    std::map<int32_t, int32_t> rekeyed;
-    for (const auto& [storedId, symbol] : f->symbolZones) {
-      // An entry whose zone did not come with the file is dropped.
-      if (auto* zone = SXDCast<CSXDActiveZone>(om->FindObject(storedId, true))) {
-        rekeyed[zone->GetId()] = symbol;
+    if (!f->extras->symbolZones.empty()) {
+      std::map<int32_t, int32_t> rekeyed;
+      for (const auto& [storedId, symbol] : f->extras->symbolZones) {
+        // An entry whose zone did not come with the file is dropped.
+        if (auto* zone = SXDCast<CSXDActiveZone>(om->FindObject(storedId, true))) {
+          rekeyed[zone->GetId()] = symbol;
+        }
       }
+      f->extras.Write().symbolZones = std::move(rekeyed);
     }
-    f->symbolZones = std::move(rekeyed);
     SortChildLines();
   }
   ShowHandles(3);
@@ -186,7 +209,7 @@ void CLMTopicDrawing::Delete() {
   // What stood against this topic stays where it stands (undo brings the anchor back with
   // this step).
   if (const CLMTopicDrawingProp* f = TopicFields()) {
-    for (const auto& ref : std::vector<SXDRef<CSXDConnector>>(f->childLines)) {
+    for (const auto& ref : std::vector<SXDRef<CSXDConnector>>(f->branch->childLines)) {
       CSXDDrawing* child = ref.Get() ? ref->GetSource() : nullptr;
       if (child && child->GetPlacementAnchor() == this) child->PlaceAgainst(nullptr);
     }
@@ -207,7 +230,7 @@ bool CLMTopicDrawing::OnObjectNotification(CSXBroadcaster* sender, CSXNotificati
     auto* line = dynamic_cast<CSXDConnector*>(gone->GetDrawing());
     const CLMTopicDrawingProp* f = TopicFields();
     if (line && f && line != GetOwnTail()) {
-      const auto& lines = f->childLines;
+      const auto& lines = f->branch->childLines;
       const bool mine = std::any_of(lines.begin(), lines.end(),
                                     [&](const auto& r) { return r.GetID() == line->GetId(); });
       if (mine) {
@@ -250,30 +273,38 @@ CLMTopicDrawing* CLMTopicDrawing::CopyFrom(CLMTopicDrawing& other) {
 
   const CLMTopicDrawingProp* o = other.TopicFields();
   if (CLMTopicDrawingProp* f = MutableTopicFields(); f && o) {
-    f->symbolWidth = o->symbolWidth;
-    f->symbolHeight = o->symbolHeight;
-    f->pictureId = o->pictureId;
-    f->shapePictureId = o->shapePictureId;
-    f->numberSize = o->numberSize;
-    f->symbolStripSize = o->symbolStripSize;
-    f->pictureAreaSize = o->pictureAreaSize;
     f->textSize = o->textSize;
     f->text = o->text;
-    f->numberText = o->numberText;
     f->numberOffset = o->numberOffset;
     f->symbolStripOffset = o->symbolStripOffset;
     f->pictureOffset = o->pictureOffset;
     f->textOffset = o->textOffset;
     f->box = o->box;
-    f->requestedWrap = o->requestedWrap;
-    f->textWidth = o->textWidth;
-    f->symbolIds = o->symbolIds;
-    f->childLines.clear();
-    f->symbolZones.clear();
-    std::copy(std::begin(o->spreadMax), std::end(o->spreadMax), std::begin(f->spreadMax));
-    std::copy(std::begin(o->spreadMin), std::end(o->spreadMin), std::begin(f->spreadMin));
-    f->optionB = o->optionB;
-    f->optionA = o->optionA;
+    // The buttons, symbol zones, sub-topic lines and relations stay this topic's own.
+    SLMTopicExtraFields& x = f->extras.Write();
+    const SLMTopicExtraFields& ox = *o->extras;
+    x.symbolWidth = ox.symbolWidth;
+    x.symbolHeight = ox.symbolHeight;
+    x.pictureId = ox.pictureId;
+    x.shapePictureId = ox.shapePictureId;
+    x.numberSize = ox.numberSize;
+    x.symbolStripSize = ox.symbolStripSize;
+    x.pictureAreaSize = ox.pictureAreaSize;
+    x.numberText = ox.numberText;
+    x.requestedWrap = ox.requestedWrap;
+    x.textWidth = ox.textWidth;
+    x.symbolIds = ox.symbolIds;
+    x.symbolZones.clear();
+    x.optionB = ox.optionB;
+    x.optionA = ox.optionA;
+    f->extras.DropIfDefault();
+    SLMTopicBranchFields& b = f->branch.Write();
+    b.childLines.clear();
+    std::copy(std::begin(o->branch->spreadMax), std::end(o->branch->spreadMax),
+              std::begin(b.spreadMax));
+    std::copy(std::begin(o->branch->spreadMin), std::end(o->branch->spreadMin),
+              std::begin(b.spreadMin));
+    f->branch.DropIfDefault();
   }
 
   auto shown = [](const SXDRef<CSXDActiveZone>& ref) { return ref.Get() && ref->IsActive(); };
@@ -281,8 +312,9 @@ CLMTopicDrawing* CLMTopicDrawing::CopyFrom(CLMTopicDrawing& other) {
   for (int32_t button = kZoneTaskNote; button <= kZoneExpand; ++button) {
     bool visible = false;
     if (theirs) {
-      const SXDRef<CSXDActiveZone>* refs[] = {&theirs->taskNoteButton, &theirs->taskInfoButton,
-                                              &theirs->hyperlinkButton, &theirs->expandButton};
+      const SXDRef<CSXDActiveZone>* refs[] = {
+          &theirs->extras->taskNoteButton, &theirs->extras->taskInfoButton,
+          &theirs->extras->hyperlinkButton, &theirs->branch->expandButton};
       visible = shown(*refs[button]);
     }
     ShowZone(button, visible, true);
@@ -316,7 +348,7 @@ void CLMTopicDrawing::SetSize(const SXPointD& size) {
   if (size == old) return;
   // A manual resize asks the next measurement for the width the box gained or lost.
   if (CLMTopicDrawingProp* f = MutableTopicFields()) {
-    f->requestedWrap = f->textSize.x + (size.x - old.x);
+    f->extras.Write().requestedWrap = f->textSize.x + (size.x - old.x);
   }
   changeFlags_ |= kTextChanged;
   CSXDDrawing::SetSize(size);
@@ -357,47 +389,54 @@ void CLMTopicDrawing::Serialize(CSXArch& ar) {
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!f || !om || ar.HasError()) return;
   if (ar.IsStoring()) {
+    const CLMTopicDrawingProp* c = f;
+    const SLMTopicExtraFields& x = *c->extras;
+    const SLMTopicBranchFields& b = *c->branch;
     for (const SXPointD* p :
-         {&f->numberSize, &f->symbolStripSize, &f->pictureAreaSize, &f->textSize, &f->numberOffset,
-          &f->symbolStripOffset, &f->pictureOffset, &f->textOffset}) {
+         {&x.numberSize, &x.symbolStripSize, &x.pictureAreaSize, &c->textSize, &c->numberOffset,
+          &c->symbolStripOffset, &c->pictureOffset, &c->textOffset}) {
       WritePoint(ar, *p);
     }
-    ar.WriteDouble(f->box.left);
-    ar.WriteDouble(f->box.top);
-    ar.WriteDouble(f->box.right);
-    ar.WriteDouble(f->box.bottom);
-    for (const auto* ref : {&f->taskNoteButton, &f->taskInfoButton, &f->hyperlinkButton,
-                            &f->expandButton, &f->textZone}) {
+    ar.WriteDouble(c->box.left);
+    ar.WriteDouble(c->box.top);
+    ar.WriteDouble(c->box.right);
+    ar.WriteDouble(c->box.bottom);
+    for (const auto* ref : {&x.taskNoteButton, &x.taskInfoButton, &x.hyperlinkButton,
+                            &b.expandButton, &c->textZone}) {
       om->WriteObjectRef(ar, *ref);
     }
-    ar.WriteLong(f->symbolWidth);
-    ar.WriteLong(f->symbolHeight);
-    ar.WriteDouble(f->textWidth);
-    ar.WriteLong(f->pictureId);
-    ar.WriteLong(f->shapePictureId);
-    ar.WriteDouble(f->requestedWrap);
-    ar.WriteWString(f->numberText);
-    ar.WriteWString(f->text);
-    om->WriteObjectRef(ar, f->branchLine);
-    om->WriteObjectRef(ar, f->pictureDrawing);
-    ar.WriteLong(static_cast<int32_t>(f->symbolIds.size()));
-    for (int32_t id : f->symbolIds) ar.WriteLong(id);
-    ar.WriteLong(static_cast<int32_t>(f->symbolZones.size()));
-    for (const auto& [zone, symbol] : f->symbolZones) {
+    ar.WriteLong(x.symbolWidth);
+    ar.WriteLong(x.symbolHeight);
+    ar.WriteDouble(x.textWidth);
+    ar.WriteLong(x.pictureId);
+    ar.WriteLong(x.shapePictureId);
+    ar.WriteDouble(x.requestedWrap);
+    ar.WriteWString(x.numberText);
+    ar.WriteWString(c->text);
+    om->WriteObjectRef(ar, c->branchLine);
+    om->WriteObjectRef(ar, c->pictureDrawing);
+    ar.WriteLong(static_cast<int32_t>(x.symbolIds.size()));
+    for (int32_t id : x.symbolIds) ar.WriteLong(id);
+    ar.WriteLong(static_cast<int32_t>(x.symbolZones.size()));
+    for (const auto& [zone, symbol] : x.symbolZones) {
       // The number the zone is stored under, which differs from its id in a compacted store.
       const int32_t stored = om->GetStoredId(om->FindObject(zone), zone);
       ar.WriteLong(stored == -1 ? zone : stored);
       ar.WriteLong(symbol);
     }
-    om->WriteObjectRefVector(ar, f->childLines);
-    for (double v : f->spreadMax) ar.WriteDouble(v);
-    for (double v : f->spreadMin) ar.WriteDouble(v);
-    ar.WriteLong(f->optionB);
-    ar.WriteLong(f->optionA);
-    om->WriteObjectRefVector(ar, f->relations);
+    om->WriteObjectRefVector(ar, b.childLines);
+    for (double v : b.spreadMax) ar.WriteDouble(v);
+    for (double v : b.spreadMin) ar.WriteDouble(v);
+    ar.WriteLong(x.optionB);
+    ar.WriteLong(x.optionA);
+    om->WriteObjectRefVector(ar, x.relations);
     return;
   }
-  for (SXPointD* p : {&f->numberSize, &f->symbolStripSize, &f->pictureAreaSize, &f->textSize,
+  // Read into blocks of their own, which a topic that holds only defaults lets go again;
+  // pending references point into them until the load binds them.
+  SLMTopicExtraFields& x = f->extras.Write();
+  SLMTopicBranchFields& b = f->branch.Write();
+  for (SXPointD* p : {&x.numberSize, &x.symbolStripSize, &x.pictureAreaSize, &f->textSize,
                       &f->numberOffset, &f->symbolStripOffset, &f->pictureOffset, &f->textOffset}) {
     ReadPoint(ar, *p);
   }
@@ -405,18 +444,18 @@ void CLMTopicDrawing::Serialize(CSXArch& ar) {
   ar.ReadDouble(f->box.top);
   ar.ReadDouble(f->box.right);
   ar.ReadDouble(f->box.bottom);
-  for (auto* ref : {&f->taskNoteButton, &f->taskInfoButton, &f->hyperlinkButton, &f->expandButton,
-                    &f->textZone}) {
+  for (auto* ref :
+       {&x.taskNoteButton, &x.taskInfoButton, &x.hyperlinkButton, &b.expandButton, &f->textZone}) {
     om->ReadObjectRef(ar, *ref);
   }
-  ar.ReadLong(f->symbolWidth);
-  ar.ReadLong(f->symbolHeight);
-  ar.ReadDouble(f->textWidth);
-  ar.ReadLong(f->pictureId);
-  ar.ReadLong(f->shapePictureId);
-  ar.ReadDouble(f->requestedWrap);
-  f->numberText.clear();
-  ar.ReadWString(f->numberText);
+  ar.ReadLong(x.symbolWidth);
+  ar.ReadLong(x.symbolHeight);
+  ar.ReadDouble(x.textWidth);
+  ar.ReadLong(x.pictureId);
+  ar.ReadLong(x.shapePictureId);
+  ar.ReadDouble(x.requestedWrap);
+  x.numberText.clear();
+  ar.ReadWString(x.numberText);
   f->text.clear();
   ar.ReadWString(f->text);
   om->ReadObjectRef(ar, f->branchLine);
@@ -425,7 +464,7 @@ void CLMTopicDrawing::Serialize(CSXArch& ar) {
   for (int32_t i = 0; i < symbols && !ar.HasError(); ++i) {
     int32_t id = 0;
     ar.ReadLong(id);
-    f->symbolIds.push_back(id);
+    x.symbolIds.push_back(id);
   }
   const int32_t zones = ReadCount(ar, 8);
   for (int32_t i = 0; i < zones && !ar.HasError(); ++i) {
@@ -433,19 +472,21 @@ void CLMTopicDrawing::Serialize(CSXArch& ar) {
     int32_t symbol = 0;
     ar.ReadLong(zone);
     ar.ReadLong(symbol);
-    f->symbolZones[zone] = symbol;
+    x.symbolZones[zone] = symbol;
   }
   // Sized before reading: pending references point into the vectors until the load binds them.
-  f->childLines.clear();
-  f->childLines.resize(static_cast<size_t>(ReadCount(ar, 4)));
-  for (auto& ref : f->childLines) om->ReadObjectRef(ar, ref);
-  for (double& v : f->spreadMax) ar.ReadDouble(v);
-  for (double& v : f->spreadMin) ar.ReadDouble(v);
-  ar.ReadLong(f->optionB);
-  ar.ReadLong(f->optionA);
-  f->relations.clear();
-  f->relations.resize(static_cast<size_t>(ReadCount(ar, 4)));
-  for (auto& ref : f->relations) om->ReadObjectRef(ar, ref);
+  b.childLines.clear();
+  b.childLines.resize(static_cast<size_t>(ReadCount(ar, 4)));
+  for (auto& ref : b.childLines) om->ReadObjectRef(ar, ref);
+  for (double& v : b.spreadMax) ar.ReadDouble(v);
+  for (double& v : b.spreadMin) ar.ReadDouble(v);
+  ar.ReadLong(x.optionB);
+  ar.ReadLong(x.optionA);
+  x.relations.clear();
+  x.relations.resize(static_cast<size_t>(ReadCount(ar, 4)));
+  for (auto& ref : x.relations) om->ReadObjectRef(ar, ref);
+  f->extras.DropIfDefault();
+  f->branch.DropIfDefault();
 }
 
 // ---- ILMTopicDrawing
@@ -487,7 +528,7 @@ void CLMTopicDrawing::ShowExpandButton(bool show) {
 
 void CLMTopicDrawing::SetExpanded(bool expanded) {
   const CLMTopicDrawingProp* f = TopicFields();
-  CSXDActiveZone* button = f ? f->expandButton.Get() : nullptr;
+  CSXDActiveZone* button = f ? f->branch->expandButton.Get() : nullptr;
   if (!button) return;
   button->SetTag(expanded ? kExpandedTag : kCollapsedTag);
   if (auto* trigger = SXDCast<CSXDTriggerActiveZone>(button)) trigger->SetOn(expanded);
@@ -495,22 +536,23 @@ void CLMTopicDrawing::SetExpanded(bool expanded) {
 
 bool CLMTopicDrawing::IsExpanded() const {
   const CLMTopicDrawingProp* f = TopicFields();
-  CSXDActiveZone* button = f ? f->expandButton.Get() : nullptr;
+  CSXDActiveZone* button = f ? f->branch->expandButton.Get() : nullptr;
   return button && button->GetTag() == kExpandedTag;
 }
 
 int32_t CLMTopicDrawing::GetPictureId() const {
   const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->pictureId : -1;
+  return f ? f->extras->pictureId : -1;
 }
 
 void CLMTopicDrawing::SetShapePictureId(int32_t id) {
-  if (CLMTopicDrawingProp* f = MutableTopicFields()) f->shapePictureId = id;
+  CLMTopicDrawingProp* f = MutableTopicFields();
+  if (f && f->extras->shapePictureId != id) f->extras.Write().shapePictureId = id;
 }
 
 int32_t CLMTopicDrawing::GetShapePictureId() const {
   const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->shapePictureId : -1;
+  return f ? f->extras->shapePictureId : -1;
 }
 
 void CLMTopicDrawing::SetParentDrawing(CSXDDrawing* parent) {
@@ -526,7 +568,7 @@ bool CLMTopicDrawing::HasPlacedDrawings() const {
   if (CSXDConnector* line = GetOwnTail(); line && line->GetPlacementAnchor() == this) return true;
   const CLMTopicDrawingProp* f = TopicFields();
   if (!f) return false;
-  for (const auto& ref : f->childLines) {
+  for (const auto& ref : f->branch->childLines) {
     CSXDDrawing* child = ref.Get() ? ref->GetSource() : nullptr;
     if (child && child->GetPlacementAnchor() == this) return true;
   }
@@ -539,7 +581,7 @@ void CLMTopicDrawing::InvalidatePlacedDrawings() {
   if (!dm || !f) return;
   // A subtree that moves along is repainted whole: walking it would cost what placing it
   // against its root saves. The content bounds carry it with this topic.
-  for (const auto& ref : f->childLines) {
+  for (const auto& ref : f->branch->childLines) {
     CSXDDrawing* child = ref.Get() ? ref->GetSource() : nullptr;
     if (child && child->GetPlacementAnchor() == this) {
       dm->InvalidatePlacedMove();
@@ -561,7 +603,7 @@ CSXDDrawing* CLMTopicDrawing::GetParentTopicDrawing() const {
 void CLMTopicDrawing::ShowRelations(bool show) {
   const CLMTopicDrawingProp* f = TopicFields();
   if (!f) return;
-  const auto relations = f->relations;
+  const auto relations = f->extras->relations;
   for (const auto& ref : relations) {
     if (!ref.Get()) continue;
     if (show) {
@@ -580,16 +622,19 @@ CLMTopicDrawing* CLMTopicDrawing::SetTopicData(ILMTopicSizeCalculator* calculato
 }
 
 void CLMTopicDrawing::SortChildLines() {
-  if (CLMTopicDrawingProp* f = MutableTopicFields()) {
-    std::stable_sort(f->childLines.begin(), f->childLines.end(),
-                     [](const auto& a, const auto& b) { return a.GetID() < b.GetID(); });
-  }
+  CLMTopicDrawingProp* f = MutableTopicFields();
+  if (!f) return;
+  auto byId = [](const auto& a, const auto& b) { return a.GetID() < b.GetID(); };
+  const auto& lines = f->branch->childLines;
+  if (std::is_sorted(lines.begin(), lines.end(), byId)) return;
+  auto& sorted = f->branch.Write().childLines;
+  std::stable_sort(sorted.begin(), sorted.end(), byId);
 }
 
 void CLMTopicDrawing::AddChildTail(CSXDConnector* line) {
   if (!line) return;
   if (CLMTopicDrawingProp* f = MutableTopicFields()) {
-    auto& lines = f->childLines;
+    auto& lines = f->branch.Write().childLines;
     auto at = std::lower_bound(lines.begin(), lines.end(), line->GetId(),
                                [](const auto& r, int32_t id) { return r.GetID() < id; });
     if (at == lines.end() || at->GetID() != line->GetId()) lines.insert(at, line);
@@ -604,8 +649,12 @@ void CLMTopicDrawing::RemoveChildTail(CSXDConnector* line) {
   if (!line) return;
   bool empty = true;
   if (CLMTopicDrawingProp* f = MutableTopicFields()) {
-    std::erase_if(f->childLines, [&](const auto& r) { return r.GetID() == line->GetId(); });
-    empty = f->childLines.empty();
+    const auto& lines = f->branch->childLines;
+    const int32_t id = line->GetId();
+    if (std::any_of(lines.begin(), lines.end(), [&](const auto& r) { return r.GetID() == id; })) {
+      std::erase_if(f->branch.Write().childLines, [&](const auto& r) { return r.GetID() == id; });
+    }
+    empty = f->branch->childLines.empty();
   }
   line->RemoveListener(AsListener());
   ShowExpandButton(!empty);
@@ -615,7 +664,7 @@ void CLMTopicDrawing::RemoveChildTail(CSXDConnector* line) {
 std::vector<CSXDConnector*> CLMTopicDrawing::GetChildTails() const {
   std::vector<CSXDConnector*> lines;
   if (const CLMTopicDrawingProp* f = TopicFields()) {
-    for (const auto& ref : f->childLines) {
+    for (const auto& ref : f->branch->childLines) {
       if (ref.Get()) lines.push_back(ref.Get());
     }
   }
@@ -624,28 +673,31 @@ std::vector<CSXDConnector*> CLMTopicDrawing::GetChildTails() const {
 
 void CLMTopicDrawing::AddRelation(CSXDConnector* relation) {
   if (CLMTopicDrawingProp* f = MutableTopicFields(); f && relation) {
-    f->relations.emplace_back(relation);
+    f->extras.Write().relations.emplace_back(relation);
   }
 }
 
 void CLMTopicDrawing::RemoveRelation(CSXDConnector* relation) {
   CLMTopicDrawingProp* f = MutableTopicFields();
   if (!f || !relation) return;
-  auto it = std::find_if(f->relations.begin(), f->relations.end(),
-                         [&](const auto& r) { return r.GetID() == relation->GetId(); });
-  if (it != f->relations.end()) f->relations.erase(it);
+  auto same = [&](const auto& r) { return r.GetID() == relation->GetId(); };
+  const auto& relations = f->extras->relations;
+  if (std::none_of(relations.begin(), relations.end(), same)) return;
+  auto& mine = f->extras.Write().relations;
+  mine.erase(std::find_if(mine.begin(), mine.end(), same));
 }
 
 CSXDConnector* CLMTopicDrawing::GetRelationAt(int32_t index) const {
   const CLMTopicDrawingProp* f = TopicFields();
-  if (!f || index < 0 || static_cast<size_t>(index) >= f->relations.size()) return nullptr;
-  return f->relations[static_cast<size_t>(index)].Get();
+  if (!f || index < 0 || static_cast<size_t>(index) >= f->extras->relations.size()) return nullptr;
+  return f->extras->relations[static_cast<size_t>(index)].Get();
 }
 
 CLMRelationDrawing* CLMTopicDrawing::GetLastRelation() const {
   const CLMTopicDrawingProp* f = TopicFields();
   if (!f) return nullptr;
-  return f->relations.empty() ? nullptr : SXDCast<CLMRelationDrawing>(f->relations.back().Get());
+  const auto& relations = f->extras->relations;
+  return relations.empty() ? nullptr : SXDCast<CLMRelationDrawing>(relations.back().Get());
 }
 
 void CLMTopicDrawing::SetHighlighted(bool on) {
@@ -656,12 +708,12 @@ void CLMTopicDrawing::SetHighlighted(bool on) {
 
 void CLMTopicDrawing::SetPictureAreaSize(const SXPointD& size) {
   CLMTopicDrawingProp* f = MutableTopicFields();
-  if (f && f->pictureAreaSize != size) f->pictureAreaSize = size;
+  if (f && f->extras->pictureAreaSize != size) f->extras.Write().pictureAreaSize = size;
 }
 
 int32_t CLMTopicDrawing::GetRelationCount() const {
   const CLMTopicDrawingProp* f = TopicFields();
-  return f ? static_cast<int32_t>(f->relations.size()) : 0;
+  return f ? static_cast<int32_t>(f->extras->relations.size()) : 0;
 }
 
 CSXDConnector* CLMTopicDrawing::GetOwnTail() const {
@@ -676,7 +728,7 @@ CSXDDrawing* CLMTopicDrawing::GetPictureDrawing() const {
 
 SXPointD CLMTopicDrawing::GetPictureAreaSize() const {
   const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->pictureAreaSize : SXPointD();
+  return f ? f->extras->pictureAreaSize : SXPointD();
 }
 
 void CLMTopicDrawing::UpdatePictureSelection() {
@@ -689,8 +741,9 @@ void CLMTopicDrawing::UpdatePictureSelection() {
 int32_t CLMTopicDrawing::SymbolIdOfZone(int32_t zoneId) const {
   const CLMTopicDrawingProp* f = TopicFields();
   if (!f) return -1;
-  auto it = f->symbolZones.find(zoneId);
-  return it == f->symbolZones.end() ? -1 : it->second;
+  const auto& zones = f->extras->symbolZones;
+  auto it = zones.find(zoneId);
+  return it == zones.end() ? -1 : it->second;
 }
 
 namespace {
@@ -701,22 +754,22 @@ bool SameZone(const SXDRef<CSXDActiveZone>& ref, const CSXDActiveZone* zone) {
 
 bool CLMTopicDrawing::IsTaskNoteButton(const CSXDActiveZone* zone) const {
   const CLMTopicDrawingProp* f = TopicFields();
-  return f && SameZone(f->taskNoteButton, zone);
+  return f && SameZone(f->extras->taskNoteButton, zone);
 }
 
 bool CLMTopicDrawing::IsTaskInfoButton(const CSXDActiveZone* zone) const {
   const CLMTopicDrawingProp* f = TopicFields();
-  return f && SameZone(f->taskInfoButton, zone);
+  return f && SameZone(f->extras->taskInfoButton, zone);
 }
 
 bool CLMTopicDrawing::IsHyperlinkButton(const CSXDActiveZone* zone) const {
   const CLMTopicDrawingProp* f = TopicFields();
-  return f && SameZone(f->hyperlinkButton, zone);
+  return f && SameZone(f->extras->hyperlinkButton, zone);
 }
 
 bool CLMTopicDrawing::IsExpandButton(const CSXDActiveZone* zone) const {
   const CLMTopicDrawingProp* f = TopicFields();
-  return f && SameZone(f->expandButton, zone);
+  return f && SameZone(f->branch->expandButton, zone);
 }
 
 bool CLMTopicDrawing::IsTextZone(const CSXDActiveZone* zone) const {
@@ -741,16 +794,19 @@ const SXString& CLMTopicDrawing::GetTopicText() const {
 const SXString& CLMTopicDrawing::GetNumberText() const {
   static const SXString kEmpty;
   const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->numberText : kEmpty;
+  return f ? f->extras->numberText : kEmpty;
 }
 
 double CLMTopicDrawing::GetTextWidth() const {
   const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->textWidth : kDefaultTextWidth;
+  return f ? f->extras->textWidth : kDefaultTextWidth;
 }
 
 void CLMTopicDrawing::SetTextWidth(double width) {
-  if (CLMTopicDrawingProp* f = MutableTopicFields()) f->textWidth = width;
+  if (CLMTopicDrawingProp* f = MutableTopicFields();
+      f && !LMSameBits(f->extras->textWidth, width)) {
+    f->extras.Write().textWidth = width;
+  }
   changeFlags_ |= kTextChanged;
   if (CLMTopicDrawingProp* f = MutableTopicFields()) MeasureText(f->textSize, -1.0);
   Relayout({0.0, 0.0});
@@ -763,30 +819,33 @@ void CLMTopicDrawing::SetTextWidthWhole(double width) {
 const std::vector<int32_t>& CLMTopicDrawing::GetSymbolIds() const {
   static const std::vector<int32_t> kNone;
   const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->symbolIds : kNone;
+  return f ? f->extras->symbolIds : kNone;
 }
 
 void CLMTopicDrawing::SetSymbolIds(const std::vector<int32_t>& ids) {
-  if (CLMTopicDrawingProp* f = MutableTopicFields(); f && f->symbolIds != ids) f->symbolIds = ids;
+  CLMTopicDrawingProp* f = MutableTopicFields();
+  if (f && f->extras->symbolIds != ids) f->extras.Write().symbolIds = ids;
 }
 
 int32_t CLMTopicDrawing::GetTopicOptionA() const {
   const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->optionA : 2;
+  return f ? f->extras->optionA : 2;
 }
 
 void CLMTopicDrawing::SetTopicOptionA(int32_t value) {
-  if (CLMTopicDrawingProp* f = MutableTopicFields()) f->optionA = value;
+  CLMTopicDrawingProp* f = MutableTopicFields();
+  if (f && f->extras->optionA != value) f->extras.Write().optionA = value;
   InvalidateAll();
 }
 
 int32_t CLMTopicDrawing::GetTopicOptionB() const {
   const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->optionB : 0;
+  return f ? f->extras->optionB : 0;
 }
 
 void CLMTopicDrawing::SetTopicOptionB(int32_t value) {
-  if (CLMTopicDrawingProp* f = MutableTopicFields()) f->optionB = value;
+  CLMTopicDrawingProp* f = MutableTopicFields();
+  if (f && f->extras->optionB != value) f->extras.Write().optionB = value;
 }
 
 SXRectD CLMTopicDrawing::GetBoxRect() const {
@@ -797,17 +856,23 @@ SXRectD CLMTopicDrawing::GetBoxRect() const {
 void CLMTopicDrawing::StoreLayout(const Layout& layout) {
   CLMTopicDrawingProp* f = MutableTopicFields();
   if (!f) return;
-  f->symbolStripSize = layout.symbolStripSize;
-  f->numberSize = layout.numberSize;
   f->textSize = layout.textSize;
   f->box = layout.box;
   f->numberOffset = layout.numberOffset;
   f->symbolStripOffset = layout.symbolStripOffset;
   f->pictureOffset = layout.pictureOffset;
   f->textOffset = layout.textOffset;
-  if (f->numberText != layout.numberText) f->numberText = layout.numberText;
-  f->symbolWidth = 20;
-  f->symbolHeight = 20;
+  const SLMTopicExtraFields& x = *f->extras;
+  if (!LMSameBits(x.symbolStripSize, layout.symbolStripSize) ||
+      !LMSameBits(x.numberSize, layout.numberSize) || x.numberText != layout.numberText ||
+      x.symbolWidth != 20 || x.symbolHeight != 20) {
+    SLMTopicExtraFields& w = f->extras.Write();
+    w.symbolStripSize = layout.symbolStripSize;
+    w.numberSize = layout.numberSize;
+    if (w.numberText != layout.numberText) w.numberText = layout.numberText;
+    w.symbolWidth = 20;
+    w.symbolHeight = 20;
+  }
 }
 
 int32_t CLMTopicDrawing::GetTopicShape() {

@@ -12,6 +12,7 @@
 #include "drawing/drawings/CSXDDrawing.h"
 #include "framework/core/SXString.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/kernel/TLMSharedBlock.h"
 #include "mapdrawing/picture/CLMTopicImageDrawing.h"
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/ILMTopicDrawing.h"
@@ -19,42 +20,62 @@
 
 class ITKGraphics;
 
-class CLMTopicDrawingProp : public CSXDDrawingProp {
- public:
+// What only a topic with sub-topics holds: its expand button, the lines of its sub-topics and
+// how far they spread. A leaf carries none of it.
+struct SLMTopicBranchFields {
+  SXDRef<CSXDActiveZone> expandButton;
+  // Ascending by object id.
+  std::vector<SXDRef<CSXDConnector>> childLines;
+  // Upper-left, lower-left, upper-right, lower-right.
+  double spreadMax[4] = {0, 0, 0, 0};
+  double spreadMin[4] = {0, 0, 0, 0};
+
+  bool Equals(const SLMTopicBranchFields& other) const;
+  bool IsDefault() const;
+};
+
+// What most topics leave at their defaults: the note, info and link buttons, number text, quick
+// symbols, picture, relations, options, wrap width and a pending manual wrap.
+struct SLMTopicExtraFields {
   SXDRef<CSXDActiveZone> taskNoteButton;
   SXDRef<CSXDActiveZone> taskInfoButton;
   SXDRef<CSXDActiveZone> hyperlinkButton;
-  SXDRef<CSXDActiveZone> expandButton;
-  SXDRef<CSXDActiveZone> textZone;
   int32_t symbolWidth = 20;
   int32_t symbolHeight = 20;
   int32_t pictureId = -1;
   int32_t shapePictureId = -1;
-  SXDRef<CSXDDrawing> pictureDrawing;
   SXPointD numberSize;
   SXPointD symbolStripSize;
   SXPointD pictureAreaSize;
-  SXPointD textSize;
   double requestedWrap = -1.0;
+  SXString numberText;
+  std::vector<int32_t> symbolIds;
+  std::map<int32_t, int32_t> symbolZones;  // zone object id -> symbol id
+  std::vector<SXDRef<CSXDConnector>> relations;
+  int32_t optionB = 0;
+  int32_t optionA = 2;
+  double textWidth = 227.0;
+
+  bool Equals(const SLMTopicExtraFields& other) const;
+  bool IsDefault() const;
+};
+
+// A topic's fields: what every topic sets inline, the rest in blocks that the topics at their
+// defaults go without (write them through Write(), which leaves other snapshots' blocks alone).
+class CLMTopicDrawingProp : public CSXDDrawingProp {
+ public:
+  SXDRef<CSXDActiveZone> textZone;
+  SXDRef<CSXDDrawing> pictureDrawing;
+  SXDRef<CSXDConnector> branchLine;
+  SXPointD textSize;
   SXPointD numberOffset;
   SXPointD symbolStripOffset;
   SXPointD pictureOffset;
   SXPointD textOffset;
   SXRectD box;
-  SXString numberText;
   SXString text;
-  SXDRef<CSXDConnector> branchLine;
-  std::vector<int32_t> symbolIds;
-  std::map<int32_t, int32_t> symbolZones;  // zone object id -> symbol id
-  // Ascending by object id.
-  std::vector<SXDRef<CSXDConnector>> childLines;
-  std::vector<SXDRef<CSXDConnector>> relations;
-  // Upper-left, lower-left, upper-right, lower-right.
-  double spreadMax[4] = {0, 0, 0, 0};
-  double spreadMin[4] = {0, 0, 0, 0};
-  int32_t optionB = 0;
-  int32_t optionA = 2;
-  double textWidth = 227.0;
+  TLMSharedBlock<SLMTopicBranchFields> branch;
+  TLMSharedBlock<SLMTopicExtraFields> extras;
 
   bool EqualValues(const CSXDObjectProp& other) const override;
   void CopyValues(const CSXDObjectProp& other) override;
@@ -254,6 +275,8 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   bool MeasureWith(SXStringView text, double wrapWidth, SXPointD& size);
 
  private:
+  const SXDRef<CSXDActiveZone>* ButtonRef(int32_t number) const;
+  // The same field for writing.
   SXDRef<CSXDActiveZone>* ButtonField(int32_t number);
   const ClassID* ZoneClass(const char* name) const;
   void PaintFrames(ITKGraphics& g, const SXPointD& size);

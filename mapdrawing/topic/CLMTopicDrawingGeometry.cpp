@@ -76,11 +76,12 @@ double CLMTopicDrawing::GetSpreadRatio(const SXPointD& centre, const SXPointD& a
   double min = 0.0;
   if (GetParentTopicDrawing()) {
     const bool upper = q == kUpperLeft || q == kUpperRight;
-    max = upper ? std::max(f->spreadMax[kUpperLeft], f->spreadMax[kUpperRight])
-                : std::max(f->spreadMax[kLowerLeft], f->spreadMax[kLowerRight]);
+    const double* spread = f->branch->spreadMax;
+    max = upper ? std::max(spread[kUpperLeft], spread[kUpperRight])
+                : std::max(spread[kLowerLeft], spread[kLowerRight]);
   } else {
-    max = f->spreadMax[q];
-    min = f->spreadMin[q];
+    max = f->branch->spreadMax[q];
+    min = f->branch->spreadMin[q];
   }
   if (!(max - min > 0.0)) return 0.0;
   return std::fabs(std::fabs(anchor.y - centre.y) - min) / (max - min);
@@ -104,14 +105,15 @@ bool CLMTopicDrawing::UpdateChildSpread() {
   if (!now) return false;
   bool changed = false;
   for (int i = 0; i < 4; ++i) {
-    changed = changed || std::fabs(now->spreadMax[i] - max[i]) > 1e-6 ||
-              std::fabs(now->spreadMin[i] - min[i]) > 1e-6;
+    changed = changed || std::fabs(now->branch->spreadMax[i] - max[i]) > 1e-6 ||
+              std::fabs(now->branch->spreadMin[i] - min[i]) > 1e-6;
   }
   // Painting runs this too: equal values must not open a snapshot of their own.
   if (!changed) return false;
   if (CLMTopicDrawingProp* f = MutableTopicFields()) {
-    std::copy(std::begin(max), std::end(max), std::begin(f->spreadMax));
-    std::copy(std::begin(min), std::end(min), std::begin(f->spreadMin));
+    SLMTopicBranchFields& b = f->branch.Write();
+    std::copy(std::begin(max), std::end(max), std::begin(b.spreadMax));
+    std::copy(std::begin(min), std::end(min), std::begin(b.spreadMin));
   }
   for (CSXDConnector* line : lines) line->GetStateData();
   return true;

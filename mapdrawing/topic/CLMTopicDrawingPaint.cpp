@@ -93,9 +93,11 @@ void CLMTopicDrawing::MeasureText(SXPointD& size, double wrapWidth) {
   CLMTopicDrawingProp* f = MutableTopicFields();
   if (!f) return;
   if ((changeFlags_ & kTextChanged) != 0) {
-    if (wrapWidth <= 0) wrapWidth = f->textWidth;
-    if (f->requestedWrap > 0) wrapWidth = f->requestedWrap;
-    f->requestedWrap = -1.0;
+    if (wrapWidth <= 0) wrapWidth = f->extras->textWidth;
+    if (f->extras->requestedWrap > 0) wrapWidth = f->extras->requestedWrap;
+    if (!LMSameBits(f->extras->requestedWrap, -1.0)) {
+      f->extras.Write().requestedWrap = -1.0;
+    }
     SXPointD measured{GetSize().x, size.y};
     const SXString text = f->text;
     if (!MeasureWith(text, wrapWidth, measured)) {
@@ -156,8 +158,12 @@ void CLMTopicDrawing::SetImageId(int32_t id) {
     area = {area.x + kPictureFrame, area.y + kPictureFrame};
   }
   if (CLMTopicDrawingProp* f = MutableTopicFields()) {
-    f->pictureId = id;
-    f->pictureAreaSize = area;
+    const SLMTopicExtraFields& x = *f->extras;
+    if (x.pictureId != id || !LMSameBits(x.pictureAreaSize, area)) {
+      SLMTopicExtraFields& w = f->extras.Write();
+      w.pictureId = id;
+      w.pictureAreaSize = area;
+    }
   }
 }
 
@@ -169,8 +175,8 @@ void CLMTopicDrawing::UpdatePicture() {
   auto* picture = SXDCast<CLMTopicImageDrawing>(GetPictureDrawing());
   const CLMTopicDrawingProp* f = TopicFields();
   if (!picture || !f) return;
-  const int32_t id = f->pictureId;
-  const SXPointD area = f->pictureAreaSize;
+  const int32_t id = f->extras->pictureId;
+  const SXPointD area = f->extras->pictureAreaSize;
   const SXPointD at{f->box.left + f->pictureOffset.x, f->box.top + f->pictureOffset.y};
   if (picture->GetPictureId() != id) {
     picture->SetPictureId(id);
@@ -256,17 +262,17 @@ void CLMTopicDrawing::DrawBody(ITKGraphics& g, const SXRectD& rect) {
   const CLMTopicDrawingProp* f = TopicFields();
   CLMIdeoraDrawManager* dm = MapManager();
   CSXRichTextService* service = dm ? dm->GetRichTextService() : nullptr;
-  if (!f || !service || f->numberText.empty()) return;
+  if (!f || !service || f->extras->numberText.empty()) return;
   SXRectD r(rect.left + f->box.left + f->numberOffset.x, rect.top + f->box.top + f->numberOffset.y,
             0, 0);
-  r.right = r.left + f->numberSize.x;
-  r.bottom = r.top + f->numberSize.y;
+  r.right = r.left + f->extras->numberSize.x;
+  r.bottom = r.top + f->extras->numberSize.y;
   if (service->GetDrawMode() == 1) {
     const SXPointD o = GetOrigin();
     r = SXRectD(r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y);
   }
-  service->DrawTextAt(g, r, f->numberText, nullptr,
-                      static_cast<int32_t>(std::ceil(std::max(f->numberSize.x, 1.0))));
+  service->DrawTextAt(g, r, f->extras->numberText, nullptr,
+                      static_cast<int32_t>(std::ceil(std::max(f->extras->numberSize.x, 1.0))));
 }
 
 void CLMTopicDrawing::DrawZone(ITKGraphics& g, CSXDActiveZone* zone) {
@@ -290,7 +296,7 @@ void CLMTopicDrawing::DrawZone(ITKGraphics& g, CSXDActiveZone* zone) {
       at = SXRectD(r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y);
     }
     service->DrawTextAt(g, at, f->text, nullptr,
-                        static_cast<int32_t>(std::ceil(std::max(f->textWidth, 1.0))));
+                        static_cast<int32_t>(std::ceil(std::max(f->extras->textWidth, 1.0))));
     return;
   }
   const int32_t symbol = SymbolIdOfZone(zone->GetId());

@@ -21,18 +21,37 @@ bool Inside(const SXRectD& r, const SXPointD& p) {
 
 }  // namespace
 
+const SXDRef<CSXDActiveZone>* CLMTopicDrawing::ButtonRef(int32_t number) const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!f) return nullptr;
+  switch (number) {
+    case kZoneTaskNote:
+      return &f->extras->taskNoteButton;
+    case kZoneTaskInfo:
+      return &f->extras->taskInfoButton;
+    case kZoneHyperlink:
+      return &f->extras->hyperlinkButton;
+    case kZoneExpand:
+      return &f->branch->expandButton;
+    case kZoneText:
+      return &f->textZone;
+    default:
+      return nullptr;
+  }
+}
+
 SXDRef<CSXDActiveZone>* CLMTopicDrawing::ButtonField(int32_t number) {
   CLMTopicDrawingProp* f = MutableTopicFields();
   if (!f) return nullptr;
   switch (number) {
     case kZoneTaskNote:
-      return &f->taskNoteButton;
+      return &f->extras.Write().taskNoteButton;
     case kZoneTaskInfo:
-      return &f->taskInfoButton;
+      return &f->extras.Write().taskInfoButton;
     case kZoneHyperlink:
-      return &f->hyperlinkButton;
+      return &f->extras.Write().hyperlinkButton;
     case kZoneExpand:
-      return &f->expandButton;
+      return &f->branch.Write().expandButton;
     case kZoneText:
       return &f->textZone;
     default:
@@ -51,19 +70,20 @@ CSXDActiveZone* CLMTopicDrawing::ShowZone(int32_t number, bool show, bool place)
   if (number < 0) return nullptr;
   CSXDActiveZone* zone = nullptr;
   if (number <= kZoneText) {
-    SXDRef<CSXDActiveZone>* field = ButtonField(number);
-    zone = field ? field->Get() : nullptr;
+    const SXDRef<CSXDActiveZone>* ref = ButtonRef(number);
+    zone = ref ? ref->Get() : nullptr;
     if (!zone && show) {
       const bool text = number == kZoneText;
       const int32_t tag = text ? kTextZoneTag : number == kZoneExpand ? kExpandedTag : kLinkTag;
       zone = CreateZone(tag, ZoneClass(text ? "CSXDEditTextActiveZone" : "CSXDTriggerActiveZone"));
-      if (zone && (field = ButtonField(number))) field->Set(zone);
+      SXDRef<CSXDActiveZone>* field = zone ? ButtonField(number) : nullptr;
+      if (field) field->Set(zone);
     }
   } else {
     const int32_t symbol = number - kZoneFirstSymbol;
     CSXObjectManager_RTTIObject* om = GetObjects();
     if (const CLMTopicDrawingProp* f = TopicFields(); f && om) {
-      for (const auto& [zoneId, id] : f->symbolZones) {
+      for (const auto& [zoneId, id] : f->extras->symbolZones) {
         if (id != symbol || zoneId < 0) continue;
         zone = SXDCast<CSXDActiveZone>(om->FindObject(zoneId));
         if (zone) break;
@@ -86,13 +106,18 @@ void CLMTopicDrawing::UpdateSymbolZones() {
     if (id < 0) continue;  // a damaged file; no zone number stands for it
     CSXDActiveZone* zone = ShowZone(kZoneFirstSymbol + id, true, false);
     if (!zone) continue;
-    if (CLMTopicDrawingProp* f = MutableTopicFields()) f->symbolZones[zone->GetId()] = id;
+    if (CLMTopicDrawingProp* f = MutableTopicFields()) {
+      auto known = f->extras->symbolZones.find(zone->GetId());
+      if (known == f->extras->symbolZones.end() || known->second != id) {
+        f->extras.Write().symbolZones[zone->GetId()] = id;
+      }
+    }
     LayoutZone(zone);
   }
   CSXObjectManager_RTTIObject* om = GetObjects();
   const CLMTopicDrawingProp* f = TopicFields();
   if (!f || !om) return;
-  const std::map<int32_t, int32_t> zones = f->symbolZones;
+  const std::map<int32_t, int32_t> zones = f->extras->symbolZones;
   for (const auto& [zoneId, id] : zones) {
     if (std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
     if (auto* zone = SXDCast<CSXDActiveZone>(om->FindObject(zoneId))) zone->SetActive(false);
@@ -138,15 +163,15 @@ void CLMTopicDrawing::LayoutZone(CSXDActiveZone* zone) {
     place(bx + f->textOffset.x, by + f->textOffset.y, f->textSize.x, f->textSize.y);
   } else {
     const int32_t symbol = SymbolIdOfZone(zone->GetId());
-    const auto& ids = f->symbolIds;
+    const auto& ids = f->extras->symbolIds;
     auto at = std::find(ids.begin(), ids.end(), symbol);
     if (symbol < 0 || at == ids.end()) {
       zone->SetActive(false);
       return;
     }
     const double i = static_cast<double>(at - ids.begin());
-    const double sw = f->symbolWidth;
-    const double sh = f->symbolHeight;
+    const double sw = f->extras->symbolWidth;
+    const double sh = f->extras->symbolHeight;
     place(bx + f->symbolStripOffset.x + i * (sw + kSymbolGap), by + f->symbolStripOffset.y, sw, sh);
   }
 }

@@ -173,10 +173,10 @@ TEST_F(MapCanvasGesturesTest, TheTipFollowsTheButtonUnderThePointer) {
     a->GetBranch()->GetTask()->SetHyperlink(link.ToString(), -1);
   });
   const CLMTopicDrawingProp* f = DrawingOf(a)->TopicFields();
-  ASSERT_NE(f->taskNoteButton.Get(), nullptr);
-  ASSERT_NE(f->hyperlinkButton.Get(), nullptr);
-  const QPoint note = ToWindow(f->taskNoteButton->GetBounds().CenterPoint());
-  const QPoint web = ToWindow(f->hyperlinkButton->GetBounds().CenterPoint());
+  ASSERT_NE(f->extras->taskNoteButton.Get(), nullptr);
+  ASSERT_NE(f->extras->hyperlinkButton.Get(), nullptr);
+  const QPoint note = ToWindow(f->extras->taskNoteButton->GetBounds().CenterPoint());
+  const QPoint web = ToWindow(f->extras->hyperlinkButton->GetBounds().CenterPoint());
   Move(note - QPoint(1, 0));
   Move(note);
   EXPECT_EQ(Tip(), QStringLiteral("Call Ann"));

@@ -46,7 +46,7 @@ void ExpectMeasuredSizes(CLMTextMeasurer& measurer, CLMIdeoraViewController& c) 
     const CLMTopicDrawingProp* f = d->TopicFields();
     ASSERT_NE(f, nullptr);
     SXPointD eager;
-    ASSERT_TRUE(measurer.MeasureAnew(f->text, f->textWidth, eager));
+    ASSERT_TRUE(measurer.MeasureAnew(f->text, f->extras->textWidth, eager));
     EXPECT_EQ(f->textSize, eager) << SXToUtf8(f->text);
   }
 }

@@ -155,8 +155,8 @@ TEST_F(TopicDataTest, ABoundDrawingGetsItsLayoutAndReportsItsNewSize) {
   dm_->GetEventManager().DetachListener(&sizes);
 
   const CLMTopicDrawingProp* f = d->TopicFields();
-  EXPECT_EQ(f->symbolIds, (std::vector<int32_t>{3, 8, 12}));
-  EXPECT_EQ(f->symbolStripSize, (SXPointD{64, 20}));
+  EXPECT_EQ(f->extras->symbolIds, (std::vector<int32_t>{3, 8, 12}));
+  EXPECT_EQ(f->extras->symbolStripSize, (SXPointD{64, 20}));
   // The default style of the map: margins 20, gap 10, shape 1.
   EXPECT_EQ(f->box.left, 20);
   EXPECT_EQ(f->box.top, 20);

@@ -64,14 +64,14 @@ TEST_F(Geometry, ChildLinesMeetTheCentreTheSideOrTheSpread) {
   k.SetLong(centre, kLMSubtopicAnchor, 2);
   k.Step([&] { centre->UpdateChildSpread(); });
   const CLMTopicDrawingProp* f = centre->TopicFields();
-  EXPECT_DOUBLE_EQ(f->spreadMax[2], 105);  // upper right: anchors at y 115 and 205
-  EXPECT_DOUBLE_EQ(f->spreadMin[2], 15);
-  EXPECT_DOUBLE_EQ(f->spreadMax[1], 95);  // lower left: one anchor at y 315
-  EXPECT_DOUBLE_EQ(f->spreadMin[1], 95);
-  EXPECT_EQ(f->spreadMax[0], 0);  // no anchors upper left
-  EXPECT_EQ(f->spreadMin[0], -1);
-  EXPECT_EQ(f->spreadMax[3], 0);
-  EXPECT_EQ(f->spreadMin[3], -1);
+  EXPECT_DOUBLE_EQ(f->branch->spreadMax[2], 105);  // upper right: anchors at y 115 and 205
+  EXPECT_DOUBLE_EQ(f->branch->spreadMin[2], 15);
+  EXPECT_DOUBLE_EQ(f->branch->spreadMax[1], 95);  // lower left: one anchor at y 315
+  EXPECT_DOUBLE_EQ(f->branch->spreadMin[1], 95);
+  EXPECT_EQ(f->branch->spreadMax[0], 0);  // no anchors upper left
+  EXPECT_EQ(f->branch->spreadMin[0], -1);
+  EXPECT_EQ(f->branch->spreadMax[3], 0);
+  EXPECT_EQ(f->branch->spreadMin[3], -1);
   centre->GetChildAttachPoint(a, kind, p);
   EXPECT_DOUBLE_EQ(p.x, 250);
   centre->GetChildAttachPoint(b, kind, p);
@@ -116,10 +116,10 @@ TEST_F(Geometry, QuadrantsCountLevelAnchorsAsUpperAndVerticalOnesAsLeft) {
   }
   k.Step([&] { centre->UpdateChildSpread(); });
   const CLMTopicDrawingProp* f = centre->TopicFields();
-  EXPECT_EQ(f->spreadMax[2], 0);  // upper right holds the level anchor at distance 0
-  EXPECT_EQ(f->spreadMin[2], 0);
-  EXPECT_EQ(f->spreadMax[1], 195);  // lower left holds the anchor at (250, 415)
-  EXPECT_EQ(f->spreadMin[3], -1);
+  EXPECT_EQ(f->branch->spreadMax[2], 0);  // upper right holds the level anchor at distance 0
+  EXPECT_EQ(f->branch->spreadMin[2], 0);
+  EXPECT_EQ(f->branch->spreadMax[1], 195);  // lower left holds the anchor at (250, 415)
+  EXPECT_EQ(f->branch->spreadMin[3], -1);
 
   // Equal values open no new snapshot; a changed spread marks the child lines changed too.
   k.undo.ClearHistory();
@@ -127,9 +127,9 @@ TEST_F(Geometry, QuadrantsCountLevelAnchorsAsUpperAndVerticalOnesAsLeft) {
   EXPECT_FALSE(k.undo.CanUndo());
   k.Step([&] { below->SetOriginXY(250, 500); });
   k.Step([&] { centre->UpdateChildSpread(); });
-  EXPECT_EQ(centre->TopicFields()->spreadMax[1], 295);
+  EXPECT_EQ(centre->TopicFields()->branch->spreadMax[1], 295);
   k.undo.Undo();
-  EXPECT_EQ(centre->TopicFields()->spreadMax[1], 195);
+  EXPECT_EQ(centre->TopicFields()->branch->spreadMax[1], 195);
 }
 
 }  // namespace

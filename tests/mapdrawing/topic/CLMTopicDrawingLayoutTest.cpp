@@ -79,12 +79,12 @@ TEST(CLMTopicDrawingLayout, MeasuringUsesTheRequestedWrapOnce) {
     t->MutableTopicFields()->textSize = {100, 20};
     t->SetSize({80, 50});
   });
-  EXPECT_EQ(t->TopicFields()->requestedWrap, 130);
+  EXPECT_EQ(t->TopicFields()->extras->requestedWrap, 130);
   k.Step([&] { t->SetText(SXString(u"abc")); });
   k.Step([&] { t->SetText(SXString(u"abcd")); });
   EXPECT_EQ(calc.wraps, (std::vector<double>{130, 227}));
   EXPECT_EQ(t->TopicFields()->textSize, (SXPointD{113.5, 17}));
-  EXPECT_EQ(t->TopicFields()->requestedWrap, -1.0);
+  EXPECT_EQ(t->TopicFields()->extras->requestedWrap, -1.0);
   // A successful measurement leaves the text marked: the next one measures again.
   k.Step([&] { t->SetTextWidth(150); });
   EXPECT_EQ(calc.wraps.back(), 150);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "framework/io/CSXArch.h"
 #include "framework/io/CSXMemoryFile.h"
 #include "tests/mapdrawing/topic/TopicTestSupport.h"
@@ -58,17 +60,17 @@ CLMTopicDrawing* FilledTopic(TopicKernel& k) {
     t->SetTopicOptionA(1);
     t->SetTopicOptionB(3);
     CLMTopicDrawingProp* f = t->MutableTopicFields();
-    f->numberText = u"1.2";
-    f->numberSize = {11, 12};
-    f->pictureAreaSize = {54, 204};
+    f->extras.Write().numberText = u"1.2";
+    f->extras.Write().numberSize = {11, 12};
+    f->extras.Write().pictureAreaSize = {54, 204};
     f->numberOffset = {1, 2};
     f->symbolStripOffset = {3, 4};
     f->pictureOffset = {5, 6};
     f->textOffset = {7, 8};
     f->box = SXRectD(20, 20, 80, 40);
-    f->textWidth = 150.5;
-    f->spreadMax[2] = 14.5;
-    f->spreadMin[3] = -1;
+    f->extras.Write().textWidth = 150.5;
+    f->branch.Write().spreadMax[2] = 14.5;
+    f->branch.Write().spreadMin[3] = -1;
   });
   return t;
 }
@@ -92,28 +94,28 @@ TEST(CLMTopicDrawingRecord, StoredAndLoadedTopicsWriteTheSameBytes) {
   ASSERT_NE(loaded, nullptr);
   const CLMTopicDrawingProp& a = *original->TopicFields();
   const CLMTopicDrawingProp& b = *loaded->TopicFields();
-  EXPECT_EQ(b.numberText, u"1.2");
+  EXPECT_EQ(b.extras->numberText, u"1.2");
   EXPECT_EQ(b.box, a.box);
-  EXPECT_EQ(b.textWidth, 150.5);
-  EXPECT_EQ(b.symbolIds, (std::vector<int32_t>{3, 7, 3}));
-  EXPECT_EQ(b.optionA, 1);
-  EXPECT_EQ(b.optionB, 3);
-  EXPECT_EQ(b.shapePictureId, 4);
-  EXPECT_EQ(b.spreadMax[2], 14.5);
+  EXPECT_EQ(b.extras->textWidth, 150.5);
+  EXPECT_EQ(b.extras->symbolIds, (std::vector<int32_t>{3, 7, 3}));
+  EXPECT_EQ(b.extras->optionA, 1);
+  EXPECT_EQ(b.extras->optionB, 3);
+  EXPECT_EQ(b.extras->shapePictureId, 4);
+  EXPECT_EQ(b.branch->spreadMax[2], 14.5);
   EXPECT_EQ(loaded->GetChildTails().size(), 1u);
   EXPECT_EQ(loaded->GetRelationCount(), 1);
   ASSERT_NE(loaded->GetParentTopicDrawing(), nullptr);
   // The zone map is keyed by the zones' ids of this session, and the buttons came along.
-  ASSERT_EQ(b.symbolZones.size(), 2u);
-  for (const auto& [zoneId, symbol] : b.symbolZones) {
+  ASSERT_EQ(b.extras->symbolZones.size(), 2u);
+  for (const auto& [zoneId, symbol] : b.extras->symbolZones) {
     auto* zone = SXDCast<CSXDActiveZone>(second.kernel->GetObjectManager()->FindObject(zoneId));
     ASSERT_NE(zone, nullptr);
     EXPECT_EQ(zone->GetParent(), loaded);
     EXPECT_TRUE(symbol == 3 || symbol == 7);
   }
-  EXPECT_TRUE(loaded->IsTaskNoteButton(b.taskNoteButton.Get()));
-  EXPECT_TRUE(b.taskNoteButton->IsActive());
-  EXPECT_EQ(b.taskInfoButton.Get(), nullptr);
+  EXPECT_TRUE(loaded->IsTaskNoteButton(b.extras->taskNoteButton.Get()));
+  EXPECT_TRUE(b.extras->taskNoteButton->IsActive());
+  EXPECT_EQ(b.extras->taskInfoButton.Get(), nullptr);
   // Everything is measured again after loading.
   EXPECT_EQ(loaded->GetChangeFlags(), ~0u);
 }
@@ -124,9 +126,9 @@ TEST(CLMTopicDrawingRecord, FieldOrderAfterTheDrawingPart) {
   CLMTopicDrawing* t = k.NewTopic(0, 0, 100, 50);
   k.Step([&] {
     CLMTopicDrawingProp* f = t->MutableTopicFields();
-    f->numberSize = {1, 2};
-    f->symbolStripSize = {3, 4};
-    f->pictureAreaSize = {5, 6};
+    f->extras.Write().numberSize = {1, 2};
+    f->extras.Write().symbolStripSize = {3, 4};
+    f->extras.Write().pictureAreaSize = {5, 6};
     f->textSize = {7, 8};
     f->numberOffset = {9, 10};
     f->symbolStripOffset = {11, 12};
@@ -195,6 +197,61 @@ TEST(CLMTopicDrawingRecord, FieldOrderAfterTheDrawingPart) {
   EXPECT_EQ(ar.GetRemaining(), 0);
 }
 
+// A plain topic loads without the blocks of its rarely set values; a value that equals its
+// default only as a number (-0.0) keeps its block, so that it is stored as it was read. A step
+// on the loaded topic writes a block of its own, which undo takes back.
+TEST(CLMTopicDrawingRecord, RarelySetValuesStoreAsReadAndUndoAfterLoading) {
+  struct Case {
+    const char* name;
+    std::function<void(CLMTopicDrawingProp&)> set;
+    bool extras;
+    bool branch;
+  };
+  const Case cases[] = {
+      {"plain", [](CLMTopicDrawingProp&) {}, false, false},
+      {"negative zero number size",
+       [](CLMTopicDrawingProp& f) {
+         f.extras.Write().numberSize = {-0.0, 0.0};
+       },
+       true, false},
+      {"negative zero picture area",
+       [](CLMTopicDrawingProp& f) {
+         f.extras.Write().pictureAreaSize = {0.0, -0.0};
+       },
+       true, false},
+      {"negative zero spread", [](CLMTopicDrawingProp& f) { f.branch.Write().spreadMin[3] = -0.0; },
+       false, true},
+      {"pending wrap", [](CLMTopicDrawingProp& f) { f.extras.Write().requestedWrap = 88.5; }, true,
+       false},
+  };
+  for (const Case& c : cases) {
+    TopicKernel first;
+    CLMTopicDrawing* t = first.NewTopic(10, 20, 100, 50);
+    first.Step([&] { c.set(*t->MutableTopicFields()); });
+    const std::vector<uint8_t> bytes = StoreKernel(*first.kernel);
+
+    TopicKernel second;
+    ASSERT_TRUE(LoadKernel(*second.kernel, bytes)) << c.name;
+    EXPECT_EQ(StoreKernel(*second.kernel), bytes) << c.name;
+    const std::vector<CLMTopicDrawing*> topics = Topics(*second.kernel);
+    ASSERT_EQ(topics.size(), 1u) << c.name;
+    CLMTopicDrawing* loaded = topics.front();
+    EXPECT_EQ(loaded->TopicFields()->extras.HasBlock(), c.extras) << c.name;
+    EXPECT_EQ(loaded->TopicFields()->branch.HasBlock(), c.branch) << c.name;
+
+    second.Step([&] {
+      loaded->SetTopicOptionA(5);
+      loaded->MutableTopicFields()->branch.Write().spreadMax[0] = 12;
+    });
+    EXPECT_EQ(loaded->GetTopicOptionA(), 5) << c.name;
+    second.undo.Undo();
+    EXPECT_EQ(StoreKernel(*second.kernel), bytes) << c.name;
+    second.undo.Redo();
+    EXPECT_EQ(loaded->GetTopicOptionA(), 5) << c.name;
+    EXPECT_EQ(loaded->TopicFields()->branch->spreadMax[0], 12) << c.name;
+  }
+}
+
 // Damaged counts never read past the data; a load that fails leaves the kernel as it was.
 TEST(CLMTopicDrawingRecord, TruncatedAndInflatedRecordsFailCleanly) {
   TopicKernel first;
@@ -227,7 +284,7 @@ TEST(CLMTopicDrawingData, ChildLinesDriveTheExpandButton) {
   EXPECT_FALSE(parent->IsExpanded());
   CSXDConnector* la = k.Link(parent, a);
   CSXDConnector* lb = k.Link(parent, b);
-  const CSXDActiveZone* button = parent->TopicFields()->expandButton.Get();
+  const CSXDActiveZone* button = parent->TopicFields()->branch->expandButton.Get();
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->GetTag(), CLMTopicDrawing::kExpandedTag);
   EXPECT_TRUE(parent->IsExpanded());
@@ -272,19 +329,20 @@ TEST(CLMTopicDrawingData, CopyTakesTheLookButNotTheLinks) {
   EXPECT_TRUE(copy->GetChildTails().empty());
   EXPECT_EQ(copy->GetRelationCount(), 0);
   EXPECT_TRUE(copy->IsLayoutNeeded());
-  EXPECT_TRUE(copy->TopicFields()->taskInfoButton->IsActive());
-  EXPECT_NE(copy->TopicFields()->taskInfoButton.Get(), source->TopicFields()->taskInfoButton.Get());
+  EXPECT_TRUE(copy->TopicFields()->extras->taskInfoButton->IsActive());
+  EXPECT_NE(copy->TopicFields()->extras->taskInfoButton.Get(),
+            source->TopicFields()->extras->taskInfoButton.Get());
   // The copy's expand button is shown because the source's is.
   EXPECT_TRUE(copy->IsExpanded());
-  ASSERT_EQ(copy->TopicFields()->symbolZones.size(), 1u);
-  EXPECT_EQ(copy->TopicFields()->symbolZones.begin()->second, 5);
+  ASSERT_EQ(copy->TopicFields()->extras->symbolZones.size(), 1u);
+  EXPECT_EQ(copy->TopicFields()->extras->symbolZones.begin()->second, 5);
 
   // Copying a topic without buttons hides the buttons the copy had.
   CLMTopicDrawing* plain = k.NewTopic(0, 300, 100, 40);
   k.Step([&] { copy->CopyFrom(*plain); });
-  EXPECT_FALSE(copy->TopicFields()->taskInfoButton->IsActive());
-  EXPECT_FALSE(copy->TopicFields()->expandButton->IsActive());
-  EXPECT_TRUE(copy->TopicFields()->symbolZones.empty());
+  EXPECT_FALSE(copy->TopicFields()->extras->taskInfoButton->IsActive());
+  EXPECT_FALSE(copy->TopicFields()->branch->expandButton->IsActive());
+  EXPECT_TRUE(copy->TopicFields()->extras->symbolZones.empty());
 }
 
 TEST(CLMTopicDrawingData, TextRelationsAndZoneQueries) {
@@ -316,7 +374,7 @@ TEST(CLMTopicDrawingData, TextRelationsAndZoneQueries) {
 
   EXPECT_FALSE(t->IsTaskNoteButton(nullptr));
   k.Step([&] { t->ShowTaskNoteButton(true); });
-  CSXDActiveZone* note = t->TopicFields()->taskNoteButton.Get();
+  CSXDActiveZone* note = t->TopicFields()->extras->taskNoteButton.Get();
   EXPECT_TRUE(t->IsTaskNoteButton(note));
   EXPECT_FALSE(t->IsHyperlinkButton(note));
   EXPECT_FALSE(t->FilterZone(note));
@@ -333,7 +391,7 @@ TEST(CLMTopicDrawingData, TextRelationsAndZoneQueries) {
   EXPECT_EQ(t->SymbolIdOfZone(note->GetId()), -1);
   // Hiding a button that was never made makes none.
   k.Step([&] { t->ShowHyperlinkButton(false); });
-  EXPECT_EQ(t->TopicFields()->hyperlinkButton.Get(), nullptr);
+  EXPECT_EQ(t->TopicFields()->extras->hyperlinkButton.Get(), nullptr);
   EXPECT_EQ(t->ShowZone(-1, true, true), nullptr);
 }
 

@@ -41,19 +41,20 @@ TEST(CLMTopicDrawingZones, ButtonsSitInARowAboveTheBox) {
     t->ShowExpandButton(true);
   });
   const CLMTopicDrawingProp* f = t->TopicFields();
-  EXPECT_EQ(Origin(f->taskNoteButton), (SXPointD{79, -16}));
-  EXPECT_EQ(Origin(f->hyperlinkButton), (SXPointD{64, -16}));
-  EXPECT_EQ(Origin(f->taskInfoButton), (SXPointD{49, -16}));
-  EXPECT_EQ(f->taskNoteButton->GetSize(), (SXPointD{16, 16}));
-  for (const auto* ref : {&f->taskNoteButton, &f->hyperlinkButton, &f->taskInfoButton}) {
+  EXPECT_EQ(Origin(f->extras->taskNoteButton), (SXPointD{79, -16}));
+  EXPECT_EQ(Origin(f->extras->hyperlinkButton), (SXPointD{64, -16}));
+  EXPECT_EQ(Origin(f->extras->taskInfoButton), (SXPointD{49, -16}));
+  EXPECT_EQ(f->extras->taskNoteButton->GetSize(), (SXPointD{16, 16}));
+  for (const auto* ref :
+       {&f->extras->taskNoteButton, &f->extras->hyperlinkButton, &f->extras->taskInfoButton}) {
     EXPECT_EQ((*ref)->GetTag(), CLMTopicDrawing::kLinkTag);
   }
   // Without a parent the expand button sits on the right, half way down.
-  EXPECT_EQ(Origin(f->expandButton), (SXPointD{100, 7}));
+  EXPECT_EQ(Origin(f->branch->expandButton), (SXPointD{100, 7}));
 
   // Resizing the box moves them along.
   k.Step([&] { t->CSXDDrawing::SetSize({200, 30}); });
-  EXPECT_EQ(Origin(f->taskNoteButton), (SXPointD{179, -16}));
+  EXPECT_EQ(Origin(f->extras->taskNoteButton), (SXPointD{179, -16}));
 }
 
 TEST(CLMTopicDrawingZones, ExpandButtonFacesAwayFromTheParent) {
@@ -69,8 +70,8 @@ TEST(CLMTopicDrawingZones, ExpandButtonFacesAwayFromTheParent) {
     left->ShowExpandButton(true);
   });
   // Shape 1 (the default style) puts it at the bottom, other shapes half way down.
-  EXPECT_EQ(Origin(right->TopicFields()->expandButton), (SXPointD{100, 22}));
-  EXPECT_EQ(Origin(left->TopicFields()->expandButton), (SXPointD{-16, 7}));
+  EXPECT_EQ(Origin(right->TopicFields()->branch->expandButton), (SXPointD{100, 22}));
+  EXPECT_EQ(Origin(left->TopicFields()->branch->expandButton), (SXPointD{-16, 7}));
 }
 
 TEST(CLMTopicDrawingZones, SymbolZonesFollowTheSymbolList) {
@@ -83,7 +84,7 @@ TEST(CLMTopicDrawingZones, SymbolZonesFollowTheSymbolList) {
     t->SetSymbolIds({4, 9, 12, 9});
     t->UpdateSymbolZones();
   });
-  const auto zones = t->TopicFields()->symbolZones;
+  const auto zones = t->TopicFields()->extras->symbolZones;
   ASSERT_EQ(zones.size(), 3u);  // the repeated 9 gets one zone
   std::map<int32_t, CSXDActiveZone*> bySymbol;
   for (const auto& [zoneId, symbol] : zones) {
@@ -119,7 +120,7 @@ TEST(CLMTopicDrawingZones, SymbolZonesFollowTheSymbolList) {
     t->UpdateSymbolZones();
   });
   EXPECT_TRUE(nine->IsActive());
-  EXPECT_EQ(t->TopicFields()->symbolZones.size(), 3u);
+  EXPECT_EQ(t->TopicFields()->extras->symbolZones.size(), 3u);
   k.dm->GetEventManager().DetachListener(&clicks);
 }
 
@@ -135,10 +136,10 @@ TEST(CLMTopicDrawingZones, ButtonClicksPostTheirEvents) {
   Clicks clicks;
   k.dm->GetEventManager().AttachListener(&clicks);
   const CLMTopicDrawingProp* f = t->TopicFields();
-  t->OnZoneClick(f->hyperlinkButton.Get());
-  t->OnZoneClick(f->taskNoteButton.Get());
-  t->OnZoneClick(f->taskInfoButton.Get());
-  t->OnZoneClick(f->expandButton.Get());
+  t->OnZoneClick(f->extras->hyperlinkButton.Get());
+  t->OnZoneClick(f->extras->taskNoteButton.Get());
+  t->OnZoneClick(f->extras->taskInfoButton.Get());
+  t->OnZoneClick(f->branch->expandButton.Get());
   t->OnZoneClick(nullptr);
   EXPECT_EQ(clicks.codes, (std::vector<int32_t>{9, 8, 7, 10}));
   for (ISXDDrawing* d : clicks.topics) EXPECT_EQ(d, static_cast<ISXDDrawing*>(t));
@@ -200,7 +201,7 @@ TEST(CLMTopicDrawingZones, ZonesAreTriggersAndAnEditTextZone) {
     t->ShowZone(CLMTopicDrawing::kZoneText, true, true);
   });
   const CLMTopicDrawingProp* f = t->TopicFields();
-  auto* expand = SXDCast<CSXDTriggerActiveZone>(f->expandButton.Get());
+  auto* expand = SXDCast<CSXDTriggerActiveZone>(f->branch->expandButton.Get());
   ASSERT_NE(expand, nullptr);
   EXPECT_TRUE(expand->IsOn());
   ASSERT_NE(SXDCast<CSXDEditTextActiveZone>(f->textZone.Get()), nullptr);
