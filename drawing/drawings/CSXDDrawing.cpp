@@ -883,7 +883,7 @@ void CSXDDrawing::CopyDrawingMembersFrom(const CSXDDrawing& other) {
   overrideValue_ = other.overrideValue_;
   selected_ = other.selected_;
   margin_ = other.margin_;
-  remainder_ = other.remainder_;
+  SetDragRemainder(other.GetDragRemainder());
 }
 
 void CSXDDrawing::CopyFrom(CSXDDrawing& other) {

@@ -159,7 +159,10 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   }
   double GetInvalidationMargin() const { return margin_; }
   void SetInvalidationMargin(double margin) { margin_ = margin; }
-  SXPointD GetDragRemainder() const { return remainder_; }
+  SXPointD GetDragRemainder() const {
+    const SDrag* drag = PeekDrag();
+    return drag ? drag->dragRemainder : SXPointD();
+  }
 
   void DrawMarkAt(ITKGraphics& g, const SXPointD& point, double zoom, double size);
   void DrawMark(ITKGraphics& g, const SXPointD& point, double zoom, double size);
@@ -306,6 +309,7 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
  private:
   // What a zone's own message asks of this drawing (the zone, child or parent sent it).
   bool OnZoneNotification(CSXDActiveZone* zone, CSXNotification* notification);
+  void SetDragRemainder(const SXPointD& remainder);
   // Positions of the children and own zones after this drawing's origin changed.
   void RefreshDescendantPositions();
   void MakeRestingZones();
@@ -324,6 +328,5 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   bool selected_ = false;
   bool pendingBaseStyle_ = false;
   double margin_ = 1.0;
-  SXPointD remainder_;
   std::unique_ptr<CSXDRestingZones> resting_;
 };

@@ -119,11 +119,12 @@ void CSXDDrawing::LayoutHandles() {
 
 void CSXDDrawing::OnHandleMoved(CSXDActiveZone* handle, double dx, double dy) {
   const SXPointD before = GetSize();
-  if (!dragging_) remainder_ = {0.0, 0.0};
+  if (!dragging_) SetDragRemainder({});
+  const SXPointD remainder = GetDragRemainder();
   CSXDDrawManager* dm = GetDrawManager();
   const bool keep = dm && dm->GetKeepProportions();
-  const double l = dx - remainder_.x;
-  const double m = dy - remainder_.y;
+  const double l = dx - remainder.x;
+  const double m = dy - remainder.y;
   const ClassID* record = handle->GetClassID();
   const int32_t bit = SXDHandleBit(record);
   switch (bit) {
@@ -163,10 +164,18 @@ void CSXDDrawing::OnHandleMoved(CSXDActiveZone* handle, double dx, double dy) {
                       bit == CSXDLBActiveZone::kBit;
   const bool top = bit == CSXDVTActiveZone::kBit || bit == CSXDRTActiveZone::kBit ||
                    bit == CSXDLTActiveZone::kBit;
-  if (right) remainder_.x += (after.x - before.x) - dx;
-  if (left) remainder_.x -= (after.x - before.x) + dx;
-  if (bottom) remainder_.y += (after.y - before.y) - dy;
-  if (top) remainder_.y -= (after.y - before.y) + dy;
+  SXPointD now = GetDragRemainder();
+  if (right) now.x += (after.x - before.x) - dx;
+  if (left) now.x -= (after.x - before.x) + dx;
+  if (bottom) now.y += (after.y - before.y) - dy;
+  if (top) now.y -= (after.y - before.y) + dy;
+  SetDragRemainder(now);
+}
+
+void CSXDDrawing::SetDragRemainder(const SXPointD& remainder) {
+  if (!PeekDrag() && remainder == SXPointD()) return;
+  Drag().dragRemainder = remainder;
+  ReleaseLoose();
 }
 
 void CSXDDrawing::ResizeLeft(double d, bool keepAspect) {

@@ -119,30 +119,46 @@ CSXDActiveZone::SLoose& CSXDActiveZone::Loose() {
   return *loose_;
 }
 
+CSXDActiveZone::SDrag& CSXDActiveZone::Drag() {
+  SLoose& loose = Loose();
+  if (!loose.drag) loose.drag = std::make_unique<SDrag>();
+  return *loose.drag;
+}
+
 void CSXDActiveZone::ReleaseLoose() {
-  if (loose_ && loose_->listenerRefs.empty() && !transientOriginOn_ && !transientSizeOn_) {
-    loose_.reset();
+  if (!loose_) return;
+  if (loose_->drag && !transientOriginOn_ && !transientSizeOn_ &&
+      loose_->drag->dragRemainder == SXPointD()) {
+    loose_->drag.reset();
   }
+  if (loose_->listenerRefs.empty() && !loose_->drag) loose_.reset();
 }
 
 void CSXDActiveZone::CopyTransientFrom(const CSXDActiveZone& other) {
   transientOriginOn_ = other.transientOriginOn_;
   transientSizeOn_ = other.transientSizeOn_;
-  if (other.loose_ && (transientOriginOn_ || transientSizeOn_)) {
-    Loose().transientOrigin = other.loose_->transientOrigin;
-    loose_->transientSize = other.loose_->transientSize;
+  if (const SDrag* theirs = other.PeekDrag(); theirs && (transientOriginOn_ || transientSizeOn_)) {
+    SDrag& mine = Drag();
+    mine.transientOrigin = theirs->transientOrigin;
+    mine.transientSize = theirs->transientSize;
   }
   ReleaseLoose();
 }
 
 void CSXDActiveZone::CopyListenerRefsFrom(const CSXDActiveZone& other) {
   parentHeardLoaded_ = false;
+  std::vector<SXDRef<CSXDObject>> refs;
   if (other.parentHeardLoaded_) {
     // The copy hears the object the original would have heard, whatever its own parent.
     const CSXDObjectProp* p = other.Prop<CSXDObjectProp>();
-    Loose().listenerRefs.assign(1, p ? p->parent : SXDRef<CSXDObject>());
-  } else if (other.loose_ && !other.loose_->listenerRefs.empty()) {
-    Loose().listenerRefs = other.loose_->listenerRefs;
+    refs.push_back(p ? p->parent : SXDRef<CSXDObject>());
+  }
+  if (other.loose_) {
+    const auto& theirs = other.loose_->listenerRefs;
+    refs.insert(refs.end(), theirs.begin(), theirs.end());
+  }
+  if (!refs.empty()) {
+    Loose().listenerRefs = std::move(refs);
   } else if (loose_) {
     loose_->listenerRefs.clear();
   }
@@ -240,7 +256,7 @@ SXDGeometry* CSXDActiveZone::MutableGeometry() {
 }
 
 SXPointD CSXDActiveZone::GetOrigin() const {
-  if (transientOriginOn_) return loose_->transientOrigin;
+  if (transientOriginOn_) return loose_->drag->transientOrigin;
   return GetPlacedOrigin();
 }
 
@@ -335,7 +351,7 @@ SXPointD CSXDActiveZone::PositionUnder(SXPointD pos, CSXDObject* parent) {
 }
 
 SXPointD CSXDActiveZone::GetSize() const {
-  if (transientSizeOn_) return loose_->transientSize;
+  if (transientSizeOn_) return loose_->drag->transientSize;
   const SXDGeometry* g = Geometry();
   return g ? g->size : SXPointD();
 }
@@ -349,7 +365,7 @@ double CSXDActiveZone::GetAngle() const {
 // after every move, and most of them stay where they were.
 void CSXDActiveZone::WriteOrigin(const SXPointD& origin) {
   if (transientOriginOn_) {
-    loose_->transientOrigin = origin;
+    loose_->drag->transientOrigin = origin;
     return;
   }
   const CSXDPropBox* now = ReadBox();
@@ -374,7 +390,7 @@ void CSXDActiveZone::WriteOrigin(const SXPointD& origin) {
 
 void CSXDActiveZone::WriteSize(const SXPointD& size) {
   if (transientSizeOn_) {
-    loose_->transientSize = size;
+    loose_->drag->transientSize = size;
     return;
   }
   const SXDGeometry* now = Geometry();
@@ -486,13 +502,13 @@ void CSXDActiveZone::UpdatePosition() {
 }
 
 void CSXDActiveZone::SetTransientOrigin(bool on) {
-  if (on && !transientOriginOn_) Loose().transientOrigin = GetOrigin();
+  if (on && !transientOriginOn_) Drag().transientOrigin = GetOrigin();
   transientOriginOn_ = on;
   ReleaseLoose();
 }
 
 void CSXDActiveZone::SetTransientSize(bool on) {
-  if (on && !transientSizeOn_) Loose().transientSize = GetSize();
+  if (on && !transientSizeOn_) Drag().transientSize = GetSize();
   transientSizeOn_ = on;
   ReleaseLoose();
 }
@@ -531,41 +547,45 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
   ar.ReadDouble(stored.y);
   parentHeardLoaded_ = false;
   if (loose_) loose_->listenerRefs.clear();
-  // Most zones were stored with their parent as the one listener: that takes a flag, not a
-  // block of references. A file read is slow to seek, so the list is read once as it comes and
-  // stepped back over only for a single listener that is not the parent.
+  // Every zone but a few hears its parent, and a drawing also its line, its picture or the mouse
+  // tools: the parent takes a flag, and only the others a block of references. The ids are
+  // looked over for the parent once, and read again as references only when others are left.
   int32_t count = 0;
   ar.ReadLong(count);
   if (ar.HasError() || count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 4)) {
     ar.SetError();
     return;
   }
-  if (count == 1) {
+  const int32_t parentId = f->parent.GetID();
+  int32_t parentAt = -1;
+  int32_t looked = 0;
+  while (looked < count && parentAt < 0) {
     const int32_t id = ar.ReadObjectRef();
-    if (ar.HasError()) return;
-    if (id != -1 && id == f->parent.GetID()) {
-      parentHeardLoaded_ = true;
-      ReleaseLoose();
-      return;
-    }
-    if (!ar.Seek(-8, kSXSeekCurrent)) {
-      ar.SetError();
-      return;
-    }
-    std::vector<SXDRef<CSXDObject>> listeners;
-    om->ReadObjectRefVector(ar, listeners);
-    Loose().listenerRefs = std::move(listeners);
-    return;
+    if (id != -1 && id == parentId) parentAt = looked;
+    ++looked;
   }
-  // A zone stored with no listener keeps no room for references. The vector is sized before
-  // the references are read into it: the load binds them where they are, and moving the
-  // vector keeps those places.
-  if (count == 0) {
+  if (ar.HasError()) return;
+  parentHeardLoaded_ = parentAt >= 0;
+  const auto others = static_cast<size_t>(count - (parentHeardLoaded_ ? 1 : 0));
+  if (others == 0) {
     ReleaseLoose();
     return;
   }
-  std::vector<SXDRef<CSXDObject>> listeners(static_cast<size_t>(count));
-  for (SXDRef<CSXDObject>& ref : listeners) om->ReadObjectRef(ar, ref);
+  if (!ar.Seek(-4 * static_cast<int64_t>(looked), kSXSeekCurrent)) {
+    ar.SetError();
+    return;
+  }
+  // Sized before the references are read into it: the load binds them where they are, and
+  // moving the vector keeps those places.
+  std::vector<SXDRef<CSXDObject>> listeners(others);
+  auto next = listeners.begin();
+  for (int32_t i = 0; i < count; ++i) {
+    if (i == parentAt) {
+      (void)ar.ReadObjectRef();
+    } else {
+      om->ReadObjectRef(ar, *next++);
+    }
+  }
   if (ar.HasError()) return;
   Loose().listenerRefs = std::move(listeners);
 }

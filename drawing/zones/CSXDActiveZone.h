@@ -260,21 +260,30 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   // Forgets the loaded listener references whose object did not resolve.
   void DropUnresolvedListenerRefs();
 
-  // What only a drag (the transient geometry) or a load (the listener references read) needs:
-  // a big page holds many zones at rest, so it lives apart and only while in use.
-  struct SLoose {
-    std::vector<SXDRef<CSXDObject>> listenerRefs;
+  // What only a drag (the transient geometry, what a resize could not follow) or a load (the
+  // listener references read) needs: a big page holds many zones at rest, so it lives apart and
+  // only while in use. A load keeps references in many zones at once, so the drag's part is
+  // apart again.
+  struct SDrag {
     SXPointD transientOrigin;
     SXPointD transientSize;
+    SXPointD dragRemainder;  // a drawing's; zero keeps no block
+  };
+  struct SLoose {
+    std::vector<SXDRef<CSXDObject>> listenerRefs;
+    std::unique_ptr<SDrag> drag;
   };
   SLoose& Loose();
+  SDrag& Drag();
+  const SDrag* PeekDrag() const { return loose_ ? loose_->drag.get() : nullptr; }
   void ReleaseLoose();
 
-  std::unique_ptr<SLoose> loose_;
+  // The flags first, so that they fill the bytes the broadcaster part leaves.
   bool transientOriginOn_ = false;
   bool transientSizeOn_ = false;
   // A load read the parent as the one listener (nearly every zone): no references are kept.
   bool parentHeardLoaded_ = false;
+  std::unique_ptr<SLoose> loose_;
 };
 
 // Resize handles: zones that differ only in class and in their default tag.

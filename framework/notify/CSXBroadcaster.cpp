@@ -100,7 +100,7 @@ void CSXBroadcaster::DeliverToAll(CSXBroadcaster* sender, const ListenerSet& lis
 
 CSXBroadcaster::BusyScope::BusyScope(CSXBroadcaster* owner, uint32_t bits)
     : m_pOwner(owner), m_ownerAlive(owner->WatchAlive()), m_nSaved(owner->m_nBusy) {
-  owner->m_nBusy |= bits;
+  owner->m_nBusy = static_cast<uint8_t>(owner->m_nBusy | bits);
 }
 
 CSXBroadcaster::BusyScope::~BusyScope() {

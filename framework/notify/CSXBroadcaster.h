@@ -65,7 +65,7 @@ class CSXBroadcaster : public virtual RTTIObject {
    private:
     CSXBroadcaster* m_pOwner;
     CSXAliveWatch m_ownerAlive;
-    uint32_t m_nSaved;
+    uint8_t m_nSaved;
   };
 
   // Links without the checks of AddListener and RemoveListener, for subclasses that keep
@@ -78,8 +78,10 @@ class CSXBroadcaster : public virtual RTTIObject {
   bool Deliver(CSXBroadcaster* sender, const ListenerSet& listeners, CSXNotification* notification,
                Step step);
 
-  ListenerSet m_listeners;
-  uint32_t m_nBusy = 0;
+  // A large page holds a broadcaster in every zone: the busy bits sit in the bytes the set
+  // leaves after its last member.
+  [[no_unique_address]] ListenerSet m_listeners;
+  uint8_t m_nBusy = 0;
 };
 
 class CSXListener : public virtual RTTIObject {
@@ -103,6 +105,7 @@ class CSXListener : public virtual RTTIObject {
  private:
   friend class CSXBroadcaster;
 
-  BroadcasterSet m_broadcasters;
+  // As the broadcaster's busy bits: the flag lives in the bytes after the set.
+  [[no_unique_address]] BroadcasterSet m_broadcasters;
   bool m_bEnabled = true;
 };

@@ -173,7 +173,7 @@ class CSXPtrSet {
   // More members than this move into a tree: inserting into and erasing from a long array
   // would cost its length each time.
   static constexpr uint32_t kTreeAt = 32;
-  static constexpr uint32_t kTreeMark = UINT32_MAX;
+  static constexpr uint8_t kTreeMark = UINT8_MAX;
 
   bool IsTree() const { return capacity_ == kTreeMark; }
   T** Items() { return capacity_ == 1 ? &one_ : array_; }
@@ -182,7 +182,7 @@ class CSXPtrSet {
     if (capacity_ > 1 && !IsTree()) delete[] array_;
   }
   void Grow() {
-    const uint32_t capacity = capacity_ * 2;
+    const auto capacity = static_cast<uint8_t>(capacity_ * 2);
     T** grown = new T*[capacity];
     std::memcpy(grown, Items(), size_ * sizeof(T*));
     FreeArray();
@@ -207,5 +207,9 @@ class CSXPtrSet {
   };
   static_assert(sizeof(T*) == sizeof(T**) && sizeof(T*) == sizeof(Tree*));
   uint32_t size_ = 0;
-  uint32_t capacity_ = 1;  // 1: the inline pointer; kTreeMark: the tree
+  // 1: the inline pointer; kTreeMark: the tree. An array never holds more than kTreeAt, so one
+  // byte is enough, and an owner that declares the set [[no_unique_address]] keeps its own small
+  // members in the bytes after it.
+  uint8_t capacity_ = 1;
+  static_assert(kTreeAt < kTreeMark);
 };

@@ -147,7 +147,9 @@ CSXDDrawing* CLMTopicImageDrawing::Clone() {
   auto* copy = om ? SXDCast<CLMTopicImageDrawing>(om->CreateObject(&classID)) : nullptr;
   if (!copy) return nullptr;
   copy->CopyFrom(*this);
-  if (const CSXDDrawing* topic = GetOwnerTopic()) copy->copyOrigin_ = topic->GetOrigin();
+  if (const CSXDDrawing* topic = GetOwnerTopic()) {
+    copy->copyOrigin_ = std::make_unique<SXPointD>(topic->GetOrigin());
+  }
   return copy;
 }
 
@@ -160,10 +162,11 @@ void CLMTopicImageDrawing::DrawContent(ITKGraphics& g) {
   const SXPointD s = GetSize();
   SXRectD rect(0.0, 0.0, s.x, s.y);
   if (tracking && !topic) {
-    rect.left += copyOrigin_.x;
-    rect.right += copyOrigin_.x;
-    rect.top += copyOrigin_.y;
-    rect.bottom += copyOrigin_.y;
+    const SXPointD at = GetCopyOrigin();
+    rect.left += at.x;
+    rect.right += at.x;
+    rect.top += at.y;
+    rect.bottom += at.y;
   }
   auto* dm = dynamic_cast<CLMIdeoraDrawManager*>(GetDrawManager());
   const int32_t id = GetPictureId();

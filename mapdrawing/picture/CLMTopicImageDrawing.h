@@ -66,7 +66,7 @@ class CLMTopicImageDrawing : public CSXDDrawing {
   int32_t GetPictureId() const;
   // The topic drawing that owns the picture; null for a clone or a picture on its own.
   CSXDDrawing* GetOwnerTopic() const;
-  const SXPointD& GetCopyOrigin() const { return copyOrigin_; }
+  SXPointD GetCopyOrigin() const { return copyOrigin_ ? *copyOrigin_ : SXPointD(); }
 
  private:
   CLMTopicImageDrawingProp* PictureFields() { return Prop<CLMTopicImageDrawingProp>(); }
@@ -74,5 +74,6 @@ class CLMTopicImageDrawing : public CSXDDrawing {
   ILMTopicPictureOwner* Owner() const;
 
   // Where the owner topic was when this picture was cloned from it; paints a dragged clone.
-  SXPointD copyOrigin_;
+  // Only clones have one, and every topic of a page has a picture.
+  std::unique_ptr<SXPointD> copyOrigin_;
 };

@@ -140,3 +140,54 @@ TEST(ActiveZoneTest, TagsComeFromTheActiveZoneService) {
 }
 
 }  // namespace
+
+// A transient origin or size takes the writes of a drag without a step, whichever of the two is
+// turned on or off first, and the stored values come back when both are off.
+TEST(ActiveZoneTest, TransientGeometryTakesWritesUntilTurnedOff) {
+  struct Case {
+    const char* name;
+    bool origin;
+    bool size;
+    bool originOffFirst;
+  };
+  const Case cases[] = {
+      {"origin", true, false, true},
+      {"size", false, true, true},
+      {"both, origin off first", true, true, true},
+      {"both, size off first", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZoneFixture f;
+    CSXDActiveZone* z = f.NewZone(1, 2, 3, 4);
+    f.undo().ClearHistory();
+    z->SetTransientOrigin(c.origin);
+    z->SetTransientSize(c.size);
+    f.Step([&] {
+      z->SetOrigin({10, 20});
+      z->SetSize({30, 40});
+    });
+    EXPECT_EQ(z->GetOrigin(), SXPointD(10, 20));
+    EXPECT_EQ(z->GetSize(), SXPointD(30, 40));
+    EXPECT_EQ(z->GetStoredOrigin(), c.origin ? SXPointD(1, 2) : SXPointD(10, 20));
+    EXPECT_EQ(f.undo().CanUndo(), !(c.origin && c.size));
+    const auto off = [&](bool origin) {
+      if (origin) {
+        z->SetTransientOrigin(false);
+      } else {
+        z->SetTransientSize(false);
+      }
+    };
+    off(c.originOffFirst);
+    // The other one still holds its transient value.
+    if (c.originOffFirst && c.size) {
+      EXPECT_EQ(z->GetSize(), SXPointD(30, 40));
+    }
+    if (!c.originOffFirst && c.origin) {
+      EXPECT_EQ(z->GetOrigin(), SXPointD(10, 20));
+    }
+    off(!c.originOffFirst);
+    EXPECT_EQ(z->GetOrigin(), c.origin ? SXPointD(1, 2) : SXPointD(10, 20));
+    EXPECT_EQ(z->GetSize(), c.size ? SXPointD(3, 4) : SXPointD(30, 40));
+  }
+}

@@ -76,6 +76,10 @@ TEST(ResizeTest, TheMinimumSizeSwallowsTheDragUntilItIsTravelledBack) {
   EXPECT_EQ(d->GetSize().x, 2.0);
   EXPECT_EQ(d->GetOrigin().x, 8.0);
   EXPECT_EQ(d->GetDragRemainder().x, -7.0);
+  // A transient origin turned on and off again during the drag keeps the remainder.
+  d->SetTransientOrigin(true);
+  d->SetTransientOrigin(false);
+  EXPECT_EQ(d->GetDragRemainder().x, -7.0);
   // Moving back less than the remainder leaves the edge where it is.
   f.Drag(d, &CSXDHLActiveZone::classID, -5, 0);
   EXPECT_EQ(d->GetSize().x, 2.0);

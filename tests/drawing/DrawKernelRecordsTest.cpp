@@ -226,9 +226,9 @@ TEST(DrawKernelRecordsTest, LoadedZonesAreHeardByTheirStoredListeners) {
   EXPECT_EQ(la->GetSize().x, 50);
 }
 
-// Each set of listeners a zone can be stored with (the reader steps back over a lone listener
-// that is not the parent, and reads longer lists as they come) loads heard by the same drawings
-// and stores the same bytes; a drawing-kernel object comes from the pool of its size.
+// Each set of listeners a zone can be stored with (the parent alone, before or after the others,
+// or not at all) loads heard by the same drawings and stores the same bytes; a drawing-kernel
+// object comes from the pool of its size.
 TEST(DrawKernelRecordsTest, EveryStoredListenerSetOfAZoneComesBack) {
   struct SCase {
     const char* name;
@@ -241,38 +241,44 @@ TEST(DrawKernelRecordsTest, EveryStoredListenerSetOfAZoneComesBack) {
       {"another drawing", false, true, false},   {"parent and another", true, true, false},
       {"two other drawings", false, true, true}, {"all three", true, true, true},
   };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    DrawKernelFixture source;
-    CSXDConnector* a = source.NewDrawing(0, 0, 40, 20);
-    CSXDConnector* b = source.NewDrawing(100, 0, 40, 20);
-    CSXDConnector* d = source.NewDrawing(200, 0, 40, 20);
-    source.Step([&] { a->ShowHandles(CSXDRBActiveZone::kBit); });
-    CSXDActiveZone* handle = a->FindZoneByClass(&CSXDRBActiveZone::classID);
-    ASSERT_NE(handle, nullptr);
-    if (CSXSmallPool::IsPooling()) {
-      EXPECT_EQ(SXSmallBlockSize(handle), (sizeof(CSXDRBActiveZone) + 7) / 8 * 8);
+  // Listeners are stored by id: the handle's drawing is made first or last of the three.
+  for (const bool ownerLast : {false, true}) {
+    for (const SCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (ownerLast ? ", owner last" : ", owner first"));
+      DrawKernelFixture source;
+      CSXDConnector* made[3] = {};
+      for (int i = 0; i < 3; ++i) made[i] = source.NewDrawing(100.0 * i, 0, 40, 20);
+      const int owner = ownerLast ? 2 : 0;
+      const int second = ownerLast ? 0 : 1;
+      const int third = ownerLast ? 1 : 2;
+      CSXDConnector* a = made[owner];
+      source.Step([&] { a->ShowHandles(CSXDRBActiveZone::kBit); });
+      CSXDActiveZone* handle = a->FindZoneByClass(&CSXDRBActiveZone::classID);
+      ASSERT_NE(handle, nullptr);
+      if (CSXSmallPool::IsPooling()) {
+        EXPECT_EQ(SXSmallBlockSize(handle), (sizeof(CSXDRBActiveZone) + 7) / 8 * 8);
+      }
+      if (!c.parent) handle->RemoveListener(a->AsListener());
+      if (c.second) handle->AddListener(made[second]->AsListener());
+      if (c.third) handle->AddListener(made[third]->AsListener());
+      const std::vector<uint8_t> first = StoreKernel(*source.kernel);
+      DrawKernelFixture target;
+      ASSERT_TRUE(LoadKernel(*target.kernel, first));
+      EXPECT_EQ(StoreKernel(*target.kernel), first);
+      CSXDConnector* loadedMade[3] = {};
+      for (int i = 0; i < 3; ++i) loadedMade[i] = FindAt(*target.kernel, {100.0 * i, 0});
+      ASSERT_TRUE(loadedMade[0] && loadedMade[1] && loadedMade[2]);
+      CSXDConnector* la = loadedMade[owner];
+      CSXDActiveZone* loaded = la->FindZoneByClass(&CSXDRBActiveZone::classID);
+      ASSERT_NE(loaded, nullptr);
+      EXPECT_EQ(loaded->HasListener(la->AsListener()), c.parent);
+      EXPECT_EQ(loaded->HasListener(loadedMade[second]->AsListener()), c.second);
+      EXPECT_EQ(loaded->HasListener(loadedMade[third]->AsListener()), c.third);
+      EXPECT_EQ(loaded->GetListeners().size(), size_t{c.parent} + c.second + c.third);
+      // A drag of the loaded handle still resizes its drawing when the drawing hears it.
+      target.Step([&] { loaded->Move({10, 10}); });
+      EXPECT_EQ(la->GetSize().x, c.parent ? 50 : 40);
     }
-    if (!c.parent) handle->RemoveListener(a->AsListener());
-    if (c.second) handle->AddListener(b->AsListener());
-    if (c.third) handle->AddListener(d->AsListener());
-    const std::vector<uint8_t> first = StoreKernel(*source.kernel);
-    DrawKernelFixture target;
-    ASSERT_TRUE(LoadKernel(*target.kernel, first));
-    EXPECT_EQ(StoreKernel(*target.kernel), first);
-    CSXDConnector* la = FindAt(*target.kernel, {0, 0});
-    CSXDConnector* lb = FindAt(*target.kernel, {100, 0});
-    CSXDConnector* ld = FindAt(*target.kernel, {200, 0});
-    ASSERT_TRUE(la && lb && ld);
-    CSXDActiveZone* loaded = la->FindZoneByClass(&CSXDRBActiveZone::classID);
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->HasListener(la->AsListener()), c.parent);
-    EXPECT_EQ(loaded->HasListener(lb->AsListener()), c.second);
-    EXPECT_EQ(loaded->HasListener(ld->AsListener()), c.third);
-    EXPECT_EQ(loaded->GetListeners().size(), size_t{c.parent} + c.second + c.third);
-    // A drag of the loaded handle still resizes its drawing when the drawing hears it.
-    target.Step([&] { loaded->Move({10, 10}); });
-    EXPECT_EQ(la->GetSize().x, c.parent ? 50 : 40);
   }
 }
 

@@ -241,3 +241,71 @@ TEST(Notification, RecordsAndFlags) {
   EXPECT_EQ(FindClassID("CSXNotificationMessage"), &CSXNotificationMessage::classID);
   EXPECT_EQ(FindClassID("CSXCmdUI"), &CSXCmdUI::classID);
 }
+
+namespace {
+
+// Both sides in one object, as a drawing's zones are: the flags of each side sit beside its set
+// of links.
+class Relay : public CSXListener, public CSXBroadcaster {
+ public:
+  const ClassID* GetClassID() const override { return CSXListener::GetClassID(); }
+  void* CastTo(const ClassID* record) override {
+    void* found = CSXListener::CastTo(record);
+    return found ? found : CSXBroadcaster::CastTo(record);
+  }
+  bool HandleNotification(CSXBroadcaster*, CSXNotification*) override {
+    ++heard;
+    return false;
+  }
+  int heard = 0;
+};
+
+}  // namespace
+
+TEST(BroadcasterLinks, FlagsKeepTheirValuesWhileTheLinkSetsGrowAndShrink) {
+  // Across the forms of the sets: one link kept inline, an array, a tree.
+  for (const size_t links : {size_t{1}, size_t{2}, size_t{5}, size_t{32}, size_t{33}, size_t{80}}) {
+    SCOPED_TRACE(links);
+    std::vector<Delivery> log;
+    Relay relay;
+    relay.SetEnabled(false);
+    std::vector<std::unique_ptr<CSXBroadcaster>> sources;
+    std::vector<std::unique_ptr<RecordingListener>> hearing;
+    RecordingListener first("first", &log);
+    relay.AddListener(&first);
+    std::vector<uint32_t> busy;
+    std::vector<bool> enabled;
+    // Links made and undone on both sides while the relay broadcasts.
+    first.onCall = [&](CSXBroadcaster* sender, CSXNotification*) {
+      for (size_t i = 0; i < links; ++i) {
+        sources.push_back(std::make_unique<CSXBroadcaster>());
+        sources.back()->AddListener(&relay);
+        hearing.push_back(std::make_unique<RecordingListener>("", &log));
+        sender->AddListener(hearing.back().get());
+      }
+      busy.push_back(sender->GetBusyBits());
+      enabled.push_back(relay.IsEnabled());
+      CSXNotification inner(2);
+      sources.back()->BroadcastNotification(&inner);
+      hearing.clear();
+      busy.push_back(sender->GetBusyBits());
+    };
+    CSXNotification n(1);
+    relay.BroadcastNotification(&n);
+    // A broadcast sets both bits.
+    const uint32_t both = CSXBroadcaster::kSending | CSXBroadcaster::kBroadcasting;
+    EXPECT_EQ(busy, (std::vector<uint32_t>{both, both}));
+    EXPECT_EQ(enabled, (std::vector<bool>{false}));
+    EXPECT_EQ(relay.heard, 0);
+    EXPECT_EQ(relay.GetBusyBits(), 0u);
+    EXPECT_EQ(relay.GetBroadcasters().size(), links);
+    EXPECT_EQ(relay.GetListeners(), (CSXBroadcaster::ListenerSet{&first}));
+
+    relay.SetEnabled(true);
+    sources.front()->BroadcastNotification(&n);
+    sources.clear();
+    EXPECT_EQ(relay.heard, 1);
+    EXPECT_TRUE(relay.IsEnabled());
+    EXPECT_TRUE(relay.GetBroadcasters().empty());
+  }
+}
