@@ -377,7 +377,7 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   collecting_ = false;
   SortLoadIdMap();
   // Stores number their objects densely from 0, so the stored ids usually index a table (kept
-  // for the look-ups that follow the load); ids spread far wider than the objects read are
+  // for the end-of-load handlers); ids spread far wider than the objects read are
   // looked up in the sorted map instead.
   std::vector<int32_t>& byStored = loadIdTable_;
   byStored.clear();
@@ -716,6 +716,9 @@ bool CSXObjectManagerT<TClassID>::LoadKeepingBracket(CSXArch& ar) {
   for (const auto& entry : managers_) {
     if (entry.second) entry.second->OnEndLoad();
   }
+  // The table served the binding and the end-of-load handlers; the few look-ups after them use
+  // the sorted map, so that the next store's load does not stand on top of it.
+  std::vector<int32_t>().swap(loadIdTable_);
   loading_ = false;
   openLoad_ = true;
   return true;
