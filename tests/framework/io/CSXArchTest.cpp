@@ -445,67 +445,25 @@ TEST(CSXArchReadWindow, AValueCrossingItsBlocksEndFailsAsWithoutTheWindow) {
       << (a.HasBlockError() ? "#" : "");
     return s.str();
   };
+  // One case per typed read: `start` is what the value holds before the read.
+  auto typed = [&](auto start, auto read) {
+    return [=](CSXArch& a) {
+      auto v = start;
+      (a.*read)(v);
+      return trace(v, a);
+    };
+  };
   const std::vector<Case> cases = {
-      {"double",
-       [&](CSXArch& a) {
-         double v = -1;
-         a.ReadDouble(v);
-         return trace(v, a);
-       }},
-      {"long",
-       [&](CSXArch& a) {
-         int32_t v = -1;
-         a.ReadLong(v);
-         return trace(v, a);
-       }},
-      {"uint32",
-       [&](CSXArch& a) {
-         uint32_t v = 7;
-         a.ReadUInt32(v);
-         return trace(v, a);
-       }},
-      {"byte",
-       [&](CSXArch& a) {
-         uint8_t v = 7;
-         a.ReadByte(v);
-         return trace(v, a);
-       }},
-      {"bool",
-       [&](CSXArch& a) {
-         bool v = true;
-         a.ReadBool(v);
-         return trace(v, a);
-       }},
-      {"int8",
-       [&](CSXArch& a) {
-         int8_t v = 7;
-         a.ReadInt8(v);
-         return trace(v, a);
-       }},
-      {"word",
-       [&](CSXArch& a) {
-         uint16_t v = 7;
-         a.ReadWord(v);
-         return trace(v, a);
-       }},
-      {"short",
-       [&](CSXArch& a) {
-         int16_t v = 7;
-         a.ReadShort(v);
-         return trace(v, a);
-       }},
-      {"wide char",
-       [&](CSXArch& a) {
-         char16_t v = u'z';
-         a.ReadWideChar(v);
-         return trace(static_cast<int>(v), a);
-       }},
-      {"float",
-       [&](CSXArch& a) {
-         float v = -1;
-         a.ReadFloat(v);
-         return trace(v, a);
-       }},
+      {"double", typed(-1.0, &CSXArch::ReadDouble)},
+      {"long", typed(int32_t{-1}, &CSXArch::ReadLong)},
+      {"uint32", typed(uint32_t{7}, &CSXArch::ReadUInt32)},
+      {"byte", typed(uint8_t{7}, &CSXArch::ReadByte)},
+      {"bool", typed(true, &CSXArch::ReadBool)},
+      {"int8", typed(int8_t{7}, &CSXArch::ReadInt8)},
+      {"word", typed(uint16_t{7}, &CSXArch::ReadWord)},
+      {"short", typed(int16_t{7}, &CSXArch::ReadShort)},
+      {"wide char", typed(u'z', &CSXArch::ReadWideChar)},
+      {"float", typed(-1.0f, &CSXArch::ReadFloat)},
       {"string",
        [&](CSXArch& a) {
          std::string v = "kept";
