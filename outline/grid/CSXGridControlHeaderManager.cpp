@@ -4,6 +4,7 @@
 #include <set>
 
 #include "framework/io/CSXArch.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "outline/grid/CSXGridControlContext.h"
 
 SX_IMPLEMENT_RTTI(CSXGridControlColumnHeader, CSXGridControlObject)
@@ -474,7 +475,7 @@ bool CSXGridControlHeaderManager::ValidateLoaded() const {
   cells.reserve(GetStore()->GetObjectCount());
   GetStore()->ForEachObject([&](CSXGridObjectBase* o) {
     if (!ok || SXGridIsCell(o)) return;
-    auto* row = dynamic_cast<CSXGridControlRow*>(o);
+    auto* row = SXCachedCast<CSXGridControlRow>(o);
     if (!row || !row->IsAlive()) return;
     if (row->GetCellCount() != count) {
       ok = false;
