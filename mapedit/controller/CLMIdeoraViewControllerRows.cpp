@@ -6,6 +6,7 @@
 #include "document/CLMDocument.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelProperty.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -25,7 +26,7 @@ bool Alive(const void* object, const CSXObject* o) {
 
 template <class T>
 bool IsAlivePlacement(T* placement) {
-  return Alive(placement, dynamic_cast<const CSXObject*>(placement));
+  return Alive(placement, SXCachedCast<const CSXObject>(placement));
 }
 
 SXString TaskName(ILMBranchPos* placement) {
@@ -352,7 +353,7 @@ std::vector<std::pair<ILMBranchPos*, int32_t>> CLMIdeoraViewController::StoredOu
 CSXGridControlNode* CLMIdeoraViewController::FindStoredRow(int32_t storedId) const {
   CSXGridObjectManager* store = gridKernel_ ? gridKernel_->GetObjectManager() : nullptr;
   auto* found = store ? store->FindObject(storedId, true) : nullptr;
-  auto* node = found && found->IsAlive() ? dynamic_cast<CSXGridControlNode*>(found) : nullptr;
+  auto* node = found && found->IsAlive() ? SXCachedCast<CSXGridControlNode>(found) : nullptr;
   // The root, or a node outside the tree, is no topic's row.
   return node && node->GetParent() ? node : nullptr;
 }

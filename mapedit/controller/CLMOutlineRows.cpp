@@ -23,7 +23,7 @@ void CLMTopicRow::ApplyEditText(const SXString& text) {
 }
 
 ILPTask* CLMTopicRow::Task() const {
-  auto* alive = dynamic_cast<const CSXObject*>(placement_);
+  auto* alive = SXCachedCast<const CSXObject>(placement_);
   ILMBranch* branch = alive && alive->IsAlive() ? placement_->GetBranch() : nullptr;
   return branch ? branch->GetTask() : nullptr;
 }
