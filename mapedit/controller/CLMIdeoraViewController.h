@@ -437,6 +437,10 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // Puts the rows of the parent's children in the children's order.
   void OrderChildRows(ILMBranchPos* parent);
   void BindLoadedRows();
+  // UpdateOutlineRow with the row the placement's row belongs under found by the caller: null
+  // leaves the row where it is.
+  void UpdateOutlineRowUnder(CSXGridControlNode* node, ILMBranchPos* placement,
+                             CSXGridControlNode* under);
   void ForgetOutlineHistory();
   // The outline's update bracket around one batch; the end re-lays the rows out when asked.
   void BeginOutlineBatch();

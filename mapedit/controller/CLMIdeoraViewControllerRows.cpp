@@ -1,6 +1,7 @@
 // The outline rows of a page: one grid node per topic placement, kept in step with the kernel by
 // the end of each batch, and brought back in line with the tree after undo and redo.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "document/CLMDocument.h"
@@ -129,9 +130,17 @@ void CLMIdeoraViewController::UpdateOutlineRow(CSXGridControlNode* node, ILMBran
   CLMGridControl* grid = GetOutline();
   ILMBranchPos* parent = placement ? placement->GetParentBranchPos() : nullptr;
   if (!grid || !node || !parent) return;
-  CSXGridControlNode* under = parent->GetParentBranchPos()
-                                  ? FindGridRow(parent)
-                                  : static_cast<CSXGridControlNode*>(grid->GetRoot());
+  UpdateOutlineRowUnder(node, placement,
+                        parent->GetParentBranchPos()
+                            ? FindGridRow(parent)
+                            : static_cast<CSXGridControlNode*>(grid->GetRoot()));
+}
+
+void CLMIdeoraViewController::UpdateOutlineRowUnder(CSXGridControlNode* node,
+                                                    ILMBranchPos* placement,
+                                                    CSXGridControlNode* under) {
+  CLMGridControl* grid = GetOutline();
+  if (!grid || !node || !placement) return;
   if (under && node->GetParent() != under) {
     // Among the new siblings its place is set by OrderChildRows once they all have rows.
     const int32_t index = IndexAmongSiblings(placement);
@@ -301,12 +310,40 @@ void CLMIdeoraViewController::BindLoadedRows() {
   }
   loadedRows_.clear();
   loadedRows_.shrink_to_fit();
-  std::vector<ILMBranchPos*> parents;
-  parents.reserve(outlineRows_.size());
+  // Each row's placement is asked for its parent once: finding a parent's parent is as dear, and
+  // for the parents that have rows themselves the answer is already among these.
+  struct SBound {
+    ILMBranchPos* placement;
+    CSXGridControlNode* node;
+    ILMBranchPos* parent;
+  };
+  std::vector<SBound> withParent;
+  withParent.reserve(outlineRows_.size());
   outlineRows_.ForEach([&](ILMBranchPos* placement, CSXGridControlNode* node) {
-    UpdateOutlineRow(node, placement);
-    parents.push_back(placement->GetParentBranchPos());
+    withParent.push_back({placement, node, placement->GetParentBranchPos()});
   });
+  std::vector<ILMBranchPos*> childPlacements;
+  childPlacements.reserve(withParent.size());
+  for (const SBound& b : withParent)
+    if (b.parent) childPlacements.push_back(b.placement);
+  std::sort(childPlacements.begin(), childPlacements.end());
+  std::map<ILMBranchPos*, bool> othersHaveParent;
+  auto hasParent = [&](ILMBranchPos* p) {
+    if (std::binary_search(childPlacements.begin(), childPlacements.end(), p)) return true;
+    auto [it, added] = othersHaveParent.try_emplace(p, false);
+    if (added) it->second = p->GetParentBranchPos() != nullptr;
+    return it->second;
+  };
+  CLMGridControl* grid = GetOutline();
+  std::vector<ILMBranchPos*> parents;
+  parents.reserve(withParent.size());
+  for (const SBound& b : withParent) {
+    if (!grid || !b.parent) continue;
+    UpdateOutlineRowUnder(b.node, b.placement,
+                          hasParent(b.parent) ? FindGridRow(b.parent)
+                                              : static_cast<CSXGridControlNode*>(grid->GetRoot()));
+    parents.push_back(b.parent);
+  }
   std::sort(parents.begin(), parents.end());
   parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
   for (ILMBranchPos* parent : parents) OrderChildRows(parent);
