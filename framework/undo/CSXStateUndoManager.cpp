@@ -1,6 +1,7 @@
 #include "framework/undo/CSXStateUndoManager.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 SX_IMPLEMENT_RTTI(CSXStateUndoNotification, CSXNotificationMessage)
 SX_IMPLEMENT_RTTI(CSXStateUndoManager, CSXCommandUndoManager)
@@ -161,7 +162,9 @@ void CSXStateUndoManager::UnlinkCommand(CSXStateUndoCommand* command) {
 }
 
 void CSXStateUndoManager::TakeSlot(CSXStateUndoObject* object) {
-  if (slots_ == UINT32_MAX - 1) Renumber();
+  constexpr uint32_t kMaxSerial = (uint32_t{1} << CSXStateUndoObject::kSerialBits) - 1;
+  if (slots_ >= kMaxSerial) Renumber();
+  if (slots_ >= kMaxSerial) throw std::length_error("too many undoable objects");
   if ((slots_ & (kPageSize - 1)) == 0 && (slots_ >> kPageBits) == registry_.size()) {
     registry_.push_back(std::make_unique<CSXStateUndoObject*[]>(kPageSize));
   }
@@ -216,6 +219,7 @@ void CSXStateUndoManager::Renumber() {
   slots_ = next;
   for (CSXStateUndoCommand* c = firstCommand_; c; c = c->nextCommand_) c->Renumber(serials);
   for (uint32_t& serial : pending_) serial = serials[serial];
+  for (uint32_t& serial : touched_) serial = serials[serial];
 }
 
 void CSXStateUndoManager::UnregisterObject(CSXStateUndoObject* object) {
@@ -230,15 +234,12 @@ void CSXStateUndoManager::UnregisterObject(CSXStateUndoObject* object) {
 }
 
 void CSXStateUndoManager::Touched(CSXStateUndoObject* object) {
-  object->touchIndex_ = static_cast<uint32_t>(touched_.size());
-  touched_.push_back(object);
+  touched_.push_back(object->serial_);
 }
 
 void CSXStateUndoManager::Untouch(CSXStateUndoObject* object) {
+  // Its entry stays and no longer counts.
   object->touched_ = false;
-  if (object->touchIndex_ < touched_.size() && touched_[object->touchIndex_] == object) {
-    touched_[object->touchIndex_] = nullptr;
-  }
 }
 
 void CSXStateUndoManager::BeginCommand(int32_t commandId) {
@@ -289,55 +290,47 @@ void CSXStateUndoManager::BeginUpdate() {
   if (slots_ > 2 * registered_ + kPageSize && CanRenumber()) Renumber();
 }
 
-std::vector<CSXStateUndoObject*> CSXStateUndoManager::TakeTouchedInOrder() {
+std::vector<CSXStateUndoObject*> CSXStateUndoManager::TakeTouched(
+    const std::vector<uint32_t>& serials) {
   std::vector<CSXStateUndoObject*> objects;
-  objects.swap(touched_);
-  // One pass drops the entries of objects gone, clears the flags and checks the order: a large
-  // step (a load) has an entry for every object of the document.
+  objects.reserve(serials.size());
+  // A large step (a load) has an entry for every object of the document, which lie all over the
+  // heap: each is fetched some entries ahead.
   constexpr size_t kAhead = 16;
-  const size_t count = objects.size();
-  size_t kept = 0;
-  bool sorted = true;
+  const size_t count = serials.size();
   for (size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count && objects[i + kAhead]) __builtin_prefetch(objects[i + kAhead], 1);
-    CSXStateUndoObject* o = objects[i];
-    if (!o) continue;
-    o->touched_ = false;
-    if (kept > 0 && o->serial_ < objects[kept - 1]->serial_) sorted = false;
-    objects[kept++] = o;
-  }
-  objects.resize(kept);
-  auto bySerial = [](const CSXStateUndoObject* a, const CSXStateUndoObject* b) {
-    return a->serial_ < b->serial_;
-  };
-  if (sorted) return objects;
-  // Mostly in order as a rule (a load touches its new objects in the order it makes them, and
-  // the few older objects it changes later): the rising run stays, only the others are sorted
-  // and merged in.
-  std::vector<CSXStateUndoObject*> run;
-  std::vector<CSXStateUndoObject*> others;
-  run.reserve(objects.size());
-  for (CSXStateUndoObject* o : objects) {
-    if (run.empty() || run.back()->serial_ < o->serial_) {
-      run.push_back(o);
-    } else {
-      others.push_back(o);
+    if (i + kAhead < count) {
+      if (CSXStateUndoObject* next = FindObject(serials[i + kAhead])) __builtin_prefetch(next, 1);
     }
+    CSXStateUndoObject* o = FindObject(serials[i]);
+    if (!o || !o->touched_) continue;
+    o->touched_ = false;
+    objects.push_back(o);
   }
-  if (others.size() > objects.size() / 8) {
-    // Sorted by serials read once each: comparing through the objects would fetch two objects
-    // from memory for every comparison of a large step.
-    std::vector<std::pair<uint32_t, CSXStateUndoObject*>> keyed;
-    keyed.reserve(objects.size());
-    for (CSXStateUndoObject* o : objects) keyed.emplace_back(o->serial_, o);
-    std::sort(keyed.begin(), keyed.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < keyed.size(); ++i) objects[i] = keyed[i].second;
-    return objects;
-  }
-  std::sort(others.begin(), others.end(), bySerial);
-  std::merge(run.begin(), run.end(), others.begin(), others.end(), objects.begin(), bySerial);
   return objects;
+}
+
+std::vector<CSXStateUndoObject*> CSXStateUndoManager::TakeTouchedInOrder() {
+  std::vector<uint32_t> serials;
+  serials.swap(touched_);
+  if (!std::is_sorted(serials.begin(), serials.end())) {
+    // Mostly in order as a rule (a load touches its new objects in the order it makes them, and
+    // the few older objects it changes later): the rising run stays, only the others are sorted
+    // and merged in.
+    std::vector<uint32_t> run;
+    std::vector<uint32_t> others;
+    run.reserve(serials.size());
+    for (uint32_t serial : serials) {
+      if (run.empty() || run.back() <= serial) {
+        run.push_back(serial);
+      } else {
+        others.push_back(serial);
+      }
+    }
+    std::sort(others.begin(), others.end());
+    std::merge(run.begin(), run.end(), others.begin(), others.end(), serials.begin());
+  }
+  return TakeTouched(serials);
 }
 
 void CSXStateUndoManager::Record(std::unique_ptr<CSXStateUndoCommand> step) {
@@ -382,10 +375,9 @@ void CSXStateUndoManager::CommitBaseline(std::vector<CSXStateUndoObject*>& objec
 void CSXStateUndoManager::Commit() {
   if (baseline_ && recording_) {
     // Recorded in no order: the objects only lose their history.
-    std::vector<CSXStateUndoObject*> objects;
-    objects.swap(touched_);
-    objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
-    for (CSXStateUndoObject* o : objects) o->touched_ = false;
+    std::vector<uint32_t> serials;
+    serials.swap(touched_);
+    std::vector<CSXStateUndoObject*> objects = TakeTouched(serials);
     CommitBaseline(objects);
     return;
   }

@@ -181,6 +181,8 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   void ForgetCommand(ISXCommand* command, bool fromUndoSide, std::vector<uint32_t>& prune);
   void Announce(int32_t id, SXStateUndoChanges* changes);
   std::vector<CSXStateUndoObject*> TakeTouchedInOrder();
+  // The objects of touched serials that still count, each once, with their flags cleared.
+  std::vector<CSXStateUndoObject*> TakeTouched(const std::vector<uint32_t>& serials);
   // The baseline end of a step (MakeStepBaseline) for its touched objects.
   void CommitBaseline(std::vector<CSXStateUndoObject*>& objects);
   // Adds the recorded step to the history; without a history frees what only it could reach.
@@ -208,8 +210,10 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   uint32_t slots_ = 0;  // serials given out: 1 to slots_
   CSXStateUndoCommand* firstCommand_ = nullptr;
   uint64_t rewinds_ = 0;
-  // Objects accessed since the last step ended; an entry of an object that went away is null.
-  std::vector<CSXStateUndoObject*> touched_;
+  // Serials of objects accessed since the last step ended. An entry counts only while its object
+  // is registered and still flagged as touched: an object untouched and touched again in one
+  // step has two.
+  std::vector<uint32_t> touched_;
   std::vector<uint32_t> pending_;  // serials of objects to destroy at the end of Commit or Revert
   SXStateUndoChanges changes_;
 };

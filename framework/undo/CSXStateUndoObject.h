@@ -212,18 +212,19 @@ class CSXStateUndoObject {
   }
 
   // Kept small: a large map holds several of these per topic. The owner finds its objects by
-  // their serial in its registry, and so do the recorded steps.
+  // their serial in its registry, and so do the recorded steps and its list of touched objects.
   CSXStateUndoManager* owner_ = nullptr;
   // The members after the list fill its tail padding.
   [[no_unique_address]] CSXStateUndoStateList states_;
-  uint32_t touchIndex_ = 0;  // where the owner's touched list holds this object
   // Registration order, the order in which a step is recorded, and the object's slot in the
-  // owner's registry; the owner numbers its objects again when many slots are free.
-  uint32_t serial_ = 0;
+  // owner's registry; the owner numbers its objects again when many slots are free. The flags
+  // share its word.
+  static constexpr uint32_t kSerialBits = 28;
+  uint32_t serial_ : kSerialBits = 0;
+  bool deleted_ : 1 = false;
+  bool touched_ : 1 = false;     // accessed since the last step ended
+  bool hasInitial_ : 1 = false;  // the current snapshot is the one made before the first step ended
+  bool hasRef_ : 1 = false;      // GetRef made a handle, which the side table holds
   uint32_t baseAt_ = kNoUndoState;
   uint32_t currentAt_ = kNoUndoState;
-  bool deleted_ = false;
-  bool touched_ = false;     // accessed since the last step ended
-  bool hasInitial_ = false;  // the current snapshot is the one made before the first step ended
-  bool hasRef_ = false;      // GetRef made a handle, which the side table holds
 };

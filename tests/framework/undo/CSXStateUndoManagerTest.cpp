@@ -611,3 +611,43 @@ TEST_F(StateUndoTest, NumberingObjectsAgainKeepsWhatTheHistoryNames) {
   EXPECT_EQ(first->Value(), -999);  // made in the first step, so taken away with it
   for (SampleObject* o : later) EXPECT_TRUE(o->IsDeleted());
 }
+
+// The objects touched outside a step are remembered by their numbers; a step that numbers the
+// objects again first must still find them under their new ones.
+TEST_F(StateUndoTest, AnObjectTouchedBeforeTheObjectsAreNumberedAgainIsStillRecorded) {
+  std::vector<SampleObject*> passing;
+  Step(manager, [&] {
+    for (int i = 0; i < 12000; ++i) passing.push_back(new SampleObject(&manager));
+  });
+  SampleObject* keep = nullptr;
+  Step(manager, [&] { keep = Create(1); });
+  for (SampleObject* o : passing) delete o;
+  manager.ClearHistory();
+
+  auto* state = keep->State();  // touched outside a step, under its first number
+  Step(manager, [&] { state->value = 2; });
+  ASSERT_EQ(manager.GetUndoCount(), 1);
+  ASSERT_TRUE(manager.Undo());
+  EXPECT_EQ(keep->Value(), 1);
+  ASSERT_TRUE(manager.Redo());
+  EXPECT_EQ(keep->Value(), 2);
+}
+
+// Settling an object made in a step leaves it untouched; written again in the same step, it is
+// touched once more and the step records it once, from its settled state.
+TEST_F(StateUndoTest, AnObjectSettledAndWrittenAgainInOneStepIsRecordedOnce) {
+  SampleObject* o = nullptr;
+  Step(manager, [&] { o = Create(1); });
+  manager.ClearHistory();
+  Step(manager, [&] {
+    o->State()->value = 2;
+    manager.SettleMadeObject(o);
+    o->State()->value = 3;
+  });
+  ASSERT_EQ(manager.GetUndoCount(), 1);
+  ASSERT_TRUE(manager.Undo());
+  EXPECT_EQ(o->Value(), 2);
+  EXPECT_FALSE(manager.Undo());
+  ASSERT_TRUE(manager.Redo());
+  EXPECT_EQ(o->Value(), 3);
+}
