@@ -4,6 +4,7 @@
 #include <atomic>
 #include <typeinfo>
 #include <unordered_set>
+#include <utility>
 
 #include "framework/core/SXHeapPolicy.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -44,9 +45,13 @@ class CAcceptCache {
   bool Accepts(bool (*accepts)(Object*), Object* object) {
     const std::type_info* type = &typeid(*object);
     const auto key = reinterpret_cast<uintptr_t>(accepts) ^ reinterpret_cast<uintptr_t>(type);
-    SEntry& e = entries_[(key ^ (key >> 7) ^ (key >> 17)) % kEntries];
-    if (e.accepts != accepts || e.type != type) e = {accepts, type, accepts(object)};
-    return e.answer;
+    // Two ways a set: a load alternates between a few pairs, and two that met in one entry
+    // would ask again each time.
+    SEntry* set = &entries_[2 * ((key * 0x9E3779B97F4A7C15ull) >> (64 - kSetBits))];
+    if (set[0].accepts == accepts && set[0].type == type) return set[0].answer;
+    if (set[1].accepts != accepts || set[1].type != type) set[1] = {accepts, type, accepts(object)};
+    std::swap(set[0], set[1]);
+    return set[0].answer;
   }
 
  private:
@@ -55,8 +60,8 @@ class CAcceptCache {
     const std::type_info* type = nullptr;
     bool answer = false;
   };
-  static constexpr size_t kEntries = 64;
-  SEntry entries_[kEntries];
+  static constexpr int kSetBits = 5;
+  SEntry entries_[2 << kSetBits];
 };
 
 // Stepped whenever a store goes: the managers each thread last found are then asked again,

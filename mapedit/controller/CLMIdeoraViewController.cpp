@@ -9,6 +9,7 @@
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "framework/kernel/CSXKernel.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "framework/kernel/CSXKernelProperty.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
@@ -31,7 +32,7 @@ namespace {
 
 template <class T>
 bool IsAliveObject(T* object) {
-  auto* o = dynamic_cast<const CSXObject*>(object);
+  auto* o = SXCachedCast<const CSXObject>(object);
   return o && o->IsAlive();
 }
 

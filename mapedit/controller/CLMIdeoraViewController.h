@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "framework/undo/CSXStateUndoObject.h"
 #include "mapedit/controller/CLMCanvasListener.h"
 #include "mapedit/controller/CLMLinkMap.h"
+#include "mapedit/controller/CLMOutlineRows.h"
 #include "mapedit/controller/CLMPendingMarks.h"
 #include "framework/core/SXString.h"
 #include "framework/core/TSXRect.h"
@@ -34,7 +34,6 @@ class ITKGraphics;
 class TKBMContext;
 struct SLMControllerLooks;
 class CLMGridControl;
-class CLMOutlineRowData;
 class CSXGridControlNode;
 class CSXGridControlRow;
 class CLMIdeoraDrawKernel;
@@ -422,9 +421,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   CLMGridControl* GetOutline() const;
   CSXGridControlNode* FindGridRow(ILMBranchPos* placement) const;
   ILMBranchPos* FindBranchByGridRow(CSXGridControlNode* node) const;
-  const std::unordered_map<ILMBranchPos*, CSXGridControlNode*>& GetOutlineRows() const {
-    return outlineRows_;
-  }
+  // Topic placements bound to rows now.
+  size_t GetOutlineRowCount() const { return outlineRows_.size(); }
   void CreateOutlineRow(ILMBranchPos* placement);
   void UpdateOutlineRow(CSXGridControlNode* row, ILMBranchPos* placement);
   void RefreshOutlineRow(ILMBranchPos* placement);
@@ -439,6 +437,10 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // Puts the rows of the parent's children in the children's order.
   void OrderChildRows(ILMBranchPos* parent);
   void BindLoadedRows();
+  // UpdateOutlineRow with the row the placement's row belongs under found by the caller: null
+  // leaves the row where it is.
+  void UpdateOutlineRowUnder(CSXGridControlNode* node, ILMBranchPos* placement,
+                             CSXGridControlNode* under);
   void ForgetOutlineHistory();
   // The outline's update bracket around one batch; the end re-lays the rows out when asked.
   void BeginOutlineBatch();
@@ -446,10 +448,7 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // The rows of live topics with the ids the outline's record gives their nodes.
   std::vector<std::pair<ILMBranchPos*, int32_t>> StoredOutlineRows() const;
   CSXGridControlNode* FindStoredRow(int32_t storedId) const;
-  // Hashed: a large page has a row per topic, and nothing walks them in an order.
-  std::unordered_map<ILMBranchPos*, CSXGridControlNode*> outlineRows_;
-  std::unordered_map<CSXGridControlNode*, ILMBranchPos*> rowTopics_;
-  std::unordered_map<ILMBranchPos*, std::unique_ptr<CLMOutlineRowData>> rowData_;
+  CLMOutlineRows outlineRows_;
   std::vector<std::pair<ILMBranchPos*, CSXGridControlNode*>> loadedRows_;
   // ---- end of outline rows
 

@@ -210,12 +210,7 @@ void CLMIdeoraViewController::FollowSelectionAfterUndo(const CSXStateUndoNotific
 // ---- what the outline reports
 
 ILMBranchPos* CLMIdeoraViewController::FindBranchByRowData(const void* data) const {
-  if (!data) return nullptr;
-  for (const auto& [placement, rowData] : rowData_) {
-    if (static_cast<const void*>(static_cast<CSXInplaceEditBaseData*>(rowData.get())) == data)
-      return outlineRows_.count(placement) ? placement : nullptr;
-  }
-  return nullptr;
+  return outlineRows_.FindByData(data);
 }
 
 void CLMIdeoraViewController::OnOutlineMessage(int32_t kind, intptr_t value, intptr_t extra) {

@@ -1,11 +1,13 @@
 // The outline rows of a page: one grid node per topic placement, kept in step with the kernel by
 // the end of each batch, and brought back in line with the tree after undo and redo.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "document/CLMDocument.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelProperty.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -19,41 +21,13 @@
 
 namespace {
 
-// What the outline's in-place editor reads and writes for a row: its topic's task name.
-class CLMTopicRowData : public CLMOutlineRowData {
- public:
-  CLMTopicRowData(CSXKernel* kernel, ILMBranchPos* placement)
-      : kernel_(kernel), placement_(placement) {}
-  SXString GetEditText() const override {
-    ILPTask* task = Task();
-    return task ? task->GetName() : SXString();
-  }
-  void ApplyEditText(const SXString& text) override {
-    ILPTask* task = Task();
-    if (!task || !kernel_ || task->GetName() == text) return;
-    // The outermost change is one undo step.
-    kernel_->BeginChange();
-    task->SetName(text);
-    kernel_->EndChange();
-  }
-
- private:
-  ILPTask* Task() const {
-    auto* alive = dynamic_cast<const CSXObject*>(placement_);
-    ILMBranch* branch = alive && alive->IsAlive() ? placement_->GetBranch() : nullptr;
-    return branch ? branch->GetTask() : nullptr;
-  }
-  CSXKernel* kernel_;
-  ILMBranchPos* placement_;
-};
-
 bool Alive(const void* object, const CSXObject* o) {
   return object && o && o->IsAlive();
 }
 
 template <class T>
 bool IsAlivePlacement(T* placement) {
-  return Alive(placement, dynamic_cast<const CSXObject*>(placement));
+  return Alive(placement, SXCachedCast<const CSXObject>(placement));
 }
 
 SXString TaskName(ILMBranchPos* placement) {
@@ -95,13 +69,11 @@ CLMGridControl* CLMIdeoraViewController::GetOutline() const {
 }
 
 CSXGridControlNode* CLMIdeoraViewController::FindGridRow(ILMBranchPos* placement) const {
-  auto it = outlineRows_.find(placement);
-  return it == outlineRows_.end() ? nullptr : it->second;
+  return outlineRows_.FindNode(placement);
 }
 
 ILMBranchPos* CLMIdeoraViewController::FindBranchByGridRow(CSXGridControlNode* node) const {
-  auto it = rowTopics_.find(node);
-  return it == rowTopics_.end() ? nullptr : it->second;
+  return outlineRows_.FindPlacement(node);
 }
 
 void CLMIdeoraViewController::SetUpOutline(bool restoring) {
@@ -138,22 +110,15 @@ void CLMIdeoraViewController::SetUpOutline(bool restoring) {
 void CLMIdeoraViewController::CreateOutlineRow(ILMBranchPos* placement) {
   CLMGridControl* grid = GetOutline();
   ILMBranchPos* parent = placement ? placement->GetParentBranchPos() : nullptr;
-  if (!grid || !parent || outlineRows_.count(placement)) return;
+  if (!grid || !parent || outlineRows_.FindNode(placement)) return;
   SXGridUpdateScope scope(*grid);
   CSXGridControlNode* under = parent->GetParentBranchPos() ? FindGridRow(parent) : nullptr;
   const int32_t index = under || !parent->GetParentBranchPos() ? IndexAmongSiblings(placement) : -1;
   if (!under) under = grid->GetRoot();
   CSXGridControlNode* node = grid->InsertChild(under, index);
-  if (!node) return;
-  outlineRows_[placement] = node;
-  rowTopics_[node] = placement;
-  auto& data = rowData_[placement];
-  if (!data) {
-    data =
-        std::make_unique<CLMTopicRowData>(document_ ? document_->GetKernel() : nullptr, placement);
-  }
+  if (!node || !outlineRows_.Bind(placement, node, document_ ? document_->GetKernel() : nullptr))
+    return;
   if (CSXGridControlRow* row = node->CSXGridControlRowContainer::GetRow()) {
-    row->SetDataObject(static_cast<CSXInplaceEditBaseData*>(data.get()));
     if (CSXGridControlCell* cell = row->GetCell(CLMGridControl::kTopicColumn))
       cell->SetFlags(kGridCellReadOnly, false);
   }
@@ -165,9 +130,17 @@ void CLMIdeoraViewController::UpdateOutlineRow(CSXGridControlNode* node, ILMBran
   CLMGridControl* grid = GetOutline();
   ILMBranchPos* parent = placement ? placement->GetParentBranchPos() : nullptr;
   if (!grid || !node || !parent) return;
-  CSXGridControlNode* under = parent->GetParentBranchPos()
-                                  ? FindGridRow(parent)
-                                  : static_cast<CSXGridControlNode*>(grid->GetRoot());
+  UpdateOutlineRowUnder(node, placement,
+                        parent->GetParentBranchPos()
+                            ? FindGridRow(parent)
+                            : static_cast<CSXGridControlNode*>(grid->GetRoot()));
+}
+
+void CLMIdeoraViewController::UpdateOutlineRowUnder(CSXGridControlNode* node,
+                                                    ILMBranchPos* placement,
+                                                    CSXGridControlNode* under) {
+  CLMGridControl* grid = GetOutline();
+  if (!grid || !node || !placement) return;
   if (under && node->GetParent() != under) {
     // Among the new siblings its place is set by OrderChildRows once they all have rows.
     const int32_t index = IndexAmongSiblings(placement);
@@ -247,10 +220,7 @@ void CLMIdeoraViewController::ForgetRowsUnder(CSXGridControlNode* node) {
   while (!stack.empty()) {
     CSXGridControlNode* n = stack.back();
     stack.pop_back();
-    if (auto it = rowTopics_.find(n); it != rowTopics_.end()) {
-      outlineRows_.erase(it->second);
-      rowTopics_.erase(it);
-    }
+    if (ILMBranchPos* placement = outlineRows_.FindPlacement(n)) outlineRows_.Unbind(placement);
     for (int32_t i = 0; i < n->GetChildCount(); ++i) stack.push_back(n->GetChild(i));
   }
 }
@@ -261,6 +231,7 @@ void CLMIdeoraViewController::RemoveOutlineRow(ILMBranchPos* placement) {
   if (!grid || !node) return;
   SXGridUpdateScope scope(*grid);
   // The rows below go with it; so do their entries.
+  outlineRows_.Unbind(placement);
   ForgetRowsUnder(node);
   if (node->IsDeleted()) return;
   node->RemoveAllChildren();
@@ -271,8 +242,7 @@ void CLMIdeoraViewController::RemoveOutlineRow(ILMBranchPos* placement) {
 void CLMIdeoraViewController::ClearOutlineRows() {
   CLMGridControl* grid = GetOutline();
   RowsGuard guard(selectionSync_);
-  outlineRows_.clear();
-  rowTopics_.clear();
+  outlineRows_.UnbindAll();
   if (!grid || !grid->GetRoot()) return;
   SXGridUpdateScope scope(*grid);
   grid->ClearSelection();
@@ -302,11 +272,10 @@ void CLMIdeoraViewController::SyncOutlineRows() {
   RowsGuard guard(selectionSync_);
   SXGridUpdateScope scope(*grid);
   std::vector<ILMBranchPos*> gone;
-  for (const auto& [placement, node] : outlineRows_) {
-    (void)node;
+  outlineRows_.ForEach([&](ILMBranchPos* placement, CSXGridControlNode*) {
     if (!present.count(placement) || !IsAlivePlacement(placement)) gone.push_back(placement);
-  }
-  // Address order, as the ordered table gave them: a hashed walk has no order to keep.
+  });
+  // Address order, as the ordered table gave them.
   std::sort(gone.begin(), gone.end());
   for (ILMBranchPos* placement : gone) {
     CSXGridControlNode* node = FindGridRow(placement);
@@ -333,29 +302,47 @@ void CLMIdeoraViewController::SyncOutlineRows() {
 
 void CLMIdeoraViewController::BindLoadedRows() {
   RowsGuard guard(selectionSync_);
-  outlineRows_.clear();
-  rowTopics_.clear();
-  outlineRows_.reserve(loadedRows_.size());
-  rowTopics_.reserve(loadedRows_.size());
-  rowData_.reserve(rowData_.size() + loadedRows_.size());
+  outlineRows_.UnbindAll();
+  outlineRows_.Reserve(loadedRows_.size());
+  CSXKernel* kernel = document_ ? document_->GetKernel() : nullptr;
   for (const auto& [placement, node] : loadedRows_) {
-    if (!placement || !node || node->IsDeleted()) continue;
-    outlineRows_[placement] = node;
-    rowTopics_[node] = placement;
-    auto& data = rowData_[placement];
-    if (!data) {
-      data = std::make_unique<CLMTopicRowData>(document_ ? document_->GetKernel() : nullptr,
-                                               placement);
-    }
-    if (CSXGridControlRow* row = node->CSXGridControlRowContainer::GetRow())
-      row->SetDataObject(static_cast<CSXInplaceEditBaseData*>(data.get()));
+    if (placement && node && !node->IsDeleted()) outlineRows_.Bind(placement, node, kernel);
   }
   loadedRows_.clear();
+  loadedRows_.shrink_to_fit();
+  // Each row's placement is asked for its parent once: finding a parent's parent is as dear, and
+  // for the parents that have rows themselves the answer is already among these.
+  struct SBound {
+    ILMBranchPos* placement;
+    CSXGridControlNode* node;
+    ILMBranchPos* parent;
+  };
+  std::vector<SBound> withParent;
+  withParent.reserve(outlineRows_.size());
+  outlineRows_.ForEach([&](ILMBranchPos* placement, CSXGridControlNode* node) {
+    withParent.push_back({placement, node, placement->GetParentBranchPos()});
+  });
+  std::vector<ILMBranchPos*> childPlacements;
+  childPlacements.reserve(withParent.size());
+  for (const SBound& b : withParent)
+    if (b.parent) childPlacements.push_back(b.placement);
+  std::sort(childPlacements.begin(), childPlacements.end());
+  std::map<ILMBranchPos*, bool> othersHaveParent;
+  auto hasParent = [&](ILMBranchPos* p) {
+    if (std::binary_search(childPlacements.begin(), childPlacements.end(), p)) return true;
+    auto [it, added] = othersHaveParent.try_emplace(p, false);
+    if (added) it->second = p->GetParentBranchPos() != nullptr;
+    return it->second;
+  };
+  CLMGridControl* grid = GetOutline();
   std::vector<ILMBranchPos*> parents;
-  parents.reserve(outlineRows_.size());
-  for (const auto& [placement, node] : outlineRows_) {
-    UpdateOutlineRow(node, placement);
-    parents.push_back(placement->GetParentBranchPos());
+  parents.reserve(withParent.size());
+  for (const SBound& b : withParent) {
+    if (!grid || !b.parent) continue;
+    UpdateOutlineRowUnder(b.node, b.placement,
+                          hasParent(b.parent) ? FindGridRow(b.parent)
+                                              : static_cast<CSXGridControlNode*>(grid->GetRoot()));
+    parents.push_back(b.parent);
   }
   std::sort(parents.begin(), parents.end());
   parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
@@ -393,17 +380,17 @@ std::vector<std::pair<ILMBranchPos*, int32_t>> CLMIdeoraViewController::StoredOu
   std::vector<std::pair<ILMBranchPos*, int32_t>> out;
   CSXGridObjectManager* store = gridKernel_ ? gridKernel_->GetObjectManager() : nullptr;
   if (!store) return out;
-  for (const auto& [placement, node] : outlineRows_) {
-    if (!IsAlivePlacement(placement) || !node || node->IsDeleted()) continue;
-    out.emplace_back(placement, store->GetStoredId(node, node->GetID()));
-  }
+  outlineRows_.ForEach([&](ILMBranchPos* placement, CSXGridControlNode* node) {
+    if (IsAlivePlacement(placement) && !node->IsDeleted())
+      out.emplace_back(placement, store->GetStoredId(node, node->GetID()));
+  });
   return out;
 }
 
 CSXGridControlNode* CLMIdeoraViewController::FindStoredRow(int32_t storedId) const {
   CSXGridObjectManager* store = gridKernel_ ? gridKernel_->GetObjectManager() : nullptr;
   auto* found = store ? store->FindObject(storedId, true) : nullptr;
-  auto* node = found && found->IsAlive() ? dynamic_cast<CSXGridControlNode*>(found) : nullptr;
+  auto* node = found && found->IsAlive() ? SXCachedCast<CSXGridControlNode>(found) : nullptr;
   // The root, or a node outside the tree, is no topic's row.
   return node && node->GetParent() ? node : nullptr;
 }

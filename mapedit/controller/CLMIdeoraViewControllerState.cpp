@@ -10,6 +10,7 @@
 #include "framework/core/SXPhaseTrace.h"
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/CSXKernel.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "framework/serialize/SXPictureArchive.h"
 #include "mapdrawing/branch/CLMTopicTail.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
@@ -32,25 +33,25 @@ constexpr int32_t kBackgroundColour = 3;
 
 template <class T>
 int32_t KernelIdOf(CSXKernel* kernel, T* object) {
-  auto* o = dynamic_cast<const CSXObject*>(object);
+  auto* o = SXCachedCast<const CSXObject>(object);
   return kernel && o ? kernel->GetObjectManager()->GetStoredId(o, o->GetID()) : -1;
 }
 
 int32_t DrawingIdOf(CLMIdeoraDrawKernel* kernel, const RTTIObject* object) {
-  auto* o = dynamic_cast<const CSXObjectT<const ClassID*>*>(object);
+  auto* o = SXCachedCast<const CSXObjectT<const ClassID*>>(object);
   return kernel && o ? kernel->GetObjectManager()->GetStoredId(o, o->GetID()) : -1;
 }
 
 template <class T>
 T* FindKernel(CSXKernel* kernel, int32_t storedId) {
   CSXObject* o = kernel ? kernel->GetObjectManager()->FindObject(storedId, true) : nullptr;
-  return o && o->IsAlive() ? dynamic_cast<T*>(o) : nullptr;
+  return o && o->IsAlive() ? SXCachedCast<T>(o) : nullptr;
 }
 
 template <class T>
 T* FindDrawing(CLMIdeoraDrawKernel* kernel, int32_t storedId) {
   auto* o = kernel ? kernel->GetObjectManager()->FindObject(storedId, true) : nullptr;
-  return o && o->IsAlive() ? dynamic_cast<T*>(o) : nullptr;
+  return o && o->IsAlive() ? SXCachedCast<T>(o) : nullptr;
 }
 
 // Reads a count whose entries take at least `entryBytes` each.

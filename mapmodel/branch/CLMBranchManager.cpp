@@ -6,6 +6,7 @@
 
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelProperty.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "framework/strings/CSXStringManager.h"
 #include "mapmodel/events/CLMEventManager.h"
 #include "planning/core/LPKernel.h"
@@ -127,7 +128,8 @@ struct CLMBranchManager::SLoadedEntries {
 
 CLMBranchManager* GetLMBranchManager(const CSXObject& object) {
   CSXObjectManager* om = object.GetObjectManager();
-  return om ? GetManagerAs<CLMBranchManager>(*om, ll_LMBranchManager) : nullptr;
+  // Asked for by every branch and placement many times over a load.
+  return om ? SXCachedCast<CLMBranchManager>(om->GetManager(ll_LMBranchManager)) : nullptr;
 }
 
 CLMBranchManager::CLMBranchManager(CSXContext* context) : CSXKernelManager(context) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <set>
-#include <unordered_set>
+#include "outline/grid/CSXGridIdMarks.h"
 
 #include "framework/io/CSXArch.h"
 #include "view/graphics/ITKGraphics.h"
@@ -588,27 +588,25 @@ bool CSXGridControl::ValidateLoaded() const {
   if (!root || !root->IsAlive() || root->GetParent()) return false;
   // Every node reached once from the root, each listing its parent, each row held once.
   const size_t objects = GetStore() ? GetStore()->GetObjectCount() : 0;
-  std::unordered_set<const CSXGridControlNode*> seen;
-  seen.reserve(objects / 4);
-  seen.insert(root);
-  std::unordered_set<const CSXGridControlRow*> rows;
-  rows.reserve(objects / 4);
+  CSXGridIdMarks seen(objects);
+  seen.Mark(root->GetID());
+  CSXGridIdMarks rows(objects);
   std::vector<const CSXGridControlNode*> stack{root};
   while (!stack.empty()) {
     const CSXGridControlNode* n = stack.back();
     stack.pop_back();
     if (CSXGridControlRow* row = n->CSXGridControlRowContainer::GetRow()) {
-      if (!row->IsAlive() || !rows.insert(row).second) return false;
+      if (!row->IsAlive() || !rows.Mark(row->GetID())) return false;
     } else if (n != root) {
       return false;
     }
     for (const auto& ref : n->GetChildren()) {
       const CSXGridControlNode* child = ref.Get();
       if (!child || !child->IsAlive() || SXIsKindOf<CSXGridControlRoot>(child)) return false;
-      if (child->GetParent() != n || !seen.insert(child).second) return false;
+      if (child->GetParent() != n || !seen.Mark(child->GetID())) return false;
       stack.push_back(child);
     }
   }
-  if (rows.count(CSXGridControlRowContainer::GetRow())) return false;
-  return true;
+  const CSXGridControlRow* header = CSXGridControlRowContainer::GetRow();
+  return !header || !rows.IsMarked(header->GetID());
 }

@@ -4,7 +4,9 @@
 #include <set>
 
 #include "framework/io/CSXArch.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "outline/grid/CSXGridControlContext.h"
+#include "outline/grid/CSXGridIdMarks.h"
 
 SX_IMPLEMENT_RTTI(CSXGridControlColumnHeader, CSXGridControlObject)
 SX_IMPLEMENT_RTTI(CSXGridControlHeaderManager, CSXGridControlManager, CSXGridControlRowContainer)
@@ -470,11 +472,10 @@ bool CSXGridControlHeaderManager::ValidateLoaded() const {
   if (f.fixedRows < 0 || f.fixedColumns < 0) return false;
   // Every row holds one live cell per column, owned by no other row.
   bool ok = true;
-  std::vector<int32_t> cells;
-  cells.reserve(GetStore()->GetObjectCount());
+  CSXGridIdMarks cells(GetStore()->GetObjectCount());
   GetStore()->ForEachObject([&](CSXGridObjectBase* o) {
     if (!ok || SXGridIsCell(o)) return;
-    auto* row = dynamic_cast<CSXGridControlRow*>(o);
+    auto* row = SXCachedCast<CSXGridControlRow>(o);
     if (!row || !row->IsAlive()) return;
     if (row->GetCellCount() != count) {
       ok = false;
@@ -484,12 +485,10 @@ bool CSXGridControlHeaderManager::ValidateLoaded() const {
       CSXGridControlCell* cell = SXGridMadeCell(GetStore(), id);
       auto* resting = cell ? nullptr : GetStore()->GetRestingSource(id);
       if (cell ? !cell->IsAlive() : !(resting && resting->IsRestingAlive(id))) ok = false;
-      cells.push_back(id);
+      if (!cells.Mark(id)) ok = false;
     }
   });
-  if (!ok) return false;
-  std::sort(cells.begin(), cells.end());
-  return std::adjacent_find(cells.begin(), cells.end()) == cells.end();
+  return ok;
 }
 
 void CSXGridControlHeaderManager::Serialize(CSXArch& ar) {

@@ -5,6 +5,7 @@
 
 #include "framework/core/SXDouble.h"
 #include "framework/io/CSXArch.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "outline/grid/CSXGridControlContext.h"
 #include "outline/grid/CSXGridControlHeaderManager.h"
 #include "outline/grid/CSXGridControlSelectManager.h"
@@ -182,7 +183,7 @@ namespace {
 // The keeper of a cell kept at rest; null for a made cell or none.
 const CSXGridRestingCells* RestingCells(const CSXGridObjectManager* store, int32_t id) {
   auto* source =
-      store ? dynamic_cast<const CSXGridRestingCells*>(store->GetRestingSource(id)) : nullptr;
+      store ? SXCachedCast<const CSXGridRestingCells>(store->GetRestingSource(id)) : nullptr;
   return source && source->Holds(id) ? source : nullptr;
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "framework/io/CSXArch.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "outline/grid/CSXGridControlRow.h"
 
 SX_IMPLEMENT_RTTI(CSXGridControlStyleManager, CSXGridControlManager)
@@ -129,7 +130,7 @@ void CSXGridControlStyleManager::OnEndLoad() {
   // Listener links are not stored: every style hears its base, the manager its own styles.
   store->ForEachObject([](CSXGridObjectBase* o) {
     if (SXGridIsCell(o)) return;
-    auto* style = dynamic_cast<CSXGridControlStyle*>(o);
+    auto* style = SXCachedCast<CSXGridControlStyle>(o);
     if (style && style->IsAlive()) style->RelistenToBase();
   });
   OnRestored();

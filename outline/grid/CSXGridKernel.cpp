@@ -1,6 +1,7 @@
 #include "outline/grid/CSXGridKernel.h"
 
 #include "framework/io/CSXArch.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "outline/grid/CSXGridRestingCells.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
@@ -143,7 +144,7 @@ bool CSXGridKernel::ValidateLoaded() const {
   bool ok = true;
   store_->ForEachObject([&](CSXGridObjectBase* o) {
     if (!ok || SXGridIsCell(o)) return;
-    auto* style = dynamic_cast<CSXGridControlStyle*>(o);
+    auto* style = SXCachedCast<CSXGridControlStyle>(o);
     if (!style || !style->IsAlive()) return;
     size_t steps = 0;
     for (CSXGridControlStyle* s = style->GetBase(); s; s = s->GetBase()) {
@@ -173,9 +174,9 @@ bool CSXGridKernel::Serialize(CSXArch& ar) {
     if (CSXGridControlHeaderManager* grid = GetHeaderManager()) grid->OnLoadFailed();
     // Links are not part of the snapshots: lay them again over the restored state.
     store_->ForEachObject([](CSXGridObjectBase* o) {
-      if (auto* style = dynamic_cast<CSXGridControlStyle*>(o)) style->RelistenToBase();
-      if (auto* row = dynamic_cast<CSXGridControlRow*>(o)) row->RelistenToStyle();
-      if (auto* cell = dynamic_cast<CSXGridControlCell*>(o)) cell->RelistenToStyle();
+      if (auto* style = SXCachedCast<CSXGridControlStyle>(o)) style->RelistenToBase();
+      if (auto* row = SXCachedCast<CSXGridControlRow>(o)) row->RelistenToStyle();
+      if (auto* cell = SXCachedCast<CSXGridControlCell>(o)) cell->RelistenToStyle();
     });
     return false;
   }

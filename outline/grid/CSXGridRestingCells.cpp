@@ -22,7 +22,29 @@ CSXGridControlRow* PlainRow(CSXGridObjectBase* object) {
 }  // namespace
 
 const CSXGridRestingCells::SRecord* CSXGridRestingCells::Find(int32_t id) const {
-  auto it = std::lower_bound(records_.begin(), records_.end(), id,
+  if (records_.empty() || id < records_.front().id || id > records_.back().id) return nullptr;
+  // A load reserves the ids of a row's cells together, row after row, so the ids rise at a
+  // nearly even step: the place the step gives is at or beside the record, and the search
+  // only has to cover the gap between them.
+  const size_t last = records_.size() - 1;
+  const auto span = static_cast<uint64_t>(records_.back().id - records_.front().id);
+  const auto offset = static_cast<uint64_t>(id - records_.front().id);
+  size_t low = span == 0 ? 0 : static_cast<size_t>(offset * last / span);
+  size_t high = low;
+  size_t step = 1;
+  while (low > 0 && records_[low].id >= id) {
+    high = low;
+    low = low > step ? low - step : 0;
+    step *= 2;
+  }
+  while (high < last && records_[high].id < id) {
+    low = high;
+    high = std::min(last, high + step);
+    step *= 2;
+  }
+  const auto begin = records_.begin();
+  auto it = std::lower_bound(begin + static_cast<std::ptrdiff_t>(low),
+                             begin + static_cast<std::ptrdiff_t>(high) + 1, id,
                              [](const SRecord& r, int32_t key) { return r.id < key; });
   return it != records_.end() && it->id == id && it->value != kGone ? &*it : nullptr;
 }

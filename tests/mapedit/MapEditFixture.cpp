@@ -201,7 +201,7 @@ std::string DumpPage(CLMIdeoraViewController& c) {
       for (int32_t i = node->GetChildCount() - 1; i >= 0; --i)
         nodes.emplace_back(node->GetChild(i), depth + 1);
     }
-    out << rows << " rows, " << c.GetOutlineRows().size() << " linked\n";
+    out << rows << " rows, " << c.GetOutlineRowCount() << " linked\n";
   }
   return out.str();
 }

@@ -11,6 +11,7 @@
 #include "framework/io/CSXFile.h"
 #include "framework/io/CSXMemoryFile.h"
 #include "tests/framework/io/ArchTestSupport.h"
+#include "tests/framework/io/PlainFileStream.h"
 #include "tests/support/TestSupport.h"
 
 using ideora::test::Bytes;
@@ -324,29 +325,6 @@ TEST(CSXArchConstruction, OverCallersFileLeavesItOpen) {
 
 // ---- loading a disk file through the archive's read-ahead window
 
-// The same disk file without the window: the archive reads straight through it.
-class UnwindowedFile : public ISXBaseFileStream {
- public:
-  explicit UnwindowedFile(ISXFile& file) : file_(file) {}
-  bool IsOpen() const override { return file_.IsOpen(); }
-  bool IsEOF() override { return file_.IsEOF(); }
-  int64_t GetLength() override { return file_.GetLength(); }
-  size_t Read(void* b, size_t n, int code) override { return file_.Read(b, n, code); }
-  size_t Write(const void* b, size_t n, int code) override { return file_.Write(b, n, code); }
-  char16_t ReadWChar() override { return file_.ReadWChar(); }
-  bool UngetWChar(char16_t u) override { return file_.UngetWChar(u); }
-  bool WriteWChar(char16_t u) override { return file_.WriteWChar(u); }
-  int64_t ReadLine(char16_t* b, size_t n) override { return file_.ReadLine(b, n); }
-  size_t WriteText(const char16_t* t) override { return file_.WriteText(t); }
-  bool Flush() override { return file_.Flush(); }
-  bool Seek(int64_t offset, int origin) override { return file_.Seek(offset, origin); }
-  int64_t GetPosition() override { return file_.GetPosition(); }
-  void Close() override { file_.Close(); }
-
- private:
-  ISXFile& file_;
-};
-
 // Nested blocks, strings and a run of `values` longs, then a string half the run's size: when
 // large, past a few window refills and a read larger than the window.
 std::vector<uint8_t> WindowSample(int32_t values) {
@@ -425,7 +403,7 @@ void ExpectWindowedReadsLikeUnwindowed(const std::vector<uint8_t>& bytes, size_t
   ideora::test::WriteWholeFile(file, {bytes.begin(), bytes.begin() + length});
   const SXString path = SXFromUtf8(file.string());
   CSXFile plainFile(path, kSXFileModeLoad);
-  UnwindowedFile plain(plainFile);
+  CPlainFileStream plain(plainFile);
   CSXArch unwindowed(plain, true);
   const std::string expected = ReadTrace(unwindowed, values);
   CSXArch overPath(path, true);
@@ -467,67 +445,25 @@ TEST(CSXArchReadWindow, AValueCrossingItsBlocksEndFailsAsWithoutTheWindow) {
       << (a.HasBlockError() ? "#" : "");
     return s.str();
   };
+  // One case per typed read: `start` is what the value holds before the read.
+  auto typed = [&](auto start, auto read) {
+    return [=](CSXArch& a) {
+      auto v = start;
+      (a.*read)(v);
+      return trace(v, a);
+    };
+  };
   const std::vector<Case> cases = {
-      {"double",
-       [&](CSXArch& a) {
-         double v = -1;
-         a.ReadDouble(v);
-         return trace(v, a);
-       }},
-      {"long",
-       [&](CSXArch& a) {
-         int32_t v = -1;
-         a.ReadLong(v);
-         return trace(v, a);
-       }},
-      {"uint32",
-       [&](CSXArch& a) {
-         uint32_t v = 7;
-         a.ReadUInt32(v);
-         return trace(v, a);
-       }},
-      {"byte",
-       [&](CSXArch& a) {
-         uint8_t v = 7;
-         a.ReadByte(v);
-         return trace(v, a);
-       }},
-      {"bool",
-       [&](CSXArch& a) {
-         bool v = true;
-         a.ReadBool(v);
-         return trace(v, a);
-       }},
-      {"int8",
-       [&](CSXArch& a) {
-         int8_t v = 7;
-         a.ReadInt8(v);
-         return trace(v, a);
-       }},
-      {"word",
-       [&](CSXArch& a) {
-         uint16_t v = 7;
-         a.ReadWord(v);
-         return trace(v, a);
-       }},
-      {"short",
-       [&](CSXArch& a) {
-         int16_t v = 7;
-         a.ReadShort(v);
-         return trace(v, a);
-       }},
-      {"wide char",
-       [&](CSXArch& a) {
-         char16_t v = u'z';
-         a.ReadWideChar(v);
-         return trace(static_cast<int>(v), a);
-       }},
-      {"float",
-       [&](CSXArch& a) {
-         float v = -1;
-         a.ReadFloat(v);
-         return trace(v, a);
-       }},
+      {"double", typed(-1.0, &CSXArch::ReadDouble)},
+      {"long", typed(int32_t{-1}, &CSXArch::ReadLong)},
+      {"uint32", typed(uint32_t{7}, &CSXArch::ReadUInt32)},
+      {"byte", typed(uint8_t{7}, &CSXArch::ReadByte)},
+      {"bool", typed(true, &CSXArch::ReadBool)},
+      {"int8", typed(int8_t{7}, &CSXArch::ReadInt8)},
+      {"word", typed(uint16_t{7}, &CSXArch::ReadWord)},
+      {"short", typed(int16_t{7}, &CSXArch::ReadShort)},
+      {"wide char", typed(u'z', &CSXArch::ReadWideChar)},
+      {"float", typed(-1.0f, &CSXArch::ReadFloat)},
       {"string",
        [&](CSXArch& a) {
          std::string v = "kept";
@@ -566,7 +502,7 @@ TEST(CSXArchReadWindow, AValueCrossingItsBlocksEndFailsAsWithoutTheWindow) {
   };
   for (const Case& c : cases) {
     CSXFile plainFile(path, kSXFileModeLoad);
-    UnwindowedFile plain(plainFile);
+    CPlainFileStream plain(plainFile);
     CSXArch unwindowed(plain, true);
     const std::string expected = readAll(unwindowed, c);
     EXPECT_NE(expected.find('#'), std::string::npos) << c.name << ": " << expected;

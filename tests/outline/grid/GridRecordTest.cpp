@@ -339,6 +339,18 @@ TEST(GridMalformed, BrokenSetsFailWithoutChange) {
          PutInt32(b, at + 32, 0);  // second entry equal to the first
          return true;
        }},
+      {"row names one cell twice",
+       [](TestGridKernel& k) {
+         k.Grid()->AddColumn(10, u"a");
+         k.Grid()->AddColumn(10, u"b");
+         k.Grid()->AddRow();
+       },
+       [](std::vector<uint8_t>& b) {
+         const size_t at = AfterName(b, "CSXGridControlRow");
+         if (at == std::string::npos) return false;
+         PutInt32(b, at + 16, Int32At(b, at + 12));  // id, owner, count, then the cells
+         return true;
+       }},
       {"row short of a cell",
        [](TestGridKernel& k) {
          k.Grid()->AddColumn(10, u"a");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "outline/grid/CSXGridRestingCells.h"
 #include "tests/outline/grid/GridTestSupport.h"
 
 using namespace ideora::test;
@@ -268,3 +269,64 @@ TEST(GridRestingCells, TextsOfEveryLengthReadAndStoreAsWritten) {
 }
 
 }  // namespace
+
+TEST(GridRestingCells, EveryIdIsFoundAtRestExactlyWhenItIs) {
+  // Many rows, with made cells breaking the even run of ids at rest: single ones, and runs of
+  // whole rows.
+  constexpr size_t kManyRows = 400;
+  constexpr int32_t kCols = 4;
+  auto made = [](size_t row, int32_t column) {
+    return row % 37 < 3 || (row % 5 == 0 && column == static_cast<int32_t>(row % kCols));
+  };
+  auto kernel = MakeKernel();
+  {
+    CTestGridControl* grid = kernel->Grid();
+    SXGridUpdateScope batch(*grid);
+    for (int32_t c = 0; c < kCols; ++c) grid->AddColumn(40, u"c");
+    for (size_t i = 0; i < kManyRows; ++i) {
+      CSXGridControlRow* row = grid->AddRow();
+      row->GetCell(0)->SetText(u"r" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)));
+      for (int32_t c = 0; c < kCols; ++c)
+        if (made(i, c)) row->GetCell(c)->MakeOwnStyle();
+    }
+  }
+  const std::vector<uint8_t> bytes = StoreKernel(*kernel);
+  Opened opened = Open(bytes, true);
+  ASSERT_EQ(opened.grid->rows.size(), kManyRows);
+  std::vector<int32_t> resting;
+  int32_t highest = -1;
+  for (size_t i = 0; i < kManyRows; ++i) {
+    const CSXGridCellList& cells = opened.grid->rows[i]->GetCells();
+    for (int32_t c = 0; c < kCols; ++c) {
+      const int32_t id = cells[static_cast<size_t>(c)];
+      highest = std::max(highest, id);
+      if (!made(i, c)) resting.push_back(id);
+    }
+  }
+  ASSERT_FALSE(resting.empty());
+  auto* source = dynamic_cast<CSXGridRestingCells*>(opened.store->GetRestingSource(resting[0]));
+  ASSERT_NE(source, nullptr);
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int32_t id = -1; id <= highest + 8; ++id) {
+      const bool expected = std::binary_search(resting.begin(), resting.end(), id);
+      ASSERT_EQ(source->Holds(id), expected) << "id " << id;
+      ASSERT_EQ(opened.store->IsResting(id), expected) << "id " << id;
+    }
+  };
+  std::sort(resting.begin(), resting.end());
+  check("opened");
+  // Cells made from their records leave gaps among the records still at rest.
+  std::vector<int32_t> still;
+  for (size_t n = 0; n < resting.size(); ++n) {
+    if (n % 3 != 1) {
+      still.push_back(resting[n]);
+      continue;
+    }
+    auto* cell = dynamic_cast<CSXGridControlCell*>(opened.store->FindObject(resting[n]));
+    ASSERT_NE(cell, nullptr);
+  }
+  resting = still;
+  check("after some were made");
+  EXPECT_EQ(Texts(opened), Texts(Open(bytes, false)));
+}
