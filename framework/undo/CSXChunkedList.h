@@ -7,12 +7,13 @@
 // keystroke in a big map used to copy every manager's whole list into the history.
 //
 // How: the entries live in chunks of at most N entries, each one heap block with a count of the
-// lists holding it, and the list holds its chunks through a spine, one counted heap block too.
+// lists holding it. A list of one chunk (most lists: a topic's children, its references) points
+// to it directly; a longer list holds its chunks through a spine, one counted heap block too.
 // Copying the list copies one pointer, so a snapshot and its copy share the spine and every
-// chunk; small lists (a topic's children) take two small blocks, from the small-block pools. A
-// chunk that is shared is never written: a write copies that one chunk first (copy on write), so a
-// step keeps new storage only for the chunks it changed. Equality skips chunks that the two
-// lists share and compares entries only where they differ.
+// chunk; blocks come from the small-block pools. A chunk that is shared is never written: a write
+// copies that one chunk first (copy on write), so a step keeps new storage only for the chunks it
+// changed. Equality skips chunks that the two lists share and compares entries only where they
+// differ.
 //
 // Use it like this in a manager's snapshot fields:
 //   struct SFooManagerFields {
@@ -83,10 +84,17 @@ class CSXChunkedList {
   static_assert(sizeof(Chunk) <= Chunk::kAt && sizeof(Spine) <= Spine::kAt);
   static_assert(std::is_trivially_copyable_v<Slot>);
 
-  // A read-only view of the slots (never a variable named after them: Qt defines that word).
+  // A read-only view of the slots (never a variable named after them: Qt defines that word). A
+  // list without a spine has its one slot made here, so a view is never copied.
   struct SlotView {
+    SlotView() = default;
+    SlotView(const Slot* slots, size_t n) : first(slots), count(n) {}
+    explicit SlotView(Chunk* only) : first(&one), count(1), one{only, only->size} {}
+    SlotView(const SlotView&) = delete;
+    SlotView& operator=(const SlotView&) = delete;
     const Slot* first = nullptr;
     size_t count = 0;
+    Slot one{};
     size_t size() const { return count; }
     bool empty() const { return count == 0; }
     const Slot* begin() const { return first; }
@@ -113,12 +121,12 @@ class CSXChunkedList {
     using reference = const T&;
 
     const_iterator() = default;
-    reference operator*() const { return (*list_->Slots()[chunk_].chunk)[offset_]; }
+    reference operator*() const { return (*list_->ChunkAt(chunk_))[offset_]; }
     pointer operator->() const { return &**this; }
     reference operator[](difference_type n) const { return *(*this + n); }
     const_iterator& operator++() {
       ++index_;
-      if (++offset_ == list_->Slots()[chunk_].chunk->size) {
+      if (++offset_ == list_->ChunkAt(chunk_)->size) {
         ++chunk_;
         offset_ = 0;
       }
@@ -133,7 +141,7 @@ class CSXChunkedList {
       --index_;
       if (offset_ == 0) {
         --chunk_;
-        offset_ = list_->Slots()[chunk_].chunk->size - 1;
+        offset_ = list_->ChunkAt(chunk_)->size - 1;
       } else {
         --offset_;
       }
@@ -184,39 +192,47 @@ class CSXChunkedList {
     assign(first, last);
   }
   // A copy shares the list's spine and every chunk: the cost is one pointer.
-  CSXChunkedList(const CSXChunkedList& other) : spine_(other.spine_) {
-    if (spine_) spine_->holders.fetch_add(1, std::memory_order_relaxed);
+  CSXChunkedList(const CSXChunkedList& other) : rep_(other.rep_) {
+    if (IsSpine()) {
+      GetSpine()->holders.fetch_add(1, std::memory_order_relaxed);
+    } else if (rep_) {
+      OnlyChunk()->holders.fetch_add(1, std::memory_order_relaxed);
+    }
   }
   CSXChunkedList& operator=(const CSXChunkedList& other) {
     CSXChunkedList copy(other);
     swap(copy);
     return *this;
   }
-  CSXChunkedList(CSXChunkedList&& other) noexcept : spine_(std::exchange(other.spine_, nullptr)) {}
+  CSXChunkedList(CSXChunkedList&& other) noexcept : rep_(std::exchange(other.rep_, 0)) {}
   CSXChunkedList& operator=(CSXChunkedList&& other) noexcept {
-    if (this != &other) {
-      ReleaseSpine(std::exchange(spine_, std::exchange(other.spine_, nullptr)));
-    }
+    if (this != &other) Release(std::exchange(rep_, std::exchange(other.rep_, 0)));
     return *this;
   }
-  ~CSXChunkedList() { ReleaseSpine(spine_); }
+  ~CSXChunkedList() { Release(rep_); }
 
-  size_t size() const { return spine_ && spine_->size ? Slots().back().end : 0; }
+  size_t size() const {
+    if (IsSpine()) {
+      const Spine& spine = *GetSpine();
+      return spine.size ? spine.Slots()[spine.size - 1].end : 0;
+    }
+    return rep_ ? OnlyChunk()->size : 0;
+  }
   bool empty() const { return size() == 0; }
 
   const T& operator[](size_t index) const {
     assert(index < size());
     const auto [chunk, offset] = Locate(index);
-    return (*Slots()[chunk].chunk)[offset];
+    return (*ChunkAt(chunk))[offset];
   }
-  const T& front() const { return (*Slots().front().chunk)[0]; }
+  const T& front() const { return (*ChunkAt(0))[0]; }
   const T& back() const {
-    const Chunk& last = *Slots().back().chunk;
+    const Chunk& last = *ChunkAt(ChunkCount() - 1);
     return last[last.size - 1];
   }
 
   const_iterator begin() const { return const_iterator(this, 0, 0, 0); }
-  const_iterator end() const { return const_iterator(this, Slots().size(), 0, size()); }
+  const_iterator end() const { return const_iterator(this, ChunkCount(), 0, size()); }
   const_iterator cbegin() const { return begin(); }
   const_iterator cend() const { return end(); }
   const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
@@ -232,7 +248,7 @@ class CSXChunkedList {
   // Calls f(T&) on every entry; copies every shared chunk.
   template <class F>
   void ModifyEach(F f) {
-    for (size_t c = 0; c < Slots().size(); ++c) {
+    for (size_t c = 0; c < ChunkCount(); ++c) {
       Chunk& owned = Own(c, 0);
       for (uint32_t i = 0; i < owned.size; ++i) f(owned[i]);
     }
@@ -251,20 +267,36 @@ class CSXChunkedList {
   void push_back(T value) { emplace_back(std::move(value)); }
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    const bool newChunk = empty() || Slots().back().chunk->size >= N;
+    if (!IsSpine()) {
+      if (!rep_) {
+        // Only a list's first chunk grows from one entry: most lists stay small.
+        Chunk* chunk = NewChunk(1);
+        try {
+          ConstructLast(*chunk, std::forward<Args>(args)...);
+        } catch (...) {
+          FreeChunk(chunk);
+          throw;
+        }
+        rep_ = reinterpret_cast<uintptr_t>(chunk);
+        return (*chunk)[0];
+      }
+      if (OnlyChunk()->size < N) {
+        Chunk& chunk = Own(0, 1);
+        return ConstructLast(chunk, std::forward<Args>(args)...);
+      }
+    }
+    const bool newChunk = ChunkAt(ChunkCount() - 1)->size >= N;
     Spine& spine = OwnSpine(newChunk ? 1 : 0);
     if (newChunk) {
-      // Only a list's first chunk grows from one entry (most lists stay small); a list that has
-      // filled a chunk is a long one, and its next chunk is made whole at once.
+      // A list that has filled a chunk is a long one: its next chunk is made whole at once.
       const size_t end = size();
-      spine.Slots()[spine.size] = Slot{NewChunk(spine.size == 0 ? 1 : N), end};
+      spine.Slots()[spine.size] = Slot{NewChunk(N), end};
       ++spine.size;
     }
     Chunk& chunk = Own(spine.size - 1, 1);
-    T* item = ::new (static_cast<void*>(chunk.Items() + chunk.size)) T(std::forward<Args>(args)...);
-    ++chunk.size;
+    T& item = ConstructLast(chunk, std::forward<Args>(args)...);
     ++spine.Slots()[spine.size - 1].end;
-    return *item;
+    return item;
   }
   void pop_back() { erase(size() - 1); }
 
@@ -278,8 +310,10 @@ class CSXChunkedList {
     auto [chunk, offset] = Locate(index);
     Chunk& owned = Own(chunk, 1);
     InsertAt(owned, offset, std::move(value));
-    Spine& spine = *spine_;
-    for (size_t c = chunk; c < spine.size; ++c) ++spine.Slots()[c].end;
+    if (IsSpine()) {
+      Spine& spine = *GetSpine();
+      for (size_t c = chunk; c < spine.size; ++c) ++spine.Slots()[c].end;
+    }
     if (owned.size > N) Split(chunk);
   }
   const_iterator insert(const_iterator pos, T value) {
@@ -292,6 +326,15 @@ class CSXChunkedList {
   // Erases [first, last).
   void erase(size_t first, size_t last) {
     assert(first <= last && last <= size());
+    if (first == last) return;
+    if (!IsSpine()) {
+      if (last - first == OnlyChunk()->size) {
+        clear();
+      } else {
+        EraseAt(Own(0, 0), first, last - first);
+      }
+      return;
+    }
     while (first < last) {
       const auto [chunk, offset] = Locate(first);
       Spine& spine = OwnSpine(0);
@@ -308,7 +351,7 @@ class CSXChunkedList {
       }
       last -= count;
     }
-    DropEmptySpine();
+    DropSpineOfOne();
   }
   const_iterator erase(const_iterator pos) {
     const size_t index = pos.Index();
@@ -326,15 +369,22 @@ class CSXChunkedList {
   size_t EraseIf(Pred pred) {
     // Entries before the first match are asked through the shared storage, so that a list
     // without a match keeps sharing everything.
+    const size_t chunks = ChunkCount();
     size_t c = 0;
     size_t first = 0;
-    for (; c < Slots().size(); ++c) {
-      const Chunk& items = *Slots()[c].chunk;
+    for (; c < chunks; ++c) {
+      const Chunk& items = *ChunkAt(c);
       first = 0;
       while (first < items.size && !pred(items[first])) ++first;
       if (first < items.size) break;
     }
-    if (c == Slots().size()) return 0;
+    if (c == chunks) return 0;
+    if (!IsSpine()) {
+      Chunk& owned = Own(0, 0);
+      const size_t removed = Compact(owned, first, pred);
+      if (owned.size == 0) clear();
+      return removed;
+    }
     Spine& spine = OwnSpine(0);
     size_t removed = 0;
     auto skipUnmatched = [&] {
@@ -353,12 +403,7 @@ class CSXChunkedList {
         continue;
       }
       Chunk& owned = Own(c, 0);
-      size_t kept = first;
-      for (size_t i = first + 1; i < count; ++i) {
-        if (!pred(std::as_const(owned[i]))) owned[kept++] = std::move(owned[i]);
-      }
-      EraseAt(owned, kept, count - kept);
-      removed += count - kept;
+      removed += Compact(owned, first, pred);
       spine.Slots()[c].end -= removed;
       if (owned.size == 0) {
         EraseSlot(c);
@@ -367,7 +412,7 @@ class CSXChunkedList {
       }
       skipUnmatched();
     }
-    DropEmptySpine();
+    DropSpineOfOne();
     return removed;
   }
 
@@ -382,6 +427,13 @@ class CSXChunkedList {
   // Index of the first entry for which pred(const T&) holds, -1 for none.
   template <class Pred>
   difference_type FindIndexIf(Pred pred) const {
+    if (!IsSpine()) {
+      const Chunk* only = OnlyChunk();
+      for (size_t i = 0; only && i < only->size; ++i) {
+        if (pred((*only)[i])) return static_cast<difference_type>(i);
+      }
+      return -1;
+    }
     size_t start = 0;
     for (const Slot& slot : Slots()) {
       const Chunk& items = *slot.chunk;
@@ -423,7 +475,7 @@ class CSXChunkedList {
     return const_iterator(this, chunk, offset, start + offset);
   }
 
-  void clear() { ReleaseSpine(std::exchange(spine_, nullptr)); }
+  void clear() { Release(std::exchange(rep_, 0)); }
   template <class It>
   void assign(It first, It last) {
     clear();
@@ -446,14 +498,14 @@ class CSXChunkedList {
     }
   }
   std::vector<T> ToVector() const { return std::vector<T>(begin(), end()); }
-  void swap(CSXChunkedList& other) noexcept { std::swap(spine_, other.spine_); }
+  void swap(CSXChunkedList& other) noexcept { std::swap(rep_, other.rep_); }
 
   // Equal sizes and entries equal under eq(const T&, const T&); chunks both lists share are
   // equal without looking at their entries.
   template <class Eq>
   bool Equals(const CSXChunkedList& other, Eq eq) const {
     if (size() != other.size()) return false;
-    if (spine_ == other.spine_) return true;
+    if (rep_ == other.rep_) return true;
     size_t ca = 0, oa = 0, cb = 0, ob = 0;
     const SlotView mine = Slots();
     const SlotView theirs = other.Slots();
@@ -492,10 +544,11 @@ class CSXChunkedList {
       f(static_cast<const void*>(slot.chunk), ChunkBytes(slot.chunk->capacity));
     }
   }
-  size_t GetChunkCount() const { return Slots().size(); }
-  // The spine's heap (the chunk pointers); lists that share it report the same identity.
-  const void* GetSpineIdentity() const { return spine_; }
-  size_t GetSpineBytes() const { return spine_ ? SpineBytes(spine_->capacity) : 0; }
+  size_t GetChunkCount() const { return ChunkCount(); }
+  // The spine's heap (the chunk pointers); lists that share it report the same identity. A
+  // list of one chunk has none.
+  const void* GetSpineIdentity() const { return IsSpine() ? GetSpine() : nullptr; }
+  size_t GetSpineBytes() const { return IsSpine() ? SpineBytes(GetSpine()->capacity) : 0; }
 
  private:
   static size_t ChunkBytes(size_t capacity) { return Chunk::kAt + capacity * sizeof(T); }
@@ -557,28 +610,56 @@ class CSXChunkedList {
     SXSmallFree(spine, bytes);
   }
   static void ReleaseSpine(Spine* spine) {
-    if (!spine || spine->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (spine->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     for (uint32_t i = 0; i < spine->size; ++i) ReleaseChunk(spine->Slots()[i].chunk);
     FreeSpine(spine);
+  }
+  static void Release(uintptr_t rep) {
+    if (rep & kSpineTag) {
+      ReleaseSpine(reinterpret_cast<Spine*>(rep & ~kSpineTag));
+    } else if (rep) {
+      ReleaseChunk(reinterpret_cast<Chunk*>(rep));
+    }
+  }
+  // Makes the entry after the chunk's last one.
+  template <class... Args>
+  static T& ConstructLast(Chunk& chunk, Args&&... args) {
+    assert(chunk.size < chunk.capacity);
+    T* item = ::new (static_cast<void*>(chunk.Items() + chunk.size)) T(std::forward<Args>(args)...);
+    ++chunk.size;
+    return *item;
+  }
+  // Erases the entries from `first` on for which pred holds (it holds for `first`), asking it
+  // once for each in order; answers how many went.
+  template <class Pred>
+  static size_t Compact(Chunk& chunk, size_t first, Pred& pred) {
+    const size_t count = chunk.size;
+    size_t kept = first;
+    for (size_t i = first + 1; i < count; ++i) {
+      if (!pred(std::as_const(chunk[i]))) chunk[kept++] = std::move(chunk[i]);
+    }
+    EraseAt(chunk, kept, count - kept);
+    return count - kept;
   }
 
   // Fills an empty list with `count` entries made by make(), in chunks of exactly the size
   // they need: a load knows its counts, and a list read whole never grows entry by entry.
   template <class Make>
-  void FillEmpty(size_t count, Make make) {
-    assert(!spine_);
+  void FillEmpty(size_t count, Make&& make) {
+    assert(!rep_);
     if (count == 0) return;
+    if (count <= N) {
+      rep_ = reinterpret_cast<uintptr_t>(FilledChunk(count, make));
+      return;
+    }
     Spine& spine = OwnSpine((count + N - 1) / N);
     for (size_t end = 0; end < count;) {
       const size_t n = std::min(N, count - end);
-      Chunk* chunk = NewChunk(n);
+      Chunk* chunk;
       try {
-        for (; chunk->size < n; ++chunk->size) {
-          ::new (static_cast<void*>(chunk->Items() + chunk->size)) T(make());
-        }
+        chunk = FilledChunk(n, make);
       } catch (...) {
-        FreeChunk(chunk);
-        DropEmptySpine();
+        DropSpineOfOne();
         throw;
       }
       end += n;
@@ -586,10 +667,42 @@ class CSXChunkedList {
       ++spine.size;
     }
   }
+  template <class Make>
+  static Chunk* FilledChunk(size_t n, Make& make) {
+    Chunk* chunk = NewChunk(n);
+    try {
+      for (; chunk->size < n; ++chunk->size) {
+        ::new (static_cast<void*>(chunk->Items() + chunk->size)) T(make());
+      }
+    } catch (...) {
+      FreeChunk(chunk);
+      throw;
+    }
+    return chunk;
+  }
 
-  SlotView Slots() const { return spine_ ? SlotView{spine_->Slots(), spine_->size} : SlotView{}; }
+  // The list's storage: nothing, one chunk, or a spine (tagged in the lowest bit; pool blocks
+  // are 8-byte aligned).
+  static constexpr uintptr_t kSpineTag = 1;
+  bool IsSpine() const { return (rep_ & kSpineTag) != 0; }
+  Spine* GetSpine() const { return reinterpret_cast<Spine*>(rep_ & ~kSpineTag); }
+  Chunk* OnlyChunk() const { return reinterpret_cast<Chunk*>(rep_); }
+  size_t ChunkCount() const {
+    if (IsSpine()) return GetSpine()->size;
+    return rep_ ? 1 : 0;
+  }
+  Chunk* ChunkAt(size_t chunk) const {
+    return IsSpine() ? GetSpine()->Slots()[chunk].chunk : OnlyChunk();
+  }
+
+  SlotView Slots() const {
+    if (IsSpine()) return SlotView(GetSpine()->Slots(), GetSpine()->size);
+    if (rep_) return SlotView(OnlyChunk());
+    return SlotView();
+  }
 
   std::pair<size_t, size_t> Locate(size_t index) const {
+    if (!IsSpine()) return {0, index};
     const SlotView view = Slots();
     // Chunks are mostly full, so the guess index / N is usually right.
     size_t chunk = std::min(index / N, view.size() - 1);
@@ -610,54 +723,67 @@ class CSXChunkedList {
   }
 
   // The spine for writing, with room for `extra` more slots: a private copy when another list
-  // shares it. Every write takes the spine first, so that a chunk this list alone points to is
-  // not shared with anyone.
+  // shares it (a list of one chunk gets one around its chunk). Every write takes the spine
+  // first, so that a chunk this list alone points to is not shared with anyone.
   Spine& OwnSpine(size_t extra) {
-    if (!spine_) {
-      spine_ = NewSpine(std::max<size_t>(extra, 1));
-      return *spine_;
+    if (!IsSpine()) {
+      Spine* spine = NewSpine(std::max<size_t>(extra + (rep_ ? 1 : 0), 1));
+      if (rep_) {
+        spine->Slots()[0] = Slot{OnlyChunk(), OnlyChunk()->size};
+        spine->size = 1;
+      }
+      rep_ = reinterpret_cast<uintptr_t>(spine) | kSpineTag;
+      return *spine;
     }
-    const size_t needed = spine_->size + extra;
-    const bool shared = spine_->holders.load(std::memory_order_acquire) != 1;
-    if (shared || needed > spine_->capacity) {
+    Spine* spine = GetSpine();
+    const size_t needed = spine->size + extra;
+    const bool shared = spine->holders.load(std::memory_order_acquire) != 1;
+    if (shared || needed > spine->capacity) {
       const size_t capacity =
-          needed > spine_->capacity ? std::max(needed, size_t{spine_->capacity} * 2) : needed;
+          needed > spine->capacity ? std::max(needed, size_t{spine->capacity} * 2) : needed;
       Spine* grown = NewSpine(capacity);
-      grown->size = spine_->size;
-      std::memcpy(static_cast<void*>(grown->Slots()), spine_->Slots(), spine_->size * sizeof(Slot));
+      grown->size = spine->size;
+      std::memcpy(static_cast<void*>(grown->Slots()), spine->Slots(), spine->size * sizeof(Slot));
       if (shared) {
         for (uint32_t i = 0; i < grown->size; ++i) {
           grown->Slots()[i].chunk->holders.fetch_add(1, std::memory_order_relaxed);
         }
-        ReleaseSpine(spine_);
+        ReleaseSpine(spine);
       } else {
-        FreeSpine(spine_);
+        FreeSpine(spine);
       }
-      spine_ = grown;
+      rep_ = reinterpret_cast<uintptr_t>(grown) | kSpineTag;
+      spine = grown;
     }
-    return *spine_;
+    return *spine;
   }
   // The chunk for writing: a private copy when another list shares it, with room for `extra`
   // more entries so that an insert does not grow it again.
   Chunk& Own(size_t chunk, size_t extra) {
-    Chunk*& held = OwnSpine(0).Slots()[chunk].chunk;
+    Chunk* held = IsSpine() ? OwnSpine(0).Slots()[chunk].chunk : OnlyChunk();
     const size_t needed = held->size + extra;
+    Chunk* owned = held;
     if (held->holders.load(std::memory_order_acquire) != 1) {
-      Chunk* copy = CopyChunk(*held, needed, false);
+      owned = CopyChunk(*held, needed, false);
       ReleaseChunk(held);
-      held = copy;
     } else if (needed > held->capacity) {
       // Appends double a small chunk, as a vector would; a full chunk has room for the one
       // entry an insert adds before it splits.
       const size_t capacity = std::max(needed, std::min<size_t>(size_t{held->capacity} * 2, N));
-      Chunk* grown = CopyChunk(*held, capacity, true);
+      owned = CopyChunk(*held, capacity, true);
       FreeChunk(held);
-      held = grown;
     }
-    return *held;
+    if (owned != held) {
+      if (IsSpine()) {
+        GetSpine()->Slots()[chunk].chunk = owned;
+      } else {
+        rep_ = reinterpret_cast<uintptr_t>(owned);
+      }
+    }
+    return *owned;
   }
   void EraseSlot(size_t chunk) {
-    Spine& spine = *spine_;
+    Spine& spine = *GetSpine();
     ReleaseChunk(spine.Slots()[chunk].chunk);
     std::memmove(static_cast<void*>(spine.Slots() + chunk), spine.Slots() + chunk + 1,
                  (spine.size - chunk - 1) * sizeof(Slot));
@@ -670,20 +796,28 @@ class CSXChunkedList {
     spine.Slots()[at] = slot;
     ++spine.size;
   }
-  // An empty list holds no spine, so that it costs nothing and equals a new list at once.
-  void DropEmptySpine() {
-    if (spine_ && spine_->size == 0) clear();
+  // An empty list holds nothing, so that it costs nothing and equals a new list at once, and a
+  // list of one chunk holds no spine. Only after a write, which took the spine for itself.
+  void DropSpineOfOne() {
+    if (!IsSpine() || GetSpine()->size > 1) return;
+    Spine* spine = GetSpine();
+    assert(spine->holders.load(std::memory_order_relaxed) == 1);
+    Chunk* only = spine->size ? spine->Slots()[0].chunk : nullptr;
+    FreeSpine(spine);
+    rep_ = reinterpret_cast<uintptr_t>(only);
   }
+  // Splits an overfull chunk in two halves (a list of one chunk gets a spine first).
   void Split(size_t chunk) {
-    Chunk& items = *spine_->Slots()[chunk].chunk;
+    Spine& spine = OwnSpine(1);
+    Chunk& items = *spine.Slots()[chunk].chunk;
     const size_t half = items.size / 2;
     Chunk* tail = NewChunk(N);
     std::uninitialized_move(items.Items() + half, items.Items() + items.size, tail->Items());
     tail->size = static_cast<uint32_t>(items.size - half);
     std::destroy_n(items.Items() + half, items.size - half);
     items.size = static_cast<uint32_t>(half);
-    const size_t end = spine_->Slots()[chunk].end;
-    spine_->Slots()[chunk].end = end - tail->size;
+    const size_t end = spine.Slots()[chunk].end;
+    spine.Slots()[chunk].end = end - tail->size;
     InsertSlot(chunk + 1, Slot{tail, end});
   }
   // Keeps chunks from thinning out after many erases: a chunk under a quarter full joins its
@@ -700,7 +834,7 @@ class CSXChunkedList {
     EraseSlot(chunk + 1);
   }
 
-  Spine* spine_ = nullptr;  // never holds an empty chunk
+  uintptr_t rep_ = 0;  // never holds an empty chunk
 };
 
 template <class T, size_t N, class Pred>

@@ -1,13 +1,12 @@
 #pragma once
 // Snapshots whose fields live in one heap block that snapshots share until one is written.
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
 
-#include "framework/core/CSXSmallPool.h"
 #include "framework/undo/CSXStateUndoObject.h"
+#include "framework/undo/TSXCountedBlock.h"
 
 // The snapshot pattern for undoable objects of which a document holds many: new managers and
 // kernels copy it instead of writing their own. TFields is a copyable struct with
@@ -28,23 +27,14 @@
 template <class TSelf, class TFields, class TBase = CSXStateUndoObjectData>
 class CSXSharedFieldsBaseT : public TBase {
  protected:
-  // The fields with their count of snapshots; a snapshot finds its block from `v`. From the
-  // small pools: malloc would add a header and round up each of the blocks a large map holds
-  // several of per topic.
-  struct Block : TFields {
-    uint32_t holders = 1;
-    Block() = default;
-    explicit Block(const TFields& from) : TFields(from) {}
-    static void* operator new(size_t size) { return SXSmallAllocate(size); }
-    static void operator delete(void* block, size_t size) { SXSmallFree(block, size); }
-    static_assert(alignof(TFields) <= 8, "pool blocks are 8-byte aligned");
-  };
+  // The fields with their count of snapshots; a snapshot finds its block from `v`.
+  using Block = TSXCountedBlock<TFields>;
 
  public:
   CSXSharedFieldsBaseT() : v(*new Block()) {}
   CSXSharedFieldsBaseT(const CSXSharedFieldsBaseT&) = delete;
   CSXSharedFieldsBaseT& operator=(const CSXSharedFieldsBaseT&) = delete;
-  ~CSXSharedFieldsBaseT() override { Release(&GetBlock()); }
+  ~CSXSharedFieldsBaseT() override { Block::Release(&GetBlock()); }
 
   bool IsEqual(const ISXStateUndoObjectData& other) const override {
     const auto& o = static_cast<const CSXSharedFieldsBaseT&>(other);
@@ -53,15 +43,13 @@ class CSXSharedFieldsBaseT : public TBase {
   void CopyFrom(const ISXStateUndoObjectData& other) override {
     const auto& o = static_cast<const CSXSharedFieldsBaseT&>(other);
     if (&o.v == &v) return;
-    ++o.GetBlock().holders;
-    Reseat(o.GetBlock());
+    Reseat(*o.GetBlock().Share());
   }
   void MakeWritable() override {
-    if (GetBlock().holders > 1) Reseat(*new Block(v));
+    if (GetBlock().IsShared()) Reseat(*new Block(v));
   }
   std::unique_ptr<CSXStateUndoObjectData> ShareCopy() const override {
-    ++GetBlock().holders;
-    return std::unique_ptr<CSXStateUndoObjectData>(new TSelf(GetBlock()));
+    return std::unique_ptr<CSXStateUndoObjectData>(new TSelf(*GetBlock().Share()));
   }
   const void* GetSharedBlock() const override { return &GetBlock(); }
 
@@ -73,9 +61,6 @@ class CSXSharedFieldsBaseT : public TBase {
 
  private:
   Block& GetBlock() const { return static_cast<Block&>(v); }
-  static void Release(Block* block) {
-    if (--block->holders == 0) delete block;
-  }
   // Points the snapshot at another block (whose count the caller already took). `v` is a
   // reference, so the snapshot is made again in its own storage (its one resource, the old
   // block's count, is let go here instead of by a destructor); its number stays.
@@ -86,7 +71,7 @@ class CSXSharedFieldsBaseT : public TBase {
     Block* old = &GetBlock();
     auto* fresh = ::new (static_cast<void*>(static_cast<TSelf*>(this))) TSelf(block);
     fresh->SetNumber(number);
-    Release(old);
+    Block::Release(old);
   }
 };
 

@@ -7,12 +7,9 @@
 // `bool IsDefault() const`, true only when every value equals its default bit for bit (a
 // dropped block then stores exactly what the block held).
 
-#include <cstdint>
-#include <new>
-
-#include "framework/core/CSXSmallPool.h"
 #include "framework/core/SXDouble.h"
 #include "framework/core/TSXRect.h"
+#include "framework/undo/TSXCountedBlock.h"
 
 // Points compare by their bits, as doubles do (SXSameBits): whether a value is one a missing
 // block stands for.
@@ -24,14 +21,14 @@ template <class T>
 class TLMSharedBlock {
  public:
   TLMSharedBlock() = default;
-  TLMSharedBlock(const TLMSharedBlock& other) noexcept : block_(Take(other.block_)) {}
+  TLMSharedBlock(const TLMSharedBlock& other) noexcept : block_(Share(other.block_)) {}
   TLMSharedBlock& operator=(const TLMSharedBlock& other) noexcept {
-    Block* taken = Take(other.block_);
-    Release(block_);
+    Block* taken = Share(other.block_);
+    Block::Release(block_);
     block_ = taken;
     return *this;
   }
-  ~TLMSharedBlock() { Release(block_); }
+  ~TLMSharedBlock() { Block::Release(block_); }
 
   // The values for reading: the defaults while there is no block.
   const T& operator*() const { return block_ ? *block_ : Defaults(); }
@@ -39,19 +36,13 @@ class TLMSharedBlock {
   // The values for writing, in a block of this holder's own (made or copied first). References
   // to it stay valid until the holder is copied or written again.
   T& Write() {
-    if (!block_) {
-      block_ = new Block();
-    } else if (block_->holders > 1) {
-      Block* copy = new Block(static_cast<const T&>(*block_));
-      --block_->holders;
-      block_ = copy;
-    }
+    block_ = block_ ? Block::Unshare(block_) : new Block();
     return *block_;
   }
   // Lets go of a block that holds the defaults.
   void DropIfDefault() {
     if (block_ && block_->IsDefault()) {
-      Release(block_);
+      Block::Release(block_);
       block_ = nullptr;
     }
   }
@@ -65,20 +56,8 @@ class TLMSharedBlock {
   }
 
  private:
-  struct Block : T {
-    uint32_t holders = 1;
-    Block() = default;
-    explicit Block(const T& values) : T(values) {}
-    static void* operator new(size_t size) { return SXSmallAllocate(size); }
-    static void operator delete(void* block, size_t size) { SXSmallFree(block, size); }
-  };
-  static Block* Take(Block* block) {
-    if (block) ++block->holders;
-    return block;
-  }
-  static void Release(Block* block) {
-    if (block && --block->holders == 0) delete block;
-  }
+  using Block = TSXCountedBlock<T>;
+  static Block* Share(Block* block) { return block ? block->Share() : nullptr; }
 
   Block* block_ = nullptr;
 };

@@ -267,6 +267,99 @@ TEST(ChunkedListTest, ListsAssignedWholeBehaveLikeListsGrownByAppends) {
   }
 }
 
+// A list of one chunk holds it without a spine; edits that take a list past one chunk or back
+// to one change how it holds its chunks, and must keep its entries, the copies taken before,
+// and the next edits right.
+TEST(ChunkedListTest, ListsCrossingBetweenOneChunkAndSeveralKeepEntriesAndCopies) {
+  struct Case {
+    const char* name;
+    size_t count;  // entries 0, 1, ... filled whole before the edit
+    void (*edit)(SmallList&, std::vector<int>&);
+  };
+  const Case cases[] = {
+      {"append to a full chunk", 4,
+       [](SmallList& l, std::vector<int>& m) {
+         l.push_back(4);
+         m.push_back(4);
+       }},
+      {"insert into a full chunk", 4,
+       [](SmallList& l, std::vector<int>& m) {
+         l.insert(1, 9);
+         m.insert(m.begin() + 1, 9);
+       }},
+      {"insert into a chunk with room", 3,
+       [](SmallList& l, std::vector<int>& m) {
+         l.insert(0, 9);
+         m.insert(m.begin(), 9);
+       }},
+      {"erase the last chunk", 6,
+       [](SmallList& l, std::vector<int>& m) {
+         l.erase(4, 6);
+         m.erase(m.begin() + 4, m.end());
+       }},
+      {"erase across chunks", 7,
+       [](SmallList& l, std::vector<int>& m) {
+         l.erase(1, 5);
+         m.erase(m.begin() + 1, m.begin() + 5);
+       }},
+      {"erase everything", 6,
+       [](SmallList& l, std::vector<int>& m) {
+         l.erase(0, 6);
+         m.clear();
+       }},
+      {"erase from one chunk", 4,
+       [](SmallList& l, std::vector<int>& m) {
+         l.erase(1);
+         m.erase(m.begin() + 1);
+       }},
+      {"erase_if down to one chunk", 9,
+       [](SmallList& l, std::vector<int>& m) {
+         const auto pred = [](int v) { return v % 3 != 0; };
+         EXPECT_EQ(l.EraseIf(pred), static_cast<size_t>(std::erase_if(m, pred)));
+       }},
+      {"erase_if everything in one chunk", 3,
+       [](SmallList& l, std::vector<int>& m) {
+         l.EraseIf([](int) { return true; });
+         m.clear();
+       }},
+      {"change in one chunk", 2,
+       [](SmallList& l, std::vector<int>& m) {
+         l.Set(1, 7);
+         m[1] = 7;
+       }},
+      {"fill whole past one chunk", 0,
+       [](SmallList& l, std::vector<int>& m) {
+         m = {5, 6, 7, 8, 9};
+         l.assign(m.begin(), m.end());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> model(c.count);
+    for (size_t i = 0; i < c.count; ++i) model[i] = static_cast<int>(i);
+    SmallList list(model.begin(), model.end());
+    const SmallList before = list;
+    const std::vector<int> expectedBefore = model;
+    c.edit(list, model);
+    ExpectSame(list, model);
+    ExpectSame(before, expectedBefore);
+    EXPECT_EQ(list.GetSpineBytes() == 0, list.GetChunkCount() <= 1);
+    EXPECT_EQ(list == before, model == expectedBefore);
+    // The list goes on working from whatever it holds now.
+    SmallList again = list;
+    for (int v : {100, 101, 102, 103, 104}) {
+      list.insert(list.size() / 2, v);
+      model.insert(model.begin() + static_cast<long>(model.size() / 2), v);
+    }
+    list.erase(0);
+    model.erase(model.begin());
+    ExpectSame(list, model);
+    EXPECT_EQ(list.GetSpineBytes() == 0, list.GetChunkCount() <= 1);
+    ExpectSame(before, expectedBefore);
+    EXPECT_EQ(again.size(), model.size() - 4);
+  }
+}
+
 TEST(ChunkedListTest, EntriesThatOwnMemoryAreCopiedOnlyWithTheirChunk) {
   CSXChunkedList<std::string, 8> names;
   for (int i = 0; i < 64; ++i) names.push_back("name " + std::to_string(i));
