@@ -102,9 +102,7 @@ void CSXDRestingZones::Rewrite(F change) {
 
 void CSXDRestingZones::Append(const std::vector<SRecord>& added) {
   if (added.empty()) return;
-  std::vector<SRecord> records;
-  records.reserve(size() + added.size());
-  for (size_t i = 0; i < size(); ++i) records.push_back(At(i));
+  std::vector<SRecord> records = Records();
   records.insert(records.end(), added.begin(), added.end());
   Assign(std::move(records));
 }
