@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "drawing/drawings/CSXDRestingZones.h"
@@ -49,8 +50,8 @@ CSXDDrawing::~CSXDDrawing() {
   if (!resting_) return;
   // The ids kept at rest go with their drawing.
   if (CSXObjectManager_RTTIObject* om = GetObjects()) {
-    for (const SXDRestingRecord& zone : resting_->records)
-      om->ForgetResting(zone.id, resting_.get());
+    for (size_t i = 0; i < resting_->size(); ++i)
+      om->ForgetResting(resting_->At(i).id, resting_.get());
   }
 }
 
@@ -417,13 +418,10 @@ void CSXDDrawing::ReconnectListeners(CSXListener* listener) {
   CSXDActiveZone::ReconnectListeners(listener);
   ListenToStyle(true);
   for (const auto& ref : ZoneRefs()) {
-    if (ref.Get()) {
-      ref->ReconnectListeners(listener);
-    } else if (SXDRestingRecord* zone = resting_ ? resting_->Find(ref.GetID()) : nullptr) {
-      // As the made zone would: its parent, this drawing, hears it.
-      if (std::exchange(zone->heardLoaded, false)) zone->heard = true;
-    }
+    if (ref.Get()) ref->ReconnectListeners(listener);
   }
+  // As the made zones would: their parent, this drawing, hears them.
+  if (resting_) resting_->HearLoaded(ZoneRefs());
   for (const auto& ref : Children()) {
     if (ref.Get()) ref->ReconnectListeners(listener);
   }
@@ -671,33 +669,38 @@ const SXDRefList<CSXDActiveZone>& CSXDDrawing::ZoneRefs() const {
 }
 
 bool CSXDDrawing::HasRestingZones() const {
-  return resting_ && !resting_->records.empty();
+  return resting_ && !resting_->empty();
 }
 
-void CSXDDrawing::AdoptRestingZone(const SXDRestingRecord& record,
-                                   const std::vector<SXDGeometry>& geometries,
-                                   CSXObjectManager_RTTIObject& store,
-                                   ISXRestingSourceT<SXDClassID>* from) {
-  if (store.GetRestingSource(record.id) != from) return;
-  if (!resting_) resting_ = std::make_unique<CSXDRestingZones>(*this, geometries);
-  resting_->records.push_back(record);
-  store.SetRestingSource(record.id, resting_.get());
+void CSXDDrawing::AdoptRestingZones(const std::vector<SXDRestingRecord>& records,
+                                    CSXDRestingTable& table, CSXObjectManager_RTTIObject& store,
+                                    ISXRestingSourceT<SXDClassID>* from) {
+  std::vector<SXDRestingRecord> kept;
+  kept.reserve(records.size());
+  for (const SXDRestingRecord& record : records) {
+    if (store.GetRestingSource(record.id) == from) kept.push_back(record);
+  }
+  if (kept.empty()) return;
+  if (!resting_) resting_ = std::make_unique<CSXDRestingZones>(*this, table);
+  resting_->Append(kept);
+  for (const SXDRestingRecord& record : kept) store.SetRestingSource(record.id, resting_.get());
 }
 
 void CSXDDrawing::MakeRestingZones() {
   // Each making takes its record off the list, made or not.
-  while (resting_ && !resting_->records.empty()) MakeRestingZone(resting_->records.front().id);
+  while (resting_ && !resting_->empty()) MakeRestingZone(resting_->At(0).id);
 }
 
 CSXDActiveZone* CSXDDrawing::MakeRestingZone(int32_t id) {
-  const SXDRestingRecord* found = resting_ ? resting_->Find(id) : nullptr;
+  const std::optional<SXDRestingRecord> found =
+      resting_ ? resting_->Find(id) : std::optional<SXDRestingRecord>();
   CSXObjectManager_RTTIObject* om = GetObjects();
   // The zones of a drawing an undo took away stay at rest until a redo brings it back.
   if (!found || !om || IsDeleted()) return nullptr;
   const SXDRestingZone record = resting_->Expand(*found);
-  std::erase_if(resting_->records, [id](const SXDRestingRecord& z) { return z.id == id; });
+  resting_->Erase(id);
   auto* zone = SXDCast<CSXDActiveZone>(om->MakeReserved(record.record, id));
-  if (resting_->records.empty()) resting_.reset();
+  if (resting_->empty()) resting_.reset();
   if (!zone) return nullptr;
   zone->TakeRestingRecord(record, this);
   // Made as it stood since the load: no step, unless this drawing is itself new in the open

@@ -17,6 +17,7 @@ class CSXDDrawing;
 class CSXCustomInplaceEdit;
 class CSXInplaceEditBaseData;
 class CSXDRestingZones;
+class CSXDRestingTable;
 struct SXDRestingRecord;
 class ITKGraphics;
 
@@ -258,11 +259,11 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   // The zone list as it is: the entry of a zone kept at rest holds its id and no object.
   const SXDRefList<CSXDActiveZone>& ZoneRefs() const;
   bool HasRestingZones() const;
-  // Keeps a zone of this drawing's list at rest under the id the store reserved for it, its
-  // geometry in the table given (which outlives the drawing); the drawing becomes the source
-  // of the id (`from` gives it up).
-  void AdoptRestingZone(const SXDRestingRecord& record, const std::vector<SXDGeometry>& geometries,
-                        CSXObjectManager_RTTIObject& store, ISXRestingSourceT<SXDClassID>* from);
+  // Keeps zones of this drawing's list at rest under the ids the store reserved for them, their
+  // records in the table given (which outlives the drawing); the drawing becomes the source of
+  // the ids (`from` gives them up).
+  void AdoptRestingZones(const std::vector<SXDRestingRecord>& records, CSXDRestingTable& table,
+                         CSXObjectManager_RTTIObject& store, ISXRestingSourceT<SXDClassID>* from);
   // Makes the zone kept at rest under the id, bound in every snapshot's list; null for none.
   CSXDActiveZone* MakeRestingZone(int32_t id);
 

@@ -1,6 +1,7 @@
 // The resize handles of a drawing and the edge and corner resizes they drive.
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/drawings/CSXDRestingZones.h"
@@ -34,7 +35,8 @@ CSXDDrawing::SHandles CSXDDrawing::FindHandles() const {
   SHandles found;
   for (const auto& ref : ZoneRefs()) {
     CSXDActiveZone* zone = ref.Get();
-    const SXDRestingRecord* resting = !zone && resting_ ? resting_->Find(ref.GetID()) : nullptr;
+    const std::optional<SXDRestingRecord> resting =
+        !zone && resting_ ? resting_->Find(ref.GetID()) : std::nullopt;
     const int32_t bit = zone      ? SXDHandleBit(zone->GetClassID())
                         : resting ? int32_t{1} << resting->handle
                                   : 0;
@@ -61,7 +63,7 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
     const int32_t bit = int32_t{1} << i;
     const bool show = (mask & bit) != 0;
     if (const int32_t id = handles.resting[i]; id >= 0) {
-      const SXDRestingRecord* resting = resting_ ? resting_->Find(id) : nullptr;
+      const std::optional<SXDRestingRecord> resting = resting_ ? resting_->Find(id) : std::nullopt;
       if (resting && resting->active == show) continue;
       handles.made[i] = MakeRestingZone(id);
     }
@@ -93,7 +95,7 @@ void CSXDDrawing::LayoutHandles() {
     CSXDActiveZone* handle = handles.made[index(bit)];
     if (const int32_t id = handles.resting[index(bit)]; id >= 0) {
       // A handle at rest where it is placed stays at rest.
-      const SXDRestingRecord* resting = resting_ ? resting_->Find(id) : nullptr;
+      const std::optional<SXDRestingRecord> resting = resting_ ? resting_->Find(id) : std::nullopt;
       const SXDGeometry* at = resting ? &resting_->GeometryOf(*resting) : nullptr;
       if (at && at->origin == origin && at->size == extent) return;
       handle = MakeRestingZone(id);

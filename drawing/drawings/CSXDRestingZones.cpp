@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "drawing/drawings/CSXDDrawing.h"
+#include "framework/core/CSXSmallPool.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
 CSXDActiveZone* SXDZoneExemplar(const ClassID* record) {
@@ -20,17 +21,114 @@ CSXDActiveZone* SXDZoneExemplar(const ClassID* record) {
   return nullptr;
 }
 
-// ---- the records of one drawing
+// ---- the lists of records
 
-CSXDRestingZones::SRecord* CSXDRestingZones::Find(int32_t id) {
-  for (SRecord& record : records) {
-    if (record.id == id) return &record;
+size_t CSXDRestingTable::Hash::operator()(const SList& list) const {
+  size_t h = list.records.size();
+  for (const SXDRestingRecord& r : list.records) {
+    for (uint64_t v : {uint64_t{r.geometry}, uint64_t(uint32_t(r.id)), uint64_t(uint32_t(r.tag)),
+                       uint64_t{r.handle} | uint64_t{r.active} << 8 | uint64_t{r.heard} << 9 |
+                           uint64_t{r.heardLoaded} << 10}) {
+      h = (h ^ v) * 0x100000001b3ull;
+    }
   }
-  return nullptr;
+  return h;
 }
 
-const CSXDRestingZones::SRecord* CSXDRestingZones::Find(int32_t id) const {
-  return const_cast<CSXDRestingZones*>(this)->Find(id);
+const CSXDRestingTable::SList* CSXDRestingTable::Hold(std::vector<SXDRestingRecord> records) {
+  if (records.empty()) return nullptr;
+  const SList* list = &*lists_.insert(SList{std::move(records)}).first;
+  ++list->holders;
+  return list;
+}
+
+void CSXDRestingTable::Release(const SList* list) {
+  if (list && --list->holders == 0) lists_.erase(lists_.find(*list));
+}
+
+// ---- the records of one drawing
+
+void* CSXDRestingZones::operator new(size_t size) {
+  return SXSmallAllocate(size);
+}
+
+void CSXDRestingZones::operator delete(void* block, size_t size) {
+  SXSmallFree(block, size);
+}
+
+CSXDRestingZones::SRecord CSXDRestingZones::At(size_t index) const {
+  SRecord record = list_->records[index];
+  record.id += first_;
+  return record;
+}
+
+std::optional<CSXDRestingZones::SRecord> CSXDRestingZones::Find(int32_t id) const {
+  if (!list_) return std::nullopt;
+  const int64_t offset = int64_t{id} - first_;
+  for (const SRecord& record : list_->records) {
+    if (record.id == offset) {
+      SRecord found = record;
+      found.id = id;
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<CSXDRestingZones::SRecord> CSXDRestingZones::Records() const {
+  std::vector<SRecord> records;
+  records.reserve(size());
+  for (size_t i = 0; i < size(); ++i) records.push_back(At(i));
+  return records;
+}
+
+void CSXDRestingZones::Assign(std::vector<SRecord> records) {
+  const int32_t first = records.empty() ? 0 : records.front().id;
+  for (SRecord& record : records) record.id -= first;
+  // Held before the old one goes: both may be the same list.
+  const CSXDRestingTable::SList* list = table_.Hold(std::move(records));
+  table_.Release(list_);
+  list_ = list;
+  first_ = first;
+}
+
+template <class F>
+void CSXDRestingZones::Rewrite(F change) {
+  std::vector<SRecord> records = Records();
+  bool changed = false;
+  for (SRecord& record : records) changed = change(record) || changed;
+  if (changed) Assign(std::move(records));
+}
+
+void CSXDRestingZones::Append(const std::vector<SRecord>& added) {
+  if (added.empty()) return;
+  std::vector<SRecord> records = Records();
+  records.insert(records.end(), added.begin(), added.end());
+  Assign(std::move(records));
+}
+
+void CSXDRestingZones::HearLoaded(const SXDRefList<CSXDActiveZone>& zones) {
+  if (!list_ || std::none_of(list_->records.begin(), list_->records.end(),
+                             [](const SRecord& r) { return r.heardLoaded; })) {
+    return;
+  }
+  std::vector<int32_t> named;
+  for (const auto& ref : zones) {
+    if (!ref.GetObjectBase()) named.push_back(ref.GetID());
+  }
+  Rewrite([&](SRecord& r) {
+    if (!r.heardLoaded || std::find(named.begin(), named.end(), r.id) == named.end()) return false;
+    r.heardLoaded = false;
+    r.heard = true;
+    return true;
+  });
+}
+
+void CSXDRestingZones::Erase(int32_t id) {
+  std::vector<SRecord> records = Records();
+  if (std::erase_if(records, [id](const SRecord& r) { return r.id == id; }) > 0) {
+    Assign(std::move(records));
+  }
 }
 
 SXDRestingZone SXDExpandResting(const SXDRestingRecord& record,
@@ -47,11 +145,11 @@ SXDRestingZone SXDExpandResting(const SXDRestingRecord& record,
 }
 
 SXDRestingZone CSXDRestingZones::Expand(const SRecord& record) const {
-  return SXDExpandResting(record, geometries_);
+  return SXDExpandResting(record, table_.geometries);
 }
 
 SXDClassID CSXDRestingZones::GetRestingClass(int32_t id) const {
-  const SRecord* record = Find(id);
+  const std::optional<SRecord> record = Find(id);
   return record ? SXDHandleRecord(int32_t{1} << record->handle) : nullptr;
 }
 
@@ -64,7 +162,7 @@ CSXObjectT<SXDClassID>* CSXDRestingZones::GetRestingExemplar(int32_t id) const {
 }
 
 void CSXDRestingZones::StoreResting(int32_t id, CSXArch& ar) const {
-  const SRecord* record = Find(id);
+  const std::optional<SRecord> record = Find(id);
   CSXObjectManager_RTTIObject* om = owner_.GetObjects();
   if (!record || !om) {
     ar.SetError();
@@ -85,7 +183,7 @@ bool CSXDRestingZoneReader::KeepsAtRest(SXDClassID classId) const {
 }
 
 void CSXDRestingZoneReader::ExpectResting(size_t objects) {
-  if (pending_.empty()) geometriesBefore_ = static_cast<uint32_t>(geometries_.size());
+  if (pending_.empty()) geometriesBefore_ = static_cast<uint32_t>(table_.geometries.size());
   // At most one record per object: the room is reserved once instead of copied as it grows.
   pending_.reserve(pending_.size() + objects);
 }
@@ -93,7 +191,7 @@ void CSXDRestingZoneReader::ExpectResting(size_t objects) {
 bool CSXDRestingZoneReader::ReadResting(CSXArch& ar, SXDClassID classId, int32_t storedId,
                                         int32_t id) {
   (void)storedId;
-  if (pending_.empty()) geometriesBefore_ = static_cast<uint32_t>(geometries_.size());
+  if (pending_.empty()) geometriesBefore_ = static_cast<uint32_t>(table_.geometries.size());
   SXDRestingZone zone;
   zone.record = classId;
   zone.id = id;
@@ -147,8 +245,9 @@ uint32_t CSXDRestingZoneReader::GeometryIndex(const SXDGeometry& geometry) {
   static_assert(sizeof(SXDGeometry) == sizeof(std::array<uint64_t, 5>));
   std::array<uint64_t, 5> bits;
   std::memcpy(bits.data(), &geometry, sizeof bits);
-  auto [it, added] = geometryIndex_.try_emplace(bits, static_cast<uint32_t>(geometries_.size()));
-  if (added) geometries_.push_back(geometry);
+  auto [it, added] =
+      geometryIndex_.try_emplace(bits, static_cast<uint32_t>(table_.geometries.size()));
+  if (added) table_.geometries.push_back(geometry);
   return it->second;
 }
 
@@ -158,8 +257,8 @@ void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, b
   if (!ok) {
     for (const SPending& p : pending) store.ForgetResting(p.record.id, this);
     // The geometries only this load's records named go with them.
-    if (!pending.empty() && geometriesBefore_ < geometries_.size()) {
-      geometries_.resize(geometriesBefore_);
+    if (!pending.empty() && geometriesBefore_ < table_.geometries.size()) {
+      table_.geometries.resize(geometriesBefore_);
       std::erase_if(geometryIndex_,
                     [this](const auto& entry) { return entry.second >= geometriesBefore_; });
     }
@@ -169,6 +268,12 @@ void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, b
   // can be undone would miss from the load's step.
   CSXStateUndoManager* undo = store.GetContext() ? store.GetContext()->GetUndoManager() : nullptr;
   const bool atRest = undo && undo->IsStepBaseline();
+  CSXDDrawing* adopting = nullptr;
+  std::vector<SXDRestingRecord> adopted;
+  auto adopt = [&] {
+    if (adopting) adopting->AdoptRestingZones(adopted, table_, store, this);
+    adopted.clear();
+  };
   for (const SPending& p : pending) {
     const int32_t id = p.record.id;
     // The parent as the load binds references: an object read in this load.
@@ -185,12 +290,16 @@ void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, b
       }
     }
     if (atRest && listed > 0 && listed == store.CountRestingRefs(id)) {
-      drawing->AdoptRestingZone(p.record, geometries_, store, this);
+      // The records of one drawing go to it together (they are read one after the other).
+      if (drawing != adopting) adopt();
+      adopting = drawing;
+      adopted.push_back(p.record);
       continue;
     }
     // Made as the load would have made it: the load's step records it.
-    const SXDRestingZone zone = SXDExpandResting(p.record, geometries_);
+    const SXDRestingZone zone = SXDExpandResting(p.record, table_.geometries);
     auto* made = SXDCast<CSXDActiveZone>(store.MakeReserved(zone.record, id));
     if (made) made->TakeRestingRecord(zone, parent);
   }
+  adopt();
 }

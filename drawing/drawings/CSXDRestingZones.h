@@ -8,14 +8,16 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "drawing/zones/CSXDActiveZone.h"
 
 class CSXDDrawing;
 
-// The records one drawing keeps; the source of their ids. A record names its geometry in the
-// reader's table: the handles of drawings of one size stand alike, so few geometries are kept.
+// The record of one zone kept at rest. A record names its geometry in the reader's table: the
+// handles of drawings of one size stand alike, so few geometries are kept.
 struct SXDRestingRecord {
   uint32_t geometry = 0;  // in the table
   int32_t id = -1;
@@ -24,18 +26,54 @@ struct SXDRestingRecord {
   bool active = true;
   bool heard = false;
   bool heardLoaded = false;
+  bool operator==(const SXDRestingRecord&) const = default;
+};
+
+// The geometries and the record lists of the drawings of a kernel. A list is kept once for all
+// drawings whose records differ only by where their ids start (every picture of a large page
+// holds the same eight handles), its ids counted from its drawing's first; it is never changed,
+// and a drawing that changes its records holds another list.
+class CSXDRestingTable {
+ public:
+  struct SList {
+    std::vector<SXDRestingRecord> records;  // ids from the first record's, which is 0
+    mutable uint32_t holders = 0;
+  };
+
+  // The list of the records given (ids from the first), held once more; null for none.
+  const SList* Hold(std::vector<SXDRestingRecord> records);
+  void Release(const SList* list);
+
+  std::vector<SXDGeometry> geometries;
+
+ private:
+  struct Hash {
+    size_t operator()(const SList& list) const;
+  };
+  struct Same {
+    bool operator()(const SList& a, const SList& b) const { return a.records == b.records; }
+  };
+  std::unordered_set<SList, Hash, Same> lists_;
 };
 
 // The whole record of a zone from its compact one and the table its geometry is in.
 SXDRestingZone SXDExpandResting(const SXDRestingRecord& record,
                                 const std::vector<SXDGeometry>& geometries);
 
+// The records one drawing keeps, the source of their ids: a list of the table and where its
+// ids start.
 class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
  public:
   using SRecord = SXDRestingRecord;
 
-  CSXDRestingZones(CSXDDrawing& owner, const std::vector<SXDGeometry>& geometries)
-      : owner_(owner), geometries_(geometries) {}
+  CSXDRestingZones(CSXDDrawing& owner, CSXDRestingTable& table) : owner_(owner), table_(table) {}
+  CSXDRestingZones(const CSXDRestingZones&) = delete;
+  CSXDRestingZones& operator=(const CSXDRestingZones&) = delete;
+  ~CSXDRestingZones() override { table_.Release(list_); }
+
+  // One for each drawing with a handle at rest: from the small pools.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
 
   SXDClassID GetRestingClass(int32_t id) const override;
   bool IsRestingAlive(int32_t id) const override;
@@ -43,19 +81,35 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   void StoreResting(int32_t id, CSXArch& ar) const override;
   CSXObjectT<SXDClassID>* MakeResting(int32_t id) override;
 
-  SRecord* Find(int32_t id);
-  const SRecord* Find(int32_t id) const;
+  size_t size() const { return list_ ? list_->records.size() : 0; }
+  bool empty() const { return size() == 0; }
+  // The record at the place, its id the zone's own.
+  SRecord At(size_t index) const;
+  std::optional<SRecord> Find(int32_t id) const;
+  // Adds the records (each with its own id) after those kept.
+  void Append(const std::vector<SRecord>& records);
+  void Erase(int32_t id);
+  // As a load's end does to a made zone: each record the list names by its id alone that was
+  // read with its parent listening is now heard by it.
+  void HearLoaded(const SXDRefList<CSXDActiveZone>& zones);
   const SXDGeometry& GeometryOf(const SRecord& record) const {
-    return geometries_[record.geometry];
+    return table_.geometries[record.geometry];
   }
   // The whole record of the zone.
   SXDRestingZone Expand(const SRecord& record) const;
 
-  std::vector<SRecord> records;
-
  private:
+  // Names the list of the records the function changed (each given with its own id; it answers
+  // whether it changed the record).
+  template <class F>
+  void Rewrite(F change);
+  std::vector<SRecord> Records() const;
+  void Assign(std::vector<SRecord> records);
+
   CSXDDrawing& owner_;
-  const std::vector<SXDGeometry>& geometries_;
+  CSXDRestingTable& table_;
+  const CSXDRestingTable::SList* list_ = nullptr;
+  int32_t first_ = 0;  // the id the list's ids count from
 };
 
 // Keeps the resize handles of a load at rest: the records it read go to their drawings once the
@@ -88,8 +142,9 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
   std::vector<SPending> pending_;
   // The size of the table before the load under way, which a failed load cuts it back to.
   uint32_t geometriesBefore_ = 0;
-  // Geometries of records kept, by their bits (a geometry stores as its bits, so -0.0 is not 0.0).
-  std::vector<SXDGeometry> geometries_;
+  // Geometries of records kept (indexed by their bits below: a geometry stores as its bits, so
+  // -0.0 is not 0.0) and the lists of the drawings that keep them.
+  CSXDRestingTable table_;
   std::map<std::array<uint64_t, 5>, uint32_t> geometryIndex_;
 };
 

@@ -15,11 +15,13 @@ namespace {
 
 // Two drawings with all handles, the second holding a child with two of them, and a drawing
 // without any; `extraListener` adds a listener to one handle of the first. `grow` widens the
-// first two, which moves their handles elsewhere.
-std::vector<uint8_t> PageBytes(bool extraListener = false, double grow = 0) {
+// first two, which moves their handles elsewhere; `alike` gives the second the first's size, so
+// that their handles stand alike.
+std::vector<uint8_t> PageBytes(bool extraListener = false, double grow = 0, bool alike = false) {
   DrawKernelFixture page;
   CSXDConnector* a = page.NewDrawing(10, 20, 100 + grow, 50);
-  CSXDConnector* b = page.NewDrawing(300, 40, 80 + grow, 30);
+  CSXDConnector* b =
+      alike ? page.NewDrawing(300, 40, 100 + grow, 50) : page.NewDrawing(300, 40, 80 + grow, 30);
   CSXDConnector* plain = page.NewDrawing(0, 0, 5, 5);
   page.Step([&] {
     a->ShowHandles(255);
@@ -178,8 +180,7 @@ const SAction kActions[] = {
      [](LoadedPage& p) { p.Top(0)->FindZoneByClass(&CSXDVBActiveZone::classID)->SendToBack(); }},
 };
 
-TEST(RestingZones, StepsUndoAndRedoStoreAsOnAPageAllMade) {
-  const std::vector<uint8_t> bytes = PageBytes();
+void ExpectStepsAsOnAPageAllMade(const std::vector<uint8_t>& bytes) {
   for (const SAction& action : kActions) {
     SCOPED_TRACE(action.name);
     LoadedPage resting(bytes);
@@ -198,6 +199,14 @@ TEST(RestingZones, StepsUndoAndRedoStoreAsOnAPageAllMade) {
     resting.undo().Redo();
     made.undo().Redo();
     EXPECT_EQ(resting.Bytes(), made.Bytes());
+  }
+}
+
+TEST(RestingZones, StepsUndoAndRedoStoreAsOnAPageAllMade) {
+  // Drawings whose handles stand alike share their records until one of them changes.
+  for (bool alike : {false, true}) {
+    SCOPED_TRACE(alike ? "handles alike" : "handles apart");
+    ExpectStepsAsOnAPageAllMade(PageBytes(false, 0, alike));
   }
 }
 
