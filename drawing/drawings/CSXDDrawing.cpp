@@ -961,13 +961,8 @@ void CSXDDrawing::ResolveLoadedBaseStyle() {
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!f || !om || f->baseStyleId < 1) return;
   // Only a style read in the same load may stand for the stored id.
-  int32_t resolved = 0;
-  for (const auto& [stored, now] : om->GetLoadIdMap()) {
-    if (stored != f->baseStyleId) continue;
-    if (SXDCast<CSXDStyle>(om->FindObject(now))) resolved = now;
-    break;
-  }
-  f->baseStyleId = resolved;
+  const int32_t now = om->FindLoadedId(f->baseStyleId);
+  f->baseStyleId = now >= 0 && SXDCast<CSXDStyle>(om->FindObject(now)) ? now : 0;
 }
 
 void CSXDDrawing::DropUnresolved() {

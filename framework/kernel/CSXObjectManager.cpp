@@ -1,7 +1,11 @@
 #include "framework/kernel/CSXObjectManager.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <typeinfo>
 #include <unordered_set>
 #include <utility>
@@ -34,6 +38,61 @@ CSXObjectManagerT<TClassID>::CSXObjectManagerT() {
   SXKeepFreedHeap();
 }
 
+void CSXPendingRefList::Grow() {
+  blocks_.push_back(std::unique_ptr<uint64_t[]>(new uint64_t[kBlock]));
+  next_ = blocks_.back().get();
+  end_ = next_ + kBlock;
+}
+
+void CSXPendingRefList::clear() {
+  std::vector<std::unique_ptr<uint64_t[]>>().swap(blocks_);
+  next_ = end_ = nullptr;
+  std::vector<Entry>().swap(wide_);
+}
+
+namespace {
+
+// The class checks of references by kind, one table per class-id type: a few hundred kinds are
+// ever made, each once.
+template <class Object>
+struct SAcceptKinds {
+  using Accepts = bool (*)(Object*);
+  static constexpr size_t kMax = size_t{1} << 12;
+  std::mutex mutex;
+  std::atomic<size_t> count{0};
+  std::array<std::atomic<Accepts>, kMax> table{};
+
+  static SAcceptKinds& Get() {
+    static SAcceptKinds kinds;
+    return kinds;
+  }
+};
+
+}  // namespace
+
+template <class TClassID>
+uint16_t CSXObjectManagerT<TClassID>::AcceptsKind(Accepts accepts) {
+  auto& kinds = SAcceptKinds<Object>::Get();
+  std::lock_guard<std::mutex> lock(kinds.mutex);
+  const size_t count = kinds.count.load(std::memory_order_relaxed);
+  for (size_t i = 0; i < count; ++i) {
+    if (kinds.table[i].load(std::memory_order_relaxed) == accepts) return static_cast<uint16_t>(i);
+  }
+  if (count == SAcceptKinds<Object>::kMax) {
+    // Only more reference types than the program has could get here.
+    std::fputs("object store: too many kinds of references\n", stderr);
+    std::abort();
+  }
+  kinds.table[count].store(accepts, std::memory_order_release);
+  kinds.count.store(count + 1, std::memory_order_release);
+  return static_cast<uint16_t>(count);
+}
+
+template <class TClassID>
+auto CSXObjectManagerT<TClassID>::AcceptsOfKind(uint16_t kind) -> Accepts {
+  return SAcceptKinds<Object>::Get().table[kind].load(std::memory_order_acquire);
+}
+
 namespace {
 
 // Whether a reference accepts an object depends only on the reference's kind and the object's
@@ -42,24 +101,28 @@ namespace {
 template <class Object>
 class CAcceptCache {
  public:
-  bool Accepts(bool (*accepts)(Object*), Object* object) {
+  using Check = bool (*)(Object*);
+  explicit CAcceptCache(Check (*ofKind)(uint16_t)) : ofKind_(ofKind) {}
+
+  bool Accepts(uint16_t kind, Object* object) {
     const std::type_info* type = &typeid(*object);
-    const auto key = reinterpret_cast<uintptr_t>(accepts) ^ reinterpret_cast<uintptr_t>(type);
+    const auto key = uintptr_t{kind} ^ reinterpret_cast<uintptr_t>(type);
     // Two ways a set: a load alternates between a few pairs, and two that met in one entry
     // would ask again each time.
     SEntry* set = &entries_[2 * ((key * 0x9E3779B97F4A7C15ull) >> (64 - kSetBits))];
-    if (set[0].accepts == accepts && set[0].type == type) return set[0].answer;
-    if (set[1].accepts != accepts || set[1].type != type) set[1] = {accepts, type, accepts(object)};
+    if (set[0].type == type && set[0].kind == kind) return set[0].answer;
+    if (set[1].type != type || set[1].kind != kind) set[1] = {type, kind, ofKind_(kind)(object)};
     std::swap(set[0], set[1]);
     return set[0].answer;
   }
 
  private:
   struct SEntry {
-    bool (*accepts)(Object*) = nullptr;
     const std::type_info* type = nullptr;
+    uint16_t kind = 0;
     bool answer = false;
   };
+  Check (*ofKind_)(uint16_t);
   static constexpr int kSetBits = 5;
   SEntry entries_[2 << kSetBits];
 };
@@ -183,15 +246,34 @@ int32_t CSXObjectManagerT<TClassID>::CountRestingRefs(int32_t id) const {
 
 template <class TClassID>
 int32_t CSXObjectManagerT<TClassID>::FindLoadedId(int32_t storedId) const {
-  if (!loadIdTable_.empty()) {
-    return storedId >= 0 && static_cast<size_t>(storedId) < loadIdTable_.size()
-               ? loadIdTable_[static_cast<size_t>(storedId)]
-               : -1;
-  }
+  return LoadedId(storedId);
+}
+
+template <class TClassID>
+int32_t CSXObjectManagerT<TClassID>::LoadedId(int32_t storedId) const {
   SortLoadIdMap();
-  auto it = std::lower_bound(loadIds_.begin(), loadIds_.end(), storedId,
-                             [](const auto& e, int32_t id) { return e.first < id; });
-  return (it != loadIds_.end() && it->first == storedId) ? it->second : -1;
+  // The last run that starts at or before the stored id.
+  auto it = std::upper_bound(loadRuns_.begin(), loadRuns_.end(), storedId,
+                             [](int32_t id, const LoadRun& run) { return id < run.stored; });
+  if (it == loadRuns_.begin()) return -1;
+  --it;
+  const int64_t offset = int64_t{storedId} - it->stored;
+  return offset < it->length ? it->id + static_cast<int32_t>(offset) : -1;
+}
+
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::NoteLoaded(int32_t storedId, int32_t id) {
+  if (!loadRuns_.empty()) {
+    LoadRun& last = loadRuns_.back();
+    const int64_t end = int64_t{last.stored} + last.length;
+    if (storedId == end && int64_t{id} == int64_t{last.id} + last.length &&
+        last.length < INT32_MAX) {
+      ++last.length;
+      return;
+    }
+    if (storedId < end) loadRunsSorted_ = false;
+  }
+  loadRuns_.push_back({storedId, id, 1});
 }
 
 template <class TClassID>
@@ -299,51 +381,56 @@ void* CSXObjectManagerT<TClassID>::FindLoadedObject(int32_t storedId) const {
 
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::SortLoadIdMap() const {
-  if (loadIdsSorted_) return;
-  // A stored id read twice keeps its last entry, as a map assignment would.
-  std::stable_sort(loadIds_.begin(), loadIds_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::pair<int32_t, int32_t>> unique;
-  unique.reserve(loadIds_.size());
-  for (const auto& entry : loadIds_) {
-    if (!unique.empty() && unique.back().first == entry.first) {
-      unique.back() = entry;
-    } else {
-      unique.push_back(entry);
-    }
+  if (loadRunsSorted_) return;
+  // Only a store that wrote its ids out of order gets here: its runs are taken apart into
+  // entries, of which a stored id read twice keeps the last, as a map assignment would.
+  std::vector<std::pair<int32_t, int32_t>> entries;
+  for (const LoadRun& run : loadRuns_) {
+    for (int32_t i = 0; i < run.length; ++i) entries.emplace_back(run.stored + i, run.id + i);
   }
-  loadIds_.swap(unique);
-  loadIdsSorted_ = true;
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<LoadRun> runs;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first) continue;
+    const auto [stored, id] = entries[i];
+    if (!runs.empty()) {
+      LoadRun& last = runs.back();
+      if (int64_t{stored} == int64_t{last.stored} + last.length &&
+          int64_t{id} == int64_t{last.id} + last.length) {
+        ++last.length;
+        continue;
+      }
+    }
+    runs.push_back({stored, id, 1});
+  }
+  loadRuns_.swap(runs);
+  loadRunsSorted_ = true;
 }
 
 template <class TClassID>
-const std::vector<std::pair<int32_t, int32_t>>& CSXObjectManagerT<TClassID>::GetLoadIdMap() const {
+std::vector<std::pair<int32_t, int32_t>> CSXObjectManagerT<TClassID>::GetLoadIdMap() const {
   SortLoadIdMap();
-  return loadIds_;
+  std::vector<std::pair<int32_t, int32_t>> entries;
+  for (const LoadRun& run : loadRuns_) {
+    for (int32_t i = 0; i < run.length; ++i) entries.emplace_back(run.stored + i, run.id + i);
+  }
+  return entries;
 }
 
 template <class TClassID>
 int32_t CSXObjectManagerT<TClassID>::TranslateLoadedId(int32_t storedId) const {
-  if (loadIds_.empty()) return storedId;
-  if (!loadIdTable_.empty()) {
-    const int32_t id = storedId >= 0 && static_cast<size_t>(storedId) < loadIdTable_.size()
-                           ? loadIdTable_[static_cast<size_t>(storedId)]
-                           : -1;
-    return id >= 0 ? id : storedId;
-  }
-  SortLoadIdMap();
-  auto it = std::lower_bound(loadIds_.begin(), loadIds_.end(), storedId,
-                             [](const auto& e, int32_t id) { return e.first < id; });
-  return (it != loadIds_.end() && it->first == storedId) ? it->second : storedId;
+  if (loadRuns_.empty()) return storedId;
+  const int32_t id = LoadedId(storedId);
+  return id >= 0 ? id : storedId;
 }
 
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::ClearLoadIdMap() {
-  // The room a large load reserved goes back with the entries: a document keeps its stores
-  // open for as long as it is open.
-  std::vector<std::pair<int32_t, int32_t>>().swap(loadIds_);
-  std::vector<int32_t>().swap(loadIdTable_);
-  loadIdsSorted_ = true;
+  // The room a large load took goes back with the runs: a document keeps its stores open for
+  // as long as it is open.
+  std::vector<LoadRun>().swap(loadRuns_);
+  loadRunsSorted_ = true;
 }
 
 template <class TClassID>
@@ -370,10 +457,7 @@ void CSXObjectManagerT<TClassID>::SerializeObject(Object& object, CSXArch& ar) {
   }
   int32_t stored = -1;
   ar.ReadLong(stored);
-  if (collecting_ && !ar.HasError()) {
-    if (!loadIds_.empty() && loadIds_.back().first >= stored) loadIdsSorted_ = false;
-    loadIds_.emplace_back(stored, object.GetID());
-  }
+  if (collecting_ && !ar.HasError()) NoteLoaded(stored, object.GetID());
   object.Serialize(ar);
 }
 
@@ -381,27 +465,8 @@ template <class TClassID>
 void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   collecting_ = false;
   SortLoadIdMap();
-  // Stores number their objects densely from 0, so the stored ids usually index a table (kept
-  // for the end-of-load handlers); ids spread far wider than the objects read are
-  // looked up in the sorted map instead.
-  std::vector<int32_t>& byStored = loadIdTable_;
-  byStored.clear();
-  if (!loadIds_.empty() && loadIds_.front().first >= 0 &&
-      static_cast<size_t>(loadIds_.back().first) <= 2 * loadIds_.size() + 1024) {
-    byStored.assign(static_cast<size_t>(loadIds_.back().first) + 1, -1);
-    for (const auto& [stored, now] : loadIds_) byStored[static_cast<size_t>(stored)] = now;
-  }
-  auto loadedId = [&](int32_t stored) -> int32_t {
-    if (!byStored.empty()) {
-      return stored >= 0 && static_cast<size_t>(stored) < byStored.size()
-                 ? byStored[static_cast<size_t>(stored)]
-                 : -1;
-    }
-    auto it = std::lower_bound(loadIds_.begin(), loadIds_.end(), stored,
-                               [](const auto& e, int32_t id) { return e.first < id; });
-    return (it != loadIds_.end() && it->first == stored) ? it->second : -1;
-  };
-  CAcceptCache<Object> acceptCache;
+  auto loadedId = [&](int32_t stored) { return LoadedId(stored); };
+  CAcceptCache<Object> acceptCache(&AcceptsOfKind);
   // The references and their objects lie all over the heap: each is fetched some steps ahead
   // (the reference, then the slot of its object, then the object), so that the waits for
   // memory overlap instead of adding up.
@@ -412,10 +477,8 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     const int32_t id = stored == -1 ? -1 : loadedId(stored);
     return id >= 0 ? MadeObject(id) : nullptr;
   };
-  // References to ids at rest wait until the reader has placed their records: about one for
-  // each, so the list is made that large at once rather than grown by copies.
-  std::vector<PendingRef> resting;
-  if (restingCount_ > 0) resting.reserve(std::min(restingCount_, count));
+  // References to ids at rest wait until the reader has placed their records.
+  CSXPendingRefList resting;
   for (size_t i = 0; i < count; ++i) {
     if (i + kAhead < count) {
       __builtin_prefetch(reinterpret_cast<const void*>(pending_[i + kAhead].slot & ~uintptr_t{1}),
@@ -429,18 +492,18 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     if (i + kAhead / 4 < count) {
       if (Object* next = objectOf(i + kAhead / 4)) __builtin_prefetch(next);
     }
-    const PendingRef& p = pending_[i];
+    const PendingRef p = pending_[i];
     int32_t& refId = PendingId(p);
     if (refId == -1) continue;
     // Only ids of objects read in this load are bound; the class must be the referenced one.
     const int32_t loaded = loadedId(refId);
     if (restingCount_ > 0 && RestingSourceOf(loaded)) {
       refId = loaded;
-      resting.push_back(p);
+      resting.Add(p.slot, p.kind);
       continue;
     }
     Object* object = loaded >= 0 ? MadeObject(loaded) : nullptr;
-    if (object && acceptCache.Accepts(p.accepts, object)) {
+    if (object && acceptCache.Accepts(p.kind, object)) {
       BindPending(p, object, object->GetID());
     } else {
       BindPending(p, nullptr, -1);
@@ -448,21 +511,21 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   }
   // Given back, not kept: a large load's list is tens of megabytes that the rest of the open
   // (the next store's objects) can use.
-  std::vector<PendingRef>().swap(pending_);
+  pending_.clear();
   if (restingReader_ && loading_ && !pasting_) {
     // Counted in a table over the reserved ids the references named, which are the load's
     // own and so lie close together.
     int32_t low = 0;
     int32_t high = -1;
-    for (const PendingRef& p : resting) {
-      const int32_t id = PendingId(p);
+    for (size_t i = 0; i < resting.size(); ++i) {
+      const int32_t id = PendingId(resting[i]);
       low = high < low ? id : std::min(low, id);
       high = std::max(high, id);
     }
     restingRefBase_ = low;
     restingRefCounts_.assign(high >= low ? static_cast<size_t>(high - low) + 1 : 0, 0);
-    for (const PendingRef& p : resting)
-      ++restingRefCounts_[static_cast<size_t>(PendingId(p) - low)];
+    for (size_t i = 0; i < resting.size(); ++i)
+      ++restingRefCounts_[static_cast<size_t>(PendingId(resting[i]) - low)];
     restingReader_->EndRestingLoad(*this, true);
     std::vector<int32_t>().swap(restingRefCounts_);
   }
@@ -470,19 +533,20 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
 }
 
 template <class TClassID>
-void CSXObjectManagerT<TClassID>::BindRestingRefs(std::vector<PendingRef>& refs) {
-  CAcceptCache<Object> acceptCache;
-  for (const PendingRef& p : refs) {
+void CSXObjectManagerT<TClassID>::BindRestingRefs(const CSXPendingRefList& refs) {
+  CAcceptCache<Object> acceptCache(&AcceptsOfKind);
+  for (size_t i = 0; i < refs.size(); ++i) {
+    const PendingRef p = refs[i];
     const int32_t id = PendingId(p);
     if (Object* object = MadeObject(id)) {
-      if (acceptCache.Accepts(p.accepts, object)) {
+      if (acceptCache.Accepts(p.kind, object)) {
         BindPending(p, object, id);
       } else {
         BindPending(p, nullptr, -1);
       }
     } else if (RestingSource* source = RestingSourceOf(id)) {
       Object* exemplar = source->GetRestingExemplar(id);
-      BindPending(p, nullptr, exemplar && acceptCache.Accepts(p.accepts, exemplar) ? id : -1);
+      BindPending(p, nullptr, exemplar && acceptCache.Accepts(p.kind, exemplar) ? id : -1);
     } else {
       BindPending(p, nullptr, -1);
     }
@@ -539,13 +603,11 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
     }
     return CreateObject(classId);
   };
-  // The stored ids this read adds to the load-id map, in the order read.
-  const size_t firstLoaded = loadIds_.size();
-  bool rising = true;
-  auto noteStored = [&] {
-    const size_t n = loadIds_.size();
-    if (n >= firstLoaded + 2 && loadIds_[n - 2].first >= loadIds_[n - 1].first) rising = false;
-  };
+  // The records this read adds to the load-id map, and the entries it held before.
+  size_t noted = 0;
+  auto noteStored = [&] { ++noted; };
+  size_t before = 0;
+  for (const LoadRun& run : loadRuns_) before += static_cast<size_t>(run.length);
   // Room for what the count announces, growing as push_back would (a paste into a large store
   // must not copy its whole table).
   auto reserve = [&](auto& v, size_t more) {
@@ -553,11 +615,6 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
     if (needed > v.capacity()) v.reserve(std::max(needed, 2 * v.capacity()));
   };
   reserve(objects_, static_cast<size_t>(count));
-  reserve(loadIds_, static_cast<size_t>(count));
-  // Objects of a map hold a few references each, and each takes four bytes of the data.
-  const int64_t remaining = ar.GetRemaining();
-  reserve(pending_, std::min(static_cast<size_t>(count) * 4,
-                             remaining > 0 ? static_cast<size_t>(remaining) / 4 : size_t{0}));
   if (restingReader_ && loading_ && !pasting_)
     restingReader_->ExpectResting(static_cast<size_t>(count));
   typename Traits::ReadCache classNames;
@@ -592,14 +649,13 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
     noteStored();
     if (newIds) newIds->push_back(object->GetID());
   }
-  // Two objects under one stored id would make every reference to it ambiguous. Ids read in
-  // rising order (as every store writes them) cannot repeat.
-  if (rising) return true;
-  std::vector<int32_t> storedIds;
-  storedIds.reserve(loadIds_.size() - firstLoaded);
-  for (size_t i = firstLoaded; i < loadIds_.size(); ++i) storedIds.push_back(loadIds_[i].first);
-  std::sort(storedIds.begin(), storedIds.end());
-  return std::adjacent_find(storedIds.begin(), storedIds.end()) == storedIds.end();
+  // Two objects under one stored id would make every reference to it ambiguous: the sorted
+  // map keeps one entry per stored id, so a repeat leaves it short of the records read. Ids
+  // read in rising order (as every store writes them) are sorted already.
+  SortLoadIdMap();
+  size_t after = 0;
+  for (const LoadRun& run : loadRuns_) after += static_cast<size_t>(run.length);
+  return after == before + noted;
 }
 
 template <class TClassID>
@@ -612,8 +668,7 @@ bool CSXObjectManagerT<TClassID>::ReadRestingRecord(CSXArch& ar, TClassID classI
   if (ar.HasError()) return false;
   objects_[static_cast<size_t>(id)] = RestingEntry(restingReader_);
   ++restingCount_;
-  if (!loadIds_.empty() && loadIds_.back().first >= stored) loadIdsSorted_ = false;
-  loadIds_.emplace_back(stored, id);
+  NoteLoaded(stored, id);
   const int64_t at = ar.GetPosition();
   const bool kept = restingReader_->ReadResting(ar, classId, stored, id);
   if (kept && !ar.HasError()) return true;
@@ -721,9 +776,6 @@ bool CSXObjectManagerT<TClassID>::LoadKeepingBracket(CSXArch& ar) {
   for (const auto& entry : managers_) {
     if (entry.second) entry.second->OnEndLoad();
   }
-  // The table served the binding and the end-of-load handlers; the few look-ups after them use
-  // the sorted map, so that the next store's load does not stand on top of it.
-  std::vector<int32_t>().swap(loadIdTable_);
   loading_ = false;
   openLoad_ = true;
   return true;
@@ -804,7 +856,7 @@ bool CSXObjectManagerT<TClassID>::ReadObjectSet(CSXArch& ar, SXParameterMap para
     storedVersion_ = documentVersion;
     return false;
   }
-  for (const auto& [stored, now] : loadIds_) idMap[stored] = now;
+  for (const auto& [stored, now] : GetLoadIdMap()) idMap[stored] = now;
   ClearLoadIdMap();
   for (const auto& entry : managers_) {
     if (entry.second) entry.second->OnObjectsRead(newIds, parameters);

@@ -325,6 +325,59 @@ class ISXRestingReaderT : public ISXRestingSourceT<TClassID> {
   virtual void EndRestingLoad(CSXObjectManagerT<TClassID>& store, bool ok) = 0;
 };
 
+// The references a load read and binds at its end, several per object of a large file: each in
+// eight bytes (its place in the low 48 bits of the address, the kind of its class check in the
+// high 16), in blocks that stay where they are, so that the list is never copied nor reserved
+// far beyond what it holds. A place beyond 48 bits, which no supported system gives out, is
+// kept whole beside them.
+class CSXPendingRefList {
+ public:
+  struct Entry {
+    uintptr_t slot;
+    uint16_t kind;
+  };
+
+  CSXPendingRefList() = default;
+  CSXPendingRefList(const CSXPendingRefList&) = delete;
+  CSXPendingRefList& operator=(const CSXPendingRefList&) = delete;
+
+  void Add(uintptr_t slot, uint16_t kind) {
+    if ((static_cast<uint64_t>(slot) >> kSlotBits) != 0) {
+      wide_.push_back({slot, kind});
+      return;
+    }
+    if (next_ == end_) Grow();
+    *next_++ = static_cast<uint64_t>(slot) | (static_cast<uint64_t>(kind) << kSlotBits);
+  }
+  size_t size() const { return Packed() + wide_.size(); }
+  bool empty() const { return size() == 0; }
+  Entry operator[](size_t i) const {
+    const size_t packed = Packed();
+    if (i >= packed) return wide_[i - packed];
+    const uint64_t bits = blocks_[i >> kBlockBits][i & (kBlock - 1)];
+    return {static_cast<uintptr_t>(bits & ((uint64_t{1} << kSlotBits) - 1)),
+            static_cast<uint16_t>(bits >> kSlotBits)};
+  }
+  // Gives the storage back.
+  void clear();
+
+ private:
+  static constexpr unsigned kSlotBits = 48;
+  static constexpr unsigned kBlockBits = 13;
+  static constexpr size_t kBlock = size_t{1} << kBlockBits;
+  size_t Packed() const {
+    return blocks_.empty() ? 0
+                           : ((blocks_.size() - 1) << kBlockBits) +
+                                 static_cast<size_t>(next_ - blocks_.back().get());
+  }
+  void Grow();
+
+  std::vector<std::unique_ptr<uint64_t[]>> blocks_;
+  uint64_t* next_ = nullptr;
+  uint64_t* end_ = nullptr;
+  std::vector<Entry> wide_;
+};
+
 template <class TClassID>
 class CSXObjectManagerT : public ISXObjectResolver {
  public:
@@ -456,7 +509,9 @@ class CSXObjectManagerT : public ISXObjectResolver {
   void AbortLoad();
   bool HasOpenLoad() const { return openLoad_; }
   void ClearLoadIdMap();
-  const std::vector<std::pair<int32_t, int32_t>>& GetLoadIdMap() const;
+  // The open load's stored ids and the ids their objects got, in stored-id order (a stored id
+  // read twice keeps its last object). Made on each call: look single ids up with FindLoadedId.
+  std::vector<std::pair<int32_t, int32_t>> GetLoadIdMap() const;
   bool IsLoading() const { return loading_; }
   bool IsCollecting() const { return collecting_; }
   int32_t GetStoredKernelVersion() const { return storedVersion_; }
@@ -481,11 +536,17 @@ class CSXObjectManagerT : public ISXObjectResolver {
 
  private:
   friend class CSXObjectT<TClassID>;
-  // A reference, or (lowest bit set) the place of an id kept alone, with the check of its class.
-  struct PendingRef {
-    uintptr_t slot;
-    bool (*accepts)(Object*);
-  };
+  using Accepts = bool (*)(Object*);
+  // A pending reference names the check of its class by a number given once per kind of
+  // reference, so that the list keeps it in the slot's eight bytes.
+  static uint16_t AcceptsKind(Accepts accepts);
+  static Accepts AcceptsOfKind(uint16_t kind);
+  template <class T>
+  static uint16_t KindOf() {
+    static const uint16_t kind = AcceptsKind(&CSXObjectPtrT<T, TClassID>::Accepts);
+    return kind;
+  }
+  using PendingRef = CSXPendingRefList::Entry;
   static bool IsIdSlot(const PendingRef& p) { return (p.slot & 1) != 0; }
   static int32_t& PendingId(const PendingRef& p) {
     return IsIdSlot(p) ? *reinterpret_cast<int32_t*>(p.slot & ~uintptr_t{1})
@@ -523,23 +584,31 @@ class CSXObjectManagerT : public ISXObjectResolver {
   // Reads a record of a class the reader keeps at rest; false on malformed data.
   bool ReadRestingRecord(CSXArch& ar, TClassID classId, Object*& made);
   // Binds the references of the load that ended at reserved ids, once the reader placed them.
-  void BindRestingRefs(std::vector<PendingRef>& refs);
+  void BindRestingRefs(const CSXPendingRefList& refs);
   bool ReadObjects(CSXArch& ar, std::vector<int32_t>* newIds);
   bool ReadSet(CSXArch& ar, const SXParameterMap& parameters, std::vector<int32_t>& newIds);
   int32_t TranslateLoadedId(int32_t storedId) const;
+  // The object id of a stored id of the open load; -1 for none.
+  int32_t LoadedId(int32_t storedId) const;
+  void NoteLoaded(int32_t storedId, int32_t id);
   void SortLoadIdMap() const;
 
   std::vector<Object*> objects_;  // indexed by id; ids are never reused
   size_t objectCount_ = 0;
-  std::vector<PendingRef> pending_;
+  CSXPendingRefList pending_;
   CreatorMap creators_;
   std::set<TClassID, typename Traits::Less> singleInstance_;
   std::map<TClassID, int32_t, typename Traits::Less> singleIds_;  // the one object's id
-  mutable std::vector<std::pair<int32_t, int32_t>> loadIds_;      // stored id -> new id
-  mutable bool loadIdsSorted_ = true;
-  // Once a load's references are bound: its stored ids as a table, -1 where none was read;
-  // empty when they spread too wide.
-  std::vector<int32_t> loadIdTable_;
+  // Stored id -> new id, as runs along which both rise by one: a store numbers its records
+  // densely in order and a load gives them ids in turn, so that a large load is a few runs
+  // rather than an entry per object. Sorted by stored id and without overlaps once sorted.
+  struct LoadRun {
+    int32_t stored;
+    int32_t id;
+    int32_t length;
+  };
+  mutable std::vector<LoadRun> loadRuns_;
+  mutable bool loadRunsSorted_ = true;
   ManagerMap managers_;
   ManagerMap managerCache_;
   std::set<TClassID, typename Traits::Less> reused_;
@@ -572,10 +641,8 @@ template <class T>
 void CSXObjectManagerT<TClassID>::ReadObjectRef(CSXArch& ar, CSXObjectPtrT<T, TClassID>& ref) {
   const int32_t id = ar.ReadObjectRef();
   ref.Bind(nullptr, id);
-  if (collecting_ && id != -1) {
-    pending_.push_back({reinterpret_cast<uintptr_t>(static_cast<RefBase*>(&ref)),
-                        &CSXObjectPtrT<T, TClassID>::Accepts});
-  }
+  if (collecting_ && id != -1)
+    pending_.Add(reinterpret_cast<uintptr_t>(static_cast<RefBase*>(&ref)), KindOf<T>());
 }
 
 template <class TClassID>
@@ -583,10 +650,7 @@ template <class T>
 void CSXObjectManagerT<TClassID>::ReadObjectId(CSXArch& ar, int32_t& id) {
   static_assert(alignof(int32_t) > 1 && alignof(RefBase) > 1, "the lowest bit tells them apart");
   id = ar.ReadObjectRef();
-  if (collecting_ && id != -1) {
-    pending_.push_back(
-        {reinterpret_cast<uintptr_t>(&id) | 1, &CSXObjectPtrT<T, TClassID>::Accepts});
-  }
+  if (collecting_ && id != -1) pending_.Add(reinterpret_cast<uintptr_t>(&id) | 1, KindOf<T>());
 }
 
 template <class TClassID>

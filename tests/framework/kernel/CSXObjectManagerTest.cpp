@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "framework/kernel/CSXKernelProperty.h"
@@ -261,6 +262,62 @@ TEST(ObjectManagerTest, ReferencesBindAlikeWhateverNumbersTheStoredIdsUse) {
   }
 }
 
+// A large store waits with many thousands of references of several kinds at once: each binds
+// to its own object, or to none where the id was not read or names another class.
+TEST(ObjectManagerTest, EveryReferenceOfALargeLoadBindsToItsOwnObject) {
+  constexpr int32_t kItems = 3000;
+  constexpr int32_t kOthers = 10;
+  constexpr int32_t kUnread = 999999;
+  TestKernel k;
+  Bytes bytes;
+  bytes.i32(1).i32(kItems + kOthers + 1);
+  // Items i: link to the next one; list themselves, a far one, an object of the other class
+  // and an id never read.
+  for (int32_t i = 0; i < kItems; ++i) {
+    bytes.i32(0x7001).i32(i).i32(i).u32(0).i32((i + 1) % kItems);
+    bytes.i32(4).i32(i).i32((i * 7) % kItems).i32(kItems + i % kOthers).i32(kUnread);
+  }
+  for (int32_t i = 0; i < kOthers; ++i)
+    bytes.i32(0x7002).i32(kItems + i).i32(-i).u32(0).i32(i).i32(0);
+  // Every item by id alone, then an object of the other class.
+  bytes.i32(0x7003).i32(kItems + kOthers).i32(kItems + 1);
+  for (int32_t i = 0; i < kItems; ++i) bytes.i32(kItems - 1 - i);
+  bytes.i32(kItems);
+  ASSERT_TRUE(Load(bytes.data(), [&](CSXArch& ar) { return k.Objects().Serialize(ar); }));
+
+  CSXObjectManager& om = k.Objects();
+  std::vector<CTestItem*> items;
+  for (int32_t i = 0; i < kItems; ++i) {
+    CSXObject* object = om.FindObject(i, true);
+    items.push_back(object ? Item(om, object->GetID()) : nullptr);
+    ASSERT_NE(items.back(), nullptr) << i;
+  }
+  auto at = [&](int32_t i) { return items[static_cast<size_t>(i % kItems)]; };
+  for (int32_t i = 0; i < kItems; ++i) {
+    SCOPED_TRACE(i);
+    const CTestItemProp& s = *at(i)->State();
+    ASSERT_EQ(s.value, i);
+    ASSERT_EQ(s.link.Get(), at(i + 1));
+    ASSERT_EQ(s.refs.size(), 4u);
+    ASSERT_EQ(s.refs[0].Get(), at(i));
+    ASSERT_EQ(s.refs[1].Get(), at(i * 7));
+    ASSERT_EQ(s.refs[2].GetID(), -1);
+    ASSERT_EQ(s.refs[3].GetID(), -1);
+  }
+  // The other objects' links name items, which is their class's own check.
+  for (int32_t i = 0; i < kOthers; ++i) {
+    auto* other = dynamic_cast<CTestOther*>(om.FindObject(kItems + i, true));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(static_cast<CTestItemProp*>(other->GetCurrentState())->link.Get(), at(i));
+  }
+  auto* list = dynamic_cast<CTestIdList*>(om.FindObject(kItems + kOthers, true));
+  ASSERT_NE(list, nullptr);
+  std::vector<int32_t> expected;
+  for (int32_t i = 0; i < kItems; ++i) expected.push_back(at(kItems - 1 - i)->GetID());
+  expected.push_back(-1);
+  EXPECT_EQ(list->State()->ids, expected);
+}
+
 TEST(ObjectManagerTest, AnIdKeptAloneIsStoredAndReadAsAReferenceToItsObject) {
   SampleKernel source;
   source.kernel->BeginChange();
@@ -314,6 +371,14 @@ TEST(ObjectManagerTest, ASecondLoadBindsOnlyToObjectsItRead) {
   EXPECT_EQ(item->State()->link.GetID(), -1);
 }
 
+// A store of items without links, under the stored ids given.
+std::vector<uint8_t> ItemsUnder(std::initializer_list<int32_t> storedIds) {
+  Bytes bytes;
+  bytes.i32(1).i32(static_cast<int32_t>(storedIds.size()));
+  for (int32_t stored : storedIds) bytes.i32(0x7001).i32(stored).i32(1).u32(0).i32(-1).i32(0);
+  return bytes.data();
+}
+
 TEST(ObjectManagerTest, MalformedStoresFailAndLeaveTheKernelAsItWas) {
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
       {"unknown class", Bytes().i32(1).i32(1).i32(0x7777).i32(0).i32(5).data()},
@@ -322,6 +387,8 @@ TEST(ObjectManagerTest, MalformedStoresFailAndLeaveTheKernelAsItWas) {
       {"manager twice", Bytes().i32(1).i32(2).i32(0x7000).i32(0).i32(0x7000).i32(0).data()},
       {"bad property variant", Bytes().i32(1).i32(1).i32(2).i32(0).i32(1).i32(258).i32(99).data()},
       {"truncated record", Bytes().i32(1).i32(1).i32(0x7001).i32(4).i32(5).u32(20).data()},
+      {"one stored id twice in a row", ItemsUnder({4, 4})},
+      {"one stored id twice, apart", ItemsUnder({4, 5, 4})},
   };
   for (const auto& [name, bytes] : cases) {
     SampleKernel k;
