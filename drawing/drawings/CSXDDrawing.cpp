@@ -27,8 +27,7 @@ bool CSXDDrawingProp::EqualValues(const CSXDObjectProp& other) const {
   const auto& o = static_cast<const CSXDDrawingProp&>(other);
   return CSXDZoneProp::EqualValues(other) && storage.Equals(o.storage) && visible == o.visible &&
          followParent == o.followParent && SXDSameRef(ownStyle, o.ownStyle) &&
-         baseStyleId == o.baseStyleId && SXDSameRef(layer, o.layer) && SXDSameIds(zones, o.zones) &&
-         editData == o.editData;
+         baseStyleId == o.baseStyleId && SXDSameRef(layer, o.layer) && SXDSameIds(zones, o.zones);
 }
 
 void CSXDDrawingProp::CopyValues(const CSXDObjectProp& other) {
@@ -41,7 +40,6 @@ void CSXDDrawingProp::CopyValues(const CSXDObjectProp& other) {
   baseStyleId = o.baseStyleId;
   layer = o.layer;
   zones = o.zones;
-  editData = o.editData;
 }
 
 CSXDDrawing::CSXDDrawing(CSXDContextBase* context) : CSXDActiveZone(context) {}
@@ -864,15 +862,6 @@ int32_t CSXDDrawing::GetFollowParent() const {
 
 void CSXDDrawing::SetFollowParent(int32_t value) {
   if (CSXDDrawingProp* f = Fields()) f->followParent = value;
-}
-
-CSXInplaceEditBaseData* CSXDDrawing::GetEditData() const {
-  const CSXDDrawingProp* f = std::as_const(*this).Fields();
-  return f ? f->editData : nullptr;
-}
-
-void CSXDDrawing::SetEditData(CSXInplaceEditBaseData* data) {
-  if (CSXDDrawingProp* f = Fields()) f->editData = data;
 }
 
 // ---- copying
