@@ -970,10 +970,14 @@ void CSXDDrawing::ResolveLoadedBaseStyle() {
 void CSXDDrawing::DropUnresolved() {
   CSXDDrawingProp* f = Fields();
   if (!f) return;
-  SXDDropNull(f->storage.children);
+  // A malformed file can list a drawing under a drawing that is not its parent, or a drawing
+  // among the zones: either would let a walk of the tree come round to where it started.
+  f->storage.children.EraseIf(
+      [&](const SXDRef<CSXDDrawing>& r) { return !r.Get() || r->GetParent() != this; });
   f->storage.DropIndex();
   f->zones.EraseIf([&](const SXDRef<CSXDActiveZone>& r) {
-    return !r.Get() && !(resting_ && resting_->Find(r.GetID()));
+    if (CSXDActiveZone* zone = r.Get()) return zone->AsDrawing() != nullptr;
+    return !(resting_ && resting_->Find(r.GetID()));
   });
   DropUnresolvedListenerRefs();
 }
