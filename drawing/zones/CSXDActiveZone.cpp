@@ -278,8 +278,7 @@ SXPointD CSXDActiveZone::ShiftOf(const SXDAnchor& anchor) {
   // A chain of anchors is a path up a tree of topics; the bound only stops a broken one.
   thread_local int depth = 0;
   // A deleted anchor is read where it stood when deleted: what stood against it stays put.
-  const auto* box =
-      anchor.zone ? static_cast<const CSXDPropBox*>(anchor.zone->PeekCurrentState()) : nullptr;
+  const auto* box = anchor.zone ? anchor.zone->PeekBox() : nullptr;
   if (!box || depth > 4096) return {};
   ++depth;
   const SXPointD at = anchor.zone->PlacedOriginIn(box);
@@ -307,7 +306,7 @@ bool CSXDActiveZone::SettlePlacement() {
   if (!box || !box->BoxAnchor() || !box->BoxAnchor()->zone) return false;
   box->BoxGeometry()->origin = at;
   SXDAnchor& a = *box->BoxAnchor();
-  const auto* anchorBox = static_cast<const CSXDPropBox*>(a.zone->PeekCurrentState());
+  const auto* anchorBox = a.zone->PeekBox();
   if (anchorBox) a.base = a.zone->PlacedOriginIn(anchorBox);
   return true;
 }
@@ -379,7 +378,7 @@ void CSXDActiveZone::WriteOrigin(const SXPointD& origin) {
   }
   // A placed origin is written whole, its anchor's place with it, so that it reads back as
   // written; the same place reached by a move of the anchor is left as it is.
-  const auto* anchorBox = static_cast<const CSXDPropBox*>(a->zone->PeekCurrentState());
+  const auto* anchorBox = a->zone->PeekBox();
   const SXPointD base = anchorBox ? a->zone->PlacedOriginIn(anchorBox) : a->base;
   if (now->BoxGeometry()->origin == origin && a->base == base) return;
   CSXDPropBox* box = TouchBox();
