@@ -264,25 +264,69 @@ SXPointD CSXDActiveZone::GetPlacedOrigin() const {
   return PlacedOriginIn(ReadBox());
 }
 
+namespace {
+
+// A chain of anchors is a path up a tree of topics; the bound only stops a broken one.
+constexpr int kMaxAnchorDepth = 4096;
+
+// Where the geometry of `box` stands, its anchors followed up the chain; `depth` anchors were
+// followed to reach it. Walked in a loop and summed back from the far end, each level as
+// origin + (anchor's place - base), so that every sum is the one a nested walk takes.
+SXPointD PlacedOriginFrom(const CSXDPropBox* box, int depth) {
+  constexpr int kLevels = 32;
+  // Left unset: only the levels walked are read.
+  struct Level {
+    double x;
+    double y;
+    double baseX;
+    double baseY;
+  } levels[kLevels];
+  int n = 0;
+  SXPointD at;
+  for (const CSXDPropBox* level = box;;) {
+    const SXDGeometry* g = level->BoxGeometry();
+    if (!g) {
+      at = static_cast<const CSXDActiveZoneProp*>(level->Fields())->geometry.origin;
+      break;
+    }
+    const SXDAnchor* a = level->BoxAnchor();
+    if (!a->zone) {
+      at = g->origin;
+      break;
+    }
+    // An anchor at rest is read as it stood; a deleted one where it stood when deleted: what
+    // stood against it stays put.
+    a->zone->WakeFromRest();
+    const auto* next = static_cast<const CSXDPropBox*>(a->zone->PeekCurrentState());
+    if (!next || depth > kMaxAnchorDepth) {
+      at = {g->origin.x + 0.0, g->origin.y + 0.0};
+      break;
+    }
+    levels[n] = {g->origin.x, g->origin.y, a->base.x, a->base.y};
+    ++depth;
+    if (++n == kLevels) {
+      at = PlacedOriginFrom(next, depth);
+      break;
+    }
+    level = next;
+  }
+  while (n-- > 0) {
+    const Level& l = levels[n];
+    at = {l.x + (at.x - l.baseX), l.y + (at.y - l.baseY)};
+  }
+  return at;
+}
+
+}  // namespace
+
 SXPointD CSXDActiveZone::PlacedOriginIn(const CSXDPropBox* box) const {
-  if (!box) return {};
-  const SXDGeometry* g = box->BoxGeometry();
-  if (!g) return static_cast<const CSXDActiveZoneProp*>(box->Fields())->geometry.origin;
-  const SXDAnchor* a = box->BoxAnchor();
-  if (!a->zone) return g->origin;
-  const SXPointD shift = ShiftOf(*a);
-  return {g->origin.x + shift.x, g->origin.y + shift.y};
+  return box ? PlacedOriginFrom(box, 0) : SXPointD();
 }
 
 SXPointD CSXDActiveZone::ShiftOf(const SXDAnchor& anchor) {
-  // A chain of anchors is a path up a tree of topics; the bound only stops a broken one.
-  thread_local int depth = 0;
-  // A deleted anchor is read where it stood when deleted: what stood against it stays put.
   const auto* box = anchor.zone ? anchor.zone->PeekBox() : nullptr;
-  if (!box || depth > 4096) return {};
-  ++depth;
-  const SXPointD at = anchor.zone->PlacedOriginIn(box);
-  --depth;
+  if (!box) return {};
+  const SXPointD at = PlacedOriginFrom(box, 1);
   return {at.x - anchor.base.x, at.y - anchor.base.y};
 }
 

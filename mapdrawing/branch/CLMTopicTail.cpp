@@ -404,7 +404,9 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
     if (h == 0.0) h = 1.0;
     // Origins are relative to the storage the line sits in.
     SXPointD base;
-    if (auto* holder = SXDCast<CSXDActiveZone>(GetParent())) base = holder->GetPosition();
+    if (CSXDObject* parent = GetParent()) {
+      if (CSXDActiveZone* holder = parent->AsActiveZone()) base = holder->GetPosition();
+    }
     SetOrigin({topLeft.x - base.x, topLeft.y - base.y});
     SetSize({w, h});
   }

@@ -28,16 +28,22 @@ constexpr int32_t kAttachCentre = 1;
 constexpr int32_t kAttachSpread = 2;
 constexpr int32_t kBottomAttachShape = 1;
 
+// Where the line of `topic` leaves it, given the centre of the parent it hangs on.
+void TailAttachPoint(CLMTopicDrawing& topic, CSXDStyle& style, const SXPointD& parentCentre,
+                     SXPointD& point) {
+  const SXPointD p = topic.GetPosition();
+  const SXPointD s = topic.GetSize();
+  point.y = style.ReadLong(kLMTopicShape) == kBottomAttachShape ? p.y + s.y : p.y + s.y / 2;
+  point.x = s.x / 2 + p.x < parentCentre.x ? p.x + s.x : p.x;
+}
+
 }  // namespace
 
 bool CLMTopicDrawing::GetTailAttachPoint(SXPointD& point) {
   CSXDStyle* style = GetStyle(false);
   CSXDDrawing* parent = GetParentTopicDrawing();
   if (!style || !parent) return false;
-  const SXPointD p = GetPosition();
-  const SXPointD s = GetSize();
-  point.y = style->ReadLong(kLMTopicShape) == kBottomAttachShape ? p.y + s.y : p.y + s.y / 2;
-  point.x = s.x / 2 + p.x < CentreOf(parent).x ? p.x + s.x : p.x;
+  TailAttachPoint(*this, *style, CentreOf(parent), point);
   return true;
 }
 
@@ -88,21 +94,25 @@ double CLMTopicDrawing::GetSpreadRatio(const SXPointD& centre, const SXPointD& a
 }
 
 bool CLMTopicDrawing::UpdateChildSpread() {
+  const CLMTopicDrawingProp* now = TopicFields();
+  if (!now) return false;
   const SXPointD c = CentreOf(this);
   double max[4] = {0, 0, 0, 0};
   double min[4] = {-1, -1, -1, -1};
-  const std::vector<CSXDConnector*> lines = GetChildTails();
-  for (CSXDConnector* line : lines) {
-    auto* child = SXDCast<CLMTopicDrawing>(line->GetSource());
+  for (const auto& ref : now->branch->childLines) {
+    CSXDConnector* line = ref.Get();
+    auto* child = line ? SXDCast<CLMTopicDrawing>(line->GetSource()) : nullptr;
+    CSXDStyle* style = child ? child->GetStyle(false) : nullptr;
+    CSXDDrawing* parent = style ? child->GetParentTopicDrawing() : nullptr;
+    if (!parent) continue;
     SXPointD anchor;
-    if (!child || !child->GetTailAttachPoint(anchor)) continue;
+    // A sub-topic hangs on this topic as a rule, whose centre is known already.
+    TailAttachPoint(*child, *style, parent == this ? c : CentreOf(parent), anchor);
     const int q = QuadrantOf(c, anchor);
     const double d = std::fabs(anchor.y - c.y);
     max[q] = std::max(max[q], d);
     if (min[q] < 0 || d < min[q]) min[q] = d;
   }
-  const CLMTopicDrawingProp* now = TopicFields();
-  if (!now) return false;
   bool changed = false;
   for (int i = 0; i < 4; ++i) {
     changed = changed || std::fabs(now->branch->spreadMax[i] - max[i]) > 1e-6 ||
@@ -115,6 +125,7 @@ bool CLMTopicDrawing::UpdateChildSpread() {
     std::copy(std::begin(max), std::end(max), std::begin(b.spreadMax));
     std::copy(std::begin(min), std::end(min), std::begin(b.spreadMin));
   }
-  for (CSXDConnector* line : lines) line->GetStateData();
+  for (const auto& ref : TopicFields()->branch->childLines)
+    if (CSXDConnector* line = ref.Get()) line->GetStateData();
   return true;
 }

@@ -212,6 +212,33 @@ TEST(DrawingTest, PlacedDrawingsGoAlongWithTheirAnchor) {
   EXPECT_EQ(copy->GetOrigin(), SXPointD(250, 100));
 }
 
+// A chain of placements far deeper than a map's tree of topics: every link goes along with a
+// move of the first, and a write in the middle carries only what stands after it.
+TEST(DrawingTest, LongChainsOfPlacementsGoAlongWithTheirRoot) {
+  DrawKernelFixture f;
+  constexpr int kLinks = 150;
+  std::vector<CSXDConnector*> chain;
+  for (int i = 0; i < kLinks; ++i) chain.push_back(f.NewDrawing(i, 2 * i, 5, 5));
+  f.Step([&] {
+    for (int i = 1; i < kLinks; ++i) EXPECT_TRUE(chain[i]->PlaceAgainst(chain[i - 1]));
+  });
+  f.Step([&] { chain[0]->SetOrigin({1000, 500}); });
+  for (int i = 0; i < kLinks; ++i) {
+    EXPECT_EQ(chain[i]->GetOrigin(), SXPointD(1000 + i, 500 + 2 * i)) << "link " << i;
+    if (i > 0) {
+      EXPECT_EQ(chain[i]->GetStoredOrigin(), SXPointD(i, 2 * i)) << "link " << i;
+    }
+  }
+  EXPECT_EQ(chain.back()->GetPlacementShift(), SXPointD(1000, 500));
+  f.Step([&] { chain[70]->SetOrigin({0, 0}); });
+  for (int i = 0; i < kLinks; ++i) {
+    const SXPointD want = i < 70 ? SXPointD(1000 + i, 500 + 2 * i) : SXPointD(i - 70, 2 * (i - 70));
+    EXPECT_EQ(chain[i]->GetOrigin(), want) << "link " << i;
+  }
+  ASSERT_TRUE(f.undo().Undo());
+  EXPECT_EQ(chain.back()->GetOrigin(), SXPointD(1000 + kLinks - 1, 500 + 2 * (kLinks - 1)));
+}
+
 TEST(DrawingTest, ChildrenMoveBetweenContainers) {
   DrawKernelFixture f;
   CSXDConnector* parent = f.NewDrawing(0, 0, 100, 100);
