@@ -68,9 +68,14 @@ void CheckOpenedAsLoaded(const uint8_t* data, size_t size) {
     dm->HitTest({5, 5});
   }
   if (Store(opened.kernel) != Store(plain.kernel)) __builtin_trap();
+  // The plain load is a step of its own: only the shift's step is undone.
+  const int32_t steps = plain.undo.GetUndoCount();
   plain.Shift();
   opened.Shift();
   if (Store(opened.kernel) != Store(plain.kernel)) __builtin_trap();
+  const bool shifted = plain.undo.GetUndoCount() > steps;
+  if (shifted != opened.undo.CanUndo()) __builtin_trap();
+  if (!shifted) return;
   plain.undo.Undo();
   opened.undo.Undo();
   if (Store(opened.kernel) != Store(plain.kernel)) __builtin_trap();
