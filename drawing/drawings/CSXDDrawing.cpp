@@ -27,8 +27,7 @@ bool CSXDDrawingProp::EqualValues(const CSXDObjectProp& other) const {
   const auto& o = static_cast<const CSXDDrawingProp&>(other);
   return CSXDZoneProp::EqualValues(other) && storage.Equals(o.storage) && visible == o.visible &&
          followParent == o.followParent && SXDSameRef(ownStyle, o.ownStyle) &&
-         baseStyleId == o.baseStyleId && SXDSameRef(layer, o.layer) && SXDSameIds(zones, o.zones) &&
-         editData == o.editData;
+         baseStyleId == o.baseStyleId && SXDSameRef(layer, o.layer) && SXDSameIds(zones, o.zones);
 }
 
 void CSXDDrawingProp::CopyValues(const CSXDObjectProp& other) {
@@ -41,7 +40,6 @@ void CSXDDrawingProp::CopyValues(const CSXDObjectProp& other) {
   baseStyleId = o.baseStyleId;
   layer = o.layer;
   zones = o.zones;
-  editData = o.editData;
 }
 
 CSXDDrawing::CSXDDrawing(CSXDContextBase* context) : CSXDActiveZone(context) {}
@@ -883,15 +881,6 @@ void CSXDDrawing::SetFollowParent(int32_t value) {
   if (CSXDDrawingProp* f = Fields()) f->followParent = value;
 }
 
-CSXInplaceEditBaseData* CSXDDrawing::GetEditData() const {
-  const CSXDDrawingProp* f = std::as_const(*this).Fields();
-  return f ? f->editData : nullptr;
-}
-
-void CSXDDrawing::SetEditData(CSXInplaceEditBaseData* data) {
-  if (CSXDDrawingProp* f = Fields()) f->editData = data;
-}
-
 // ---- copying
 
 void CSXDDrawing::CopyDrawingMembersFrom(const CSXDDrawing& other) {
@@ -990,10 +979,14 @@ void CSXDDrawing::ResolveLoadedBaseStyle() {
 void CSXDDrawing::DropUnresolved() {
   CSXDDrawingProp* f = Fields();
   if (!f) return;
-  SXDDropNull(f->storage.children);
+  // A malformed file can list a drawing under a drawing that is not its parent, or a drawing
+  // among the zones: either would let a walk of the tree come round to where it started.
+  f->storage.children.EraseIf(
+      [&](const SXDRef<CSXDDrawing>& r) { return !r.Get() || r->GetParent() != this; });
   f->storage.DropIndex();
   f->zones.EraseIf([&](const SXDRef<CSXDActiveZone>& r) {
-    return !r.Get() && !(resting_ && resting_->Find(r.GetID()));
+    if (CSXDActiveZone* zone = r.Get()) return zone->AsDrawing() != nullptr;
+    return !(resting_ && resting_->Find(r.GetID()));
   });
   DropUnresolvedListenerRefs();
 }

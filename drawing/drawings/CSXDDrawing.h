@@ -31,8 +31,6 @@ class CSXDDrawingProp : public CSXDZoneProp {
   SXDRef<CSXDStyle> ownStyle;
   SXDRef<CSXDLayer> layer;
   SXDRefList<CSXDActiveZone> zones;
-  // The object whose text the in-place editor edits; not stored.
-  CSXInplaceEditBaseData* editData = nullptr;
   bool EqualValues(const CSXDObjectProp& other) const override;
   void CopyValues(const CSXDObjectProp& other) override;
 };
@@ -239,8 +237,9 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   int32_t GetFollowParent() const;
   void SetFollowParent(int32_t value);
   void SetLayerReference(CSXDLayer* layer);
-  CSXInplaceEditBaseData* GetEditData() const;
-  void SetEditData(CSXInplaceEditBaseData* data);
+  // The object whose text the in-place editor edits; a plain drawing edits none.
+  virtual CSXInplaceEditBaseData* GetEditData() const { return nullptr; }
+  virtual void SetEditData(CSXInplaceEditBaseData* data) { (void)data; }
 
   // ---- own zones
   CSXDActiveZone* FindZoneByClass(const ClassID* record) const;

@@ -26,16 +26,19 @@ size_t SXDStorageFields::EditLimit() const {
 int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
   if (!drawing) return -1;
   const size_t size = children.size();
-  if (index_ && index_->indexed == size &&
-      (index_->edits.size() > EditLimit() || index_->recent.size() > size / 2 + 64))
+  Index* index = GetIndex();
+  if (index && index->indexed == size &&
+      (index->edits.size() > EditLimit() || index->recent.size() > size / 2 + 64)) {
     BuildIndex();
-  if (index_ && index_->indexed == size) {
-    Table& recent = index_->recent;
+    index = GetIndex();
+  }
+  if (index && index->indexed == size) {
+    Table& recent = index->recent;
     auto mine = recent.find(drawing);
     const Entry* entry = nullptr;
     if (mine != recent.end()) {
       entry = &mine->second;
-    } else if (auto shared = index_->shared->find(drawing); shared != index_->shared->end()) {
+    } else if (auto shared = index->shared->find(drawing); shared != index->shared->end()) {
       entry = &shared->second;
     }
     if (!entry) return -1;
@@ -43,11 +46,11 @@ int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
     // Replayed past its erase: the drawing went, and only an append brings it back.
     if (at == kNone) return -1;
     if (at < size && children[at].Get() == drawing) {
-      recent.insert_or_assign(drawing, Entry{at, index_->edits.size()});
+      recent.insert_or_assign(drawing, Entry{at, index->edits.size()});
       return static_cast<int32_t>(at);
     }
   }
-  if (index_) DropIndex();
+  if (index) DropIndex();
   int32_t found = -1;
   size_t i = 0;
   for (auto it = children.begin(); it != children.end(); ++it, ++i) {
@@ -56,10 +59,11 @@ int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
       break;
     }
   }
-  walked_ += found < 0 ? size : i + 1;
+  const size_t walked = Walked() + (found < 0 ? size : i + 1);
+  SetWalked(walked);
   // After some walks of the whole list, a table is cheaper.
   constexpr size_t kSmall = 32;
-  if (size >= kSmall && walked_ > 4 * size) BuildIndex();
+  if (size >= kSmall && walked > 4 * size) BuildIndex();
   return found;
 }
 
@@ -76,25 +80,35 @@ void SXDStorageFields::BuildIndex() const {
     }
     table->try_emplace(child, Entry{at, 0});
   }
-  index_ = std::make_unique<Index>(Index{std::move(table), {}, {}, children.size()});
-  walked_ = 0;
+  SetIndex(std::make_unique<Index>(Index{std::move(table), {}, {}, children.size()}));
+}
+
+void SXDStorageFields::SetIndex(std::unique_ptr<Index> index) const {
+  static_assert(alignof(Index) > 1, "the lowest bit tells a table from a count");
+  delete GetIndex();
+  state_ = index ? reinterpret_cast<uintptr_t>(index.release()) : 1;
+}
+
+void SXDStorageFields::SetWalked(size_t walked) const {
+  delete GetIndex();
+  state_ = walked << 1 | 1;
 }
 
 void SXDStorageFields::ShareIndex(const SXDStorageFields& other) {
   // A snapshot that changed much since its table starts without one, as a copy always did:
   // copying its own positions would cost what making the table costs.
-  if (!other.index_ || other.index_->indexed != children.size() ||
-      other.index_->edits.size() > EditLimit() || other.index_->recent.size() > 64) {
+  const Index* theirs = other.GetIndex();
+  if (!theirs || theirs->indexed != children.size() || theirs->edits.size() > EditLimit() ||
+      theirs->recent.size() > 64) {
     DropIndex();
     return;
   }
-  index_ = std::make_unique<Index>(*other.index_);
-  walked_ = 0;
+  SetIndex(std::make_unique<Index>(*theirs));
 }
 
 size_t SXDStorageFields::Replay(size_t position, size_t fromEdit) const {
   size_t p = position;
-  const std::vector<Edit>& edits = index_->edits;
+  const std::vector<Edit>& edits = GetIndex()->edits;
   for (size_t k = fromEdit; k < edits.size() && p != kNone; ++k) {
     const Edit& e = edits[k];
     if (e.to == kNone) {
@@ -114,39 +128,41 @@ size_t SXDStorageFields::Replay(size_t position, size_t fromEdit) const {
 }
 
 void SXDStorageFields::NoteAppended(const CSXDDrawing* drawing) const {
-  if (!index_) return;
-  if (index_->indexed + 1 != children.size() || !drawing) {
+  Index* index = GetIndex();
+  if (!index) return;
+  if (index->indexed + 1 != children.size() || !drawing) {
     DropIndex();
     return;
   }
-  index_->recent.insert_or_assign(drawing, Entry{index_->indexed, index_->edits.size()});
-  ++index_->indexed;
+  index->recent.insert_or_assign(drawing, Entry{index->indexed, index->edits.size()});
+  ++index->indexed;
 }
 
 void SXDStorageFields::NoteErased(const CSXDDrawing* drawing, size_t at) const {
-  if (!index_) return;
-  if (index_->indexed != children.size() + 1 || !drawing) {
+  Index* index = GetIndex();
+  if (!index) return;
+  if (index->indexed != children.size() + 1 || !drawing) {
     DropIndex();
     return;
   }
   // The shared table keeps its entry: replayed past this edit, it answers that the drawing went.
-  index_->recent.erase(drawing);
-  --index_->indexed;
-  index_->edits.push_back({at, kNone});
+  index->recent.erase(drawing);
+  --index->indexed;
+  index->edits.push_back({at, kNone});
 }
 
 void SXDStorageFields::NoteMoved(size_t from, size_t to) const {
-  if (!index_) return;
-  if (index_->indexed != children.size()) {
+  Index* index = GetIndex();
+  if (!index) return;
+  if (index->indexed != children.size()) {
     DropIndex();
     return;
   }
-  index_->edits.push_back({from, to});
+  index->edits.push_back({from, to});
 }
 
 void SXDStorageFields::DropIndex() const {
-  index_.reset();
-  walked_ = 0;
+  SetWalked(0);
 }
 
 int32_t CSXDDrawingStorage::IndexOf(const CSXDDrawing* drawing) const {

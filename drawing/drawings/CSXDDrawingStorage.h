@@ -28,6 +28,7 @@ struct SXDStorageFields {
     }
     return *this;
   }
+  ~SXDStorageFields() { delete GetIndex(); }
 
   // The position of a child, -1 for none. A list that is searched again and again (many
   // drawings made in one step) gets a look-up table; one or two searches in a step keep
@@ -73,8 +74,13 @@ struct SXDStorageFields {
     std::vector<Edit> edits;
     size_t indexed = 0;  // the list's size the table and edits stand for
   };
-  mutable std::unique_ptr<Index> index_;
-  mutable size_t walked_ = 0;
+  // Every drawing's fields hold one word for both: the table, or (lowest bit set) how many
+  // entries the walks since there was none passed, which tells when to make one.
+  Index* GetIndex() const { return (state_ & 1) != 0 ? nullptr : reinterpret_cast<Index*>(state_); }
+  size_t Walked() const { return (state_ & 1) != 0 ? state_ >> 1 : 0; }
+  void SetIndex(std::unique_ptr<Index> index) const;
+  void SetWalked(size_t walked) const;
+  mutable uintptr_t state_ = 1;
 };
 
 class CSXDDrawingStorage : public virtual RTTIObject {

@@ -112,12 +112,28 @@ void CSXDRestingZones::HearLoaded(const SXDRefList<CSXDActiveZone>& zones) {
                              [](const SRecord& r) { return r.heardLoaded; })) {
     return;
   }
-  std::vector<int32_t> named;
+  // The ids the list names alone, on the stack: every drawing of a large page comes here at the
+  // end of its load, and holds a dozen zones at most. A longer list is searched where it lies.
+  constexpr size_t kFew = 16;
+  std::array<int32_t, kFew> few;
+  size_t count = 0;
+  bool more = false;
   for (const auto& ref : zones) {
-    if (!ref.GetObjectBase()) named.push_back(ref.GetID());
+    if (ref.GetObjectBase()) continue;
+    if (count == kFew) {
+      more = true;
+      break;
+    }
+    few[count++] = ref.GetID();
   }
+  auto named = [&](int32_t id) {
+    if (std::find(few.begin(), few.begin() + count, id) != few.begin() + count) return true;
+    return more && std::any_of(zones.begin(), zones.end(), [id](const auto& ref) {
+             return !ref.GetObjectBase() && ref.GetID() == id;
+           });
+  };
   Rewrite([&](SRecord& r) {
-    if (!r.heardLoaded || std::find(named.begin(), named.end(), r.id) == named.end()) return false;
+    if (!r.heardLoaded || !named(r.id)) return false;
     r.heardLoaded = false;
     r.heard = true;
     return true;

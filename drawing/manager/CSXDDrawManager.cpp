@@ -118,7 +118,9 @@ void CSXDDrawManager::OnEndLoad() {
     }
   });
   if (CSXDDrawManagerProp* f = ManagerFields()) {
-    SXDDropNull(f->storage.children);
+    // Only drawings that name the page as their parent stand at its top, as drawings do.
+    f->storage.children.EraseIf(
+        [&](const SXDRef<CSXDDrawing>& r) { return !r.Get() || r->GetParent() != this; });
     f->storage.DropIndex();
     SXDDropNull(f->layers);
   }

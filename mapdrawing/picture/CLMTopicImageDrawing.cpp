@@ -76,7 +76,7 @@ void CLMTopicImageDrawing::Rest() {
   const bool defaults = f->pictureId == kNoPicture && f->visible && f->followParent == 0 &&
                         f->baseStyleId == 0 && f->storage.children.empty() &&
                         SXDSameRef(f->ownStyle, SXDRef<CSXDStyle>()) &&
-                        SXDSameRef(f->layer, SXDRef<CSXDLayer>()) && !f->editData;
+                        SXDSameRef(f->layer, SXDRef<CSXDLayer>());
   if (!defaults || !IsPlainZero(g->size.x) || !IsPlainZero(g->size.y) || !IsPlainZero(g->angle) ||
       !(*box->BoxAnchor() == SXDAnchor{}) || !ZonesAreResting(f->zones)) {
     return;

@@ -107,7 +107,7 @@ bool CLMTopicDrawingProp::EqualValues(const CSXDObjectProp& other) const {
          textSize == o.textSize && numberOffset == o.numberOffset &&
          symbolStripOffset == o.symbolStripOffset && pictureOffset == o.pictureOffset &&
          textOffset == o.textOffset && box == o.box && text == o.text && branch.Equals(o.branch) &&
-         extras.Equals(o.extras);
+         extras.Equals(o.extras) && editData == o.editData;
 }
 
 void CLMTopicDrawingProp::CopyValues(const CSXDObjectProp& other) {
@@ -125,6 +125,7 @@ void CLMTopicDrawingProp::CopyValues(const CSXDObjectProp& other) {
   text = o.text;
   branch = o.branch;
   extras = o.extras;
+  editData = o.editData;
 }
 
 // ---- construction and the drawing part
@@ -379,6 +380,15 @@ bool CLMTopicDrawing::FilterZone(const CSXDActiveZone* zone) const {
 CSXCustomInplaceEdit* CLMTopicDrawing::GetInplaceEditFor(const CSXDActiveZone* zone) const {
   CSXDDrawManager* dm = GetDrawManager();
   return dm && IsTextZone(zone) ? dm->GetInplaceEdit(0) : nullptr;
+}
+
+CSXInplaceEditBaseData* CLMTopicDrawing::GetEditData() const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? f->editData : nullptr;
+}
+
+void CLMTopicDrawing::SetEditData(CSXInplaceEditBaseData* data) {
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) f->editData = data;
 }
 
 // ---- the file record

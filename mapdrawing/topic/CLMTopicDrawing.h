@@ -76,6 +76,8 @@ class CLMTopicDrawingProp : public CSXDDrawingProp {
   SXString text;
   TLMSharedBlock<SLMTopicBranchFields> branch;
   TLMSharedBlock<SLMTopicExtraFields> extras;
+  // The object whose text the in-place editor edits; not stored.
+  CSXInplaceEditBaseData* editData = nullptr;
 
   bool EqualValues(const CSXDObjectProp& other) const override;
   void CopyValues(const CSXDObjectProp& other) override;
@@ -143,6 +145,8 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   CSXCustomInplaceEdit* GetInplaceEditor(CSXDActiveZone* zone) override {
     return GetInplaceEditFor(zone);
   }
+  CSXInplaceEditBaseData* GetEditData() const override;
+  void SetEditData(CSXInplaceEditBaseData* data) override;
 
   // ---- ILMTopicDrawing
   void SetTopicOrigin(const SXPointD& point) override;

@@ -395,4 +395,26 @@ TEST(CLMTopicDrawingData, TextRelationsAndZoneQueries) {
   EXPECT_EQ(t->ShowZone(-1, true, true), nullptr);
 }
 
+// The object a topic's text is edited for belongs to the topic's steps; a plain drawing, which
+// the in-place editor never edits, keeps none.
+TEST(CLMTopicDrawingData, EditDataFollowsUndoAndRedo) {
+  TopicKernel k;
+  CLMTopicDrawing* t = k.NewTopic(0, 0, 100, 40);
+  CLMTopicDrawing* other = k.NewTopic(200, 0, 100, 40);
+  k.Step([&] { t->SetEditData(other); });
+  EXPECT_EQ(t->GetEditData(), other);
+  EXPECT_EQ(other->GetEditData(), nullptr);
+  k.undo.Undo();
+  EXPECT_EQ(t->GetEditData(), nullptr);
+  k.undo.Redo();
+  EXPECT_EQ(t->GetEditData(), other);
+
+  CSXDDrawing* line = nullptr;
+  k.Step([&] {
+    line = k.dm->CreateDrawing(&CSXDConnector::classID);
+    line->SetEditData(t);
+  });
+  EXPECT_EQ(line->GetEditData(), nullptr);
+}
+
 }  // namespace
