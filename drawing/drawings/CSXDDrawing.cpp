@@ -730,8 +730,16 @@ CSXDActiveZone* CSXDDrawing::MakeRestingZone(int32_t id) {
     fields->zones.ModifyEachShared([&](SXDRef<CSXDActiveZone>& ref) {
       if (!ref.GetObjectBase() && ref.GetID() == id) ref.Set(zone);
     });
+    BindZoneFieldRefs(*fields, zone);
   });
   return zone;
+}
+
+std::optional<SXDRestingZone> CSXDDrawing::PeekRestingZone(int32_t id) const {
+  const std::optional<SXDRestingRecord> found =
+      resting_ ? resting_->Find(id) : std::optional<SXDRestingRecord>();
+  if (!found) return std::nullopt;
+  return resting_->Expand(*found);
 }
 
 CSXDActiveZone* CSXDDrawing::FindZoneByClass(const ClassID* record) const {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "drawing/drawings/CSXDDrawingStorage.h"
@@ -174,6 +175,9 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   void HideHandles() override { ShowHandles(0); }
   virtual void LayoutHandles();
   virtual void LayoutClickZone(CSXDActiveZone* zone) { (void)zone; }
+  // The same for a click zone kept at rest, named by its id: one that already stands where it
+  // is laid out stays at rest.
+  virtual void LayoutRestingClickZone(int32_t id) { (void)id; }
   virtual void OnZoneClick(CSXDActiveZone* zone) { (void)zone; }
   // Whether a drag of one of this drawing's zones (a handle) previews that drawing alone.
   virtual bool HandlesZoneAlone(CSXDActiveZone* zone) {
@@ -270,6 +274,19 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   bool ZonesAreResting(const SXDRefList<CSXDActiveZone>& zones) const;
   // The list that names the zones kept at rest by their ids alone.
   void ListRestingZones(SXDRefList<CSXDActiveZone>& zones) const;
+  // The whole record of the zone kept at rest under the id; none when it is not.
+  std::optional<SXDRestingZone> PeekRestingZone(int32_t id) const;
+  // References of the fields beside the zone list to this drawing's own zones (a topic names its
+  // text zone): how many name the id, asked as a load keeps the zone at rest, and their binding
+  // in each snapshot's fields once the zone is made.
+  virtual int32_t CountZoneFieldRefs(int32_t id) const {
+    (void)id;
+    return 0;
+  }
+  virtual void BindZoneFieldRefs(const CSXDDrawingProp& fields, CSXDActiveZone* zone) const {
+    (void)fields;
+    (void)zone;
+  }
 
   // ---- children (the storage of a drawing)
   void Add(CSXDDrawing* drawing) override;

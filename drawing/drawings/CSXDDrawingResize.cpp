@@ -38,7 +38,7 @@ CSXDDrawing::SHandles CSXDDrawing::FindHandles() const {
     const std::optional<SXDRestingRecord> resting =
         !zone && resting_ ? resting_->Find(ref.GetID()) : std::nullopt;
     const int32_t bit = zone      ? SXDHandleBit(zone->GetClassID())
-                        : resting ? int32_t{1} << resting->handle
+                        : resting ? SXDRestingHandleBit(*resting)
                                   : 0;
     if (bit == 0) continue;
     const int i = std::countr_zero(static_cast<uint32_t>(bit));
@@ -113,9 +113,14 @@ void CSXDDrawing::LayoutHandles() {
   place(CSXDRBActiveZone::kBit, {w - a, h - b}, {a + 4.0, b + 4.0});
   place(CSXDLBActiveZone::kBit, {-4.0, h - b}, {a + 4.0, b + 4.0});
   place(CSXDLTActiveZone::kBit, {-4.0, -4.0}, {a + 4.0, b + 4.0});
-  // Zones at rest are all handles.
   for (const auto& ref : zones) {
-    if (ref.Get() && SXDHandleBit(ref->GetClassID()) == 0) LayoutClickZone(ref.Get());
+    if (CSXDActiveZone* zone = ref.Get()) {
+      if (SXDHandleBit(zone->GetClassID()) == 0) LayoutClickZone(zone);
+    } else if (const std::optional<SXDRestingRecord> resting =
+                   resting_ ? resting_->Find(ref.GetID()) : std::nullopt;
+               resting && SXDRestingHandleBit(*resting) == 0) {
+      LayoutRestingClickZone(resting->id);
+    }
   }
 }
 

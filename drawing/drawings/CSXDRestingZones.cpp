@@ -5,15 +5,18 @@
 #include <cstring>
 
 #include "drawing/drawings/CSXDDrawing.h"
+#include "drawing/zones/CSXDClickZones.h"
 #include "framework/core/CSXSmallPool.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
 CSXDActiveZone* SXDZoneExemplar(const ClassID* record) {
   // Made once and never freed: references are checked against them during every load.
   static CSXDActiveZone* const kHandles[] = {
-      new CSXDHLActiveZone(nullptr), new CSXDHRActiveZone(nullptr), new CSXDVTActiveZone(nullptr),
-      new CSXDVBActiveZone(nullptr), new CSXDRTActiveZone(nullptr), new CSXDRBActiveZone(nullptr),
-      new CSXDLBActiveZone(nullptr), new CSXDLTActiveZone(nullptr),
+      new CSXDHLActiveZone(nullptr),       new CSXDHRActiveZone(nullptr),
+      new CSXDVTActiveZone(nullptr),       new CSXDVBActiveZone(nullptr),
+      new CSXDRTActiveZone(nullptr),       new CSXDRBActiveZone(nullptr),
+      new CSXDLBActiveZone(nullptr),       new CSXDLTActiveZone(nullptr),
+      new CSXDEditTextActiveZone(nullptr),
   };
   for (CSXDActiveZone* zone : kHandles) {
     if (zone->GetClassID() == record) return zone;
@@ -21,13 +24,57 @@ CSXDActiveZone* SXDZoneExemplar(const ClassID* record) {
   return nullptr;
 }
 
+const ClassID* SXDRestingClass(const SXDRestingRecord& record) {
+  if (record.kind == SXDRestingRecord::kEditText) return &CSXDEditTextActiveZone::classID;
+  return record.kind < 8 ? SXDHandleRecord(int32_t{1} << record.kind) : nullptr;
+}
+
+int32_t SXDRestingHandleBit(const SXDRestingRecord& record) {
+  return record.kind < 8 ? int32_t{1} << record.kind : 0;
+}
+
+namespace {
+
+// The ids a zone list names without an object, on the stack: every drawing of a large page is
+// asked for them as its load ends, and holds a dozen zones at most. A longer list is searched
+// where it lies.
+class CNamedAlone {
+ public:
+  explicit CNamedAlone(const SXDRefList<CSXDActiveZone>& zones) {
+    for (const auto& ref : zones) {
+      if (ref.GetObjectBase()) continue;
+      if (count_ == kFew) {
+        rest_ = zones;
+        return;
+      }
+      ids_[count_++] = ref.GetID();
+    }
+  }
+  int32_t Count(int32_t id) const {
+    if (rest_) {
+      return static_cast<int32_t>(std::count_if(rest_->begin(), rest_->end(), [id](const auto& r) {
+        return !r.GetObjectBase() && r.GetID() == id;
+      }));
+    }
+    return static_cast<int32_t>(std::count(ids_.begin(), ids_.begin() + count_, id));
+  }
+
+ private:
+  static constexpr size_t kFew = 16;
+  std::array<int32_t, kFew> ids_;
+  size_t count_ = 0;
+  std::optional<SXDRefList<CSXDActiveZone>> rest_;
+};
+
+}  // namespace
+
 // ---- the lists of records
 
 size_t CSXDRestingTable::Hash::operator()(const SList& list) const {
   size_t h = list.records.size();
   for (const SXDRestingRecord& r : list.records) {
     for (uint64_t v : {uint64_t{r.geometry}, uint64_t(uint32_t(r.id)), uint64_t(uint32_t(r.tag)),
-                       uint64_t{r.handle} | uint64_t{r.active} << 8 | uint64_t{r.heard} << 9 |
+                       uint64_t{r.kind} | uint64_t{r.active} << 8 | uint64_t{r.heard} << 9 |
                            uint64_t{r.heardLoaded} << 10}) {
       h = (h ^ v) * 0x100000001b3ull;
     }
@@ -42,8 +89,33 @@ const CSXDRestingTable::SList* CSXDRestingTable::Hold(std::vector<SXDRestingReco
   return list;
 }
 
+const CSXDRestingTable::SList* CSXDRestingTable::HoldAgain(const SList* list) {
+  if (list) ++list->holders;
+  return list;
+}
+
 void CSXDRestingTable::Release(const SList* list) {
-  if (list && --list->holders == 0) lists_.erase(lists_.find(*list));
+  if (!list || --list->holders != 0) return;
+  const SList* heard = list->heard;
+  lists_.erase(lists_.find(*list));
+  Release(heard);
+}
+
+const CSXDRestingTable::SList* CSXDRestingTable::Heard(const SList* list) {
+  if (!list->heard) {
+    std::vector<SXDRestingRecord> records = list->records;
+    bool changed = false;
+    for (SXDRestingRecord& r : records) {
+      if (!r.heardLoaded) continue;
+      r.heardLoaded = false;
+      r.heard = true;
+      changed = true;
+    }
+    // A list without such records is its own heard form, and holds no link to itself.
+    if (!changed) return HoldAgain(list);
+    list->heard = Hold(std::move(records));
+  }
+  return HoldAgain(list->heard);
 }
 
 // ---- the records of one drawing
@@ -59,6 +131,7 @@ void CSXDRestingZones::operator delete(void* block, size_t size) {
 CSXDRestingZones::SRecord CSXDRestingZones::At(size_t index) const {
   SRecord record = list_->records[index];
   record.id += first_;
+  if (record.geometry == kOwnGeometry) record.geometry = own_;
   return record;
 }
 
@@ -69,6 +142,7 @@ std::optional<CSXDRestingZones::SRecord> CSXDRestingZones::Find(int32_t id) cons
     if (record.id == offset) {
       SRecord found = record;
       found.id = id;
+      if (found.geometry == kOwnGeometry) found.geometry = own_;
       return found;
     }
   }
@@ -84,7 +158,15 @@ std::vector<CSXDRestingZones::SRecord> CSXDRestingZones::Records() const {
 
 void CSXDRestingZones::Assign(std::vector<SRecord> records) {
   const int32_t first = records.empty() ? 0 : records.front().id;
-  for (SRecord& record : records) record.id -= first;
+  bool owned = false;
+  for (SRecord& record : records) {
+    record.id -= first;
+    if (!owned && record.kind == SXDRestingRecord::kEditText) {
+      own_ = record.geometry;
+      record.geometry = kOwnGeometry;
+      owned = true;
+    }
+  }
   // Held before the old one goes: both may be the same list.
   const CSXDRestingTable::SList* list = table_.Hold(std::move(records));
   table_.Release(list_);
@@ -112,28 +194,19 @@ void CSXDRestingZones::HearLoaded(const SXDRefList<CSXDActiveZone>& zones) {
                              [](const SRecord& r) { return r.heardLoaded; })) {
     return;
   }
-  // The ids the list names alone, on the stack: every drawing of a large page comes here at the
-  // end of its load, and holds a dozen zones at most. A longer list is searched where it lies.
-  constexpr size_t kFew = 16;
-  std::array<int32_t, kFew> few;
-  size_t count = 0;
-  bool more = false;
-  for (const auto& ref : zones) {
-    if (ref.GetObjectBase()) continue;
-    if (count == kFew) {
-      more = true;
-      break;
-    }
-    few[count++] = ref.GetID();
+  const CNamedAlone named(zones);
+  // Nearly always every record waits for a list that names it: the list's heard form is then
+  // the one every drawing holding this list comes to.
+  if (std::all_of(list_->records.begin(), list_->records.end(), [&](const SRecord& r) {
+        return !r.heardLoaded || named.Count(r.id + first_) > 0;
+      })) {
+    const CSXDRestingTable::SList* heard = table_.Heard(list_);
+    table_.Release(list_);
+    list_ = heard;
+    return;
   }
-  auto named = [&](int32_t id) {
-    if (std::find(few.begin(), few.begin() + count, id) != few.begin() + count) return true;
-    return more && std::any_of(zones.begin(), zones.end(), [id](const auto& ref) {
-             return !ref.GetObjectBase() && ref.GetID() == id;
-           });
-  };
   Rewrite([&](SRecord& r) {
-    if (!r.heardLoaded || !named(r.id)) return false;
+    if (!r.heardLoaded || named.Count(r.id) == 0) return false;
     r.heardLoaded = false;
     r.heard = true;
     return true;
@@ -151,7 +224,7 @@ SXDRestingZone SXDExpandResting(const SXDRestingRecord& record,
                                 const std::vector<SXDGeometry>& geometries) {
   SXDRestingZone zone;
   zone.geometry = geometries[record.geometry];
-  zone.record = SXDHandleRecord(int32_t{1} << record.handle);
+  zone.record = SXDRestingClass(record);
   zone.id = record.id;
   zone.tag = record.tag;
   zone.active = record.active;
@@ -166,7 +239,7 @@ SXDRestingZone CSXDRestingZones::Expand(const SRecord& record) const {
 
 SXDClassID CSXDRestingZones::GetRestingClass(int32_t id) const {
   const std::optional<SRecord> record = Find(id);
-  return record ? SXDHandleRecord(int32_t{1} << record->handle) : nullptr;
+  return record ? SXDRestingClass(*record) : nullptr;
 }
 
 bool CSXDRestingZones::IsRestingAlive(int32_t id) const {
@@ -195,7 +268,7 @@ CSXObjectT<SXDClassID>* CSXDRestingZones::MakeResting(int32_t id) {
 // ---- the reader of a load
 
 bool CSXDRestingZoneReader::KeepsAtRest(SXDClassID classId) const {
-  return SXDHandleBit(classId) != 0;
+  return SXDHandleBit(classId) != 0 || classId == &CSXDEditTextActiveZone::classID;
 }
 
 void CSXDRestingZoneReader::ExpectResting(size_t objects) {
@@ -217,8 +290,9 @@ bool CSXDRestingZoneReader::ReadResting(CSXArch& ar, SXDClassID classId, int32_t
   record.geometry = GeometryIndex(zone.geometry);
   record.id = id;
   record.tag = zone.tag;
-  record.handle =
-      static_cast<uint8_t>(std::countr_zero(static_cast<uint32_t>(SXDHandleBit(classId))));
+  const int32_t bit = SXDHandleBit(classId);
+  record.kind = bit != 0 ? static_cast<uint8_t>(std::countr_zero(static_cast<uint32_t>(bit)))
+                         : SXDRestingRecord::kEditText;
   record.active = zone.active;
   record.heard = zone.heard;
   record.heardLoaded = zone.heardLoaded;
@@ -235,7 +309,7 @@ const CSXDRestingZoneReader::SPending* CSXDRestingZoneReader::Find(int32_t id) c
 
 SXDClassID CSXDRestingZoneReader::GetRestingClass(int32_t id) const {
   const SPending* p = Find(id);
-  return p ? SXDHandleRecord(int32_t{1} << p->record.handle) : nullptr;
+  return p ? SXDRestingClass(p->record) : nullptr;
 }
 
 bool CSXDRestingZoneReader::IsRestingAlive(int32_t id) const {
@@ -286,6 +360,9 @@ void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, b
   const bool atRest = undo && undo->IsStepBaseline();
   CSXDDrawing* adopting = nullptr;
   std::vector<SXDRestingRecord> adopted;
+  // The records of one drawing are read one after the other: its list is looked at once.
+  CSXDDrawing* gathered = nullptr;
+  std::optional<CNamedAlone> named;
   auto adopt = [&] {
     if (adopting) adopting->AdoptRestingZones(adopted, table_, store, this);
     adopted.clear();
@@ -297,13 +374,17 @@ void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, b
     CSXObjectT<SXDClassID>* found = parentId >= 0 ? store.FindObject(parentId) : nullptr;
     auto* parent = SXDCast<CSXDObject>(found);
     auto* drawing = SXDCast<CSXDDrawing>(found);
-    // Kept at rest when the drawing's own list is all that names the zone: a made zone is bound
-    // in every reference, a zone at rest only in that list.
+    // Kept at rest when the drawing is all that names the zone: a made zone is bound in every
+    // reference, a zone at rest only in the drawing's list and the fields it binds as it makes
+    // the zone.
     int32_t listed = 0;
     if (drawing && drawing->IsAlive()) {
-      for (const auto& ref : drawing->ZoneRefs()) {
-        if (!ref.GetObjectBase() && ref.GetID() == id) ++listed;
+      if (drawing != gathered) {
+        named.emplace(drawing->ZoneRefs());
+        gathered = drawing;
       }
+      listed = named->Count(id);
+      if (listed > 0) listed += drawing->CountZoneFieldRefs(id);
     }
     if (atRest && listed > 0 && listed == store.CountRestingRefs(id)) {
       // The records of one drawing go to it together (they are read one after the other).

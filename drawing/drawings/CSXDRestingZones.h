@@ -1,9 +1,9 @@
 #pragma once
 // Zones of loaded drawings kept as their records until first used. A large page holds ten
-// resize handles per topic, nearly all of them never touched: each is a record of a few dozen
-// bytes instead of an object with its snapshots. The store reserves their ids; a look-up by id,
-// a walk over the drawing's zones or any change makes the zone, equal to the one a load would
-// have made and at rest (no undo step).
+// resize handles and a text zone per topic, nearly all of them never touched: each is a record
+// of a few dozen bytes instead of an object with its snapshots. The store reserves their ids; a
+// look-up by id, a walk over the drawing's zones or any change makes the zone, equal to the one a
+// load would have made and at rest (no undo step).
 
 #include <array>
 #include <cstdint>
@@ -19,10 +19,13 @@ class CSXDDrawing;
 // The record of one zone kept at rest. A record names its geometry in the reader's table: the
 // handles of drawings of one size stand alike, so few geometries are kept.
 struct SXDRestingRecord {
+  // The kinds after the handles' (each the place of its handle bit, 0 for bit 1).
+  static constexpr uint8_t kEditText = 8;
+
   uint32_t geometry = 0;  // in the table
   int32_t id = -1;
   int32_t tag = 1;
-  uint8_t handle = 0;  // the handle bit's place, 0 for bit 1
+  uint8_t kind = 0;
   bool active = true;
   bool heard = false;
   bool heardLoaded = false;
@@ -38,11 +41,18 @@ class CSXDRestingTable {
   struct SList {
     std::vector<SXDRestingRecord> records;  // ids from the first record's, which is 0
     mutable uint32_t holders = 0;
+    // The same records, each read to be heard now heard (see HearLoaded), held for this list:
+    // every drawing that holds this one comes to it as its load ends.
+    mutable const SList* heard = nullptr;
   };
 
   // The list of the records given (ids from the first), held once more; null for none.
   const SList* Hold(std::vector<SXDRestingRecord> records);
+  // The list held once more.
+  static const SList* HoldAgain(const SList* list);
   void Release(const SList* list);
+  // The list's records heard, held once more for the caller.
+  const SList* Heard(const SList* list);
 
   std::vector<SXDGeometry> geometries;
 
@@ -56,12 +66,18 @@ class CSXDRestingTable {
   std::unordered_set<SList, Hash, Same> lists_;
 };
 
+// The class of the record's zone.
+const ClassID* SXDRestingClass(const SXDRestingRecord& record);
+// The handle bit of the record's zone, 0 for a zone that is no handle.
+int32_t SXDRestingHandleBit(const SXDRestingRecord& record);
+
 // The whole record of a zone from its compact one and the table its geometry is in.
 SXDRestingZone SXDExpandResting(const SXDRestingRecord& record,
                                 const std::vector<SXDGeometry>& geometries);
 
-// The records one drawing keeps, the source of their ids: a list of the table and where its
-// ids start.
+// The records one drawing keeps, the source of their ids: a list of the table, where its ids
+// start, and the geometry of its text zone. A text zone stands where its drawing's text does,
+// which differs from drawing to drawing: kept beside the list, it leaves the list shared.
 class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
  public:
   using SRecord = SXDRestingRecord;
@@ -106,15 +122,19 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   std::vector<SRecord> Records() const;
   void Assign(std::vector<SRecord> records);
 
+  // The geometry the list names for the first text zone's: the one this drawing keeps.
+  static constexpr uint32_t kOwnGeometry = ~uint32_t{0};
+
   CSXDDrawing& owner_;
   CSXDRestingTable& table_;
   const CSXDRestingTable::SList* list_ = nullptr;
   int32_t first_ = 0;  // the id the list's ids count from
+  uint32_t own_ = 0;   // the geometry of the first text zone
 };
 
-// Keeps the resize handles of a load at rest: the records it read go to their drawings once the
-// load has bound its references, when the load starts the undo history and the drawing's own
-// zone list is all that names them.
+// Keeps the resize handles and text zones of a load at rest: the records it read go to their
+// drawings once the load has bound its references, when the load starts the undo history and
+// nothing but the drawing names them (its zone list, and what CountZoneFieldRefs counts).
 class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
  public:
   bool KeepsAtRest(SXDClassID classId) const override;

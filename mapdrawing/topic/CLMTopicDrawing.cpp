@@ -320,7 +320,7 @@ CLMTopicDrawing* CLMTopicDrawing::CopyFrom(CLMTopicDrawing& other) {
     }
     ShowZone(button, visible, true);
   }
-  ShowZone(kZoneText, theirs && shown(theirs->textZone), true);
+  ShowZone(kZoneText, other.IsTextZoneShown(), true);
   SetExpanded(other.IsExpanded());
   UpdateSymbolZones();
   EndBatch();

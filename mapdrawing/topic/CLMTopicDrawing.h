@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "drawing/drawings/CSXDConnector.h"
@@ -202,6 +203,9 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   bool IsHyperlinkButton(const CSXDActiveZone* zone) const;
   bool IsExpandButton(const CSXDActiveZone* zone) const;
   bool IsTextZone(const CSXDActiveZone* zone) const;
+  // The text zone, made when a load kept it at rest; null for none.
+  CSXDActiveZone* GetTextZone();
+  bool IsTextZoneShown() const;
 
   // Plain values of the snapshot.
   const CLMTopicDrawingProp* TopicFields() const { return Prop<CLMTopicDrawingProp>(); }
@@ -265,6 +269,9 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   CSXDActiveZone* ShowZone(int32_t number, bool show, bool place);
   void LayoutZone(CSXDActiveZone* zone);
   void LayoutClickZone(CSXDActiveZone* zone) override { LayoutZone(zone); }
+  void LayoutRestingClickZone(int32_t id) override;
+  int32_t CountZoneFieldRefs(int32_t id) const override;
+  void BindZoneFieldRefs(const CSXDDrawingProp& fields, CSXDActiveZone* zone) const override;
   void OnZoneClick(CSXDActiveZone* zone) override;
   int32_t HitTestDropArea(const SXPointD& point) const;
   void ResizeLeft(double d, bool keepAspect) override;
@@ -283,6 +290,12 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   // The same field for writing.
   SXDRef<CSXDActiveZone>* ButtonField(int32_t number);
   const ClassID* ZoneClass(const char* name) const;
+  // The text zone kept at rest; none when it is made or missing.
+  std::optional<SXDRestingZone> RestingTextZone() const;
+  // Where the fields place the text zone: origin and size.
+  SXDGeometry TextZonePlace() const;
+  // The text in the rectangle of its zone, unless the in-place editor shows it.
+  void DrawTextZone(ITKGraphics& g, const SXRectD& rect);
   void PaintFrames(ITKGraphics& g, const SXPointD& size);
   void PaintDropAreas(ITKGraphics& g, const SXPointD& size);
   void DrawCallout(ITKGraphics& g, const SXRectD& rect, int32_t shape);

@@ -193,10 +193,19 @@ void CLMTopicDrawing::DrawContent(ITKGraphics& g) {
   const SXPointD size = GetSize();
   DrawBody(g, SXRectD(0, 0, size.x, size.y));
   PaintFrames(g, size);
-  // Zones kept at rest are handles, which are drawn with the selection.
+  // Zones kept at rest are handles, which are drawn with the selection, and the text zone.
+  const CLMTopicDrawingProp* f = TopicFields();
   const SXDRefList<CSXDActiveZone> zones = ZoneRefs();
   for (const auto& ref : zones) {
-    if (ref.Get() && IsOwnClickZone(ref.Get())) DrawZone(g, ref.Get());
+    if (CSXDActiveZone* zone = ref.Get()) {
+      if (IsOwnClickZone(zone)) DrawZone(g, zone);
+    } else if (f && ref.GetID() == f->textZone.GetID()) {
+      if (const std::optional<SXDRestingZone> text = RestingTextZone()) {
+        const SXDGeometry& at = text->geometry;
+        DrawTextZone(g,
+                     {at.origin.x, at.origin.y, at.origin.x + at.size.x, at.origin.y + at.size.y});
+      }
+    }
   }
 }
 
@@ -282,21 +291,7 @@ void CLMTopicDrawing::DrawZone(ITKGraphics& g, CSXDActiveZone* zone) {
   const SXRectD r = ZoneRect(zone);
   const bool bitmap = dm->IsRenderingToBitmap();
   if (IsTextZone(zone)) {
-    CSXCustomInplaceEdit* editor = dm->GetInplaceEdit(0);
-    CSXSubstrateInplaceEdit* substrate = editor ? editor->GetSubstrate() : nullptr;
-    const bool editing = substrate && substrate->GetCurrentEditor() == editor &&
-                         editor->GetEditData() &&
-                         (editor->GetEditData() == static_cast<CSXInplaceEditBaseData*>(this) ||
-                          editor->GetEditData() == GetEditData());
-    CSXRichTextService* service = dm->GetRichTextService();
-    if ((editing && !bitmap) || !service) return;
-    SXRectD at = r;
-    if (service->GetDrawMode() == 1) {
-      const SXPointD o = GetOrigin();
-      at = SXRectD(r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y);
-    }
-    service->DrawTextAt(g, at, f->text, nullptr,
-                        static_cast<int32_t>(std::ceil(std::max(f->extras->textWidth, 1.0))));
+    DrawTextZone(g, r);
     return;
   }
   const int32_t symbol = SymbolIdOfZone(zone->GetId());
@@ -319,6 +314,27 @@ void CLMTopicDrawing::DrawZone(ITKGraphics& g, CSXDActiveZone* zone) {
   const auto& markers = dm->MarkerImages();
   auto it = markers.find(marker);
   if (it != markers.end() && it->second) DrawPicture(g, it->second, r);
+}
+
+void CLMTopicDrawing::DrawTextZone(ITKGraphics& g, const SXRectD& r) {
+  CLMIdeoraDrawManager* dm = MapManager();
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!dm || !f) return;
+  CSXCustomInplaceEdit* editor = dm->GetInplaceEdit(0);
+  CSXSubstrateInplaceEdit* substrate = editor ? editor->GetSubstrate() : nullptr;
+  const bool editing = substrate && substrate->GetCurrentEditor() == editor &&
+                       editor->GetEditData() &&
+                       (editor->GetEditData() == static_cast<CSXInplaceEditBaseData*>(this) ||
+                        editor->GetEditData() == GetEditData());
+  CSXRichTextService* service = dm->GetRichTextService();
+  if ((editing && !dm->IsRenderingToBitmap()) || !service) return;
+  SXRectD at = r;
+  if (service->GetDrawMode() == 1) {
+    const SXPointD o = GetOrigin();
+    at = SXRectD(r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y);
+  }
+  service->DrawTextAt(g, at, f->text, nullptr,
+                      static_cast<int32_t>(std::ceil(std::max(f->extras->textWidth, 1.0))));
 }
 
 // ---- repaint area

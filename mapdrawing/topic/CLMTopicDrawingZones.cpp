@@ -66,12 +66,78 @@ const ClassID* CLMTopicDrawing::ZoneClass(const char* name) const {
   return record && om && om->HasCreator(record) ? record : &CSXDActiveZone::classID;
 }
 
+std::optional<SXDRestingZone> CLMTopicDrawing::RestingTextZone() const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!f || f->textZone.GetObjectBase() || f->textZone.GetID() < 0) return std::nullopt;
+  return PeekRestingZone(f->textZone.GetID());
+}
+
+CSXDActiveZone* CLMTopicDrawing::GetTextZone() {
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!f) return nullptr;
+  if (CSXDActiveZone* zone = f->textZone.Get()) return zone;
+  return RestingTextZone() ? MakeRestingZone(f->textZone.GetID()) : nullptr;
+}
+
+bool CLMTopicDrawing::IsTextZoneShown() const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!f) return false;
+  if (const CSXDActiveZone* zone = f->textZone.Get()) return zone->IsActive();
+  const std::optional<SXDRestingZone> resting = RestingTextZone();
+  return resting && resting->active;
+}
+
+SXDGeometry CLMTopicDrawing::TextZonePlace() const {
+  SXDGeometry at;
+  if (const CLMTopicDrawingProp* f = TopicFields()) {
+    at.origin = {f->box.left + f->textOffset.x, f->box.top + f->textOffset.y};
+    at.size = f->textSize;
+  }
+  return at;
+}
+
+int32_t CLMTopicDrawing::CountZoneFieldRefs(int32_t id) const {
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f && !f->textZone.GetObjectBase() && f->textZone.GetID() == id ? 1 : 0;
+}
+
+void CLMTopicDrawing::BindZoneFieldRefs(const CSXDDrawingProp& fields, CSXDActiveZone* zone) const {
+  // Fields shared between snapshots are bound for all of them: naming the object of the id the
+  // reference holds changes no value.
+  SXDRef<CSXDActiveZone>& ref =
+      const_cast<CLMTopicDrawingProp&>(static_cast<const CLMTopicDrawingProp&>(fields)).textZone;
+  if (!ref.GetObjectBase() && ref.GetID() == zone->GetId()) ref.Set(zone);
+}
+
+void CLMTopicDrawing::LayoutRestingClickZone(int32_t id) {
+  const CLMTopicDrawingProp* f = TopicFields();
+  const std::optional<SXDRestingZone> resting = PeekRestingZone(id);
+  if (!f || !resting) return;
+  if (f->textZone.GetID() == id) {
+    const SXDGeometry at = TextZonePlace();
+    if (resting->geometry.origin == at.origin && resting->geometry.size == at.size) return;
+  }
+  LayoutZone(MakeRestingZone(id));
+}
+
 CSXDActiveZone* CLMTopicDrawing::ShowZone(int32_t number, bool show, bool place) {
   if (number < 0) return nullptr;
   CSXDActiveZone* zone = nullptr;
   if (number <= kZoneText) {
     const SXDRef<CSXDActiveZone>* ref = ButtonRef(number);
     zone = ref ? ref->Get() : nullptr;
+    if (const std::optional<SXDRestingZone> resting =
+            !zone && number == kZoneText ? RestingTextZone() : std::nullopt) {
+      // A text zone at rest that stands as asked stays so.
+      const SXDGeometry at = TextZonePlace();
+      if (resting->active == show &&
+          (!show || !place ||
+           (resting->geometry.origin == at.origin && resting->geometry.size == at.size))) {
+        if (show && place) InvalidateAll();
+        return nullptr;
+      }
+      zone = MakeRestingZone(resting->id);
+    }
     if (!zone && show) {
       const bool text = number == kZoneText;
       const int32_t tag = text ? kTextZoneTag : number == kZoneExpand ? kExpandedTag : kLinkTag;
@@ -160,7 +226,8 @@ void CLMTopicDrawing::LayoutZone(CSXDActiveZone* zone) {
     }
     place(x, y, kButtonSize, kButtonSize);
   } else if (IsTextZone(zone)) {
-    place(bx + f->textOffset.x, by + f->textOffset.y, f->textSize.x, f->textSize.y);
+    const SXDGeometry at = TextZonePlace();
+    place(at.origin.x, at.origin.y, at.size.x, at.size.y);
   } else {
     const int32_t symbol = SymbolIdOfZone(zone->GetId());
     const auto& ids = f->extras->symbolIds;
@@ -231,9 +298,8 @@ void CLMTopicDrawing::ResizeLeft(double d, bool keepAspect) {
     CSXDDrawing::ResizeLeft(d, keepAspect);
     return;
   }
-  const CLMTopicDrawingProp* f = TopicFields();
-  CSXDActiveZone* text = f ? f->textZone.Get() : nullptr;
-  if (d == 0.0 || !text) return;
+  CSXDActiveZone* text = d != 0.0 ? GetTextZone() : nullptr;
+  if (!text) return;
   SetTextWidth(std::max(kMinTextWidth, text->GetSize().x - d));
 }
 
@@ -242,8 +308,7 @@ void CLMTopicDrawing::ResizeRight(double d, bool keepAspect) {
     CSXDDrawing::ResizeRight(d, keepAspect);
     return;
   }
-  const CLMTopicDrawingProp* f = TopicFields();
-  CSXDActiveZone* text = f ? f->textZone.Get() : nullptr;
-  if (d == 0.0 || !text) return;
+  CSXDActiveZone* text = d != 0.0 ? GetTextZone() : nullptr;
+  if (!text) return;
   SetTextWidth(std::max(kMinTextWidth, text->GetSize().x + d));
 }

@@ -92,7 +92,7 @@ int32_t CLMDStateStrategyMouseOn::GetCursor() {
 void CLMDStateStrategyMouseOn::OnDoubleClick(int32_t flags, const SXPointD& point) {
   CSXDActiveZone* hot = state_ ? state_->GetHotZone() : nullptr;
   CLMTopicDrawing* topic = hot ? dynamic_cast<CLMTopicDrawing*>(hot->GetDrawing()) : nullptr;
-  CSXDActiveZone* text = topic ? topic->TopicFields()->textZone.Get() : nullptr;
+  CSXDActiveZone* text = topic ? topic->GetTextZone() : nullptr;
   if (!text) {
     CSXDStateStrategyMouseOn::OnDoubleClick(flags, point);
     return;

@@ -87,6 +87,32 @@ TEST(RestingZones, ALoadKeepsHandlesAtRestAndStoresTheSameBytes) {
   EXPECT_EQ(again.Bytes(), bytes);
 }
 
+// A drawing with more zones than most, some of them made: every one at rest is heard by its
+// parent again, and the page stores as read.
+TEST(RestingZones, ADrawingWithManyZonesHearsEveryOne) {
+  DrawKernelFixture page;
+  CSXDConnector* d = page.NewDrawing(10, 20, 100, 50);
+  const ClassID* const classes[] = {&CSXDHLActiveZone::classID, &CSXDRBActiveZone::classID,
+                                    &CSXDVTActiveZone::classID};
+  page.Step([&] {
+    for (int i = 0; i < 40; ++i) {
+      CSXDActiveZone* zone = d->CreateZone(i, classes[i % 3]);
+      zone->SetOrigin({i * 1.0, 2.0});
+    }
+  });
+  const std::vector<uint8_t> bytes = StoreKernel(*page.kernel);
+  LoadedPage loaded(bytes);
+  ASSERT_TRUE(loaded.loaded);
+  EXPECT_EQ(loaded.objects().GetRestingCount(), 40u);
+  EXPECT_EQ(loaded.Bytes(), bytes);
+  // Some made, the rest heard as they are.
+  for (int i : {3, 17, 31}) loaded.objects().FindObject(loaded.Top(0)->ZoneRefs()[i].GetID());
+  EXPECT_EQ(loaded.objects().GetRestingCount(), 37u);
+  EXPECT_EQ(loaded.Bytes(), bytes);
+  loaded.MakeAll();
+  EXPECT_EQ(loaded.Bytes(), bytes);
+}
+
 TEST(RestingZones, AHandleHeardByMoreThanItsParentIsMade) {
   const std::vector<uint8_t> bytes = PageBytes(true);
   LoadedPage page(bytes);
