@@ -130,16 +130,15 @@ void CSXDRestingZones::operator delete(void* block, size_t size) {
 
 CSXDRestingZones::SRecord CSXDRestingZones::At(size_t index) const {
   SRecord record = list_->records[index];
-  record.id += first_;
+  record.id = IdOf(record);
   if (record.geometry == kOwnGeometry) record.geometry = own_;
   return record;
 }
 
 std::optional<CSXDRestingZones::SRecord> CSXDRestingZones::Find(int32_t id) const {
   if (!list_) return std::nullopt;
-  const int64_t offset = int64_t{id} - first_;
   for (const SRecord& record : list_->records) {
-    if (record.id == offset) {
+    if (IdOf(record) == id) {
       SRecord found = record;
       found.id = id;
       if (found.geometry == kOwnGeometry) found.geometry = own_;
@@ -160,11 +159,14 @@ void CSXDRestingZones::Assign(std::vector<SRecord> records) {
   const int32_t first = records.empty() ? 0 : records.front().id;
   bool owned = false;
   for (SRecord& record : records) {
-    record.id -= first;
     if (!owned && record.kind == SXDRestingRecord::kEditText) {
       own_ = record.geometry;
+      ownId_ = record.id;
       record.geometry = kOwnGeometry;
+      record.id = kOwnId;
       owned = true;
+    } else {
+      record.id -= first;
     }
   }
   // Held before the old one goes: both may be the same list.
@@ -197,9 +199,8 @@ void CSXDRestingZones::HearLoaded(const SXDRefList<CSXDActiveZone>& zones) {
   const CNamedAlone named(zones);
   // Nearly always every record waits for a list that names it: the list's heard form is then
   // the one every drawing holding this list comes to.
-  if (std::all_of(list_->records.begin(), list_->records.end(), [&](const SRecord& r) {
-        return !r.heardLoaded || named.Count(r.id + first_) > 0;
-      })) {
+  if (std::all_of(list_->records.begin(), list_->records.end(),
+                  [&](const SRecord& r) { return !r.heardLoaded || named.Count(IdOf(r)) > 0; })) {
     const CSXDRestingTable::SList* heard = table_.Heard(list_);
     table_.Release(list_);
     list_ = heard;

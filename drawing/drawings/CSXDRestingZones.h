@@ -76,8 +76,8 @@ SXDRestingZone SXDExpandResting(const SXDRestingRecord& record,
                                 const std::vector<SXDGeometry>& geometries);
 
 // The records one drawing keeps, the source of their ids: a list of the table, where its ids
-// start, and the geometry of its text zone. A text zone stands where its drawing's text does,
-// which differs from drawing to drawing: kept beside the list, it leaves the list shared.
+// start, and the id and geometry of its text zone. A text zone stands where its drawing's text
+// does, and is made apart from its handles: kept beside the list, these leave the list shared.
 class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
  public:
   using SRecord = SXDRestingRecord;
@@ -122,14 +122,20 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   std::vector<SRecord> Records() const;
   void Assign(std::vector<SRecord> records);
 
-  // The geometry the list names for the first text zone's: the one this drawing keeps.
+  // The geometry and the id the list names for the first text zone's: the ones this drawing
+  // keeps.
   static constexpr uint32_t kOwnGeometry = ~uint32_t{0};
+  static constexpr int32_t kOwnId = INT32_MIN;
+  int32_t IdOf(const SRecord& stored) const {
+    return stored.id == kOwnId ? ownId_ : stored.id + first_;
+  }
 
   CSXDDrawing& owner_;
   CSXDRestingTable& table_;
   const CSXDRestingTable::SList* list_ = nullptr;
-  int32_t first_ = 0;  // the id the list's ids count from
-  uint32_t own_ = 0;   // the geometry of the first text zone
+  int32_t first_ = 0;   // the id the list's ids count from
+  uint32_t own_ = 0;    // the geometry of the first text zone
+  int32_t ownId_ = -1;  // and its id
 };
 
 // Keeps the resize handles and text zones of a load at rest: the records it read go to their

@@ -44,105 +44,199 @@ CSXDPlacedExtent::~CSXDPlacedExtent() {
 }
 
 void CSXDPlacedExtent::Clear(size_t expected) {
-  for (auto& [drawing, node] : nodes_) {
-    (void)drawing;
-    delete node;
-  }
-  nodes_.clear();
-  nodes_.reserve(expected);
-  for (Node* node : gone_) delete node;
+  chunks_.clear();
+  free_ = kNone;
+  unused_ = 1;
+  table_.clear();
+  tableBits_ = 0;
+  count_ = 0;
+  Grow(expected);
   gone_.clear();
   dirty_.clear();
   loose_.clear();
   roots_.Clear();
 }
 
+// ---- the nodes and the table of them
+
+CSXDPlacedExtent::Index CSXDPlacedExtent::Make(CSXDDrawing* drawing) {
+  Index node = free_;
+  if (node != kNone) {
+    free_ = At(node).next;
+    At(node).next = kNone;
+  } else {
+    node = unused_++;
+    if ((node >> kChunkBits) >= chunks_.size())
+      chunks_.push_back(std::make_unique<Node[]>(size_t{1} << kChunkBits));
+  }
+  At(node).drawing = drawing;
+  return node;
+}
+
+void CSXDPlacedExtent::Free(Index node) {
+  Node& n = At(node);
+  n = Node();
+  n.next = free_;
+  free_ = node;
+}
+
+size_t CSXDPlacedExtent::Home(const CSXDDrawing* drawing) const {
+  const auto key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(drawing));
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - tableBits_));
+}
+
+CSXDPlacedExtent::Index CSXDPlacedExtent::Find(const CSXDDrawing* drawing) const {
+  if (table_.empty()) return kNone;
+  const size_t mask = table_.size() - 1;
+  for (size_t at = Home(drawing);; at = (at + 1) & mask) {
+    const Index node = table_[at];
+    if (node == kNone || At(node).drawing == drawing) return node;
+  }
+}
+
+void CSXDPlacedExtent::Grow(size_t count) {
+  if (2 * count <= table_.size()) return;
+  unsigned bits = 6;
+  while ((size_t{1} << bits) < 2 * count) ++bits;
+  std::vector<Index> old(size_t{1} << bits, kNone);
+  old.swap(table_);
+  tableBits_ = bits;
+  const size_t mask = table_.size() - 1;
+  for (Index node : old) {
+    if (node == kNone) continue;
+    size_t at = Home(At(node).drawing);
+    while (table_[at] != kNone) at = (at + 1) & mask;
+    table_[at] = node;
+  }
+}
+
+void CSXDPlacedExtent::Insert(Index node) {
+  Grow(count_ + 1);
+  const size_t mask = table_.size() - 1;
+  size_t at = Home(At(node).drawing);
+  while (table_[at] != kNone) at = (at + 1) & mask;
+  table_[at] = node;
+  ++count_;
+}
+
+void CSXDPlacedExtent::Erase(Index node) {
+  if (table_.empty()) return;
+  const size_t mask = table_.size() - 1;
+  size_t hole = Home(At(node).drawing);
+  while (table_[hole] != node) {
+    if (table_[hole] == kNone) return;
+    hole = (hole + 1) & mask;
+  }
+  table_[hole] = kNone;
+  --count_;
+  // The entries after the hole that it would have stopped from being found move into it.
+  for (size_t at = (hole + 1) & mask; table_[at] != kNone; at = (at + 1) & mask) {
+    const size_t home = Home(At(table_[at]).drawing);
+    const bool reached = hole < at ? (home > hole && home <= at) : (home > hole || home <= at);
+    if (reached) continue;
+    table_[hole] = table_[at];
+    table_[at] = kNone;
+    hole = at;
+  }
+}
+
+// ---- the trees
+
 bool CSXDPlacedExtent::IsMember(CSXDDrawing* drawing) const {
   return drawing && !drawing->IsDeleted() && drawing->GetParent() == owner_;
 }
 
-void CSXDPlacedExtent::MarkDirty(Node* node) {
-  if (node->dirty || node->gone) return;
-  node->dirty = true;
+void CSXDPlacedExtent::MarkDirty(Index node) {
+  Node& n = At(node);
+  if (n.dirty || n.gone) return;
+  n.dirty = true;
   dirty_.push_back(node);
 }
 
-void CSXDPlacedExtent::Detach(Node* node) {
-  Node* parent = node->parent;
-  if (!parent) {
-    roots_.Set(node->drawing, nullptr);
+void CSXDPlacedExtent::Detach(Index node) {
+  Node& n = At(node);
+  const Index parent = n.parent;
+  if (parent == kNone) {
+    roots_.Set(n.drawing, nullptr);
     return;
   }
-  auto& siblings = parent->children;
-  if (auto it = std::find(siblings.begin(), siblings.end(), node); it != siblings.end())
-    siblings.erase(it);
-  node->parent = nullptr;
+  if (n.previous != kNone) {
+    At(n.previous).next = n.next;
+  } else {
+    At(parent).firstChild = n.next;
+  }
+  if (n.next != kNone) At(n.next).previous = n.previous;
+  n.next = kNone;
+  n.previous = kNone;
+  n.parent = kNone;
   MarkDirty(parent);
 }
 
-void CSXDPlacedExtent::Remove(Node* node) {
+void CSXDPlacedExtent::Remove(Index node) {
   Detach(node);
+  Node& n = At(node);
   // What stood against it stays where it stands, measured at every update until it is placed
   // again (or noted gone).
-  for (Node* child : node->children) {
-    child->parent = nullptr;
-    if (!child->loose) {
-      child->loose = true;
+  for (Index child = n.firstChild; child != kNone;) {
+    Node& c = At(child);
+    const Index next = c.next;
+    c.parent = kNone;
+    c.next = kNone;
+    c.previous = kNone;
+    if (!c.loose) {
+      c.loose = true;
       loose_.push_back(child);
     }
     MarkDirty(child);
+    child = next;
   }
-  node->children.clear();
-  node->gone = true;
-  nodes_.erase(node->drawing);
+  n.firstChild = kNone;
+  n.gone = true;
+  Erase(node);
   gone_.push_back(node);
 }
 
-CSXDPlacedExtent::Node* CSXDPlacedExtent::Ensure(CSXDDrawing* drawing, int hops) {
-  // One look-up for a drawing met for the first time, as every drawing is when all are counted
-  // anew.
-  auto [it, added] = nodes_.try_emplace(drawing, nullptr);
-  if (!added) {
-    if (it->second->watch.IsAlive()) return it->second;
+CSXDPlacedExtent::Index CSXDPlacedExtent::Ensure(CSXDDrawing* drawing, int hops) {
+  if (const Index found = Find(drawing); found != kNone) {
+    if (At(found).watch.IsAlive()) return found;
     // An object destroyed unheard whose address a new one took.
-    Remove(it->second);
-    if (!IsMember(drawing)) return nullptr;
-    it = nodes_.try_emplace(drawing, nullptr).first;
-  } else if (!IsMember(drawing)) {
-    nodes_.erase(it);
-    return nullptr;
+    Remove(found);
   }
-  auto* node = new Node;
-  node->drawing = drawing;
-  node->watch = drawing->RTTIObject::WatchAlive();
-  it->second = node;
+  if (!IsMember(drawing)) return kNone;
+  const Index node = Make(drawing);
+  At(node).watch = drawing->RTTIObject::WatchAlive();
+  Insert(node);
   Hang(node, hops + 1);
   MarkDirty(node);
   return node;
 }
 
-void CSXDPlacedExtent::Hang(Node* node, int hops) {
-  CSXDActiveZone* zone = node->drawing->GetPlacementAnchor();
+void CSXDPlacedExtent::Hang(Index node, int hops) {
+  CSXDActiveZone* zone = At(node).drawing->GetPlacementAnchor();
   CSXDDrawing* anchor = zone ? zone->AsDrawing() : nullptr;
-  Node* parent = nullptr;
-  if (anchor && anchor != node->drawing && hops < kMaxHops) {
+  Index parent = kNone;
+  if (anchor && anchor != At(node).drawing && hops < kMaxHops) {
     parent = Ensure(anchor, hops);
     // A broken chain that comes back to the node is no tree.
-    for (Node* up = parent; up; up = up->parent) {
+    for (Index up = parent; up != kNone; up = At(up).parent) {
       if (up == node) {
-        parent = nullptr;
+        parent = kNone;
         break;
       }
     }
   }
-  const bool loose = zone && !parent;
-  if (loose && !node->loose) loose_.push_back(node);
-  node->loose = loose;
-  if (node->parent != parent) {
+  Node& n = At(node);
+  const bool loose = zone && parent == kNone;
+  if (loose && !n.loose) loose_.push_back(node);
+  n.loose = loose;
+  if (n.parent != parent) {
     Detach(node);
-    if (parent) {
-      parent->children.push_back(node);
-      node->parent = parent;
+    if (parent != kNone) {
+      Node& p = At(parent);
+      n.next = p.firstChild;
+      if (p.firstChild != kNone) At(p.firstChild).previous = node;
+      p.firstChild = node;
+      n.parent = parent;
       MarkDirty(parent);
     }
   }
@@ -150,104 +244,108 @@ void CSXDPlacedExtent::Hang(Node* node, int hops) {
 }
 
 void CSXDPlacedExtent::Note(CSXDDrawing* drawing, bool alive) {
-  auto it = nodes_.find(drawing);
-  Node* node = it != nodes_.end() ? it->second : nullptr;
-  if (node && (!alive || !node->watch.IsAlive())) {
+  Index node = Find(drawing);
+  if (node != kNone && (!alive || !At(node).watch.IsAlive())) {
     Remove(node);
-    node = nullptr;
+    node = kNone;
   }
   if (!alive) return;
   if (!IsMember(drawing)) {
-    if (node) Remove(node);
+    if (node != kNone) Remove(node);
     return;
   }
-  if (!node) {
+  if (node == kNone) {
     Ensure(drawing, 0);
     return;
   }
   Hang(node, 0);
 }
 
-void CSXDPlacedExtent::Recompute(Node* node) {
-  Node* best[4] = {};
+void CSXDPlacedExtent::Recompute(Index node) {
+  Index best[4] = {};
   double value[4] = {};
-  const auto offer = [&](Node* holder, const SXRectD& r, int k) {
+  const auto offer = [&](Index holder, const SXRectD& r, int k) {
     const double v = Edge(r, k);
-    if (!best[k] || Beats(k, v, value[k])) {
+    if (best[k] == kNone || Beats(k, v, value[k])) {
       best[k] = holder;
       value[k] = v;
     }
   };
+  Node& n = At(node);
   SXRectD r;
-  if (CountedRect(node->drawing, r)) {
+  if (CountedRect(n.drawing, r)) {
     for (int k = 0; k < 4; ++k) offer(node, r, k);
   }
-  for (Node* child : node->children) {
-    Node* measured = nullptr;
+  for (Index child = n.firstChild; child != kNone; child = At(child).next) {
+    const Node& c = At(child);
+    Index measured = kNone;
     bool counted = false;
     for (int k = 0; k < 4; ++k) {
-      Node* holder = child->edges[k];
-      if (!holder) continue;
+      const Index holder = c.edges[k];
+      if (holder == kNone) continue;
       // One drawing often holds several edges of a subtree: it is measured once.
       if (holder != measured) {
         measured = holder;
-        counted = CountedRect(holder->drawing, r);
+        counted = CountedRect(At(holder).drawing, r);
       }
       if (counted) offer(holder, r, k);
     }
   }
-  std::copy(best, best + 4, node->edges);
-  if (node->parent) return;
-  if (!best[0]) {
-    roots_.Set(node->drawing, nullptr);
+  std::copy(best, best + 4, n.edges);
+  if (n.parent != kNone) return;
+  if (best[0] == kNone) {
+    roots_.Set(n.drawing, nullptr);
     return;
   }
   const SXRectD bounds(value[0], value[1], value[2], value[3]);
-  roots_.Set(node->drawing, &bounds);
+  roots_.Set(n.drawing, &bounds);
 }
 
 SXRectD CSXDPlacedExtent::Update() {
   // Loose drawings are measured each time; one whose anchor became a node is hung under it.
   if (!loose_.empty()) {
-    std::vector<Node*> loose;
+    std::vector<Index> loose;
     loose.swap(loose_);
-    for (Node* node : loose) {
-      if (node->gone || !node->loose) continue;
-      node->loose = false;
-      if (node->watch.IsAlive()) Hang(node, 0);
+    for (Index node : loose) {
+      Node& n = At(node);
+      if (n.gone || !n.loose) continue;
+      n.loose = false;
+      if (n.watch.IsAlive()) Hang(node, 0);
     }
   }
   if (!dirty_.empty()) {
     // Deepest first, so that a node is measured after every child of it that changed; a
     // parent is marked as its children are measured.
     int32_t deepest = 0;
-    for (Node* node : dirty_) {
+    for (Index node : dirty_) {
       int32_t depth = 0;
-      for (Node* up = node->parent; up && depth < kMaxHops; up = up->parent) ++depth;
-      node->depth = depth;
+      for (Index up = At(node).parent; up != kNone && depth < kMaxHops; up = At(up).parent) ++depth;
+      At(node).depth = depth;
       deepest = std::max(deepest, depth);
     }
-    std::vector<std::vector<Node*>> levels(static_cast<size_t>(deepest) + 1);
-    for (Node* node : dirty_) {
-      if (!node->gone) levels[static_cast<size_t>(node->depth)].push_back(node);
+    std::vector<std::vector<Index>> levels(static_cast<size_t>(deepest) + 1);
+    for (Index node : dirty_) {
+      if (!At(node).gone) levels[static_cast<size_t>(At(node).depth)].push_back(node);
     }
     dirty_.clear();
     for (size_t level = levels.size(); level-- > 0;) {
-      for (Node* node : levels[level]) {
-        if (node->gone || !node->dirty) continue;
-        node->dirty = false;
+      for (Index node : levels[level]) {
+        Node& n = At(node);
+        if (n.gone || !n.dirty) continue;
+        n.dirty = false;
         Recompute(node);
-        if (Node* parent = node->parent; parent && !parent->dirty) {
-          parent->dirty = true;
+        if (const Index parent = At(node).parent; parent != kNone && !At(parent).dirty) {
+          At(parent).dirty = true;
           levels[level - 1].push_back(parent);
         }
       }
     }
     // Marks made while measuring (none in a sound tree) wait for the next update.
-    dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(), [](Node* n) { return n->gone; }),
-                 dirty_.end());
+    dirty_.erase(
+        std::remove_if(dirty_.begin(), dirty_.end(), [this](Index node) { return At(node).gone; }),
+        dirty_.end());
   }
-  for (Node* node : gone_) delete node;
+  for (Index node : gone_) Free(node);
   gone_.clear();
   return roots_.GetUnion();
 }

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "drawing/manager/CSXDContentExtent.h"
@@ -36,17 +35,26 @@ class CSXDPlacedExtent {
   // Brings the noted drawings and the paths above them up to date; the union of the counted
   // drawings, empty when none is counted.
   SXRectD Update();
-  size_t GetCount() const { return nodes_.size(); }
+  size_t GetCount() const { return count_; }
 
  private:
+  // A large map holds a node for each topic and each branch line, so nodes are small: they lie
+  // in chunks and name each other by their place there (0 names none), and a node's children
+  // are a list through their sibling links.
+  using Index = uint32_t;
+  static constexpr Index kNone = 0;
+  static constexpr unsigned kChunkBits = 10;
   struct Node {
     CSXDDrawing* drawing = nullptr;
     CSXAliveWatch watch;
-    Node* parent = nullptr;
-    std::vector<Node*> children;
-    // The nodes of the subtree whose drawings hold its left, top, right and bottom edges; null
+    Index parent = kNone;
+    Index firstChild = kNone;
+    // The siblings; a free node's next is the next free one.
+    Index next = kNone;
+    Index previous = kNone;
+    // The nodes of the subtree whose drawings hold its left, top, right and bottom edges; none
     // when nothing in the subtree is counted.
-    Node* edges[4] = {};
+    Index edges[4] = {};
     int32_t depth = 0;
     bool dirty = false;
     // Placed against a drawing that is no node here: it may move unheard, so it is measured
@@ -55,20 +63,38 @@ class CSXDPlacedExtent {
     bool gone = false;
   };
 
+  Node& At(Index node) { return chunks_[node >> kChunkBits][node & ((1u << kChunkBits) - 1)]; }
+  const Node& At(Index node) const {
+    return chunks_[node >> kChunkBits][node & ((1u << kChunkBits) - 1)];
+  }
+  Index Make(CSXDDrawing* drawing);
+  void Free(Index node);
+  // The drawings' nodes by the drawing's address: open addressing, at most half full.
+  size_t Home(const CSXDDrawing* drawing) const;
+  Index Find(const CSXDDrawing* drawing) const;
+  void Insert(Index node);
+  void Erase(Index node);
+  void Grow(size_t count);
+
   bool IsMember(CSXDDrawing* drawing) const;
   // The node of a live top-level drawing, made (and hung under its anchor) if need be.
-  Node* Ensure(CSXDDrawing* drawing, int hops);
-  void Hang(Node* node, int hops);
-  void Detach(Node* node);
-  void Remove(Node* node);
-  void MarkDirty(Node* node);
-  void Recompute(Node* node);
+  Index Ensure(CSXDDrawing* drawing, int hops);
+  void Hang(Index node, int hops);
+  void Detach(Index node);
+  void Remove(Index node);
+  void MarkDirty(Index node);
+  void Recompute(Index node);
 
   const CSXDObject* owner_;
-  std::unordered_map<const CSXDDrawing*, Node*> nodes_;
-  std::vector<Node*> dirty_;
-  std::vector<Node*> loose_;
+  std::vector<std::unique_ptr<Node[]>> chunks_;
+  Index free_ = kNone;
+  Index unused_ = 1;  // the first place never handed out
+  std::vector<Index> table_;
+  unsigned tableBits_ = 0;
+  size_t count_ = 0;
+  std::vector<Index> dirty_;
+  std::vector<Index> loose_;
   // Taken out during an update and freed at its end: the update's lists may still name them.
-  std::vector<Node*> gone_;
+  std::vector<Index> gone_;
   CSXDContentExtent roots_;
 };

@@ -206,13 +206,18 @@ void CLMTopicDrawing::LayoutZone(CSXDActiveZone* zone) {
     zone->SetOrigin({x, y});
     zone->SetSize({width, height});
   };
-  if (IsTaskNoteButton(zone)) {
+  // Which of the topic's zones it is, from the fields read once.
+  const int32_t id = zone->GetId();
+  const auto is = [id](const SXDRef<CSXDActiveZone>& ref) {
+    return ref.Get() && ref->GetId() == id;
+  };
+  if (is(f->extras->taskNoteButton)) {
     place(w - 21, -kButtonSize, kButtonSize, kButtonSize);
-  } else if (IsHyperlinkButton(zone)) {
+  } else if (is(f->extras->hyperlinkButton)) {
     place(w - 36, -kButtonSize, kButtonSize, kButtonSize);
-  } else if (IsTaskInfoButton(zone)) {
+  } else if (is(f->extras->taskInfoButton)) {
     place(w - 51, -kButtonSize, kButtonSize, kButtonSize);
-  } else if (IsExpandButton(zone)) {
+  } else if (is(f->branch->expandButton)) {
     CSXDStyle* style = GetStyle(false);
     CSXDDrawing* parent = GetParentTopicDrawing();
     double x = w;
@@ -225,7 +230,7 @@ void CLMTopicDrawing::LayoutZone(CSXDActiveZone* zone) {
       x = p.x + w / 2 < q.x + qs.x / 2 ? -kButtonSize : w;
     }
     place(x, y, kButtonSize, kButtonSize);
-  } else if (IsTextZone(zone)) {
+  } else if (is(f->textZone)) {
     const SXDGeometry at = TextZonePlace();
     place(at.origin.x, at.origin.y, at.size.x, at.size.y);
   } else {

@@ -5,6 +5,7 @@
 
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleAttrib.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
 
 namespace {
@@ -15,8 +16,9 @@ constexpr double kSymbolGap = 2.0;
 LMTopicStyleValues LMReadTopicStyle(CSXDStyle* style) {
   LMTopicStyleValues v;
   if (!style) return v;
+  // Every topic's size reads its style: the cast across the attribute's bases is kept.
   if (auto* margins =
-          dynamic_cast<ISXStyleAttribRect*>(style->GetAttrib(kLMTopicMargins, false, false))) {
+          SXCachedCast<ISXStyleAttribRect>(style->GetAttrib(kLMTopicMargins, false, false))) {
     v.margins = margins->GetRect();
   }
   v.gap = style->ReadLong(kLMTopicSpacing);

@@ -581,7 +581,8 @@ CLMRelationDrawing* CLMIdeoraViewController::CreateRelationDrawing(ILMRelationPo
 
 void CLMIdeoraViewController::UpdateTopicDrawing(ILMTopicDrawing* drawing,
                                                  ILMBranchPos* placement) {
-  auto* td = dynamic_cast<CLMTopicDrawing*>(drawing);
+  // Run for every topic of a page that is opened: the casts keep their answers.
+  auto* td = SXCachedCast<CLMTopicDrawing>(drawing);
   ILMBranch* branch = placement ? placement->GetBranch() : nullptr;
   ILPTask* task = branch ? branch->GetTask() : nullptr;
   if (!td || !task) return;
@@ -619,12 +620,14 @@ void CLMIdeoraViewController::UpdateTopicDrawing(ILMTopicDrawing* drawing,
     }
   }
   // The branch line is laid against its parent as both stand now.
-  if (auto* line = dynamic_cast<CLMTopicTail*>(td->GetOwnTail()); line && parentDrawing)
+  if (auto* line = SXCachedCast<CLMTopicTail>(td->GetOwnTail()); line && parentDrawing)
     line->RequestGeometry();
   // Its sub-topics' lines that follow a move are laid in full: their kind and anchors come
   // from this topic's look.
-  for (CSXDConnector* child : td->GetChildTails())
-    if (auto* line = dynamic_cast<CLMTopicTail*>(child)) line->ForbidTranslation();
+  if (const CLMTopicDrawingProp* f = td->TopicFields()) {
+    for (const auto& child : f->branch->childLines)
+      if (auto* line = SXCachedCast<CLMTopicTail>(child.Get())) line->ForbidTranslation();
+  }
   if (placement->IsVisible() != td->IsVisible()) placement->IsVisible() ? td->Show() : td->Hide();
 }
 

@@ -294,7 +294,7 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
     std::vector<const CLMTopicDrawing*> drawings;
     drawings.reserve(links->topicDrawings.size());
     for (const auto& [placement, drawing] : links->topicDrawings)
-      drawings.push_back(dynamic_cast<const CLMTopicDrawing*>(drawing));
+      drawings.push_back(SXCachedCast<const CLMTopicDrawing>(drawing));
     data->TrustStoredTextSizes(drawings);
   }
   SXPhaseTrace::Mark("rebind: stored text sizes checked");

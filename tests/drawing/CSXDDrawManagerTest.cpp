@@ -378,3 +378,86 @@ TEST(DrawManagerTest, ABatchOfManyInvalidationsRepaintsTheVisibleAreaOnce) {
   ASSERT_FALSE(f.host.invalidated.empty());
   EXPECT_LT(f.host.invalidated[0].Width(), 10.0);
 }
+
+// The kept bounds of a page of thousands of drawings in trees of placement, made, thinned out
+// and moved in large batches, and undone: the bookkeeping grows and lets go of many at once.
+TEST(DrawManagerTest, KeptContentBoundsHoldForThousandsOfPlacedDrawings) {
+  DrawKernelFixture f;
+  std::mt19937 rng(7);
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  std::vector<CSXDDrawing*> drawings;
+  f.Step([&] {
+    for (int i = 0; i < 2500; ++i) {
+      CSXDDrawing* d = f.dm->CreateDrawing(&CSXDConnector::classID);
+      d->SetOrigin({pick(5000) - 2500.0, pick(5000) - 2500.0});
+      d->SetSize({pick(40) + 1.0, pick(40) + 1.0});
+      if (i > 0 && pick(5) != 0) d->PlaceAgainst(drawings[static_cast<size_t>(pick(i))]);
+      drawings.push_back(d);
+    }
+  });
+  ASSERT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
+  const SXRectD made = f.dm->GetKeptContentBounds();
+  // Every third one goes, the outermost among them, and what stood against them stays put.
+  std::vector<CSXDDrawing*> gone;
+  for (size_t i = 0; i < drawings.size(); i += 3) gone.push_back(drawings[i]);
+  f.Step([&] {
+    for (CSXDDrawing* d : gone) f.dm->DeleteDrawing(d);
+  });
+  ASSERT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
+  const SXRectD thinned = f.dm->GetKeptContentBounds();
+  // Roots moved far out carry their trees.
+  f.Step([&] {
+    for (size_t i = 1; i < drawings.size(); i += 97) {
+      if (!drawings[i]->IsDeleted()) drawings[i]->SetOrigin({9000.0 + i, -9000.0 - i});
+    }
+  });
+  EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
+  ASSERT_TRUE(f.undo().Undo());
+  EXPECT_EQ(f.dm->GetKeptContentBounds(), thinned);
+  ASSERT_TRUE(f.undo().Undo());
+  EXPECT_EQ(f.dm->GetKeptContentBounds(), made);
+  ASSERT_TRUE(f.undo().Redo());
+  EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
+  EXPECT_EQ(f.dm->GetKeptContentBounds(), thinned);
+}
+
+// The bookkeeping itself: each drawing has one node however many drawings come and go, and the
+// bounds it keeps are those of a walk.
+TEST(PlacedExtentTest, KeepsOneNodePerDrawingThroughManyComingsAndGoings) {
+  DrawKernelFixture f;
+  std::mt19937 rng(3);
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  std::vector<CSXDDrawing*> drawings;
+  f.Step([&] {
+    for (int i = 0; i < 3000; ++i) {
+      CSXDDrawing* d = f.dm->CreateDrawing(&CSXDConnector::classID);
+      d->SetOrigin({pick(8000) - 4000.0, pick(8000) - 4000.0});
+      d->SetSize({pick(30) + 1.0, pick(30) + 1.0});
+      if (i > 0 && pick(3) != 0) d->PlaceAgainst(drawings[static_cast<size_t>(pick(i))]);
+      drawings.push_back(d);
+    }
+  });
+  CSXDPlacedExtent extent(f.dm);
+  const auto noteAll = [&] {
+    for (CSXDDrawing* d : drawings) extent.Note(d, true);
+    return extent.Update();
+  };
+  extent.Clear(drawings.size());
+  EXPECT_EQ(noteAll(), f.dm->GetContentBounds(false));
+  EXPECT_EQ(extent.GetCount(), drawings.size());
+  // Every other one leaves the page; each is noted once more while the rest stay.
+  f.Step([&] {
+    for (size_t i = 0; i < drawings.size(); i += 2) f.dm->DeleteDrawing(drawings[i]);
+  });
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(noteAll(), f.dm->GetContentBounds(false)) << "round " << round;
+    EXPECT_EQ(extent.GetCount(), drawings.size() / 2) << "round " << round;
+  }
+  ASSERT_TRUE(f.undo().Undo());
+  EXPECT_EQ(noteAll(), f.dm->GetContentBounds(false));
+  EXPECT_EQ(extent.GetCount(), drawings.size());
+  // Counted anew from nothing, with room made for none.
+  extent.Clear();
+  EXPECT_EQ(noteAll(), f.dm->GetContentBounds(false));
+  EXPECT_EQ(extent.GetCount(), drawings.size());
+}
