@@ -1,6 +1,7 @@
 // A map page's drawing kernel over hostile bytes: topics, their pictures and branch lines, and
 // relations with their handles. Any input either loads or fails; a failed load leaves the kernel
-// storing exactly what it stored before; whatever loads is updated, painted and hit-tested.
+// storing exactly what it stored before; whatever loads is updated, painted and hit-tested, and
+// opened as a document opens a page it stores, paints and undoes as when loaded plainly.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,61 @@ std::vector<uint8_t> Store(CSXDrawKernel& kernel) {
   return SXStoreToBytes([&](CSXArch& ar) {
     if (!kernel.GetObjectManager()->Serialize(ar)) __builtin_trap();
   });
+}
+
+// The bytes loaded into an empty kernel, plainly or as a document opens a page (the load starts
+// the history, and what the page does not use is kept at rest).
+struct SLoadedPage {
+  CSXStateUndoManager undo;
+  CLMIdeoraDrawKernel kernel{&undo};
+  bool ok = false;
+  SLoadedPage(const uint8_t* data, size_t size, bool opened) {
+    kernel.InitializeKernel();
+    CSXDContext* context = kernel.GetContext();
+    context->BeginChange();
+    if (opened) undo.MakeStepBaseline();
+    ok = SXLoadFromBytes({data, size},
+                         [&](CSXArch& ar) { return kernel.GetObjectManager()->Serialize(ar); });
+    context->EndChange();
+  }
+  ~SLoadedPage() { undo.ClearHistory(); }
+  // Moves every drawing of the page in one step.
+  void Shift() {
+    CSXDContext* context = kernel.GetContext();
+    context->BeginChange();
+    CLMIdeoraDrawManager* dm = kernel.GetMapDrawManager();
+    for (int32_t i = 0; i < dm->GetCount(); ++i) dm->GetAt(i)->Offset({3, 4});
+    context->EndChange();
+  }
+};
+
+// A page opened as a document opens it stores, paints and undoes as one loaded plainly.
+void CheckOpenedAsLoaded(const uint8_t* data, size_t size) {
+  SLoadedPage plain(data, size, false);
+  SLoadedPage opened(data, size, true);
+  if (plain.ok != opened.ok) __builtin_trap();
+  if (!plain.ok) return;
+  if (Store(opened.kernel) != Store(plain.kernel)) __builtin_trap();
+  // Painting may lay out what the load left unlaid, alike on both.
+  for (SLoadedPage* page : {&plain, &opened}) {
+    TKBMContext bitmap;
+    bitmap.Create(32, 32);
+    CLMIdeoraDrawManager* dm = page->kernel.GetMapDrawManager();
+    dm->DrawToBitmap(bitmap, SXRectD(), false, nullptr, nullptr, nullptr, 0);
+    dm->HitTest({5, 5});
+  }
+  if (Store(opened.kernel) != Store(plain.kernel)) __builtin_trap();
+  // The plain load is a step of its own: only the shift's step is undone.
+  const int32_t steps = plain.undo.GetUndoCount();
+  plain.Shift();
+  opened.Shift();
+  if (Store(opened.kernel) != Store(plain.kernel)) __builtin_trap();
+  const bool shifted = plain.undo.GetUndoCount() > steps;
+  if (shifted != opened.undo.CanUndo()) __builtin_trap();
+  if (!shifted) return;
+  plain.undo.Undo();
+  opened.undo.Undo();
+  if (Store(opened.kernel) != Store(plain.kernel)) __builtin_trap();
 }
 
 }  // namespace
@@ -72,5 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     undo.Undo();
   }
   undo.ClearHistory();
+  if (ok) CheckOpenedAsLoaded(data, size);
   return 0;
 }

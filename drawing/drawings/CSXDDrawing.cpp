@@ -689,7 +689,24 @@ void CSXDDrawing::MakeRestingZones() {
   while (resting_ && !resting_->empty()) MakeRestingZone(resting_->At(0).id);
 }
 
+bool CSXDDrawing::ZonesAreResting(const SXDRefList<CSXDActiveZone>& zones) const {
+  if (zones.size() != (resting_ ? resting_->size() : 0)) return false;
+  for (size_t i = 0; i < zones.size(); ++i) {
+    if (zones[i].GetObjectBase() || zones[i].GetID() != resting_->At(i).id) return false;
+  }
+  return true;
+}
+
+void CSXDDrawing::ListRestingZones(SXDRefList<CSXDActiveZone>& zones) const {
+  zones.clear();
+  for (size_t i = 0; resting_ && i < resting_->size(); ++i) {
+    zones.push_back(SXDRef<CSXDActiveZone>::NamingId(resting_->At(i).id));
+  }
+}
+
 CSXDActiveZone* CSXDDrawing::MakeRestingZone(int32_t id) {
+  // A drawing at rest holds no list to bind the zone in: it makes its snapshot first.
+  WakeFromRest();
   const std::optional<SXDRestingRecord> found =
       resting_ ? resting_->Find(id) : std::optional<SXDRestingRecord>();
   CSXObjectManager_RTTIObject* om = GetObjects();

@@ -157,6 +157,7 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
     overrideOn_ = on;
     overrideValue_ = value;
   }
+  bool HasVisibilityOverride() const { return overrideOn_; }
   double GetInvalidationMargin() const { return margin_; }
   void SetInvalidationMargin(double margin) { margin_ = margin; }
   SXPointD GetDragRemainder() const {
@@ -269,6 +270,10 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
                          CSXObjectManager_RTTIObject& store, ISXRestingSourceT<SXDClassID>* from);
   // Makes the zone kept at rest under the id, bound in every snapshot's list; null for none.
   CSXDActiveZone* MakeRestingZone(int32_t id);
+  // Whether the list names the zones kept at rest, in their order, and nothing else.
+  bool ZonesAreResting(const SXDRefList<CSXDActiveZone>& zones) const;
+  // The list that names the zones kept at rest by their ids alone.
+  void ListRestingZones(SXDRefList<CSXDActiveZone>& zones) const;
   // The whole record of the zone kept at rest under the id; none when it is not.
   std::optional<SXDRestingZone> PeekRestingZone(int32_t id) const;
   // References of the fields beside the zone list to this drawing's own zones (a topic names its

@@ -113,12 +113,21 @@ CSXDPropBox* CSXDObject::TouchBox() {
 const CSXDPropBox* CSXDObject::ReadBox() const {
   if (IsDeleted()) return nullptr;
   if (const auto* box = static_cast<const CSXDPropBox*>(PeekCurrentState())) return box;
+  // An object at rest is read as it stood; no step sees the read.
+  if (const_cast<CSXDObject*>(this)->WakeFromRest()) {
+    return static_cast<const CSXDPropBox*>(PeekCurrentState());
+  }
   return const_cast<CSXDObject*>(this)->TouchBox();
 }
 
 const CSXDObjectProp* CSXDObject::ReadState() const {
   if (IsDeleted()) return nullptr;
-  if (const auto* box = static_cast<const CSXDPropBox*>(PeekCurrentState())) return box->Fields();
+  if (const CSXDPropBox* box = static_cast<const CSXDPropBox*>(PeekCurrentState())) {
+    return box->Fields();
+  }
+  if (const_cast<CSXDObject*>(this)->WakeFromRest()) {
+    return static_cast<const CSXDPropBox*>(PeekCurrentState())->Fields();
+  }
   // The first snapshot is made as a write would make it.
   return const_cast<CSXDObject*>(this)->GetCurrentState();
 }

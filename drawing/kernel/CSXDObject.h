@@ -243,6 +243,12 @@ class CSXDObject : public CSXKernelObjectT<SXDClassID>, public CSXListener {
   // The working snapshot's box for reading, made as a write would make it when there is none;
   // null while deleted.
   const CSXDPropBox* ReadBox() const;
+  // The working snapshot's box as it stands, also while deleted (where undo left it); made again
+  // for an object at rest; null when there is none.
+  const CSXDPropBox* PeekBox() const {
+    const_cast<CSXDObject*>(this)->WakeFromRest();
+    return static_cast<const CSXDPropBox*>(PeekCurrentState());
+  }
   // The working snapshot's box, counted in the open step, its fields left shared; null while
   // deleted.
   CSXDPropBox* TouchBox();

@@ -294,7 +294,9 @@ SXPointD PlacedOriginFrom(const CSXDPropBox* box, int depth) {
       at = g->origin;
       break;
     }
-    // A deleted anchor is read where it stood when deleted: what stood against it stays put.
+    // An anchor at rest is read as it stood; a deleted one where it stood when deleted: what
+    // stood against it stays put.
+    a->zone->WakeFromRest();
     const auto* next = static_cast<const CSXDPropBox*>(a->zone->PeekCurrentState());
     if (!next || depth > kMaxAnchorDepth) {
       at = {g->origin.x + 0.0, g->origin.y + 0.0};
@@ -322,8 +324,7 @@ SXPointD CSXDActiveZone::PlacedOriginIn(const CSXDPropBox* box) const {
 }
 
 SXPointD CSXDActiveZone::ShiftOf(const SXDAnchor& anchor) {
-  const auto* box =
-      anchor.zone ? static_cast<const CSXDPropBox*>(anchor.zone->PeekCurrentState()) : nullptr;
+  const auto* box = anchor.zone ? anchor.zone->PeekBox() : nullptr;
   if (!box) return {};
   const SXPointD at = PlacedOriginFrom(box, 1);
   return {at.x - anchor.base.x, at.y - anchor.base.y};
@@ -349,7 +350,7 @@ bool CSXDActiveZone::SettlePlacement() {
   if (!box || !box->BoxAnchor() || !box->BoxAnchor()->zone) return false;
   box->BoxGeometry()->origin = at;
   SXDAnchor& a = *box->BoxAnchor();
-  const auto* anchorBox = static_cast<const CSXDPropBox*>(a.zone->PeekCurrentState());
+  const auto* anchorBox = a.zone->PeekBox();
   if (anchorBox) a.base = a.zone->PlacedOriginIn(anchorBox);
   return true;
 }
@@ -421,7 +422,7 @@ void CSXDActiveZone::WriteOrigin(const SXPointD& origin) {
   }
   // A placed origin is written whole, its anchor's place with it, so that it reads back as
   // written; the same place reached by a move of the anchor is left as it is.
-  const auto* anchorBox = static_cast<const CSXDPropBox*>(a->zone->PeekCurrentState());
+  const auto* anchorBox = a->zone->PeekBox();
   const SXPointD base = anchorBox ? a->zone->PlacedOriginIn(anchorBox) : a->base;
   if (now->BoxGeometry()->origin == origin && a->base == base) return;
   CSXDPropBox* box = TouchBox();

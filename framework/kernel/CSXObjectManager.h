@@ -271,6 +271,12 @@ class CSXObjectPtrT : public CSXObjectRefBaseT<TClassID> {
 
   void Set(T* object) { Base::Bind(object, object ? object->GetID() : -1); }
   void Reset() { Base::Bind(nullptr, -1); }
+  // A reference that names an id alone, as a load leaves one to an object kept at rest.
+  static CSXObjectPtrT NamingId(int32_t id) {
+    CSXObjectPtrT ref;
+    ref.Base::Bind(nullptr, id);
+    return ref;
+  }
   // Null once the object is destroyed.
   T* Get() const { return static_cast<T*>(Base::GetObjectBase()); }
   T* operator->() const { return Get(); }

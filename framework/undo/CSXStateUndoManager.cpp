@@ -183,6 +183,8 @@ void CSXStateUndoManager::RegisterObject(CSXStateUndoObject* object) {
 
 void CSXStateUndoManager::SettleMadeObject(CSXStateUndoObject* object) {
   if (!object || (object->owner_ && object->owner_ != this)) return;
+  // At rest it stands as the last step left it already.
+  if (object->resting_) return;
   if (!object->owner_) TakeSlot(object);
   if (object->touched_) Untouch(object);
   if (object->deleted_) return;
@@ -362,6 +364,7 @@ void CSXStateUndoManager::CommitBaseline(std::vector<CSXStateUndoObject*>& objec
       }
       o->SetUndoBase(keep);
       o->SetUndoCurrent(keep);
+      o->OnBaselineSettled();
     } else if (CreatedInStep(o) || (o->UndoBase() && o->UndoCurrent())) {
       // Deleted with no history to bring it back.
       AddPendingDestruction(o);

@@ -189,7 +189,7 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   void Record(std::unique_ptr<CSXStateUndoCommand> step);
   // New in the open step; not an object that an undo or a redo took away earlier.
   static bool CreatedInStep(const CSXStateUndoObject* object) {
-    return object->baseAt_ == CSXStateUndoObject::kNoUndoState &&
+    return object->baseAt_ == CSXStateUndoObject::kNoUndoState && !object->resting_ &&
            (object->hasInitial_ || object->states_.empty());
   }
 

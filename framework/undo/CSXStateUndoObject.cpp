@@ -70,6 +70,8 @@ CSXStateUndoObject::~CSXStateUndoObject() {
 }
 
 void CSXStateUndoObject::MarkDeleted() {
+  // The step must find the snapshot that undo brings back.
+  WakeFromRest();
   OnDelete();
   Touch();
   deleted_ = true;
@@ -87,8 +89,10 @@ void CSXStateUndoObject::Touch() {
 CSXStateUndoObjectData* CSXStateUndoObject::GetCurrentState() {
   if (currentAt_ == kNoUndoState) {
     if (deleted_) return nullptr;
-    SetUndoCurrent(CreateNextState());
-    hasInitial_ = true;
+    if (!WakeFromRest()) {
+      SetUndoCurrent(CreateNextState());
+      hasInitial_ = true;
+    }
   }
   if (deleted_) return nullptr;
   // After a baseline step the object holds one snapshot as both base and working one: the
@@ -98,6 +102,27 @@ CSXStateUndoObjectData* CSXStateUndoObject::GetCurrentState() {
   CSXStateUndoObjectData* current = UndoCurrent();
   current->MakeWritable();
   return current;
+}
+
+bool CSXStateUndoObject::Wake() {
+  // Cleared first: the making may ask the object about itself.
+  resting_ = false;
+  CSXStateUndoObjectData* state = AddState(MakeRestingState());
+  SetUndoBase(state);
+  SetUndoCurrent(state);
+  hasInitial_ = false;
+  return true;
+}
+
+bool CSXStateUndoObject::EnterRest() {
+  if (resting_ || deleted_ || touched_ || hasInitial_ || states_.size() != 1 ||
+      baseAt_ != currentAt_ || currentAt_ == kNoUndoState) {
+    return false;
+  }
+  states_.clear();
+  baseAt_ = currentAt_ = kNoUndoState;
+  resting_ = true;
+  return true;
 }
 
 CSXStateUndoObjectData* CSXStateUndoObject::CreateNextState() {

@@ -154,6 +154,12 @@ class CSXStateUndoObject {
   virtual std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const = 0;
   ISXStateUndoObjectData* GetStateData() { return GetCurrentState(); }
 
+  // An object at rest holds no snapshot: what it would hold follows from what it keeps itself
+  // (see EnterRest). Its first use makes the snapshot again, as it stood when the last step
+  // ended (neither touched nor new in the open step); false for an object not at rest.
+  bool IsResting() const { return resting_; }
+  bool WakeFromRest() { return resting_ && Wake(); }
+
   // The working snapshot that every write goes through; null for a deleted object. (Reads may
   // peek: after a baseline step base and working snapshot are one until the first write.)
   CSXStateUndoObjectData* GetCurrentState();
@@ -181,11 +187,24 @@ class CSXStateUndoObject {
   // table: few objects are ever asked for one.
   SXUndoObjectRef GetRef();
 
+ protected:
+  // Called when a step that starts the history (CSXStateUndoManager::MakeStepBaseline) has
+  // settled the object into its one snapshot: a subclass may then put it to rest.
+  virtual void OnBaselineSettled() {}
+  // Frees the one snapshot of an object whose base and working snapshot are one and that no
+  // open step touched: no recorded step reaches such a snapshot. From then on the object is at
+  // rest and must be able to make it again (MakeRestingState). False when it cannot rest.
+  bool EnterRest();
+  // The snapshot of an object at rest as it stood when it went to rest; it must not read the
+  // object's own snapshots.
+  virtual std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() { return CreateStateData(); }
+
  private:
   friend class CSXStateUndoManager;
   friend class CSXStateUndoCommand;
 
   void Touch();
+  bool Wake();
   CSXStateUndoObjectData* AddState(std::unique_ptr<CSXStateUndoObjectData> data);
 
   // Base and current snapshot are kept as their places in the list, which they always belong to.
@@ -219,9 +238,10 @@ class CSXStateUndoObject {
   // Registration order, the order in which a step is recorded, and the object's slot in the
   // owner's registry; the owner numbers its objects again when many slots are free. The flags
   // share its word.
-  static constexpr uint32_t kSerialBits = 28;
+  static constexpr uint32_t kSerialBits = 27;
   uint32_t serial_ : kSerialBits = 0;
   bool deleted_ : 1 = false;
+  bool resting_ : 1 = false;     // holds no snapshot until first used (EnterRest)
   bool touched_ : 1 = false;     // accessed since the last step ended
   bool hasInitial_ : 1 = false;  // the current snapshot is the one made before the first step ended
   bool hasRef_ : 1 = false;      // GetRef made a handle, which the side table holds

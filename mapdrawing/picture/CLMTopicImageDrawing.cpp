@@ -1,8 +1,10 @@
 #include "mapdrawing/picture/CLMTopicImageDrawing.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "drawing/manager/CSXDDrawManager.h"
+#include "framework/core/CSXSmallPool.h"
 #include "framework/io/CSXArch.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "view/graphics/CTKBrush.h"
@@ -14,7 +16,24 @@ SX_IMPLEMENT_RTTI(CLMTopicImageDrawing, CSXDDrawing)
 
 namespace {
 constexpr int32_t kAllHandles = 255;
+
+// Zero with the sign bit clear: a rested picture writes back the very bytes it read.
+bool IsPlainZero(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits == 0;
+}
 }  // namespace
+
+CLMTopicImageDrawing::~CLMTopicImageDrawing() = default;
+
+void* CLMTopicImageDrawing::SRest::operator new(size_t size) {
+  return SXSmallAllocate(size);
+}
+
+void CLMTopicImageDrawing::SRest::operator delete(void* block, size_t size) {
+  SXSmallFree(block, size);
+}
 
 bool CLMTopicImageDrawingProp::EqualValues(const CSXDObjectProp& other) const {
   return CSXDDrawingProp::EqualValues(other) &&
@@ -27,14 +46,98 @@ void CLMTopicImageDrawingProp::CopyValues(const CSXDObjectProp& other) {
 }
 
 void CLMTopicImageDrawing::Serialize(CSXArch& ar) {
+  const bool resting = ar.IsStoring() && rest_;
   CSXDDrawing::Serialize(ar);
-  CLMTopicImageDrawingProp* f = PictureFields();
-  if (!f || ar.HasError()) return;
   if (ar.IsStoring()) {
-    ar.WriteLong(f->pictureId);
-  } else {
+    const CLMTopicImageDrawingProp* f = std::as_const(*this).PictureFields();
+    if (f && !ar.HasError()) ar.WriteLong(f->pictureId);
+  } else if (CLMTopicImageDrawingProp* f = PictureFields(); f && !ar.HasError()) {
     ar.ReadLong(f->pictureId);
   }
+  // Reading it for the store changed nothing.
+  if (resting) Rest();
+}
+
+// ---- at rest
+
+void CLMTopicImageDrawing::OnBaselineSettled() {
+  Rest();
+}
+
+void CLMTopicImageDrawing::Rest() {
+  if (rest_ || copyOrigin_ || HasVisibilityOverride() || HasTransientOrigin() ||
+      HasTransientSize()) {
+    return;
+  }
+  const auto* box = static_cast<const CSXDPropBox*>(PeekCurrentState());
+  const SXDGeometry* g = box ? box->BoxGeometry() : nullptr;
+  if (!g) return;
+  const auto* f = static_cast<const CLMTopicImageDrawingProp*>(box->Fields());
+  const bool defaults = f->pictureId == kNoPicture && f->visible && f->followParent == 0 &&
+                        f->baseStyleId == 0 && f->storage.children.empty() &&
+                        SXDSameRef(f->ownStyle, SXDRef<CSXDStyle>()) &&
+                        SXDSameRef(f->layer, SXDRef<CSXDLayer>());
+  if (!defaults || !IsPlainZero(g->size.x) || !IsPlainZero(g->size.y) || !IsPlainZero(g->angle) ||
+      !(*box->BoxAnchor() == SXDAnchor{}) || !ZonesAreResting(f->zones)) {
+    return;
+  }
+  auto rest = std::make_unique<SRest>();
+  rest->parent = f->parent;
+  rest->origin = g->origin;
+  rest->tag = f->tag;
+  rest->active = f->active;
+  if (EnterRest()) rest_ = std::move(rest);
+}
+
+std::unique_ptr<CSXStateUndoObjectData> CLMTopicImageDrawing::MakeRestingState() {
+  // Made from what was kept alone: reading the picture now would make a fresh snapshot.
+  const std::unique_ptr<SRest> rest = std::move(rest_);
+  std::unique_ptr<CSXStateUndoObjectData> state = CreateStateData();
+  auto* box = static_cast<CSXDPropBox*>(state.get());
+  if (!rest || !box->BoxGeometry()) return state;
+  auto* f = static_cast<CLMTopicImageDrawingProp*>(box->Fields());
+  f->parent = rest->parent;
+  f->tag = rest->tag;
+  f->active = rest->active;
+  ListRestingZones(f->zones);
+  SXDGeometry& g = *box->BoxGeometry();
+  g.origin = rest->origin;
+  g.size = {0.0, 0.0};
+  g.angle = 0.0;
+  return state;
+}
+
+CSXDObject* CLMTopicImageDrawing::GetParent() const {
+  return rest_ ? rest_->parent.Get() : CSXDDrawing::GetParent();
+}
+
+SXPointD CLMTopicImageDrawing::GetOrigin() const {
+  return rest_ && !HasTransientOrigin() ? rest_->origin : CSXDDrawing::GetOrigin();
+}
+
+SXPointD CLMTopicImageDrawing::GetSize() const {
+  return rest_ && !HasTransientSize() ? SXPointD() : CSXDDrawing::GetSize();
+}
+
+double CLMTopicImageDrawing::GetAngle() const {
+  return rest_ ? 0.0 : CSXDDrawing::GetAngle();
+}
+
+bool CLMTopicImageDrawing::IsVisible() const {
+  return rest_ && !HasVisibilityOverride() ? true : CSXDDrawing::IsVisible();
+}
+
+bool CLMTopicImageDrawing::IsActive() const {
+  return rest_ ? rest_->active : CSXDDrawing::IsActive();
+}
+
+int32_t CLMTopicImageDrawing::GetTag() const {
+  return rest_ ? rest_->tag : CSXDDrawing::GetTag();
+}
+
+const SXDStorageFields* CLMTopicImageDrawing::ReadStorageState() const {
+  static const SXDStorageFields kNoChildren;
+  return rest_ ? &kNoChildren : CSXDDrawing::ReadStorageState();
 }
 
 void CLMTopicImageDrawing::Attach() {
@@ -53,6 +156,7 @@ void CLMTopicImageDrawing::SetPictureId(int32_t id) {
 }
 
 int32_t CLMTopicImageDrawing::GetPictureId() const {
+  if (rest_) return kNoPicture;
   const CLMTopicImageDrawingProp* f = PictureFields();
   return f ? f->pictureId : kNoPicture;
 }
@@ -126,7 +230,13 @@ void CLMTopicImageDrawing::InvalidateAll() {
 bool CLMTopicImageDrawing::OnObjectNotification(CSXBroadcaster* sender,
                                                 CSXNotification* notification) {
   // Origins of children are relative to their parent, so the picture follows its topic without
-  // moving itself; the drawing's own handling still applies.
+  // moving itself; the drawing's own handling still applies. At rest it follows no parent's
+  // move either (that flag is clear): every move of a topic reaches its picture.
+  auto* moved = rest_ ? SXCastTo<CSXDInnerMessageAZChangeOrigin>(notification) : nullptr;
+  if (moved && moved->GetZone() && static_cast<CSXBroadcaster*>(moved->GetZone()) == sender &&
+      moved->GetZone() == GetParent()) {
+    return true;
+  }
   return CSXDDrawing::OnObjectNotification(sender, notification);
 }
 

@@ -38,11 +38,12 @@ class CLMTopicImageDrawing : public CSXDDrawing {
   static constexpr double kPictureInset = 2.0;
 
   explicit CLMTopicImageDrawing(CSXDContextBase* context) : CSXDDrawing(context) {}
+  ~CLMTopicImageDrawing() override;
 
   std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CLMTopicImageDrawingProp>();
   }
-  // The drawing record, then the picture id.
+  // The drawing record, then the picture id. Storing leaves a picture at rest at rest.
   void Serialize(CSXArch& ar) override;
   // All eight resize handles, except while a file is read (they come from the file).
   void Attach() override;
@@ -62,18 +63,50 @@ class CLMTopicImageDrawing : public CSXDDrawing {
   // while the picture is being dragged.
   void SetSize(const SXPointD& size) override;
 
+  // Read from what a picture at rest keeps, without making its snapshot: a page walks its
+  // pictures whenever it paints, hit-tests or invalidates a topic.
+  CSXDObject* GetParent() const override;
+  SXPointD GetOrigin() const override;
+  SXPointD GetSize() const override;
+  double GetAngle() const override;
+  bool IsVisible() const override;
+  bool IsActive() const override;
+  int32_t GetTag() const override;
+  const SXDStorageFields* ReadStorageState() const override;
+
   void SetPictureId(int32_t id);
   int32_t GetPictureId() const;
   // The topic drawing that owns the picture; null for a clone or a picture on its own.
   CSXDDrawing* GetOwnerTopic() const;
   SXPointD GetCopyOrigin() const { return copyOrigin_ ? *copyOrigin_ : SXPointD(); }
 
+ protected:
+  // Nearly every topic of a page holds a picture without a picture: after an open it keeps only
+  // its parent, its place and its zone ids, and makes its snapshot again when first used.
+  void OnBaselineSettled() override;
+  std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override;
+
  private:
   CLMTopicImageDrawingProp* PictureFields() { return Prop<CLMTopicImageDrawingProp>(); }
   const CLMTopicImageDrawingProp* PictureFields() const { return Prop<CLMTopicImageDrawingProp>(); }
   ILMTopicPictureOwner* Owner() const;
 
+  // What a picture at rest keeps of its snapshot; every other value is the default one.
+  struct SRest {
+    SXDRef<CSXDObject> parent;
+    SXPointD origin;
+    int32_t tag = 0;
+    bool active = true;
+    // From the small pools: one for nearly every topic of a page.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
+  };
+  // Puts the picture to rest when its one snapshot holds nothing but defaults, its parent, its
+  // place and its zones at rest.
+  void Rest();
+
   // Where the owner topic was when this picture was cloned from it; paints a dragged clone.
   // Only clones have one, and every topic of a page has a picture.
   std::unique_ptr<SXPointD> copyOrigin_;
+  std::unique_ptr<SRest> rest_;
 };

@@ -232,4 +232,131 @@ TEST(StateUndoBaselineTest, RandomHistoriesMatchEndingTheStepAndClearingTheHisto
   }
 }
 
+// An object that rests after a baseline step, keeping its value by itself meanwhile.
+class RestingSample : public SampleObject {
+ public:
+  using SampleObject::SampleObject;
+  int kept = -1;
+  bool TryRest() {
+    const int value = Peek(*this);
+    if (!EnterRest()) return false;
+    kept = value;
+    return true;
+  }
+
+ protected:
+  void OnBaselineSettled() override { TryRest(); }
+  std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override {
+    auto state = std::make_unique<SampleProp>();
+    state->value = kept;
+    return state;
+  }
+};
+
+// Three objects made by a baseline step, holding 1, 2 and 3.
+struct RestingObjects {
+  CSXStateUndoManager m;
+  int destroyed = 0;
+  std::vector<SXUndoObjectRef> refs;
+  RestingSample* a = nullptr;
+  RestingSample* b = nullptr;
+  RestingSample* c = nullptr;
+  RestingObjects() {
+    m.BeginCommand(0);
+    m.MakeStepBaseline();
+    a = Make(1);
+    b = Make(2);
+    c = Make(3);
+    m.EndCommand();
+  }
+  RestingSample* Make(int value) {
+    auto* o = new RestingSample(&m, &destroyed);
+    o->State()->value = value;
+    refs.push_back(o->GetRef());
+    return o;
+  }
+  ~RestingObjects() {
+    m.ClearHistory();
+    for (auto& ref : refs) delete static_cast<RestingSample*>(ref->object);
+  }
+};
+
+TEST(StateUndoRestTest, ABaselineRestsObjectsThatWakeAsTheyStoodWithoutAStep) {
+  RestingObjects p;
+  for (RestingSample* o : {p.a, p.b}) {
+    EXPECT_TRUE(o->IsResting());
+    EXPECT_EQ(o->GetStateCount(), 0u);
+    EXPECT_FALSE(p.m.IsNewInStep(o));
+  }
+  // Woken by a read, in a step or out of one: settled, and the step records nothing.
+  EXPECT_TRUE(p.a->WakeFromRest());
+  EXPECT_FALSE(p.a->WakeFromRest());
+  EXPECT_EQ(p.a->GetStateCount(), 1u);
+  EXPECT_EQ(Peek(*p.a), 1);
+  p.m.BeginCommand(0);
+  EXPECT_TRUE(p.b->WakeFromRest());
+  EXPECT_FALSE(p.m.IsNewInStep(p.b));
+  p.m.EndCommand();
+  EXPECT_EQ(Peek(*p.b), 2);
+  EXPECT_FALSE(p.m.CanUndo());
+  // Put to rest again, then written: the first access wakes it, the write is the step.
+  ASSERT_TRUE(p.a->TryRest());
+  p.m.BeginCommand(0);
+  p.a->State()->value = 5;
+  p.m.EndCommand();
+  EXPECT_FALSE(p.a->IsResting());
+  ASSERT_TRUE(p.m.CanUndo());
+  p.m.Undo();
+  EXPECT_EQ(Peek(*p.a), 1);
+  p.m.Redo();
+  EXPECT_EQ(Peek(*p.a), 5);
+}
+
+TEST(StateUndoRestTest, DeletingOrCancellingAtRestIsTakenBackWhole) {
+  RestingObjects p;
+  p.m.BeginCommand(0);
+  p.a->MarkDeleted();
+  p.m.EndCommand();
+  EXPECT_TRUE(p.a->IsDeleted());
+  p.m.Undo();
+  EXPECT_FALSE(p.a->IsDeleted());
+  EXPECT_EQ(Peek(*p.a), 1);
+  // Neither a cancelled write nor a cancelled delete counts an object at rest as new.
+  p.m.BeginCommand(0);
+  p.b->State()->value = 9;
+  p.m.CancelCommand();
+  p.m.BeginCommand(0);
+  p.c->MarkDeleted();
+  p.m.CancelCommand();
+  EXPECT_EQ(p.destroyed, 0);
+  EXPECT_EQ(Peek(*p.b), 2);
+  EXPECT_FALSE(p.c->IsDeleted());
+  EXPECT_EQ(Peek(*p.c), 3);
+}
+
+TEST(StateUndoRestTest, OnlyAnObjectWithOneUntouchedSnapshotRests) {
+  RestingObjects p;
+  p.a->WakeFromRest();
+  p.b->WakeFromRest();
+  // Touched since the last step ended.
+  p.a->State()->value = 3;
+  EXPECT_FALSE(p.a->TryRest());
+  // With a step in the history that names its snapshots.
+  p.m.BeginCommand(0);
+  p.m.EndCommand();
+  EXPECT_GT(p.a->GetStateCount(), 1u);
+  EXPECT_FALSE(p.a->TryRest());
+  // Made in the open step.
+  p.m.BeginCommand(0);
+  RestingSample* fresh = p.Make(4);
+  EXPECT_FALSE(fresh->TryRest());
+  p.m.EndCommand();
+  EXPECT_FALSE(fresh->IsResting());
+  // Deleted.
+  p.m.BeginCommand(0);
+  p.b->MarkDeleted();
+  p.m.EndCommand();
+  EXPECT_FALSE(p.b->TryRest());
+}
+
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "drawing/zones/CSXDActiveZone.h"
 #include "framework/values/CSXImageStore.h"
 #include "tests/mapdrawing/MapDrawingTestSupport.h"
@@ -255,6 +258,196 @@ TEST_F(TopicPicture, PaintsThePictureInsetAndTheFrameWhenPictureSelected) {
   ASSERT_EQ(g4.Named("DrawImage").size(), 1u);
   EXPECT_EQ(g4.Named("DrawImage")[0].args, (std::vector<double>{102, 52, 76, 36}));
   f.dm->SetPictureSources(nullptr, nullptr, nullptr);
+}
+
+// ---- pictures at rest after an open
+
+// Three topics with a picture each as a map holds them: two without a picture (one of them
+// hidden, which keeps it awake), one showing a picture.
+std::vector<uint8_t> PicturePageBytes() {
+  MapKernelFixture page;
+  for (int i = 0; i < 3; ++i) {
+    StandInTopic* topic = page.Topic(100.0 * i, 50, 80, 40);
+    page.Step([&] {
+      auto* picture =
+          SXDCast<CLMTopicImageDrawing>(page.dm->CreateDrawing(&CLMTopicImageDrawing::classID));
+      topic->Add(picture);
+      picture->SetOrigin({4.0 + i, 6.0});
+      picture->CSXDDrawing::SetSize({0.0, 0.0});
+      if (i == 1) picture->Hide();
+      if (i == 2) {
+        picture->SetPictureId(10001);
+        picture->SetSize({30, 20});
+      }
+    });
+  }
+  // As a page stores once it was read back: the page that made them stores more.
+  MapKernelFixture read;
+  if (!ideora::test::LoadKernel(*read.kernel, ideora::test::StoreKernel(*page.kernel))) return {};
+  return ideora::test::StoreKernel(*read.kernel);
+}
+
+// A page opened from the bytes as a document opens it: the open starts the history.
+struct OpenedPage : MapKernelFixture {
+  explicit OpenedPage(const std::vector<uint8_t>& bytes, bool baseline = true) {
+    Step([&] {
+      if (baseline) undo().MakeStepBaseline();
+      opened = ideora::test::LoadKernel(*kernel, bytes);
+    });
+  }
+  CSXDDrawing* Topic(int32_t i) { return dm->GetAt(i); }
+  CLMTopicImageDrawing* Picture(int32_t i) {
+    return SXDCast<CLMTopicImageDrawing>(Topic(i)->FindChild(&CLMTopicImageDrawing::classID));
+  }
+  std::vector<bool> Resting() {
+    std::vector<bool> resting;
+    for (int32_t i = 0; Topic(i); ++i) resting.push_back(Picture(i)->IsResting());
+    return resting;
+  }
+  void WakeAll() {
+    for (int32_t i = 0; Topic(i); ++i) Picture(i)->WakeFromRest();
+  }
+  std::vector<uint8_t> Bytes() { return ideora::test::StoreKernel(*kernel); }
+  bool opened = false;
+};
+
+TEST(PicturesAtRest, AnOpenRestsEmptyPicturesWhichReadAndStoreAsBefore) {
+  const std::vector<uint8_t> bytes = PicturePageBytes();
+  OpenedPage page(bytes);
+  ASSERT_TRUE(page.opened);
+  const std::vector<bool> onlyTheUntouchedEmptyOne{true, false, false};
+  EXPECT_EQ(page.Resting(), onlyTheUntouchedEmptyOne);
+  CLMTopicImageDrawing* picture = page.Picture(0);
+  StandInTopic* topic = SXDCast<StandInTopic>(page.Topic(0));
+
+  // What the page asks of its pictures as it paints, hit-tests and stores them.
+  EXPECT_EQ(picture->GetParent(), topic);
+  EXPECT_EQ(picture->GetOwnerTopic(), topic);
+  EXPECT_EQ(picture->GetOrigin(), (SXPointD{4, 6}));
+  EXPECT_EQ(picture->GetSize(), (SXPointD{0, 0}));
+  EXPECT_EQ(picture->GetBounds(), (SXRectD{4, 56, 4, 56}));
+  EXPECT_EQ(picture->GetPictureId(), CLMTopicImageDrawing::kNoPicture);
+  EXPECT_TRUE(picture->IsVisible());
+  EXPECT_TRUE(picture->IsActive());
+  EXPECT_EQ(picture->GetChildCount(), 0);
+  EXPECT_FALSE(picture->IsSelected());
+  EXPECT_EQ(picture->HitTest({4, 56}), nullptr);
+  picture->InvalidateAll();
+  PictureRecordingGraphics g;
+  topic->Paint(g, nullptr);
+  EXPECT_EQ(page.Bytes(), bytes);
+  EXPECT_EQ(page.Resting(), onlyTheUntouchedEmptyOne);
+
+  // Read in full it stands as loaded, without a step; storing puts it to rest again.
+  EXPECT_EQ(picture->GetParentId(), topic->GetId());
+  EXPECT_FALSE(picture->IsResting());
+  EXPECT_EQ(picture->GetZoneCount(), 8);
+  EXPECT_FALSE(page.undo().CanUndo());
+  EXPECT_EQ(page.Bytes(), bytes);
+
+  // A load that can be undone rests nothing.
+  OpenedPage undoable(bytes, false);
+  ASSERT_TRUE(undoable.opened);
+  EXPECT_EQ(undoable.Resting(), (std::vector<bool>{false, false, false}));
+}
+
+// What a user step does to the pictures of an opened page; run alike on a page whose pictures
+// rest and on one whose pictures were all woken first.
+struct SPictureAction {
+  const char* name;
+  std::function<void(OpenedPage&)> step;
+};
+
+const SPictureAction kPictureActions[] = {
+    {"show a picture", [](OpenedPage& p) { p.Picture(0)->SetPictureId(10002); }},
+    {"resize the picture",
+     [](OpenedPage& p) {
+       p.Picture(0)->SetSize({25, 15});
+     }},
+    {"move the picture",
+     [](OpenedPage& p) {
+       p.Picture(0)->SetOrigin({9, 9});
+     }},
+    {"move the topic",
+     [](OpenedPage& p) {
+       p.Topic(0)->SetOrigin({33, 44});
+     }},
+    {"hide the picture", [](OpenedPage& p) { p.Picture(0)->Hide(); }},
+    {"hide its handles", [](OpenedPage& p) { p.Picture(0)->HideHandles(); }},
+    {"drag a handle",
+     [](OpenedPage& p) {
+       p.Picture(0)->FindZoneByClass(&CSXDLTActiveZone::classID)->Move({2, 2});
+     }},
+    {"delete the topic", [](OpenedPage& p) { p.Topic(0)->Delete(); }},
+    {"delete the picture", [](OpenedPage& p) { p.Picture(0)->Delete(); }},
+    {"copy a picture over it", [](OpenedPage& p) { p.Picture(0)->CopyFrom(*p.Picture(2)); }},
+    {"copy it over another picture", [](OpenedPage& p) { p.Picture(2)->CopyFrom(*p.Picture(0)); }},
+    {"clone it", [](OpenedPage& p) { p.Picture(0)->Clone(); }},
+};
+
+TEST(PicturesAtRest, StepsUndoAndRedoStoreAsWithPicturesAwake) {
+  const std::vector<uint8_t> bytes = PicturePageBytes();
+  for (const SPictureAction& action : kPictureActions) {
+    SCOPED_TRACE(action.name);
+    OpenedPage resting(bytes);
+    OpenedPage awake(bytes);
+    awake.WakeAll();
+    ASSERT_TRUE(resting.Picture(0)->IsResting());
+    resting.Step([&] { action.step(resting); });
+    awake.Step([&] { action.step(awake); });
+    EXPECT_EQ(resting.Bytes(), awake.Bytes());
+    ASSERT_TRUE(resting.undo().CanUndo());
+    EXPECT_EQ(resting.undo().GetUndoCount(), awake.undo().GetUndoCount());
+    resting.undo().Undo();
+    awake.undo().Undo();
+    EXPECT_EQ(resting.Bytes(), bytes);
+    EXPECT_EQ(awake.Bytes(), bytes);
+    resting.undo().Redo();
+    awake.undo().Redo();
+    EXPECT_EQ(resting.Bytes(), awake.Bytes());
+    resting.undo().Undo();
+    EXPECT_EQ(resting.Bytes(), bytes);
+  }
+}
+
+TEST(PicturesAtRest, CopyAndPasteOfATopicWithARestingPicture) {
+  const std::vector<uint8_t> bytes = PicturePageBytes();
+  OpenedPage resting(bytes);
+  OpenedPage awake(bytes);
+  awake.WakeAll();
+  auto copy = [](OpenedPage& p) {
+    std::vector<int32_t> ids{p.Topic(0)->GetId(), p.Picture(0)->GetId()};
+    p.Topic(0)->CollectZoneIds(ids, p.objects());
+    p.Picture(0)->CollectZoneIds(ids, p.objects());
+    return ideora::test::StoreBytes([&](CSXArch& ar) { p.objects().WriteObjectSet(ar, ids); });
+  };
+  const std::vector<uint8_t> copied = copy(resting);
+  EXPECT_EQ(copied, copy(awake));
+  EXPECT_EQ(resting.Bytes(), bytes);
+
+  // Pasted into the page it came from: a topic with an empty picture and its eight handles,
+  // which undo takes away again.
+  const std::vector<uint8_t> before = resting.Bytes();
+  SXParameterMap idMap;
+  bool pasted = false;
+  resting.Step([&] {
+    pasted = ideora::test::LoadBytes(
+        copied, [&](CSXArch& ar) { return resting.objects().ReadObjectSet(ar, {}, idMap); });
+  });
+  ASSERT_TRUE(pasted);
+  CLMTopicImageDrawing* pastedPicture = nullptr;
+  for (const auto& [stored, id] : idMap) {
+    auto* found = SXDCast<CLMTopicImageDrawing>(resting.objects().FindObject(id));
+    if (found && found != resting.Picture(0)) pastedPicture = found;
+  }
+  ASSERT_NE(pastedPicture, nullptr);
+  EXPECT_EQ(pastedPicture->GetPictureId(), CLMTopicImageDrawing::kNoPicture);
+  EXPECT_EQ(pastedPicture->GetOrigin(), (SXPointD{4, 6}));
+  EXPECT_EQ(pastedPicture->GetZoneCount(), 8);
+  ASSERT_NE(pastedPicture->GetParent(), nullptr);
+  EXPECT_NE(pastedPicture->GetParent(), resting.Topic(0));
+  resting.undo().Undo();
+  EXPECT_EQ(resting.Bytes(), before);
 }
 
 }  // namespace

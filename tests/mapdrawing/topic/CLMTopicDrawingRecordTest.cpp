@@ -3,30 +3,13 @@
 #include <functional>
 
 #include "framework/io/CSXArch.h"
-#include "framework/io/CSXMemoryFile.h"
+#include "framework/io/SXArchBytes.h"
 #include "tests/mapdrawing/topic/TopicTestSupport.h"
 
 namespace {
 
+using ideora::test::StoreCompactKernel;
 using ideora::test::TopicKernel;
-
-template <class F>
-std::vector<uint8_t> StoreBytes(F f) {
-  CSXMemoryFile file(1024, 1024);
-  int64_t length = 0;
-  {
-    CSXArch ar(file, false);
-    f(ar);
-    length = ar.GetPosition();
-  }
-  auto* p = static_cast<const uint8_t*>(file.GetBuffer());
-  return std::vector<uint8_t>(p, p + length);
-}
-
-std::vector<uint8_t> StoreKernel(CLMIdeoraDrawKernel& k) {
-  k.GetObjectManager()->SetCompactIdsOnStore(true);
-  return StoreBytes([&](CSXArch& ar) { k.GetObjectManager()->Serialize(ar); });
-}
 
 bool LoadKernel(CLMIdeoraDrawKernel& k, std::vector<uint8_t> bytes) {
   CSXArch ar(bytes.data(), bytes.size(), true);
@@ -78,11 +61,11 @@ CLMTopicDrawing* FilledTopic(TopicKernel& k) {
 TEST(CLMTopicDrawingRecord, StoredAndLoadedTopicsWriteTheSameBytes) {
   TopicKernel first;
   CLMTopicDrawing* original = FilledTopic(first);
-  const std::vector<uint8_t> bytes = StoreKernel(*first.kernel);
+  const std::vector<uint8_t> bytes = StoreCompactKernel(*first.kernel);
 
   TopicKernel second;
   ASSERT_TRUE(LoadKernel(*second.kernel, bytes));
-  const std::vector<uint8_t> again = StoreKernel(*second.kernel);
+  const std::vector<uint8_t> again = StoreCompactKernel(*second.kernel);
   EXPECT_EQ(again.size(), bytes.size());
   auto diff = std::mismatch(again.begin(), again.end(), bytes.begin(), bytes.end());
   EXPECT_TRUE(diff.first == again.end()) << "first difference at " << (diff.first - again.begin());
@@ -137,8 +120,8 @@ TEST(CLMTopicDrawingRecord, FieldOrderAfterTheDrawingPart) {
     f->box = SXRectD(17, 18, 19, 20);
     f->text = u"ab";
   });
-  const auto base = StoreBytes([&](CSXArch& ar) { t->CSXDDrawing::Serialize(ar); });
-  auto whole = StoreBytes([&](CSXArch& ar) { t->Serialize(ar); });
+  const auto base = SXStoreToBytes([&](CSXArch& ar) { t->CSXDDrawing::Serialize(ar); });
+  auto whole = SXStoreToBytes([&](CSXArch& ar) { t->Serialize(ar); });
   ASSERT_GT(whole.size(), base.size());
   ASSERT_TRUE(std::equal(base.begin(), base.end(), whole.begin()));
   std::vector<uint8_t> rest(whole.begin() + static_cast<ptrdiff_t>(base.size()), whole.end());
@@ -228,11 +211,11 @@ TEST(CLMTopicDrawingRecord, RarelySetValuesStoreAsReadAndUndoAfterLoading) {
     TopicKernel first;
     CLMTopicDrawing* t = first.NewTopic(10, 20, 100, 50);
     first.Step([&] { c.set(*t->MutableTopicFields()); });
-    const std::vector<uint8_t> bytes = StoreKernel(*first.kernel);
+    const std::vector<uint8_t> bytes = StoreCompactKernel(*first.kernel);
 
     TopicKernel second;
     ASSERT_TRUE(LoadKernel(*second.kernel, bytes)) << c.name;
-    EXPECT_EQ(StoreKernel(*second.kernel), bytes) << c.name;
+    EXPECT_EQ(StoreCompactKernel(*second.kernel), bytes) << c.name;
     const std::vector<CLMTopicDrawing*> topics = Topics(*second.kernel);
     ASSERT_EQ(topics.size(), 1u) << c.name;
     CLMTopicDrawing* loaded = topics.front();
@@ -245,7 +228,7 @@ TEST(CLMTopicDrawingRecord, RarelySetValuesStoreAsReadAndUndoAfterLoading) {
     });
     EXPECT_EQ(loaded->GetTopicOptionA(), 5) << c.name;
     second.undo.Undo();
-    EXPECT_EQ(StoreKernel(*second.kernel), bytes) << c.name;
+    EXPECT_EQ(StoreCompactKernel(*second.kernel), bytes) << c.name;
     second.undo.Redo();
     EXPECT_EQ(loaded->GetTopicOptionA(), 5) << c.name;
     EXPECT_EQ(loaded->TopicFields()->branch->spreadMax[0], 12) << c.name;
@@ -256,13 +239,13 @@ TEST(CLMTopicDrawingRecord, RarelySetValuesStoreAsReadAndUndoAfterLoading) {
 TEST(CLMTopicDrawingRecord, TruncatedAndInflatedRecordsFailCleanly) {
   TopicKernel first;
   FilledTopic(first);
-  const std::vector<uint8_t> bytes = StoreKernel(*first.kernel);
+  const std::vector<uint8_t> bytes = StoreCompactKernel(*first.kernel);
   for (size_t cut : {bytes.size() - 1, bytes.size() / 2, bytes.size() * 3 / 4}) {
     TopicKernel k;
-    const std::vector<uint8_t> before = StoreKernel(*k.kernel);
+    const std::vector<uint8_t> before = StoreCompactKernel(*k.kernel);
     std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
     EXPECT_FALSE(LoadKernel(*k.kernel, part)) << cut;
-    EXPECT_EQ(StoreKernel(*k.kernel), before) << cut;
+    EXPECT_EQ(StoreCompactKernel(*k.kernel), before) << cut;
   }
   // Every 4-byte window set to a huge count: the load may fail, but must stay in bounds.
   for (size_t at = bytes.size() / 2; at + 4 <= bytes.size(); at += 37) {

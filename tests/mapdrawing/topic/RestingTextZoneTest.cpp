@@ -7,31 +7,14 @@
 
 #include "drawing/zones/CSXDClickZones.h"
 #include "framework/io/CSXArch.h"
-#include "framework/io/CSXMemoryFile.h"
+#include "framework/io/SXArchBytes.h"
 #include "tests/mapdrawing/topic/TopicTestSupport.h"
 #include "view/graphics/TKBMContext.h"
 
 namespace {
 
+using ideora::test::StoreCompactKernel;
 using ideora::test::TopicKernel;
-
-template <class F>
-std::vector<uint8_t> StoreBytes(F f) {
-  CSXMemoryFile file(1024, 1024);
-  int64_t length = 0;
-  {
-    CSXArch ar(file, false);
-    f(ar);
-    length = ar.GetPosition();
-  }
-  auto* p = static_cast<const uint8_t*>(file.GetBuffer());
-  return std::vector<uint8_t>(p, p + length);
-}
-
-std::vector<uint8_t> StoreKernel(CLMIdeoraDrawKernel& k) {
-  k.GetObjectManager()->SetCompactIdsOnStore(true);
-  return StoreBytes([&](CSXArch& ar) { k.GetObjectManager()->Serialize(ar); });
-}
 
 // Three linked topics with text, each with its text zone where its fields place it; the last
 // one's is hidden. `shared`: the second topic's hyperlink button names the first's text zone.
@@ -61,7 +44,7 @@ std::vector<uint8_t> MapBytes(bool shared = false) {
           root->TopicFields()->textZone.Get());
     });
   }
-  return StoreKernel(*k.kernel);
+  return StoreCompactKernel(*k.kernel);
 }
 
 // A map loaded from the bytes as a document opens it: the load starts the history.
@@ -93,7 +76,7 @@ struct LoadedMap : TopicKernel {
     });
     for (CSXDDrawing* d : drawings) d->Zones();
   }
-  std::vector<uint8_t> Bytes() { return StoreKernel(*kernel); }
+  std::vector<uint8_t> Bytes() { return StoreCompactKernel(*kernel); }
   CSXObjectManager_RTTIObject& objects() { return *kernel->GetObjectManager(); }
   bool loaded = false;
 };
@@ -209,7 +192,7 @@ TEST(RestingTextZones, ACopiedTopicCarriesTheSameRecords) {
   auto copy = [](LoadedMap& m) {
     std::vector<int32_t> ids{m.Topic(1)->GetId()};
     m.Topic(1)->CollectZoneIds(ids, m.objects());
-    return StoreBytes([&](CSXArch& ar) { m.objects().WriteObjectSet(ar, ids); });
+    return SXStoreToBytes([&](CSXArch& ar) { m.objects().WriteObjectSet(ar, ids); });
   };
   EXPECT_EQ(copy(resting), copy(made));
   EXPECT_EQ(resting.Bytes(), bytes);

@@ -3,10 +3,12 @@
 // between them, and style values set on a topic's own style.
 
 #include <memory>
+#include <vector>
 
 #include "drawing/drawings/CSXDConnector.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleAttrib.h"
+#include "framework/io/SXArchBytes.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -14,6 +16,12 @@
 #include "view/graphics/TKGraphicsStartup.h"
 
 namespace ideora::test {
+
+// The page's bytes as a document stores them, with ids compacted.
+inline std::vector<uint8_t> StoreCompactKernel(CLMIdeoraDrawKernel& k) {
+  k.GetObjectManager()->SetCompactIdsOnStore(true);
+  return SXStoreToBytes([&](CSXArch& ar) { k.GetObjectManager()->Serialize(ar); });
+}
 
 struct TopicKernel {
   TopicKernel() {
