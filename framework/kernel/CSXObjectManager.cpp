@@ -251,6 +251,11 @@ int32_t CSXObjectManagerT<TClassID>::FindLoadedId(int32_t storedId) const {
 
 template <class TClassID>
 int32_t CSXObjectManagerT<TClassID>::LoadedId(int32_t storedId) const {
+  if (!loadIdTable_.empty()) {
+    return storedId >= 0 && static_cast<size_t>(storedId) < loadIdTable_.size()
+               ? loadIdTable_[static_cast<size_t>(storedId)]
+               : -1;
+  }
   SortLoadIdMap();
   // The last run that starts at or before the stored id.
   auto it = std::upper_bound(loadRuns_.begin(), loadRuns_.end(), storedId,
@@ -263,6 +268,7 @@ int32_t CSXObjectManagerT<TClassID>::LoadedId(int32_t storedId) const {
 
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::NoteLoaded(int32_t storedId, int32_t id) {
+  if (!loadIdTable_.empty()) std::vector<int32_t>().swap(loadIdTable_);
   if (!loadRuns_.empty()) {
     LoadRun& last = loadRuns_.back();
     const int64_t end = int64_t{last.stored} + last.length;
@@ -431,6 +437,7 @@ void CSXObjectManagerT<TClassID>::ClearLoadIdMap() {
   // as long as it is open.
   std::vector<LoadRun>().swap(loadRuns_);
   loadRunsSorted_ = true;
+  std::vector<int32_t>().swap(loadIdTable_);
 }
 
 template <class TClassID>
@@ -465,6 +472,21 @@ template <class TClassID>
 void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   collecting_ = false;
   SortLoadIdMap();
+  // Stores number their objects densely from 0, so the stored ids usually index a table.
+  std::vector<int32_t>().swap(loadIdTable_);
+  size_t entries = 0;
+  for (const LoadRun& run : loadRuns_) entries += static_cast<size_t>(run.length);
+  if (!loadRuns_.empty() && loadRuns_.front().stored >= 0) {
+    const LoadRun& last = loadRuns_.back();
+    const size_t end = static_cast<size_t>(last.stored) + static_cast<size_t>(last.length);
+    if (end <= 2 * entries + 1024) {
+      loadIdTable_.assign(end, -1);
+      for (const LoadRun& run : loadRuns_) {
+        for (int32_t i = 0; i < run.length; ++i)
+          loadIdTable_[static_cast<size_t>(run.stored + i)] = run.id + i;
+      }
+    }
+  }
   auto loadedId = [&](int32_t stored) { return LoadedId(stored); };
   CAcceptCache<Object> acceptCache(&AcceptsOfKind);
   // The references and their objects lie all over the heap: each is fetched some steps ahead
@@ -776,6 +798,9 @@ bool CSXObjectManagerT<TClassID>::LoadKeepingBracket(CSXArch& ar) {
   for (const auto& entry : managers_) {
     if (entry.second) entry.second->OnEndLoad();
   }
+  // The few look-ups after the end-of-load handlers use the runs, so that the next store's
+  // load does not stand on top of the table.
+  std::vector<int32_t>().swap(loadIdTable_);
   loading_ = false;
   openLoad_ = true;
   return true;

@@ -615,6 +615,11 @@ class CSXObjectManagerT : public ISXObjectResolver {
   };
   mutable std::vector<LoadRun> loadRuns_;
   mutable bool loadRunsSorted_ = true;
+  // While a load's references are bound and its end-of-load handlers run: its stored ids as a
+  // table, -1 where none was read; empty when they spread too wide. Runs are short where
+  // objects make others as they are read, and a search per reference would cost more than
+  // the four bytes per id.
+  std::vector<int32_t> loadIdTable_;
   ManagerMap managers_;
   ManagerMap managerCache_;
   std::set<TClassID, typename Traits::Less> reused_;
