@@ -10,7 +10,7 @@ SX_IMPLEMENT_RTTI(CSXGridControlNode, CSXGridControlObject, CSXGridControlRowCon
 SX_IMPLEMENT_RTTI(CSXGridControlRoot, CSXGridControlNode)
 
 bool SXGridNodeFields::Equals(const SXGridNodeFields& o) const {
-  return EqualsBase(o) && SXSameRefs(children, o.children) && parent.GetID() == o.parent.GetID();
+  return SXSameRefs(children, o.children) && parent.GetID() == o.parent.GetID();
 }
 
 CSXGridControlNode::CSXGridControlNode(CSXGridContextBase* context)

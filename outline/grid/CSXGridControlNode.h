@@ -10,7 +10,8 @@
 
 class CSXGridControl;
 
-struct SXGridNodeFields : SXGridObjectFields {
+// A node keeps its owner aside (OwnerIdAside).
+struct SXGridNodeFields {
   CSXGridRef<class CSXGridControlNode> parent;
   SXGridRefList<class CSXGridControlNode> children;
   bool Equals(const SXGridNodeFields& o) const;
@@ -56,9 +57,11 @@ class CSXGridControlNode : public CSXGridControlObject, public CSXGridControlRow
 
  protected:
   CSXGridControl* GetGrid() const;
+  int32_t* OwnerIdAside() override { return &ownerId_; }
 
  private:
   bool expanded_ = true;
+  int32_t ownerId_ = -1;
 };
 
 class CSXGridControlRoot : public CSXGridControlNode {

@@ -57,6 +57,10 @@ const CSXGridRef<CSXGridControlObject>& CSXGridControlObject::OwnerRef() const {
 }
 
 void CSXGridControlObject::SetOwner(CSXGridControlObject* owner) {
+  if (int32_t* id = OwnerIdAside()) {
+    *id = owner ? owner->GetID() : -1;
+    return;
+  }
   const CSXGridRef<CSXGridControlObject>& now = OwnerRef();
   if (now.Get() == owner && now.GetID() == (owner ? owner->GetID() : -1)) return;
   if (auto* aside = OwnerAside()) {
@@ -69,10 +73,16 @@ void CSXGridControlObject::SetOwner(CSXGridControlObject* owner) {
 }
 
 CSXGridControlObject* CSXGridControlObject::GetOwner() const {
+  if (const int32_t* id = const_cast<CSXGridControlObject*>(this)->OwnerIdAside()) {
+    CSXGridObjectManager* store = GetStore();
+    return store && *id >= 0 ? dynamic_cast<CSXGridControlObject*>(store->FindMadeObject(*id))
+                             : nullptr;
+  }
   return OwnerRef().Get();
 }
 
 int32_t CSXGridControlObject::GetOwnerId() const {
+  if (const int32_t* id = const_cast<CSXGridControlObject*>(this)->OwnerIdAside()) return *id;
   return OwnerRef().GetID();
 }
 
@@ -82,8 +92,17 @@ CSXGridControlContext* CSXGridControlObject::GetGridContext() const {
 
 void CSXGridControlObject::Serialize(CSXArch& ar) {
   CSXGridObjectManager* store = GetStore();
+  int32_t* id = OwnerIdAside();
   if (ar.IsStoring()) {
-    store->WriteObjectRef(ar, OwnerRef());
+    if (id) {
+      store->WriteObjectId(ar, *id);
+    } else {
+      store->WriteObjectRef(ar, OwnerRef());
+    }
+    return;
+  }
+  if (id) {
+    store->ReadObjectId<CSXGridControlObject>(ar, *id);
     return;
   }
   if (auto* aside = OwnerAside()) {

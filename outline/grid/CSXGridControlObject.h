@@ -117,6 +117,9 @@ class CSXGridControlObject : public CSXKernelObjectT<const ClassID*>, public vir
   // Only a class whose objects get their owner in the step that makes them (or in their load)
   // may: an undo never has to put an owner back then.
   virtual CSXGridRef<CSXGridControlObject>* OwnerAside() { return nullptr; }
+  // The same for a class that keeps the owner's id alone, bound by a load as references are
+  // (nodes and rows: a large outline holds one of each per topic, and their owner is none).
+  virtual int32_t* OwnerIdAside() { return nullptr; }
   const CSXGridRef<CSXGridControlObject>& OwnerRef() const;
   // After an undo or redo put other snapshot values back: listener links that follow snapshot
   // fields are laid again.

@@ -115,9 +115,9 @@ void CSXGridControlRowContainer::SerializeRowRef(CSXArch& ar, CSXGridObjectManag
 // ---- row ----
 
 bool SXGridRowFields::Equals(const SXGridRowFields& o) const {
-  return EqualsBase(o) && cells == o.cells && flag == o.flag && height == o.height &&
-         value == o.value && resizable == o.resizable && minHeight == o.minHeight &&
-         maxHeight == o.maxHeight && SXSameRef(ownStyle, o.ownStyle) && styleId == o.styleId;
+  return cells == o.cells && flag == o.flag && height == o.height && value == o.value &&
+         resizable == o.resizable && minHeight == o.minHeight && maxHeight == o.maxHeight &&
+         SXSameRef(ownStyle, o.ownStyle) && styleId == o.styleId;
 }
 
 CSXGridControlRow::CSXGridControlRow(CSXGridContextBase* context) : CSXGridControlObject(context) {}

@@ -42,7 +42,8 @@ class CSXGridControlRowContainer : public virtual RTTIObject {
   CSXGridRef<CSXGridControlRow> row_;
 };
 
-struct SXGridRowFields : SXGridObjectFields {
+// A row keeps its owner aside (OwnerIdAside).
+struct SXGridRowFields {
   CSXGridCellList cells;
   double height = 0.0;
   double minHeight = 6.0;
@@ -152,6 +153,7 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
 
  protected:
   void OnRestored() override;
+  int32_t* OwnerIdAside() override { return &ownerId_; }
   CSXGridControlHeaderManager* GetGrid() const;
   void RedrawIfListed();
 
@@ -160,6 +162,7 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
   // Attached by the application and never stored: outside the snapshots, so that binding the
   // rows of an opened outline copies none of them.
   void* dataObject_ = nullptr;
+  int32_t ownerId_ = -1;
   bool visible_ = true;
   int32_t rowNumber_ = -1;
   int32_t visibleIndex_ = -1;

@@ -150,6 +150,38 @@ TEST_F(GridRecords, SaveLoadSaveGivesTheSameBytes) {
             g->invalidatedRows.end());
 }
 
+// A row keeps its owner's id beside its snapshots: it is stored as a reference is, a load binds
+// it to the object read for it, and a store gives the same bytes again.
+TEST_F(GridRecords, ARowsOwnerIsStoredAndBoundAsAReference) {
+  enum class Owner { kNone, kTheGrid, kAnotherRow };
+  for (Owner kind : {Owner::kNone, Owner::kTheGrid, Owner::kAnotherRow}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    auto k = MakeKernel();
+    CTestGridControl* g = k->Grid();
+    CSXGridControlRow* first = g->AddRow();
+    CSXGridControlRow* second = g->AddRow();
+    if (kind == Owner::kTheGrid) second->SetOwner(g);
+    if (kind == Owner::kAnotherRow) second->SetOwner(first);
+    const int32_t ownerId = kind == Owner::kNone      ? -1
+                            : kind == Owner::kTheGrid ? g->GetID()
+                                                      : first->GetID();
+    EXPECT_EQ(second->GetOwnerId(), ownerId);
+    // The record starts with the owner.
+    EXPECT_EQ(Int32At(StoreRecord(*k, *second), 0), ownerId);
+    const std::vector<uint8_t> bytes = StoreKernel(*k);
+    auto loaded = MakeKernel();
+    ASSERT_TRUE(LoadKernel(*loaded, bytes));
+    EXPECT_EQ(StoreKernel(*loaded), bytes);
+    CTestGridControl* lg = loaded->Grid();
+    ASSERT_EQ(lg->rows.size(), 2u);
+    CSXGridControlObject* expected = nullptr;
+    if (kind == Owner::kTheGrid) expected = lg;
+    if (kind == Owner::kAnotherRow) expected = lg->rows[0];
+    EXPECT_EQ(lg->rows[1]->GetOwner(), expected);
+    EXPECT_EQ(lg->rows[1]->GetOwnerId(), expected ? expected->GetID() : -1);
+  }
+}
+
 // Writes a version-1 set by hand: a plain header row whose one cell has the extra int32, and a
 // plain current style.
 std::vector<uint8_t> VersionOneSet() {
