@@ -216,6 +216,10 @@ bool SXGridHeaderFields::Equals(const SXGridHeaderFields& o) const {
 CSXGridControlHeaderManager::CSXGridControlHeaderManager(CSXGridContextBase* context)
     : CSXGridControlManager(context) {}
 
+CSXGridControlHeaderManager::~CSXGridControlHeaderManager() {
+  ReleaseRow();
+}
+
 std::unique_ptr<CSXStateUndoObjectData> CSXGridControlHeaderManager::CreateStateData() const {
   return std::make_unique<TSXGridProp<SXGridHeaderFields>>();
 }
@@ -391,7 +395,7 @@ void CSXGridControlHeaderManager::OnBeginLoad() {
 
 void CSXGridControlHeaderManager::OnLoadFailed() {
   // The row read, if any, went with the cancelled step: the link is set without touching it.
-  row_.Set(rowBeforeLoad_);
+  HoldRow(rowBeforeLoad_);
   if (rowBeforeLoad_) rowBeforeLoad_->SetContainer(this);
   Relink();
 }

@@ -109,6 +109,7 @@ class CSXGridControlHeaderManager : public CSXGridControlManager,
 
  public:
   explicit CSXGridControlHeaderManager(CSXGridContextBase* context);
+  ~CSXGridControlHeaderManager() override;
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override;
   // Owner id, header row, columns, display order, header-row flag, header value, fixed counts.
   void Serialize(CSXArch& ar) override;
@@ -179,6 +180,7 @@ class CSXGridControlHeaderManager : public CSXGridControlManager,
 
  protected:
   void OnRestored() override;
+  CSXGridObjectManager* GetRowStore() const override { return GetStore(); }
   const SXGridViewFields& ReadViewFields() const { return Read<SXGridHeaderFields>().view; }
   SXGridViewFields* WriteViewFields() {
     auto* f = Write<SXGridHeaderFields>();

@@ -16,6 +16,10 @@ bool SXGridNodeFields::Equals(const SXGridNodeFields& o) const {
 CSXGridControlNode::CSXGridControlNode(CSXGridContextBase* context)
     : CSXGridControlObject(context) {}
 
+CSXGridControlNode::~CSXGridControlNode() {
+  ReleaseRow();
+}
+
 std::unique_ptr<CSXStateUndoObjectData> CSXGridControlNode::CreateStateData() const {
   return std::make_unique<TSXGridProp<SXGridNodeFields>>();
 }

@@ -22,6 +22,7 @@ class CSXGridControlNode : public CSXGridControlObject, public CSXGridControlRow
 
  public:
   explicit CSXGridControlNode(CSXGridContextBase* context);
+  ~CSXGridControlNode() override;
   static CSXGridObjectBase* Create(CSXGridContextBase* c) { return new CSXGridControlNode(c); }
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override;
   // Owner, row, expanded byte, parent, child count and children.
@@ -48,7 +49,7 @@ class CSXGridControlNode : public CSXGridControlObject, public CSXGridControlRow
   virtual void RelinkRows();
 
   // Puts a held row back after a failed load, without touching the row's own link.
-  void SetRowWithoutLink(CSXGridControlRow* row) { row_.Set(row); }
+  void SetRowWithoutLink(CSXGridControlRow* row) { HoldRow(row); }
   bool IsExpanded() const { return expanded_; }
   void SetExpandedFlag(bool expanded) { expanded_ = expanded; }
 
@@ -58,6 +59,7 @@ class CSXGridControlNode : public CSXGridControlObject, public CSXGridControlRow
  protected:
   CSXGridControl* GetGrid() const;
   int32_t* OwnerIdAside() override { return &ownerId_; }
+  CSXGridObjectManager* GetRowStore() const override { return GetStore(); }
 
  private:
   bool expanded_ = true;

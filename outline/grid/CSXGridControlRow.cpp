@@ -73,22 +73,32 @@ void SXGridRelayStyle(CSXGridControlStyle& style, CSXNotification* notification)
 
 // ---- row container ----
 
-CSXGridControlRowContainer::~CSXGridControlRowContainer() {
-  if (CSXGridControlRow* row = row_.Get(); row && row->GetContainer() == this) {
+CSXGridControlRow* CSXGridControlRowContainer::GetRow() const {
+  CSXGridObjectManager* store = rowId_ >= 0 ? GetRowStore() : nullptr;
+  // Ids are never reused, and only a row's id is held (SetRow, or bound by a load as a
+  // reference to a row is): the object under it is that row while it exists.
+  CSXGridObjectBase* object = store ? store->FindMadeObject(rowId_) : nullptr;
+  return static_cast<CSXGridControlRow*>(object);
+}
+
+void CSXGridControlRowContainer::ReleaseRow() {
+  if (CSXGridControlRow* row = GetRow(); row && row->GetContainer() == this) {
     row->SetContainer(nullptr);
   }
 }
 
+void CSXGridControlRowContainer::HoldRow(CSXGridControlRow* row) {
+  rowId_ = row ? row->GetID() : -1;
+}
+
 void CSXGridControlRowContainer::SetRow(CSXGridControlRow* row) {
-  if (CSXGridControlRow* old = row_.Get(); old && old->GetContainer() == this) {
-    old->SetContainer(nullptr);
-  }
-  row_.Set(row);
+  ReleaseRow();
+  HoldRow(row);
   if (row) row->SetContainer(this);
 }
 
 void CSXGridControlRowContainer::Relink() {
-  CSXGridControlRow* row = row_.Get();
+  CSXGridControlRow* row = GetRow();
   if (!row) return;
   row->SetContainer(this);
   // The row's cells follow it.
@@ -97,19 +107,17 @@ void CSXGridControlRowContainer::Relink() {
 }
 
 void CSXGridControlRowContainer::DeleteRow() {
-  if (CSXGridControlRow* row = row_.Get(); row && !row->IsDeleted()) row->MarkDeleted();
+  if (CSXGridControlRow* row = GetRow(); row && !row->IsDeleted()) row->MarkDeleted();
 }
 
 void CSXGridControlRowContainer::SerializeRowRef(CSXArch& ar, CSXGridObjectManager& store) {
   if (ar.IsStoring()) {
-    store.WriteObjectRef(ar, row_);
+    store.WriteObjectId(ar, rowId_);
     return;
   }
   // The row held so far lets go of this container: it is no longer the one held.
-  if (CSXGridControlRow* old = row_.Get(); old && old->GetContainer() == this) {
-    old->SetContainer(nullptr);
-  }
-  store.ReadObjectRef(ar, row_);
+  ReleaseRow();
+  store.ReadObjectId<CSXGridControlRow>(ar, rowId_);
 }
 
 // ---- row ----

@@ -18,28 +18,39 @@ class CSXGridControlRow;
 class CSXCustomInplaceEdit;
 class TKBMContext;
 
+// The container holds its row by id, looked up in the container's store: a large outline holds
+// a node per topic, and a reference would cost the id's twelve bytes more and its row a liveness
+// record.
 class CSXGridControlRowContainer : public virtual RTTIObject {
   SX_DECLARE_RTTI(CSXGridControlRowContainer)
 
  public:
   CSXGridControlRowContainer() = default;
-  ~CSXGridControlRowContainer() override;
   CSXGridControlRowContainer(const CSXGridControlRowContainer&) = delete;
   CSXGridControlRowContainer& operator=(const CSXGridControlRowContainer&) = delete;
 
   // True for the grid view (it holds the header row), false for tree nodes.
   virtual bool IsFixedRowContainer() const { return false; }
   void SetRow(CSXGridControlRow* row);
-  CSXGridControlRow* GetRow() const { return row_.Get(); }
+  // Null once the row is gone from the store.
+  CSXGridControlRow* GetRow() const;
   // After a load: the row's back link, its and its cells' style links, the cells' numbers.
   void Relink();
   void DeleteRow();
 
  protected:
+  // The store of the container and its row.
+  virtual CSXGridObjectManager* GetRowStore() const = 0;
   // The record fragment: the held row's id.
   void SerializeRowRef(CSXArch& ar, CSXGridObjectManager& store);
+  // Holds the row without touching the row's link back.
+  void HoldRow(CSXGridControlRow* row);
+  // Called by the destructor of the class that implements GetRowStore: the row lets go of
+  // this container.
+  void ReleaseRow();
 
-  CSXGridRef<CSXGridControlRow> row_;
+ private:
+  int32_t rowId_ = -1;
 };
 
 // A row keeps its owner aside (OwnerIdAside).
