@@ -10,7 +10,8 @@ SX_IMPLEMENT_RTTI(CSXGridControlNode, CSXGridControlObject, CSXGridControlRowCon
 SX_IMPLEMENT_RTTI(CSXGridControlRoot, CSXGridControlNode)
 
 bool SXGridNodeFields::Equals(const SXGridNodeFields& o) const {
-  return SXSameRefs(children, o.children) && parent.GetID() == o.parent.GetID();
+  return ownerId == o.ownerId && SXSameRefs(children, o.children) &&
+         parent.GetID() == o.parent.GetID();
 }
 
 CSXGridControlNode::CSXGridControlNode(CSXGridContextBase* context)

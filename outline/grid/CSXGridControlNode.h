@@ -10,10 +10,10 @@
 
 class CSXGridControl;
 
-// A node keeps its owner aside (OwnerIdAside).
 struct SXGridNodeFields {
   CSXGridRef<class CSXGridControlNode> parent;
   SXGridRefList<class CSXGridControlNode> children;
+  int32_t ownerId = -1;
   bool Equals(const SXGridNodeFields& o) const;
 };
 
@@ -58,12 +58,10 @@ class CSXGridControlNode : public CSXGridControlObject, public CSXGridControlRow
 
  protected:
   CSXGridControl* GetGrid() const;
-  int32_t* OwnerIdAside() override { return &ownerId_; }
   CSXGridObjectManager* GetRowStore() const override { return GetStore(); }
 
  private:
   bool expanded_ = true;
-  int32_t ownerId_ = -1;
 };
 
 class CSXGridControlRoot : public CSXGridControlNode {

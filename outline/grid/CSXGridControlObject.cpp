@@ -56,9 +56,18 @@ const CSXGridRef<CSXGridControlObject>& CSXGridControlObject::OwnerRef() const {
   return ReadBase().owner;
 }
 
+int32_t* CSXGridControlObject::OwnerIdField(bool write) const {
+  auto* self = const_cast<CSXGridControlObject*>(this);
+  CSXStateUndoObjectData* state = write ? self->GetCurrentState() : self->PeekCurrentState();
+  if (!write && !state && !IsDeleted()) state = self->GetCurrentState();
+  return state ? static_cast<CSXGridControlObjectProp*>(state)->OwnerId() : nullptr;
+}
+
 void CSXGridControlObject::SetOwner(CSXGridControlObject* owner) {
-  if (int32_t* id = OwnerIdAside()) {
-    *id = owner ? owner->GetID() : -1;
+  if (const int32_t* id = OwnerIdField(false)) {
+    const int32_t wanted = owner ? owner->GetID() : -1;
+    if (*id == wanted) return;
+    if (int32_t* field = OwnerIdField(true)) *field = wanted;
     return;
   }
   const CSXGridRef<CSXGridControlObject>& now = OwnerRef();
@@ -73,7 +82,7 @@ void CSXGridControlObject::SetOwner(CSXGridControlObject* owner) {
 }
 
 CSXGridControlObject* CSXGridControlObject::GetOwner() const {
-  if (const int32_t* id = const_cast<CSXGridControlObject*>(this)->OwnerIdAside()) {
+  if (const int32_t* id = OwnerIdField(false)) {
     CSXGridObjectManager* store = GetStore();
     return store && *id >= 0 ? dynamic_cast<CSXGridControlObject*>(store->FindMadeObject(*id))
                              : nullptr;
@@ -82,7 +91,7 @@ CSXGridControlObject* CSXGridControlObject::GetOwner() const {
 }
 
 int32_t CSXGridControlObject::GetOwnerId() const {
-  if (const int32_t* id = const_cast<CSXGridControlObject*>(this)->OwnerIdAside()) return *id;
+  if (const int32_t* id = OwnerIdField(false)) return *id;
   return OwnerRef().GetID();
 }
 
@@ -92,7 +101,7 @@ CSXGridControlContext* CSXGridControlObject::GetGridContext() const {
 
 void CSXGridControlObject::Serialize(CSXArch& ar) {
   CSXGridObjectManager* store = GetStore();
-  int32_t* id = OwnerIdAside();
+  int32_t* id = OwnerIdField(!ar.IsStoring());
   if (ar.IsStoring()) {
     if (id) {
       store->WriteObjectId(ar, *id);

@@ -52,8 +52,12 @@ struct SXGridObjectFields {
 
 class CSXGridControlObjectProp : public CSXStateUndoObjectData {
  public:
-  // The owner part; null for the fields of classes that keep their owner aside.
+  // The owner part; null for the fields of classes that keep their owner aside or by id.
   virtual SXGridObjectFields* Base() = 0;
+  // The owner's id, for fields with an `int32_t ownerId` instead of the owner part (nodes and
+  // rows, which a large outline holds one of each per topic, and whose owner is none): bound by
+  // a load as a reference is. Null for the fields of other classes.
+  virtual int32_t* OwnerId() = 0;
 };
 
 // A snapshot of fields TFields (with `bool Equals(const TFields&) const`; derived from
@@ -70,6 +74,13 @@ class TSXGridProp final
   SXGridObjectFields* Base() override {
     if constexpr (std::is_base_of_v<SXGridObjectFields, TFields>) {
       return &this->v;
+    } else {
+      return nullptr;
+    }
+  }
+  int32_t* OwnerId() override {
+    if constexpr (requires(TFields & f) { f.ownerId; }) {
+      return &this->v.ownerId;
     } else {
       return nullptr;
     }
@@ -113,13 +124,13 @@ class CSXGridControlObject : public CSXKernelObjectT<const ClassID*>, public vir
     return state ? state->v : kDefaults;
   }
   const SXGridObjectFields& ReadBase() const;
+  // The owner's id in the snapshot of a class that keeps it so (an `ownerId` field), in the
+  // working snapshot for writing; null for other classes and for a deleted object.
+  int32_t* OwnerIdField(bool write) const;
   // Where a class that keeps its owner outside the snapshots keeps it; null for the others.
   // Only a class whose objects get their owner in the step that makes them (or in their load)
   // may: an undo never has to put an owner back then.
   virtual CSXGridRef<CSXGridControlObject>* OwnerAside() { return nullptr; }
-  // The same for a class that keeps the owner's id alone, bound by a load as references are
-  // (nodes and rows: a large outline holds one of each per topic, and their owner is none).
-  virtual int32_t* OwnerIdAside() { return nullptr; }
   const CSXGridRef<CSXGridControlObject>& OwnerRef() const;
   // After an undo or redo put other snapshot values back: listener links that follow snapshot
   // fields are laid again.

@@ -123,9 +123,9 @@ void CSXGridControlRowContainer::SerializeRowRef(CSXArch& ar, CSXGridObjectManag
 // ---- row ----
 
 bool SXGridRowFields::Equals(const SXGridRowFields& o) const {
-  return cells == o.cells && flag == o.flag && height == o.height && value == o.value &&
-         resizable == o.resizable && minHeight == o.minHeight && maxHeight == o.maxHeight &&
-         SXSameRef(ownStyle, o.ownStyle) && styleId == o.styleId;
+  return ownerId == o.ownerId && cells == o.cells && flag == o.flag && height == o.height &&
+         value == o.value && resizable == o.resizable && minHeight == o.minHeight &&
+         maxHeight == o.maxHeight && SXSameRef(ownStyle, o.ownStyle) && styleId == o.styleId;
 }
 
 CSXGridControlRow::CSXGridControlRow(CSXGridContextBase* context) : CSXGridControlObject(context) {}

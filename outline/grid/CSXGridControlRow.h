@@ -53,7 +53,6 @@ class CSXGridControlRowContainer : public virtual RTTIObject {
   int32_t rowId_ = -1;
 };
 
-// A row keeps its owner aside (OwnerIdAside).
 struct SXGridRowFields {
   CSXGridCellList cells;
   double height = 0.0;
@@ -64,6 +63,7 @@ struct SXGridRowFields {
   int32_t styleId = -1;
   bool flag = false;
   bool resizable = true;
+  int32_t ownerId = -1;
   bool Equals(const SXGridRowFields& o) const;
 };
 
@@ -164,7 +164,6 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
 
  protected:
   void OnRestored() override;
-  int32_t* OwnerIdAside() override { return &ownerId_; }
   CSXGridControlHeaderManager* GetGrid() const;
   void RedrawIfListed();
 
@@ -173,7 +172,6 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
   // Attached by the application and never stored: outside the snapshots, so that binding the
   // rows of an opened outline copies none of them.
   void* dataObject_ = nullptr;
-  int32_t ownerId_ = -1;
   bool visible_ = true;
   int32_t rowNumber_ = -1;
   int32_t visibleIndex_ = -1;

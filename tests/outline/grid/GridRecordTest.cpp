@@ -150,7 +150,7 @@ TEST_F(GridRecords, SaveLoadSaveGivesTheSameBytes) {
             g->invalidatedRows.end());
 }
 
-// A row keeps its owner's id beside its snapshots: it is stored as a reference is, a load binds
+// A row keeps its owner's id in its snapshots: it is stored as a reference is, a load binds
 // it to the object read for it, and a store gives the same bytes again.
 TEST_F(GridRecords, ARowsOwnerIsStoredAndBoundAsAReference) {
   enum class Owner { kNone, kTheGrid, kAnotherRow };
