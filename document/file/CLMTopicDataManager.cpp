@@ -9,6 +9,7 @@
 #include "document/presets/CLMStylePresetManager.h"
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/CSXKernelProperty.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "framework/serialize/SXPictureArchive.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -499,8 +500,8 @@ bool CLMTopicDataManager::Load(CSXArch& ar) {
     int32_t owner = -1;
     ar.ReadLong(key);
     ar.ReadLong(owner);
-    auto* a = dynamic_cast<ILMBranch*>(resolve(key));
-    auto* b = dynamic_cast<ILMBranch*>(resolve(owner));
+    auto* a = SXCachedCast<ILMBranch>(resolve(key));
+    auto* b = SXCachedCast<ILMBranch>(resolve(owner));
     if (ar.HasError() || !a || !b) return false;
     entries.emplace_back(a, b);
   }
@@ -511,7 +512,7 @@ bool CLMTopicDataManager::Load(CSXArch& ar) {
   for (const LoadedGroup& g : pictures) {
     auto& topics = pictureTopics.emplace_back();
     for (int32_t id : g.ids) {
-      auto* topic = dynamic_cast<ILMBranch*>(resolve(id));
+      auto* topic = SXCachedCast<ILMBranch>(resolve(id));
       if (!topic) return false;
       topics.push_back(topic);
     }
@@ -520,7 +521,7 @@ bool CLMTopicDataManager::Load(CSXArch& ar) {
   for (const LoadedGroup& g : shapes) {
     auto& positions = shapePositions.emplace_back();
     for (int32_t id : g.ids) {
-      auto* position = dynamic_cast<ILMBranchPos*>(resolve(id));
+      auto* position = SXCachedCast<ILMBranchPos>(resolve(id));
       if (!position) return false;
       positions.push_back(position);
     }

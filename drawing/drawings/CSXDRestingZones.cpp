@@ -368,13 +368,20 @@ void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, b
     if (adopting) adopting->AdoptRestingZones(adopted, table_, store, this);
     adopted.clear();
   };
+  // The records of one parent come one after the other: it is found once for all of them.
+  int32_t lastStoredParent = -1;
+  CSXDObject* parent = nullptr;
+  CSXDDrawing* drawing = nullptr;
   for (const SPending& p : pending) {
     const int32_t id = p.record.id;
-    // The parent as the load binds references: an object read in this load.
-    const int32_t parentId = p.storedParent == -1 ? -1 : store.FindLoadedId(p.storedParent);
-    CSXObjectT<SXDClassID>* found = parentId >= 0 ? store.FindObject(parentId) : nullptr;
-    auto* parent = SXDCast<CSXDObject>(found);
-    auto* drawing = SXDCast<CSXDDrawing>(found);
+    if (p.storedParent != lastStoredParent || p.storedParent == -1) {
+      lastStoredParent = p.storedParent;
+      // The parent as the load binds references: an object read in this load.
+      const int32_t parentId = p.storedParent == -1 ? -1 : store.FindLoadedId(p.storedParent);
+      CSXObjectT<SXDClassID>* found = parentId >= 0 ? store.FindObject(parentId) : nullptr;
+      parent = SXDCast<CSXDObject>(found);
+      drawing = SXDCast<CSXDDrawing>(found);
+    }
     // Kept at rest when the drawing is all that names the zone: a made zone is bound in every
     // reference, a zone at rest only in the drawing's list and the fields it binds as it makes
     // the zone.
@@ -398,6 +405,8 @@ void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, b
     const SXDRestingZone zone = SXDExpandResting(p.record, table_.geometries);
     auto* made = SXDCast<CSXDActiveZone>(store.MakeReserved(zone.record, id));
     if (made) made->TakeRestingRecord(zone, parent);
+    // The zone made may be the next record's parent.
+    lastStoredParent = -1;
   }
   adopt();
 }

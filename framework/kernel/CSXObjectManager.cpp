@@ -487,38 +487,57 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
       }
     }
   }
-  auto loadedId = [&](int32_t stored) { return LoadedId(stored); };
+  // Asked several times per reference: the table is read here rather than through a call.
+  const int32_t* const table = loadIdTable_.data();
+  const size_t tableSize = loadIdTable_.size();
+  auto loadedId = [&](int32_t stored) {
+    if (tableSize == 0) return LoadedId(stored);
+    return stored >= 0 && static_cast<size_t>(stored) < tableSize ? table[stored] : -1;
+  };
   CAcceptCache<Object> acceptCache(&AcceptsOfKind);
   // The references and their objects lie all over the heap: each is fetched some steps ahead
   // (the reference, then the slot of its object, then the object), so that the waits for
   // memory overlap instead of adding up.
   constexpr size_t kAhead = 16;
   const size_t count = pending_.size();
-  auto objectOf = [&](size_t i) -> Object* {
-    const int32_t stored = PendingId(pending_[i]);
-    const int32_t id = stored == -1 ? -1 : loadedId(stored);
-    return id >= 0 ? MadeObject(id) : nullptr;
+  // Each reference is taken from the list and looked up once, in a ring of those ahead.
+  struct SAhead {
+    PendingRef ref;
+    int32_t stored;
+    int32_t loaded;
   };
+  std::array<SAhead, kAhead> ahead{};
+  auto enter = [&](size_t j) {
+    SAhead& a = ahead[j % kAhead];
+    a.ref = pending_[j];
+    __builtin_prefetch(reinterpret_cast<const void*>(a.ref.slot & ~uintptr_t{1}), 1);
+  };
+  auto look = [&](size_t j) {
+    SAhead& a = ahead[j % kAhead];
+    a.stored = PendingId(a.ref);
+    a.loaded = a.stored == -1 ? -1 : loadedId(a.stored);
+    if (a.loaded >= 0 && static_cast<size_t>(a.loaded) < objects_.size())
+      __builtin_prefetch(&objects_[static_cast<size_t>(a.loaded)]);
+  };
+  auto touch = [&](size_t j) {
+    const SAhead& a = ahead[j % kAhead];
+    if (Object* object = a.loaded >= 0 ? MadeObject(a.loaded) : nullptr) __builtin_prefetch(object);
+  };
+  for (size_t j = 0; j < std::min(count, kAhead); ++j) enter(j);
+  for (size_t j = 0; j < std::min(count, kAhead / 2); ++j) look(j);
+  for (size_t j = 0; j < std::min(count, kAhead / 4); ++j) touch(j);
   // References to ids at rest wait until the reader has placed their records.
   CSXPendingRefList resting;
   for (size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count) {
-      __builtin_prefetch(reinterpret_cast<const void*>(pending_[i + kAhead].slot & ~uintptr_t{1}),
-                         1);
-    }
-    if (i + kAhead / 2 < count) {
-      const int32_t stored = PendingId(pending_[i + kAhead / 2]);
-      const int32_t id = stored == -1 ? -1 : loadedId(stored);
-      if (id >= 0 && static_cast<size_t>(id) < objects_.size()) __builtin_prefetch(&objects_[id]);
-    }
-    if (i + kAhead / 4 < count) {
-      if (Object* next = objectOf(i + kAhead / 4)) __builtin_prefetch(next);
-    }
-    const PendingRef p = pending_[i];
+    const SAhead current = ahead[i % kAhead];
+    if (i + kAhead < count) enter(i + kAhead);
+    if (i + kAhead / 2 < count) look(i + kAhead / 2);
+    if (i + kAhead / 4 < count) touch(i + kAhead / 4);
+    const PendingRef p = current.ref;
     int32_t& refId = PendingId(p);
     if (refId == -1) continue;
     // Only ids of objects read in this load are bound; the class must be the referenced one.
-    const int32_t loaded = loadedId(refId);
+    const int32_t loaded = refId == current.stored ? current.loaded : loadedId(refId);
     if (restingCount_ > 0 && RestingSourceOf(loaded)) {
       refId = loaded;
       resting.Add(p.slot, p.kind);

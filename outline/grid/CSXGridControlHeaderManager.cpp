@@ -8,7 +8,7 @@
 #include "outline/grid/CSXGridControlContext.h"
 #include "outline/grid/CSXGridIdMarks.h"
 
-SX_IMPLEMENT_RTTI(CSXGridControlColumnHeader, CSXGridControlObject)
+SX_IMPLEMENT_RTTI(CSXGridControlColumnHeader, CSXGridControlLinked)
 SX_IMPLEMENT_RTTI(CSXGridControlHeaderManager, CSXGridControlManager, CSXGridControlRowContainer)
 
 namespace {
@@ -439,9 +439,9 @@ void CSXGridControlHeaderManager::OnRestored() {
 
 bool CSXGridControlHeaderManager::HandleNotification(CSXBroadcaster* sender,
                                                      CSXNotification* notification) {
-  if (auto* style = dynamic_cast<CSXGridControlDefaultStyle*>(sender);
+  if (auto* style = dynamic_cast<CSXGridControlStyle*>(sender);
       style && SXIsKindOf<CSXGridControlStyleNotification>(notification)) {
-    SXGridRelayDefaultStyle(*style, notification);
+    SXGridRelayStyle(*style, notification);
     return false;
   }
   auto* message = dynamic_cast<CSXNotificationMessage*>(notification);

@@ -26,11 +26,11 @@ struct SXGridColumnFields : SXGridObjectFields {
   bool Equals(const SXGridColumnFields& o) const;
 };
 
-class CSXGridControlColumnHeader : public CSXGridControlObject {
+class CSXGridControlColumnHeader : public CSXGridControlLinked {
   SX_DECLARE_RTTI(CSXGridControlColumnHeader)
 
  public:
-  using CSXGridControlObject::CSXGridControlObject;
+  using CSXGridControlLinked::CSXGridControlLinked;
   static CSXGridObjectBase* Create(CSXGridContextBase* c) {
     return new CSXGridControlColumnHeader(c);
   }

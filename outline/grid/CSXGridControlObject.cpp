@@ -13,8 +13,7 @@ namespace {
 }  // namespace
 
 const ClassID CSXGridControlObject::classID(0, 0, "CSXGridControlObject",
-                                            &SXObjectRTTIObjectRecord(), &CSXBroadcaster::classID,
-                                            &CSXListener::classID);
+                                            &SXObjectRTTIObjectRecord());
 
 void* CSXGridControlObject::CastTo(const ClassID* record) {
   if (record == nullptr) return nullptr;
@@ -22,11 +21,11 @@ void* CSXGridControlObject::CastTo(const ClassID* record) {
   if (record == &SXObjectRTTIObjectRecord()) {
     return static_cast<CSXObjectT<const ClassID*>*>(this);
   }
-  if (void* part = CSXBroadcaster::CastTo(record)) return part;
-  return CSXListener::CastTo(record);
+  return RTTIObject::CastTo(record);
 }
 
-SX_IMPLEMENT_RTTI(CSXGridControlManager, CSXGridControlObject)
+SX_IMPLEMENT_RTTI(CSXGridControlLinked, CSXGridControlObject, CSXBroadcaster, CSXListener)
+SX_IMPLEMENT_RTTI(CSXGridControlManager, CSXGridControlLinked)
 
 CSXGridControlObject::CSXGridControlObject(CSXGridContextBase* context)
     : CSXKernelObjectT<const ClassID*>(context) {}
@@ -96,22 +95,22 @@ void CSXGridControlObject::Serialize(CSXArch& ar) {
   }
 }
 
-bool CSXGridControlObject::HandleNotification(CSXBroadcaster*, CSXNotification*) {
+void CSXGridControlObject::OnStateChanged(int kind) {
+  if (kind != 3) OnRestored();
+}
+
+bool CSXGridControlLinked::HandleNotification(CSXBroadcaster*, CSXNotification*) {
   return false;
 }
 
-void CSXGridControlObject::MarkDeleted() {
-  CSXKernelObjectT<const ClassID*>::MarkDeleted();
+void CSXGridControlLinked::MarkDeleted() {
+  CSXGridControlObject::MarkDeleted();
   SetEnabled(false);
 }
 
-void CSXGridControlObject::OnStateChanged(int kind) {
-  if (kind == 3) {
-    SetEnabled(false);
-    return;
-  }
-  SetEnabled(true);
-  OnRestored();
+void CSXGridControlLinked::OnStateChanged(int kind) {
+  SetEnabled(kind != 3);
+  CSXGridControlObject::OnStateChanged(kind);
 }
 
 void CSXGridControlObject::BeginUpdate() const {

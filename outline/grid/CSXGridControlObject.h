@@ -1,7 +1,9 @@
 #pragma once
-// The objects of a grid kernel: every one lives in the kernel's store keyed by class record,
-// keeps its persistent fields in undo snapshots, and is a broadcaster and a listener. The manager
-// base lets the store find the grid's managers by class record and call their hooks.
+// The objects of a grid kernel: every one lives in the kernel's store keyed by class record and
+// keeps its persistent fields in undo snapshots. The few that others hear or that hear others
+// (styles, columns, managers) are broadcasters and listeners as well; the many of a large outline
+// (nodes, rows, cells) are neither. The manager base lets the store find the grid's managers by
+// class record and call their hooks.
 
 #include <cstdint>
 #include <memory>
@@ -74,9 +76,7 @@ class TSXGridProp final
   }
 };
 
-class CSXGridControlObject : public CSXKernelObjectT<const ClassID*>,
-                             public CSXBroadcaster,
-                             public CSXListener {
+class CSXGridControlObject : public CSXKernelObjectT<const ClassID*>, public virtual RTTIObject {
   SX_DECLARE_RTTI(CSXGridControlObject)
 
  public:
@@ -94,11 +94,6 @@ class CSXGridControlObject : public CSXKernelObjectT<const ClassID*>,
   CSXGridControlContext* GetGridContext() const;
   CSXGridObjectManager* GetStore() const { return GetObjectManager(); }
 
-  // Notifications of objects this one does not know are not handled.
-  bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
-
-  // A deleted object hears nothing; an undo or redo that revives it lets it hear again.
-  void MarkDeleted() override;
   void OnStateChanged(int kind) override;
 
  protected:
@@ -131,12 +126,27 @@ class CSXGridControlObject : public CSXKernelObjectT<const ClassID*>,
   void EndUpdate() const;
 };
 
-// The manager base: a grid object that the store finds by class record and whose hooks it runs.
-class CSXGridControlManager : public CSXGridControlObject, public CSXManagerT<const ClassID*> {
-  SX_DECLARE_RTTI(CSXGridControlManager)
+// A grid object that others hear and that hears others.
+class CSXGridControlLinked : public CSXGridControlObject,
+                             public CSXBroadcaster,
+                             public CSXListener {
+  SX_DECLARE_RTTI(CSXGridControlLinked)
 
  public:
   using CSXGridControlObject::CSXGridControlObject;
+  // Notifications of objects this one does not know are not handled.
+  bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
+  // A deleted object hears nothing; an undo or redo that revives it lets it hear again.
+  void MarkDeleted() override;
+  void OnStateChanged(int kind) override;
+};
+
+// The manager base: a grid object that the store finds by class record and whose hooks it runs.
+class CSXGridControlManager : public CSXGridControlLinked, public CSXManagerT<const ClassID*> {
+  SX_DECLARE_RTTI(CSXGridControlManager)
+
+ public:
+  using CSXGridControlLinked::CSXGridControlLinked;
 };
 
 // Opens one level of the grid's update bracket for the length of a scope.

@@ -38,43 +38,35 @@ CSXGridControlDefaultStyle* SXGridDefaultStyleOf(const CSXGridControlObject& obj
   return manager ? manager->GetDefaultStyle() : nullptr;
 }
 
-void SXGridListenToStyle(CSXListener& listener, CSXGridControlStyle* style) {
-  // Nearly every row and cell of a large outline draws with the default style: the grid hears
-  // it once for all of them and passes its changes on (SXGridRelayDefaultStyle).
-  auto* defaultStyle = dynamic_cast<CSXGridControlDefaultStyle*>(style);
-  CSXGridControlStyle* own = defaultStyle ? nullptr : style;
-  // Mostly the listener hears that style already, or none: then its set is not copied.
-  auto other = [own](CSXBroadcaster* b) {
-    return b != own && dynamic_cast<CSXGridControlStyle*>(b) != nullptr;
-  };
-  const CSXListener::BroadcasterSet& heard = listener.GetBroadcasters();
-  if (std::any_of(heard.begin(), heard.end(), other)) {
-    const CSXListener::BroadcasterSet copy = heard;
-    for (CSXBroadcaster* b : copy)
-      if (other(b)) b->RemoveListener(&listener);
-  }
-  if (own) own->AddListener(&listener);
-  CSXGridControlContext* context = defaultStyle ? defaultStyle->GetGridContext() : nullptr;
-  if (CSXGridControlHeaderManager* grid = context ? context->GetGridControl() : nullptr)
-    defaultStyle->AddListener(grid);
+void SXGridHearStyle(const CSXGridControlObject& user, CSXGridControlStyle* style) {
+  CSXGridControlContext* context = style ? user.GetGridContext() : nullptr;
+  CSXGridControlHeaderManager* grid = context ? context->GetGridControl() : nullptr;
+  // A style once heard stays heard: a change of one that nothing draws with reaches nobody.
+  if (grid && !style->HasListener(grid)) style->AddListener(grid);
 }
 
-void SXGridRelayDefaultStyle(CSXGridControlDefaultStyle& style, CSXNotification* notification) {
-  // The rows and cells that would hear the style if they listened to it: live, switched on and
-  // drawing with it.
-  std::vector<CSXGridControlObject*> users;
-  auto uses = [&style](auto* o) {
-    return o && !o->IsDeleted() && o->IsEnabled() && o->GetStyle() == &style;
-  };
+void SXGridRelayStyle(CSXGridControlStyle& style, CSXNotification* notification) {
+  if (!SXIsKindOf<CSXGridControlStyleNotification>(notification)) return;
+  // The live rows and cells that draw with the style. A derived style passes its base's change
+  // on to the grid itself, which relays it to the users of that style in turn.
+  std::vector<CSXGridControlRow*> rows;
+  std::vector<CSXGridControlCell*> cells;
+  auto uses = [&style](auto* o) { return !o->IsDeleted() && o->GetStyle() == &style; };
   style.GetStore()->ForEachObject([&](CSXGridObjectBase* o) {
-    auto* row = dynamic_cast<CSXGridControlRow*>(o);
-    auto* cell = row ? nullptr : dynamic_cast<CSXGridControlCell*>(o);
-    if (uses(row)) users.push_back(row);
-    if (uses(cell)) users.push_back(cell);
+    if (SXGridIsCell(o)) {
+      auto* cell = static_cast<CSXGridControlCell*>(o);
+      if (uses(cell)) cells.push_back(cell);
+    } else if (auto* row = SXCachedCast<CSXGridControlRow>(o); row && uses(row)) {
+      rows.push_back(row);
+    }
   });
   const CSXAliveWatch alive = style.CSXGridObjectBase::WatchAlive();
-  for (CSXGridControlObject* user : users) {
-    user->HandleNotification(&style, notification);
+  for (CSXGridControlRow* row : rows) {
+    row->OnStyleChanged();
+    if (!alive.IsAlive()) return;
+  }
+  for (CSXGridControlCell* cell : cells) {
+    cell->OnStyleChanged();
     if (!alive.IsAlive()) return;
   }
 }
@@ -229,7 +221,7 @@ int32_t CSXGridControlRow::AddCell(int32_t column) {
   if (!cell) return -1;
   cell->SetOwner(this);
   CSXGridObjectManager* store = GetStore();
-  if (!store->IsLoading()) SXGridListenToStyle(*cell, SXGridDefaultStyleOf(*this));
+  if (!store->IsLoading()) SXGridHearStyle(*cell, SXGridDefaultStyleOf(*this));
   return InsertCell(column, cell);
 }
 
@@ -276,7 +268,7 @@ void CSXGridControlRow::RenumberCells() {
 void CSXGridControlRow::SetHeight(double height, double) {
   const SXGridRowFields& r = Read<SXGridRowFields>();
   const double value = Clamp(height, r.minHeight, r.maxHeight);
-  double old = r.height;
+  const double old = r.height;
   if (std::fabs(value - old) <= kHeightTolerance) return;
   SXGridUpdateScope scope(*this);
   if (auto* f = Write<SXGridRowFields>()) f->height = value;
@@ -285,8 +277,6 @@ void CSXGridControlRow::SetHeight(double height, double) {
     c->SetLayoutFlag(CSXGridControlContext::kRowHeights);
     c->SetLayoutFlag(CSXGridControlContext::kExtent);
   }
-  CSXNotificationMessage message(1, rowNumber_, reinterpret_cast<intptr_t>(&old), this, 1);
-  BroadcastNotification(&message);
 }
 
 double CSXGridControlRow::GetHeight() const {
@@ -373,7 +363,7 @@ CSXGridControlStyle* CSXGridControlRow::GetStyle(bool) const {
 }
 
 void CSXGridControlRow::RelistenToStyle() {
-  SXGridListenToStyle(*this, IsDeleted() ? nullptr : GetStyle());
+  if (!IsDeleted()) SXGridHearStyle(*this, GetStyle());
   // Cells without a style of their own draw with the row's: they follow it.
   CSXGridObjectManager* store = GetStore();
   for (int32_t id : GetCells()) {
@@ -418,11 +408,9 @@ void CSXGridControlRow::SetContainerStyle(ISXStyle* style) {
   if (auto* grid = dynamic_cast<CSXGridControlStyle*>(style)) SetOwnStyle(grid);
 }
 
-bool CSXGridControlRow::HandleNotification(CSXBroadcaster*, CSXNotification* notification) {
-  if (!SXIsKindOf<CSXGridControlStyleNotification>(notification)) return false;
+void CSXGridControlRow::OnStyleChanged() {
   CSXGridControlHeaderManager* grid = GetGrid();
   if (grid && visibleIndex_ >= 0) grid->InvalidateRow(visibleIndex_, true);
-  return false;
 }
 
 void CSXGridControlRow::OnDelete() {
@@ -655,7 +643,7 @@ CSXGridControlStyle* CSXGridControlCell::GetStyle(bool ownOnly) const {
 }
 
 void CSXGridControlCell::RelistenToStyle() {
-  SXGridListenToStyle(*this, IsDeleted() ? nullptr : GetStyle());
+  if (!IsDeleted()) SXGridHearStyle(*this, GetStyle());
 }
 
 void CSXGridControlCell::SetOwnStyle(CSXGridControlStyle* style) {
@@ -688,14 +676,12 @@ void CSXGridControlCell::SetContainerStyle(ISXStyle* style) {
   if (auto* grid = dynamic_cast<CSXGridControlStyle*>(style)) SetOwnStyle(grid);
 }
 
-bool CSXGridControlCell::HandleNotification(CSXBroadcaster*, CSXNotification* notification) {
-  if (!SXIsKindOf<CSXGridControlStyleNotification>(notification)) return false;
+void CSXGridControlCell::OnStyleChanged() {
   CSXGridControlRow* row = GetRow();
   CSXGridControlHeaderManager* grid = GetGrid();
   if (grid && row && row->GetRowNumber() >= 0 && row->GetCell(column_) == this) {
     grid->InvalidateCell(row->GetRowNumber(), column_, false);
   }
-  return false;
 }
 
 void CSXGridControlCell::Serialize(CSXArch& ar) {

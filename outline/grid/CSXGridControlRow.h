@@ -1,7 +1,7 @@
 #pragma once
 // Rows and cells of the grid, and the row container that holds one row (a tree node, or the grid
 // view for its header row). A row owns one cell per column; both draw with an effective style
-// that they hear, so a style change redraws exactly the rows and cells that use it.
+// that the grid hears for them, so a style change redraws exactly the rows and cells that use it.
 
 #include <cstdint>
 #include <memory>
@@ -142,10 +142,11 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
   ISXStyle* GetContainerStyle() override { return GetStyle(); }
   void SetContainerStyle(ISXStyle* style) override;
   ISXStyle* MakeContainerOwnStyle() override { return MakeOwnStyle(); }
-  // Hears the effective style and no other.
+  // Has the grid hear the effective style, and the styles of the row's made cells.
   void RelistenToStyle();
+  // The style the row draws with changed (told by the grid, SXGridRelayStyle).
+  void OnStyleChanged();
 
-  bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
   // The cells and the own style go with the row.
   void OnDelete() override;
 
@@ -225,8 +226,8 @@ class CSXGridControlCell : public CSXGridControlObject, public ISXStyleContainer
   void SetContainerStyle(ISXStyle* style) override;
   ISXStyle* MakeContainerOwnStyle() override { return MakeOwnStyle(); }
   void RelistenToStyle();
+  void OnStyleChanged();
 
-  bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
   // A cell made from a record kept at rest: the record's values and owner, as its load would
   // have given them.
   void TakeRestingValues(const SXGridCellFields& values, CSXGridControlObject* owner);
@@ -273,7 +274,8 @@ inline CSXGridControlCell* SXGridMadeCell(const CSXGridObjectManager* store, int
 
 // The style a row or cell draws with when it names none: the kernel's default style.
 CSXGridControlDefaultStyle* SXGridDefaultStyleOf(const CSXGridControlObject& object);
-// Makes `listener` hear `style` and no other grid style. The default style is heard by the grid
-// instead, which relays it to the rows and cells that draw with it.
-void SXGridListenToStyle(CSXListener& listener, CSXGridControlStyle* style);
-void SXGridRelayDefaultStyle(CSXGridControlDefaultStyle& style, CSXNotification* notification);
+// Rows and cells hear no style themselves (a large outline holds a row per topic): the grid of
+// `user` hears the style it draws with, once for all of them, and relays a change of a style it
+// hears to the rows and cells that draw with that style.
+void SXGridHearStyle(const CSXGridControlObject& user, CSXGridControlStyle* style);
+void SXGridRelayStyle(CSXGridControlStyle& style, CSXNotification* notification);

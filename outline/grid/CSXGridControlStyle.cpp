@@ -9,7 +9,7 @@
 #include "view/graphics/TKPen.h"
 
 SX_IMPLEMENT_RTTI(CSXGridControlStyleNotification, CSXNotification)
-SX_IMPLEMENT_RTTI(CSXGridControlStyle, CSXGridControlObject)
+SX_IMPLEMENT_RTTI(CSXGridControlStyle, CSXGridControlLinked)
 SX_IMPLEMENT_RTTI(CSXGridControlDefaultStyle, CSXGridControlStyle)
 SX_IMPLEMENT_RTTI(CSXGridControlCurrentStyle, CSXGridControlStyle)
 
@@ -37,7 +37,7 @@ bool SXGridStyleFields::Equals(const SXGridStyleFields& o) const {
 }
 
 CSXGridControlStyle::CSXGridControlStyle(CSXGridContextBase* context)
-    : CSXGridControlObject(context) {}
+    : CSXGridControlLinked(context) {}
 
 std::unique_ptr<CSXStateUndoObjectData> CSXGridControlStyle::CreateStateData() const {
   return std::make_unique<TSXGridProp<SXGridStyleFields>>();

@@ -41,7 +41,7 @@ struct SXGridStyleFields : SXGridObjectFields {
   bool Equals(const SXGridStyleFields& o) const;
 };
 
-class CSXGridControlStyle : public CSXGridControlObject, public ISXStyle {
+class CSXGridControlStyle : public CSXGridControlLinked, public ISXStyle {
   SX_DECLARE_RTTI(CSXGridControlStyle)
 
  public:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "framework/rtti/ClassID.h"
 #include "framework/rtti/RTTITyped.h"
 
@@ -123,6 +125,28 @@ TEST(ClassID, RegistrationEdgeCases) {
   }
   // Records that went away are no longer findable.
   EXPECT_EQ(FindClassID("\x7E"), nullptr);
+}
+
+// Answers are kept per pair of records: one made later at a dropped record's address must be
+// answered for its own bases, asked twice (the second answer is the kept one).
+TEST(ClassID, ARecordMadeWhereAnotherWasAnswersForItsOwnBases) {
+  ClassID root(0, 0, nullptr);
+  ClassID middle(0, 0, nullptr, &root);
+  alignas(ClassID) unsigned char place[sizeof(ClassID)];
+  for (const bool withBase : {true, false, true}) {
+    auto* record =
+        withBase ? new (place) ClassID(0, 0, nullptr, &middle) : new (place) ClassID(0, 0, nullptr);
+    for (int ask = 0; ask < 2; ++ask) {
+      EXPECT_EQ(record->IsDerivedFrom(&root), withBase);
+      EXPECT_EQ(record->IsDerivedFrom(&middle), withBase);
+      EXPECT_TRUE(record->IsDerivedFrom(record));
+      EXPECT_FALSE(root.IsDerivedFrom(record));
+    }
+    record->~ClassID();
+  }
+  EXPECT_TRUE(middle.IsDerivedFrom(&root));
+  EXPECT_FALSE(root.IsDerivedFrom(&middle));
+  EXPECT_FALSE(root.IsDerivedFrom(nullptr));
 }
 
 TEST(ClassID, NumericIdTakesPrecedenceOverTheName) {

@@ -188,9 +188,10 @@ TEST_F(GridModel, ABatchOfChangesIsOneStepAndOneCommit) {
   EXPECT_EQ(grid->commits, commits + 1);
 }
 
-// The default style is heard once, by the grid, which passes a change on to the rows and cells
-// that draw with it; rows with a style of their own hear it through that style.
-TEST_F(GridModel, TheGridHearsTheDefaultStyleForTheRowsAndCellsThatUseIt) {
+// Rows and cells hear no style: the grid hears the styles they draw with, once for all of them,
+// and passes a change on to the rows and cells that draw with the changed style; rows with a
+// style of their own get a change of its base through that style.
+TEST_F(GridModel, TheGridHearsTheStylesForTheRowsAndCellsThatUseThem) {
   grid->AddColumn(40, u"A");
   grid->AddColumn(40, u"B");
   CSXGridControlRow* plain = grid->AddRow();
@@ -206,8 +207,7 @@ TEST_F(GridModel, TheGridHearsTheDefaultStyleForTheRowsAndCellsThatUseIt) {
   gone->SetVisibleIndex(2);
   auto* defaultStyle = kernel->GetStyleManager()->GetDefaultStyle();
   EXPECT_EQ(defaultStyle->GetListeners().count(grid), 1u);
-  EXPECT_EQ(defaultStyle->GetListeners().count(plain), 0u);
-  EXPECT_EQ(defaultStyle->GetListeners().count(plain->GetCell(0)), 0u);
+  EXPECT_EQ(styled->GetOwnStyle()->GetListeners().count(grid), 1u);
 
   grid->invalidatedRows.clear();
   grid->invalidatedCells.clear();
@@ -224,6 +224,52 @@ TEST_F(GridModel, TheGridHearsTheDefaultStyleForTheRowsAndCellsThatUseIt) {
   const int32_t s = styled->GetRowNumber();
   EXPECT_EQ(grid->invalidatedCells,
             (std::vector<std::pair<int32_t, int32_t>>{{p, 0}, {p, 1}, {s, 0}, {s, 1}}));
+}
+
+// A change of a row's own style redraws that row and its cells alone, however the grid came to
+// the row: as made, after the step that made the style was undone and redone, after a load.
+TEST_F(GridModel, ARowsOwnStyleRedrawsThatRowWhereverItCameFrom) {
+  enum class Way { kMade, kUndoneAndRedone, kLoaded };
+  for (Way way : {Way::kMade, Way::kUndoneAndRedone, Way::kLoaded}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    std::unique_ptr<TestGridKernel> k = MakeKernel();
+    CTestGridControl* g = k->Grid();
+    g->AddColumn(40, u"A");
+    g->AddRow();
+    CSXGridControlRow* styled = g->AddRow();
+    {
+      SXGridUpdateScope step(*styled);
+      ASSERT_NE(styled->MakeOwnStyle(), nullptr);
+    }
+    if (way == Way::kUndoneAndRedone) {
+      k->GetUndoManager()->Undo();
+      ASSERT_EQ(styled->GetOwnStyle(), nullptr);
+      k->GetUndoManager()->Redo();
+    }
+    if (way == Way::kLoaded) {
+      const std::vector<uint8_t> bytes = StoreKernel(*k);
+      k = MakeKernel();
+      g = k->Grid();
+      ASSERT_TRUE(LoadKernel(*k, bytes));
+      ASSERT_EQ(g->rows.size(), 2u);
+      styled = g->rows[1];
+    }
+    CSXGridControlStyle* own = styled->GetOwnStyle();
+    ASSERT_NE(own, nullptr);
+    // As the tree grid lays its rows out (a loaded cell learns its column there).
+    for (size_t i = 0; i < g->rows.size(); ++i) {
+      g->rows[i]->SetVisibleIndex(static_cast<int32_t>(i));
+      g->rows[i]->RenumberCells();
+    }
+    auto* width = dynamic_cast<CSXGridControlStyleAttribVariant*>(own->GetAttrib(3, true, true));
+    ASSERT_NE(width, nullptr);
+    g->invalidatedRows.clear();
+    g->invalidatedCells.clear();
+    width->SetDouble(7.0);
+    EXPECT_EQ(g->invalidatedRows, (std::vector<int32_t>{1}));
+    EXPECT_EQ(g->invalidatedCells,
+              (std::vector<std::pair<int32_t, int32_t>>{{styled->GetRowNumber(), 0}}));
+  }
 }
 
 }  // namespace
