@@ -353,6 +353,8 @@ void CSXStateUndoManager::Record(std::unique_ptr<CSXStateUndoCommand> step) {
 void CSXStateUndoManager::CommitBaseline(std::vector<CSXStateUndoObject*>& objects) {
   phase_ = kCommitting;
   for (CSXStateUndoObject* o : objects) {
+    // Made in this step and put to rest in it: settled already.
+    if (o->resting_) continue;
     if (!o->deleted_) {
       // Created and never read: its first snapshot holds the defaults.
       if (!o->UndoCurrent()) o->SetUndoCurrent(o->CreateNextState());
@@ -452,7 +454,8 @@ void CSXStateUndoManager::Revert() {
   std::vector<CSXStateUndoObject*> objects = TakeTouchedInOrder();
   phase_ = kReverting;
   for (CSXStateUndoObject* o : objects) {
-    if (CreatedInStep(o)) {
+    // A touched object at rest went to rest in the step that made it.
+    if (CreatedInStep(o) || o->resting_) {
       AddPendingDestruction(o);
     } else if (CSXStateUndoObjectData* base = o->UndoBase(); !base) {
       // Taken away by an earlier undo or redo and deleted again: nothing of it changed.

@@ -108,19 +108,25 @@ bool CSXStateUndoObject::Wake() {
   // Cleared first: the making may ask the object about itself.
   resting_ = false;
   CSXStateUndoObjectData* state = AddState(MakeRestingState());
-  SetUndoBase(state);
   SetUndoCurrent(state);
-  hasInitial_ = false;
+  // Touched while at rest only when it went to rest in the step that made it: it is made in
+  // that step again, so that a cancel still destroys it.
+  hasInitial_ = touched_;
+  SetUndoBase(touched_ ? nullptr : state);
   return true;
 }
 
 bool CSXStateUndoObject::EnterRest() {
-  if (resting_ || deleted_ || touched_ || hasInitial_ || states_.size() != 1 ||
-      baseAt_ != currentAt_ || currentAt_ == kNoUndoState) {
-    return false;
-  }
+  if (resting_ || deleted_ || states_.size() != 1 || currentAt_ == kNoUndoState) return false;
+  const bool settled = !touched_ && !hasInitial_ && baseAt_ == currentAt_;
+  // Made in an open step that starts the history (a load): no step will reach its snapshot
+  // either, and the step's end leaves it at rest.
+  const bool newInBaseline = touched_ && hasInitial_ && baseAt_ == kNoUndoState && owner_ &&
+                             owner_->IsInStep() && owner_->IsStepBaseline();
+  if (!settled && !newInBaseline) return false;
   states_.clear();
   baseAt_ = currentAt_ = kNoUndoState;
+  hasInitial_ = false;
   resting_ = true;
   return true;
 }

@@ -155,8 +155,8 @@ class CSXStateUndoObject {
   ISXStateUndoObjectData* GetStateData() { return GetCurrentState(); }
 
   // An object at rest holds no snapshot: what it would hold follows from what it keeps itself
-  // (see EnterRest). Its first use makes the snapshot again, as it stood when the last step
-  // ended (neither touched nor new in the open step); false for an object not at rest.
+  // (see EnterRest). Its first use makes the snapshot again as it stood when the last step
+  // ended, or new in the open step if that made it; false for an object not at rest.
   bool IsResting() const { return resting_; }
   bool WakeFromRest() { return resting_ && Wake(); }
 
@@ -191,9 +191,9 @@ class CSXStateUndoObject {
   // Called when a step that starts the history (CSXStateUndoManager::MakeStepBaseline) has
   // settled the object into its one snapshot: a subclass may then put it to rest.
   virtual void OnBaselineSettled() {}
-  // Frees the one snapshot of an object whose base and working snapshot are one and that no
-  // open step touched: no recorded step reaches such a snapshot. From then on the object is at
-  // rest and must be able to make it again (MakeRestingState). False when it cannot rest.
+  // Frees the one snapshot of an object whose base and working snapshot are one and that no open
+  // step touched, or that an open step starting the history made: no step reaches it. The object
+  // is then at rest and must be able to make it again (MakeRestingState); false if it cannot.
   bool EnterRest();
   // The snapshot of an object at rest as it stood when it went to rest; it must not read the
   // object's own snapshots.

@@ -27,11 +27,11 @@ bool IsPlainZero(double value) {
 
 CLMTopicImageDrawing::~CLMTopicImageDrawing() = default;
 
-void* CLMTopicImageDrawing::SRest::operator new(size_t size) {
+void* CLMTopicImageDrawing::SAside::operator new(size_t size) {
   return SXSmallAllocate(size);
 }
 
-void CLMTopicImageDrawing::SRest::operator delete(void* block, size_t size) {
+void CLMTopicImageDrawing::SAside::operator delete(void* block, size_t size) {
   SXSmallFree(block, size);
 }
 
@@ -46,7 +46,7 @@ void CLMTopicImageDrawingProp::CopyValues(const CSXDObjectProp& other) {
 }
 
 void CLMTopicImageDrawing::Serialize(CSXArch& ar) {
-  const bool resting = ar.IsStoring() && rest_;
+  const bool resting = ar.IsStoring() && Resting();
   CSXDDrawing::Serialize(ar);
   if (ar.IsStoring()) {
     const CLMTopicImageDrawingProp* f = std::as_const(*this).PictureFields();
@@ -65,8 +65,7 @@ void CLMTopicImageDrawing::OnBaselineSettled() {
 }
 
 void CLMTopicImageDrawing::Rest() {
-  if (rest_ || copyOrigin_ || HasVisibilityOverride() || HasTransientOrigin() ||
-      HasTransientSize()) {
+  if (aside_ || HasVisibilityOverride() || HasTransientOrigin() || HasTransientSize()) {
     return;
   }
   const auto* box = static_cast<const CSXDPropBox*>(PeekCurrentState());
@@ -81,17 +80,24 @@ void CLMTopicImageDrawing::Rest() {
       !(*box->BoxAnchor() == SXDAnchor{}) || !ZonesAreResting(f->zones)) {
     return;
   }
-  auto rest = std::make_unique<SRest>();
-  rest->parent = f->parent;
-  rest->origin = g->origin;
-  rest->tag = f->tag;
-  rest->active = f->active;
-  if (EnterRest()) rest_ = std::move(rest);
+  SAside rest;
+  rest.parent = f->parent;
+  rest.origin = g->origin;
+  rest.tag = f->tag;
+  rest.active = f->active;
+  if (EnterRest()) aside_ = std::make_unique<SAside>(std::move(rest));
+}
+
+void CLMTopicImageDrawing::ReconnectListeners(CSXListener* listener) {
+  CSXDDrawing::ReconnectListeners(listener);
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  if (om && om->IsLoading()) Rest();
 }
 
 std::unique_ptr<CSXStateUndoObjectData> CLMTopicImageDrawing::MakeRestingState() {
   // Made from what was kept alone: reading the picture now would make a fresh snapshot.
-  const std::unique_ptr<SRest> rest = std::move(rest_);
+  std::unique_ptr<SAside> rest;
+  if (Resting()) rest = std::move(aside_);
   std::unique_ptr<CSXStateUndoObjectData> state = CreateStateData();
   auto* box = static_cast<CSXDPropBox*>(state.get());
   if (!rest || !box->BoxGeometry()) return state;
@@ -108,36 +114,40 @@ std::unique_ptr<CSXStateUndoObjectData> CLMTopicImageDrawing::MakeRestingState()
 }
 
 CSXDObject* CLMTopicImageDrawing::GetParent() const {
-  return rest_ ? rest_->parent.Get() : CSXDDrawing::GetParent();
+  const SAside* rest = Resting();
+  return rest ? rest->parent.Get() : CSXDDrawing::GetParent();
 }
 
 SXPointD CLMTopicImageDrawing::GetOrigin() const {
-  return rest_ && !HasTransientOrigin() ? rest_->origin : CSXDDrawing::GetOrigin();
+  const SAside* rest = Resting();
+  return rest && !HasTransientOrigin() ? rest->origin : CSXDDrawing::GetOrigin();
 }
 
 SXPointD CLMTopicImageDrawing::GetSize() const {
-  return rest_ && !HasTransientSize() ? SXPointD() : CSXDDrawing::GetSize();
+  return Resting() && !HasTransientSize() ? SXPointD() : CSXDDrawing::GetSize();
 }
 
 double CLMTopicImageDrawing::GetAngle() const {
-  return rest_ ? 0.0 : CSXDDrawing::GetAngle();
+  return Resting() ? 0.0 : CSXDDrawing::GetAngle();
 }
 
 bool CLMTopicImageDrawing::IsVisible() const {
-  return rest_ && !HasVisibilityOverride() ? true : CSXDDrawing::IsVisible();
+  return Resting() && !HasVisibilityOverride() ? true : CSXDDrawing::IsVisible();
 }
 
 bool CLMTopicImageDrawing::IsActive() const {
-  return rest_ ? rest_->active : CSXDDrawing::IsActive();
+  const SAside* rest = Resting();
+  return rest ? rest->active : CSXDDrawing::IsActive();
 }
 
 int32_t CLMTopicImageDrawing::GetTag() const {
-  return rest_ ? rest_->tag : CSXDDrawing::GetTag();
+  const SAside* rest = Resting();
+  return rest ? rest->tag : CSXDDrawing::GetTag();
 }
 
 const SXDStorageFields* CLMTopicImageDrawing::ReadStorageState() const {
   static const SXDStorageFields kNoChildren;
-  return rest_ ? &kNoChildren : CSXDDrawing::ReadStorageState();
+  return Resting() ? &kNoChildren : CSXDDrawing::ReadStorageState();
 }
 
 void CLMTopicImageDrawing::Attach() {
@@ -156,7 +166,7 @@ void CLMTopicImageDrawing::SetPictureId(int32_t id) {
 }
 
 int32_t CLMTopicImageDrawing::GetPictureId() const {
-  if (rest_) return kNoPicture;
+  if (Resting()) return kNoPicture;
   const CLMTopicImageDrawingProp* f = PictureFields();
   return f ? f->pictureId : kNoPicture;
 }
@@ -232,7 +242,7 @@ bool CLMTopicImageDrawing::OnObjectNotification(CSXBroadcaster* sender,
   // Origins of children are relative to their parent, so the picture follows its topic without
   // moving itself; the drawing's own handling still applies. At rest it follows no parent's
   // move either (that flag is clear): every move of a topic reaches its picture.
-  auto* moved = rest_ ? SXCastTo<CSXDInnerMessageAZChangeOrigin>(notification) : nullptr;
+  auto* moved = Resting() ? SXCastTo<CSXDInnerMessageAZChangeOrigin>(notification) : nullptr;
   if (moved && moved->GetZone() && static_cast<CSXBroadcaster*>(moved->GetZone()) == sender &&
       moved->GetZone() == GetParent()) {
     return true;
@@ -258,7 +268,9 @@ CSXDDrawing* CLMTopicImageDrawing::Clone() {
   if (!copy) return nullptr;
   copy->CopyFrom(*this);
   if (const CSXDDrawing* topic = GetOwnerTopic()) {
-    copy->copyOrigin_ = std::make_unique<SXPointD>(topic->GetOrigin());
+    copy->aside_ = std::make_unique<SAside>();
+    copy->aside_->copy = true;
+    copy->aside_->origin = topic->GetOrigin();
   }
   return copy;
 }

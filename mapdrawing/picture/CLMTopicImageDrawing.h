@@ -48,6 +48,9 @@ class CLMTopicImageDrawing : public CSXDDrawing {
   // All eight resize handles, except while a file is read (they come from the file).
   void Attach() override;
   bool OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
+  // A load that starts the history ends by reconnecting every drawing, its zones at rest by
+  // then: an empty picture rests from there, so that the rest of the open reuses its snapshot.
+  void ReconnectListeners(CSXListener* listener) override;
   void SetActive(bool active) override;
   CSXDActiveZone* HitTest(const SXPointD& point) override;
   CSXDDrawing* Clone() override;
@@ -78,7 +81,7 @@ class CLMTopicImageDrawing : public CSXDDrawing {
   int32_t GetPictureId() const;
   // The topic drawing that owns the picture; null for a clone or a picture on its own.
   CSXDDrawing* GetOwnerTopic() const;
-  SXPointD GetCopyOrigin() const { return copyOrigin_ ? *copyOrigin_ : SXPointD(); }
+  SXPointD GetCopyOrigin() const { return aside_ && aside_->copy ? aside_->origin : SXPointD(); }
 
  protected:
   // Nearly every topic of a page holds a picture without a picture: after an open it keeps only
@@ -91,22 +94,25 @@ class CLMTopicImageDrawing : public CSXDDrawing {
   const CLMTopicImageDrawingProp* PictureFields() const { return Prop<CLMTopicImageDrawingProp>(); }
   ILMTopicPictureOwner* Owner() const;
 
-  // What a picture at rest keeps of its snapshot; every other value is the default one.
-  struct SRest {
+  // What a picture keeps beside its snapshot: at rest, what the snapshot held (every other value
+  // is the default one); for a clone, where its owner topic was when it was cloned (a dragged
+  // clone paints there). A clone never rests.
+  struct SAside {
     SXDRef<CSXDObject> parent;
     SXPointD origin;
     int32_t tag = 0;
     bool active = true;
+    bool copy = false;
     // From the small pools: one for nearly every topic of a page.
     static void* operator new(size_t size);
     static void operator delete(void* block, size_t size);
   };
+  // The record of a picture at rest; null for one awake.
+  const SAside* Resting() const { return aside_ && !aside_->copy ? aside_.get() : nullptr; }
   // Puts the picture to rest when its one snapshot holds nothing but defaults, its parent, its
   // place and its zones at rest.
   void Rest();
 
-  // Where the owner topic was when this picture was cloned from it; paints a dragged clone.
-  // Only clones have one, and every topic of a page has a picture.
-  std::unique_ptr<SXPointD> copyOrigin_;
-  std::unique_ptr<SRest> rest_;
+  // Every topic of a page has a picture: one pointer for both uses.
+  std::unique_ptr<SAside> aside_;
 };

@@ -334,6 +334,70 @@ TEST(StateUndoRestTest, DeletingOrCancellingAtRestIsTakenBackWhole) {
   EXPECT_EQ(Peek(*p.c), 3);
 }
 
+// Objects made by an open baseline step (a load) and put to rest before it ends: the end keeps
+// them at rest without a step, a cancel destroys them, woken or not.
+TEST(StateUndoRestTest, ObjectsRestingInTheBaselineStepThatMadeThem) {
+  struct Case {
+    const char* name;
+    bool wake;    // read again before the step ends
+    bool write;   // written after that read
+    bool cancel;  // the step is cancelled instead of ended
+  };
+  const Case cases[] = {
+      {"ended", false, false, false},
+      {"woken, ended", true, false, false},
+      {"woken, written, ended", true, true, false},
+      {"cancelled", false, false, true},
+      {"woken, cancelled", true, false, true},
+      {"woken, written, cancelled", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSXStateUndoManager m;
+    int destroyed = 0;
+    m.BeginCommand(0);
+    m.MakeStepBaseline();
+    auto* o = new RestingSample(&m, &destroyed);
+    SXUndoObjectRef ref = o->GetRef();
+    o->State()->value = 7;
+    ASSERT_TRUE(o->TryRest());
+    EXPECT_EQ(o->GetStateCount(), 0u);
+    if (c.wake) {
+      ASSERT_TRUE(o->WakeFromRest());
+      EXPECT_EQ(Peek(*o), 7);
+      // Made in the open step still, as before it rested.
+      EXPECT_TRUE(m.IsNewInStep(o));
+    }
+    if (c.write) o->State()->value = 8;
+    if (c.cancel) {
+      m.CancelCommand();
+      EXPECT_EQ(destroyed, 1);
+      EXPECT_EQ(ref->object, nullptr);
+      continue;
+    }
+    m.EndCommand();
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_TRUE(o->IsResting());
+    EXPECT_FALSE(m.CanUndo());
+    EXPECT_FALSE(m.IsNewInStep(o));
+    const int expected = c.write ? 8 : 7;
+    ASSERT_TRUE(o->WakeFromRest());
+    EXPECT_EQ(Peek(*o), expected);
+    EXPECT_FALSE(m.IsNewInStep(o));
+    // The first step after it records a write against the value the baseline left.
+    m.BeginCommand(0);
+    o->State()->value = 9;
+    m.EndCommand();
+    ASSERT_TRUE(m.CanUndo());
+    m.Undo();
+    EXPECT_EQ(Peek(*o), expected);
+    m.Redo();
+    EXPECT_EQ(Peek(*o), 9);
+    m.ClearHistory();
+    delete o;
+  }
+}
+
 TEST(StateUndoRestTest, OnlyAnObjectWithOneUntouchedSnapshotRests) {
   RestingObjects p;
   p.a->WakeFromRest();

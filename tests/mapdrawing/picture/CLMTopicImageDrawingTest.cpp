@@ -351,6 +351,47 @@ TEST(PicturesAtRest, AnOpenRestsEmptyPicturesWhichReadAndStoreAsBefore) {
   EXPECT_EQ(undoable.Resting(), (std::vector<bool>{false, false, false}));
 }
 
+// The pictures rest as the load ends, inside the open step: the rest of the open reuses what
+// their snapshots held. An open cancelled after that (a later part of the file is bad) still
+// takes every picture it read away.
+TEST(PicturesAtRest, RestAsTheLoadEndsAndGoWithACancelledOpen) {
+  const std::vector<uint8_t> bytes = PicturePageBytes();
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "ended");
+    MapKernelFixture page;
+    auto resting = [&] {
+      std::vector<bool> out;
+      for (int32_t i = 0; CSXDDrawing* topic = page.dm->GetAt(i); ++i) {
+        out.push_back(topic->FindChild(&CLMTopicImageDrawing::classID)->IsResting());
+      }
+      return out;
+    };
+    page.context().BeginChange();
+    page.undo().MakeStepBaseline();
+    ASSERT_TRUE(ideora::test::LoadKernel(*page.kernel, bytes));
+    EXPECT_EQ(resting(), (std::vector<bool>{true, false, false}));
+    int pictures = 0;
+    auto countPictures = [&] {
+      pictures = 0;
+      page.objects().ForEachObject([&](CSXObjectT<SXDClassID>* o) {
+        if (o->IsAlive() && SXDCast<CLMTopicImageDrawing>(o)) ++pictures;
+      });
+      return pictures;
+    };
+    EXPECT_EQ(countPictures(), 3);
+    if (cancel) {
+      page.context().CancelChange();
+      EXPECT_EQ(page.dm->GetCount(), 0);
+      EXPECT_EQ(countPictures(), 0);
+      continue;
+    }
+    page.context().EndChange();
+    EXPECT_EQ(resting(), (std::vector<bool>{true, false, false}));
+    EXPECT_FALSE(page.undo().CanUndo());
+    EXPECT_EQ(ideora::test::StoreKernel(*page.kernel), bytes);
+  }
+}
+
 // What a user step does to the pictures of an opened page; run alike on a page whose pictures
 // rest and on one whose pictures were all woken first.
 struct SPictureAction {
