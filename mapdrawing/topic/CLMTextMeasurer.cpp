@@ -13,6 +13,35 @@ namespace {
 // takes a block of its own.
 constexpr size_t kTextBlock = 16384;
 
+// A text whose characters all lie below 256 (rich texts, mostly) is kept in a byte each; its
+// length carries this mark.
+constexpr uint32_t kNarrow = 0x80000000u;
+
+bool Narrowable(SXStringView text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x100; });
+}
+
+// Whether a kept text, wide or narrow, is `text`.
+bool SameText(const char16_t* kept, uint32_t length, SXStringView text) {
+  if ((length & kNarrow) == 0) return SXStringView(kept, length) == text;
+  if ((length & ~kNarrow) != text.size()) return false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(kept);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (bytes[i] != text[i]) return false;
+  }
+  return true;
+}
+
+// A kept text as it was given.
+void Widen(const char16_t* kept, uint32_t length, SXString& out) {
+  if ((length & kNarrow) == 0) {
+    out.assign(kept, length);
+    return;
+  }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(kept);
+  out.assign(bytes, bytes + (length & ~kNarrow));
+}
+
 }  // namespace
 
 CLMTextMeasurer::CLMTextMeasurer() = default;
@@ -52,33 +81,42 @@ CLMTextMeasurer::Answer* CLMTextMeasurer::Find(SXStringView text, double wrap, s
   const auto low = static_cast<uint32_t>(hash);
   for (size_t i = hash % slots_.size(); slots_[i] != 0; i = i + 1 == slots_.size() ? 0 : i + 1) {
     Answer& a = answers_[slots_[i] - 1];
-    if (a.hash == low && a.wrap == wrap && SXStringView(a.text, a.length) == text) return &a;
+    if (a.hash == low && a.wrap == wrap && SameText(a.text, a.length, text)) return &a;
   }
   return nullptr;
 }
 
 const char16_t* CLMTextMeasurer::KeepText(SXStringView text) {
   if (text.empty()) return u"";
+  const bool narrow = Narrowable(text);
+  const size_t units = narrow ? (text.size() + 1) / 2 : text.size();
   char16_t* kept = nullptr;
-  if (text.size() > kTextBlock / 4) {
-    kept = texts_.emplace_back(std::make_unique_for_overwrite<char16_t[]>(text.size())).get();
+  if (units > kTextBlock / 4) {
+    kept = texts_.emplace_back(std::make_unique_for_overwrite<char16_t[]>(units)).get();
   } else {
-    if (textRoom_ < text.size()) {
+    if (textRoom_ < units) {
       filling_ = texts_.emplace_back(std::make_unique_for_overwrite<char16_t[]>(kTextBlock)).get();
       textRoom_ = kTextBlock;
     }
     kept = filling_ + (kTextBlock - textRoom_);
-    textRoom_ -= text.size();
+    textRoom_ -= units;
   }
-  std::memcpy(kept, text.data(), text.size() * sizeof(char16_t));
+  if (narrow) {
+    auto* bytes = reinterpret_cast<unsigned char*>(kept);
+    for (size_t i = 0; i < text.size(); ++i) bytes[i] = static_cast<unsigned char>(text[i]);
+  } else {
+    std::memcpy(kept, text.data(), text.size() * sizeof(char16_t));
+  }
   return kept;
 }
 
 void CLMTextMeasurer::Rehash(size_t slotCount) {
   slots_.assign(slotCount, 0);
+  SXString text;
   for (size_t n = 0; n < answers_.size(); ++n) {
     const Answer& a = answers_[n];
-    size_t i = Hash({a.text, a.length}, a.wrap) % slotCount;
+    Widen(a.text, a.length, text);
+    size_t i = Hash(text, a.wrap) % slotCount;
     while (slots_[i] != 0) i = i + 1 == slotCount ? 0 : i + 1;
     slots_[i] = static_cast<uint32_t>(n + 1);
   }
@@ -88,8 +126,8 @@ void CLMTextMeasurer::Add(SXStringView text, double wrap, size_t hash,
                           const TSXPoint<double>& size) {
   const size_t count = answers_.size() + 1;
   if (count * 5 > slots_.size() * 4) Rehash(count * 15 / 8 + 8);
-  answers_.push_back({KeepText(text), static_cast<uint32_t>(text.size()),
-                      static_cast<uint32_t>(hash), wrap, size});
+  const uint32_t length = static_cast<uint32_t>(text.size()) | (Narrowable(text) ? kNarrow : 0);
+  answers_.push_back({KeepText(text), length, static_cast<uint32_t>(hash), wrap, size});
   size_t i = hash % slots_.size();
   while (slots_[i] != 0) i = i + 1 == slots_.size() ? 0 : i + 1;
   slots_[i] = static_cast<uint32_t>(count);

@@ -43,8 +43,8 @@ class CLMTextMeasurer {
 
  private:
   // One answer. An opened map remembers one per topic, so its text lives in the measurer's own
-  // text blocks rather than in a string of its own (with its heap block), and the table that
-  // finds it holds its number.
+  // text blocks (in a byte a character where every character fits one) rather than in a string
+  // of its own, and the table that finds it holds its number.
   struct Answer {
     const char16_t* text;
     uint32_t length;

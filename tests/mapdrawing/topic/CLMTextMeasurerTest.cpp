@@ -30,10 +30,11 @@ TSXPoint<double> Expected(const SXString& text, double wrap) {
           12.0 + static_cast<double>(text.size() % 5) + (text.empty() ? 0 : text.back())};
 }
 
-// Texts of every length the measurer packs differently (none, short, longer than a quarter of a
-// text block), texts that begin with another, hold a null or differ in their last character, and
-// many more than the table first holds: each is laid out once per width, then answered from
-// memory with its own size, until the memory is cleared.
+// Texts of every length and kind the measurer packs differently (none, short, longer than a
+// quarter of a text block; in bytes or in wide characters), texts that begin with another, hold a
+// null, differ in their last character or only above the low byte of one, and many more than the
+// table first holds: each is laid out once per width, then answered from memory with its own
+// size, until the memory is cleared.
 TEST(CLMTextMeasurer, RemembersEachTextAndWidthApart) {
   int calls = 0;
   CLMTextMeasurer measurer;
@@ -42,6 +43,11 @@ TEST(CLMTextMeasurer, RemembersEachTextAndWidthApart) {
   texts[4] = SXString(u"ab\0c", 4);
   texts.push_back(SXString(5000, u'x'));
   texts.push_back(SXString(5000, u'x') + u"y");
+  texts.push_back(SXString(5000, u'x') + u"\u0179");
+  for (const char16_t* text : {u"Gr\u00f6\u00dfe", u"A\u00ff", u"A\u0141", u"\u0141", u"A",
+                               u"\u6f22\u5b57 topic", u"{\\rtf1\\ansi Topic}"}) {
+    texts.push_back(text);
+  }
   for (int i = 0; i < 3000; ++i) texts.push_back(u"Topic " + SXFromUtf8(std::to_string(i * 7)));
   const double widths[] = {227.0, 10000.0};
   for (int pass = 0; pass < 2; ++pass) {
