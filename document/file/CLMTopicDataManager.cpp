@@ -172,53 +172,46 @@ size_t CLMTopicDataManager::GetTopicDataCount() {
 
 void CLMTopicDataManager::BindTopicData(ILMBranchPos* position, ILMTopicDrawing* drawing) {
   if (!position || !drawing) return;
-  drawingOf_[position] = drawing;
-  auto [it, added] = positionOf_.try_emplace(drawing, position);
-  if (!added && it->second != position) {
-    // The drawing named another position: that position no longer names it back.
-    auto [from, to] = namedBy_.equal_range(it->second);
-    for (; from != to; ++from) {
-      if (from->second == drawing) {
-        namedBy_.erase(from);
-        break;
-      }
-    }
-    it->second = position;
-    added = true;
+  ILMTopicDrawing* was = drawingOf_.Find(position);
+  if (was != drawing) {
+    // The position's drawing before, if it still names the position, goes on naming it.
+    if (was && positionOf_.Find(was) == position) namedBy_.Add(position, was);
+    drawingOf_.Set(position, drawing);
   }
-  if (added) namedBy_.emplace(position, drawing);
+  ILMBranchPos* named = positionOf_.Find(drawing);
+  // The drawing named another position (or this one, as a former drawing of it): it names
+  // this position now, as its drawing.
+  if (named) namedBy_.Erase(named, drawing);
+  if (named != position) positionOf_.Set(drawing, position);
 }
 
 void CLMTopicDataManager::RemoveTopicData(ILMBranchPos* position) {
-  drawingOf_.erase(position);
-  // Every drawing that names the position, found through the reverse index rather than a walk
-  // over all drawings.
-  auto [from, to] = namedBy_.equal_range(position);
-  for (auto it = from; it != to; ++it) positionOf_.erase(it->second);
-  namedBy_.erase(from, to);
+  // Every drawing that names the position: its drawing, and the former ones in the reverse index
+  // rather than found by a walk over all drawings.
+  if (ILMTopicDrawing* drawing = drawingOf_.Find(position)) {
+    if (positionOf_.Find(drawing) == position) positionOf_.EraseAll(drawing);
+    drawingOf_.EraseAll(position);
+  }
+  namedBy_.ForEachOf(position, [&](ILMTopicDrawing* drawing) { positionOf_.EraseAll(drawing); });
+  namedBy_.EraseAll(position);
 }
 
 void CLMTopicDataManager::ForgetDeletedPositions() {
   std::vector<ILMBranchPos*> gone;
-  for (const auto& [position, drawing] : drawingOf_) {
-    (void)drawing;
+  auto note = [&](ILMBranchPos* position, ILMTopicDrawing*) {
     if (IsDeletedPosition(position)) gone.push_back(position);
-  }
-  for (const auto& [position, drawing] : namedBy_) {
-    (void)drawing;
-    if (IsDeletedPosition(position)) gone.push_back(position);
-  }
+  };
+  drawingOf_.ForEach(note);
+  namedBy_.ForEach(note);
   for (ILMBranchPos* position : gone) RemoveTopicData(position);
 }
 
 ILMBranchPos* CLMTopicDataManager::FindBranchPos(ILMTopicDrawing* drawing) const {
-  auto it = positionOf_.find(drawing);
-  return it == positionOf_.end() ? nullptr : it->second;
+  return drawing ? positionOf_.Find(drawing) : nullptr;
 }
 
 ILMTopicDrawing* CLMTopicDataManager::FindTopicDrawing(ILMBranchPos* position) const {
-  auto it = drawingOf_.find(position);
-  return it == drawingOf_.end() ? nullptr : it->second;
+  return position ? drawingOf_.Find(position) : nullptr;
 }
 
 void CLMTopicDataManager::ApplyCustomImage(ILMBranchPos* position) {
@@ -444,11 +437,11 @@ bool CLMTopicDataManager::Store(CSXArch& ar) {
   CSXImageStore* custom = document_ ? document_->GetCustomPictures() : nullptr;
   // Positions in id order: the same document writes the same bytes.
   std::vector<std::pair<int32_t, std::pair<ILMTopicDrawing*, ILMBranchPos*>>> bound;
-  for (const auto& [drawing, position] : positionOf_) {
+  positionOf_.ForEach([&](ILMTopicDrawing* drawing, ILMBranchPos* position) {
     if (position && !IsDeletedPosition(position)) {
       bound.push_back({StoredIdOf(KernelObjectOf(position)), {drawing, position}});
     }
-  }
+  });
   // Drawings of one position (there may be several) by their own ids.
   auto drawingId = [](ILMTopicDrawing* d) {
     CSXDDrawing* drawing = d ? d->AsDrawing() : nullptr;
@@ -545,6 +538,9 @@ bool CLMTopicDataManager::Load(CSXArch& ar) {
     CLLMTopicData* data = &made_.emplace_back(owner);
     added.emplace_back(key, data);
   }
+  // The page views bind a drawing to each topic once the file is read.
+  drawingOf_.reserve(drawingOf_.size() + added.size());
+  positionOf_.reserve(positionOf_.size() + added.size());
   if (f && f->list.empty()) {
     // An opened file fills an empty list: in key order at once rather than one insert each.
     std::sort(added.begin(), added.end());

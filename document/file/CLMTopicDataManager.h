@@ -8,9 +8,9 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
+#include "framework/core/TSXPointerTable.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelEvent.h"
 #include "framework/serialize/CSXSerializationManager.h"
@@ -132,12 +132,13 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   CLMDocument* document_;
   CSXKernel* kernel_ = nullptr;
   CLMTextMeasurer measurer_;
-  // Hashed: an opened map binds every topic at once, and nothing walks these in an order.
-  std::unordered_map<ILMBranchPos*, ILMTopicDrawing*> drawingOf_;
-  std::unordered_map<ILMTopicDrawing*, ILMBranchPos*> positionOf_;
-  // The drawings whose positionOf_ entry names a position (usually one), so that forgetting a
-  // position does not walk every drawing; an entry each rather than a list per position.
-  std::unordered_multimap<ILMBranchPos*, ILMTopicDrawing*> namedBy_;
+  // Hashed: an opened map binds every topic at once, and nothing walks these in an order. In
+  // tables of slots rather than of nodes: an entry per topic each.
+  TSXPointerTable<ILMBranchPos*, ILMTopicDrawing*> drawingOf_;
+  TSXPointerTable<ILMTopicDrawing*, ILMBranchPos*> positionOf_;
+  // The drawings whose positionOf_ entry names a position that took another drawing since
+  // (usually none), so that forgetting a position does not walk every drawing.
+  TSXPointerTable<ILMBranchPos*, ILMTopicDrawing*> namedBy_;
   std::map<ILMBranchPos*, int32_t> shapePictures_;
   // Every topic data made here, the deleted ones too: the undo history and the drawings may name
   // them until the manager goes. Two words each, in blocks that never move.

@@ -4,8 +4,9 @@
 // every opened file), while laying a text out costs far more than a look-up.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include "framework/core/SXString.h"
 #include "framework/core/TSXRect.h"
@@ -33,42 +34,41 @@ class CLMTextMeasurer {
   // once a sample of its texts measured the same here); an answer already remembered stays.
   void Remember(SXStringView text, double wrapWidth, const TSXPoint<double>& size);
   // Room for `count` answers, so that remembering many at once does not grow the table by steps.
-  void Reserve(size_t count) { sizes_.reserve(count < kMaxEntries ? count : kMaxEntries); }
-  size_t GetEntryCount() const { return sizes_.size(); }
+  void Reserve(size_t count);
+  size_t GetEntryCount() const { return answers_.size(); }
   size_t GetMeasureCount() const { return measured_; }
-  void Clear() { sizes_.clear(); }
+  void Clear();
   // The service is made on first use; tests hand in one of their own.
   void SetService(std::unique_ptr<CSXRichTextService> service);
 
  private:
-  struct Key {
-    SXString text;
+  // One answer. An opened map remembers one per topic, so its text lives in the measurer's own
+  // text blocks (in a byte a character where every character fits one) rather than in a string
+  // of its own, and the table that finds it holds its number.
+  struct Answer {
+    const char16_t* text;
+    uint32_t length;
+    uint32_t hash;  // the low half of the key's hash, compared before the text
     double wrap;
+    TSXPoint<double> size;
   };
-  // A look-up goes by a view of the text: asking copies nothing.
-  struct KeyView {
-    SXStringView text;
-    double wrap;
-  };
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(const KeyView& k) const;
-    size_t operator()(const Key& k) const { return (*this)(KeyView{k.text, k.wrap}); }
-  };
-  struct KeyEqual {
-    using is_transparent = void;
-    static bool Same(const KeyView& a, const KeyView& b) {
-      return a.wrap == b.wrap && a.text == b.text;
-    }
-    bool operator()(const Key& a, const Key& b) const {
-      return Same({a.text, a.wrap}, {b.text, b.wrap});
-    }
-    bool operator()(const KeyView& a, const Key& b) const { return Same(a, {b.text, b.wrap}); }
-    bool operator()(const Key& a, const KeyView& b) const { return Same({a.text, a.wrap}, b); }
-  };
+  static size_t Hash(SXStringView text, double wrap);
+  // The answer for the key; null when none is remembered.
+  Answer* Find(SXStringView text, double wrap, size_t hash);
+  void Add(SXStringView text, double wrap, size_t hash, const TSXPoint<double>& size);
+  const char16_t* KeepText(SXStringView text);
+  void Rehash(size_t slotCount);
 
   std::unique_ptr<CSXRichTextService> service_;
   bool failed_ = false;
-  std::unordered_map<Key, TSXPoint<double>, KeyHash, KeyEqual> sizes_;
+  // Blocks, so that many answers never move (nor copy) the ones there are.
+  std::deque<Answer> answers_;
+  // Open addressing over the answers: an answer's number plus one, 0 for a free slot; at most
+  // four fifths full.
+  std::vector<uint32_t> slots_;
+  // The texts, packed into blocks that are never moved; a long text takes a block of its own.
+  std::vector<std::unique_ptr<char16_t[]>> texts_;
+  char16_t* filling_ = nullptr;  // the block short texts go into
+  size_t textRoom_ = 0;          // what is left of it
   size_t measured_ = 0;
 };

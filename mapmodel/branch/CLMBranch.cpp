@@ -1,7 +1,9 @@
 #include "mapmodel/branch/CLMBranch.h"
 
-#include <cmath>
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -30,14 +32,29 @@ int32_t LMProgressSymbolFor(double completion) {
   return 81;
 }
 
+bool SLMBranchRareFields::Equals(const SLMBranchRareFields& o) const {
+  return flagged == o.flagged && symbols == o.symbols && pictureId == o.pictureId &&
+         second1 == o.second1 && second2 == o.second2 && extraReal == o.extraReal &&
+         extraInteger == o.extraInteger && ordering == o.ordering && unnumbered == o.unnumbered;
+}
+
+bool SLMBranchRareFields::IsDefault() const {
+  // By the bits: a stored -0.0 must come back as it was.
+  static const SLMBranchRareFields defaults;
+  auto same = [](double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  };
+  return flagged.empty() && symbols.empty() && pictureId == defaults.pictureId &&
+         same(second1, defaults.second1) && same(second2, defaults.second2) &&
+         same(extraReal, defaults.extraReal) && extraInteger == defaults.extraInteger &&
+         ordering == defaults.ordering && unnumbered == defaults.unnumbered;
+}
+
 bool SLMBranchFields::Equals(const SLMBranchFields& o) const {
-  return task.GetID() == o.task.GetID() && flags == o.flags && flagged == o.flagged &&
-         width == o.width && height == o.height && symbols == o.symbols &&
-         pictureId == o.pictureId && second1 == o.second1 && second2 == o.second2 &&
-         extraReal == o.extraReal && extraInteger == o.extraInteger &&
-         distanceFromParent == o.distanceFromParent &&
+  return task.GetID() == o.task.GetID() && flags == o.flags && width == o.width &&
+         height == o.height && distanceFromParent == o.distanceFromParent &&
          distanceBetweenSiblings == o.distanceBetweenSiblings && side == o.side &&
-         ordering == o.ordering && unnumbered == o.unnumbered && number == o.number;
+         number == o.number && rare.Equals(o.rare);
 }
 
 SLMBranchFields* CLMBranch::Fields() {
@@ -59,37 +76,38 @@ void CLMBranch::Serialize(CSXArch& ar) {
     // Storing only reads: the snapshot stays shared and the object stays out of the step.
     const SLMBranchFields* f = std::as_const(*this).Fields();
     if (!f || !om) return;
+    const SLMBranchRareFields& r = f->Rare();
     ar.WriteDouble(f->width);
     ar.WriteDouble(f->height);
-    ar.WriteDouble(f->second1);
-    ar.WriteDouble(f->second2);
+    ar.WriteDouble(r.second1);
+    ar.WriteDouble(r.second2);
     om->WriteObjectRef(ar, f->task);
     ar.WriteLong(f->flags);
-    ar.WriteLong(static_cast<int32_t>(f->flagged.size()));
-    for (int32_t id : f->flagged) ar.WriteLong(id);
-    ar.WriteLong(static_cast<int32_t>(f->symbols.size()));
-    for (int32_t s : f->symbols) ar.WriteLong(s);
-    ar.WriteLong(f->pictureId);
-    ar.WriteDouble(f->extraReal);
-    ar.WriteLong(f->extraInteger);
+    ar.WriteLong(static_cast<int32_t>(r.flagged.size()));
+    for (int32_t id : r.flagged) ar.WriteLong(id);
+    ar.WriteLong(static_cast<int32_t>(r.symbols.size()));
+    for (int32_t s : r.symbols) ar.WriteLong(s);
+    ar.WriteLong(r.pictureId);
+    ar.WriteDouble(r.extraReal);
+    ar.WriteLong(r.extraInteger);
     ar.WriteDouble(f->distanceFromParent);
     ar.WriteDouble(f->distanceBetweenSiblings);
     ar.WriteLong(f->side);
-    ar.WriteLong(f->ordering);
-    ar.WriteBool(f->unnumbered);
+    ar.WriteLong(r.ordering);
+    ar.WriteBool(r.unnumbered);
     ar.WriteWString(f->number);
     return;
   }
   SLMBranchFields* f = Fields();
   if (!f || !om) return;
+  // The rarely set fields are read apart and keep their block only when one is not a default.
+  SLMBranchRareFields r;
   ar.ReadDouble(f->width);
   ar.ReadDouble(f->height);
-  ar.ReadDouble(f->second1);
-  ar.ReadDouble(f->second2);
+  ar.ReadDouble(r.second1);
+  ar.ReadDouble(r.second2);
   om->ReadObjectRef(ar, f->task);
   ar.ReadLong(f->flags);
-  f->flagged.clear();
-  f->symbols.clear();
   int32_t count = 0;
   ar.ReadLong(count);
   if (count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 4)) {
@@ -99,7 +117,7 @@ void CLMBranch::Serialize(CSXArch& ar) {
   for (int32_t i = 0; i < count && !ar.HasError(); ++i) {
     int32_t id = 0;
     ar.ReadLong(id);
-    f->flagged.insert(id);
+    r.flagged.insert(id);
   }
   ar.ReadLong(count);
   if (count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 4)) {
@@ -109,23 +127,24 @@ void CLMBranch::Serialize(CSXArch& ar) {
   for (int32_t i = 0; i < count && !ar.HasError(); ++i) {
     int32_t s = 0;
     ar.ReadLong(s);
-    f->symbols.push_back(s);
+    r.symbols.push_back(s);
   }
-  ar.ReadLong(f->pictureId);
-  ar.ReadDouble(f->extraReal);
-  ar.ReadLong(f->extraInteger);
+  ar.ReadLong(r.pictureId);
+  ar.ReadDouble(r.extraReal);
+  ar.ReadLong(r.extraInteger);
   ar.ReadDouble(f->distanceFromParent);
   ar.ReadDouble(f->distanceBetweenSiblings);
   ar.ReadLong(f->side);
-  ar.ReadLong(f->ordering);
-  ar.ReadBool(f->unnumbered);
+  ar.ReadLong(r.ordering);
+  ar.ReadBool(r.unnumbered);
   SXString number;
   ar.ReadWString(number);
   f->number = number;
-  for (double v : {f->width, f->height, f->second1, f->second2, f->extraReal, f->distanceFromParent,
+  for (double v : {f->width, f->height, r.second1, r.second2, r.extraReal, f->distanceFromParent,
                    f->distanceBetweenSiblings}) {
     if (!std::isfinite(v)) ar.SetError();
   }
+  f->rare.Assign(std::move(r));
 }
 
 CLPTask* CLMBranch::GetTaskObject() const {
@@ -140,7 +159,13 @@ ILPTask* CLMBranch::GetTask() const {
 void CLMBranch::SetFlagged(int32_t id, bool on) {
   if (CLMBranchManager* m = Manager()) {
     m->UpdateBranch(this, [&](SLMBranchFields& f) {
-      return on ? f.flagged.insert(id).second : f.flagged.erase(id) > 0;
+      if (f.Rare().flagged.count(id) == (on ? 1u : 0u)) return false;
+      if (on) {
+        f.WriteRare().flagged.insert(id);
+      } else {
+        f.WriteRare().flagged.erase(id);
+      }
+      return true;
     });
   }
 }
@@ -154,19 +179,19 @@ ILMBranchPos* CLMBranch::GetBranchPos(ILPProject* page) const {
 
 bool CLMBranch::IsFlagged(int32_t id) const {
   const SLMBranchFields* f = Fields();
-  return f && f->flagged.count(id) != 0;
+  return f && f->Rare().flagged.count(id) != 0;
 }
 
 bool CLMBranch::IsUnnumbered() const {
   const SLMBranchFields* f = Fields();
-  return f && f->unnumbered;
+  return f && f->Rare().unnumbered;
 }
 
 void CLMBranch::SetUnnumbered(bool unnumbered) {
   if (CLMBranchManager* m = Manager()) {
     m->UpdateBranch(this, [&](SLMBranchFields& f) {
-      if (f.unnumbered == unnumbered) return false;
-      f.unnumbered = unnumbered;
+      if (f.Rare().unnumbered == unnumbered) return false;
+      f.WriteRare().unnumbered = unnumbered;
       return true;
     });
   }
@@ -183,11 +208,12 @@ SLMSize CLMBranch::GetSize() const {
 
 namespace {
 
-// One setter of a plain field: stores and reports whether the value changed.
+// One setter of a rarely set field: stores and reports whether the value changed; an unchanged
+// value makes no block.
 template <class T>
-bool Assign(T& field, const T& value) {
-  if (field == value) return false;
-  field = value;
+bool Assign(SLMBranchFields& f, T SLMBranchRareFields::*field, const T& value) {
+  if (f.Rare().*field == value) return false;
+  f.WriteRare().*field = value;
   return true;
 }
 
@@ -196,30 +222,38 @@ bool Assign(T& field, const T& value) {
 void CLMBranch::SetExtraReal(double value) {
   if (!std::isfinite(value)) return;
   if (CLMBranchManager* m = Manager()) {
-    m->UpdateBranch(this, [&](SLMBranchFields& f) { return Assign(f.extraReal, value); });
+    m->UpdateBranch(this, [&](SLMBranchFields& f) {
+      return Assign(f, &SLMBranchRareFields::extraReal, value);
+    });
   }
 }
 
 double CLMBranch::GetExtraReal() const {
   const SLMBranchFields* f = Fields();
-  return f ? f->extraReal : 0;
+  return f ? f->Rare().extraReal : 0;
 }
 
 void CLMBranch::SetExtraInteger(int32_t value) {
   if (CLMBranchManager* m = Manager()) {
-    m->UpdateBranch(this, [&](SLMBranchFields& f) { return Assign(f.extraInteger, value); });
+    m->UpdateBranch(this, [&](SLMBranchFields& f) {
+      return Assign(f, &SLMBranchRareFields::extraInteger, value);
+    });
   }
 }
 
 int32_t CLMBranch::GetExtraInteger() const {
   const SLMBranchFields* f = Fields();
-  return f ? f->extraInteger : 0;
+  return f ? f->Rare().extraInteger : 0;
 }
 
 void CLMBranch::SetDistanceFromParent(double value) {
   if (!std::isfinite(value)) return;
   if (CLMBranchManager* m = Manager()) {
-    m->UpdateBranch(this, [&](SLMBranchFields& f) { return Assign(f.distanceFromParent, value); });
+    m->UpdateBranch(this, [&](SLMBranchFields& f) {
+      if (f.distanceFromParent == value) return false;
+      f.distanceFromParent = value;
+      return true;
+    });
   }
 }
 
@@ -231,8 +265,11 @@ double CLMBranch::GetDistanceFromParent() const {
 void CLMBranch::SetDistanceBetweenSiblings(double value) {
   if (!std::isfinite(value)) return;
   if (CLMBranchManager* m = Manager()) {
-    m->UpdateBranch(this,
-                    [&](SLMBranchFields& f) { return Assign(f.distanceBetweenSiblings, value); });
+    m->UpdateBranch(this, [&](SLMBranchFields& f) {
+      if (f.distanceBetweenSiblings == value) return false;
+      f.distanceBetweenSiblings = value;
+      return true;
+    });
   }
 }
 
@@ -243,7 +280,11 @@ double CLMBranch::GetDistanceBetweenSiblings() const {
 
 void CLMBranch::SetSide(int32_t side) {
   if (CLMBranchManager* m = Manager()) {
-    m->UpdateBranch(this, [&](SLMBranchFields& f) { return Assign(f.side, side); });
+    m->UpdateBranch(this, [&](SLMBranchFields& f) {
+      if (f.side == side) return false;
+      f.side = side;
+      return true;
+    });
   }
 }
 
@@ -254,13 +295,15 @@ int32_t CLMBranch::GetSide() const {
 
 void CLMBranch::SetTopicOrdering(int32_t ordering) {
   if (CLMBranchManager* m = Manager()) {
-    m->UpdateBranch(this, [&](SLMBranchFields& f) { return Assign(f.ordering, ordering); });
+    m->UpdateBranch(this, [&](SLMBranchFields& f) {
+      return Assign(f, &SLMBranchRareFields::ordering, ordering);
+    });
   }
 }
 
 int32_t CLMBranch::GetTopicOrdering() const {
   const SLMBranchFields* f = Fields();
-  return f ? f->ordering : 0;
+  return f ? f->Rare().ordering : 0;
 }
 
 void CLMBranch::AddQuickSymbol(int32_t symbol, int32_t index) {
@@ -273,9 +316,10 @@ void CLMBranch::AddQuickSymbol(int32_t symbol, int32_t index) {
 void CLMBranch::RemoveQuickSymbol(int32_t symbol) {
   if (CLMBranchManager* m = Manager()) {
     m->UpdateBranch(this, [&](SLMBranchFields& f) {
-      auto it = std::find(f.symbols.begin(), f.symbols.end(), symbol);
-      if (it == f.symbols.end()) return false;
-      f.symbols.erase(it);
+      const auto& symbols = f.Rare().symbols;
+      auto it = std::find(symbols.begin(), symbols.end(), symbol);
+      if (it == symbols.end()) return false;
+      f.WriteRare().symbols.erase(f.Rare().symbols.begin() + (it - symbols.begin()));
       return true;
     });
   }
@@ -284,8 +328,8 @@ void CLMBranch::RemoveQuickSymbol(int32_t symbol) {
 void CLMBranch::RemoveQuickSymbolAt(int32_t index) {
   if (CLMBranchManager* m = Manager()) {
     m->UpdateBranch(this, [&](SLMBranchFields& f) {
-      if (index < 0 || index >= static_cast<int32_t>(f.symbols.size())) return false;
-      f.symbols.erase(f.symbols.begin() + index);
+      if (index < 0 || index >= static_cast<int32_t>(f.Rare().symbols.size())) return false;
+      f.WriteRare().symbols.erase(f.Rare().symbols.begin() + index);
       return true;
     });
   }
@@ -293,13 +337,13 @@ void CLMBranch::RemoveQuickSymbolAt(int32_t index) {
 
 int32_t CLMBranch::GetQuickSymbolCount() const {
   const SLMBranchFields* f = Fields();
-  return f ? static_cast<int32_t>(f->symbols.size()) : 0;
+  return f ? static_cast<int32_t>(f->Rare().symbols.size()) : 0;
 }
 
 int32_t CLMBranch::GetQuickSymbol(int32_t index) const {
   const SLMBranchFields* f = Fields();
-  if (!f || index < 0 || index >= static_cast<int32_t>(f->symbols.size())) return -1;
-  return f->symbols[static_cast<size_t>(index)];
+  if (!f || index < 0 || index >= static_cast<int32_t>(f->Rare().symbols.size())) return -1;
+  return f->Rare().symbols[static_cast<size_t>(index)];
 }
 
 void CLMBranch::SetPictureId(int32_t id) {
@@ -310,22 +354,23 @@ void CLMBranch::SetPictureIdEx(int32_t id, bool direct) {
   if (!direct) {
     SetPictureId(id);
   } else if (SLMBranchFields* f = Fields()) {
-    f->pictureId = id;
+    if (f->Rare().pictureId != id) f->WriteRare().pictureId = id;
   }
 }
 
 int32_t CLMBranch::GetPictureId() const {
   const SLMBranchFields* f = Fields();
-  return f ? f->pictureId : -1;
+  return f ? f->Rare().pictureId : -1;
 }
 
 void CLMBranch::SetSecondPair(double first, double second) {
   if (!std::isfinite(first) || !std::isfinite(second)) return;
   if (CLMBranchManager* m = Manager()) {
     m->UpdateBranch(this, [&](SLMBranchFields& f) {
-      if (f.second1 == first && f.second2 == second) return false;
-      f.second1 = first;
-      f.second2 = second;
+      if (f.Rare().second1 == first && f.Rare().second2 == second) return false;
+      SLMBranchRareFields& r = f.WriteRare();
+      r.second1 = first;
+      r.second2 = second;
       return true;
     });
   }
@@ -333,7 +378,7 @@ void CLMBranch::SetSecondPair(double first, double second) {
 
 std::pair<double, double> CLMBranch::GetSecondPair() const {
   const SLMBranchFields* f = Fields();
-  return f ? std::pair{f->second1, f->second2} : std::pair{0.0, 0.0};
+  return f ? std::pair{f->Rare().second1, f->Rare().second2} : std::pair{0.0, 0.0};
 }
 
 SXString CLMBranch::UpdateNumber() {
@@ -364,9 +409,10 @@ void CLMBranch::SetFlags(int32_t mask, bool on) {
 void CLMBranch::RemoveProgressSymbol() {
   const SLMBranchFields* f = Fields();
   if (!f) return;
-  auto it = std::find_if(f->symbols.begin(), f->symbols.end(),
-                         [](int32_t s) { return s >= 81 && s <= 89; });
-  if (it == f->symbols.end()) return;
+  const auto& symbols = f->Rare().symbols;
+  auto it =
+      std::find_if(symbols.begin(), symbols.end(), [](int32_t s) { return s >= 81 && s <= 89; });
+  if (it == symbols.end()) return;
   const int32_t symbol = *it;
   LPChange change(*this);
   RemoveQuickSymbol(symbol);

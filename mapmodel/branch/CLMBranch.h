@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/kernel/CSXObjectManager.h"
+#include "framework/undo/CSXRareFields.h"
 #include "framework/undo/CSXSmallList.h"
 #include "framework/undo/CSXSmallSet.h"
 #include "mapmodel/branch/ILMBranch.h"
@@ -16,25 +17,37 @@
 class CLPTask;
 class CLMBranchManager;
 
-struct SLMBranchFields {
-  // Ordered so that no padding sits between members: a large map holds one block per topic.
-  CSXObjectPtrT<CLPTask> task;
+// What most topics leave at their defaults (flag marks, quick symbols, picture, ordering), in a
+// block of its own made on the first other value (see CSXRareFields).
+struct SLMBranchRareFields {
   CSXSmallSet<int32_t> flagged;
   CSXSmallList<int32_t> symbols;
-  CSXSmallText number;  // the outline number last shown
-  double width = 0;
-  double height = 0;
   double second1 = 0;
   double second2 = 0;
   double extraReal = 0;
-  double distanceFromParent = 2.0;
-  double distanceBetweenSiblings = 1.4;
-  int32_t flags = 0;
   int32_t pictureId = -1;
   int32_t extraInteger = 0;
-  int32_t side = 0;
   int32_t ordering = 0;
   bool unnumbered = false;
+  bool Equals(const SLMBranchRareFields& o) const;
+  bool IsDefault() const;
+};
+
+struct SLMBranchFields {
+  // Ordered so that no padding sits between members: a large map holds one block per topic.
+  CSXObjectPtrT<CLPTask> task;
+  CSXSmallText number;  // the outline number last shown
+  double width = 0;
+  double height = 0;
+  // Every topic added on a page sets its spacing.
+  double distanceFromParent = 2.0;
+  double distanceBetweenSiblings = 1.4;
+  CSXRareFields<SLMBranchRareFields> rare;
+  int32_t flags = 0;
+  int32_t side = 0;  // every topic an arrangement lays out has one
+
+  const SLMBranchRareFields& Rare() const { return rare.Get(); }
+  SLMBranchRareFields& WriteRare() { return rare.Write(); }
   bool Equals(const SLMBranchFields& o) const;
 };
 using CLMBranchProp = CLPStateT<SLMBranchFields>;

@@ -136,7 +136,7 @@ void CLMBranchManager::SortChildren(CLMBranchPos* pos, int32_t code, bool backwa
       values[i] = task ? task->GetComplete() : 0;
     } else if (code == kSortNumber) {
       const SLMBranchFields* f = branch ? branch->Fields() : nullptr;
-      values[i] = f ? LMNumberSymbolValue(f->symbols.ToVector()) : -1;
+      values[i] = f ? LMNumberSymbolValue(f->Rare().symbols.ToVector()) : -1;
     }
   }
   std::vector<size_t> order = LMStableOrder(n, [&](size_t a, size_t b) {

@@ -432,6 +432,8 @@ void CLMBranchManager::UpdateBranch(CLMBranch* branch,
   if (!current) return;
   SLMBranchFields trial = *current;
   if (!change(trial)) return;
+  // Rare values set back to their defaults give their block back.
+  if (trial.rare.HasBlock() && trial.Rare().IsDefault()) trial.rare = {};
   LPChange bracket(*this);
   if (CLMEventManager* ev = Events()) ev->RaiseBranchUpdate(branch);
   *branch->Fields() = std::move(trial);
@@ -454,11 +456,13 @@ void CLMBranchManager::SetBranchSize(ILMBranch* branch, const SLMSize* size) {
 
 void CLMBranchManager::InsertQuickSymbol(CLMBranch* branch, int32_t symbol, int32_t index) {
   UpdateBranch(branch, [&](SLMBranchFields& f) {
-    if (std::find(f.symbols.begin(), f.symbols.end(), symbol) != f.symbols.end()) return false;
-    if (index >= 0 && index < static_cast<int32_t>(f.symbols.size())) {
-      f.symbols.insert(f.symbols.begin() + index, symbol);
+    const auto& symbols = f.Rare().symbols;
+    if (std::find(symbols.begin(), symbols.end(), symbol) != symbols.end()) return false;
+    auto& written = f.WriteRare().symbols;
+    if (index >= 0 && index < static_cast<int32_t>(written.size())) {
+      written.insert(written.begin() + index, symbol);
     } else {
-      f.symbols.push_back(symbol);
+      written.push_back(symbol);
     }
     return true;
   });
@@ -504,8 +508,8 @@ void CLMBranchManager::SetCompleteSymbol(ILMBranch* branch, double completion) {
 
 void CLMBranchManager::SetPictureId(ILMBranch* branch, int32_t id) {
   UpdateBranch(dynamic_cast<CLMBranch*>(branch), [&](SLMBranchFields& f) {
-    if (f.pictureId == id) return false;
-    f.pictureId = id;
+    if (f.Rare().pictureId == id) return false;
+    f.WriteRare().pictureId = id;
     return true;
   });
 }

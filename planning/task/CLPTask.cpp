@@ -14,28 +14,36 @@
 
 bool SLPTaskRareFields::Equals(const SLPTaskRareFields& o) const {
   return note == o.note && hyperlink == o.hyperlink && hyperlinkNumber == o.hyperlinkNumber &&
-         hasDeadline == o.hasDeadline && SXSameBits(baseCost, o.baseCost) &&
-         SXSameBits(cost, o.cost) && SXSameBits(complete, o.complete) &&
-         SXSameBits(deadline, o.deadline);
+         hasDeadline == o.hasDeadline && milestone == o.milestone &&
+         SXSameBits(baseCost, o.baseCost) && SXSameBits(cost, o.cost) &&
+         SXSameBits(complete, o.complete) && SXSameBits(deadline, o.deadline);
 }
 
 bool SLPTaskRareFields::IsDefault() const {
   // By the bits: a stored -0.0 must come back as it was.
   auto zero = [](double v) { return std::bit_cast<uint64_t>(v) == 0; };
-  return note.empty() && hyperlink.empty() && hyperlinkNumber == -1 && !hasDeadline &&
+  return note.empty() && hyperlink.empty() && hyperlinkNumber == -1 && !hasDeadline && !milestone &&
          zero(complete) && zero(baseCost) && zero(cost) && zero(deadline);
+}
+
+bool SLPTaskPathFields::Equals(const SLPTaskPathFields& o) const {
+  return critical == o.critical && SXSameBits(earlyStart, o.earlyStart) &&
+         SXSameBits(earlyFinish, o.earlyFinish) && SXSameBits(lateStart, o.lateStart) &&
+         SXSameBits(lateFinish, o.lateFinish) && SXSameBits(startSlack, o.startSlack) &&
+         SXSameBits(finishSlack, o.finishSlack);
+}
+
+bool SLPTaskPathFields::IsDefault() const {
+  // Equals compares by the bits, so a -0.0 is no default.
+  return Equals(SLPTaskPathFields());
 }
 
 bool SLPTaskFields::Equals(const SLPTaskFields& o) const {
   return name == o.name && durationUnit == o.durationUnit && lastChanged == o.lastChanged &&
-         changedBefore == o.changedBefore && milestone == o.milestone && critical == o.critical &&
-         SXSameBits(start, o.start) && SXSameBits(finish, o.finish) &&
-         SXSameBits(duration, o.duration) && SXSameBits(designStart, o.designStart) &&
-         SXSameBits(designFinish, o.designFinish) && SXSameBits(designDuration, o.designDuration) &&
-         SXSameBits(earlyStart, o.earlyStart) && SXSameBits(earlyFinish, o.earlyFinish) &&
-         SXSameBits(lateStart, o.lateStart) && SXSameBits(lateFinish, o.lateFinish) &&
-         SXSameBits(startSlack, o.startSlack) && SXSameBits(finishSlack, o.finishSlack) &&
-         rare.Equals(o.rare);
+         changedBefore == o.changedBefore && SXSameBits(start, o.start) &&
+         SXSameBits(finish, o.finish) && SXSameBits(duration, o.duration) &&
+         SXSameBits(designStart, o.designStart) && SXSameBits(designFinish, o.designFinish) &&
+         SXSameBits(designDuration, o.designDuration) && rare.Equals(o.rare) && path.Equals(o.path);
 }
 
 SLPTaskFields* CLPTask::Fields() {
@@ -82,15 +90,16 @@ void CLPTask::Serialize(CSXArch& ar) {
     const SLPTaskFields* f = std::as_const(*this).Fields();
     if (!om || !f) return;
     const SLPTaskRareFields& r = f->Rare();
+    const SLPTaskPathFields& p = f->Path();
     om->WriteObjectRef(ar, treeItem_);
     ar.WriteBool(r.hasDeadline);
-    ar.WriteBool(f->milestone);
+    ar.WriteBool(r.milestone);
     for (double v : {r.baseCost, f->duration, f->finish, f->start, r.complete, r.cost, r.deadline,
-                     f->designDuration, f->designFinish, f->designStart, f->earlyStart,
-                     f->earlyFinish, f->lateStart, f->lateFinish, f->startSlack, f->finishSlack}) {
+                     f->designDuration, f->designFinish, f->designStart, p.earlyStart,
+                     p.earlyFinish, p.lateStart, p.lateFinish, p.startSlack, p.finishSlack}) {
       ar.WriteDouble(v);
     }
-    ar.WriteBool(f->critical);
+    ar.WriteBool(p.critical);
     ar.WriteWString(f->name.str());
     ar.WriteWString(r.note);
     ar.WriteLong(f->lastChanged);
@@ -105,19 +114,20 @@ void CLPTask::Serialize(CSXArch& ar) {
   const int32_t version = LPStoredVersion(*this);
   // The rarely set fields are read apart and keep their block only when one is not a default.
   SLPTaskRareFields r = f->Rare();
+  SLPTaskPathFields p = f->Path();
   om->ReadObjectRef(ar, treeItem_);
   ar.ReadBool(r.hasDeadline);
-  ar.ReadBool(f->milestone);
+  ar.ReadBool(r.milestone);
   for (double* v : {&r.baseCost, &f->duration, &f->finish, &f->start, &r.complete, &r.cost,
                     &r.deadline, &f->designDuration, &f->designFinish, &f->designStart}) {
     ar.ReadDouble(*v);
   }
   if (version >= 10) {
-    for (double* v : {&f->earlyStart, &f->earlyFinish, &f->lateStart, &f->lateFinish,
-                      &f->startSlack, &f->finishSlack}) {
+    for (double* v : {&p.earlyStart, &p.earlyFinish, &p.lateStart, &p.lateFinish, &p.startSlack,
+                      &p.finishSlack}) {
       ar.ReadDouble(*v);
     }
-    ar.ReadBool(f->critical);
+    ar.ReadBool(p.critical);
   }
   SXString name;
   r.note.clear();
@@ -135,11 +145,12 @@ void CLPTask::Serialize(CSXArch& ar) {
   // Dates, durations, costs and schedule values feed the calendar walks: one that is not a
   // real number would hang the first recalculation.
   for (double v : {r.baseCost, f->duration, f->finish, f->start, r.complete, r.cost, r.deadline,
-                   f->designDuration, f->designFinish, f->designStart, f->earlyStart,
-                   f->earlyFinish, f->lateStart, f->lateFinish, f->startSlack, f->finishSlack}) {
+                   f->designDuration, f->designFinish, f->designStart, p.earlyStart, p.earlyFinish,
+                   p.lateStart, p.lateFinish, p.startSlack, p.finishSlack}) {
     if (!std::isfinite(v)) ar.SetError();
   }
   f->rare.Assign(std::move(r));
+  f->path.Assign(std::move(p));
   if (f->duration < 0) f->duration = 0.0;
 }
 
@@ -168,7 +179,7 @@ int32_t CLPTask::GetKind() const {
   CLPTreeItem* item = treeItem_.Get();
   if (item && item->GetChildCount() > 0) return LPKindPhase;
   const SLPTaskFields* f = Fields();
-  return (f && f->milestone) ? LPKindMilestone : LPKindTask;
+  return (f && f->Rare().milestone) ? LPKindMilestone : LPKindTask;
 }
 
 #define LP_READ(Getter, field, fallback) \
@@ -193,13 +204,13 @@ LP_READ(double CLPTask::GetCost(), Rare().cost, 0.0)
 LP_READ(double CLPTask::GetComplete(), Rare().complete, 0.0)
 LP_READ(bool CLPTask::HasDeadline(), Rare().hasDeadline, false)
 LP_READ(double CLPTask::GetDeadline(), Rare().deadline, 0.0)
-LP_READ(double CLPTask::GetDesignEarlyStart(), earlyStart, 0.0)
-LP_READ(double CLPTask::GetDesignEarlyFinish(), earlyFinish, 0.0)
-LP_READ(double CLPTask::GetDesignLateStart(), lateStart, 0.0)
-LP_READ(double CLPTask::GetDesignLateFinish(), lateFinish, 0.0)
-LP_READ(double CLPTask::GetDesignESEFSlack(), startSlack, -1.0)
-LP_READ(double CLPTask::GetDesignLSLFSlack(), finishSlack, -1.0)
-LP_READ(bool CLPTask::IsCriticalPath(), critical, false)
+LP_READ(double CLPTask::GetDesignEarlyStart(), Path().earlyStart, 0.0)
+LP_READ(double CLPTask::GetDesignEarlyFinish(), Path().earlyFinish, 0.0)
+LP_READ(double CLPTask::GetDesignLateStart(), Path().lateStart, 0.0)
+LP_READ(double CLPTask::GetDesignLateFinish(), Path().lateFinish, 0.0)
+LP_READ(double CLPTask::GetDesignESEFSlack(), Path().startSlack, -1.0)
+LP_READ(double CLPTask::GetDesignLSLFSlack(), Path().finishSlack, -1.0)
+LP_READ(bool CLPTask::IsCriticalPath(), Path().critical, false)
 #undef LP_READ
 
 double CLPTask::GetDurationInUnits() const {

@@ -93,8 +93,24 @@ struct SLPTaskRareFields {
   double deadline = 0.0;
   int32_t hyperlinkNumber = -1;
   bool hasDeadline = false;
+  bool milestone = false;
 
   bool Equals(const SLPTaskRareFields& o) const;
+  bool IsDefault() const;
+};
+
+// The critical path the schedule recalculation finds: a map that is never scheduled leaves it at
+// the defaults, so it too takes a block only once set.
+struct SLPTaskPathFields {
+  double earlyStart = 0.0;
+  double earlyFinish = 0.0;
+  double lateStart = 0.0;
+  double lateFinish = 0.0;
+  double startSlack = -1.0;
+  double finishSlack = -1.0;
+  bool critical = false;
+
+  bool Equals(const SLPTaskPathFields& o) const;
   bool IsDefault() const;
 };
 
@@ -108,22 +124,18 @@ struct SLPTaskFields {
   double designStart = 0.0;
   double designFinish = 0.0;
   double designDuration = 0.0;
-  double earlyStart = 0.0;
-  double earlyFinish = 0.0;
-  double lateStart = 0.0;
-  double lateFinish = 0.0;
-  double startSlack = -1.0;
-  double finishSlack = -1.0;
   CSXRareFields<SLPTaskRareFields> rare;
+  CSXRareFields<SLPTaskPathFields> path;
   int32_t durationUnit = 2;
   int32_t lastChanged = LPMarkStart;
   int32_t changedBefore = LPMarkDuration;
-  bool milestone = false;
-  bool critical = false;
 
-  // The note, hyperlink, completion, costs and deadline.
+  // The note, hyperlink, completion, costs, deadline and milestone mark.
   const SLPTaskRareFields& Rare() const { return rare.Get(); }
   SLPTaskRareFields& WriteRare() { return rare.Write(); }
+  // The early and late dates, slacks and critical mark.
+  const SLPTaskPathFields& Path() const { return path.Get(); }
+  SLPTaskPathFields& WritePath() { return path.Write(); }
   bool Equals(const SLPTaskFields& o) const;
 };
 using CLPTaskProp = CLPStateT<SLPTaskFields>;
@@ -210,7 +222,7 @@ class CLPTask : public ILPTask, public CLPTreeItemObject {
   bool IsCriticalPath() const override;
   int32_t GetKind() const override;
 
-  // For the recalculation: schedule setters (inside the caller's bracket), visit flags.
+  // For the recalculation: schedule setters (inside the caller's bracket).
   void SetTaskDesignStart(double v);
   void SetTaskDesignFinish(double v);
   void SetTaskDesignDuration(double v);
@@ -222,9 +234,6 @@ class CLPTask : public ILPTask, public CLPTreeItemObject {
   void SetTaskStartSlack(double v);
   void SetTaskFinishSlack(double v);
   void SetTaskCritical(bool v);
-  bool forwardVisited = false;
-  bool backwardVisited = false;
-  double phaseSpan = 0.0;
 
   // Binds the task to its tree item and makes it the object of the item and its copies.
   void SetTreeItem(CLPTreeItem* item);

@@ -538,6 +538,17 @@ void CLPTaskManager::ShiftTask(ILPTask* task, double days) {
     if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task);         \
   }
 
+// The critical-path values: a value set back to its default gives the block back.
+#define LP_PATH_SETTER(Name, Field, Post)                                     \
+  void CLPTaskManager::Name(ILPTask* task, double v) {                        \
+    const SLPTaskFields* r = ReadFieldsOf(task);                              \
+    if (!r || !std::isfinite(v) || LPNearlyEqual(r->Path().Field, v)) return; \
+    SLPTaskFields* f = FieldsOf(task);                                        \
+    f->WritePath().Field = v;                                                 \
+    if (f->Path().IsDefault()) f->path = {};                                  \
+    if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task);                \
+  }
+
 namespace {
 bool Exactly(double a, double b) {
   return a == b;
@@ -551,29 +562,34 @@ LP_PLAIN_SETTER(SetTaskDeadline, deadline, PostTaskUpdateDeadline, LPNearlyEqual
 LP_SCHEDULE_SETTER(SetTaskDesignStart, designStart, PostTaskUpdateDesignStartDate)
 LP_SCHEDULE_SETTER(SetTaskDesignFinish, designFinish, PostTaskUpdateDesignFinishDate)
 LP_SCHEDULE_SETTER(SetTaskDesignDuration, designDuration, PostTaskUpdateDesignDuration)
-LP_SCHEDULE_SETTER(SetTaskEarlyStart, earlyStart, PostTaskUpdateDesignEarlyStart)
-LP_SCHEDULE_SETTER(SetTaskEarlyFinish, earlyFinish, PostTaskUpdateDesignEarlyFinish)
-LP_SCHEDULE_SETTER(SetTaskLateStart, lateStart, PostTaskUpdateDesignLateStart)
-LP_SCHEDULE_SETTER(SetTaskLateFinish, lateFinish, PostTaskUpdateDesignLateFinish)
-LP_SCHEDULE_SETTER(SetTaskStartSlack, startSlack, PostTaskUpdateDesignESEFSlack)
-LP_SCHEDULE_SETTER(SetTaskFinishSlack, finishSlack, PostTaskUpdateDesignLSLFSlack)
+LP_PATH_SETTER(SetTaskEarlyStart, earlyStart, PostTaskUpdateDesignEarlyStart)
+LP_PATH_SETTER(SetTaskEarlyFinish, earlyFinish, PostTaskUpdateDesignEarlyFinish)
+LP_PATH_SETTER(SetTaskLateStart, lateStart, PostTaskUpdateDesignLateStart)
+LP_PATH_SETTER(SetTaskLateFinish, lateFinish, PostTaskUpdateDesignLateFinish)
+LP_PATH_SETTER(SetTaskStartSlack, startSlack, PostTaskUpdateDesignESEFSlack)
+LP_PATH_SETTER(SetTaskFinishSlack, finishSlack, PostTaskUpdateDesignLSLFSlack)
 #undef LP_PLAIN_SETTER
 #undef LP_SCHEDULE_SETTER
+#undef LP_PATH_SETTER
 
 void CLPTaskManager::SetTaskCritical(ILPTask* task, bool v) {
   SLPTaskFields* f = FieldsOf(task);
   if (!f) return;
-  f->critical = v;
+  if (f->Path().critical != v) {
+    f->WritePath().critical = v;
+    if (f->Path().IsDefault()) f->path = {};
+  }
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateDesignIsCriticalPath(task);
 }
 
 bool CLPTaskManager::SetTaskMilestone(ILPTask* task, bool milestone) {
   SLPTaskFields* f = FieldsOf(task);
   if (!f || task->IsPhase()) return false;
-  if (f->milestone == milestone) return true;
+  if (f->Rare().milestone == milestone) return true;
   LPChange change(*this);
   f = FieldsOf(task);  // inside the step, so the change is recorded
-  f->milestone = milestone;
+  f->WriteRare().milestone = milestone;
+  if (f->Rare().IsDefault()) f->rare = {};
   if (CLPEventManager* ev = LPEvents(*this)) {
     if (milestone)
       ev->PostTaskUpdateSetMiletone(task);

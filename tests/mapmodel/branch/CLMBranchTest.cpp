@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "framework/io/CSXMemoryFile.h"
 #include "mapmodel/events/CLMEvents.h"
 #include "tests/mapmodel/support/MapFixture.h"
@@ -187,7 +192,83 @@ TEST_F(BranchTest, RecordRoundTripsTheSnapshot) {
   }
   m.Kernel().EndChange();
   EXPECT_TRUE(branch->Fields()->Equals(before));
-  EXPECT_EQ(branch->Fields()->symbols, (std::vector<int32_t>{20, 30, 12}));
+  EXPECT_EQ(branch->Fields()->Rare().symbols, (std::vector<int32_t>{20, 30, 12}));
+}
+
+// Flag marks, quick symbols, the picture, ordering and the rest of what topics rarely set take a
+// block of their own only while one of them holds something other than its default: each setter
+// makes it, setting the value back gives it up, undo and a store and a load keep it where it was
+// and every byte as it was.
+TEST_F(BranchTest, RarelySetFieldsTakeABlockOnlyWhileSet) {
+  auto hasBlock = [](CLMBranch* b) { return std::as_const(*b).Fields()->rare.HasBlock(); };
+  struct Case {
+    const char* name;
+    std::function<void(CLMBranch*)> set;
+    std::function<void(CLMBranch*)> reset;
+  };
+  const std::vector<Case> cases = {
+      {"flag mark", [](CLMBranch* b) { b->SetFlagged(4, true); },
+       [](CLMBranch* b) { b->SetFlagged(4, false); }},
+      {"quick symbol", [](CLMBranch* b) { b->AddQuickSymbol(12, -1); },
+       [](CLMBranch* b) { b->RemoveQuickSymbol(12); }},
+      {"second pair", [](CLMBranch* b) { b->SetSecondPair(0, 2.5); },
+       [](CLMBranch* b) { b->SetSecondPair(0, 0); }},
+      {"extra real", [](CLMBranch* b) { b->SetExtraReal(-1.5); },
+       [](CLMBranch* b) { b->SetExtraReal(0); }},
+      {"extra integer", [](CLMBranch* b) { b->SetExtraInteger(9); },
+       [](CLMBranch* b) { b->SetExtraInteger(0); }},
+      {"picture", [](CLMBranch* b) { b->SetPictureId(7); },
+       [](CLMBranch* b) { b->SetPictureId(-1); }},
+      {"ordering", [](CLMBranch* b) { b->SetTopicOrdering(2); },
+       [](CLMBranch* b) { b->SetTopicOrdering(0); }},
+      {"unnumbered", [](CLMBranch* b) { b->SetUnnumbered(true); },
+       [](CLMBranch* b) { b->SetUnnumbered(false); }},
+  };
+  CLMBranch* plain = MapFixture::Branch(m.Add(central, 100, 50));
+  EXPECT_FALSE(hasBlock(branch));
+  for (const Case& c : cases) {
+    const std::string before = m.Dump();
+    c.set(branch);
+    EXPECT_TRUE(hasBlock(branch)) << c.name;
+    EXPECT_NE(m.Dump(), before) << c.name;
+    ASSERT_TRUE(m.Undo().Undo()) << c.name;
+    EXPECT_EQ(m.Dump(), before) << c.name;
+    ASSERT_TRUE(m.Undo().Redo()) << c.name;
+    EXPECT_TRUE(hasBlock(branch)) << c.name;
+    c.reset(branch);
+    EXPECT_FALSE(hasBlock(branch)) << c.name;
+    EXPECT_EQ(m.Dump(), before) << c.name;
+  }
+
+  branch->SetPictureId(5);
+  branch->AddQuickSymbol(30, -1);
+  const std::vector<uint8_t> stored = m.Store();
+  MapFixture loaded;
+  ASSERT_TRUE(loaded.Load(stored));
+  EXPECT_EQ(loaded.Store(), stored);
+  int withBlock = 0;
+  int marked = 0;
+  loaded.Objects().ForEachObject([&](CSXObject* o) {
+    auto* b = dynamic_cast<CLMBranch*>(o);
+    if (!b || !o->IsAlive()) return;
+    withBlock += hasBlock(b) ? 1 : 0;
+    if (b->GetPictureId() == 5 && b->GetQuickSymbolCount() == 1) ++marked;
+  });
+  EXPECT_EQ(withBlock, 1);
+  EXPECT_EQ(marked, 1);
+  EXPECT_FALSE(hasBlock(plain));
+
+  // Snapshots with and without a block of defaults are equal; a negative zero is no default,
+  // so that it comes back from a file as it went in.
+  CLMBranchProp a, b;
+  b.v.WriteRare();
+  EXPECT_TRUE(a.IsEqual(b));
+  b.v.WriteRare().ordering = 1;
+  EXPECT_FALSE(a.IsEqual(b));
+  SLMBranchRareFields r;
+  r.extraReal = -0.0;
+  EXPECT_FALSE(r.IsDefault());
+  EXPECT_TRUE(SLMBranchRareFields().IsDefault());
 }
 
 TEST_F(BranchTest, CollapsingHidesTheSubTreeDeepestFirst) {

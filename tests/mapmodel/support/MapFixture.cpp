@@ -100,15 +100,15 @@ std::string MapFixture::Dump() {
     out << o->GetID() << ":" << std::hex << o->GetClassID() << std::dec;
     if (auto* b = dynamic_cast<CLMBranch*>(o)) {
       const SLMBranchFields* f = b->Fields();
+      const SLMBranchRareFields& r = f->Rare();
       out << " task" << f->task.GetID() << " f" << f->flags << " " << f->width << "x" << f->height
-          << " pic" << f->pictureId << " d" << f->distanceFromParent << "/"
-          << f->distanceBetweenSiblings << " side" << f->side << " ord" << f->ordering << " u"
-          << f->unnumbered << " n'" << SXToUtf8(f->number) << "' q";
-      for (int32_t s : f->symbols) out << s << ",";
+          << " pic" << r.pictureId << " d" << f->distanceFromParent << "/"
+          << f->distanceBetweenSiblings << " side" << f->side << " ord" << r.ordering << " u"
+          << r.unnumbered << " n'" << SXToUtf8(f->number) << "' q";
+      for (int32_t s : r.symbols) out << s << ",";
       out << " fl";
-      for (int32_t s : f->flagged) out << s << ",";
-      out << " " << f->second1 << "," << f->second2 << "," << f->extraReal << ","
-          << f->extraInteger;
+      for (int32_t s : r.flagged) out << s << ",";
+      out << " " << r.second1 << "," << r.second2 << "," << r.extraReal << "," << r.extraInteger;
     } else if (auto* p = dynamic_cast<CLMBranchPos*>(o)) {
       const SLMBranchPosFields* f = p->Fields();
       const SLMPoint at = p->GetPosition();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/planning/support/PlanningFixture.h"
 
@@ -362,6 +363,88 @@ TEST_F(TaskTest, RarelySetFieldsTakeABlockOnlyWhenSet) {
   r.cost = -0.0;
   EXPECT_FALSE(r.IsDefault());
   EXPECT_TRUE(SLPTaskRareFields().IsDefault());
+}
+
+// The critical path the schedule writes and the milestone mark take a block only while set: each
+// schedule setter makes the path block, setting every value back gives it up, a store and a load
+// keep it where it was, and undo takes the values back.
+TEST_F(TaskTest, CriticalPathTakesABlockOnlyWhileSet) {
+  CLPTask* t = PlanningFixture::Task(task);
+  auto hasPath = [](CLPTask* x) { return std::as_const(*x).Fields()->path.HasBlock(); };
+  struct Case {
+    const char* name;
+    std::function<void(double)> set;
+    double value;
+    double reset;
+    std::function<double()> get;
+  };
+  const Case cases[] = {
+      {"early start", [&](double v) { t->SetTaskEarlyStart(v); }, 101.0, 0.0,
+       [&] { return t->GetDesignEarlyStart(); }},
+      {"early finish", [&](double v) { t->SetTaskEarlyFinish(v); }, 102.0, 0.0,
+       [&] { return t->GetDesignEarlyFinish(); }},
+      {"late start", [&](double v) { t->SetTaskLateStart(v); }, 103.0, 0.0,
+       [&] { return t->GetDesignLateStart(); }},
+      {"late finish", [&](double v) { t->SetTaskLateFinish(v); }, 104.0, 0.0,
+       [&] { return t->GetDesignLateFinish(); }},
+      {"start slack", [&](double v) { t->SetTaskStartSlack(v); }, 0.0, -1.0,
+       [&] { return t->GetDesignESEFSlack(); }},
+      {"finish slack", [&](double v) { t->SetTaskFinishSlack(v); }, 2.5, -1.0,
+       [&] { return t->GetDesignLSLFSlack(); }},
+      {"critical mark", [&](double v) { t->SetTaskCritical(v != 0); }, 1.0, 0.0,
+       [&] { return t->IsCriticalPath() ? 1.0 : 0.0; }},
+  };
+  EXPECT_FALSE(hasPath(t));
+  for (const Case& c : cases) {
+    const double before = c.get();
+    f.Kernel().BeginChange();
+    c.set(c.value);
+    f.Kernel().EndChange();
+    EXPECT_EQ(c.get(), c.value) << c.name;
+    EXPECT_TRUE(hasPath(t)) << c.name;
+    ASSERT_TRUE(f.Undo().Undo()) << c.name;
+    EXPECT_EQ(c.get(), before) << c.name;
+    EXPECT_FALSE(hasPath(t)) << c.name;
+    ASSERT_TRUE(f.Undo().Redo()) << c.name;
+    EXPECT_EQ(c.get(), c.value) << c.name;
+    f.Kernel().BeginChange();
+    c.set(c.reset);
+    f.Kernel().EndChange();
+    EXPECT_FALSE(hasPath(t)) << c.name;
+  }
+
+  ILPTask* plain = page->GetRootTask()->AddSubtask(-1);
+  f.Kernel().BeginChange();
+  t->SetTaskLateFinish(7.0);
+  t->SetTaskCritical(true);
+  f.Kernel().EndChange();
+  EXPECT_TRUE(task->SetMilestone(true));
+  EXPECT_TRUE(std::as_const(*t).Fields()->rare.HasBlock());
+  const std::vector<uint8_t> stored = f.Store();
+  PlanningFixture loaded;
+  ASSERT_TRUE(loaded.Load(stored));
+  EXPECT_EQ(loaded.Store(), stored);
+  int withPath = 0;
+  int scheduled = 0;
+  loaded.Objects().ForEachObject([&](CSXObject* o) {
+    auto* x = dynamic_cast<CLPTask*>(o);
+    if (!x) return;
+    withPath += hasPath(x) ? 1 : 0;
+    if (x->GetDesignLateFinish() == 7.0 && x->IsCriticalPath() && x->IsMilestone()) ++scheduled;
+  });
+  EXPECT_EQ(withPath, 1);
+  EXPECT_EQ(scheduled, 1);
+  EXPECT_FALSE(hasPath(PlanningFixture::Task(plain)));
+  task->SetMilestone(false);
+  EXPECT_FALSE(std::as_const(*t).Fields()->rare.HasBlock());
+
+  CLPTaskProp a, b;
+  b.v.WritePath();
+  EXPECT_TRUE(a.IsEqual(b));
+  b.v.WritePath().finishSlack = -0.0;
+  EXPECT_FALSE(a.IsEqual(b));
+  EXPECT_FALSE(b.v.Path().IsDefault());
+  EXPECT_TRUE(SLPTaskPathFields().IsDefault());
 }
 
 TEST_F(TaskTest, TaskIteratorsFollowTheList) {
