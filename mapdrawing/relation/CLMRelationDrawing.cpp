@@ -745,8 +745,11 @@ void CLMRelationDrawing::DrawContent(ITKGraphics& g) {
   g.NewFigure(false);
   g.StrokePath(pen);
 
+  // A vector of a damaged file can be NaN (from bounds beyond what a double sums), which no
+  // int holds.
   auto degrees = [](const SXPointD& v) {
-    return static_cast<int>(std::trunc(std::atan2(v.y, v.x) * 180.0 / kPi));
+    const double angle = std::atan2(v.y, v.x) * 180.0 / kPi;
+    return std::isfinite(angle) ? static_cast<int>(std::trunc(angle)) : 0;
   };
   const SXPointD se = local(f->sourceEdge);
   const SXPointD de = local(f->destinationEdge);
