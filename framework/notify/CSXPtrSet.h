@@ -2,7 +2,8 @@
 // A set of pointers in address order, as small as its use allows: the links between
 // broadcasters and listeners. Most objects of a large document hear one or two others and are
 // heard by few, so one pointer lives inside the set, a few more in one sorted array, and only a
-// set with many members (a style every row hears) keeps a tree, which it keeps until emptied.
+// set with many members (a style every drawing hears) keeps sorted chunks, which it keeps until
+// emptied: a pointer and a little room each, where a tree's node takes five times that.
 // Iteration is in address order, as std::set's; any insert or erase ends every iterator.
 
 #include <algorithm>
@@ -11,12 +12,111 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
-#include <set>
+#include <vector>
 #include <utility>
+
+// The members of a large set, in address order, in chunks of up to kChunk.
+template <class T>
+class CSXPtrChunks {
+ public:
+  static constexpr uint32_t kChunk = 254;
+  struct Chunk {
+    uint32_t size = 0;
+    T* items[kChunk];
+  };
+  // Where a member stands: its chunk and its place in it.
+  struct Place {
+    size_t chunk;
+    uint32_t at;
+  };
+
+  CSXPtrChunks(T* const* first, T* const* last) {
+    for (; first != last; ++first) Append(*first);
+  }
+  ~CSXPtrChunks() {
+    for (Chunk* chunk : chunks_) delete chunk;
+  }
+  CSXPtrChunks(const CSXPtrChunks&) = delete;
+  CSXPtrChunks& operator=(const CSXPtrChunks&) = delete;
+
+  size_t size() const { return size_; }
+  size_t Chunks() const { return chunks_.size(); }
+  const Chunk& At(size_t chunk) const { return *chunks_[chunk]; }
+
+  // The first place whose member is not less than item (the end when none is).
+  Place LowerBound(T* item) const {
+    const auto chunk = std::partition_point(chunks_.begin(), chunks_.end(), [&](const Chunk* c) {
+      return std::less<T*>()(c->items[c->size - 1], item);
+    });
+    if (chunk == chunks_.end()) return {chunks_.size(), 0};
+    T* const* items = (*chunk)->items;
+    T* const* at = std::lower_bound(items, items + (*chunk)->size, item, std::less<T*>());
+    return {static_cast<size_t>(chunk - chunks_.begin()), static_cast<uint32_t>(at - items)};
+  }
+  bool Holds(const Place& p, T* item) const {
+    return p.chunk < chunks_.size() && chunks_[p.chunk]->items[p.at] == item;
+  }
+
+  std::pair<Place, bool> Insert(T* item) {
+    Place p = LowerBound(item);
+    if (Holds(p, item)) return {p, false};
+    if (p.chunk == chunks_.size()) {
+      // Beyond the last member: at the end of the last chunk, or in a new one when it is full
+      // (members mostly come in rising order, and chunks so filled stay full).
+      if (chunks_.empty() || chunks_.back()->size == kChunk) {
+        chunks_.push_back(new Chunk());
+      }
+      p = {chunks_.size() - 1, chunks_.back()->size};
+    } else if (chunks_[p.chunk]->size == kChunk) {
+      // A full chunk splits in halves.
+      Chunk* full = chunks_[p.chunk];
+      auto* upper = new Chunk();
+      const uint32_t keep = kChunk / 2;
+      upper->size = kChunk - keep;
+      std::memcpy(upper->items, full->items + keep, upper->size * sizeof(T*));
+      full->size = keep;
+      chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(p.chunk) + 1, upper);
+      if (p.at > keep) p = {p.chunk + 1, p.at - keep};
+    }
+    Chunk* chunk = chunks_[p.chunk];
+    std::memmove(chunk->items + p.at + 1, chunk->items + p.at, (chunk->size - p.at) * sizeof(T*));
+    chunk->items[p.at] = item;
+    ++chunk->size;
+    ++size_;
+    return {p, true};
+  }
+
+  size_t Erase(T* item) {
+    const Place p = LowerBound(item);
+    if (!Holds(p, item)) return 0;
+    Chunk* chunk = chunks_[p.chunk];
+    std::memmove(chunk->items + p.at, chunk->items + p.at + 1,
+                 (chunk->size - p.at - 1) * sizeof(T*));
+    --chunk->size;
+    --size_;
+    if (chunk->size == 0) {
+      delete chunk;
+      chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(p.chunk));
+    }
+    return 1;
+  }
+
+ private:
+  void Append(T* item) {
+    if (chunks_.empty() || chunks_.back()->size == kChunk) chunks_.push_back(new Chunk());
+    Chunk* last = chunks_.back();
+    last->items[last->size++] = item;
+    ++size_;
+  }
+
+  std::vector<Chunk*> chunks_;
+  size_t size_ = 0;
+};
 
 template <class T>
 class CSXPtrSet {
-  using Tree = std::set<T*>;
+  using Tree = CSXPtrChunks<T>;
+  using Place = typename Tree::Place;
 
  public:
   using value_type = T*;
@@ -32,11 +132,11 @@ class CSXPtrSet {
     using reference = T* const&;
 
     const_iterator() = default;
-    reference operator*() const { return tree_ ? *node_ : *at_; }
+    reference operator*() const { return tree_ ? tree_->At(place_.chunk).items[place_.at] : *at_; }
     pointer operator->() const { return &**this; }
     const_iterator& operator++() {
       if (tree_) {
-        ++node_;
+        if (++place_.at == tree_->At(place_.chunk).size) place_ = {place_.chunk + 1, 0};
       } else {
         ++at_;
       }
@@ -48,18 +148,19 @@ class CSXPtrSet {
       return before;
     }
     bool operator==(const const_iterator& o) const {
-      return tree_ == o.tree_ && (tree_ ? node_ == o.node_ : at_ == o.at_);
+      return tree_ == o.tree_ &&
+             (tree_ ? place_.chunk == o.place_.chunk && place_.at == o.place_.at : at_ == o.at_);
     }
     bool operator!=(const const_iterator& o) const { return !(*this == o); }
 
    private:
     friend class CSXPtrSet;
     explicit const_iterator(T* const* at) : at_(at) {}
-    explicit const_iterator(typename Tree::const_iterator node) : node_(node), tree_(true) {}
+    const_iterator(const Tree* tree, Place place) : tree_(tree), place_(place) {}
 
     T* const* at_ = nullptr;
-    typename Tree::const_iterator node_{};
-    bool tree_ = false;
+    const Tree* tree_ = nullptr;
+    Place place_{0, 0};
   };
   using iterator = const_iterator;
 
@@ -94,13 +195,14 @@ class CSXPtrSet {
   size_t size() const { return IsTree() ? tree_->size() : size_; }
   bool empty() const { return size() == 0; }
   const_iterator begin() const {
-    return IsTree() ? const_iterator(tree_->cbegin()) : const_iterator(Items());
+    return IsTree() ? const_iterator(tree_, Place{0, 0}) : const_iterator(Items());
   }
   const_iterator end() const {
-    return IsTree() ? const_iterator(tree_->cend()) : const_iterator(Items() + size_);
+    return IsTree() ? const_iterator(tree_, Place{tree_->Chunks(), 0})
+                    : const_iterator(Items() + size_);
   }
   size_t count(T* item) const {
-    if (IsTree()) return tree_->count(item);
+    if (IsTree()) return tree_->Holds(tree_->LowerBound(item), item) ? 1 : 0;
     T* const* items = Items();
     T* const* at = std::lower_bound(items, items + size_, item);
     return at != items + size_ && *at == item ? 1 : 0;
@@ -108,20 +210,20 @@ class CSXPtrSet {
 
   std::pair<const_iterator, bool> insert(T* item) {
     if (IsTree()) {
-      auto [node, fresh] = tree_->insert(item);
-      return {const_iterator(typename Tree::const_iterator(node)), fresh};
+      auto [place, fresh] = tree_->Insert(item);
+      return {const_iterator(tree_, place), fresh};
     }
     T** items = Items();
     T** at = std::lower_bound(items, items + size_, item);
     if (at != items + size_ && *at == item) return {const_iterator(at), false};
     if (size_ == kTreeAt) {
       auto* tree = new Tree(items, items + size_);
-      auto [node, fresh] = tree->insert(item);
+      auto [place, fresh] = tree->Insert(item);
       FreeArray();
       tree_ = tree;
       capacity_ = kTreeMark;
       size_ = 0;
-      return {const_iterator(typename Tree::const_iterator(node)), fresh};
+      return {const_iterator(tree, place), fresh};
     }
     const size_t index = static_cast<size_t>(at - items);
     if (size_ == capacity_) Grow();
@@ -134,8 +236,8 @@ class CSXPtrSet {
 
   size_t erase(T* item) {
     if (IsTree()) {
-      const size_t erased = tree_->erase(item);
-      if (tree_->empty()) clear();
+      const size_t erased = tree_->Erase(item);
+      if (tree_->size() == 0) clear();
       return erased;
     }
     T** items = Items();
@@ -170,7 +272,7 @@ class CSXPtrSet {
   friend bool operator!=(const CSXPtrSet& a, const CSXPtrSet& b) { return !(a == b); }
 
  private:
-  // More members than this move into a tree: inserting into and erasing from a long array
+  // More members than this move into chunks: inserting into and erasing from a long array
   // would cost its length each time.
   static constexpr uint32_t kTreeAt = 32;
   static constexpr uint8_t kTreeMark = UINT8_MAX;
@@ -207,7 +309,7 @@ class CSXPtrSet {
   };
   static_assert(sizeof(T*) == sizeof(T**) && sizeof(T*) == sizeof(Tree*));
   uint32_t size_ = 0;
-  // 1: the inline pointer; kTreeMark: the tree. An array never holds more than kTreeAt, so one
+  // 1: the inline pointer; kTreeMark: the chunks. An array never holds more than kTreeAt, so one
   // byte is enough, and an owner that declares the set [[no_unique_address]] keeps its own small
   // members in the bytes after it.
   uint8_t capacity_ = 1;

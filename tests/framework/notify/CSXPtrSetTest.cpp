@@ -1,9 +1,10 @@
 // The links' pointer set holds what an ordered std::set would, in the same order, whether its
-// members sit inline, in the array or in the tree.
+// members sit inline, in the array or in chunks.
 #include "framework/notify/CSXPtrSet.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <vector>
@@ -61,6 +62,54 @@ TEST(PtrSet, RandomEditsAgreeWithAnOrderedSet) {
     other.clear();
     EXPECT_TRUE(other.empty());
     EXPECT_EQ(other.begin(), other.end());
+  }
+}
+
+// Sets of thousands, as a style every drawing hears: members in rising, falling and random
+// order fill, split and empty chunks; a set emptied in any order is empty and takes new members.
+TEST(PtrSet, LargeSetsAgreeWithAnOrderedSetWhateverTheOrder) {
+  std::vector<int> pool(2000);
+  std::vector<int*> rising;
+  for (int& item : pool) rising.push_back(&item);
+  std::vector<int*> falling(rising.rbegin(), rising.rend());
+  std::vector<int*> shuffled = rising;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+  std::mt19937 random(5);
+  for (const auto* order : {&rising, &falling, &shuffled}) {
+    for (const auto* removal : {&rising, &falling, &shuffled}) {
+      Set set;
+      std::set<int*> model;
+      for (int* item : *order) {
+        ASSERT_TRUE(set.insert(item).second);
+        model.insert(item);
+        EXPECT_FALSE(set.insert(item).second);
+      }
+      ExpectSame(set, model);
+      // Some members leave and come back between other ones.
+      for (int step = 0; step < 500; ++step) {
+        int* item = rising[random() % rising.size()];
+        if (random() % 2 == 0) {
+          EXPECT_EQ(set.erase(item), model.erase(item));
+        } else {
+          EXPECT_EQ(set.insert(item).second, model.insert(item).second);
+        }
+        EXPECT_EQ(set.count(item), model.count(item));
+      }
+      ExpectSame(set, model);
+      const Set copy(set);
+      const std::set<int*> copied = model;
+      ExpectSame(copy, copied);
+      for (int* item : *removal) {
+        EXPECT_EQ(set.erase(item), model.erase(item));
+        if (model.size() % 97 == 0) ExpectSame(set, model);
+      }
+      EXPECT_TRUE(set.empty());
+      EXPECT_EQ(set.begin(), set.end());
+      set.insert(rising[3]);
+      ExpectSame(set, {rising[3]});
+      // The copy is a set of its own.
+      ExpectSame(copy, copied);
+    }
   }
 }
 
