@@ -379,22 +379,42 @@ TEST(DrawManagerTest, ABatchOfManyInvalidationsRepaintsTheVisibleAreaOnce) {
   EXPECT_LT(f.host.invalidated[0].Width(), 10.0);
 }
 
+namespace {
+
+// Drawings spread over a square of `span`, of sizes up to `largest`, and all but one in
+// `placedOneIn` placed against an earlier one: trees of placement, made in one step.
+struct SForest {
+  int count;
+  int span;
+  int largest;
+  int placedOneIn;
+};
+std::vector<CSXDDrawing*> MakePlacedForest(DrawKernelFixture& f, std::mt19937& rng,
+                                           const SForest& forest) {
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  std::vector<CSXDDrawing*> drawings;
+  f.Step([&] {
+    for (int i = 0; i < forest.count; ++i) {
+      CSXDDrawing* d = f.dm->CreateDrawing(&CSXDConnector::classID);
+      d->SetOrigin({pick(forest.span) - forest.span / 2.0, pick(forest.span) - forest.span / 2.0});
+      d->SetSize({pick(forest.largest) + 1.0, pick(forest.largest) + 1.0});
+      if (i > 0 && pick(forest.placedOneIn) != 0)
+        d->PlaceAgainst(drawings[static_cast<size_t>(pick(i))]);
+      drawings.push_back(d);
+    }
+  });
+  return drawings;
+}
+
+}  // namespace
+
 // The kept bounds of a page of thousands of drawings in trees of placement, made, thinned out
 // and moved in large batches, and undone: the bookkeeping grows and lets go of many at once.
 TEST(DrawManagerTest, KeptContentBoundsHoldForThousandsOfPlacedDrawings) {
   DrawKernelFixture f;
   std::mt19937 rng(7);
-  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-  std::vector<CSXDDrawing*> drawings;
-  f.Step([&] {
-    for (int i = 0; i < 2500; ++i) {
-      CSXDDrawing* d = f.dm->CreateDrawing(&CSXDConnector::classID);
-      d->SetOrigin({pick(5000) - 2500.0, pick(5000) - 2500.0});
-      d->SetSize({pick(40) + 1.0, pick(40) + 1.0});
-      if (i > 0 && pick(5) != 0) d->PlaceAgainst(drawings[static_cast<size_t>(pick(i))]);
-      drawings.push_back(d);
-    }
-  });
+  const std::vector<CSXDDrawing*> drawings =
+      MakePlacedForest(f, rng, {.count = 2500, .span = 5000, .largest = 40, .placedOneIn = 5});
   ASSERT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
   const SXRectD made = f.dm->GetKeptContentBounds();
   // Every third one goes, the outermost among them, and what stood against them stays put.
@@ -426,17 +446,8 @@ TEST(DrawManagerTest, KeptContentBoundsHoldForThousandsOfPlacedDrawings) {
 TEST(PlacedExtentTest, KeepsOneNodePerDrawingThroughManyComingsAndGoings) {
   DrawKernelFixture f;
   std::mt19937 rng(3);
-  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-  std::vector<CSXDDrawing*> drawings;
-  f.Step([&] {
-    for (int i = 0; i < 3000; ++i) {
-      CSXDDrawing* d = f.dm->CreateDrawing(&CSXDConnector::classID);
-      d->SetOrigin({pick(8000) - 4000.0, pick(8000) - 4000.0});
-      d->SetSize({pick(30) + 1.0, pick(30) + 1.0});
-      if (i > 0 && pick(3) != 0) d->PlaceAgainst(drawings[static_cast<size_t>(pick(i))]);
-      drawings.push_back(d);
-    }
-  });
+  const std::vector<CSXDDrawing*> drawings =
+      MakePlacedForest(f, rng, {.count = 3000, .span = 8000, .largest = 30, .placedOneIn = 3});
   CSXDPlacedExtent extent(f.dm);
   const auto noteAll = [&] {
     for (CSXDDrawing* d : drawings) extent.Note(d, true);
