@@ -68,9 +68,12 @@ CLMBranchPos* CLMBranchManager::AnchorOf(CLMBranchPos* pos) const {
 }
 
 void CLMBranchManager::Anchor(CLMBranchPos* pos) {
+  if (pos) AnchorTo(pos, AnchorOf(pos));
+}
+
+void CLMBranchManager::AnchorTo(CLMBranchPos* pos, CLMBranchPos* anchor) {
   const SLMBranchPosFields* cf = pos ? std::as_const(*pos).Fields() : nullptr;
   if (!cf) return;
-  CLMBranchPos* anchor = AnchorOf(pos);
   const int32_t id = anchor ? anchor->GetID() : -1;
   if (cf->anchor == id) return;
   const SLMPoint at = pos->GetPosition();

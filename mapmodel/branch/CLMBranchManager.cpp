@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "framework/core/TSXPointerTable.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelProperty.h"
 #include "framework/rtti/SXCachedCast.h"
@@ -244,7 +245,18 @@ void CLMBranchManager::OnEndLoad() {
     AssignLoaded(f->positions, loaded->positions);
     // The file holds where each topic stands; each sub-topic stands against its parent from
     // here on.
-    for (CLMBranchPos* pos : GetAllPositions()) Anchor(pos);
+    // Each parent is looked up once: the anchor of a topic is its parent unless that parent
+    // stands alone, which asks for the grandparent too. Every parent is a position of this
+    // manager, so the table answers for it.
+    const std::vector<CLMBranchPos*> all = GetAllPositions();
+    TSXPointerTable<const CLMBranchPos*, CLMBranchPos*> parents;
+    parents.reserve(all.size());
+    for (CLMBranchPos* pos : all)
+      if (CLMBranchPos* parent = pos->GetParentPos()) parents.Add(pos, parent);
+    for (CLMBranchPos* pos : all) {
+      CLMBranchPos* parent = parents.Find(pos);
+      AnchorTo(pos, parent && parents.Find(parent) ? parent : nullptr);
+    }
   } else {
     DropGone(f->branches, *om);
     DropGone(f->positions, *om);

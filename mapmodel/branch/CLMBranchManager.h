@@ -166,6 +166,8 @@ class CLMBranchManager : public ILMBranchManager,
   // topics stand alone). Anchor sets it from the tree, keeping where the topic stands.
   CLMBranchPos* AnchorOf(CLMBranchPos* pos) const;
   void Anchor(CLMBranchPos* pos);
+  // The same with the anchor already known (null: the topic stands alone).
+  void AnchorTo(CLMBranchPos* pos, CLMBranchPos* anchor);
 
   // Moves (no bracket of their own unless said). A moved subtree reports its root's move alone:
   // every topic below stands where it stood against the root.

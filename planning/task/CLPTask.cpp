@@ -79,6 +79,8 @@ void CLPTask::Attach() {
     f = Fields();
     f->name = *word + SXFromUtf8(std::to_string(number));
   }
+  // A task being read takes its dates from its record.
+  if (reading) return;
   const double date = LPGetDoubleProperty(*this, LPProp::DefaultStart).value_or(0.0);
   f->start = f->finish = f->designStart = f->designFinish = date;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -324,11 +325,20 @@ TEST_F(CarriedPositionsTest, TheFileHoldsWhereCarriedTopicsStand) {
   const std::vector<CLMBranchPos*> mine = Topics();
   const std::vector<CLMBranchPos*> theirs = TopicsUnder(copied->GetParentPos());
   ASSERT_EQ(theirs.size(), mine.size());
+  // Read back, each topic stands against the topic it stood against (its parent, unless the
+  // parent stands alone: the central and floating topics).
+  auto indexIn = [](const std::vector<CLMBranchPos*>& topics, const CLMBranchPos* p) {
+    return p ? std::find(topics.begin(), topics.end(), p) - topics.begin() : -1;
+  };
+  int standingAlone = 0;
   for (size_t i = 0; i < mine.size(); ++i) {
     EXPECT_EQ(theirs[i]->GetPosition(), mine[i]->GetPosition()) << i;
     // Read back, each topic stands where the file put it.
     EXPECT_EQ(theirs[i]->GetStoredPosition(), theirs[i]->GetPosition()) << i;
+    EXPECT_EQ(indexIn(theirs, theirs[i]->GetAnchor()), indexIn(mine, mine[i]->GetAnchor())) << i;
+    if (!mine[i]->GetAnchor()) ++standingAlone;
   }
+  EXPECT_EQ(standingAlone, 2);
   // Moved in the copy, a main topic takes its subtree along.
   const std::vector<CLMBranchPos*> below = TopicsUnder(copied->GetChildPos(1));
   std::vector<SLMPoint> was;

@@ -101,6 +101,8 @@ TEST(LPRecords, OlderTaskRecordsLeaveLaterFieldsAtTheirDefaults) {
     if (c.hasHyperlink) WString(b, u"http://x").i32(12);
 
     PlanningFixture f(false);
+    // Every date comes from the record, none from the kernel's default start.
+    f.Properties().SetDouble(kPropDefaultStart, 500.0);
     ASSERT_TRUE(f.Load(b.data())) << c.version;
     CLPTask* task = Find<CLPTask>(f);
     ASSERT_NE(task, nullptr);
@@ -110,7 +112,9 @@ TEST(LPRecords, OlderTaskRecordsLeaveLaterFieldsAtTheirDefaults) {
     EXPECT_TRUE(t.Rare().hasDeadline);
     EXPECT_EQ(t.Rare().baseCost, 5.0);
     EXPECT_EQ(t.start, 100.0);
+    EXPECT_EQ(t.finish, 110.0);
     EXPECT_EQ(t.designStart, 101.0);
+    EXPECT_EQ(t.designFinish, 111.0);
     EXPECT_EQ(t.lastChanged, 2);
     EXPECT_EQ(t.durationUnit, 3);
     EXPECT_EQ(t.Path().earlyStart, c.hasSchedule ? 101.0 : 0.0) << c.version;
