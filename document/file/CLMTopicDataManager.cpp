@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -297,13 +298,40 @@ bool CLMTopicDataManager::TrustStoredTextSizes(
   return true;
 }
 
+struct CLMTopicDataManager::SSizeBatch {
+  std::vector<std::pair<const CSXDStyle*, LMTopicStyleValues>> styles;
+  std::optional<bool> numbering;
+};
+
+CLMTopicDataManager::CSizeBatch::CSizeBatch(CLMTopicDataManager* manager) : manager_(manager) {
+  // An inner batch leaves the outer one's values in place.
+  if (manager_ && !manager_->sizeBatch_) {
+    manager_->sizeBatch_ = std::make_unique<SSizeBatch>();
+  } else {
+    manager_ = nullptr;
+  }
+}
+
+CLMTopicDataManager::CSizeBatch::~CSizeBatch() {
+  if (manager_) manager_->sizeBatch_.reset();
+}
+
 TSXPoint<double> CLMTopicDataManager::CalculateTopicSize(const SXString& text, CSXDStyle* style,
                                                          CLMTopicDrawing* drawing) {
   LMTopicParts parts;
   SXString number;
   ILMBranchPos* position = drawing ? FindBranchPos(drawing) : nullptr;
-  CSXKernelProperty* properties = document_ ? document_->GetProperties() : nullptr;
-  if (position && properties && properties->GetBool(kPropAutoNumbering)) {
+  bool numbered = false;
+  if (position) {
+    if (sizeBatch_ && sizeBatch_->numbering) {
+      numbered = *sizeBatch_->numbering;
+    } else {
+      CSXKernelProperty* properties = document_ ? document_->GetProperties() : nullptr;
+      numbered = properties && properties->GetBool(kPropAutoNumbering);
+      if (sizeBatch_) sizeBatch_->numbering = numbered;
+    }
+  }
+  if (numbered) {
     CSXObjectManager* om = KernelObjects();
     auto* branches = om ? GetManagerAs<CLMBranchManager>(*om, ll_LMBranchManager) : nullptr;
     if (branches) number = branches->GetNumber(position);
@@ -324,7 +352,17 @@ TSXPoint<double> CLMTopicDataManager::CalculateTopicSize(const SXString& text, C
   } else {
     parts.text = MeasureTopicText(text, kDefaultWrapWidth);
   }
-  const LMTopicLayout layout = LMLayoutTopic(parts, LMReadTopicStyle(style));
+  LMTopicStyleValues values;
+  if (sizeBatch_) {
+    auto& read = sizeBatch_->styles;
+    auto it =
+        std::find_if(read.begin(), read.end(), [&](const auto& e) { return e.first == style; });
+    if (it == read.end()) it = read.insert(read.end(), {style, LMReadTopicStyle(style)});
+    values = it->second;
+  } else {
+    values = LMReadTopicStyle(style);
+  }
+  const LMTopicLayout layout = LMLayoutTopic(parts, values);
   if (drawing) {
     CLMTopicDrawing::Layout stored;
     stored.symbolStripSize = parts.symbols;

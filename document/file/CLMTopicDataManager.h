@@ -84,6 +84,18 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   // At the wrap width (227 for 0 or less); 100 by 30 when nothing can measure.
   TSXPoint<double> MeasureTopicText(SXStringView text, double wrapWidth);
   virtual TSXPoint<double> UpdateTopicDrawing(ILMBranchPos* position);
+  // While one lives, each style's values and the numbering setting are read once for every topic
+  // sized: an opened map sizes all its topics at once, and neither changes meanwhile.
+  class CSizeBatch {
+   public:
+    explicit CSizeBatch(CLMTopicDataManager* manager);
+    ~CSizeBatch();
+    CSizeBatch(const CSizeBatch&) = delete;
+    CSizeBatch& operator=(const CSizeBatch&) = delete;
+
+   private:
+    CLMTopicDataManager* manager_;
+  };
   // The style key a map page gives the topic (by kind and level): the size planned for a topic
   // is computed with the style its drawing is drawn with.
   static int32_t StyleKeyOf(ILMBranchPos* position);
@@ -148,4 +160,6 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   std::vector<int32_t> loadedCustomPictures_;
   std::map<ILMBranchPos*, int32_t> shapePicturesBeforeLoad_;
   bool loading_ = false;
+  struct SSizeBatch;
+  std::unique_ptr<SSizeBatch> sizeBatch_;
 };

@@ -581,6 +581,16 @@ CLMRelationDrawing* CLMIdeoraViewController::CreateRelationDrawing(ILMRelationPo
 
 void CLMIdeoraViewController::UpdateTopicDrawing(ILMTopicDrawing* drawing,
                                                  ILMBranchPos* placement) {
+  ILMBranchPos* parent = placement ? placement->GetParentBranchPos() : nullptr;
+  CSXDDrawing* parentDrawing = nullptr;
+  if (parent && parent->GetParentBranchPos())
+    if (ILMTopicDrawing* p = FindTopicDrawing(parent)) parentDrawing = p->AsDrawing();
+  UpdateTopicDrawingUnder(drawing, placement, parent, parentDrawing);
+}
+
+void CLMIdeoraViewController::UpdateTopicDrawingUnder(ILMTopicDrawing* drawing,
+                                                      ILMBranchPos* placement, ILMBranchPos* parent,
+                                                      CSXDDrawing* parentDrawing) {
   // Run for every topic of a page that is opened: the casts keep their answers.
   auto* td = SXCachedCast<CLMTopicDrawing>(drawing);
   ILMBranch* branch = placement ? placement->GetBranch() : nullptr;
@@ -588,10 +598,6 @@ void CLMIdeoraViewController::UpdateTopicDrawing(ILMTopicDrawing* drawing,
   if (!td || !task) return;
   const bool hasChildren = placement->GetChildCount() > 0;
   td->ShowExpandButton(hasChildren);
-  ILMBranchPos* parent = placement->GetParentBranchPos();
-  CSXDDrawing* parentDrawing = nullptr;
-  if (parent && parent->GetParentBranchPos())
-    if (ILMTopicDrawing* p = FindTopicDrawing(parent)) parentDrawing = p->AsDrawing();
   PlaceTopicDrawing(td, placement, parentDrawing);
   td->ShowHyperlinkButton(!task->GetHyperlink().empty() || task->GetHyperlinkNumber() != -1);
   td->ShowTaskNoteButton(!task->GetNote().empty());

@@ -145,6 +145,10 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // Every drawing of the page made again from the kernel (after an import).
   void BuildDrawingsFromKernel();
   void UpdateTopicDrawing(ILMTopicDrawing* drawing, ILMBranchPos* placement);
+  // The same with the parent's placement and the drawing the branch line hangs on (null when
+  // the parent stands alone) already looked up.
+  void UpdateTopicDrawingUnder(ILMTopicDrawing* drawing, ILMBranchPos* placement,
+                               ILMBranchPos* parent, CSXDDrawing* parentDrawing);
   // Gives every topic drawing its topic's data again (after a load, an undo or a redo).
   void RebindTopicData();
   // Hangs a free drawing on a topic: it follows the topic's moves and goes with the topic.

@@ -1,6 +1,7 @@
 // The page view state record: the links of the controller's snapshot by stored ids, the page's
 // level styles and theme, and the page's background.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "document/CLMDocument.h"
@@ -8,6 +9,7 @@
 #include "document/presets/CLMStylePresetManager.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "framework/core/SXPhaseTrace.h"
+#include "framework/core/TSXPointerTable.h"
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/rtti/SXCachedCast.h"
@@ -305,9 +307,25 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
   {
     // Each parent's spread once, not once for every line hung on it.
     CLMTopicTail::CLayOnce laidOnce;
+    std::optional<CLMTopicDataManager::CSizeBatch> sizeOnce;
+    if (data) sizeOnce.emplace(data);
+    // Each topic's parent is looked up once, for the topic and for its sub-topics: a line hangs
+    // on its parent's drawing unless the parent stands alone (has no parent of its own). A
+    // parent without a drawing holds no line either way.
+    TSXPointerTable<const ILMBranchPos*, ILMBranchPos*> parents;
+    TSXPointerTable<const ILMBranchPos*, ILMTopicDrawing*> drawings;
+    parents.reserve(links->topicDrawings.size());
+    drawings.reserve(links->topicDrawings.size());
+    for (const auto& [placement, drawing] : links->topicDrawings) {
+      if (!placement) continue;
+      drawings.Set(placement, drawing);
+      if (ILMBranchPos* parent = placement->GetParentBranchPos()) parents.Set(placement, parent);
+    }
     for (const auto& [placement, drawing] : links->topicDrawings) {
       if (data) data->ApplyCustomImage(placement);
-      UpdateTopicDrawing(drawing, placement);
+      ILMBranchPos* parent = placement ? parents.Find(placement) : nullptr;
+      ILMTopicDrawing* above = parent && parents.Find(parent) ? drawings.Find(parent) : nullptr;
+      UpdateTopicDrawingUnder(drawing, placement, parent, above ? above->AsDrawing() : nullptr);
     }
   }
   SXPhaseTrace::Mark("rebind: topic drawings updated");

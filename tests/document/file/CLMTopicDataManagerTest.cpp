@@ -10,12 +10,16 @@
 
 #include "document/CLMDocument.h"
 #include "drawing/states/CSXDDrawKernelEvents.h"
+#include "drawing/styles/CSXDStyleManager.h"
+#include "drawing/styles/CSXDStyleAttrib.h"
+#include "drawing/styles/CSXDStyle.h"
 #include "framework/io/CSXArch.h"
 #include "framework/io/CSXMemoryFile.h"
 #include "framework/kernel/CSXKernelProperty.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/kernel/LMStyleAttributes.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapmodel/branch/ILMBranch.h"
 #include "planning/task/CLPTask.h"
@@ -128,6 +132,39 @@ TEST_F(TopicDataTest, SizesWithoutADrawingMeasureTheTextAtTheDefaultWidth) {
   const TSXPoint<double> planned = topics_->CalculatePositionSize(main);
   EXPECT_EQ(query.width, planned.x);
   EXPECT_EQ(query.height, planned.y);
+}
+
+// Within a size batch each style is read once; each style still sizes with its own values, and
+// a style changed after the batch ends is read again.
+TEST_F(TopicDataTest, ASizeBatchKeepsEachStylesValuesApartAndForgetsThemAtItsEnd) {
+  CLMIdeoraDrawKernel* kernel = doc_->GetDrawKernel();
+  auto setMargins = [&](CSXDStyle* style, double x, double y) {
+    kernel->GetContext()->BeginChange();
+    if (!style->GetOwnAttrib(kLMTopicMargins))
+      style->AddAttrib(kLMTopicMargins, &CSXDStyleAttribRect::classID);
+    dynamic_cast<CSXDStyleAttribRect*>(style->GetOwnAttrib(kLMTopicMargins))
+        ->SetRect(SXRectD(x, y, x, y));
+    kernel->GetContext()->EndChange();
+  };
+  kernel->GetContext()->BeginChange();
+  CSXDStyle* plain = kernel->GetStyles()->CreateStyleFrom(true, true);
+  CSXDStyle* wide = kernel->GetStyles()->CreateStyleFrom(true, true);
+  kernel->GetContext()->EndChange();
+  setMargins(wide, 40, 30);
+  const std::map<CSXDStyle*, TSXPoint<double>> alone = {
+      {nullptr, topics_->CalculateTopicSize(kPinned, nullptr, nullptr)},
+      {plain, topics_->CalculateTopicSize(kPinned, plain, nullptr)},
+      {wide, topics_->CalculateTopicSize(kPinned, wide, nullptr)}};
+  EXPECT_NE(alone.at(plain), alone.at(wide));
+  {
+    CLMTopicDataManager::CSizeBatch batch(topics_);
+    for (CSXDStyle* style : std::vector<CSXDStyle*>{plain, wide, nullptr, wide, plain, nullptr})
+      EXPECT_EQ(topics_->CalculateTopicSize(kPinned, style, nullptr), alone.at(style));
+  }
+  setMargins(plain, 60, 50);
+  const TSXPoint<double> after = topics_->CalculateTopicSize(kPinned, plain, nullptr);
+  EXPECT_DOUBLE_EQ(after.x, alone.at(plain).x + 80);
+  EXPECT_DOUBLE_EQ(after.y, alone.at(plain).y + 60);
 }
 
 TEST_F(TopicDataTest, ABoundDrawingGetsItsLayoutAndReportsItsNewSize) {
