@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "document/CLMDocument.h"
@@ -274,27 +273,46 @@ bool CLMTopicDataManager::TrustStoredTextSizes(
     if (!measurer_.MeasureAnew(stored[i].text, stored[i].wrap, size) || size != stored[i].size)
       return false;
   }
-  // Equal texts stored with different sizes are left to be measured.
-  struct Key {
-    SXStringView text;
-    double wrap;
-    bool operator==(const Key&) const = default;
+  // Equal texts stored with different sizes are left to be measured. Equal keys are found
+  // next to each other once sorted by their hash: no node per text as a hashed map takes.
+  struct Keyed {
+    size_t hash;
+    uint32_t index;
   };
-  struct KeyHash {
-    size_t operator()(const Key& k) const {
-      return std::hash<SXStringView>()(k.text) ^
-             (std::hash<double>()(k.wrap) * 0x9E3779B97F4A7C15ull);
-    }
-  };
-  std::unordered_map<Key, const Stored*, KeyHash> first;
-  first.reserve(stored.size());
-  for (const Stored& s : stored) {
-    auto [it, added] = first.try_emplace(Key{s.text, s.wrap}, &s);
-    if (!added && it->second && it->second->size != s.size) it->second = nullptr;
+  std::vector<Keyed> keyed;
+  keyed.reserve(stored.size());
+  for (size_t i = 0; i < stored.size(); ++i) {
+    const size_t hash = std::hash<SXStringView>()(stored[i].text) ^
+                        (std::hash<double>()(stored[i].wrap) * 0x9E3779B97F4A7C15ull);
+    keyed.push_back({hash, static_cast<uint32_t>(i)});
   }
-  measurer_.Reserve(measurer_.GetEntryCount() + first.size());
-  for (const auto& [key, s] : first)
-    if (s) measurer_.Remember(s->text, s->wrap, s->size);
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
+  });
+  // Set once an entry is grouped with the equal texts: the first of a group answers for all.
+  std::vector<uint8_t> taken(stored.size(), 0);
+  std::vector<uint32_t> remembered;
+  for (size_t run = 0; run < keyed.size();) {
+    size_t end = run + 1;
+    while (end < keyed.size() && keyed[end].hash == keyed[run].hash) ++end;
+    for (size_t j = run; j < end; ++j) {
+      const Stored& s = stored[keyed[j].index];
+      if (taken[keyed[j].index]) continue;
+      bool same = true;
+      for (size_t k = j + 1; k < end; ++k) {
+        const Stored& t = stored[keyed[k].index];
+        if (taken[keyed[k].index] || !(t.text == s.text && t.wrap == s.wrap)) continue;
+        taken[keyed[k].index] = 1;
+        if (t.size != s.size) same = false;
+      }
+      taken[keyed[j].index] = 1;
+      if (same) remembered.push_back(keyed[j].index);
+    }
+    run = end;
+  }
+  std::sort(remembered.begin(), remembered.end());
+  measurer_.Reserve(measurer_.GetEntryCount() + remembered.size());
+  for (uint32_t i : remembered) measurer_.Remember(stored[i].text, stored[i].wrap, stored[i].size);
   return true;
 }
 

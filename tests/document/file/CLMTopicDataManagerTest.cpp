@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <string>
 #include <filesystem>
 
 #include "document/CLMDocument.h"
@@ -20,6 +21,7 @@
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
+#include "mapdrawing/topic/CLMTextMeasurer.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapmodel/branch/ILMBranch.h"
 #include "planning/task/CLPTask.h"
@@ -132,6 +134,55 @@ TEST_F(TopicDataTest, SizesWithoutADrawingMeasureTheTextAtTheDefaultWidth) {
   const TSXPoint<double> planned = topics_->CalculatePositionSize(main);
   EXPECT_EQ(query.width, planned.x);
   EXPECT_EQ(query.height, planned.y);
+}
+
+// After an open the stored text sizes answer for their texts once a sample of them measures the
+// same here. A text stored with two sizes is measured again, whichever copy comes first.
+TEST_F(TopicDataTest, ATextStoredWithTwoSizesIsMeasuredAgain) {
+  // The sample takes every second drawing of the 48; the shared text sits at 1 and 3, where the
+  // sample does not look.
+  constexpr int kDrawings = 2 * static_cast<int>(CLMTopicDataManager::kTrustSample);
+  const auto text = [](int i) {
+    return u"{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs20 Topic " +
+           SXFromUtf8(std::to_string(i == 3 ? 1 : i)) + u"}";
+  };
+  CLMTextMeasurer reference;
+  std::vector<SXPointD> measured;
+  for (int i = 0; i < kDrawings; ++i) {
+    SXPointD size;
+    ASSERT_TRUE(reference.MeasureAnew(text(i), CLMTopicDataManager::kDefaultWrapWidth, size));
+    measured.push_back(size);
+  }
+  struct Case {
+    const char* name;
+    int stale;  // the drawing stored with a size of its own; -1 for none
+    size_t measuredAgain;
+  };
+  for (const Case& c : {Case{"both copies agree", -1, 0}, Case{"the first is stale", 1, 1},
+                        Case{"the second is stale", 3, 1}}) {
+    SCOPED_TRACE(c.name);
+    CLMTextMeasurer& measurer = topics_->GetMeasurer();
+    measurer.Clear();
+    std::vector<const CLMTopicDrawing*> drawings;
+    doc_->GetDrawKernel()->GetContext()->BeginChange();
+    for (int i = 0; i < kDrawings; ++i) {
+      auto* d = SXDCast<CLMTopicDrawing>(dm_->CreateDrawing(&CLMTopicDrawing::classID));
+      CLMTopicDrawingProp* f = d->MutableTopicFields();
+      f->text = text(i);
+      f->textSize = measured[static_cast<size_t>(i)];
+      if (i == c.stale) f->textSize = {f->textSize.x - 3, f->textSize.y - 2};
+      drawings.push_back(d);
+    }
+    doc_->GetDrawKernel()->GetContext()->EndChange();
+    ASSERT_TRUE(topics_->TrustStoredTextSizes(drawings));
+    const size_t before = measurer.GetMeasureCount();
+    for (int i = 0; i < kDrawings; ++i) {
+      SXPointD size;
+      ASSERT_TRUE(measurer.Measure(text(i), CLMTopicDataManager::kDefaultWrapWidth, size));
+      EXPECT_EQ(size, measured[static_cast<size_t>(i)]) << i;
+    }
+    EXPECT_EQ(measurer.GetMeasureCount() - before, c.measuredAgain);
+  }
 }
 
 // Within a size batch each style is read once; each style still sizes with its own values, and
