@@ -3,8 +3,9 @@
 #include "framework/core/CSXSmallPool.h"
 
 void CSXAliveToken::Life::Release() {
-  if (holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  if (naming) {
+  const uint32_t before = bits.fetch_sub(1, std::memory_order_acq_rel);
+  if ((before & kCount) != 1) return;
+  if ((before & kNaming) != 0) {
     delete static_cast<NamingLife*>(this);
   } else {
     delete this;

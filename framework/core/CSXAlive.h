@@ -31,6 +31,7 @@
 #include <utility>
 
 class CSXAliveWatch;
+class CSXAliveIdWatch;
 
 class CSXAliveToken {
  public:
@@ -42,33 +43,44 @@ class CSXAliveToken {
   inline CSXAliveWatch Watch() const;
   // The same, for a token whose watches also name its owner (CSXAliveWatch::GetOwner), so that a
   // reference to the owner needs no pointer of its own beside its watch. Every watch of a token
-  // is taken the one way or the other.
-  inline CSXAliveWatch WatchNaming(void* owner) const;
+  // is taken the one way or the other. The owner's id rides along (CSXAliveIdWatch): the first
+  // naming watch gives it, and the owner gives the same one every time.
+  inline CSXAliveWatch WatchNaming(void* owner, int32_t id = -1) const;
+  inline CSXAliveIdWatch WatchNamingId(void* owner, int32_t id) const;
   // Every watch taken so far answers false from now on; later watches see a new life.
   void Kill() {
     if (Life* life = std::exchange(m_pLife, nullptr)) {
-      life->alive.store(false, std::memory_order_release);
+      life->bits.fetch_and(~Life::kAlive, std::memory_order_release);
       life->Release();
     }
   }
 
  private:
   friend class CSXAliveWatch;
+  friend class CSXAliveIdWatch;
   // Shared by the token and its watches (one count each); the last of them frees it. Small on
-  // purpose: object references carry a watch each.
+  // purpose: object references carry a watch each. The count, the alive flag and whether it is
+  // a NamingLife share one word.
   struct Life {
-    std::atomic<uint32_t> holders{1};
-    std::atomic<bool> alive{true};
-    bool naming = false;  // a NamingLife
-    void Acquire() { holders.fetch_add(1, std::memory_order_relaxed); }
+    static constexpr uint32_t kAlive = uint32_t{1} << 31;
+    static constexpr uint32_t kNaming = uint32_t{1} << 30;
+    static constexpr uint32_t kCount = kNaming - 1;
+    explicit Life(uint32_t flags = 0) : bits(kAlive | flags | 1) {}
+    std::atomic<uint32_t> bits;
+    bool IsAlive() const { return (bits.load(std::memory_order_acquire) & kAlive) != 0; }
+    bool IsNaming() const { return (bits.load(std::memory_order_relaxed) & kNaming) != 0; }
+    void Acquire() { bits.fetch_add(1, std::memory_order_relaxed); }
     // Out of line: the compiler cannot follow the count and would warn of a use after free.
     void Release();
     // From the small pools (8 bytes, 16 with an owner): a large document holds one per object.
     static void* operator new(size_t size);
     static void operator delete(void* block, size_t size);
   };
+  // The owner's id rides along, so that a reference needs nothing beside its watch.
   struct NamingLife : Life {
-    void* owner = nullptr;
+    NamingLife(void* namedOwner, int32_t ownerId) : Life(kNaming), id(ownerId), owner(namedOwner) {}
+    int32_t id;
+    void* owner;
   };
   mutable Life* m_pLife = nullptr;
 };
@@ -96,12 +108,12 @@ class CSXAliveWatch {
     return *this;
   }
 
-  bool IsAlive() const { return m_pLife && m_pLife->alive.load(std::memory_order_acquire); }
+  bool IsAlive() const { return m_pLife && m_pLife->IsAlive(); }
   // The owner named by the token this watches (CSXAliveToken::WatchNaming), whether it is still
   // alive or not; null for a watch of nothing or of a token that names none.
   void* GetOwner() const {
-    return m_pLife && m_pLife->naming ? static_cast<CSXAliveToken::NamingLife*>(m_pLife)->owner
-                                      : nullptr;
+    return m_pLife && m_pLife->IsNaming() ? static_cast<CSXAliveToken::NamingLife*>(m_pLife)->owner
+                                          : nullptr;
   }
   // Two watches of the same token's life.
   bool SameLife(const CSXAliveWatch& other) const { return m_pLife == other.m_pLife; }
@@ -120,12 +132,75 @@ inline CSXAliveWatch CSXAliveToken::Watch() const {
   return CSXAliveWatch(m_pLife);
 }
 
-inline CSXAliveWatch CSXAliveToken::WatchNaming(void* owner) const {
-  if (!m_pLife) {
-    auto* life = new NamingLife();
-    life->naming = true;
-    life->owner = owner;
-    m_pLife = life;
-  }
+inline CSXAliveWatch CSXAliveToken::WatchNaming(void* owner, int32_t id) const {
+  if (!m_pLife) m_pLife = new NamingLife(owner, id);
   return CSXAliveWatch(m_pLife);
+}
+
+// A naming watch with its owner's id, or when it watches nothing an id alone: one word (the
+// life's address, or the id above a set lowest bit). Object references are one each, and a
+// large map holds tens of them per topic.
+class CSXAliveIdWatch {
+ public:
+  // Watches nothing and names id -1.
+  CSXAliveIdWatch() = default;
+  // Watches nothing and names id.
+  explicit CSXAliveIdWatch(int32_t id) : word_(IdWord(id)) {}
+  ~CSXAliveIdWatch() { Reset(); }
+  CSXAliveIdWatch(const CSXAliveIdWatch& other) noexcept : word_(other.word_) {
+    if (Life* life = GetLife()) life->Acquire();
+  }
+  CSXAliveIdWatch(CSXAliveIdWatch&& other) noexcept : word_(std::exchange(other.word_, 0)) {}
+  CSXAliveIdWatch& operator=(const CSXAliveIdWatch& other) noexcept {
+    if (Life* life = other.GetLife()) life->Acquire();
+    Reset();
+    word_ = other.word_;
+    return *this;
+  }
+  CSXAliveIdWatch& operator=(CSXAliveIdWatch&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      word_ = std::exchange(other.word_, 0);
+    }
+    return *this;
+  }
+
+  bool IsAlive() const {
+    const Life* life = GetLife();
+    return life && life->IsAlive();
+  }
+  // The owner, alive or not; null when it watches nothing.
+  void* GetOwner() const {
+    const Life* life = GetLife();
+    return life ? life->owner : nullptr;
+  }
+  int32_t GetId() const {
+    if ((word_ & 1) != 0) return static_cast<int32_t>(static_cast<uint32_t>(word_ >> 32));
+    const Life* life = GetLife();
+    return life ? life->id : -1;
+  }
+  // The same owner, or nothing and the same id.
+  bool operator==(const CSXAliveIdWatch& other) const { return word_ == other.word_; }
+  void Reset() {
+    if (Life* life = GetLife()) life->Release();
+    word_ = 0;
+  }
+
+ private:
+  friend class CSXAliveToken;
+  using Life = CSXAliveToken::NamingLife;
+  static_assert(sizeof(uintptr_t) == 8 && alignof(Life) > 1, "an id fits beside the tag bit");
+  explicit CSXAliveIdWatch(Life* life) : word_(reinterpret_cast<uintptr_t>(life)) {
+    life->Acquire();
+  }
+  static uintptr_t IdWord(int32_t id) {
+    return id == -1 ? 0 : (static_cast<uintptr_t>(static_cast<uint32_t>(id)) << 32) | 1;
+  }
+  Life* GetLife() const { return (word_ & 1) != 0 ? nullptr : reinterpret_cast<Life*>(word_); }
+  uintptr_t word_ = 0;
+};
+
+inline CSXAliveIdWatch CSXAliveToken::WatchNamingId(void* owner, int32_t id) const {
+  if (!m_pLife) m_pLife = new NamingLife(owner, id);
+  return CSXAliveIdWatch(static_cast<NamingLife*>(m_pLife));
 }

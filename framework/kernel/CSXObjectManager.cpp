@@ -534,20 +534,20 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     if (i + kAhead / 2 < count) look(i + kAhead / 2);
     if (i + kAhead / 4 < count) touch(i + kAhead / 4);
     const PendingRef p = current.ref;
-    int32_t& refId = PendingId(p);
+    const int32_t refId = PendingId(p);
     if (refId == -1) continue;
     // Only ids of objects read in this load are bound; the class must be the referenced one.
     const int32_t loaded = refId == current.stored ? current.loaded : loadedId(refId);
     if (restingCount_ > 0 && RestingSourceOf(loaded)) {
-      refId = loaded;
+      SetPendingId(p, loaded);
       resting.Add(p.slot, p.kind);
       continue;
     }
     Object* object = loaded >= 0 ? MadeObject(loaded) : nullptr;
     if (object && acceptCache.Accepts(p.kind, object)) {
-      BindPending(p, object, object->GetID());
+      BindPending(p, object);
     } else {
-      BindPending(p, nullptr, -1);
+      BindPending(p, nullptr);
     }
   }
   // Given back, not kept: a large load's list is tens of megabytes that the rest of the open
@@ -580,16 +580,12 @@ void CSXObjectManagerT<TClassID>::BindRestingRefs(const CSXPendingRefList& refs)
     const PendingRef p = refs[i];
     const int32_t id = PendingId(p);
     if (Object* object = MadeObject(id)) {
-      if (acceptCache.Accepts(p.kind, object)) {
-        BindPending(p, object, id);
-      } else {
-        BindPending(p, nullptr, -1);
-      }
+      BindPending(p, acceptCache.Accepts(p.kind, object) ? object : nullptr);
     } else if (RestingSource* source = RestingSourceOf(id)) {
       Object* exemplar = source->GetRestingExemplar(id);
-      BindPending(p, nullptr, exemplar && acceptCache.Accepts(p.kind, exemplar) ? id : -1);
+      SetPendingId(p, exemplar && acceptCache.Accepts(p.kind, exemplar) ? id : -1);
     } else {
-      BindPending(p, nullptr, -1);
+      BindPending(p, nullptr);
     }
   }
 }

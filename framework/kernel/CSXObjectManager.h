@@ -141,7 +141,12 @@ class CSXObjectT : public RTTITyped<TClassID> {
   CSXObjectManagerT<TClassID>* GetObjectManager() const { return context_->GetObjectManager(); }
   // False from the moment this object is destroyed (references resolve to null from then on).
   // The watch names the object, which is how a reference finds it.
-  CSXAliveWatch WatchAlive() const { return alive_.WatchNaming(const_cast<CSXObjectT*>(this)); }
+  CSXAliveWatch WatchAlive() const {
+    return alive_.WatchNaming(const_cast<CSXObjectT*>(this), id_);
+  }
+  CSXAliveIdWatch WatchAliveWithId() const {
+    return alive_.WatchNamingId(const_cast<CSXObjectT*>(this), id_);
+  }
 
   // From the small pools: a load makes an object for every record of the file.
   static void* operator new(size_t size) { return SXSmallAllocate(size); }
@@ -230,29 +235,29 @@ template <class TClassID>
 class CSXObjectRefBaseT {
  public:
   CSXObjectT<TClassID>* GetObjectBase() const { return alive_.IsAlive() ? Named() : nullptr; }
-  int32_t GetID() const { return id_; }
+  int32_t GetID() const { return alive_.GetId(); }
   bool IsNull() const { return GetObjectBase() == nullptr; }
   // Valid when the store still maps the id to this very object.
   bool IsValid(const CSXObjectManagerT<TClassID>& manager) const {
     CSXObjectT<TClassID>* object = GetObjectBase();
-    return object && manager.FindObject(id_) == object;
+    return object && manager.FindObject(GetID()) == object;
   }
 
  protected:
   friend class CSXObjectManagerT<TClassID>;
-  void Bind(CSXObjectT<TClassID>* object, int32_t id) {
-    id_ = id;
-    alive_ = object ? object->WatchAlive() : CSXAliveWatch();
+  // The object's own id goes with it.
+  void Bind(CSXObjectT<TClassID>* object) {
+    alive_ = object ? object->WatchAliveWithId() : CSXAliveIdWatch();
   }
+  void BindId(int32_t id) { alive_ = CSXAliveIdWatch(id); }
   // The bound object, also once it is destroyed (for comparing, never for use).
   CSXObjectT<TClassID>* Named() const {
     return static_cast<CSXObjectT<TClassID>*>(alive_.GetOwner());
   }
-  bool SameObject(const CSXObjectRefBaseT& other) const { return alive_.SameLife(other.alive_); }
+  bool SameObject(const CSXObjectRefBaseT& other) const { return alive_ == other.alive_; }
 
-  // The object comes from its watch: a large map holds tens of references per topic.
-  CSXAliveWatch alive_;
-  int32_t id_ = -1;
+  // The object and its id come from one word: a large map holds tens of references per topic.
+  CSXAliveIdWatch alive_;
 };
 
 // A typed reference to an object of the store; its wire form is the id, -1 for none.
@@ -269,20 +274,18 @@ class CSXObjectPtrT : public CSXObjectRefBaseT<TClassID> {
   CSXObjectPtrT(CSXObjectPtrT&& other) noexcept = default;
   CSXObjectPtrT& operator=(CSXObjectPtrT&& other) noexcept = default;
 
-  void Set(T* object) { Base::Bind(object, object ? object->GetID() : -1); }
-  void Reset() { Base::Bind(nullptr, -1); }
+  void Set(T* object) { Base::Bind(object); }
+  void Reset() { Base::Bind(nullptr); }
   // A reference that names an id alone, as a load leaves one to an object kept at rest.
   static CSXObjectPtrT NamingId(int32_t id) {
     CSXObjectPtrT ref;
-    ref.Base::Bind(nullptr, id);
+    ref.Base::BindId(id);
     return ref;
   }
   // Null once the object is destroyed.
   T* Get() const { return static_cast<T*>(Base::GetObjectBase()); }
   T* operator->() const { return Get(); }
-  bool operator==(const CSXObjectPtrT& other) const {
-    return Base::SameObject(other) && Base::id_ == other.id_;
-  }
+  bool operator==(const CSXObjectPtrT& other) const { return Base::SameObject(other); }
   static bool Accepts(CSXObjectT<TClassID>* object) { return dynamic_cast<T*>(object) != nullptr; }
 };
 
@@ -470,7 +473,7 @@ class CSXObjectManagerT : public ISXObjectResolver {
   void WriteObjectRef(CSXArch& ar, const RefBase& ref) const {
     // The raw pointer, without asking its liveness record: ids are never reused, so the store
     // maps the id to this very object only while it exists.
-    ar.WriteLong(GetStoredId(ref.Named(), ref.id_));
+    ar.WriteLong(GetStoredId(ref.Named(), ref.GetID()));
   }
   template <class T>
   void ReadObjectRef(CSXArch& ar, CSXObjectPtrT<T, TClassID>& ref);
@@ -554,15 +557,24 @@ class CSXObjectManagerT : public ISXObjectResolver {
   }
   using PendingRef = CSXPendingRefList::Entry;
   static bool IsIdSlot(const PendingRef& p) { return (p.slot & 1) != 0; }
-  static int32_t& PendingId(const PendingRef& p) {
-    return IsIdSlot(p) ? *reinterpret_cast<int32_t*>(p.slot & ~uintptr_t{1})
-                       : reinterpret_cast<RefBase*>(p.slot)->id_;
+  static int32_t PendingId(const PendingRef& p) {
+    return IsIdSlot(p) ? *reinterpret_cast<const int32_t*>(p.slot & ~uintptr_t{1})
+                       : reinterpret_cast<const RefBase*>(p.slot)->GetID();
   }
-  static void BindPending(const PendingRef& p, Object* object, int32_t id) {
+  // The reference names the id alone.
+  static void SetPendingId(const PendingRef& p, int32_t id) {
     if (IsIdSlot(p)) {
-      PendingId(p) = id;
+      *reinterpret_cast<int32_t*>(p.slot & ~uintptr_t{1}) = id;
     } else {
-      reinterpret_cast<RefBase*>(p.slot)->Bind(object, id);
+      reinterpret_cast<RefBase*>(p.slot)->BindId(id);
+    }
+  }
+  // The object's id, or -1 for none.
+  static void BindPending(const PendingRef& p, Object* object) {
+    if (IsIdSlot(p)) {
+      *reinterpret_cast<int32_t*>(p.slot & ~uintptr_t{1}) = object ? object->GetID() : -1;
+    } else {
+      reinterpret_cast<RefBase*>(p.slot)->Bind(object);
     }
   }
   void RemoveObject(Object* object);
@@ -651,7 +663,7 @@ template <class TClassID>
 template <class T>
 void CSXObjectManagerT<TClassID>::ReadObjectRef(CSXArch& ar, CSXObjectPtrT<T, TClassID>& ref) {
   const int32_t id = ar.ReadObjectRef();
-  ref.Bind(nullptr, id);
+  ref.BindId(id);
   if (collecting_ && id != -1)
     pending_.Add(reinterpret_cast<uintptr_t>(static_cast<RefBase*>(&ref)), KindOf<T>());
 }

@@ -4,6 +4,7 @@
 
 #include "framework/core/CSXSmallPool.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -69,6 +70,49 @@ TEST(CSXAlive, ANamingWatchNamesItsOwnerAfterItIsGoneAndFreesItsLife) {
   EXPECT_EQ(CSXAliveWatch().GetOwner(), nullptr);
   named.reset();
   plain.reset();
+  if (CSXSmallPool::IsPooling()) {
+    EXPECT_EQ(CSXSmallPool::ForSize(16).GetBlockCount(), lives) << "the naming life went back";
+  }
+}
+
+TEST(CSXAlive, AnIdWatchIsOneWordThatKeepsItsIdWhetherItWatchesOrNot) {
+  // Without an owner: the id alone, any 32-bit value, and -1 for the empty watch.
+  for (const int32_t id : {-1, 0, 7, -5, INT32_MAX, INT32_MIN}) {
+    const CSXAliveIdWatch alone(id);
+    EXPECT_EQ(alone.GetId(), id);
+    EXPECT_FALSE(alone.IsAlive());
+    EXPECT_EQ(alone.GetOwner(), nullptr);
+    EXPECT_TRUE(alone == CSXAliveIdWatch(id));
+    EXPECT_FALSE(alone == CSXAliveIdWatch(id == 0 ? 1 : 0));
+  }
+  EXPECT_EQ(CSXAliveIdWatch().GetId(), -1);
+  EXPECT_TRUE(CSXAliveIdWatch() == CSXAliveIdWatch(-1));
+
+  const size_t lives = CSXSmallPool::ForSize(16).GetBlockCount();
+  std::optional<CSXAliveIdWatch> kept;
+  {
+    Owner owner;
+    // An earlier plain naming watch made the life with the id: id watches share it.
+    const CSXAliveWatch first = owner.alive.WatchNaming(&owner, 42);
+    CSXAliveIdWatch watch = owner.alive.WatchNamingId(&owner, 42);
+    EXPECT_TRUE(watch.IsAlive());
+    EXPECT_EQ(watch.GetOwner(), &owner);
+    EXPECT_EQ(watch.GetId(), 42);
+    EXPECT_FALSE(watch == CSXAliveIdWatch(42)) << "a watch of the owner is not the id alone";
+    CSXAliveIdWatch copy = watch;
+    EXPECT_TRUE(copy == watch);
+    CSXAliveIdWatch moved = std::move(copy);
+    EXPECT_EQ(copy.GetId(), -1)
+        << "a moved-from watch watches nothing";  // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE(moved == watch);
+    kept = moved;
+    watch = CSXAliveIdWatch(3);
+    EXPECT_EQ(watch.GetId(), 3);
+  }
+  EXPECT_FALSE(kept->IsAlive());
+  EXPECT_EQ(kept->GetId(), 42) << "the id outlives the owner";
+  EXPECT_NE(kept->GetOwner(), nullptr) << "still names the owner, for comparing";
+  kept.reset();
   if (CSXSmallPool::IsPooling()) {
     EXPECT_EQ(CSXSmallPool::ForSize(16).GetBlockCount(), lives) << "the naming life went back";
   }
