@@ -88,6 +88,8 @@ class CSXGridControlContext : public CSXGridContextBase {
     size_t next = 0;  // the one to give way next
   };
   SCellValues& CellValues() { return cellValues_; }
+  // The same for the fields of loaded rows beside their cells.
+  SCellValues& RowValues() { return rowValues_; }
 
  private:
   void AfterLevelClosed(CSXUpdaterBase* updater, const CSXAliveWatch& bracket);
@@ -99,4 +101,5 @@ class CSXGridControlContext : public CSXGridContextBase {
   mutable class CSXGridControlHeaderManager* grid_ = nullptr;
   bool flags_[4] = {false, false, false, false};
   SCellValues cellValues_;
+  SCellValues rowValues_;
 };

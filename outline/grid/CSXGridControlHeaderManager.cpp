@@ -402,6 +402,13 @@ void CSXGridControlHeaderManager::OnLoadFailed() {
 
 void CSXGridControlHeaderManager::OnEndLoad() {
   CSXGridObjectManager* store = GetStore();
+  // The load has bound its references: the rows' snapshots can be made small.
+  if (store) {
+    store->ForEachObject([](CSXGridObjectBase* o) {
+      if (SXGridIsCell(o)) return;
+      if (auto* row = SXCachedCast<CSXGridControlRow>(o)) row->SettleLoaded();
+    });
+  }
   CSXGridControlRow* held = GetRow();
   const bool plain = store && store->GetStoredKernelVersion() < 2 && held &&
                      !SXIsKindOf<CSXGridControlHeaderRow>(held);
@@ -416,16 +423,17 @@ void CSXGridControlHeaderManager::OnEndLoad() {
     // Older sets held a plain row: a header row takes over its cells and its values.
     auto* header = reuse ? startUp : SXGridCreate<CSXGridControlHeaderRow>(store);
     if (header) {
-      auto* from = static_cast<TSXGridProp<SXGridRowFields>*>(held->GetCurrentState());
-      auto* to = static_cast<TSXGridProp<SXGridRowFields>*>(header->GetCurrentState());
+      auto* from = static_cast<CSXGridRowProp*>(held->GetCurrentState());
+      auto* to = static_cast<CSXGridRowProp*>(header->GetCurrentState());
       if (from && to) {
         // Its cells change owners: none stays a record naming the plain row.
         held->MakeRestingCells();
-        to->v = from->v;
-        for (int32_t id : to->v.cells) {
+        to->cells = from->cells;
+        to->WriteFields() = from->Fields();
+        for (int32_t id : to->cells) {
           if (CSXGridControlCell* cell = SXGridMadeCell(store, id)) cell->SetOwner(header);
         }
-        from->v.cells.clear();
+        from->cells.clear();
       }
       held->MarkDeleted();
       SetRow(header);

@@ -123,9 +123,34 @@ void CSXGridControlRowContainer::SerializeRowRef(CSXArch& ar, CSXGridObjectManag
 // ---- row ----
 
 bool SXGridRowFields::Equals(const SXGridRowFields& o) const {
-  return ownerId == o.ownerId && cells == o.cells && flag == o.flag && height == o.height &&
-         value == o.value && resizable == o.resizable && minHeight == o.minHeight &&
-         maxHeight == o.maxHeight && SXSameRef(ownStyle, o.ownStyle) && styleId == o.styleId;
+  return ownerId == o.ownerId && flag == o.flag && height == o.height && value == o.value &&
+         resizable == o.resizable && minHeight == o.minHeight && maxHeight == o.maxHeight &&
+         SXSameRef(ownStyle, o.ownStyle) && styleId == o.styleId;
+}
+
+bool CSXGridRowProp::IsEqual(const ISXStateUndoObjectData& other) const {
+  const auto& o = static_cast<const CSXGridRowProp&>(other);
+  return cells == o.cells && (block_ == o.block_ || block_->Equals(*o.block_));
+}
+
+void CSXGridRowProp::CopyFrom(const ISXStateUndoObjectData& other) {
+  const auto& o = static_cast<const CSXGridRowProp&>(other);
+  cells = o.cells;
+  ShareFieldsOf(o);
+}
+
+void CSXGridRowProp::ShareFieldsOf(const CSXGridRowProp& other) {
+  if (other.block_ == block_) return;
+  Block* shared = other.block_->Share();
+  Block::Release(std::exchange(block_, shared));
+}
+
+void CSXGridRowProp::MakeWritable() {
+  block_ = Block::Unshare(block_);
+}
+
+std::unique_ptr<CSXStateUndoObjectData> CSXGridRowProp::ShareCopy() const {
+  return std::unique_ptr<CSXStateUndoObjectData>(new CSXGridRowProp(cells, *block_->Share()));
 }
 
 CSXGridControlRow::CSXGridControlRow(CSXGridContextBase* context) : CSXGridControlObject(context) {}
@@ -135,7 +160,45 @@ CSXGridControlRow::~CSXGridControlRow() {
 }
 
 std::unique_ptr<CSXStateUndoObjectData> CSXGridControlRow::CreateStateData() const {
-  return std::make_unique<TSXGridProp<SXGridRowFields>>();
+  return std::make_unique<CSXGridRowProp>();
+}
+
+void CSXGridControlRow::ShareLoadedFields() {
+  CSXGridControlContext* context = GetGridContext();
+  auto* state = static_cast<CSXGridRowProp*>(PeekCurrentState());
+  if (!context || !state) return;
+  // A few: the rows of a large outline mostly hold the same.
+  constexpr size_t kRecent = 4;
+  CSXGridControlContext::SCellValues& values = context->RowValues();
+  for (const auto& recent : values.recent) {
+    const auto& other = static_cast<const CSXGridRowProp&>(*recent);
+    if (other.GetSharedBlock() == state->GetSharedBlock()) return;
+    if (other.Fields().Equals(state->Fields())) {
+      state->ShareFieldsOf(other);
+      return;
+    }
+  }
+  std::unique_ptr<CSXStateUndoObjectData> copy = state->ShareCopy();
+  // The fields are what is compared: the cells of the copy need not be kept.
+  static_cast<CSXGridRowProp&>(*copy).cells.clear();
+  if (values.recent.size() < kRecent) {
+    values.recent.push_back(std::move(copy));
+    return;
+  }
+  values.recent[values.next] = std::move(copy);
+  values.next = (values.next + 1) % kRecent;
+}
+
+void CSXGridControlRow::SettleLoaded() {
+  // Neither changes what the snapshot holds, only how.
+  if (auto* state = static_cast<CSXGridRowProp*>(PeekCurrentState())) state->cells.Compact();
+  ShareLoadedFields();
+}
+
+bool CSXGridControlRow::SharesFieldsWith(const CSXGridControlRow& other) const {
+  const CSXStateUndoObjectData* mine = PeekCurrentState();
+  const CSXStateUndoObjectData* theirs = other.PeekCurrentState();
+  return mine && theirs && mine->GetSharedBlock() == theirs->GetSharedBlock();
 }
 
 CSXGridControlHeaderManager* CSXGridControlRow::GetGrid() const {
@@ -146,7 +209,7 @@ CSXGridControlHeaderManager* CSXGridControlRow::GetGrid() const {
 void CSXGridControlRow::Attach() {
   CSXGridControlHeaderManager* grid = GetGrid();
   const double height = grid ? grid->GetDefaultRowHeight() : 20.0;
-  if (auto* f = Write<SXGridRowFields>()) f->height = height;
+  if (auto* f = WriteFields()) f->height = height;
   CSXGridObjectManager* store = GetStore();
   if (store && store->IsLoading()) return;
   if (grid) {
@@ -161,7 +224,7 @@ void CSXGridControlRow::Attach() {
 }
 
 const CSXGridCellList& CSXGridControlRow::GetCells() const {
-  return Read<SXGridRowFields>().cells;
+  return ReadRow().cells;
 }
 
 int32_t CSXGridControlRow::GetCellCount() const {
@@ -219,8 +282,12 @@ void CSXGridControlRow::MakeRestingCells() {
 
 void CSXGridControlRow::AdoptMadeCell(CSXGridControlCell& cell) {
   const auto& cells = GetCells();
-  const auto* at = std::find(cells.begin(), cells.end(), cell.GetID());
-  if (at != cells.end()) cell.SetColumnIndex(static_cast<int32_t>(at - cells.begin()));
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i] == cell.GetID()) {
+      cell.SetColumnIndex(static_cast<int32_t>(i));
+      return;
+    }
+  }
 }
 
 int32_t CSXGridControlRow::AddCell(int32_t column) {
@@ -235,7 +302,7 @@ int32_t CSXGridControlRow::AddCell(int32_t column) {
 
 int32_t CSXGridControlRow::InsertCell(int32_t index, CSXGridControlCell* cell) {
   SXGridUpdateScope scope(*this);
-  auto* f = Write<SXGridRowFields>();
+  CSXGridRowProp* f = WriteRow();
   if (!f) return -1;
   if (index < 0) index = 0;
   int32_t position = 0;
@@ -256,7 +323,7 @@ bool CSXGridControlRow::RemoveCell(int32_t index) {
   SXGridUpdateScope scope(*this);
   // Made first, so that the step deletes it and an undo brings it back.
   CSXGridControlCell* cell = GetCell(index);
-  auto* f = Write<SXGridRowFields>();
+  CSXGridRowProp* f = WriteRow();
   if (!f) return false;
   f->cells.erase(static_cast<size_t>(index));
   if (cell && !cell->IsDeleted()) cell->MarkDeleted();
@@ -274,12 +341,12 @@ void CSXGridControlRow::RenumberCells() {
 }
 
 void CSXGridControlRow::SetHeight(double height, double) {
-  const SXGridRowFields& r = Read<SXGridRowFields>();
+  const SXGridRowFields& r = ReadFields();
   const double value = Clamp(height, r.minHeight, r.maxHeight);
   const double old = r.height;
   if (std::fabs(value - old) <= kHeightTolerance) return;
   SXGridUpdateScope scope(*this);
-  if (auto* f = Write<SXGridRowFields>()) f->height = value;
+  if (auto* f = WriteFields()) f->height = value;
   if (CSXGridControlContext* c = GetGridContext()) {
     c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
     c->SetLayoutFlag(CSXGridControlContext::kRowHeights);
@@ -288,58 +355,58 @@ void CSXGridControlRow::SetHeight(double height, double) {
 }
 
 double CSXGridControlRow::GetHeight() const {
-  return Read<SXGridRowFields>().height;
+  return ReadFields().height;
 }
 
 void CSXGridControlRow::SetMinHeight(double value) {
-  const SXGridRowFields& r = Read<SXGridRowFields>();
+  const SXGridRowFields& r = ReadFields();
   if (r.maxHeight > -1.0 && value > r.maxHeight) value = r.maxHeight;
   if (std::fabs(value - r.minHeight) <= kHeightTolerance) return;
   SXGridUpdateScope scope(*this);
-  if (auto* f = Write<SXGridRowFields>()) f->minHeight = value;
+  if (auto* f = WriteFields()) f->minHeight = value;
   SetHeight(GetHeight());
 }
 
 void CSXGridControlRow::SetMaxHeight(double value) {
-  if (Read<SXGridRowFields>().maxHeight == value) return;
+  if (ReadFields().maxHeight == value) return;
   SXGridUpdateScope scope(*this);
-  if (auto* f = Write<SXGridRowFields>()) f->maxHeight = value;
+  if (auto* f = WriteFields()) f->maxHeight = value;
   SetHeight(GetHeight());
 }
 
 double CSXGridControlRow::GetMinHeight() const {
-  return Read<SXGridRowFields>().minHeight;
+  return ReadFields().minHeight;
 }
 
 double CSXGridControlRow::GetMaxHeight() const {
-  return Read<SXGridRowFields>().maxHeight;
+  return ReadFields().maxHeight;
 }
 
 void CSXGridControlRow::SetResizable(bool resizable) {
   if (IsResizable() == resizable) return;
-  if (auto* f = Write<SXGridRowFields>()) f->resizable = resizable;
+  if (auto* f = WriteFields()) f->resizable = resizable;
 }
 
 bool CSXGridControlRow::IsResizable() const {
-  return Read<SXGridRowFields>().resizable;
+  return ReadFields().resizable;
 }
 
 void CSXGridControlRow::SetFlag(bool flag) {
   if (GetFlag() == flag) return;
-  if (auto* f = Write<SXGridRowFields>()) f->flag = flag;
+  if (auto* f = WriteFields()) f->flag = flag;
 }
 
 bool CSXGridControlRow::GetFlag() const {
-  return Read<SXGridRowFields>().flag;
+  return ReadFields().flag;
 }
 
 void CSXGridControlRow::SetValue(uint32_t value) {
   if (GetValue() == value) return;
-  if (auto* f = Write<SXGridRowFields>()) f->value = value;
+  if (auto* f = WriteFields()) f->value = value;
 }
 
 uint32_t CSXGridControlRow::GetValue() const {
-  return Read<SXGridRowFields>().value;
+  return ReadFields().value;
 }
 
 void CSXGridControlRow::SetDataObject(void* data) {
@@ -360,11 +427,11 @@ void CSXGridControlRow::SetVisible(bool visible) {
 }
 
 CSXGridControlStyle* CSXGridControlRow::GetOwnStyle() const {
-  return Read<SXGridRowFields>().ownStyle.Get();
+  return ReadFields().ownStyle.Get();
 }
 
 CSXGridControlStyle* CSXGridControlRow::GetStyle(bool) const {
-  const SXGridRowFields& r = Read<SXGridRowFields>();
+  const SXGridRowFields& r = ReadFields();
   if (CSXGridControlStyle* own = r.ownStyle.Get()) return own;
   if (r.styleId < 1) return SXGridDefaultStyleOf(*this);
   return StyleById(*this, r.styleId);
@@ -386,18 +453,18 @@ void CSXGridControlRow::RedrawIfListed() {
 
 void CSXGridControlRow::SetOwnStyle(CSXGridControlStyle* style) {
   if (GetOwnStyle() == style) return;
-  if (auto* f = Write<SXGridRowFields>()) f->ownStyle.Set(style);
+  if (auto* f = WriteFields()) f->ownStyle.Set(style);
   RelistenToStyle();
   RedrawIfListed();
 }
 
 int32_t CSXGridControlRow::GetStyleId() const {
-  return Read<SXGridRowFields>().styleId;
+  return ReadFields().styleId;
 }
 
 void CSXGridControlRow::SetStyleId(int32_t id) {
   if (GetStyleId() == id) return;
-  if (auto* f = Write<SXGridRowFields>()) f->styleId = id;
+  if (auto* f = WriteFields()) f->styleId = id;
   RelistenToStyle();
   RedrawIfListed();
 }
@@ -445,9 +512,10 @@ void CSXGridControlRow::Serialize(CSXArch& ar) {
   CSXGridControlObject::Serialize(ar);
   CSXGridObjectManager* store = GetStore();
   if (ar.IsStoring()) {
-    const SXGridRowFields& r = Read<SXGridRowFields>();
-    ar.WriteLong(static_cast<int32_t>(r.cells.size()));
-    for (int32_t id : r.cells) store->WriteObjectId(ar, id);
+    const CSXGridRowProp& row = ReadRow();
+    const SXGridRowFields& r = row.Fields();
+    ar.WriteLong(static_cast<int32_t>(row.cells.size()));
+    for (int32_t id : row.cells) store->WriteObjectId(ar, id);
     ar.WriteBool(r.flag);
     ar.WriteDouble(r.height);
     ar.WriteUInt32(r.value);
@@ -458,13 +526,13 @@ void CSXGridControlRow::Serialize(CSXArch& ar) {
     store->WriteObjectRef(ar, r.ownStyle);
     return;
   }
-  auto* f = Write<SXGridRowFields>();
-  if (!f) return;
-  for (int32_t id : f->cells) {
+  CSXGridRowProp* row = WriteRow();
+  if (!row) return;
+  for (int32_t id : row->cells) {
     if (CSXGridControlCell* cell = SXGridMadeCell(store, id); cell && !cell->IsDeleted())
       cell->MarkDeleted();
   }
-  f->cells.clear();
+  row->cells.clear();
   int32_t count = 0;
   ar.ReadLong(count);
   if (ar.HasError() || count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 4)) {
@@ -472,9 +540,10 @@ void CSXGridControlRow::Serialize(CSXArch& ar) {
     return;
   }
   // Read where the ids lie: the load binds them there.
-  int32_t* ids = f->cells.Reset(static_cast<size_t>(count));
+  int32_t* ids = row->cells.Reset(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) store->ReadObjectId<CSXGridControlCell>(ar, ids[i]);
   if (ar.HasError()) return;
+  SXGridRowFields* f = &row->WriteFields();
   ar.ReadBool(f->flag);
   ar.ReadDouble(f->height);
   ar.ReadUInt32(f->value);
@@ -483,6 +552,8 @@ void CSXGridControlRow::Serialize(CSXArch& ar) {
   ar.ReadDouble(f->maxHeight);
   ar.ReadLong(f->styleId);
   store->ReadObjectRef(ar, f->ownStyle);
+  // References still to be bound point into the block.
+  if (f->ownerId == -1 && f->ownStyle.GetID() == -1 && !ar.HasError()) ShareLoadedFields();
 }
 
 // ---- cell ----

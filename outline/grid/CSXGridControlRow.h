@@ -9,6 +9,7 @@
 
 #include "framework/core/SXString.h"
 #include "framework/core/TSXRect.h"
+#include "framework/undo/TSXCountedBlock.h"
 #include "outline/grid/CSXGridCellList.h"
 #include "outline/grid/CSXGridControlStyle.h"
 
@@ -53,8 +54,8 @@ class CSXGridControlRowContainer : public virtual RTTIObject {
   int32_t rowId_ = -1;
 };
 
+// The fields of a row beside its cells: loaded rows that hold the same share them.
 struct SXGridRowFields {
-  CSXGridCellList cells;
   double height = 0.0;
   double minHeight = 6.0;
   double maxHeight = -1.0;
@@ -65,6 +66,37 @@ struct SXGridRowFields {
   bool resizable = true;
   int32_t ownerId = -1;
   bool Equals(const SXGridRowFields& o) const;
+};
+
+// A row's snapshot: its cells, and its other fields in a block shared with the snapshots (of this
+// row, or of rows loaded with the same values) that copied it, until one of them is written.
+class CSXGridRowProp final : public CSXGridControlObjectProp {
+ public:
+  using Block = TSXCountedBlock<SXGridRowFields>;
+  CSXGridRowProp() : block_(new Block()) {}
+  ~CSXGridRowProp() override { Block::Release(block_); }
+  CSXGridRowProp(const CSXGridRowProp&) = delete;
+  CSXGridRowProp& operator=(const CSXGridRowProp&) = delete;
+
+  bool IsEqual(const ISXStateUndoObjectData& other) const override;
+  void CopyFrom(const ISXStateUndoObjectData& other) override;
+  void MakeWritable() override;
+  std::unique_ptr<CSXStateUndoObjectData> ShareCopy() const override;
+  const void* GetSharedBlock() const override { return block_; }
+  SXGridObjectFields* Base() override { return nullptr; }
+  int32_t* OwnerId() override { return &block_->ownerId; }
+
+  const SXGridRowFields& Fields() const { return *block_; }
+  // Only once the snapshot was handed out for writing (MakeWritable).
+  SXGridRowFields& WriteFields() { return *block_; }
+  // Takes the fields block of another row's snapshot whose fields are equal to these.
+  void ShareFieldsOf(const CSXGridRowProp& other);
+
+  CSXGridCellList cells;
+
+ private:
+  CSXGridRowProp(const CSXGridCellList& list, Block& block) : cells(list), block_(&block) {}
+  Block* block_;
 };
 
 // A cell keeps its owner aside (it never changes after the cell's first step), so that the many
@@ -110,6 +142,11 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
   int32_t GetCellCount() const;
   // The cells' ids, in column order (a cell at rest is named by its id alone as well).
   const CSXGridCellList& GetCells() const;
+  // After a load has bound the row's ids: its cell list kept compact where it can be, and its
+  // fields shared with a row the load met lately that holds the same (ShareLoadedFields).
+  void SettleLoaded();
+  // Whether the two rows' working snapshots share one fields block.
+  bool SharesFieldsWith(const CSXGridControlRow& other) const;
   // Makes every cell of the row kept at rest (see CSXGridRestingCells).
   void MakeRestingCells();
   // A cell made from its record: it learns its column (the lists name it by id already).
@@ -164,8 +201,26 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
 
  protected:
   void OnRestored() override;
+  // A snapshot equal in its fields to one the grid's context met lately takes its block; otherwise
+  // it becomes one of those met lately. Only once no reference to be bound points into them.
+  void ShareLoadedFields();
   CSXGridControlHeaderManager* GetGrid() const;
   void RedrawIfListed();
+  // The working snapshot for reading (the defaults once deleted), and for writing (null once
+  // deleted).
+  const CSXGridRowProp& ReadRow() const {
+    auto* self = const_cast<CSXGridControlRow*>(this);
+    auto* state = static_cast<CSXGridRowProp*>(self->PeekCurrentState());
+    if (!state && !IsDeleted()) state = static_cast<CSXGridRowProp*>(self->GetCurrentState());
+    static const CSXGridRowProp kDefaults;
+    return state ? *state : kDefaults;
+  }
+  CSXGridRowProp* WriteRow() { return static_cast<CSXGridRowProp*>(GetCurrentState()); }
+  const SXGridRowFields& ReadFields() const { return ReadRow().Fields(); }
+  SXGridRowFields* WriteFields() {
+    CSXGridRowProp* row = WriteRow();
+    return row ? &row->WriteFields() : nullptr;
+  }
 
  private:
   CSXGridControlRowContainer* container_ = nullptr;

@@ -1,6 +1,7 @@
 #include "outline/grid/CSXGridRestingCells.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "framework/core/SXDouble.h"
@@ -14,6 +15,13 @@ CSXGridControlCell* CellExemplar() {
   return kCell;
 }
 
+// Texts met lately mostly differ at their ends (numbered topics), if their lengths are equal.
+bool SameText(SXStringView a, SXStringView b) {
+  return a.size() == b.size() &&
+         (a.empty() || (a.back() == b.back() &&
+                        std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0));
+}
+
 // Only the cells of plain rows: a header row's cells show their columns' captions.
 CSXGridControlRow* PlainRow(CSXGridObjectBase* object) {
   if (!object || object->GetClassID() != &CSXGridControlRow::classID) return nullptr;
@@ -23,6 +31,13 @@ CSXGridControlRow* PlainRow(CSXGridObjectBase* object) {
 
 const CSXGridRestingCells::SRecord* CSXGridRestingCells::Find(int32_t id) const {
   if (records_.empty() || id < records_.front().id || id > records_.back().id) return nullptr;
+  auto found = [&](size_t at) {
+    lastFound_ = at;
+    return records_[at].value != kGone ? &records_[at] : nullptr;
+  };
+  for (size_t at = lastFound_; at < records_.size() && at <= lastFound_ + 1; ++at) {
+    if (records_[at].id == id) return found(at);
+  }
   // A load reserves the ids of a row's cells together, row after row, so the ids rise at a
   // nearly even step: the place the step gives is at or beside the record, and the search
   // only has to cover the gap between them.
@@ -46,7 +61,8 @@ const CSXGridRestingCells::SRecord* CSXGridRestingCells::Find(int32_t id) const 
   auto it = std::lower_bound(begin + static_cast<std::ptrdiff_t>(low),
                              begin + static_cast<std::ptrdiff_t>(high) + 1, id,
                              [](const SRecord& r, int32_t key) { return r.id < key; });
-  return it != records_.end() && it->id == id && it->value != kGone ? &*it : nullptr;
+  if (it == records_.end() || it->id != id) return nullptr;
+  return found(static_cast<size_t>(it - begin));
 }
 
 CSXGridRestingCells::SRecord* CSXGridRestingCells::Find(int32_t id) {
@@ -88,7 +104,7 @@ bool CSXGridRestingCells::Same(const SValues& kept, const SXGridRestingValues& v
   return SXSameBits(kept.extentWidth, values.extentWidth) &&
          SXSameBits(kept.extentHeight, values.extentHeight) && kept.flags == values.flags &&
          kept.contentKind == values.contentKind && kept.styleId == values.styleId &&
-         Text(kept) == SXStringView(values.text);
+         SameText(Text(kept), values.text);
 }
 
 SXGridRestingValues CSXGridRestingCells::Unpacked(uint32_t index) const {
@@ -103,40 +119,51 @@ SXGridRestingValues CSXGridRestingCells::Unpacked(uint32_t index) const {
   return values;
 }
 
-uint32_t CSXGridRestingCells::ValueIndex(const SXGridRestingValues& values) {
+uint32_t CSXGridRestingCells::ValueIndex(const SXGridRestingValues& values, size_t column) {
+  SMet* above = column < kColumns ? &byColumn_[column] : nullptr;
+  if (above && columnMet_[column] && Same(above->values, values)) return above->index;
+  const SMet* met = nullptr;
   // The cells of one row are read one after the other, one per column.
-  for (size_t i = 0; i < recentCount_; ++i) {
-    if (Same(values_[recent_[i]], values)) return recent_[i];
+  for (size_t i = 0; i < recentCount_ && !met; ++i) {
+    if (Same(recent_[i].values, values)) met = &recent_[i];
   }
-  SValues kept;
-  kept.extentWidth = values.extentWidth;
-  kept.extentHeight = values.extentHeight;
-  kept.flags = values.flags;
-  kept.contentKind = values.contentKind;
-  kept.styleId = values.styleId;
-  if (const size_t length = values.text.size()) {
-    // Pages of 32K characters; a longer text takes a page of its own size.
-    constexpr size_t kPage = size_t{1} << 15;
-    if (textPages_.empty() || pageSize_ - pageUsed_ < length) {
-      pageSize_ = std::max(kPage, length);
-      textPages_.push_back(std::make_unique_for_overwrite<char16_t[]>(pageSize_));
-      pageUsed_ = 0;
+  SMet added;
+  if (!met) {
+    SValues& kept = added.values;
+    kept.extentWidth = values.extentWidth;
+    kept.extentHeight = values.extentHeight;
+    kept.flags = values.flags;
+    kept.contentKind = values.contentKind;
+    kept.styleId = values.styleId;
+    if (const size_t length = values.text.size()) {
+      // Pages of 32K characters; a longer text takes a page of its own size.
+      constexpr size_t kPage = size_t{1} << 15;
+      if (textPages_.empty() || pageSize_ - pageUsed_ < length) {
+        pageSize_ = std::max(kPage, length);
+        textPages_.push_back(std::make_unique_for_overwrite<char16_t[]>(pageSize_));
+        pageUsed_ = 0;
+      }
+      std::copy(values.text.begin(), values.text.end(), textPages_.back().get() + pageUsed_);
+      kept.textPage = static_cast<uint32_t>(textPages_.size() - 1);
+      kept.textAt = static_cast<uint32_t>(pageUsed_);
+      kept.textLength = static_cast<uint32_t>(length);
+      pageUsed_ += length;
     }
-    std::copy(values.text.begin(), values.text.end(), textPages_.back().get() + pageUsed_);
-    kept.textPage = static_cast<uint32_t>(textPages_.size() - 1);
-    kept.textAt = static_cast<uint32_t>(pageUsed_);
-    kept.textLength = static_cast<uint32_t>(length);
-    pageUsed_ += length;
+    added.index = static_cast<uint32_t>(values_.size());
+    values_.push_back(kept);
+    if (recentCount_ < kRecent) {
+      recent_[recentCount_++] = added;
+    } else {
+      recent_[nextRecent_] = added;
+      nextRecent_ = (nextRecent_ + 1) % kRecent;
+    }
+    met = &added;
   }
-  const auto index = static_cast<uint32_t>(values_.size());
-  values_.push_back(kept);
-  if (recentCount_ < kRecent) {
-    recent_[recentCount_++] = index;
-  } else {
-    recent_[nextRecent_] = index;
-    nextRecent_ = (nextRecent_ + 1) % kRecent;
+  if (above) {
+    *above = *met;
+    columnMet_[column] = true;
   }
-  return index;
+  return met->index;
 }
 
 bool CSXGridRestingCells::KeepsAtRest(const ClassID* classId) const {
@@ -167,13 +194,21 @@ bool CSXGridRestingCells::ReadResting(CSXArch& ar, const ClassID* classId, int32
   ar.ReadLong(fields.contentKind);
   ar.ReadLong(fields.styleId);
   const int32_t ownStyle = ar.ReadObjectRef();
+  // A row's cells are stored one after the other, in column order.
+  if (owner != readOwner_) {
+    readOwner_ = owner;
+    readColumn_ = 0;
+  } else {
+    ++readColumn_;
+  }
   // A cell with a style of its own is made: the style's reference is bound with the load's.
   if (ar.HasError() || ownStyle != -1) return false;
-  records_.push_back({id, owner, ValueIndex(fields)});
+  records_.push_back({id, owner, ValueIndex(fields, readColumn_)});
   return true;
 }
 
 void CSXGridRestingCells::ExpectResting(size_t objects) {
+  readOwner_ = -1;
   // Most objects of an outline are cells: room for all at once rather than grown by copies.
   records_.reserve(records_.size() + objects);
 }

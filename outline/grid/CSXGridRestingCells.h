@@ -79,8 +79,9 @@ class CSXGridRestingCells final : public ISXRestingReaderT<const ClassID*> {
   SXStringView Text(const SValues& values) const;
   bool Same(const SValues& kept, const SXGridRestingValues& values) const;
   SXGridRestingValues Unpacked(uint32_t index) const;
-  // The place of the values in the table: one of the values met lately, or added.
-  uint32_t ValueIndex(const SXGridRestingValues& values);
+  // The place of the values in the table: the values the same column of the row before held,
+  // one of the values met lately, or added.
+  uint32_t ValueIndex(const SXGridRestingValues& values, size_t column);
   CSXGridControlRow* RowOf(const SRecord& record) const;
 
   CSXGridObjectManager& store_;
@@ -91,8 +92,22 @@ class CSXGridRestingCells final : public ISXRestingReaderT<const ClassID*> {
   std::vector<std::unique_ptr<char16_t[]>> textPages_;
   size_t pageSize_ = 0;  // of the last page
   size_t pageUsed_ = 0;
+  // Values met lately, copied here, since a table look-up costs more than the compare.
+  struct SMet {
+    SValues values;
+    uint32_t index = 0;
+  };
   static constexpr size_t kRecent = 8;
-  uint32_t recent_[kRecent] = {};
+  SMet recent_[kRecent] = {};
   size_t recentCount_ = 0;
   size_t nextRecent_ = 0;
+  // The values each column of the last row read took: a column mostly holds what the one above
+  // holds (empty cells, flags of the column).
+  static constexpr size_t kColumns = 16;
+  SMet byColumn_[kColumns] = {};
+  bool columnMet_[kColumns] = {};
+  int32_t readOwner_ = -1;  // the stored row of the cells being read
+  size_t readColumn_ = 0;
+  // Where the last look-up by id found its record: look-ups mostly go along the ids.
+  mutable size_t lastFound_ = 0;
 };

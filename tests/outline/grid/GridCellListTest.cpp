@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -40,15 +41,20 @@ TEST(GridCellList, AWriteToACopyLeavesTheListItWasCopiedFrom) {
       {"reset for a load", [](auto& l) { l.Reset(2)[1] = 8; }, {-1, 8}},
       {"reset to none", [](auto& l) { l.Reset(0); }, {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const CSXGridCellList original = ListOf({4, 5, 6});
-    CSXGridCellList copy = original;
-    EXPECT_TRUE(copy.SharesWith(original));
-    c.edit(copy);
-    EXPECT_EQ(Ids(copy), c.expected);
-    EXPECT_EQ(Ids(original), (std::vector<int32_t>{4, 5, 6}));
-    EXPECT_EQ(copy == original, c.expected == Ids(original));
+  // The same whether the list holds its ids in a block or, following one another, compact.
+  for (bool compact : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (compact ? ", compact" : ""));
+      CSXGridCellList original = ListOf({4, 5, 6});
+      if (compact) original.Compact();
+      ASSERT_EQ(original.IsCompact(), compact);
+      CSXGridCellList copy = original;
+      EXPECT_EQ(copy.SharesWith(original), !compact);
+      c.edit(copy);
+      EXPECT_EQ(Ids(copy), c.expected);
+      EXPECT_EQ(Ids(original), (std::vector<int32_t>{4, 5, 6}));
+      EXPECT_EQ(copy == original, c.expected == Ids(original));
+    }
   }
   // Lists with equal ids are equal whether or not they share a block; moves take the block.
   CSXGridCellList a = ListOf({1, 2});
@@ -59,6 +65,39 @@ TEST(GridCellList, AWriteToACopyLeavesTheListItWasCopiedFrom) {
   CSXGridCellList moved = std::move(a);
   EXPECT_EQ(Ids(moved), (std::vector<int32_t>{1, 2}));
   EXPECT_TRUE(CSXGridCellList() == ListOf({}));
+}
+
+TEST(GridCellList, OnlyIdsThatFollowOneAnotherAreKeptCompact) {
+  struct Case {
+    std::vector<int32_t> ids;
+    bool compact;
+  };
+  constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+  const Case cases[] = {
+      {{4, 5, 6}, true}, {{0}, true},         {{4, 6}, false},          {{5, 4}, false},
+      {{-1, 0}, false},  {{4, 5, -1}, false}, {{7, 7}, false},          {{kTop - 1, kTop}, true},
+      {{kTop}, true},    {{}, false},         {{100000, 100001}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.ids));
+    CSXGridCellList list;
+    for (int32_t id : c.ids) list.push_back(id);
+    const CSXGridCellList before = list;
+    list.Compact();
+    EXPECT_EQ(list.IsCompact(), c.compact);
+    EXPECT_EQ(Ids(list), c.ids);
+    EXPECT_EQ(list.size(), c.ids.size());
+    EXPECT_TRUE(list == before);
+    EXPECT_TRUE(before == list);
+    EXPECT_EQ(Ids(before), c.ids);
+    for (size_t i = 0; i < c.ids.size(); ++i) EXPECT_EQ(list[i], c.ids[i]);
+    // A compact copy is the same list; its first write gives it a block again.
+    CSXGridCellList copy = list;
+    EXPECT_TRUE(copy == list);
+    copy.push_back(1);
+    EXPECT_FALSE(copy.IsCompact());
+    EXPECT_EQ(Ids(list), c.ids);
+  }
 }
 
 TEST(GridCellList, RowSnapshotsShareTheirCellsUntilAColumnChangesAndUndoRestoresThem) {
@@ -75,7 +114,7 @@ TEST(GridCellList, RowSnapshotsShareTheirCellsUntilAColumnChangesAndUndoRestores
   const std::vector<int32_t> before = Ids(row->GetCells());
   ASSERT_EQ(before.size(), 2u);
   auto cellsOf = [](const CSXStateUndoObjectData* state) -> const CSXGridCellList& {
-    return static_cast<const TSXGridProp<SXGridRowFields>*>(state)->v.cells;
+    return static_cast<const CSXGridRowProp*>(state)->cells;
   };
   // A step that changes the height alone keeps one list for both sides.
   {

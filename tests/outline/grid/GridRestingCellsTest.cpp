@@ -181,6 +181,58 @@ INSTANTIATE_TEST_SUITE_P(Changes, GridRestingCellChanges, ::testing::ValuesIn(kC
                            return name;
                          });
 
+// Cells at rest share the values they hold alike: a cell that differs from the cells above and
+// beside it in one value alone keeps that value, and the cells after it keep theirs.
+struct CellEdit {
+  const char* name;
+  std::function<void(CSXGridControlCell&)> apply;
+};
+
+const CellEdit kCellEdits[] = {
+    {"text", [](CSXGridControlCell& c) { c.SetText(u"x"); }},
+    {"width", [](CSXGridControlCell& c) { c.SetTextExtent(3.0, 0.0); }},
+    {"height", [](CSXGridControlCell& c) { c.SetTextExtent(0.0, 3.0); }},
+    {"flags", [](CSXGridControlCell& c) { c.SetFlags(kGridCellChecked, true); }},
+    {"content kind", [](CSXGridControlCell& c) { c.SetContentKind(2); }},
+};
+
+TEST(GridRestingCells, ACellDifferingInOneValueKeepsIt) {
+  for (const CellEdit& edit : kCellEdits) {
+    SCOPED_TRACE(edit.name);
+    auto kernel = MakeKernel();
+    CTestGridControl* grid = kernel->Grid();
+    {
+      SXGridUpdateScope batch(*grid);
+      for (int32_t c = 0; c < kColumns; ++c) grid->AddColumn(40, u"c");
+      for (size_t i = 0; i < kRows; ++i) grid->AddRow();
+      // One cell changed below equal ones, and the same change in the next column of the
+      // next row.
+      edit.apply(*grid->rows[2]->GetCell(1));
+      edit.apply(*grid->rows[3]->GetCell(2));
+    }
+    const std::vector<uint8_t> stored = StoreKernel(*kernel);
+    Opened resting = Open(stored, true);
+    Opened made = Open(stored, false);
+    ASSERT_EQ(resting.store->GetRestingCount(), kRows * kColumns);
+    EXPECT_EQ(StoreKernel(*resting.kernel), stored);
+    for (size_t i = 0; i < kRows; ++i) {
+      for (int32_t c = 0; c < kColumns; ++c) {
+        SCOPED_TRACE(testing::Message() << "row " << i << " column " << c);
+        CSXGridControlCell* cell = resting.grid->rows[i]->GetCell(c);
+        CSXGridControlCell* twin = made.grid->rows[i]->GetCell(c);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->GetStoredText(), twin->GetStoredText());
+        EXPECT_EQ(cell->GetTextExtent().x, twin->GetTextExtent().x);
+        EXPECT_EQ(cell->GetTextExtent().y, twin->GetTextExtent().y);
+        EXPECT_EQ(cell->GetFlags(), twin->GetFlags());
+        EXPECT_EQ(cell->GetContentKind(), twin->GetContentKind());
+        EXPECT_EQ(StoreRecord(*resting.kernel, *cell), StoreRecord(*made.kernel, *twin));
+      }
+    }
+    EXPECT_EQ(StoreKernel(*resting.kernel), stored);
+  }
+}
+
 TEST(GridRestingCells, SizesStoreTheirBitsAgain) {
   // A cell sized -0.0 among cells sized 0.0 that hold the same else.
   auto kernel = MakeKernel();

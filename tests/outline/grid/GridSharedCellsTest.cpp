@@ -29,6 +29,7 @@ std::vector<uint8_t> StoredGrid() {
     }
     grid->rows[2]->GetCell(1)->MakeOwnStyle();
     grid->rows[3]->GetCell(2)->SetFlags(kGridCellChecked, true);
+    grid->rows[5]->SetHeight(33.0);
   }
   return StoreKernel(*kernel);
 }
@@ -149,6 +150,48 @@ TEST_P(GridSharedCells, WritingOneSharedCellChangesItAloneAndUndoes) {
   EXPECT_FALSE(sibling->TestFlags(kGridCellReadOnly));
   undo.Undo();
   EXPECT_TRUE(sibling->TestFlags(kGridCellReadOnly));
+  EXPECT_EQ(StoreKernel(*kernel), stored);
+}
+
+// Rows too: loaded with equal fields beside their cells, they share them until one is written,
+// and their cells, given ids one after the other, are kept without a block.
+TEST_P(GridSharedCells, RowsWithEqualFieldsShareThemUntilOneIsWritten) {
+  CSXGridControlRow* written = grid->rows[0];
+  CSXGridControlRow* sibling = grid->rows[4];
+  const double height = sibling->GetHeight();
+  EXPECT_TRUE(written->SharesFieldsWith(*sibling));
+  EXPECT_FALSE(written->SharesFieldsWith(*grid->rows[5]));
+  EXPECT_EQ(grid->rows[5]->GetHeight(), 33.0);
+  for (CSXGridControlRow* row : grid->rows) EXPECT_TRUE(row->GetCells().IsCompact());
+  const std::vector<std::u16string> loaded = Texts();
+  {
+    SXGridUpdateScope step(*grid);
+    written->SetHeight(50.0);
+  }
+  EXPECT_EQ(written->GetHeight(), 50.0);
+  EXPECT_EQ(sibling->GetHeight(), height);
+  EXPECT_FALSE(written->SharesFieldsWith(*sibling));
+  EXPECT_TRUE(sibling->SharesFieldsWith(*grid->rows[1]));
+  const std::vector<uint8_t> tall = StoreKernel(*kernel);
+  EXPECT_NE(tall, stored);
+  CSXStateUndoManager& undo = *kernel->GetUndoManager();
+  undo.Undo();
+  EXPECT_EQ(written->GetHeight(), height);
+  EXPECT_EQ(StoreKernel(*kernel), stored);
+  undo.Redo();
+  EXPECT_EQ(written->GetHeight(), 50.0);
+  EXPECT_EQ(StoreKernel(*kernel), tall);
+  undo.Undo();
+  // A column changes every row's cells, and its undo gives them back as loaded.
+  {
+    SXGridUpdateScope step(*grid);
+    grid->AddColumn(30, u"More");
+  }
+  EXPECT_EQ(sibling->GetCellCount(), 4);
+  EXPECT_EQ(sibling->GetCell(3)->GetRow(), sibling);
+  undo.Undo();
+  EXPECT_EQ(sibling->GetCellCount(), 3);
+  EXPECT_EQ(Texts(), loaded);
   EXPECT_EQ(StoreKernel(*kernel), stored);
 }
 
