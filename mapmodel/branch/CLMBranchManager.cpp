@@ -249,10 +249,26 @@ void CLMBranchManager::OnEndLoad() {
     // stands alone, which asks for the grandparent too. Every parent is a position of this
     // manager, so the table answers for it.
     const std::vector<CLMBranchPos*> all = GetAllPositions();
+    // The position of each tree item by the item's id, as FindPos finds it, without a search.
+    std::vector<CLMBranchPos*> byItem;
+    for (const auto& entry : f->positions) {
+      if (entry.first < 0) continue;
+      const auto id = static_cast<size_t>(entry.first);
+      if (id >= byItem.size()) byItem.resize(id + 1, nullptr);
+      byItem[id] = Resolve(om, entry.second.second);
+    }
     TSXPointerTable<const CLMBranchPos*, CLMBranchPos*> parents;
     parents.reserve(all.size());
-    for (CLMBranchPos* pos : all)
-      if (CLMBranchPos* parent = pos->GetParentPos()) parents.Add(pos, parent);
+    for (CLMBranchPos* pos : all) {
+      CLPTreeItem* item = pos->GetItem();
+      CLPTreeItem* up = item ? item->ParentItem() : nullptr;
+      if (!up) continue;
+      const int32_t id = up->GetID();
+      CLMBranchPos* parent = id >= 0 && static_cast<size_t>(id) < byItem.size()
+                                 ? byItem[static_cast<size_t>(id)]
+                                 : FindPos(up);
+      if (parent) parents.Add(pos, parent);
+    }
     for (CLMBranchPos* pos : all) {
       CLMBranchPos* parent = parents.Find(pos);
       AnchorTo(pos, parent && parents.Find(parent) ? parent : nullptr);
