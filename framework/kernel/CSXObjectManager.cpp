@@ -44,6 +44,11 @@ void CSXPendingRefList::Grow() {
   end_ = next_ + kBlock;
 }
 
+void CSXPendingRefList::ReleaseBlocks(size_t count) {
+  // The last block stays: it tells where the list ends.
+  for (size_t k = 0; k < count && k + 1 < blocks_.size(); ++k) blocks_[k].reset();
+}
+
 void CSXPendingRefList::clear() {
   std::vector<std::unique_ptr<uint64_t[]>>().swap(blocks_);
   next_ = end_ = nullptr;
@@ -533,6 +538,7 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     if (i + kAhead < count) enter(i + kAhead);
     if (i + kAhead / 2 < count) look(i + kAhead / 2);
     if (i + kAhead / 4 < count) touch(i + kAhead / 4);
+    pending_.ReleaseBefore(i);
     const PendingRef p = current.ref;
     const int32_t refId = PendingId(p);
     if (refId == -1) continue;

@@ -369,6 +369,11 @@ class CSXPendingRefList {
   }
   // Gives the storage back.
   void clear();
+  // Gives back the blocks whose entries all lie before `i`; those are never read again. A list
+  // read once from the front so hands its memory on to what the reading makes.
+  void ReleaseBefore(size_t i) {
+    if ((i & (kBlock - 1)) == 0 && i != 0) ReleaseBlocks(i >> kBlockBits);
+  }
 
  private:
   static constexpr unsigned kSlotBits = 48;
@@ -380,6 +385,7 @@ class CSXPendingRefList {
                                  static_cast<size_t>(next_ - blocks_.back().get());
   }
   void Grow();
+  void ReleaseBlocks(size_t count);
 
   std::vector<std::unique_ptr<uint64_t[]>> blocks_;
   uint64_t* next_ = nullptr;
