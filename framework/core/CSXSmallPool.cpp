@@ -29,6 +29,16 @@ void CSXSpinLock::Wait() {
   }
 }
 
+namespace {
+// For the shared pools (ForSize), the slab a block was last found in: blocks are mostly freed
+// near those freed just before (a closing document frees its objects in the order it made them),
+// which then costs no search. Read and written under the pool's lock; a slab leaves it before
+// it is freed.
+constexpr size_t kSizes = CSXSmallPool::kMaxBlock / 8;
+const CSXSmallPool* g_sharedPool[kSizes] = {};
+const void* g_lastSlab[kSizes] = {};
+}  // namespace
+
 // A slab: this header, then perSlab_ blocks. Blocks never handed out yet are taken in order
 // (fresh_), freed ones from a list threaded through the blocks themselves.
 struct CSXSmallPool::Slab {
@@ -104,6 +114,7 @@ void CSXSmallPool::Free(void* block) {
   if (--slab->used == 0) {
     if (slab->open) Close(slab);
     slabs_.erase(std::lower_bound(slabs_.begin(), slabs_.end(), slab, std::less<Slab*>()));
+    if (g_lastSlab[size_ / 8 - 1] == slab) g_lastSlab[size_ / 8 - 1] = nullptr;
     slab->~Slab();
     ::operator delete(static_cast<void*>(slab));
   } else if (!slab->open) {
@@ -113,12 +124,21 @@ void CSXSmallPool::Free(void* block) {
 
 CSXSmallPool::Slab* CSXSmallPool::FindSlab(const void* block) const {
   const auto* at = static_cast<const char*>(block);
+  const size_t index = size_ / 8 - 1;
+  const bool shared = g_sharedPool[index] == this;
+  if (const auto* cached = shared ? static_cast<const char*>(g_lastSlab[index]) : nullptr;
+      cached && !std::less<const char*>()(at, cached) &&
+      std::less<const char*>()(at, cached + kSlabBytes)) {
+    return reinterpret_cast<Slab*>(const_cast<char*>(cached));
+  }
   auto it = std::upper_bound(slabs_.begin(), slabs_.end(), at, [](const char* p, Slab* s) {
     return std::less<const char*>()(p, reinterpret_cast<const char*>(s));
   });
   if (it == slabs_.begin()) return nullptr;
   Slab* slab = *--it;
-  return at < reinterpret_cast<const char*>(slab) + kSlabBytes ? slab : nullptr;
+  if (!(at < reinterpret_cast<const char*>(slab) + kSlabBytes)) return nullptr;
+  if (shared) g_lastSlab[index] = slab;
+  return slab;
 }
 
 void CSXSmallPool::Open(Slab* slab) {
@@ -143,7 +163,8 @@ void CSXSmallPool::Close(Slab* slab) {
 CSXSmallPool& CSXSmallPool::ForSize(size_t size) {
   static const std::array<CSXSmallPool*, kMaxBlock / 8> pools = [] {
     std::array<CSXSmallPool*, kMaxBlock / 8> made{};
-    for (size_t i = 0; i < made.size(); ++i) made[i] = new CSXSmallPool((i + 1) * 8);
+    for (size_t i = 0; i < made.size(); ++i)
+      g_sharedPool[i] = made[i] = new CSXSmallPool((i + 1) * 8);
     return made;
   }();
   assert(size >= 1 && size <= kMaxBlock);

@@ -56,6 +56,38 @@ TEST(CSXSmallPool, BlocksStayApartAndEmptySlabsGoBack) {
   }
 }
 
+// The shared pool of a size and another of the same size, freeing by turns in random order:
+// each finds its own slab for every block (the shared one remembers where it found the last),
+// and a block is owned by exactly one of them.
+TEST(CSXSmallPool, PoolsOfOneSizeKeepTheirOwnBlocks) {
+  CSXSmallPool own(24);
+  CSXSmallPool& shared = CSXSmallPool::ForSize(24);
+  const size_t sharedBefore = shared.GetBlockCount();
+  CSXSmallPool* pools[] = {&own, &shared};
+  std::mt19937 rng(7);
+  std::vector<std::pair<void*, int>> live;
+  for (int op = 0; op < 30000; ++op) {
+    if (live.empty() || rng() % 5 < 3) {
+      const int which = static_cast<int>(rng() % 2);
+      live.emplace_back(pools[which]->Allocate(), which);
+    } else {
+      const size_t at = rng() % live.size();
+      const auto [block, which] = live[at];
+      if (CSXSmallPool::IsPooling()) {
+        ASSERT_TRUE(pools[which]->Owns(block));
+        ASSERT_FALSE(pools[1 - which]->Owns(block));
+      }
+      pools[which]->Free(block);
+      live[at] = live.back();
+      live.pop_back();
+    }
+  }
+  for (const auto& [block, which] : live) pools[which]->Free(block);
+  EXPECT_EQ(own.GetBlockCount(), 0u);
+  EXPECT_EQ(own.GetSlabCount(), 0u);
+  EXPECT_EQ(shared.GetBlockCount(), sharedBefore);
+}
+
 // Blocks taken on one thread may be freed on another (a liveness record goes with its last
 // watch, wherever that ends).
 TEST(CSXSmallPool, ThreadsTakeAndGiveBackBlocks) {
