@@ -1,5 +1,6 @@
 // The grid model at scale: a grid of 100,000 rows with three columns is built in one update
-// bracket, stored, loaded into a fresh kernel, and one row is added and undone on the full grid.
+// bracket, stored, loaded into a fresh kernel (as a step, and as a document's open), and one row
+// is added and undone on the full grid.
 // Counters give time and heap bytes per row, and per step for the single edit.
 #include <benchmark/benchmark.h>
 
@@ -84,6 +85,33 @@ void BM_GridLoad(benchmark::State& state) {
                                                      benchmark::Counter::kInvert);
 }
 
+// The load of a document's open: it starts the history, so the rows' cells stay at rest as
+// records, and the checks after the load run over every row and cell. Tracks the grid's share of
+// opening a large map on its own.
+void BM_GridOpen(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const std::vector<uint8_t> bytes = StoreKernel(*BuildGrid(n));
+  double bytesHeld = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto kernel = MakeKernel();
+    kernel->SetLoadStartsHistory(true);
+    const size_t before = HeapInUse();
+    state.ResumeTiming();
+    if (!LoadKernel(*kernel, bytes)) state.SkipWithError("load failed");
+    state.PauseTiming();
+    if (kernel->GetObjectManager()->GetRestingCount() == 0)
+      state.SkipWithError("no cell was kept at rest");
+    bytesHeld = static_cast<double>(HeapInUse() - before);
+    kernel.reset();
+    state.ResumeTiming();
+  }
+  state.counters["s_per_row"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+  state.counters["heap_bytes_per_row"] = bytesHeld / static_cast<double>(n);
+}
+
 // One row added (with its cells) in one step and undone again, on the full grid: the step must
 // cost what it changes, not the size of the grid.
 void BM_GridAddRowWithUndo(benchmark::State& state) {
@@ -114,6 +142,7 @@ void BM_GridAddRowWithUndo(benchmark::State& state) {
 BENCHMARK(BM_GridBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_GridStore)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridLoad)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_GridOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GridAddRowWithUndo)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

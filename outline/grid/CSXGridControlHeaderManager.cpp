@@ -7,6 +7,7 @@
 #include "framework/rtti/SXCachedCast.h"
 #include "outline/grid/CSXGridControlContext.h"
 #include "outline/grid/CSXGridIdMarks.h"
+#include "outline/grid/CSXGridRestingCells.h"
 
 SX_IMPLEMENT_RTTI(CSXGridControlColumnHeader, CSXGridControlLinked)
 SX_IMPLEMENT_RTTI(CSXGridControlHeaderManager, CSXGridControlManager, CSXGridControlRowContainer)
@@ -485,6 +486,22 @@ bool CSXGridControlHeaderManager::ValidateLoaded() const {
   // Every row holds one live cell per column, owned by no other row.
   bool ok = true;
   CSXGridIdMarks cells(GetStore()->GetObjectCount());
+  // The grid's cells at rest that are alive, found in one walk of their records; an id of any
+  // other source is asked on its own.
+  const CSXGridRestingCells* gridCells = nullptr;
+  CSXGridIdMarks restingAlive;
+  auto isRestingAlive = [&](int32_t id) {
+    auto* resting = GetStore()->GetRestingSource(id);
+    if (!resting) return false;
+    if (!gridCells) {
+      gridCells = SXCachedCast<const CSXGridRestingCells>(resting);
+      if (gridCells) {
+        restingAlive = CSXGridIdMarks(GetStore()->GetObjectCount());
+        gridCells->MarkAlive(restingAlive);
+      }
+    }
+    return resting == gridCells ? restingAlive.IsMarked(id) : resting->IsRestingAlive(id);
+  };
   GetStore()->ForEachObject([&](CSXGridObjectBase* o) {
     if (!ok || SXGridIsCell(o)) return;
     auto* row = SXCachedCast<CSXGridControlRow>(o);
@@ -495,8 +512,7 @@ bool CSXGridControlHeaderManager::ValidateLoaded() const {
     }
     for (int32_t id : row->GetCells()) {
       CSXGridControlCell* cell = SXGridMadeCell(GetStore(), id);
-      auto* resting = cell ? nullptr : GetStore()->GetRestingSource(id);
-      if (cell ? !cell->IsAlive() : !(resting && resting->IsRestingAlive(id))) ok = false;
+      if (cell ? !cell->IsAlive() : !isRestingAlive(id)) ok = false;
       if (!cells.Mark(id)) ok = false;
     }
   });

@@ -10,21 +10,27 @@
 
 class CSXGridIdMarks {
  public:
-  explicit CSXGridIdMarks(size_t ids = 0) : marks_(ids) {}
+  explicit CSXGridIdMarks(size_t ids = 0) : words_((ids + kBits - 1) / kBits) {}
 
-  // True when the id was not marked before; false too for no id.
+  // True when the id was not marked before; false too for no id. Asked of every row and cell
+  // of a load: words of bits rather than a vector<bool>, whose every access costs a call.
   bool Mark(int32_t id) {
     if (id < 0) return false;
     const auto at = static_cast<size_t>(id);
-    if (at >= marks_.size()) marks_.resize(std::max(at + 1, marks_.size() * 2));
-    if (marks_[at]) return false;
-    marks_[at] = true;
+    const size_t word = at / kBits;
+    if (word >= words_.size()) words_.resize(std::max(word + 1, words_.size() * 2));
+    const uint64_t bit = uint64_t{1} << (at % kBits);
+    if (words_[word] & bit) return false;
+    words_[word] |= bit;
     return true;
   }
   bool IsMarked(int32_t id) const {
-    return id >= 0 && static_cast<size_t>(id) < marks_.size() && marks_[static_cast<size_t>(id)];
+    if (id < 0) return false;
+    const auto at = static_cast<size_t>(id);
+    return at / kBits < words_.size() && (words_[at / kBits] >> (at % kBits) & 1) != 0;
   }
 
  private:
-  std::vector<bool> marks_;
+  static constexpr size_t kBits = 64;
+  std::vector<uint64_t> words_;
 };

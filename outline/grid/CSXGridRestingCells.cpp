@@ -65,6 +65,16 @@ const CSXGridRestingCells::SRecord* CSXGridRestingCells::Find(int32_t id) const 
   return found(static_cast<size_t>(it - begin));
 }
 
+bool CSXGridRestingCells::ListsRunOnce(const CSXGridCellList& ids, size_t begin, size_t end) const {
+  if (ids.size() != end - begin) return false;
+  for (size_t i = begin; i < end; ++i) {
+    // Rising ids are distinct: each is then listed exactly once.
+    if (ids[i - begin] != records_[i].id || (i > begin && records_[i].id <= records_[i - 1].id))
+      return false;
+  }
+  return true;
+}
+
 CSXGridRestingCells::SRecord* CSXGridRestingCells::Find(int32_t id) {
   return const_cast<SRecord*>(std::as_const(*this).Find(id));
 }
@@ -225,24 +235,34 @@ void CSXGridRestingCells::EndRestingLoad(CSXGridObjectManager& store, bool ok) {
   const bool atRest = KeepsAtRest(&CSXGridControlCell::classID);
   std::vector<SRecord> made;
   size_t kept = start;
-  for (size_t i = start; i < records_.size(); ++i) {
-    SRecord record = records_[i];
+  // A row's records come one after the other: its row is looked up once for the run.
+  for (size_t begin = start; begin < records_.size();) {
+    const int32_t stored = records_[begin].owner;
+    size_t end = begin + 1;
+    while (end < records_.size() && records_[end].owner == stored) ++end;
     // The owner as the load binds references: an object read in this load.
-    record.owner = record.owner == -1 ? -1 : store.FindLoadedId(record.owner);
-    CSXGridControlRow* row =
-        atRest && record.owner >= 0 ? PlainRow(store.FindObject(record.owner)) : nullptr;
-    // Kept when the row's list is all that names the cell, once: a made cell is bound in every
-    // reference, a cell at rest only there.
-    int32_t listed = 0;
-    if (row && row->IsAlive()) {
-      const auto& ids = row->GetCells();
-      listed = static_cast<int32_t>(std::count(ids.begin(), ids.end(), record.id));
+    const int32_t owner = stored == -1 ? -1 : store.FindLoadedId(stored);
+    CSXGridControlRow* row = atRest && owner >= 0 ? PlainRow(store.FindObject(owner)) : nullptr;
+    const CSXGridCellList* ids = row && row->IsAlive() ? &row->GetCells() : nullptr;
+    const bool listedInOrder = ids && ListsRunOnce(*ids, begin, end);
+    for (size_t i = begin; i < end; ++i) {
+      SRecord record = records_[i];
+      record.owner = owner;
+      // Kept when the row's list is all that names the cell, once: a made cell is bound in
+      // every reference, a cell at rest only there.
+      int32_t listed = 0;
+      if (listedInOrder) {
+        listed = 1;
+      } else if (ids) {
+        listed = static_cast<int32_t>(std::count(ids->begin(), ids->end(), record.id));
+      }
+      if (listed == 1 && store.CountRestingRefs(record.id) == 1) {
+        records_[kept++] = record;
+      } else {
+        made.push_back(record);
+      }
     }
-    if (listed == 1 && store.CountRestingRefs(record.id) == 1) {
-      records_[kept++] = record;
-    } else {
-      made.push_back(record);
-    }
+    begin = end;
   }
   records_.resize(kept);
   // The room reserved for objects that were not cells kept at rest goes back.
@@ -283,6 +303,23 @@ bool CSXGridRestingCells::IsRestingAlive(int32_t id) const {
   if (IsPending(*record)) return true;
   CSXGridControlRow* row = RowOf(*record);
   return row && row->IsAlive();
+}
+
+void CSXGridRestingCells::MarkAlive(CSXGridIdMarks& alive) const {
+  // A row's records lie together: its row is looked up once for them.
+  bool haveOwner = false;
+  int32_t owner = -1;
+  bool ownerAlive = false;
+  for (const SRecord& record : records_) {
+    if (record.value == kGone) continue;
+    if (!IsPending(record) && (!haveOwner || record.owner != owner)) {
+      haveOwner = true;
+      owner = record.owner;
+      CSXGridControlRow* row = RowOf(record);
+      ownerAlive = row && row->IsAlive();
+    }
+    if (IsPending(record) || ownerAlive) alive.Mark(record.id);
+  }
 }
 
 CSXGridObjectBase* CSXGridRestingCells::GetRestingExemplar(int32_t id) const {

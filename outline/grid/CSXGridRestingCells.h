@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "outline/grid/CSXGridControlRow.h"
+#include "outline/grid/CSXGridIdMarks.h"
 
 // What a cell at rest holds: a cell's fields less the style of its own it has none of.
 struct SXGridRestingValues {
@@ -49,6 +50,9 @@ class CSXGridRestingCells final : public ISXRestingReaderT<const ClassID*> {
 
   const ClassID* GetRestingClass(int32_t id) const override;
   bool IsRestingAlive(int32_t id) const override;
+  // Marks every id IsRestingAlive answers true for, in one walk of the records: the checks after
+  // a load ask it of every cell of every row.
+  void MarkAlive(CSXGridIdMarks& alive) const;
   CSXGridObjectBase* GetRestingExemplar(int32_t id) const override;
   void StoreResting(int32_t id, CSXArch& ar) const override;
   CSXGridObjectBase* MakeResting(int32_t id) override;
@@ -83,6 +87,9 @@ class CSXGridRestingCells final : public ISXRestingReaderT<const ClassID*> {
   // one of the values met lately, or added.
   uint32_t ValueIndex(const SXGridRestingValues& values, size_t column);
   CSXGridControlRow* RowOf(const SRecord& record) const;
+  // Whether the list is the ids of records_[begin, end), in order, each once: every cell of the
+  // run is then listed by its row once (the common case, a row read with all its cells).
+  bool ListsRunOnce(const CSXGridCellList& ids, size_t begin, size_t end) const;
 
   CSXGridObjectManager& store_;
   std::vector<SRecord> records_;

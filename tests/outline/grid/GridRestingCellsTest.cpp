@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "outline/grid/CSXGridIdMarks.h"
 #include "outline/grid/CSXGridRestingCells.h"
 #include "tests/outline/grid/GridTestSupport.h"
 
@@ -382,3 +383,108 @@ TEST(GridRestingCells, EveryIdIsFoundAtRestExactlyWhenItIs) {
   check("after some were made");
   EXPECT_EQ(Texts(opened), Texts(Open(bytes, false)));
 }
+
+namespace {
+
+int32_t Int32At(const std::vector<uint8_t>& bytes, size_t at) {
+  return static_cast<int32_t>(uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 |
+                              uint32_t{bytes[at + 2]} << 16 | uint32_t{bytes[at + 3]} << 24);
+}
+
+void PutInt32(std::vector<uint8_t>& bytes, size_t at, int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+// Where each plain row's stored cell list starts (after its id, owner and count), in order.
+std::vector<size_t> RowCellLists(const std::vector<uint8_t>& bytes) {
+  const std::string name = "CSXGridControlRow";
+  std::vector<uint8_t> needle = {static_cast<uint8_t>(name.size()), 0, 0, 0};
+  needle.insert(needle.end(), name.begin(), name.end());
+  std::vector<size_t> lists;
+  for (auto it = bytes.begin();
+       (it = std::search(it, bytes.end(), needle.begin(), needle.end())) != bytes.end();
+       it += static_cast<std::ptrdiff_t>(needle.size())) {
+    lists.push_back(static_cast<size_t>(it - bytes.begin()) + needle.size() + 12);
+  }
+  return lists;
+}
+
+// A cell list as a load finds it, in the common order or not: a load that keeps cells at rest
+// accepts and rejects exactly the sets a load that makes every cell does, and what it accepts
+// stores the same bytes.
+struct ListEdit {
+  const char* what;
+  bool accepted;
+  size_t atRest;  // cells kept at rest when accepted: a cell its own row lists once
+  // Changes the cell lists of rows 0 and 1 (stored ids) as they lie in the set.
+  std::function<void(std::vector<uint8_t>&, size_t row0, size_t row1)> apply;
+};
+
+TEST(GridRestingCells, CellListsAreCheckedAsWhenEveryCellIsMade) {
+  auto swap = [](std::vector<uint8_t>& b, size_t a, size_t c) {
+    const int32_t held = Int32At(b, a);
+    PutInt32(b, a, Int32At(b, c));
+    PutInt32(b, c, held);
+  };
+  const ListEdit kEdits[] = {
+      {"as stored", true, kRows * kColumns - 1, [](std::vector<uint8_t>&, size_t, size_t) {}},
+      {"a row's cells in another order", true, kRows * kColumns - 1,
+       [&](std::vector<uint8_t>& b, size_t r0, size_t) { swap(b, r0, r0 + 4); }},
+      {"two rows trade a cell", true, kRows * kColumns - 3,
+       [&](std::vector<uint8_t>& b, size_t r0, size_t r1) { swap(b, r0, r1); }},
+      {"a cell listed twice", false, 0,
+       [](std::vector<uint8_t>& b, size_t r0, size_t) { PutInt32(b, r0 + 4, Int32At(b, r0)); }},
+      {"a cell listed by another row too", false, 0,
+       [](std::vector<uint8_t>& b, size_t r0, size_t r1) { PutInt32(b, r1, Int32At(b, r0)); }},
+      {"a missing cell", false, 0,
+       [](std::vector<uint8_t>& b, size_t r0, size_t) { PutInt32(b, r0 + 8, 0x00FFFFFF); }},
+      {"a row for a cell", false, 0,
+       [](std::vector<uint8_t>& b, size_t r0, size_t) { PutInt32(b, r0, Int32At(b, r0 - 12)); }},
+  };
+  const std::vector<uint8_t> stored = StoredGrid();
+  const std::vector<size_t> lists = RowCellLists(stored);
+  ASSERT_EQ(lists.size(), kRows);
+  for (const ListEdit& edit : kEdits) {
+    SCOPED_TRACE(edit.what);
+    std::vector<uint8_t> bytes = stored;
+    edit.apply(bytes, lists[0], lists[1]);
+    auto resting = MakeKernel();
+    resting->SetLoadStartsHistory(true);
+    auto made = MakeKernel();
+    const bool restingRead = LoadKernel(*resting, bytes);
+    EXPECT_EQ(LoadKernel(*made, bytes), edit.accepted);
+    EXPECT_EQ(restingRead, edit.accepted);
+    if (!restingRead) {
+      EXPECT_EQ(resting->GetObjectManager()->GetRestingCount(), 0u);
+      continue;
+    }
+    EXPECT_EQ(resting->GetObjectManager()->GetRestingCount(), edit.atRest);
+    EXPECT_EQ(StoreKernel(*resting), StoreKernel(*made));
+    Opened r{std::move(resting), nullptr, nullptr};
+    r.grid = r.kernel->Grid();
+    Opened m{std::move(made), nullptr, nullptr};
+    m.grid = m.kernel->Grid();
+    EXPECT_EQ(Texts(r), Texts(m));
+  }
+}
+
+// Marks of ids across the words that hold them, and past the room asked for.
+TEST(GridIdMarks, EachIdIsMarkedOnceAndNoOther) {
+  const int32_t kIds[] = {0, 1, 62, 63, 64, 65, 127, 128, 129, 1000, 4097};
+  CSXGridIdMarks marks(100);
+  EXPECT_FALSE(marks.Mark(-1));
+  EXPECT_FALSE(marks.IsMarked(-1));
+  for (int32_t id : kIds) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(marks.IsMarked(id));
+    EXPECT_TRUE(marks.Mark(id));
+    EXPECT_FALSE(marks.Mark(id));
+  }
+  for (int32_t id = -3; id < 5000; ++id) {
+    const bool expected = std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
+    ASSERT_EQ(marks.IsMarked(id), expected) << "id " << id;
+  }
+}
+
+}  // namespace
