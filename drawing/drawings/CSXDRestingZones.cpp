@@ -9,19 +9,41 @@
 #include "framework/core/CSXSmallPool.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
-CSXDActiveZone* SXDZoneExemplar(const ClassID* record) {
-  // Made once and never freed: references are checked against them during every load.
-  static CSXDActiveZone* const kHandles[] = {
+namespace {
+
+// The zone classes kept at rest in the order of the record kinds: the handles by the place of
+// their bit, then the text zone.
+constexpr size_t kKinds = SXDRestingRecord::kEditText + 1;
+const ClassID* const kKindClasses[kKinds] = {
+    &CSXDHLActiveZone::classID, &CSXDHRActiveZone::classID, &CSXDVTActiveZone::classID,
+    &CSXDVBActiveZone::classID, &CSXDRTActiveZone::classID, &CSXDRBActiveZone::classID,
+    &CSXDLBActiveZone::classID, &CSXDLTActiveZone::classID, &CSXDEditTextActiveZone::classID,
+};
+
+// Their exemplars, in the same order. Made once and never freed: references are checked against
+// them during every load, and a resting zone's is found by its kind without asking any class.
+CSXDActiveZone* const* KindExemplars() {
+  static CSXDActiveZone* const kZones[kKinds] = {
       new CSXDHLActiveZone(nullptr),       new CSXDHRActiveZone(nullptr),
       new CSXDVTActiveZone(nullptr),       new CSXDVBActiveZone(nullptr),
       new CSXDRTActiveZone(nullptr),       new CSXDRBActiveZone(nullptr),
       new CSXDLBActiveZone(nullptr),       new CSXDLTActiveZone(nullptr),
       new CSXDEditTextActiveZone(nullptr),
   };
-  for (CSXDActiveZone* zone : kHandles) {
-    if (zone->GetClassID() == record) return zone;
+  return kZones;
+}
+
+}  // namespace
+
+CSXDActiveZone* SXDZoneExemplar(const ClassID* record) {
+  for (size_t kind = 0; kind < kKinds; ++kind) {
+    if (kKindClasses[kind] == record) return KindExemplars()[kind];
   }
   return nullptr;
+}
+
+CSXDActiveZone* SXDRestingExemplar(const SXDRestingRecord& record) {
+  return record.kind < kKinds ? KindExemplars()[record.kind] : nullptr;
 }
 
 const ClassID* SXDRestingClass(const SXDRestingRecord& record) {
@@ -84,7 +106,12 @@ size_t CSXDRestingTable::Hash::operator()(const SList& list) const {
 
 const CSXDRestingTable::SList* CSXDRestingTable::Hold(std::vector<SXDRestingRecord> records) {
   if (records.empty()) return nullptr;
-  const SList* list = &*lists_.insert(SList{std::move(records)}).first;
+  bool byPlace = true;
+  for (size_t i = 0; i < records.size() && byPlace; ++i) {
+    byPlace = records[i].id == kOwnId || records[i].id == static_cast<int64_t>(i);
+  }
+  const SList* list =
+      &*lists_.insert(SList{.records = std::move(records), .byPlace = byPlace}).first;
   ++list->holders;
   return list;
 }
@@ -135,17 +162,30 @@ CSXDRestingZones::SRecord CSXDRestingZones::At(size_t index) const {
   return record;
 }
 
-std::optional<CSXDRestingZones::SRecord> CSXDRestingZones::Find(int32_t id) const {
-  if (!list_) return std::nullopt;
-  for (const SRecord& record : list_->records) {
-    if (IdOf(record) == id) {
-      SRecord found = record;
-      found.id = id;
-      if (found.geometry == kOwnGeometry) found.geometry = own_;
-      return found;
-    }
+const CSXDRestingZones::SRecord* CSXDRestingZones::FindStored(int32_t id) const {
+  if (!list_) return nullptr;
+  const std::vector<SRecord>& records = list_->records;
+  // In a list by place the record another id names is the one at that place; the own text
+  // zone's id may name an earlier one, and is looked for along the list.
+  if (list_->byPlace && id != ownId_) {
+    const int64_t at = int64_t{id} - first_;
+    if (at < 0 || at >= static_cast<int64_t>(records.size())) return nullptr;
+    const SRecord& record = records[static_cast<size_t>(at)];
+    return record.id == at ? &record : nullptr;
   }
-  return std::nullopt;
+  for (const SRecord& record : records) {
+    if (IdOf(record) == id) return &record;
+  }
+  return nullptr;
+}
+
+std::optional<CSXDRestingZones::SRecord> CSXDRestingZones::Find(int32_t id) const {
+  const SRecord* stored = FindStored(id);
+  if (!stored) return std::nullopt;
+  SRecord found = *stored;
+  found.id = id;
+  if (found.geometry == kOwnGeometry) found.geometry = own_;
+  return found;
 }
 
 std::vector<CSXDRestingZones::SRecord> CSXDRestingZones::Records() const {
@@ -239,16 +279,17 @@ SXDRestingZone CSXDRestingZones::Expand(const SRecord& record) const {
 }
 
 SXDClassID CSXDRestingZones::GetRestingClass(int32_t id) const {
-  const std::optional<SRecord> record = Find(id);
-  return record ? SXDRestingClass(*record) : nullptr;
+  const SRecord* stored = FindStored(id);
+  return stored ? SXDRestingClass(*stored) : nullptr;
 }
 
 bool CSXDRestingZones::IsRestingAlive(int32_t id) const {
-  return Find(id) && !owner_.IsDeleted();
+  return FindStored(id) && !owner_.IsDeleted();
 }
 
 CSXObjectT<SXDClassID>* CSXDRestingZones::GetRestingExemplar(int32_t id) const {
-  return SXDZoneExemplar(GetRestingClass(id));
+  const SRecord* stored = FindStored(id);
+  return stored ? SXDRestingExemplar(*stored) : nullptr;
 }
 
 void CSXDRestingZones::StoreResting(int32_t id, CSXArch& ar) const {
@@ -318,7 +359,8 @@ bool CSXDRestingZoneReader::IsRestingAlive(int32_t id) const {
 }
 
 CSXObjectT<SXDClassID>* CSXDRestingZoneReader::GetRestingExemplar(int32_t id) const {
-  return SXDZoneExemplar(GetRestingClass(id));
+  const SPending* p = Find(id);
+  return p ? SXDRestingExemplar(p->record) : nullptr;
 }
 
 void CSXDRestingZoneReader::StoreResting(int32_t id, CSXArch& ar) const {
@@ -330,6 +372,12 @@ void CSXDRestingZoneReader::StoreResting(int32_t id, CSXArch& ar) const {
 CSXObjectT<SXDClassID>* CSXDRestingZoneReader::MakeResting(int32_t id) {
   (void)id;
   return nullptr;
+}
+
+size_t CSXDRestingZoneReader::GeometryHash::operator()(const std::array<uint64_t, 5>& bits) const {
+  uint64_t h = 0;
+  for (uint64_t v : bits) h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h ^ (h >> 29));
 }
 
 uint32_t CSXDRestingZoneReader::GeometryIndex(const SXDGeometry& geometry) {

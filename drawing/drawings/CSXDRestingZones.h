@@ -7,8 +7,8 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -38,9 +38,15 @@ struct SXDRestingRecord {
 // and a drawing that changes its records holds another list.
 class CSXDRestingTable {
  public:
+  // The id a list names the first text zone's record by: each drawing keeps that zone's own.
+  static constexpr int32_t kOwnId = INT32_MIN;
+
   struct SList {
     std::vector<SXDRestingRecord> records;  // ids from the first record's, which is 0
     mutable uint32_t holders = 0;
+    // Each record but the drawing's own text zone is named by its place (as the handles of a
+    // drawing are made one after the other): a record is then found where its id says.
+    bool byPlace = false;
     // The same records, each read to be heard now heard (see HearLoaded), held for this list:
     // every drawing that holds this one comes to it as its load ends.
     mutable const SList* heard = nullptr;
@@ -68,6 +74,8 @@ class CSXDRestingTable {
 
 // The class of the record's zone.
 const ClassID* SXDRestingClass(const SXDRestingRecord& record);
+// The zone of that class outside any store (as SXDZoneExemplar gives it), null for none.
+CSXDActiveZone* SXDRestingExemplar(const SXDRestingRecord& record);
 // The handle bit of the record's zone, 0 for a zone that is no handle.
 int32_t SXDRestingHandleBit(const SXDRestingRecord& record);
 
@@ -121,11 +129,13 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   void Rewrite(F change);
   std::vector<SRecord> Records() const;
   void Assign(std::vector<SRecord> records);
+  // The first record of the list its id names, as the list keeps it; null for none.
+  const SRecord* FindStored(int32_t id) const;
 
   // The geometry and the id the list names for the first text zone's: the ones this drawing
   // keeps.
   static constexpr uint32_t kOwnGeometry = ~uint32_t{0};
-  static constexpr int32_t kOwnId = INT32_MIN;
+  static constexpr int32_t kOwnId = CSXDRestingTable::kOwnId;
   int32_t IdOf(const SRecord& stored) const {
     return stored.id == kOwnId ? ownId_ : stored.id + first_;
   }
@@ -171,7 +181,10 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
   // Geometries of records kept (indexed by their bits below: a geometry stores as its bits, so
   // -0.0 is not 0.0) and the lists of the drawings that keep them.
   CSXDRestingTable table_;
-  std::map<std::array<uint64_t, 5>, uint32_t> geometryIndex_;
+  struct GeometryHash {
+    size_t operator()(const std::array<uint64_t, 5>& bits) const;
+  };
+  std::unordered_map<std::array<uint64_t, 5>, uint32_t, GeometryHash> geometryIndex_;
 };
 
 // A zone of the class outside any store, for type checks; null for a class that is no zone.
