@@ -196,6 +196,23 @@ void ISXBaseFileStream::ReadWString(SXString& s) {
   s = std::move(units);
 }
 
+std::string_view ISXBaseFileStream::ReadStringView(std::string& scratch) {
+  uint32_t n = 0;
+  ReadUInt32(n);
+  if (m_bError || n == 0) return {};
+  if (const uint8_t* p = TakeAhead(n)) {
+    const auto* text = reinterpret_cast<const char*>(p);
+    const void* nul = std::memchr(text, '\0', n);
+    return {text, nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : n};
+  }
+  if (!CheckCount(n, 1)) return {};
+  scratch.assign(n, '\0');
+  if (!ReadBytes(scratch.data(), n, kSXElementBytes)) return {};
+  const size_t nul = scratch.find('\0');
+  if (nul != std::string::npos) scratch.resize(nul);
+  return scratch;
+}
+
 void ISXBaseFileStream::ReadString(std::string& s) {
   uint32_t n = 0;
   ReadUInt32(n);

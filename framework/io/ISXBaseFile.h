@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "framework/core/SXString.h"
 #include "framework/io/SXByteOrder.h"
@@ -183,6 +184,9 @@ class ISXBaseFileStream : public ISXBaseFile, public ISXBaseStream {
   // at its first NUL unit. A count larger than what remains sets the error and reads nothing.
   virtual void ReadWString(SXString& s);
   virtual void ReadString(std::string& s);
+  // The same text without a copy where the bytes are held ahead (otherwise read into
+  // `scratch`): valid until the next read. A count of 0 or an error gives an empty view.
+  std::string_view ReadStringView(std::string& scratch);
 
   bool HasError() const { return m_bError; }
   void SetError() { m_bError = true; }

@@ -55,6 +55,28 @@ void CSXPendingRefList::clear() {
   std::vector<Entry>().swap(wide_);
 }
 
+void CSXClassIDTraits<const ClassID*>::Read(CSXArch& ar, const ClassID*& id, ReadCache& cache) {
+  const std::string_view name = ar.ReadStringView(cache.scratch);
+  auto& known = cache.known;
+  auto matches = [&](size_t i) { return i < known.size() && known[i].name == name; };
+  size_t found = cache.last < known.size() ? known[cache.last].next : SIZE_MAX;
+  if (!matches(found)) {
+    found = SIZE_MAX;
+    for (size_t i = 0; i < known.size() && found == SIZE_MAX; ++i)
+      if (matches(i)) found = i;
+  }
+  if (found == SIZE_MAX) {
+    // Only registered names are kept: an unknown one ends the read anyway.
+    id = Find(std::string(name));
+    if (!id) return;
+    found = known.size();
+    known.push_back({std::string(name), id, SIZE_MAX});
+  }
+  if (cache.last < known.size()) known[cache.last].next = found;
+  cache.last = found;
+  id = known[found].id;
+}
+
 namespace {
 
 // The class checks of references by kind, one table per class-id type: a few hundred kinds are

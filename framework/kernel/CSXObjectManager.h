@@ -67,34 +67,19 @@ struct CSXClassIDTraits<const ClassID*> {
     id = Find(name);
   }
   // The names one read met and their classes: a file names the class of each of its records,
-  // and a few dozen classes make them all.
+  // and a few dozen classes make them all, mostly in a repeating order, so the class that
+  // followed the last one the time before is tried first.
   struct ReadCache {
-    std::string name;
-    std::vector<std::pair<std::string, const ClassID*>> known;
-    size_t last = 0;
+    struct Known {
+      std::string name;
+      const ClassID* id;
+      size_t next;
+    };
+    std::string scratch;
+    std::vector<Known> known;
+    size_t last = SIZE_MAX;
   };
-  static void Read(CSXArch& ar, const ClassID*& id, ReadCache& cache) {
-    cache.name.clear();
-    ar.ReadString(cache.name);
-    auto& known = cache.known;
-    if (cache.last < known.size() && known[cache.last].first == cache.name) {
-      id = known[cache.last].second;
-      return;
-    }
-    for (size_t i = 0; i < known.size(); ++i) {
-      if (known[i].first == cache.name) {
-        cache.last = i;
-        id = known[i].second;
-        return;
-      }
-    }
-    id = Find(cache.name);
-    // Only registered names are kept: an unknown one ends the read anyway.
-    if (id) {
-      cache.last = known.size();
-      known.emplace_back(cache.name, id);
-    }
-  }
+  static void Read(CSXArch& ar, const ClassID*& id, ReadCache& cache);
 
  private:
   static const ClassID* Find(const std::string& name) {

@@ -156,6 +156,13 @@ TEST(CSXArchStrings, ReadEdgeCases) {
   EXPECT_EQ(s, "kept");
   ar.ReadString(s);
   EXPECT_EQ(s, "ab");
+  // The view reads the same: empty for count 0, cut at the NUL, the position after the count.
+  CSXArch viewed(narrow.data(), narrow.size(), true);
+  std::string scratch;
+  EXPECT_EQ(viewed.ReadStringView(scratch), "");
+  EXPECT_EQ(viewed.ReadStringView(scratch), "ab");
+  EXPECT_FALSE(viewed.HasError());
+  EXPECT_EQ(viewed.GetPosition(), static_cast<int64_t>(narrow.size()));
 }
 
 // Hostile or truncated input: every failure is sticky and visible, nothing is over-allocated.
@@ -203,6 +210,11 @@ TEST(CSXArchErrors, ShortReadsAndHugeCountsSetTheStickyError) {
          std::string s = "x";
          a.ReadString(s);
          EXPECT_EQ(s, "x");
+       }},
+      {"narrow string view count past the end", Bytes().u32(5).raw("ab"),
+       [](CSXArch& a) {
+         std::string scratch;
+         EXPECT_EQ(a.ReadStringView(scratch), "");
        }},
       {"reference list count past the end", Bytes().i32(1000).i32(1),
        [](CSXArch& a) {
@@ -373,8 +385,13 @@ std::string ReadTrace(CSXArch& a, int32_t values) {
   a.EndBlock();
   note(a.BeginBlock(101));
   std::string big;
+  const int64_t atBig = a.GetPosition();
   a.ReadString(big);
   note(big.size());
+  // Held ahead or not, the view reads what the copy read.
+  a.Seek(atBig, kSXSeekBegin);
+  std::string scratch;
+  note(a.ReadStringView(scratch) == big);
   double d = -1;
   a.ReadDouble(d);
   note(d);
@@ -469,6 +486,11 @@ TEST(CSXArchReadWindow, AValueCrossingItsBlocksEndFailsAsWithoutTheWindow) {
          std::string v = "kept";
          a.ReadString(v);
          return trace(v.size(), a);
+       }},
+      {"string view",
+       [&](CSXArch& a) {
+         std::string scratch;
+         return trace(a.ReadStringView(scratch).size(), a);
        }},
       {"wide string",
        [&](CSXArch& a) {
