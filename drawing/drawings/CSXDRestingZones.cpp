@@ -106,12 +106,15 @@ size_t CSXDRestingTable::Hash::operator()(const SList& list) const {
 
 const CSXDRestingTable::SList* CSXDRestingTable::Hold(std::vector<SXDRestingRecord> records) {
   if (records.empty()) return nullptr;
-  bool byPlace = true;
-  for (size_t i = 0; i < records.size() && byPlace; ++i) {
-    byPlace = records[i].id == kOwnId || records[i].id == static_cast<int64_t>(i);
+  const auto [it, added] = lists_.insert(SList{std::move(records)});
+  const SList* list = &*it;
+  if (added) {
+    list->byPlace = true;
+    for (size_t i = 0; i < list->records.size() && list->byPlace; ++i) {
+      const int32_t id = list->records[i].id;
+      list->byPlace = id == kOwnId || id == static_cast<int64_t>(i);
+    }
   }
-  const SList* list =
-      &*lists_.insert(SList{.records = std::move(records), .byPlace = byPlace}).first;
   ++list->holders;
   return list;
 }
@@ -374,20 +377,51 @@ CSXObjectT<SXDClassID>* CSXDRestingZoneReader::MakeResting(int32_t id) {
   return nullptr;
 }
 
-size_t CSXDRestingZoneReader::GeometryHash::operator()(const std::array<uint64_t, 5>& bits) const {
+namespace {
+
+using GeometryBits = std::array<uint64_t, 5>;
+
+GeometryBits BitsOf(const SXDGeometry& geometry) {
+  static_assert(sizeof(SXDGeometry) == sizeof(GeometryBits));
+  GeometryBits bits;
+  std::memcpy(bits.data(), &geometry, sizeof bits);
+  return bits;
+}
+
+size_t HomeOf(const GeometryBits& bits, size_t mask) {
   uint64_t h = 0;
   for (uint64_t v : bits) h = (h ^ v) * 0x9E3779B97F4A7C15ull;
-  return static_cast<size_t>(h ^ (h >> 29));
+  return static_cast<size_t>(h >> 32) & mask;
+}
+
+}  // namespace
+
+void CSXDRestingZoneReader::IndexGeometries(size_t count) {
+  size_t size = 64;
+  while (size < 2 * count) size *= 2;
+  geometryPlaces_.assign(size, 0);
+  const size_t mask = size - 1;
+  for (size_t i = 0; i < table_.geometries.size(); ++i) {
+    size_t at = HomeOf(BitsOf(table_.geometries[i]), mask);
+    while (geometryPlaces_[at] != 0) at = (at + 1) & mask;
+    geometryPlaces_[at] = static_cast<uint32_t>(i + 1);
+  }
 }
 
 uint32_t CSXDRestingZoneReader::GeometryIndex(const SXDGeometry& geometry) {
-  static_assert(sizeof(SXDGeometry) == sizeof(std::array<uint64_t, 5>));
-  std::array<uint64_t, 5> bits;
-  std::memcpy(bits.data(), &geometry, sizeof bits);
-  auto [it, added] =
-      geometryIndex_.try_emplace(bits, static_cast<uint32_t>(table_.geometries.size()));
-  if (added) table_.geometries.push_back(geometry);
-  return it->second;
+  const size_t count = table_.geometries.size();
+  if (2 * (count + 1) > geometryPlaces_.size()) IndexGeometries(count + 1);
+  const GeometryBits bits = BitsOf(geometry);
+  const size_t mask = geometryPlaces_.size() - 1;
+  for (size_t at = HomeOf(bits, mask);; at = (at + 1) & mask) {
+    const uint32_t place = geometryPlaces_[at];
+    if (place == 0) {
+      geometryPlaces_[at] = static_cast<uint32_t>(count + 1);
+      table_.geometries.push_back(geometry);
+      return static_cast<uint32_t>(count);
+    }
+    if (BitsOf(table_.geometries[place - 1]) == bits) return place - 1;
+  }
 }
 
 void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, bool ok) {
@@ -398,8 +432,7 @@ void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, b
     // The geometries only this load's records named go with them.
     if (!pending.empty() && geometriesBefore_ < table_.geometries.size()) {
       table_.geometries.resize(geometriesBefore_);
-      std::erase_if(geometryIndex_,
-                    [this](const auto& entry) { return entry.second >= geometriesBefore_; });
+      IndexGeometries(table_.geometries.size());
     }
     return;
   }

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -45,8 +44,9 @@ class CSXDRestingTable {
     std::vector<SXDRestingRecord> records;  // ids from the first record's, which is 0
     mutable uint32_t holders = 0;
     // Each record but the drawing's own text zone is named by its place (as the handles of a
-    // drawing are made one after the other): a record is then found where its id says.
-    bool byPlace = false;
+    // drawing are made one after the other): a record is then found where its id says. Set as
+    // the list is first held.
+    mutable bool byPlace = false;
     // The same records, each read to be heard now heard (see HearLoaded), held for this list:
     // every drawing that holds this one comes to it as its load ends.
     mutable const SList* heard = nullptr;
@@ -178,13 +178,14 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
   std::vector<SPending> pending_;
   // The size of the table before the load under way, which a failed load cuts it back to.
   uint32_t geometriesBefore_ = 0;
-  // Geometries of records kept (indexed by their bits below: a geometry stores as its bits, so
-  // -0.0 is not 0.0) and the lists of the drawings that keep them.
+  // Makes the table of places for the geometries kept, with room for at least `count`.
+  void IndexGeometries(size_t count);
+
+  // Geometries of records kept and the lists of the drawings that keep them.
   CSXDRestingTable table_;
-  struct GeometryHash {
-    size_t operator()(const std::array<uint64_t, 5>& bits) const;
-  };
-  std::unordered_map<std::array<uint64_t, 5>, uint32_t, GeometryHash> geometryIndex_;
+  // The geometries by their bits (a geometry stores as its bits, so -0.0 is not 0.0): each
+  // one's place in the table plus one, 0 for none; open addressing, at most half full.
+  std::vector<uint32_t> geometryPlaces_;
 };
 
 // A zone of the class outside any store, for type checks; null for a class that is no zone.
