@@ -388,10 +388,12 @@ GeometryBits BitsOf(const SXDGeometry& geometry) {
   return bits;
 }
 
-size_t HomeOf(const GeometryBits& bits, size_t mask) {
+// The top bits of the product: only they depend on every bit of the values, and the values of
+// a geometry (sizes and places in whole points) differ in their top bits.
+size_t HomeOf(const GeometryBits& bits, size_t tableSize) {
   uint64_t h = 0;
   for (uint64_t v : bits) h = (h ^ v) * 0x9E3779B97F4A7C15ull;
-  return static_cast<size_t>(h >> 32) & mask;
+  return static_cast<size_t>(h >> (64 - std::countr_zero(tableSize)));
 }
 
 }  // namespace
@@ -402,7 +404,7 @@ void CSXDRestingZoneReader::IndexGeometries(size_t count) {
   geometryPlaces_.assign(size, 0);
   const size_t mask = size - 1;
   for (size_t i = 0; i < table_.geometries.size(); ++i) {
-    size_t at = HomeOf(BitsOf(table_.geometries[i]), mask);
+    size_t at = HomeOf(BitsOf(table_.geometries[i]), size);
     while (geometryPlaces_[at] != 0) at = (at + 1) & mask;
     geometryPlaces_[at] = static_cast<uint32_t>(i + 1);
   }
@@ -413,7 +415,7 @@ uint32_t CSXDRestingZoneReader::GeometryIndex(const SXDGeometry& geometry) {
   if (2 * (count + 1) > geometryPlaces_.size()) IndexGeometries(count + 1);
   const GeometryBits bits = BitsOf(geometry);
   const size_t mask = geometryPlaces_.size() - 1;
-  for (size_t at = HomeOf(bits, mask);; at = (at + 1) & mask) {
+  for (size_t at = HomeOf(bits, geometryPlaces_.size());; at = (at + 1) & mask) {
     const uint32_t place = geometryPlaces_[at];
     if (place == 0) {
       geometryPlaces_[at] = static_cast<uint32_t>(count + 1);
