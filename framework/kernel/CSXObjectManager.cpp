@@ -79,6 +79,14 @@ void CSXClassIDTraits<const ClassID*>::Read(CSXArch& ar, const ClassID*& id, Rea
 
 namespace {
 
+// Each entry of a load's runs of stored ids and the ids they were read under.
+template <class Runs, class F>
+void ExpandLoadRuns(const Runs& runs, F&& entry) {
+  for (const auto& run : runs) {
+    for (int32_t i = 0; i < run.length; ++i) entry(run.stored + i, run.id + i);
+  }
+}
+
 // The class checks of references by kind, one table per class-id type: a few hundred kinds are
 // ever made, each once.
 template <class Object>
@@ -418,9 +426,7 @@ void CSXObjectManagerT<TClassID>::SortLoadIdMap() const {
   // Only a store that wrote its ids out of order gets here: its runs are taken apart into
   // entries, of which a stored id read twice keeps the last, as a map assignment would.
   std::vector<std::pair<int32_t, int32_t>> entries;
-  for (const LoadRun& run : loadRuns_) {
-    for (int32_t i = 0; i < run.length; ++i) entries.emplace_back(run.stored + i, run.id + i);
-  }
+  ExpandLoadRuns(loadRuns_, [&](int32_t stored, int32_t id) { entries.emplace_back(stored, id); });
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<LoadRun> runs;
@@ -445,9 +451,7 @@ template <class TClassID>
 std::vector<std::pair<int32_t, int32_t>> CSXObjectManagerT<TClassID>::GetLoadIdMap() const {
   SortLoadIdMap();
   std::vector<std::pair<int32_t, int32_t>> entries;
-  for (const LoadRun& run : loadRuns_) {
-    for (int32_t i = 0; i < run.length; ++i) entries.emplace_back(run.stored + i, run.id + i);
-  }
+  ExpandLoadRuns(loadRuns_, [&](int32_t stored, int32_t id) { entries.emplace_back(stored, id); });
   return entries;
 }
 
@@ -508,10 +512,9 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     const size_t end = static_cast<size_t>(last.stored) + static_cast<size_t>(last.length);
     if (end <= 2 * entries + 1024) {
       loadIdTable_.assign(end, -1);
-      for (const LoadRun& run : loadRuns_) {
-        for (int32_t i = 0; i < run.length; ++i)
-          loadIdTable_[static_cast<size_t>(run.stored + i)] = run.id + i;
-      }
+      ExpandLoadRuns(loadRuns_, [&](int32_t stored, int32_t id) {
+        loadIdTable_[static_cast<size_t>(stored)] = id;
+      });
     }
   }
   // Asked several times per reference: the table is read here rather than through a call.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "framework/core/CSXAlive.h"
@@ -86,6 +87,15 @@ class CSXGridControlContext : public CSXGridContextBase {
   struct SCellValues {
     std::vector<std::unique_ptr<CSXStateUndoObjectData>> recent;
     size_t next = 0;  // the one to give way next
+    // Keeps `copy` among the last `capacity` remembered, in place of the oldest.
+    void Remember(std::unique_ptr<CSXStateUndoObjectData> copy, size_t capacity) {
+      if (recent.size() < capacity) {
+        recent.push_back(std::move(copy));
+        return;
+      }
+      recent[next] = std::move(copy);
+      next = (next + 1) % capacity;
+    }
   };
   SCellValues& CellValues() { return cellValues_; }
   // The same for the fields of loaded rows beside their cells.

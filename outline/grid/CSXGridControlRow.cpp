@@ -181,12 +181,7 @@ void CSXGridControlRow::ShareLoadedFields() {
   std::unique_ptr<CSXStateUndoObjectData> copy = state->ShareCopy();
   // The fields are what is compared: the cells of the copy need not be kept.
   static_cast<CSXGridRowProp&>(*copy).cells.clear();
-  if (values.recent.size() < kRecent) {
-    values.recent.push_back(std::move(copy));
-    return;
-  }
-  values.recent[values.next] = std::move(copy);
-  values.next = (values.next + 1) % kRecent;
+  values.Remember(std::move(copy), kRecent);
 }
 
 void CSXGridControlRow::SettleLoaded() {
@@ -821,13 +816,7 @@ void CSXGridControlCell::ShareLoadedFields() {
       return;
     }
   }
-  std::unique_ptr<CSXStateUndoObjectData> copy = state->ShareCopy();
-  if (values.recent.size() < kRecent) {
-    values.recent.push_back(std::move(copy));
-    return;
-  }
-  values.recent[values.next] = std::move(copy);
-  values.next = (values.next + 1) % kRecent;
+  values.Remember(state->ShareCopy(), kRecent);
 }
 
 bool CSXGridControlCell::SharesFieldsWith(const CSXGridControlCell& other) const {
