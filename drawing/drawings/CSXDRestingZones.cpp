@@ -106,15 +106,7 @@ size_t CSXDRestingTable::Hash::operator()(const SList& list) const {
 
 const CSXDRestingTable::SList* CSXDRestingTable::Hold(std::vector<SXDRestingRecord> records) {
   if (records.empty()) return nullptr;
-  const auto [it, added] = lists_.insert(SList{std::move(records)});
-  const SList* list = &*it;
-  if (added) {
-    list->byPlace = true;
-    for (size_t i = 0; i < list->records.size() && list->byPlace; ++i) {
-      const int32_t id = list->records[i].id;
-      list->byPlace = id == kOwnId || id == static_cast<int64_t>(i);
-    }
-  }
+  const SList* list = &*lists_.insert(SList{std::move(records)}).first;
   ++list->holders;
   return list;
 }
@@ -163,23 +155,6 @@ CSXDRestingZones::SRecord CSXDRestingZones::At(size_t index) const {
   record.id = IdOf(record);
   if (record.geometry == kOwnGeometry) record.geometry = own_;
   return record;
-}
-
-const CSXDRestingZones::SRecord* CSXDRestingZones::FindStored(int32_t id) const {
-  if (!list_) return nullptr;
-  const std::vector<SRecord>& records = list_->records;
-  // In a list by place the record another id names is the one at that place; the own text
-  // zone's id may name an earlier one, and is looked for along the list.
-  if (list_->byPlace && id != ownId_) {
-    const int64_t at = int64_t{id} - first_;
-    if (at < 0 || at >= static_cast<int64_t>(records.size())) return nullptr;
-    const SRecord& record = records[static_cast<size_t>(at)];
-    return record.id == at ? &record : nullptr;
-  }
-  for (const SRecord& record : records) {
-    if (IdOf(record) == id) return &record;
-  }
-  return nullptr;
 }
 
 std::optional<CSXDRestingZones::SRecord> CSXDRestingZones::Find(int32_t id) const {

@@ -37,16 +37,9 @@ struct SXDRestingRecord {
 // and a drawing that changes its records holds another list.
 class CSXDRestingTable {
  public:
-  // The id a list names the first text zone's record by: each drawing keeps that zone's own.
-  static constexpr int32_t kOwnId = INT32_MIN;
-
   struct SList {
     std::vector<SXDRestingRecord> records;  // ids from the first record's, which is 0
     mutable uint32_t holders = 0;
-    // Each record but the drawing's own text zone is named by its place (as the handles of a
-    // drawing are made one after the other): a record is then found where its id says. Set as
-    // the list is first held.
-    mutable bool byPlace = false;
     // The same records, each read to be heard now heard (see HearLoaded), held for this list:
     // every drawing that holds this one comes to it as its load ends.
     mutable const SList* heard = nullptr;
@@ -130,12 +123,18 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   std::vector<SRecord> Records() const;
   void Assign(std::vector<SRecord> records);
   // The first record of the list its id names, as the list keeps it; null for none.
-  const SRecord* FindStored(int32_t id) const;
+  const SRecord* FindStored(int32_t id) const {
+    if (!list_) return nullptr;
+    for (const SRecord& record : list_->records) {
+      if (IdOf(record) == id) return &record;
+    }
+    return nullptr;
+  }
 
   // The geometry and the id the list names for the first text zone's: the ones this drawing
   // keeps.
   static constexpr uint32_t kOwnGeometry = ~uint32_t{0};
-  static constexpr int32_t kOwnId = CSXDRestingTable::kOwnId;
+  static constexpr int32_t kOwnId = INT32_MIN;
   int32_t IdOf(const SRecord& stored) const {
     return stored.id == kOwnId ? ownId_ : stored.id + first_;
   }

@@ -2,9 +2,7 @@
 // stored to the same bytes as on a page whose handles were all made; making one is no step.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -267,71 +265,6 @@ TEST(RestingZones, TheExemplarOfAKindIsThatOfItsClass) {
   }
   EXPECT_EQ(SXDZoneExemplar(&CSXDActiveZone::classID), nullptr);
   EXPECT_EQ(SXDZoneExemplar(nullptr), nullptr);
-}
-
-// The records of a drawing found by id: a list whose records stand at the places their ids
-// name is searched by place, any other along the list. Either way the record found is the first
-// the list holds under that id, as its places read it, before and after one is taken out.
-TEST(RestingZones, ARecordIsFoundByIdAsAWalkOfTheListFindsIt) {
-  constexpr uint8_t kText = SXDRestingRecord::kEditText;
-  struct SCase {
-    const char* name;
-    std::vector<std::pair<int32_t, uint8_t>> records;  // id and kind
-  };
-  const SCase cases[] = {
-      {"handles one after the other", {{100, 0}, {101, 1}, {102, 2}, {103, 3}, {104, 7}}},
-      {"text zone first", {{50, kText}, {51, 0}, {52, 1}, {53, 5}}},
-      {"text zone between handles", {{7, 0}, {8, kText}, {9, 1}}},
-      {"text zone named apart", {{60, 0}, {99, kText}, {62, 1}}},
-      {"text zone named where a handle stands", {{30, 0}, {32, kText}, {32, 1}}},
-      {"two text zones", {{20, kText}, {21, kText}, {22, 0}}},
-      {"a gap", {{10, 0}, {12, 1}, {13, 2}}},
-      {"out of order", {{5, 0}, {4, 1}, {6, 2}}},
-      {"an id twice", {{3, 0}, {3, 1}, {4, 2}}},
-      {"one record", {{0, 4}}},
-      {"ids at the top of the range", {{INT32_MAX - 2, 0}, {INT32_MAX - 1, kText}, {INT32_MAX, 1}}},
-  };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    DrawKernelFixture page;
-    CSXDConnector* owner = page.NewDrawing(0, 0, 10, 10);
-    CSXDRestingTable table;
-    table.geometries.resize(4);
-    CSXDRestingZones zones(*owner, table);
-    std::vector<SXDRestingRecord> records;
-    for (const auto& [id, kind] : c.records) {
-      SXDRestingRecord r;
-      r.id = id;
-      r.kind = kind;
-      r.geometry = static_cast<uint32_t>(records.size() % 4);
-      r.tag = static_cast<int32_t>(records.size()) + 1;
-      records.push_back(r);
-    }
-    zones.Append(records);
-    const auto expectAsWalked = [&] {
-      std::vector<int32_t> asked{INT32_MIN, INT32_MAX, -1, 0, 1};
-      for (size_t i = 0; i < zones.size(); ++i) {
-        for (int32_t d : {-2, -1, 0, 1, 2}) {
-          const int64_t id = int64_t{zones.At(i).id} + d;
-          if (id >= INT32_MIN && id <= INT32_MAX) asked.push_back(static_cast<int32_t>(id));
-        }
-      }
-      for (int32_t id : asked) {
-        SCOPED_TRACE(id);
-        std::optional<SXDRestingRecord> walked;
-        for (size_t i = 0; i < zones.size() && !walked; ++i) {
-          if (zones.At(i).id == id) walked = zones.At(i);
-        }
-        EXPECT_EQ(zones.Find(id), walked);
-        EXPECT_EQ(zones.GetRestingClass(id), walked ? SXDRestingClass(*walked) : nullptr);
-        EXPECT_EQ(zones.GetRestingExemplar(id), walked ? SXDRestingExemplar(*walked) : nullptr);
-        EXPECT_EQ(zones.IsRestingAlive(id), walked.has_value());
-      }
-    };
-    expectAsWalked();
-    zones.Erase(zones.At(zones.size() / 2).id);
-    expectAsWalked();
-  }
 }
 
 }  // namespace
