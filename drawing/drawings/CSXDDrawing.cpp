@@ -691,8 +691,10 @@ void CSXDDrawing::MakeRestingZones() {
 
 bool CSXDDrawing::ZonesAreResting(const SXDRefList<CSXDActiveZone>& zones) const {
   if (zones.size() != (resting_ ? resting_->size() : 0)) return false;
-  for (size_t i = 0; i < zones.size(); ++i) {
-    if (zones[i].GetObjectBase() || zones[i].GetID() != resting_->At(i).id) return false;
+  // Walked in order rather than indexed: every empty picture of a page is asked as it rests.
+  size_t i = 0;
+  for (const auto& ref : zones) {
+    if (ref.GetID() != resting_->At(i++).id || ref.GetObjectBase()) return false;
   }
   return true;
 }

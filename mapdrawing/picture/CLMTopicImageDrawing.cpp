@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "drawing/manager/CSXDDrawManager.h"
 #include "framework/core/CSXSmallPool.h"
@@ -211,6 +212,34 @@ CSXDActiveZone* CLMTopicImageDrawing::HitTest(const SXPointD& point) {
   if (!topic || !topic->IsSelected() || s.x == 0.0 || s.y == 0.0) return nullptr;
   if (Owner()->IsPictureSelected()) return CSXDDrawing::HitTest(point);
   return CSXDActiveZone::HitTest(point);
+}
+
+void CLMTopicImageDrawing::CollectInRect(SXDZoneList& out, const SXRectD& rect) {
+  if (!Resting() || RestingHandlesMeet(rect)) {
+    CSXDDrawing::CollectInRect(out, rect);
+    return;
+  }
+  // As the drawing's walk goes with no child and no handle listed.
+  if (IsVisible()) CSXDActiveZone::CollectInRect(out, rect);
+}
+
+bool CLMTopicImageDrawing::RestingHandlesMeet(const SXRectD& rect) const {
+  if (!IsActive()) return false;
+  SXDRefList<CSXDActiveZone> zones;
+  ListRestingZones(zones);
+  for (const auto& ref : zones) {
+    const std::optional<SXDRestingZone> zone = PeekRestingZone(ref.GetID());
+    if (!zone) return true;
+    if (!zone->active) continue;
+    // The test of the zone's own walk, where the made zone would stand.
+    const SXPointD p =
+        PositionUnder(zone->geometry.origin, const_cast<CLMTopicImageDrawing*>(this));
+    const SXPointD s = zone->geometry.size;
+    if (!(p.x + s.x < rect.left || p.x > rect.right || p.y + s.y < rect.top || p.y > rect.bottom)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void CLMTopicImageDrawing::SetActive(bool active) {

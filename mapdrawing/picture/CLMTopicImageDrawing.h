@@ -53,6 +53,8 @@ class CLMTopicImageDrawing : public CSXDDrawing {
   void ReconnectListeners(CSXListener* listener) override;
   void SetActive(bool active) override;
   CSXDActiveZone* HitTest(const SXPointD& point) override;
+  // A rubber band lists the handles it meets: at rest only those handles are made for it.
+  void CollectInRect(SXDZoneList& out, const SXRectD& rect) override;
   CSXDDrawing* Clone() override;
   // The picture counts as selected exactly when its topic is.
   bool IsSelected() const override;
@@ -109,6 +111,8 @@ class CLMTopicImageDrawing : public CSXDDrawing {
   };
   // The record of a picture at rest; null for one awake.
   const SAside* Resting() const { return aside_ && !aside_->copy ? aside_.get() : nullptr; }
+  // Whether a handle kept at rest would be listed for the rectangle once made.
+  bool RestingHandlesMeet(const SXRectD& rect) const;
   // Puts the picture to rest when its one snapshot holds nothing but defaults, its parent, its
   // place and its zones at rest.
   void Rest();
