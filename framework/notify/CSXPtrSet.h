@@ -12,8 +12,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
-#include <vector>
 #include <utility>
+#include <vector>
+
+#include "framework/core/CSXSmallPool.h"
 
 // The members of a large set, in address order, in chunks of up to kChunk.
 template <class T>
@@ -280,12 +282,15 @@ class CSXPtrSet {
   bool IsTree() const { return capacity_ == kTreeMark; }
   T** Items() { return capacity_ == 1 ? &one_ : array_; }
   T* const* Items() const { return capacity_ == 1 ? &one_ : array_; }
+  // Arrays come from the small pools: a large document holds hundreds of thousands of them, of
+  // two to eight pointers each, where malloc would add a header to each.
   void FreeArray() {
-    if (capacity_ > 1 && !IsTree()) delete[] array_;
+    if (capacity_ > 1 && !IsTree()) SXSmallFree(array_, capacity_ * sizeof(T*));
   }
   void Grow() {
     const auto capacity = static_cast<uint8_t>(capacity_ * 2);
-    T** grown = new T*[capacity];
+    static_assert(kTreeAt * sizeof(T*) <= CSXSmallPool::kMaxBlock);
+    T** grown = static_cast<T**>(SXSmallAllocate(capacity * sizeof(T*)));
     std::memcpy(grown, Items(), size_ * sizeof(T*));
     FreeArray();
     array_ = grown;
