@@ -9,19 +9,41 @@
 #include "framework/core/CSXSmallPool.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
-CSXDActiveZone* SXDZoneExemplar(const ClassID* record) {
-  // Made once and never freed: references are checked against them during every load.
-  static CSXDActiveZone* const kHandles[] = {
+namespace {
+
+// The zone classes kept at rest in the order of the record kinds: the handles by the place of
+// their bit, then the text zone.
+constexpr size_t kKinds = SXDRestingRecord::kEditText + 1;
+const ClassID* const kKindClasses[kKinds] = {
+    &CSXDHLActiveZone::classID, &CSXDHRActiveZone::classID, &CSXDVTActiveZone::classID,
+    &CSXDVBActiveZone::classID, &CSXDRTActiveZone::classID, &CSXDRBActiveZone::classID,
+    &CSXDLBActiveZone::classID, &CSXDLTActiveZone::classID, &CSXDEditTextActiveZone::classID,
+};
+
+// Their exemplars, in the same order. Made once and never freed: references are checked against
+// them during every load, and a resting zone's is found by its kind without asking any class.
+CSXDActiveZone* const* KindExemplars() {
+  static CSXDActiveZone* const kZones[kKinds] = {
       new CSXDHLActiveZone(nullptr),       new CSXDHRActiveZone(nullptr),
       new CSXDVTActiveZone(nullptr),       new CSXDVBActiveZone(nullptr),
       new CSXDRTActiveZone(nullptr),       new CSXDRBActiveZone(nullptr),
       new CSXDLBActiveZone(nullptr),       new CSXDLTActiveZone(nullptr),
       new CSXDEditTextActiveZone(nullptr),
   };
-  for (CSXDActiveZone* zone : kHandles) {
-    if (zone->GetClassID() == record) return zone;
+  return kZones;
+}
+
+}  // namespace
+
+CSXDActiveZone* SXDZoneExemplar(const ClassID* record) {
+  for (size_t kind = 0; kind < kKinds; ++kind) {
+    if (kKindClasses[kind] == record) return KindExemplars()[kind];
   }
   return nullptr;
+}
+
+CSXDActiveZone* SXDRestingExemplar(const SXDRestingRecord& record) {
+  return record.kind < kKinds ? KindExemplars()[record.kind] : nullptr;
 }
 
 const ClassID* SXDRestingClass(const SXDRestingRecord& record) {
@@ -136,16 +158,12 @@ CSXDRestingZones::SRecord CSXDRestingZones::At(size_t index) const {
 }
 
 std::optional<CSXDRestingZones::SRecord> CSXDRestingZones::Find(int32_t id) const {
-  if (!list_) return std::nullopt;
-  for (const SRecord& record : list_->records) {
-    if (IdOf(record) == id) {
-      SRecord found = record;
-      found.id = id;
-      if (found.geometry == kOwnGeometry) found.geometry = own_;
-      return found;
-    }
-  }
-  return std::nullopt;
+  const SRecord* stored = FindStored(id);
+  if (!stored) return std::nullopt;
+  SRecord found = *stored;
+  found.id = id;
+  if (found.geometry == kOwnGeometry) found.geometry = own_;
+  return found;
 }
 
 std::vector<CSXDRestingZones::SRecord> CSXDRestingZones::Records() const {
@@ -239,16 +257,17 @@ SXDRestingZone CSXDRestingZones::Expand(const SRecord& record) const {
 }
 
 SXDClassID CSXDRestingZones::GetRestingClass(int32_t id) const {
-  const std::optional<SRecord> record = Find(id);
-  return record ? SXDRestingClass(*record) : nullptr;
+  const SRecord* stored = FindStored(id);
+  return stored ? SXDRestingClass(*stored) : nullptr;
 }
 
 bool CSXDRestingZones::IsRestingAlive(int32_t id) const {
-  return Find(id) && !owner_.IsDeleted();
+  return FindStored(id) && !owner_.IsDeleted();
 }
 
 CSXObjectT<SXDClassID>* CSXDRestingZones::GetRestingExemplar(int32_t id) const {
-  return SXDZoneExemplar(GetRestingClass(id));
+  const SRecord* stored = FindStored(id);
+  return stored ? SXDRestingExemplar(*stored) : nullptr;
 }
 
 void CSXDRestingZones::StoreResting(int32_t id, CSXArch& ar) const {
@@ -318,7 +337,8 @@ bool CSXDRestingZoneReader::IsRestingAlive(int32_t id) const {
 }
 
 CSXObjectT<SXDClassID>* CSXDRestingZoneReader::GetRestingExemplar(int32_t id) const {
-  return SXDZoneExemplar(GetRestingClass(id));
+  const SPending* p = Find(id);
+  return p ? SXDRestingExemplar(p->record) : nullptr;
 }
 
 void CSXDRestingZoneReader::StoreResting(int32_t id, CSXArch& ar) const {
@@ -332,14 +352,53 @@ CSXObjectT<SXDClassID>* CSXDRestingZoneReader::MakeResting(int32_t id) {
   return nullptr;
 }
 
-uint32_t CSXDRestingZoneReader::GeometryIndex(const SXDGeometry& geometry) {
-  static_assert(sizeof(SXDGeometry) == sizeof(std::array<uint64_t, 5>));
-  std::array<uint64_t, 5> bits;
+namespace {
+
+using GeometryBits = std::array<uint64_t, 5>;
+
+GeometryBits BitsOf(const SXDGeometry& geometry) {
+  static_assert(sizeof(SXDGeometry) == sizeof(GeometryBits));
+  GeometryBits bits;
   std::memcpy(bits.data(), &geometry, sizeof bits);
-  auto [it, added] =
-      geometryIndex_.try_emplace(bits, static_cast<uint32_t>(table_.geometries.size()));
-  if (added) table_.geometries.push_back(geometry);
-  return it->second;
+  return bits;
+}
+
+// The top bits of the product: only they depend on every bit of the values, and the values of
+// a geometry (sizes and places in whole points) differ in their top bits.
+size_t HomeOf(const GeometryBits& bits, size_t tableSize) {
+  uint64_t h = 0;
+  for (uint64_t v : bits) h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> (64 - std::countr_zero(tableSize)));
+}
+
+}  // namespace
+
+void CSXDRestingZoneReader::IndexGeometries(size_t count) {
+  size_t size = 64;
+  while (size < 2 * count) size *= 2;
+  geometryPlaces_.assign(size, 0);
+  const size_t mask = size - 1;
+  for (size_t i = 0; i < table_.geometries.size(); ++i) {
+    size_t at = HomeOf(BitsOf(table_.geometries[i]), size);
+    while (geometryPlaces_[at] != 0) at = (at + 1) & mask;
+    geometryPlaces_[at] = static_cast<uint32_t>(i + 1);
+  }
+}
+
+uint32_t CSXDRestingZoneReader::GeometryIndex(const SXDGeometry& geometry) {
+  const size_t count = table_.geometries.size();
+  if (2 * (count + 1) > geometryPlaces_.size()) IndexGeometries(count + 1);
+  const GeometryBits bits = BitsOf(geometry);
+  const size_t mask = geometryPlaces_.size() - 1;
+  for (size_t at = HomeOf(bits, geometryPlaces_.size());; at = (at + 1) & mask) {
+    const uint32_t place = geometryPlaces_[at];
+    if (place == 0) {
+      geometryPlaces_[at] = static_cast<uint32_t>(count + 1);
+      table_.geometries.push_back(geometry);
+      return static_cast<uint32_t>(count);
+    }
+    if (BitsOf(table_.geometries[place - 1]) == bits) return place - 1;
+  }
 }
 
 void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, bool ok) {
@@ -350,8 +409,7 @@ void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, b
     // The geometries only this load's records named go with them.
     if (!pending.empty() && geometriesBefore_ < table_.geometries.size()) {
       table_.geometries.resize(geometriesBefore_);
-      std::erase_if(geometryIndex_,
-                    [this](const auto& entry) { return entry.second >= geometriesBefore_; });
+      IndexGeometries(table_.geometries.size());
     }
     return;
   }

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -68,6 +67,8 @@ class CSXDRestingTable {
 
 // The class of the record's zone.
 const ClassID* SXDRestingClass(const SXDRestingRecord& record);
+// The zone of that class outside any store (as SXDZoneExemplar gives it), null for none.
+CSXDActiveZone* SXDRestingExemplar(const SXDRestingRecord& record);
 // The handle bit of the record's zone, 0 for a zone that is no handle.
 int32_t SXDRestingHandleBit(const SXDRestingRecord& record);
 
@@ -121,6 +122,14 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   void Rewrite(F change);
   std::vector<SRecord> Records() const;
   void Assign(std::vector<SRecord> records);
+  // The first record of the list its id names, as the list keeps it; null for none.
+  const SRecord* FindStored(int32_t id) const {
+    if (!list_) return nullptr;
+    for (const SRecord& record : list_->records) {
+      if (IdOf(record) == id) return &record;
+    }
+    return nullptr;
+  }
 
   // The geometry and the id the list names for the first text zone's: the ones this drawing
   // keeps.
@@ -168,10 +177,14 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
   std::vector<SPending> pending_;
   // The size of the table before the load under way, which a failed load cuts it back to.
   uint32_t geometriesBefore_ = 0;
-  // Geometries of records kept (indexed by their bits below: a geometry stores as its bits, so
-  // -0.0 is not 0.0) and the lists of the drawings that keep them.
+  // Makes the table of places for the geometries kept, with room for at least `count`.
+  void IndexGeometries(size_t count);
+
+  // Geometries of records kept and the lists of the drawings that keep them.
   CSXDRestingTable table_;
-  std::map<std::array<uint64_t, 5>, uint32_t> geometryIndex_;
+  // The geometries by their bits (a geometry stores as its bits, so -0.0 is not 0.0): each
+  // one's place in the table plus one, 0 for none; open addressing, at most half full.
+  std::vector<uint32_t> geometryPlaces_;
 };
 
 // A zone of the class outside any store, for type checks; null for a class that is no zone.

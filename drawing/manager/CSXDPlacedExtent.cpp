@@ -217,8 +217,10 @@ void CSXDPlacedExtent::Hang(Index node, int hops) {
   Index parent = kNone;
   if (anchor && anchor != At(node).drawing && hops < kMaxHops) {
     parent = Ensure(anchor, hops);
-    // A broken chain that comes back to the node is no tree.
-    for (Index up = parent; up != kNone; up = At(up).parent) {
+    // A broken chain that comes back to the node is no tree; a node without children (every
+    // node a load makes, as it is made) is above none.
+    const Index above = At(node).firstChild != kNone ? parent : kNone;
+    for (Index up = above; up != kNone; up = At(up).parent) {
       if (up == node) {
         parent = kNone;
         break;
@@ -261,11 +263,11 @@ void CSXDPlacedExtent::Note(CSXDDrawing* drawing, bool alive) {
   Hang(node, 0);
 }
 
-void CSXDPlacedExtent::Recompute(Index node) {
+void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper,
+                                 std::vector<SMeasure>& here) {
   Index best[4] = {};
   double value[4] = {};
-  const auto offer = [&](Index holder, const SXRectD& r, int k) {
-    const double v = Edge(r, k);
+  const auto offer = [&](Index holder, double v, int k) {
     if (best[k] == kNone || Beats(k, v, value[k])) {
       best[k] = holder;
       value[k] = v;
@@ -274,10 +276,19 @@ void CSXDPlacedExtent::Recompute(Index node) {
   Node& n = At(node);
   SXRectD r;
   if (CountedRect(n.drawing, r)) {
-    for (int k = 0; k < 4; ++k) offer(node, r, k);
+    for (int k = 0; k < 4; ++k) offer(node, Edge(r, k), k);
   }
   for (Index child = n.firstChild; child != kNone; child = At(child).next) {
     const Node& c = At(child);
+    // Measured in this update (a subtree noted as a whole, as a load notes the page): the
+    // drawings that hold its edges stand as they did then.
+    const auto slot = static_cast<size_t>(c.depth);
+    if (c.depth >= 0 && slot < deeper.size() && deeper[slot].node == child) {
+      for (int k = 0; k < 4; ++k) {
+        if (c.edges[k] != kNone) offer(c.edges[k], deeper[slot].value[k], k);
+      }
+      continue;
+    }
     Index measured = kNone;
     bool counted = false;
     for (int k = 0; k < 4; ++k) {
@@ -288,10 +299,12 @@ void CSXDPlacedExtent::Recompute(Index node) {
         measured = holder;
         counted = CountedRect(At(holder).drawing, r);
       }
-      if (counted) offer(holder, r, k);
+      if (counted) offer(holder, Edge(r, k), k);
     }
   }
   std::copy(best, best + 4, n.edges);
+  n.depth = static_cast<int32_t>(here.size());
+  here.push_back({node, {value[0], value[1], value[2], value[3]}});
   if (n.parent != kNone) return;
   if (best[0] == kNone) {
     roots_.Set(n.drawing, nullptr);
@@ -328,12 +341,17 @@ SXRectD CSXDPlacedExtent::Update() {
       if (!At(node).gone) levels[static_cast<size_t>(At(node).depth)].push_back(node);
     }
     dirty_.clear();
+    // Only two levels of measures are kept at a time: a node's children lie one level deeper.
+    std::vector<SMeasure> deeper;
+    std::vector<SMeasure> here;
     for (size_t level = levels.size(); level-- > 0;) {
+      deeper.swap(here);
+      here.clear();
       for (Index node : levels[level]) {
         Node& n = At(node);
         if (n.gone || !n.dirty) continue;
         n.dirty = false;
-        Recompute(node);
+        Recompute(node, deeper, here);
         if (const Index parent = At(node).parent; parent != kNone && !At(parent).dirty) {
           At(parent).dirty = true;
           levels[level - 1].push_back(parent);

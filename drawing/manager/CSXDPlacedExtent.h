@@ -55,6 +55,8 @@ class CSXDPlacedExtent {
     // The nodes of the subtree whose drawings hold its left, top, right and bottom edges; none
     // when nothing in the subtree is counted.
     Index edges[4] = {};
+    // Its depth while an update orders the nodes; once the update has measured it, its place
+    // among the measures of its level.
     int32_t depth = 0;
     bool dirty = false;
     // Placed against a drawing that is no node here: it may move unheard, so it is measured
@@ -83,7 +85,14 @@ class CSXDPlacedExtent {
   void Detach(Index node);
   void Remove(Index node);
   void MarkDirty(Index node);
-  void Recompute(Index node);
+  // The edges of a node's subtree as one update measured them: its parent, measured next in the
+  // same update, takes them instead of measuring the drawings that hold them again.
+  struct SMeasure {
+    Index node = kNone;
+    double value[4] = {};
+  };
+  // `deeper` holds the measures of the level below, `here` takes the node's.
+  void Recompute(Index node, const std::vector<SMeasure>& deeper, std::vector<SMeasure>& here);
 
   const CSXDObject* owner_;
   std::vector<std::unique_ptr<Node[]>> chunks_;

@@ -250,4 +250,21 @@ TEST(RestingZones, ACopiedDrawingCarriesTheSameRecords) {
   EXPECT_EQ(resting.Bytes(), bytes);
 }
 
+// A zone at rest is typed by its record's kind: the exemplar found by the kind is the one found
+// by the class the kind names, for every kind a record can hold.
+TEST(RestingZones, TheExemplarOfAKindIsThatOfItsClass) {
+  for (int kind = 0; kind <= 255; ++kind) {
+    SCOPED_TRACE(kind);
+    SXDRestingRecord record;
+    record.kind = static_cast<uint8_t>(kind);
+    EXPECT_EQ(SXDRestingExemplar(record), SXDZoneExemplar(SXDRestingClass(record)));
+    if (kind <= SXDRestingRecord::kEditText) {
+      ASSERT_NE(SXDRestingExemplar(record), nullptr);
+      EXPECT_EQ(SXDRestingExemplar(record)->GetClassID(), SXDRestingClass(record));
+    }
+  }
+  EXPECT_EQ(SXDZoneExemplar(&CSXDActiveZone::classID), nullptr);
+  EXPECT_EQ(SXDZoneExemplar(nullptr), nullptr);
+}
+
 }  // namespace
