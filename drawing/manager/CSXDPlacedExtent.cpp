@@ -347,6 +347,8 @@ SXRectD CSXDPlacedExtent::Update() {
     for (size_t level = levels.size(); level-- > 0;) {
       deeper.swap(here);
       here.clear();
+      // Sized once: a large page's widest level holds most of its nodes.
+      here.reserve(levels[level].size());
       for (Index node : levels[level]) {
         Node& n = At(node);
         if (n.gone || !n.dirty) continue;
