@@ -1,7 +1,7 @@
 #include "framework/core/CSXSmallPool.h"
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cassert>
 #include <functional>
 #include <mutex>
@@ -83,9 +83,14 @@ void* CSXSmallPool::Allocate() {
   std::lock_guard<CSXSpinLock> hold(lock_);
   Slab* slab = open_;
   if (!slab) {
-    slab = ::new (::operator new(kSlabBytes)) Slab();
-    slabs_.insert(std::upper_bound(slabs_.begin(), slabs_.end(), slab, std::less<Slab*>()), slab);
-    Open(slab);
+    // A slab is made seldom: apart, so that taking a block saves no registers for it.
+    auto make = [this]() __attribute__((noinline)) {
+      Slab* made = ::new (::operator new(kSlabBytes)) Slab();
+      slabs_.insert(std::upper_bound(slabs_.begin(), slabs_.end(), made, std::less<Slab*>()), made);
+      Open(made);
+      return made;
+    };
+    slab = make();
   }
   void* block = nullptr;
   if (slab->freed) {
@@ -160,15 +165,30 @@ void CSXSmallPool::Close(Slab* slab) {
   slab->prev = slab->next = nullptr;
 }
 
-CSXSmallPool& CSXSmallPool::ForSize(size_t size) {
-  static const std::array<CSXSmallPool*, kMaxBlock / 8> pools = [] {
-    std::array<CSXSmallPool*, kMaxBlock / 8> made{};
-    for (size_t i = 0; i < made.size(); ++i)
-      g_sharedPool[i] = made[i] = new CSXSmallPool((i + 1) * 8);
-    return made;
+namespace {
+// The shared pools once made; ForSize runs for every small block made or freed, so it reads
+// them without the guard of a function's static (and without the registers its making needs).
+std::atomic<CSXSmallPool*> g_pools[kSizes] = {};
+
+[[gnu::noinline]] CSXSmallPool* MakeSharedPool(size_t index) {
+  static const bool made = [] {
+    for (size_t i = 0; i < kSizes; ++i) {
+      auto* pool = new CSXSmallPool((i + 1) * 8);
+      g_sharedPool[i] = pool;
+      g_pools[i].store(pool, std::memory_order_release);
+    }
+    return true;
   }();
+  (void)made;
+  return g_pools[index].load(std::memory_order_acquire);
+}
+}  // namespace
+
+CSXSmallPool& CSXSmallPool::ForSize(size_t size) {
   assert(size >= 1 && size <= kMaxBlock);
-  return *pools[(size - 1) / 8];
+  const size_t index = (size - 1) / 8;
+  if (CSXSmallPool* pool = g_pools[index].load(std::memory_order_acquire)) return *pool;
+  return *MakeSharedPool(index);
 }
 
 void* SXSmallAllocate(size_t size) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <utility>
@@ -60,6 +61,16 @@ class CSXPtrChunks {
   }
 
   std::pair<Place, bool> Insert(T* item) {
+    // Members that come in rising order (as a load adds them) go after the last one unsearched.
+    if (!chunks_.empty()) {
+      Chunk* last = chunks_.back();
+      if (std::less<T*>()(last->items[last->size - 1], item)) {
+        if (last->size == kChunk) chunks_.push_back(last = new Chunk());
+        last->items[last->size++] = item;
+        ++size_;
+        return {Place{chunks_.size() - 1, last->size - 1}, true};
+      }
+    }
     Place p = LowerBound(item);
     if (Holds(p, item)) return {p, false};
     if (p.chunk == chunks_.size()) {

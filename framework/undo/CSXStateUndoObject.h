@@ -147,7 +147,8 @@ class CSXStateUndoObject {
   virtual ~CSXStateUndoObject();
 
   virtual void MarkDeleted();
-  virtual bool IsDeleted() const { return deleted_; }
+  // Not virtual: every read of a drawing's state asks it first.
+  bool IsDeleted() const { return deleted_; }
   virtual void OnDelete() {}
   // kind: 1 came back, 2 state changed, 3 went away.
   virtual void OnStateChanged(int kind) { (void)kind; }

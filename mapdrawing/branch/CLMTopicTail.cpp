@@ -6,6 +6,7 @@
 
 #include "drawing/styles/CSXDStyle.h"
 #include "framework/core/SXDouble.h"
+#include "framework/core/TSXPointerTable.h"
 #include "framework/io/CSXArch.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
@@ -200,6 +201,12 @@ void CLMTopicTail::CLayOnce::Close() {
   --tLayOnce.depth;
 }
 
+void CLMTopicTail::CLayOnce::Reserve(size_t lines) {
+  if (!open_) return;
+  tLayOnce.marked.reserve(tLayOnce.marked.size() + lines);
+  tLayOnce.ends.reserve(tLayOnce.ends.size() + lines);
+}
+
 bool CLMTopicTail::MarkForLaying() {
   if (tLayOnce.depth == 0) return false;
   tLayOnce.marked.emplace_back(this, RTTIObject::WatchAlive());
@@ -214,14 +221,23 @@ void CLMTopicTail::LayMarked() {
     marked.swap(tLayOnce.marked);
     std::unordered_map<const CLMTopicTail*, SLayOnceEnds> ends;
     ends.swap(tLayOnce.ends);
-    std::unordered_set<const void*> seen;
+    // Lines and parents taken already; an open-addressed table, as a round of an opened page
+    // takes every line of it.
+    TSXPointerTable<const void*, const void*> seen;
+    seen.reserve(marked.size() * 2);
+    auto take = [&seen](const void* item) {
+      if (seen.Find(item)) return false;
+      seen.Add(item, item);
+      return true;
+    };
     std::vector<CLMTopicTail*> lines;
     std::vector<CLMTopicDrawing*> parents;
+    lines.reserve(marked.size());
     for (auto& [line, watch] : marked) {
-      if (!watch.IsAlive() || line->IsDeleted() || !seen.insert(line).second) continue;
+      if (!watch.IsAlive() || line->IsDeleted() || !take(line)) continue;
       lines.push_back(line);
       auto* parent = SXDCast<CLMTopicDrawing>(line->GetDestination());
-      if (parent && line->GetSource() && seen.insert(parent).second) parents.push_back(parent);
+      if (parent && line->GetSource() && take(parent)) parents.push_back(parent);
     }
     // Each parent's spread from where all its sub-topics now stand, then every line against it.
     std::unordered_set<const CLMTopicDrawing*> spreadChanged;
@@ -234,7 +250,7 @@ void CLMTopicTail::LayMarked() {
       if (!spreadChanged.count(parent)) continue;
       for (CSXDConnector* other : parent->GetChildTails()) {
         auto* line = SXDCast<CLMTopicTail>(other);
-        if (line && !line->IsDeleted() && seen.insert(line).second) lines.push_back(line);
+        if (line && !line->IsDeleted() && take(line)) lines.push_back(line);
       }
     }
     for (CLMTopicTail* line : lines) {
@@ -364,10 +380,14 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
     // A line goes along with its topic when the topic goes along with its parent.
     PlaceAgainst(child && parent && child->GetPlacementAnchor() == parent ? child : nullptr);
     CLMTopicTailProp* f = TailFields();
+    // The parent's centre as its end measured it: the child's end is measured from it too.
+    SXPointD parentCentre;
+    bool centred = false;
     if (f && child && parent) {
       int32_t kind = f->kind;
       SXPointD anchor = f->parentAnchor;
-      anchorsValid_ = parent->GetChildAttachPoint(child, kind, anchor) ? 1 : 0;
+      centred = parent->GetChildAttachPoint(child, kind, anchor, &parentCentre);
+      anchorsValid_ = centred ? 1 : 0;
       if ((f = TailFields()) && anchorsValid_) {
         f->kind = kind;
         f->parentAnchor = anchor;
@@ -376,7 +396,9 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
     anchorsValid_ = 0;
     if (child) {
       SXPointD anchor;
-      anchorsValid_ = child->GetTailAttachPoint(anchor) ? 1 : 0;
+      const bool attached = centred ? child->GetTailAttachPointUnder(parent, parentCentre, anchor)
+                                    : child->GetTailAttachPoint(anchor);
+      anchorsValid_ = attached ? 1 : 0;
       if (anchorsValid_ && (f = TailFields())) {
         f->childAnchor = anchor;
         CSXDStyle* style = child->GetStyle(false);

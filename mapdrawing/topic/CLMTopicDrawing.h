@@ -246,7 +246,12 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
 
   // ---- branch attachment geometry
   bool GetTailAttachPoint(SXPointD& point);
-  bool GetChildAttachPoint(CLMTopicDrawing* child, int32_t& lineKind, SXPointD& point);
+  // As GetTailAttachPoint, given the centre of the topic's parent drawing, `parent`.
+  bool GetTailAttachPointUnder(const CSXDDrawing* parent, const SXPointD& parentCentre,
+                               SXPointD& point);
+  // `centre`, when given, takes this drawing's centre as measured for the point.
+  bool GetChildAttachPoint(CLMTopicDrawing* child, int32_t& lineKind, SXPointD& point,
+                           SXPointD* centre = nullptr);
   double GetSpreadRatio(const SXPointD& centre, const SXPointD& anchor) const;
   // True when the spread changed.
   bool UpdateChildSpread();

@@ -47,14 +47,23 @@ bool CLMTopicDrawing::GetTailAttachPoint(SXPointD& point) {
   return true;
 }
 
+bool CLMTopicDrawing::GetTailAttachPointUnder(const CSXDDrawing* parent,
+                                              const SXPointD& parentCentre, SXPointD& point) {
+  CSXDStyle* style = GetStyle(false);
+  if (!style || !parent || GetParentTopicDrawing() != parent) return GetTailAttachPoint(point);
+  TailAttachPoint(*this, *style, parentCentre, point);
+  return true;
+}
+
 bool CLMTopicDrawing::GetChildAttachPoint(CLMTopicDrawing* child, int32_t& lineKind,
-                                          SXPointD& point) {
+                                          SXPointD& point, SXPointD* centre) {
   CSXDStyle* style = GetStyle(false);
   if (!style || !child) return false;
   lineKind = child->GetTopicOptionB() != 0 ? 0 : style->ReadLong(kLMBranchLineKind);
   const SXPointD p = GetPosition();
   const SXPointD s = GetSize();
   const SXPointD c{p.x + s.x / 2, p.y + s.y / 2};
+  if (centre) *centre = c;
   point.y = style->ReadLong(kLMTopicShape) == kBottomAttachShape ? p.y + s.y : p.y + s.y / 2;
   const int32_t mode = style->ReadLong(kLMSubtopicAnchor);
   if (mode == kAttachCentre) {
@@ -67,7 +76,7 @@ bool CLMTopicDrawing::GetChildAttachPoint(CLMTopicDrawing* child, int32_t& lineK
   if (mode == kAttachSpread) {
     // Where the child's own line leaves it: its anchor at the child.
     SXPointD anchor = CentreOf(child);
-    child->GetTailAttachPoint(anchor);
+    child->GetTailAttachPointUnder(this, c, anchor);
     offset = s.x / 2 * GetSpreadRatio(c, anchor);
   }
   point.x = right ? p.x + s.x - offset : p.x + offset;

@@ -99,8 +99,8 @@ void CLMTopicDrawing::MeasureText(SXPointD& size, double wrapWidth) {
       f->extras.Write().requestedWrap = -1.0;
     }
     SXPointD measured{GetSize().x, size.y};
-    const SXString text = f->text;
-    if (!MeasureWith(text, wrapWidth, measured)) {
+    // Measuring reads nothing of this drawing, so the text is measured where it stands.
+    if (!MeasureWith(f->text, wrapWidth, measured)) {
       measured = {kFailedTextWidth, kFailedTextHeight};
       changeFlags_ &= ~static_cast<uint32_t>(kTextChanged);
     }

@@ -74,13 +74,22 @@ TEST(PtrSet, LargeSetsAgreeWithAnOrderedSetWhateverTheOrder) {
   std::vector<int*> falling(rising.rbegin(), rising.rend());
   std::vector<int*> shuffled = rising;
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+  // Two rising runs taken in turn, as a load's topics and their lines: one goes in after the
+  // last member, the other before the first of the upper run.
+  std::vector<int*> interleaved;
+  for (size_t i = 0; i < pool.size() / 2; ++i) {
+    interleaved.push_back(rising[i]);
+    interleaved.push_back(rising[pool.size() / 2 + i]);
+  }
   std::mt19937 random(5);
-  for (const auto* order : {&rising, &falling, &shuffled}) {
+  for (const auto* order : {&rising, &falling, &shuffled, &interleaved}) {
     for (const auto* removal : {&rising, &falling, &shuffled}) {
       Set set;
       std::set<int*> model;
       for (int* item : *order) {
-        ASSERT_TRUE(set.insert(item).second);
+        const auto [at, fresh] = set.insert(item);
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(*at, item);
         model.insert(item);
         EXPECT_FALSE(set.insert(item).second);
       }
