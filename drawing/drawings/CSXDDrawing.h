@@ -271,8 +271,8 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
                          CSXObjectManager_RTTIObject& store, ISXRestingSourceT<SXDClassID>* from);
   // The same for every record of the list (held once more for the drawing), when the drawing
   // keeps none yet and `from` gives up every id; false, and nothing changed, otherwise.
-  bool AdoptRestingZones(const SXDRestingKept& kept, CSXDRestingTable& table,
-                         CSXObjectManager_RTTIObject& store, ISXRestingSourceT<SXDClassID>* from);
+  bool AdoptRestingZones(const SXDRestingKept& kept, CSXObjectManager_RTTIObject& store,
+                         ISXRestingSourceT<SXDClassID>* from);
   // Makes the zone kept at rest under the id, bound in every snapshot's list; null for none.
   CSXDActiveZone* MakeRestingZone(int32_t id);
   // Whether the list names the zones kept at rest, in their order, and nothing else.

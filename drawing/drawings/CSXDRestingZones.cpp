@@ -112,7 +112,7 @@ const CSXDRestingTable::SList* CSXDRestingTable::Hold(std::vector<SXDRestingReco
   probe_.records.swap(records);
   auto it = lists_.find(probe_);
   probe_.records.swap(records);
-  if (it == lists_.end()) it = lists_.insert(SList{records}).first;
+  if (it == lists_.end()) it = lists_.insert(SList{records, 0, nullptr, this}).first;
   ++it->holders;
   return &*it;
 }
@@ -202,31 +202,32 @@ std::vector<CSXDRestingZones::SRecord> CSXDRestingZones::Records() const {
   return records;
 }
 
-void CSXDRestingZones::Assign(std::vector<SRecord> records) {
+void CSXDRestingZones::Assign(std::vector<SRecord> records, CSXDRestingTable& table) {
   // Held before the old one goes: both may be the same list.
-  const SXDRestingKept kept = table_.Keep(records);
-  table_.Release(kept_.list);
+  const SXDRestingKept kept = table.Keep(records);
+  CSXDRestingTable::Drop(kept_.list);
   kept_ = kept;
 }
 
 void CSXDRestingZones::Take(const SXDRestingKept& kept) {
-  table_.Release(kept_.list);
+  CSXDRestingTable::Drop(kept_.list);
   kept_ = kept;
 }
 
 template <class F>
 void CSXDRestingZones::Rewrite(F change) {
+  if (!kept_.list) return;
   std::vector<SRecord> records = Records();
   bool changed = false;
   for (SRecord& record : records) changed = change(record) || changed;
-  if (changed) Assign(std::move(records));
+  if (changed) Assign(std::move(records), *kept_.list->table);
 }
 
-void CSXDRestingZones::Append(const std::vector<SRecord>& added) {
+void CSXDRestingZones::Append(const std::vector<SRecord>& added, CSXDRestingTable& table) {
   if (added.empty()) return;
   std::vector<SRecord> records = Records();
   records.insert(records.end(), added.begin(), added.end());
-  Assign(std::move(records));
+  Assign(std::move(records), table);
 }
 
 void CSXDRestingZones::HearLoaded(const SXDRefList<CSXDActiveZone>& zones) {
@@ -241,8 +242,8 @@ void CSXDRestingZones::HearLoaded(const SXDRefList<CSXDActiveZone>& zones) {
   if (std::all_of(list->records.begin(), list->records.end(), [&](const SRecord& r) {
         return !r.heardLoaded || named.Count(kept_.IdOf(r)) > 0;
       })) {
-    const CSXDRestingTable::SList* heard = table_.Heard(list);
-    table_.Release(list);
+    const CSXDRestingTable::SList* heard = list->table->Heard(list);
+    CSXDRestingTable::Drop(list);
     kept_.list = heard;
     return;
   }
@@ -255,9 +256,10 @@ void CSXDRestingZones::HearLoaded(const SXDRefList<CSXDActiveZone>& zones) {
 }
 
 void CSXDRestingZones::Erase(int32_t id) {
+  if (!kept_.list) return;
   std::vector<SRecord> records = Records();
   if (std::erase_if(records, [id](const SRecord& r) { return r.id == id; }) > 0) {
-    Assign(std::move(records));
+    Assign(std::move(records), *kept_.list->table);
   }
 }
 
@@ -275,7 +277,7 @@ SXDRestingZone SXDExpandResting(const SXDRestingRecord& record,
 }
 
 SXDRestingZone CSXDRestingZones::Expand(const SRecord& record) const {
-  return SXDExpandResting(record, table_.geometries);
+  return SXDExpandResting(record, kept_.list->table->geometries);
 }
 
 SXDClassID CSXDRestingZones::GetRestingClass(int32_t id) const {
@@ -523,7 +525,7 @@ void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, b
     // other records go now, so that the next group starts alone (a drawing whose records come
     // in two groups, around a child's, has the second appended as before).
     if (adopted.size() == kept.size() && adopting &&
-        adopting->AdoptRestingZones(kept, table_, store, this)) {
+        adopting->AdoptRestingZones(kept, store, this)) {
       adopted.clear();
       adopting = nullptr;
     }

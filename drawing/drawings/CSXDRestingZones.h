@@ -45,6 +45,9 @@ class CSXDRestingTable {
     // The same records, each read to be heard now heard (see HearLoaded), held for this list:
     // every drawing that holds this one comes to it as its load ends.
     mutable const SList* heard = nullptr;
+    // The table that keeps the list: a drawing reaches it through the list it holds, and
+    // needs no place of its own for it (a large page holds hundreds of thousands of them).
+    CSXDRestingTable* table = nullptr;
   };
 
   // The list of the records given (ids from the first), held once more; null for none. The
@@ -57,6 +60,10 @@ class CSXDRestingTable {
   // The list held once more.
   static const SList* HoldAgain(const SList* list);
   void Release(const SList* list);
+  // Releases the list in the table that keeps it; nothing for none.
+  static void Drop(const SList* list) {
+    if (list) list->table->Release(list);
+  }
   // The list's records heard, held once more for the caller.
   const SList* Heard(const SList* list);
 
@@ -114,10 +121,10 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
  public:
   using SRecord = SXDRestingRecord;
 
-  CSXDRestingZones(CSXDDrawing& owner, CSXDRestingTable& table) : owner_(owner), table_(table) {}
+  explicit CSXDRestingZones(CSXDDrawing& owner) : owner_(owner) {}
   CSXDRestingZones(const CSXDRestingZones&) = delete;
   CSXDRestingZones& operator=(const CSXDRestingZones&) = delete;
-  ~CSXDRestingZones() override { table_.Release(kept_.list); }
+  ~CSXDRestingZones() override { CSXDRestingTable::Drop(kept_.list); }
 
   // One for each drawing with a handle at rest: from the small pools.
   static void* operator new(size_t size);
@@ -134,8 +141,8 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   // The record at the place, its id the zone's own.
   SRecord At(size_t index) const;
   std::optional<SRecord> Find(int32_t id) const;
-  // Adds the records (each with its own id) after those kept.
-  void Append(const std::vector<SRecord>& records);
+  // Adds the records (each with its own id, their geometries in the table) after those kept.
+  void Append(const std::vector<SRecord>& records, CSXDRestingTable& table);
   // Keeps the list held for the caller in place of none: a load's records of one drawing.
   void Take(const SXDRestingKept& kept);
   void Erase(int32_t id);
@@ -143,7 +150,7 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   // read with its parent listening is now heard by it.
   void HearLoaded(const SXDRefList<CSXDActiveZone>& zones);
   const SXDGeometry& GeometryOf(const SRecord& record) const {
-    return table_.geometries[record.geometry];
+    return kept_.list->table->geometries[record.geometry];
   }
   // The whole record of the zone.
   SXDRestingZone Expand(const SRecord& record) const;
@@ -154,7 +161,7 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   template <class F>
   void Rewrite(F change);
   std::vector<SRecord> Records() const;
-  void Assign(std::vector<SRecord> records);
+  void Assign(std::vector<SRecord> records, CSXDRestingTable& table);
   // The first record of the list its id names, as the list keeps it; null for none.
   const SRecord* FindStored(int32_t id) const {
     if (!kept_.list) return nullptr;
@@ -165,7 +172,6 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   }
 
   CSXDDrawing& owner_;
-  CSXDRestingTable& table_;
   SXDRestingKept kept_;
 };
 
