@@ -679,9 +679,22 @@ void CSXDDrawing::AdoptRestingZones(const std::vector<SXDRestingRecord>& records
     if (store.GetRestingSource(record.id) == from) kept.push_back(record);
   }
   if (kept.empty()) return;
-  if (!resting_) resting_ = std::make_unique<CSXDRestingZones>(*this, table);
-  resting_->Append(kept);
+  if (!resting_) resting_ = std::make_unique<CSXDRestingZones>(*this);
+  resting_->Append(kept, table);
   for (const SXDRestingRecord& record : kept) store.SetRestingSource(record.id, resting_.get());
+}
+
+bool CSXDDrawing::AdoptRestingZones(const SXDRestingKept& kept, CSXObjectManager_RTTIObject& store,
+                                    ISXRestingSourceT<SXDClassID>* from) {
+  if (kept.size() == 0 || HasRestingZones()) return false;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (store.GetRestingSource(kept.IdOf(kept.list->records[i])) != from) return false;
+  }
+  if (!resting_) resting_ = std::make_unique<CSXDRestingZones>(*this);
+  resting_->Take({CSXDRestingTable::HoldAgain(kept.list), kept.first, kept.own, kept.ownId});
+  for (size_t i = 0; i < kept.size(); ++i)
+    store.SetRestingSource(kept.IdOf(kept.list->records[i]), resting_.get());
+  return true;
 }
 
 void CSXDDrawing::MakeRestingZones() {

@@ -20,6 +20,7 @@ class CSXInplaceEditBaseData;
 class CSXDRestingZones;
 class CSXDRestingTable;
 struct SXDRestingRecord;
+struct SXDRestingKept;
 class ITKGraphics;
 
 class CSXDDrawingProp : public CSXDZoneProp {
@@ -268,6 +269,10 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   // the ids (`from` gives them up).
   void AdoptRestingZones(const std::vector<SXDRestingRecord>& records, CSXDRestingTable& table,
                          CSXObjectManager_RTTIObject& store, ISXRestingSourceT<SXDClassID>* from);
+  // The same for every record of the list (held once more for the drawing), when the drawing
+  // keeps none yet and `from` gives up every id; false, and nothing changed, otherwise.
+  bool AdoptRestingZones(const SXDRestingKept& kept, CSXObjectManager_RTTIObject& store,
+                         ISXRestingSourceT<SXDClassID>* from);
   // Makes the zone kept at rest under the id, bound in every snapshot's list; null for none.
   CSXDActiveZone* MakeRestingZone(int32_t id);
   // Whether the list names the zones kept at rest, in their order, and nothing else.

@@ -92,23 +92,55 @@ class CNamedAlone {
 
 // ---- the lists of records
 
+// Every list of a load is looked up as it is read: a record is hashed as the two words its
+// fields fill without a gap.
+static_assert(sizeof(SXDRestingRecord) == 2 * sizeof(uint64_t));
+
 size_t CSXDRestingTable::Hash::operator()(const SList& list) const {
-  size_t h = list.records.size();
+  uint64_t h = list.records.size();
   for (const SXDRestingRecord& r : list.records) {
-    for (uint64_t v : {uint64_t{r.geometry}, uint64_t(uint32_t(r.id)), uint64_t(uint32_t(r.tag)),
-                       uint64_t{r.kind} | uint64_t{r.active} << 8 | uint64_t{r.heard} << 9 |
-                           uint64_t{r.heardLoaded} << 10}) {
-      h = (h ^ v) * 0x100000001b3ull;
-    }
+    uint64_t words[2];
+    std::memcpy(words, &r, sizeof words);
+    h = (h ^ words[0]) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ words[1]) * 0x9E3779B97F4A7C15ull;
   }
-  return h;
+  return static_cast<size_t>(h ^ (h >> 32));
 }
 
-const CSXDRestingTable::SList* CSXDRestingTable::Hold(std::vector<SXDRestingRecord> records) {
+const CSXDRestingTable::SList* CSXDRestingTable::Hold(std::vector<SXDRestingRecord>& records) {
   if (records.empty()) return nullptr;
-  const SList* list = &*lists_.insert(SList{std::move(records)}).first;
-  ++list->holders;
-  return list;
+  probe_.records.swap(records);
+  auto it = lists_.find(probe_);
+  probe_.records.swap(records);
+  if (it == lists_.end()) it = lists_.insert(SList{records, 0, nullptr, this}).first;
+  ++it->holders;
+  return &*it;
+}
+
+SXDRestingKept CSXDRestingTable::Keep(std::vector<SXDRestingRecord>& records) {
+  SXDRestingKept kept;
+  kept.first = records.empty() ? 0 : records.front().id;
+  bool owned = false;
+  for (SXDRestingRecord& record : records) {
+    if (!owned && record.kind == SXDRestingRecord::kEditText) {
+      kept.own = record.geometry;
+      kept.ownId = record.id;
+      record.geometry = kOwnGeometry;
+      record.id = kOwnId;
+      owned = true;
+    } else {
+      record.id -= kept.first;
+    }
+  }
+  kept.list = Hold(records);
+  return kept;
+}
+
+SXDRestingRecord SXDRestingKept::At(size_t index) const {
+  SXDRestingRecord record = list->records[index];
+  record.id = IdOf(record);
+  if (record.geometry == CSXDRestingTable::kOwnGeometry) record.geometry = own;
+  return record;
 }
 
 const CSXDRestingTable::SList* CSXDRestingTable::HoldAgain(const SList* list) {
@@ -135,7 +167,7 @@ const CSXDRestingTable::SList* CSXDRestingTable::Heard(const SList* list) {
     }
     // A list without such records is its own heard form, and holds no link to itself.
     if (!changed) return HoldAgain(list);
-    list->heard = Hold(std::move(records));
+    list->heard = Hold(records);
   }
   return HoldAgain(list->heard);
 }
@@ -151,10 +183,7 @@ void CSXDRestingZones::operator delete(void* block, size_t size) {
 }
 
 CSXDRestingZones::SRecord CSXDRestingZones::At(size_t index) const {
-  SRecord record = list_->records[index];
-  record.id = IdOf(record);
-  if (record.geometry == kOwnGeometry) record.geometry = own_;
-  return record;
+  return kept_.At(index);
 }
 
 std::optional<CSXDRestingZones::SRecord> CSXDRestingZones::Find(int32_t id) const {
@@ -162,7 +191,7 @@ std::optional<CSXDRestingZones::SRecord> CSXDRestingZones::Find(int32_t id) cons
   if (!stored) return std::nullopt;
   SRecord found = *stored;
   found.id = id;
-  if (found.geometry == kOwnGeometry) found.geometry = own_;
+  if (found.geometry == CSXDRestingTable::kOwnGeometry) found.geometry = kept_.own;
   return found;
 }
 
@@ -173,55 +202,49 @@ std::vector<CSXDRestingZones::SRecord> CSXDRestingZones::Records() const {
   return records;
 }
 
-void CSXDRestingZones::Assign(std::vector<SRecord> records) {
-  const int32_t first = records.empty() ? 0 : records.front().id;
-  bool owned = false;
-  for (SRecord& record : records) {
-    if (!owned && record.kind == SXDRestingRecord::kEditText) {
-      own_ = record.geometry;
-      ownId_ = record.id;
-      record.geometry = kOwnGeometry;
-      record.id = kOwnId;
-      owned = true;
-    } else {
-      record.id -= first;
-    }
-  }
+void CSXDRestingZones::Assign(std::vector<SRecord> records, CSXDRestingTable& table) {
   // Held before the old one goes: both may be the same list.
-  const CSXDRestingTable::SList* list = table_.Hold(std::move(records));
-  table_.Release(list_);
-  list_ = list;
-  first_ = first;
+  const SXDRestingKept kept = table.Keep(records);
+  CSXDRestingTable::Drop(kept_.list);
+  kept_ = kept;
+}
+
+void CSXDRestingZones::Take(const SXDRestingKept& kept) {
+  CSXDRestingTable::Drop(kept_.list);
+  kept_ = kept;
 }
 
 template <class F>
 void CSXDRestingZones::Rewrite(F change) {
+  if (!kept_.list) return;
   std::vector<SRecord> records = Records();
   bool changed = false;
   for (SRecord& record : records) changed = change(record) || changed;
-  if (changed) Assign(std::move(records));
+  if (changed) Assign(std::move(records), *kept_.list->table);
 }
 
-void CSXDRestingZones::Append(const std::vector<SRecord>& added) {
+void CSXDRestingZones::Append(const std::vector<SRecord>& added, CSXDRestingTable& table) {
   if (added.empty()) return;
   std::vector<SRecord> records = Records();
   records.insert(records.end(), added.begin(), added.end());
-  Assign(std::move(records));
+  Assign(std::move(records), table);
 }
 
 void CSXDRestingZones::HearLoaded(const SXDRefList<CSXDActiveZone>& zones) {
-  if (!list_ || std::none_of(list_->records.begin(), list_->records.end(),
-                             [](const SRecord& r) { return r.heardLoaded; })) {
+  const CSXDRestingTable::SList* list = kept_.list;
+  if (!list || std::none_of(list->records.begin(), list->records.end(),
+                            [](const SRecord& r) { return r.heardLoaded; })) {
     return;
   }
   const CNamedAlone named(zones);
   // Nearly always every record waits for a list that names it: the list's heard form is then
   // the one every drawing holding this list comes to.
-  if (std::all_of(list_->records.begin(), list_->records.end(),
-                  [&](const SRecord& r) { return !r.heardLoaded || named.Count(IdOf(r)) > 0; })) {
-    const CSXDRestingTable::SList* heard = table_.Heard(list_);
-    table_.Release(list_);
-    list_ = heard;
+  if (std::all_of(list->records.begin(), list->records.end(), [&](const SRecord& r) {
+        return !r.heardLoaded || named.Count(kept_.IdOf(r)) > 0;
+      })) {
+    const CSXDRestingTable::SList* heard = list->table->Heard(list);
+    CSXDRestingTable::Drop(list);
+    kept_.list = heard;
     return;
   }
   Rewrite([&](SRecord& r) {
@@ -233,9 +256,10 @@ void CSXDRestingZones::HearLoaded(const SXDRefList<CSXDActiveZone>& zones) {
 }
 
 void CSXDRestingZones::Erase(int32_t id) {
+  if (!kept_.list) return;
   std::vector<SRecord> records = Records();
   if (std::erase_if(records, [id](const SRecord& r) { return r.id == id; }) > 0) {
-    Assign(std::move(records));
+    Assign(std::move(records), *kept_.list->table);
   }
 }
 
@@ -253,7 +277,7 @@ SXDRestingZone SXDExpandResting(const SXDRestingRecord& record,
 }
 
 SXDRestingZone CSXDRestingZones::Expand(const SRecord& record) const {
-  return SXDExpandResting(record, table_.geometries);
+  return SXDExpandResting(record, kept_.list->table->geometries);
 }
 
 SXDClassID CSXDRestingZones::GetRestingClass(int32_t id) const {
@@ -292,21 +316,22 @@ bool CSXDRestingZoneReader::KeepsAtRest(SXDClassID classId) const {
 }
 
 void CSXDRestingZoneReader::ExpectResting(size_t objects) {
-  if (pending_.empty()) geometriesBefore_ = static_cast<uint32_t>(table_.geometries.size());
-  // At most one record per object: the room is reserved once instead of copied as it grows.
-  pending_.reserve(pending_.size() + objects);
+  // The groups are a small part of the objects and grow as they come: room reserved for every
+  // object would stand empty.
+  (void)objects;
+  if (!Reading()) geometriesBefore_ = static_cast<uint32_t>(table_.geometries.size());
 }
 
 bool CSXDRestingZoneReader::ReadResting(CSXArch& ar, SXDClassID classId, int32_t storedId,
                                         int32_t id) {
   (void)storedId;
-  if (pending_.empty()) geometriesBefore_ = static_cast<uint32_t>(table_.geometries.size());
+  if (!Reading()) geometriesBefore_ = static_cast<uint32_t>(table_.geometries.size());
   SXDRestingZone zone;
   zone.record = classId;
   zone.id = id;
-  SPending pending;
-  if (!CSXDActiveZone::ReadRestingRecord(ar, zone, pending.storedParent)) return false;
-  SXDRestingRecord& record = pending.record;
+  int32_t storedParent = -1;
+  if (!CSXDActiveZone::ReadRestingRecord(ar, zone, storedParent)) return false;
+  SXDRestingRecord record;
   record.geometry = GeometryIndex(zone.geometry);
   record.id = id;
   record.tag = zone.tag;
@@ -316,29 +341,49 @@ bool CSXDRestingZoneReader::ReadResting(CSXArch& ar, SXDClassID classId, int32_t
   record.active = zone.active;
   record.heard = zone.heard;
   record.heardLoaded = zone.heardLoaded;
-  pending_.push_back(pending);
+  // A record without a parent stands alone: it is made as the load ends.
+  if (storedParent != readingParent_ || storedParent == -1) EndGroup();
+  readingParent_ = storedParent;
+  reading_.push_back(record);
   return true;
 }
 
-const CSXDRestingZoneReader::SPending* CSXDRestingZoneReader::Find(int32_t id) const {
-  // Records are read in id order.
-  auto it = std::lower_bound(pending_.begin(), pending_.end(), id,
-                             [](const SPending& p, int32_t key) { return p.record.id < key; });
-  return it != pending_.end() && it->record.id == id ? &*it : nullptr;
+void CSXDRestingZoneReader::EndGroup() {
+  if (reading_.empty()) return;
+  const SXDRestingKept kept = table_.Keep(reading_);
+  groups_.push_back({kept.list, kept.first, kept.own, kept.ownId, readingParent_});
+  // The records' storage serves the next group.
+  reading_.clear();
+}
+
+std::optional<SXDRestingRecord> CSXDRestingZoneReader::Find(int32_t id) const {
+  auto find = [id](const SXDRestingKept& kept) -> std::optional<SXDRestingRecord> {
+    for (size_t i = 0; i < kept.size(); ++i) {
+      if (kept.IdOf(kept.list->records[i]) == id) return kept.At(i);
+    }
+    return std::nullopt;
+  };
+  for (const SXDRestingRecord& record : reading_) {
+    if (record.id == id) return record;
+  }
+  // Records are read in id order: the group is the last that starts at or before the id.
+  auto it = std::upper_bound(groups_.begin(), groups_.end(), id,
+                             [](int32_t key, const SGroup& g) { return key < g.first; });
+  return it != groups_.begin() ? find(std::prev(it)->Kept()) : std::nullopt;
 }
 
 SXDClassID CSXDRestingZoneReader::GetRestingClass(int32_t id) const {
-  const SPending* p = Find(id);
-  return p ? SXDRestingClass(p->record) : nullptr;
+  const std::optional<SXDRestingRecord> record = Find(id);
+  return record ? SXDRestingClass(*record) : nullptr;
 }
 
 bool CSXDRestingZoneReader::IsRestingAlive(int32_t id) const {
-  return Find(id) != nullptr;
+  return Find(id).has_value();
 }
 
 CSXObjectT<SXDClassID>* CSXDRestingZoneReader::GetRestingExemplar(int32_t id) const {
-  const SPending* p = Find(id);
-  return p ? SXDRestingExemplar(p->record) : nullptr;
+  const std::optional<SXDRestingRecord> record = Find(id);
+  return record ? SXDRestingExemplar(*record) : nullptr;
 }
 
 void CSXDRestingZoneReader::StoreResting(int32_t id, CSXArch& ar) const {
@@ -402,12 +447,18 @@ uint32_t CSXDRestingZoneReader::GeometryIndex(const SXDGeometry& geometry) {
 }
 
 void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, bool ok) {
-  std::vector<SPending> pending;
-  pending.swap(pending_);
+  EndGroup();
+  readingParent_ = -1;
+  std::vector<SGroup> groups;
+  groups.swap(groups_);
   if (!ok) {
-    for (const SPending& p : pending) store.ForgetResting(p.record.id, this);
+    for (const SGroup& g : groups) {
+      const SXDRestingKept kept = g.Kept();
+      for (size_t i = 0; i < kept.size(); ++i) store.ForgetResting(kept.At(i).id, this);
+      table_.Release(kept.list);
+    }
     // The geometries only this load's records named go with them.
-    if (!pending.empty() && geometriesBefore_ < table_.geometries.size()) {
+    if (!groups.empty() && geometriesBefore_ < table_.geometries.size()) {
       table_.geometries.resize(geometriesBefore_);
       IndexGeometries(table_.geometries.size());
     }
@@ -425,46 +476,61 @@ void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, b
   auto adopt = [&] {
     if (adopting) adopting->AdoptRestingZones(adopted, table_, store, this);
     adopted.clear();
+    adopting = nullptr;
   };
   // The records of one parent come one after the other: it is found once for all of them.
   int32_t lastStoredParent = -1;
   CSXDObject* parent = nullptr;
   CSXDDrawing* drawing = nullptr;
-  for (const SPending& p : pending) {
-    const int32_t id = p.record.id;
-    if (p.storedParent != lastStoredParent || p.storedParent == -1) {
-      lastStoredParent = p.storedParent;
-      // The parent as the load binds references: an object read in this load.
-      const int32_t parentId = p.storedParent == -1 ? -1 : store.FindLoadedId(p.storedParent);
-      CSXObjectT<SXDClassID>* found = parentId >= 0 ? store.FindObject(parentId) : nullptr;
-      parent = SXDCast<CSXDObject>(found);
-      drawing = SXDCast<CSXDDrawing>(found);
-    }
-    // Kept at rest when the drawing is all that names the zone: a made zone is bound in every
-    // reference, a zone at rest only in the drawing's list and the fields it binds as it makes
-    // the zone.
-    int32_t listed = 0;
-    if (drawing && drawing->IsAlive()) {
-      if (drawing != gathered) {
-        named.emplace(drawing->ZoneRefs());
-        gathered = drawing;
+  for (const SGroup& g : groups) {
+    const SXDRestingKept kept = g.Kept();
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const SXDRestingRecord record = kept.At(i);
+      const int32_t id = record.id;
+      if (g.storedParent != lastStoredParent || g.storedParent == -1) {
+        lastStoredParent = g.storedParent;
+        // The parent as the load binds references: an object read in this load.
+        const int32_t parentId = g.storedParent == -1 ? -1 : store.FindLoadedId(g.storedParent);
+        CSXObjectT<SXDClassID>* found = parentId >= 0 ? store.FindObject(parentId) : nullptr;
+        parent = SXDCast<CSXDObject>(found);
+        drawing = SXDCast<CSXDDrawing>(found);
       }
-      listed = named->Count(id);
-      if (listed > 0) listed += drawing->CountZoneFieldRefs(id);
+      // Kept at rest when the drawing is all that names the zone: a made zone is bound in
+      // every reference, a zone at rest only in the drawing's list and the fields it binds as
+      // it makes the zone.
+      int32_t listed = 0;
+      if (drawing && drawing->IsAlive()) {
+        if (drawing != gathered) {
+          named.emplace(drawing->ZoneRefs());
+          gathered = drawing;
+        }
+        listed = named->Count(id);
+        if (listed > 0) listed += drawing->CountZoneFieldRefs(id);
+      }
+      if (atRest && listed > 0 && listed == store.CountRestingRefs(id)) {
+        // The records of one drawing in the group go to it together.
+        if (drawing != adopting) adopt();
+        adopting = drawing;
+        adopted.push_back(record);
+        continue;
+      }
+      // Made as the load would have made it: the load's step records it.
+      const SXDRestingZone zone = SXDExpandResting(record, table_.geometries);
+      auto* made = SXDCast<CSXDActiveZone>(store.MakeReserved(zone.record, id));
+      if (made) made->TakeRestingRecord(zone, parent);
+      // The zone made may be the next record's parent.
+      lastStoredParent = -1;
     }
-    if (atRest && listed > 0 && listed == store.CountRestingRefs(id)) {
-      // The records of one drawing go to it together (they are read one after the other).
-      if (drawing != adopting) adopt();
-      adopting = drawing;
-      adopted.push_back(p.record);
-      continue;
+    // A drawing that keeps every record of the group alone takes the group's list as it is;
+    // other records go now, so that the next group starts alone (a drawing whose records come
+    // in two groups, around a child's, has the second appended as before).
+    if (adopted.size() == kept.size() && adopting &&
+        adopting->AdoptRestingZones(kept, store, this)) {
+      adopted.clear();
+      adopting = nullptr;
     }
-    // Made as the load would have made it: the load's step records it.
-    const SXDRestingZone zone = SXDExpandResting(p.record, table_.geometries);
-    auto* made = SXDCast<CSXDActiveZone>(store.MakeReserved(zone.record, id));
-    if (made) made->TakeRestingRecord(zone, parent);
-    // The zone made may be the next record's parent.
-    lastStoredParent = -1;
+    adopt();
+    table_.Release(kept.list);
   }
   adopt();
 }

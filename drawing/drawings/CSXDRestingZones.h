@@ -31,6 +31,8 @@ struct SXDRestingRecord {
   bool operator==(const SXDRestingRecord&) const = default;
 };
 
+struct SXDRestingKept;
+
 // The geometries and the record lists of the drawings of a kernel. A list is kept once for all
 // drawings whose records differ only by where their ids start (every picture of a large page
 // holds the same eight handles), its ids counted from its drawing's first; it is never changed,
@@ -43,17 +45,33 @@ class CSXDRestingTable {
     // The same records, each read to be heard now heard (see HearLoaded), held for this list:
     // every drawing that holds this one comes to it as its load ends.
     mutable const SList* heard = nullptr;
+    // The table that keeps the list: a drawing reaches it through the list it holds, and
+    // needs no place of its own for it (a large page holds hundreds of thousands of them).
+    CSXDRestingTable* table = nullptr;
   };
 
-  // The list of the records given (ids from the first), held once more; null for none.
-  const SList* Hold(std::vector<SXDRestingRecord> records);
+  // The list of the records given (ids from the first), held once more; null for none. The
+  // records are lent for the look-up, as they were on return, and copied only into a list not
+  // kept yet.
+  const SList* Hold(std::vector<SXDRestingRecord>& records);
+  // The records given (each with its own id and geometry, rewritten to the list's) as a
+  // drawing holds them, held once more.
+  SXDRestingKept Keep(std::vector<SXDRestingRecord>& records);
   // The list held once more.
   static const SList* HoldAgain(const SList* list);
   void Release(const SList* list);
+  // Releases the list in the table that keeps it; nothing for none.
+  static void Drop(const SList* list) {
+    if (list) list->table->Release(list);
+  }
   // The list's records heard, held once more for the caller.
   const SList* Heard(const SList* list);
 
   std::vector<SXDGeometry> geometries;
+
+  // What a list names for its first text zone's geometry and id: those its holder keeps.
+  static constexpr uint32_t kOwnGeometry = ~uint32_t{0};
+  static constexpr int32_t kOwnId = INT32_MIN;
 
  private:
   struct Hash {
@@ -63,6 +81,26 @@ class CSXDRestingTable {
     bool operator()(const SList& a, const SList& b) const { return a.records == b.records; }
   };
   std::unordered_set<SList, Hash, Same> lists_;
+  // The key a look-up compares, its records lent by the caller: nearly every list asked for
+  // is kept already, and is found without a copy.
+  SList probe_;
+};
+
+// A list as one drawing holds it: its ids counted from `first`, and the geometry and id of its
+// first text zone kept apart (a text zone stands where its drawing's text does), so that the
+// handles of drawings alike share the list.
+struct SXDRestingKept {
+  const CSXDRestingTable::SList* list = nullptr;
+  int32_t first = 0;
+  uint32_t own = 0;
+  int32_t ownId = -1;
+
+  size_t size() const { return list ? list->records.size() : 0; }
+  // The record at the place with its own id and geometry.
+  SXDRestingRecord At(size_t index) const;
+  int32_t IdOf(const SXDRestingRecord& stored) const {
+    return stored.id == CSXDRestingTable::kOwnId ? ownId : stored.id + first;
+  }
 };
 
 // The class of the record's zone.
@@ -83,10 +121,10 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
  public:
   using SRecord = SXDRestingRecord;
 
-  CSXDRestingZones(CSXDDrawing& owner, CSXDRestingTable& table) : owner_(owner), table_(table) {}
+  explicit CSXDRestingZones(CSXDDrawing& owner) : owner_(owner) {}
   CSXDRestingZones(const CSXDRestingZones&) = delete;
   CSXDRestingZones& operator=(const CSXDRestingZones&) = delete;
-  ~CSXDRestingZones() override { table_.Release(list_); }
+  ~CSXDRestingZones() override { CSXDRestingTable::Drop(kept_.list); }
 
   // One for each drawing with a handle at rest: from the small pools.
   static void* operator new(size_t size);
@@ -98,19 +136,21 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   void StoreResting(int32_t id, CSXArch& ar) const override;
   CSXObjectT<SXDClassID>* MakeResting(int32_t id) override;
 
-  size_t size() const { return list_ ? list_->records.size() : 0; }
+  size_t size() const { return kept_.size(); }
   bool empty() const { return size() == 0; }
   // The record at the place, its id the zone's own.
   SRecord At(size_t index) const;
   std::optional<SRecord> Find(int32_t id) const;
-  // Adds the records (each with its own id) after those kept.
-  void Append(const std::vector<SRecord>& records);
+  // Adds the records (each with its own id, their geometries in the table) after those kept.
+  void Append(const std::vector<SRecord>& records, CSXDRestingTable& table);
+  // Keeps the list held for the caller in place of none: a load's records of one drawing.
+  void Take(const SXDRestingKept& kept);
   void Erase(int32_t id);
   // As a load's end does to a made zone: each record the list names by its id alone that was
   // read with its parent listening is now heard by it.
   void HearLoaded(const SXDRefList<CSXDActiveZone>& zones);
   const SXDGeometry& GeometryOf(const SRecord& record) const {
-    return table_.geometries[record.geometry];
+    return kept_.list->table->geometries[record.geometry];
   }
   // The whole record of the zone.
   SXDRestingZone Expand(const SRecord& record) const;
@@ -121,30 +161,18 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   template <class F>
   void Rewrite(F change);
   std::vector<SRecord> Records() const;
-  void Assign(std::vector<SRecord> records);
+  void Assign(std::vector<SRecord> records, CSXDRestingTable& table);
   // The first record of the list its id names, as the list keeps it; null for none.
   const SRecord* FindStored(int32_t id) const {
-    if (!list_) return nullptr;
-    for (const SRecord& record : list_->records) {
-      if (IdOf(record) == id) return &record;
+    if (!kept_.list) return nullptr;
+    for (const SRecord& record : kept_.list->records) {
+      if (kept_.IdOf(record) == id) return &record;
     }
     return nullptr;
   }
 
-  // The geometry and the id the list names for the first text zone's: the ones this drawing
-  // keeps.
-  static constexpr uint32_t kOwnGeometry = ~uint32_t{0};
-  static constexpr int32_t kOwnId = INT32_MIN;
-  int32_t IdOf(const SRecord& stored) const {
-    return stored.id == kOwnId ? ownId_ : stored.id + first_;
-  }
-
   CSXDDrawing& owner_;
-  CSXDRestingTable& table_;
-  const CSXDRestingTable::SList* list_ = nullptr;
-  int32_t first_ = 0;   // the id the list's ids count from
-  uint32_t own_ = 0;    // the geometry of the first text zone
-  int32_t ownId_ = -1;  // and its id
+  SXDRestingKept kept_;
 };
 
 // Keeps the resize handles and text zones of a load at rest: the records it read go to their
@@ -165,16 +193,31 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
   CSXObjectT<SXDClassID>* MakeResting(int32_t id) override;
 
  private:
-  // Compact from the start: a large page reads a million of them before the load ends.
-  struct SPending {
-    SXDRestingRecord record;
+  // The records of one parent kept as a drawing keeps them: a large page reads a million
+  // records before the load ends, nearly all of them in lists that many drawings share, and a
+  // drawing that keeps all of its own takes the list as it is.
+  struct SGroup {
+    // The kept list's fields laid out flat, with the parent in what would be its padding.
+    const CSXDRestingTable::SList* list = nullptr;
+    int32_t first = 0;
+    uint32_t own = 0;
+    int32_t ownId = -1;
     int32_t storedParent = -1;
+    SXDRestingKept Kept() const { return {list, first, own, ownId}; }
   };
-  const SPending* Find(int32_t id) const;
+
+  std::optional<SXDRestingRecord> Find(int32_t id) const;
   // The place of the geometry in the table, added when new.
   uint32_t GeometryIndex(const SXDGeometry& geometry);
+  // Keeps the records of the parent being read as a group.
+  void EndGroup();
+  bool Reading() const { return !groups_.empty() || !reading_.empty(); }
 
-  std::vector<SPending> pending_;
+  // In the order they were read, which is that of their ids.
+  std::vector<SGroup> groups_;
+  // The records of the parent being read, and that parent's stored id.
+  std::vector<SXDRestingRecord> reading_;
+  int32_t readingParent_ = -1;
   // The size of the table before the load under way, which a failed load cuts it back to.
   uint32_t geometriesBefore_ = 0;
   // Makes the table of places for the geometries kept, with room for at least `count`.

@@ -113,6 +113,34 @@ TEST(RestingZones, ADrawingWithManyZonesHearsEveryOne) {
   EXPECT_EQ(loaded.Bytes(), bytes);
 }
 
+// A drawing whose records are read in two runs, its child's between them (a zone made after
+// the child): it keeps every one at rest, stored and placed as a load that makes them all
+// would have them.
+TEST(RestingZones, ADrawingReadAroundItsChildKeepsAllItsZones) {
+  DrawKernelFixture page;
+  CSXDConnector* a = page.NewDrawing(10, 20, 100, 50);
+  page.Step([&] {
+    a->ShowHandles(CSXDHLActiveZone::kBit | CSXDHRActiveZone::kBit);
+    CSXDDrawing* child = page.dm->CreateDrawing(&CSXDConnector::classID);
+    a->Add(child);
+    child->SetOrigin({5, 5});
+    child->SetSize({20, 10});
+    child->ShowHandles(255);
+    a->CreateZone(7, &CSXDVTActiveZone::classID)->SetOrigin({3, 4});
+  });
+  const std::vector<uint8_t> bytes = StoreKernel(*page.kernel);
+  LoadedPage loaded(bytes);
+  ASSERT_TRUE(loaded.loaded);
+  EXPECT_EQ(loaded.objects().GetRestingCount(), 11u);
+  EXPECT_EQ(loaded.Bytes(), bytes);
+  LoadedPage made({});
+  ASSERT_TRUE(LoadKernel(*made.kernel, bytes));
+  EXPECT_EQ(made.objects().GetRestingCount(), 0u);
+  EXPECT_EQ(loaded.HandleBounds(), made.HandleBounds());
+  EXPECT_EQ(loaded.objects().GetRestingCount(), 0u);
+  EXPECT_EQ(loaded.Bytes(), bytes);
+}
+
 TEST(RestingZones, AHandleHeardByMoreThanItsParentIsMade) {
   const std::vector<uint8_t> bytes = PageBytes(true);
   LoadedPage page(bytes);
