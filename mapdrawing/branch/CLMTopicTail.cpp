@@ -201,12 +201,6 @@ void CLMTopicTail::CLayOnce::Close() {
   --tLayOnce.depth;
 }
 
-void CLMTopicTail::CLayOnce::Reserve(size_t lines) {
-  if (!open_) return;
-  tLayOnce.marked.reserve(tLayOnce.marked.size() + lines);
-  tLayOnce.ends.reserve(tLayOnce.ends.size() + lines);
-}
-
 bool CLMTopicTail::MarkForLaying() {
   if (tLayOnce.depth == 0) return false;
   tLayOnce.marked.emplace_back(this, RTTIObject::WatchAlive());

@@ -93,8 +93,6 @@ class CLMTopicTail : public CSXDConnector {
     CLayOnce& operator=(const CLayOnce&) = delete;
     // Lays the marked lines now (the outermost only), inside the caller's batch.
     void Close();
-    // Room for `lines` marked lines (an opened page marks every line at once).
-    void Reserve(size_t lines);
 
    private:
     bool open_ = true;
