@@ -35,8 +35,10 @@ namespace {
 // which then costs no search. Read and written under the pool's lock; a slab leaves it before
 // it is freed.
 constexpr size_t kSizes = CSXSmallPool::kMaxBlock / 8;
-const CSXSmallPool* g_sharedPool[kSizes] = {};
 const void* g_lastSlab[kSizes] = {};
+// The shared pools once made; ForSize runs for every small block made or freed, so it reads
+// them without the guard of a function's static (and without the registers its making needs).
+std::atomic<CSXSmallPool*> g_pools[kSizes] = {};
 }  // namespace
 
 // A slab: this header, then perSlab_ blocks. Blocks never handed out yet are taken in order
@@ -130,7 +132,7 @@ void CSXSmallPool::Free(void* block) {
 CSXSmallPool::Slab* CSXSmallPool::FindSlab(const void* block) const {
   const auto* at = static_cast<const char*>(block);
   const size_t index = size_ / 8 - 1;
-  const bool shared = g_sharedPool[index] == this;
+  const bool shared = g_pools[index].load(std::memory_order_relaxed) == this;
   if (const auto* cached = shared ? static_cast<const char*>(g_lastSlab[index]) : nullptr;
       cached && !std::less<const char*>()(at, cached) &&
       std::less<const char*>()(at, cached + kSlabBytes)) {
@@ -166,16 +168,10 @@ void CSXSmallPool::Close(Slab* slab) {
 }
 
 namespace {
-// The shared pools once made; ForSize runs for every small block made or freed, so it reads
-// them without the guard of a function's static (and without the registers its making needs).
-std::atomic<CSXSmallPool*> g_pools[kSizes] = {};
-
 [[gnu::noinline]] CSXSmallPool* MakeSharedPool(size_t index) {
   static const bool made = [] {
     for (size_t i = 0; i < kSizes; ++i) {
-      auto* pool = new CSXSmallPool((i + 1) * 8);
-      g_sharedPool[i] = pool;
-      g_pools[i].store(pool, std::memory_order_release);
+      g_pools[i].store(new CSXSmallPool((i + 1) * 8), std::memory_order_release);
     }
     return true;
   }();

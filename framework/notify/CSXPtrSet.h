@@ -61,26 +61,16 @@ class CSXPtrChunks {
   }
 
   std::pair<Place, bool> Insert(T* item) {
-    // Members that come in rising order (as a load adds them) go after the last one unsearched.
-    if (!chunks_.empty()) {
-      Chunk* last = chunks_.back();
-      if (std::less<T*>()(last->items[last->size - 1], item)) {
-        if (last->size == kChunk) chunks_.push_back(last = new Chunk());
-        last->items[last->size++] = item;
-        ++size_;
-        return {Place{chunks_.size() - 1, last->size - 1}, true};
-      }
+    // Beyond the last member, unsearched: at the end of the last chunk, or in a new one when it
+    // is full (members mostly come in rising order, as a load adds them, and chunks so filled
+    // stay full).
+    if (chunks_.empty() || std::less<T*>()(chunks_.back()->items[chunks_.back()->size - 1], item)) {
+      Append(item);
+      return {Place{chunks_.size() - 1, chunks_.back()->size - 1}, true};
     }
     Place p = LowerBound(item);
     if (Holds(p, item)) return {p, false};
-    if (p.chunk == chunks_.size()) {
-      // Beyond the last member: at the end of the last chunk, or in a new one when it is full
-      // (members mostly come in rising order, and chunks so filled stay full).
-      if (chunks_.empty() || chunks_.back()->size == kChunk) {
-        chunks_.push_back(new Chunk());
-      }
-      p = {chunks_.size() - 1, chunks_.back()->size};
-    } else if (chunks_[p.chunk]->size == kChunk) {
+    if (chunks_[p.chunk]->size == kChunk) {
       // A full chunk splits in halves.
       Chunk* full = chunks_[p.chunk];
       auto* upper = new Chunk();
