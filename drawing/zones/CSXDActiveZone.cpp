@@ -261,6 +261,16 @@ SXPointD CSXDActiveZone::GetOrigin() const {
 }
 
 SXPointD CSXDActiveZone::GetPlacedOrigin() const {
+  if (IsResting()) {
+    SXDGeometry g;
+    SXDAnchor a;
+    if (ReadRestingPlace(g, a)) {
+      // As the walk from a box holding them: the origin alone, or carried by the anchor's moves.
+      if (!a.zone) return g.origin;
+      const SXPointD shift = ShiftOf(a);
+      return {g.origin.x + shift.x, g.origin.y + shift.y};
+    }
+  }
   return PlacedOriginIn(ReadBox());
 }
 
@@ -331,12 +341,22 @@ SXPointD CSXDActiveZone::ShiftOf(const SXDAnchor& anchor) {
 }
 
 SXPointD CSXDActiveZone::GetPlacementShift() const {
+  if (IsResting()) {
+    SXDGeometry g;
+    SXDAnchor rest;
+    if (ReadRestingPlace(g, rest)) return ShiftOf(rest);
+  }
   const CSXDPropBox* box = ReadBox();
   const SXDAnchor* a = box ? box->BoxAnchor() : nullptr;
   return a ? ShiftOf(*a) : SXPointD();
 }
 
 CSXDActiveZone* CSXDActiveZone::GetPlacementAnchor() const {
+  if (IsResting()) {
+    SXDGeometry g;
+    SXDAnchor rest;
+    if (ReadRestingPlace(g, rest)) return rest.zone;
+  }
   const CSXDPropBox* box = ReadBox();
   const SXDAnchor* a = box ? box->BoxAnchor() : nullptr;
   return a ? a->zone : nullptr;
@@ -356,6 +376,11 @@ bool CSXDActiveZone::SettlePlacement() {
 }
 
 SXPointD CSXDActiveZone::GetStoredOrigin() const {
+  if (IsResting()) {
+    SXDGeometry rest;
+    SXDAnchor a;
+    if (ReadRestingPlace(rest, a)) return rest.origin;
+  }
   const SXDGeometry* g = Geometry();
   return g ? g->origin : SXPointD();
 }
@@ -395,11 +420,21 @@ SXPointD CSXDActiveZone::PositionUnder(SXPointD pos, CSXDObject* parent) {
 
 SXPointD CSXDActiveZone::GetSize() const {
   if (transientSizeOn_) return loose_->drag->transientSize;
+  if (IsResting()) {
+    SXDGeometry rest;
+    SXDAnchor a;
+    if (ReadRestingPlace(rest, a)) return rest.size;
+  }
   const SXDGeometry* g = Geometry();
   return g ? g->size : SXPointD();
 }
 
 double CSXDActiveZone::GetAngle() const {
+  if (IsResting()) {
+    SXDGeometry rest;
+    SXDAnchor a;
+    if (ReadRestingPlace(rest, a)) return rest.angle;
+  }
   const SXDGeometry* g = Geometry();
   return g ? g->angle : 0.0;
 }

@@ -251,6 +251,14 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   // bounds keep each tree of placement together.
   virtual void OnPlacementChanged() {}
   SXPointD PlacedOriginIn(const CSXDPropBox* box) const;
+  // The geometry and anchor of a zone at rest (see CSXStateUndoObject::EnterRest), from what it
+  // keeps, so that reading its place does not make its snapshot again; false where it keeps
+  // none.
+  virtual bool ReadRestingPlace(SXDGeometry& geometry, SXDAnchor& anchor) const {
+    (void)geometry;
+    (void)anchor;
+    return false;
+  }
   // Box growth of the hit test (a shape drawing's zones are hit further out).
   double HitGrowth();
   // Copies the members that live outside the snapshot.

@@ -131,6 +131,11 @@ bool CSXStateUndoObject::EnterRest() {
   return true;
 }
 
+bool CSXStateUndoObject::MayChangeAtRest() const {
+  // Only EnterRest's second case leaves an object touched at rest, until its step ends.
+  return resting_ && touched_ && owner_ && owner_->IsInStep() && owner_->IsStepBaseline();
+}
+
 CSXStateUndoObjectData* CSXStateUndoObject::CreateNextState() {
   return AddState(CreateStateData());
 }

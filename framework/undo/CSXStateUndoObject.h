@@ -196,6 +196,9 @@ class CSXStateUndoObject {
   // step touched, or that an open step starting the history made: no step reaches it. The object
   // is then at rest and must be able to make it again (MakeRestingState); false if it cannot.
   bool EnterRest();
+  // Whether an object at rest may change what it keeps without making its snapshot: it went to
+  // rest in the open step that starts the history, and no step reaches what it held before.
+  bool MayChangeAtRest() const;
   // The snapshot of an object at rest as it stood when it went to rest; it must not read the
   // object's own snapshots.
   virtual std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() { return CreateStateData(); }

@@ -1,10 +1,12 @@
 #include "mapdrawing/branch/CLMTopicTail.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_set>
 
 #include "drawing/styles/CSXDStyle.h"
+#include "framework/core/CSXSmallPool.h"
 #include "framework/core/SXDouble.h"
 #include "framework/core/TSXPointerTable.h"
 #include "framework/io/CSXArch.h"
@@ -34,6 +36,11 @@ void WritePoint(CSXArch& ar, const SXPointD& p) {
 void ReadPoint(CSXArch& ar, SXPointD& p) {
   ar.ReadDouble(p.x);
   ar.ReadDouble(p.y);
+}
+
+// Where an end stands relative to the line's corner, as Lay measures it from the line's position.
+SXPointD LocalOf(const SXPointD& end, const SXPointD& corner) {
+  return {end.x - corner.x, end.y - corner.y};
 }
 
 TK_COLOR Explicit(const TK_COLOR& c) {
@@ -70,11 +77,82 @@ void CLMTopicTailProp::CopyValues(const CSXDObjectProp& other) {
   colour = o.colour;
 }
 
+namespace {
+
+// What the lines of one storage have alike, kept once for the many lines at rest there. Counted:
+// a line may end on another thread than the one that put it to rest.
+struct SRestingPlace {
+  SXDRef<CSXDObject> parent;
+  SXDRef<CSXDLayer> layer;
+  int32_t tag = 1;
+  std::atomic<uint32_t> holders{1};
+  static void* operator new(size_t size) { return SXSmallAllocate(size); }
+  static void operator delete(void* block, size_t size) { SXSmallFree(block, size); }
+};
+
+void ReleasePlace(SRestingPlace* place) {
+  if (place && place->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete place;
+}
+
+// The record the last line put to rest took (one count its own): the next line of the same
+// storage takes it again.
+struct SLastPlace {
+  SRestingPlace* place = nullptr;
+  ~SLastPlace() { ReleasePlace(place); }
+};
+thread_local SLastPlace tLastPlace;
+
+SRestingPlace* HoldPlace(const SXDRef<CSXDObject>& parent, const SXDRef<CSXDLayer>& layer,
+                         int32_t tag) {
+  SRestingPlace* last = tLastPlace.place;
+  if (!last || !SXDSameRef(last->parent, parent) || !SXDSameRef(last->layer, layer) ||
+      last->tag != tag) {
+    last = new SRestingPlace;
+    last->parent = parent;
+    last->layer = layer;
+    last->tag = tag;
+    ReleasePlace(std::exchange(tLastPlace.place, last));
+  }
+  last->holders.fetch_add(1, std::memory_order_relaxed);
+  return last;
+}
+
+}  // namespace
+
+// Sized as a drawing's geometry box, whose place in its pool it takes as the line goes to rest.
+struct CLMTopicTail::SAside {
+  SAside() = default;
+  SAside(const SAside&) = delete;
+  SAside& operator=(const SAside&) = delete;
+  ~SAside() { ReleasePlace(place); }
+
+  SRestingPlace* place = nullptr;
+  SXDRef<CSXDDrawing> source;
+  SXDRef<CSXDDrawing> destination;
+  SXPointD parentAnchor;
+  SXPointD childAnchor;
+  SXPointD anchorBase;
+  TK_COLOR colour;
+  int32_t kind = kStraight;
+  bool active = true;
+  bool visible = true;
+  bool placed = false;  // against its source (the one anchor kept at rest)
+  // From the small pools: one for nearly every topic of a page.
+  static void* operator new(size_t size) { return SXSmallAllocate(size); }
+  static void operator delete(void* block, size_t size) { SXSmallFree(block, size); }
+};
+CLMTopicTail::CLMTopicTail(CSXDContextBase* context) : CSXDConnector(context) {}
+
+CLMTopicTail::~CLMTopicTail() = default;
+
 // ---- record
 
 void CLMTopicTail::Serialize(CSXArch& ar) {
+  const bool resting = ar.IsStoring() && Resting();
   CSXDConnector::Serialize(ar);
-  CLMTopicTailProp* f = TailFields();
+  CLMTopicTailProp* f = ar.IsStoring()
+                            ? const_cast<CLMTopicTailProp*>(std::as_const(*this).TailFields())
+                            : TailFields();
   if (!f || ar.HasError()) return;
   if (ar.IsStoring()) {
     WritePoint(ar, f->parentLocal);
@@ -88,6 +166,8 @@ void CLMTopicTail::Serialize(CSXArch& ar) {
     ar.WriteBool(anchorsValid_ != 0);
     ar.WriteLong(0);
     ar.WriteDouble(0.0);
+    // Reading it for the store changed nothing.
+    if (resting) Rest();
     return;
   }
   ReadPoint(ar, f->parentLocal);
@@ -108,15 +188,15 @@ void CLMTopicTail::Serialize(CSXArch& ar) {
 // ---- values
 
 int32_t CLMTopicTail::GetKind() const {
+  if (const SAside* rest = Resting()) return rest->kind;
   const CLMTopicTailProp* f = TailFields();
   return f ? f->kind : kStraight;
 }
 
 void CLMTopicTail::SetKind(int32_t kind) {
-  CLMTopicTailProp* f = TailFields();
-  if (!f || f->kind == kind) return;
+  if (IsDeleted() || GetKind() == kind) return;
   BeginBatch();
-  if ((f = TailFields())) f->kind = kind;
+  if (CLMTopicTailProp* f = TailFields()) f->kind = kind;
   Invalidate();
   EndBatch();
 }
@@ -361,30 +441,38 @@ void CLMTopicTail::UpdateGeometry(bool quick) {
   Lay(quick, true);
 }
 
+void CLMTopicTail::Span(const SXPointD& p, const SXPointD& c, SXPointD& topLeft, SXPointD& size) {
+  topLeft = {std::min(p.x, c.x), std::min(p.y, c.y)};
+  size = {std::fabs(p.x - c.x), std::fabs(p.y - c.y)};
+  if (size.x == 0.0) size.x = 1.0;
+  if (size.y == 0.0) size.y = 1.0;
+}
+
 void CLMTopicTail::Lay(bool quick, bool spread) {
   CSXDDrawing* source = GetSource();
   CSXDDrawing* destination = GetDestination();
   if (!source || !destination) return;
   auto* child = SXDCast<CLMTopicDrawing>(source);
   auto* parent = SXDCast<CLMTopicDrawing>(destination);
+  const bool live = !IsDeleted();
   BeginBatch();
   if (!quick) {
     InvalidateAll();
     Settle();
     // A line goes along with its topic when the topic goes along with its parent.
-    PlaceAgainst(child && parent && child->GetPlacementAnchor() == parent ? child : nullptr);
-    CLMTopicTailProp* f = TailFields();
+    Place(child && parent && child->GetPlacementAnchor() == parent ? child : nullptr);
+    SEnds ends = ReadEnds();
     // The parent's centre as its end measured it: the child's end is measured from it too.
     SXPointD parentCentre;
     bool centred = false;
-    if (f && child && parent) {
-      int32_t kind = f->kind;
-      SXPointD anchor = f->parentAnchor;
+    if (live && child && parent) {
+      int32_t kind = ends.kind;
+      SXPointD anchor = ends.parentAnchor;
       centred = parent->GetChildAttachPoint(child, kind, anchor, &parentCentre);
       anchorsValid_ = centred ? 1 : 0;
-      if ((f = TailFields()) && anchorsValid_) {
-        f->kind = kind;
-        f->parentAnchor = anchor;
+      if (anchorsValid_) {
+        ends.kind = kind;
+        ends.parentAnchor = anchor;
       }
     }
     anchorsValid_ = 0;
@@ -393,16 +481,17 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
       const bool attached = centred ? child->GetTailAttachPointUnder(parent, parentCentre, anchor)
                                     : child->GetTailAttachPoint(anchor);
       anchorsValid_ = attached ? 1 : 0;
-      if (anchorsValid_ && (f = TailFields())) {
-        f->childAnchor = anchor;
+      if (anchorsValid_ && live) {
+        ends.childAnchor = anchor;
         CSXDStyle* style = child->GetStyle(false);
         if (!style) {
           anchorsValid_ = 0;
         } else {
-          f->colour = Explicit(style->ReadColor(SXDLineColor));
+          ends.colour = Explicit(style->ReadColor(SXDLineColor));
         }
       }
     }
+    if (live) WriteEnds(ends);
   }
   if (parent && spread) parent->UpdateChildSpread();
   if (quick) {
@@ -410,28 +499,90 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
     return;
   }
   InvalidateAll();
-  if (CLMTopicTailProp* f = TailFields(); f && anchorsValid_) {
-    const SXPointD p = f->parentAnchor;
-    const SXPointD c = f->childAnchor;
-    const SXPointD topLeft{std::min(p.x, c.x), std::min(p.y, c.y)};
-    double w = std::fabs(p.x - c.x);
-    double h = std::fabs(p.y - c.y);
-    if (w == 0.0) w = 1.0;
-    if (h == 0.0) h = 1.0;
+  if (live && anchorsValid_) {
+    const SEnds ends = ReadEnds();
+    SXPointD topLeft;
+    SXPointD size;
+    Span(ends.parentAnchor, ends.childAnchor, topLeft, size);
     // Origins are relative to the storage the line sits in.
     SXPointD base;
     if (CSXDObject* parent = GetParent()) {
       if (CSXDActiveZone* holder = parent->AsActiveZone()) base = holder->GetPosition();
     }
     SetOrigin({topLeft.x - base.x, topLeft.y - base.y});
-    SetSize({w, h});
+    SetSize(size);
   }
-  if (CLMTopicTailProp* f = TailFields()) {
+  if (live) {
+    SEnds ends = ReadEnds();
     const SXPointD o = GetPosition();
-    f->parentLocal = {f->parentAnchor.x - o.x, f->parentAnchor.y - o.y};
-    f->childLocal = {f->childAnchor.x - o.x, f->childAnchor.y - o.y};
+    ends.parentLocal = LocalOf(ends.parentAnchor, o);
+    ends.childLocal = LocalOf(ends.childAnchor, o);
+    WriteEnds(ends);
   }
   EndBatch();
+}
+
+CLMTopicTail::SEnds CLMTopicTail::ReadEnds() const {
+  SEnds ends;
+  if (const SAside* rest = Resting()) {
+    SXPointD topLeft;
+    SXPointD size;
+    Span(rest->parentAnchor, rest->childAnchor, topLeft, size);
+    ends.parentLocal = LocalOf(rest->parentAnchor, topLeft);
+    ends.childLocal = LocalOf(rest->childAnchor, topLeft);
+    ends.parentAnchor = rest->parentAnchor;
+    ends.childAnchor = rest->childAnchor;
+    ends.kind = rest->kind;
+    ends.colour = rest->colour;
+  } else if (const CLMTopicTailProp* f = TailFields()) {
+    ends.parentLocal = f->parentLocal;
+    ends.childLocal = f->childLocal;
+    ends.parentAnchor = f->parentAnchor;
+    ends.childAnchor = f->childAnchor;
+    ends.kind = f->kind;
+    ends.colour = f->colour;
+  }
+  return ends;
+}
+
+void CLMTopicTail::WriteEnds(const SEnds& ends) {
+  const SEnds now = ReadEnds();
+  if (SamePoint(now.parentLocal, ends.parentLocal) && SamePoint(now.childLocal, ends.childLocal) &&
+      SamePoint(now.parentAnchor, ends.parentAnchor) &&
+      SamePoint(now.childAnchor, ends.childAnchor) && now.kind == ends.kind &&
+      now.colour == ends.colour) {
+    return;
+  }
+  CLMTopicTailProp* f = TailFields();
+  if (!f) return;
+  f->parentLocal = ends.parentLocal;
+  f->childLocal = ends.childLocal;
+  f->parentAnchor = ends.parentAnchor;
+  f->childAnchor = ends.childAnchor;
+  f->kind = ends.kind;
+  f->colour = ends.colour;
+}
+
+void CLMTopicTail::Place(CSXDActiveZone* anchor) {
+  SAside* rest = aside_.get();
+  CSXDDrawing* source = rest ? rest->source.Get() : nullptr;
+  if (!rest || !MayChangeAtRest() || (anchor && anchor != source)) {
+    PlaceAgainst(anchor);
+    return;
+  }
+  // As PlaceAgainst: the line stays where it stands, placed against the anchor where that
+  // stands now. At rest its origin is where its anchors put it.
+  if ((rest->placed ? source : nullptr) == anchor) return;
+  SXPointD topLeft;
+  SXPointD size;
+  Span(rest->parentAnchor, rest->childAnchor, topLeft, size);
+  if (!SamePoint(GetPlacedOrigin(), topLeft)) {
+    PlaceAgainst(anchor);
+    return;
+  }
+  rest->placed = anchor != nullptr;
+  rest->anchorBase = anchor ? anchor->GetPlacedOrigin() : SXPointD();
+  OnPlacementChanged();
 }
 
 void CLMTopicTail::CornerPoints(const SXPointD& p, const SXPointD& c, SXPointD& a, SXPointD& b,
@@ -498,15 +649,151 @@ bool CLMTopicTail::AddKindPath(ITKGraphics& g, int32_t kind, const SXPointD& p, 
 void CLMTopicTail::DrawContent(ITKGraphics& g) {
   CSXDDrawing* child = GetSource();
   CSXDStyle* style = child ? child->GetStyle(false) : nullptr;
-  const CLMTopicTailProp* f = TailFields();
-  if (!style || !f || !anchorsValid_) return;
+  if (!style || IsDeleted() || !anchorsValid_) return;
   const int32_t shape = style->ReadLong(kLMTopicShape);
   if (shape >= kFirstLinelessShape && shape <= kLastLinelessShape) return;
-  if (f->kind <= kNoLine || f->kind > kAngle) return;
+  const SEnds ends = ReadEnds();
+  if (ends.kind <= kNoLine || ends.kind > kAngle) return;
   TK_PEN pen;
   MakeDashedPen(pen, 1, Explicit(style->ReadColor(SXDLineColor)), style->ReadDouble(SXDLineWidth));
   g.BeginPath();
-  AddKindPath(g, f->kind, f->parentLocal, f->childLocal);
+  AddKindPath(g, ends.kind, ends.parentLocal, ends.childLocal);
   g.NewFigure(false);
   g.StrokePath(pen);
+}
+
+// ---- at rest
+
+void CLMTopicTail::ReconnectListeners(CSXListener* listener) {
+  CSXDConnector::ReconnectListeners(listener);
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  if (om && om->IsLoading()) Rest();
+}
+
+void CLMTopicTail::OnBaselineSettled() {
+  Rest();
+}
+
+void CLMTopicTail::Rest() {
+  if (aside_ || HasVisibilityOverride() || HasTransientOrigin() || HasTransientSize() ||
+      HasRestingZones()) {
+    return;
+  }
+  const auto* box = static_cast<const CSXDPropBox*>(PeekCurrentState());
+  const SXDGeometry* g = box ? box->BoxGeometry() : nullptr;
+  if (!g) return;
+  const auto* f = static_cast<const CLMTopicTailProp*>(box->Fields());
+  const SXDAnchor& a = *box->BoxAnchor();
+  const bool defaults = f->followParent == 0 && f->baseStyleId == 0 &&
+                        f->storage.children.empty() && f->zones.empty() &&
+                        SXDSameRef(f->ownStyle, SXDRef<CSXDStyle>());
+  if (!defaults || !SXSameBits(g->angle, 0.0) || (a.zone && a.zone != f->source.Get())) return;
+  SXPointD topLeft;
+  SXPointD size;
+  Span(f->parentAnchor, f->childAnchor, topLeft, size);
+  if (!SamePoint(g->origin, topLeft) || !SamePoint(g->size, size) ||
+      !SamePoint(f->parentLocal, LocalOf(f->parentAnchor, topLeft)) ||
+      !SamePoint(f->childLocal, LocalOf(f->childAnchor, topLeft))) {
+    return;
+  }
+  static_assert(sizeof(SAside) <= sizeof(CSXDGeomBox));
+  auto rest = std::make_unique<SAside>();
+  rest->place = HoldPlace(f->parent, f->layer, f->tag);
+  rest->source = f->source;
+  rest->destination = f->destination;
+  rest->parentAnchor = f->parentAnchor;
+  rest->childAnchor = f->childAnchor;
+  rest->anchorBase = a.base;
+  rest->colour = f->colour;
+  rest->kind = f->kind;
+  rest->active = f->active;
+  rest->visible = f->visible;
+  rest->placed = a.zone != nullptr;
+  if (EnterRest()) aside_ = std::move(rest);
+}
+
+std::unique_ptr<CSXStateUndoObjectData> CLMTopicTail::MakeRestingState() {
+  // Made from what was kept alone: reading the line now would make a fresh snapshot.
+  std::unique_ptr<SAside> rest = std::move(aside_);
+  std::unique_ptr<CSXStateUndoObjectData> state = CreateStateData();
+  auto* box = static_cast<CSXDPropBox*>(state.get());
+  if (!rest || !box->BoxGeometry()) return state;
+  auto* f = static_cast<CLMTopicTailProp*>(box->Fields());
+  f->parent = rest->place->parent;
+  f->tag = rest->place->tag;
+  f->active = rest->active;
+  f->visible = rest->visible;
+  f->layer = rest->place->layer;
+  f->source = rest->source;
+  f->destination = rest->destination;
+  f->parentAnchor = rest->parentAnchor;
+  f->childAnchor = rest->childAnchor;
+  f->kind = rest->kind;
+  f->colour = rest->colour;
+  SXDGeometry& g = *box->BoxGeometry();
+  Span(rest->parentAnchor, rest->childAnchor, g.origin, g.size);
+  g.angle = 0.0;
+  f->parentLocal = LocalOf(rest->parentAnchor, g.origin);
+  f->childLocal = LocalOf(rest->childAnchor, g.origin);
+  *box->BoxAnchor() = {rest->placed ? rest->source.Get() : nullptr, rest->anchorBase};
+  return state;
+}
+
+bool CLMTopicTail::ReadRestingPlace(SXDGeometry& geometry, SXDAnchor& anchor) const {
+  const SAside* rest = Resting();
+  if (!rest) return false;
+  Span(rest->parentAnchor, rest->childAnchor, geometry.origin, geometry.size);
+  geometry.angle = 0.0;
+  anchor = {rest->placed ? rest->source.Get() : nullptr, rest->anchorBase};
+  return true;
+}
+
+CSXDObject* CLMTopicTail::GetParent() const {
+  const SAside* rest = Resting();
+  return rest ? rest->place->parent.Get() : CSXDConnector::GetParent();
+}
+
+bool CLMTopicTail::IsVisible() const {
+  const SAside* rest = Resting();
+  return rest && !HasVisibilityOverride() ? rest->visible : CSXDConnector::IsVisible();
+}
+
+bool CLMTopicTail::IsActive() const {
+  const SAside* rest = Resting();
+  return rest ? rest->active : CSXDConnector::IsActive();
+}
+
+int32_t CLMTopicTail::GetTag() const {
+  const SAside* rest = Resting();
+  return rest ? rest->place->tag : CSXDConnector::GetTag();
+}
+
+const SXDStorageFields* CLMTopicTail::ReadStorageState() const {
+  static const SXDStorageFields kNoChildren;
+  return Resting() ? &kNoChildren : CSXDConnector::ReadStorageState();
+}
+
+CSXDDrawing* CLMTopicTail::GetSource() const {
+  const SAside* rest = Resting();
+  return rest ? rest->source.Get() : CSXDConnector::GetSource();
+}
+
+CSXDDrawing* CLMTopicTail::GetDestination() const {
+  const SAside* rest = Resting();
+  return rest ? rest->destination.Get() : CSXDConnector::GetDestination();
+}
+
+CSXDActiveZone* CLMTopicTail::HitTest(const SXPointD& point) {
+  if (!Resting()) return CSXDConnector::HitTest(point);
+  // As the drawing's walk goes with no child and no zone.
+  if (!IsVisible()) return nullptr;
+  return CSXDActiveZone::HitTest(point);
+}
+
+void CLMTopicTail::CollectInRect(SXDZoneList& out, const SXRectD& rect) {
+  if (!Resting()) {
+    CSXDConnector::CollectInRect(out, rect);
+    return;
+  }
+  if (IsVisible()) CSXDActiveZone::CollectInRect(out, rect);
 }

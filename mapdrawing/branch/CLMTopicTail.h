@@ -54,11 +54,13 @@ class CLMTopicTail : public CSXDConnector {
   // Length of an elbow's cut corner.
   static constexpr double kCornerCut = 20.0;
 
-  explicit CLMTopicTail(CSXDContextBase* context) : CSXDConnector(context) {}
+  explicit CLMTopicTail(CSXDContextBase* context);
+  ~CLMTopicTail() override;
 
   std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CLMTopicTailProp>();
   }
+  // Storing leaves a line at rest at rest.
   void Serialize(CSXArch& ar) override;
   // A branch line is never found by a click inside its bounding box.
   bool BoundsContain(const SXPointD&) const override { return false; }
@@ -66,6 +68,21 @@ class CLMTopicTail : public CSXDConnector {
   void SetSource(CSXDDrawing* source) override;
   void SetDestination(CSXDDrawing* destination) override;
   bool OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
+  // A load that starts the history ends by reconnecting every drawing: a line rests from there,
+  // before the rest of the open lays it again (which changes nothing but where it is placed).
+  void ReconnectListeners(CSXListener* listener) override;
+
+  // Read from what a line at rest keeps, without making its snapshot: a page walks its lines
+  // whenever it paints, hit-tests, lays or invalidates them.
+  CSXDObject* GetParent() const override;
+  bool IsVisible() const override;
+  bool IsActive() const override;
+  int32_t GetTag() const override;
+  const SXDStorageFields* ReadStorageState() const override;
+  CSXDDrawing* GetSource() const override;
+  CSXDDrawing* GetDestination() const override;
+  CSXDActiveZone* HitTest(const SXPointD& point) override;
+  void CollectInRect(SXDZoneList& out, const SXRectD& rect) override;
 
   // Both ends, then a full update when asked.
   void Connect(CSXDDrawing* source, CSXDDrawing* destination, bool update);
@@ -102,6 +119,8 @@ class CLMTopicTail : public CSXDConnector {
   int32_t GetKind() const;
   void SetKind(int32_t kind);
   const CLMTopicTailProp* GetFields() const { return TailFields(); }
+  // Whether the line keeps its record at rest instead of its snapshot (see Rest).
+  bool IsAtRest() const { return aside_ != nullptr; }
 
   // The corners of kinds 5 to 7 between the parent anchor p and the child anchor c: a on the
   // vertical leg, b on the horizontal leg; legs is false when both distances are at most 20.
@@ -110,11 +129,41 @@ class CLMTopicTail : public CSXDConnector {
   // Adds the path of a line kind to the graphics' current path; false for a kind without one.
   static bool AddKindPath(ITKGraphics& g, int32_t kind, const SXPointD& p, const SXPointD& c);
 
+ protected:
+  // Every topic of a page has a line: after an open it keeps its ends, anchors, kind and colour
+  // and where it is placed, and makes its snapshot again when first written.
+  void OnBaselineSettled() override;
+  std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override;
+  bool ReadRestingPlace(SXDGeometry& geometry, SXDAnchor& anchor) const override;
+
  private:
+  // The values a line is laid to and painted from.
+  struct SEnds {
+    SXPointD parentLocal;
+    SXPointD childLocal;
+    SXPointD parentAnchor;
+    SXPointD childAnchor;
+    int32_t kind = kStraight;
+    TK_COLOR colour;
+  };
+  // What a line at rest keeps of its snapshot. Every other value is the default one, and the
+  // geometry and both ends relative to it follow from the anchors as a lay makes them (Span).
+  struct SAside;
+
   CLMTopicTailProp* TailFields() { return Prop<CLMTopicTailProp>(); }
   const CLMTopicTailProp* TailFields() const { return Prop<CLMTopicTailProp>(); }
   // spread: whether the parent's spread is refreshed after the anchors (a flush refreshed it).
   void Lay(bool quick, bool spread);
+  // The values as they stand, at rest too; the write takes the snapshot only for a change.
+  SEnds ReadEnds() const;
+  void WriteEnds(const SEnds& ends);
+  // PlaceAgainst, which a line at rest in the open takes without its snapshot.
+  void Place(CSXDActiveZone* anchor);
+  // The bounds a line laid between the two anchors takes (origin and size), as Lay sets them.
+  static void Span(const SXPointD& p, const SXPointD& c, SXPointD& topLeft, SXPointD& size);
+  // Puts the line to rest when its one snapshot holds what SAside keeps and defaults.
+  void Rest();
+  const SAside* Resting() const { return aside_.get(); }
   // Marked while a CLayOnce is open; false when none is.
   bool MarkForLaying();
   static void LayMarked();
@@ -132,4 +181,5 @@ class CLMTopicTail : public CSXDConnector {
       const std::unordered_map<const CLMTopicTail*, SLayOnceEnds>& ends);
 
   uint8_t anchorsValid_ = 0;
+  std::unique_ptr<SAside> aside_;
 };
