@@ -261,16 +261,6 @@ SXPointD CSXDActiveZone::GetOrigin() const {
 }
 
 SXPointD CSXDActiveZone::GetPlacedOrigin() const {
-  if (IsResting()) {
-    SXDGeometry g;
-    SXDAnchor a;
-    if (ReadRestingPlace(g, a)) {
-      // As the walk from a box holding them: the origin alone, or carried by the anchor's moves.
-      if (!a.zone) return g.origin;
-      const SXPointD shift = ShiftOf(a);
-      return {g.origin.x + shift.x, g.origin.y + shift.y};
-    }
-  }
   return PlacedOriginIn(ReadBox());
 }
 
@@ -420,21 +410,11 @@ SXPointD CSXDActiveZone::PositionUnder(SXPointD pos, CSXDObject* parent) {
 
 SXPointD CSXDActiveZone::GetSize() const {
   if (transientSizeOn_) return loose_->drag->transientSize;
-  if (IsResting()) {
-    SXDGeometry rest;
-    SXDAnchor a;
-    if (ReadRestingPlace(rest, a)) return rest.size;
-  }
   const SXDGeometry* g = Geometry();
   return g ? g->size : SXPointD();
 }
 
 double CSXDActiveZone::GetAngle() const {
-  if (IsResting()) {
-    SXDGeometry rest;
-    SXDAnchor a;
-    if (ReadRestingPlace(rest, a)) return rest.angle;
-  }
   const SXDGeometry* g = Geometry();
   return g ? g->angle : 0.0;
 }

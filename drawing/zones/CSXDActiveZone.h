@@ -252,8 +252,8 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   virtual void OnPlacementChanged() {}
   SXPointD PlacedOriginIn(const CSXDPropBox* box) const;
   // The geometry and anchor of a zone at rest (see CSXStateUndoObject::EnterRest), from what it
-  // keeps, so that reading its place does not make its snapshot again; false where it keeps
-  // none.
+  // keeps, so that asking where it is placed does not make its snapshot again; false where it
+  // keeps none. (Its origin, size and angle it answers itself.)
   virtual bool ReadRestingPlace(SXDGeometry& geometry, SXDAnchor& anchor) const {
     (void)geometry;
     (void)anchor;

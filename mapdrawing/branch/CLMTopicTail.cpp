@@ -141,6 +141,7 @@ struct CLMTopicTail::SAside {
   static void* operator new(size_t size) { return SXSmallAllocate(size); }
   static void operator delete(void* block, size_t size) { SXSmallFree(block, size); }
 };
+
 CLMTopicTail::CLMTopicTail(CSXDContextBase* context) : CSXDConnector(context) {}
 
 CLMTopicTail::~CLMTopicTail() = default;
@@ -441,7 +442,8 @@ void CLMTopicTail::UpdateGeometry(bool quick) {
   Lay(quick, true);
 }
 
-void CLMTopicTail::Span(const SXPointD& p, const SXPointD& c, SXPointD& topLeft, SXPointD& size) {
+inline void CLMTopicTail::Span(const SXPointD& p, const SXPointD& c, SXPointD& topLeft,
+                               SXPointD& size) {
   topLeft = {std::min(p.x, c.x), std::min(p.y, c.y)};
   size = {std::fabs(p.x - c.x), std::fabs(p.y - c.y)};
   if (size.x == 0.0) size.x = 1.0;
@@ -461,7 +463,8 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
     Settle();
     // A line goes along with its topic when the topic goes along with its parent.
     Place(child && parent && child->GetPlacementAnchor() == parent ? child : nullptr);
-    SEnds ends = ReadEnds();
+    const SEnds was = ReadEnds();
+    SEnds ends = was;
     // The parent's centre as its end measured it: the child's end is measured from it too.
     SXPointD parentCentre;
     bool centred = false;
@@ -491,7 +494,7 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
         }
       }
     }
-    if (live) WriteEnds(ends);
+    if (live) WriteEnds(was, ends);
   }
   if (parent && spread) parent->UpdateChildSpread();
   if (quick) {
@@ -499,8 +502,8 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
     return;
   }
   InvalidateAll();
+  SEnds ends = live ? ReadEnds() : SEnds();
   if (live && anchorsValid_) {
-    const SEnds ends = ReadEnds();
     SXPointD topLeft;
     SXPointD size;
     Span(ends.parentAnchor, ends.childAnchor, topLeft, size);
@@ -513,11 +516,12 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
     SetSize(size);
   }
   if (live) {
-    SEnds ends = ReadEnds();
+    // Moving and sizing the line changed none of its values.
+    SEnds laid = ends;
     const SXPointD o = GetPosition();
-    ends.parentLocal = LocalOf(ends.parentAnchor, o);
-    ends.childLocal = LocalOf(ends.childAnchor, o);
-    WriteEnds(ends);
+    laid.parentLocal = LocalOf(laid.parentAnchor, o);
+    laid.childLocal = LocalOf(laid.childAnchor, o);
+    WriteEnds(ends, laid);
   }
   EndBatch();
 }
@@ -545,8 +549,7 @@ CLMTopicTail::SEnds CLMTopicTail::ReadEnds() const {
   return ends;
 }
 
-void CLMTopicTail::WriteEnds(const SEnds& ends) {
-  const SEnds now = ReadEnds();
+void CLMTopicTail::WriteEnds(const SEnds& now, const SEnds& ends) {
   if (SamePoint(now.parentLocal, ends.parentLocal) && SamePoint(now.childLocal, ends.childLocal) &&
       SamePoint(now.parentAnchor, ends.parentAnchor) &&
       SamePoint(now.childAnchor, ends.childAnchor) && now.kind == ends.kind &&
@@ -566,17 +569,17 @@ void CLMTopicTail::WriteEnds(const SEnds& ends) {
 void CLMTopicTail::Place(CSXDActiveZone* anchor) {
   SAside* rest = aside_.get();
   CSXDDrawing* source = rest ? rest->source.Get() : nullptr;
-  if (!rest || !MayChangeAtRest() || (anchor && anchor != source)) {
+  if (!rest || (anchor && anchor != source)) {
     PlaceAgainst(anchor);
     return;
   }
+  if ((rest->placed ? source : nullptr) == anchor) return;
   // As PlaceAgainst: the line stays where it stands, placed against the anchor where that
   // stands now. At rest its origin is where its anchors put it.
-  if ((rest->placed ? source : nullptr) == anchor) return;
   SXPointD topLeft;
   SXPointD size;
   Span(rest->parentAnchor, rest->childAnchor, topLeft, size);
-  if (!SamePoint(GetPlacedOrigin(), topLeft)) {
+  if (!MayChangeAtRest() || !SamePoint(RestingOrigin(), topLeft)) {
     PlaceAgainst(anchor);
     return;
   }
@@ -746,6 +749,34 @@ bool CLMTopicTail::ReadRestingPlace(SXDGeometry& geometry, SXDAnchor& anchor) co
   geometry.angle = 0.0;
   anchor = {rest->placed ? rest->source.Get() : nullptr, rest->anchorBase};
   return true;
+}
+
+SXPointD CLMTopicTail::RestingOrigin() const {
+  const SAside& rest = *aside_;
+  const SXPointD origin{std::min(rest.parentAnchor.x, rest.childAnchor.x),
+                        std::min(rest.parentAnchor.y, rest.childAnchor.y)};
+  // As the walk from a box holding it: the origin alone, or carried by the anchor's moves.
+  CSXDDrawing* anchor = rest.placed ? rest.source.Get() : nullptr;
+  if (!anchor) return origin;
+  const SXPointD shift = ShiftOf({anchor, rest.anchorBase});
+  return {origin.x + shift.x, origin.y + shift.y};
+}
+
+SXPointD CLMTopicTail::GetOrigin() const {
+  return Resting() && !HasTransientOrigin() ? RestingOrigin() : CSXDConnector::GetOrigin();
+}
+
+SXPointD CLMTopicTail::GetSize() const {
+  const SAside* rest = Resting();
+  if (!rest || HasTransientSize()) return CSXDConnector::GetSize();
+  SXPointD topLeft;
+  SXPointD size;
+  Span(rest->parentAnchor, rest->childAnchor, topLeft, size);
+  return size;
+}
+
+double CLMTopicTail::GetAngle() const {
+  return Resting() ? 0.0 : CSXDConnector::GetAngle();
 }
 
 CSXDObject* CLMTopicTail::GetParent() const {

@@ -75,6 +75,9 @@ class CLMTopicTail : public CSXDConnector {
   // Read from what a line at rest keeps, without making its snapshot: a page walks its lines
   // whenever it paints, hit-tests, lays or invalidates them.
   CSXDObject* GetParent() const override;
+  SXPointD GetOrigin() const override;
+  SXPointD GetSize() const override;
+  double GetAngle() const override;
   bool IsVisible() const override;
   bool IsActive() const override;
   int32_t GetTag() const override;
@@ -154,9 +157,10 @@ class CLMTopicTail : public CSXDConnector {
   const CLMTopicTailProp* TailFields() const { return Prop<CLMTopicTailProp>(); }
   // spread: whether the parent's spread is refreshed after the anchors (a flush refreshed it).
   void Lay(bool quick, bool spread);
-  // The values as they stand, at rest too; the write takes the snapshot only for a change.
+  // The values as they stand, at rest too; the write takes the snapshot only for a change from
+  // the values read (now).
   SEnds ReadEnds() const;
-  void WriteEnds(const SEnds& ends);
+  void WriteEnds(const SEnds& now, const SEnds& ends);
   // PlaceAgainst, which a line at rest in the open takes without its snapshot.
   void Place(CSXDActiveZone* anchor);
   // The bounds a line laid between the two anchors takes (origin and size), as Lay sets them.
@@ -164,6 +168,8 @@ class CLMTopicTail : public CSXDConnector {
   // Puts the line to rest when its one snapshot holds what SAside keeps and defaults.
   void Rest();
   const SAside* Resting() const { return aside_.get(); }
+  // Where a line at rest stands (its placed origin).
+  SXPointD RestingOrigin() const;
   // Marked while a CLayOnce is open; false when none is.
   bool MarkForLaying();
   static void LayMarked();

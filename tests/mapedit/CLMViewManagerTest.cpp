@@ -10,6 +10,7 @@
 #include "framework/io/CSXArch.h"
 #include "framework/io/CSXMemoryFile.h"
 #include "drawing/shapes/CSXDShapeDrawing.h"
+#include "mapdrawing/branch/CLMTopicTail.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
@@ -210,7 +211,25 @@ TEST_F(PageFileTest, OpeningMatchesLoadingAndForgettingTheHistory) {
     return ReadWholeFile(path);
   };
   same("opened");
+  // The branch lines that join two topics, and how many of them rest: an open lays every line
+  // again without waking one, and a save leaves them at rest.
+  auto lines = [](MapEditDoc& d) {
+    std::pair<int, int> n{0, 0};
+    for (CLPProject* page : d.Pages()) {
+      d.Controller(page)->GetDrawKernel()->GetObjectManager()->ForEachObject(
+          [&](CSXObjectT<SXDClassID>* o) {
+            auto* line = SXDCast<CLMTopicTail>(o);
+            if (!line || !line->IsAlive() || line->IsDeleted() || !line->GetDestination()) return;
+            ++n.first;
+            if (line->IsAtRest()) ++n.second;
+          });
+    }
+    return n;
+  };
+  EXPECT_EQ(lines(opened), std::make_pair(4, 4));
+  EXPECT_EQ(lines(loaded), std::make_pair(4, 0));
   EXPECT_EQ(bytes(opened), saved);
+  EXPECT_EQ(lines(opened), std::make_pair(4, 4));
 
   for (MapEditDoc* d : {&opened, &loaded}) {
     CLPProject* page = d->Pages().front();
