@@ -58,8 +58,17 @@ struct LoadedMap : TopicKernel {
       loaded = SXLoadFromBytes(
           bytes, [&](CSXArch& ar) { return kernel->GetObjectManager()->Serialize(ar); });
       restingAfterLoad = Resting();
-      CLMTopicTail::CLayOnce once;
-      for (CLMTopicTail* line : Lines()) line->RequestGeometry();
+      // A file holds where drawings stand: the view places every sub-topic against its parent
+      // again, and its line against it as it lays the line.
+      {
+        CLMTopicTail::CLayOnce once;
+        for (CLMTopicTail* line : Lines()) {
+          line->GetSource()->PlaceAgainst(line->GetDestination());
+          line->RequestGeometry();
+        }
+      }
+      // Before the step ends, which would put a line woken in it to rest again.
+      restingAfterLay = Resting();
     });
   }
   template <class T>
@@ -88,6 +97,7 @@ struct LoadedMap : TopicKernel {
   std::vector<uint8_t> Bytes() { return StoreCompactKernel(*kernel); }
   bool loaded = false;
   std::vector<bool> restingAfterLoad;
+  std::vector<bool> restingAfterLay;
 };
 
 std::string Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -210,6 +220,7 @@ TEST(OpenedMapLines, RestFromTheLoadAndAnswerTheViewAsLinesAwake) {
     const std::vector<bool> none(4, false);
     // At rest before the lay that follows the load, and still after it.
     ASSERT_EQ(opened.restingAfterLoad, all);
+    ASSERT_EQ(opened.restingAfterLay, all);
     ASSERT_EQ(opened.Resting(), all);
     ASSERT_EQ(plain.Resting(), none);
     EXPECT_EQ(Difference(opened.Bytes(), plain.Bytes()), "");
