@@ -9,7 +9,7 @@
 #include "framework/rtti/SXCachedCast.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
-#include "mapedit/controller/CLMLoadedParents.h"
+#include "mapedit/controller/CLMLoadedTree.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "outline/grid/CSXGridKernel.h"
@@ -197,14 +197,16 @@ void CLMIdeoraViewController::OrderChildRows(ILMBranchPos* parent) {
                                   : static_cast<CSXGridControlNode*>(grid->GetRoot()));
 }
 
-void CLMIdeoraViewController::OrderChildRowsUnder(ILMBranchPos* parent, CSXGridControlNode* under) {
+void CLMIdeoraViewController::OrderChildRowsUnder(ILMBranchPos* parent, CSXGridControlNode* under,
+                                                  const CLMLoadedTree* tree) {
   CLMGridControl* grid = GetOutline();
   if (!grid || !under) return;
   // The rows of the children, in the children's order, come first under the parent's row;
   // only rows out of place are moved.
   int32_t slot = 0;
   for (int32_t i = 0; i < parent->GetChildCount(); ++i) {
-    CSXGridControlNode* node = FindGridRow(parent->GetChildBranchPos(i));
+    CSXGridControlNode* node =
+        FindGridRow(tree ? tree->ChildOf(parent, i) : parent->GetChildBranchPos(i));
     if (!node) continue;
     if (under->GetChild(slot) != node) grid->MoveNode(node, under, slot);
     ++slot;
@@ -304,7 +306,7 @@ void CLMIdeoraViewController::SyncOutlineRows() {
   grid->RecalcRowLayout();
 }
 
-void CLMIdeoraViewController::BindLoadedRows(CLMLoadedParents& parentOf) {
+void CLMIdeoraViewController::BindLoadedRows(CLMLoadedTree& tree) {
   RowsGuard guard(selectionSync_);
   outlineRows_.UnbindAll();
   outlineRows_.Reserve(loadedRows_.size());
@@ -326,13 +328,13 @@ void CLMIdeoraViewController::BindLoadedRows(CLMLoadedParents& parentOf) {
   CLMGridControl* grid = GetOutline();
   // A row belongs under its parent's row, or under the root when the parent stands alone.
   auto rowUnder = [&](ILMBranchPos* parent) {
-    return parentOf.Of(parent) ? FindGridRow(parent)
-                               : static_cast<CSXGridControlNode*>(grid->GetRoot());
+    return tree.ParentOf(parent) ? FindGridRow(parent)
+                                 : static_cast<CSXGridControlNode*>(grid->GetRoot());
   };
   std::vector<ILMBranchPos*> parents;
   parents.reserve(bound.size());
   for (const SBound& b : bound) {
-    ILMBranchPos* parent = grid ? parentOf.Of(b.placement) : nullptr;
+    ILMBranchPos* parent = grid ? tree.ParentOf(b.placement) : nullptr;
     if (!parent) continue;
     UpdateOutlineRowUnder(b.node, b.placement, rowUnder(parent));
     parents.push_back(parent);
@@ -340,7 +342,7 @@ void CLMIdeoraViewController::BindLoadedRows(CLMLoadedParents& parentOf) {
   std::sort(parents.begin(), parents.end());
   parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
   for (ILMBranchPos* parent : parents)
-    if (IsAlivePlacement(parent)) OrderChildRowsUnder(parent, rowUnder(parent));
+    if (IsAlivePlacement(parent)) OrderChildRowsUnder(parent, rowUnder(parent), &tree);
   LinkOutline();
 }
 

@@ -20,7 +20,7 @@
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
-#include "mapedit/controller/CLMLoadedParents.h"
+#include "mapedit/controller/CLMLoadedTree.h"
 #include "mapmodel/branch/CLMBranch.h"
 #include "mapmodel/branch/CLMBranchPos.h"
 #include "mapmodel/relation/CLMRelation.h"
@@ -289,9 +289,9 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
   RebindTopicData();
   SXPhaseTrace::Mark("rebind: topic data");
   // Each topic's parent is looked up once, for its row, its drawing and its sub-topics.
-  CLMLoadedParents parentOf;
-  parentOf.reserve(links->topicDrawings.size());
-  BindLoadedRows(parentOf);
+  CLMLoadedTree tree(GetBranchManager());
+  tree.reserve(links->topicDrawings.size());
+  BindLoadedRows(tree);
   SXPhaseTrace::Mark("rebind: outline rows bound");
   ForgetOutlineHistory();
   SXPhaseTrace::Mark("rebind: outline history forgotten");
@@ -321,9 +321,9 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
       if (placement) drawings.Set(placement, drawing);
     for (const auto& [placement, drawing] : links->topicDrawings) {
       if (data) data->ApplyCustomImage(placement);
-      ILMBranchPos* parent = placement ? parentOf.Of(placement) : nullptr;
+      ILMBranchPos* parent = placement ? tree.ParentOf(placement) : nullptr;
       ILMTopicDrawing* above = parent ? drawings.Find(parent) : nullptr;
-      if (above && !parentOf.Of(parent)) above = nullptr;
+      if (above && !tree.ParentOf(parent)) above = nullptr;
       UpdateTopicDrawingUnder(drawing, placement, parent, above ? above->AsDrawing() : nullptr);
     }
   }
