@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <memory>
+#include <deque>
 
 #include "drawing/styles/CSXDStyle.h"
 #include "framework/core/SXDouble.h"
@@ -43,66 +42,30 @@ TK_COLOR Explicit(const TK_COLOR& c) {
 
 }  // namespace
 
-// Open addressing in one array, as TSXPointerTable: an opened page marks every line it has, and
-// a node-based map takes a heap block for each. Entries are never removed one by one.
+// Found through an open-addressed table, held in blocks: an opened page marks every line it has,
+// and a node-based map takes a heap block for each.
 class CLMTopicTail::CEnds {
  public:
   // The line's entry, made (with no move) when missing.
   SLayOnceEnds& operator[](const CLMTopicTail* line) {
-    if ((count_ + 1) * 5 > capacity_ * 4) Rehash(std::max<size_t>(64, capacity_ * 2));
-    size_t i = Home(line);
-    while (slots_[i].line && slots_[i].line != line) i = Next(i);
-    if (!slots_[i].line) {
-      slots_[i].line = line;
-      ++count_;
-    }
-    return slots_[i].ends;
+    if (SLayOnceEnds* e = index_.Find(line)) return *e;
+    SLayOnceEnds* e = &ends_.emplace_back();
+    index_.Add(line, e);
+    return *e;
   }
-  const SLayOnceEnds* Find(const CLMTopicTail* line) const {
-    for (size_t i = capacity_ ? Home(line) : 0; capacity_ && slots_[i].line; i = Next(i)) {
-      if (slots_[i].line == line) return &slots_[i].ends;
-    }
-    return nullptr;
-  }
+  const SLayOnceEnds* Find(const CLMTopicTail* line) const { return index_.Find(line); }
   void swap(CEnds& other) noexcept {
-    std::swap(slots_, other.slots_);
-    std::swap(capacity_, other.capacity_);
-    std::swap(count_, other.count_);
+    index_.swap(other.index_);
+    ends_.swap(other.ends_);
   }
   void clear() {
-    slots_.reset();
-    capacity_ = 0;
-    count_ = 0;
+    index_.clear();
+    ends_.clear();
   }
 
  private:
-  struct Slot {
-    const CLMTopicTail* line = nullptr;
-    SLayOnceEnds ends;
-  };
-  size_t Home(const CLMTopicTail* line) const {
-    uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(line));
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    return static_cast<size_t>(h & (capacity_ - 1));
-  }
-  size_t Next(size_t i) const { return (i + 1) & (capacity_ - 1); }
-  // capacity: a power of two.
-  void Rehash(size_t capacity) {
-    std::unique_ptr<Slot[]> old = std::exchange(slots_, std::make_unique<Slot[]>(capacity));
-    const size_t oldCapacity = std::exchange(capacity_, capacity);
-    for (size_t i = 0; i < oldCapacity; ++i) {
-      if (!old[i].line) continue;
-      size_t at = Home(old[i].line);
-      while (slots_[at].line) at = Next(at);
-      slots_[at] = old[i];
-    }
-  }
-
-  std::unique_ptr<Slot[]> slots_;
-  size_t capacity_ = 0;
-  size_t count_ = 0;
+  TSXPointerTable<const CLMTopicTail*, SLayOnceEnds*> index_;
+  std::deque<SLayOnceEnds> ends_;  // never moved while the index names them
 };
 
 namespace {
