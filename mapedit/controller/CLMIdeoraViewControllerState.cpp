@@ -288,10 +288,11 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
     for (CSXDDrawing* d : entry.drawings) links->drawingOwners.Set(d, placement);
   RebindTopicData();
   SXPhaseTrace::Mark("rebind: topic data");
-  // Each topic's parent is looked up once, for its row, its drawing and its sub-topics.
-  CLMLoadedTree tree(GetBranchManager());
-  tree.reserve(links->topicDrawings.size());
-  BindLoadedRows(tree);
+  // Each topic's parent is looked up once, for its row, its drawing and its sub-topics. The
+  // table is let go as soon as the drawings are bound: the open reaches its peak after that.
+  std::optional<CLMLoadedTree> tree(std::in_place, GetBranchManager());
+  tree->reserve(links->topicDrawings.size());
+  BindLoadedRows(*tree);
   SXPhaseTrace::Mark("rebind: outline rows bound");
   ForgetOutlineHistory();
   SXPhaseTrace::Mark("rebind: outline history forgotten");
@@ -321,11 +322,13 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
       if (placement) drawings.Set(placement, drawing);
     for (const auto& [placement, drawing] : links->topicDrawings) {
       if (data) data->ApplyCustomImage(placement);
-      ILMBranchPos* parent = placement ? tree.ParentOf(placement) : nullptr;
+      ILMBranchPos* parent = placement ? tree->ParentOf(placement) : nullptr;
       ILMTopicDrawing* above = parent ? drawings.Find(parent) : nullptr;
-      if (above && !tree.ParentOf(parent)) above = nullptr;
+      if (above && !tree->ParentOf(parent)) above = nullptr;
       UpdateTopicDrawingUnder(drawing, placement, parent, above ? above->AsDrawing() : nullptr);
     }
+    // Before the lines are laid.
+    tree.reset();
   }
   SXPhaseTrace::Mark("rebind: topic drawings updated");
   if (drawKernel_) drawKernel_->GetContext()->EndChange();
