@@ -22,6 +22,12 @@ class TSXPointerTable {
   TSXPointerTable(const TSXPointerTable&) = delete;
   TSXPointerTable& operator=(const TSXPointerTable&) = delete;
 
+  void swap(TSXPointerTable& other) noexcept {
+    std::swap(slots_, other.slots_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(count_, other.count_);
+  }
+
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   void clear() {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <unordered_set>
+#include <deque>
 
 #include "drawing/styles/CSXDStyle.h"
 #include "framework/core/CSXSmallPool.h"
@@ -47,13 +47,43 @@ TK_COLOR Explicit(const TK_COLOR& c) {
   return TK_COLOR::FromARGB(c.Alpha(), c.Red(), c.Green(), c.Blue());
 }
 
+}  // namespace
+
+// Found through an open-addressed table, held in blocks: an opened page marks every line it has,
+// and a node-based map takes a heap block for each.
+class CLMTopicTail::CEnds {
+ public:
+  // The line's entry, made (with no move) when missing.
+  SLayOnceEnds& operator[](const CLMTopicTail* line) {
+    if (SLayOnceEnds* e = index_.Find(line)) return *e;
+    SLayOnceEnds* e = &ends_.emplace_back();
+    index_.Add(line, e);
+    return *e;
+  }
+  const SLayOnceEnds* Find(const CLMTopicTail* line) const { return index_.Find(line); }
+  void swap(CEnds& other) noexcept {
+    index_.swap(other.index_);
+    ends_.swap(other.ends_);
+  }
+  void clear() {
+    index_.clear();
+    ends_.clear();
+  }
+
+ private:
+  TSXPointerTable<const CLMTopicTail*, SLayOnceEnds*> index_;
+  std::deque<SLayOnceEnds> ends_;  // never moved while the index names them
+};
+
+namespace {
+
 // The open CLayOnce scopes and the lines marked under them (with a watch: a line may be
 // destroyed before they close). Batches run on the thread of their document.
 struct SLayOnce {
   int depth = 0;
   std::vector<std::pair<CLMTopicTail*, CSXAliveWatch>> marked;
   // How each marked line's ends moved while the scopes were open.
-  std::unordered_map<const CLMTopicTail*, SLayOnceEnds> ends;
+  CLMTopicTail::CEnds ends;
 };
 thread_local SLayOnce tLayOnce;
 
@@ -294,7 +324,7 @@ void CLMTopicTail::LayMarked() {
   while (!tLayOnce.marked.empty()) {
     std::vector<std::pair<CLMTopicTail*, CSXAliveWatch>> marked;
     marked.swap(tLayOnce.marked);
-    std::unordered_map<const CLMTopicTail*, SLayOnceEnds> ends;
+    CEnds ends;
     ends.swap(tLayOnce.ends);
     // Lines and parents taken already; an open-addressed table, as a round of an opened page
     // takes every line of it.
@@ -315,14 +345,14 @@ void CLMTopicTail::LayMarked() {
       if (parent && line->GetSource() && take(parent)) parents.push_back(parent);
     }
     // Each parent's spread from where all its sub-topics now stand, then every line against it.
-    std::unordered_set<const CLMTopicDrawing*> spreadChanged;
+    TSXPointerTable<const CLMTopicDrawing*, const CLMTopicDrawing*> spreadChanged;
     for (CLMTopicDrawing* parent : parents)
       if (!MovedWithAllItsLines(parent, ends) && parent->UpdateChildSpread())
-        spreadChanged.insert(parent);
+        spreadChanged.Set(parent, parent);
     // A changed spread moves the parent's end of every line it holds, marked or not (a
     // sub-topic that went along with its parent was not).
     for (CLMTopicDrawing* parent : parents) {
-      if (!spreadChanged.count(parent)) continue;
+      if (!spreadChanged.Find(parent)) continue;
       for (CSXDConnector* other : parent->GetChildTails()) {
         auto* line = SXDCast<CLMTopicTail>(other);
         if (line && !line->IsDeleted() && take(line)) lines.push_back(line);
@@ -340,9 +370,7 @@ void CLMTopicTail::LayMarked() {
   tLayOnce.ends.clear();
 }
 
-bool CLMTopicTail::MovedWithAllItsLines(
-    const CLMTopicDrawing* parent,
-    const std::unordered_map<const CLMTopicTail*, SLayOnceEnds>& ends) {
+bool CLMTopicTail::MovedWithAllItsLines(const CLMTopicDrawing* parent, const CEnds& ends) {
   // The spread is measured from the parent's centre to its sub-topics' anchors: the parent and
   // every sub-topic moved by one offset leave it as it was.
   const CLMTopicDrawingProp* f = parent->TopicFields();
@@ -350,9 +378,9 @@ bool CLMTopicTail::MovedWithAllItsLines(
   const SXPointD* by = nullptr;
   for (const auto& ref : f->branch->childLines) {
     auto* line = SXDCast<CLMTopicTail>(ref.Get());
-    auto e = line ? ends.find(line) : ends.end();
-    if (e == ends.end()) return false;
-    const SLayOnceEnds& moved = e->second;
+    const SLayOnceEnds* e = line ? ends.Find(line) : nullptr;
+    if (!e) return false;
+    const SLayOnceEnds& moved = *e;
     if (moved.relay || !moved.sourceMoved || !moved.destinationMoved ||
         !(moved.source == moved.destination) || (by && !(*by == moved.source)))
       return false;
@@ -362,28 +390,28 @@ bool CLMTopicTail::MovedWithAllItsLines(
 }
 
 bool CLMTopicTail::MovedWithItsEnds(
-    const std::unordered_map<const CLMTopicTail*, SLayOnceEnds>& ends,
-    const std::unordered_set<const CLMTopicDrawing*>& spreadChanged, SXPointD& by) const {
-  auto mine = ends.find(this);
-  if (mine == ends.end() || !anchorsValid_) return false;
-  const SLayOnceEnds& e = mine->second;
+    const CEnds& ends,
+    const TSXPointerTable<const CLMTopicDrawing*, const CLMTopicDrawing*>& spreadChanged,
+    SXPointD& by) const {
+  const SLayOnceEnds* mine = ends.Find(this);
+  if (!mine || !anchorsValid_) return false;
+  const SLayOnceEnds& e = *mine;
   if (e.relay || !e.sourceMoved || !e.destinationMoved || !(e.source == e.destination))
     return false;
   auto* parent = SXDCast<CLMTopicDrawing>(GetDestination());
-  if (!parent || spreadChanged.count(parent)) return false;
+  if (!parent || spreadChanged.Find(parent)) return false;
   // The parent's anchor takes the side of its own parent it stands on: that side must be the
   // one it stood on before the move.
   if (CSXDDrawing* grand = parent->GetParentTopicDrawing()) {
     auto* upper = dynamic_cast<CLMTopicTail*>(parent->GetOwnTail());
-    auto above = upper ? ends.find(upper) : ends.end();
-    if (above == ends.end() || above->second.relay || !above->second.sourceMoved) return false;
-    const SXPointD grandBy =
-        above->second.destinationMoved ? above->second.destination : SXPointD{0.0, 0.0};
+    const SLayOnceEnds* above = upper ? ends.Find(upper) : nullptr;
+    if (!above || above->relay || !above->sourceMoved) return false;
+    const SXPointD grandBy = above->destinationMoved ? above->destination : SXPointD{0.0, 0.0};
     const double g = grand->GetPosition().x + grand->GetSize().x / 2;
     const double p = parent->GetPosition().x + parent->GetSize().x / 2;
     // The parent's own move as its line heard it: a parent placed against its parent went
     // along with every move of that one as well.
-    if ((g < p) != (g - grandBy.x < p - above->second.source.x)) return false;
+    if ((g < p) != (g - grandBy.x < p - above->source.x)) return false;
   }
   by = e.source;
   return true;

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -14,6 +12,8 @@
 #include "view/graphics/TKColor.h"
 
 class CLMTopicDrawing;
+template <class K, class V>
+class TSXPointerTable;
 
 // How a line's two ends moved while a CLMTopicTail::CLayOnce was open: a line whose ends moved
 // by one offset, and nothing else, is translated instead of laid again.
@@ -117,6 +117,8 @@ class CLMTopicTail : public CSXDConnector {
    private:
     bool open_ = true;
   };
+  // How the marked lines' ends moved while the scopes were open, by line.
+  class CEnds;
 
   bool AreAnchorsValid() const { return anchorsValid_ != 0; }
   int32_t GetKind() const;
@@ -175,16 +177,15 @@ class CLMTopicTail : public CSXDConnector {
   static void LayMarked();
   // True (with the offset) when both ends moved by one offset and nothing else changed that
   // the line's anchors depend on: its parent's spread and the side the parent stands on.
-  bool MovedWithItsEnds(const std::unordered_map<const CLMTopicTail*, SLayOnceEnds>& ends,
-                        const std::unordered_set<const CLMTopicDrawing*>& spreadChanged,
-                        SXPointD& by) const;
+  bool MovedWithItsEnds(
+      const CEnds& ends,
+      const TSXPointerTable<const CLMTopicDrawing*, const CLMTopicDrawing*>& spreadChanged,
+      SXPointD& by) const;
   void Translate(const SXPointD& by);
   // Writes the anchors and origin where the line's topic carried them (see SXDAnchor).
   void Settle();
   // True when the parent and the sub-topics of all its lines moved by one offset.
-  static bool MovedWithAllItsLines(
-      const CLMTopicDrawing* parent,
-      const std::unordered_map<const CLMTopicTail*, SLayOnceEnds>& ends);
+  static bool MovedWithAllItsLines(const CLMTopicDrawing* parent, const CEnds& ends);
 
   uint8_t anchorsValid_ = 0;
   std::unique_ptr<SAside> aside_;

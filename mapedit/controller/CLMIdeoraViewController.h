@@ -33,6 +33,7 @@ struct CLMStylePreset;
 class ITKGraphics;
 class TKBMContext;
 struct SLMControllerLooks;
+class CLMLoadedTree;
 class CLMGridControl;
 class CSXGridControlNode;
 class CSXGridControlRow;
@@ -440,7 +441,11 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void ForgetRowsUnder(CSXGridControlNode* node);
   // Puts the rows of the parent's children in the children's order.
   void OrderChildRows(ILMBranchPos* parent);
-  void BindLoadedRows();
+  // The same under the row the children's rows belong under (null: nothing to order), the
+  // children found in `tree` when given.
+  void OrderChildRowsUnder(ILMBranchPos* parent, CSXGridControlNode* under,
+                           const CLMLoadedTree* tree = nullptr);
+  void BindLoadedRows(CLMLoadedTree& tree);
   // UpdateOutlineRow with the row the placement's row belongs under found by the caller: null
   // leaves the row where it is.
   void UpdateOutlineRowUnder(CSXGridControlNode* node, ILMBranchPos* placement,

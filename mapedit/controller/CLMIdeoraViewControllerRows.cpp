@@ -1,7 +1,6 @@
 // The outline rows of a page: one grid node per topic placement, kept in step with the kernel by
 // the end of each batch, and brought back in line with the tree after undo and redo.
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include "document/CLMDocument.h"
@@ -10,6 +9,7 @@
 #include "framework/rtti/SXCachedCast.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapedit/controller/CLMLoadedTree.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "outline/grid/CSXGridKernel.h"
@@ -192,15 +192,21 @@ void CLMIdeoraViewController::UpdateOutlineRowUnder(CSXGridControlNode* node,
 void CLMIdeoraViewController::OrderChildRows(ILMBranchPos* parent) {
   CLMGridControl* grid = GetOutline();
   if (!grid || !parent || !IsAlivePlacement(parent)) return;
-  CSXGridControlNode* under = parent->GetParentBranchPos()
+  OrderChildRowsUnder(parent, parent->GetParentBranchPos()
                                   ? FindGridRow(parent)
-                                  : static_cast<CSXGridControlNode*>(grid->GetRoot());
-  if (!under) return;
+                                  : static_cast<CSXGridControlNode*>(grid->GetRoot()));
+}
+
+void CLMIdeoraViewController::OrderChildRowsUnder(ILMBranchPos* parent, CSXGridControlNode* under,
+                                                  const CLMLoadedTree* tree) {
+  CLMGridControl* grid = GetOutline();
+  if (!grid || !under) return;
   // The rows of the children, in the children's order, come first under the parent's row;
   // only rows out of place are moved.
   int32_t slot = 0;
   for (int32_t i = 0; i < parent->GetChildCount(); ++i) {
-    CSXGridControlNode* node = FindGridRow(parent->GetChildBranchPos(i));
+    CSXGridControlNode* node =
+        FindGridRow(tree ? tree->ChildOf(parent, i) : parent->GetChildBranchPos(i));
     if (!node) continue;
     if (under->GetChild(slot) != node) grid->MoveNode(node, under, slot);
     ++slot;
@@ -300,7 +306,7 @@ void CLMIdeoraViewController::SyncOutlineRows() {
   grid->RecalcRowLayout();
 }
 
-void CLMIdeoraViewController::BindLoadedRows() {
+void CLMIdeoraViewController::BindLoadedRows(CLMLoadedTree& tree) {
   RowsGuard guard(selectionSync_);
   outlineRows_.UnbindAll();
   outlineRows_.Reserve(loadedRows_.size());
@@ -310,43 +316,33 @@ void CLMIdeoraViewController::BindLoadedRows() {
   }
   loadedRows_.clear();
   loadedRows_.shrink_to_fit();
-  // Each row's placement is asked for its parent once: finding a parent's parent is as dear, and
-  // for the parents that have rows themselves the answer is already among these.
   struct SBound {
     ILMBranchPos* placement;
     CSXGridControlNode* node;
-    ILMBranchPos* parent;
   };
-  std::vector<SBound> withParent;
-  withParent.reserve(outlineRows_.size());
+  std::vector<SBound> bound;
+  bound.reserve(outlineRows_.size());
   outlineRows_.ForEach([&](ILMBranchPos* placement, CSXGridControlNode* node) {
-    withParent.push_back({placement, node, placement->GetParentBranchPos()});
+    bound.push_back({placement, node});
   });
-  std::vector<ILMBranchPos*> childPlacements;
-  childPlacements.reserve(withParent.size());
-  for (const SBound& b : withParent)
-    if (b.parent) childPlacements.push_back(b.placement);
-  std::sort(childPlacements.begin(), childPlacements.end());
-  std::map<ILMBranchPos*, bool> othersHaveParent;
-  auto hasParent = [&](ILMBranchPos* p) {
-    if (std::binary_search(childPlacements.begin(), childPlacements.end(), p)) return true;
-    auto [it, added] = othersHaveParent.try_emplace(p, false);
-    if (added) it->second = p->GetParentBranchPos() != nullptr;
-    return it->second;
-  };
   CLMGridControl* grid = GetOutline();
+  // A row belongs under its parent's row, or under the root when the parent stands alone.
+  auto rowUnder = [&](ILMBranchPos* parent) {
+    return tree.ParentOf(parent) ? FindGridRow(parent)
+                                 : static_cast<CSXGridControlNode*>(grid->GetRoot());
+  };
   std::vector<ILMBranchPos*> parents;
-  parents.reserve(withParent.size());
-  for (const SBound& b : withParent) {
-    if (!grid || !b.parent) continue;
-    UpdateOutlineRowUnder(b.node, b.placement,
-                          hasParent(b.parent) ? FindGridRow(b.parent)
-                                              : static_cast<CSXGridControlNode*>(grid->GetRoot()));
-    parents.push_back(b.parent);
+  parents.reserve(bound.size());
+  for (const SBound& b : bound) {
+    ILMBranchPos* parent = grid ? tree.ParentOf(b.placement) : nullptr;
+    if (!parent) continue;
+    UpdateOutlineRowUnder(b.node, b.placement, rowUnder(parent));
+    parents.push_back(parent);
   }
   std::sort(parents.begin(), parents.end());
   parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
-  for (ILMBranchPos* parent : parents) OrderChildRows(parent);
+  for (ILMBranchPos* parent : parents)
+    if (IsAlivePlacement(parent)) OrderChildRowsUnder(parent, rowUnder(parent), &tree);
   LinkOutline();
 }
 

@@ -20,6 +20,7 @@
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapedit/controller/CLMLoadedTree.h"
 #include "mapmodel/branch/CLMBranch.h"
 #include "mapmodel/branch/CLMBranchPos.h"
 #include "mapmodel/relation/CLMRelation.h"
@@ -287,7 +288,11 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
     for (CSXDDrawing* d : entry.drawings) links->drawingOwners.Set(d, placement);
   RebindTopicData();
   SXPhaseTrace::Mark("rebind: topic data");
-  BindLoadedRows();
+  // Each topic's parent is looked up once, for its row, its drawing and its sub-topics. The
+  // table is let go as soon as the drawings are bound: the open reaches its peak after that.
+  std::optional<CLMLoadedTree> tree(std::in_place, GetBranchManager());
+  tree->reserve(links->topicDrawings.size());
+  BindLoadedRows(*tree);
   SXPhaseTrace::Mark("rebind: outline rows bound");
   ForgetOutlineHistory();
   SXPhaseTrace::Mark("rebind: outline history forgotten");
@@ -309,24 +314,21 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
     CLMTopicTail::CLayOnce laidOnce;
     std::optional<CLMTopicDataManager::CSizeBatch> sizeOnce;
     if (data) sizeOnce.emplace(data);
-    // Each topic's parent is looked up once, for the topic and for its sub-topics: a line hangs
-    // on its parent's drawing unless the parent stands alone (has no parent of its own). A
-    // parent without a drawing holds no line either way.
-    TSXPointerTable<const ILMBranchPos*, ILMBranchPos*> parents;
+    // A line hangs on its parent's drawing unless the parent stands alone (has no parent of its
+    // own). A parent without a drawing holds no line either way.
     TSXPointerTable<const ILMBranchPos*, ILMTopicDrawing*> drawings;
-    parents.reserve(links->topicDrawings.size());
     drawings.reserve(links->topicDrawings.size());
-    for (const auto& [placement, drawing] : links->topicDrawings) {
-      if (!placement) continue;
-      drawings.Set(placement, drawing);
-      if (ILMBranchPos* parent = placement->GetParentBranchPos()) parents.Set(placement, parent);
-    }
+    for (const auto& [placement, drawing] : links->topicDrawings)
+      if (placement) drawings.Set(placement, drawing);
     for (const auto& [placement, drawing] : links->topicDrawings) {
       if (data) data->ApplyCustomImage(placement);
-      ILMBranchPos* parent = placement ? parents.Find(placement) : nullptr;
-      ILMTopicDrawing* above = parent && parents.Find(parent) ? drawings.Find(parent) : nullptr;
+      ILMBranchPos* parent = placement ? tree->ParentOf(placement) : nullptr;
+      ILMTopicDrawing* above = parent ? drawings.Find(parent) : nullptr;
+      if (above && !tree->ParentOf(parent)) above = nullptr;
       UpdateTopicDrawingUnder(drawing, placement, parent, above ? above->AsDrawing() : nullptr);
     }
+    // Before the lines are laid.
+    tree.reset();
   }
   SXPhaseTrace::Mark("rebind: topic drawings updated");
   if (drawKernel_) drawKernel_->GetContext()->EndChange();

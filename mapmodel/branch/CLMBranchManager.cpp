@@ -249,14 +249,7 @@ void CLMBranchManager::OnEndLoad() {
     // stands alone, which asks for the grandparent too. Every parent is a position of this
     // manager, so the table answers for it.
     const std::vector<CLMBranchPos*> all = GetAllPositions();
-    // The position of each tree item by the item's id, as FindPos finds it, without a search.
-    std::vector<CLMBranchPos*> byItem;
-    for (const auto& entry : f->positions) {
-      if (entry.first < 0) continue;
-      const auto id = static_cast<size_t>(entry.first);
-      if (id >= byItem.size()) byItem.resize(id + 1, nullptr);
-      byItem[id] = Resolve(om, entry.second.second);
-    }
+    const std::vector<CLMBranchPos*> byItem = PositionsByItemId();
     TSXPointerTable<const CLMBranchPos*, CLMBranchPos*> parents;
     parents.reserve(all.size());
     for (CLMBranchPos* pos : all) {
@@ -363,6 +356,20 @@ CLMBranch* CLMBranchManager::FindBranch(const ILPTask* task) const {
   if (!t || !f) return nullptr;
   auto it = f->branches.find(t->GetID());
   return it == f->branches.end() ? nullptr : Resolve(GetObjectManager(), it->second.second);
+}
+
+std::vector<CLMBranchPos*> CLMBranchManager::PositionsByItemId() const {
+  const SLMBranchManagerFields* f = Fields();
+  const CSXObjectManager* om = GetObjectManager();
+  std::vector<CLMBranchPos*> byItem;
+  if (!f || !om) return byItem;
+  for (const auto& entry : f->positions) {
+    if (entry.first < 0) continue;
+    const auto id = static_cast<size_t>(entry.first);
+    if (id >= byItem.size()) byItem.resize(id + 1, nullptr);
+    byItem[id] = Resolve(om, entry.second.second);
+  }
+  return byItem;
 }
 
 CLMBranchPos* CLMBranchManager::FindPos(const ILPTreeItem* item) const {

@@ -157,6 +157,10 @@ class CLMBranchManager : public ILMBranchManager,
   CLMBranchPos* FindPos(const CLPTreeItem* item) const;
   // Every position, in ascending tree-item id order.
   std::vector<CLMBranchPos*> GetAllPositions() const;
+  // FindPos of every item as it answers now, by the item's id (null where it finds none); an id
+  // past the end or below zero is asked of FindPos. For a pass that asks for many positions and
+  // changes none: one walk of the positions instead of a search for each.
+  std::vector<CLMBranchPos*> PositionsByItemId() const;
 
   // Where a topic stands. Writes carry what stands against the topic along, so that a moved
   // subtree writes its root alone; PlaceOnly keeps the sub-topics where they stand.

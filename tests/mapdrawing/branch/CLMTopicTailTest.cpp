@@ -310,14 +310,14 @@ TEST(BranchLinePicture, EveryKindMatchesTheReferencePicture) {
   EXPECT_GT(inked, 300) << "the lines were drawn";
 }
 
-// A main topic right of the central one with four sub-topics fanned out right of it; the lines
-// are the sub-topics' and then the main topic's own.
+// A main topic right of the central one with sub-topics (four unless told) fanned out right of
+// it; the lines are the sub-topics' and then the main topic's own.
 struct Fan {
-  explicit Fan(int32_t anchorMode) {
+  explicit Fan(int32_t anchorMode, int count = 4) {
     CLMTopicDrawing* root = k.NewTopic(0, 200, 100, 40);
     main = k.NewTopic(200, 200, 100, 40);
     k.Link(root, main);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < count; ++i) {
       subs.push_back(k.NewTopic(400, 100 + 60 * i, 80, 30));
       k.Link(main, subs.back());
     }
@@ -386,17 +386,27 @@ TEST(BranchLinesLaidOnce, LinesThatFollowAMoveEqualAFullLay) {
     SXPointD subBy;  // of every sub-topic but the last
     SXPointD lastBy;
     SXPointD lastSize;  // 0: unchanged
+    int count;          // sub-topics
   } cases[] = {
-      {"a subtree shifted as a whole", 2, {30, 50}, {30, 50}, {30, 50}, {0, 0}},
-      {"centred anchors", 1, {-40, 10}, {-40, 10}, {-40, 10}, {0, 0}},
-      {"across the central topic: the side changes", 2, {-300, 0}, {-300, 0}, {-300, 0}, {0, 0}},
-      {"one sub-topic further: the spread changes", 2, {30, 50}, {30, 50}, {30, 90}, {0, 0}},
-      {"one sub-topic resized as it moves", 2, {30, 50}, {30, 50}, {30, 50}, {120, 45}},
-      {"sub-topics alone", 2, {0, 0}, {10, 10}, {10, 10}, {0, 0}},
+      {"a subtree shifted as a whole", 2, {30, 50}, {30, 50}, {30, 50}, {0, 0}, 4},
+      {"centred anchors", 1, {-40, 10}, {-40, 10}, {-40, 10}, {0, 0}, 4},
+      {"across the central topic: the side changes", 2, {-300, 0}, {-300, 0}, {-300, 0}, {0, 0}, 4},
+      {"one sub-topic further: the spread changes", 2, {30, 50}, {30, 50}, {30, 90}, {0, 0}, 4},
+      {"one sub-topic resized as it moves", 2, {30, 50}, {30, 50}, {30, 50}, {120, 45}, 4},
+      {"sub-topics alone", 2, {0, 0}, {10, 10}, {10, 10}, {0, 0}, 4},
+      // Enough lines that the batch's record of their ends grows while it is open.
+      {"a wide subtree shifted as a whole", 2, {30, 50}, {30, 50}, {30, 50}, {0, 0}, 150},
+      {"one of many sub-topics resized as it moves",
+       2,
+       {30, 50},
+       {30, 50},
+       {30, 50},
+       {120, 45},
+       150},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Fan fan(c.anchorMode);
+    Fan fan(c.anchorMode, c.count);
     TopicKernel& k = fan.k;
     CLMTopicDrawing* main = fan.main;
     std::vector<CLMTopicDrawing*>& subs = fan.subs;
@@ -437,7 +447,15 @@ TEST(BranchLinesLaidOnce, LinesThatFollowAMoveEqualAFullLay) {
     k.undo.Redo();
     EXPECT_EQ(followed, state());
     layAll();
-    EXPECT_EQ(followed, state());
+    if (c.count <= 4) {
+      EXPECT_EQ(followed, state());
+    } else {
+      // Spread over many sub-topics the anchors are not exact in binary: a translated one may
+      // differ from a laid one in the last bit.
+      const std::vector<double> laid = state();
+      ASSERT_EQ(followed.size(), laid.size());
+      for (size_t i = 0; i < laid.size(); ++i) EXPECT_NEAR(followed[i], laid[i], 1e-9) << i;
+    }
   }
 }
 
