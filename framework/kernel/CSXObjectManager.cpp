@@ -162,17 +162,16 @@ class CAcceptCache {
   SEntry entries_[2 << kSetBits];
 };
 
-// Puts an entry of the object table under its id. Ids are handed out in turn: the table mostly
-// grows by the one entry, which a load does for every record of the file.
+// Makes room in the object table for an id. Ids are handed out in turn: the table mostly grows
+// by the one entry, which a load does for every record of the file.
 template <class Object>
-void PlaceAt(std::vector<Object*>& objects, int32_t id, Object* entry) {
+void MakeRoomFor(std::vector<Object*>& objects, int32_t id) {
   const auto at = static_cast<size_t>(id);
   if (at == objects.size()) {
-    objects.push_back(entry);
-    return;
+    objects.push_back(nullptr);
+  } else if (at > objects.size()) {
+    objects.resize(at + 1);
   }
-  if (objects.size() < at) objects.resize(at + 1);
-  objects[at] = entry;
 }
 
 // Stepped whenever a store goes: the managers each thread last found are then asked again,
@@ -209,7 +208,8 @@ void CSXObjectManagerT<TClassID>::AddObject(Object* object) {
   if (!object) return;
   const int32_t id = adoptId_ >= 0 ? std::exchange(adoptId_, -1) : NextFreeId();
   object->id_ = id;
-  PlaceAt(objects_, id, object);
+  MakeRoomFor(objects_, id);
+  objects_[id] = object;
   ++objectCount_;
 }
 
@@ -757,9 +757,9 @@ template <class TClassID>
 bool CSXObjectManagerT<TClassID>::ReadRestingRecord(CSXArch& ar, TClassID classId, Object*& made) {
   made = nullptr;
   const int32_t id = NextFreeId();
+  MakeRoomFor(objects_, id);
   int32_t stored = -1;
   ar.ReadLong(stored);
-  PlaceAt(objects_, id, static_cast<Object*>(nullptr));
   if (ar.HasError()) return false;
   objects_[static_cast<size_t>(id)] = RestingEntry(restingReader_);
   ++restingCount_;
