@@ -47,6 +47,11 @@ class CSXAliveToken {
   // naming watch gives it, and the owner gives the same one every time.
   inline CSXAliveWatch WatchNaming(void* owner, int32_t id = -1) const;
   inline CSXAliveIdWatch WatchNamingId(void* owner, int32_t id) const;
+  // Asks for the shared record ahead of a watch taken soon (a load binds references by the
+  // hundred thousand, each to an object and its record somewhere on the heap).
+  void Prefetch() const {
+    if (m_pLife) __builtin_prefetch(m_pLife, 1);
+  }
   // Every watch taken so far answers false from now on; later watches see a new life.
   void Kill() {
     if (Life* life = std::exchange(m_pLife, nullptr)) {

@@ -162,6 +162,18 @@ class CAcceptCache {
   SEntry entries_[2 << kSetBits];
 };
 
+// Makes room in the object table for an id. Ids are handed out in turn: the table mostly grows
+// by the one entry, which a load does for every record of the file.
+template <class Object>
+void MakeRoomFor(std::vector<Object*>& objects, int32_t id) {
+  const auto at = static_cast<size_t>(id);
+  if (at == objects.size()) {
+    objects.push_back(nullptr);
+  } else if (at > objects.size()) {
+    objects.resize(at + 1);
+  }
+}
+
 // Stepped whenever a store goes: the managers each thread last found are then asked again,
 // since another store may take the address.
 std::atomic<uint64_t> gManagerLookupEpoch{1};
@@ -196,7 +208,7 @@ void CSXObjectManagerT<TClassID>::AddObject(Object* object) {
   if (!object) return;
   const int32_t id = adoptId_ >= 0 ? std::exchange(adoptId_, -1) : NextFreeId();
   object->id_ = id;
-  if (objects_.size() <= static_cast<size_t>(id)) objects_.resize(static_cast<size_t>(id) + 1);
+  MakeRoomFor(objects_, id);
   objects_[id] = object;
   ++objectCount_;
 }
@@ -526,15 +538,20 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   };
   CAcceptCache<Object> acceptCache(&AcceptsOfKind);
   // The references and their objects lie all over the heap: each is fetched some steps ahead
-  // (the reference, then the slot of its object, then the object), so that the waits for
-  // memory overlap instead of adding up.
-  constexpr size_t kAhead = 16;
+  // (the reference, then the slot of its object, then the object, then its liveness record
+  // that the binding counts up), so that the waits for memory overlap instead of adding up.
+  // One wait is as long as the binding of tens of references: the steps lie far apart.
+  constexpr size_t kAhead = 32;
+  constexpr size_t kLook = 24;
+  constexpr size_t kTouch = 16;
+  constexpr size_t kLife = 8;
   const size_t count = pending_.size();
   // Each reference is taken from the list and looked up once, in a ring of those ahead.
   struct SAhead {
     PendingRef ref;
     int32_t stored;
     int32_t loaded;
+    Object* object;
   };
   std::array<SAhead, kAhead> ahead{};
   auto enter = [&](size_t j) {
@@ -546,23 +563,33 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     SAhead& a = ahead[j % kAhead];
     a.stored = PendingId(a.ref);
     a.loaded = a.stored == -1 ? -1 : loadedId(a.stored);
+    a.object = nullptr;
     if (a.loaded >= 0 && static_cast<size_t>(a.loaded) < objects_.size())
       __builtin_prefetch(&objects_[static_cast<size_t>(a.loaded)]);
   };
   auto touch = [&](size_t j) {
-    const SAhead& a = ahead[j % kAhead];
-    if (Object* object = a.loaded >= 0 ? MadeObject(a.loaded) : nullptr) __builtin_prefetch(object);
+    SAhead& a = ahead[j % kAhead];
+    a.object = a.loaded >= 0 ? MadeObject(a.loaded) : nullptr;
+    if (a.object) {
+      __builtin_prefetch(a.object);
+      __builtin_prefetch(&a.object->alive_);
+    }
+  };
+  auto life = [&](size_t j) {
+    if (const Object* object = ahead[j % kAhead].object) object->alive_.Prefetch();
   };
   for (size_t j = 0; j < std::min(count, kAhead); ++j) enter(j);
-  for (size_t j = 0; j < std::min(count, kAhead / 2); ++j) look(j);
-  for (size_t j = 0; j < std::min(count, kAhead / 4); ++j) touch(j);
+  for (size_t j = 0; j < std::min(count, kLook); ++j) look(j);
+  for (size_t j = 0; j < std::min(count, kTouch); ++j) touch(j);
+  for (size_t j = 0; j < std::min(count, kLife); ++j) life(j);
   // References to ids at rest wait until the reader has placed their records.
   CSXPendingRefList resting;
   for (size_t i = 0; i < count; ++i) {
     const SAhead current = ahead[i % kAhead];
     if (i + kAhead < count) enter(i + kAhead);
-    if (i + kAhead / 2 < count) look(i + kAhead / 2);
-    if (i + kAhead / 4 < count) touch(i + kAhead / 4);
+    if (i + kLook < count) look(i + kLook);
+    if (i + kTouch < count) touch(i + kTouch);
+    if (i + kLife < count) life(i + kLife);
     pending_.ReleaseBefore(i);
     const PendingRef p = current.ref;
     const int32_t refId = PendingId(p);
@@ -730,7 +757,7 @@ template <class TClassID>
 bool CSXObjectManagerT<TClassID>::ReadRestingRecord(CSXArch& ar, TClassID classId, Object*& made) {
   made = nullptr;
   const int32_t id = NextFreeId();
-  if (objects_.size() <= static_cast<size_t>(id)) objects_.resize(static_cast<size_t>(id) + 1);
+  MakeRoomFor(objects_, id);
   int32_t stored = -1;
   ar.ReadLong(stored);
   if (ar.HasError()) return false;
