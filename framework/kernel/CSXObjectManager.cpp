@@ -871,6 +871,9 @@ bool CSXObjectManagerT<TClassID>::LoadKeepingBracket(CSXArch& ar) {
   for (const auto& entry : managers_) {
     if (entry.second) entry.second->OnEndLoad();
   }
+  for (Object* o : objects_) {
+    if (o && !IsRestingEntry(o)) o->OnLoadRead();
+  }
   // The few look-ups after the end-of-load handlers use the runs, so that the next store's
   // load does not stand on top of the table.
   std::vector<int32_t>().swap(loadIdTable_);

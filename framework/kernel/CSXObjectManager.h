@@ -121,6 +121,10 @@ class CSXObjectT : public RTTITyped<TClassID> {
   virtual void Serialize(CSXArch& ar) = 0;
   // Called once right after a creator made the object (also while loading and pasting).
   virtual void Attach() {}
+  // Called once the load that read the object has resolved its references and run every
+  // end-of-load handler: an object the rest of an open only reads may let go of what it need
+  // not hold.
+  virtual void OnLoadRead() {}
   int32_t GetID() const { return id_; }
   CSXContextT<TClassID>* GetContext() const { return context_; }
   CSXObjectManagerT<TClassID>* GetObjectManager() const { return context_->GetObjectManager(); }

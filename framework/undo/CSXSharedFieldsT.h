@@ -53,6 +53,15 @@ class CSXSharedFieldsBaseT : public TBase {
   }
   const void* GetSharedBlock() const override { return &GetBlock(); }
 
+  // The block as an object at rest keeps it (CSXStateUndoObject::RestKeepingFields): one more
+  // share of it, a snapshot that takes that share over, the share let go, its fields read.
+  void* ShareBlock() const { return GetBlock().Share(); }
+  static std::unique_ptr<CSXStateUndoObjectData> AdoptBlock(void* block) {
+    return std::unique_ptr<CSXStateUndoObjectData>(new TSelf(*static_cast<Block*>(block)));
+  }
+  static void ReleaseBlock(void* block) { Block::Release(static_cast<Block*>(block)); }
+  static const TFields* KeptFields(const void* block) { return static_cast<const Block*>(block); }
+
   TFields& v;
 
  protected:

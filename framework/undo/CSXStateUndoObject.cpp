@@ -224,10 +224,13 @@ CSXStateUndoObjectData* CSXStateUndoStateList::push_back(
 void CSXStateUndoStateList::Shrink(uint32_t size) {
   if (!OnHeap()) {
     size_ = size;
+    // An empty list's room may keep a pointer for its owner (Keep): none is left behind.
+    if (size == 0) local_[0] = local_[1] = nullptr;
     return;
   }
   CSXStateUndoObjectData** heap = heap_;
   if (size <= kInline) {
+    local_[0] = local_[1] = nullptr;
     std::copy(heap, heap + size, local_);
     delete[] heap;
   } else if (CapacityFor(size) < CapacityFor(size_)) {

@@ -121,6 +121,11 @@ class CSXStateUndoStateList {
     Shrink(kept);
   }
   void clear();
+  // An empty list may keep one pointer for its owner at rest (the field block of the snapshot it
+  // let go): the room of its first snapshot, which the owner takes back before adding one.
+  void Keep(void* kept) { kept_ = kept; }
+  void* Kept() const { return size_ == 0 ? kept_ : nullptr; }
+  void* TakeKept() { return size_ == 0 ? std::exchange(kept_, nullptr) : nullptr; }
 
  private:
   static constexpr uint32_t kInline = 2;
@@ -134,6 +139,7 @@ class CSXStateUndoStateList {
   union {
     CSXStateUndoObjectData* local_[kInline] = {};
     CSXStateUndoObjectData** heap_;
+    void* kept_;
   };
   uint32_t size_ = 0;
 };
@@ -160,6 +166,8 @@ class CSXStateUndoObject {
   // ended, or new in the open step if that made it; false for an object not at rest.
   bool IsResting() const { return resting_; }
   bool WakeFromRest() { return resting_ && Wake(); }
+  // What an object at rest kept of its snapshot (RestKeepingFields); null for any other.
+  const void* GetKeptAtRest() const { return resting_ ? states_.Kept() : nullptr; }
 
   // The working snapshot that every write goes through; null for a deleted object. (Reads may
   // peek: after a baseline step base and working snapshot are one until the first write.)
@@ -202,6 +210,31 @@ class CSXStateUndoObject {
   // The snapshot of an object at rest as it stood when it went to rest; it must not read the
   // object's own snapshots.
   virtual std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() { return CreateStateData(); }
+
+  // Rest for objects whose snapshot is a shared field block (TProp a CSXSharedFieldsT): at rest
+  // the object keeps the block alone, in its list's room, and reads go to it (GetKeptAtRest)
+  // without waking the object. Such an object makes its snapshot with WakeKeptFields and lets
+  // the block go in its destructor with ReleaseKeptFields.
+  template <class TProp>
+  bool RestKeepingFields() {
+    if (states_.size() != 1) return false;
+    void* block = static_cast<const TProp*>(states_.back())->ShareBlock();
+    if (!EnterRest()) {
+      TProp::ReleaseBlock(block);
+      return false;
+    }
+    states_.Keep(block);
+    return true;
+  }
+  template <class TProp>
+  std::unique_ptr<CSXStateUndoObjectData> WakeKeptFields() {
+    if (void* block = states_.TakeKept()) return TProp::AdoptBlock(block);
+    return CreateStateData();
+  }
+  template <class TProp>
+  void ReleaseKeptFields() {
+    if (resting_) TProp::ReleaseBlock(states_.TakeKept());
+  }
 
  private:
   friend class CSXStateUndoManager;

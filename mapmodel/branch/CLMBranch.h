@@ -67,6 +67,9 @@ class CLMBranch : public ILMBranch, public CSXKernelObject {
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
     return std::make_unique<CLMBranchProp>();
   }
+  ~CLMBranch() override { ReleaseKeptFields<CLMBranchProp>(); }
+  // Read by an open: at rest from here, so that the rest of the open reuses the snapshot.
+  void OnLoadRead() override { RestKeepingFields<CLMBranchProp>(); }
 
   ILPTask* GetTask() const override;
   void SetFlagged(int32_t id, bool on) override;
@@ -109,6 +112,14 @@ class CLMBranch : public ILMBranch, public CSXKernelObject {
   // The working snapshot; null when deleted.
   SLMBranchFields* Fields();
   const SLMBranchFields* Fields() const;
+
+ protected:
+  // A large map holds one per topic: once a step that starts the history has settled it, it
+  // keeps only its field block until first written.
+  void OnBaselineSettled() override { RestKeepingFields<CLMBranchProp>(); }
+  std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override {
+    return WakeKeptFields<CLMBranchProp>();
+  }
 
  private:
   CLMBranchManager* Manager() const;

@@ -46,6 +46,9 @@ class CLMBranchPos : public ILMBranchPos, public CSXKernelObject {
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
     return std::make_unique<CLMBranchPosProp>();
   }
+  ~CLMBranchPos() override { ReleaseKeptFields<CLMBranchPosProp>(); }
+  // Read by an open: at rest from here, so that the rest of the open reuses the snapshot.
+  void OnLoadRead() override { RestKeepingFields<CLMBranchPosProp>(); }
   // Whether the topic takes part in layout and overlap handling; neither stored nor undone.
   bool IsPlaced() const { return placed_; }
   void SetPlaced(bool placed) { placed_ = placed; }
@@ -87,6 +90,14 @@ class CLMBranchPos : public ILMBranchPos, public CSXKernelObject {
   SLMPoint GetPositionUnder(const CLMBranchPos* parent, SLMPoint parentAt) const;
   SLMBranchPosFields* Fields();
   const SLMBranchPosFields* Fields() const;
+
+ protected:
+  // A large map holds one per topic: once a step that starts the history has settled it, it
+  // keeps only its field block until first written.
+  void OnBaselineSettled() override { RestKeepingFields<CLMBranchPosProp>(); }
+  std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override {
+    return WakeKeptFields<CLMBranchPosProp>();
+  }
 
  private:
   CLMBranchManager* Manager() const;

@@ -27,6 +27,7 @@ template <class TProp>
 auto* LPReadFieldsOf(const CSXStateUndoObject& object) {
   using Fields = std::remove_reference_t<decltype(std::declval<TProp&>().v)>;
   if (object.IsDeleted()) return static_cast<const Fields*>(nullptr);
+  if (const void* kept = object.GetKeptAtRest()) return TProp::KeptFields(kept);
   if (auto* state = static_cast<const TProp*>(object.PeekCurrentState())) {
     return static_cast<const Fields*>(&state->v);
   }

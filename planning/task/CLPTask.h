@@ -155,6 +155,9 @@ class CLPTask : public ILPTask, public CLPTreeItemObject {
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
     return std::make_unique<CLPTaskProp>();
   }
+  ~CLPTask() override { ReleaseKeptFields<CLPTaskProp>(); }
+  // Read by an open: at rest from here, so that the rest of the open reuses the snapshot.
+  void OnLoadRead() override { RestKeepingFields<CLPTaskProp>(); }
 
   // Tree object.
   bool IsTreeObject() const override { return true; }
@@ -242,6 +245,14 @@ class CLPTask : public ILPTask, public CLPTreeItemObject {
   // The working snapshot; null when deleted.
   SLPTaskFields* Fields();
   const SLPTaskFields* Fields() const;
+
+ protected:
+  // A large map holds one per topic: once a step that starts the history has settled it, it
+  // keeps only its field block until first written.
+  void OnBaselineSettled() override { RestKeepingFields<CLPTaskProp>(); }
+  std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override {
+    return WakeKeptFields<CLPTaskProp>();
+  }
 
  private:
   CLPTaskManager* Manager() const;

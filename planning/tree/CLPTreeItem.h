@@ -67,6 +67,9 @@ class CLPTreeItem : public ILPTreeItem, public CSXKernelObject {
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
     return std::make_unique<CLPTreeItemProp>();
   }
+  ~CLPTreeItem() override { ReleaseKeptFields<CLPTreeItemProp>(); }
+  // Read by an open: at rest from here, so that the rest of the open reuses the snapshot.
+  void OnLoadRead() override { RestKeepingFields<CLPTreeItemProp>(); }
 
   // ILPTreeItem.
   bool IsTreeObject() const override;
@@ -113,6 +116,14 @@ class CLPTreeItem : public ILPTreeItem, public CSXKernelObject {
   // The working snapshot (null when deleted); only the managers write through it.
   SLPTreeItemFields* Fields();
   const SLPTreeItemFields* Fields() const;
+
+ protected:
+  // A large map holds one per topic: once a step that starts the history has settled it, it
+  // keeps only its field block until first written.
+  void OnBaselineSettled() override { RestKeepingFields<CLPTreeItemProp>(); }
+  std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override {
+    return WakeKeptFields<CLPTreeItemProp>();
+  }
 
  private:
   size_t WalkLimit() const;
