@@ -15,7 +15,10 @@
 
 namespace {
 
+using ideora::test::BytesDifference;
+using ideora::test::DescribeZone;
 using ideora::test::StoreCompactKernel;
+using ideora::test::StoreReadBack;
 using ideora::test::TopicKernel;
 
 // A root with three sub-topics, one of them placed against the root and moved with it since its
@@ -39,14 +42,7 @@ std::vector<uint8_t> MapBytes() {
   k.Step([&] { SXDCast<CLMTopicTail>(c->GetOwnTail())->SetKind(CLMTopicTail::kElbow); });
   // Carries b and its line along unheard: the file holds them where they went.
   k.Step([&] { root->Offset({7.25, -3.5}); });
-  TopicKernel read;
-  const std::vector<uint8_t> made = StoreCompactKernel(*k.kernel);
-  bool ok = false;
-  read.Step([&] {
-    ok = SXLoadFromBytes(
-        made, [&](CSXArch& ar) { return read.kernel->GetObjectManager()->Serialize(ar); });
-  });
-  return ok ? StoreCompactKernel(*read.kernel) : std::vector<uint8_t>();
+  return StoreReadBack(*k.kernel);
 }
 
 // The bytes loaded into a new page and every line laid once after, as the map view does when a
@@ -100,19 +96,6 @@ struct LoadedMap : TopicKernel {
   std::vector<bool> restingAfterLay;
 };
 
-std::string Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a == b) return "";
-  size_t at = 0;
-  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-  return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
-         ", first difference at " + std::to_string(at);
-}
-
-std::string Describe(const CSXDActiveZone* zone) {
-  if (!zone) return "none";
-  return std::string(zone->GetClassID()->GetName()) + "#" + std::to_string(zone->GetID());
-}
-
 std::string Text(const SXRectD& r) {
   return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
          "," + std::to_string(r.bottom) + ";";
@@ -153,9 +136,9 @@ const SViewQuery kViewQueries[] = {
     {"hit-test along the lines",
      [](LoadedMap& m) {
        std::string out;
-       for (const SXPointD& p : PointsOf(m)) out += Describe(m.dm->HitTest(p)) + ";";
+       for (const SXPointD& p : PointsOf(m)) out += DescribeZone(m.dm->HitTest(p)) + ";";
        for (CLMTopicTail* line : m.Lines())
-         for (const SXPointD& p : PointsOf(m)) out += Describe(line->HitTest(p)) + ";";
+         for (const SXPointD& p : PointsOf(m)) out += DescribeZone(line->HitTest(p)) + ";";
        return out;
      }},
     {"move the mouse over the map",
@@ -164,14 +147,14 @@ const SViewQuery kViewQueries[] = {
          m.dm->OnMouseMove(p.x, p.y, 0, 0);
          m.dm->OnMouseMove(p.x, p.y, 0, 0);
        }
-       return Describe(m.dm->GetHotDrawing());
+       return DescribeZone(m.dm->GetHotDrawing());
      }},
     {"collect the zones in the page",
      [](LoadedMap& m) {
        SXDZoneList zones;
        m.dm->CollectInRect(zones, {-1e4, -1e4, 1e4, 1e4});
        std::string out;
-       for (CSXDActiveZone* z : zones) out += Describe(z) + ";";
+       for (CSXDActiveZone* z : zones) out += DescribeZone(z) + ";";
        return out;
      }},
     {"what a line reads",
@@ -183,9 +166,9 @@ const SViewQuery kViewQueries[] = {
          const SXPointD shift = line->GetPlacementShift();
          out += std::to_string(o.x) + "," + std::to_string(o.y) + "," + std::to_string(shift.x) +
                 "," + std::to_string(shift.y) + ";";
-         out += Describe(line->GetPlacementAnchor()) + ";" + Describe(line->GetSource()) + ";" +
-                Describe(line->GetDestination()) + ";" +
-                Describe(SXDCast<CSXDActiveZone>(line->GetParent())) + ";";
+         out += DescribeZone(line->GetPlacementAnchor()) + ";" + DescribeZone(line->GetSource()) +
+                ";" + DescribeZone(line->GetDestination()) + ";" +
+                DescribeZone(SXDCast<CSXDActiveZone>(line->GetParent())) + ";";
          out += std::to_string(line->GetKind()) + std::to_string(line->IsVisible()) +
                 std::to_string(line->IsActive()) + std::to_string(line->GetTag()) +
                 std::to_string(line->GetChildCount()) + ";";
@@ -223,10 +206,10 @@ TEST(OpenedMapLines, RestFromTheLoadAndAnswerTheViewAsLinesAwake) {
     ASSERT_EQ(opened.restingAfterLay, all);
     ASSERT_EQ(opened.Resting(), all);
     ASSERT_EQ(plain.Resting(), none);
-    EXPECT_EQ(Difference(opened.Bytes(), plain.Bytes()), "");
+    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
     EXPECT_EQ(query.ask(opened), query.ask(plain));
     EXPECT_EQ(opened.Resting(), all);
-    EXPECT_EQ(Difference(opened.Bytes(), plain.Bytes()), "");
+    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
     EXPECT_FALSE(opened.undo.CanUndo());
   }
 }
@@ -277,21 +260,21 @@ TEST(OpenedMapLines, StepsUndoAndRedoStoreAsOnTheMapLoadedPlainly) {
     }
     ASSERT_EQ(opened.Resting(), std::vector<bool>(4, true));
     const std::vector<uint8_t> before = plain.Bytes();
-    EXPECT_EQ(Difference(opened.Bytes(), before), "");
+    EXPECT_EQ(BytesDifference(opened.Bytes(), before), "");
     const int32_t loadSteps = plain.undo.GetUndoCount();
     opened.Step([&] { s.step(opened); });
     plain.Step([&] { s.step(plain); });
     const std::vector<uint8_t> after = plain.Bytes();
     EXPECT_NE(after, before);
-    EXPECT_EQ(Difference(opened.Bytes(), after), "");
+    EXPECT_EQ(BytesDifference(opened.Bytes(), after), "");
     ASSERT_EQ(plain.undo.GetUndoCount(), loadSteps + 1);
     ASSERT_EQ(opened.undo.GetUndoCount(), 1);
     opened.undo.Undo();
     plain.undo.Undo();
-    EXPECT_EQ(Difference(opened.Bytes(), plain.Bytes()), "");
+    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
     opened.undo.Redo();
     plain.undo.Redo();
-    EXPECT_EQ(Difference(opened.Bytes(), plain.Bytes()), "");
+    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
   }
 }
 

@@ -16,7 +16,10 @@
 
 namespace {
 
+using ideora::test::BytesDifference;
+using ideora::test::DescribeZone;
 using ideora::test::StoreCompactKernel;
+using ideora::test::StoreReadBack;
 using ideora::test::TopicKernel;
 
 // A root with two linked topics; only the last one's picture shows a picture.
@@ -33,15 +36,7 @@ std::vector<uint8_t> MapBytes() {
     picture->SetPictureId(10001);
     picture->SetSize({30, 20});
   });
-  // As a map stores once read back: the kernel that made it stores more.
-  TopicKernel read;
-  const std::vector<uint8_t> made = StoreCompactKernel(*k.kernel);
-  bool ok = false;
-  read.Step([&] {
-    ok = SXLoadFromBytes(
-        made, [&](CSXArch& ar) { return read.kernel->GetObjectManager()->Serialize(ar); });
-  });
-  return ok ? StoreCompactKernel(*read.kernel) : std::vector<uint8_t>();
+  return StoreReadBack(*k.kernel);
 }
 
 // The bytes loaded into a new page, as a document opens it (the load starts the history) or
@@ -76,21 +71,6 @@ struct LoadedMap : TopicKernel {
   bool loaded = false;
 };
 
-// Empty when both stores are the same, else where they part: a store is thousands of bytes.
-std::string Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a == b) return "";
-  size_t at = 0;
-  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-  return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
-         ", first difference at " + std::to_string(at);
-}
-
-// A zone as two pages can compare it: its class and id (both pages number alike).
-std::string Describe(const CSXDActiveZone* zone) {
-  if (!zone) return "none";
-  return std::string(zone->GetClassID()->GetName()) + "#" + std::to_string(zone->GetID());
-}
-
 // Points over every topic and where its picture stands, its corners included.
 std::vector<SXPointD> PointsOf(LoadedMap& m) {
   std::vector<SXPointD> points;
@@ -124,7 +104,7 @@ const SViewQuery kViewQueries[] = {
     {"hit-test every topic and picture",
      [](LoadedMap& m) {
        std::string out;
-       for (const SXPointD& p : PointsOf(m)) out += Describe(m.dm->HitTest(p)) + ";";
+       for (const SXPointD& p : PointsOf(m)) out += DescribeZone(m.dm->HitTest(p)) + ";";
        return out;
      }},
     {"hit-test the pictures of a selected topic",
@@ -133,8 +113,8 @@ const SViewQuery kViewQueries[] = {
        for (size_t i = 0; i < m.Topics().size(); ++i) {
          m.dm->Select(m.Topic(i));
          const SXRectD r = m.Picture(i)->GetBounds();
-         out += Describe(m.dm->HitTest({r.left, r.top})) + ";";
-         out += Describe(m.Picture(i)->HitTest({r.left, r.top})) + ";";
+         out += DescribeZone(m.dm->HitTest({r.left, r.top})) + ";";
+         out += DescribeZone(m.Picture(i)->HitTest({r.left, r.top})) + ";";
          m.dm->DeselectAll();
        }
        return out;
@@ -145,14 +125,14 @@ const SViewQuery kViewQueries[] = {
          m.dm->OnMouseMove(p.x, p.y, 0, 0);
          m.dm->OnMouseMove(p.x, p.y, 0, 0);
        }
-       return Describe(m.dm->GetHotDrawing());
+       return DescribeZone(m.dm->GetHotDrawing());
      }},
     {"collect the zones in the page",
      [](LoadedMap& m) {
        SXDZoneList zones;
        m.dm->CollectInRect(zones, {-1e4, -1e4, 1e4, 1e4});
        std::string out;
-       for (CSXDActiveZone* z : zones) out += Describe(z) + ";";
+       for (CSXDActiveZone* z : zones) out += DescribeZone(z) + ";";
        return out;
      },
      {false, false, false}},
@@ -162,7 +142,7 @@ const SViewQuery kViewQueries[] = {
        SXDZoneList zones;
        m.dm->CollectInRect(zones, {r.left - 1, r.top - 1, r.left + 1, r.top + 1});
        std::string out;
-       for (CSXDActiveZone* z : zones) out += Describe(z) + ";";
+       for (CSXDActiveZone* z : zones) out += DescribeZone(z) + ";";
        return out;
      },
      {false, true, false}},
@@ -174,7 +154,7 @@ const SViewQuery kViewQueries[] = {
          SXDZoneList zones;
          m.dm->CollectInRect(zones,
                              {(r.left + r.right) / 2, r.top + 20, r.right + 5, r.bottom + 5});
-         for (CSXDActiveZone* z : zones) out += Describe(z) + ";";
+         for (CSXDActiveZone* z : zones) out += DescribeZone(z) + ";";
          out += "|";
        }
        return out;
@@ -212,7 +192,7 @@ TEST(OpenedMapPictures, WhatTheViewAsksLeavesEmptyPicturesAtRestWithTheSameAnswe
     EXPECT_EQ(query.ask(opened), query.ask(plain));
     EXPECT_EQ(opened.Resting(), query.resting);
     // Painting may lay out what the load left unlaid, alike on both.
-    EXPECT_EQ(Difference(opened.Bytes(), plain.Bytes()), "");
+    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
     EXPECT_FALSE(opened.undo.CanUndo());
   }
 }
@@ -277,20 +257,20 @@ TEST(OpenedMapPictures, StepsUndoAndRedoStoreAsOnTheMapLoadedPlainly) {
       m->dm->DrawToBitmap(bitmap, SXRectD(), false, nullptr, nullptr, nullptr, 0);
       for (const SXPointD& p : PointsOf(*m)) m->dm->HitTest(p);
     }
-    EXPECT_EQ(Difference(opened.Bytes(), plain.Bytes()), "");
+    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
     const int32_t loadSteps = plain.undo.GetUndoCount();
     opened.Step([&] { s.step(opened); });
     plain.Step([&] { s.step(plain); });
-    EXPECT_EQ(Difference(opened.Bytes(), plain.Bytes()), "");
+    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
     // What painting laid out outside a step goes with the next one, on both pages.
     ASSERT_EQ(plain.undo.GetUndoCount(), loadSteps + 1);
     ASSERT_EQ(opened.undo.GetUndoCount(), 1);
     opened.undo.Undo();
     plain.undo.Undo();
-    EXPECT_EQ(Difference(opened.Bytes(), plain.Bytes()), "");
+    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
     opened.undo.Redo();
     plain.undo.Redo();
-    EXPECT_EQ(Difference(opened.Bytes(), plain.Bytes()), "");
+    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
   }
 }
 

@@ -3,11 +3,13 @@
 // between them, and style values set on a topic's own style.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "drawing/drawings/CSXDConnector.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleAttrib.h"
+#include "drawing/zones/CSXDActiveZone.h"
 #include "framework/io/SXArchBytes.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
@@ -75,5 +77,33 @@ struct TopicKernel {
   std::unique_ptr<CLMIdeoraDrawKernel> kernel;
   CLMIdeoraDrawManager* dm = nullptr;
 };
+
+// The bytes a kernel stores once read back into a new page (the kernel that made them stores
+// more); empty when they do not read.
+inline std::vector<uint8_t> StoreReadBack(CLMIdeoraDrawKernel& k) {
+  TopicKernel read;
+  const std::vector<uint8_t> made = StoreCompactKernel(k);
+  bool ok = false;
+  read.Step([&] {
+    ok = SXLoadFromBytes(
+        made, [&](CSXArch& ar) { return read.kernel->GetObjectManager()->Serialize(ar); });
+  });
+  return ok ? StoreCompactKernel(*read.kernel) : std::vector<uint8_t>();
+}
+
+// Empty when both stores are the same, else where they part: a store is thousands of bytes.
+inline std::string BytesDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a == b) return "";
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+         ", first difference at " + std::to_string(at);
+}
+
+// A zone as two pages can compare it: its class and id (both pages number alike).
+inline std::string DescribeZone(const CSXDActiveZone* zone) {
+  if (!zone) return "none";
+  return std::string(zone->GetClassID()->GetName()) + "#" + std::to_string(zone->GetID());
+}
 
 }  // namespace ideora::test
