@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -126,6 +128,12 @@ class CSXStateUndoStateList {
   void Keep(void* kept) { kept_ = kept; }
   void* Kept() const { return size_ == 0 ? kept_ : nullptr; }
   void* TakeKept() { return size_ == 0 ? std::exchange(kept_, nullptr) : nullptr; }
+  // The whole room of an empty list, for a small record its owner keeps at rest instead
+  // (CSXStateUndoObject::RestKeepingRecord); ClearRoom once the record is gone.
+  static constexpr size_t kRoomBytes = sizeof(void*) * 2;
+  void* Room() { return local_; }
+  const void* Room() const { return local_; }
+  void ClearRoom() { local_[0] = local_[1] = nullptr; }
 
  private:
   static constexpr uint32_t kInline = 2;
@@ -234,6 +242,37 @@ class CSXStateUndoObject {
   template <class TProp>
   void ReleaseKeptFields() {
     if (resting_) TProp::ReleaseBlock(states_.TakeKept());
+  }
+
+  // Rest keeping a record of the object's own, of at most two pointers, in the list's room:
+  // what the snapshot held, in less (a field block that rows share, a list's word). Reads go to
+  // it (KeptRecord) without waking; MakeRestingState makes the snapshot from TakeKeptRecord,
+  // and the destructor lets it go with ReleaseKeptRecord. An object resting so rests no other way.
+  template <class TRecord>
+  bool RestKeepingRecord(TRecord&& record) {
+    using Record = std::remove_cvref_t<TRecord>;
+    static_assert(sizeof(Record) <= CSXStateUndoStateList::kRoomBytes &&
+                  alignof(Record) <= alignof(void*));
+    if (!EnterRest()) return false;
+    ::new (states_.Room()) Record(std::forward<TRecord>(record));
+    return true;
+  }
+  template <class TRecord>
+  const TRecord* KeptRecord() const {
+    return resting_ ? std::launder(static_cast<const TRecord*>(states_.Room())) : nullptr;
+  }
+  // Only while the room holds the record (at rest, or waking: Wake clears the flag first).
+  template <class TRecord>
+  TRecord TakeKeptRecord() {
+    auto* kept = std::launder(static_cast<TRecord*>(states_.Room()));
+    TRecord record(std::move(*kept));
+    kept->~TRecord();
+    states_.ClearRoom();
+    return record;
+  }
+  template <class TRecord>
+  void ReleaseKeptRecord() {
+    if (resting_) (void)TakeKeptRecord<TRecord>();
   }
 
  private:

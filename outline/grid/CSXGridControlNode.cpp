@@ -19,6 +19,32 @@ CSXGridControlNode::CSXGridControlNode(CSXGridContextBase* context)
 
 CSXGridControlNode::~CSXGridControlNode() {
   ReleaseRow();
+  ReleaseKeptRecord<SKept>();
+}
+
+void CSXGridControlNode::Rest() {
+  auto* state = static_cast<const TSXGridProp<SXGridNodeFields>*>(PeekCurrentState());
+  if (!state || GetStateCount() != 1 || state->v.ownerId != -1) return;
+  RestKeepingRecord(SKept{state->v.parent, state->v.children});
+}
+
+std::unique_ptr<CSXStateUndoObjectData> CSXGridControlNode::MakeRestingState() {
+  SKept kept = TakeKeptRecord<SKept>();
+  auto state = std::make_unique<TSXGridProp<SXGridNodeFields>>();
+  state->v.parent = std::move(kept.parent);
+  state->v.children = std::move(kept.children);
+  return state;
+}
+
+const int32_t* CSXGridControlNode::KeptOwnerId() const {
+  // Only a node without an owner rests.
+  static const int32_t kNone = -1;
+  return KeptRecord<SKept>() ? &kNone : nullptr;
+}
+
+const CSXGridRef<CSXGridControlNode>& CSXGridControlNode::ReadParent() const {
+  if (const SKept* kept = KeptRecord<SKept>()) return kept->parent;
+  return Read<SXGridNodeFields>().parent;
 }
 
 std::unique_ptr<CSXStateUndoObjectData> CSXGridControlNode::CreateStateData() const {
@@ -31,14 +57,15 @@ CSXGridControl* CSXGridControlNode::GetGrid() const {
 }
 
 CSXGridControlNode* CSXGridControlNode::GetParent() const {
-  return Read<SXGridNodeFields>().parent.Get();
+  return ReadParent().Get();
 }
 
 int32_t CSXGridControlNode::GetParentId() const {
-  return Read<SXGridNodeFields>().parent.GetID();
+  return ReadParent().GetID();
 }
 
 const SXGridRefList<CSXGridControlNode>& CSXGridControlNode::GetChildren() const {
+  if (const SKept* kept = KeptRecord<SKept>()) return kept->children;
   return Read<SXGridNodeFields>().children;
 }
 
@@ -85,8 +112,8 @@ bool CSXGridControlNode::IsDescendantOf(const CSXGridControlNode* node) const {
 }
 
 void CSXGridControlNode::SetParent(CSXGridControlNode* node) {
-  const SXGridNodeFields& r = Read<SXGridNodeFields>();
-  if (r.parent.Get() == node && r.parent.GetID() == (node ? node->GetID() : -1)) return;
+  const CSXGridRef<CSXGridControlNode>& parent = ReadParent();
+  if (parent.Get() == node && parent.GetID() == (node ? node->GetID() : -1)) return;
   SXGridUpdateScope scope(*this);
   if (auto* f = Write<SXGridNodeFields>()) f->parent.Set(node);
 }
@@ -131,9 +158,8 @@ void CSXGridControlNode::Serialize(CSXArch& ar) {
   SerializeRowRef(ar, *store);
   if (ar.IsStoring()) {
     ar.WriteBool(expanded_);
-    const SXGridNodeFields& r = Read<SXGridNodeFields>();
-    store->WriteObjectRef(ar, r.parent);
-    store->WriteObjectRefVector(ar, r.children);
+    store->WriteObjectRef(ar, ReadParent());
+    store->WriteObjectRefVector(ar, GetChildren());
     return;
   }
   ar.ReadBool(expanded_);

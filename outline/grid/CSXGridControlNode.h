@@ -59,8 +59,22 @@ class CSXGridControlNode : public CSXGridControlObject, public CSXGridControlRow
  protected:
   CSXGridControl* GetGrid() const;
   CSXGridObjectManager* GetRowStore() const override { return GetStore(); }
+  // An opened outline's nodes are only read until the user changes the tree: a node that names
+  // no owner (as every node does) keeps its parent and children in its list's room at rest,
+  // without a snapshot or a field block, and the first write makes them again.
+  void OnLoadRead() override { Rest(); }
+  void OnBaselineSettled() override { Rest(); }
+  std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override;
+  const int32_t* KeptOwnerId() const override;
 
  private:
+  struct SKept {
+    CSXGridRef<CSXGridControlNode> parent;
+    SXGridRefList<CSXGridControlNode> children;
+  };
+  void Rest();
+  const CSXGridRef<CSXGridControlNode>& ReadParent() const;
+
   bool expanded_ = true;
 };
 

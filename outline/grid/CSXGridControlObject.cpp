@@ -56,18 +56,24 @@ const CSXGridRef<CSXGridControlObject>& CSXGridControlObject::OwnerRef() const {
   return ReadBase().owner;
 }
 
-int32_t* CSXGridControlObject::OwnerIdField(bool write) const {
+const int32_t* CSXGridControlObject::ReadOwnerId() const {
+  if (const int32_t* kept = KeptOwnerId()) return kept;
   auto* self = const_cast<CSXGridControlObject*>(this);
-  CSXStateUndoObjectData* state = write ? self->GetCurrentState() : self->PeekCurrentState();
-  if (!write && !state && !IsDeleted()) state = self->GetCurrentState();
+  CSXStateUndoObjectData* state = self->PeekCurrentState();
+  if (!state && !IsDeleted()) state = self->GetCurrentState();
+  return state ? static_cast<CSXGridControlObjectProp*>(state)->OwnerId() : nullptr;
+}
+
+int32_t* CSXGridControlObject::WriteOwnerId() {
+  CSXStateUndoObjectData* state = GetCurrentState();
   return state ? static_cast<CSXGridControlObjectProp*>(state)->OwnerId() : nullptr;
 }
 
 void CSXGridControlObject::SetOwner(CSXGridControlObject* owner) {
-  if (const int32_t* id = OwnerIdField(false)) {
+  if (const int32_t* id = ReadOwnerId()) {
     const int32_t wanted = owner ? owner->GetID() : -1;
     if (*id == wanted) return;
-    if (int32_t* field = OwnerIdField(true)) *field = wanted;
+    if (int32_t* field = WriteOwnerId()) *field = wanted;
     return;
   }
   const CSXGridRef<CSXGridControlObject>& now = OwnerRef();
@@ -82,7 +88,7 @@ void CSXGridControlObject::SetOwner(CSXGridControlObject* owner) {
 }
 
 CSXGridControlObject* CSXGridControlObject::GetOwner() const {
-  if (const int32_t* id = OwnerIdField(false)) {
+  if (const int32_t* id = ReadOwnerId()) {
     CSXGridObjectManager* store = GetStore();
     return store && *id >= 0 ? dynamic_cast<CSXGridControlObject*>(store->FindMadeObject(*id))
                              : nullptr;
@@ -91,7 +97,7 @@ CSXGridControlObject* CSXGridControlObject::GetOwner() const {
 }
 
 int32_t CSXGridControlObject::GetOwnerId() const {
-  if (const int32_t* id = OwnerIdField(false)) return *id;
+  if (const int32_t* id = ReadOwnerId()) return *id;
   return OwnerRef().GetID();
 }
 
@@ -101,16 +107,15 @@ CSXGridControlContext* CSXGridControlObject::GetGridContext() const {
 
 void CSXGridControlObject::Serialize(CSXArch& ar) {
   CSXGridObjectManager* store = GetStore();
-  int32_t* id = OwnerIdField(!ar.IsStoring());
   if (ar.IsStoring()) {
-    if (id) {
+    if (const int32_t* id = ReadOwnerId()) {
       store->WriteObjectId(ar, *id);
     } else {
       store->WriteObjectRef(ar, OwnerRef());
     }
     return;
   }
-  if (id) {
+  if (int32_t* id = WriteOwnerId()) {
     store->ReadObjectId<CSXGridControlObject>(ar, *id);
     return;
   }

@@ -126,7 +126,11 @@ class CSXGridControlObject : public CSXKernelObjectT<const ClassID*>, public vir
   const SXGridObjectFields& ReadBase() const;
   // The owner's id in the snapshot of a class that keeps it so (an `ownerId` field), in the
   // working snapshot for writing; null for other classes and for a deleted object.
-  int32_t* OwnerIdField(bool write) const;
+  const int32_t* ReadOwnerId() const;
+  int32_t* WriteOwnerId();
+  // Where an object at rest of such a class finds its owner's id without waking; null when it
+  // is not at rest.
+  virtual const int32_t* KeptOwnerId() const { return nullptr; }
   // Where a class that keeps its owner outside the snapshots keeps it; null for the others.
   // Only a class whose objects get their owner in the step that makes them (or in their load)
   // may: an undo never has to put an owner back then.

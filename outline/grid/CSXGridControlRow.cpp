@@ -153,10 +153,21 @@ std::unique_ptr<CSXStateUndoObjectData> CSXGridRowProp::ShareCopy() const {
   return std::unique_ptr<CSXStateUndoObjectData>(new CSXGridRowProp(cells, *block_->Share()));
 }
 
+std::unique_ptr<CSXStateUndoObjectData> CSXGridRowProp::FromKept(SKept kept) {
+  Block* block = std::exchange(kept.block, nullptr);
+  return std::unique_ptr<CSXStateUndoObjectData>(new CSXGridRowProp(kept.cells, *block));
+}
+
 CSXGridControlRow::CSXGridControlRow(CSXGridContextBase* context) : CSXGridControlObject(context) {}
 
 CSXGridControlRow::~CSXGridControlRow() {
   if (container_ && container_->GetRow() == this) container_->SetRow(nullptr);
+  ReleaseKeptRecord<CSXGridRowProp::SKept>();
+}
+
+void CSXGridControlRow::Rest() {
+  auto* state = static_cast<const CSXGridRowProp*>(PeekCurrentState());
+  if (state && GetStateCount() == 1) RestKeepingRecord(state->Keep());
 }
 
 std::unique_ptr<CSXStateUndoObjectData> CSXGridControlRow::CreateStateData() const {
@@ -190,10 +201,15 @@ void CSXGridControlRow::SettleLoaded() {
   ShareLoadedFields();
 }
 
+const void* CSXGridControlRow::FieldsBlock() const {
+  if (const CSXGridRowProp::SKept* kept = KeptRecord<CSXGridRowProp::SKept>()) return kept->block;
+  const CSXStateUndoObjectData* state = PeekCurrentState();
+  return state ? state->GetSharedBlock() : nullptr;
+}
+
 bool CSXGridControlRow::SharesFieldsWith(const CSXGridControlRow& other) const {
-  const CSXStateUndoObjectData* mine = PeekCurrentState();
-  const CSXStateUndoObjectData* theirs = other.PeekCurrentState();
-  return mine && theirs && mine->GetSharedBlock() == theirs->GetSharedBlock();
+  const void* mine = FieldsBlock();
+  return mine && mine == other.FieldsBlock();
 }
 
 CSXGridControlHeaderManager* CSXGridControlRow::GetGrid() const {
@@ -219,7 +235,7 @@ void CSXGridControlRow::Attach() {
 }
 
 const CSXGridCellList& CSXGridControlRow::GetCells() const {
-  return ReadRow().cells;
+  return ReadCells();
 }
 
 int32_t CSXGridControlRow::GetCellCount() const {
@@ -507,10 +523,10 @@ void CSXGridControlRow::Serialize(CSXArch& ar) {
   CSXGridControlObject::Serialize(ar);
   CSXGridObjectManager* store = GetStore();
   if (ar.IsStoring()) {
-    const CSXGridRowProp& row = ReadRow();
-    const SXGridRowFields& r = row.Fields();
-    ar.WriteLong(static_cast<int32_t>(row.cells.size()));
-    for (int32_t id : row.cells) store->WriteObjectId(ar, id);
+    const CSXGridCellList& cells = ReadCells();
+    const SXGridRowFields& r = ReadFields();
+    ar.WriteLong(static_cast<int32_t>(cells.size()));
+    for (int32_t id : cells) store->WriteObjectId(ar, id);
     ar.WriteBool(r.flag);
     ar.WriteDouble(r.height);
     ar.WriteUInt32(r.value);

@@ -92,6 +92,23 @@ class CSXGridRowProp final : public CSXGridControlObjectProp {
   // Takes the fields block of another row's snapshot whose fields are equal to these.
   void ShareFieldsOf(const CSXGridRowProp& other);
 
+  // What a row at rest keeps of its snapshot, in the room of its list of snapshots: the cell
+  // list's word and one share of the fields block, which the rows of an opened outline mostly
+  // hold in common.
+  struct SKept {
+    SKept(CSXGridCellList list, Block* fields) : cells(std::move(list)), block(fields) {}
+    SKept(SKept&& other) noexcept
+        : cells(std::move(other.cells)), block(std::exchange(other.block, nullptr)) {}
+    SKept(const SKept&) = delete;
+    SKept& operator=(const SKept&) = delete;
+    ~SKept() { Block::Release(block); }
+    CSXGridCellList cells;
+    Block* block;
+  };
+  SKept Keep() const { return SKept(cells, block_->Share()); }
+  // The snapshot made again from what the row kept.
+  static std::unique_ptr<CSXStateUndoObjectData> FromKept(SKept kept);
+
   CSXGridCellList cells;
 
  private:
@@ -206,8 +223,38 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
   void ShareLoadedFields();
   CSXGridControlHeaderManager* GetGrid() const;
   void RedrawIfListed();
-  // The working snapshot for reading (the defaults once deleted), and for writing (null once
-  // deleted).
+  // An opened outline's rows are only read until the user changes them: each keeps its cell
+  // list and fields block at rest, from the end of the load or of the step that starts the
+  // history, and the first write makes its snapshot again.
+  void OnLoadRead() override { Rest(); }
+  void OnBaselineSettled() override { Rest(); }
+  std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override {
+    return CSXGridRowProp::FromKept(TakeKeptRecord<CSXGridRowProp::SKept>());
+  }
+  const int32_t* KeptOwnerId() const override {
+    const CSXGridRowProp::SKept* kept = KeptRecord<CSXGridRowProp::SKept>();
+    return kept ? &kept->block->ownerId : nullptr;
+  }
+  // The cells and fields of the working snapshot for reading (the defaults once deleted): at
+  // rest, of what the row keeps.
+  const CSXGridCellList& ReadCells() const {
+    if (const CSXGridRowProp::SKept* kept = KeptRecord<CSXGridRowProp::SKept>()) return kept->cells;
+    return ReadRow().cells;
+  }
+  const SXGridRowFields& ReadFields() const {
+    if (const CSXGridRowProp::SKept* kept = KeptRecord<CSXGridRowProp::SKept>())
+      return *kept->block;
+    return ReadRow().Fields();
+  }
+  // The working snapshot for writing (null once deleted).
+  CSXGridRowProp* WriteRow() { return static_cast<CSXGridRowProp*>(GetCurrentState()); }
+  SXGridRowFields* WriteFields() {
+    CSXGridRowProp* row = WriteRow();
+    return row ? &row->WriteFields() : nullptr;
+  }
+
+ private:
+  // Not at rest: the snapshot, made when the row holds none.
   const CSXGridRowProp& ReadRow() const {
     auto* self = const_cast<CSXGridControlRow*>(this);
     auto* state = static_cast<CSXGridRowProp*>(self->PeekCurrentState());
@@ -215,14 +262,10 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
     static const CSXGridRowProp kDefaults;
     return state ? *state : kDefaults;
   }
-  CSXGridRowProp* WriteRow() { return static_cast<CSXGridRowProp*>(GetCurrentState()); }
-  const SXGridRowFields& ReadFields() const { return ReadRow().Fields(); }
-  SXGridRowFields* WriteFields() {
-    CSXGridRowProp* row = WriteRow();
-    return row ? &row->WriteFields() : nullptr;
-  }
+  void Rest();
+  // The fields block the row reads, at rest or not; null while it holds no snapshot.
+  const void* FieldsBlock() const;
 
- private:
   CSXGridControlRowContainer* container_ = nullptr;
   // Attached by the application and never stored: outside the snapshots, so that binding the
   // rows of an opened outline copies none of them.
