@@ -116,8 +116,7 @@ void CLMIdeoraViewController::CreateOutlineRow(ILMBranchPos* placement) {
   const int32_t index = under || !parent->GetParentBranchPos() ? IndexAmongSiblings(placement) : -1;
   if (!under) under = grid->GetRoot();
   CSXGridControlNode* node = grid->InsertChild(under, index);
-  if (!node || !outlineRows_.Bind(placement, node, document_ ? document_->GetKernel() : nullptr))
-    return;
+  if (!node || !outlineRows_.Bind(placement, node)) return;
   if (CSXGridControlRow* row = node->CSXGridControlRowContainer::GetRow()) {
     if (CSXGridControlCell* cell = row->GetCell(CLMGridControl::kTopicColumn))
       cell->SetFlags(kGridCellReadOnly, false);
@@ -310,9 +309,8 @@ void CLMIdeoraViewController::BindLoadedRows(CLMLoadedTree& tree) {
   RowsGuard guard(selectionSync_);
   outlineRows_.UnbindAll();
   outlineRows_.Reserve(loadedRows_.size());
-  CSXKernel* kernel = document_ ? document_->GetKernel() : nullptr;
   for (const auto& [placement, node] : loadedRows_) {
-    if (placement && node && !node->IsDeleted()) outlineRows_.Bind(placement, node, kernel);
+    if (placement && node && !node->IsDeleted()) outlineRows_.Bind(placement, node);
   }
   loadedRows_.clear();
   loadedRows_.shrink_to_fit();

@@ -15,11 +15,18 @@ SXString CLMTopicRow::GetEditText() const {
 
 void CLMTopicRow::ApplyEditText(const SXString& text) {
   ILPTask* task = Task();
-  if (!task || !kernel_ || task->GetName() == text) return;
+  CSXKernel* kernel = task ? Kernel() : nullptr;
+  if (!kernel || task->GetName() == text) return;
   // The outermost change is one undo step.
-  kernel_->BeginChange();
+  kernel->BeginChange();
   task->SetName(text);
-  kernel_->EndChange();
+  kernel->EndChange();
+}
+
+CSXKernel* CLMTopicRow::Kernel() const {
+  auto* alive = SXCachedCast<const CSXObject>(placement_);
+  auto* context = alive ? dynamic_cast<CSXKernelContext*>(alive->GetContext()) : nullptr;
+  return context ? context->GetKernel() : nullptr;
 }
 
 ILPTask* CLMTopicRow::Task() const {
@@ -38,8 +45,10 @@ CLMTopicRow* CLMOutlineRows::Find(const ILMBranchPos* placement) const {
   if (slots_.empty() || !placement) return nullptr;
   const size_t mask = slots_.size() - 1;
   for (size_t i = SlotOf(placement);; i = (i + 1) & mask) {
-    CLMTopicRow* record = slots_[i];
-    if (!record || record->placement_ == placement) return record;
+    if (slots_[i] == 0) return nullptr;
+    // The records themselves are not const: a look-up answers one for the table to bind.
+    auto* record = const_cast<CLMTopicRow*>(&records_[slots_[i] - 1]);
+    if (record->placement_ == placement) return record;
   }
 }
 
@@ -51,12 +60,12 @@ void CLMOutlineRows::Rehash(size_t slots) {
     --shift;
   }
   if (size <= slots_.size()) return;
-  slots_.assign(size, nullptr);
+  slots_.assign(size, 0);
   shift_ = shift;
-  for (CLMTopicRow& record : records_) {
-    for (size_t i = SlotOf(record.placement_);; i = (i + 1) & (size - 1)) {
-      if (!slots_[i]) {
-        slots_[i] = &record;
+  for (size_t at = 0; at < records_.size(); ++at) {
+    for (size_t i = SlotOf(records_[at].placement_);; i = (i + 1) & (size - 1)) {
+      if (slots_[i] == 0) {
+        slots_[i] = static_cast<uint32_t>(at + 1);
         break;
       }
     }
@@ -88,16 +97,16 @@ ILMBranchPos* CLMOutlineRows::FindPlacement(CSXGridControlNode* node) const {
   return placement && Find(placement)->node_ == node ? placement : nullptr;
 }
 
-bool CLMOutlineRows::Bind(ILMBranchPos* placement, CSXGridControlNode* node, CSXKernel* kernel) {
+bool CLMOutlineRows::Bind(ILMBranchPos* placement, CSXGridControlNode* node) {
   CSXGridControlRow* row = node ? node->CSXGridControlRowContainer::GetRow() : nullptr;
   if (!placement || !row) return false;
   CLMTopicRow* record = Find(placement);
   if (!record) {
     if ((records_.size() + 1) * 4 > slots_.size() * 3) Rehash(slots_.size() * 2);
-    record = &records_.emplace_back(kernel, placement);
+    record = &records_.emplace_back(placement);
     size_t i = SlotOf(placement);
-    while (slots_[i]) i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = record;
+    while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = static_cast<uint32_t>(records_.size());
   }
   if (!record->node_) ++bound_;
   record->node_ = node;

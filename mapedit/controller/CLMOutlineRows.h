@@ -2,9 +2,9 @@
 // The outline rows of a page's topics, found both ways: the row of a topic placement, and the
 // placement of a row. A placement that once had a row keeps one record for the life of the page
 // view, because the record is also the row's data object, which a row brought back by undo
-// still names. Records sit in blocks; one open table of record pointers, keyed by placement,
+// still names. Records sit in blocks; one open table of record numbers, keyed by placement,
 // finds them, and a row finds its record through its data object. A large page has a row per
-// topic, so this costs about forty bytes a topic instead of a hash node per direction.
+// topic, so this costs about thirty bytes a topic instead of a hash node per direction.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +22,7 @@ class ILPTask;
 // What the outline's in-place editor reads and writes for a row: its topic's task name.
 class CLMTopicRow : public CLMOutlineRowData {
  public:
-  CLMTopicRow(CSXKernel* kernel, ILMBranchPos* placement)
-      : kernel_(kernel), placement_(placement) {}
+  explicit CLMTopicRow(ILMBranchPos* placement) : placement_(placement) {}
   SXString GetEditText() const override;
   void ApplyEditText(const SXString& text) override;
 
@@ -34,8 +33,9 @@ class CLMTopicRow : public CLMOutlineRowData {
  private:
   friend class CLMOutlineRows;
   ILPTask* Task() const;
+  // The kernel of the placement, whose change brackets an edit.
+  CSXKernel* Kernel() const;
 
-  CSXKernel* kernel_;
   ILMBranchPos* placement_;
   CSXGridControlNode* node_ = nullptr;
 };
@@ -53,8 +53,9 @@ class CLMOutlineRows {
   ILMBranchPos* FindByData(const void* data) const;
 
   // Binds the placement to the node and makes the placement's record the data object of the
-  // node's row. A node without a row is no topic's row: false, nothing bound.
-  bool Bind(ILMBranchPos* placement, CSXGridControlNode* node, CSXKernel* kernel);
+  // node's row. A node without a row is no topic's row: false, nothing bound. An edit of the
+  // row's text is one change of the placement's kernel.
+  bool Bind(ILMBranchPos* placement, CSXGridControlNode* node);
   void Unbind(ILMBranchPos* placement);
   void UnbindAll();
   // Room for this many more placements than have records.
@@ -78,8 +79,9 @@ class CLMOutlineRows {
   void Rehash(size_t slots);
 
   std::deque<CLMTopicRow> records_;
-  // Open addressing over a power of two, at most three quarters full; records never leave.
-  std::vector<CLMTopicRow*> slots_;
+  // Open addressing over a power of two, at most three quarters full; records never leave. A
+  // slot holds its record's place in records_ plus one, zero for none.
+  std::vector<uint32_t> slots_;
   uint32_t shift_ = 60;
   size_t bound_ = 0;
 };

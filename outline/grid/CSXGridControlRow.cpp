@@ -840,3 +840,6 @@ bool CSXGridControlCell::SharesFieldsWith(const CSXGridControlCell& other) const
   const CSXStateUndoObjectData* theirs = other.PeekCurrentState();
   return mine && theirs && mine->GetSharedBlock() == theirs->GetSharedBlock();
 }
+
+// A large outline holds a row per topic and a few made cells: both come from one pool.
+static_assert(sizeof(CSXGridControlRow) <= sizeof(CSXGridControlCell));

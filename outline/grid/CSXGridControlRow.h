@@ -270,8 +270,10 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
   // Attached by the application and never stored: outside the snapshots, so that binding the
   // rows of an opened outline copies none of them.
   void* dataObject_ = nullptr;
-  bool visible_ = true;
-  int32_t rowNumber_ = -1;
+  // The flag in the number's word: a large outline holds a row per topic, and the word saved
+  // brings the row down to the size of a cell.
+  int32_t rowNumber_ : 31 = -1;
+  bool visible_ : 1 = true;
   int32_t visibleIndex_ = -1;
 };
 

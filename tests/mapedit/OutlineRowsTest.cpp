@@ -42,7 +42,7 @@ class OutlineRowsTest : public OutlineFixture, public ::testing::Test {
 
 TEST_F(OutlineRowsTest, EveryBindingIsFoundBothWaysAsTheTableGrows) {
   for (size_t i = 0; i < topics.size(); ++i) {
-    ASSERT_TRUE(rows.Bind(topics[i], nodes[i], m.doc->GetKernel()));
+    ASSERT_TRUE(rows.Bind(topics[i], nodes[i]));
     // Those bound before stay found after each growth.
     for (size_t j = 0; j <= i; ++j) {
       ASSERT_EQ(rows.FindNode(topics[j]), nodes[j]) << i << " " << j;
@@ -60,8 +60,7 @@ TEST_F(OutlineRowsTest, EveryBindingIsFoundBothWaysAsTheTableGrows) {
 }
 
 TEST_F(OutlineRowsTest, RebindUnbindAndBindAgainKeepOneRecordPerPlacement) {
-  CSXKernel* kernel = m.doc->GetKernel();
-  for (size_t i = 0; i < 4; ++i) rows.Bind(topics[i], nodes[i], kernel);
+  for (size_t i = 0; i < 4; ++i) rows.Bind(topics[i], nodes[i]);
   void* record = DataOf(nodes[1]);
   struct Step {
     const char* what;
@@ -73,11 +72,11 @@ TEST_F(OutlineRowsTest, RebindUnbindAndBindAgainKeepOneRecordPerPlacement) {
     size_t bound;
   };
   const std::vector<Step> steps = {
-      {"moved to another row", [&] { rows.Bind(topics[1], nodes[9], kernel); }, nodes[9], nullptr,
+      {"moved to another row", [&] { rows.Bind(topics[1], nodes[9]); }, nodes[9], nullptr,
        topics[1], topics[1], 4},
       {"unbound", [&] { rows.Unbind(topics[1]); }, nullptr, nullptr, nullptr, nullptr, 3},
       {"unbound twice", [&] { rows.Unbind(topics[1]); }, nullptr, nullptr, nullptr, nullptr, 3},
-      {"bound again", [&] { rows.Bind(topics[1], nodes[1], kernel); }, nodes[1], topics[1], nullptr,
+      {"bound again", [&] { rows.Bind(topics[1], nodes[1]); }, nodes[1], topics[1], nullptr,
        topics[1], 4},
       {"all unbound", [&] { rows.UnbindAll(); }, nullptr, nullptr, nullptr, nullptr, 0},
   };
@@ -97,20 +96,18 @@ TEST_F(OutlineRowsTest, RebindUnbindAndBindAgainKeepOneRecordPerPlacement) {
 }
 
 TEST_F(OutlineRowsTest, BoundPlacementsComeInTheOrderTheyFirstHadRows) {
-  CSXKernel* kernel = m.doc->GetKernel();
-  for (size_t i : {5u, 2u, 7u, 0u}) rows.Bind(topics[i], nodes[i], kernel);
+  for (size_t i : {5u, 2u, 7u, 0u}) rows.Bind(topics[i], nodes[i]);
   rows.Unbind(topics[2]);
-  rows.Bind(topics[5], nodes[8], kernel);
+  rows.Bind(topics[5], nodes[8]);
   const std::vector<std::pair<ILMBranchPos*, CSXGridControlNode*>> expected = {
       {topics[5], nodes[8]}, {topics[7], nodes[7]}, {topics[0], nodes[0]}};
   EXPECT_EQ(Bound(), expected);
 }
 
 TEST_F(OutlineRowsTest, DataObjectsThatAreNotItsRecordsNameNoPlacement) {
-  CSXKernel* kernel = m.doc->GetKernel();
-  rows.Bind(topics[0], nodes[0], kernel);
+  rows.Bind(topics[0], nodes[0]);
   CLMOutlineRows other;
-  other.Bind(topics[1], nodes[1], kernel);
+  other.Bind(topics[1], nodes[1]);
   CSXInplaceEditBaseData plain;
   {
     SXGridUpdateScope scope(*grid);
@@ -138,7 +135,7 @@ TEST_F(OutlineRowsTest, DataObjectsThatAreNotItsRecordsNameNoPlacement) {
   // A placement that never had a row, and none.
   EXPECT_EQ(rows.FindNode(topics[4]), nullptr);
   EXPECT_EQ(rows.FindNode(nullptr), nullptr);
-  EXPECT_FALSE(rows.Bind(nullptr, nodes[5], kernel));
+  EXPECT_FALSE(rows.Bind(nullptr, nodes[5]));
 }
 
 }  // namespace
