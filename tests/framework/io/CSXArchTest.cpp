@@ -533,6 +533,47 @@ TEST(CSXArchReadWindow, AValueCrossingItsBlocksEndFailsAsWithoutTheWindow) {
   }
 }
 
+// A list's count is checked against its block, not against the bytes the window holds after it.
+TEST(CSXArchReadWindow, ACountCheckStopsAtItsBlocksEndAsWithoutTheWindow) {
+  struct Case {
+    uint64_t count;
+    uint64_t size;
+    bool fits;
+  };
+  // One byte of block 2 is left when the count is checked; 32 bytes of the outer block follow.
+  const Case cases[] = {{1, 1, true}, {0, 4, true}, {2, 1, false}, {1, 2, false}, {8, 4, false}};
+  ideora::test::TempDir dir;
+  const auto file = dir.file("counts.bin");
+  ideora::test::WriteWholeFile(file, StoreBytes([](CSXArch& a) {
+                                 a.BeginBlock(1);
+                                 a.BeginBlock(2);
+                                 a.WriteByte(5);
+                                 a.WriteByte(6);
+                                 a.EndBlock();
+                                 for (int32_t i = 0; i < 8; ++i) a.WriteLong(0x01010101);
+                                 a.EndBlock();
+                               }));
+  const SXString path = SXFromUtf8(file.string());
+  auto check = [](CSXArch& a, const Case& c) {
+    a.BeginBlock(1);
+    a.BeginBlock(2);
+    uint8_t first = 0;
+    a.ReadByte(first);
+    const bool fits = a.CheckCount(c.count, c.size);
+    return std::to_string(fits) + (a.HasError() ? "!" : "");
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.count) + " of " + std::to_string(c.size);
+    CSXFile plainFile(path, kSXFileModeLoad);
+    CPlainFileStream plain(plainFile);
+    CSXArch unwindowed(plain, true);
+    const std::string expected = check(unwindowed, c);
+    EXPECT_EQ(expected, c.fits ? "1" : "0!") << name;
+    CSXArch windowed(path, true);
+    EXPECT_EQ(check(windowed, c), expected) << name;
+  }
+}
+
 TEST(CSXArchReadWindow, CallersFileIsLeftWhereTheArchiveStoodAndDirectReadsFollowIt) {
   ideora::test::TempDir dir;
   const auto file = dir.file("units.bin");
