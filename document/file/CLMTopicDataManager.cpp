@@ -599,7 +599,10 @@ bool CLMTopicDataManager::Load(CSXArch& ar) {
   positionOf_.reserve(positionOf_.size() + added.size());
   if (f && f->list.empty()) {
     // An opened file fills an empty list: in key order at once rather than one insert each.
-    std::sort(added.begin(), added.end());
+    // By key alone: the keys are distinct, so the order is the same for less work.
+    std::sort(added.begin(), added.end(), [](const auto& a, const auto& b) {
+      return std::less<ILMBranch*>()(a.first, b.first);
+    });
     decltype(f->list)::List sorted;
     for (const auto& entry : added) sorted.push_back(entry);
     f->list.AssignSorted(std::move(sorted));

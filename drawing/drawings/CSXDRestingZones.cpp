@@ -69,7 +69,9 @@ class CNamedAlone {
         rest_ = zones;
         return;
       }
-      ids_[count_++] = ref.GetID();
+      const int32_t id = ref.GetID();
+      if (count_ > 0 && ids_[count_ - 1] >= id) rising_ = false;
+      ids_[count_++] = id;
     }
   }
   int32_t Count(int32_t id) const {
@@ -78,13 +80,26 @@ class CNamedAlone {
         return !r.GetObjectBase() && r.GetID() == id;
       }));
     }
-    return static_cast<int32_t>(std::count(ids_.begin(), ids_.begin() + count_, id));
+    if (!rising_) return static_cast<int32_t>(std::count(ids_.begin(), ids_.begin() + count_, id));
+    // Rising ids name each zone once, and the records are asked in the list's order: the one
+    // after the last found is tried before the list is searched.
+    if (next_ < count_ && ids_[next_] == id) {
+      ++next_;
+      return 1;
+    }
+    const auto end = ids_.begin() + count_;
+    const auto at = std::lower_bound(ids_.begin(), end, id);
+    if (at == end || *at != id) return 0;
+    next_ = static_cast<size_t>(at - ids_.begin()) + 1;
+    return 1;
   }
 
  private:
   static constexpr size_t kFew = 16;
   std::array<int32_t, kFew> ids_;
   size_t count_ = 0;
+  bool rising_ = true;
+  mutable size_t next_ = 0;
   std::optional<SXDRefList<CSXDActiveZone>> rest_;
 };
 

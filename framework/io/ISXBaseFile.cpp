@@ -37,6 +37,10 @@ int64_t ISXBaseFileStream::GetRemaining() {
 
 bool ISXBaseFileStream::CheckCount(uint64_t count, uint64_t minElementSize) {
   if (m_bError) return false;
+  // Bytes held ahead are there and inside the innermost block: a count they cover needs no
+  // asking (a load checks the count of every list it reads).
+  const auto held = static_cast<uint64_t>(m_readAhead.limit - m_readAhead.next);
+  if (minElementSize != 0 && count <= held / minElementSize) return true;
   const int64_t remaining = GetRemaining();
   const uint64_t room = remaining > 0 ? static_cast<uint64_t>(remaining) : 0;
   if (minElementSize == 0 || count <= room / minElementSize) return true;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -187,6 +188,18 @@ class ISXBaseFileStream : public ISXBaseFile, public ISXBaseStream {
   // The same text without a copy where the bytes are held ahead (otherwise read into
   // `scratch`): valid until the next read. A count of 0 or an error gives an empty view.
   std::string_view ReadStringView(std::string& scratch);
+  // Takes the next narrow string when it is held ahead and is exactly `text` (count and
+  // bytes); otherwise reads nothing and gives false. A file names the class of each record,
+  // mostly the one guessed, which so costs a compare instead of a read.
+  bool TakeStringIf(std::string_view text) {
+    const uint8_t* p = m_readAhead.next;
+    const size_t n = text.size();
+    if (m_bError || n == 0 || m_readAhead.limit - p < static_cast<std::ptrdiff_t>(n + 4) ||
+        SXGetLE32(p) != n || std::memcmp(p + 4, text.data(), n) != 0)
+      return false;
+    m_readAhead.next = p + 4 + n;
+    return true;
+  }
 
   bool HasError() const { return m_bError; }
   void SetError() { m_bError = true; }

@@ -55,16 +55,44 @@ void CSXPendingRefList::clear() {
   std::vector<Entry>().swap(wide_);
 }
 
-void CSXClassIDTraits<const ClassID*>::Read(CSXArch& ar, const ClassID*& id, ReadCache& cache) {
-  const std::string_view name = ar.ReadStringView(cache.scratch);
+namespace {
+
+// A known class's two guesses share its `next`: the class that followed it last in the low half,
+// the one that followed it before that in the high half (a class is followed by one of two
+// others at the end of a repeated group); all ones for none.
+static_assert(sizeof(size_t) == 8);
+constexpr size_t kGuessBits = 32;
+constexpr size_t kGuessMask = (size_t{1} << kGuessBits) - 1;
+
+// Notes that `found` followed the class read before it, and that it is the one read now.
+void FollowWith(CSXClassIDTraits<const ClassID*>::ReadCache& cache, size_t found) {
   auto& known = cache.known;
-  auto matches = [&](size_t i) { return i < known.size() && known[i].name == name; };
-  size_t found = cache.last < known.size() ? known[cache.last].next : SIZE_MAX;
-  if (!matches(found)) {
-    found = SIZE_MAX;
-    for (size_t i = 0; i < known.size() && found == SIZE_MAX; ++i)
-      if (matches(i)) found = i;
+  if (cache.last < known.size()) {
+    size_t& next = known[cache.last].next;
+    const size_t first = next & kGuessMask;
+    if (first != found) next = (first << kGuessBits) | found;
   }
+  cache.last = found;
+}
+
+}  // namespace
+
+void CSXClassIDTraits<const ClassID*>::Read(CSXArch& ar, const ClassID*& id, ReadCache& cache) {
+  auto& known = cache.known;
+  const size_t guesses = cache.last < known.size() ? known[cache.last].next : SIZE_MAX;
+  for (const size_t guess : {guesses & kGuessMask, guesses >> kGuessBits}) {
+    if (guess < known.size() && ar.TakeStringIf(known[guess].name)) {
+      FollowWith(cache, guess);
+      id = known[guess].id;
+      return;
+    }
+  }
+  // Not a guess, or a name stored otherwise than as its bytes alone (padded, or not held
+  // ahead): read, then looked for among those met.
+  const std::string_view name = ar.ReadStringView(cache.scratch);
+  size_t found = SIZE_MAX;
+  for (size_t i = 0; i < known.size() && found == SIZE_MAX; ++i)
+    if (known[i].name == name) found = i;
   if (found == SIZE_MAX) {
     // Only registered names are kept: an unknown one ends the read anyway.
     id = Find(std::string(name));
@@ -72,8 +100,7 @@ void CSXClassIDTraits<const ClassID*>::Read(CSXArch& ar, const ClassID*& id, Rea
     found = known.size();
     known.push_back({std::string(name), id, SIZE_MAX});
   }
-  if (cache.last < known.size()) known[cache.last].next = found;
-  cache.last = found;
+  FollowWith(cache, found);
   id = known[found].id;
 }
 

@@ -67,13 +67,13 @@ struct CSXClassIDTraits<const ClassID*> {
     id = Find(name);
   }
   // The names one read met and their classes: a file names the class of each of its records,
-  // and a few dozen classes make them all, mostly in a repeating order, so the class that
-  // followed the last one the time before is tried first.
+  // and a few dozen classes make them all, mostly in a repeating order, so the two classes
+  // that last followed the one before are tried first, without reading the name.
   struct ReadCache {
     struct Known {
       std::string name;
       const ClassID* id;
-      size_t next;
+      size_t next;  // both guesses, packed (see CSXObjectManager.cpp)
     };
     std::string scratch;
     std::vector<Known> known;

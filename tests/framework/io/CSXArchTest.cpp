@@ -449,6 +449,19 @@ TEST(CSXArchReadWindow, LargeFileReadsAsWithoutTheWindowWholeAndCutAtEdges) {
   for (size_t length : lengths) ExpectWindowedReadsLikeUnwindowed(bytes, length, kValues, dir);
 }
 
+// Block 2 holds two bytes inside block 1, which goes on with 32 bytes of longs.
+void WriteTwoByteBlockInLongs(const std::filesystem::path& file) {
+  ideora::test::WriteWholeFile(file, StoreBytes([](CSXArch& a) {
+                                 a.BeginBlock(1);
+                                 a.BeginBlock(2);
+                                 a.WriteByte(5);
+                                 a.WriteByte(6);
+                                 a.EndBlock();
+                                 for (int32_t i = 0; i < 8; ++i) a.WriteLong(0x01010101);
+                                 a.EndBlock();
+                               }));
+}
+
 // The window holds the bytes after a block, so a value that would cross the block's end must
 // still fail there: zero, the sticky error and the block's error, as read straight.
 TEST(CSXArchReadWindow, AValueCrossingItsBlocksEndFailsAsWithoutTheWindow) {
@@ -501,16 +514,8 @@ TEST(CSXArchReadWindow, AValueCrossingItsBlocksEndFailsAsWithoutTheWindow) {
   };
   ideora::test::TempDir dir;
   const auto file = dir.file("blocks.bin");
-  // Block 2 holds two bytes, so even the second one-byte read crosses its end; longs follow.
-  ideora::test::WriteWholeFile(file, StoreBytes([](CSXArch& a) {
-                                 a.BeginBlock(1);
-                                 a.BeginBlock(2);
-                                 a.WriteByte(5);
-                                 a.WriteByte(6);
-                                 a.EndBlock();
-                                 for (int32_t i = 0; i < 8; ++i) a.WriteLong(0x01010101);
-                                 a.EndBlock();
-                               }));
+  // Block 2 holds two bytes, so even the second one-byte read crosses its end.
+  WriteTwoByteBlockInLongs(file);
   const SXString path = SXFromUtf8(file.string());
   auto readAll = [&](CSXArch& a, const Case& c) {
     const bool outer = a.BeginBlock(1);
@@ -530,6 +535,39 @@ TEST(CSXArchReadWindow, AValueCrossingItsBlocksEndFailsAsWithoutTheWindow) {
     EXPECT_NE(expected.find('#'), std::string::npos) << c.name << ": " << expected;
     CSXArch windowed(path, true);
     EXPECT_EQ(readAll(windowed, c), expected) << c.name;
+  }
+}
+
+// A list's count is checked against its block, not against the bytes the window holds after it.
+TEST(CSXArchReadWindow, ACountCheckStopsAtItsBlocksEndAsWithoutTheWindow) {
+  struct Case {
+    uint64_t count;
+    uint64_t size;
+    bool fits;
+  };
+  // One byte of block 2 is left when the count is checked.
+  const Case cases[] = {{1, 1, true}, {0, 4, true}, {2, 1, false}, {1, 2, false}, {8, 4, false}};
+  ideora::test::TempDir dir;
+  const auto file = dir.file("counts.bin");
+  WriteTwoByteBlockInLongs(file);
+  const SXString path = SXFromUtf8(file.string());
+  auto check = [](CSXArch& a, const Case& c) {
+    a.BeginBlock(1);
+    a.BeginBlock(2);
+    uint8_t first = 0;
+    a.ReadByte(first);
+    const bool fits = a.CheckCount(c.count, c.size);
+    return std::to_string(fits) + (a.HasError() ? "!" : "");
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.count) + " of " + std::to_string(c.size);
+    CSXFile plainFile(path, kSXFileModeLoad);
+    CPlainFileStream plain(plainFile);
+    CSXArch unwindowed(plain, true);
+    const std::string expected = check(unwindowed, c);
+    EXPECT_EQ(expected, c.fits ? "1" : "0!") << name;
+    CSXArch windowed(path, true);
+    EXPECT_EQ(check(windowed, c), expected) << name;
   }
 }
 

@@ -62,6 +62,16 @@ class CTestShape : public CSXKernelObjectT<RecordId>, public virtual RTTIObject 
 };
 SX_IMPLEMENT_RTTI(CTestShape, RTTIObject)
 
+// A second class of record, so that a class can be followed by either of two.
+class CTestRing : public CTestShape {
+  SX_DECLARE_RTTI(CTestRing)
+
+ public:
+  using CTestShape::CTestShape;
+  static CSXObjectT<RecordId>* Create(CSXContextT<RecordId>* c) { return new CTestRing(c); }
+};
+SX_IMPLEMENT_RTTI(CTestRing, CTestShape)
+
 class CTestShapeManager : public CSXKernelManagerT<RecordId>, public virtual RTTIObject {
   SX_DECLARE_RTTI(CTestShapeManager)
 
@@ -74,6 +84,7 @@ class CTestShapeManager : public CSXKernelManagerT<RecordId>, public virtual RTT
   }
   void GetCreators(SXCreatorMapT<RecordId>& creators) override {
     creators[&CTestShape::classID] = &CTestShape::Create;
+    creators[&CTestRing::classID] = &CTestRing::Create;
   }
   void Serialize(CSXArch&) override {}
 };
@@ -126,6 +137,7 @@ TEST(RecordObjectStoreTest, EveryRecordIsMadeOfTheClassItsOwnNameNames) {
     bool loads;
   };
   const std::string shape = "CTestShape";
+  const std::string ring = "CTestRing";
   const std::vector<Case> cases = {
       {"one class again and again", {shape, shape, shape}, true},
       {"the manager's name between", {shape, "CTestShapeManager", shape}, false},
@@ -133,6 +145,21 @@ TEST(RecordObjectStoreTest, EveryRecordIsMadeOfTheClassItsOwnNameNames) {
       {"a name longer than a known one", {shape, "CTestShapeX"}, false},
       {"a known name padded with NULs", {shape, std::string("CTestShape\0\0", 12), shape}, true},
       {"an empty name after a known one", {shape, ""}, false},
+      // Once a class has followed itself, it is the guess for the next record: a name like it
+      // but not it must still be read as what it is.
+      {"a name cut short where one is guessed", {shape, shape, "CTestShap"}, false},
+      {"a longer name where one is guessed", {shape, shape, "CTestShapeX"}, false},
+      {"a padded name where one is guessed",
+       {shape, shape, std::string("CTestShape\0", 11), shape},
+       true},
+      {"another class where one is guessed", {shape, shape, "CTestShapeManager"}, false},
+      // A class followed by either of two keeps both as guesses.
+      {"followed by either of two",
+       {shape, ring, ring, shape, shape, ring, shape, shape, ring, ring, shape},
+       true},
+      {"neither guess, then each",
+       {shape, ring, shape, shape, std::string("CTestShape\0", 11), ring, shape},
+       true},
   };
   for (const Case& c : cases) {
     Bytes bytes;
@@ -152,6 +179,9 @@ TEST(RecordObjectStoreTest, EveryRecordIsMadeOfTheClassItsOwnNameNames) {
       auto* made = dynamic_cast<CTestShape*>(target.objects.FindObject(stored, true));
       ASSERT_NE(made, nullptr) << c.name << ", record " << stored;
       EXPECT_EQ(static_cast<ShapeProp*>(made->GetCurrentState())->width, 10 * stored) << c.name;
+      const std::string& named = c.classes[static_cast<size_t>(stored - 1)];
+      EXPECT_EQ(made->GetClassID()->GetName(), named.substr(0, named.find('\0')))
+          << c.name << ", record " << stored;
     }
   }
 }
