@@ -261,7 +261,21 @@ SXPointD CSXDActiveZone::GetOrigin() const {
 }
 
 SXPointD CSXDActiveZone::GetPlacedOrigin() const {
+  if (SXDPlace place; IsResting() && ReadPlaceAtRest(place)) return PlacedOriginAtRest(place, 0);
   return PlacedOriginIn(ReadBox());
+}
+
+bool CSXDActiveZone::ReadGeometryAtRest(SXDGeometry& geometry) const {
+  SXDAnchor anchor;
+  return IsResting() && ReadRestingPlace(geometry, anchor);
+}
+
+bool CSXDActiveZone::ReadPlaceAtRest(SXDPlace& place) const {
+  if (!IsResting()) return false;
+  SXDGeometry g;
+  if (!ReadRestingPlace(g, place.anchor)) return false;
+  place.origin = g.origin;
+  return true;
 }
 
 namespace {
@@ -294,6 +308,15 @@ SXPointD PlacedOriginFrom(const CSXDPropBox* box, int depth) {
       at = g->origin;
       break;
     }
+    if (a->zone->IsResting()) [[unlikely]] {
+      // An anchor at rest that keeps its place answers without its snapshot.
+      CSXDActiveZone::SXDPlace rest;
+      if (depth <= kMaxAnchorDepth && a->zone->ReadPlaceAtRest(rest)) {
+        levels[n++] = {g->origin.x, g->origin.y, a->base.x, a->base.y};
+        at = CSXDActiveZone::PlacedOriginAtRest(rest, depth + 1);
+        break;
+      }
+    }
     // An anchor at rest is read as it stood; a deleted one where it stood when deleted: what
     // stood against it stays put.
     a->zone->WakeFromRest();
@@ -323,10 +346,32 @@ SXPointD CSXDActiveZone::PlacedOriginIn(const CSXDPropBox* box) const {
   return box ? PlacedOriginFrom(box, 0) : SXPointD();
 }
 
+SXPointD CSXDActiveZone::PlacedOriginAtRest(const SXDPlace& place, int depth) {
+  const CSXDActiveZone* anchor = place.anchor.zone;
+  if (!anchor) return place.origin;
+  // As the walk over boxes takes each level: origin + (anchor's place - base).
+  SXPointD at;
+  if (SXDPlace rest; depth <= kMaxAnchorDepth && anchor->ReadPlaceAtRest(rest)) {
+    at = PlacedOriginAtRest(rest, depth + 1);
+  } else {
+    const CSXDPropBox* box = anchor->PeekBox();
+    if (!box || depth > kMaxAnchorDepth) return {place.origin.x + 0.0, place.origin.y + 0.0};
+    at = PlacedOriginFrom(box, depth + 1);
+  }
+  return {place.origin.x + (at.x - place.anchor.base.x),
+          place.origin.y + (at.y - place.anchor.base.y)};
+}
+
 SXPointD CSXDActiveZone::ShiftOf(const SXDAnchor& anchor) {
-  const auto* box = anchor.zone ? anchor.zone->PeekBox() : nullptr;
-  if (!box) return {};
-  const SXPointD at = PlacedOriginFrom(box, 1);
+  if (!anchor.zone) return {};
+  SXPointD at;
+  if (SXDPlace rest; anchor.zone->IsResting() && anchor.zone->ReadPlaceAtRest(rest)) {
+    at = PlacedOriginAtRest(rest, 1);
+  } else {
+    const auto* box = anchor.zone->PeekBox();
+    if (!box) return {};
+    at = PlacedOriginFrom(box, 1);
+  }
   return {at.x - anchor.base.x, at.y - anchor.base.y};
 }
 
@@ -410,11 +455,13 @@ SXPointD CSXDActiveZone::PositionUnder(SXPointD pos, CSXDObject* parent) {
 
 SXPointD CSXDActiveZone::GetSize() const {
   if (transientSizeOn_) return loose_->drag->transientSize;
+  if (SXDGeometry rest; IsResting() && ReadGeometryAtRest(rest)) return rest.size;
   const SXDGeometry* g = Geometry();
   return g ? g->size : SXPointD();
 }
 
 double CSXDActiveZone::GetAngle() const {
+  if (SXDGeometry rest; IsResting() && ReadGeometryAtRest(rest)) return rest.angle;
   const SXDGeometry* g = Geometry();
   return g ? g->angle : 0.0;
 }

@@ -209,6 +209,18 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   // ---- placement against another zone (drawings only; see SXDAnchor)
   // The origin without a transient one: the stored origin carried by the anchor's moves since.
   SXPointD GetPlacedOrigin() const;
+  // A zone's stored origin and the anchor it is placed against.
+  struct SXDPlace {
+    SXPointD origin;
+    SXDAnchor anchor;
+  };
+  // The place of a zone at rest from what it keeps (ReadRestingPlace); false for one awake or
+  // one that keeps none.
+  bool ReadPlaceAtRest(SXDPlace& place) const;
+  bool ReadGeometryAtRest(SXDGeometry& geometry) const;
+  // Where a zone placed as `place` (read at rest) stands, its anchors followed; `depth` anchors
+  // led to it. Each level sums as the walk over snapshots does.
+  static SXPointD PlacedOriginAtRest(const SXDPlace& place, int depth);
   // How far the anchor carried this zone since its origin was written.
   SXPointD GetPlacementShift() const;
   CSXDActiveZone* GetPlacementAnchor() const;

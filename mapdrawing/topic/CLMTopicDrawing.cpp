@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/styles/CSXDStyle.h"
@@ -129,8 +130,6 @@ void CLMTopicDrawingProp::CopyValues(const CSXDObjectProp& other) {
 }
 
 // ---- construction and the drawing part
-
-CLMTopicDrawing::CLMTopicDrawing(CSXDContextBase* context) : CSXDDrawing(context) {}
 
 CLMIdeoraDrawManager* CLMTopicDrawing::MapManager() const {
   return dynamic_cast<CLMIdeoraDrawManager*>(GetDrawManager());
@@ -382,24 +381,15 @@ CSXCustomInplaceEdit* CLMTopicDrawing::GetInplaceEditFor(const CSXDActiveZone* z
   return dm && IsTextZone(zone) ? dm->GetInplaceEdit(0) : nullptr;
 }
 
-CSXInplaceEditBaseData* CLMTopicDrawing::GetEditData() const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->editData : nullptr;
-}
-
-void CLMTopicDrawing::SetEditData(CSXInplaceEditBaseData* data) {
-  if (CLMTopicDrawingProp* f = MutableTopicFields()) f->editData = data;
-}
-
 // ---- the file record
 
 void CLMTopicDrawing::Serialize(CSXArch& ar) {
+  const bool resting = ar.IsStoring() && Resting();
   CSXDDrawing::Serialize(ar);
-  CLMTopicDrawingProp* f = MutableTopicFields();
   CSXObjectManager_RTTIObject* om = GetObjects();
-  if (!f || !om || ar.HasError()) return;
   if (ar.IsStoring()) {
-    const CLMTopicDrawingProp* c = f;
+    const CLMTopicDrawingProp* c = std::as_const(*this).TopicFields();
+    if (!c || !om || ar.HasError()) return;
     const SLMTopicExtraFields& x = *c->extras;
     const SLMTopicBranchFields& b = *c->branch;
     for (const SXPointD* p :
@@ -440,8 +430,12 @@ void CLMTopicDrawing::Serialize(CSXArch& ar) {
     ar.WriteLong(x.optionB);
     ar.WriteLong(x.optionA);
     om->WriteObjectRefVector(ar, x.relations);
+    // Reading it for the store changed nothing.
+    if (resting) Rest();
     return;
   }
+  CLMTopicDrawingProp* f = MutableTopicFields();
+  if (!f || !om || ar.HasError()) return;
   // Read into blocks of their own, which a topic that holds only defaults lets go again;
   // pending references point into them until the load binds them.
   SLMTopicExtraFields& x = f->extras.Write();
@@ -724,16 +718,6 @@ void CLMTopicDrawing::SetPictureAreaSize(const SXPointD& size) {
 int32_t CLMTopicDrawing::GetRelationCount() const {
   const CLMTopicDrawingProp* f = TopicFields();
   return f ? static_cast<int32_t>(f->extras->relations.size()) : 0;
-}
-
-CSXDConnector* CLMTopicDrawing::GetOwnTail() const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->branchLine.Get() : nullptr;
-}
-
-CSXDDrawing* CLMTopicDrawing::GetPictureDrawing() const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->pictureDrawing.Get() : nullptr;
 }
 
 SXPointD CLMTopicDrawing::GetPictureAreaSize() const {

@@ -111,6 +111,7 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   enum ChangeFlags : uint32_t { kTextChanged = 1 };
 
   explicit CLMTopicDrawing(CSXDContextBase* context);
+  ~CLMTopicDrawing() override;
 
   // ---- object and drawing part
   std::unique_ptr<CSXDObjectProp> CreateProp() const override {
@@ -244,6 +245,17 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   // The topic shape of the drawing's style (attribute 285).
   int32_t GetTopicShape();
 
+  // Read from what a topic at rest keeps, without making its snapshot: a page walks its topics
+  // whenever it lays, paints, hit-tests or invalidates them.
+  CSXDObject* GetParent() const override;
+  bool IsVisible() const override;
+  bool IsActive() const override;
+  int32_t GetTag() const override;
+  const SXDStorageFields* ReadStorageState() const override;
+  CSXDStyle* GetStyle(bool ownOnly) override;
+  // Whether the topic keeps its record at rest instead of its snapshot (see Rest).
+  bool IsAtRest() const { return aside_ != nullptr; }
+
   // ---- branch attachment geometry
   bool GetTailAttachPoint(SXPointD& point);
   // As GetTailAttachPoint, given the centre of the topic's parent drawing, `parent`.
@@ -286,6 +298,13 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   bool IsOwnClickZone(const CSXDActiveZone* zone) const;
 
  protected:
+  // Every topic of a page has a drawing: after an open it keeps what its snapshot held, the
+  // values many topics share (place, style and layout) in one counted record, and makes its
+  // snapshot again when first written or read beyond what it keeps.
+  void OnBaselineSettled() override;
+  std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override;
+  bool ReadRestingPlace(SXDGeometry& geometry, SXDAnchor& anchor) const override;
+
   CLMIdeoraDrawManager* MapManager() const;
   // The size calculator's or the draw manager's measurement; false when neither can measure.
   bool MeasureWith(SXStringView text, double wrapWidth, SXPointD& size);
@@ -307,6 +326,15 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   void SortChildLines();
   void PostResize(const SXPointD& size);
 
+  // What a topic at rest keeps of its snapshot; the values it shares with other topics.
+  struct SAside;
+  struct SShared;
+  struct SKept;
+  const SAside* Resting() const { return aside_.get(); }
+  // Puts the topic to rest when its one snapshot can be made again from SAside exactly.
+  void Rest();
+
+  std::unique_ptr<SAside> aside_;
   ILMTopicSizeCalculator* calculator_ = nullptr;
   uint32_t changeFlags_ = 0;
   uint8_t layoutNeeded_ = 0;

@@ -1,0 +1,337 @@
+// A topic drawing at rest: after an open each topic keeps a small record instead of its snapshot.
+// The values that follow from the page and the layout (parent, layer, style, tag, flags, the
+// sizes and offsets of the parts, the box and the topic's size) repeat over many topics of a
+// page and live in one counted record that those topics share.
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+#include <utility>
+
+#include "drawing/styles/CSXDStyle.h"
+#include "drawing/styles/CSXDStyleManager.h"
+#include "framework/core/CSXSmallPool.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+
+namespace {
+
+bool SameBits(const SXPointD& a, const SXPointD& b) {
+  return SXSameBits(a.x, b.x) && SXSameBits(a.y, b.y);
+}
+
+bool SameBits(const SXRectD& a, const SXRectD& b) {
+  return SXSameBits(a.left, b.left) && SXSameBits(a.top, b.top) && SXSameBits(a.right, b.right) &&
+         SXSameBits(a.bottom, b.bottom);
+}
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+uint64_t Bits(double v) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+}  // namespace
+
+// Compared and hashed by every value, doubles by their bits and references by id and object.
+struct CLMTopicDrawing::SShared {
+  SXDRef<CSXDObject> parent;
+  SXDRef<CSXDLayer> layer;
+  SXDRef<CSXDStyle> ownStyle;
+  int32_t tag = 0;
+  int32_t baseStyleId = 0;
+  int32_t followParent = 0;
+  bool active = true;
+  bool visible = true;
+  SXPointD textSize;
+  SXPointD numberOffset;
+  SXPointD symbolStripOffset;
+  SXPointD pictureOffset;
+  SXPointD textOffset;
+  SXRectD box;
+  SXPointD size;
+  TLMSharedBlock<SLMTopicExtraFields> extras;
+  uint64_t hash = 0;
+  uint32_t holders = 0;
+
+  bool Same(const SShared& o) const {
+    return SXDSameRef(parent, o.parent) && SXDSameRef(layer, o.layer) &&
+           SXDSameRef(ownStyle, o.ownStyle) && tag == o.tag && baseStyleId == o.baseStyleId &&
+           followParent == o.followParent && active == o.active && visible == o.visible &&
+           SameBits(textSize, o.textSize) && SameBits(numberOffset, o.numberOffset) &&
+           SameBits(symbolStripOffset, o.symbolStripOffset) &&
+           SameBits(pictureOffset, o.pictureOffset) && SameBits(textOffset, o.textOffset) &&
+           SameBits(box, o.box) && SameBits(size, o.size) && extras.Equals(o.extras);
+  }
+  // What tells the layouts of a page apart; the rest is compared.
+  uint64_t Hash() const {
+    uint64_t h = static_cast<uint32_t>(parent.GetID());
+    for (double v : {textSize.x, textSize.y, box.left, box.top, size.x, size.y})
+      h = Mix(h, Bits(v));
+    return h;
+  }
+
+  // The one record equal to `values`, counted once more.
+  static SShared* Hold(SShared&& values);
+  static void Release(SShared* shared);
+
+ private:
+  // Loads may run on several threads; a page holds a few dozen records.
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static std::unordered_multimap<uint64_t, SShared*>& Table() {
+    static auto* table = new std::unordered_multimap<uint64_t, SShared*>();
+    return *table;
+  }
+};
+
+CLMTopicDrawing::SShared* CLMTopicDrawing::SShared::Hold(SShared&& values) {
+  values.hash = values.Hash();
+  std::lock_guard<std::mutex> guard(Lock());
+  auto& table = Table();
+  auto [first, last] = table.equal_range(values.hash);
+  for (auto it = first; it != last; ++it) {
+    if (it->second->Same(values)) {
+      ++it->second->holders;
+      return it->second;
+    }
+  }
+  auto* shared = new SShared(std::move(values));
+  shared->holders = 1;
+  table.emplace(shared->hash, shared);
+  return shared;
+}
+
+void CLMTopicDrawing::SShared::Release(SShared* shared) {
+  if (!shared) return;
+  std::lock_guard<std::mutex> guard(Lock());
+  if (--shared->holders > 0) return;
+  auto& table = Table();
+  auto [first, last] = table.equal_range(shared->hash);
+  for (auto it = first; it != last; ++it) {
+    if (it->second == shared) {
+      table.erase(it);
+      break;
+    }
+  }
+  delete shared;
+}
+
+// What a topic at rest keeps beside its place: the values few topics share, then its text, in
+// one pool block sized to the text.
+struct CLMTopicDrawing::SKept {
+  CSXInplaceEditBaseData* editData = nullptr;
+  SXDRef<CSXDActiveZone> textZone;
+  TLMSharedBlock<SLMTopicBranchFields> branch;
+  uint32_t length = 0;
+
+  static size_t BlockSize(size_t length) { return sizeof(SKept) + length * sizeof(char16_t); }
+  static SKept* Make(const SXString& text) {
+    void* block = SXSmallAllocate(BlockSize(text.size()));
+    auto* kept = new (block) SKept();
+    kept->length = static_cast<uint32_t>(text.size());
+    std::memcpy(kept->Chars(), text.data(), text.size() * sizeof(char16_t));
+    return kept;
+  }
+  static void Free(SKept* kept) {
+    if (!kept) return;
+    const size_t size = BlockSize(kept->length);
+    kept->~SKept();
+    SXSmallFree(kept, size);
+  }
+  char16_t* Chars() { return reinterpret_cast<char16_t*>(this + 1); }
+  SXString Text() { return SXString(Chars(), length); }
+};
+
+// Sized as a drawing's geometry box, whose place in its pool it takes as the topic goes to rest.
+struct CLMTopicDrawing::SAside {
+  SAside() = default;
+  SAside(const SAside&) = delete;
+  SAside& operator=(const SAside&) = delete;
+  ~SAside() {
+    SShared::Release(shared);
+    SKept::Free(kept);
+  }
+
+  SShared* shared = nullptr;
+  SKept* kept = nullptr;
+  SXDRef<CSXDConnector> branchLine;
+  SXDRefList<CSXDActiveZone> zones;
+  // Its one child, the picture.
+  SXDStorageFields storage;
+  SXPointD origin;
+  SXDAnchor anchor;
+  // From the small pools: one for every topic of a page.
+  static void* operator new(size_t size) { return SXSmallAllocate(size); }
+  static void operator delete(void* block, size_t size) { SXSmallFree(block, size); }
+};
+
+// Here, where the record is complete.
+CLMTopicDrawing::CLMTopicDrawing(CSXDContextBase* context) : CSXDDrawing(context) {}
+
+CLMTopicDrawing::~CLMTopicDrawing() = default;
+
+void CLMTopicDrawing::OnBaselineSettled() {
+  Rest();
+}
+
+void CLMTopicDrawing::Rest() {
+  if (aside_ || HasVisibilityOverride() || HasTransientOrigin() || HasTransientSize()) return;
+  const auto* box = static_cast<const CSXDPropBox*>(PeekCurrentState());
+  const SXDGeometry* g = box ? box->BoxGeometry() : nullptr;
+  if (!g || !SXSameBits(g->angle, 0.0)) return;
+  const auto* f = static_cast<const CLMTopicDrawingProp*>(box->Fields());
+  // The picture is the one child: the record keeps it there alone.
+  const SXDRefList<CSXDDrawing>& children = f->storage.children;
+  if (children.size() != 1 || !SXDSameRef(children[0], f->pictureDrawing)) return;
+  static_assert(sizeof(SAside) <= sizeof(CSXDGeomBox));
+  SShared values;
+  values.parent = f->parent;
+  values.layer = f->layer;
+  values.ownStyle = f->ownStyle;
+  values.tag = f->tag;
+  values.baseStyleId = f->baseStyleId;
+  values.followParent = f->followParent;
+  values.active = f->active;
+  values.visible = f->visible;
+  values.textSize = f->textSize;
+  values.numberOffset = f->numberOffset;
+  values.symbolStripOffset = f->symbolStripOffset;
+  values.pictureOffset = f->pictureOffset;
+  values.textOffset = f->textOffset;
+  values.box = f->box;
+  values.size = g->size;
+  values.extras = f->extras;
+  auto rest = std::make_unique<SAside>();
+  rest->shared = SShared::Hold(std::move(values));
+  rest->kept = SKept::Make(f->text);
+  rest->kept->editData = f->editData;
+  rest->kept->textZone = f->textZone;
+  rest->kept->branch = f->branch;
+  rest->branchLine = f->branchLine;
+  rest->zones = f->zones;
+  rest->storage = f->storage;
+  rest->origin = g->origin;
+  rest->anchor = *box->BoxAnchor();
+  if (EnterRest()) aside_ = std::move(rest);
+}
+
+std::unique_ptr<CSXStateUndoObjectData> CLMTopicDrawing::MakeRestingState() {
+  // Made from what was kept alone: reading the topic now would make a fresh snapshot.
+  std::unique_ptr<SAside> rest = std::move(aside_);
+  std::unique_ptr<CSXStateUndoObjectData> state = CreateStateData();
+  auto* box = static_cast<CSXDPropBox*>(state.get());
+  if (!rest || !box->BoxGeometry()) return state;
+  auto* f = static_cast<CLMTopicDrawingProp*>(box->Fields());
+  const SShared& s = *rest->shared;
+  f->parent = s.parent;
+  f->tag = s.tag;
+  f->active = s.active;
+  f->visible = s.visible;
+  f->followParent = s.followParent;
+  f->baseStyleId = s.baseStyleId;
+  f->storage = rest->storage;
+  f->ownStyle = s.ownStyle;
+  f->layer = s.layer;
+  f->zones = rest->zones;
+  f->textZone = rest->kept->textZone;
+  f->pictureDrawing = rest->storage.children[0];
+  f->branchLine = rest->branchLine;
+  f->textSize = s.textSize;
+  f->numberOffset = s.numberOffset;
+  f->symbolStripOffset = s.symbolStripOffset;
+  f->pictureOffset = s.pictureOffset;
+  f->textOffset = s.textOffset;
+  f->box = s.box;
+  f->text = rest->kept->Text();
+  f->branch = rest->kept->branch;
+  f->extras = s.extras;
+  f->editData = rest->kept->editData;
+  SXDGeometry& g = *box->BoxGeometry();
+  g.origin = rest->origin;
+  g.size = s.size;
+  g.angle = 0.0;
+  *box->BoxAnchor() = rest->anchor;
+  return state;
+}
+
+bool CLMTopicDrawing::ReadRestingPlace(SXDGeometry& geometry, SXDAnchor& anchor) const {
+  const SAside* rest = Resting();
+  if (!rest) return false;
+  geometry.origin = rest->origin;
+  geometry.size = rest->shared->size;
+  geometry.angle = 0.0;
+  anchor = rest->anchor;
+  return true;
+}
+
+CSXDObject* CLMTopicDrawing::GetParent() const {
+  const SAside* rest = Resting();
+  return rest ? rest->shared->parent.Get() : CSXDDrawing::GetParent();
+}
+
+bool CLMTopicDrawing::IsVisible() const {
+  const SAside* rest = Resting();
+  return rest && !HasVisibilityOverride() ? rest->shared->visible : CSXDDrawing::IsVisible();
+}
+
+bool CLMTopicDrawing::IsActive() const {
+  const SAside* rest = Resting();
+  return rest ? rest->shared->active : CSXDDrawing::IsActive();
+}
+
+int32_t CLMTopicDrawing::GetTag() const {
+  const SAside* rest = Resting();
+  return rest ? rest->shared->tag : CSXDDrawing::GetTag();
+}
+
+const SXDStorageFields* CLMTopicDrawing::ReadStorageState() const {
+  const SAside* rest = Resting();
+  return rest ? &rest->storage : CSXDDrawing::ReadStorageState();
+}
+
+CSXDStyle* CLMTopicDrawing::GetStyle(bool ownOnly) {
+  const SAside* rest = Resting();
+  if (!rest) return CSXDDrawing::GetStyle(ownOnly);
+  // As the drawing reads its fields.
+  const SShared& s = *rest->shared;
+  if (CSXDStyle* own = s.ownStyle.Get()) return own;
+  if (ownOnly) return nullptr;
+  if (s.baseStyleId < 1) {
+    CSXDContext* c = GetDContext();
+    CSXDStyleManager* sm = c ? c->GetStyleManager() : nullptr;
+    return sm ? sm->GetDefaultStyle() : nullptr;
+  }
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  auto* style = om ? SXDCast<CSXDStyle>(om->FindObject(s.baseStyleId)) : nullptr;
+  return style && style->IsAlive() ? style : nullptr;
+}
+
+CSXDConnector* CLMTopicDrawing::GetOwnTail() const {
+  if (const SAside* rest = Resting()) return rest->branchLine.Get();
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? f->branchLine.Get() : nullptr;
+}
+
+CSXDDrawing* CLMTopicDrawing::GetPictureDrawing() const {
+  if (const SAside* rest = Resting()) return rest->storage.children[0].Get();
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? f->pictureDrawing.Get() : nullptr;
+}
+
+CSXInplaceEditBaseData* CLMTopicDrawing::GetEditData() const {
+  if (const SAside* rest = Resting()) return rest->kept->editData;
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? f->editData : nullptr;
+}
+
+void CLMTopicDrawing::SetEditData(CSXInplaceEditBaseData* data) {
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) f->editData = data;
+}

@@ -1,0 +1,339 @@
+// The topic drawings of a map opened as a document: they rest once the open settles, what the
+// view reads of where they stand leaves them at rest, every other read answers as of topics
+// awake, and the opened map stores, steps, undoes and redoes as the same bytes loaded plainly.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "drawing/styles/CSXDStyleManager.h"
+#include "framework/io/CSXArch.h"
+#include "framework/io/SXArchBytes.h"
+#include "mapdrawing/branch/CLMTopicTail.h"
+#include "mapdrawing/kernel/LMStyleAttributes.h"
+#include "tests/mapdrawing/topic/TopicTestSupport.h"
+#include "view/graphics/TKBMContext.h"
+
+namespace {
+
+using ideora::test::BytesDifference;
+using ideora::test::DescribeZone;
+using ideora::test::StoreCompactKernel;
+using ideora::test::StoreReadBack;
+using ideora::test::TopicKernel;
+
+constexpr size_t kTopics = 6;
+
+// A root with sub-topics two levels deep, texts of two lengths (two share a layout), one topic
+// with a style of its own and symbols, one placed against the root and moved with it since.
+std::vector<uint8_t> MapBytes() {
+  TopicKernel k;
+  CLMTopicDrawing* root = k.NewTopic(0, 0, 140, 60);
+  CLMTopicDrawing* a = k.NewTopic(300, -80, 120, 50);
+  CLMTopicDrawing* b = k.NewTopic(300, 120, 100, 40);
+  CLMTopicDrawing* c = k.NewTopic(-260, 30, 90, 30);
+  CLMTopicDrawing* d = k.NewTopic(520, -140, 80, 30);
+  CLMTopicDrawing* e = k.NewTopic(520, -40, 80, 30);
+  k.Link(root, a);
+  k.Link(root, b);
+  k.Link(root, c);
+  k.Link(a, d);
+  k.Link(a, e);
+  k.Step([&] {
+    root->SetText(SXString(u"Central topic"));
+    a->SetText(SXString(u"Topic 1"));
+    b->SetText(SXString(u"Topic 2"));
+    c->SetText(SXString(u"A longer topic text that wraps"));
+    d->SetText(SXString(u"Sub 1"));
+    e->SetText(SXString(u"Sub 2"));
+    c->SetSymbolIds({3, 7});
+    c->UpdateSymbolZones();
+  });
+  // Layouts as a size calculator stores them: d and e share one.
+  k.Step([&] {
+    double n = 1;
+    for (CLMTopicDrawing* t : {root, a, b, c, d, e}) {
+      const double w = t == e ? 4 : n++;
+      CLMTopicDrawing::Layout l;
+      l.textSize = {40 + w, 17};
+      l.box = SXRectD(20, 20 + w / 4, 60 + w, 37 + w / 4);
+      l.numberOffset = {0, 17 + w};
+      l.symbolStripOffset = {w, -3};
+      l.pictureOffset = {w / 8, 0.5};
+      l.textOffset = {w / 2, 0.25};
+      t->StoreLayout(l);
+    }
+  });
+  k.SetLong(b, kLMTopicShape, 4);
+  k.Step([&] { b->RefreshLayout(); });
+  k.Step([&] { e->PlaceAgainst(a); });
+  k.Step([&] {
+    for (CLMTopicDrawing* t : {a, b, c, d, e})
+      SXDCast<CLMTopicTail>(t->GetOwnTail())->UpdateGeometry(false);
+  });
+  // Carries e and its line along unheard: the file holds them where they went.
+  k.Step([&] { a->Offset({7.25, -3.5}); });
+  return StoreReadBack(*k.kernel);
+}
+
+// The bytes loaded into a new page, as a document opens them (the load starts the history and
+// the open settles into it) or plainly (the load is a step of its own).
+struct LoadedMap : TopicKernel {
+  LoadedMap(const std::vector<uint8_t>& bytes, bool opened) {
+    Step([&] {
+      if (opened) undo.MakeStepBaseline();
+      loaded = SXLoadFromBytes(
+          bytes, [&](CSXArch& ar) { return kernel->GetObjectManager()->Serialize(ar); });
+      // As the view lays a page it read: every sub-topic placed against its parent, and its
+      // line laid.
+      CLMTopicTail::CLayOnce once;
+      for (CLMTopicDrawing* t : Topics()) {
+        auto* line = SXDCast<CLMTopicTail>(t->GetOwnTail());
+        if (!line || !line->GetDestination()) continue;
+        t->PlaceAgainst(line->GetDestination());
+        line->RequestGeometry();
+      }
+    });
+  }
+  std::vector<CLMTopicDrawing*> Topics() {
+    std::vector<CLMTopicDrawing*> all;
+    kernel->GetObjectManager()->ForEachObject([&](CSXObjectT<SXDClassID>* o) {
+      if (auto* t = SXDCast<CLMTopicDrawing>(o); t && t->IsAlive() && !t->IsDeleted())
+        all.push_back(t);
+    });
+    return all;
+  }
+  CLMTopicDrawing* Topic(size_t i) { return Topics().at(i); }
+  std::vector<bool> Resting() {
+    std::vector<bool> resting;
+    for (CLMTopicDrawing* t : Topics()) resting.push_back(t->IsAtRest());
+    return resting;
+  }
+  std::vector<uint8_t> Bytes() { return StoreCompactKernel(*kernel); }
+  bool loaded = false;
+};
+
+std::string Text(const SXRectD& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom) + ";";
+}
+
+std::string Text(const SXPointD& p) {
+  return std::to_string(p.x) + "," + std::to_string(p.y) + ";";
+}
+
+// The centre, corners and edges of every topic.
+std::vector<SXPointD> PointsOf(LoadedMap& m) {
+  std::vector<SXPointD> points;
+  for (CLMTopicDrawing* t : m.Topics()) {
+    const SXRectD r = t->GetBounds();
+    for (double fx : {0.0, 0.1, 0.5, 0.9, 1.0})
+      for (double fy : {0.0, 0.5, 1.0})
+        points.push_back({r.left + fx * (r.right - r.left), r.top + fy * (r.bottom - r.top)});
+  }
+  return points;
+}
+
+// Where every topic stands and what it is placed against: what a page lays and invalidates by.
+std::string ReadPlaces(LoadedMap& m) {
+  std::string out;
+  for (CLMTopicDrawing* t : m.Topics()) {
+    out += Text(t->GetBounds()) + Text(t->GetOrigin()) + Text(t->GetSize()) +
+           Text(t->GetPosition()) + Text(t->GetPlacementShift()) + Text(t->GetStoredOrigin());
+    out += DescribeZone(t->GetPlacementAnchor()) + ";" +
+           DescribeZone(SXDCast<CSXDActiveZone>(t->GetParent())) + ";";
+    out += std::to_string(t->GetAngle()) + std::to_string(t->IsVisible()) +
+           std::to_string(t->IsActive()) + std::to_string(t->GetTag()) +
+           std::to_string(t->GetChildCount()) + DescribeZone(t->GetChild(0)) + ";";
+  }
+  return out;
+}
+
+struct SViewQuery {
+  const char* name;
+  std::function<std::string(LoadedMap&)> ask;
+  bool keepsRest;  // the topics stay at rest through it
+};
+
+const SViewQuery kViewQueries[] = {
+    {"where the topics stand", ReadPlaces, true},
+    {"what the lines read of their topics",
+     [](LoadedMap& m) {
+       std::string out;
+       for (CLMTopicDrawing* t : m.Topics()) {
+         auto* line = SXDCast<CLMTopicTail>(t->GetOwnTail());
+         if (!line) continue;
+         out += Text(line->GetBounds()) + Text(line->GetPlacementShift());
+         out += DescribeZone(line->GetSource()) + DescribeZone(line->GetDestination()) + ";";
+       }
+       return out;
+     },
+     false},
+    {"invalidate every topic",
+     [](LoadedMap& m) {
+       for (CLMTopicDrawing* t : m.Topics()) t->InvalidateAll();
+       return std::string();
+     },
+     true},
+    {"paint to a bitmap",
+     [](LoadedMap& m) {
+       TKBMContext bitmap;
+       bitmap.Create(900, 400);
+       m.dm->DrawToBitmap(bitmap, SXRectD(-300, -200, 600, 200), false, nullptr, nullptr, nullptr,
+                          0);
+       const uint8_t* p = bitmap.GetPixels();
+       return std::string(p, p + size_t{900} * 400 * 4);
+     },
+     false},
+    {"hit-test over the topics",
+     [](LoadedMap& m) {
+       std::string out;
+       for (const SXPointD& p : PointsOf(m)) out += DescribeZone(m.dm->HitTest(p)) + ";";
+       for (CLMTopicDrawing* t : m.Topics())
+         for (const SXPointD& p : PointsOf(m)) out += DescribeZone(t->HitTest(p)) + ";";
+       return out;
+     },
+     false},
+    {"move the mouse over the map",
+     [](LoadedMap& m) {
+       for (const SXPointD& p : PointsOf(m)) {
+         m.dm->OnMouseMove(p.x, p.y, 0, 0);
+         m.dm->OnMouseMove(p.x, p.y, 0, 0);
+       }
+       return DescribeZone(m.dm->GetHotDrawing());
+     },
+     false},
+    {"collect the zones in the page",
+     [](LoadedMap& m) {
+       SXDZoneList zones;
+       m.dm->CollectInRect(zones, {-1e4, -1e4, 1e4, 1e4});
+       std::string out;
+       for (CSXDActiveZone* z : zones) out += DescribeZone(z) + ";";
+       return out;
+     },
+     false},
+    {"what a topic reads",
+     [](LoadedMap& m) {
+       std::string out;
+       for (CLMTopicDrawing* t : m.Topics()) {
+         const SXString& text = t->GetTopicText();
+         out += std::string(text.begin(), text.end()) + ";" + Text(t->GetBoxRect());
+         out += std::to_string(t->GetTextWidth()) + std::to_string(t->GetTopicOptionA()) +
+                std::to_string(t->GetTopicOptionB()) + std::to_string(t->GetPictureId()) +
+                std::to_string(t->GetSymbolIds().size()) + std::to_string(t->IsExpanded()) +
+                std::to_string(t->GetChildTails().size()) + std::to_string(t->GetTopicShape()) +
+                std::to_string(t->GetTextLength()) + ";";
+         out += DescribeZone(t->GetTextZone()) + DescribeZone(t->GetOwnTail()) +
+                DescribeZone(t->GetPictureDrawing()) + DescribeZone(t->GetParentTopicDrawing()) +
+                std::to_string(t->GetStyle(false) ? t->GetStyle(false)->GetID() : -1) + ";";
+       }
+       return out;
+     },
+     false},
+};
+
+TEST(OpenedMapTopics, RestOnceTheOpenSettlesAndAnswerAsTopicsAwake) {
+  const std::vector<uint8_t> bytes = MapBytes();
+  ASSERT_FALSE(bytes.empty());
+  const std::vector<bool> all(kTopics, true);
+  const std::vector<bool> none(kTopics, false);
+  for (const SViewQuery& query : kViewQueries) {
+    SCOPED_TRACE(query.name);
+    LoadedMap opened(bytes, true);
+    LoadedMap plain(bytes, false);
+    ASSERT_TRUE(opened.loaded && plain.loaded);
+    ASSERT_EQ(opened.Resting(), all);
+    ASSERT_EQ(plain.Resting(), none);
+    // Storing reads them and leaves them at rest.
+    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
+    ASSERT_EQ(opened.Resting(), all);
+    EXPECT_EQ(query.ask(opened), query.ask(plain));
+    if (query.keepsRest) {
+      EXPECT_EQ(opened.Resting(), all);
+    }
+    EXPECT_EQ(query.ask(opened), query.ask(plain));
+    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
+    EXPECT_FALSE(opened.undo.CanUndo());
+  }
+}
+
+// What a user step does to the topics; the plain load is a step of its own, and only the user's
+// step is undone and redone.
+struct STopicStep {
+  const char* name;
+  std::function<void(LoadedMap&)> step;
+};
+
+const STopicStep kTopicSteps[] = {
+    {"edit a topic's text", [](LoadedMap& m) { m.Topic(2)->SetText(SXString(u"Edited text")); }},
+    {"resize a topic",
+     [](LoadedMap& m) {
+       m.Topic(1)->SetSize({210, 75});
+     }},
+    {"change the wrap width", [](LoadedMap& m) { m.Topic(3)->SetTextWidthWhole(60); }},
+    {"move a topic (its sub-topics and lines follow)",
+     [](LoadedMap& m) {
+       CLMTopicTail::CLayOnce once;
+       m.Topic(1)->Offset({13.5, -4.25});
+     }},
+    {"move the root",
+     [](LoadedMap& m) {
+       m.Topic(0)->Offset({-9.5, 6});
+     }},
+    {"change a topic's shape",
+     [](LoadedMap& m) {
+       CSXDStyle* own = m.Topic(4)->MakeOwnStyle();
+       auto* a = dynamic_cast<ISXStyleAttribVariant*>(own->GetAttrib(kLMTopicShape, true, true));
+       if (!a) {
+         a = dynamic_cast<ISXStyleAttribVariant*>(
+             own->AddAttrib(kLMTopicShape, &CSXDStyleAttribVariant::classID));
+       }
+       a->SetLong(5);
+       m.Topic(4)->RefreshLayout();
+     }},
+    {"set symbols",
+     [](LoadedMap& m) {
+       m.Topic(5)->SetSymbolIds({1});
+       m.Topic(5)->UpdateSymbolZones();
+       m.Topic(5)->RefreshLayout();
+     }},
+    {"hide a topic", [](LoadedMap& m) { m.Topic(5)->Hide(); }},
+    {"delete a topic", [](LoadedMap& m) { m.Topic(4)->Delete(); }},
+    {"clone a topic", [](LoadedMap& m) { m.dm->AddDrawing(m.Topic(3)->Clone()); }},
+};
+
+TEST(OpenedMapTopics, StepsUndoAndRedoStoreAsOnTheMapLoadedPlainly) {
+  const std::vector<uint8_t> bytes = MapBytes();
+  ASSERT_FALSE(bytes.empty());
+  for (const STopicStep& s : kTopicSteps) {
+    SCOPED_TRACE(s.name);
+    LoadedMap opened(bytes, true);
+    LoadedMap plain(bytes, false);
+    ASSERT_TRUE(opened.loaded && plain.loaded);
+    // The place read first, as a page does before the user does anything.
+    EXPECT_EQ(ReadPlaces(opened), ReadPlaces(plain));
+    ASSERT_EQ(opened.Resting(), std::vector<bool>(kTopics, true));
+    const std::vector<uint8_t> before = plain.Bytes();
+    EXPECT_EQ(BytesDifference(opened.Bytes(), before), "");
+    const int32_t loadSteps = plain.undo.GetUndoCount();
+    opened.Step([&] { s.step(opened); });
+    plain.Step([&] { s.step(plain); });
+    const std::vector<uint8_t> after = plain.Bytes();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(BytesDifference(opened.Bytes(), after), "");
+    EXPECT_EQ(ReadPlaces(opened), ReadPlaces(plain));
+    ASSERT_EQ(plain.undo.GetUndoCount(), loadSteps + 1);
+    ASSERT_EQ(opened.undo.GetUndoCount(), 1);
+    opened.undo.Undo();
+    plain.undo.Undo();
+    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
+    EXPECT_EQ(ReadPlaces(opened), ReadPlaces(plain));
+    opened.undo.Redo();
+    plain.undo.Redo();
+    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
+    EXPECT_EQ(ReadPlaces(opened), ReadPlaces(plain));
+  }
+}
+
+}  // namespace
