@@ -1,6 +1,7 @@
 #include "document/file/CLMTopicDataManager.h"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <unordered_set>
@@ -251,8 +252,9 @@ bool CLMTopicDataManager::TrustStoredTextSizes(
     double wrap;
     SXPointD size;
   };
-  std::vector<Stored> stored;
-  stored.reserve(drawings.size());
+  // In small blocks: the open calls this with its highest memory reached, whose free room lies
+  // in small pieces, and one block of a large map's texts would stand above them all.
+  std::deque<Stored> stored;
   for (const CLMTopicDrawing* d : drawings) {
     const CLMTopicDrawingProp* f = d ? d->TopicFields() : nullptr;
     // A pending manual resize measures at a width of its own.

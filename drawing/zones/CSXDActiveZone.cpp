@@ -147,7 +147,7 @@ void CSXDActiveZone::CopyTransientFrom(const CSXDActiveZone& other) {
 
 void CSXDActiveZone::CopyListenerRefsFrom(const CSXDActiveZone& other) {
   parentHeardLoaded_ = false;
-  std::vector<SXDRef<CSXDObject>> refs;
+  ListenerRefs refs;
   if (other.parentHeardLoaded_) {
     // The copy hears the object the original would have heard, whatever its own parent.
     const CSXDObjectProp* p = other.Prop<CSXDObjectProp>();
@@ -682,7 +682,7 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
   }
   // Sized before the references are read into it: the load binds them where they are, and
   // moving the vector keeps those places.
-  std::vector<SXDRef<CSXDObject>> listeners(others);
+  ListenerRefs listeners(others);
   auto next = listeners.begin();
   for (int32_t i = 0; i < count; ++i) {
     if (i == parentAt) {

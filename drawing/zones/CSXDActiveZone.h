@@ -3,11 +3,13 @@
 // deactivated, and tell their listeners (always their parent) when they move. Every drawing is a
 // zone; a drawing also owns small zones of its own, such as the eight resize handles.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "drawing/kernel/CSXDObject.h"
+#include "framework/core/CSXSmallPool.h"
 #include "framework/core/TSXRect.h"
 #include "framework/notify/CSXNotification.h"
 
@@ -289,8 +291,24 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
     SXPointD transientSize;
     SXPointD dragRemainder;  // a drawing's; zero keeps no block
   };
+  // The loose part and its references come from the small-block pools: a load gives every
+  // zone of a large page both, and frees them once the listeners are connected, which left a
+  // hole the size of the two between the blocks that stay.
+  template <class T>
+  struct SPooled {
+    using value_type = T;
+    SPooled() = default;
+    template <class U>
+    SPooled(const SPooled<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(SXSmallAllocate(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { SXSmallFree(p, n * sizeof(T)); }
+    bool operator==(const SPooled&) const { return true; }
+  };
+  using ListenerRefs = std::vector<SXDRef<CSXDObject>, SPooled<SXDRef<CSXDObject>>>;
   struct SLoose {
-    std::vector<SXDRef<CSXDObject>> listenerRefs;
+    static void* operator new(size_t size) { return SXSmallAllocate(size); }
+    static void operator delete(void* block, size_t size) { SXSmallFree(block, size); }
+    ListenerRefs listenerRefs;
     std::unique_ptr<SDrag> drag;
   };
   SLoose& Loose();

@@ -315,7 +315,8 @@ int32_t CSXObjectManagerT<TClassID>::CountRestingRefs(int32_t id) const {
   if (id < restingRefBase_ ||
       id - restingRefBase_ >= static_cast<int64_t>(restingRefCounts_.size()))
     return 0;
-  return restingRefCounts_[static_cast<size_t>(id - restingRefBase_)];
+  const uint8_t n = restingRefCounts_[static_cast<size_t>(id - restingRefBase_)];
+  return n == kManyRestingRefs ? -1 : n;
 }
 
 template <class TClassID>
@@ -542,11 +543,16 @@ template <class TClassID>
 void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   collecting_ = false;
   SortLoadIdMap();
-  // Stores number their objects densely from 0, so the stored ids usually index a table.
+  // Stores number their objects densely from 0, so the stored ids usually index a table. A
+  // load whose ids run in a few long runs needs none: its runs are searched as fast, and the
+  // table (four bytes per object) would stand at the top of the open's memory while the
+  // records at rest are placed.
   std::vector<int32_t>().swap(loadIdTable_);
   size_t entries = 0;
   for (const LoadRun& run : loadRuns_) entries += static_cast<size_t>(run.length);
-  if (!loadRuns_.empty() && loadRuns_.front().stored >= 0) {
+  const LoadRun* const runs = loadRuns_.data();
+  const size_t runCount = loadRuns_.size();
+  if (runCount > kFewLoadRuns && loadRuns_.front().stored >= 0) {
     const LoadRun& last = loadRuns_.back();
     const size_t end = static_cast<size_t>(last.stored) + static_cast<size_t>(last.length);
     if (end <= 2 * entries + 1024) {
@@ -559,9 +565,17 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   // Asked several times per reference: the table is read here rather than through a call.
   const int32_t* const table = loadIdTable_.data();
   const size_t tableSize = loadIdTable_.size();
-  auto loadedId = [&](int32_t stored) {
-    if (tableSize == 0) return LoadedId(stored);
-    return stored >= 0 && static_cast<size_t>(stored) < tableSize ? table[stored] : -1;
+  auto loadedId = [&](int32_t stored) -> int32_t {
+    if (tableSize != 0)
+      return stored >= 0 && static_cast<size_t>(stored) < tableSize ? table[stored] : -1;
+    if (runCount > kFewLoadRuns) return LoadedId(stored);
+    // The last run that starts at or before the stored id (the runs are sorted).
+    for (size_t r = runCount; r-- > 0;) {
+      if (stored < runs[r].stored) continue;
+      const int64_t offset = int64_t{stored} - runs[r].stored;
+      return offset < runs[r].length ? runs[r].id + static_cast<int32_t>(offset) : -1;
+    }
+    return -1;
   };
   CAcceptCache<Object> acceptCache(&AcceptsOfKind);
   // The references and their objects lie all over the heap: each is fetched some steps ahead
@@ -650,10 +664,12 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     }
     restingRefBase_ = low;
     restingRefCounts_.assign(high >= low ? static_cast<size_t>(high - low) + 1 : 0, 0);
-    for (size_t i = 0; i < resting.size(); ++i)
-      ++restingRefCounts_[static_cast<size_t>(PendingId(resting[i]) - low)];
+    for (size_t i = 0; i < resting.size(); ++i) {
+      uint8_t& n = restingRefCounts_[static_cast<size_t>(PendingId(resting[i]) - low)];
+      if (n != kManyRestingRefs) ++n;
+    }
     restingReader_->EndRestingLoad(*this, true);
-    std::vector<int32_t>().swap(restingRefCounts_);
+    std::vector<uint8_t>().swap(restingRefCounts_);
   }
   BindRestingRefs(resting);
 }

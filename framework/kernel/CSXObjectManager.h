@@ -458,7 +458,8 @@ class CSXObjectManagerT : public ISXObjectResolver {
   // Makes the object of a reserved id from the class's creator, under that id; the caller
   // gives it the record's values. Null when the class has no creator (the id then names nothing).
   Object* MakeReserved(TClassID classId, int32_t id);
-  // How many references of the load ended at a reserved id (asked while EndRestingLoad runs).
+  // How many references of the load ended at a reserved id (asked while EndRestingLoad runs);
+  // -1 for more than a few hundred, which no count of the caller's matches.
   int32_t CountRestingRefs(int32_t id) const;
   // The object id a stored id of the open load stands for; -1 when the load read none.
   int32_t FindLoadedId(int32_t storedId) const;
@@ -623,10 +624,12 @@ class CSXObjectManagerT : public ISXObjectResolver {
   mutable std::vector<LoadRun> loadRuns_;
   mutable bool loadRunsSorted_ = true;
   // While a load's references are bound and its end-of-load handlers run: its stored ids as a
-  // table, -1 where none was read; empty when they spread too wide. Runs are short where
-  // objects make others as they are read, and a search per reference would cost more than
-  // the four bytes per id.
+  // table, -1 where none was read; empty when they spread too wide or lie in a few runs
+  // (kFewLoadRuns, looked through at each reference). Runs are short where objects make
+  // others as they are read, and a search per reference would cost more than the four bytes
+  // per id.
   std::vector<int32_t> loadIdTable_;
+  static constexpr size_t kFewLoadRuns = 8;
   ManagerMap managers_;
   ManagerMap managerCache_;
   std::set<TClassID, typename Traits::Less> reused_;
@@ -649,8 +652,10 @@ class CSXObjectManagerT : public ISXObjectResolver {
   size_t restingCount_ = 0;
   int32_t adoptId_ = -1;  // the reserved id the next object made takes
   // While EndRestingLoad runs: how many of the load's references named each reserved id, from
-  // restingRefBase_ on.
-  std::vector<int32_t> restingRefCounts_;
+  // restingRefBase_ on, up to kManyRestingRefs (a byte per id: the table spans every record
+  // of a large page and stands at the open's highest memory).
+  static constexpr uint8_t kManyRestingRefs = 255;
+  std::vector<uint8_t> restingRefCounts_;
   int32_t restingRefBase_ = 0;
 };
 

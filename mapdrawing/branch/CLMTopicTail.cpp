@@ -69,6 +69,7 @@ class CLMTopicTail::CEnds {
     index_.clear();
     ends_.clear();
   }
+  void reserve(size_t lines) { index_.reserve(lines); }
 
  private:
   TSXPointerTable<const CLMTopicTail*, SLayOnceEnds*> index_;
@@ -310,6 +311,10 @@ void CLMTopicTail::CLayOnce::Close() {
   if (!std::exchange(open_, false)) return;
   if (tLayOnce.depth == 1) LayMarked();
   --tLayOnce.depth;
+}
+
+void CLMTopicTail::CLayOnce::Expect(size_t lines) {
+  if (open_) tLayOnce.ends.reserve(lines);
 }
 
 bool CLMTopicTail::MarkForLaying() {

@@ -3,6 +3,7 @@
 // (source) to the parent topic (destination), drawn in one of eight line kinds between the
 // anchor the parent computes for the child and the anchor the child computes for itself.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -113,6 +114,9 @@ class CLMTopicTail : public CSXDConnector {
     CLayOnce& operator=(const CLayOnce&) = delete;
     // Lays the marked lines now (the outermost only), inside the caller's batch.
     void Close();
+    // Room for the ends of this many lines: a batch that moves every topic of an opened page
+    // grew its table in steps, each a larger block above the ones before.
+    void Expect(size_t lines);
 
    private:
     bool open_ = true;

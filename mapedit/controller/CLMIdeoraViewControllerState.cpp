@@ -318,6 +318,8 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
     // own). A parent without a drawing holds no line either way.
     TSXPointerTable<const ILMBranchPos*, ILMTopicDrawing*> drawings;
     drawings.reserve(links->topicDrawings.size());
+    // Every topic's line may be marked.
+    laidOnce.Expect(links->topicDrawings.size());
     for (const auto& [placement, drawing] : links->topicDrawings)
       if (placement) drawings.Set(placement, drawing);
     for (const auto& [placement, drawing] : links->topicDrawings) {

@@ -13,16 +13,17 @@ using namespace ideora::test;
 
 namespace {
 
-// Two drawings with all handles, the second holding a child with two of them, and a drawing
-// without any; `extraListener` adds a listener to one handle of the first. `grow` widens the
+// Two drawings with all handles, the second holding a child with two of them, and drawings
+// without any; `listeners` of those listen to one handle of the first. `grow` widens the
 // first two, which moves their handles elsewhere; `alike` gives the second the first's size, so
 // that their handles stand alike.
-std::vector<uint8_t> PageBytes(bool extraListener = false, double grow = 0, bool alike = false) {
+std::vector<uint8_t> PageBytes(int listeners = 0, double grow = 0, bool alike = false) {
   DrawKernelFixture page;
   CSXDConnector* a = page.NewDrawing(10, 20, 100 + grow, 50);
   CSXDConnector* b =
       alike ? page.NewDrawing(300, 40, 100 + grow, 50) : page.NewDrawing(300, 40, 80 + grow, 30);
-  CSXDConnector* plain = page.NewDrawing(0, 0, 5, 5);
+  std::vector<CSXDConnector*> plain{page.NewDrawing(0, 0, 5, 5)};
+  for (int i = 1; i < listeners; ++i) plain.push_back(page.NewDrawing(i, 0, 5, 5));
   page.Step([&] {
     a->ShowHandles(255);
     b->ShowHandles(255);
@@ -31,7 +32,8 @@ std::vector<uint8_t> PageBytes(bool extraListener = false, double grow = 0, bool
     child->SetOrigin({5, 5});
     child->SetSize({20, 10});
     child->ShowHandles(CSXDHLActiveZone::kBit | CSXDHRActiveZone::kBit);
-    if (extraListener) a->FindZoneByClass(&CSXDRBActiveZone::classID)->AddListener(plain);
+    for (int i = 0; i < listeners; ++i)
+      a->FindZoneByClass(&CSXDRBActiveZone::classID)->AddListener(plain[i]);
   });
   return StoreKernel(*page.kernel);
 }
@@ -141,12 +143,16 @@ TEST(RestingZones, ADrawingReadAroundItsChildKeepsAllItsZones) {
   EXPECT_EQ(loaded.Bytes(), bytes);
 }
 
+// However many listen, also as many as a count of the references to a handle could lose.
 TEST(RestingZones, AHandleHeardByMoreThanItsParentIsMade) {
-  const std::vector<uint8_t> bytes = PageBytes(true);
-  LoadedPage page(bytes);
-  ASSERT_TRUE(page.loaded);
-  EXPECT_EQ(page.objects().GetRestingCount(), 17u);
-  EXPECT_EQ(page.Bytes(), bytes);
+  for (int listeners : {1, 254, 255, 256, 257, 300}) {
+    SCOPED_TRACE(listeners);
+    const std::vector<uint8_t> bytes = PageBytes(listeners);
+    LoadedPage page(bytes);
+    ASSERT_TRUE(page.loaded);
+    EXPECT_EQ(page.objects().GetRestingCount(), 17u);
+    EXPECT_EQ(page.Bytes(), bytes);
+  }
 }
 
 TEST(RestingZones, AFailedLoadLeavesNoIdAtRest) {
@@ -154,7 +160,7 @@ TEST(RestingZones, AFailedLoadLeavesNoIdAtRest) {
   // page, which the failed load must take back).
   for (double grow : {0.0, 7.0}) {
     SCOPED_TRACE(grow);
-    std::vector<uint8_t> cut = PageBytes(false, grow);
+    std::vector<uint8_t> cut = PageBytes(0, grow);
     cut.resize(cut.size() - 6);
     LoadedPage page(PageBytes());
     const std::vector<uint8_t> kept = page.Bytes();
@@ -163,8 +169,8 @@ TEST(RestingZones, AFailedLoadLeavesNoIdAtRest) {
     EXPECT_EQ(page.Bytes(), kept);
     // Whole loads after the failed one place their handles where they were stored: the first
     // stands elsewhere again, the second as the cut page.
-    ASSERT_TRUE(page.Open(PageBytes(false, 13.0)));
-    const std::vector<uint8_t> other = PageBytes(false, grow);
+    ASSERT_TRUE(page.Open(PageBytes(0, 13.0)));
+    const std::vector<uint8_t> other = PageBytes(0, grow);
     ASSERT_TRUE(page.Open(other));
     EXPECT_EQ(page.objects().GetRestingCount(), 54u);
     LoadedPage alone(other);
@@ -260,7 +266,7 @@ TEST(RestingZones, StepsUndoAndRedoStoreAsOnAPageAllMade) {
   // Drawings whose handles stand alike share their records until one of them changes.
   for (bool alike : {false, true}) {
     SCOPED_TRACE(alike ? "handles alike" : "handles apart");
-    ExpectStepsAsOnAPageAllMade(PageBytes(false, 0, alike));
+    ExpectStepsAsOnAPageAllMade(PageBytes(0, 0, alike));
   }
 }
 

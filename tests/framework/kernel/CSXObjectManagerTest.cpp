@@ -263,59 +263,66 @@ TEST(ObjectManagerTest, ReferencesBindAlikeWhateverNumbersTheStoredIdsUse) {
 }
 
 // A large store waits with many thousands of references of several kinds at once: each binds
-// to its own object, or to none where the id was not read or names another class.
+// to its own object, or to none where the id was not read or names another class. Ids stored
+// densely lie in one run, which is searched; ids stored with gaps break into a run per object,
+// which a table looks up.
 TEST(ObjectManagerTest, EveryReferenceOfALargeLoadBindsToItsOwnObject) {
   constexpr int32_t kItems = 3000;
   constexpr int32_t kOthers = 10;
   constexpr int32_t kUnread = 999999;
-  TestKernel k;
-  Bytes bytes;
-  bytes.i32(1).i32(kItems + kOthers + 1);
-  // Items i: link to the next one; list themselves, a far one, an object of the other class
-  // and an id never read.
-  for (int32_t i = 0; i < kItems; ++i) {
-    bytes.i32(0x7001).i32(i).i32(i).u32(0).i32((i + 1) % kItems);
-    bytes.i32(4).i32(i).i32((i * 7) % kItems).i32(kItems + i % kOthers).i32(kUnread);
-  }
-  for (int32_t i = 0; i < kOthers; ++i)
-    bytes.i32(0x7002).i32(kItems + i).i32(-i).u32(0).i32(i).i32(0);
-  // Every item by id alone, then an object of the other class.
-  bytes.i32(0x7003).i32(kItems + kOthers).i32(kItems + 1);
-  for (int32_t i = 0; i < kItems; ++i) bytes.i32(kItems - 1 - i);
-  bytes.i32(kItems);
-  ASSERT_TRUE(Load(bytes.data(), [&](CSXArch& ar) { return k.Objects().Serialize(ar); }));
+  for (const int32_t stride : {1, 2}) {
+    SCOPED_TRACE(stride);
+    auto stored = [stride](int32_t i) { return i * stride; };
+    TestKernel k;
+    Bytes bytes;
+    bytes.i32(1).i32(kItems + kOthers + 1);
+    // Items i: link to the next one; list themselves, a far one, an object of the other class
+    // and an id never read.
+    for (int32_t i = 0; i < kItems; ++i) {
+      bytes.i32(0x7001).i32(stored(i)).i32(i).u32(0).i32(stored((i + 1) % kItems));
+      bytes.i32(4).i32(stored(i)).i32(stored((i * 7) % kItems));
+      bytes.i32(stored(kItems + i % kOthers)).i32(kUnread);
+    }
+    for (int32_t i = 0; i < kOthers; ++i)
+      bytes.i32(0x7002).i32(stored(kItems + i)).i32(-i).u32(0).i32(stored(i)).i32(0);
+    // Every item by id alone, then an object of the other class.
+    bytes.i32(0x7003).i32(stored(kItems + kOthers)).i32(kItems + 1);
+    for (int32_t i = 0; i < kItems; ++i) bytes.i32(stored(kItems - 1 - i));
+    bytes.i32(stored(kItems));
+    ASSERT_TRUE(Load(bytes.data(), [&](CSXArch& ar) { return k.Objects().Serialize(ar); }));
 
-  CSXObjectManager& om = k.Objects();
-  std::vector<CTestItem*> items;
-  for (int32_t i = 0; i < kItems; ++i) {
-    CSXObject* object = om.FindObject(i, true);
-    items.push_back(object ? Item(om, object->GetID()) : nullptr);
-    ASSERT_NE(items.back(), nullptr) << i;
+    CSXObjectManager& om = k.Objects();
+    std::vector<CTestItem*> items;
+    for (int32_t i = 0; i < kItems; ++i) {
+      CSXObject* object = om.FindObject(stored(i), true);
+      items.push_back(object ? Item(om, object->GetID()) : nullptr);
+      ASSERT_NE(items.back(), nullptr) << i;
+    }
+    auto at = [&](int32_t i) { return items[static_cast<size_t>(i % kItems)]; };
+    for (int32_t i = 0; i < kItems; ++i) {
+      SCOPED_TRACE(i);
+      const CTestItemProp& s = *at(i)->State();
+      ASSERT_EQ(s.value, i);
+      ASSERT_EQ(s.link.Get(), at(i + 1));
+      ASSERT_EQ(s.refs.size(), 4u);
+      ASSERT_EQ(s.refs[0].Get(), at(i));
+      ASSERT_EQ(s.refs[1].Get(), at(i * 7));
+      ASSERT_EQ(s.refs[2].GetID(), -1);
+      ASSERT_EQ(s.refs[3].GetID(), -1);
+    }
+    // The other objects' links name items, which is their class's own check.
+    for (int32_t i = 0; i < kOthers; ++i) {
+      auto* other = dynamic_cast<CTestOther*>(om.FindObject(stored(kItems + i), true));
+      ASSERT_NE(other, nullptr);
+      EXPECT_EQ(static_cast<CTestItemProp*>(other->GetCurrentState())->link.Get(), at(i));
+    }
+    auto* list = dynamic_cast<CTestIdList*>(om.FindObject(stored(kItems + kOthers), true));
+    ASSERT_NE(list, nullptr);
+    std::vector<int32_t> expected;
+    for (int32_t i = 0; i < kItems; ++i) expected.push_back(at(kItems - 1 - i)->GetID());
+    expected.push_back(-1);
+    EXPECT_EQ(list->State()->ids, expected);
   }
-  auto at = [&](int32_t i) { return items[static_cast<size_t>(i % kItems)]; };
-  for (int32_t i = 0; i < kItems; ++i) {
-    SCOPED_TRACE(i);
-    const CTestItemProp& s = *at(i)->State();
-    ASSERT_EQ(s.value, i);
-    ASSERT_EQ(s.link.Get(), at(i + 1));
-    ASSERT_EQ(s.refs.size(), 4u);
-    ASSERT_EQ(s.refs[0].Get(), at(i));
-    ASSERT_EQ(s.refs[1].Get(), at(i * 7));
-    ASSERT_EQ(s.refs[2].GetID(), -1);
-    ASSERT_EQ(s.refs[3].GetID(), -1);
-  }
-  // The other objects' links name items, which is their class's own check.
-  for (int32_t i = 0; i < kOthers; ++i) {
-    auto* other = dynamic_cast<CTestOther*>(om.FindObject(kItems + i, true));
-    ASSERT_NE(other, nullptr);
-    EXPECT_EQ(static_cast<CTestItemProp*>(other->GetCurrentState())->link.Get(), at(i));
-  }
-  auto* list = dynamic_cast<CTestIdList*>(om.FindObject(kItems + kOthers, true));
-  ASSERT_NE(list, nullptr);
-  std::vector<int32_t> expected;
-  for (int32_t i = 0; i < kItems; ++i) expected.push_back(at(kItems - 1 - i)->GetID());
-  expected.push_back(-1);
-  EXPECT_EQ(list->State()->ids, expected);
 }
 
 TEST(ObjectManagerTest, AnIdKeptAloneIsStoredAndReadAsAReferenceToItsObject) {
