@@ -259,22 +259,8 @@ TEST(OpenedMapLines, StepsUndoAndRedoStoreAsOnTheMapLoadedPlainly) {
       for (const SXPointD& p : PointsOf(*m)) m->dm->HitTest(p);
     }
     ASSERT_EQ(opened.Resting(), std::vector<bool>(4, true));
-    const std::vector<uint8_t> before = plain.Bytes();
-    EXPECT_EQ(BytesDifference(opened.Bytes(), before), "");
-    const int32_t loadSteps = plain.undo.GetUndoCount();
-    opened.Step([&] { s.step(opened); });
-    plain.Step([&] { s.step(plain); });
-    const std::vector<uint8_t> after = plain.Bytes();
-    EXPECT_NE(after, before);
-    EXPECT_EQ(BytesDifference(opened.Bytes(), after), "");
-    ASSERT_EQ(plain.undo.GetUndoCount(), loadSteps + 1);
-    ASSERT_EQ(opened.undo.GetUndoCount(), 1);
-    opened.undo.Undo();
-    plain.undo.Undo();
     EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
-    opened.undo.Redo();
-    plain.undo.Redo();
-    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
+    StepUndoRedoAlike<LoadedMap>(opened, plain, s.step, true, [] {});
   }
 }
 

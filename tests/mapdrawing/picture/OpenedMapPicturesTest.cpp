@@ -258,19 +258,8 @@ TEST(OpenedMapPictures, StepsUndoAndRedoStoreAsOnTheMapLoadedPlainly) {
       for (const SXPointD& p : PointsOf(*m)) m->dm->HitTest(p);
     }
     EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
-    const int32_t loadSteps = plain.undo.GetUndoCount();
-    opened.Step([&] { s.step(opened); });
-    plain.Step([&] { s.step(plain); });
-    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
     // What painting laid out outside a step goes with the next one, on both pages.
-    ASSERT_EQ(plain.undo.GetUndoCount(), loadSteps + 1);
-    ASSERT_EQ(opened.undo.GetUndoCount(), 1);
-    opened.undo.Undo();
-    plain.undo.Undo();
-    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
-    opened.undo.Redo();
-    plain.undo.Redo();
-    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
+    StepUndoRedoAlike<LoadedMap>(opened, plain, s.step, false, [] {});
   }
 }
 

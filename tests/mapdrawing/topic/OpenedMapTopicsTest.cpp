@@ -314,25 +314,9 @@ TEST(OpenedMapTopics, StepsUndoAndRedoStoreAsOnTheMapLoadedPlainly) {
     // The place read first, as a page does before the user does anything.
     EXPECT_EQ(ReadPlaces(opened), ReadPlaces(plain));
     ASSERT_EQ(opened.Resting(), std::vector<bool>(kTopics, true));
-    const std::vector<uint8_t> before = plain.Bytes();
-    EXPECT_EQ(BytesDifference(opened.Bytes(), before), "");
-    const int32_t loadSteps = plain.undo.GetUndoCount();
-    opened.Step([&] { s.step(opened); });
-    plain.Step([&] { s.step(plain); });
-    const std::vector<uint8_t> after = plain.Bytes();
-    EXPECT_NE(after, before);
-    EXPECT_EQ(BytesDifference(opened.Bytes(), after), "");
-    EXPECT_EQ(ReadPlaces(opened), ReadPlaces(plain));
-    ASSERT_EQ(plain.undo.GetUndoCount(), loadSteps + 1);
-    ASSERT_EQ(opened.undo.GetUndoCount(), 1);
-    opened.undo.Undo();
-    plain.undo.Undo();
     EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
-    EXPECT_EQ(ReadPlaces(opened), ReadPlaces(plain));
-    opened.undo.Redo();
-    plain.undo.Redo();
-    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
-    EXPECT_EQ(ReadPlaces(opened), ReadPlaces(plain));
+    StepUndoRedoAlike<LoadedMap>(opened, plain, s.step, true,
+                                 [&] { EXPECT_EQ(ReadPlaces(opened), ReadPlaces(plain)); });
   }
 }
 

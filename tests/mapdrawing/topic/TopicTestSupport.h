@@ -2,6 +2,9 @@
 // A map drawing kernel with topics in it: topics made through the draw manager, branch lines
 // between them, and style values set on a topic's own style.
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +107,36 @@ inline std::string BytesDifference(const std::vector<uint8_t>& a, const std::vec
 inline std::string DescribeZone(const CSXDActiveZone* zone) {
   if (!zone) return "none";
   return std::string(zone->GetClassID()->GetName()) + "#" + std::to_string(zone->GetID());
+}
+
+// Runs a user step on a map opened and on the same bytes loaded plainly (whose load was a step of
+// its own, so only the user's step is undone and redone on both), then undoes and redoes it,
+// checking at each point that both store alike and that `alike` holds. `mustChange`: the step
+// changes what is stored.
+template <class Map>
+void StepUndoRedoAlike(Map& opened, Map& plain, const std::function<void(Map&)>& step,
+                       bool mustChange, const std::function<void()>& alike) {
+  const std::vector<uint8_t> before = plain.Bytes();
+  const int32_t loadSteps = plain.undo.GetUndoCount();
+  opened.Step([&] { step(opened); });
+  plain.Step([&] { step(plain); });
+  if (mustChange) {
+    EXPECT_NE(plain.Bytes(), before);
+  }
+  EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
+  alike();
+  if (plain.undo.GetUndoCount() != loadSteps + 1 || opened.undo.GetUndoCount() != 1) {
+    ADD_FAILURE() << "the step is not one undo step on each map";
+    return;
+  }
+  opened.undo.Undo();
+  plain.undo.Undo();
+  EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
+  alike();
+  opened.undo.Redo();
+  plain.undo.Redo();
+  EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
+  alike();
 }
 
 }  // namespace ideora::test
