@@ -23,11 +23,6 @@ namespace {
 constexpr int32_t kFirstLinelessShape = 9;
 constexpr int32_t kLastLinelessShape = 17;
 
-// Exact, as every snapshot compares: a point moved by less than 1e-6 is still a change to undo.
-bool SamePoint(const SXPointD& a, const SXPointD& b) {
-  return SXSameBits(a.x, b.x) && SXSameBits(a.y, b.y);
-}
-
 void WritePoint(CSXArch& ar, const SXPointD& p) {
   ar.WriteDouble(p.x);
   ar.WriteDouble(p.y);
@@ -92,9 +87,9 @@ thread_local SLayOnce tLayOnce;
 
 bool CLMTopicTailProp::EqualValues(const CSXDObjectProp& other) const {
   const auto& o = static_cast<const CLMTopicTailProp&>(other);
-  return CSXDConnectorProp::EqualValues(other) && SamePoint(parentLocal, o.parentLocal) &&
-         SamePoint(childLocal, o.childLocal) && SamePoint(parentAnchor, o.parentAnchor) &&
-         SamePoint(childAnchor, o.childAnchor) && kind == o.kind && colour == o.colour;
+  return CSXDConnectorProp::EqualValues(other) && LMSameBits(parentLocal, o.parentLocal) &&
+         LMSameBits(childLocal, o.childLocal) && LMSameBits(parentAnchor, o.parentAnchor) &&
+         LMSameBits(childAnchor, o.childAnchor) && kind == o.kind && colour == o.colour;
 }
 
 void CLMTopicTailProp::CopyValues(const CSXDObjectProp& other) {
@@ -583,9 +578,10 @@ CLMTopicTail::SEnds CLMTopicTail::ReadEnds() const {
 }
 
 void CLMTopicTail::WriteEnds(const SEnds& now, const SEnds& ends) {
-  if (SamePoint(now.parentLocal, ends.parentLocal) && SamePoint(now.childLocal, ends.childLocal) &&
-      SamePoint(now.parentAnchor, ends.parentAnchor) &&
-      SamePoint(now.childAnchor, ends.childAnchor) && now.kind == ends.kind &&
+  if (LMSameBits(now.parentLocal, ends.parentLocal) &&
+      LMSameBits(now.childLocal, ends.childLocal) &&
+      LMSameBits(now.parentAnchor, ends.parentAnchor) &&
+      LMSameBits(now.childAnchor, ends.childAnchor) && now.kind == ends.kind &&
       now.colour == ends.colour) {
     return;
   }
@@ -612,7 +608,7 @@ void CLMTopicTail::Place(CSXDActiveZone* anchor) {
   SXPointD topLeft;
   SXPointD size;
   Span(rest->parentAnchor, rest->childAnchor, topLeft, size);
-  if (!MayChangeAtRest() || !SamePoint(RestingOrigin(), topLeft)) {
+  if (!MayChangeAtRest() || !LMSameBits(RestingOrigin(), topLeft)) {
     PlaceAgainst(anchor);
     return;
   }
@@ -727,9 +723,9 @@ void CLMTopicTail::Rest() {
   SXPointD topLeft;
   SXPointD size;
   Span(f->parentAnchor, f->childAnchor, topLeft, size);
-  if (!SamePoint(g->origin, topLeft) || !SamePoint(g->size, size) ||
-      !SamePoint(f->parentLocal, LocalOf(f->parentAnchor, topLeft)) ||
-      !SamePoint(f->childLocal, LocalOf(f->childAnchor, topLeft))) {
+  if (!LMSameBits(g->origin, topLeft) || !LMSameBits(g->size, size) ||
+      !LMSameBits(f->parentLocal, LocalOf(f->parentAnchor, topLeft)) ||
+      !LMSameBits(f->childLocal, LocalOf(f->childAnchor, topLeft))) {
     return;
   }
   static_assert(sizeof(SAside) <= sizeof(CSXDGeomBox));

@@ -16,10 +16,6 @@
 
 namespace {
 
-bool SameBits(const SXPointD& a, const SXPointD& b) {
-  return SXSameBits(a.x, b.x) && SXSameBits(a.y, b.y);
-}
-
 bool SameBits(const SXRectD& a, const SXRectD& b) {
   return SXSameBits(a.left, b.left) && SXSameBits(a.top, b.top) && SXSameBits(a.right, b.right) &&
          SXSameBits(a.bottom, b.bottom);
@@ -63,10 +59,10 @@ struct CLMTopicDrawing::SShared {
     return SXDSameRef(parent, o.parent) && SXDSameRef(layer, o.layer) &&
            SXDSameRef(ownStyle, o.ownStyle) && tag == o.tag && baseStyleId == o.baseStyleId &&
            followParent == o.followParent && active == o.active && visible == o.visible &&
-           SameBits(textSize, o.textSize) && SameBits(numberOffset, o.numberOffset) &&
-           SameBits(symbolStripOffset, o.symbolStripOffset) &&
-           SameBits(pictureOffset, o.pictureOffset) && SameBits(textOffset, o.textOffset) &&
-           SameBits(box, o.box) && SameBits(size, o.size) && extras.Equals(o.extras);
+           LMSameBits(textSize, o.textSize) && LMSameBits(numberOffset, o.numberOffset) &&
+           LMSameBits(symbolStripOffset, o.symbolStripOffset) &&
+           LMSameBits(pictureOffset, o.pictureOffset) && LMSameBits(textOffset, o.textOffset) &&
+           SameBits(box, o.box) && LMSameBits(size, o.size) && extras.Equals(o.extras);
   }
   // What tells the layouts of a page apart; the rest is compared.
   uint64_t Hash() const {
