@@ -30,12 +30,16 @@ void CSXSpinLock::Wait() {
 }
 
 namespace {
-// For the shared pools (ForSize), the slab a block was last found in: blocks are mostly freed
-// near those freed just before (a closing document frees its objects in the order it made them),
-// which then costs no search. Read and written under the pool's lock; a slab leaves it before
-// it is freed.
+// For the shared pools (ForSize), the slabs blocks were last found in, by the 32 KB window of
+// the address: a closing document frees its objects in the order it made them, and the blocks of
+// one object lie in a few slabs of each size, which then costs no search. Read and written under
+// the pool's lock; a slab leaves it before it is freed.
 constexpr size_t kSizes = CSXSmallPool::kMaxBlock / 8;
-const void* g_lastSlab[kSizes] = {};
+constexpr size_t kFound = 256;
+const void* g_found[kSizes][kFound] = {};
+size_t FoundSlot(const void* at) {
+  return (reinterpret_cast<uintptr_t>(at) / CSXSmallPool::kSlabBytes) % kFound;
+}
 // The shared pools once made; ForSize runs for every small block made or freed, so it reads
 // them without the guard of a function's static (and without the registers its making needs).
 std::atomic<CSXSmallPool*> g_pools[kSizes] = {};
@@ -121,7 +125,12 @@ void CSXSmallPool::Free(void* block) {
   if (--slab->used == 0) {
     if (slab->open) Close(slab);
     slabs_.erase(std::lower_bound(slabs_.begin(), slabs_.end(), slab, std::less<Slab*>()));
-    if (g_lastSlab[size_ / 8 - 1] == slab) g_lastSlab[size_ / 8 - 1] = nullptr;
+    // A slab is found through the windows of its blocks: its first and the next.
+    const void** found = g_found[size_ / 8 - 1];
+    for (const char* at = reinterpret_cast<const char*>(slab);
+         at < reinterpret_cast<const char*>(slab) + 2 * kSlabBytes; at += kSlabBytes) {
+      if (found[FoundSlot(at)] == slab) found[FoundSlot(at)] = nullptr;
+    }
     slab->~Slab();
     ::operator delete(static_cast<void*>(slab));
   } else if (!slab->open) {
@@ -133,7 +142,8 @@ CSXSmallPool::Slab* CSXSmallPool::FindSlab(const void* block) const {
   const auto* at = static_cast<const char*>(block);
   const size_t index = size_ / 8 - 1;
   const bool shared = g_pools[index].load(std::memory_order_relaxed) == this;
-  if (const auto* cached = shared ? static_cast<const char*>(g_lastSlab[index]) : nullptr;
+  const void** found = shared ? &g_found[index][FoundSlot(at)] : nullptr;
+  if (const auto* cached = found ? static_cast<const char*>(*found) : nullptr;
       cached && !std::less<const char*>()(at, cached) &&
       std::less<const char*>()(at, cached + kSlabBytes)) {
     return reinterpret_cast<Slab*>(const_cast<char*>(cached));
@@ -144,7 +154,7 @@ CSXSmallPool::Slab* CSXSmallPool::FindSlab(const void* block) const {
   if (it == slabs_.begin()) return nullptr;
   Slab* slab = *--it;
   if (!(at < reinterpret_cast<const char*>(slab) + kSlabBytes)) return nullptr;
-  if (shared) g_lastSlab[index] = slab;
+  if (found) *found = slab;
   return slab;
 }
 

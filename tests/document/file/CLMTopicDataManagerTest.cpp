@@ -382,6 +382,51 @@ TEST_F(TopicDataTest, DamagedItemsChangeNothing) {
   EXPECT_TRUE(topics_->Serialize(ar));
 }
 
+// A topic listed more than once keeps its first entry, whether the load fills an empty list (an
+// opened file) or adds to one that has entries; a topic that has its data keeps it.
+TEST_F(TopicDataTest, ATopicListedTwiceKeepsItsFirstEntry) {
+  std::vector<ILMBranch*> t;
+  for (const char16_t* name : {u"a", u"b", u"c", u"d"}) {
+    t.push_back(AddTopic(*doc_, Root(), name)->GetBranch());
+  }
+  auto id = [](ILMBranch* b) { return dynamic_cast<CSXObject*>(b)->GetID(); };
+  struct Case {
+    bool filled;  // the list has an entry (for d) before the item is read
+    std::vector<int32_t> item;
+    std::vector<std::pair<int, int>> expected;  // topic, owner of its data
+  };
+  const std::vector<Case> cases = {
+      {false, {3, id(t[0]), id(t[1]), id(t[2]), id(t[2]), id(t[0]), id(t[2])}, {{0, 1}, {2, 2}}},
+      {false, {3, id(t[2]), id(t[0]), id(t[0]), id(t[3]), id(t[2]), id(t[1])}, {{0, 3}, {2, 0}}},
+      {true, {3, id(t[0]), id(t[1]), id(t[3]), id(t[0]), id(t[0]), id(t[2])}, {{0, 1}, {3, 3}}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    // A manager of its own starts with an empty list.
+    CLMTopicDataManager topics(doc_.get(), nullptr);
+    topics.Connect(*doc_->GetKernel());
+    if (cases[i].filled) {
+      std::vector<uint8_t> bytes = Item({1, id(t[3]), id(t[3]), 0, 0});
+      CSXArch ar(bytes.data(), bytes.size(), true);
+      ASSERT_TRUE(topics.Serialize(ar)) << i;
+    }
+    std::vector<int32_t> values = cases[i].item;
+    values.insert(values.end(), {0, 0});
+    std::vector<uint8_t> bytes = Item({});
+    for (int32_t v : values) {
+      const std::vector<uint8_t> one = Item({v});
+      bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    CSXArch ar(bytes.data(), bytes.size(), true);
+    ASSERT_TRUE(topics.Serialize(ar)) << i;
+    EXPECT_EQ(topics.GetTopicDataCount(), cases[i].expected.size()) << i;
+    for (const auto& [topic, owner] : cases[i].expected) {
+      CLLMTopicData* data = topics.FindTopicData(t[static_cast<size_t>(topic)]);
+      ASSERT_NE(data, nullptr) << i << " " << topic;
+      EXPECT_EQ(data->GetTopic(), t[static_cast<size_t>(owner)]) << i << " " << topic;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -11,48 +11,61 @@
 
 namespace {
 
-// Blocks are written whole while others are taken and given back in random order: no block
+// Blocks are written whole while others are taken and given back in random order, in rounds
+// that each give back every block, so that slabs go and others come in their place: no block
 // overlaps another, a block keeps what was written into it, and once every block is back the
-// pool holds no slab.
+// pool holds no slab more than before. The shared pools also remember where they found blocks.
 TEST(CSXSmallPool, BlocksStayApartAndEmptySlabsGoBack) {
   for (size_t size : {size_t{8}, size_t{24}, size_t{64}}) {
-    CSXSmallPool pool(size);
-    std::mt19937 rng(static_cast<unsigned>(size));
-    std::vector<std::pair<unsigned char*, unsigned char>> live;
-    auto check = [&](const std::pair<unsigned char*, unsigned char>& entry) {
-      for (size_t i = 0; i < size; ++i) ASSERT_EQ(entry.first[i], entry.second) << size;
-    };
-    for (int op = 0; op < 20000; ++op) {
-      if (live.empty() || rng() % 3 != 0) {
-        auto* block = static_cast<unsigned char*>(pool.Allocate());
-        ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % 8, 0u);
-        const auto fill = static_cast<unsigned char>(rng());
-        std::memset(block, fill, size);
-        live.emplace_back(block, fill);
-      } else {
-        const size_t at = rng() % live.size();
+    CSXSmallPool own(size);
+    for (CSXSmallPool* pool : {&own, &CSXSmallPool::ForSize(size)}) {
+      const bool shared = pool != &own;
+      SCOPED_TRACE(testing::Message() << size << (shared ? " shared" : " own"));
+      const size_t blocksBefore = pool->GetBlockCount();
+      const size_t slabsBefore = pool->GetSlabCount();
+      std::mt19937 rng(static_cast<unsigned>(size) + (shared ? 1 : 0));
+      std::vector<std::pair<unsigned char*, unsigned char>> live;
+      auto check = [&](const std::pair<unsigned char*, unsigned char>& entry) {
+        for (size_t i = 0; i < size; ++i) ASSERT_EQ(entry.first[i], entry.second);
+      };
+      auto giveBack = [&](size_t at) {
         check(live[at]);
-        pool.Free(live[at].first);
+        if (CSXSmallPool::IsPooling()) {
+          ASSERT_TRUE(pool->Owns(live[at].first));
+        }
+        pool->Free(live[at].first);
         live[at] = live.back();
         live.pop_back();
+      };
+      for (int round = 0; round < 3; ++round) {
+        for (int op = 0; op < 20000; ++op) {
+          if (live.empty() || rng() % 3 != 0) {
+            auto* block = static_cast<unsigned char*>(pool->Allocate());
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % 8, 0u);
+            const auto fill = static_cast<unsigned char>(rng());
+            std::memset(block, fill, size);
+            live.emplace_back(block, fill);
+          } else {
+            giveBack(rng() % live.size());
+          }
+        }
+        std::vector<unsigned char*> blocks;
+        for (const auto& entry : live) {
+          check(entry);
+          blocks.push_back(entry.first);
+        }
+        std::sort(blocks.begin(), blocks.end());
+        for (size_t i = 1; i < blocks.size(); ++i)
+          ASSERT_GE(static_cast<size_t>(blocks[i] - blocks[i - 1]), size);
+        if (CSXSmallPool::IsPooling()) {
+          EXPECT_EQ(pool->GetBlockCount(), blocksBefore + live.size());
+          EXPECT_GT(pool->GetSlabCount(), slabsBefore);
+        }
+        while (!live.empty()) giveBack(rng() % live.size());
+        EXPECT_EQ(pool->GetBlockCount(), blocksBefore);
+        EXPECT_EQ(pool->GetSlabCount(), slabsBefore);
       }
     }
-    std::vector<unsigned char*> blocks;
-    for (const auto& entry : live) {
-      check(entry);
-      blocks.push_back(entry.first);
-    }
-    std::sort(blocks.begin(), blocks.end());
-    for (size_t i = 1; i < blocks.size(); ++i)
-      ASSERT_GE(static_cast<size_t>(blocks[i] - blocks[i - 1]), size) << size;
-    if (CSXSmallPool::IsPooling()) {
-      EXPECT_EQ(pool.GetBlockCount(), live.size());
-      EXPECT_GT(pool.GetSlabCount(), 0u);
-      EXPECT_TRUE(pool.Owns(live.front().first));
-    }
-    for (const auto& entry : live) pool.Free(entry.first);
-    EXPECT_EQ(pool.GetBlockCount(), 0u);
-    EXPECT_EQ(pool.GetSlabCount(), 0u) << size;
   }
 }
 
