@@ -16,6 +16,7 @@
 #include "framework/undo/CSXStateUndoManager.h"
 #include "view/graphics/ITKGraphics.h"
 #include "view/graphics/TKBMContext.h"
+#include "drawing/zones/SXDBeingRead.h"
 
 SX_IMPLEMENT_RTTI(CSXDDrawing, CSXDActiveZone, CSXDDrawingStorage)
 
@@ -93,6 +94,8 @@ void CSXDDrawing::InitDefaults() {
   CSXDActiveZone::InitDefaults();
   dragging_ = false;
   hover_ = false;
+  // A drawing being read takes its tag from its record, and hears its style once the load ends.
+  if (SXDBeingRead(this)) return;
   CSXObjectManager_RTTIObject* om = GetObjects();
   CSXDStyleManager* sm = GetDContext() ? GetDContext()->GetStyleManager() : nullptr;
   if (om && !om->IsLoading() && sm && sm->GetDefaultStyle()) {

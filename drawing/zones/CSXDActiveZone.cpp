@@ -6,6 +6,7 @@
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "framework/io/CSXArch.h"
+#include "drawing/zones/SXDBeingRead.h"
 
 SX_IMPLEMENT_RTTI(CSXDInnerMessage, CSXNotification)
 SX_IMPLEMENT_RTTI(CSXDInnerMessageAZ, CSXDInnerMessage)
@@ -95,6 +96,8 @@ SXPointD CSXDActiveZone::Turn(const SXPointD& v, double angle) {
 }
 
 void CSXDActiveZone::InitDefaults() {
+  // The record sets the parent, the tag, the active flag, the geometry and the anchor.
+  if (SXDBeingRead(this)) return;
   if (CSXDZoneProp* f = ZoneFields()) {
     f->parent.Reset();
     f->tag = 1;
@@ -762,10 +765,10 @@ void CSXDActiveZone::TakeRestingRecord(const SXDRestingZone& zone, CSXDObject* p
 
 // ---- handles
 
-#define SXD_IMPLEMENT_HANDLE(Name, Tag) \
-  void Name::InitDefaults() {           \
-    CSXDActiveZone::InitDefaults();     \
-    SetTag(Tag);                        \
+#define SXD_IMPLEMENT_HANDLE(Name, Tag)   \
+  void Name::InitDefaults() {             \
+    CSXDActiveZone::InitDefaults();       \
+    if (!SXDBeingRead(this)) SetTag(Tag); \
   }
 SXD_IMPLEMENT_HANDLE(CSXDHLActiveZone, 2)
 SXD_IMPLEMENT_HANDLE(CSXDHRActiveZone, 2)

@@ -4,6 +4,7 @@
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "framework/io/CSXArch.h"
+#include "drawing/zones/SXDBeingRead.h"
 
 SX_IMPLEMENT_RTTI(CSXDInnerMessageClickZone, CSXDInnerMessage)
 SX_IMPLEMENT_RTTI(CSXDInnerMessageTextZone, CSXDInnerMessage)
@@ -34,6 +35,7 @@ void CSXDTriggerActiveZone::Serialize(CSXArch& ar) {
 
 void CSXDTriggerActiveZone::InitDefaults() {
   CSXDActiveZone::InitDefaults();
+  if (SXDBeingRead(this)) return;
   if (auto* f = Prop<CSXDTriggerActiveZoneProp>()) f->triggerState = 0;
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "framework/core/SXHeapPolicy.h"
+#include "framework/kernel/CSXReadingRecord.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
 template <class TClassID>
@@ -730,7 +731,10 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
     }
     if (known != plain.end()) {
       Object* object = known->second(context_);
-      if (object) object->Attach();
+      if (object) {
+        const CSXReadingRecord reading(object);
+        object->Attach();
+      }
       return object;
     }
     single = singleInstance_.count(classId) != 0;
@@ -825,7 +829,10 @@ bool CSXObjectManagerT<TClassID>::ReadRestingRecord(CSXArch& ar, TClassID classI
   Object* object = creator->second(context_);
   adoptId_ = -1;
   if (!object) return false;
-  object->Attach();
+  {
+    const CSXReadingRecord reading(object);
+    object->Attach();
+  }
   object->Serialize(ar);
   made = object;
   return !ar.HasError();

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <set>
 #include <string>
 
+#include "drawing/zones/CSXDClickZones.h"
 #include "framework/core/CSXSmallPool.h"
+#include "framework/kernel/CSXReadingRecord.h"
 #include "tests/drawing/DrawingTestSupport.h"
 
 using namespace ideora::test;
@@ -194,6 +198,77 @@ TEST(DrawKernelRecordsTest, UnresolvedEntriesAreDroppedAfterTheLoad) {
   EXPECT_NE(target.dm->HitTest({5, 5}), nullptr);
   EXPECT_EQ(target.dm->HitTest({25, 5}), nullptr);
   (void)kept;
+}
+
+// A record read into a fresh object of its class, once attached as a load attaches what it reads
+// (its defaults left to the record) and once with its defaults taken first: the two end with the
+// same snapshot and store the same record. A default the record does not set would differ.
+template <class T>
+void ExpectReadAlike(RichPage& page, CSXDObject* original) {
+  SCOPED_TRACE(original->GetClassID()->GetName());
+  const std::vector<uint8_t> record = StoreBytes([&](CSXArch& ar) { original->Serialize(ar); });
+  std::unique_ptr<CSXStateUndoObjectData> states[2];
+  std::vector<uint8_t> stored[2];
+  for (int skip = 0; skip < 2; ++skip) {
+    page.Step([&] {
+      CSXObjectT<SXDClassID>* made = SXDCreate<T>(&page.context());
+      ASSERT_NE(made, nullptr);
+      if (skip == 1) {
+        const CSXReadingRecord reading(made);
+        made->Attach();
+      } else {
+        made->Attach();
+      }
+      T* object = SXDCast<T>(made);
+      ASSERT_TRUE(LoadBytes(record, [&](CSXArch& ar) {
+        object->Serialize(ar);
+        return true;
+      }));
+      states[skip] = object->CreateStateData();
+      states[skip]->CopyFrom(*object->GetCurrentState());
+      stored[skip] = StoreBytes([&](CSXArch& ar) { object->Serialize(ar); });
+    });
+    ASSERT_NE(states[skip], nullptr);
+  }
+  EXPECT_TRUE(states[1]->IsEqual(*states[0]));
+  EXPECT_EQ(stored[1], stored[0]);
+}
+
+TEST(DrawKernelRecordsTest, ObjectsReadWithoutTheirDefaultsEqualThoseReadAfterThem) {
+  RichPage page;
+  page.Step([&] {
+    auto* trigger = static_cast<CSXDTriggerActiveZone*>(
+        page.b->CreateZone(SXDFourCC('b', 't', 'n', ' '), &CSXDTriggerActiveZone::classID));
+    trigger->SetOrigin({3, 4});
+    trigger->SetSize({7, 9});
+    trigger->SetTriggerState(3);
+    page.b->ShowHandles(255);
+  });
+  std::vector<CSXDObject*> objects;
+  page.objects().ForEachObject([&](CSXObjectT<SXDClassID>* o) {
+    auto* d = dynamic_cast<CSXDObject*>(o);
+    if (d && d->IsAlive()) objects.push_back(d);
+  });
+  std::set<const ClassID*> checked;
+  auto check = [&]<class T>(T*, CSXDObject* o) {
+    if (o->GetClassID() != &T::classID) return;
+    ExpectReadAlike<T>(page, o);
+    checked.insert(&T::classID);
+  };
+  for (CSXDObject* o : objects) {
+    check(static_cast<CSXDConnector*>(nullptr), o);
+    check(static_cast<CSXDTextDrawing*>(nullptr), o);
+    check(static_cast<CSXDTriggerActiveZone*>(nullptr), o);
+    check(static_cast<CSXDHLActiveZone*>(nullptr), o);
+    check(static_cast<CSXDVTActiveZone*>(nullptr), o);
+    check(static_cast<CSXDRBActiveZone*>(nullptr), o);
+  }
+  // The page has each kind whose defaults a load leaves to the record: a drawing, a handle of
+  // each tag and a trigger.
+  for (const ClassID* kind : {&CSXDConnector::classID, &CSXDTriggerActiveZone::classID,
+                              &CSXDHLActiveZone::classID, &CSXDVTActiveZone::classID}) {
+    EXPECT_EQ(checked.count(kind), 1u) << kind->GetName();
+  }
 }
 
 // A zone stored with its parent as the one listener, one heard by its parent and another
