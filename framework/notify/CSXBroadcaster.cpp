@@ -1,6 +1,7 @@
 #include "framework/notify/CSXBroadcaster.h"
 
 #include <algorithm>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -119,7 +120,12 @@ CSXListener::~CSXListener() {
   while (!m_broadcasters.empty()) {
     CSXBroadcaster* broadcaster = *m_broadcasters.begin();
     broadcaster->OnListenerDestroyed(this);
-    // A broadcaster that kept no link still must not be asked again.
-    m_broadcasters.erase(broadcaster);
+    // A broadcaster that kept no link still must not be asked again. One that unlinked left the
+    // first place to a later member, and is not searched for again: a page's manager hears
+    // every drawing, and each search of its set would cost as much as the unlinking did.
+    if (!m_broadcasters.empty() &&
+        !std::less<CSXBroadcaster*>()(broadcaster, *m_broadcasters.begin())) {
+      m_broadcasters.erase(broadcaster);
+    }
   }
 }

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "framework/notify/CSXNotificationCenter.h"
+
 #include "tests/framework/notify/NotifyTestSupport.h"
 
 using ideora::test::Delivery;
@@ -179,6 +181,45 @@ TEST(BroadcasterLinks, DestroyingEitherSideUndoesBoth) {
   EXPECT_TRUE(kept.GetListeners().empty());
   CSXNotification n(1);
   EXPECT_FALSE(kept.SendNotification(&n));  // nothing dangling is called
+}
+
+// A listener linked to more broadcasters than its set keeps in one array, and to a notification
+// center that links back without listing it: destroying it tells each broadcaster once, the
+// center included, and leaves no link behind on any side.
+TEST(BroadcasterLinks, ADestroyedListenerTellsEachBroadcasterOnce) {
+  struct Counting : CSXBroadcaster {
+    int told = 0;
+    void OnListenerDestroyed(CSXListener* listener) override {
+      ++told;
+      CSXBroadcaster::OnListenerDestroyed(listener);
+    }
+  };
+  struct CountingCenter : CSXNotificationCenter {
+    int told = 0;
+    void OnListenerDestroyed(CSXListener* listener) override {
+      ++told;
+      CSXNotificationCenter::OnListenerDestroyed(listener);
+    }
+  };
+  std::vector<Delivery> log;
+  std::vector<std::unique_ptr<Counting>> broadcasters;
+  CountingCenter center;
+  auto listener = std::make_unique<RecordingListener>("l", &log);
+  RecordingListener other("o", &log);
+  for (int i = 0; i < 80; ++i) {
+    broadcasters.push_back(std::make_unique<Counting>());
+    broadcasters.back()->AddListener(listener.get());
+    if (i % 2 == 0) broadcasters.back()->AddListener(&other);
+  }
+  ASSERT_TRUE(center.Subscribe(7, listener.get()));
+  ASSERT_EQ(listener->GetBroadcasters().size(), 81u);
+  listener.reset();
+  EXPECT_EQ(center.told, 1);
+  for (size_t i = 0; i < broadcasters.size(); ++i) {
+    EXPECT_EQ(broadcasters[i]->told, 1) << i;
+    EXPECT_EQ(broadcasters[i]->GetListeners().size(), i % 2 == 0 ? 1u : 0u) << i;
+  }
+  EXPECT_EQ(other.GetBroadcasters().size(), 40u);
 }
 
 TEST_F(Broadcast, ListenersDestroyedOrDetachedDuringDeliveryAreNotCalled) {
