@@ -234,6 +234,79 @@ TEST(GridRestingCells, ACellDifferingInOneValueKeepsIt) {
   }
 }
 
+// Rows wider than one record of a row's cells holds, and rows whose ids do not follow one
+// another (a column added once rows were made gives each row a cell of a later id): every cell
+// reads, stores and is made as when the load makes them.
+struct RowShape {
+  const char* name;
+  int32_t columns;
+  int32_t addedLater;
+};
+
+const RowShape kRowShapes[] = {
+    {"one column", 1, 0},     {"sixteen columns", 16, 0},    {"seventeen columns", 17, 0},
+    {"forty columns", 40, 0}, {"columns added later", 3, 2},
+};
+
+TEST(GridRestingCells, WideAndBrokenRowsReadAndMakeTheirCellsAsLoaded) {
+  constexpr size_t kManyRows = 12;
+  for (const RowShape& shape : kRowShapes) {
+    SCOPED_TRACE(shape.name);
+    const int32_t columns = shape.columns + shape.addedLater;
+    auto text = [](size_t row, int32_t column) {
+      // Columns past the first repeat the rows above them now and then.
+      if (column > 0 && row % 3 != 0) return std::u16string();
+      return u"r" + std::u16string(1, static_cast<char16_t>(u'a' + row)) +
+             std::u16string(1, static_cast<char16_t>(u'A' + column % 26));
+    };
+    auto kernel = MakeKernel();
+    {
+      CTestGridControl* grid = kernel->Grid();
+      SXGridUpdateScope batch(*grid);
+      for (int32_t c = 0; c < shape.columns; ++c) grid->AddColumn(40, u"c");
+      for (size_t i = 0; i < kManyRows; ++i) grid->AddRow();
+      for (int32_t c = 0; c < shape.addedLater; ++c) grid->AddColumn(40, u"later");
+      for (size_t i = 0; i < kManyRows; ++i)
+        for (int32_t c = 0; c < columns; ++c) grid->rows[i]->GetCell(c)->SetText(text(i, c));
+    }
+    const std::vector<uint8_t> stored = StoreKernel(*kernel);
+    Opened resting = Open(stored, true);
+    Opened made = Open(stored, false);
+    ASSERT_EQ(resting.grid->rows.size(), kManyRows);
+    ASSERT_EQ(resting.store->GetRestingCount(), kManyRows * static_cast<size_t>(columns));
+    EXPECT_EQ(Texts(resting), Texts(made));
+    EXPECT_EQ(StoreKernel(*resting.kernel), stored);
+    if (shape.addedLater > 0) {
+      const CSXGridCellList& cells = resting.grid->rows[0]->GetCells();
+      EXPECT_NE(cells[static_cast<size_t>(shape.columns)], cells[0] + shape.columns);
+    }
+    // One cell of each row made from its record, in another column each time.
+    for (size_t i = 0; i < kManyRows; ++i) {
+      const auto column = static_cast<int32_t>((i * 7) % static_cast<size_t>(columns));
+      SCOPED_TRACE(testing::Message() << "row " << i << " column " << column);
+      CSXGridControlRow* row = resting.grid->rows[i];
+      const int32_t id = row->GetCells()[static_cast<size_t>(column)];
+      auto* source = dynamic_cast<CSXGridRestingCells*>(resting.store->GetRestingSource(id));
+      ASSERT_NE(source, nullptr);
+      EXPECT_EQ(source->TextOf(id), text(i, column));
+      CSXGridControlCell* cell = row->GetCell(column);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->GetStoredText(), text(i, column));
+      EXPECT_EQ(cell->GetColumnIndex(), column);
+      EXPECT_FALSE(source->Holds(id));
+      for (int32_t c = 0; c < columns; ++c) {
+        const int32_t other = row->GetCells()[static_cast<size_t>(c)];
+        EXPECT_EQ(source->Holds(other), c != column) << "column " << c;
+      }
+      EXPECT_EQ(StoreRecord(*resting.kernel, *cell),
+                StoreRecord(*made.kernel, *made.grid->rows[i]->GetCell(column)));
+    }
+    EXPECT_EQ(resting.store->GetRestingCount(), kManyRows * static_cast<size_t>(columns - 1));
+    EXPECT_EQ(Texts(resting), Texts(made));
+    EXPECT_EQ(StoreKernel(*resting.kernel), stored);
+  }
+}
+
 TEST(GridRestingCells, SizesStoreTheirBitsAgain) {
   // A cell sized -0.0 among cells sized 0.0 that hold the same else.
   auto kernel = MakeKernel();
