@@ -15,13 +15,6 @@ CSXGridControlCell* CellExemplar() {
   return kCell;
 }
 
-// Texts met lately mostly differ at their ends (numbered topics), if their lengths are equal.
-bool SameText(SXStringView a, SXStringView b) {
-  return a.size() == b.size() &&
-         (a.empty() || (a.back() == b.back() &&
-                        std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0));
-}
-
 // Only the cells of plain rows: a header row's cells show their columns' captions.
 CSXGridControlRow* PlainRow(CSXGridObjectBase* object) {
   if (!object || object->GetClassID() != &CSXGridControlRow::classID) return nullptr;
@@ -152,13 +145,35 @@ SXGridCellFields SXGridRestingValues::Fields() const {
 
 SXString CSXGridRestingCells::TextOf(int32_t id) const {
   const SAt at = Find(id);
-  return at.run ? SXString(Text(values_[ValueOf(*at.run, at.cell)])) : SXString();
+  return at.run ? Text(values_[ValueOf(*at.run, at.cell)]) : SXString();
 }
 
-SXStringView CSXGridRestingCells::Text(const SValues& values) const {
-  if (values.textLength == 0) return {};
-  return {textPages_[values.textAt >> kPageBits].get() + (values.textAt & (kPage - 1)),
-          values.textLength};
+SXString CSXGridRestingCells::Text(const SValues& values) const {
+  const size_t length = values.textLength & ~kWide;
+  if (length == 0) return {};
+  const uint8_t* at = textPages_[values.textAt >> kPageBits].get() + (values.textAt & (kPage - 1));
+  SXString text(length, u'\0');
+  if ((values.textLength & kWide) != 0) {
+    std::memcpy(text.data(), at, length * sizeof(char16_t));
+  } else {
+    std::copy(at, at + length, text.begin());
+  }
+  return text;
+}
+
+bool CSXGridRestingCells::SameText(const SValues& kept, SXStringView text) const {
+  const size_t length = kept.textLength & ~kWide;
+  if (length != text.size()) return false;
+  if (length == 0) return true;
+  const uint8_t* at = textPages_[kept.textAt >> kPageBits].get() + (kept.textAt & (kPage - 1));
+  if ((kept.textLength & kWide) != 0)
+    return std::memcmp(at, text.data(), length * sizeof(char16_t)) == 0;
+  // Texts met lately mostly differ at their ends (numbered topics): the last first.
+  if (at[length - 1] != text.back()) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (at[i] != text[i]) return false;
+  }
+  return true;
 }
 
 bool CSXGridRestingCells::SameAttributes(const SAttributes& kept,
@@ -169,14 +184,14 @@ bool CSXGridRestingCells::SameAttributes(const SAttributes& kept,
 }
 
 bool CSXGridRestingCells::Same(const SValues& kept, const SXGridRestingValues& values) const {
-  return SameAttributes(attributes_[kept.attributes], values) && SameText(Text(kept), values.text);
+  return SameAttributes(attributes_[kept.attributes], values) && SameText(kept, values.text);
 }
 
 SXGridRestingValues CSXGridRestingCells::Unpacked(uint32_t index) const {
   const SValues& kept = values_[index];
   const SAttributes& a = attributes_[kept.attributes];
   SXGridRestingValues values;
-  values.text = SXString(Text(kept));
+  values.text = Text(kept);
   values.extentWidth = a.extentWidth;
   values.extentHeight = a.extentHeight;
   values.flags = a.flags;
@@ -224,25 +239,34 @@ bool CSXGridRestingCells::ValueIndex(const SXGridRestingValues& values, size_t c
   SMet added;
   if (!met) {
     const size_t length = values.text.size();
+    const bool wide =
+        std::any_of(values.text.begin(), values.text.end(), [](char16_t c) { return c > 0xFF; });
+    const size_t bytes = wide ? length * sizeof(char16_t) : length;
     // A text needs a page of its own (not one more than the table can name), and the table a
     // place for another entry.
-    const bool newPage = length > 0 && (textPages_.empty() || pageSize_ - pageUsed_ < length);
-    if ((newPage && textPages_.size() >= kMaxPages) || length > UINT32_MAX ||
+    const bool newPage = bytes > 0 && (textPages_.empty() || pageSize_ - pageUsed_ < bytes);
+    if ((newPage && textPages_.size() >= kMaxPages) || length >= kWide ||
         values_.size() >= UINT32_MAX)
       return false;
     SValues& kept = added.values;
     if (!AttributesIndex(values, kept.attributes)) return false;
-    if (length > 0) {
-      // Pages of 32K characters; a longer text takes a page of its own size.
+    if (bytes > 0) {
+      // Pages of 32 KB; a longer text takes a page of its own size.
       if (newPage) {
-        pageSize_ = std::max(kPage, length);
-        textPages_.push_back(std::make_unique_for_overwrite<char16_t[]>(pageSize_));
+        pageSize_ = std::max(kPage, bytes);
+        textPages_.push_back(std::make_unique_for_overwrite<uint8_t[]>(pageSize_));
         pageUsed_ = 0;
       }
-      std::copy(values.text.begin(), values.text.end(), textPages_.back().get() + pageUsed_);
+      uint8_t* to = textPages_.back().get() + pageUsed_;
+      if (wide) {
+        std::memcpy(to, values.text.data(), bytes);
+      } else {
+        std::transform(values.text.begin(), values.text.end(), to,
+                       [](char16_t c) { return static_cast<uint8_t>(c); });
+      }
       kept.textAt = static_cast<uint32_t>((textPages_.size() - 1) << kPageBits | pageUsed_);
-      kept.textLength = static_cast<uint32_t>(length);
-      pageUsed_ += length;
+      kept.textLength = static_cast<uint32_t>(length) | (wide ? kWide : 0);
+      pageUsed_ += bytes;
     }
     added.index = static_cast<uint32_t>(values_.size());
     values_.push_back(kept);
@@ -445,7 +469,7 @@ void CSXGridRestingCells::StoreResting(int32_t id, CSXArch& ar) const {
   const SAttributes& a = attributes_[f.attributes];
   ar.WriteLong(store_.GetStoredId(row, row->GetID()));
   ar.WriteUInt32(a.flags);
-  ar.WriteWString(SXString(Text(f)));
+  ar.WriteWString(Text(f));
   ar.WriteDouble(a.extentWidth);
   ar.WriteDouble(a.extentHeight);
   ar.WriteLong(a.contentKind);

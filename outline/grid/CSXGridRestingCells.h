@@ -91,6 +91,8 @@ class CSXGridRestingCells final : public ISXRestingReaderT<const ClassID*> {
   static constexpr size_t kMaxPages = size_t{1} << (32 - kPageBits);
   struct SValues {
     uint32_t textAt = 0;  // its page above kPageBits, its place in the page below
+    // Its characters; the top bit set when they take two bytes each, clear when one (a text
+    // of characters below 256, as most are).
     uint32_t textLength = 0;
     uint32_t attributes = 0;  // in attributes_
   };
@@ -101,7 +103,9 @@ class CSXGridRestingCells final : public ISXRestingReaderT<const ClassID*> {
     int32_t contentKind = 0;
     int32_t styleId = -1;
   };
-  SXStringView Text(const SValues& values) const;
+  static constexpr uint32_t kWide = uint32_t{1} << 31;
+  SXString Text(const SValues& values) const;
+  bool SameText(const SValues& kept, SXStringView text) const;
   bool Same(const SValues& kept, const SXGridRestingValues& values) const;
   static bool SameAttributes(const SAttributes& kept, const SXGridRestingValues& values);
   SXGridRestingValues Unpacked(uint32_t index) const;
@@ -123,8 +127,8 @@ class CSXGridRestingCells final : public ISXRestingReaderT<const ClassID*> {
   std::deque<SValues> values_;
   std::deque<SAttributes> attributes_;
   uint32_t lastAttributes_ = 0;
-  std::vector<std::unique_ptr<char16_t[]>> textPages_;
-  size_t pageSize_ = 0;  // of the last page
+  std::vector<std::unique_ptr<uint8_t[]>> textPages_;
+  size_t pageSize_ = 0;  // of the last page, in bytes
   size_t pageUsed_ = 0;
   // The value indices of the cells of runs past their first, runs of equal values sharing them:
   // the cells after a row's first mostly hold what those of the row before hold.

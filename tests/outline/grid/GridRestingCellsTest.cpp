@@ -362,8 +362,17 @@ TEST(GridRestingCells, AFailedLoadKeepsNothingAtRest) {
 
 TEST(GridRestingCells, TextsOfEveryLengthReadAndStoreAsWritten) {
   // Texts kept at rest fill pages of text one after the other: lengths around a page's size
-  // and a text longer than a page, among short and empty ones.
-  const size_t lengths[] = {0, 1, 7, 32767, 32768, 3, 40000, 32766, 2, 0, 65536, 5};
+  // and a text longer than a page, among short and empty ones, of characters that take a byte
+  // each and of ones that take two (from the first above 0xFF), and texts that differ only there.
+  struct Written {
+    size_t length;
+    char16_t fill;
+  };
+  const Written texts[] = {
+      {0, u'a'},       {1, u'b'},      {7, 0xFF},      {32767, u'c'}, {32768, u'd'}, {3, 0x100},
+      {40000, u'e'},   {32766, u'f'},  {2, u'g'},      {0, u'h'},     {65536, u'i'}, {5, 0x3A9},
+      {16383, 0x3B1},  {16384, 0x3B2}, {16385, 0x3B3}, {16383, u'j'}, {5, 0x13A9},   {5, u'\xA9'},
+      {40000, 0xD83D}, {1, 0xFFFF},    {5, u'\xB5'},   {5, 0x1B5}};
   auto kernel = MakeKernel();
   CTestGridControl* grid = kernel->Grid();
   std::vector<std::u16string> written;
@@ -371,8 +380,8 @@ TEST(GridRestingCells, TextsOfEveryLengthReadAndStoreAsWritten) {
     SXGridUpdateScope batch(*grid);
     grid->AddColumn(120, u"Topic");
     grid->AddColumn(40, u"Mark");
-    for (size_t i = 0; i < std::size(lengths); ++i) {
-      std::u16string text(lengths[i], static_cast<char16_t>(u'a' + i));
+    for (size_t i = 0; i < std::size(texts); ++i) {
+      std::u16string text(texts[i].length, texts[i].fill);
       if (!text.empty()) text.back() = u'!';
       CSXGridControlRow* row = grid->AddRow();
       row->GetCell(0)->SetText(text);
@@ -383,13 +392,15 @@ TEST(GridRestingCells, TextsOfEveryLengthReadAndStoreAsWritten) {
   }
   const std::vector<uint8_t> stored = StoreKernel(*kernel);
   Opened opened = Open(stored, true);
-  ASSERT_EQ(opened.store->GetRestingCount(), 2 * std::size(lengths));
+  ASSERT_EQ(opened.store->GetRestingCount(), 2 * std::size(texts));
   EXPECT_EQ(Texts(opened), written);
   EXPECT_EQ(StoreKernel(*opened.kernel), stored);
   // A cell made from its record holds the same text.
-  CSXGridControlCell* cell = opened.grid->rows[6]->GetCell(0);
-  ASSERT_NE(cell, nullptr);
-  EXPECT_EQ(cell->GetStoredText(), written[12]);
+  for (size_t row : {6u, 11u, 13u, 18u}) {
+    CSXGridControlCell* cell = opened.grid->rows[row]->GetCell(0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->GetStoredText(), written[2 * row]);
+  }
   EXPECT_EQ(Texts(opened), written);
   EXPECT_EQ(StoreKernel(*opened.kernel), stored);
 }
