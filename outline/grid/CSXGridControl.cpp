@@ -208,7 +208,7 @@ void CSXGridControl::AddVisibleRow(CSXGridControlRow* row, double& top) {
   if (!row) return;
   if (!visibleRows_.empty() && top < visibleRows_.back().top) topsRising_ = false;
   const double height = row->GetHeight();
-  visibleRows_.push_back({row, top, height});
+  visibleRows_.push_back(MakeVisibleEntry(row, top, height));
   row->SetVisibleIndex(static_cast<int32_t>(visibleRows_.size()) - 1);
   top += height;
 }
@@ -286,10 +286,10 @@ bool CSXGridControl::PlaceInsertedRow(CSXGridControlNode* node) {
     CSXGridControlRow* above = previous < allRows_.size() ? allRows_[previous] : nullptr;
     const int32_t visible = above ? above->GetVisibleIndex() : -1;
     if (visible < 0 || static_cast<size_t>(visible) >= visibleRows_.size() ||
-        visibleRows_[static_cast<size_t>(visible)].row != above)
+        visibleRows_[static_cast<size_t>(visible)].rowId != above->GetID())
       return false;
     const VisibleEntry& up = visibleRows_[static_cast<size_t>(visible)];
-    top = up.top + up.height;
+    top = up.top + HeightOf(up);
     slot = static_cast<size_t>(visible) + 1;
   }
   allRows_.insert(allRows_.begin() + static_cast<std::ptrdiff_t>(at), row);
@@ -310,8 +310,12 @@ bool CSXGridControl::PlaceInsertedRow(CSXGridControlNode* node) {
   }
   if (!shown) return true;
   if (slot < visibleRows_.size() && visibleRows_[slot].top < top) topsRising_ = false;
-  visibleRows_.insert(visibleRows_.begin() + static_cast<std::ptrdiff_t>(slot), {row, top, height});
-  for (size_t i = slot + 1; i < visibleRows_.size(); ++i) visibleRows_[i].top += height;
+  visibleRows_.insert(visibleRows_.begin() + static_cast<std::ptrdiff_t>(slot),
+                      MakeVisibleEntry(row, top, height));
+  // Each top is the one above plus its height, added as a whole layout adds them: moving the
+  // rows below by the height alone would round otherwise.
+  for (size_t i = slot + 1; i < visibleRows_.size(); ++i)
+    visibleRows_[i].top = visibleRows_[i - 1].top + HeightOf(visibleRows_[i - 1]);
   return true;
 }
 
@@ -346,6 +350,8 @@ void CSXGridControl::RecalcLayout(bool force) {
   if (rowsDirty_ || force) {
     allRows_.clear();
     CollectRows(GetRoot());
+    // The list grew by doubling: a large outline's first layout (its open's) keeps what it holds.
+    if (allRows_.capacity() - allRows_.size() > allRows_.size() / 8) allRows_.shrink_to_fit();
     rowsDirty_ = false;
   }
   if (c && !c->GetLayoutFlag(CSXGridControlContext::kRowsLayout) && !force) return;
@@ -353,7 +359,7 @@ void CSXGridControl::RecalcLayout(bool force) {
   for (CSXGridControlRow* row : allRows_)
     if (row) row->SetVisibleIndex(-1);
   topsRising_ = true;
-  visibleRows_.clear();
+  ClearVisibleRows();
   visibleRows_.reserve(allRows_.size());
   SetSubtreeVisible(GetRoot(), true, false);
   double top = 0.0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "framework/app/CSXApplication.h"
 #include "framework/io/CSXArch.h"
@@ -171,14 +172,47 @@ double CSXGridControlCustom::GetTotalWidth() const {
 double CSXGridControlCustom::GetTotalHeight() const {
   if (visibleRows_.empty()) return 0.0;
   const VisibleEntry& last = visibleRows_.back();
-  return last.top + (last.row ? last.row->GetHeight() : 0.0);
+  const CSXGridControlRow* row = RowOf(last);
+  return last.top + (row ? row->GetHeight() : 0.0);
+}
+
+CSXGridControlRow* CSXGridControlCustom::RowOf(const VisibleEntry& entry) const {
+  CSXGridObjectManager* store = GetStore();
+  CSXGridObjectBase* object = store ? store->FindMadeObject(entry.rowId) : nullptr;
+  if (object && object->GetClassID() == &CSXGridControlRow::classID)
+    return static_cast<CSXGridControlRow*>(object);
+  return dynamic_cast<CSXGridControlRow*>(object);
+}
+
+double CSXGridControlCustom::HeightOf(const VisibleEntry& entry) const {
+  if (!std::isnan(entry.height)) return entry.height;
+  auto exact = exactHeights_.find(entry.rowId);
+  return exact != exactHeights_.end() ? exact->second : 0.0;
+}
+
+CSXGridControlCustom::VisibleEntry CSXGridControlCustom::MakeVisibleEntry(CSXGridControlRow* row,
+                                                                          double top,
+                                                                          double height) {
+  VisibleEntry entry{top, row->GetID(), std::numeric_limits<float>::quiet_NaN()};
+  if (std::fabs(height) <= std::numeric_limits<float>::max() &&
+      static_cast<double>(static_cast<float>(height)) == height) {
+    entry.height = static_cast<float>(height);
+  } else {
+    exactHeights_[entry.rowId] = height;
+  }
+  return entry;
+}
+
+void CSXGridControlCustom::ClearVisibleRows() {
+  visibleRows_.clear();
+  exactHeights_.clear();
 }
 
 CSXGridControlRow* CSXGridControlCustom::GetRowLayout(int32_t position, double* top) const {
   if (position < 0 || position >= GetVisibleRowCount()) return nullptr;
   const VisibleEntry& e = visibleRows_[static_cast<size_t>(position)];
   if (top) *top = e.top;
-  return e.row;
+  return RowOf(e);
 }
 
 CSXGridControlColumnHeader* CSXGridControlCustom::GetColumnLayout(int32_t position,
@@ -266,9 +300,8 @@ SXRectD CSXGridControlCustom::GetClientDocRect() {
 
 namespace {
 // The entry of a map keyed by start coordinates that holds `v`, after the grid's lookup rule.
-template <class Map>
-const typename Map::mapped_type* Lookup(const Map& map, double v,
-                                        double (*size)(const typename Map::mapped_type&)) {
+template <class Map, class Size>
+const typename Map::mapped_type* Lookup(const Map& map, double v, const Size& size) {
   if (map.empty()) return nullptr;
   auto it = map.lower_bound(v);
   if (it != map.end() && std::fabs(it->first - v) <= kKeyTolerance) return &it->second;
@@ -285,8 +318,8 @@ const typename Map::mapped_type* Lookup(const Map& map, double v,
 
 // Lookup over rows laid out in rising tops, without a map: of rows that share a top (rows of
 // height 0) the last one answers, as it would as the last value written under that key.
-const CSXGridControlCustom::VisibleEntry* CSXGridControlCustom::FindByStart(
-    const std::vector<VisibleEntry>& rows, double v) {
+const CSXGridControlCustom::VisibleEntry* CSXGridControlCustom::FindByStart(double v) const {
+  const std::vector<VisibleEntry>& rows = visibleRows_;
   if (rows.empty()) return nullptr;
   auto it = std::lower_bound(rows.begin(), rows.end(), v,
                              [](const VisibleEntry& e, double value) { return e.top < value; });
@@ -296,7 +329,7 @@ const CSXGridControlCustom::VisibleEntry* CSXGridControlCustom::FindByStart(
   }
   if (it == rows.end()) {
     const VisibleEntry& last = rows.back();
-    return v <= last.top + last.height ? &last : nullptr;
+    return v <= last.top + HeightOf(last) ? &last : nullptr;
   }
   if (it == rows.begin()) return nullptr;
   return &*(it - 1);
@@ -310,18 +343,19 @@ CSXGridControlRow* CSXGridControlCustom::RowAtY(double y, int32_t& position, boo
   }
   const VisibleEntry* hit = nullptr;
   if (topsRising_) {
-    hit = FindByStart(visibleRows_, y);
+    hit = FindByStart(y);
   } else {
     // Rows keyed by top, the last laid one of a top kept, as the search below assumes.
     std::map<double, const VisibleEntry*> byTop;
     for (const VisibleEntry& e : visibleRows_) byTop[e.top] = &e;
-    const VisibleEntry* const* found = Lookup(
-        byTop, y, +[](const VisibleEntry* const& e) { return e->height; });
+    const VisibleEntry* const* found =
+        Lookup(byTop, y, [this](const VisibleEntry* const& e) { return HeightOf(*e); });
     hit = found ? *found : nullptr;
   }
-  if (!hit || !hit->row) return nullptr;
+  CSXGridControlRow* row = hit ? RowOf(*hit) : nullptr;
+  if (!row) return nullptr;
   position = static_cast<int32_t>(hit - visibleRows_.data());
-  return hit->row;
+  return row;
 }
 
 CSXGridControlColumnHeader* CSXGridControlCustom::ColumnAtX(double x, int32_t& position, bool raw) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "outline/grid/CSXGridControlContext.h"
@@ -291,11 +292,18 @@ class CSXGridControlCustom : public CSXGridControlHeaderManager,
   void OnUpdateCommit() override;
   void OnRestored() override;
 
+  // A row as laid out, in sixteen bytes (a large outline lays a row per topic): the row by its
+  // id, found in the store, and its height as laid out in a float; a height a float does not
+  // hold exactly stands in exactHeights_, and the entry holds NaN.
   struct VisibleEntry {
-    CSXGridControlRow* row;
     double top;
-    double height;  // as laid out
+    int32_t rowId;
+    float height;
   };
+  CSXGridControlRow* RowOf(const VisibleEntry& entry) const;
+  double HeightOf(const VisibleEntry& entry) const;
+  VisibleEntry MakeVisibleEntry(CSXGridControlRow* row, double top, double height);
+  void ClearVisibleRows();
   struct ColumnEntry {
     CSXGridControlColumnHeader* column;
     double left;
@@ -312,7 +320,8 @@ class CSXGridControlCustom : public CSXGridControlHeaderManager,
   // False once a row was laid above the one before it (a negative height): such a layout is
   // searched through a map ordered by top instead.
   bool topsRising_ = true;
-  static const VisibleEntry* FindByStart(const std::vector<VisibleEntry>& rows, double v);
+  const VisibleEntry* FindByStart(double v) const;
+  std::unordered_map<int32_t, double> exactHeights_;
   bool rowsDirty_ = true;
   CSXRowsComparator* comparator_ = nullptr;
   bool filtered_ = false;

@@ -15,13 +15,6 @@ CSXGridControlCell* CellExemplar() {
   return kCell;
 }
 
-// Texts met lately mostly differ at their ends (numbered topics), if their lengths are equal.
-bool SameText(SXStringView a, SXStringView b) {
-  return a.size() == b.size() &&
-         (a.empty() || (a.back() == b.back() &&
-                        std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0));
-}
-
 // Only the cells of plain rows: a header row's cells show their columns' captions.
 CSXGridControlRow* PlainRow(CSXGridObjectBase* object) {
   if (!object || object->GetClassID() != &CSXGridControlRow::classID) return nullptr;
@@ -29,58 +22,108 @@ CSXGridControlRow* PlainRow(CSXGridObjectBase* object) {
 }
 }  // namespace
 
-const CSXGridRestingCells::SRecord* CSXGridRestingCells::Find(int32_t id) const {
-  if (records_.empty() || id < records_.front().id || id > records_.back().id) return nullptr;
-  auto found = [&](size_t at) {
+CSXGridRestingCells::SAt CSXGridRestingCells::Find(int32_t id) const {
+  if (runs_.empty() || id < runs_.front().firstId) return {};
+  auto found = [&](size_t at) -> SAt {
     lastFound_ = at;
-    return records_[at].value != kGone ? &records_[at] : nullptr;
+    const SRun& run = runs_[at];
+    const int64_t cell = int64_t{id} - run.firstId;
+    if (cell >= run.count || (run.gone >> cell & 1) != 0) return {};
+    return {const_cast<SRun*>(&run), static_cast<uint32_t>(cell)};
   };
-  for (size_t at = lastFound_; at < records_.size() && at <= lastFound_ + 1; ++at) {
-    if (records_[at].id == id) return found(at);
+  const size_t last = runs_.size() - 1;
+  for (size_t at = lastFound_; at <= last && at <= lastFound_ + 1; ++at) {
+    if (runs_[at].firstId <= id && (at == last || runs_[at + 1].firstId > id)) return found(at);
   }
   // A load reserves the ids of a row's cells together, row after row, so the ids rise at a
-  // nearly even step: the place the step gives is at or beside the record, and the search
-  // only has to cover the gap between them.
-  const size_t last = records_.size() - 1;
-  const auto span = static_cast<uint64_t>(records_.back().id - records_.front().id);
-  const auto offset = static_cast<uint64_t>(id - records_.front().id);
+  // nearly even step: the place the step gives is at or beside the run, and the search only
+  // has to cover the gap between them.
+  const auto span = static_cast<uint64_t>(runs_.back().firstId - runs_.front().firstId);
+  const auto offset =
+      static_cast<uint64_t>(std::min(id, runs_.back().firstId) - runs_.front().firstId);
   size_t low = span == 0 ? 0 : static_cast<size_t>(offset * last / span);
   size_t high = low;
   size_t step = 1;
-  while (low > 0 && records_[low].id >= id) {
+  while (low > 0 && runs_[low].firstId > id) {
     high = low;
     low = low > step ? low - step : 0;
     step *= 2;
   }
-  while (high < last && records_[high].id < id) {
-    low = high;
+  step = 1;
+  while (high < last && runs_[high + 1].firstId <= id) {
+    low = high + 1;
     high = std::min(last, high + step);
     step *= 2;
   }
-  const auto begin = records_.begin();
-  auto it = std::lower_bound(begin + static_cast<std::ptrdiff_t>(low),
+  // runs_[low] starts at or below the id; the run after high above it.
+  const auto begin = runs_.begin();
+  auto it = std::upper_bound(begin + static_cast<std::ptrdiff_t>(low),
                              begin + static_cast<std::ptrdiff_t>(high) + 1, id,
-                             [](const SRecord& r, int32_t key) { return r.id < key; });
-  if (it == records_.end() || it->id != id) return nullptr;
-  return found(static_cast<size_t>(it - begin));
+                             [](int32_t key, const SRun& r) { return key < r.firstId; });
+  return found(static_cast<size_t>(it - begin) - 1);
 }
 
-bool CSXGridRestingCells::ListsRunOnce(const CSXGridCellList& ids, size_t begin, size_t end) const {
-  if (ids.size() != end - begin) return false;
-  for (size_t i = begin; i < end; ++i) {
-    // Rising ids are distinct: each is then listed exactly once.
-    if (ids[i - begin] != records_[i].id || (i > begin && records_[i].id <= records_[i - 1].id))
-      return false;
+uint32_t CSXGridRestingCells::ValueOf(const SRun& run, uint32_t cell) const {
+  if (cell == 0) return run.first;
+  if (runOpen_ && &run == &runs_.back()) return openValues_[cell];
+  return shapes_[run.rest + cell - 1];
+}
+
+void CSXGridRestingCells::AddCell(int32_t id, int32_t owner, uint32_t value) {
+  if (runOpen_) {
+    SRun& run = runs_.back();
+    if (run.owner == owner && run.count < kRunMax &&
+        int64_t{id} == int64_t{run.firstId} + run.count) {
+      openValues_[run.count++] = value;
+      return;
+    }
+    CloseRun();
   }
-  return true;
+  SRun run;
+  run.firstId = id;
+  run.owner = owner;
+  run.first = value;
+  run.count = 1;
+  runs_.push_back(run);
+  runOpen_ = true;
 }
 
-CSXGridRestingCells::SRecord* CSXGridRestingCells::Find(int32_t id) {
-  return const_cast<SRecord*>(std::as_const(*this).Find(id));
+void CSXGridRestingCells::CloseRun() {
+  if (!runOpen_) return;
+  runOpen_ = false;
+  SRun& run = runs_.back();
+  const uint32_t others = run.count - 1u;
+  if (others == 0) return;
+  const uint32_t* values = openValues_ + 1;
+  for (const SShape& shape : recentShapes_) {
+    if (shape.count == others && std::equal(values, values + others, shapes_.begin() + shape.at)) {
+      run.rest = shape.at;
+      return;
+    }
+  }
+  run.rest = static_cast<uint32_t>(shapes_.size());
+  shapes_.insert(shapes_.end(), values, values + others);
+  recentShapes_[nextShape_] = {run.rest, others};
+  nextShape_ = (nextShape_ + 1) % kRecentShapes;
 }
 
-CSXGridControlRow* CSXGridRestingCells::RowOf(const SRecord& record) const {
-  return IsPending(record) ? nullptr : PlainRow(store_.FindObject(record.owner));
+bool CSXGridRestingCells::ListsRunsOnce(const CSXGridCellList& ids, size_t begin,
+                                        size_t end) const {
+  size_t at = 0;
+  const size_t n = ids.size();
+  for (size_t r = begin; r < end; ++r) {
+    const SRun& run = runs_[r];
+    // Rising ids are distinct: each is then listed exactly once. A run's ids rise.
+    if (r > begin && run.firstId <= runs_[r - 1].firstId + runs_[r - 1].count - 1) return false;
+    for (uint32_t cell = 0; cell < run.count; ++cell, ++at) {
+      if (at >= n || ids[at] != run.firstId + static_cast<int32_t>(cell)) return false;
+    }
+  }
+  return at == n;
+}
+
+CSXGridControlRow* CSXGridRestingCells::RowOf(const SRun& run) const {
+  return IsPending(run) ? nullptr : PlainRow(store_.FindObject(run.owner));
 }
 
 bool SXGridRestingValues::Equals(const SXGridRestingValues& o) const {
@@ -101,37 +144,93 @@ SXGridCellFields SXGridRestingValues::Fields() const {
 }
 
 SXString CSXGridRestingCells::TextOf(int32_t id) const {
-  const SRecord* record = Find(id);
-  return record ? SXString(Text(values_[record->value])) : SXString();
+  const SAt at = Find(id);
+  return at.run ? Text(values_[ValueOf(*at.run, at.cell)]) : SXString();
 }
 
-SXStringView CSXGridRestingCells::Text(const SValues& values) const {
-  if (values.textLength == 0) return {};
-  return {textPages_[values.textPage].get() + values.textAt, values.textLength};
+SXString CSXGridRestingCells::Text(const SValues& values) const {
+  const size_t length = values.textLength & ~kWide;
+  if (length == 0) return {};
+  const uint8_t* at = textPages_[values.textAt >> kPageBits].get() + (values.textAt & (kPage - 1));
+  SXString text(length, u'\0');
+  if ((values.textLength & kWide) != 0) {
+    std::memcpy(text.data(), at, length * sizeof(char16_t));
+  } else {
+    std::copy(at, at + length, text.begin());
+  }
+  return text;
+}
+
+bool CSXGridRestingCells::SameText(const SValues& kept, SXStringView text) const {
+  const size_t length = kept.textLength & ~kWide;
+  if (length != text.size()) return false;
+  if (length == 0) return true;
+  const uint8_t* at = textPages_[kept.textAt >> kPageBits].get() + (kept.textAt & (kPage - 1));
+  if ((kept.textLength & kWide) != 0)
+    return std::memcmp(at, text.data(), length * sizeof(char16_t)) == 0;
+  // Texts met lately mostly differ at their ends (numbered topics): the last first.
+  if (at[length - 1] != text.back()) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (at[i] != text[i]) return false;
+  }
+  return true;
+}
+
+bool CSXGridRestingCells::SameAttributes(const SAttributes& kept,
+                                         const SXGridRestingValues& values) {
+  return SXSameBits(kept.extentWidth, values.extentWidth) &&
+         SXSameBits(kept.extentHeight, values.extentHeight) && kept.flags == values.flags &&
+         kept.contentKind == values.contentKind && kept.styleId == values.styleId;
 }
 
 bool CSXGridRestingCells::Same(const SValues& kept, const SXGridRestingValues& values) const {
-  return SXSameBits(kept.extentWidth, values.extentWidth) &&
-         SXSameBits(kept.extentHeight, values.extentHeight) && kept.flags == values.flags &&
-         kept.contentKind == values.contentKind && kept.styleId == values.styleId &&
-         SameText(Text(kept), values.text);
+  return SameAttributes(attributes_[kept.attributes], values) && SameText(kept, values.text);
 }
 
 SXGridRestingValues CSXGridRestingCells::Unpacked(uint32_t index) const {
   const SValues& kept = values_[index];
+  const SAttributes& a = attributes_[kept.attributes];
   SXGridRestingValues values;
-  values.text = SXString(Text(kept));
-  values.extentWidth = kept.extentWidth;
-  values.extentHeight = kept.extentHeight;
-  values.flags = kept.flags;
-  values.contentKind = kept.contentKind;
-  values.styleId = kept.styleId;
+  values.text = Text(kept);
+  values.extentWidth = a.extentWidth;
+  values.extentHeight = a.extentHeight;
+  values.flags = a.flags;
+  values.contentKind = a.contentKind;
+  values.styleId = a.styleId;
   return values;
 }
 
-uint32_t CSXGridRestingCells::ValueIndex(const SXGridRestingValues& values, size_t column) {
+bool CSXGridRestingCells::AttributesIndex(const SXGridRestingValues& values, uint32_t& index) {
+  if (!attributes_.empty() && SameAttributes(attributes_[lastAttributes_], values)) {
+    index = lastAttributes_;
+    return true;
+  }
+  // The values met lately name theirs.
+  for (size_t i = 0; i < recentCount_; ++i) {
+    const uint32_t at = recent_[i].values.attributes;
+    if (SameAttributes(attributes_[at], values)) {
+      index = lastAttributes_ = at;
+      return true;
+    }
+  }
+  if (attributes_.size() >= UINT32_MAX) return false;
+  SAttributes& kept = attributes_.emplace_back();
+  kept.extentWidth = values.extentWidth;
+  kept.extentHeight = values.extentHeight;
+  kept.flags = values.flags;
+  kept.contentKind = values.contentKind;
+  kept.styleId = values.styleId;
+  index = lastAttributes_ = static_cast<uint32_t>(attributes_.size() - 1);
+  return true;
+}
+
+bool CSXGridRestingCells::ValueIndex(const SXGridRestingValues& values, size_t column,
+                                     uint32_t& index) {
   SMet* above = column < kColumns ? &byColumn_[column] : nullptr;
-  if (above && columnMet_[column] && Same(above->values, values)) return above->index;
+  if (above && columnMet_[column] && Same(above->values, values)) {
+    index = above->index;
+    return true;
+  }
   const SMet* met = nullptr;
   // The cells of one row are read one after the other, one per column.
   for (size_t i = 0; i < recentCount_ && !met; ++i) {
@@ -139,25 +238,35 @@ uint32_t CSXGridRestingCells::ValueIndex(const SXGridRestingValues& values, size
   }
   SMet added;
   if (!met) {
+    const size_t length = values.text.size();
+    const bool wide =
+        std::any_of(values.text.begin(), values.text.end(), [](char16_t c) { return c > 0xFF; });
+    const size_t bytes = wide ? length * sizeof(char16_t) : length;
+    // A text needs a page of its own (not one more than the table can name), and the table a
+    // place for another entry.
+    const bool newPage = bytes > 0 && (textPages_.empty() || pageSize_ - pageUsed_ < bytes);
+    if ((newPage && textPages_.size() >= kMaxPages) || length >= kWide ||
+        values_.size() >= UINT32_MAX)
+      return false;
     SValues& kept = added.values;
-    kept.extentWidth = values.extentWidth;
-    kept.extentHeight = values.extentHeight;
-    kept.flags = values.flags;
-    kept.contentKind = values.contentKind;
-    kept.styleId = values.styleId;
-    if (const size_t length = values.text.size()) {
-      // Pages of 32K characters; a longer text takes a page of its own size.
-      constexpr size_t kPage = size_t{1} << 15;
-      if (textPages_.empty() || pageSize_ - pageUsed_ < length) {
-        pageSize_ = std::max(kPage, length);
-        textPages_.push_back(std::make_unique_for_overwrite<char16_t[]>(pageSize_));
+    if (!AttributesIndex(values, kept.attributes)) return false;
+    if (bytes > 0) {
+      // Pages of 32 KB; a longer text takes a page of its own size.
+      if (newPage) {
+        pageSize_ = std::max(kPage, bytes);
+        textPages_.push_back(std::make_unique_for_overwrite<uint8_t[]>(pageSize_));
         pageUsed_ = 0;
       }
-      std::copy(values.text.begin(), values.text.end(), textPages_.back().get() + pageUsed_);
-      kept.textPage = static_cast<uint32_t>(textPages_.size() - 1);
-      kept.textAt = static_cast<uint32_t>(pageUsed_);
-      kept.textLength = static_cast<uint32_t>(length);
-      pageUsed_ += length;
+      uint8_t* to = textPages_.back().get() + pageUsed_;
+      if (wide) {
+        std::memcpy(to, values.text.data(), bytes);
+      } else {
+        std::transform(values.text.begin(), values.text.end(), to,
+                       [](char16_t c) { return static_cast<uint8_t>(c); });
+      }
+      kept.textAt = static_cast<uint32_t>((textPages_.size() - 1) << kPageBits | pageUsed_);
+      kept.textLength = static_cast<uint32_t>(length) | (wide ? kWide : 0);
+      pageUsed_ += bytes;
     }
     added.index = static_cast<uint32_t>(values_.size());
     values_.push_back(kept);
@@ -173,7 +282,8 @@ uint32_t CSXGridRestingCells::ValueIndex(const SXGridRestingValues& values, size
     *above = *met;
     columnMet_[column] = true;
   }
-  return met->index;
+  index = met->index;
+  return true;
 }
 
 bool CSXGridRestingCells::KeepsAtRest(const ClassID* classId) const {
@@ -213,66 +323,79 @@ bool CSXGridRestingCells::ReadResting(CSXArch& ar, const ClassID* classId, int32
   }
   // A cell with a style of its own is made: the style's reference is bound with the load's.
   if (ar.HasError() || ownStyle != -1) return false;
-  records_.push_back({id, owner, ValueIndex(fields, readColumn_)});
+  uint32_t value = 0;
+  if (!ValueIndex(fields, readColumn_, value)) return false;
+  AddCell(id, owner, value);
   return true;
 }
 
 void CSXGridRestingCells::ExpectResting(size_t objects) {
+  (void)objects;
   readOwner_ = -1;
-  // Most objects of an outline are cells: room for all at once rather than grown by copies.
-  records_.reserve(records_.size() + objects);
+  CloseRun();
 }
 
 void CSXGridRestingCells::EndRestingLoad(CSXGridObjectManager& store, bool ok) {
-  // The load's records stay pending (none is made) until each is placed.
+  CloseRun();
+  // The load's runs stay pending (none is made) until each is placed.
   const size_t start = loadStart_;
   if (!ok) {
-    for (size_t i = start; i < records_.size(); ++i) store.ForgetResting(records_[i].id, this);
-    records_.resize(start);
-    records_.shrink_to_fit();
+    for (size_t r = start; r < runs_.size(); ++r) {
+      for (uint32_t cell = 0; cell < runs_[r].count; ++cell)
+        store.ForgetResting(runs_[r].firstId + static_cast<int32_t>(cell), this);
+    }
+    runs_.resize(start);
+    runs_.shrink_to_fit();
     return;
   }
   const bool atRest = KeepsAtRest(&CSXGridControlCell::classID);
-  std::vector<SRecord> made;
+  struct SMade {
+    int32_t id;
+    int32_t owner;
+    uint32_t value;
+  };
+  std::vector<SMade> made;
   size_t kept = start;
-  // A row's records come one after the other: its row is looked up once for the run.
-  for (size_t begin = start; begin < records_.size();) {
-    const int32_t stored = records_[begin].owner;
+  // A row's runs come one after the other: its row is looked up once for them.
+  for (size_t begin = start; begin < runs_.size();) {
+    const int32_t stored = runs_[begin].owner;
     size_t end = begin + 1;
-    while (end < records_.size() && records_[end].owner == stored) ++end;
+    while (end < runs_.size() && runs_[end].owner == stored) ++end;
     // The owner as the load binds references: an object read in this load.
     const int32_t owner = stored == -1 ? -1 : store.FindLoadedId(stored);
     CSXGridControlRow* row = atRest && owner >= 0 ? PlainRow(store.FindObject(owner)) : nullptr;
     const CSXGridCellList* ids = row && row->IsAlive() ? &row->GetCells() : nullptr;
-    const bool listedInOrder = ids && ListsRunOnce(*ids, begin, end);
-    for (size_t i = begin; i < end; ++i) {
-      SRecord record = records_[i];
-      record.owner = owner;
-      // Kept when the row's list is all that names the cell, once: a made cell is bound in
-      // every reference, a cell at rest only there.
-      int32_t listed = 0;
-      if (listedInOrder) {
-        listed = 1;
-      } else if (ids) {
-        listed = static_cast<int32_t>(std::count(ids->begin(), ids->end(), record.id));
+    const bool listedInOrder = ids && ListsRunsOnce(*ids, begin, end);
+    for (size_t r = begin; r < end; ++r) {
+      SRun run = runs_[r];
+      run.owner = owner;
+      for (uint32_t cell = 0; cell < run.count; ++cell) {
+        const int32_t id = run.firstId + static_cast<int32_t>(cell);
+        // Kept when the row's list is all that names the cell, once: a made cell is bound in
+        // every reference, a cell at rest only there.
+        int32_t listed = 0;
+        if (listedInOrder) {
+          listed = 1;
+        } else if (ids) {
+          listed = static_cast<int32_t>(std::count(ids->begin(), ids->end(), id));
+        }
+        if (listed != 1 || store.CountRestingRefs(id) != 1) {
+          made.push_back({id, owner, ValueOf(runs_[r], cell)});
+          run.gone = static_cast<uint16_t>(run.gone | 1u << cell);
+        }
       }
-      if (listed == 1 && store.CountRestingRefs(record.id) == 1) {
-        records_[kept++] = record;
-      } else {
-        made.push_back(record);
-      }
+      if (run.gone != (1u << run.count) - 1u) runs_[kept++] = run;
     }
     begin = end;
   }
-  records_.resize(kept);
-  // The room reserved for objects that were not cells kept at rest goes back.
-  if (records_.capacity() - records_.size() > records_.size() / 8) records_.shrink_to_fit();
+  runs_.resize(kept);
+  if (runs_.capacity() - runs_.size() > runs_.size() / 8) runs_.shrink_to_fit();
   loadStart_ = kept;
   // Made as the load would have made them, in its step; owners once all are made, since a
   // cell's owner may be another cell of the load.
-  std::vector<std::pair<CSXGridControlCell*, const SRecord*>> cells;
+  std::vector<std::pair<CSXGridControlCell*, const SMade*>> cells;
   cells.reserve(made.size());
-  for (const SRecord& record : made) {
+  for (const SMade& record : made) {
     auto* cell = dynamic_cast<CSXGridControlCell*>(
         store.MakeReserved(&CSXGridControlCell::classID, record.id));
     if (cell) cells.emplace_back(cell, &record);
@@ -285,73 +408,83 @@ void CSXGridRestingCells::EndRestingLoad(CSXGridObjectManager& store, bool ok) {
 }
 
 void CSXGridRestingCells::ForgetLastLoad() {
-  const size_t from = std::min(lastLoad_, records_.size());
-  for (size_t i = from; i < records_.size(); ++i) {
-    if (records_[i].value != kGone) store_.ForgetResting(records_[i].id, this);
+  CloseRun();
+  const size_t from = std::min(lastLoad_, runs_.size());
+  for (size_t r = from; r < runs_.size(); ++r) {
+    for (uint32_t cell = 0; cell < runs_[r].count; ++cell) {
+      if ((runs_[r].gone >> cell & 1) == 0)
+        store_.ForgetResting(runs_[r].firstId + static_cast<int32_t>(cell), this);
+    }
   }
-  records_.resize(from);
-  loadStart_ = std::min(loadStart_, records_.size());
+  runs_.resize(from);
+  loadStart_ = std::min(loadStart_, runs_.size());
+  lastFound_ = 0;
 }
 
 const ClassID* CSXGridRestingCells::GetRestingClass(int32_t id) const {
-  return Find(id) ? &CSXGridControlCell::classID : nullptr;
+  return Find(id).run ? &CSXGridControlCell::classID : nullptr;
 }
 
 bool CSXGridRestingCells::IsRestingAlive(int32_t id) const {
-  const SRecord* record = Find(id);
-  if (!record) return false;
-  if (IsPending(*record)) return true;
-  CSXGridControlRow* row = RowOf(*record);
+  const SAt at = Find(id);
+  if (!at.run) return false;
+  if (IsPending(*at.run)) return true;
+  CSXGridControlRow* row = RowOf(*at.run);
   return row && row->IsAlive();
 }
 
 void CSXGridRestingCells::MarkAlive(CSXGridIdMarks& alive) const {
-  // A row's records lie together: its row is looked up once for them.
+  // A row's runs lie together: its row is looked up once for them.
   bool haveOwner = false;
   int32_t owner = -1;
   bool ownerAlive = false;
-  for (const SRecord& record : records_) {
-    if (record.value == kGone) continue;
-    if (!IsPending(record) && (!haveOwner || record.owner != owner)) {
+  for (const SRun& run : runs_) {
+    const bool pending = IsPending(run);
+    if (!pending && (!haveOwner || run.owner != owner)) {
       haveOwner = true;
-      owner = record.owner;
-      CSXGridControlRow* row = RowOf(record);
+      owner = run.owner;
+      CSXGridControlRow* row = RowOf(run);
       ownerAlive = row && row->IsAlive();
     }
-    if (IsPending(record) || ownerAlive) alive.Mark(record.id);
+    if (!pending && !ownerAlive) continue;
+    for (uint32_t cell = 0; cell < run.count; ++cell) {
+      if ((run.gone >> cell & 1) == 0) alive.Mark(run.firstId + static_cast<int32_t>(cell));
+    }
   }
 }
 
 CSXGridObjectBase* CSXGridRestingCells::GetRestingExemplar(int32_t id) const {
-  return Find(id) ? CellExemplar() : nullptr;
+  return Find(id).run ? CellExemplar() : nullptr;
 }
 
 void CSXGridRestingCells::StoreResting(int32_t id, CSXArch& ar) const {
-  const SRecord* record = Find(id);
-  CSXGridControlRow* row = record ? RowOf(*record) : nullptr;
+  const SAt at = Find(id);
+  CSXGridControlRow* row = at.run ? RowOf(*at.run) : nullptr;
   if (!row) {
     ar.SetError();
     return;
   }
   // The bytes the made cell writes (CSXGridControlCell::Serialize), with no style of its own.
-  const SValues& f = values_[record->value];
+  const SValues& f = values_[ValueOf(*at.run, at.cell)];
+  const SAttributes& a = attributes_[f.attributes];
   ar.WriteLong(store_.GetStoredId(row, row->GetID()));
-  ar.WriteUInt32(f.flags);
-  ar.WriteWString(SXString(Text(f)));
-  ar.WriteDouble(f.extentWidth);
-  ar.WriteDouble(f.extentHeight);
-  ar.WriteLong(f.contentKind);
-  ar.WriteLong(f.styleId);
+  ar.WriteUInt32(a.flags);
+  ar.WriteWString(Text(f));
+  ar.WriteDouble(a.extentWidth);
+  ar.WriteDouble(a.extentHeight);
+  ar.WriteLong(a.contentKind);
+  ar.WriteLong(a.styleId);
   ar.WriteLong(-1);
 }
 
 CSXGridObjectBase* CSXGridRestingCells::MakeResting(int32_t id) {
-  SRecord* record = Find(id);
-  // A record of the load under way is made only when the load has ended.
-  if (!record || IsPending(*record)) return nullptr;
-  CSXGridControlRow* row = RowOf(*record);
+  const SAt at = Find(id);
+  // A run of the load under way is made only when the load has ended.
+  if (!at.run || IsPending(*at.run)) return nullptr;
+  CSXGridControlRow* row = RowOf(*at.run);
   if (!row || row->IsDeleted()) return nullptr;
-  const uint32_t value = std::exchange(record->value, kGone);
+  const uint32_t value = ValueOf(*at.run, at.cell);
+  at.run->gone = static_cast<uint16_t>(at.run->gone | 1u << at.cell);
   auto* cell =
       dynamic_cast<CSXGridControlCell*>(store_.MakeReserved(&CSXGridControlCell::classID, id));
   if (!cell) return nullptr;

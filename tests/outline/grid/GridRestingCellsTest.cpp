@@ -234,6 +234,79 @@ TEST(GridRestingCells, ACellDifferingInOneValueKeepsIt) {
   }
 }
 
+// Rows wider than one record of a row's cells holds, and rows whose ids do not follow one
+// another (a column added once rows were made gives each row a cell of a later id): every cell
+// reads, stores and is made as when the load makes them.
+struct RowShape {
+  const char* name;
+  int32_t columns;
+  int32_t addedLater;
+};
+
+const RowShape kRowShapes[] = {
+    {"one column", 1, 0},     {"sixteen columns", 16, 0},    {"seventeen columns", 17, 0},
+    {"forty columns", 40, 0}, {"columns added later", 3, 2},
+};
+
+TEST(GridRestingCells, WideAndBrokenRowsReadAndMakeTheirCellsAsLoaded) {
+  constexpr size_t kManyRows = 12;
+  for (const RowShape& shape : kRowShapes) {
+    SCOPED_TRACE(shape.name);
+    const int32_t columns = shape.columns + shape.addedLater;
+    auto text = [](size_t row, int32_t column) {
+      // Columns past the first repeat the rows above them now and then.
+      if (column > 0 && row % 3 != 0) return std::u16string();
+      return u"r" + std::u16string(1, static_cast<char16_t>(u'a' + row)) +
+             std::u16string(1, static_cast<char16_t>(u'A' + column % 26));
+    };
+    auto kernel = MakeKernel();
+    {
+      CTestGridControl* grid = kernel->Grid();
+      SXGridUpdateScope batch(*grid);
+      for (int32_t c = 0; c < shape.columns; ++c) grid->AddColumn(40, u"c");
+      for (size_t i = 0; i < kManyRows; ++i) grid->AddRow();
+      for (int32_t c = 0; c < shape.addedLater; ++c) grid->AddColumn(40, u"later");
+      for (size_t i = 0; i < kManyRows; ++i)
+        for (int32_t c = 0; c < columns; ++c) grid->rows[i]->GetCell(c)->SetText(text(i, c));
+    }
+    const std::vector<uint8_t> stored = StoreKernel(*kernel);
+    Opened resting = Open(stored, true);
+    Opened made = Open(stored, false);
+    ASSERT_EQ(resting.grid->rows.size(), kManyRows);
+    ASSERT_EQ(resting.store->GetRestingCount(), kManyRows * static_cast<size_t>(columns));
+    EXPECT_EQ(Texts(resting), Texts(made));
+    EXPECT_EQ(StoreKernel(*resting.kernel), stored);
+    if (shape.addedLater > 0) {
+      const CSXGridCellList& cells = resting.grid->rows[0]->GetCells();
+      EXPECT_NE(cells[static_cast<size_t>(shape.columns)], cells[0] + shape.columns);
+    }
+    // One cell of each row made from its record, in another column each time.
+    for (size_t i = 0; i < kManyRows; ++i) {
+      const auto column = static_cast<int32_t>((i * 7) % static_cast<size_t>(columns));
+      SCOPED_TRACE(testing::Message() << "row " << i << " column " << column);
+      CSXGridControlRow* row = resting.grid->rows[i];
+      const int32_t id = row->GetCells()[static_cast<size_t>(column)];
+      auto* source = dynamic_cast<CSXGridRestingCells*>(resting.store->GetRestingSource(id));
+      ASSERT_NE(source, nullptr);
+      EXPECT_EQ(source->TextOf(id), text(i, column));
+      CSXGridControlCell* cell = row->GetCell(column);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->GetStoredText(), text(i, column));
+      EXPECT_EQ(cell->GetColumnIndex(), column);
+      EXPECT_FALSE(source->Holds(id));
+      for (int32_t c = 0; c < columns; ++c) {
+        const int32_t other = row->GetCells()[static_cast<size_t>(c)];
+        EXPECT_EQ(source->Holds(other), c != column) << "column " << c;
+      }
+      EXPECT_EQ(StoreRecord(*resting.kernel, *cell),
+                StoreRecord(*made.kernel, *made.grid->rows[i]->GetCell(column)));
+    }
+    EXPECT_EQ(resting.store->GetRestingCount(), kManyRows * static_cast<size_t>(columns - 1));
+    EXPECT_EQ(Texts(resting), Texts(made));
+    EXPECT_EQ(StoreKernel(*resting.kernel), stored);
+  }
+}
+
 TEST(GridRestingCells, SizesStoreTheirBitsAgain) {
   // A cell sized -0.0 among cells sized 0.0 that hold the same else.
   auto kernel = MakeKernel();
@@ -289,8 +362,17 @@ TEST(GridRestingCells, AFailedLoadKeepsNothingAtRest) {
 
 TEST(GridRestingCells, TextsOfEveryLengthReadAndStoreAsWritten) {
   // Texts kept at rest fill pages of text one after the other: lengths around a page's size
-  // and a text longer than a page, among short and empty ones.
-  const size_t lengths[] = {0, 1, 7, 32767, 32768, 3, 40000, 32766, 2, 0, 65536, 5};
+  // and a text longer than a page, among short and empty ones, of characters that take a byte
+  // each and of ones that take two (from the first above 0xFF), and texts that differ only there.
+  struct Written {
+    size_t length;
+    char16_t fill;
+  };
+  const Written texts[] = {
+      {0, u'a'},       {1, u'b'},      {7, 0xFF},      {32767, u'c'}, {32768, u'd'}, {3, 0x100},
+      {40000, u'e'},   {32766, u'f'},  {2, u'g'},      {0, u'h'},     {65536, u'i'}, {5, 0x3A9},
+      {16383, 0x3B1},  {16384, 0x3B2}, {16385, 0x3B3}, {16383, u'j'}, {5, 0x13A9},   {5, u'\xA9'},
+      {40000, 0xD83D}, {1, 0xFFFF},    {5, u'\xB5'},   {5, 0x1B5}};
   auto kernel = MakeKernel();
   CTestGridControl* grid = kernel->Grid();
   std::vector<std::u16string> written;
@@ -298,8 +380,8 @@ TEST(GridRestingCells, TextsOfEveryLengthReadAndStoreAsWritten) {
     SXGridUpdateScope batch(*grid);
     grid->AddColumn(120, u"Topic");
     grid->AddColumn(40, u"Mark");
-    for (size_t i = 0; i < std::size(lengths); ++i) {
-      std::u16string text(lengths[i], static_cast<char16_t>(u'a' + i));
+    for (size_t i = 0; i < std::size(texts); ++i) {
+      std::u16string text(texts[i].length, texts[i].fill);
       if (!text.empty()) text.back() = u'!';
       CSXGridControlRow* row = grid->AddRow();
       row->GetCell(0)->SetText(text);
@@ -310,13 +392,15 @@ TEST(GridRestingCells, TextsOfEveryLengthReadAndStoreAsWritten) {
   }
   const std::vector<uint8_t> stored = StoreKernel(*kernel);
   Opened opened = Open(stored, true);
-  ASSERT_EQ(opened.store->GetRestingCount(), 2 * std::size(lengths));
+  ASSERT_EQ(opened.store->GetRestingCount(), 2 * std::size(texts));
   EXPECT_EQ(Texts(opened), written);
   EXPECT_EQ(StoreKernel(*opened.kernel), stored);
   // A cell made from its record holds the same text.
-  CSXGridControlCell* cell = opened.grid->rows[6]->GetCell(0);
-  ASSERT_NE(cell, nullptr);
-  EXPECT_EQ(cell->GetStoredText(), written[12]);
+  for (size_t row : {6u, 11u, 13u, 18u}) {
+    CSXGridControlCell* cell = opened.grid->rows[row]->GetCell(0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->GetStoredText(), written[2 * row]);
+  }
   EXPECT_EQ(Texts(opened), written);
   EXPECT_EQ(StoreKernel(*opened.kernel), stored);
 }

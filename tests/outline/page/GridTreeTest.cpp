@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -281,10 +283,39 @@ TEST_F(GridTree, AFailedLoadLeavesTheOutlineAsItWas) {
   }
 }
 
+// A point finds the row laid over it by the row's exact height, whether a float holds the
+// height or not: the last row ends exactly at its bottom.
+TEST_F(GridTree, PointsFindRowsByTheirExactHeights) {
+  BuildSample();
+  static constexpr double kHeights[] = {20.0, 20.1, 1e40, 7.3};
+  for (double height : kHeights) {
+    SCOPED_TRACE(height);
+    RowOf(a2)->SetHeight(20.1);
+    RowOf(c)->SetHeight(height);
+    grid->RecalcLayout(true);
+    const int32_t last = grid->GetVisibleRowCount() - 1;
+    double top = 0.0;
+    ASSERT_EQ(grid->GetVisibleRow(last, &top), RowOf(c));
+    const double bottom = top + RowOf(c)->GetHeight();
+    int32_t position = -1;
+    EXPECT_EQ(grid->RowAtY(bottom, position, true), RowOf(c));
+    EXPECT_EQ(position, last);
+    EXPECT_EQ(grid->RowAtY(std::nextafter(bottom, 2 * bottom), position, true), nullptr);
+    // The row below a row of a height a float rounds starts where that height ends.
+    const int32_t at = RowOf(a2)->GetVisibleIndex();
+    double a2Top = 0.0;
+    double belowTop = 0.0;
+    grid->GetVisibleRow(at, &a2Top);
+    grid->GetVisibleRow(at + 1, &belowTop);
+    EXPECT_EQ(belowTop, a2Top + 20.1);
+    EXPECT_EQ(grid->RowAtY(belowTop, position, true), grid->GetVisibleRow(at + 1, nullptr));
+  }
+}
+
 // The row lists a batch leaves (every row with its number, the shown rows with their tops and
 // indices) are what laying out the whole tree again gives: batches that insert leaves, several
 // at once, under open and folded nodes, first or last, mixed with removals, moves, folding,
-// height changes, undo and redo.
+// height changes (to heights a float holds and ones it does not), undo and redo.
 TEST_F(GridTree, RowsLaidOutBatchByBatchEqualAWholeLayout) {
   BuildSample();
   CSXStateUndoManager* undo = kernel->GetUndoManager();
@@ -298,6 +329,7 @@ TEST_F(GridTree, RowsLaidOutBatchByBatchEqualAWholeLayout) {
   };
   const auto layout = [&] {
     std::ostringstream out;
+    out.precision(17);
     for (int32_t i = 0; i < grid->GetAllRowCount(); ++i) {
       CSXGridControlRow* row = grid->GetRow(i);
       out << "row " << i << " " << row << " number " << row->GetRowNumber() << " visible "
@@ -339,7 +371,10 @@ TEST_F(GridTree, RowsLaidOutBatchByBatchEqualAWholeLayout) {
           CSXGridControlNode* to = all[pick(all.size())];
           grid->MoveNode(n, to, static_cast<int32_t>(pick(to->GetChildCount() + 1)));
         } else if (what == 10 && n != Root()) {
-          RowOf(n)->SetHeight(RowOf(n)->GetHeight() == 20.0 ? 31.0 : 20.0);
+          // Tops then add up heights a float rounds: the rows below a batch's must move by
+          // the exact height.
+          static constexpr double kHeights[] = {20.0, 31.0, 20.1, 7.3};
+          RowOf(n)->SetHeight(kHeights[pick(std::size(kHeights))]);
         } else {
           grid->InsertChild(n, 0);
         }
