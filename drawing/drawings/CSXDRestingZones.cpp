@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/zones/CSXDClickZones.h"
@@ -363,6 +365,27 @@ bool CSXDRestingZoneReader::ReadResting(CSXArch& ar, SXDClassID classId, int32_t
   return true;
 }
 
+void CSXDRestingZoneReader::CGroups::push_back(const SGroup& group) {
+  static_assert(kBlockBytes == CSXSmallPool::kSlabBytes);
+  static_assert(std::is_trivially_destructible_v<SGroup>);
+  if (size_ == blocks_.size() * kPerBlock) {
+    blocks_.push_back(static_cast<SGroup*>(::operator new(kBlockBytes)));
+  }
+  new (&blocks_[size_ / kPerBlock][size_ % kPerBlock]) SGroup(group);
+  ++size_;
+}
+
+void CSXDRestingZoneReader::CGroups::Release(size_t block) {
+  ::operator delete(blocks_[block]);
+  blocks_[block] = nullptr;
+}
+
+void CSXDRestingZoneReader::CGroups::clear() {
+  for (SGroup* block : blocks_) ::operator delete(block);
+  std::vector<SGroup*>().swap(blocks_);
+  size_ = 0;
+}
+
 void CSXDRestingZoneReader::EndGroup() {
   if (reading_.empty()) return;
   const SXDRestingKept kept = table_.Keep(reading_);
@@ -382,9 +405,17 @@ std::optional<SXDRestingRecord> CSXDRestingZoneReader::Find(int32_t id) const {
     if (record.id == id) return record;
   }
   // Records are read in id order: the group is the last that starts at or before the id.
-  auto it = std::upper_bound(groups_.begin(), groups_.end(), id,
-                             [](int32_t key, const SGroup& g) { return key < g.first; });
-  return it != groups_.begin() ? find(std::prev(it)->Kept()) : std::nullopt;
+  size_t low = 0;
+  size_t high = groups_.size();
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    if (id < groups_[mid].first) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return low != 0 ? find(groups_[low - 1].Kept()) : std::nullopt;
 }
 
 SXDClassID CSXDRestingZoneReader::GetRestingClass(int32_t id) const {
@@ -464,11 +495,11 @@ uint32_t CSXDRestingZoneReader::GeometryIndex(const SXDGeometry& geometry) {
 void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, bool ok) {
   EndGroup();
   readingParent_ = -1;
-  std::vector<SGroup> groups;
+  CGroups groups;
   groups.swap(groups_);
   if (!ok) {
-    for (const SGroup& g : groups) {
-      const SXDRestingKept kept = g.Kept();
+    for (size_t k = 0; k < groups.size(); ++k) {
+      const SXDRestingKept kept = groups[k].Kept();
       for (size_t i = 0; i < kept.size(); ++i) store.ForgetResting(kept.At(i).id, this);
       table_.Release(kept.list);
     }
@@ -497,7 +528,9 @@ void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, b
   int32_t lastStoredParent = -1;
   CSXDObject* parent = nullptr;
   CSXDDrawing* drawing = nullptr;
-  for (const SGroup& g : groups) {
+  for (size_t k = 0; k < groups.size(); ++k) {
+    groups.ReleaseBefore(k);
+    const SGroup& g = groups[k];
     const SXDRestingKept kept = g.Kept();
     for (size_t i = 0; i < kept.size(); ++i) {
       const SXDRestingRecord record = kept.At(i);

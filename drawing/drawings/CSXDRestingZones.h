@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "drawing/zones/CSXDActiveZone.h"
@@ -206,6 +207,40 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
     SXDRestingKept Kept() const { return {list, first, own, ownId}; }
   };
 
+  // The groups of a load, hundreds of thousands on a large page, in blocks the size of the
+  // small pools' slabs: a list grown by doubling stood at the top of the open's memory beside
+  // its last copy, and a block given back as the load's end walks past it serves a slab.
+  class CGroups {
+   public:
+    CGroups() = default;
+    CGroups(const CGroups&) = delete;
+    CGroups& operator=(const CGroups&) = delete;
+    ~CGroups() { clear(); }
+    void swap(CGroups& other) noexcept {
+      blocks_.swap(other.blocks_);
+      std::swap(size_, other.size_);
+    }
+
+    void push_back(const SGroup& group);
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const SGroup& operator[](size_t i) const { return blocks_[i / kPerBlock][i % kPerBlock]; }
+    // Gives back the block that ends before `i`, asked with each place in turn from the first:
+    // the groups before it are never read again.
+    void ReleaseBefore(size_t i) {
+      if (i % kPerBlock == 0 && i != 0) Release(i / kPerBlock - 1);
+    }
+    void clear();
+
+   private:
+    void Release(size_t block);
+
+    static constexpr size_t kBlockBytes = size_t{32} * 1024;
+    static constexpr size_t kPerBlock = kBlockBytes / sizeof(SGroup);
+    std::vector<SGroup*> blocks_;
+    size_t size_ = 0;
+  };
+
   std::optional<SXDRestingRecord> Find(int32_t id) const;
   // The place of the geometry in the table, added when new.
   uint32_t GeometryIndex(const SXDGeometry& geometry);
@@ -214,7 +249,7 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
   bool Reading() const { return !groups_.empty() || !reading_.empty(); }
 
   // In the order they were read, which is that of their ids.
-  std::vector<SGroup> groups_;
+  CGroups groups_;
   // The records of the parent being read, and that parent's stored id.
   std::vector<SXDRestingRecord> reading_;
   int32_t readingParent_ = -1;

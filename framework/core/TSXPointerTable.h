@@ -6,12 +6,33 @@
 //
 // A key may hold several entries (Add) or one (Set). Keys are never null. Entries come in no
 // particular order; the table must not change while ForEach walks it.
+//
+// TSXPointerSet<K>: the keys alone in 8-byte slots, for a table whose value would repeat its key.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <utility>
+
+namespace sx_pointer_table {
+
+// At most four fifths full.
+inline bool Fits(size_t count, size_t capacity) {
+  return count * 5 <= capacity * 4;
+}
+inline size_t CapacityFor(size_t count) {
+  return count * 5 / 4 + 8;
+}
+inline size_t Home(const void* key, size_t capacity) {
+  uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return static_cast<size_t>(h % capacity);
+}
+
+}  // namespace sx_pointer_table
 
 template <class K, class V>
 class TSXPointerTable {
@@ -108,15 +129,9 @@ class TSXPointerTable {
     V value = nullptr;
   };
 
-  bool Fits(size_t count) const { return count * 5 <= capacity_ * 4; }
-  static size_t CapacityFor(size_t count) { return count * 5 / 4 + 8; }
-  size_t Home(K key) const {
-    uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    return static_cast<size_t>(h % capacity_);
-  }
+  bool Fits(size_t count) const { return sx_pointer_table::Fits(count, capacity_); }
+  static size_t CapacityFor(size_t count) { return sx_pointer_table::CapacityFor(count); }
+  size_t Home(K key) const { return sx_pointer_table::Home(key, capacity_); }
   size_t Next(size_t i) const { return i + 1 == capacity_ ? 0 : i + 1; }
   // Whether `home` lies in the cyclic range (from, to].
   bool Between(size_t from, size_t home, size_t to) const {
@@ -146,6 +161,59 @@ class TSXPointerTable {
   }
 
   std::unique_ptr<Slot[]> slots_;
+  size_t capacity_ = 0;
+  size_t count_ = 0;
+};
+
+template <class K>
+class TSXPointerSet {
+  static_assert(std::is_pointer_v<K>, "a set of pointers");
+
+ public:
+  TSXPointerSet() = default;
+  TSXPointerSet(const TSXPointerSet&) = delete;
+  TSXPointerSet& operator=(const TSXPointerSet&) = delete;
+
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Room for `count` keys without growing.
+  void reserve(size_t count) {
+    if (count > count_ && !sx_pointer_table::Fits(count, capacity_))
+      Rehash(sx_pointer_table::CapacityFor(count));
+  }
+  bool Contains(K key) const {
+    for (size_t i = capacity_ ? sx_pointer_table::Home(key, capacity_) : 0; capacity_ && slots_[i];
+         i = Next(i)) {
+      if (slots_[i] == key) return true;
+    }
+    return false;
+  }
+  // Adds the key; false when it is in the set already.
+  bool Insert(K key) {
+    if (Contains(key)) return false;
+    if (!sx_pointer_table::Fits(count_ + 1, capacity_))
+      Rehash(sx_pointer_table::CapacityFor(count_ + 1 + count_ / 2));
+    size_t i = sx_pointer_table::Home(key, capacity_);
+    while (slots_[i]) i = Next(i);
+    slots_[i] = key;
+    ++count_;
+    return true;
+  }
+
+ private:
+  size_t Next(size_t i) const { return i + 1 == capacity_ ? 0 : i + 1; }
+  void Rehash(size_t capacity) {
+    std::unique_ptr<K[]> old = std::exchange(slots_, std::make_unique<K[]>(capacity));
+    const size_t oldCapacity = std::exchange(capacity_, capacity);
+    for (size_t i = 0; i < oldCapacity; ++i) {
+      if (!old[i]) continue;
+      size_t at = sx_pointer_table::Home(old[i], capacity_);
+      while (slots_[at]) at = Next(at);
+      slots_[at] = old[i];
+    }
+  }
+
+  std::unique_ptr<K[]> slots_;
   size_t capacity_ = 0;
   size_t count_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "framework/core/CSXSmallPool.h"
 #include "framework/core/SXHeapPolicy.h"
 #include "framework/kernel/CSXReadingRecord.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -40,6 +41,7 @@ CSXObjectManagerT<TClassID>::CSXObjectManagerT() {
 }
 
 void CSXPendingRefList::Grow() {
+  static_assert(kBlock * sizeof(uint64_t) == CSXSmallPool::kSlabBytes);
   blocks_.push_back(std::unique_ptr<uint64_t[]>(new uint64_t[kBlock]));
   next_ = blocks_.back().get();
   end_ = next_ + kBlock;

@@ -366,7 +366,10 @@ class CSXPendingRefList {
 
  private:
   static constexpr unsigned kSlotBits = 48;
-  static constexpr unsigned kBlockBits = 13;
+  // A block is as large as a slab of the small pools (CSXSmallPool::kSlabBytes): the room of one
+  // given back as the binding walks past it serves a slab whole, where a larger block's rest was
+  // too short for one.
+  static constexpr unsigned kBlockBits = 12;
   static constexpr size_t kBlock = size_t{1} << kBlockBits;
   size_t Packed() const {
     return blocks_.empty() ? 0

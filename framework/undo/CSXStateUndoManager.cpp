@@ -236,6 +236,15 @@ void CSXStateUndoManager::UnregisterObject(CSXStateUndoObject* object) {
 }
 
 void CSXStateUndoManager::Touched(CSXStateUndoObject* object) {
+  if (touchedAll_) return;
+  // Once a good part of the registry is touched, its flags find the touched objects about as
+  // fast as the list, which is let go: an opened outline's rows are all touched as they are
+  // bound to their topics, outside any step.
+  if (touched_.size() >= kPageSize && touched_.size() >= registered_ / 4) {
+    touchedAll_ = true;
+    std::vector<uint32_t>().swap(touched_);
+    return;
+  }
   touched_.push_back(object->serial_);
 }
 
@@ -312,7 +321,29 @@ std::vector<CSXStateUndoObject*> CSXStateUndoManager::TakeTouched(
   return objects;
 }
 
+std::vector<CSXStateUndoObject*> CSXStateUndoManager::TakeFlagged() {
+  // Touches from here on go to the list again (the step's end may make and touch objects).
+  touchedAll_ = false;
+  std::vector<CSXStateUndoObject*> objects;
+  // Nearly every registered object: room for all of them, of which the part never written
+  // takes no memory.
+  objects.reserve(registered_);
+  constexpr uint32_t kAhead = 16;
+  const uint32_t end = slots_;
+  for (uint32_t serial = 1; serial <= end; ++serial) {
+    if (serial + kAhead <= end) {
+      if (CSXStateUndoObject* next = FindObject(serial + kAhead)) __builtin_prefetch(next, 1);
+    }
+    CSXStateUndoObject* o = FindObject(serial);
+    if (!o || !o->touched_) continue;
+    o->touched_ = false;
+    objects.push_back(o);
+  }
+  return objects;
+}
+
 std::vector<CSXStateUndoObject*> CSXStateUndoManager::TakeTouchedInOrder() {
+  if (touchedAll_) return TakeFlagged();
   std::vector<uint32_t> serials;
   serials.swap(touched_);
   if (!std::is_sorted(serials.begin(), serials.end())) {
@@ -380,9 +411,14 @@ void CSXStateUndoManager::CommitBaseline(std::vector<CSXStateUndoObject*>& objec
 void CSXStateUndoManager::Commit() {
   if (baseline_ && recording_) {
     // Recorded in no order: the objects only lose their history.
-    std::vector<uint32_t> serials;
-    serials.swap(touched_);
-    std::vector<CSXStateUndoObject*> objects = TakeTouched(serials);
+    std::vector<CSXStateUndoObject*> objects;
+    if (touchedAll_) {
+      objects = TakeFlagged();
+    } else {
+      std::vector<uint32_t> serials;
+      serials.swap(touched_);
+      objects = TakeTouched(serials);
+    }
     CommitBaseline(objects);
     return;
   }

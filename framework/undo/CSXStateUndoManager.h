@@ -142,7 +142,12 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   // it is cleared. The same as ending the step and clearing the history, without the copies and
   // the record (an open file is such a step). A cancelled step reverts as any other.
   void MakeStepBaseline() {
-    if (depth_ > 0) baseline_ = true;
+    if (depth_ <= 0) return;
+    baseline_ = true;
+    // Such a step touches nearly every object: the registry's flags tell them apart, and a list
+    // as long as the registry would stand at the top of the load's memory.
+    touchedAll_ = true;
+    std::vector<uint32_t>().swap(touched_);
   }
   bool IsStepBaseline() const { return baseline_; }
 
@@ -181,6 +186,8 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   void ForgetCommand(ISXCommand* command, bool fromUndoSide, std::vector<uint32_t>& prune);
   void Announce(int32_t id, SXStateUndoChanges* changes);
   std::vector<CSXStateUndoObject*> TakeTouchedInOrder();
+  // The same from the registry's flags, when the list is not kept.
+  std::vector<CSXStateUndoObject*> TakeFlagged();
   // The objects of touched serials that still count, each once, with their flags cleared.
   std::vector<CSXStateUndoObject*> TakeTouched(const std::vector<uint32_t>& serials);
   // The baseline end of a step (MakeStepBaseline) for its touched objects.
@@ -214,6 +221,8 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   // is registered and still flagged as touched: an object untouched and touched again in one
   // step has two.
   std::vector<uint32_t> touched_;
+  // The list is not kept: every registered object flagged as touched counts, in serial order.
+  bool touchedAll_ = false;
   std::vector<uint32_t> pending_;  // serials of objects to destroy at the end of Commit or Revert
   SXStateUndoChanges changes_;
 };

@@ -326,15 +326,11 @@ void CLMTopicTail::LayMarked() {
     marked.swap(tLayOnce.marked);
     CEnds ends;
     ends.swap(tLayOnce.ends);
-    // Lines and parents taken already; an open-addressed table, as a round of an opened page
+    // Lines and parents taken already; an open-addressed set, as a round of an opened page
     // takes every line of it.
-    TSXPointerTable<const void*, const void*> seen;
+    TSXPointerSet<const void*> seen;
     seen.reserve(marked.size() * 2);
-    auto take = [&seen](const void* item) {
-      if (seen.Find(item)) return false;
-      seen.Add(item, item);
-      return true;
-    };
+    auto take = [&seen](const void* item) { return seen.Insert(item); };
     std::vector<CLMTopicTail*> lines;
     std::vector<CLMTopicDrawing*> parents;
     lines.reserve(marked.size());

@@ -184,6 +184,49 @@ TEST(RestingZones, AFailedLoadLeavesNoIdAtRest) {
   }
 }
 
+// More drawings with handles than the reader keeps in one block of its groups, a child read
+// between the handles of some: every handle rests and stands where a load making them all puts
+// it, and a cut copy of the page fails leaving none at rest.
+TEST(RestingZones, APageOfManyDrawingsRestsEveryHandle) {
+  constexpr int kDrawings = 3000;
+  DrawKernelFixture page;
+  std::vector<CSXDConnector*> drawings;
+  for (int i = 0; i < kDrawings; ++i)
+    drawings.push_back(page.NewDrawing(i % 50 * 10.0, i / 50 * 10.0, 5 + i % 7, 5 + i % 3));
+  page.Step([&] {
+    for (int i = 0; i < kDrawings; ++i) {
+      drawings[i]->ShowHandles(i % 2 ? 255 : CSXDHLActiveZone::kBit | CSXDHRActiveZone::kBit);
+      if (i % 97 != 0) continue;
+      CSXDDrawing* child = page.dm->CreateDrawing(&CSXDConnector::classID);
+      drawings[i]->Add(child);
+      child->SetSize({2, 2});
+      child->ShowHandles(CSXDVTActiveZone::kBit);
+      drawings[i]->CreateZone(9, &CSXDVBActiveZone::classID)->SetOrigin({1, i * 1.0});
+    }
+  });
+  const std::vector<uint8_t> bytes = StoreKernel(*page.kernel);
+  LoadedPage loaded(bytes);
+  ASSERT_TRUE(loaded.loaded);
+  size_t handles = 0;
+  for (int i = 0; i < kDrawings; ++i) handles += i % 2 ? 8 : 2;
+  handles += 2 * ((kDrawings + 96) / 97);
+  EXPECT_EQ(loaded.objects().GetRestingCount(), handles);
+  EXPECT_EQ(loaded.Bytes(), bytes);
+  LoadedPage made({});
+  ASSERT_TRUE(LoadKernel(*made.kernel, bytes));
+  EXPECT_EQ(made.objects().GetRestingCount(), 0u);
+  EXPECT_EQ(loaded.HandleBounds(), made.HandleBounds());
+  EXPECT_EQ(loaded.Bytes(), bytes);
+
+  std::vector<uint8_t> cut = bytes;
+  cut.resize(cut.size() - 6);
+  LoadedPage empty({});
+  const std::vector<uint8_t> nothing = empty.Bytes();
+  EXPECT_FALSE(empty.Open(cut));
+  EXPECT_EQ(empty.objects().GetRestingCount(), 0u);
+  EXPECT_EQ(empty.Bytes(), nothing);
+}
+
 TEST(RestingZones, ALoadThatCanBeUndoneMakesEveryHandle) {
   const std::vector<uint8_t> bytes = PageBytes();
   DrawKernelFixture page;

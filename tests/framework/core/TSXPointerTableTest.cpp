@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -82,6 +83,32 @@ TEST(TSXPointerTable, AgreesWithAMultimapThroughRandomChanges) {
     EXPECT_TRUE(table.empty());
     EXPECT_EQ(table.Find(&keys[0]), nullptr);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The set against a set of the standard library: keys inserted many times over, with and
+// without room reserved first, and every key asked for whether it was inserted or not.
+TEST(TSXPointerSet, AgreesWithASetThroughRandomInserts) {
+  static int keys[3000];
+  for (size_t reserved : {size_t{0}, size_t{10}, size_t{5000}}) {
+    SCOPED_TRACE(reserved);
+    std::mt19937 rng(static_cast<unsigned>(reserved) + 1);
+    TSXPointerSet<const int*> set;
+    std::set<const int*> expected;
+    set.reserve(reserved);
+    for (int step = 0; step < 6000; ++step) {
+      const int* key = &keys[rng() % std::size(keys)];
+      ASSERT_EQ(set.Insert(key), expected.insert(key).second) << step;
+      ASSERT_EQ(set.size(), expected.size()) << step;
+    }
+    for (const int& key : keys) EXPECT_EQ(set.Contains(&key), expected.count(&key) == 1);
+  }
+  TSXPointerSet<const int*> none;
+  EXPECT_FALSE(none.Contains(&keys[0]));
+  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace

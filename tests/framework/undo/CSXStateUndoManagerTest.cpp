@@ -11,6 +11,7 @@
 #include "tests/framework/undo/UndoTestObjects.h"
 
 using ideora::test::SampleObject;
+using ideora::test::SampleProp;
 
 namespace {
 
@@ -651,3 +652,83 @@ TEST_F(StateUndoTest, AnObjectSettledAndWrittenAgainInOneStepIsRecordedOnce) {
   ASSERT_TRUE(manager.Redo());
   EXPECT_EQ(o->Value(), 3);
 }
+
+namespace {
+
+// A step that touches a large part of a large registry (as an open's rebind does), part of it
+// before the step opens and in shuffled order: it records, undoes, redoes and cancels as a step
+// over few objects does, its changes in registration order.
+TEST(StateUndoLargeStepTest, ALargeStepRecordsEveryObjectItTouchedOnce) {
+  constexpr int kObjects = 20000;
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "ended");
+    CSXStateUndoManager manager;
+    int destroyed = 0;
+    std::vector<SXUndoObjectRef> owned;
+    std::vector<SampleObject*> objects;
+    Step(manager, [&] {
+      for (int i = 0; i < kObjects; ++i) {
+        auto* o = new SampleObject(&manager, &destroyed);
+        o->State()->value = i;
+        owned.push_back(o->GetRef());
+        objects.push_back(o);
+      }
+    });
+    manager.ClearHistory();
+    std::vector<int> order(kObjects / 2);
+    for (int i = 0; i < kObjects / 2; ++i) order[static_cast<size_t>(i)] = 2 * i + 1;
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    // Fetched before the step, written inside it.
+    std::vector<SampleProp*> early;
+    for (size_t k = 0; k < 100; ++k)
+      early.push_back(objects[static_cast<size_t>(order[k])]->State());
+    manager.BeginCommand(0);
+    for (size_t k = 0; k < order.size(); ++k) {
+      SampleObject* o = objects[static_cast<size_t>(order[k])];
+      if (k < early.size()) {
+        early[k]->value = -order[k];
+      } else {
+        o->State()->value = -order[k];
+        o->State();  // touched twice
+      }
+    }
+    objects[0]->MarkDeleted();
+    auto* made = new SampleObject(&manager, &destroyed);
+    made->State()->value = 7;
+    owned.push_back(made->GetRef());
+    if (cancel) {
+      manager.CancelCommand();
+      EXPECT_EQ(destroyed, 1);
+      EXPECT_FALSE(manager.CanUndo());
+      for (int i = 0; i < kObjects; ++i) ASSERT_EQ(objects[static_cast<size_t>(i)]->Value(), i);
+      EXPECT_FALSE(objects[0]->IsDeleted());
+    } else {
+      manager.EndCommand();
+      ASSERT_EQ(manager.GetUndoCount(), 1);
+      ASSERT_TRUE(manager.Undo());
+      // Every written object once, the deleted and the made one, last registered first.
+      std::vector<const CSXStateUndoObject*> expected{made};
+      for (int i = kObjects - 1; i >= 1; i -= 2)
+        expected.push_back(objects[static_cast<size_t>(i)]);
+      expected.push_back(objects[0]);
+      ASSERT_EQ(manager.GetChanges().size(), expected.size());
+      for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(manager.GetChanges()[i].object, expected[i]) << i;
+      for (int i = 0; i < kObjects; ++i) ASSERT_EQ(objects[static_cast<size_t>(i)]->Value(), i);
+      EXPECT_FALSE(objects[0]->IsDeleted());
+      ASSERT_TRUE(manager.Redo());
+      for (int i = 1; i < kObjects; i += 2) ASSERT_EQ(objects[static_cast<size_t>(i)]->Value(), -i);
+      EXPECT_EQ(objects[2]->Value(), 2);
+      EXPECT_TRUE(objects[0]->IsDeleted());
+      // The next step is a small one again.
+      Step(manager, [&] { objects[4]->State()->value = 40; });
+      ASSERT_TRUE(manager.Undo());
+      ASSERT_EQ(manager.GetChanges().size(), 1u);
+      EXPECT_EQ(objects[4]->Value(), 4);
+    }
+    manager.ClearHistory();
+    for (auto& ref : owned) delete ref->object;
+  }
+}
+
+}  // namespace

@@ -175,10 +175,13 @@ TEST(StateUndoBaselineTest, RandomHistoriesMatchEndingTheStepAndClearingTheHisto
             after[target] = value;
           }
         }
+        // The step may become a baseline after some of its edits: those count as well.
+        const size_t baselineAt = rng() % (plan.size() + 1);
         both([&](CSXStateUndoManager& m, Objects& objects) {
           m.BeginCommand(0);
-          if (asBaseline && &m == &baseline) m.MakeStepBaseline();
-          for (const Edit& e : plan) {
+          for (size_t k = 0; k < plan.size(); ++k) {
+            if (asBaseline && &m == &baseline && k == baselineAt) m.MakeStepBaseline();
+            const Edit& e = plan[k];
             if (e.what == 0) {
               objects.Create(e.value);
             } else if (e.what == 1) {
@@ -189,6 +192,7 @@ TEST(StateUndoBaselineTest, RandomHistoriesMatchEndingTheStepAndClearingTheHisto
               objects.At(e.object)->State();  // a write that changes nothing
             }
           }
+          if (asBaseline && &m == &baseline && baselineAt == plan.size()) m.MakeStepBaseline();
           if (cancel) {
             m.CancelCommand();
           } else {
