@@ -256,11 +256,12 @@ bool CLMTopicDataManager::TrustStoredTextSizes(
   // in small pieces, and one block of a large map's texts would stand above them all.
   std::deque<Stored> stored;
   for (const CLMTopicDrawing* d : drawings) {
-    const CLMTopicDrawingProp* f = d ? d->TopicFields() : nullptr;
+    // Read as the topics rest: the open holds no snapshot of them here.
+    CLMTopicDrawing::StoredText f;
     // A pending manual resize measures at a width of its own.
-    if (!f || f->extras->requestedWrap > 0) continue;
-    stored.push_back({f->text, f->extras->textWidth, f->textSize});
-    const SLMTopicExtraFields& x = *f->extras;
+    if (!d || !d->ReadStoredText(f) || f.extras->requestedWrap > 0) continue;
+    stored.push_back({f.text, f.extras->textWidth, f.textSize});
+    const SLMTopicExtraFields& x = *f.extras;
     if (!x.numberText.empty()) stored.push_back({x.numberText, kUnwrapped, x.numberSize});
   }
   if (stored.empty()) return false;

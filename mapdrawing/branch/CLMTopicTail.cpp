@@ -369,10 +369,10 @@ void CLMTopicTail::LayMarked() {
 bool CLMTopicTail::MovedWithAllItsLines(const CLMTopicDrawing* parent, const CEnds& ends) {
   // The spread is measured from the parent's centre to its sub-topics' anchors: the parent and
   // every sub-topic moved by one offset leave it as it was.
-  const CLMTopicDrawingProp* f = parent->TopicFields();
-  if (!f || f->branch->childLines.empty()) return false;
+  const SLMTopicBranchFields& branch = parent->ReadBranch();
+  if (parent->IsDeleted() || branch.childLines.empty()) return false;
   const SXPointD* by = nullptr;
-  for (const auto& ref : f->branch->childLines) {
+  for (const auto& ref : branch.childLines) {
     auto* line = SXDCast<CLMTopicTail>(ref.Get());
     const SLayOnceEnds* e = line ? ends.Find(line) : nullptr;
     if (!e) return false;

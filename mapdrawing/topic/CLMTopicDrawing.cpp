@@ -8,7 +8,9 @@
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "drawing/zones/CSXDClickZones.h"
+#include "framework/core/CSXSmallPool.h"
 #include "framework/io/CSXArch.h"
+#include "mapdrawing/kernel/CLMReleasingPool.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
 
 SX_IMPLEMENT_RTTI(CLMTopicDrawing, CSXDDrawing)
@@ -127,6 +129,28 @@ void CLMTopicDrawingProp::CopyValues(const CSXDObjectProp& other) {
   branch = o.branch;
   extras = o.extras;
   editData = o.editData;
+}
+
+namespace {
+
+CLMReleasingPool& PropPool() {
+  // Never destroyed, as the small pools: a snapshot may be freed by a static destructor.
+  static CLMReleasingPool* pool = new CLMReleasingPool(sizeof(CLMTopicDrawingProp));
+  return *pool;
+}
+
+}  // namespace
+
+void* CLMTopicDrawingProp::operator new(size_t size) {
+  return size == sizeof(CLMTopicDrawingProp) ? PropPool().Allocate() : SXSmallAllocate(size);
+}
+
+void CLMTopicDrawingProp::operator delete(void* block, size_t size) {
+  if (size == sizeof(CLMTopicDrawingProp)) {
+    PropPool().Free(block);
+  } else {
+    SXSmallFree(block, size);
+  }
 }
 
 // ---- construction and the drawing part
@@ -539,14 +563,12 @@ void CLMTopicDrawing::SetExpanded(bool expanded) {
 }
 
 bool CLMTopicDrawing::IsExpanded() const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  CSXDActiveZone* button = f ? f->branch->expandButton.Get() : nullptr;
+  CSXDActiveZone* button = ReadBranch().expandButton.Get();
   return button && button->GetTag() == kExpandedTag;
 }
 
 int32_t CLMTopicDrawing::GetPictureId() const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->extras->pictureId : -1;
+  return ReadExtras().pictureId;
 }
 
 void CLMTopicDrawing::SetShapePictureId(int32_t id) {
@@ -555,8 +577,7 @@ void CLMTopicDrawing::SetShapePictureId(int32_t id) {
 }
 
 int32_t CLMTopicDrawing::GetShapePictureId() const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->extras->shapePictureId : -1;
+  return ReadExtras().shapePictureId;
 }
 
 void CLMTopicDrawing::SetParentDrawing(CSXDDrawing* parent) {
@@ -570,9 +591,8 @@ void CLMTopicDrawing::SetParentDrawing(CSXDDrawing* parent) {
 
 bool CLMTopicDrawing::HasPlacedDrawings() const {
   if (CSXDConnector* line = GetOwnTail(); line && line->GetPlacementAnchor() == this) return true;
-  const CLMTopicDrawingProp* f = TopicFields();
-  if (!f) return false;
-  for (const auto& ref : f->branch->childLines) {
+  if (IsDeleted()) return false;
+  for (const auto& ref : ReadBranch().childLines) {
     CSXDDrawing* child = ref.Get() ? ref->GetSource() : nullptr;
     if (child && child->GetPlacementAnchor() == this) return true;
   }
@@ -667,10 +687,8 @@ void CLMTopicDrawing::RemoveChildTail(CSXDConnector* line) {
 
 std::vector<CSXDConnector*> CLMTopicDrawing::GetChildTails() const {
   std::vector<CSXDConnector*> lines;
-  if (const CLMTopicDrawingProp* f = TopicFields()) {
-    for (const auto& ref : f->branch->childLines) {
-      if (ref.Get()) lines.push_back(ref.Get());
-    }
+  for (const auto& ref : ReadBranch().childLines) {
+    if (ref.Get()) lines.push_back(ref.Get());
   }
   return lines;
 }
@@ -792,8 +810,7 @@ const SXString& CLMTopicDrawing::GetNumberText() const {
 }
 
 double CLMTopicDrawing::GetTextWidth() const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->extras->textWidth : kDefaultTextWidth;
+  return ReadExtras().textWidth;
 }
 
 void CLMTopicDrawing::SetTextWidth(double width) {
@@ -811,9 +828,7 @@ void CLMTopicDrawing::SetTextWidthWhole(double width) {
 }
 
 const std::vector<int32_t>& CLMTopicDrawing::GetSymbolIds() const {
-  static const std::vector<int32_t> kNone;
-  const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->extras->symbolIds : kNone;
+  return ReadExtras().symbolIds;
 }
 
 void CLMTopicDrawing::SetSymbolIds(const std::vector<int32_t>& ids) {
@@ -822,8 +837,7 @@ void CLMTopicDrawing::SetSymbolIds(const std::vector<int32_t>& ids) {
 }
 
 int32_t CLMTopicDrawing::GetTopicOptionA() const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->extras->optionA : 2;
+  return ReadExtras().optionA;
 }
 
 void CLMTopicDrawing::SetTopicOptionA(int32_t value) {
@@ -833,8 +847,7 @@ void CLMTopicDrawing::SetTopicOptionA(int32_t value) {
 }
 
 int32_t CLMTopicDrawing::GetTopicOptionB() const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->extras->optionB : 0;
+  return ReadExtras().optionB;
 }
 
 void CLMTopicDrawing::SetTopicOptionB(int32_t value) {

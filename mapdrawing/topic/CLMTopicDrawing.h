@@ -82,6 +82,11 @@ class CLMTopicDrawingProp : public CSXDDrawingProp {
 
   bool EqualValues(const CSXDObjectProp& other) const override;
   void CopyValues(const CSXDObjectProp& other) override;
+
+  // A page read holds one per topic until its topics rest: from chunks that go back to the
+  // system once they rest, so that they stand under none of the rest of the open.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
 };
 
 class CLMTopicDrawing : public CSXInplaceEditBaseData,
@@ -255,6 +260,20 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   CSXDStyle* GetStyle(bool ownOnly) override;
   // Whether the topic keeps its record at rest instead of its snapshot (see Rest).
   bool IsAtRest() const { return aside_ != nullptr; }
+  // What a stored text size was measured from, read at rest as awake; the text and block stand
+  // until the topic is next written.
+  struct StoredText {
+    SXStringView text;
+    SXPointD textSize;
+    const SLMTopicExtraFields* extras = nullptr;
+  };
+  bool ReadStoredText(StoredText& stored) const;
+  // The blocks of the snapshot, read at rest as awake; defaults for a deleted topic.
+  const SLMTopicBranchFields& ReadBranch() const;
+  const SLMTopicExtraFields& ReadExtras() const;
+  // An open wakes a topic to bind it to its page and rests it again at once: the open then holds
+  // one topic's snapshot at a time.
+  void RestAgainWhileOpening();
 
   // ---- branch attachment geometry
   bool GetTailAttachPoint(SXPointD& point);
@@ -302,6 +321,9 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   // values many topics share (place, style and layout) in one counted record, and makes its
   // snapshot again when first written or read beyond what it keeps.
   void OnBaselineSettled() override;
+  // An open rests its topics as soon as their references are bound: the rest of the open reads
+  // them, and writes what it must into what they keep (see MayChangeAtRest).
+  void OnLoadRead() override;
   std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override;
   bool ReadRestingPlace(SXDGeometry& geometry, SXDAnchor& anchor) const override;
 
@@ -311,6 +333,8 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
 
  private:
   const SXDRef<CSXDActiveZone>* ButtonRef(int32_t number) const;
+  // The text zone's field, read at rest as awake; null while deleted.
+  const SXDRef<CSXDActiveZone>* ReadTextZoneRef() const;
   // The same field for writing.
   SXDRef<CSXDActiveZone>* ButtonField(int32_t number);
   const ClassID* ZoneClass(const char* name) const;

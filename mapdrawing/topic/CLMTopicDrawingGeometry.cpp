@@ -84,31 +84,32 @@ bool CLMTopicDrawing::GetChildAttachPoint(CLMTopicDrawing* child, int32_t& lineK
 }
 
 double CLMTopicDrawing::GetSpreadRatio(const SXPointD& centre, const SXPointD& anchor) const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  if (!f) return 0.0;
+  if (IsDeleted()) return 0.0;
+  const SLMTopicBranchFields& branch = ReadBranch();
   const int q = QuadrantOf(centre, anchor);
   double max = 0.0;
   double min = 0.0;
   if (GetParentTopicDrawing()) {
     const bool upper = q == kUpperLeft || q == kUpperRight;
-    const double* spread = f->branch->spreadMax;
+    const double* spread = branch.spreadMax;
     max = upper ? std::max(spread[kUpperLeft], spread[kUpperRight])
                 : std::max(spread[kLowerLeft], spread[kLowerRight]);
   } else {
-    max = f->branch->spreadMax[q];
-    min = f->branch->spreadMin[q];
+    max = branch.spreadMax[q];
+    min = branch.spreadMin[q];
   }
   if (!(max - min > 0.0)) return 0.0;
   return std::fabs(std::fabs(anchor.y - centre.y) - min) / (max - min);
 }
 
 bool CLMTopicDrawing::UpdateChildSpread() {
-  const CLMTopicDrawingProp* now = TopicFields();
-  if (!now) return false;
+  if (IsDeleted()) return false;
+  // Read at rest: an open lays every line, and a spread stored right is not written.
+  const SLMTopicBranchFields& now = ReadBranch();
   const SXPointD c = CentreOf(this);
   double max[4] = {0, 0, 0, 0};
   double min[4] = {-1, -1, -1, -1};
-  for (const auto& ref : now->branch->childLines) {
+  for (const auto& ref : now.childLines) {
     CSXDConnector* line = ref.Get();
     auto* child = line ? SXDCast<CLMTopicDrawing>(line->GetSource()) : nullptr;
     CSXDStyle* style = child ? child->GetStyle(false) : nullptr;
@@ -124,8 +125,8 @@ bool CLMTopicDrawing::UpdateChildSpread() {
   }
   bool changed = false;
   for (int i = 0; i < 4; ++i) {
-    changed = changed || std::fabs(now->branch->spreadMax[i] - max[i]) > 1e-6 ||
-              std::fabs(now->branch->spreadMin[i] - min[i]) > 1e-6;
+    changed = changed || std::fabs(now.spreadMax[i] - max[i]) > 1e-6 ||
+              std::fabs(now.spreadMin[i] - min[i]) > 1e-6;
   }
   // Painting runs this too: equal values must not open a snapshot of their own.
   if (!changed) return false;

@@ -178,6 +178,50 @@ void CLMTopicDrawing::OnBaselineSettled() {
   Rest();
 }
 
+void CLMTopicDrawing::OnLoadRead() {
+  Rest();
+}
+
+void CLMTopicDrawing::RestAgainWhileOpening() {
+  // Rests only in the step that made it (EnterRest): no step reaches what it held.
+  Rest();
+}
+
+const SLMTopicBranchFields& CLMTopicDrawing::ReadBranch() const {
+  if (const SAside* rest = Resting()) return *rest->kept->branch;
+  static const TLMSharedBlock<SLMTopicBranchFields> kNone;
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? *f->branch : *kNone;
+}
+
+const SLMTopicExtraFields& CLMTopicDrawing::ReadExtras() const {
+  if (const SAside* rest = Resting()) return *rest->shared->extras;
+  static const TLMSharedBlock<SLMTopicExtraFields> kNone;
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? *f->extras : *kNone;
+}
+
+const SXDRef<CSXDActiveZone>* CLMTopicDrawing::ReadTextZoneRef() const {
+  if (const SAside* rest = Resting()) return &rest->kept->textZone;
+  const CLMTopicDrawingProp* f = TopicFields();
+  return f ? &f->textZone : nullptr;
+}
+
+bool CLMTopicDrawing::ReadStoredText(StoredText& stored) const {
+  if (const SAside* rest = Resting()) {
+    stored.text = SXStringView(rest->kept->Chars(), rest->kept->length);
+    stored.textSize = rest->shared->textSize;
+    stored.extras = &*rest->shared->extras;
+    return true;
+  }
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!f) return false;
+  stored.text = f->text;
+  stored.textSize = f->textSize;
+  stored.extras = &*f->extras;
+  return true;
+}
+
 void CLMTopicDrawing::Rest() {
   if (aside_ || HasVisibilityOverride() || HasTransientOrigin() || HasTransientSize()) return;
   const auto* box = static_cast<const CSXDPropBox*>(PeekCurrentState());
@@ -329,5 +373,10 @@ CSXInplaceEditBaseData* CLMTopicDrawing::GetEditData() const {
 }
 
 void CLMTopicDrawing::SetEditData(CSXInplaceEditBaseData* data) {
+  // Not stored and not undone: the open binds it into what the topic keeps.
+  if (aside_ && MayChangeAtRest()) {
+    aside_->kept->editData = data;
+    return;
+  }
   if (CLMTopicDrawingProp* f = MutableTopicFields()) f->editData = data;
 }

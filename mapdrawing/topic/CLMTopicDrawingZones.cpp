@@ -22,19 +22,18 @@ bool Inside(const SXRectD& r, const SXPointD& p) {
 }  // namespace
 
 const SXDRef<CSXDActiveZone>* CLMTopicDrawing::ButtonRef(int32_t number) const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  if (!f) return nullptr;
+  if (IsDeleted()) return nullptr;
   switch (number) {
     case kZoneTaskNote:
-      return &f->extras->taskNoteButton;
+      return &ReadExtras().taskNoteButton;
     case kZoneTaskInfo:
-      return &f->extras->taskInfoButton;
+      return &ReadExtras().taskInfoButton;
     case kZoneHyperlink:
-      return &f->extras->hyperlinkButton;
+      return &ReadExtras().hyperlinkButton;
     case kZoneExpand:
-      return &f->branch->expandButton;
+      return &ReadBranch().expandButton;
     case kZoneText:
-      return &f->textZone;
+      return ReadTextZoneRef();
     default:
       return nullptr;
   }

@@ -328,6 +328,10 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
       ILMTopicDrawing* above = parent ? drawings.Find(parent) : nullptr;
       if (above && !tree->ParentOf(parent)) above = nullptr;
       UpdateTopicDrawingUnder(drawing, placement, parent, above ? above->AsDrawing() : nullptr);
+      // Binding a topic wakes it and may wake its parent: both rest again before the next, so
+      // that the open never holds the snapshots of all its topics at once.
+      for (ILMTopicDrawing* bound : {drawing, above})
+        if (auto* td = SXCachedCast<CLMTopicDrawing>(bound)) td->RestAgainWhileOpening();
     }
     // Before the lines are laid.
     tree.reset();

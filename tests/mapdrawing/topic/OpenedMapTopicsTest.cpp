@@ -1,5 +1,5 @@
-// The topic drawings of a map opened as a document: they rest once the open settles, what the
-// view reads of where they stand leaves them at rest, every other read answers as of topics
+// The topic drawings of a map opened as a document: they rest once the open has read them, what
+// the view reads of where they stand leaves them at rest, every other read answers as of topics
 // awake, and the opened map stores, steps, undoes and redoes as the same bytes loaded plainly.
 #include <gtest/gtest.h>
 
@@ -80,11 +80,15 @@ std::vector<uint8_t> MapBytes() {
 // The bytes loaded into a new page, as a document opens them (the load starts the history and
 // the open settles into it) or plainly (the load is a step of its own).
 struct LoadedMap : TopicKernel {
-  LoadedMap(const std::vector<uint8_t>& bytes, bool opened) {
+  // inOpen: what the rest of the open does to the topics it read, before the view lays them.
+  LoadedMap(const std::vector<uint8_t>& bytes, bool opened,
+            const std::function<void(LoadedMap&)>& inOpen = {}) {
     Step([&] {
       if (opened) undo.MakeStepBaseline();
       loaded = SXLoadFromBytes(
           bytes, [&](CSXArch& ar) { return kernel->GetObjectManager()->Serialize(ar); });
+      restingAfterRead = Resting();
+      if (inOpen) inOpen(*this);
       // As the view lays a page it read: every sub-topic placed against its parent, and its
       // line laid.
       CLMTopicTail::CLayOnce once;
@@ -112,6 +116,7 @@ struct LoadedMap : TopicKernel {
   }
   std::vector<uint8_t> Bytes() { return StoreCompactKernel(*kernel); }
   bool loaded = false;
+  std::vector<bool> restingAfterRead;
 };
 
 std::string Text(const SXRectD& r) {
@@ -213,6 +218,38 @@ const SViewQuery kViewQueries[] = {
        return out;
      },
      false},
+    {"what the open reads to bind and lay the topics",
+     [](LoadedMap& m) {
+       std::string out;
+       for (CLMTopicDrawing* t : m.Topics()) {
+         CLMTopicDrawing::StoredText stored;
+         if (!t->ReadStoredText(stored)) return std::string("unread");
+         const SLMTopicExtraFields& x = *stored.extras;
+         out += std::string(stored.text.begin(), stored.text.end()) + ";" + Text(stored.textSize) +
+                Text(x.numberSize) + std::to_string(x.textWidth) + std::to_string(x.requestedWrap) +
+                ";";
+         const SLMTopicBranchFields& b = t->ReadBranch();
+         out += std::to_string(b.childLines.size()) + DescribeZone(b.expandButton.Get()) +
+                std::to_string(b.spreadMax[0]) + std::to_string(b.spreadMin[3]) + ";";
+         out += std::to_string(t->ReadExtras().optionA) + std::to_string(t->GetTopicOptionB()) +
+                std::to_string(t->GetPictureId()) + std::to_string(t->GetShapePictureId()) +
+                std::to_string(t->GetTextWidth()) + std::to_string(t->GetSymbolIds().size()) +
+                std::to_string(t->IsExpanded()) + std::to_string(t->GetChildTails().size()) +
+                std::to_string(t->HasPlacedDrawings()) + ";";
+         const SXPointD c = t->GetPosition();
+         out += std::to_string(t->GetSpreadRatio(c, {c.x + 40, c.y - 25})) +
+                std::to_string(t->GetSpreadRatio(c, {c.x - 40, c.y + 25})) + ";";
+         auto* line = SXDCast<CLMTopicTail>(t->GetOwnTail());
+         auto* parent = line ? SXDCast<CLMTopicDrawing>(line->GetDestination()) : nullptr;
+         int32_t kind = -1;
+         SXPointD at;
+         if (parent && parent->GetChildAttachPoint(t, kind, at))
+           out += std::to_string(kind) + Text(at);
+         out += ";";
+       }
+       return out;
+     },
+     true},
     {"what a topic reads",
      [](LoadedMap& m) {
        std::string out;
@@ -243,6 +280,9 @@ TEST(OpenedMapTopics, RestOnceTheOpenSettlesAndAnswerAsTopicsAwake) {
     LoadedMap opened(bytes, true);
     LoadedMap plain(bytes, false);
     ASSERT_TRUE(opened.loaded && plain.loaded);
+    // At rest from the end of the read on, in the open's own step.
+    ASSERT_EQ(opened.restingAfterRead, all);
+    ASSERT_EQ(plain.restingAfterRead, none);
     ASSERT_EQ(opened.Resting(), all);
     ASSERT_EQ(plain.Resting(), none);
     // Storing reads them and leaves them at rest.
@@ -255,6 +295,80 @@ TEST(OpenedMapTopics, RestOnceTheOpenSettlesAndAnswerAsTopicsAwake) {
     EXPECT_EQ(query.ask(opened), query.ask(plain));
     EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
     EXPECT_FALSE(opened.undo.CanUndo());
+  }
+}
+
+// What the rest of an open writes into topics it read at rest: the edit binding goes into what
+// they keep; a real change wakes a topic, which rests again at once. Both store, place, step,
+// undo and redo as the same writes into the map loaded plainly.
+struct SOpenWrite {
+  const char* name;
+  std::function<void(LoadedMap&)> write;
+};
+
+const SOpenWrite kOpenWrites[] = {
+    {"bind the topics' edit data",
+     [](LoadedMap& m) {
+       for (CLMTopicDrawing* t : m.Topics()) t->SetEditData(m.Topic(0));
+     }},
+    {"store a layout that differs from the file's",
+     [](LoadedMap& m) {
+       CLMTopicDrawing::Layout l;
+       l.textSize = {70, 34};
+       l.box = SXRectD(10, 12, 80, 46);
+       l.textOffset = {3, 2.5};
+       l.numberText = SXString(u"1.2");
+       l.numberSize = {12, 9};
+       m.Topic(3)->StoreLayout(l);
+       m.Topic(3)->RestAgainWhileOpening();
+     }},
+    {"change a text and lay the topic",
+     [](LoadedMap& m) {
+       m.Topic(4)->SetText(SXString(u"Changed while opening"));
+       m.Topic(4)->RefreshLayout();
+       m.Topic(4)->RestAgainWhileOpening();
+     }},
+    {"show the expand button of a leaf and collapse it",
+     [](LoadedMap& m) {
+       m.Topic(5)->ShowExpandButton(true);
+       m.Topic(5)->SetExpanded(false);
+       m.Topic(5)->RestAgainWhileOpening();
+     }},
+};
+
+TEST(OpenedMapTopics, WritesOfTheOpenKeepToTheRestOrWakeAndRestAgain) {
+  const std::vector<uint8_t> bytes = MapBytes();
+  ASSERT_FALSE(bytes.empty());
+  for (const SOpenWrite& w : kOpenWrites) {
+    SCOPED_TRACE(w.name);
+    std::vector<bool> restingAfterWrite;
+    LoadedMap opened(bytes, true, [&](LoadedMap& m) {
+      w.write(m);
+      restingAfterWrite = m.Resting();
+    });
+    LoadedMap plain(bytes, false, w.write);
+    ASSERT_TRUE(opened.loaded && plain.loaded);
+    EXPECT_EQ(restingAfterWrite, std::vector<bool>(kTopics, true));
+    ASSERT_EQ(opened.Resting(), std::vector<bool>(kTopics, true));
+    EXPECT_FALSE(opened.undo.CanUndo());
+    for (size_t i = 0; i < kTopics; ++i)
+      EXPECT_EQ(opened.Topic(i)->GetEditData() == opened.Topic(0),
+                plain.Topic(i)->GetEditData() == plain.Topic(0))
+          << i;
+    EXPECT_EQ(ReadPlaces(opened), ReadPlaces(plain));
+    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
+    // A step wakes the topic the open wrote into from what it kept.
+    StepUndoRedoAlike<LoadedMap>(
+        opened, plain,
+        [](LoadedMap& m) {
+          m.Topic(3)->SetText(SXString(u"Edited after the open"));
+          m.Topic(5)->Offset({4.5, 2});
+        },
+        true, [&] { EXPECT_EQ(ReadPlaces(opened), ReadPlaces(plain)); });
+    for (size_t i = 0; i < kTopics; ++i)
+      EXPECT_EQ(opened.Topic(i)->GetEditData() == opened.Topic(0),
+                plain.Topic(i)->GetEditData() == plain.Topic(0))
+          << i;
   }
 }
 
