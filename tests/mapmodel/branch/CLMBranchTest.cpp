@@ -20,6 +20,33 @@ using namespace ideora::test;
 
 namespace {
 
+// Doubles for the values kept in floats, and whether each needs the block a float cannot
+// stand for.
+struct SFloatCase {
+  const char* name;
+  double value;
+  bool inBlock;
+};
+
+const std::vector<SFloatCase>& FloatCases() {
+  static const double largestFloat = std::numeric_limits<float>::max();
+  static const std::vector<SFloatCase> cases = {
+      {"whole pixels", 118.0, false},
+      {"a half", -59.5, false},
+      {"negative zero", -0.0, false},
+      {"a tenth", 0.1, true},
+      {"the largest float", largestFloat, false},
+      {"just past it", std::nextafter(largestFloat, 1e300), true},
+      {"far below a float", 1e-300, true},
+      {"far beyond one", 1e300, true},
+  };
+  return cases;
+}
+
+uint64_t Bits(double v) {
+  return std::bit_cast<uint64_t>(v);
+}
+
 class BranchTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -279,23 +306,8 @@ TEST_F(BranchTest, RarelySetFieldsTakeABlockOnlyWhileSet) {
 // other value in the rare block: every value reads, compares, undoes, stores and loads exactly as
 // it was set, and the block is there only while a value needs it.
 TEST_F(BranchTest, SizesAndGapsComeBackBitForBitWhereverTheyAreKept) {
-  auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
   auto hasBlock = [](CLMBranch* b) { return std::as_const(*b).Fields()->rare.HasBlock(); };
-  const double largestFloat = std::numeric_limits<float>::max();
-  struct Value {
-    const char* name;
-    double value;
-    bool inBlock;
-  };
-  const std::vector<Value> values = {
-      {"whole pixels", 118.0, false},
-      {"a half", -59.5, false},
-      {"negative zero", -0.0, false},
-      {"a tenth", 0.1, true},
-      {"the largest float", largestFloat, false},
-      {"just past it", std::nextafter(largestFloat, 1e300), true},
-      {"far below a float", 1e-300, true},
-  };
+  const std::vector<SFloatCase>& values = FloatCases();
   struct Measure {
     ELMBranchMeasure which;
     std::function<void(CLMBranch*, double)> set;
@@ -312,7 +324,7 @@ TEST_F(BranchTest, SizesAndGapsComeBackBitForBitWhereverTheyAreKept) {
     return std::as_const(*b).Fields()->Measure(which);
   };
   for (const Measure& measure : measures) {
-    for (const Value& v : values) {
+    for (const SFloatCase& v : values) {
       const std::string name =
           std::to_string(static_cast<int>(measure.which)) + " " + std::string(v.name);
       branch->SetSize(40, 30);
@@ -321,7 +333,7 @@ TEST_F(BranchTest, SizesAndGapsComeBackBitForBitWhereverTheyAreKept) {
       ASSERT_FALSE(hasBlock(branch)) << name;
       const std::string before = m.Dump();
       measure.set(branch, v.value);
-      EXPECT_EQ(bits(read(branch, measure.which)), bits(v.value)) << name;
+      EXPECT_EQ(Bits(read(branch, measure.which)), Bits(v.value)) << name;
       EXPECT_EQ(hasBlock(branch), v.inBlock) << name;
 
       const std::vector<uint8_t> stored = m.Store();
@@ -332,7 +344,7 @@ TEST_F(BranchTest, SizesAndGapsComeBackBitForBitWhereverTheyAreKept) {
       loaded.Objects().ForEachObject([&](CSXObject* o) {
         auto* b = dynamic_cast<CLMBranch*>(o);
         if (b && o->GetID() == branch->GetID()) {
-          found += bits(read(b, measure.which)) == bits(v.value) ? 1 : 0;
+          found += Bits(read(b, measure.which)) == Bits(v.value) ? 1 : 0;
           EXPECT_TRUE(std::as_const(*b).Fields()->Equals(*std::as_const(*branch).Fields()));
         }
       });
@@ -342,7 +354,7 @@ TEST_F(BranchTest, SizesAndGapsComeBackBitForBitWhereverTheyAreKept) {
       EXPECT_EQ(m.Dump(), before) << name;
       EXPECT_FALSE(hasBlock(branch)) << name;
       ASSERT_TRUE(m.Undo().Redo()) << name;
-      EXPECT_EQ(bits(read(branch, measure.which)), bits(v.value)) << name;
+      EXPECT_EQ(Bits(read(branch, measure.which)), Bits(v.value)) << name;
       EXPECT_EQ(hasBlock(branch), v.inBlock) << name;
     }
   }
@@ -364,31 +376,17 @@ TEST_F(BranchTest, SizesAndGapsComeBackBitForBitWhereverTheyAreKept) {
 // other in a block of its own: each reads back as set, and the block is there only while one
 // needs it; where a topic stands, a store and a load, undo and redo come out as they were.
 TEST_F(BranchTest, PlacesComeBackBitForBitWhereverTheyAreKept) {
-  auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
-  const double largestFloat = std::numeric_limits<float>::max();
-  struct Value {
-    const char* name;
-    double value;
-    bool inBlock;
-  };
-  const std::vector<Value> values = {
-      {"whole pixels", 240.0, false},
-      {"a half", -59.5, false},
-      {"negative zero", -0.0, false},
-      {"a third", 1.0 / 3, true},
-      {"the largest float", largestFloat, false},
-      {"beyond a float", 1e300, true},
-  };
+  const std::vector<SFloatCase>& values = FloatCases();
   for (int c = 0; c < kLMPosCoordinates; ++c) {
     const auto which = static_cast<ELMPosCoordinate>(c);
-    for (const Value& v : values) {
+    for (const SFloatCase& v : values) {
       const std::string name = std::to_string(c) + " " + v.name;
       SLMBranchPosFields f;
       f.SetCoordinate(which, v.value);
-      EXPECT_EQ(bits(f.Coordinate(which)), bits(v.value)) << name;
+      EXPECT_EQ(Bits(f.Coordinate(which)), Bits(v.value)) << name;
       EXPECT_EQ(f.wide.HasBlock(), v.inBlock) << name;
       const SLMBranchPosFields copy = f;
-      EXPECT_EQ(bits(copy.Coordinate(which)), bits(v.value)) << name;
+      EXPECT_EQ(Bits(copy.Coordinate(which)), Bits(v.value)) << name;
       EXPECT_TRUE(copy.Equals(f)) << name;
       EXPECT_EQ(f.Equals(SLMBranchPosFields()), v.value == 0) << name;
       f.SetCoordinate(which, 0);
@@ -401,7 +399,7 @@ TEST_F(BranchTest, PlacesComeBackBitForBitWhereverTheyAreKept) {
   CLMBranchPos* floating = m.Add(central->GetParentPos(), 0, 400);
   CLMBranchPos* child = m.Add(floating, 100, 400);
   ASSERT_EQ(child->GetAnchor(), floating);
-  for (const Value& v : values) {
+  for (const SFloatCase& v : values) {
     if (v.value == 0) continue;  // a move to -0.0 from 0 is none
     floating->SetPosition(0, 400, false, false, true);
     child->SetPosition(100, 400, false, false, true);
@@ -422,7 +420,7 @@ TEST_F(BranchTest, PlacesComeBackBitForBitWhereverTheyAreKept) {
     loaded.Objects().ForEachObject([&](CSXObject* o) {
       auto* p = dynamic_cast<CLMBranchPos*>(o);
       if (p && o->GetID() == floating->GetID())
-        found += bits(p->GetPosition().x) == bits(at) ? 1 : 0;
+        found += Bits(p->GetPosition().x) == Bits(at) ? 1 : 0;
     });
     EXPECT_EQ(found, 1) << v.name;
 
@@ -430,7 +428,7 @@ TEST_F(BranchTest, PlacesComeBackBitForBitWhereverTheyAreKept) {
     EXPECT_EQ(m.Dump(), before) << v.name;
     EXPECT_FALSE(hasBlock(floating)) << v.name;
     ASSERT_TRUE(m.Undo().Redo()) << v.name;
-    EXPECT_EQ(bits(floating->GetStoredPosition().x), bits(stored)) << v.name;
+    EXPECT_EQ(Bits(floating->GetStoredPosition().x), Bits(stored)) << v.name;
     EXPECT_EQ(hasBlock(floating), v.inBlock) << v.name;
   }
 
@@ -442,7 +440,7 @@ TEST_F(BranchTest, PlacesComeBackBitForBitWhereverTheyAreKept) {
   child->SetPosition(101, 400, false, false, true);
   EXPECT_TRUE(hasBlock(child));
   EXPECT_EQ(child->GetPosition().x, 101.0);
-  EXPECT_EQ(bits(std::as_const(*child).Fields()->BaseX()), bits(floating->GetPosition().x));
+  EXPECT_EQ(Bits(std::as_const(*child).Fields()->BaseX()), Bits(floating->GetPosition().x));
 }
 
 // A position finds its branch again through a delete, its undo and its redo, and never answers
