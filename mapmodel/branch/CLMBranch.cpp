@@ -55,12 +55,6 @@ bool SLMBranchRareFields::IsDefault() const {
          std::equal(std::begin(measures), std::end(measures), std::begin(defaults.measures), same);
 }
 
-double SLMBranchFields::Measure(ELMBranchMeasure which) const {
-  const auto i = static_cast<size_t>(which);
-  const float packed = measures_[i];
-  return std::isnan(packed) ? Rare().measures[i] : static_cast<double>(packed);
-}
-
 void SLMBranchFields::SetMeasure(ELMBranchMeasure which, double value) {
   const auto i = static_cast<size_t>(which);
   const bool fits = LMFitsFloat(value);

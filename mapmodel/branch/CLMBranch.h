@@ -2,6 +2,8 @@
 // A branch: the stored appearance of one topic (size, quick symbols, picture, spacing of its
 // sub-topics, side, ordering, flags and the cached outline number). Its task holds the text.
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -53,7 +55,11 @@ struct SLMBranchFields {
 
   // Size and gaps (ELMBranchMeasure): a topic's size in whole pixels and the gaps the program
   // sets fit a float exactly, which halves their room in a block a large map holds per topic.
-  double Measure(ELMBranchMeasure which) const;
+  // Inline: a layout reads four per topic.
+  double Measure(ELMBranchMeasure which) const {
+    const auto i = static_cast<size_t>(which);
+    return std::isnan(measures_[i]) ? Rare().measures[i] : static_cast<double>(measures_[i]);
+  }
   void SetMeasure(ELMBranchMeasure which, double value);
   double Width() const { return Measure(ELMBranchMeasure::kWidth); }
   double Height() const { return Measure(ELMBranchMeasure::kHeight); }

@@ -20,13 +20,7 @@ bool SLMBranchPosWideFields::IsDefault() const {
   return std::all_of(std::begin(at), std::end(at), [](double v) { return LMSameBits(v, 0.0); });
 }
 
-double SLMBranchPosFields::Coordinate(ELMPosCoordinate which) const {
-  const auto i = static_cast<size_t>(which);
-  const float packed = at_[i];
-  return std::isnan(packed) ? wide.Get().at[i] : static_cast<double>(packed);
-}
-
-void SLMBranchPosFields::SetCoordinate(ELMPosCoordinate which, double value) {
+void SLMBranchPosFields::SetCoordinateKeepingBlock(ELMPosCoordinate which, double value) {
   const auto i = static_cast<size_t>(which);
   const bool fits = LMFitsFloat(value);
   at_[i] = fits ? static_cast<float>(value) : std::numeric_limits<float>::quiet_NaN();

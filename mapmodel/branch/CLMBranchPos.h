@@ -7,12 +7,15 @@
 // of its own, so that shifting a whole subtree writes its root alone. The file holds where each
 // topic stands.
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "framework/kernel/CSXObjectManager.h"
 #include "framework/undo/CSXRareFields.h"
 #include "mapmodel/branch/ILMBranch.h"
+#include "mapmodel/branch/LMFloatFit.h"
 #include "planning/core/CLPStateT.h"
 
 class CLPTreeItem;
@@ -39,8 +42,18 @@ struct SLMBranchPosFields {
   bool subBranchesVisible = true;
   bool visible = true;
 
-  double Coordinate(ELMPosCoordinate which) const;
-  void SetCoordinate(ELMPosCoordinate which, double value);
+  // Inline: a walk over a map reads four per topic and each of its anchors.
+  double Coordinate(ELMPosCoordinate which) const {
+    const auto i = static_cast<size_t>(which);
+    return std::isnan(at_[i]) ? wide.Get().at[i] : static_cast<double>(at_[i]);
+  }
+  void SetCoordinate(ELMPosCoordinate which, double value) {
+    if (!wide.HasBlock() && LMFitsFloat(value)) {
+      at_[static_cast<size_t>(which)] = static_cast<float>(value);
+    } else {
+      SetCoordinateKeepingBlock(which, value);
+    }
+  }
   double StoredX() const { return Coordinate(ELMPosCoordinate::kStoredX); }
   double StoredY() const { return Coordinate(ELMPosCoordinate::kStoredY); }
   double BaseX() const { return Coordinate(ELMPosCoordinate::kBaseX); }
@@ -61,6 +74,9 @@ struct SLMBranchPosFields {
   // places are sums of sizes and gaps, mostly whole or half pixels: the block a map holds per
   // topic and page then takes no room for the doubles.
   float at_[kLMPosCoordinates] = {};
+
+  // SetCoordinate where the block is there or is needed.
+  void SetCoordinateKeepingBlock(ELMPosCoordinate which, double value);
 };
 using CLMBranchPosProp = CLPStateT<SLMBranchPosFields>;
 
