@@ -4,10 +4,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <utility>
 
 #include "mapmodel/branch/CLMBranchManager.h"
+#include "mapmodel/branch/LMFloatFit.h"
 #include "planning/core/LPKernel.h"
 #include "planning/events/CLPEventManager.h"
 #include "planning/task/CLPTask.h"
@@ -35,7 +38,8 @@ int32_t LMProgressSymbolFor(double completion) {
 bool SLMBranchRareFields::Equals(const SLMBranchRareFields& o) const {
   return flagged == o.flagged && symbols == o.symbols && pictureId == o.pictureId &&
          second1 == o.second1 && second2 == o.second2 && extraReal == o.extraReal &&
-         extraInteger == o.extraInteger && ordering == o.ordering && unnumbered == o.unnumbered;
+         extraInteger == o.extraInteger && ordering == o.ordering && unnumbered == o.unnumbered &&
+         std::equal(std::begin(measures), std::end(measures), std::begin(o.measures));
 }
 
 bool SLMBranchRareFields::IsDefault() const {
@@ -47,13 +51,29 @@ bool SLMBranchRareFields::IsDefault() const {
   return flagged.empty() && symbols.empty() && pictureId == defaults.pictureId &&
          same(second1, defaults.second1) && same(second2, defaults.second2) &&
          same(extraReal, defaults.extraReal) && extraInteger == defaults.extraInteger &&
-         ordering == defaults.ordering && unnumbered == defaults.unnumbered;
+         ordering == defaults.ordering && unnumbered == defaults.unnumbered &&
+         std::equal(std::begin(measures), std::end(measures), std::begin(defaults.measures), same);
+}
+
+void SLMBranchFields::SetMeasure(ELMBranchMeasure which, double value) {
+  const auto i = static_cast<size_t>(which);
+  const bool fits = LMFitsFloat(value);
+  measures_[i] = fits ? static_cast<float>(value) : std::numeric_limits<float>::quiet_NaN();
+  // The rare block holds the default where the float holds the value, so that it goes once no
+  // value needs it.
+  const double wide = fits ? SLMBranchRareFields::kDefaultMeasures[i] : value;
+  if (LMSameBits(Rare().measures[i], wide)) return;
+  SLMBranchRareFields r = Rare();
+  r.measures[i] = wide;
+  rare.Assign(std::move(r));
 }
 
 bool SLMBranchFields::Equals(const SLMBranchFields& o) const {
-  return task.GetID() == o.task.GetID() && flags == o.flags && width == o.width &&
-         height == o.height && distanceFromParent == o.distanceFromParent &&
-         distanceBetweenSiblings == o.distanceBetweenSiblings && side == o.side &&
+  for (int i = 0; i < kLMBranchMeasures; ++i) {
+    const auto which = static_cast<ELMBranchMeasure>(i);
+    if (Measure(which) != o.Measure(which)) return false;
+  }
+  return task.GetID() == o.task.GetID() && flags == o.flags && side == o.side &&
          number == o.number && rare.Equals(o.rare);
 }
 
@@ -77,8 +97,8 @@ void CLMBranch::Serialize(CSXArch& ar) {
     const SLMBranchFields* f = std::as_const(*this).Fields();
     if (!f || !om) return;
     const SLMBranchRareFields& r = f->Rare();
-    ar.WriteDouble(f->width);
-    ar.WriteDouble(f->height);
+    ar.WriteDouble(f->Width());
+    ar.WriteDouble(f->Height());
     ar.WriteDouble(r.second1);
     ar.WriteDouble(r.second2);
     om->WriteObjectRef(ar, f->task);
@@ -90,8 +110,8 @@ void CLMBranch::Serialize(CSXArch& ar) {
     ar.WriteLong(r.pictureId);
     ar.WriteDouble(r.extraReal);
     ar.WriteLong(r.extraInteger);
-    ar.WriteDouble(f->distanceFromParent);
-    ar.WriteDouble(f->distanceBetweenSiblings);
+    ar.WriteDouble(f->DistanceFromParent());
+    ar.WriteDouble(f->DistanceBetweenSiblings());
     ar.WriteLong(f->side);
     ar.WriteLong(r.ordering);
     ar.WriteBool(r.unnumbered);
@@ -102,8 +122,9 @@ void CLMBranch::Serialize(CSXArch& ar) {
   if (!f || !om) return;
   // The rarely set fields are read apart and keep their block only when one is not a default.
   SLMBranchRareFields r;
-  ar.ReadDouble(f->width);
-  ar.ReadDouble(f->height);
+  double measures[kLMBranchMeasures] = {};
+  ar.ReadDouble(measures[0]);
+  ar.ReadDouble(measures[1]);
   ar.ReadDouble(r.second1);
   ar.ReadDouble(r.second2);
   om->ReadObjectRef(ar, f->task);
@@ -132,19 +153,22 @@ void CLMBranch::Serialize(CSXArch& ar) {
   ar.ReadLong(r.pictureId);
   ar.ReadDouble(r.extraReal);
   ar.ReadLong(r.extraInteger);
-  ar.ReadDouble(f->distanceFromParent);
-  ar.ReadDouble(f->distanceBetweenSiblings);
+  ar.ReadDouble(measures[2]);
+  ar.ReadDouble(measures[3]);
   ar.ReadLong(f->side);
   ar.ReadLong(r.ordering);
   ar.ReadBool(r.unnumbered);
   SXString number;
   ar.ReadWString(number);
   f->number = number;
-  for (double v : {f->width, f->height, r.second1, r.second2, r.extraReal, f->distanceFromParent,
-                   f->distanceBetweenSiblings}) {
+  for (double v :
+       {measures[0], measures[1], measures[2], measures[3], r.second1, r.second2, r.extraReal}) {
     if (!std::isfinite(v)) ar.SetError();
   }
   f->rare.Assign(std::move(r));
+  for (int i = 0; i < kLMBranchMeasures; ++i) {
+    f->SetMeasure(static_cast<ELMBranchMeasure>(i), measures[i]);
+  }
 }
 
 CLPTask* CLMBranch::GetTaskObject() const {
@@ -203,7 +227,7 @@ void CLMBranch::SetSize(double width, double height) {
 
 SLMSize CLMBranch::GetSize() const {
   const SLMBranchFields* f = Fields();
-  return f ? SLMSize{f->width, f->height} : SLMSize{};
+  return f ? SLMSize{f->Width(), f->Height()} : SLMSize{};
 }
 
 namespace {
@@ -250,8 +274,8 @@ void CLMBranch::SetDistanceFromParent(double value) {
   if (!std::isfinite(value)) return;
   if (CLMBranchManager* m = Manager()) {
     m->UpdateBranch(this, [&](SLMBranchFields& f) {
-      if (f.distanceFromParent == value) return false;
-      f.distanceFromParent = value;
+      if (f.DistanceFromParent() == value) return false;
+      f.SetMeasure(ELMBranchMeasure::kDistanceFromParent, value);
       return true;
     });
   }
@@ -259,15 +283,15 @@ void CLMBranch::SetDistanceFromParent(double value) {
 
 double CLMBranch::GetDistanceFromParent() const {
   const SLMBranchFields* f = Fields();
-  return f ? f->distanceFromParent : 0;
+  return f ? f->DistanceFromParent() : 0;
 }
 
 void CLMBranch::SetDistanceBetweenSiblings(double value) {
   if (!std::isfinite(value)) return;
   if (CLMBranchManager* m = Manager()) {
     m->UpdateBranch(this, [&](SLMBranchFields& f) {
-      if (f.distanceBetweenSiblings == value) return false;
-      f.distanceBetweenSiblings = value;
+      if (f.DistanceBetweenSiblings() == value) return false;
+      f.SetMeasure(ELMBranchMeasure::kBetweenSiblings, value);
       return true;
     });
   }
@@ -275,7 +299,7 @@ void CLMBranch::SetDistanceBetweenSiblings(double value) {
 
 double CLMBranch::GetDistanceBetweenSiblings() const {
   const SLMBranchFields* f = Fields();
-  return f ? f->distanceBetweenSiblings : 0;
+  return f ? f->DistanceBetweenSiblings() : 0;
 }
 
 void CLMBranch::SetSide(int32_t side) {

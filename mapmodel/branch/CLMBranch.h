@@ -2,7 +2,10 @@
 // A branch: the stored appearance of one topic (size, quick symbols, picture, spacing of its
 // sub-topics, side, ordering, flags and the cached outline number). Its task holds the text.
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <set>
 #include <vector>
@@ -17,14 +20,23 @@
 class CLPTask;
 class CLMBranchManager;
 
-// What most topics leave at their defaults (flag marks, quick symbols, picture, ordering), in a
-// block of its own made on the first other value (see CSXRareFields).
+// The layout values of a branch: its topic's size and the gaps of its sub-topics.
+enum class ELMBranchMeasure : uint8_t { kWidth, kHeight, kDistanceFromParent, kBetweenSiblings };
+inline constexpr int kLMBranchMeasures = 4;
+
+// What most topics leave at their defaults (flag marks, quick symbols, picture, ordering, and
+// the layout values a float cannot hold), in a block of its own made on the first other value
+// (see CSXRareFields).
 struct SLMBranchRareFields {
   CSXSmallSet<int32_t> flagged;
   CSXSmallList<int32_t> symbols;
   double second1 = 0;
   double second2 = 0;
   double extraReal = 0;
+  // By ELMBranchMeasure; the defaults are a new branch's.
+  static constexpr double kDefaultMeasures[kLMBranchMeasures] = {0, 0, 2.0, 1.4};
+  double measures[kLMBranchMeasures] = {kDefaultMeasures[0], kDefaultMeasures[1],
+                                        kDefaultMeasures[2], kDefaultMeasures[3]};
   int32_t pictureId = -1;
   int32_t extraInteger = 0;
   int32_t ordering = 0;
@@ -37,18 +49,31 @@ struct SLMBranchFields {
   // Ordered so that no padding sits between members: a large map holds one block per topic.
   CSXObjectPtrT<CLPTask> task;
   CSXSmallText number;  // the outline number last shown
-  double width = 0;
-  double height = 0;
-  // Every topic added on a page sets its spacing.
-  double distanceFromParent = 2.0;
-  double distanceBetweenSiblings = 1.4;
   CSXRareFields<SLMBranchRareFields> rare;
   int32_t flags = 0;
   int32_t side = 0;  // every topic an arrangement lays out has one
 
+  // Size and gaps (ELMBranchMeasure): a topic's size in whole pixels and the gaps the program
+  // sets fit a float exactly, which halves their room in a block a large map holds per topic.
+  // Inline: a layout reads four per topic.
+  double Measure(ELMBranchMeasure which) const {
+    const auto i = static_cast<size_t>(which);
+    return std::isnan(measures_[i]) ? Rare().measures[i] : static_cast<double>(measures_[i]);
+  }
+  void SetMeasure(ELMBranchMeasure which, double value);
+  double Width() const { return Measure(ELMBranchMeasure::kWidth); }
+  double Height() const { return Measure(ELMBranchMeasure::kHeight); }
+  double DistanceFromParent() const { return Measure(ELMBranchMeasure::kDistanceFromParent); }
+  double DistanceBetweenSiblings() const { return Measure(ELMBranchMeasure::kBetweenSiblings); }
   const SLMBranchRareFields& Rare() const { return rare.Get(); }
   SLMBranchRareFields& WriteRare() { return rare.Write(); }
   bool Equals(const SLMBranchFields& o) const;
+
+ private:
+  // A value whose float gives back its double bit for bit is kept here; any other is kept in
+  // the rare block and its float is NaN (no stored value is one: a load refuses them). The
+  // defaults match the rare block's, where a new branch's 1.4 stands.
+  float measures_[kLMBranchMeasures] = {0.0f, 0.0f, 2.0f, std::numeric_limits<float>::quiet_NaN()};
 };
 using CLMBranchProp = CLPStateT<SLMBranchFields>;
 

@@ -80,10 +80,8 @@ void CLMBranchManager::AnchorTo(CLMBranchPos* pos, CLMBranchPos* anchor) {
   const SLMPoint base = anchor ? anchor->GetPosition() : SLMPoint{};
   SLMBranchPosFields* f = pos->Fields();
   f->anchor = id;
-  f->storedX = at.x;
-  f->storedY = at.y;
-  f->baseX = base.x;
-  f->baseY = base.y;
+  f->SetStored(at.x, at.y);
+  f->SetBase(base.x, base.y);
 }
 
 void CLMBranchManager::WritePosition(CLMBranchPos* pos, double x, double y) {
@@ -92,15 +90,13 @@ void CLMBranchManager::WritePosition(CLMBranchPos* pos, double x, double y) {
   // Written against where the anchor stands now, so that it reads back as written.
   SLMPoint base;
   const int32_t id = pos->GetAnchorPosition(base) ? cf->anchor : -1;
-  if (cf->storedX == x && cf->storedY == y && cf->baseX == base.x && cf->baseY == base.y &&
+  if (cf->StoredX() == x && cf->StoredY() == y && cf->BaseX() == base.x && cf->BaseY() == base.y &&
       cf->anchor == id) {
     return;
   }
   SLMBranchPosFields* f = pos->Fields();
-  f->storedX = x;
-  f->storedY = y;
-  f->baseX = base.x;
-  f->baseY = base.y;
+  f->SetStored(x, y);
+  f->SetBase(base.x, base.y);
   f->anchor = id;
 }
 
@@ -205,10 +201,10 @@ void CLMBranchManager::ArrangeMap(ILMBranchPos* centralTopic, int32_t arrangemen
     SLMLayoutNode& node = nodes[i];
     if (b) {
       const SLMBranchFields* f = b->Fields();
-      node.width = f->width;
-      node.height = f->height;
-      node.gap = f->distanceFromParent;
-      node.spacing = f->distanceBetweenSiblings;
+      node.width = f->Width();
+      node.height = f->Height();
+      node.gap = f->DistanceFromParent();
+      node.spacing = f->DistanceBetweenSiblings();
     }
     node.expanded = t->AreSubBranchesVisible();
     if (!node.expanded) continue;

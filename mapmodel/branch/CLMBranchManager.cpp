@@ -477,12 +477,12 @@ void CLMBranchManager::UpdateBranch(CLMBranch* branch,
 void CLMBranchManager::SetSize(CLMBranch* branch, double width, double height) {
   const SLMBranchFields* current = branch ? branch->Fields() : nullptr;
   if (!current || !std::isfinite(width) || !std::isfinite(height)) return;
-  if (current->width == width && current->height == height) return;
+  if (current->Width() == width && current->Height() == height) return;
   LPChange bracket(*this);
   SLMBranchFields* f = branch->Fields();
-  if (CLMEventManager* ev = Events()) ev->RaiseBranchUpdateSize(branch, f->width, f->height);
-  f->width = width;
-  f->height = height;
+  if (CLMEventManager* ev = Events()) ev->RaiseBranchUpdateSize(branch, f->Width(), f->Height());
+  f->SetMeasure(ELMBranchMeasure::kWidth, width);
+  f->SetMeasure(ELMBranchMeasure::kHeight, height);
 }
 
 void CLMBranchManager::SetBranchSize(ILMBranch* branch, const SLMSize* size) {

@@ -1,16 +1,45 @@
 #include "mapmodel/branch/CLMBranchPos.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <utility>
 
 #include "mapmodel/branch/CLMBranchManager.h"
+#include "mapmodel/branch/LMFloatFit.h"
 #include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItem.h"
 
+bool SLMBranchPosWideFields::Equals(const SLMBranchPosWideFields& o) const {
+  return std::equal(std::begin(at), std::end(at), std::begin(o.at));
+}
+
+bool SLMBranchPosWideFields::IsDefault() const {
+  // By the bits: a stored -0.0 must come back as it was.
+  return std::all_of(std::begin(at), std::end(at), [](double v) { return LMSameBits(v, 0.0); });
+}
+
+void SLMBranchPosFields::SetCoordinateKeepingBlock(ELMPosCoordinate which, double value) {
+  const auto i = static_cast<size_t>(which);
+  const bool fits = LMFitsFloat(value);
+  at_[i] = fits ? static_cast<float>(value) : std::numeric_limits<float>::quiet_NaN();
+  // The block holds zero where the float holds the value, so that it goes once no coordinate
+  // needs it.
+  const double kept = fits ? 0.0 : value;
+  if (LMSameBits(wide.Get().at[i], kept)) return;
+  SLMBranchPosWideFields w = wide.Get();
+  w.at[i] = kept;
+  wide.Assign(std::move(w));
+}
+
 bool SLMBranchPosFields::Equals(const SLMBranchPosFields& o) const {
-  return treeItem.GetID() == o.treeItem.GetID() && storedX == o.storedX && storedY == o.storedY &&
-         baseX == o.baseX && baseY == o.baseY && anchor == o.anchor && mark == o.mark &&
-         subBranchesVisible == o.subBranchesVisible && visible == o.visible;
+  for (int i = 0; i < kLMPosCoordinates; ++i) {
+    const auto which = static_cast<ELMPosCoordinate>(i);
+    if (Coordinate(which) != o.Coordinate(which)) return false;
+  }
+  return treeItem.GetID() == o.treeItem.GetID() && anchor == o.anchor && mark == o.mark &&
+         subBranchesVisible == o.subBranchesVisible && visible == o.visible && wide.Equals(o.wide);
 }
 
 namespace {
@@ -31,11 +60,11 @@ const SLMBranchPosFields* AnchorFields(const CSXObjectManager* om, int32_t id) {
 }
 
 SLMPoint PlacedIn(const SLMBranchPosFields& f, const CSXObjectManager* om, int depth) {
-  if (f.anchor < 0 || depth > kMaxAnchorDepth) return {f.storedX, f.storedY};
+  if (f.anchor < 0 || depth > kMaxAnchorDepth) return {f.StoredX(), f.StoredY()};
   const SLMBranchPosFields* a = AnchorFields(om, f.anchor);
-  if (!a) return {f.storedX, f.storedY};
+  if (!a) return {f.StoredX(), f.StoredY()};
   const SLMPoint at = PlacedIn(*a, om, depth + 1);
-  return {f.storedX + (at.x - f.baseX), f.storedY + (at.y - f.baseY)};
+  return {f.StoredX() + (at.x - f.BaseX()), f.StoredY() + (at.y - f.BaseY())};
 }
 
 }  // namespace
@@ -71,16 +100,21 @@ void CLMBranchPos::Serialize(CSXArch& ar) {
   }
   SLMBranchPosFields* f = Fields();
   if (!f || !om) return;
-  ar.ReadDouble(f->storedX);
-  ar.ReadDouble(f->storedY);
-  f->baseX = 0;
-  f->baseY = 0;
+  double x = 0;
+  double y = 0;
+  ar.ReadDouble(x);
+  ar.ReadDouble(y);
+  if (!std::isfinite(x) || !std::isfinite(y)) {
+    ar.SetError();
+    x = y = 0;
+  }
+  f->SetStored(x, y);
+  f->SetBase(0, 0);
   f->anchor = -1;
   om->ReadObjectRef(ar, f->treeItem);
   ar.ReadBool(f->mark);
   ar.ReadBool(f->subBranchesVisible);
   ar.ReadBool(f->visible);
-  if (!std::isfinite(f->storedX) || !std::isfinite(f->storedY)) ar.SetError();
 }
 
 CLPTreeItem* CLMBranchPos::GetItem() const {
@@ -96,11 +130,17 @@ CLMBranch* CLMBranchPos::GetBranchObject() const {
   CLPTreeItem* item = GetItem();
   const ILPTask* task = item ? item->GetTask() : nullptr;
   if (!task) return nullptr;
-  if (task == cachedTask_ && cachedBranch_ && cachedBranch_->IsAlive()) return cachedBranch_;
+  if (const CSXObjectManager* om = GetObjectManager(); om && cachedBranchId_ >= 0) {
+    CSXObject* object = om->FindObject(cachedBranchId_);
+    if (object && object->GetClassID() == CLMBranch::kClassID && object->IsAlive()) {
+      auto* branch = static_cast<CLMBranch*>(object);
+      if (static_cast<const ILPTask*>(branch->GetTaskObject()) == task) return branch;
+    }
+  }
   CLMBranchManager* m = Manager();
-  cachedBranch_ = m ? m->FindBranch(task) : nullptr;
-  cachedTask_ = task;
-  return cachedBranch_;
+  CLMBranch* branch = m ? m->FindBranch(task) : nullptr;
+  cachedBranchId_ = branch ? branch->GetID() : -1;
+  return branch;
 }
 
 ILMBranch* CLMBranchPos::GetBranch() const {
@@ -167,14 +207,14 @@ SLMPoint CLMBranchPos::GetPosition() const {
 
 SLMPoint CLMBranchPos::GetStoredPosition() const {
   const SLMBranchPosFields* f = Fields();
-  return f ? SLMPoint{f->storedX, f->storedY} : SLMPoint{};
+  return f ? SLMPoint{f->StoredX(), f->StoredY()} : SLMPoint{};
 }
 
 SLMPoint CLMBranchPos::GetPositionUnder(const CLMBranchPos* parent, SLMPoint parentAt) const {
   const SLMBranchPosFields* f = Fields();
   if (!f) return {};
   if (!parent || f->anchor != parent->GetID()) return PlacedIn(*f, GetObjectManager(), 0);
-  return {f->storedX + (parentAt.x - f->baseX), f->storedY + (parentAt.y - f->baseY)};
+  return {f->StoredX() + (parentAt.x - f->BaseX()), f->StoredY() + (parentAt.y - f->BaseY())};
 }
 
 bool CLMBranchPos::GetAnchorPosition(SLMPoint& at) const {

@@ -7,29 +7,76 @@
 // of its own, so that shifting a whole subtree writes its root alone. The file holds where each
 // topic stands.
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "framework/kernel/CSXObjectManager.h"
+#include "framework/undo/CSXRareFields.h"
 #include "mapmodel/branch/ILMBranch.h"
+#include "mapmodel/branch/LMFloatFit.h"
 #include "planning/core/CLPStateT.h"
 
 class CLPTreeItem;
 class CLMBranch;
 class CLMBranchManager;
 
+// Where the topic stood when written, and where its anchor stood then.
+enum class ELMPosCoordinate : uint8_t { kStoredX, kStoredY, kBaseX, kBaseY };
+inline constexpr int kLMPosCoordinates = 4;
+
+// The coordinates a float cannot hold, for the few positions that have one (see
+// SLMBranchPosFields).
+struct SLMBranchPosWideFields {
+  double at[kLMPosCoordinates] = {};
+  bool Equals(const SLMBranchPosWideFields& o) const;
+  bool IsDefault() const;
+};
+
 struct SLMBranchPosFields {
   CSXObjectPtrT<CLPTreeItem> treeItem;
-  // Where the topic stood when written, and where its anchor stood then.
-  double storedX = 0;
-  double storedY = 0;
-  double baseX = 0;
-  double baseY = 0;
+  CSXRareFields<SLMBranchPosWideFields> wide;
   int32_t anchor = -1;  // the id of the position it stands against; -1 none
   bool mark = true;
   bool subBranchesVisible = true;
   bool visible = true;
+
+  // Inline: a walk over a map reads four per topic and each of its anchors.
+  double Coordinate(ELMPosCoordinate which) const {
+    const auto i = static_cast<size_t>(which);
+    return std::isnan(at_[i]) ? wide.Get().at[i] : static_cast<double>(at_[i]);
+  }
+  void SetCoordinate(ELMPosCoordinate which, double value) {
+    if (!wide.HasBlock() && LMFitsFloat(value)) {
+      at_[static_cast<size_t>(which)] = static_cast<float>(value);
+    } else {
+      SetCoordinateKeepingBlock(which, value);
+    }
+  }
+  double StoredX() const { return Coordinate(ELMPosCoordinate::kStoredX); }
+  double StoredY() const { return Coordinate(ELMPosCoordinate::kStoredY); }
+  double BaseX() const { return Coordinate(ELMPosCoordinate::kBaseX); }
+  double BaseY() const { return Coordinate(ELMPosCoordinate::kBaseY); }
+  void SetStored(double x, double y) {
+    SetCoordinate(ELMPosCoordinate::kStoredX, x);
+    SetCoordinate(ELMPosCoordinate::kStoredY, y);
+  }
+  void SetBase(double x, double y) {
+    SetCoordinate(ELMPosCoordinate::kBaseX, x);
+    SetCoordinate(ELMPosCoordinate::kBaseY, y);
+  }
   bool Equals(const SLMBranchPosFields& o) const;
+
+ private:
+  // A coordinate whose float gives back its double bit for bit is kept here, any other in the
+  // wide block with NaN here (no stored coordinate is one: a load refuses them). Laid-out
+  // places are sums of sizes and gaps, mostly whole or half pixels: the block a map holds per
+  // topic and page then takes no room for the doubles.
+  float at_[kLMPosCoordinates] = {};
+
+  // SetCoordinate where the block is there or is needed.
+  void SetCoordinateKeepingBlock(ELMPosCoordinate which, double value);
 };
 using CLMBranchPosProp = CLPStateT<SLMBranchPosFields>;
 
@@ -101,9 +148,10 @@ class CLMBranchPos : public ILMBranchPos, public CSXKernelObject {
 
  private:
   CLMBranchManager* Manager() const;
-  // The branch last found for the item's task; a task keeps its branch while both live.
-  mutable const ILPTask* cachedTask_ = nullptr;
-  mutable CLMBranch* cachedBranch_ = nullptr;
+  // The id of the branch last found for the item's task, taken again only while it is still
+  // that task's live branch: an id, not pointers, so that the position takes no more room than
+  // the task and tree item (a map holds one per topic and page).
+  mutable int32_t cachedBranchId_ = -1;
   // The flags side by side: a map holds one position per topic and page.
   bool placed_ = true;
   mutable bool centralKnown_ = false;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +19,33 @@
 using namespace ideora::test;
 
 namespace {
+
+// Doubles for the values kept in floats, and whether each needs the block a float cannot
+// stand for.
+struct SFloatCase {
+  const char* name;
+  double value;
+  bool inBlock;
+};
+
+const std::vector<SFloatCase>& FloatCases() {
+  static const double largestFloat = std::numeric_limits<float>::max();
+  static const std::vector<SFloatCase> cases = {
+      {"whole pixels", 118.0, false},
+      {"a half", -59.5, false},
+      {"negative zero", -0.0, false},
+      {"a tenth", 0.1, true},
+      {"the largest float", largestFloat, false},
+      {"just past it", std::nextafter(largestFloat, 1e300), true},
+      {"far below a float", 1e-300, true},
+      {"far beyond one", 1e300, true},
+  };
+  return cases;
+}
+
+uint64_t Bits(double v) {
+  return std::bit_cast<uint64_t>(v);
+}
 
 class BranchTest : public ::testing::Test {
  protected:
@@ -269,6 +300,167 @@ TEST_F(BranchTest, RarelySetFieldsTakeABlockOnlyWhileSet) {
   r.extraReal = -0.0;
   EXPECT_FALSE(r.IsDefault());
   EXPECT_TRUE(SLMBranchRareFields().IsDefault());
+}
+
+// A branch keeps its size and gaps in floats where a float gives each back bit for bit, and any
+// other value in the rare block: every value reads, compares, undoes, stores and loads exactly as
+// it was set, and the block is there only while a value needs it.
+TEST_F(BranchTest, SizesAndGapsComeBackBitForBitWhereverTheyAreKept) {
+  auto hasBlock = [](CLMBranch* b) { return std::as_const(*b).Fields()->rare.HasBlock(); };
+  const std::vector<SFloatCase>& values = FloatCases();
+  struct Measure {
+    ELMBranchMeasure which;
+    std::function<void(CLMBranch*, double)> set;
+  };
+  const std::vector<Measure> measures = {
+      {ELMBranchMeasure::kWidth, [](CLMBranch* b, double v) { b->SetSize(v, 30); }},
+      {ELMBranchMeasure::kHeight, [](CLMBranch* b, double v) { b->SetSize(40, v); }},
+      {ELMBranchMeasure::kDistanceFromParent,
+       [](CLMBranch* b, double v) { b->SetDistanceFromParent(v); }},
+      {ELMBranchMeasure::kBetweenSiblings,
+       [](CLMBranch* b, double v) { b->SetDistanceBetweenSiblings(v); }},
+  };
+  auto read = [](CLMBranch* b, ELMBranchMeasure which) {
+    return std::as_const(*b).Fields()->Measure(which);
+  };
+  for (const Measure& measure : measures) {
+    for (const SFloatCase& v : values) {
+      const std::string name =
+          std::to_string(static_cast<int>(measure.which)) + " " + std::string(v.name);
+      branch->SetSize(40, 30);
+      branch->SetDistanceFromParent(20);
+      branch->SetDistanceBetweenSiblings(10);
+      ASSERT_FALSE(hasBlock(branch)) << name;
+      const std::string before = m.Dump();
+      measure.set(branch, v.value);
+      EXPECT_EQ(Bits(read(branch, measure.which)), Bits(v.value)) << name;
+      EXPECT_EQ(hasBlock(branch), v.inBlock) << name;
+
+      const std::vector<uint8_t> stored = m.Store();
+      MapFixture loaded;
+      ASSERT_TRUE(loaded.Load(stored)) << name;
+      EXPECT_EQ(loaded.Store(), stored) << name;
+      int found = 0;
+      loaded.Objects().ForEachObject([&](CSXObject* o) {
+        auto* b = dynamic_cast<CLMBranch*>(o);
+        if (b && o->GetID() == branch->GetID()) {
+          found += Bits(read(b, measure.which)) == Bits(v.value) ? 1 : 0;
+          EXPECT_TRUE(std::as_const(*b).Fields()->Equals(*std::as_const(*branch).Fields()));
+        }
+      });
+      EXPECT_EQ(found, 1) << name;
+
+      ASSERT_TRUE(m.Undo().Undo()) << name;
+      EXPECT_EQ(m.Dump(), before) << name;
+      EXPECT_FALSE(hasBlock(branch)) << name;
+      ASSERT_TRUE(m.Undo().Redo()) << name;
+      EXPECT_EQ(Bits(read(branch, measure.which)), Bits(v.value)) << name;
+      EXPECT_EQ(hasBlock(branch), v.inBlock) << name;
+    }
+  }
+
+  // A new branch's spacing of 1.4 is no float, yet takes no block; writing it back frees one.
+  CLMBranchProp fresh, written;
+  EXPECT_EQ(fresh.v.DistanceBetweenSiblings(), 1.4);
+  EXPECT_EQ(fresh.v.DistanceFromParent(), 2.0);
+  EXPECT_FALSE(fresh.v.rare.HasBlock());
+  written.v.SetMeasure(ELMBranchMeasure::kBetweenSiblings, 0.1);
+  EXPECT_TRUE(written.v.rare.HasBlock());
+  EXPECT_FALSE(fresh.IsEqual(written));
+  written.v.SetMeasure(ELMBranchMeasure::kBetweenSiblings, 1.4);
+  EXPECT_FALSE(written.v.rare.HasBlock());
+  EXPECT_TRUE(fresh.IsEqual(written));
+}
+
+// A position keeps its coordinates in floats where a float gives each back bit for bit, and any
+// other in a block of its own: each reads back as set, and the block is there only while one
+// needs it; where a topic stands, a store and a load, undo and redo come out as they were.
+TEST_F(BranchTest, PlacesComeBackBitForBitWhereverTheyAreKept) {
+  const std::vector<SFloatCase>& values = FloatCases();
+  for (int c = 0; c < kLMPosCoordinates; ++c) {
+    const auto which = static_cast<ELMPosCoordinate>(c);
+    for (const SFloatCase& v : values) {
+      const std::string name = std::to_string(c) + " " + v.name;
+      SLMBranchPosFields f;
+      f.SetCoordinate(which, v.value);
+      EXPECT_EQ(Bits(f.Coordinate(which)), Bits(v.value)) << name;
+      EXPECT_EQ(f.wide.HasBlock(), v.inBlock) << name;
+      const SLMBranchPosFields copy = f;
+      EXPECT_EQ(Bits(copy.Coordinate(which)), Bits(v.value)) << name;
+      EXPECT_TRUE(copy.Equals(f)) << name;
+      EXPECT_EQ(f.Equals(SLMBranchPosFields()), v.value == 0) << name;
+      f.SetCoordinate(which, 0);
+      EXPECT_FALSE(f.wide.HasBlock()) << name;
+      EXPECT_TRUE(f.Equals(SLMBranchPosFields())) << name;
+    }
+  }
+
+  auto hasBlock = [](CLMBranchPos* p) { return std::as_const(*p).Fields()->wide.HasBlock(); };
+  CLMBranchPos* floating = m.Add(central->GetParentPos(), 0, 400);
+  CLMBranchPos* child = m.Add(floating, 100, 400);
+  ASSERT_EQ(child->GetAnchor(), floating);
+  for (const SFloatCase& v : values) {
+    if (v.value == 0) continue;  // a move to -0.0 from 0 is none
+    floating->SetPosition(0, 400, false, false, true);
+    child->SetPosition(100, 400, false, false, true);
+    ASSERT_FALSE(hasBlock(floating)) << v.name;
+    ASSERT_FALSE(hasBlock(child)) << v.name;
+    const std::string before = m.Dump();
+    floating->SetPosition(v.value, 400, false, false, true);
+    const double stored = floating->GetStoredPosition().x;
+    const double at = floating->GetPosition().x;
+    EXPECT_EQ(at, v.value) << v.name;
+    EXPECT_EQ(hasBlock(floating), v.inBlock) << v.name;
+
+    const std::vector<uint8_t> bytes = m.Store();
+    MapFixture loaded;
+    ASSERT_TRUE(loaded.Load(bytes)) << v.name;
+    EXPECT_EQ(loaded.Store(), bytes) << v.name;
+    int found = 0;
+    loaded.Objects().ForEachObject([&](CSXObject* o) {
+      auto* p = dynamic_cast<CLMBranchPos*>(o);
+      if (p && o->GetID() == floating->GetID())
+        found += Bits(p->GetPosition().x) == Bits(at) ? 1 : 0;
+    });
+    EXPECT_EQ(found, 1) << v.name;
+
+    ASSERT_TRUE(m.Undo().Undo()) << v.name;
+    EXPECT_EQ(m.Dump(), before) << v.name;
+    EXPECT_FALSE(hasBlock(floating)) << v.name;
+    ASSERT_TRUE(m.Undo().Redo()) << v.name;
+    EXPECT_EQ(Bits(floating->GetStoredPosition().x), Bits(stored)) << v.name;
+    EXPECT_EQ(hasBlock(floating), v.inBlock) << v.name;
+  }
+
+  // A child written against an anchor that stands where no float can keeps that place in its
+  // block, and stands where it was written.
+  floating->SetPosition(0, 400, false, false, true);
+  floating->SetPosition(1.0 / 3, 400, false, false, true);
+  ASSERT_TRUE(hasBlock(floating));
+  child->SetPosition(101, 400, false, false, true);
+  EXPECT_TRUE(hasBlock(child));
+  EXPECT_EQ(child->GetPosition().x, 101.0);
+  EXPECT_EQ(Bits(std::as_const(*child).Fields()->BaseX()), Bits(floating->GetPosition().x));
+}
+
+// A position finds its branch again through a delete, its undo and its redo, and never answers
+// a branch that is gone or belongs to another task.
+TEST_F(BranchTest, PositionsFindTheirTasksLiveBranch) {
+  CLMBranchPos* other = m.Add(central, 100, 50);
+  CLMBranch* otherBranch = other->GetBranchObject();
+  ASSERT_NE(otherBranch, nullptr);
+  ASSERT_NE(otherBranch, branch);
+  EXPECT_EQ(topic->GetBranchObject(), branch);
+  EXPECT_EQ(topic->GetBranchObject(), branch);
+  ASSERT_TRUE(m.Branches().DeleteBranch(other));
+  EXPECT_EQ(other->GetBranchObject() != nullptr && other->GetBranchObject()->IsAlive(), false);
+  EXPECT_EQ(topic->GetBranchObject(), branch);
+  ASSERT_TRUE(m.Undo().Undo());
+  EXPECT_EQ(other->GetBranchObject(), otherBranch);
+  EXPECT_TRUE(otherBranch->IsAlive());
+  ASSERT_TRUE(m.Undo().Redo());
+  EXPECT_EQ(other->GetBranchObject() != nullptr && other->GetBranchObject()->IsAlive(), false);
+  EXPECT_EQ(topic->GetBranchObject(), branch);
 }
 
 TEST_F(BranchTest, CollapsingHidesTheSubTreeDeepestFirst) {

@@ -101,9 +101,9 @@ std::string MapFixture::Dump() {
     if (auto* b = dynamic_cast<CLMBranch*>(o)) {
       const SLMBranchFields* f = b->Fields();
       const SLMBranchRareFields& r = f->Rare();
-      out << " task" << f->task.GetID() << " f" << f->flags << " " << f->width << "x" << f->height
-          << " pic" << r.pictureId << " d" << f->distanceFromParent << "/"
-          << f->distanceBetweenSiblings << " side" << f->side << " ord" << r.ordering << " u"
+      out << " task" << f->task.GetID() << " f" << f->flags << " " << f->Width() << "x"
+          << f->Height() << " pic" << r.pictureId << " d" << f->DistanceFromParent() << "/"
+          << f->DistanceBetweenSiblings() << " side" << f->side << " ord" << r.ordering << " u"
           << r.unnumbered << " n'" << SXToUtf8(f->number) << "' q";
       for (int32_t s : r.symbols) out << s << ",";
       out << " fl";
