@@ -56,6 +56,12 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
   // One walk over the zones finds the first handle of each class (every loaded topic shows its
   // handles again); only a missing handle is looked for again as it is made.
   SHandles handles = FindHandles();
+  const auto madeZone = [this](int32_t id) -> CSXDActiveZone* {
+    for (const auto& ref : ZoneRefs()) {
+      if (ref.GetID() == id && ref.Get()) return ref.Get();
+    }
+    return nullptr;
+  };
   bool created = false;
   BeginBatch();
   // The classes are listed in the order of their bits.
@@ -65,7 +71,8 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
     if (const int32_t id = handles.resting[i]; id >= 0) {
       const std::optional<SXDRestingRecord> resting = resting_ ? resting_->Find(id) : std::nullopt;
       if (resting && resting->active == show) continue;
-      handles.made[i] = MakeRestingZone(id);
+      // A handle made above lists every zone, which makes those still at rest: it is made now.
+      handles.made[i] = resting ? MakeRestingZone(id) : madeZone(id);
     }
     if (CSXDActiveZone* existing = handles.made[i]) {
       existing->SetActive(show);

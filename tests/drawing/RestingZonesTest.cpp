@@ -313,6 +313,33 @@ TEST(RestingZones, StepsUndoAndRedoStoreAsOnAPageAllMade) {
   }
 }
 
+// Showing a handle the drawing lacks makes every handle still at rest; one of those that the
+// same call hides must end hidden, as on a page whose handles were all made.
+TEST(RestingZones, AHandleMadeWhileShowingOthersIsHiddenAsAsked) {
+  DrawKernelFixture source;
+  CSXDConnector* d = source.NewDrawing(10, 20, 100, 50);
+  source.Step([&] { d->ShowHandles(CSXDHLActiveZone::kBit | CSXDRBActiveZone::kBit); });
+  const std::vector<uint8_t> bytes = StoreKernel(*source.kernel);
+  LoadedPage resting(bytes);
+  LoadedPage made(bytes);
+  made.MakeAll();
+  ASSERT_EQ(resting.objects().GetRestingCount(), 2u);
+  for (LoadedPage* page : {&resting, &made}) {
+    page->Step([&] { page->Top(0)->ShowHandles(CSXDHLActiveZone::kBit | CSXDHRActiveZone::kBit); });
+    const CSXDActiveZone* corner = page->Top(0)->FindZoneByClass(&CSXDRBActiveZone::classID);
+    ASSERT_NE(corner, nullptr);
+    EXPECT_FALSE(corner->IsActive());
+  }
+  EXPECT_EQ(resting.Bytes(), made.Bytes());
+  resting.undo().Undo();
+  made.undo().Undo();
+  EXPECT_EQ(resting.Bytes(), bytes);
+  EXPECT_EQ(made.Bytes(), bytes);
+  resting.undo().Redo();
+  made.undo().Redo();
+  EXPECT_EQ(resting.Bytes(), made.Bytes());
+}
+
 TEST(RestingZones, ACopiedDrawingCarriesTheSameRecords) {
   const std::vector<uint8_t> bytes = PageBytes();
   LoadedPage resting(bytes);
