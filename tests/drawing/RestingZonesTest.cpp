@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -283,8 +284,9 @@ const SAction kActions[] = {
      [](LoadedPage& p) { p.Top(0)->FindZoneByClass(&CSXDVBActiveZone::classID)->SendToBack(); }},
 };
 
-void ExpectStepsAsOnAPageAllMade(const std::vector<uint8_t>& bytes) {
-  for (const SAction& action : kActions) {
+void ExpectStepsAsOnAPageAllMade(const std::vector<uint8_t>& bytes,
+                                 std::span<const SAction> actions = kActions) {
+  for (const SAction& action : actions) {
     SCOPED_TRACE(action.name);
     LoadedPage resting(bytes);
     LoadedPage made(bytes);
@@ -319,25 +321,14 @@ TEST(RestingZones, AHandleMadeWhileShowingOthersIsHiddenAsAsked) {
   DrawKernelFixture source;
   CSXDConnector* d = source.NewDrawing(10, 20, 100, 50);
   source.Step([&] { d->ShowHandles(CSXDHLActiveZone::kBit | CSXDRBActiveZone::kBit); });
-  const std::vector<uint8_t> bytes = StoreKernel(*source.kernel);
-  LoadedPage resting(bytes);
-  LoadedPage made(bytes);
-  made.MakeAll();
-  ASSERT_EQ(resting.objects().GetRestingCount(), 2u);
-  for (LoadedPage* page : {&resting, &made}) {
-    page->Step([&] { page->Top(0)->ShowHandles(CSXDHLActiveZone::kBit | CSXDHRActiveZone::kBit); });
-    const CSXDActiveZone* corner = page->Top(0)->FindZoneByClass(&CSXDRBActiveZone::classID);
-    ASSERT_NE(corner, nullptr);
-    EXPECT_FALSE(corner->IsActive());
-  }
-  EXPECT_EQ(resting.Bytes(), made.Bytes());
-  resting.undo().Undo();
-  made.undo().Undo();
-  EXPECT_EQ(resting.Bytes(), bytes);
-  EXPECT_EQ(made.Bytes(), bytes);
-  resting.undo().Redo();
-  made.undo().Redo();
-  EXPECT_EQ(resting.Bytes(), made.Bytes());
+  const SAction show[] = {{"show a handle the drawing lacks", [](LoadedPage& p) {
+                             p.Top(0)->ShowHandles(CSXDHLActiveZone::kBit | CSXDHRActiveZone::kBit);
+                             const CSXDActiveZone* corner =
+                                 p.Top(0)->FindZoneByClass(&CSXDRBActiveZone::classID);
+                             ASSERT_NE(corner, nullptr);
+                             EXPECT_FALSE(corner->IsActive());
+                           }}};
+  ExpectStepsAsOnAPageAllMade(StoreKernel(*source.kernel), show);
 }
 
 TEST(RestingZones, ACopiedDrawingCarriesTheSameRecords) {
