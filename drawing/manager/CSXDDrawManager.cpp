@@ -106,13 +106,11 @@ void CSXDDrawManager::OnEndLoad() {
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!om) return;
   // References that did not resolve leave the lists, so no walk meets a null entry.
-  std::vector<CSXDDrawing*> drawings;
   om->ForEachObject([&](CSXObjectT<SXDClassID>* o) {
     if (!o->IsAlive()) return;
     if (auto* d = SXDCast<CSXDDrawing>(o)) {
       d->ResolveLoadedBaseStyle();
       d->DropUnresolved();
-      drawings.push_back(d);
     } else if (auto* layer = SXDCast<CSXDLayer>(o)) {
       layer->DropUnresolved();
     }
