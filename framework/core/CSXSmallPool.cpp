@@ -8,6 +8,8 @@
 #include <new>
 #include <thread>
 
+#include "framework/core/TSXOpenList.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define SX_SMALL_POOL_BYPASS 1
 #elif defined(__has_feature)
@@ -159,22 +161,11 @@ CSXSmallPool::Slab* CSXSmallPool::FindSlab(const void* block) const {
 }
 
 void CSXSmallPool::Open(Slab* slab) {
-  slab->open = true;
-  slab->prev = nullptr;
-  slab->next = open_;
-  if (open_) open_->prev = slab;
-  open_ = slab;
+  SXOpenChunk(open_, slab);
 }
 
 void CSXSmallPool::Close(Slab* slab) {
-  slab->open = false;
-  if (slab->prev) {
-    slab->prev->next = slab->next;
-  } else {
-    open_ = slab->next;
-  }
-  if (slab->next) slab->next->prev = slab->prev;
-  slab->prev = slab->next = nullptr;
+  SXCloseChunk(open_, slab);
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <new>
 #include <utility>
 
+#include "framework/core/TSXOpenList.h"
+
 // A chunk: this header, then its blocks. Chunks are mapped on their own size, so that a block
 // finds its chunk by rounding its address down.
 struct CLMReleasingPool::Chunk {
@@ -118,20 +120,9 @@ size_t CLMReleasingPool::GetBlockCount() const {
 }
 
 void CLMReleasingPool::Open(Chunk* chunk) {
-  chunk->open = true;
-  chunk->prev = nullptr;
-  chunk->next = open_;
-  if (open_) open_->prev = chunk;
-  open_ = chunk;
+  SXOpenChunk(open_, chunk);
 }
 
 void CLMReleasingPool::Close(Chunk* chunk) {
-  chunk->open = false;
-  if (chunk->prev) {
-    chunk->prev->next = chunk->next;
-  } else {
-    open_ = chunk->next;
-  }
-  if (chunk->next) chunk->next->prev = chunk->prev;
-  chunk->prev = chunk->next = nullptr;
+  SXCloseChunk(open_, chunk);
 }
