@@ -42,8 +42,8 @@ bool CLPAssignRecalcDecorGeneral::Apply(SLPAssignRecalcContext& c) {
   if (!cal) return true;
   const double duration = AssignmentDuration(a);
   const SLPTaskFields* tf = task->Fields();
-  const int32_t last = tf ? tf->lastChanged : 0;
-  const int32_t before = tf ? tf->changedBefore : 0;
+  const int32_t last = tf ? tf->Dates().lastChanged : 0;
+  const int32_t before = tf ? tf->Dates().changedBefore : 0;
   const int32_t side = editMode ? LPValueToCompute(last, before) : LPAnchoredDate(last, before);
   if (side == 1) {
     if (editMode) {
@@ -173,7 +173,7 @@ void CLPAssignmentRecalcStrategy::PrepareDates() {
   CLPTask* task = assignment_->TaskImpl();
   const SLPTaskFields* tf = task->Fields();
   SLPAssignRecalcContext c;
-  c.anchor = tf ? LPValueToCompute(tf->lastChanged, tf->changedBefore) : 0;
+  c.anchor = tf ? LPValueToCompute(tf->Dates().lastChanged, tf->Dates().changedBefore) : 0;
   c.assignment = assignment_;
   for (CLPAssignRecalcDecorBase* d : {static_cast<CLPAssignRecalcDecorBase*>(&general_),
                                       static_cast<CLPAssignRecalcDecorBase*>(&setSFD_),

@@ -117,9 +117,9 @@ void CLPTaskRecalcStrategyTask::RecalcDates() {
   CLPCalendarMS* cal = StandardCalendar();
   const SLPTaskFields* f = task->Fields();
   if (!cal || !f) return;
-  const SLPTaskDates out =
-      LPRecalcTaskDates(*cal, {f->start, f->finish, f->duration},
-                        LPValueToCompute(f->lastChanged, f->changedBefore), Constraints());
+  const SLPTaskDates out = LPRecalcTaskDates(
+      *cal, {f->Dates().start, f->Dates().finish, f->Dates().duration},
+      LPValueToCompute(f->Dates().lastChanged, f->Dates().changedBefore), Constraints());
   StoreDesign(out.start, out.finish, out.duration);
 }
 
@@ -169,7 +169,7 @@ void CLPTaskRecalcStrategyMilstone::RecalcDates() {
   CLPCalendarMS* cal = StandardCalendar();
   const SLPTaskFields* f = Task()->Fields();
   if (!cal || !f) return;
-  const double date = LPRecalcMilestoneDate(*cal, f->start, Constraints());
+  const double date = LPRecalcMilestoneDate(*cal, f->Dates().start, Constraints());
   StoreDesign(date, date, 0.0);
 }
 

@@ -38,12 +38,16 @@ bool SLPTaskPathFields::IsDefault() const {
   return Equals(SLPTaskPathFields());
 }
 
-bool SLPTaskFields::Equals(const SLPTaskFields& o) const {
-  return name == o.name && durationUnit == o.durationUnit && lastChanged == o.lastChanged &&
+bool SLPTaskSchedule::Equals(const SLPTaskSchedule& o) const {
+  return durationUnit == o.durationUnit && lastChanged == o.lastChanged &&
          changedBefore == o.changedBefore && SXSameBits(start, o.start) &&
          SXSameBits(finish, o.finish) && SXSameBits(duration, o.duration) &&
          SXSameBits(designStart, o.designStart) && SXSameBits(designFinish, o.designFinish) &&
-         SXSameBits(designDuration, o.designDuration) && rare.Equals(o.rare) && path.Equals(o.path);
+         SXSameBits(designDuration, o.designDuration);
+}
+
+bool SLPTaskFields::Equals(const SLPTaskFields& o) const {
+  return name == o.name && dates.Equals(o.dates) && rare.Equals(o.rare) && path.Equals(o.path);
 }
 
 SLPTaskFields* CLPTask::Fields() {
@@ -82,7 +86,13 @@ void CLPTask::Attach() {
   // A task being read takes its dates from its record.
   if (reading) return;
   const double date = LPGetDoubleProperty(*this, LPProp::DefaultStart).value_or(0.0);
-  f->start = f->finish = f->designStart = f->designFinish = date;
+  SLPTaskSchedule d = f->Dates();
+  d.start = d.finish = d.designStart = d.designFinish = date;
+  if (CLPTaskManager* m = Manager()) {
+    m->AssignDates(f->dates, d);
+  } else {
+    f->WriteDates() = d;
+  }
 }
 
 void CLPTask::Serialize(CSXArch& ar) {
@@ -93,20 +103,21 @@ void CLPTask::Serialize(CSXArch& ar) {
     if (!om || !f) return;
     const SLPTaskRareFields& r = f->Rare();
     const SLPTaskPathFields& p = f->Path();
+    const SLPTaskSchedule& d = f->Dates();
     om->WriteObjectRef(ar, treeItem_);
     ar.WriteBool(r.hasDeadline);
     ar.WriteBool(r.milestone);
-    for (double v : {r.baseCost, f->duration, f->finish, f->start, r.complete, r.cost, r.deadline,
-                     f->designDuration, f->designFinish, f->designStart, p.earlyStart,
-                     p.earlyFinish, p.lateStart, p.lateFinish, p.startSlack, p.finishSlack}) {
+    for (double v : {r.baseCost, d.duration, d.finish, d.start, r.complete, r.cost, r.deadline,
+                     d.designDuration, d.designFinish, d.designStart, p.earlyStart, p.earlyFinish,
+                     p.lateStart, p.lateFinish, p.startSlack, p.finishSlack}) {
       ar.WriteDouble(v);
     }
     ar.WriteBool(p.critical);
     ar.WriteWString(f->name.str());
     ar.WriteWString(r.note);
-    ar.WriteLong(f->lastChanged);
-    ar.WriteLong(f->changedBefore);
-    ar.WriteLong(f->durationUnit);
+    ar.WriteLong(d.lastChanged);
+    ar.WriteLong(d.changedBefore);
+    ar.WriteLong(d.durationUnit);
     ar.WriteWString(r.hyperlink);
     ar.WriteLong(r.hyperlinkNumber);
     return;
@@ -117,11 +128,12 @@ void CLPTask::Serialize(CSXArch& ar) {
   // The rarely set fields are read apart and keep their block only when one is not a default.
   SLPTaskRareFields r = f->Rare();
   SLPTaskPathFields p = f->Path();
+  SLPTaskSchedule d = f->Dates();
   om->ReadObjectRef(ar, treeItem_);
   ar.ReadBool(r.hasDeadline);
   ar.ReadBool(r.milestone);
-  for (double* v : {&r.baseCost, &f->duration, &f->finish, &f->start, &r.complete, &r.cost,
-                    &r.deadline, &f->designDuration, &f->designFinish, &f->designStart}) {
+  for (double* v : {&r.baseCost, &d.duration, &d.finish, &d.start, &r.complete, &r.cost,
+                    &r.deadline, &d.designDuration, &d.designFinish, &d.designStart}) {
     ar.ReadDouble(*v);
   }
   if (version >= 10) {
@@ -136,9 +148,9 @@ void CLPTask::Serialize(CSXArch& ar) {
   ar.ReadWString(name);
   f->name = name;
   ar.ReadWString(r.note);
-  ar.ReadLong(f->lastChanged);
-  ar.ReadLong(f->changedBefore);
-  ar.ReadLong(f->durationUnit);
+  ar.ReadLong(d.lastChanged);
+  ar.ReadLong(d.changedBefore);
+  ar.ReadLong(d.durationUnit);
   if (version >= 11) {
     r.hyperlink.clear();
     ar.ReadWString(r.hyperlink);
@@ -146,14 +158,19 @@ void CLPTask::Serialize(CSXArch& ar) {
   }
   // Dates, durations, costs and schedule values feed the calendar walks: one that is not a
   // real number would hang the first recalculation.
-  for (double v : {r.baseCost, f->duration, f->finish, f->start, r.complete, r.cost, r.deadline,
-                   f->designDuration, f->designFinish, f->designStart, p.earlyStart, p.earlyFinish,
+  for (double v : {r.baseCost, d.duration, d.finish, d.start, r.complete, r.cost, r.deadline,
+                   d.designDuration, d.designFinish, d.designStart, p.earlyStart, p.earlyFinish,
                    p.lateStart, p.lateFinish, p.startSlack, p.finishSlack}) {
     if (!std::isfinite(v)) ar.SetError();
   }
+  if (d.duration < 0) d.duration = 0.0;
   f->rare.Assign(std::move(r));
   f->path.Assign(std::move(p));
-  if (f->duration < 0) f->duration = 0.0;
+  if (CLPTaskManager* m = Manager()) {
+    m->AssignDates(f->dates, d);
+  } else if (!d.Equals(f->Dates())) {
+    f->WriteDates() = d;
+  }
 }
 
 bool CLPTask::IsRootTask() const {
@@ -194,13 +211,13 @@ LP_READ(SXString CLPTask::GetName(), name.str(), SXString())
 LP_READ(SXString CLPTask::GetNote(), Rare().note, SXString())
 LP_READ(SXString CLPTask::GetHyperlink(), Rare().hyperlink, SXString())
 LP_READ(int32_t CLPTask::GetHyperlinkNumber(), Rare().hyperlinkNumber, -1)
-LP_READ(double CLPTask::GetStartDate(), start, 0.0)
-LP_READ(double CLPTask::GetFinishDate(), finish, 0.0)
-LP_READ(double CLPTask::GetDuration(), duration, 0.0)
-LP_READ(int32_t CLPTask::GetDurationUnit(), durationUnit, 2)
-LP_READ(double CLPTask::GetDesignStartDate(), designStart, 0.0)
-LP_READ(double CLPTask::GetDesignFinishDate(), designFinish, 0.0)
-LP_READ(double CLPTask::GetDesignDuration(), designDuration, 0.0)
+LP_READ(double CLPTask::GetStartDate(), Dates().start, 0.0)
+LP_READ(double CLPTask::GetFinishDate(), Dates().finish, 0.0)
+LP_READ(double CLPTask::GetDuration(), Dates().duration, 0.0)
+LP_READ(int32_t CLPTask::GetDurationUnit(), Dates().durationUnit, 2)
+LP_READ(double CLPTask::GetDesignStartDate(), Dates().designStart, 0.0)
+LP_READ(double CLPTask::GetDesignFinishDate(), Dates().designFinish, 0.0)
+LP_READ(double CLPTask::GetDesignDuration(), Dates().designDuration, 0.0)
 LP_READ(double CLPTask::GetBaseCost(), Rare().baseCost, 0.0)
 LP_READ(double CLPTask::GetCost(), Rare().cost, 0.0)
 LP_READ(double CLPTask::GetComplete(), Rare().complete, 0.0)

@@ -4,10 +4,12 @@
 // the recalculation derives from it. Every change runs through the task manager.
 
 #include <cstdint>
+#include <utility>
 
 #include "framework/core/SXString.h"
 #include "framework/undo/CSXRareFields.h"
 #include "framework/undo/CSXSmallList.h"
+#include "framework/undo/TSXCountedBlock.h"
 #include "planning/core/CLPStateT.h"
 #include "planning/task/CLPTreeItemObject.h"
 
@@ -114,22 +116,77 @@ struct SLPTaskPathFields {
   bool IsDefault() const;
 };
 
-struct SLPTaskFields {
-  // Ordered so that no padding sits between members: a large map holds one block per topic.
-  // The name in a block of its exact length: a topic's text rarely fits a string's own room.
-  CSXSmallText name;
+// The dates and duration the user entered, the unit of the duration and which two of the three
+// were set last, and the design the recalculation derived from them.
+struct SLPTaskSchedule {
   double start = 0.0;
   double finish = 0.0;
   double duration = 0.0;
   double designStart = 0.0;
   double designFinish = 0.0;
   double designDuration = 0.0;
-  CSXRareFields<SLPTaskRareFields> rare;
-  CSXRareFields<SLPTaskPathFields> path;
   int32_t durationUnit = 2;
   int32_t lastChanged = LPMarkStart;
   int32_t changedBefore = LPMarkDuration;
 
+  bool Equals(const SLPTaskSchedule& o) const;
+};
+
+// A task's dates in a block that tasks holding the same values share: most topics of a map keep
+// the dates they were made with, and a large map holds a field block per topic. Copies share the
+// block; the first write of a holder whose block another holds copies it.
+class CLPTaskScheduleRef {
+ public:
+  CLPTaskScheduleRef() = default;
+  CLPTaskScheduleRef(const CLPTaskScheduleRef& other)
+      : block_(other.block_ ? other.block_->Share() : nullptr) {}
+  CLPTaskScheduleRef& operator=(const CLPTaskScheduleRef& other) {
+    CLPTaskScheduleRef copy(other);
+    std::swap(block_, copy.block_);
+    return *this;
+  }
+  CLPTaskScheduleRef(CLPTaskScheduleRef&& other) noexcept
+      : block_(std::exchange(other.block_, nullptr)) {}
+  CLPTaskScheduleRef& operator=(CLPTaskScheduleRef&& other) noexcept {
+    std::swap(block_, other.block_);
+    return *this;
+  }
+  ~CLPTaskScheduleRef() { Block::Release(block_); }
+
+  // Without a block, a new task's values.
+  const SLPTaskSchedule& Get() const { return block_ ? *block_ : Defaults(); }
+  // The block for writing, this holder's alone.
+  SLPTaskSchedule& Write() {
+    block_ = block_ ? Block::Unshare(block_) : new Block();
+    return *block_;
+  }
+  bool Equals(const CLPTaskScheduleRef& other) const {
+    return block_ == other.block_ || Get().Equals(other.Get());
+  }
+  bool HasBlock() const { return block_ != nullptr; }
+  bool SharesBlockWith(const CLPTaskScheduleRef& other) const {
+    return block_ != nullptr && block_ == other.block_;
+  }
+
+ private:
+  using Block = TSXCountedBlock<SLPTaskSchedule>;
+  static const SLPTaskSchedule& Defaults() {
+    static const SLPTaskSchedule defaults;
+    return defaults;
+  }
+  Block* block_ = nullptr;
+};
+
+struct SLPTaskFields {
+  // The name in a block of its exact length: a topic's text rarely fits a string's own room.
+  CSXSmallText name;
+  CLPTaskScheduleRef dates;
+  CSXRareFields<SLPTaskRareFields> rare;
+  CSXRareFields<SLPTaskPathFields> path;
+
+  // Start, finish, duration, its unit, the marks and the design dates.
+  const SLPTaskSchedule& Dates() const { return dates.Get(); }
+  SLPTaskSchedule& WriteDates() { return dates.Write(); }
   // The note, hyperlink, completion, costs, deadline and milestone mark.
   const SLPTaskRareFields& Rare() const { return rare.Get(); }
   SLPTaskRareFields& WriteRare() { return rare.Write(); }

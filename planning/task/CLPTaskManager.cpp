@@ -253,10 +253,24 @@ CLPCalendarMS* CLPTaskManager::StandardCalendar() const {
 
 bool CLPTaskManager::MarkLastChanged(ILPTask* task, int32_t which) {
   SLPTaskFields* f = FieldsOf(task);
-  if (!f || f->lastChanged == which) return false;
-  f->changedBefore = f->lastChanged;
-  f->lastChanged = which;
+  if (!f || f->Dates().lastChanged == which) return false;
+  SLPTaskSchedule& d = f->WriteDates();
+  d.changedBefore = d.lastChanged;
+  d.lastChanged = which;
   return true;
+}
+
+void CLPTaskManager::AssignDates(CLPTaskScheduleRef& dates, const SLPTaskSchedule& values) {
+  if (dates.Get().Equals(values)) return;
+  for (const CLPTaskScheduleRef& recent : recentDates_) {
+    if (recent.HasBlock() && recent.Get().Equals(values)) {
+      dates = recent;
+      return;
+    }
+  }
+  dates.Write() = values;
+  recentDates_[nextRecentDates_] = dates;
+  nextRecentDates_ = (nextRecentDates_ + 1) % recentDates_.size();
 }
 
 void CLPTaskManager::RecalcTask(ILPTask* task, int32_t mode) {
@@ -409,8 +423,8 @@ void CLPTaskManager::SetTaskStart(ILPTask* task, double date) {
   LPChange change(*this);
   const bool moved = MarkLastChanged(task, LPMarkStart);
   SLPTaskFields* f = FieldsOf(task);
-  if (!moved && LPNearlyEqual(f->start, date)) return;
-  f->start = date;
+  if (!moved && LPNearlyEqual(f->Dates().start, date)) return;
+  f->WriteDates().start = date;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateStartDate(task);
   if (ILPTaskAssignmentHooks* hooks = Assignments()) hooks->SetAssignmentsStart(task, date);
   RecalcTask(task, 1);
@@ -422,8 +436,8 @@ void CLPTaskManager::SetTaskFinish(ILPTask* task, double date) {
   LPChange change(*this);
   const bool moved = MarkLastChanged(task, LPMarkFinish);
   SLPTaskFields* f = FieldsOf(task);
-  if (!moved && LPNearlyEqual(f->finish, date)) return;
-  f->finish = date;
+  if (!moved && LPNearlyEqual(f->Dates().finish, date)) return;
+  f->WriteDates().finish = date;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateFinishDate(task);
   if (ILPTaskAssignmentHooks* hooks = Assignments()) hooks->SetAssignmentsFinish(task, date);
   RecalcTask(task, 1);
@@ -436,9 +450,9 @@ void CLPTaskManager::SetTaskDuration(ILPTask* task, double days, int32_t unit) {
   LPChange change(*this);
   const bool moved = MarkLastChanged(task, LPMarkDuration);
   SLPTaskFields* f = FieldsOf(task);
-  if (!moved && LPNearlyEqual(f->duration, days) && f->durationUnit == unit) return;
-  f->duration = days;
-  f->durationUnit = unit;
+  if (!moved && LPNearlyEqual(f->Dates().duration, days) && f->Dates().durationUnit == unit) return;
+  f->WriteDates().duration = days;
+  f->WriteDates().durationUnit = unit;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateDuration(task);
   if (ILPTaskAssignmentHooks* hooks = Assignments()) hooks->SetAssignmentsDuration(task, days);
   RecalcTask(task, 1);
@@ -460,12 +474,12 @@ void CLPTaskManager::SetTaskStartAndDuration(ILPTask* task, double start, double
   const bool moved1 = MarkLastChanged(task, LPMarkStart);
   const bool moved2 = MarkLastChanged(task, LPMarkDuration);
   SLPTaskFields* f = FieldsOf(task);
-  if (!moved1 && !moved2 && LPNearlyEqual(f->start, start) && LPNearlyEqual(f->duration, days) &&
-      f->durationUnit == unit)
+  if (!moved1 && !moved2 && LPNearlyEqual(f->Dates().start, start) &&
+      LPNearlyEqual(f->Dates().duration, days) && f->Dates().durationUnit == unit)
     return;
-  f->start = start;
-  f->duration = days;
-  f->durationUnit = unit;
+  f->WriteDates().start = start;
+  f->WriteDates().duration = days;
+  f->WriteDates().durationUnit = unit;
   if (CLPEventManager* ev = LPEvents(*this)) {
     ev->PostTaskUpdateStartDate(task);
     ev->PostTaskUpdateDuration(task);
@@ -483,10 +497,11 @@ void CLPTaskManager::SetTaskStartAndFinish(ILPTask* task, double start, double f
   const bool moved1 = MarkLastChanged(task, LPMarkFinish);
   const bool moved2 = MarkLastChanged(task, LPMarkStart);
   SLPTaskFields* f = FieldsOf(task);
-  if (!moved1 && !moved2 && LPNearlyEqual(f->start, start) && LPNearlyEqual(f->finish, finish))
+  if (!moved1 && !moved2 && LPNearlyEqual(f->Dates().start, start) &&
+      LPNearlyEqual(f->Dates().finish, finish))
     return;
-  f->start = start;
-  f->finish = finish;
+  f->WriteDates().start = start;
+  f->WriteDates().finish = finish;
   if (CLPEventManager* ev = LPEvents(*this)) {
     ev->PostTaskUpdateStartDate(task);
     ev->PostTaskUpdateFinishDate(task);
@@ -502,21 +517,21 @@ void CLPTaskManager::ShiftTask(ILPTask* task, double days) {
   if (!f || days == 0.0) return;
   LPChange change(*this);
   f = FieldsOf(task);  // inside the step, so the change is recorded
-  const double newStart = f->designStart + days;
+  const double newStart = f->Dates().designStart + days;
   ILPTaskAssignmentHooks* hooks = Assignments();
   if (hooks && hooks->SetAssignmentsStart(task, newStart)) {
     MarkLastChanged(task, LPMarkDuration);
     MarkLastChanged(task, LPMarkStart);
     f = FieldsOf(task);
-    if (!LPNearlyEqual(f->start, newStart)) {
-      f->start = newStart;
+    if (!LPNearlyEqual(f->Dates().start, newStart)) {
+      f->WriteDates().start = newStart;
       if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateStartDate(task);
     }
     RecalcTask(task, 1);
-    if ((f = FieldsOf(task))) f->duration = f->designDuration;
+    if ((f = FieldsOf(task))) f->WriteDates().duration = f->Dates().designDuration;
     return;
   }
-  const double designDuration = f->designDuration;
+  const double designDuration = f->Dates().designDuration;
   task->SetStartDate(newStart);
   task->SetDuration(designDuration, task->GetDurationUnit());
 }
@@ -530,12 +545,12 @@ void CLPTaskManager::ShiftTask(ILPTask* task, double days) {
     f->WriteRare().Field = v;                                           \
     if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task);          \
   }
-#define LP_SCHEDULE_SETTER(Name, Field, Post)                          \
-  void CLPTaskManager::Name(ILPTask* task, double v) {                 \
-    const SLPTaskFields* r = ReadFieldsOf(task);                       \
-    if (!r || !std::isfinite(v) || LPNearlyEqual(r->Field, v)) return; \
-    FieldsOf(task)->Field = v;                                         \
-    if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task);         \
+#define LP_SCHEDULE_SETTER(Name, Field, Post)                                  \
+  void CLPTaskManager::Name(ILPTask* task, double v) {                         \
+    const SLPTaskFields* r = ReadFieldsOf(task);                               \
+    if (!r || !std::isfinite(v) || LPNearlyEqual(r->Dates().Field, v)) return; \
+    FieldsOf(task)->WriteDates().Field = v;                                    \
+    if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task);                 \
   }
 
 // The critical-path values: a value set back to its default gives the block back.
@@ -651,11 +666,11 @@ void CLPTaskManager::SetTaskCompleteAtDate(ILPTask* task, double date) {
       running += it->second;
     }
     completion = total > 0.0 ? done / total : 0.0;
-  } else if (date > f->designStart && f->designDuration > 1e-6) {
+  } else if (date > f->Dates().designStart && f->Dates().designDuration > 1e-6) {
     CLPCalendarMS* cal = StandardCalendar();
     double worked = 0.0;
-    if (cal && cal->WorkingTimeBetween(f->designStart, date, worked, nullptr)) {
-      completion = std::clamp(worked / f->designDuration, 0.0, 1.0);
+    if (cal && cal->WorkingTimeBetween(f->Dates().designStart, date, worked, nullptr)) {
+      completion = std::clamp(worked / f->Dates().designDuration, 0.0, 1.0);
     }
   }
   SetTaskComplete(task, completion);
@@ -665,15 +680,16 @@ double CLPTaskManager::GetTaskCompleteDate(ILPTask* task) {
   SLPTaskFields* f = FieldsOf(task);
   if (!f) return 0.0;
   const double c = f->Rare().complete;
-  if (LPNearlyEqual(c, 0.0)) return f->designStart;
-  if (LPNearlyEqual(c, 1.0)) return f->designFinish;
-  if (task->IsPhase()) return f->designStart + (f->designFinish - f->designStart) * c;
+  if (LPNearlyEqual(c, 0.0)) return f->Dates().designStart;
+  if (LPNearlyEqual(c, 1.0)) return f->Dates().designFinish;
+  if (task->IsPhase())
+    return f->Dates().designStart + (f->Dates().designFinish - f->Dates().designStart) * c;
   std::map<double, double> rates;
   double total = 0.0;
   BuildWorkRateMap(task, rates, total);
   if (!rates.empty()) {
     double target = total * c;
-    double result = f->designStart;
+    double result = f->Dates().designStart;
     double running = 0.0;
     for (auto it = rates.begin(); it != rates.end(); ++it) {
       running += it->second;
@@ -690,8 +706,8 @@ double CLPTaskManager::GetTaskCompleteDate(ILPTask* task) {
     return result;
   }
   CLPCalendarMS* cal = StandardCalendar();
-  double end = f->designStart;
-  if (cal) cal->AddWorkingTime(f->designStart, f->designDuration * c, end, nullptr);
+  double end = f->Dates().designStart;
+  if (cal) cal->AddWorkingTime(f->Dates().designStart, f->Dates().designDuration * c, end, nullptr);
   return end;
 }
 
@@ -705,12 +721,13 @@ double CLPTaskManager::GetTaskCostInPeriod(ILPTask* task, double from, double to
       ILPTaskAssignmentHooks* hooks = Assignments();
       return hooks ? hooks->GetAssignmentsCostInRange(leafTask, from, to) : 0.0;
     }
-    const double a = std::max(from, f->designStart);
-    const double b = std::min(to, f->designFinish);
+    const double a = std::max(from, f->Dates().designStart);
+    const double b = std::min(to, f->Dates().designFinish);
     CLPCalendarMS* cal = StandardCalendar();
     double worked = 0.0;
-    if (b > a && f->designDuration > 0.0 && cal && cal->WorkingTimeBetween(a, b, worked, nullptr))
-      return f->Rare().baseCost * worked / f->designDuration;
+    if (b > a && f->Dates().designDuration > 0.0 && cal &&
+        cal->WorkingTimeBetween(a, b, worked, nullptr))
+      return f->Rare().baseCost * worked / f->Dates().designDuration;
     return 0.0;
   };
   if (!t->IsPhase()) return leaf(t);

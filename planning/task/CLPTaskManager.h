@@ -4,6 +4,8 @@
 // recalculation strategy; it also listens to the planning events and re-runs the strategies
 // of the tasks they touched at the end of each batch.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -106,6 +108,9 @@ class CLPTaskManager : public ILPTaskManager,
   bool CollectCommonProjects(ILPTask* a, ILPTask* b, std::vector<CLPProject*>& projects) const;
   void RecalcTask(ILPTask* task, int32_t mode);
   bool MarkLastChanged(ILPTask* task, int32_t which);
+  // Gives a task's dates the values, in the block of a task read or made lately that holds the
+  // same where there is one.
+  void AssignDates(CLPTaskScheduleRef& dates, const SLPTaskSchedule& values);
   // Early and late dates over the dependency graph; nothing without a dependency manager.
   void RecalculateSchedule();
 
@@ -138,6 +143,10 @@ class CLPTaskManager : public ILPTaskManager,
   bool calendarChanged_ = false;
   bool scheduleNeeded_ = false;
   std::unique_ptr<CLPTaskRecalcStrategyFactory> factory_;
+  // The dates blocks last assigned (AssignDates), one share each: a few, since the tasks of a
+  // map mostly hold the same.
+  std::array<CLPTaskScheduleRef, 4> recentDates_;
+  size_t nextRecentDates_ = 0;
 };
 
 using CTaskAlgorithm = CLPListAlgT<ILPTask*, CLPTaskManager>;

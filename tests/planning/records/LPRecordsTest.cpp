@@ -111,12 +111,12 @@ TEST(LPRecords, OlderTaskRecordsLeaveLaterFieldsAtTheirDefaults) {
     EXPECT_EQ(SXToUtf8(t.Rare().note), "Old note");
     EXPECT_TRUE(t.Rare().hasDeadline);
     EXPECT_EQ(t.Rare().baseCost, 5.0);
-    EXPECT_EQ(t.start, 100.0);
-    EXPECT_EQ(t.finish, 110.0);
-    EXPECT_EQ(t.designStart, 101.0);
-    EXPECT_EQ(t.designFinish, 111.0);
-    EXPECT_EQ(t.lastChanged, 2);
-    EXPECT_EQ(t.durationUnit, 3);
+    EXPECT_EQ(t.Dates().start, 100.0);
+    EXPECT_EQ(t.Dates().finish, 110.0);
+    EXPECT_EQ(t.Dates().designStart, 101.0);
+    EXPECT_EQ(t.Dates().designFinish, 111.0);
+    EXPECT_EQ(t.Dates().lastChanged, 2);
+    EXPECT_EQ(t.Dates().durationUnit, 3);
     EXPECT_EQ(t.Path().earlyStart, c.hasSchedule ? 101.0 : 0.0) << c.version;
     EXPECT_EQ(t.Path().startSlack, c.hasSchedule ? 3.0 : -1.0) << c.version;
     EXPECT_EQ(t.Path().critical, c.hasSchedule) << c.version;

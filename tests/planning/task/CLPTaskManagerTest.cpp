@@ -70,8 +70,8 @@ TEST_F(TaskTest, NewTasksTakeTheWordAndTheCounter) {
   EXPECT_NEAR(task->GetDuration(), 8.0 / 24, 1e-12);
   EXPECT_EQ(task->GetDurationUnit(), 2);
   EXPECT_NEAR(task->GetDurationInUnits(), 1.0, 1e-12);
-  EXPECT_EQ(F().lastChanged, LPMarkStart);
-  EXPECT_EQ(F().changedBefore, LPMarkDuration);
+  EXPECT_EQ(F().Dates().lastChanged, LPMarkStart);
+  EXPECT_EQ(F().Dates().changedBefore, LPMarkDuration);
 }
 
 TEST_F(TaskTest, StartMovesTheMarksEvenWhenTheDateIsUnchanged) {
@@ -80,8 +80,8 @@ TEST_F(TaskTest, StartMovesTheMarksEvenWhenTheDateIsUnchanged) {
   g_calls = {};
   const double start = task->GetStartDate();
   task->SetStartDate(start);
-  EXPECT_EQ(F().lastChanged, LPMarkStart);
-  EXPECT_EQ(F().changedBefore, LPMarkDuration);
+  EXPECT_EQ(F().Dates().lastChanged, LPMarkStart);
+  EXPECT_EQ(F().Dates().changedBefore, LPMarkDuration);
   EXPECT_EQ(f.Log().Take(), "10411");
   // The setter runs the strategy keeping the assignments (1); the batch end runs it again
   // for the task its event touched, re-planning them (0).
@@ -100,11 +100,11 @@ TEST_F(TaskTest, SettersNormaliseTheirArguments) {
   task->SetStartAndFinish(200.0, 150.0);
   EXPECT_EQ(task->GetStartDate(), 200.0);
   EXPECT_EQ(task->GetFinishDate(), 200.0);
-  EXPECT_EQ(F().lastChanged, LPMarkStart);
-  EXPECT_EQ(F().changedBefore, LPMarkFinish);
+  EXPECT_EQ(F().Dates().lastChanged, LPMarkStart);
+  EXPECT_EQ(F().Dates().changedBefore, LPMarkFinish);
   task->SetStartAndDuration(210.0, 3.0, 3);
-  EXPECT_EQ(F().lastChanged, LPMarkDuration);
-  EXPECT_EQ(F().changedBefore, LPMarkStart);
+  EXPECT_EQ(F().Dates().lastChanged, LPMarkDuration);
+  EXPECT_EQ(F().Dates().changedBefore, LPMarkStart);
   EXPECT_EQ(task->GetDurationUnit(), 3);
   EXPECT_NEAR(task->GetDurationInUnits(), 3.0 * 24 / 40, 1e-12);
 }
@@ -160,13 +160,13 @@ TEST_F(TaskTest, CriticalMarkIsPostedEveryTime) {
 // a change that the end of a step must record, or undo could not take it back.
 TEST_F(TaskTest, SnapshotsCompareDoublesByTheirBits) {
   CLPTaskProp a, b;
-  b.v.start = 5e-7;
+  b.v.WriteDates().start = 5e-7;
   EXPECT_FALSE(a.IsEqual(b));
-  b.v.start = 2e-6;
+  b.v.WriteDates().start = 2e-6;
   EXPECT_FALSE(a.IsEqual(b));
-  b.v.start = -0.0;
+  b.v.WriteDates().start = -0.0;
   EXPECT_FALSE(a.IsEqual(b));
-  b.v.start = 0;
+  b.v.WriteDates().start = 0;
   EXPECT_TRUE(a.IsEqual(b));
   b.v.WriteRare().complete = 1e-9;
   EXPECT_FALSE(a.IsEqual(b));
@@ -363,6 +363,50 @@ TEST_F(TaskTest, RarelySetFieldsTakeABlockOnlyWhenSet) {
   r.cost = -0.0;
   EXPECT_FALSE(r.IsDefault());
   EXPECT_TRUE(SLPTaskRareFields().IsDefault());
+}
+
+// Tasks that hold the same dates share one block of them (most topics of a map keep the dates
+// they were made with). A write to one task's dates must leave the others' as they were, and a
+// store, a load, an undo and a redo give back every bit.
+TEST_F(TaskTest, TasksWithTheSameDatesShareThemUntilOneIsWritten) {
+  auto dates = [](ILPTask* t) -> const CLPTaskScheduleRef& {
+    return std::as_const(*PlanningFixture::Task(t)).Fields()->dates;
+  };
+  ILPTask* root = page->GetRootTask();
+  ILPTask* a = root->AddSubtask(-1);
+  ILPTask* b = root->AddSubtask(-1);
+  ILPTask* c = root->AddSubtask(-1);
+  for (ILPTask* t : {a, b}) t->SetStartAndDuration(100.5, 2.25, LPUnitDays);
+  c->SetStartAndDuration(200.25, 1.5, 3);
+  const std::vector<uint8_t> stored = f.Store();
+
+  PlanningFixture g;
+  ASSERT_TRUE(g.Load(stored));
+  ILPTask* groot = g.Projects().GetListItem(0)->GetRootTask();
+  ASSERT_EQ(groot->GetSubtaskCount(), 4);
+  ILPTask* ga = groot->GetSubtask(1);
+  ILPTask* gb = groot->GetSubtask(2);
+  ILPTask* gc = groot->GetSubtask(3);
+  EXPECT_TRUE(dates(ga).SharesBlockWith(dates(gb)));
+  EXPECT_FALSE(dates(ga).SharesBlockWith(dates(gc)));
+  for (auto [mine, theirs] : {std::pair{ga, a}, {gb, b}, {gc, c}}) {
+    EXPECT_TRUE(
+        PlanningFixture::Task(mine)->Fields()->Equals(*PlanningFixture::Task(theirs)->Fields()));
+  }
+
+  ga->SetStartDate(300.0);
+  EXPECT_EQ(ga->GetStartDate(), 300.0);
+  EXPECT_FALSE(dates(ga).SharesBlockWith(dates(gb)));
+  EXPECT_EQ(gb->GetStartDate(), 100.5);
+  EXPECT_TRUE(PlanningFixture::Task(gb)->Fields()->Equals(*PlanningFixture::Task(b)->Fields()));
+  ASSERT_TRUE(g.Undo().Undo());
+  EXPECT_EQ(g.Store(), stored);
+  EXPECT_EQ(ga->GetStartDate(), 100.5);
+  ASSERT_TRUE(g.Undo().Redo());
+  EXPECT_EQ(ga->GetStartDate(), 300.0);
+  EXPECT_EQ(gb->GetStartDate(), 100.5);
+  EXPECT_EQ(gc->GetStartDate(), 200.25);
+  EXPECT_EQ(gc->GetDurationUnit(), 3);
 }
 
 // The critical path the schedule writes and the milestone mark take a block only while set: each
