@@ -260,7 +260,7 @@ bool CLMIdeoraViewController::PlaceTopicDrawing(CLMTopicDrawing* td, ILMBranchPo
                                                 CSXDDrawing* parentDrawing) {
   // A sub-topic stands against its parent topic's drawing: a parent moved with its whole
   // subtree carries the subtree along, and only what moved against its parent is written.
-  td->PlaceAgainst(parentDrawing);
+  td->Place(parentDrawing);
   const SLMPoint at = placement->GetPosition();
   const SXPointD origin = td->GetOrigin();
   if (origin.x == at.x && origin.y == at.y) return false;
