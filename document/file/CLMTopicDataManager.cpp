@@ -359,16 +359,15 @@ TSXPoint<double> CLMTopicDataManager::CalculateTopicSize(const SXString& text, C
   }
   if (!number.empty() && !MeasureTextUnwrapped(number, parts.number)) parts.number = {};
   if (drawing) {
-    if (CLMTopicDrawingProp* f = drawing->MutableTopicFields()) {
-      drawing->MeasureText(f->textSize, -1.0);
-      parts.text = f->textSize;
-    }
+    // Read as the drawing stands: a topic at rest whose layout is the stored one stays so. The
+    // text size is stored with the layout.
+    parts.text = drawing->MeasureLaidText();
     parts.picture = drawing->GetPictureAreaSize();
     ILMBranch* topic = position ? position->GetBranch() : nullptr;
-    const CLMTopicDrawingProp* f = drawing->TopicFields();
-    if (topic && f) {
-      parts.symbols = LMSymbolStripSize(topic->GetQuickSymbolCount(), f->extras->symbolWidth,
-                                        f->extras->symbolHeight);
+    if (topic && !drawing->IsDeleted()) {
+      const SLMTopicExtraFields& x = drawing->ReadExtras();
+      parts.symbols =
+          LMSymbolStripSize(topic->GetQuickSymbolCount(), x.symbolWidth, x.symbolHeight);
     }
   } else {
     parts.text = MeasureTopicText(text, kDefaultWrapWidth);

@@ -669,6 +669,12 @@ const SXDRefList<CSXDActiveZone>& CSXDDrawing::ZoneRefs() const {
   return f ? f->zones : kEmpty;
 }
 
+const SXDRefList<CSXDActiveZone>& CSXDDrawing::ReadZoneRefs() const {
+  if (IsResting())
+    if (const SXDRefList<CSXDActiveZone>* kept = ReadRestingZoneRefs()) return *kept;
+  return ZoneRefs();
+}
+
 bool CSXDDrawing::HasRestingZones() const {
   return resting_ && !resting_->empty();
 }

@@ -320,6 +320,11 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
  protected:
   CSXDDrawingProp* Fields() { return Prop<CSXDDrawingProp>(); }
   const CSXDDrawingProp* Fields() const { return Prop<CSXDDrawingProp>(); }
+  // The zone list of a drawing at rest from what it keeps, so that laying out its zones does
+  // not make its snapshot again; null where it keeps none.
+  virtual const SXDRefList<CSXDActiveZone>* ReadRestingZoneRefs() const { return nullptr; }
+  // ZoneRefs read at rest as awake: valid only until the drawing next wakes.
+  const SXDRefList<CSXDActiveZone>& ReadZoneRefs() const;
   // Copies the members that live outside the snapshot (transient zone values included).
   void CopyDrawingMembersFrom(const CSXDDrawing& other);
   // A handle being dragged: the move becomes an edge or corner resize.

@@ -33,7 +33,7 @@ bool CSXDDrawing::ShowHandle(const ClassID* handleClass, int32_t mask) {
 CSXDDrawing::SHandles CSXDDrawing::FindHandles() const {
   // One walk over the list as it is: a handle kept at rest stays so while it need not change.
   SHandles found;
-  for (const auto& ref : ZoneRefs()) {
+  for (const auto& ref : ReadZoneRefs()) {
     CSXDActiveZone* zone = ref.Get();
     const std::optional<SXDRestingRecord> resting =
         !zone && resting_ ? resting_->Find(ref.GetID()) : std::nullopt;
@@ -85,7 +85,7 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
 }
 
 void CSXDDrawing::LayoutHandles() {
-  const SXDRefList<CSXDActiveZone> zones = ZoneRefs();
+  const SXDRefList<CSXDActiveZone> zones = ReadZoneRefs();
   if (zones.empty()) return;
   const SXPointD size = GetSize();
   const double w = size.x;

@@ -555,8 +555,7 @@ void CLMTopicDrawing::ShowExpandButton(bool show) {
 }
 
 void CLMTopicDrawing::SetExpanded(bool expanded) {
-  const CLMTopicDrawingProp* f = TopicFields();
-  CSXDActiveZone* button = f ? f->branch->expandButton.Get() : nullptr;
+  CSXDActiveZone* button = IsDeleted() ? nullptr : ReadBranch().expandButton.Get();
   if (!button) return;
   button->SetTag(expanded ? kExpandedTag : kCollapsedTag);
   if (auto* trigger = SXDCast<CSXDTriggerActiveZone>(button)) trigger->SetOn(expanded);
@@ -739,8 +738,7 @@ int32_t CLMTopicDrawing::GetRelationCount() const {
 }
 
 SXPointD CLMTopicDrawing::GetPictureAreaSize() const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  return f ? f->extras->pictureAreaSize : SXPointD();
+  return IsDeleted() ? SXPointD() : ReadExtras().pictureAreaSize;
 }
 
 void CLMTopicDrawing::UpdatePictureSelection() {
@@ -832,6 +830,7 @@ const std::vector<int32_t>& CLMTopicDrawing::GetSymbolIds() const {
 }
 
 void CLMTopicDrawing::SetSymbolIds(const std::vector<int32_t>& ids) {
+  if (IsDeleted() || ReadExtras().symbolIds == ids) return;
   CLMTopicDrawingProp* f = MutableTopicFields();
   if (f && f->extras->symbolIds != ids) f->extras.Write().symbolIds = ids;
 }
@@ -860,7 +859,26 @@ SXRectD CLMTopicDrawing::GetBoxRect() const {
   return f ? f->box : SXRectD();
 }
 
+bool CLMTopicDrawing::IsLayoutStored(const Layout& layout) const {
+  LaidPlaces laid;
+  if (!ReadLaidPlaces(laid)) return false;
+  const SLMTopicExtraFields& x = ReadExtras();
+  const auto sameRect = [](const SXRectD& a, const SXRectD& b) {
+    return SXSameBits(a.left, b.left) && SXSameBits(a.top, b.top) && SXSameBits(a.right, b.right) &&
+           SXSameBits(a.bottom, b.bottom);
+  };
+  return LMSameBits(laid.textSize, layout.textSize) && sameRect(laid.box, layout.box) &&
+         LMSameBits(laid.numberOffset, layout.numberOffset) &&
+         LMSameBits(laid.symbolStripOffset, layout.symbolStripOffset) &&
+         LMSameBits(laid.pictureOffset, layout.pictureOffset) &&
+         LMSameBits(laid.textOffset, layout.textOffset) &&
+         LMSameBits(x.symbolStripSize, layout.symbolStripSize) &&
+         LMSameBits(x.numberSize, layout.numberSize) && x.numberText == layout.numberText &&
+         x.symbolWidth == 20 && x.symbolHeight == 20;
+}
+
 void CLMTopicDrawing::StoreLayout(const Layout& layout) {
+  if (IsLayoutStored(layout)) return;
   CLMTopicDrawingProp* f = MutableTopicFields();
   if (!f) return;
   f->textSize = layout.textSize;

@@ -240,7 +240,9 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
     SXPointD textOffset;
     SXString numberText;
   };
+  // Writes nothing, and so leaves a topic at rest, when the layout is the one stored.
   void StoreLayout(const Layout& layout);
+  bool IsLayoutStored(const Layout& layout) const;
   uint32_t GetChangeFlags() const { return changeFlags_; }
   bool IsLayoutNeeded() const { return layoutNeeded_ != 0; }
   bool IsPictureSelected() const override { return pictureSelected_ != 0; }
@@ -271,9 +273,26 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   // The blocks of the snapshot, read at rest as awake; defaults for a deleted topic.
   const SLMTopicBranchFields& ReadBranch() const;
   const SLMTopicExtraFields& ReadExtras() const;
+  // What the lay places the parts by, read at rest as awake; false for a deleted topic.
+  struct LaidPlaces {
+    SXPointD textSize;
+    SXPointD numberOffset;
+    SXPointD symbolStripOffset;
+    SXPointD pictureOffset;
+    SXPointD textOffset;
+    SXRectD box;
+  };
+  bool ReadLaidPlaces(LaidPlaces& laid) const;
+  // The text size a lay takes: measured again after the text changed, else the stored one. A
+  // topic at rest stays so unless a pending manual wrap must be let go.
+  SXPointD MeasureLaidText(double wrapWidth = -1.0);
   // An open wakes a topic to bind it to its page and rests it again at once: the open then holds
   // one topic's snapshot at a time.
   void RestAgainWhileOpening();
+
+  // PlaceAgainst, which a topic at rest takes without its snapshot: placed so already, or placed
+  // in the open that read it. False when nothing was written.
+  bool Place(CSXDActiveZone* anchor);
 
   // ---- branch attachment geometry
   bool GetTailAttachPoint(SXPointD& point);
@@ -326,6 +345,7 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   void OnLoadRead() override;
   std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override;
   bool ReadRestingPlace(SXDGeometry& geometry, SXDAnchor& anchor) const override;
+  const SXDRefList<CSXDActiveZone>* ReadRestingZoneRefs() const override;
 
   CLMIdeoraDrawManager* MapManager() const;
   // The size calculator's or the draw manager's measurement; false when neither can measure.

@@ -90,24 +90,31 @@ bool CLMTopicDrawing::MeasureWith(SXStringView text, double wrapWidth, SXPointD&
 }
 
 void CLMTopicDrawing::MeasureText(SXPointD& size, double wrapWidth) {
-  CLMTopicDrawingProp* f = MutableTopicFields();
-  if (!f) return;
-  if ((changeFlags_ & kTextChanged) != 0) {
-    if (wrapWidth <= 0) wrapWidth = f->extras->textWidth;
-    if (f->extras->requestedWrap > 0) wrapWidth = f->extras->requestedWrap;
-    if (!SXSameBits(f->extras->requestedWrap, -1.0)) {
-      f->extras.Write().requestedWrap = -1.0;
-    }
-    SXPointD measured{GetSize().x, size.y};
-    // Measuring reads nothing of this drawing, so the text is measured where it stands.
-    if (!MeasureWith(f->text, wrapWidth, measured)) {
-      measured = {kFailedTextWidth, kFailedTextHeight};
-      changeFlags_ &= ~static_cast<uint32_t>(kTextChanged);
-    }
-    layoutNeeded_ = 1;
-    size = measured;
+  if (!MutableTopicFields()) return;
+  size = MeasureLaidText(wrapWidth);
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) f->textSize = size;
+}
+
+SXPointD CLMTopicDrawing::MeasureLaidText(double wrapWidth) {
+  StoredText stored;
+  if (!ReadStoredText(stored)) return {};
+  if ((changeFlags_ & kTextChanged) == 0) return stored.textSize;
+  const double requested = stored.extras->requestedWrap;
+  if (wrapWidth <= 0) wrapWidth = stored.extras->textWidth;
+  if (requested > 0) wrapWidth = requested;
+  if (!SXSameBits(requested, -1.0)) {
+    // Wakes a topic at rest: what was read from its record is read again.
+    if (CLMTopicDrawingProp* f = MutableTopicFields()) f->extras.Write().requestedWrap = -1.0;
+    if (!ReadStoredText(stored)) return {};
   }
-  if ((f = MutableTopicFields())) f->textSize = size;
+  SXPointD measured{GetSize().x, stored.textSize.y};
+  // Measuring reads nothing of this drawing, so the text is measured where it stands.
+  if (!MeasureWith(stored.text, wrapWidth, measured)) {
+    measured = {kFailedTextWidth, kFailedTextHeight};
+    changeFlags_ &= ~static_cast<uint32_t>(kTextChanged);
+  }
+  layoutNeeded_ = 1;
+  return measured;
 }
 
 void CLMTopicDrawing::PostResize(const SXPointD& size) {
@@ -132,7 +139,10 @@ void CLMTopicDrawing::Relayout(const SXPointD& size) {
   const SXPointD current = GetSize();
   SXPointD computed = current;
   if (calculator_) {
-    computed = calculator_->CalculateTopicSize(GetTopicText(), GetStyle(false), this);
+    // Read as the topic stands: a topic at rest whose layout is the stored one stays so.
+    StoredText stored;
+    const SXString text = ReadStoredText(stored) ? SXString(stored.text) : SXString();
+    computed = calculator_->CalculateTopicSize(text, GetStyle(false), this);
   }
   if ((computed.x != current.x || computed.y != current.y) && computed.x > 2 && computed.y > 2) {
     PostResize(computed);
@@ -173,11 +183,11 @@ void CLMTopicDrawing::UpdatePicture() {
   const size_t selected = selection ? selection->GetSelected().size() : 0;
   if (!(IsSelected() && selected <= 1)) pictureSelected_ = 0;
   auto* picture = SXDCast<CLMTopicImageDrawing>(GetPictureDrawing());
-  const CLMTopicDrawingProp* f = TopicFields();
-  if (!picture || !f) return;
-  const int32_t id = f->extras->pictureId;
-  const SXPointD area = f->extras->pictureAreaSize;
-  const SXPointD at{f->box.left + f->pictureOffset.x, f->box.top + f->pictureOffset.y};
+  LaidPlaces laid;
+  if (!picture || !ReadLaidPlaces(laid)) return;
+  const int32_t id = ReadExtras().pictureId;
+  const SXPointD area = ReadExtras().pictureAreaSize;
+  const SXPointD at{laid.box.left + laid.pictureOffset.x, laid.box.top + laid.pictureOffset.y};
   if (picture->GetPictureId() != id) {
     picture->SetPictureId(id);
     // The picture's own resize ignores an empty size: it only ever reports what the user did.

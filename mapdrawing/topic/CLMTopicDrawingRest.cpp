@@ -201,6 +201,24 @@ const SLMTopicExtraFields& CLMTopicDrawing::ReadExtras() const {
   return f ? *f->extras : *kNone;
 }
 
+bool CLMTopicDrawing::ReadLaidPlaces(LaidPlaces& laid) const {
+  if (const SAside* rest = Resting()) {
+    const SShared& s = *rest->shared;
+    laid = {s.textSize, s.numberOffset, s.symbolStripOffset, s.pictureOffset, s.textOffset, s.box};
+    return true;
+  }
+  const CLMTopicDrawingProp* f = TopicFields();
+  if (!f) return false;
+  laid = {f->textSize,      f->numberOffset, f->symbolStripOffset,
+          f->pictureOffset, f->textOffset,   f->box};
+  return true;
+}
+
+const SXDRefList<CSXDActiveZone>* CLMTopicDrawing::ReadRestingZoneRefs() const {
+  const SAside* rest = Resting();
+  return rest ? &rest->zones : nullptr;
+}
+
 const SXDRef<CSXDActiveZone>* CLMTopicDrawing::ReadTextZoneRef() const {
   if (const SAside* rest = Resting()) return &rest->kept->textZone;
   const CLMTopicDrawingProp* f = TopicFields();
@@ -309,6 +327,21 @@ bool CLMTopicDrawing::ReadRestingPlace(SXDGeometry& geometry, SXDAnchor& anchor)
   geometry.size = rest->shared->size;
   geometry.angle = 0.0;
   anchor = rest->anchor;
+  return true;
+}
+
+bool CLMTopicDrawing::Place(CSXDActiveZone* anchor) {
+  SAside* rest = aside_.get();
+  if (!rest || anchor == this) return PlaceAgainst(anchor);
+  if (rest->anchor.zone == anchor) return false;
+  if (!MayChangeAtRest()) return PlaceAgainst(anchor);
+  // As PlaceAgainst: the topic stays where it stands, placed against the anchor where that
+  // stands now.
+  const SXPointD at = GetPlacedOrigin();
+  const SXDAnchor placed{anchor, anchor ? anchor->GetPlacedOrigin() : SXPointD()};
+  rest->origin = at;
+  rest->anchor = placed;
+  OnPlacementChanged();
   return true;
 }
 

@@ -66,9 +66,9 @@ const ClassID* CLMTopicDrawing::ZoneClass(const char* name) const {
 }
 
 std::optional<SXDRestingZone> CLMTopicDrawing::RestingTextZone() const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  if (!f || f->textZone.GetObjectBase() || f->textZone.GetID() < 0) return std::nullopt;
-  return PeekRestingZone(f->textZone.GetID());
+  const SXDRef<CSXDActiveZone>* ref = ReadTextZoneRef();
+  if (!ref || ref->GetObjectBase() || ref->GetID() < 0) return std::nullopt;
+  return PeekRestingZone(ref->GetID());
 }
 
 CSXDActiveZone* CLMTopicDrawing::GetTextZone() {
@@ -88,9 +88,9 @@ bool CLMTopicDrawing::IsTextZoneShown() const {
 
 SXDGeometry CLMTopicDrawing::TextZonePlace() const {
   SXDGeometry at;
-  if (const CLMTopicDrawingProp* f = TopicFields()) {
-    at.origin = {f->box.left + f->textOffset.x, f->box.top + f->textOffset.y};
-    at.size = f->textSize;
+  if (LaidPlaces laid; ReadLaidPlaces(laid)) {
+    at.origin = {laid.box.left + laid.textOffset.x, laid.box.top + laid.textOffset.y};
+    at.size = laid.textSize;
   }
   return at;
 }
@@ -109,10 +109,10 @@ void CLMTopicDrawing::BindZoneFieldRefs(const CSXDDrawingProp& fields, CSXDActiv
 }
 
 void CLMTopicDrawing::LayoutRestingClickZone(int32_t id) {
-  const CLMTopicDrawingProp* f = TopicFields();
+  const SXDRef<CSXDActiveZone>* textZone = ReadTextZoneRef();
   const std::optional<SXDRestingZone> resting = PeekRestingZone(id);
-  if (!f || !resting) return;
-  if (f->textZone.GetID() == id) {
+  if (!textZone || !resting) return;
+  if (textZone->GetID() == id) {
     const SXDGeometry at = TextZonePlace();
     if (resting->geometry.origin == at.origin && resting->geometry.size == at.size) return;
   }
@@ -147,8 +147,8 @@ CSXDActiveZone* CLMTopicDrawing::ShowZone(int32_t number, bool show, bool place)
   } else {
     const int32_t symbol = number - kZoneFirstSymbol;
     CSXObjectManager_RTTIObject* om = GetObjects();
-    if (const CLMTopicDrawingProp* f = TopicFields(); f && om) {
-      for (const auto& [zoneId, id] : f->extras->symbolZones) {
+    if (om && !IsDeleted()) {
+      for (const auto& [zoneId, id] : ReadExtras().symbolZones) {
         if (id != symbol || zoneId < 0) continue;
         zone = SXDCast<CSXDActiveZone>(om->FindObject(zoneId));
         if (zone) break;
@@ -171,18 +171,17 @@ void CLMTopicDrawing::UpdateSymbolZones() {
     if (id < 0) continue;  // a damaged file; no zone number stands for it
     CSXDActiveZone* zone = ShowZone(kZoneFirstSymbol + id, true, false);
     if (!zone) continue;
-    if (CLMTopicDrawingProp* f = MutableTopicFields()) {
-      auto known = f->extras->symbolZones.find(zone->GetId());
-      if (known == f->extras->symbolZones.end() || known->second != id) {
+    const auto& known = ReadExtras().symbolZones;
+    auto at = known.find(zone->GetId());
+    if (at == known.end() || at->second != id) {
+      if (CLMTopicDrawingProp* f = MutableTopicFields())
         f->extras.Write().symbolZones[zone->GetId()] = id;
-      }
     }
     LayoutZone(zone);
   }
   CSXObjectManager_RTTIObject* om = GetObjects();
-  const CLMTopicDrawingProp* f = TopicFields();
-  if (!f || !om) return;
-  const std::map<int32_t, int32_t> zones = f->extras->symbolZones;
+  if (!om || IsDeleted() || ReadExtras().symbolZones.empty()) return;
+  const std::map<int32_t, int32_t> zones = ReadExtras().symbolZones;
   for (const auto& [zoneId, id] : zones) {
     if (std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
     if (auto* zone = SXDCast<CSXDActiveZone>(om->FindObject(zoneId))) zone->SetActive(false);
@@ -194,13 +193,16 @@ bool CLMTopicDrawing::IsShownSymbolZone(const CSXDActiveZone* zone) const {
 }
 
 void CLMTopicDrawing::LayoutZone(CSXDActiveZone* zone) {
-  const CLMTopicDrawingProp* f = TopicFields();
-  if (!zone || !f) return;
+  // Read at rest as awake: the zone's place follows from what the topic keeps.
+  LaidPlaces laid;
+  const SXDRef<CSXDActiveZone>* textZone = ReadTextZoneRef();
+  if (!zone || !textZone || !ReadLaidPlaces(laid)) return;
+  const SLMTopicExtraFields& extras = ReadExtras();
   const SXPointD size = GetSize();
   const double w = size.x;
   const double h = size.y;
-  const double bx = f->box.left;
-  const double by = f->box.top;
+  const double bx = laid.box.left;
+  const double by = laid.box.top;
   auto place = [zone](double x, double y, double width, double height) {
     zone->SetOrigin({x, y});
     zone->SetSize({width, height});
@@ -210,13 +212,13 @@ void CLMTopicDrawing::LayoutZone(CSXDActiveZone* zone) {
   const auto is = [id](const SXDRef<CSXDActiveZone>& ref) {
     return ref.Get() && ref->GetId() == id;
   };
-  if (is(f->extras->taskNoteButton)) {
+  if (is(extras.taskNoteButton)) {
     place(w - 21, -kButtonSize, kButtonSize, kButtonSize);
-  } else if (is(f->extras->hyperlinkButton)) {
+  } else if (is(extras.hyperlinkButton)) {
     place(w - 36, -kButtonSize, kButtonSize, kButtonSize);
-  } else if (is(f->extras->taskInfoButton)) {
+  } else if (is(extras.taskInfoButton)) {
     place(w - 51, -kButtonSize, kButtonSize, kButtonSize);
-  } else if (is(f->branch->expandButton)) {
+  } else if (is(ReadBranch().expandButton)) {
     CSXDStyle* style = GetStyle(false);
     CSXDDrawing* parent = GetParentTopicDrawing();
     double x = w;
@@ -229,21 +231,23 @@ void CLMTopicDrawing::LayoutZone(CSXDActiveZone* zone) {
       x = p.x + w / 2 < q.x + qs.x / 2 ? -kButtonSize : w;
     }
     place(x, y, kButtonSize, kButtonSize);
-  } else if (is(f->textZone)) {
+  } else if (is(*textZone)) {
     const SXDGeometry at = TextZonePlace();
     place(at.origin.x, at.origin.y, at.size.x, at.size.y);
   } else {
-    const int32_t symbol = SymbolIdOfZone(zone->GetId());
-    const auto& ids = f->extras->symbolIds;
+    auto known = extras.symbolZones.find(zone->GetId());
+    const int32_t symbol = known == extras.symbolZones.end() ? -1 : known->second;
+    const auto& ids = extras.symbolIds;
     auto at = std::find(ids.begin(), ids.end(), symbol);
     if (symbol < 0 || at == ids.end()) {
       zone->SetActive(false);
       return;
     }
     const double i = static_cast<double>(at - ids.begin());
-    const double sw = f->extras->symbolWidth;
-    const double sh = f->extras->symbolHeight;
-    place(bx + f->symbolStripOffset.x + i * (sw + kSymbolGap), by + f->symbolStripOffset.y, sw, sh);
+    const double sw = extras.symbolWidth;
+    const double sh = extras.symbolHeight;
+    place(bx + laid.symbolStripOffset.x + i * (sw + kSymbolGap), by + laid.symbolStripOffset.y, sw,
+          sh);
   }
 }
 

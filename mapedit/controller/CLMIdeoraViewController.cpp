@@ -601,9 +601,10 @@ void CLMIdeoraViewController::UpdateTopicDrawingUnder(ILMTopicDrawing* drawing,
   PlaceTopicDrawing(td, placement, parentDrawing);
   td->ShowHyperlinkButton(!task->GetHyperlink().empty() || task->GetHyperlinkNumber() != -1);
   td->ShowTaskNoteButton(!task->GetNote().empty());
+  // Read as the topic stands: a topic at rest that is laid as stored is not woken.
   const SXString name = task->GetName();
-  const char16_t* text = td->GetText();
-  if (!text || name != text) td->SetText(name);
+  CLMTopicDrawing::StoredText stored;
+  if (name != (td->ReadStoredText(stored) ? stored.text : SXStringView())) td->SetText(name);
   if (CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
       data && data->FindTopicDrawing(placement) == drawing) {
     data->UpdateTopicDrawing(placement);
@@ -630,8 +631,8 @@ void CLMIdeoraViewController::UpdateTopicDrawingUnder(ILMTopicDrawing* drawing,
     line->RequestGeometry();
   // Its sub-topics' lines that follow a move are laid in full: their kind and anchors come
   // from this topic's look.
-  if (const CLMTopicDrawingProp* f = td->TopicFields()) {
-    for (const auto& child : f->branch->childLines)
+  if (!td->IsDeleted()) {
+    for (const auto& child : td->ReadBranch().childLines)
       if (auto* line = SXCachedCast<CLMTopicTail>(child.Get())) line->ForbidTranslation();
   }
   if (placement->IsVisible() != td->IsVisible()) placement->IsVisible() ? td->Show() : td->Hide();

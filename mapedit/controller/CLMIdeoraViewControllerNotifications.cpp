@@ -260,9 +260,11 @@ bool CLMIdeoraViewController::PlaceTopicDrawing(CLMTopicDrawing* td, ILMBranchPo
                                                 CSXDDrawing* parentDrawing) {
   // A sub-topic stands against its parent topic's drawing: a parent moved with its whole
   // subtree carries the subtree along, and only what moved against its parent is written.
-  td->PlaceAgainst(parentDrawing);
-  const SLMPoint at = placement->GetPosition();
+  // Placing leaves the topic where it stands, so its origin is read before: in an open no chain
+  // of anchors leads to it yet.
   const SXPointD origin = td->GetOrigin();
+  td->Place(parentDrawing);
+  const SLMPoint at = placement->GetPosition();
   if (origin.x == at.x && origin.y == at.y) return false;
   td->SetTopicOrigin({at.x, at.y});
   return true;

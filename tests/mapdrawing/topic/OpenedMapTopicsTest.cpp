@@ -26,7 +26,8 @@ using ideora::test::TopicKernel;
 constexpr size_t kTopics = 6;
 
 // A root with sub-topics two levels deep, texts of two lengths (two share a layout), one topic
-// with a style of its own and symbols, one placed against the root and moved with it since.
+// with a style of its own and symbols, one placed against the root and moved with it since, all
+// laid with their text zones.
 std::vector<uint8_t> MapBytes() {
   TopicKernel k;
   CLMTopicDrawing* root = k.NewTopic(0, 0, 140, 60);
@@ -66,7 +67,10 @@ std::vector<uint8_t> MapBytes() {
     }
   });
   k.SetLong(b, kLMTopicShape, 4);
-  k.Step([&] { b->RefreshLayout(); });
+  // Laid as a view lays its topics: each gets its text zone.
+  k.Step([&] {
+    for (CLMTopicDrawing* t : {root, a, b, c, d, e}) t->RefreshLayout();
+  });
   k.Step([&] { e->PlaceAgainst(a); });
   k.Step([&] {
     for (CLMTopicDrawing* t : {a, b, c, d, e})
@@ -91,13 +95,16 @@ struct LoadedMap : TopicKernel {
       if (inOpen) inOpen(*this);
       // As the view lays a page it read: every sub-topic placed against its parent, and its
       // line laid.
-      CLMTopicTail::CLayOnce once;
-      for (CLMTopicDrawing* t : Topics()) {
-        auto* line = SXDCast<CLMTopicTail>(t->GetOwnTail());
-        if (!line || !line->GetDestination()) continue;
-        t->PlaceAgainst(line->GetDestination());
-        line->RequestGeometry();
+      {
+        CLMTopicTail::CLayOnce once;
+        for (CLMTopicDrawing* t : Topics()) {
+          auto* line = SXDCast<CLMTopicTail>(t->GetOwnTail());
+          if (!line || !line->GetDestination()) continue;
+          t->Place(line->GetDestination());
+          line->RequestGeometry();
+        }
       }
+      restingAfterLay = Resting();
     });
   }
   std::vector<CLMTopicDrawing*> Topics() {
@@ -117,6 +124,7 @@ struct LoadedMap : TopicKernel {
   std::vector<uint8_t> Bytes() { return StoreCompactKernel(*kernel); }
   bool loaded = false;
   std::vector<bool> restingAfterRead;
+  std::vector<bool> restingAfterLay;
 };
 
 std::string Text(const SXRectD& r) {
@@ -283,6 +291,8 @@ TEST(OpenedMapTopics, RestOnceTheOpenSettlesAndAnswerAsTopicsAwake) {
     // At rest from the end of the read on, in the open's own step.
     ASSERT_EQ(opened.restingAfterRead, all);
     ASSERT_EQ(plain.restingAfterRead, none);
+    // Placed against their parents in the open, they stay at rest.
+    EXPECT_EQ(opened.restingAfterLay, all);
     ASSERT_EQ(opened.Resting(), all);
     ASSERT_EQ(plain.Resting(), none);
     // Storing reads them and leaves them at rest.
@@ -296,6 +306,24 @@ TEST(OpenedMapTopics, RestOnceTheOpenSettlesAndAnswerAsTopicsAwake) {
     EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
     EXPECT_FALSE(opened.undo.CanUndo());
   }
+}
+
+// The layout a topic holds, as a size calculator would store it again.
+CLMTopicDrawing::Layout StoredLayoutOf(const CLMTopicDrawing& t) {
+  CLMTopicDrawing::LaidPlaces laid;
+  EXPECT_TRUE(t.ReadLaidPlaces(laid));
+  const SLMTopicExtraFields& x = t.ReadExtras();
+  CLMTopicDrawing::Layout l;
+  l.numberSize = x.numberSize;
+  l.symbolStripSize = x.symbolStripSize;
+  l.textSize = laid.textSize;
+  l.box = laid.box;
+  l.numberOffset = laid.numberOffset;
+  l.symbolStripOffset = laid.symbolStripOffset;
+  l.pictureOffset = laid.pictureOffset;
+  l.textOffset = laid.textOffset;
+  l.numberText = x.numberText;
+  return l;
 }
 
 // What the rest of an open writes into topics it read at rest: the edit binding goes into what
@@ -327,6 +355,39 @@ const SOpenWrite kOpenWrites[] = {
        m.Topic(4)->SetText(SXString(u"Changed while opening"));
        m.Topic(4)->RefreshLayout();
        m.Topic(4)->RestAgainWhileOpening();
+     }},
+    {"lay every topic again as it is stored",
+     [](LoadedMap& m) {
+       // No topic wakes: what the lay reads and would write is what each keeps.
+       for (CLMTopicDrawing* t : m.Topics()) {
+         t->StoreLayout(StoredLayoutOf(*t));
+         t->SetSymbolIds(t->GetSymbolIds());
+         t->RefreshLayout();
+         EXPECT_FALSE(t->Place(t->GetPlacementAnchor()));
+       }
+     }},
+    {"store layouts that differ from the file's in one value each",
+     [](LoadedMap& m) {
+       const std::function<void(CLMTopicDrawing::Layout&)> changes[] = {
+           [](CLMTopicDrawing::Layout& l) { l.textSize.y += 0.5; },
+           [](CLMTopicDrawing::Layout& l) { l.box.right += 2; },
+           [](CLMTopicDrawing::Layout& l) { l.symbolStripOffset.x = -l.symbolStripOffset.x; },
+           [](CLMTopicDrawing::Layout& l) { l.numberText = SXString(u"2.1"); },
+           [](CLMTopicDrawing::Layout& l) {
+             l.numberSize = {11, 8};
+           },
+           [](CLMTopicDrawing::Layout& l) { l.pictureOffset.y += 1; },
+       };
+       for (size_t i = 0; i < std::size(changes); ++i) {
+         CLMTopicDrawing* t = m.Topic(i);
+         CLMTopicDrawing::Layout l = StoredLayoutOf(*t);
+         changes[i](l);
+         ASSERT_FALSE(t->IsLayoutStored(l)) << i;
+         t->StoreLayout(l);
+         EXPECT_TRUE(t->IsLayoutStored(l)) << i;
+         t->RestAgainWhileOpening();
+         EXPECT_TRUE(t->IsLayoutStored(l)) << i;
+       }
      }},
     {"show the expand button of a leaf and collapse it",
      [](LoadedMap& m) {
