@@ -89,6 +89,20 @@ void CSXDActiveZoneProp::CopyValues(const CSXDObjectProp& other) {
 
 // ---- zone
 
+namespace {
+// The listeners of a zone whose ends are read after them (HasLoadedEnds), from its record's
+// read to the read of its ends: one zone is read at a time.
+struct SLoadedEnds {
+  const CSXDActiveZone* zone = nullptr;
+  int64_t listAt = 0;  // where the list's ids start
+  int32_t count = 0;
+  int32_t parentAt = -1;
+  int32_t others = 0;  // 3: more than two
+  int32_t ids[2] = {-1, -1};
+};
+thread_local SLoadedEnds t_loadedEnds;
+}  // namespace
+
 SXPointD CSXDActiveZone::Turn(const SXPointD& v, double angle) {
   const double c = std::cos(angle);
   const double s = std::sin(angle);
@@ -156,6 +170,10 @@ void CSXDActiveZone::CopyListenerRefsFrom(const CSXDActiveZone& other) {
     const CSXDObjectProp* p = other.Prop<CSXDObjectProp>();
     refs.push_back(p ? p->parent : SXDRef<CSXDObject>());
   }
+  for (const uint8_t end : {kSourceHeard, kDestinationHeard}) {
+    if (other.endsHeardLoaded_ & end) refs.emplace_back(other.GetLoadedEnd(end));
+  }
+  endsHeardLoaded_ = 0;
   if (other.loose_) {
     const auto& theirs = other.loose_->listenerRefs;
     refs.insert(refs.end(), theirs.begin(), theirs.end());
@@ -170,6 +188,11 @@ void CSXDActiveZone::CopyListenerRefsFrom(const CSXDActiveZone& other) {
 
 void CSXDActiveZone::DropUnresolvedListenerRefs() {
   if (parentHeardLoaded_ && !CSXDObject::GetParent()) parentHeardLoaded_ = false;
+  for (const uint8_t end : {kSourceHeard, kDestinationHeard}) {
+    if ((endsHeardLoaded_ & end) && !GetLoadedEnd(end)) {
+      endsHeardLoaded_ = static_cast<uint8_t>(endsHeardLoaded_ & ~end);
+    }
+  }
   if (!loose_) return;
   std::erase_if(loose_->listenerRefs, [](const auto& r) { return !r.Get(); });
   ReleaseLoose();
@@ -592,6 +615,16 @@ void CSXDActiveZone::ReconnectListeners(CSXListener* listener) {
       AddListener(listener);
     }
   }
+  // The ends' references were bound as the listeners' would have been (same ids).
+  const uint8_t ends = std::exchange(endsHeardLoaded_, uint8_t{0});
+  for (const uint8_t end : {kSourceHeard, kDestinationHeard}) {
+    if (!(ends & end)) continue;
+    if (CSXDObject* heard = GetLoadedEnd(end)) {
+      AddListener(heard->AsListener());
+    } else if (listener) {
+      AddListener(listener);
+    }
+  }
   if (!loose_) return;
   for (const SXDRef<CSXDObject>& ref : loose_->listenerRefs) {
     if (ref.Get()) {
@@ -654,6 +687,8 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
   ar.ReadDouble(stored.x);
   ar.ReadDouble(stored.y);
   parentHeardLoaded_ = false;
+  endsHeardLoaded_ = 0;
+  if (t_loadedEnds.zone == this) t_loadedEnds.zone = nullptr;
   if (loose_) loose_->listenerRefs.clear();
   // Every zone but a few hears its parent, and a drawing also its line, its picture or the mouse
   // tools: the parent takes a flag, and only the others a block of references. The ids are
@@ -667,9 +702,19 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
   const int32_t parentId = f->parent.GetID();
   int32_t parentAt = -1;
   int32_t looked = 0;
-  while (looked < count && parentAt < 0) {
+  SLoadedEnds ends;
+  const bool mayBeEnds = HasLoadedEnds();
+  // A zone that may be heard by its ends looks over the whole list, keeping the few others.
+  while (looked < count && (parentAt < 0 || mayBeEnds)) {
     const int32_t id = ar.ReadObjectRef();
-    if (id != -1 && id == parentId) parentAt = looked;
+    if (parentAt < 0 && id != -1 && id == parentId) {
+      parentAt = looked;
+    } else if (ends.others < 2) {
+      ends.ids[ends.others] = id;
+      ++ends.others;
+    } else {
+      ends.others = 3;
+    }
     ++looked;
   }
   if (ar.HasError()) return;
@@ -679,23 +724,71 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
     ReleaseLoose();
     return;
   }
+  if (mayBeEnds && ends.others <= 2) {
+    ends.zone = this;
+    ends.count = count;
+    ends.parentAt = parentAt;
+    ends.listAt = ar.GetPosition() - 4 * static_cast<int64_t>(count);
+    t_loadedEnds = ends;
+    return;
+  }
   if (!ar.Seek(-4 * static_cast<int64_t>(looked), kSXSeekCurrent)) {
     ar.SetError();
     return;
   }
+  ReadListenerRefs(ar, *om, count, parentAt);
+}
+
+void CSXDActiveZone::ReadListenerRefs(CSXArch& ar, CSXObjectManager_RTTIObject& om, int32_t count,
+                                      int32_t parentAt) {
   // Sized before the references are read into it: the load binds them where they are, and
   // moving the vector keeps those places.
-  ListenerRefs listeners(others);
+  ListenerRefs listeners(static_cast<size_t>(count - (parentAt >= 0 ? 1 : 0)));
   auto next = listeners.begin();
   for (int32_t i = 0; i < count; ++i) {
     if (i == parentAt) {
       (void)ar.ReadObjectRef();
     } else {
-      om->ReadObjectRef(ar, *next++);
+      om.ReadObjectRef(ar, *next++);
     }
   }
   if (ar.HasError()) return;
   Loose().listenerRefs = std::move(listeners);
+}
+
+bool CSXDActiveZone::SettleLoadedEnds(CSXArch& ar, int32_t sourceId, int32_t destinationId) {
+  if (t_loadedEnds.zone != this) return true;
+  const SLoadedEnds ends = t_loadedEnds;
+  t_loadedEnds.zone = nullptr;
+  uint8_t heard = 0;
+  bool all = true;
+  for (int32_t i = 0; i < ends.others; ++i) {
+    const int32_t id = ends.ids[i];
+    if (id != -1 && id == destinationId && !(heard & kDestinationHeard)) {
+      heard |= kDestinationHeard;
+    } else if (id != -1 && id == sourceId && !(heard & kSourceHeard)) {
+      heard |= kSourceHeard;
+    } else {
+      all = false;
+    }
+  }
+  if (all) {
+    endsHeardLoaded_ = heard;
+    return true;
+  }
+  // Others than the ends: the references as the zone's own read would have made them.
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  const int64_t at = ar.GetPosition();
+  if (!om || !ar.Seek(ends.listAt, kSXSeekBegin)) {
+    ar.SetError();
+    return false;
+  }
+  ReadListenerRefs(ar, *om, ends.count, ends.parentAt);
+  if (ar.HasError() || !ar.Seek(at, kSXSeekBegin)) {
+    ar.SetError();
+    return false;
+  }
+  return true;
 }
 
 void CSXDActiveZone::StoreFields(CSXArch& ar, CSXObjectManager_RTTIObject& om, int32_t tag,
