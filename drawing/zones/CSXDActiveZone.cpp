@@ -7,6 +7,7 @@
 #include "drawing/drawings/CSXDDrawing.h"
 #include "framework/io/CSXArch.h"
 #include "drawing/zones/SXDBeingRead.h"
+#include "drawing/zones/SXDLoadedEnds.h"
 
 SX_IMPLEMENT_RTTI(CSXDInnerMessage, CSXNotification)
 SX_IMPLEMENT_RTTI(CSXDInnerMessageAZ, CSXDInnerMessage)
@@ -88,20 +89,6 @@ void CSXDActiveZoneProp::CopyValues(const CSXDObjectProp& other) {
 }
 
 // ---- zone
-
-namespace {
-// The listeners of a zone whose ends are read after them (HasLoadedEnds), from its record's
-// read to the read of its ends: one zone is read at a time.
-struct SLoadedEnds {
-  const CSXDActiveZone* zone = nullptr;
-  int64_t listAt = 0;  // where the list's ids start
-  int32_t count = 0;
-  int32_t parentAt = -1;
-  int32_t others = 0;  // 3: more than two
-  int32_t ids[2] = {-1, -1};
-};
-thread_local SLoadedEnds t_loadedEnds;
-}  // namespace
 
 SXPointD CSXDActiveZone::Turn(const SXPointD& v, double angle) {
   const double c = std::cos(angle);
@@ -188,11 +175,6 @@ void CSXDActiveZone::CopyListenerRefsFrom(const CSXDActiveZone& other) {
 
 void CSXDActiveZone::DropUnresolvedListenerRefs() {
   if (parentHeardLoaded_ && !CSXDObject::GetParent()) parentHeardLoaded_ = false;
-  for (const uint8_t end : {kSourceHeard, kDestinationHeard}) {
-    if ((endsHeardLoaded_ & end) && !GetLoadedEnd(end)) {
-      endsHeardLoaded_ = static_cast<uint8_t>(endsHeardLoaded_ & ~end);
-    }
-  }
   if (!loose_) return;
   std::erase_if(loose_->listenerRefs, [](const auto& r) { return !r.Get(); });
   ReleaseLoose();
@@ -615,14 +597,12 @@ void CSXDActiveZone::ReconnectListeners(CSXListener* listener) {
       AddListener(listener);
     }
   }
-  // The ends' references were bound as the listeners' would have been (same ids).
-  const uint8_t ends = std::exchange(endsHeardLoaded_, uint8_t{0});
-  for (const uint8_t end : {kSourceHeard, kDestinationHeard}) {
-    if (!(ends & end)) continue;
-    if (CSXDObject* heard = GetLoadedEnd(end)) {
-      AddListener(heard->AsListener());
-    } else if (listener) {
-      AddListener(listener);
+  // The ends' references were bound as the listeners' would have been (same ids); one that did
+  // not resolve is left out, as its listener reference would have been dropped.
+  if (const uint8_t ends = std::exchange(endsHeardLoaded_, uint8_t{0})) {
+    for (const uint8_t end : {kSourceHeard, kDestinationHeard}) {
+      if (!(ends & end)) continue;
+      if (CSXDObject* heard = GetLoadedEnd(end)) AddListener(heard->AsListener());
     }
   }
   if (!loose_) return;
@@ -688,7 +668,7 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
   ar.ReadDouble(stored.y);
   parentHeardLoaded_ = false;
   endsHeardLoaded_ = 0;
-  if (t_loadedEnds.zone == this) t_loadedEnds.zone = nullptr;
+  SXDForgetLoadedEnds(this);
   if (loose_) loose_->listenerRefs.clear();
   // Every zone but a few hears its parent, and a drawing also its line, its picture or the mouse
   // tools: the parent takes a flag, and only the others a block of references. The ids are
@@ -699,24 +679,11 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
     ar.SetError();
     return;
   }
-  const int32_t parentId = f->parent.GetID();
   int32_t parentAt = -1;
-  int32_t looked = 0;
   SLoadedEnds ends;
   const bool mayBeEnds = HasLoadedEnds();
-  // A zone that may be heard by its ends looks over the whole list, keeping the few others.
-  while (looked < count && (parentAt < 0 || mayBeEnds)) {
-    const int32_t id = ar.ReadObjectRef();
-    if (parentAt < 0 && id != -1 && id == parentId) {
-      parentAt = looked;
-    } else if (ends.others < 2) {
-      ends.ids[ends.others] = id;
-      ++ends.others;
-    } else {
-      ends.others = 3;
-    }
-    ++looked;
-  }
+  const int32_t looked =
+      SXDLookOverListeners(ar, count, f->parent.GetID(), mayBeEnds, parentAt, ends);
   if (ar.HasError()) return;
   parentHeardLoaded_ = parentAt >= 0;
   const auto others = static_cast<size_t>(count - (parentHeardLoaded_ ? 1 : 0));
@@ -729,7 +696,7 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
     ends.count = count;
     ends.parentAt = parentAt;
     ends.listAt = ar.GetPosition() - 4 * static_cast<int64_t>(count);
-    t_loadedEnds = ends;
+    SXDKeepLoadedEnds(ends);
     return;
   }
   if (!ar.Seek(-4 * static_cast<int64_t>(looked), kSXSeekCurrent)) {
@@ -737,58 +704,6 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
     return;
   }
   ReadListenerRefs(ar, *om, count, parentAt);
-}
-
-void CSXDActiveZone::ReadListenerRefs(CSXArch& ar, CSXObjectManager_RTTIObject& om, int32_t count,
-                                      int32_t parentAt) {
-  // Sized before the references are read into it: the load binds them where they are, and
-  // moving the vector keeps those places.
-  ListenerRefs listeners(static_cast<size_t>(count - (parentAt >= 0 ? 1 : 0)));
-  auto next = listeners.begin();
-  for (int32_t i = 0; i < count; ++i) {
-    if (i == parentAt) {
-      (void)ar.ReadObjectRef();
-    } else {
-      om.ReadObjectRef(ar, *next++);
-    }
-  }
-  if (ar.HasError()) return;
-  Loose().listenerRefs = std::move(listeners);
-}
-
-bool CSXDActiveZone::SettleLoadedEnds(CSXArch& ar, int32_t sourceId, int32_t destinationId) {
-  if (t_loadedEnds.zone != this) return true;
-  const SLoadedEnds ends = t_loadedEnds;
-  t_loadedEnds.zone = nullptr;
-  uint8_t heard = 0;
-  bool all = true;
-  for (int32_t i = 0; i < ends.others; ++i) {
-    const int32_t id = ends.ids[i];
-    if (id != -1 && id == destinationId && !(heard & kDestinationHeard)) {
-      heard |= kDestinationHeard;
-    } else if (id != -1 && id == sourceId && !(heard & kSourceHeard)) {
-      heard |= kSourceHeard;
-    } else {
-      all = false;
-    }
-  }
-  if (all) {
-    endsHeardLoaded_ = heard;
-    return true;
-  }
-  // Others than the ends: the references as the zone's own read would have made them.
-  CSXObjectManager_RTTIObject* om = GetObjects();
-  const int64_t at = ar.GetPosition();
-  if (!om || !ar.Seek(ends.listAt, kSXSeekBegin)) {
-    ar.SetError();
-    return false;
-  }
-  ReadListenerRefs(ar, *om, ends.count, ends.parentAt);
-  if (ar.HasError() || !ar.Seek(at, kSXSeekBegin)) {
-    ar.SetError();
-    return false;
-  }
-  return true;
 }
 
 void CSXDActiveZone::StoreFields(CSXArch& ar, CSXObjectManager_RTTIObject& om, int32_t tag,
