@@ -98,5 +98,6 @@ void CSXDConnector::Serialize(CSXArch& ar) {
   } else {
     om->ReadObjectRef(ar, f->source);
     om->ReadObjectRef(ar, f->destination);
+    if (!ar.HasError()) SettleLoadedEnds(ar, f->source.GetID(), f->destination.GetID());
   }
 }

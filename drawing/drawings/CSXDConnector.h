@@ -39,6 +39,13 @@ class CSXDConnector : public CSXDDrawing {
   // Tag and both ends, subscribing without unsubscribing anything first.
   void Init(CSXDDrawing* source, CSXDDrawing* destination, int32_t tag);
 
+ protected:
+  // A line is heard by its ends (one at least: a topic hears the lines of its sub-topics).
+  bool HasLoadedEnds() const override { return true; }
+  CSXDObject* GetLoadedEnd(uint8_t end) const override {
+    return end == kSourceHeard ? GetSource() : GetDestination();
+  }
+
  private:
   CSXDConnectorProp* EndFields() { return Prop<CSXDConnectorProp>(); }
   const CSXDConnectorProp* EndFields() const { return Prop<CSXDConnectorProp>(); }

@@ -7,6 +7,7 @@
 #include "drawing/drawings/CSXDDrawing.h"
 #include "framework/io/CSXArch.h"
 #include "drawing/zones/SXDBeingRead.h"
+#include "drawing/zones/SXDLoadedEnds.h"
 
 SX_IMPLEMENT_RTTI(CSXDInnerMessage, CSXNotification)
 SX_IMPLEMENT_RTTI(CSXDInnerMessageAZ, CSXDInnerMessage)
@@ -156,6 +157,10 @@ void CSXDActiveZone::CopyListenerRefsFrom(const CSXDActiveZone& other) {
     const CSXDObjectProp* p = other.Prop<CSXDObjectProp>();
     refs.push_back(p ? p->parent : SXDRef<CSXDObject>());
   }
+  for (const uint8_t end : {kSourceHeard, kDestinationHeard}) {
+    if (other.endsHeardLoaded_ & end) refs.emplace_back(other.GetLoadedEnd(end));
+  }
+  endsHeardLoaded_ = 0;
   if (other.loose_) {
     const auto& theirs = other.loose_->listenerRefs;
     refs.insert(refs.end(), theirs.begin(), theirs.end());
@@ -592,6 +597,14 @@ void CSXDActiveZone::ReconnectListeners(CSXListener* listener) {
       AddListener(listener);
     }
   }
+  // The ends' references were bound as the listeners' would have been (same ids); one that did
+  // not resolve is left out, as its listener reference would have been dropped.
+  if (const uint8_t ends = std::exchange(endsHeardLoaded_, uint8_t{0})) {
+    for (const uint8_t end : {kSourceHeard, kDestinationHeard}) {
+      if (!(ends & end)) continue;
+      if (CSXDObject* heard = GetLoadedEnd(end)) AddListener(heard->AsListener());
+    }
+  }
   if (!loose_) return;
   for (const SXDRef<CSXDObject>& ref : loose_->listenerRefs) {
     if (ref.Get()) {
@@ -654,6 +667,8 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
   ar.ReadDouble(stored.x);
   ar.ReadDouble(stored.y);
   parentHeardLoaded_ = false;
+  endsHeardLoaded_ = 0;
+  SXDForgetLoadedEnds(this);
   if (loose_) loose_->listenerRefs.clear();
   // Every zone but a few hears its parent, and a drawing also its line, its picture or the mouse
   // tools: the parent takes a flag, and only the others a block of references. The ids are
@@ -664,14 +679,11 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
     ar.SetError();
     return;
   }
-  const int32_t parentId = f->parent.GetID();
   int32_t parentAt = -1;
-  int32_t looked = 0;
-  while (looked < count && parentAt < 0) {
-    const int32_t id = ar.ReadObjectRef();
-    if (id != -1 && id == parentId) parentAt = looked;
-    ++looked;
-  }
+  SLoadedEnds ends;
+  const bool mayBeEnds = HasLoadedEnds();
+  const int32_t looked =
+      SXDLookOverListeners(ar, count, f->parent.GetID(), mayBeEnds, parentAt, ends);
   if (ar.HasError()) return;
   parentHeardLoaded_ = parentAt >= 0;
   const auto others = static_cast<size_t>(count - (parentHeardLoaded_ ? 1 : 0));
@@ -679,23 +691,19 @@ void CSXDActiveZone::Serialize(CSXArch& ar) {
     ReleaseLoose();
     return;
   }
+  if (mayBeEnds && ends.others <= 2) {
+    ends.zone = this;
+    ends.count = count;
+    ends.parentAt = parentAt;
+    ends.listAt = ar.GetPosition() - 4 * static_cast<int64_t>(count);
+    SXDKeepLoadedEnds(ends);
+    return;
+  }
   if (!ar.Seek(-4 * static_cast<int64_t>(looked), kSXSeekCurrent)) {
     ar.SetError();
     return;
   }
-  // Sized before the references are read into it: the load binds them where they are, and
-  // moving the vector keeps those places.
-  ListenerRefs listeners(others);
-  auto next = listeners.begin();
-  for (int32_t i = 0; i < count; ++i) {
-    if (i == parentAt) {
-      (void)ar.ReadObjectRef();
-    } else {
-      om->ReadObjectRef(ar, *next++);
-    }
-  }
-  if (ar.HasError()) return;
-  Loose().listenerRefs = std::move(listeners);
+  ReadListenerRefs(ar, *om, count, parentAt);
 }
 
 void CSXDActiveZone::StoreFields(CSXArch& ar, CSXObjectManager_RTTIObject& om, int32_t tag,

@@ -282,6 +282,20 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   // Forgets the loaded listener references whose object did not resolve.
   void DropUnresolvedListenerRefs();
 
+  // A connector's listeners that are its own ends (a branch line heard by its parent topic, at
+  // every topic of a large map) are kept as flags, as the parent is: the ends come later in the
+  // record, so a zone that may have them (HasLoadedEnds) leaves its listeners to the read of its
+  // ends (SettleLoadedEnds), which takes the flags or the references it would have read.
+  enum : uint8_t { kSourceHeard = 1, kDestinationHeard = 2 };
+  virtual bool HasLoadedEnds() const { return false; }
+  // The end of a flag; null for a zone that has none.
+  virtual CSXDObject* GetLoadedEnd(uint8_t end) const {
+    (void)end;
+    return nullptr;
+  }
+  // The stored ids of the ends just read; false when the listeners left could not be read.
+  bool SettleLoadedEnds(CSXArch& ar, int32_t sourceId, int32_t destinationId);
+
   // What only a drag (the transient geometry, what a resize could not follow) or a load (the
   // listener references read) needs: a big page holds many zones at rest, so it lives apart and
   // only while in use. A load keeps references in many zones at once, so the drag's part is
@@ -313,6 +327,9 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   };
   SLoose& Loose();
   SDrag& Drag();
+  // The listener references of a list of `count` ids, the parent's at `parentAt` left out.
+  void ReadListenerRefs(CSXArch& ar, CSXObjectManager_RTTIObject& om, int32_t count,
+                        int32_t parentAt);
   const SDrag* PeekDrag() const { return loose_ ? loose_->drag.get() : nullptr; }
   void ReleaseLoose();
 
@@ -321,6 +338,8 @@ class CSXDActiveZone : public CSXDObject, public CSXBroadcaster {
   bool transientSizeOn_ = false;
   // A load read the parent as the one listener (nearly every zone): no references are kept.
   bool parentHeardLoaded_ = false;
+  // The ends read as listeners (kSourceHeard, kDestinationHeard), not yet heard.
+  uint8_t endsHeardLoaded_ = 0;
   std::unique_ptr<SLoose> loose_;
 };
 

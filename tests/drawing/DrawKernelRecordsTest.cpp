@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -353,6 +354,85 @@ TEST(DrawKernelRecordsTest, EveryStoredListenerSetOfAZoneComesBack) {
       // A drag of the loaded handle still resizes its drawing when the drawing hears it.
       target.Step([&] { loaded->Move({10, 10}); });
       EXPECT_EQ(la->GetSize().x, c.parent ? 50 : 40);
+    }
+  }
+}
+
+// A connector's listeners that are its ends load as flags and the others as references: each
+// set it can be stored with comes back heard by the same drawings, through undo and redo, and
+// stores the same bytes, whether its ends were made before or after it.
+TEST(DrawKernelRecordsTest, EveryStoredListenerSetOfAConnectorComesBack) {
+  enum : int { kSource = 1, kDestination = 2, kOther = 4 };
+  struct SCase {
+    const char* name;
+    int heard;
+    bool loop;  // source and destination the same drawing
+  };
+  const SCase cases[] = {
+      {"no one", 0, false},
+      {"its destination", kDestination, false},
+      {"its source", kSource, false},
+      {"both ends", kSource | kDestination, false},
+      {"another drawing", kOther, false},
+      {"destination and another", kDestination | kOther, false},
+      {"both ends and another", kSource | kDestination | kOther, false},
+      {"its one end of a loop", kSource, true},
+      {"its one end of a loop and another", kSource | kOther, true},
+  };
+  for (const bool endsFirst : {false, true}) {
+    for (const SCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (endsFirst ? ", ends made first" : ", ends made last"));
+      DrawKernelFixture source;
+      // Drawings at x = 0 (the connector), 100 (source), 200 (destination), 300 (another).
+      CSXDConnector* made[4] = {};
+      for (const int i : endsFirst ? std::vector<int>{1, 2, 3, 0} : std::vector<int>{0, 1, 2, 3}) {
+        made[i] = source.NewDrawing(100.0 * i, 0, 40, 20);
+      }
+      CSXDConnector* link = made[0];
+      CSXDConnector* dest = c.loop ? made[1] : made[2];
+      source.Step([&] { link->SetEnds(made[1], dest); });
+      // Its parent goes on hearing it.
+      CSXListener* parent = link->GetParent()->AsListener();
+      for (CSXListener* l :
+           std::vector<CSXListener*>(link->GetListeners().begin(), link->GetListeners().end())) {
+        if (l != parent) link->RemoveListener(l);
+      }
+      ASSERT_TRUE(link->HasListener(parent));
+      if (c.heard & kSource) link->AddListener(made[1]->AsListener());
+      if (c.heard & kDestination) link->AddListener(dest->AsListener());
+      if (c.heard & kOther) link->AddListener(made[3]->AsListener());
+      const std::vector<uint8_t> first = StoreKernel(*source.kernel);
+      DrawKernelFixture target;
+      ASSERT_TRUE(LoadKernel(*target.kernel, first));
+      EXPECT_EQ(StoreKernel(*target.kernel), first);
+      CSXDConnector* loaded[4] = {};
+      for (int i = 0; i < 4; ++i) loaded[i] = FindAt(*target.kernel, {100.0 * i, 0});
+      ASSERT_TRUE(loaded[0] && loaded[1] && loaded[2] && loaded[3]);
+      CSXDConnector* loadedDest = c.loop ? loaded[1] : loaded[2];
+      ASSERT_EQ(loaded[0]->GetSource(), loaded[1]);
+      ASSERT_EQ(loaded[0]->GetDestination(), loadedDest);
+      const auto expectHeard = [&] {
+        CSXDConnector* l = loaded[0];
+        EXPECT_EQ(l->HasListener(loaded[1]->AsListener()), (c.heard & kSource) != 0);
+        if (!c.loop) {
+          EXPECT_EQ(l->HasListener(loaded[2]->AsListener()), (c.heard & kDestination) != 0);
+        }
+        EXPECT_EQ(l->HasListener(loaded[3]->AsListener()), (c.heard & kOther) != 0);
+        EXPECT_TRUE(l->HasListener(l->GetParent()->AsListener()));
+        EXPECT_EQ(l->GetListeners().size(),
+                  1 + static_cast<size_t>(std::popcount(static_cast<unsigned>(c.heard))));
+        // The ends hear of the connector as before.
+        EXPECT_TRUE(loaded[1]->HasListener(l->AsListener()));
+        EXPECT_TRUE(loadedDest->HasListener(l->AsListener()));
+      };
+      expectHeard();
+      target.Step([&] { loaded[0]->SetOrigin({0, 50}); });
+      target.undo().Undo();
+      expectHeard();
+      target.undo().Redo();
+      expectHeard();
+      target.undo().Undo();
+      EXPECT_EQ(StoreKernel(*target.kernel), first);
     }
   }
 }

@@ -265,3 +265,40 @@ TEST(OpenedMapLines, StepsUndoAndRedoStoreAsOnTheMapLoadedPlainly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line's parent topic hears it (the file lists the one as the other's listener): after the
+// open, opened or plainly, and through each step, its undo and its redo.
+TEST(OpenedMapLines, EachLineIsHeardByItsParentTopicAsStored) {
+  const std::vector<uint8_t> bytes = MapBytes();
+  const auto expectHeard = [](LoadedMap& m) {
+    ASSERT_EQ(m.Lines().size(), 4u);
+    for (CLMTopicTail* line : m.Lines()) {
+      SCOPED_TRACE(line->GetId());
+      if (line->IsDeleted()) continue;
+      EXPECT_TRUE(line->HasListener(line->GetDestination()->AsListener()));
+      EXPECT_FALSE(line->HasListener(line->GetSource()->AsListener()));
+      EXPECT_TRUE(line->GetSource()->HasListener(line->AsListener()));
+      EXPECT_TRUE(line->GetDestination()->HasListener(line->AsListener()));
+      // Drawings only: none stands in for a listener that did not come back.
+      for (CSXListener* l : line->GetListeners()) EXPECT_NE(dynamic_cast<CSXDObject*>(l), nullptr);
+    }
+  };
+  for (const SLineStep& s : kLineSteps) {
+    SCOPED_TRACE(s.name);
+    for (const bool opened : {true, false}) {
+      LoadedMap m(bytes, opened);
+      ASSERT_TRUE(m.loaded);
+      expectHeard(m);
+      m.Step([&] { s.step(m); });
+      m.undo.Undo();
+      expectHeard(m);
+      m.undo.Redo();
+      m.undo.Undo();
+      expectHeard(m);
+    }
+  }
+}
+
+}  // namespace
