@@ -665,6 +665,9 @@ const SXDRefList<CSXDActiveZone>& CSXDDrawing::Zones() const {
 
 const SXDRefList<CSXDActiveZone>& CSXDDrawing::ZoneRefs() const {
   static const SXDRefList<CSXDActiveZone> kEmpty;
+  if (IsResting() && !IsDeleted()) {
+    if (const SXDRefList<CSXDActiveZone>* kept = RestingZoneRefs()) return *kept;
+  }
   const CSXDDrawingProp* f = std::as_const(*this).Fields();
   return f ? f->zones : kEmpty;
 }
@@ -1003,7 +1006,38 @@ void CSXDDrawing::ResolveLoadedBaseStyle() {
   f->baseStyleId = now >= 0 && SXDCast<CSXDStyle>(om->FindObject(now)) ? now : 0;
 }
 
+bool CSXDDrawing::ResolveBaseStyleWhileReading(CSXDDrawingProp& fields) {
+  if (!pendingBaseStyle_) return true;
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  if (!om || fields.baseStyleId < 1) {
+    pendingBaseStyle_ = false;
+    return true;
+  }
+  const int32_t now = om->FindLoadedId(fields.baseStyleId);
+  if (now < 0) return false;
+  // As the end of the load finds it: a record of the id was read, so none is read again.
+  fields.baseStyleId = SXDCast<CSXDStyle>(om->FindObject(now)) ? now : 0;
+  pendingBaseStyle_ = false;
+  return true;
+}
+
 void CSXDDrawing::DropUnresolved() {
+  if (IsResting() && !IsDeleted()) {
+    // Asked without making the snapshot of a drawing that rested as the load read it: a sound
+    // file drops nothing.
+    const SXDRefList<CSXDActiveZone>* zones = RestingZoneRefs();
+    const SXDStorageFields* storage = zones ? ReadStorageState() : nullptr;
+    if (storage && storage->children.FindIndexIf([&](const SXDRef<CSXDDrawing>& r) {
+          return !r.Get() || r->GetParent() != this;
+        }) < 0 &&
+        zones->FindIndexIf([&](const SXDRef<CSXDActiveZone>& r) {
+          if (CSXDActiveZone* zone = r.Get()) return zone->AsDrawing() != nullptr;
+          return !(resting_ && resting_->Find(r.GetID()));
+        }) < 0) {
+      DropUnresolvedListenerRefs();
+      return;
+    }
+  }
   CSXDDrawingProp* f = Fields();
   if (!f) return;
   // A malformed file can list a drawing under a drawing that is not its parent, or a drawing

@@ -309,6 +309,9 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
 
   // After a load: the base style id is translated through the load-id map of the store.
   void ResolveLoadedBaseStyle();
+  // The same while the load still reads, into the fields read: false (nothing changed) when
+  // the stored id names no record read so far.
+  bool ResolveBaseStyleWhileReading(CSXDDrawingProp& fields);
   // Drops references that did not resolve, so that no walk meets a null entry.
   virtual void DropUnresolved();
 
@@ -325,6 +328,9 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   virtual const SXDRefList<CSXDActiveZone>* ReadRestingZoneRefs() const { return nullptr; }
   // ZoneRefs read at rest as awake: valid only until the drawing next wakes.
   const SXDRefList<CSXDActiveZone>& ReadZoneRefs() const;
+  // The zone list a drawing at rest keeps, read without making its snapshot; null when it
+  // keeps none (the snapshot is made to read it).
+  virtual const SXDRefList<CSXDActiveZone>* RestingZoneRefs() const { return nullptr; }
   // Copies the members that live outside the snapshot (transient zone values included).
   void CopyDrawingMembersFrom(const CSXDDrawing& other);
   // A handle being dragged: the move becomes an edge or corner resize.

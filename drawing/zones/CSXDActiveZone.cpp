@@ -174,7 +174,8 @@ void CSXDActiveZone::CopyListenerRefsFrom(const CSXDActiveZone& other) {
 }
 
 void CSXDActiveZone::DropUnresolvedListenerRefs() {
-  if (parentHeardLoaded_ && !CSXDObject::GetParent()) parentHeardLoaded_ = false;
+  // Asked as the drawing answers it: one at rest reads its parent from what it keeps.
+  if (parentHeardLoaded_ && !GetParent()) parentHeardLoaded_ = false;
   if (!loose_) return;
   std::erase_if(loose_->listenerRefs, [](const auto& r) { return !r.Get(); });
   ReleaseLoose();
@@ -590,8 +591,9 @@ bool CSXDActiveZone::BoundsIntersect(const SXRectD& rect) const {
 
 void CSXDActiveZone::ReconnectListeners(CSXListener* listener) {
   if (std::exchange(parentHeardLoaded_, false)) {
-    // The parent reference was bound as the listener's would have been (same id, same class).
-    if (CSXDObject* parent = CSXDObject::GetParent()) {
+    // The parent reference was bound as the listener's would have been (same id, same class);
+    // read as the drawing answers it, from what it keeps at rest.
+    if (CSXDObject* parent = GetParent()) {
       AddListener(parent->AsListener());
     } else if (listener) {
       AddListener(listener);

@@ -52,6 +52,34 @@ void CSXPendingRefList::ReleaseBlocks(size_t count) {
   for (size_t k = 0; k < count && k + 1 < blocks_.size(); ++k) blocks_[k].reset();
 }
 
+size_t CSXPendingRefList::Find(size_t from, uintptr_t slot) const {
+  const size_t packed = Packed();
+  for (size_t i = from; i < packed; ++i) {
+    const auto& block = blocks_[i >> kBlockBits];
+    if (!block) {
+      i |= kBlock - 1;
+      continue;
+    }
+    if ((block[i & (kBlock - 1)] & ((uint64_t{1} << kSlotBits) - 1)) == slot) return i;
+  }
+  for (size_t i = 0; i < wide_.size(); ++i) {
+    if (i + packed >= from && wide_[i].slot == slot) return packed + i;
+  }
+  return SIZE_MAX;
+}
+
+bool CSXPendingRefList::SetSlot(size_t i, uintptr_t slot) {
+  const size_t packed = Packed();
+  if (i >= packed) {
+    wide_[i - packed].slot = slot;
+    return true;
+  }
+  if ((static_cast<uint64_t>(slot) >> kSlotBits) != 0) return false;
+  uint64_t& bits = blocks_[i >> kBlockBits][i & (kBlock - 1)];
+  bits = (bits & ~((uint64_t{1} << kSlotBits) - 1)) | static_cast<uint64_t>(slot);
+  return true;
+}
+
 void CSXPendingRefList::clear() {
   std::vector<std::unique_ptr<uint64_t[]>>().swap(blocks_);
   next_ = end_ = nullptr;
@@ -325,6 +353,39 @@ int32_t CSXObjectManagerT<TClassID>::CountRestingRefs(int32_t id) const {
 template <class TClassID>
 int32_t CSXObjectManagerT<TClassID>::FindLoadedId(int32_t storedId) const {
   return LoadedId(storedId);
+}
+
+template <class TClassID>
+bool CSXObjectManagerT<TClassID>::MovePendingRef(size_t mark, const RefBase& from, RefBase& to) {
+  const auto slot = reinterpret_cast<uintptr_t>(&from);
+  for (CSXPendingRefList* list : {&pending_, bindingResting_}) {
+    if (!list) continue;
+    const size_t at = list->Find(list == &pending_ ? mark : 0, slot);
+    if (at != SIZE_MAX) return list->SetSlot(at, reinterpret_cast<uintptr_t>(&to));
+  }
+  return false;
+}
+
+template <class TClassID>
+bool CSXObjectManagerT<TClassID>::DropPendingRef(size_t mark, const RefBase& ref) {
+  return MovePendingRef(mark, ref, NoRef());
+}
+
+template <class TClassID>
+bool CSXObjectManagerT<TClassID>::HasPendingRef(size_t mark, const RefBase& ref) const {
+  return pending_.Find(mark, reinterpret_cast<uintptr_t>(&ref)) != SIZE_MAX;
+}
+
+template <class TClassID>
+void CSXObjectManagerT<TClassID>::BindPendingRefAlso(const RefBase& ref, RefBase& copy) {
+  const auto slot = reinterpret_cast<uintptr_t>(&ref);
+  for (CSXPendingRefList* list : {&pending_, bindingResting_}) {
+    if (!list) continue;
+    const size_t at = list->Find(0, slot);
+    if (at == SIZE_MAX) continue;
+    list->Add(reinterpret_cast<uintptr_t>(&copy), (*list)[at].kind);
+    return;
+  }
 }
 
 template <class TClassID>
@@ -628,6 +689,7 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   for (size_t j = 0; j < std::min(count, kLife); ++j) life(j);
   // References to ids at rest wait until the reader has placed their records.
   CSXPendingRefList resting;
+  bindingResting_ = &resting;
   for (size_t i = 0; i < count; ++i) {
     const SAhead current = ahead[i % kAhead];
     if (i + kAhead < count) enter(i + kAhead);
@@ -675,6 +737,7 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     std::vector<uint8_t>().swap(restingRefCounts_);
   }
   BindRestingRefs(resting);
+  bindingResting_ = nullptr;
 }
 
 template <class TClassID>

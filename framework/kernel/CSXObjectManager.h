@@ -356,6 +356,11 @@ class CSXPendingRefList {
     return {static_cast<uintptr_t>(bits & ((uint64_t{1} << kSlotBits) - 1)),
             static_cast<uint16_t>(bits >> kSlotBits)};
   }
+  // The place of the entry whose slot is `slot`, searched from `from` on among the entries
+  // still held; SIZE_MAX for none.
+  size_t Find(size_t from, uintptr_t slot) const;
+  // Points the entry at another slot of the same kind; false for a slot the list cannot pack.
+  bool SetSlot(size_t i, uintptr_t slot);
   // Gives the storage back.
   void clear();
   // Gives back the blocks whose entries all lie before `i`; those are never read again. A list
@@ -466,6 +471,26 @@ class CSXObjectManagerT : public ISXObjectResolver {
   int32_t CountRestingRefs(int32_t id) const;
   // The object id a stored id of the open load stands for; -1 when the load read none.
   int32_t FindLoadedId(int32_t storedId) const;
+
+  // While a load reads: an object that lets go of its snapshot right after its record moves
+  // the references it read into what it keeps instead. The count marks where an object's own
+  // references start; the moves search from there.
+  size_t GetPendingRefCount() const { return pending_.size(); }
+  // The reference read into `from` is bound through `to` instead (of the same type); false
+  // when the load holds no such reference.
+  bool MovePendingRef(size_t mark, const RefBase& from, RefBase& to);
+  // The reference read into `ref` is bound now, as the load's end would bind it, when its
+  // object was read before it; false (nothing changed) when it was not, or is kept at rest.
+  template <class T>
+  bool BindReadRefNow(size_t mark, CSXObjectPtrT<T, TClassID>& ref);
+  // The reference read into `ref` is no longer bound (the reader copies another one's binding).
+  bool DropPendingRef(size_t mark, const RefBase& ref);
+  bool HasPendingRef(size_t mark, const RefBase& ref) const;
+  // `copy` is bound as `ref` is, when the load still holds `ref` to bind.
+  void BindPendingRefAlso(const RefBase& ref, RefBase& copy);
+  // Whether references read by the open load may still wait in the lists (anywhere before the
+  // records at rest are placed and bound): moves are then needed for a reference kept there.
+  bool IsBindingLoad() const { return collecting_ || bindingResting_; }
   int32_t GetNextObjectID() const { return nextId_; }
 
   // References.
@@ -598,6 +623,11 @@ class CSXObjectManagerT : public ISXObjectResolver {
     return IsRestingEntry(entry) ? nullptr : entry;
   }
   int32_t NextFreeId();
+  // Where a pending entry that is bound no more points: its id is -1, so it is never written.
+  static RefBase& NoRef() {
+    static RefBase none;
+    return none;
+  }
   // Reads a record of a class the reader keeps at rest; false on malformed data.
   bool ReadRestingRecord(CSXArch& ar, TClassID classId, Object*& made);
   // Binds the references of the load that ended at reserved ids, once the reader placed them.
@@ -660,7 +690,26 @@ class CSXObjectManagerT : public ISXObjectResolver {
   static constexpr uint8_t kManyRestingRefs = 255;
   std::vector<uint8_t> restingRefCounts_;
   int32_t restingRefBase_ = 0;
+  // While the records at rest are placed: the references to them, bound after (a move must
+  // find a reference there as well).
+  CSXPendingRefList* bindingResting_ = nullptr;
 };
+
+template <class TClassID>
+template <class T>
+bool CSXObjectManagerT<TClassID>::BindReadRefNow(size_t mark, CSXObjectPtrT<T, TClassID>& ref) {
+  const int32_t stored = ref.GetID();
+  if (stored == -1) return true;
+  if (!collecting_) return false;
+  const int32_t loaded = LoadedId(stored);
+  Object* object = loaded >= 0 ? MadeObject(loaded) : nullptr;
+  if (!object) return false;
+  const size_t at = pending_.Find(mark, reinterpret_cast<uintptr_t>(static_cast<RefBase*>(&ref)));
+  if (at == SIZE_MAX) return false;
+  pending_.SetSlot(at, reinterpret_cast<uintptr_t>(&NoRef()));
+  ref.Bind(CSXObjectPtrT<T, TClassID>::Accepts(object) ? object : nullptr);
+  return true;
+}
 
 template <class TClassID>
 template <class T>

@@ -209,7 +209,14 @@ void CLMTopicDrawing::OnStateChanged(int kind) {
 void CLMTopicDrawing::ReconnectListeners(CSXListener* listener) {
   CSXDDrawing::ReconnectListeners(listener);
   CSXObjectManager_RTTIObject* om = GetObjects();
-  if (CLMTopicDrawingProp* f = MutableTopicFields(); f && om) {
+  // A page reconnects every topic it read: one its load put to rest stays so unless its
+  // record needs either change below.
+  const auto& lines = ReadBranch().childLines;
+  const bool keepsRest =
+      IsAtRest() && ReadExtras().symbolZones.empty() &&
+      std::is_sorted(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.GetID() < b.GetID(); });
+  if (CLMTopicDrawingProp* f = keepsRest ? nullptr : MutableTopicFields(); f && om) {
     if (!f->extras->symbolZones.empty()) {
       std::map<int32_t, int32_t> rekeyed;
       for (const auto& [storedId, symbol] : f->extras->symbolZones) {
@@ -409,8 +416,9 @@ CSXCustomInplaceEdit* CLMTopicDrawing::GetInplaceEditFor(const CSXDActiveZone* z
 
 void CLMTopicDrawing::Serialize(CSXArch& ar) {
   const bool resting = ar.IsStoring() && Resting();
-  CSXDDrawing::Serialize(ar);
   CSXObjectManager_RTTIObject* om = GetObjects();
+  const size_t mark = om && !ar.IsStoring() ? om->GetPendingRefCount() : 0;
+  CSXDDrawing::Serialize(ar);
   if (ar.IsStoring()) {
     const CLMTopicDrawingProp* c = std::as_const(*this).TopicFields();
     if (!c || !om || ar.HasError()) return;
@@ -515,6 +523,7 @@ void CLMTopicDrawing::Serialize(CSXArch& ar) {
   for (auto& ref : x.relations) om->ReadObjectRef(ar, ref);
   f->extras.DropIfDefault();
   f->branch.DropIfDefault();
+  if (!ar.HasError()) RestAfterRead(*om, mark);
 }
 
 // ---- ILMTopicDrawing

@@ -346,6 +346,7 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override;
   bool ReadRestingPlace(SXDGeometry& geometry, SXDAnchor& anchor) const override;
   const SXDRefList<CSXDActiveZone>* ReadRestingZoneRefs() const override;
+  const SXDRefList<CSXDActiveZone>* RestingZoneRefs() const override;
 
   CLMIdeoraDrawManager* MapManager() const;
   // The size calculator's or the draw manager's measurement; false when neither can measure.
@@ -377,12 +378,20 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   const SAside* Resting() const { return aside_.get(); }
   // Puts the topic to rest when its one snapshot can be made again from SAside exactly.
   void Rest();
+  // What the topic would keep at rest; null when its snapshot cannot be made again from it.
+  std::unique_ptr<SAside> MakeAside() const;
+  // Rests the topic as soon as a load has read its record (`mark`: the load's pending
+  // references before it), so that a large page never holds the snapshots of all its topics
+  // at once; it stays awake, to rest at OnLoadRead, when its references cannot all be kept.
+  void RestAfterRead(CSXObjectManager_RTTIObject& om, size_t mark);
 
   std::unique_ptr<SAside> aside_;
   ILMTopicSizeCalculator* calculator_ = nullptr;
   uint32_t changeFlags_ = 0;
   uint8_t layoutNeeded_ = 0;
   uint8_t pictureSelected_ = 0;
+  // Rested as its load read it: until the load's end the load may still bind what it keeps.
+  uint8_t restedInRead_ = 0;
   int32_t dropArea_ = 0;
   int32_t editMode_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "framework/core/CSXSmallPool.h"
+#include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 
 namespace {
@@ -179,6 +180,8 @@ void CLMTopicDrawing::OnBaselineSettled() {
 }
 
 void CLMTopicDrawing::OnLoadRead() {
+  // Everything the load binds is bound by now.
+  restedInRead_ = 0;
   Rest();
 }
 
@@ -240,15 +243,15 @@ bool CLMTopicDrawing::ReadStoredText(StoredText& stored) const {
   return true;
 }
 
-void CLMTopicDrawing::Rest() {
-  if (aside_ || HasVisibilityOverride() || HasTransientOrigin() || HasTransientSize()) return;
+std::unique_ptr<CLMTopicDrawing::SAside> CLMTopicDrawing::MakeAside() const {
+  if (aside_ || HasVisibilityOverride() || HasTransientOrigin() || HasTransientSize()) return {};
   const auto* box = static_cast<const CSXDPropBox*>(PeekCurrentState());
   const SXDGeometry* g = box ? box->BoxGeometry() : nullptr;
-  if (!g || !SXSameBits(g->angle, 0.0)) return;
+  if (!g || !SXSameBits(g->angle, 0.0)) return {};
   const auto* f = static_cast<const CLMTopicDrawingProp*>(box->Fields());
   // The picture is the one child: the record keeps it there alone.
   const SXDRefList<CSXDDrawing>& children = f->storage.children;
-  if (children.size() != 1 || !SXDSameRef(children[0], f->pictureDrawing)) return;
+  if (children.size() != 1 || !SXDSameRef(children[0], f->pictureDrawing)) return {};
   static_assert(sizeof(SAside) <= sizeof(CSXDGeomBox));
   SShared values;
   values.parent = f->parent;
@@ -278,7 +281,77 @@ void CLMTopicDrawing::Rest() {
   rest->storage = f->storage;
   rest->origin = g->origin;
   rest->anchor = *box->BoxAnchor();
-  if (EnterRest()) aside_ = std::move(rest);
+  return rest;
+}
+
+void CLMTopicDrawing::Rest() {
+  std::unique_ptr<SAside> rest = MakeAside();
+  if (rest && EnterRest()) aside_ = std::move(rest);
+}
+
+void CLMTopicDrawing::RestAfterRead(CSXObjectManager_RTTIObject& om, size_t mark) {
+  // Only a document's open: a paste's objects are steps of their own.
+  if (!om.IsCollecting() || !om.IsLoading() || om.IsPasting() || aside_) return;
+  // Only a load that starts the history lets what it made rest (EnterRest).
+  if (!GetOwner() || !GetOwner()->IsStepBaseline()) return;
+  CLMTopicDrawingProp* f = MutableTopicFields();
+  if (!f || PeekCurrentState() == nullptr) return;
+  // The lists and blocks the record shares with the snapshot stay where they are, and their
+  // references are bound there; what the extras name is left to the end of the read.
+  const SLMTopicExtraFields& x = *f->extras;
+  if (x.taskNoteButton.GetID() != -1 || x.taskInfoButton.GetID() != -1 ||
+      x.hyperlinkButton.GetID() != -1 || !x.relations.empty()) {
+    return;
+  }
+  const SXDRefList<CSXDDrawing>& children = f->storage.children;
+  if (children.size() != 1 || children[0].GetID() != f->pictureDrawing.GetID()) return;
+  // What the topics of a page share is compared by its objects: bound now, from records read
+  // before this one (a page's parents, layers and styles come first).
+  if (!om.BindReadRefNow(mark, f->parent) || !om.BindReadRefNow(mark, f->layer) ||
+      !om.BindReadRefNow(mark, f->ownStyle) || !ResolveBaseStyleWhileReading(*f)) {
+    return;
+  }
+  const bool picture = f->pictureDrawing.GetID() != -1;
+  if (picture && !om.HasPendingRef(mark, f->pictureDrawing)) return;
+  std::unique_ptr<SAside> rest = MakeAside();
+  if (!rest) return;
+  // The references the record keeps in place of the snapshot's are bound there.
+  struct SMove {
+    CSXObjectManager_RTTIObject::RefBase* from;
+    CSXObjectManager_RTTIObject::RefBase* to;
+  };
+  const SMove moves[] = {{&f->textZone, &rest->kept->textZone},
+                         {&f->branchLine, &rest->branchLine}};
+  size_t moved = 0;
+  bool ok = true;
+  for (const SMove& m : moves) {
+    if (m.from->GetID() == -1) {
+      ++moved;
+      continue;
+    }
+    if (!om.MovePendingRef(mark, *m.from, *m.to)) {
+      ok = false;
+      break;
+    }
+    ++moved;
+  }
+  if (ok && EnterRest()) {
+    // The snapshot's picture reference is its first child's, which the record binds.
+    if (picture) om.DropPendingRef(mark, f->pictureDrawing);
+    aside_ = std::move(rest);
+    restedInRead_ = 1;
+    return;
+  }
+  for (size_t i = 0; i < moved; ++i) {
+    if (moves[i].from->GetID() != -1) om.MovePendingRef(mark, *moves[i].to, *moves[i].from);
+  }
+}
+
+const SXDRefList<CSXDActiveZone>* CLMTopicDrawing::RestingZoneRefs() const {
+  // Only to the end of the load that put it to rest, whose walks of the list write no topic:
+  // a walk that wakes the topic would lose the list under it.
+  const SAside* rest = Resting();
+  return rest && restedInRead_ ? &rest->zones : nullptr;
 }
 
 std::unique_ptr<CSXStateUndoObjectData> CLMTopicDrawing::MakeRestingState() {
@@ -312,6 +385,15 @@ std::unique_ptr<CSXStateUndoObjectData> CLMTopicDrawing::MakeRestingState() {
   f->branch = rest->kept->branch;
   f->extras = s.extras;
   f->editData = rest->kept->editData;
+  if (std::exchange(restedInRead_, 0) != 0) {
+    // Woken before its load bound what it keeps: bound where the snapshot holds it instead.
+    CSXObjectManager_RTTIObject* om = GetObjects();
+    if (om && om->IsBindingLoad()) {
+      om->MovePendingRef(0, rest->kept->textZone, f->textZone);
+      om->MovePendingRef(0, rest->branchLine, f->branchLine);
+      om->BindPendingRefAlso(rest->storage.children[0], f->pictureDrawing);
+    }
+  }
   SXDGeometry& g = *box->BoxGeometry();
   g.origin = rest->origin;
   g.size = s.size;

@@ -96,8 +96,9 @@ SXDGeometry CLMTopicDrawing::TextZonePlace() const {
 }
 
 int32_t CLMTopicDrawing::CountZoneFieldRefs(int32_t id) const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  return f && !f->textZone.GetObjectBase() && f->textZone.GetID() == id ? 1 : 0;
+  // Asked by the load of a topic it may have put to rest already.
+  const SXDRef<CSXDActiveZone>* textZone = ReadTextZoneRef();
+  return textZone && !textZone->GetObjectBase() && textZone->GetID() == id ? 1 : 0;
 }
 
 void CLMTopicDrawing::BindZoneFieldRefs(const CSXDDrawingProp& fields, CSXDActiveZone* zone) const {
