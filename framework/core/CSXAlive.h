@@ -47,6 +47,8 @@ class CSXAliveToken {
   // naming watch gives it, and the owner gives the same one every time.
   inline CSXAliveWatch WatchNaming(void* owner, int32_t id = -1) const;
   inline CSXAliveIdWatch WatchNamingId(void* owner, int32_t id) const;
+  // Whether a watch was taken since the token was made or last killed.
+  bool HasLife() const { return m_pLife != nullptr; }
   // Asks for the shared record ahead of a watch taken soon (a load binds references by the
   // hundred thousand, each to an object and its record somewhere on the heap).
   void Prefetch() const {
@@ -207,5 +209,8 @@ class CSXAliveIdWatch {
 
 inline CSXAliveIdWatch CSXAliveToken::WatchNamingId(void* owner, int32_t id) const {
   if (!m_pLife) m_pLife = new NamingLife(owner, id);
+  // A token shared with a part that watches without naming (RTTIObject) may have been watched
+  // first that way while its owner was being made or destroyed: the id alone then.
+  if (!m_pLife->IsNaming()) return CSXAliveIdWatch(id);
   return CSXAliveIdWatch(static_cast<NamingLife*>(m_pLife));
 }

@@ -92,6 +92,9 @@ namespace {
 // the one that followed it before that in the high half (a class is followed by one of two
 // others at the end of a repeated group); all ones for none.
 static_assert(sizeof(size_t) == 8);
+// A drawing or grid object keeps one liveness token, in its RTTIObject part.
+static_assert(sizeof(CSXObjectT<const ClassID*>) ==
+              sizeof(CSXObjectT<ll_ClassID>) - sizeof(CSXAliveToken) + sizeof(RTTIObject));
 constexpr size_t kGuessBits = 32;
 constexpr size_t kGuessMask = (size_t{1} << kGuessBits) - 1;
 
@@ -643,13 +646,16 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   };
   CAcceptCache<Object> acceptCache(&AcceptsOfKind);
   // The references and their objects lie all over the heap: each is fetched some steps ahead
-  // (the reference, then the slot of its object, then the object, then its liveness record
-  // that the binding counts up), so that the waits for memory overlap instead of adding up.
-  // One wait is as long as the binding of tens of references: the steps lie far apart.
+  // (the reference, then the slot of its object, then the object, then its liveness token,
+  // which an object keyed by class record keeps in its RTTIObject part, then the record the
+  // token points to and the binding counts up), so that the waits for memory overlap instead
+  // of adding up. One wait is as long as the binding of tens of references: the steps lie far
+  // apart.
   constexpr size_t kAhead = 32;
   constexpr size_t kLook = 24;
-  constexpr size_t kTouch = 16;
-  constexpr size_t kLife = 8;
+  constexpr size_t kTouch = 18;
+  constexpr size_t kToken = 12;
+  constexpr size_t kLife = 6;
   const size_t count = pending_.size();
   // Each reference is taken from the list and looked up once, in a ring of those ahead.
   struct SAhead {
@@ -675,17 +681,19 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   auto touch = [&](size_t j) {
     SAhead& a = ahead[j % kAhead];
     a.object = a.loaded >= 0 ? MadeObject(a.loaded) : nullptr;
-    if (a.object) {
-      __builtin_prefetch(a.object);
-      __builtin_prefetch(&a.object->alive_);
-    }
+    if (a.object) __builtin_prefetch(a.object);
+  };
+  auto token = [&](size_t j) {
+    if (const Object* object = ahead[j % kAhead].object)
+      __builtin_prefetch(object->AliveTokenPlace());
   };
   auto life = [&](size_t j) {
-    if (const Object* object = ahead[j % kAhead].object) object->alive_.Prefetch();
+    if (const Object* object = ahead[j % kAhead].object) object->PrefetchAlive();
   };
   for (size_t j = 0; j < std::min(count, kAhead); ++j) enter(j);
   for (size_t j = 0; j < std::min(count, kLook); ++j) look(j);
   for (size_t j = 0; j < std::min(count, kTouch); ++j) touch(j);
+  for (size_t j = 0; j < std::min(count, kToken); ++j) token(j);
   for (size_t j = 0; j < std::min(count, kLife); ++j) life(j);
   // References to ids at rest wait until the reader has placed their records.
   CSXPendingRefList resting;
@@ -695,6 +703,7 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     if (i + kAhead < count) enter(i + kAhead);
     if (i + kLook < count) look(i + kLook);
     if (i + kTouch < count) touch(i + kTouch);
+    if (i + kToken < count) token(i + kToken);
     if (i + kLife < count) life(i + kLife);
     pending_.ReleaseBefore(i);
     const PendingRef p = current.ref;

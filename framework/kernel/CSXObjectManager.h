@@ -19,6 +19,7 @@
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/ll_ClassID.h"
 #include "framework/rtti/ClassID.h"
+#include "framework/rtti/RTTIObject.h"
 #include "framework/rtti/RTTITyped.h"
 #include "framework/undo/CSXChunkedList.h"
 #include "framework/undo/CSXStateUndoObject.h"
@@ -108,9 +109,40 @@ class CSXContextT {
   CSXObjectManagerT<TClassID>* objectManager_ = nullptr;
 };
 
+template <class TClassID>
+class CSXObjectT;
+
+// Where a store object keeps its liveness token: a token of its own.
+template <class TClassID>
+class CSXObjectTokenT : public RTTITyped<TClassID> {
+ protected:
+  const CSXAliveToken& ObjectToken() const { return alive_; }
+
+ private:
+  CSXAliveToken alive_;
+};
+
+// Objects of the stores keyed by class records are all RTTIObjects, and share its token: one
+// token and one record, where two would cost every drawing and grid object a word, and a
+// record each once it is heard and referenced. Every watch names the object.
+template <>
+class CSXObjectTokenT<const ClassID*> : public RTTITyped<const ClassID*>,
+                                        public virtual RTTIObject {
+ public:
+  // Both facets answer with the class record; the class's SX_DECLARE_RTTI defines it.
+  const ClassID* GetClassID() const override = 0;
+  bool IsKindOf(const ClassID* record) const override { return RTTIObject::IsKindOf(record); }
+
+ protected:
+  // Ends the watches as a token of the object's own would end with it.
+  ~CSXObjectTokenT() override { EndAlive(); }
+  const CSXAliveToken& ObjectToken() const { return AliveToken(); }
+  inline CSXAliveWatch FirstWatch() const override;
+};
+
 // Base of every object of an object store.
 template <class TClassID>
-class CSXObjectT : public RTTITyped<TClassID> {
+class CSXObjectT : public CSXObjectTokenT<TClassID> {
  public:
   explicit CSXObjectT(CSXContextT<TClassID>* context);
   CSXObjectT(const CSXObjectT&) = delete;
@@ -131,11 +163,15 @@ class CSXObjectT : public RTTITyped<TClassID> {
   // False from the moment this object is destroyed (references resolve to null from then on).
   // The watch names the object, which is how a reference finds it.
   CSXAliveWatch WatchAlive() const {
-    return alive_.WatchNaming(const_cast<CSXObjectT*>(this), id_);
+    return this->ObjectToken().WatchNaming(const_cast<CSXObjectT*>(this), id_);
   }
   CSXAliveIdWatch WatchAliveWithId() const {
-    return alive_.WatchNamingId(const_cast<CSXObjectT*>(this), id_);
+    return this->ObjectToken().WatchNamingId(const_cast<CSXObjectT*>(this), id_);
   }
+  // Asks for the token's record ahead of a watch taken soon.
+  void PrefetchAlive() const { this->ObjectToken().Prefetch(); }
+  // Where the token lies, to fetch it ahead of PrefetchAlive.
+  const void* AliveTokenPlace() const { return &this->ObjectToken(); }
 
   // From the small pools: a load makes an object for every record of the file.
   static void* operator new(size_t size) { return SXSmallAllocate(size); }
@@ -152,8 +188,11 @@ class CSXObjectT : public RTTITyped<TClassID> {
   friend class CSXObjectManagerT<TClassID>;
   CSXContextT<TClassID>* context_;
   int32_t id_ = -1;
-  CSXAliveToken alive_;
 };
+
+inline CSXAliveWatch CSXObjectTokenT<const ClassID*>::FirstWatch() const {
+  return static_cast<const CSXObjectT<const ClassID*>*>(this)->WatchAlive();
+}
 
 // An object whose persistent fields live in undoable snapshots.
 template <class TClassID>

@@ -23,11 +23,17 @@ class RTTIObject {
   virtual void UnsubscribeHook() {}
 
   // False from the moment this object is destroyed.
-  CSXAliveWatch WatchAlive() const { return m_alive.Watch(); }
+  CSXAliveWatch WatchAlive() const { return m_alive.HasLife() ? m_alive.Watch() : FirstWatch(); }
 
  protected:
   // For a destructor that still calls out: ends the watches before it does.
   void EndAlive() { m_alive.Kill(); }
+  // The token, for a base that takes its watches another way (CSXObjectT, whose watches name it:
+  // a store object that is also an RTTIObject keeps one token, not two).
+  const CSXAliveToken& AliveToken() const { return m_alive; }
+  // The token's first watch; every later one shares its record. A base that takes its watches
+  // another way takes the first one so.
+  virtual CSXAliveWatch FirstWatch() const { return m_alive.Watch(); }
 
  private:
   CSXAliveToken m_alive;

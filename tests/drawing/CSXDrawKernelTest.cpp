@@ -214,4 +214,44 @@ TEST(DrawKernelTest, ReferencesAndTheParentOfDeletedObjects) {
   EXPECT_EQ(none.Get(), nullptr);
 }
 
+// A drawing is a store object and an RTTIObject at once; both parts answer with one liveness
+// record, whichever is watched first, so that references to it find it and end with it through
+// delete, undo, redo and the end of the history.
+TEST(DrawKernelTest, TheObjectAndItsRTTIObjectPartShareOneLife) {
+  for (const bool rttiFirst : {true, false}) {
+    SCOPED_TRACE(rttiFirst ? "watched as an RTTIObject first" : "referenced first");
+    DrawKernelFixture f;
+    CSXDConnector* d = f.NewDrawing(0, 0, 10, 10);
+    const int32_t id = d->GetId();
+    CSXAliveWatch rtti;
+    SXDRef<CSXDConnector> ref;
+    if (rttiFirst) rtti = d->RTTIObject::WatchAlive();
+    ref.Set(d);
+    if (!rttiFirst) rtti = d->RTTIObject::WatchAlive();
+    const CSXAliveWatch named = d->CSXObjectT<SXDClassID>::WatchAlive();
+    EXPECT_TRUE(rtti.SameLife(named));
+    EXPECT_EQ(named.GetOwner(), static_cast<CSXObjectT<SXDClassID>*>(d));
+    EXPECT_EQ(ref.Get(), d);
+    EXPECT_EQ(ref.GetID(), id);
+
+    f.Step([&] { d->Delete(); });
+    EXPECT_FALSE(d->IsAlive());
+    EXPECT_TRUE(rtti.IsAlive());  // kept for undo
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_TRUE(d->IsAlive());
+    EXPECT_EQ(f.objects().FindObject(id), d);
+    EXPECT_EQ(ref.Get(), d);
+    ASSERT_TRUE(f.undo().Redo());
+    EXPECT_FALSE(d->IsAlive());
+
+    // The history lets the deleted drawing go: every watch ends, the reference keeps its id.
+    f.undo().ClearHistory();
+    EXPECT_FALSE(rtti.IsAlive());
+    EXPECT_FALSE(named.IsAlive());
+    EXPECT_EQ(ref.Get(), nullptr);
+    EXPECT_EQ(ref.GetID(), id);
+    EXPECT_EQ(f.objects().FindObject(id), nullptr);
+  }
+}
+
 }  // namespace

@@ -117,3 +117,17 @@ TEST(CSXAlive, AnIdWatchIsOneWordThatKeepsItsIdWhetherItWatchesOrNot) {
     EXPECT_EQ(CSXSmallPool::ForSize(16).GetBlockCount(), lives) << "the naming life went back";
   }
 }
+
+// A token shared by a part that watches plainly and one that names its owner (a store object
+// that is also an RTTIObject) is watched the naming way first; should a plain watch come first
+// all the same (while the owner is half made or half destroyed), an id watch names the id
+// alone, instead of reading a plain life as a naming one.
+TEST(CSXAlive, AnIdWatchOfATokenWatchedPlainlyFirstNamesTheIdAlone) {
+  Owner owner;
+  const CSXAliveWatch plain = owner.alive.Watch();
+  const CSXAliveIdWatch watch = owner.alive.WatchNamingId(&owner, 42);
+  EXPECT_EQ(watch.GetId(), 42);
+  EXPECT_EQ(watch.GetOwner(), nullptr);
+  EXPECT_TRUE(watch == CSXAliveIdWatch(42));
+  EXPECT_TRUE(plain.IsAlive());
+}
