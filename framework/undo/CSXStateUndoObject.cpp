@@ -116,14 +116,18 @@ bool CSXStateUndoObject::Wake() {
   return true;
 }
 
-bool CSXStateUndoObject::EnterRest() {
+bool CSXStateUndoObject::MayEnterRest() const {
   if (resting_ || deleted_ || states_.size() != 1 || currentAt_ == kNoUndoState) return false;
   const bool settled = !touched_ && !hasInitial_ && baseAt_ == currentAt_;
   // Made in an open step that starts the history (a load): no step will reach its snapshot
   // either, and the step's end leaves it at rest.
   const bool newInBaseline = touched_ && hasInitial_ && baseAt_ == kNoUndoState && owner_ &&
                              owner_->IsInStep() && owner_->IsStepBaseline();
-  if (!settled && !newInBaseline) return false;
+  return settled || newInBaseline;
+}
+
+bool CSXStateUndoObject::EnterRest() {
+  if (!MayEnterRest()) return false;
   states_.clear();
   baseAt_ = currentAt_ = kNoUndoState;
   hasInitial_ = false;

@@ -212,6 +212,8 @@ class CSXStateUndoObject {
   // step touched, or that an open step starting the history made: no step reaches it. The object
   // is then at rest and must be able to make it again (MakeRestingState); false if it cannot.
   bool EnterRest();
+  // Whether EnterRest would succeed now; what the snapshot holds may still be read until then.
+  bool MayEnterRest() const;
   // Whether an object at rest may change what it keeps without making its snapshot: it went to
   // rest in the open step that starts the history, and no step reaches what it held before.
   bool MayChangeAtRest() const;

@@ -335,9 +335,11 @@ void CLMTopicDrawing::RestAfterRead(CSXObjectManager_RTTIObject& om, size_t mark
     }
     ++moved;
   }
-  if (ok && EnterRest()) {
-    // The snapshot's picture reference is its first child's, which the record binds.
+  if (ok && MayEnterRest()) {
+    // The snapshot's picture reference is its first child's, which the record binds. Dropped
+    // before the rest frees the snapshot that holds it.
     if (picture) om.DropPendingRef(mark, f->pictureDrawing);
+    EnterRest();
     aside_ = std::move(rest);
     restedInRead_ = 1;
     return;
