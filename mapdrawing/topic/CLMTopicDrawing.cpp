@@ -119,12 +119,7 @@ void CLMTopicDrawingProp::CopyValues(const CSXDObjectProp& other) {
   textZone = o.textZone;
   pictureDrawing = o.pictureDrawing;
   branchLine = o.branchLine;
-  textSize = o.textSize;
-  numberOffset = o.numberOffset;
-  symbolStripOffset = o.symbolStripOffset;
-  pictureOffset = o.pictureOffset;
-  textOffset = o.textOffset;
-  box = o.box;
+  static_cast<SLMTopicLaidPlaces&>(*this) = o;
   text = o.text;
   branch = o.branch;
   extras = o.extras;
@@ -304,13 +299,8 @@ CLMTopicDrawing* CLMTopicDrawing::CopyFrom(CLMTopicDrawing& other) {
 
   const CLMTopicDrawingProp* o = other.TopicFields();
   if (CLMTopicDrawingProp* f = MutableTopicFields(); f && o) {
-    f->textSize = o->textSize;
+    static_cast<SLMTopicLaidPlaces&>(*f) = *o;
     f->text = o->text;
-    f->numberOffset = o->numberOffset;
-    f->symbolStripOffset = o->symbolStripOffset;
-    f->pictureOffset = o->pictureOffset;
-    f->textOffset = o->textOffset;
-    f->box = o->box;
     // The buttons, symbol zones, sub-topic lines and relations stay this topic's own.
     SLMTopicExtraFields& x = f->extras.Write();
     const SLMTopicExtraFields& ox = *o->extras;

@@ -61,19 +61,23 @@ struct SLMTopicExtraFields {
   bool IsDefault() const;
 };
 
-// A topic's fields: what every topic sets inline, the rest in blocks that the topics at their
-// defaults go without (write them through Write(), which leaves other snapshots' blocks alone).
-class CLMTopicDrawingProp : public CSXDDrawingProp {
- public:
-  SXDRef<CSXDActiveZone> textZone;
-  SXDRef<CSXDDrawing> pictureDrawing;
-  SXDRef<CSXDConnector> branchLine;
+// What a topic's lay places its parts by: kept alike awake and at rest.
+struct SLMTopicLaidPlaces {
   SXPointD textSize;
   SXPointD numberOffset;
   SXPointD symbolStripOffset;
   SXPointD pictureOffset;
   SXPointD textOffset;
   SXRectD box;
+};
+
+// A topic's fields: what every topic sets inline, the rest in blocks that the topics at their
+// defaults go without (write them through Write(), which leaves other snapshots' blocks alone).
+class CLMTopicDrawingProp : public CSXDDrawingProp, public SLMTopicLaidPlaces {
+ public:
+  SXDRef<CSXDActiveZone> textZone;
+  SXDRef<CSXDDrawing> pictureDrawing;
+  SXDRef<CSXDConnector> branchLine;
   SXString text;
   TLMSharedBlock<SLMTopicBranchFields> branch;
   TLMSharedBlock<SLMTopicExtraFields> extras;
@@ -274,14 +278,7 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   const SLMTopicBranchFields& ReadBranch() const;
   const SLMTopicExtraFields& ReadExtras() const;
   // What the lay places the parts by, read at rest as awake; false for a deleted topic.
-  struct LaidPlaces {
-    SXPointD textSize;
-    SXPointD numberOffset;
-    SXPointD symbolStripOffset;
-    SXPointD pictureOffset;
-    SXPointD textOffset;
-    SXRectD box;
-  };
+  using LaidPlaces = SLMTopicLaidPlaces;
   bool ReadLaidPlaces(LaidPlaces& laid) const;
   // The text size a lay takes: measured again after the text changed, else the stored one. A
   // topic at rest stays so unless a pending manual wrap must be let go.

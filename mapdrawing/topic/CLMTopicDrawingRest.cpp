@@ -36,7 +36,7 @@ uint64_t Bits(double v) {
 }  // namespace
 
 // Compared and hashed by every value, doubles by their bits and references by id and object.
-struct CLMTopicDrawing::SShared {
+struct CLMTopicDrawing::SShared : SLMTopicLaidPlaces {
   SXDRef<CSXDObject> parent;
   SXDRef<CSXDLayer> layer;
   SXDRef<CSXDStyle> ownStyle;
@@ -45,12 +45,6 @@ struct CLMTopicDrawing::SShared {
   int32_t followParent = 0;
   bool active = true;
   bool visible = true;
-  SXPointD textSize;
-  SXPointD numberOffset;
-  SXPointD symbolStripOffset;
-  SXPointD pictureOffset;
-  SXPointD textOffset;
-  SXRectD box;
   SXPointD size;
   TLMSharedBlock<SLMTopicExtraFields> extras;
   uint64_t hash = 0;
@@ -206,14 +200,12 @@ const SLMTopicExtraFields& CLMTopicDrawing::ReadExtras() const {
 
 bool CLMTopicDrawing::ReadLaidPlaces(LaidPlaces& laid) const {
   if (const SAside* rest = Resting()) {
-    const SShared& s = *rest->shared;
-    laid = {s.textSize, s.numberOffset, s.symbolStripOffset, s.pictureOffset, s.textOffset, s.box};
+    laid = *rest->shared;
     return true;
   }
   const CLMTopicDrawingProp* f = TopicFields();
   if (!f) return false;
-  laid = {f->textSize,      f->numberOffset, f->symbolStripOffset,
-          f->pictureOffset, f->textOffset,   f->box};
+  laid = *f;
   return true;
 }
 
@@ -262,12 +254,7 @@ std::unique_ptr<CLMTopicDrawing::SAside> CLMTopicDrawing::MakeAside() const {
   values.followParent = f->followParent;
   values.active = f->active;
   values.visible = f->visible;
-  values.textSize = f->textSize;
-  values.numberOffset = f->numberOffset;
-  values.symbolStripOffset = f->symbolStripOffset;
-  values.pictureOffset = f->pictureOffset;
-  values.textOffset = f->textOffset;
-  values.box = f->box;
+  static_cast<SLMTopicLaidPlaces&>(values) = *f;
   values.size = g->size;
   values.extras = f->extras;
   auto rest = std::make_unique<SAside>();
@@ -377,12 +364,7 @@ std::unique_ptr<CSXStateUndoObjectData> CLMTopicDrawing::MakeRestingState() {
   f->textZone = rest->kept->textZone;
   f->pictureDrawing = rest->storage.children[0];
   f->branchLine = rest->branchLine;
-  f->textSize = s.textSize;
-  f->numberOffset = s.numberOffset;
-  f->symbolStripOffset = s.symbolStripOffset;
-  f->pictureOffset = s.pictureOffset;
-  f->textOffset = s.textOffset;
-  f->box = s.box;
+  static_cast<SLMTopicLaidPlaces&>(*f) = s;
   f->text = rest->kept->Text();
   f->branch = rest->kept->branch;
   f->extras = s.extras;
