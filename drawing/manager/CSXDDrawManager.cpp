@@ -280,7 +280,17 @@ SXRectD CSXDDrawManager::GetContentBounds(bool selectedOnly) {
 }
 
 void CSXDDrawManager::NoteContentChange(CSXDDrawing* drawing) {
-  if (drawing && !extentAll_) extentNoted_.emplace_back(drawing, drawing->RTTIObject::WatchAlive());
+  if (!drawing || extentAll_) return;
+  // A flat count is made again whole: one note says so.
+  if (extent_.IsFlat() && !extentNoted_.empty()) return;
+  extentNoted_.emplace_back(drawing, drawing->RTTIObject::WatchAlive());
+}
+
+void CSXDDrawManager::MakeExtentTrees() {
+  extent_.Clear(Children().size());
+  for (const auto& ref : Children()) {
+    if (CSXDDrawing* d = ref.Get()) extent_.Note(d, true);
+  }
 }
 
 void CSXDDrawManager::NoteAllContentChanged() {
@@ -319,13 +329,25 @@ SXRectD CSXDDrawManager::GetKeptContentBounds() {
   if (extentAll_) {
     extentAll_ = false;
     extentNoted_.clear();
-    extent_.Clear(Children().size());
+    // One union until a batch notes a drawing, which makes the trees then: a large map opened
+    // to be looked at never holds them.
+    extent_.Clear();
+    bool flat = true;
     for (const auto& ref : Children()) {
-      if (CSXDDrawing* d = ref.Get()) extent_.Note(d, true);
+      if (CSXDDrawing* d = ref.Get(); d && !extent_.CountFlat(d)) {
+        flat = false;
+        break;
+      }
     }
+    if (!flat) MakeExtentTrees();
     return extent_.Update();
   }
   if (extentNoted_.empty()) return extent_.Update();
+  if (extent_.IsFlat()) {
+    extentNoted_.clear();
+    MakeExtentTrees();
+    return extent_.Update();
+  }
   std::vector<std::pair<CSXDDrawing*, CSXAliveWatch>> noted;
   noted.swap(extentNoted_);
   // A drawing moved in a batch is noted once per message; one that was destroyed since may

@@ -323,6 +323,8 @@ class CSXDDrawManager : public CSXView,
   // A top-level drawing may have moved, been resized, shown, hidden, added or taken away.
   void NoteContentChange(CSXDDrawing* drawing);
   void NoteAllContentChanged();
+  // Counts every drawing anew in trees of placement.
+  void MakeExtentTrees();
   // What an undo or redo changed, from its notification.
   void NoteUndoneContent(const CSXStateUndoNotification& step);
 

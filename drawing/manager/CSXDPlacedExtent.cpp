@@ -55,6 +55,34 @@ void CSXDPlacedExtent::Clear(size_t expected) {
   dirty_.clear();
   loose_.clear();
   roots_.Clear();
+  flat_ = false;
+  flatCounted_ = false;
+  flatBounds_ = {};
+}
+
+bool CSXDPlacedExtent::CountFlat(CSXDDrawing* drawing) {
+  if (count_ != 0) return false;
+  if (!IsMember(drawing)) {
+    flat_ = true;
+    return true;
+  }
+  if (CSXDActiveZone* zone = drawing->GetPlacementAnchor()) {
+    // A tree would hold it loose. Anchors that are members move heard, and any note brings
+    // the trees: a broken chain among them needs none until then.
+    CSXDDrawing* anchor = zone->AsDrawing();
+    if (!anchor || anchor == drawing || !IsMember(anchor)) return false;
+  }
+  flat_ = true;
+  SXRectD r;
+  if (!CountedRect(drawing, r)) return true;
+  if (!flatCounted_) {
+    flatBounds_ = r;
+    flatCounted_ = true;
+  } else {
+    flatBounds_ = {std::min(flatBounds_.left, r.left), std::min(flatBounds_.top, r.top),
+                   std::max(flatBounds_.right, r.right), std::max(flatBounds_.bottom, r.bottom)};
+  }
+  return true;
 }
 
 // ---- the nodes and the table of them
@@ -315,6 +343,7 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
 }
 
 SXRectD CSXDPlacedExtent::Update() {
+  if (flat_) return flatCounted_ ? flatBounds_ : SXRectD();
   // Loose drawings are measured each time; one whose anchor became a node is hung under it.
   if (!loose_.empty()) {
     std::vector<Index> loose;

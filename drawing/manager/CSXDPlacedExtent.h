@@ -37,6 +37,14 @@ class CSXDPlacedExtent {
   SXRectD Update();
   size_t GetCount() const { return count_; }
 
+  // Counts a drawing into one union without a node, while no drawing counted so may move
+  // unheard (none placed against a drawing that is no member here): a whole count that no batch
+  // follows (a map opened to be looked at) makes no trees. False, with the count as it was, for
+  // one that may: the drawings are noted instead. A flat union cannot take one drawing back out:
+  // a note waits for a Clear, after which every drawing is noted.
+  bool CountFlat(CSXDDrawing* drawing);
+  bool IsFlat() const { return flat_; }
+
  private:
   // A large map holds a node for each topic and each branch line, so nodes are small: they lie
   // in chunks and name each other by their place there (0 names none), and a node's children
@@ -106,4 +114,7 @@ class CSXDPlacedExtent {
   // Taken out during an update and freed at its end: the update's lists may still name them.
   std::vector<Index> gone_;
   CSXDContentExtent roots_;
+  bool flat_ = false;
+  bool flatCounted_ = false;
+  SXRectD flatBounds_;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 
@@ -471,4 +472,143 @@ TEST(PlacedExtentTest, KeepsOneNodePerDrawingThroughManyComingsAndGoings) {
   extent.Clear();
   EXPECT_EQ(noteAll(), f.dm->GetContentBounds(false));
   EXPECT_EQ(extent.GetCount(), drawings.size());
+}
+
+// A whole count (a load's, a cancelled batch's) is one union until a batch notes a drawing,
+// which makes the trees then: each kind of first edit after it, then one more edit of the same
+// kind against the trees it made, and undo and redo of both.
+TEST(DrawManagerTest, KeptContentBoundsHoldFromAWholeCountThroughTheFirstEdits) {
+  struct SCase {
+    const char* name;
+    std::function<void(DrawKernelFixture&, const std::vector<CSXDDrawing*>&, int)> edit;
+  };
+  const auto live = [](const std::vector<CSXDDrawing*>& drawings, size_t i) -> CSXDDrawing* {
+    for (size_t k = 0; k < drawings.size(); ++k) {
+      CSXDDrawing* d = drawings[(i + k) % drawings.size()];
+      if (!d->IsDeleted()) return d;
+    }
+    return nullptr;
+  };
+  const std::vector<SCase> cases = {
+      {"root moved with its tree",
+       [&](DrawKernelFixture& f, const auto& ds, int n) {
+         f.Step([&] { live(ds, 0)->SetOrigin({-9000.0 * n, 9000.0}); });
+       }},
+      {"placed drawing moved out",
+       [&](DrawKernelFixture& f, const auto& ds, int n) {
+         f.Step([&] { live(ds, 40u * n + 7)->SetOrigin({7000.0, -7000.0 * n}); });
+       }},
+      {"resized",
+       [&](DrawKernelFixture& f, const auto& ds, int n) {
+         f.Step([&] { live(ds, 31u * n)->SetSize({6000.0, 6000.0}); });
+       }},
+      {"outermost hidden",
+       [&](DrawKernelFixture& f, const auto&, int) {
+         f.Step([&] {
+           CSXDDrawing* far = nullptr;
+           for (int i = 0; i < f.dm->GetCount(); ++i) {
+             CSXDDrawing* d = f.dm->GetAt(i);
+             if (d->IsVisible() && (!far || d->GetOrigin().x > far->GetOrigin().x)) far = d;
+           }
+           far->Hide();
+         });
+       }},
+      {"outermost deleted",
+       [&](DrawKernelFixture& f, const auto&, int) {
+         f.Step([&] {
+           CSXDDrawing* far = nullptr;
+           for (int i = 0; i < f.dm->GetCount(); ++i) {
+             CSXDDrawing* d = f.dm->GetAt(i);
+             if (!d->IsDeleted() && (!far || d->GetOrigin().y < far->GetOrigin().y)) far = d;
+           }
+           f.dm->DeleteDrawing(far);
+         });
+       }},
+      {"drawing made far out",
+       [&](DrawKernelFixture& f, const auto&, int n) { f.NewDrawing(5000.0 * n, 5000, 10, 10); }},
+      {"placed against another tree",
+       [&](DrawKernelFixture& f, const auto& ds, int n) {
+         f.Step([&] {
+           live(ds, 5u * n + 3)->PlaceAgainst(live(ds, 0));
+           live(ds, 0)->SetOrigin({3000.0 * n, 3000.0});
+         });
+       }},
+      {"anchor deleted, what stood against it moved by hand",
+       [&](DrawKernelFixture& f, const auto& ds, int n) {
+         f.Step([&] {
+           int skip = n;
+           for (CSXDDrawing* d : ds) {
+             CSXDActiveZone* zone = d->IsDeleted() ? nullptr : d->GetPlacementAnchor();
+             CSXDDrawing* anchor = zone ? zone->AsDrawing() : nullptr;
+             if (!anchor || anchor->IsDeleted() || --skip > 0) continue;
+             f.dm->DeleteDrawing(anchor);
+             d->SetOrigin({-4000.0 * n, -4000.0});
+             return;
+           }
+         });
+       }},
+  };
+  for (const SCase& c : cases) {
+    DrawKernelFixture f;
+    std::mt19937 rng(11);
+    const std::vector<CSXDDrawing*> drawings =
+        MakePlacedForest(f, rng, {.count = 400, .span = 2000, .largest = 30, .placedOneIn = 4});
+    ASSERT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false)) << c.name;
+    const SXRectD made = f.dm->GetKeptContentBounds();
+    c.edit(f, drawings, 1);
+    ASSERT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false)) << c.name;
+    const SXRectD first = f.dm->GetKeptContentBounds();
+    c.edit(f, drawings, 2);
+    ASSERT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false)) << c.name;
+    const SXRectD second = f.dm->GetKeptContentBounds();
+    ASSERT_TRUE(f.undo().Undo()) << c.name;
+    EXPECT_EQ(f.dm->GetKeptContentBounds(), first) << c.name;
+    ASSERT_TRUE(f.undo().Undo()) << c.name;
+    EXPECT_EQ(f.dm->GetKeptContentBounds(), made) << c.name;
+    ASSERT_TRUE(f.undo().Redo()) << c.name;
+    EXPECT_EQ(f.dm->GetKeptContentBounds(), first) << c.name;
+    // A cancelled batch counts the whole page again; the next edit makes the trees anew.
+    f.dm->BeginUpdate();
+    f.dm->CancelUpdate();
+    EXPECT_EQ(f.dm->GetKeptContentBounds(), first) << c.name;
+    ASSERT_TRUE(f.undo().Redo()) << c.name;
+    EXPECT_EQ(f.dm->GetKeptContentBounds(), second) << c.name;
+    EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false)) << c.name;
+  }
+}
+
+// The flat count itself: no node while every anchor is a member; a drawing placed against one
+// that is not could move unheard, and is refused with the count left as it was.
+TEST(PlacedExtentTest, CountsFlatOnlyWhileNoDrawingCanMoveUnheard) {
+  DrawKernelFixture f;
+  std::mt19937 rng(5);
+  const std::vector<CSXDDrawing*> drawings =
+      MakePlacedForest(f, rng, {.count = 600, .span = 3000, .largest = 30, .placedOneIn = 3});
+  CSXDPlacedExtent extent(f.dm);
+  for (CSXDDrawing* d : drawings) ASSERT_TRUE(extent.CountFlat(d));
+  EXPECT_TRUE(extent.IsFlat());
+  EXPECT_EQ(extent.GetCount(), 0u);
+  EXPECT_EQ(extent.Update(), f.dm->GetContentBounds(false));
+  // An anchor leaves the page: what stands against it can no longer be counted flat.
+  CSXDDrawing* placed = nullptr;
+  for (CSXDDrawing* d : drawings) {
+    if (d->GetPlacementAnchor()) placed = d;
+  }
+  ASSERT_NE(placed, nullptr);
+  CSXDDrawing* anchor = placed->GetPlacementAnchor()->AsDrawing();
+  f.Step([&] { f.dm->DeleteDrawing(anchor); });
+  extent.Clear();
+  bool refused = false;
+  for (CSXDDrawing* d : drawings) {
+    if (!extent.CountFlat(d)) {
+      EXPECT_NE(d->GetPlacementAnchor(), nullptr);
+      refused = true;
+    }
+  }
+  EXPECT_TRUE(refused);
+  // Noted one by one instead.
+  extent.Clear();
+  for (CSXDDrawing* d : drawings) extent.Note(d, true);
+  EXPECT_FALSE(extent.IsFlat());
+  EXPECT_EQ(extent.Update(), f.dm->GetContentBounds(false));
 }
