@@ -714,6 +714,8 @@ void CLMTopicTail::OnLoadRead() {
 }
 
 void CLMTopicTail::Rest() {
+  // Asked first: a load that does not start the history asks every line it read.
+  if (!MayEnterRest()) return;
   std::unique_ptr<SAside> rest = MakeAside();
   if (rest && EnterRest()) aside_ = std::move(rest);
 }

@@ -300,6 +300,39 @@ TEST(LinesRestAsRead, ALineWokenBeforeTheLoadBindsHoldsWhatAPlainLoadBinds) {
   }
 }
 
+// A paste's records are steps of their own: even in a step that starts the history, the lines it
+// makes stay awake as they are read, and bind and store as the same paste on the map loaded
+// plainly.
+TEST(LinesRestAsRead, APasteInAStepThatStartsTheHistoryLeavesItsLinesAwake) {
+  const std::vector<uint8_t> bytes = MapBytes(Tree);
+  ASSERT_FALSE(bytes.empty());
+  LoadedMap opened(bytes, true);
+  LoadedMap plain(bytes, false);
+  ASSERT_TRUE(opened.loaded && plain.loaded);
+  for (LoadedMap* m : {&opened, &plain}) {
+    CSXObjectManager_RTTIObject& om = *m->kernel->GetObjectManager();
+    CLMTopicDrawing* topic = m->Topics()[3];
+    const std::vector<int32_t> ids{topic->GetID(), topic->GetOwnTail()->GetID()};
+    const std::vector<uint8_t> set =
+        SXStoreToBytes([&](CSXArch& ar) { om.WriteObjectSet(ar, ids); });
+    const size_t lines = m->Lines().size();
+    std::vector<bool> pasted;
+    m->Step([&] {
+      m->undo.MakeStepBaseline();
+      SXParameterMap idMap;
+      EXPECT_TRUE(
+          SXLoadFromBytes(set, [&](CSXArch& ar) { return om.ReadObjectSet(ar, {}, idMap); }));
+      for (size_t i = lines; i < m->Lines().size(); ++i)
+        pasted.push_back(m->Lines()[i]->IsAtRest());
+    });
+    EXPECT_FALSE(pasted.empty());
+    EXPECT_EQ(pasted, std::vector<bool>(pasted.size(), false));
+  }
+  EXPECT_EQ(References(opened), References(plain));
+  EXPECT_EQ(BytesDifference(StoreCompactKernel(*opened.kernel), StoreCompactKernel(*plain.kernel)),
+            "");
+}
+
 // A file that breaks off anywhere, after lines rested already included, loads nothing and leaves
 // the page as it was; the whole file then loads into it as into a new page.
 TEST(LinesRestAsRead, AFileCutShortWhileItsLinesAreReadLoadsNothing) {
