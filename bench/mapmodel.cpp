@@ -274,7 +274,7 @@ void ReportHeap(Map& map, size_t total, size_t history, size_t pooledBefore, int
   map.kernel->GetObjectManager()->ForEachObject([&](CSXObject* o) {
     auto* task = dynamic_cast<CLPTask*>(o);
     const SLPTaskFields* f = task ? std::as_const(*task).Fields() : nullptr;
-    if (f && f->rare.HasBlock()) ++rareBlocks;
+    if (f && f->HasRareBlock()) ++rareBlocks;
   });
   std::fprintf(stderr, "  (tasks with a block of rare fields: %zu)\n", rareBlocks);
   line("the build step's undo history", static_cast<double>(history));

@@ -6,9 +6,11 @@
 #include <deque>
 
 #include "drawing/styles/CSXDStyle.h"
+#include "drawing/styles/CSXDStyleManager.h"
 #include "framework/core/CSXSmallPool.h"
 #include "framework/core/SXDouble.h"
 #include "framework/core/TSXPointerTable.h"
+#include "framework/undo/CSXStateUndoManager.h"
 #include "framework/io/CSXArch.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
@@ -176,6 +178,8 @@ CLMTopicTail::~CLMTopicTail() = default;
 
 void CLMTopicTail::Serialize(CSXArch& ar) {
   const bool resting = ar.IsStoring() && Resting();
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  const size_t mark = om && !ar.IsStoring() ? om->GetPendingRefCount() : 0;
   CSXDConnector::Serialize(ar);
   CLMTopicTailProp* f = ar.IsStoring()
                             ? const_cast<CLMTopicTailProp*>(std::as_const(*this).TailFields())
@@ -210,6 +214,7 @@ void CLMTopicTail::Serialize(CSXArch& ar) {
   ar.ReadLong(reservedLong);
   ar.ReadDouble(reservedDouble);
   anchorsValid_ = valid && !ar.HasError() ? 1 : 0;
+  if (om && !ar.HasError()) RestAfterRead(*om, mark);
 }
 
 // ---- values
@@ -702,27 +707,70 @@ void CLMTopicTail::OnBaselineSettled() {
   Rest();
 }
 
+void CLMTopicTail::OnLoadRead() {
+  // Everything the load binds is bound by now.
+  restedInRead_ = 0;
+  Rest();
+}
+
 void CLMTopicTail::Rest() {
+  // Asked first: a load that does not start the history asks every line it read.
+  if (!MayEnterRest()) return;
+  std::unique_ptr<SAside> rest = MakeAside();
+  if (rest && EnterRest()) aside_ = std::move(rest);
+}
+
+void CLMTopicTail::RestAfterRead(CSXObjectManager_RTTIObject& om, size_t mark) {
+  // Only a document's open: a paste's objects are steps of their own.
+  if (!om.IsCollecting() || !om.IsLoading() || om.IsPasting() || aside_) return;
+  // Only a load that starts the history lets what it made rest (EnterRest).
+  if (!GetOwner() || !GetOwner()->IsStepBaseline() || !MayEnterRest()) return;
+  CLMTopicTailProp* f = TailFields();
+  if (!f || f->ownStyle.GetID() != -1 || f->baseStyleId != 0 || !f->storage.children.empty() ||
+      !f->zones.empty()) {
+    return;
+  }
+  // The lines of a storage share their parent and layer, compared by their objects: bound now,
+  // from records read before this one (a page and its layers come before its lines).
+  if (!om.BindReadRefNow(mark, f->parent) || !om.BindReadRefNow(mark, f->layer)) return;
+  std::unique_ptr<SAside> rest = MakeAside();
+  if (!rest) return;
+  // The ends are bound where the record keeps them: the ids are there already.
+  const bool source = f->source.GetID() != -1;
+  if (source && !om.MovePendingRef(mark, f->source, rest->source)) return;
+  const bool destination = f->destination.GetID() != -1;
+  if ((!destination || om.MovePendingRef(mark, f->destination, rest->destination)) &&
+      MayEnterRest()) {
+    EnterRest();
+    aside_ = std::move(rest);
+    restedInRead_ = 1;
+    return;
+  }
+  if (destination) om.MovePendingRef(mark, rest->destination, f->destination);
+  if (source) om.MovePendingRef(mark, rest->source, f->source);
+}
+
+std::unique_ptr<CLMTopicTail::SAside> CLMTopicTail::MakeAside() const {
   if (aside_ || HasVisibilityOverride() || HasTransientOrigin() || HasTransientSize() ||
       HasRestingZones()) {
-    return;
+    return {};
   }
   const auto* box = static_cast<const CSXDPropBox*>(PeekCurrentState());
   const SXDGeometry* g = box ? box->BoxGeometry() : nullptr;
-  if (!g) return;
+  if (!g) return {};
   const auto* f = static_cast<const CLMTopicTailProp*>(box->Fields());
   const SXDAnchor& a = *box->BoxAnchor();
   const bool defaults = f->followParent == 0 && f->baseStyleId == 0 &&
                         f->storage.children.empty() && f->zones.empty() &&
                         SXDSameRef(f->ownStyle, SXDRef<CSXDStyle>());
-  if (!defaults || !SXSameBits(g->angle, 0.0) || (a.zone && a.zone != f->source.Get())) return;
+  if (!defaults || !SXSameBits(g->angle, 0.0) || (a.zone && a.zone != f->source.Get())) return {};
   SXPointD topLeft;
   SXPointD size;
   Span(f->parentAnchor, f->childAnchor, topLeft, size);
   if (!LMSameBits(g->origin, topLeft) || !LMSameBits(g->size, size) ||
       !LMSameBits(f->parentLocal, LocalOf(f->parentAnchor, topLeft)) ||
       !LMSameBits(f->childLocal, LocalOf(f->childAnchor, topLeft))) {
-    return;
+    return {};
   }
   static_assert(sizeof(SAside) <= sizeof(CSXDGeomBox));
   auto rest = std::make_unique<SAside>();
@@ -737,7 +785,7 @@ void CLMTopicTail::Rest() {
   rest->active = f->active;
   rest->visible = f->visible;
   rest->placed = a.zone != nullptr;
-  if (EnterRest()) aside_ = std::move(rest);
+  return rest;
 }
 
 std::unique_ptr<CSXStateUndoObjectData> CLMTopicTail::MakeRestingState() {
@@ -758,6 +806,14 @@ std::unique_ptr<CSXStateUndoObjectData> CLMTopicTail::MakeRestingState() {
   f->childAnchor = rest->childAnchor;
   f->kind = rest->kind;
   f->colour = rest->colour;
+  if (std::exchange(restedInRead_, 0) != 0) {
+    // Woken before its load bound the ends: bound where the snapshot holds them instead.
+    CSXObjectManager_RTTIObject* om = GetObjects();
+    if (om && om->IsBindingLoad()) {
+      om->MovePendingRef(0, rest->source, f->source);
+      om->MovePendingRef(0, rest->destination, f->destination);
+    }
+  }
   SXDGeometry& g = *box->BoxGeometry();
   Span(rest->parentAnchor, rest->childAnchor, g.origin, g.size);
   g.angle = 0.0;
@@ -822,6 +878,18 @@ bool CLMTopicTail::IsActive() const {
 int32_t CLMTopicTail::GetTag() const {
   const SAside* rest = Resting();
   return rest ? rest->place->tag : CSXDConnector::GetTag();
+}
+
+CSXDStyle* CLMTopicTail::GetStyle(bool ownOnly) {
+  if (!Resting()) return CSXDConnector::GetStyle(ownOnly);
+  CSXDContext* c = ownOnly ? nullptr : GetDContext();
+  CSXDStyleManager* sm = c ? c->GetStyleManager() : nullptr;
+  return sm ? sm->GetDefaultStyle() : nullptr;
+}
+
+const SXDRefList<CSXDActiveZone>* CLMTopicTail::RestingZoneRefs() const {
+  static const SXDRefList<CSXDActiveZone> kNoZones;
+  return Resting() ? &kNoZones : nullptr;
 }
 
 const SXDStorageFields* CLMTopicTail::ReadStorageState() const {

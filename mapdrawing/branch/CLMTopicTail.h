@@ -61,7 +61,8 @@ class CLMTopicTail : public CSXDConnector {
   std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CLMTopicTailProp>();
   }
-  // Storing leaves a line at rest at rest.
+  // Storing leaves a line at rest at rest; an open's read puts a line to rest right after its
+  // record (RestAfterRead).
   void Serialize(CSXArch& ar) override;
   // A branch line is never found by a click inside its bounding box.
   bool BoundsContain(const SXPointD&) const override { return false; }
@@ -83,6 +84,8 @@ class CLMTopicTail : public CSXDConnector {
   bool IsActive() const override;
   int32_t GetTag() const override;
   const SXDStorageFields* ReadStorageState() const override;
+  // A line at rest has neither an own style nor a base style: the page's default one.
+  CSXDStyle* GetStyle(bool ownOnly) override;
   CSXDDrawing* GetSource() const override;
   CSXDDrawing* GetDestination() const override;
   CSXDActiveZone* HitTest(const SXPointD& point) override;
@@ -130,6 +133,9 @@ class CLMTopicTail : public CSXDConnector {
   const CLMTopicTailProp* GetFields() const { return TailFields(); }
   // Whether the line keeps its record at rest instead of its snapshot (see Rest).
   bool IsAtRest() const { return aside_ != nullptr; }
+  // Whether the open's read put the line to rest as it read its record and nothing woke it
+  // since; known until the load ends.
+  bool RestedAsRead() const { return aside_ && restedInRead_; }
 
   // The corners of kinds 5 to 7 between the parent anchor p and the child anchor c: a on the
   // vertical leg, b on the horizontal leg; legs is false when both distances are at most 20.
@@ -142,7 +148,11 @@ class CLMTopicTail : public CSXDConnector {
   // Every topic of a page has a line: after an open it keeps its ends, anchors, kind and colour
   // and where it is placed, and makes its snapshot again when first written.
   void OnBaselineSettled() override;
+  // The lines the read could not put to rest rest here, where everything the load binds is bound.
+  void OnLoadRead() override;
   std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override;
+  // A line at rest has no zones: the end of the load asks for them without waking it.
+  const SXDRefList<CSXDActiveZone>* RestingZoneRefs() const override;
   bool ReadRestingPlace(SXDGeometry& geometry, SXDAnchor& anchor) const override;
 
  private:
@@ -171,8 +181,14 @@ class CLMTopicTail : public CSXDConnector {
   void Place(CSXDActiveZone* anchor);
   // The bounds a line laid between the two anchors takes (origin and size), as Lay sets them.
   static void Span(const SXPointD& p, const SXPointD& c, SXPointD& topLeft, SXPointD& size);
+  // What the line keeps at rest, when its one snapshot holds that and defaults; null otherwise.
+  std::unique_ptr<SAside> MakeAside() const;
   // Puts the line to rest when its one snapshot holds what SAside keeps and defaults.
   void Rest();
+  // After the line's record was read by a load that starts the history: to rest at once, its
+  // ends bound where the record keeps them. It stays awake, to rest at the end of the load, when
+  // its parent or layer was not read before it, or anything else stands in the way.
+  void RestAfterRead(CSXObjectManager_RTTIObject& om, size_t mark);
   const SAside* Resting() const { return aside_.get(); }
   // Where a line at rest stands (its placed origin).
   SXPointD RestingOrigin() const;
@@ -192,5 +208,7 @@ class CLMTopicTail : public CSXDConnector {
   static bool MovedWithAllItsLines(const CLMTopicDrawing* parent, const CEnds& ends);
 
   uint8_t anchorsValid_ = 0;
+  // Put to rest by RestAfterRead, in a load that may not have bound its ends yet.
+  uint8_t restedInRead_ = 0;
   std::unique_ptr<SAside> aside_;
 };

@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "drawing/manager/CSXDDrawManager.h"
+#include "drawing/styles/CSXDStyleManager.h"
 #include "framework/core/CSXSmallPool.h"
 #include "framework/io/CSXArch.h"
+#include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "view/graphics/CTKBrush.h"
 #include "view/graphics/ITKGraphics.h"
@@ -48,12 +50,15 @@ void CLMTopicImageDrawingProp::CopyValues(const CSXDObjectProp& other) {
 
 void CLMTopicImageDrawing::Serialize(CSXArch& ar) {
   const bool resting = ar.IsStoring() && Resting();
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  const size_t mark = om && !ar.IsStoring() ? om->GetPendingRefCount() : 0;
   CSXDDrawing::Serialize(ar);
   if (ar.IsStoring()) {
     const CLMTopicImageDrawingProp* f = std::as_const(*this).PictureFields();
     if (f && !ar.HasError()) ar.WriteLong(f->pictureId);
   } else if (CLMTopicImageDrawingProp* f = PictureFields(); f && !ar.HasError()) {
     ar.ReadLong(f->pictureId);
+    if (om && !ar.HasError()) RestAfterRead(*om, mark);
   }
   // Reading it for the store changed nothing.
   if (resting) Rest();
@@ -89,6 +94,57 @@ void CLMTopicImageDrawing::Rest() {
   if (EnterRest()) aside_ = std::make_unique<SAside>(std::move(rest));
 }
 
+void CLMTopicImageDrawing::RestAfterRead(CSXObjectManager_RTTIObject& om, size_t mark) {
+  // Only a document's open (a paste's objects are steps of their own), in a load that starts
+  // the history (EnterRest).
+  if (!om.IsCollecting() || !om.IsLoading() || om.IsPasting() || aside_) return;
+  if (!GetOwner() || !GetOwner()->IsStepBaseline()) return;
+  if (HasVisibilityOverride() || HasTransientOrigin() || HasTransientSize()) return;
+  CLMTopicImageDrawingProp* f = PictureFields();
+  const auto* box = static_cast<const CSXDPropBox*>(PeekCurrentState());
+  const SXDGeometry* g = box ? box->BoxGeometry() : nullptr;
+  if (!f || !g) return;
+  // The defaults Rest asks for, with references by their ids: only the parent names anything,
+  // and the zones, whose records the load reads after this one.
+  const bool defaults = f->pictureId == kNoPicture && f->visible && f->followParent == 0 &&
+                        f->baseStyleId == 0 && f->storage.children.empty() &&
+                        f->ownStyle.GetID() == -1 && f->layer.GetID() == -1;
+  if (!defaults || !IsPlainZero(g->size.x) || !IsPlainZero(g->size.y) || !IsPlainZero(g->angle) ||
+      !(*box->BoxAnchor() == SXDAnchor{}) || !MayEnterRest()) {
+    return;
+  }
+  // The topic, read before its picture, is bound now; the zone list stays where it is, shared
+  // with the record, and the load binds it there.
+  if (!om.BindReadRefNow(mark, f->parent)) return;
+  auto rest = std::make_unique<SAside>();
+  rest->parent = f->parent;
+  rest->origin = g->origin;
+  rest->tag = f->tag;
+  rest->active = f->active;
+  rest->inRead = true;
+  rest->zones = f->zones;
+  if (EnterRest()) aside_ = std::move(rest);
+}
+
+void CLMTopicImageDrawing::OnLoadRead() {
+  SAside* rest = aside_ && !aside_->copy ? aside_.get() : nullptr;
+  if (!rest || !rest->inRead) return;
+  // Every zone placed at rest under it: the list is made again from them when needed.
+  if (ZonesAreResting(rest->zones)) {
+    rest->zones = {};
+    rest->inRead = false;
+    return;
+  }
+  // Zones made as the load ended (another reference named them): only the snapshot holds them.
+  WakeFromRest();
+}
+
+const SXDRefList<CSXDActiveZone>* CLMTopicImageDrawing::RestingZoneRefs() const {
+  // Only to the end of the load that put it to rest, whose walks of the list wake no picture.
+  const SAside* rest = Resting();
+  return rest && rest->inRead ? &rest->zones : nullptr;
+}
+
 void CLMTopicImageDrawing::ReconnectListeners(CSXListener* listener) {
   CSXDDrawing::ReconnectListeners(listener);
   CSXObjectManager_RTTIObject* om = GetObjects();
@@ -106,7 +162,12 @@ std::unique_ptr<CSXStateUndoObjectData> CLMTopicImageDrawing::MakeRestingState()
   f->parent = rest->parent;
   f->tag = rest->tag;
   f->active = rest->active;
-  ListRestingZones(f->zones);
+  if (rest->inRead) {
+    // Woken before its load ended: the load binds the list the snapshot now shares.
+    f->zones = rest->zones;
+  } else {
+    ListRestingZones(f->zones);
+  }
   SXDGeometry& g = *box->BoxGeometry();
   g.origin = rest->origin;
   g.size = {0.0, 0.0};
@@ -144,6 +205,15 @@ bool CLMTopicImageDrawing::IsActive() const {
 int32_t CLMTopicImageDrawing::GetTag() const {
   const SAside* rest = Resting();
   return rest ? rest->tag : CSXDDrawing::GetTag();
+}
+
+CSXDStyle* CLMTopicImageDrawing::GetStyle(bool ownOnly) {
+  // At rest it has no own style and no base style: the page's default, as the drawing reads it.
+  if (!Resting()) return CSXDDrawing::GetStyle(ownOnly);
+  if (ownOnly) return nullptr;
+  CSXDContext* c = GetDContext();
+  CSXDStyleManager* sm = c ? c->GetStyleManager() : nullptr;
+  return sm ? sm->GetDefaultStyle() : nullptr;
 }
 
 const SXDStorageFields* CLMTopicImageDrawing::ReadStorageState() const {

@@ -78,6 +78,7 @@ class CLMTopicImageDrawing : public CSXDDrawing {
   bool IsActive() const override;
   int32_t GetTag() const override;
   const SXDStorageFields* ReadStorageState() const override;
+  CSXDStyle* GetStyle(bool ownOnly) override;
 
   void SetPictureId(int32_t id);
   int32_t GetPictureId() const;
@@ -89,7 +90,10 @@ class CLMTopicImageDrawing : public CSXDDrawing {
   // Nearly every topic of a page holds a picture without a picture: after an open it keeps only
   // its parent, its place and its zone ids, and makes its snapshot again when first used.
   void OnBaselineSettled() override;
+  // A picture that rested as its record was read lets go of the zone list it kept for the load.
+  void OnLoadRead() override;
   std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override;
+  const SXDRefList<CSXDActiveZone>* RestingZoneRefs() const override;
 
  private:
   CLMTopicImageDrawingProp* PictureFields() { return Prop<CLMTopicImageDrawingProp>(); }
@@ -105,6 +109,11 @@ class CLMTopicImageDrawing : public CSXDDrawing {
     int32_t tag = 0;
     bool active = true;
     bool copy = false;
+    // Rested as its load read it: until the load's end the load binds the zone list kept here.
+    bool inRead = false;
+    // The snapshot's zone list, kept only while inRead: the load binds it, and places the zones
+    // at rest as it ends.
+    SXDRefList<CSXDActiveZone> zones;
     // From the small pools: one for nearly every topic of a page.
     static void* operator new(size_t size);
     static void operator delete(void* block, size_t size);
@@ -116,6 +125,10 @@ class CLMTopicImageDrawing : public CSXDDrawing {
   // Puts the picture to rest when its one snapshot holds nothing but defaults, its parent, its
   // place and its zones at rest.
   void Rest();
+  // Rests the picture as soon as a load has read its record (`mark`: the load's pending
+  // references before it), so that a large page never holds the snapshots of all its pictures
+  // at once; it stays awake, to rest as the load ends, when its record is not one it can keep.
+  void RestAfterRead(CSXObjectManager_RTTIObject& om, size_t mark);
 
   // Every topic of a page has a picture: one pointer for both uses.
   std::unique_ptr<SAside> aside_;

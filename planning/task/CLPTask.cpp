@@ -46,8 +46,20 @@ bool SLPTaskSchedule::Equals(const SLPTaskSchedule& o) const {
          SXSameBits(designDuration, o.designDuration);
 }
 
+bool SLPTaskCommon::Equals(const SLPTaskCommon& o) const {
+  return dates.Equals(o.dates) && rare.Equals(o.rare) && path.Equals(o.path);
+}
+
+void SLPTaskFields::DropDefaultRare() {
+  if (HasRareBlock() && Rare().IsDefault()) common.Write().rare = {};
+}
+
+void SLPTaskFields::DropDefaultPath() {
+  if (HasPathBlock() && Path().IsDefault()) common.Write().path = {};
+}
+
 bool SLPTaskFields::Equals(const SLPTaskFields& o) const {
-  return name == o.name && dates.Equals(o.dates) && rare.Equals(o.rare) && path.Equals(o.path);
+  return name == o.name && common.Equals(o.common);
 }
 
 SLPTaskFields* CLPTask::Fields() {
@@ -55,7 +67,24 @@ SLPTaskFields* CLPTask::Fields() {
 }
 
 const SLPTaskFields* CLPTask::Fields() const {
+  if (const auto* kept = KeptRecord<SLPTaskFields>()) return kept;
   return LPReadFieldsOf<CLPTaskProp>(*this);
+}
+
+void CLPTask::RestKeepingOwnFields() {
+  static_assert(sizeof(SLPTaskFields) <= CSXStateUndoStateList::kRoomBytes);
+  if (!MayEnterRest()) return;
+  auto* state = static_cast<CLPTaskProp*>(PeekCurrentState());
+  // The fields move out of a block this snapshot holds alone.
+  state->MakeWritable();
+  SLPTaskFields kept = std::move(state->v);
+  if (!RestKeepingRecord(std::move(kept))) state->v = std::move(kept);
+}
+
+std::unique_ptr<CSXStateUndoObjectData> CLPTask::MakeRestingState() {
+  auto state = std::make_unique<CLPTaskProp>();
+  state->v = TakeKeptRecord<SLPTaskFields>();
+  return state;
 }
 
 CLPTaskManager* CLPTask::Manager() const {
@@ -86,12 +115,12 @@ void CLPTask::Attach() {
   // A task being read takes its dates from its record.
   if (reading) return;
   const double date = LPGetDoubleProperty(*this, LPProp::DefaultStart).value_or(0.0);
-  SLPTaskSchedule d = f->Dates();
-  d.start = d.finish = d.designStart = d.designFinish = date;
+  SLPTaskCommon c = f->common.Get();
+  c.dates.start = c.dates.finish = c.dates.designStart = c.dates.designFinish = date;
   if (CLPTaskManager* m = Manager()) {
-    m->AssignDates(f->dates, d);
+    m->AssignCommon(f->common, std::move(c));
   } else {
-    f->WriteDates() = d;
+    f->common.Write() = std::move(c);
   }
 }
 
@@ -164,12 +193,14 @@ void CLPTask::Serialize(CSXArch& ar) {
     if (!std::isfinite(v)) ar.SetError();
   }
   if (d.duration < 0) d.duration = 0.0;
-  f->rare.Assign(std::move(r));
-  f->path.Assign(std::move(p));
+  SLPTaskCommon c;
+  c.dates = d;
+  c.rare.Assign(std::move(r));
+  c.path.Assign(std::move(p));
   if (CLPTaskManager* m = Manager()) {
-    m->AssignDates(f->dates, d);
-  } else if (!d.Equals(f->Dates())) {
-    f->WriteDates() = d;
+    m->AssignCommon(f->common, std::move(c));
+  } else if (!c.Equals(f->common.Get())) {
+    f->common.Write() = std::move(c);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "framework/undo/CSXSmallList.h"
 #include "framework/undo/TSXCountedBlock.h"
 #include "planning/core/CLPStateT.h"
+#include "planning/core/TLPSharedBlockRef.h"
 #include "planning/task/CLPTreeItemObject.h"
 
 class ILPProject;
@@ -132,67 +133,41 @@ struct SLPTaskSchedule {
   bool Equals(const SLPTaskSchedule& o) const;
 };
 
-// A task's dates in a block that tasks holding the same values share: most topics of a map keep
-// the dates they were made with, and a large map holds a field block per topic. Copies share the
-// block; the first write of a holder whose block another holds copies it.
-class CLPTaskScheduleRef {
- public:
-  CLPTaskScheduleRef() = default;
-  CLPTaskScheduleRef(const CLPTaskScheduleRef& other)
-      : block_(other.block_ ? other.block_->Share() : nullptr) {}
-  CLPTaskScheduleRef& operator=(const CLPTaskScheduleRef& other) {
-    CLPTaskScheduleRef copy(other);
-    std::swap(block_, copy.block_);
-    return *this;
-  }
-  CLPTaskScheduleRef(CLPTaskScheduleRef&& other) noexcept
-      : block_(std::exchange(other.block_, nullptr)) {}
-  CLPTaskScheduleRef& operator=(CLPTaskScheduleRef&& other) noexcept {
-    std::swap(block_, other.block_);
-    return *this;
-  }
-  ~CLPTaskScheduleRef() { Block::Release(block_); }
-
-  // Without a block, a new task's values.
-  const SLPTaskSchedule& Get() const { return block_ ? *block_ : Defaults(); }
-  // The block for writing, this holder's alone.
-  SLPTaskSchedule& Write() {
-    block_ = block_ ? Block::Unshare(block_) : new Block();
-    return *block_;
-  }
-  bool Equals(const CLPTaskScheduleRef& other) const {
-    return block_ == other.block_ || Get().Equals(other.Get());
-  }
-  bool HasBlock() const { return block_ != nullptr; }
-  bool SharesBlockWith(const CLPTaskScheduleRef& other) const {
-    return block_ != nullptr && block_ == other.block_;
-  }
-
- private:
-  using Block = TSXCountedBlock<SLPTaskSchedule>;
-  static const SLPTaskSchedule& Defaults() {
-    static const SLPTaskSchedule defaults;
-    return defaults;
-  }
-  Block* block_ = nullptr;
-};
-
-struct SLPTaskFields {
-  // The name in a block of its exact length: a topic's text rarely fits a string's own room.
-  CSXSmallText name;
-  CLPTaskScheduleRef dates;
+// Everything of a task but its name: the dates, and the rarely set fields and the critical path
+// in blocks of their own only where they differ from the defaults.
+struct SLPTaskCommon {
+  SLPTaskSchedule dates;
   CSXRareFields<SLPTaskRareFields> rare;
   CSXRareFields<SLPTaskPathFields> path;
 
+  bool Equals(const SLPTaskCommon& o) const;
+};
+
+// A task's fields beside its name in a block that tasks holding the same values share: most
+// topics of a map keep the dates they were made with and nothing else, and a large map holds a
+// task per topic.
+using CLPTaskCommonRef = TLPSharedBlockRef<SLPTaskCommon>;
+
+// Two words: a task at rest keeps them in its list's room, without a block of its own.
+struct SLPTaskFields {
+  // The name in a block of its exact length: a topic's text rarely fits a string's own room.
+  CSXSmallText name;
+  CLPTaskCommonRef common;
+
   // Start, finish, duration, its unit, the marks and the design dates.
-  const SLPTaskSchedule& Dates() const { return dates.Get(); }
-  SLPTaskSchedule& WriteDates() { return dates.Write(); }
+  const SLPTaskSchedule& Dates() const { return common.Get().dates; }
+  SLPTaskSchedule& WriteDates() { return common.Write().dates; }
   // The note, hyperlink, completion, costs, deadline and milestone mark.
-  const SLPTaskRareFields& Rare() const { return rare.Get(); }
-  SLPTaskRareFields& WriteRare() { return rare.Write(); }
+  const SLPTaskRareFields& Rare() const { return common.Get().rare.Get(); }
+  SLPTaskRareFields& WriteRare() { return common.Write().rare.Write(); }
   // The early and late dates, slacks and critical mark.
-  const SLPTaskPathFields& Path() const { return path.Get(); }
-  SLPTaskPathFields& WritePath() { return path.Write(); }
+  const SLPTaskPathFields& Path() const { return common.Get().path.Get(); }
+  SLPTaskPathFields& WritePath() { return common.Write().path.Write(); }
+  bool HasRareBlock() const { return common.Get().rare.HasBlock(); }
+  bool HasPathBlock() const { return common.Get().path.HasBlock(); }
+  // A block back to the defaults goes (after a write that set them).
+  void DropDefaultRare();
+  void DropDefaultPath();
   bool Equals(const SLPTaskFields& o) const;
 };
 using CLPTaskProp = CLPStateT<SLPTaskFields>;
@@ -212,9 +187,9 @@ class CLPTask : public ILPTask, public CLPTreeItemObject {
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
     return std::make_unique<CLPTaskProp>();
   }
-  ~CLPTask() override { ReleaseKeptFields<CLPTaskProp>(); }
+  ~CLPTask() override { ReleaseKeptRecord<SLPTaskFields>(); }
   // Read by an open: at rest from here, so that the rest of the open reuses the snapshot.
-  void OnLoadRead() override { RestKeepingFields<CLPTaskProp>(); }
+  void OnLoadRead() override { RestKeepingOwnFields(); }
 
   // Tree object.
   bool IsTreeObject() const override { return true; }
@@ -305,12 +280,13 @@ class CLPTask : public ILPTask, public CLPTreeItemObject {
 
  protected:
   // A large map holds one per topic: once a step that starts the history has settled it, it
-  // keeps only its field block until first written.
-  void OnBaselineSettled() override { RestKeepingFields<CLPTaskProp>(); }
-  std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override {
-    return WakeKeptFields<CLPTaskProp>();
-  }
+  // keeps only its two words of fields until first written.
+  void OnBaselineSettled() override { RestKeepingOwnFields(); }
+  std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override;
 
  private:
   CLPTaskManager* Manager() const;
+  // At rest with the fields in the room of its list of snapshots: its block, which no other
+  // snapshot reaches once it rests, goes.
+  void RestKeepingOwnFields();
 };

@@ -260,17 +260,17 @@ bool CLPTaskManager::MarkLastChanged(ILPTask* task, int32_t which) {
   return true;
 }
 
-void CLPTaskManager::AssignDates(CLPTaskScheduleRef& dates, const SLPTaskSchedule& values) {
-  if (dates.Get().Equals(values)) return;
-  for (const CLPTaskScheduleRef& recent : recentDates_) {
+void CLPTaskManager::AssignCommon(CLPTaskCommonRef& common, SLPTaskCommon&& values) {
+  if (common.Get().Equals(values)) return;
+  for (const CLPTaskCommonRef& recent : recentCommon_) {
     if (recent.HasBlock() && recent.Get().Equals(values)) {
-      dates = recent;
+      common = recent;
       return;
     }
   }
-  dates.Write() = values;
-  recentDates_[nextRecentDates_] = dates;
-  nextRecentDates_ = (nextRecentDates_ + 1) % recentDates_.size();
+  common.Write() = std::move(values);
+  recentCommon_[nextRecentCommon_] = common;
+  nextRecentCommon_ = (nextRecentCommon_ + 1) % recentCommon_.size();
 }
 
 void CLPTaskManager::RecalcTask(ILPTask* task, int32_t mode) {
@@ -560,7 +560,7 @@ void CLPTaskManager::ShiftTask(ILPTask* task, double days) {
     if (!r || !std::isfinite(v) || LPNearlyEqual(r->Path().Field, v)) return; \
     SLPTaskFields* f = FieldsOf(task);                                        \
     f->WritePath().Field = v;                                                 \
-    if (f->Path().IsDefault()) f->path = {};                                  \
+    f->DropDefaultPath();                                                     \
     if (CLPEventManager* ev = LPEvents(*this)) ev->Post(task);                \
   }
 
@@ -592,7 +592,7 @@ void CLPTaskManager::SetTaskCritical(ILPTask* task, bool v) {
   if (!f) return;
   if (f->Path().critical != v) {
     f->WritePath().critical = v;
-    if (f->Path().IsDefault()) f->path = {};
+    f->DropDefaultPath();
   }
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateDesignIsCriticalPath(task);
 }
@@ -604,7 +604,7 @@ bool CLPTaskManager::SetTaskMilestone(ILPTask* task, bool milestone) {
   LPChange change(*this);
   f = FieldsOf(task);  // inside the step, so the change is recorded
   f->WriteRare().milestone = milestone;
-  if (f->Rare().IsDefault()) f->rare = {};
+  f->DropDefaultRare();
   if (CLPEventManager* ev = LPEvents(*this)) {
     if (milestone)
       ev->PostTaskUpdateSetMiletone(task);

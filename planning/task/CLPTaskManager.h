@@ -108,9 +108,9 @@ class CLPTaskManager : public ILPTaskManager,
   bool CollectCommonProjects(ILPTask* a, ILPTask* b, std::vector<CLPProject*>& projects) const;
   void RecalcTask(ILPTask* task, int32_t mode);
   bool MarkLastChanged(ILPTask* task, int32_t which);
-  // Gives a task's dates the values, in the block of a task read or made lately that holds the
-  // same where there is one.
-  void AssignDates(CLPTaskScheduleRef& dates, const SLPTaskSchedule& values);
+  // Gives a task's fields beside its name the values, in the block of a task read or made lately
+  // that holds the same where there is one.
+  void AssignCommon(CLPTaskCommonRef& common, SLPTaskCommon&& values);
   // Early and late dates over the dependency graph; nothing without a dependency manager.
   void RecalculateSchedule();
 
@@ -143,10 +143,10 @@ class CLPTaskManager : public ILPTaskManager,
   bool calendarChanged_ = false;
   bool scheduleNeeded_ = false;
   std::unique_ptr<CLPTaskRecalcStrategyFactory> factory_;
-  // The dates blocks last assigned (AssignDates), one share each: a few, since the tasks of a
+  // The blocks last assigned (AssignCommon), one share each: a few, since the tasks of a
   // map mostly hold the same.
-  std::array<CLPTaskScheduleRef, 4> recentDates_;
-  size_t nextRecentDates_ = 0;
+  std::array<CLPTaskCommonRef, 4> recentCommon_;
+  size_t nextRecentCommon_ = 0;
 };
 
 using CTaskAlgorithm = CLPListAlgT<ILPTask*, CLPTaskManager>;

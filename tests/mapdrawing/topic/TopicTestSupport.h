@@ -109,6 +109,39 @@ inline std::string DescribeZone(const CSXDActiveZone* zone) {
   return std::string(zone->GetClassID()->GetName()) + "#" + std::to_string(zone->GetID());
 }
 
+// Opens every `stride`-th start of `bytes` into a new page (made as Page is), in a step that
+// starts the history: each fails and leaves the page as it was, with `none` holding; the whole
+// file then opens into that page as `expected`.
+template <class Page>
+void ExpectCutShortOpensNothing(const std::vector<uint8_t>& bytes, size_t stride,
+                                const std::vector<uint8_t>& expected,
+                                const std::function<bool(Page&)>& none) {
+  for (size_t cut = 0; cut < bytes.size(); cut += stride) {
+    SCOPED_TRACE(cut);
+    Page page;
+    const std::vector<uint8_t> before = StoreCompactKernel(*page.kernel);
+    const size_t objects = page.kernel->GetObjectManager()->GetAliveCount();
+    const std::vector<uint8_t> cutShort(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+    bool loaded = true;
+    page.Step([&] {
+      page.undo.MakeStepBaseline();
+      loaded = SXLoadFromBytes(
+          cutShort, [&](CSXArch& ar) { return page.kernel->GetObjectManager()->Serialize(ar); });
+    });
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(page.kernel->GetObjectManager()->GetAliveCount(), objects);
+    EXPECT_TRUE(none(page));
+    EXPECT_EQ(BytesDifference(StoreCompactKernel(*page.kernel), before), "");
+    page.Step([&] {
+      page.undo.MakeStepBaseline();
+      loaded = SXLoadFromBytes(
+          bytes, [&](CSXArch& ar) { return page.kernel->GetObjectManager()->Serialize(ar); });
+    });
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(BytesDifference(StoreCompactKernel(*page.kernel), expected), "");
+  }
+}
+
 // Runs a user step on a map opened and on the same bytes loaded plainly (whose load was a step of
 // its own, so only the user's step is undone and redone on both), then undoes and redoes it,
 // checking at each point that both store alike and that `alike` holds. `mustChange`: the step

@@ -120,7 +120,7 @@ TEST(LPRecords, OlderTaskRecordsLeaveLaterFieldsAtTheirDefaults) {
     EXPECT_EQ(t.Path().earlyStart, c.hasSchedule ? 101.0 : 0.0) << c.version;
     EXPECT_EQ(t.Path().startSlack, c.hasSchedule ? 3.0 : -1.0) << c.version;
     EXPECT_EQ(t.Path().critical, c.hasSchedule) << c.version;
-    EXPECT_EQ(t.path.HasBlock(), c.hasSchedule) << c.version;
+    EXPECT_EQ(t.HasPathBlock(), c.hasSchedule) << c.version;
     EXPECT_EQ(SXToUtf8(t.Rare().hyperlink), c.hasHyperlink ? "http://x" : "") << c.version;
     EXPECT_EQ(t.Rare().hyperlinkNumber, c.hasHyperlink ? 12 : -1) << c.version;
     // Loading names nothing: the counter is untouched.

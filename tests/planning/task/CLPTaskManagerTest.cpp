@@ -318,7 +318,7 @@ TEST_F(TaskTest, EditsEndingWithinToleranceAreTakenBackBitForBit) {
 // and a store and a load keep the block where it was and every byte as it was.
 TEST_F(TaskTest, RarelySetFieldsTakeABlockOnlyWhenSet) {
   auto hasBlock = [](ILPTask* t) {
-    return std::as_const(*PlanningFixture::Task(t)).Fields()->rare.HasBlock();
+    return std::as_const(*PlanningFixture::Task(t)).Fields()->HasRareBlock();
   };
   ILPTask* plain = page->GetRootTask()->AddSubtask(-1);
   task->SetBaseCost(0.0);
@@ -369,8 +369,8 @@ TEST_F(TaskTest, RarelySetFieldsTakeABlockOnlyWhenSet) {
 // they were made with). A write to one task's dates must leave the others' as they were, and a
 // store, a load, an undo and a redo give back every bit.
 TEST_F(TaskTest, TasksWithTheSameDatesShareThemUntilOneIsWritten) {
-  auto dates = [](ILPTask* t) -> const CLPTaskScheduleRef& {
-    return std::as_const(*PlanningFixture::Task(t)).Fields()->dates;
+  auto dates = [](ILPTask* t) -> const CLPTaskCommonRef& {
+    return std::as_const(*PlanningFixture::Task(t)).Fields()->common;
   };
   ILPTask* root = page->GetRootTask();
   ILPTask* a = root->AddSubtask(-1);
@@ -409,12 +409,132 @@ TEST_F(TaskTest, TasksWithTheSameDatesShareThemUntilOneIsWritten) {
   EXPECT_EQ(gc->GetDurationUnit(), 3);
 }
 
+// An opened map's tasks rest with their two words of fields in their own room, no field block of
+// their own, and the plain ones share one block of the rest. Every read answers from there, a
+// store writes every byte as it was read, and each kind of write wakes its task alone: undo gives
+// back the stored bytes and redo the written value, and the tasks that shared its block keep
+// their values.
+TEST_F(TaskTest, OpenedTasksRestWithTheirFieldsInTheirOwnRoom) {
+  ILPTask* root = page->GetRootTask();
+  root->AddSubtask(-1);  // plain: holds what a new task holds
+  ILPTask* noted = root->AddSubtask(-1);
+  ILPTask* dated = root->AddSubtask(-1);
+  ILPTask* scheduled = root->AddSubtask(-1);
+  noted->SetNote(u"Call the printer");
+  noted->SetHyperlink(u"http://x", 3);
+  dated->SetStartAndDuration(200.25, 1.5, 3);
+  f.Kernel().BeginChange();
+  PlanningFixture::Task(scheduled)->SetTaskLateFinish(7.0);
+  PlanningFixture::Task(scheduled)->SetTaskCritical(true);
+  f.Kernel().EndChange();
+  scheduled->SetMilestone(true);
+  const std::vector<uint8_t> stored = f.Store();
+
+  // The tasks of the page in tree order: root, then its subtasks.
+  auto tasksOf = [](PlanningFixture& g) {
+    ILPTask* r = g.Projects().GetListItem(0)->GetRootTask();
+    std::vector<CLPTask*> tasks{PlanningFixture::Task(r)};
+    for (int32_t i = 0; i < r->GetSubtaskCount(); ++i)
+      tasks.push_back(PlanningFixture::Task(r->GetSubtask(i)));
+    return tasks;
+  };
+  auto readAll = [](ILPTask* t) {
+    return SXToUtf8(t->GetName()) + "|" + SXToUtf8(t->GetNote()) + "|" +
+           SXToUtf8(t->GetHyperlink()) + "|" + std::to_string(t->GetHyperlinkNumber()) + "|" +
+           std::to_string(t->GetStartDate()) + "|" + std::to_string(t->GetDuration()) + "|" +
+           std::to_string(t->GetDurationUnit()) + "|" + std::to_string(t->GetDesignLateFinish()) +
+           "|" + std::to_string(t->IsCriticalPath()) + "|" + std::to_string(t->GetKind());
+  };
+  std::vector<std::string> before;
+  for (CLPTask* t : tasksOf(f)) before.push_back(readAll(t));
+  ASSERT_EQ(before.size(), 6u);
+
+  auto open = [&](PlanningFixture& g) {
+    g.Kernel().BeginChange();
+    g.Undo().MakeStepBaseline();
+    const bool loaded = g.Load(stored);
+    g.Kernel().EndChange();
+    return loaded;
+  };
+  {
+    PlanningFixture g;
+    ASSERT_TRUE(open(g));
+    const std::vector<CLPTask*> tasks = tasksOf(g);
+    ASSERT_EQ(tasks.size(), before.size());
+    for (size_t i = 0; i < tasks.size(); ++i) {
+      EXPECT_TRUE(tasks[i]->IsResting()) << before[i];
+      EXPECT_EQ(tasks[i]->GetStateCount(), 0u) << before[i];
+      EXPECT_EQ(readAll(tasks[i]), before[i]);
+    }
+    // The central topic and the plain one hold what a new task holds beside their names.
+    EXPECT_TRUE(std::as_const(*tasks[1]).Fields()->common.SharesBlockWith(
+        std::as_const(*tasks[2]).Fields()->common));
+    EXPECT_TRUE(std::as_const(*tasks[3]).Fields()->HasRareBlock());
+    EXPECT_TRUE(std::as_const(*tasks[5]).Fields()->HasPathBlock());
+    EXPECT_EQ(g.Store(), stored);
+    for (CLPTask* t : tasks) EXPECT_TRUE(t->IsResting());
+  }
+
+  struct Case {
+    const char* name;
+    size_t task;  // in tasksOf
+    std::function<void(CLPTask*)> write;
+    std::function<std::string(CLPTask*)> read;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"name", 2, [](CLPTask* t) { t->SetName(u"Renamed"); },
+       [](CLPTask* t) { return SXToUtf8(t->GetName()); }, "Renamed"},
+      {"start of a shared block", 2, [](CLPTask* t) { t->SetStartDate(300.0); },
+       [](CLPTask* t) { return std::to_string(t->GetStartDate()); }, std::to_string(300.0)},
+      {"note where there was none", 1, [](CLPTask* t) { t->SetNote(u"New note"); },
+       [](CLPTask* t) { return SXToUtf8(t->GetNote()); }, "New note"},
+      {"note taken away", 3, [](CLPTask* t) { t->SetNote(u""); },
+       [](CLPTask* t) { return SXToUtf8(t->GetNote()) + SXToUtf8(t->GetHyperlink()); }, "http://x"},
+      {"duration of dates of its own", 4, [](CLPTask* t) { t->SetDuration(4.0, LPUnitDays); },
+       [](CLPTask* t) { return std::to_string(t->GetDurationUnit()); }, std::to_string(LPUnitDays)},
+      {"milestone mark off", 5, [](CLPTask* t) { t->SetMilestone(false); },
+       [](CLPTask* t) { return std::to_string(t->GetKind()); }, std::to_string(LPKindTask)},
+      {"critical path", 5,
+       [](CLPTask* t) {
+         t->SetTaskCritical(false);
+         t->SetTaskLateFinish(0.0);
+       },
+       [](CLPTask* t) { return std::to_string(t->GetDesignLateFinish()); }, std::to_string(0.0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlanningFixture g;
+    ASSERT_TRUE(open(g));
+    const std::vector<CLPTask*> tasks = tasksOf(g);
+    CLPTask* t = tasks[c.task];
+    g.Kernel().BeginChange();
+    c.write(t);
+    g.Kernel().EndChange();
+    EXPECT_EQ(c.read(t), c.written);
+    EXPECT_FALSE(t->IsResting());
+    for (size_t i = 0; i < tasks.size(); ++i) {
+      if (i == c.task) continue;
+      EXPECT_EQ(readAll(tasks[i]), before[i]);
+      EXPECT_TRUE(tasks[i]->IsResting()) << before[i];
+    }
+    const std::vector<uint8_t> written = g.Store();
+    EXPECT_NE(written, stored);
+    ASSERT_TRUE(g.Undo().Undo());
+    EXPECT_EQ(g.Store(), stored);
+    for (size_t i = 0; i < tasks.size(); ++i) EXPECT_EQ(readAll(tasks[i]), before[i]);
+    ASSERT_TRUE(g.Undo().Redo());
+    EXPECT_EQ(c.read(t), c.written);
+    EXPECT_EQ(g.Store(), written);
+  }
+}
+
 // The critical path the schedule writes and the milestone mark take a block only while set: each
 // schedule setter makes the path block, setting every value back gives it up, a store and a load
 // keep it where it was, and undo takes the values back.
 TEST_F(TaskTest, CriticalPathTakesABlockOnlyWhileSet) {
   CLPTask* t = PlanningFixture::Task(task);
-  auto hasPath = [](CLPTask* x) { return std::as_const(*x).Fields()->path.HasBlock(); };
+  auto hasPath = [](CLPTask* x) { return std::as_const(*x).Fields()->HasPathBlock(); };
   struct Case {
     const char* name;
     std::function<void(double)> set;
@@ -463,7 +583,7 @@ TEST_F(TaskTest, CriticalPathTakesABlockOnlyWhileSet) {
   t->SetTaskCritical(true);
   f.Kernel().EndChange();
   EXPECT_TRUE(task->SetMilestone(true));
-  EXPECT_TRUE(std::as_const(*t).Fields()->rare.HasBlock());
+  EXPECT_TRUE(std::as_const(*t).Fields()->HasRareBlock());
   const std::vector<uint8_t> stored = f.Store();
   PlanningFixture loaded;
   ASSERT_TRUE(loaded.Load(stored));
@@ -480,7 +600,7 @@ TEST_F(TaskTest, CriticalPathTakesABlockOnlyWhileSet) {
   EXPECT_EQ(scheduled, 1);
   EXPECT_FALSE(hasPath(PlanningFixture::Task(plain)));
   task->SetMilestone(false);
-  EXPECT_FALSE(std::as_const(*t).Fields()->rare.HasBlock());
+  EXPECT_FALSE(std::as_const(*t).Fields()->HasRareBlock());
 
   CLPTaskProp a, b;
   b.v.WritePath();
