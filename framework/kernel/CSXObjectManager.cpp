@@ -223,6 +223,21 @@ class CAcceptCache {
   SEntry entries_[2 << kSetBits];
 };
 
+}  // namespace
+
+template <class TClassID>
+struct CSXObjectManagerT<TClassID>::SReadAccepts {
+  CAcceptCache<Object> cache{&AcceptsOfKind};
+};
+
+template <class TClassID>
+bool CSXObjectManagerT<TClassID>::AcceptsRead(uint16_t kind, Object* object) {
+  if (!readAccepts_) readAccepts_ = std::make_unique<SReadAccepts>();
+  return readAccepts_->cache.Accepts(kind, object);
+}
+
+namespace {
+
 // Makes room in the object table for an id. Ids are handed out in turn: the table mostly grows
 // by the one entry, which a load does for every record of the file.
 template <class Object>

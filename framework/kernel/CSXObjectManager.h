@@ -667,6 +667,9 @@ class CSXObjectManagerT : public ISXObjectResolver {
     static RefBase none;
     return none;
   }
+  // Whether a reference of `kind` accepts the object, from the answers BindReadRefNow kept: an
+  // open binds a few references of each of its hundred thousand records as it reads them.
+  bool AcceptsRead(uint16_t kind, Object* object);
   // Reads a record of a class the reader keeps at rest; false on malformed data.
   bool ReadRestingRecord(CSXArch& ar, TClassID classId, Object*& made);
   // Binds the references of the load that ended at reserved ids, once the reader placed them.
@@ -732,6 +735,8 @@ class CSXObjectManagerT : public ISXObjectResolver {
   // While the records at rest are placed: the references to them, bound after (a move must
   // find a reference there as well).
   CSXPendingRefList* bindingResting_ = nullptr;
+  struct SReadAccepts;
+  std::unique_ptr<SReadAccepts> readAccepts_;
 };
 
 template <class TClassID>
@@ -746,7 +751,7 @@ bool CSXObjectManagerT<TClassID>::BindReadRefNow(size_t mark, CSXObjectPtrT<T, T
   const size_t at = pending_.Find(mark, reinterpret_cast<uintptr_t>(static_cast<RefBase*>(&ref)));
   if (at == SIZE_MAX) return false;
   pending_.SetSlot(at, reinterpret_cast<uintptr_t>(&NoRef()));
-  ref.Bind(CSXObjectPtrT<T, TClassID>::Accepts(object) ? object : nullptr);
+  ref.Bind(AcceptsRead(KindOf<T>(), object) ? object : nullptr);
   return true;
 }
 
