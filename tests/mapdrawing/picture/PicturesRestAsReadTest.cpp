@@ -18,6 +18,7 @@ namespace {
 
 using ideora::test::BytesDifference;
 using ideora::test::DescribeZone;
+using ideora::test::ExpectCutShortOpensNothing;
 using ideora::test::StoreCompactKernel;
 using ideora::test::TopicKernel;
 
@@ -250,30 +251,8 @@ TEST(PicturesRestAsRead, AFileCutShortWhileItsPicturesAreReadLoadsNothing) {
   LoadedMap whole(bytes, true);
   ASSERT_TRUE(whole.loaded);
   const std::vector<uint8_t> expected = StoreCompactKernel(*whole.kernel);
-  for (size_t cut = 0; cut < bytes.size(); cut += 7) {
-    SCOPED_TRACE(cut);
-    ProbedKernel page;
-    const std::vector<uint8_t> before = StoreCompactKernel(*page.kernel);
-    const size_t objects = page.kernel->GetObjectManager()->GetAliveCount();
-    const std::vector<uint8_t> cutShort(bytes.begin(), bytes.begin() + static_cast<long>(cut));
-    bool loaded = true;
-    page.Step([&] {
-      page.undo.MakeStepBaseline();
-      loaded = SXLoadFromBytes(
-          cutShort, [&](CSXArch& ar) { return page.kernel->GetObjectManager()->Serialize(ar); });
-    });
-    EXPECT_FALSE(loaded);
-    EXPECT_EQ(page.kernel->GetObjectManager()->GetAliveCount(), objects);
-    EXPECT_TRUE(page.Pictures().empty());
-    EXPECT_EQ(BytesDifference(StoreCompactKernel(*page.kernel), before), "");
-    page.Step([&] {
-      page.undo.MakeStepBaseline();
-      loaded = SXLoadFromBytes(
-          bytes, [&](CSXArch& ar) { return page.kernel->GetObjectManager()->Serialize(ar); });
-    });
-    EXPECT_TRUE(loaded);
-    EXPECT_EQ(BytesDifference(StoreCompactKernel(*page.kernel), expected), "");
-  }
+  ExpectCutShortOpensNothing<ProbedKernel>(
+      bytes, 7, expected, [](ProbedKernel& page) { return page.Pictures().empty(); });
 }
 
 }  // namespace
