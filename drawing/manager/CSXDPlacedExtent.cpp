@@ -9,6 +9,10 @@ namespace {
 
 // A chain of anchors is a path up a tree of topics; the bound only stops a broken one.
 constexpr int kMaxHops = 4096;
+// The deepest a node lies in a tree: a place follows its anchors kMaxHops deep (see
+// CSXDActiveZone), so a move of any node carries all of its subtree, and an update's walk up
+// from a node reaches the root.
+constexpr int kMaxDepth = kMaxHops - 1;
 
 // The drawing's rectangle as the content bounds count it; false when it is not counted.
 bool CountedRect(CSXDDrawing* d, SXRectD& r) {
@@ -255,10 +259,14 @@ void CSXDPlacedExtent::Hang(Index node, int hops) {
       }
     }
   }
+  const bool far = parent != kNone && parent != At(node).parent && !Fits(node, parent);
+  if (far) parent = kNone;
   Node& n = At(node);
   const bool loose = zone && parent == kNone;
   if (loose && !n.loose) loose_.push_back(node);
   n.loose = loose;
+  n.far = far;
+  if (far) MakeFar(node);
   if (n.parent != parent) {
     Detach(node);
     if (parent != kNone) {
@@ -271,6 +279,50 @@ void CSXDPlacedExtent::Hang(Index node, int hops) {
     }
   }
   MarkDirty(node);
+}
+
+bool CSXDPlacedExtent::Fits(Index node, Index parent) const {
+  int depth = 1;
+  for (Index up = parent;; up = At(up).parent) {
+    if (At(up).far) return false;
+    if (At(up).parent == kNone) break;
+    if (++depth > kMaxDepth) return false;
+  }
+  // The subtree hung with it, deepest first; a sound tree holds no cycle.
+  std::vector<std::pair<Index, int>> open;
+  for (Index child = At(node).firstChild; child != kNone; child = At(child).next)
+    open.emplace_back(child, depth + 1);
+  while (!open.empty()) {
+    const auto [at, below] = open.back();
+    open.pop_back();
+    if (below > kMaxDepth) return false;
+    for (Index child = At(at).firstChild; child != kNone; child = At(child).next)
+      open.emplace_back(child, below + 1);
+  }
+  return true;
+}
+
+void CSXDPlacedExtent::MakeFar(Index node) {
+  std::vector<Index> open;
+  for (Index child = At(node).firstChild; child != kNone; child = At(child).next)
+    open.push_back(child);
+  At(node).firstChild = kNone;
+  while (!open.empty()) {
+    const Index at = open.back();
+    open.pop_back();
+    Node& c = At(at);
+    for (Index child = c.firstChild; child != kNone; child = At(child).next) open.push_back(child);
+    c.firstChild = kNone;
+    c.parent = kNone;
+    c.next = kNone;
+    c.previous = kNone;
+    c.far = true;
+    if (!c.loose) {
+      c.loose = true;
+      loose_.push_back(at);
+    }
+    MarkDirty(at);
+  }
 }
 
 void CSXDPlacedExtent::Note(CSXDDrawing* drawing, bool alive) {
@@ -383,7 +435,9 @@ SXRectD CSXDPlacedExtent::Update() {
         if (n.gone || !n.dirty) continue;
         n.dirty = false;
         Recompute(node, deeper, here);
-        if (const Index parent = At(node).parent; parent != kNone && !At(parent).dirty) {
+        // A sound tree's root lies at level 0.
+        if (const Index parent = At(node).parent;
+            parent != kNone && !At(parent).dirty && level > 0) {
           At(parent).dirty = true;
           levels[level - 1].push_back(parent);
         }

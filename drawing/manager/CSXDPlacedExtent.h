@@ -70,6 +70,9 @@ class CSXDPlacedExtent {
     // Placed against a drawing that is no node here: it may move unheard, so it is measured
     // again at every update.
     bool loose = false;
+    // Loose as well, and with no children: its chain of anchors runs deeper than a place is
+    // followed, so a move far up the chain carries some of what stands below and not the rest.
+    bool far = false;
     bool gone = false;
   };
 
@@ -90,6 +93,10 @@ class CSXDPlacedExtent {
   // The node of a live top-level drawing, made (and hung under its anchor) if need be.
   Index Ensure(CSXDDrawing* drawing, int hops);
   void Hang(Index node, int hops);
+  // Whether the node, hung under `parent`, keeps its tree within the depth a place is followed.
+  bool Fits(Index node, Index parent) const;
+  // The node and everything under it stand alone.
+  void MakeFar(Index node);
   void Detach(Index node);
   void Remove(Index node);
   void MarkDirty(Index node);

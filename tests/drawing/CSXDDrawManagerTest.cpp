@@ -612,3 +612,50 @@ TEST(PlacedExtentTest, CountsFlatOnlyWhileNoDrawingCanMoveUnheard) {
   EXPECT_FALSE(extent.IsFlat());
   EXPECT_EQ(extent.Update(), f.dm->GetContentBounds(false));
 }
+
+// A chain of anchors longer than any tree of topics (a file may hold one of any length): each
+// drawing placed against the one before, the chain made from its root or from its far end, then
+// its root moved, undone and redone. The kept bounds stay those of a walk.
+TEST(DrawManagerTest, KeptContentBoundsHoldForLongChainsOfAnchors) {
+  struct SCase {
+    size_t count;
+    bool fromFarEnd;
+  };
+  for (const SCase c :
+       {SCase{4200, false}, SCase{4200, true}, SCase{10000, false}, SCase{10000, true}}) {
+    SCOPED_TRACE(testing::Message() << c.count << (c.fromFarEnd ? " from the far end" : ""));
+    DrawKernelFixture f;
+    std::vector<CSXDDrawing*> chain;
+    f.Step([&] {
+      for (size_t i = 0; i < c.count; ++i) {
+        CSXDDrawing* d = f.dm->CreateDrawing(&CSXDConnector::classID);
+        d->SetOrigin({static_cast<double>(i), static_cast<double>(i % 7) * 3.0});
+        d->SetSize({5.0, 4.0 + static_cast<double>(i % 5)});
+        chain.push_back(d);
+      }
+    });
+    f.Step([&] {
+      if (c.fromFarEnd) {
+        for (size_t i = c.count; i-- > 1;) chain[i]->PlaceAgainst(chain[i - 1]);
+      } else {
+        for (size_t i = 1; i < c.count; ++i) chain[i]->PlaceAgainst(chain[i - 1]);
+      }
+    });
+    const SXRectD placed = f.dm->GetKeptContentBounds();
+    ASSERT_EQ(placed, f.dm->GetContentBounds(false));
+    f.Step([&] { chain[0]->SetOrigin({-20000.0, 9000.0}); });
+    const SXRectD moved = f.dm->GetKeptContentBounds();
+    EXPECT_EQ(moved, f.dm->GetContentBounds(false));
+    // The far end moves on its own: the edges its subtree held are measured again.
+    f.Step([&] { chain.back()->SetOrigin({40000.0, -7000.0}); });
+    EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.dm->GetKeptContentBounds(), moved);
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_EQ(f.dm->GetKeptContentBounds(), placed);
+    EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
+    ASSERT_TRUE(f.undo().Redo());
+    EXPECT_EQ(f.dm->GetKeptContentBounds(), moved);
+    EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
+  }
+}
