@@ -210,16 +210,8 @@ void CSXDPlacedExtent::Remove(Index node) {
   // What stood against it stays where it stands, measured at every update until it is placed
   // again (or noted gone).
   for (Index child = n.firstChild; child != kNone;) {
-    Node& c = At(child);
-    const Index next = c.next;
-    c.parent = kNone;
-    c.next = kNone;
-    c.previous = kNone;
-    if (!c.loose) {
-      c.loose = true;
-      loose_.push_back(child);
-    }
-    MarkDirty(child);
+    const Index next = At(child).next;
+    Loosen(child);
     child = next;
   }
   n.firstChild = kNone;
@@ -313,16 +305,21 @@ void CSXDPlacedExtent::MakeFar(Index node) {
     Node& c = At(at);
     for (Index child = c.firstChild; child != kNone; child = At(child).next) open.push_back(child);
     c.firstChild = kNone;
-    c.parent = kNone;
-    c.next = kNone;
-    c.previous = kNone;
     c.far = true;
-    if (!c.loose) {
-      c.loose = true;
-      loose_.push_back(at);
-    }
-    MarkDirty(at);
+    Loosen(at);
   }
+}
+
+void CSXDPlacedExtent::Loosen(Index node) {
+  Node& n = At(node);
+  n.parent = kNone;
+  n.next = kNone;
+  n.previous = kNone;
+  if (!n.loose) {
+    n.loose = true;
+    loose_.push_back(node);
+  }
+  MarkDirty(node);
 }
 
 void CSXDPlacedExtent::Note(CSXDDrawing* drawing, bool alive) {

@@ -97,6 +97,8 @@ class CSXDPlacedExtent {
   bool Fits(Index node, Index parent) const;
   // The node and everything under it stand alone.
   void MakeFar(Index node);
+  // Unhooked from its tree, measured at every update until hung again.
+  void Loosen(Index node);
   void Detach(Index node);
   void Remove(Index node);
   void MarkDirty(Index node);
