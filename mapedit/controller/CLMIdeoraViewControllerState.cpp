@@ -297,10 +297,10 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
   SXPhaseTrace::Mark("rebind: outline history forgotten");
   CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
   if (data) {
-    std::vector<const CLMTopicDrawing*> drawings;
+    std::vector<CLMTopicDrawing*> drawings;
     drawings.reserve(links->topicDrawings.size());
     for (const auto& [placement, drawing] : links->topicDrawings)
-      drawings.push_back(SXCachedCast<const CLMTopicDrawing>(drawing));
+      drawings.push_back(SXCachedCast<CLMTopicDrawing>(drawing));
     data->TrustStoredTextSizes(drawings);
   }
   SXPhaseTrace::Mark("rebind: stored text sizes checked");
