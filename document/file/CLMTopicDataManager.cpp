@@ -245,24 +245,24 @@ TSXPoint<double> CLMTopicDataManager::MeasureTopicText(SXStringView text, double
   return size;
 }
 
-bool CLMTopicDataManager::TrustStoredTextSizes(
-    const std::vector<const CLMTopicDrawing*>& drawings) {
+bool CLMTopicDataManager::TrustStoredTextSizes(const std::vector<CLMTopicDrawing*>& drawings) {
   struct Stored {
     SXStringView text;
     double wrap;
     SXPointD size;
+    CLMTopicDrawing* drawing;  // null for a number text
   };
   // In small blocks: the open calls this with its highest memory reached, whose free room lies
   // in small pieces, and one block of a large map's texts would stand above them all.
   std::deque<Stored> stored;
-  for (const CLMTopicDrawing* d : drawings) {
+  for (CLMTopicDrawing* d : drawings) {
     // Read as the topics rest: the open holds no snapshot of them here.
     CLMTopicDrawing::StoredText f;
     // A pending manual resize measures at a width of its own.
     if (!d || !d->ReadStoredText(f) || f.extras->requestedWrap > 0) continue;
-    stored.push_back({f.text, f.extras->textWidth, f.textSize});
+    stored.push_back({f.text, f.extras->textWidth, f.textSize, d});
     const SLMTopicExtraFields& x = *f.extras;
-    if (!x.numberText.empty()) stored.push_back({x.numberText, kUnwrapped, x.numberSize});
+    if (!x.numberText.empty()) stored.push_back({x.numberText, kUnwrapped, x.numberSize, nullptr});
   }
   if (stored.empty()) return false;
   // The sample: texts spread over the map, and the first text of every set of fonts a rich text
@@ -292,8 +292,11 @@ bool CLMTopicDataManager::TrustStoredTextSizes(
   std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
   });
-  // Set once an entry is grouped with the equal texts: the first of a group answers for all.
+  // Set once an entry is grouped with the equal texts. A group whose sizes agree, and agree with
+  // an answer remembered before, is trusted: its drawings keep their sizes and its number text is
+  // remembered by the first of the group.
   std::vector<uint8_t> taken(stored.size(), 0);
+  std::vector<uint32_t> group;
   std::vector<uint32_t> remembered;
   for (size_t run = 0; run < keyed.size();) {
     size_t end = run + 1;
@@ -301,15 +304,25 @@ bool CLMTopicDataManager::TrustStoredTextSizes(
     for (size_t j = run; j < end; ++j) {
       const Stored& s = stored[keyed[j].index];
       if (taken[keyed[j].index]) continue;
+      group.assign(1, keyed[j].index);
       bool same = true;
       for (size_t k = j + 1; k < end; ++k) {
         const Stored& t = stored[keyed[k].index];
         if (taken[keyed[k].index] || !(t.text == s.text && t.wrap == s.wrap)) continue;
         taken[keyed[k].index] = 1;
+        group.push_back(keyed[k].index);
         if (t.size != s.size) same = false;
       }
       taken[keyed[j].index] = 1;
-      if (same) remembered.push_back(keyed[j].index);
+      if (!same || measurer_.Contradicts(s.text, s.wrap, s.size)) continue;
+      bool number = false;
+      for (uint32_t i : group) {
+        if (stored[i].drawing)
+          stored[i].drawing->TrustStoredTextSize();
+        else
+          number = true;
+      }
+      if (number) remembered.push_back(keyed[j].index);
     }
     run = end;
   }

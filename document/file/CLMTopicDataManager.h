@@ -102,9 +102,11 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   CLMTextMeasurer& GetMeasurer() { return measurer_; }
   // After a load: the text sizes the drawings were stored with answer for their texts once a
   // sample of them (spread over the map, and one text per set of fonts) measures the same here,
-  // so that only texts that change later are measured. False when nothing was taken over.
+  // so that only texts that change later are measured. Each drawing answers for its own text
+  // (the measurer keeps no answer per topic); the number texts are remembered. False when
+  // nothing was taken over.
   static constexpr size_t kTrustSample = 24;
-  bool TrustStoredTextSizes(const std::vector<const CLMTopicDrawing*>& drawings);
+  bool TrustStoredTextSizes(const std::vector<CLMTopicDrawing*>& drawings);
 
   // ---- kernel
   bool OnKernelMessage(SXKernelMessage& message) override;

@@ -147,6 +147,12 @@ void CLMTextMeasurer::Remember(SXStringView text, double wrapWidth, const TSXPoi
   Add(text, wrapWidth, hash, size);
 }
 
+bool CLMTextMeasurer::Contradicts(SXStringView text, double wrapWidth,
+                                  const TSXPoint<double>& size) {
+  const Answer* a = Find(text, wrapWidth, Hash(text, wrapWidth));
+  return a && a->size != size;
+}
+
 bool CLMTextMeasurer::MeasureAnew(SXStringView text, double wrapWidth, TSXPoint<double>& size) {
   if (!CanMeasure()) return false;
   if (!service_ && !failed_) {

@@ -33,6 +33,8 @@ class CLMTextMeasurer {
   // Takes `size` as the answer for the text without measuring it (a size an opened file holds,
   // once a sample of its texts measured the same here); an answer already remembered stays.
   void Remember(SXStringView text, double wrapWidth, const TSXPoint<double>& size);
+  // Whether an answer is remembered for the text that differs from `size`.
+  bool Contradicts(SXStringView text, double wrapWidth, const TSXPoint<double>& size);
   // Room for `count` answers, so that remembering many at once does not grow the table by steps.
   void Reserve(size_t count);
   size_t GetEntryCount() const { return answers_.size(); }

@@ -248,6 +248,9 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   void StoreLayout(const Layout& layout);
   bool IsLayoutStored(const Layout& layout) const;
   uint32_t GetChangeFlags() const { return changeFlags_; }
+  // The stored text size answers for the text as it stands, with no measuring, until the text,
+  // its width or the box changes: an opened map's sizes that a sample measured the same.
+  void TrustStoredTextSize() { changeFlags_ &= ~static_cast<uint32_t>(kTextChanged); }
   bool IsLayoutNeeded() const { return layoutNeeded_ != 0; }
   bool IsPictureSelected() const override { return pictureSelected_ != 0; }
   void SetPictureSelected(bool on) override { pictureSelected_ = on ? 1 : 0; }

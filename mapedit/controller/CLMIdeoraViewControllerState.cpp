@@ -9,7 +9,6 @@
 #include "document/presets/CLMStylePresetManager.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "framework/core/SXPhaseTrace.h"
-#include "framework/core/TSXPointerTable.h"
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/rtti/SXCachedCast.h"
@@ -298,10 +297,10 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
   SXPhaseTrace::Mark("rebind: outline history forgotten");
   CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
   if (data) {
-    std::vector<const CLMTopicDrawing*> drawings;
+    std::vector<CLMTopicDrawing*> drawings;
     drawings.reserve(links->topicDrawings.size());
     for (const auto& [placement, drawing] : links->topicDrawings)
-      drawings.push_back(SXCachedCast<const CLMTopicDrawing>(drawing));
+      drawings.push_back(SXCachedCast<CLMTopicDrawing>(drawing));
     data->TrustStoredTextSizes(drawings);
   }
   SXPhaseTrace::Mark("rebind: stored text sizes checked");
@@ -315,17 +314,20 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
     std::optional<CLMTopicDataManager::CSizeBatch> sizeOnce;
     if (data) sizeOnce.emplace(data);
     // A line hangs on its parent's drawing unless the parent stands alone (has no parent of its
-    // own). A parent without a drawing holds no line either way.
-    TSXPointerTable<const ILMBranchPos*, ILMTopicDrawing*> drawings;
-    drawings.reserve(links->topicDrawings.size());
+    // own). A parent without a drawing holds no line either way. The parent's drawing is found
+    // where the topic data bound it just now, rather than in a table of this loop's own: the open
+    // is at its highest here.
+    auto drawingOf = [&](ILMBranchPos* p) -> ILMTopicDrawing* {
+      if (ILMTopicDrawing* bound = data ? data->FindTopicDrawing(p) : nullptr) return bound;
+      ILMTopicDrawing* const* linked = links->topicDrawings.Get(p);
+      return linked ? *linked : nullptr;
+    };
     // Every topic's line may be marked.
     laidOnce.Expect(links->topicDrawings.size());
-    for (const auto& [placement, drawing] : links->topicDrawings)
-      if (placement) drawings.Set(placement, drawing);
     for (const auto& [placement, drawing] : links->topicDrawings) {
       if (data) data->ApplyCustomImage(placement);
       ILMBranchPos* parent = placement ? tree->ParentOf(placement) : nullptr;
-      ILMTopicDrawing* above = parent ? drawings.Find(parent) : nullptr;
+      ILMTopicDrawing* above = parent ? drawingOf(parent) : nullptr;
       if (above && !tree->ParentOf(parent)) above = nullptr;
       UpdateTopicDrawingUnder(drawing, placement, parent, above ? above->AsDrawing() : nullptr);
       // Binding a topic wakes it and may wake its parent: both rest again before the next, so

@@ -81,10 +81,14 @@ TEST_F(StoredTextSizesTest, AnOpenedMapShowsWhatMeasuringEveryTextGives) {
   ExpectMeasuredSizes(measurer, c);
   EXPECT_EQ(DumpPage(c), DumpRebuilt(*loaded.doc, opened, &c));
 
-  // A text edited after the open is measured, not taken from what was stored.
+  // A text edited after the open is measured, not taken from what was stored; so is the text
+  // the undo brings back, and the page then shows what it showed as opened.
   ILMBranchPos* first = c.GetLinks()->topicDrawings.begin()->first;
   loaded.RenameFinished(first, u"Topic 1");
   ExpectMeasuredSizes(measurer, c);
+  loaded.Undo().Undo();
+  ExpectMeasuredSizes(measurer, c);
+  EXPECT_EQ(DumpPage(c), written);
 }
 
 TEST_F(StoredTextSizesTest, SizesStoredWithOtherFontsAreMeasuredAnew) {

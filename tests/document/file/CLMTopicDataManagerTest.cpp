@@ -137,7 +137,8 @@ TEST_F(TopicDataTest, SizesWithoutADrawingMeasureTheTextAtTheDefaultWidth) {
 }
 
 // After an open the stored text sizes answer for their texts once a sample of them measures the
-// same here. A text stored with two sizes is measured again, whichever copy comes first.
+// same here, each drawing for its own text: the measurer keeps only what it measured. A text
+// stored with two sizes is measured again, whichever copy comes first.
 TEST_F(TopicDataTest, ATextStoredWithTwoSizesIsMeasuredAgain) {
   // The sample takes every second drawing of the 48; the shared text sits at 1 and 3, where the
   // sample does not look.
@@ -163,24 +164,29 @@ TEST_F(TopicDataTest, ATextStoredWithTwoSizesIsMeasuredAgain) {
     SCOPED_TRACE(c.name);
     CLMTextMeasurer& measurer = topics_->GetMeasurer();
     measurer.Clear();
-    std::vector<const CLMTopicDrawing*> drawings;
+    std::vector<CLMTopicDrawing*> drawings;
     doc_->GetDrawKernel()->GetContext()->BeginChange();
     for (int i = 0; i < kDrawings; ++i) {
       auto* d = SXDCast<CLMTopicDrawing>(dm_->CreateDrawing(&CLMTopicDrawing::classID));
+      d->SetTopicData(topics_);
+      // As an opened topic stands: its text is yet to be laid out.
+      const SXString t = text(i);
+      d->SetText(t.c_str());
       CLMTopicDrawingProp* f = d->MutableTopicFields();
-      f->text = text(i);
       f->textSize = measured[static_cast<size_t>(i)];
       if (i == c.stale) f->textSize = {f->textSize.x - 3, f->textSize.y - 2};
       drawings.push_back(d);
     }
     doc_->GetDrawKernel()->GetContext()->EndChange();
+    const size_t beforeTrust = measurer.GetMeasureCount();
     ASSERT_TRUE(topics_->TrustStoredTextSizes(drawings));
+    // Only the sample's answers are kept, none taken over from the drawings.
+    EXPECT_EQ(measurer.GetEntryCount(), measurer.GetMeasureCount() - beforeTrust);
     const size_t before = measurer.GetMeasureCount();
-    for (int i = 0; i < kDrawings; ++i) {
-      SXPointD size;
-      ASSERT_TRUE(measurer.Measure(text(i), CLMTopicDataManager::kDefaultWrapWidth, size));
-      EXPECT_EQ(size, measured[static_cast<size_t>(i)]) << i;
-    }
+    for (int i = 0; i < kDrawings; ++i)
+      EXPECT_EQ(drawings[static_cast<size_t>(i)]->MeasureLaidText(),
+                measured[static_cast<size_t>(i)])
+          << i;
     EXPECT_EQ(measurer.GetMeasureCount() - before, c.measuredAgain);
   }
 }
