@@ -326,6 +326,9 @@ bool CLMTopicDataManager::TrustStoredTextSizes(const std::vector<CLMTopicDrawing
     }
     run = end;
   }
+  // Let go before the remembered sizes are added: this is the open's highest point.
+  std::vector<Keyed>().swap(keyed);
+  std::vector<uint8_t>().swap(taken);
   std::sort(remembered.begin(), remembered.end());
   measurer_.Reserve(measurer_.GetEntryCount() + remembered.size());
   for (uint32_t i : remembered) measurer_.Remember(stored[i].text, stored[i].wrap, stored[i].size);

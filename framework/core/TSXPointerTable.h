@@ -173,9 +173,19 @@ class TSXPointerSet {
   TSXPointerSet() = default;
   TSXPointerSet(const TSXPointerSet&) = delete;
   TSXPointerSet& operator=(const TSXPointerSet&) = delete;
+  void swap(TSXPointerSet& other) noexcept {
+    std::swap(slots_, other.slots_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(count_, other.count_);
+  }
 
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
+  void clear() {
+    slots_.reset();
+    capacity_ = 0;
+    count_ = 0;
+  }
   // Room for `count` keys without growing.
   void reserve(size_t count) {
     if (count > count_ && !sx_pointer_table::Fits(count, capacity_))

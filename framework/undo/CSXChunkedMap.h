@@ -24,6 +24,8 @@ class CSXChunkedMap {
   bool empty() const { return entries_.empty(); }
   const_iterator begin() const { return entries_.begin(); }
   const_iterator end() const { return entries_.end(); }
+  // The entry of the largest key; the map must not be empty.
+  const value_type& back() const { return entries_.back(); }
 
   const_iterator lower_bound(const K& key) const { return entries_.LowerBound(key, KeyLess()); }
   const_iterator find(const K& key) const {

@@ -46,29 +46,49 @@ TK_COLOR Explicit(const TK_COLOR& c) {
 
 }  // namespace
 
-// Found through an open-addressed table, held in blocks: an opened page marks every line it has,
-// and a node-based map takes a heap block for each.
+// Found through open-addressed tables, held in blocks: an opened page marks every line it has,
+// and a node-based map takes a heap block for each. A line laid anew whatever its ends did (every
+// line of an opened page) is only a key in a set: the moves of its ends are never asked.
 class CLMTopicTail::CEnds {
  public:
-  // The line's entry, made (with no move) when missing.
-  SLayOnceEnds& operator[](const CLMTopicTail* line) {
-    if (SLayOnceEnds* e = index_.Find(line)) return *e;
+  // The line's entry to add a move of its ends to, made (with no move) when missing; null when
+  // the line is laid anew anyway.
+  SLayOnceEnds* ForMove(const CLMTopicTail* line) {
+    if (relayed_.Contains(line)) return nullptr;
+    if (SLayOnceEnds* e = index_.Find(line)) return e;
     SLayOnceEnds* e = &ends_.emplace_back();
     index_.Add(line, e);
-    return *e;
+    return e;
   }
-  const SLayOnceEnds* Find(const CLMTopicTail* line) const { return index_.Find(line); }
+  void Relay(const CLMTopicTail* line) {
+    if (SLayOnceEnds* e = index_.Find(line)) {
+      e->relay = true;
+    } else {
+      relayed_.Insert(line);
+    }
+  }
+  const SLayOnceEnds* Find(const CLMTopicTail* line) const {
+    static const SLayOnceEnds kRelayed = [] {
+      SLayOnceEnds e;
+      e.relay = true;
+      return e;
+    }();
+    return relayed_.Contains(line) ? &kRelayed : index_.Find(line);
+  }
   void swap(CEnds& other) noexcept {
+    relayed_.swap(other.relayed_);
     index_.swap(other.index_);
     ends_.swap(other.ends_);
   }
   void clear() {
+    relayed_.clear();
     index_.clear();
     ends_.clear();
   }
-  void reserve(size_t lines) { index_.reserve(lines); }
+  void ReserveRelayed(size_t lines) { relayed_.reserve(lines); }
 
  private:
+  TSXPointerSet<const CLMTopicTail*> relayed_;
   TSXPointerTable<const CLMTopicTail*, SLayOnceEnds*> index_;
   std::deque<SLayOnceEnds> ends_;  // never moved while the index names them
 };
@@ -237,14 +257,14 @@ void CLMTopicTail::SetKind(int32_t kind) {
 
 void CLMTopicTail::SetSource(CSXDDrawing* source) {
   if (source == GetSource()) return;
-  if (tLayOnce.depth > 0) tLayOnce.ends[this].relay = true;
+  if (tLayOnce.depth > 0) tLayOnce.ends.Relay(this);
   CSXDConnector::SetSource(source);
   if (auto* parent = SXDCast<CLMTopicDrawing>(GetDestination())) parent->UpdateChildSpread();
 }
 
 void CLMTopicTail::SetDestination(CSXDDrawing* destination) {
   if (destination == GetDestination()) return;
-  if (tLayOnce.depth > 0) tLayOnce.ends[this].relay = true;
+  if (tLayOnce.depth > 0) tLayOnce.ends.Relay(this);
   BeginBatch();
   if (auto* old = SXDCast<CLMTopicDrawing>(GetDestination())) old->RemoveChildTail(this);
   if (auto* parent = SXDCast<CLMTopicDrawing>(destination)) {
@@ -274,20 +294,21 @@ bool CLMTopicTail::OnObjectNotification(CSXBroadcaster* sender, CSXNotification*
       (moved || SXCastTo<CSXDInnerMessageChangeVisible>(notification))) {
     if (GetSource() && GetDestination() && !MarkForLaying()) UpdateGeometry(false);
     if (tLayOnce.depth > 0) {
-      SLayOnceEnds& e = tLayOnce.ends[this];
       auto* shift = SXCastTo<CSXDInnerMessageAZChangeOrigin>(notification);
       if (!shift) {
-        e.relay = true;
+        tLayOnce.ends.Relay(this);
+      } else if (SLayOnceEnds* e = tLayOnce.ends.ForMove(this); !e) {
+        // Laid anew: the move changes nothing.
       } else if (end == GetSource()) {
-        e.source = {e.source.x + shift->GetX(), e.source.y + shift->GetY()};
-        e.sourceMoved = true;
+        e->source = {e->source.x + shift->GetX(), e->source.y + shift->GetY()};
+        e->sourceMoved = true;
       } else {
-        e.destination = {e.destination.x + shift->GetX(), e.destination.y + shift->GetY()};
-        e.destinationMoved = true;
+        e->destination = {e->destination.x + shift->GetX(), e->destination.y + shift->GetY()};
+        e->destinationMoved = true;
         // A sub-topic placed against its parent went along unheard.
         if (CSXDDrawing* source = GetSource(); source && source->GetPlacementAnchor() == end) {
-          e.source = {e.source.x + shift->GetX(), e.source.y + shift->GetY()};
-          e.sourceMoved = true;
+          e->source = {e->source.x + shift->GetX(), e->source.y + shift->GetY()};
+          e->sourceMoved = true;
         }
       }
     }
@@ -314,7 +335,10 @@ void CLMTopicTail::CLayOnce::Close() {
 }
 
 void CLMTopicTail::CLayOnce::Expect(size_t lines) {
-  if (open_) tLayOnce.ends.reserve(lines);
+  if (!open_) return;
+  // Sized once: doubling would hold the old array and the new one at the open's peak.
+  tLayOnce.marked.reserve(tLayOnce.marked.size() + lines);
+  tLayOnce.ends.ReserveRelayed(lines);
 }
 
 bool CLMTopicTail::MarkForLaying() {
@@ -454,11 +478,11 @@ void CLMTopicTail::RequestGeometry() {
     UpdateGeometry(false);
     return;
   }
-  tLayOnce.ends[this].relay = true;
+  tLayOnce.ends.Relay(this);
 }
 
 void CLMTopicTail::ForbidTranslation() {
-  if (tLayOnce.depth > 0) tLayOnce.ends[this].relay = true;
+  if (tLayOnce.depth > 0) tLayOnce.ends.Relay(this);
 }
 
 void CLMTopicTail::RequestFollow() {

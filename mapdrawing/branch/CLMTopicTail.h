@@ -117,8 +117,8 @@ class CLMTopicTail : public CSXDConnector {
     CLayOnce& operator=(const CLayOnce&) = delete;
     // Lays the marked lines now (the outermost only), inside the caller's batch.
     void Close();
-    // Room for the ends of this many lines: a batch that moves every topic of an opened page
-    // grew its table in steps, each a larger block above the ones before.
+    // Room for this many lines marked and laid anew: a batch that lays every line of an opened
+    // page grew its tables in steps, each a larger block above the ones before.
     void Expect(size_t lines);
 
    private:

@@ -363,6 +363,10 @@ std::vector<CLMBranchPos*> CLMBranchManager::PositionsByItemId() const {
   const CSXObjectManager* om = GetObjectManager();
   std::vector<CLMBranchPos*> byItem;
   if (!f || !om) return byItem;
+  // Sized once from the largest id (the positions are in id order): grown in steps it would end
+  // up to twice as large, and leave each smaller array behind as a hole in the heap.
+  if (!f->positions.empty() && f->positions.back().first >= 0)
+    byItem.assign(static_cast<size_t>(f->positions.back().first) + 1, nullptr);
   for (const auto& entry : f->positions) {
     if (entry.first < 0) continue;
     const auto id = static_cast<size_t>(entry.first);

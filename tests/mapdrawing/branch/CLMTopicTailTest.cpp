@@ -385,14 +385,16 @@ TEST(BranchLinesLaidOnce, LinesThatFollowAMoveEqualAFullLay) {
     SXPointD mainBy;
     SXPointD subBy;  // of every sub-topic but the last
     SXPointD lastBy;
-    SXPointD lastSize;  // 0: unchanged
-    int count;          // sub-topics
+    SXPointD lastSize;         // 0: unchanged
+    int count;                 // sub-topics
+    bool resizeFirst = false;  // the last sub-topic resized before it moves: laid anew from then
   } cases[] = {
       {"a subtree shifted as a whole", 2, {30, 50}, {30, 50}, {30, 50}, {0, 0}, 4},
       {"centred anchors", 1, {-40, 10}, {-40, 10}, {-40, 10}, {0, 0}, 4},
       {"across the central topic: the side changes", 2, {-300, 0}, {-300, 0}, {-300, 0}, {0, 0}, 4},
       {"one sub-topic further: the spread changes", 2, {30, 50}, {30, 50}, {30, 90}, {0, 0}, 4},
       {"one sub-topic resized as it moves", 2, {30, 50}, {30, 50}, {30, 50}, {120, 45}, 4},
+      {"one sub-topic resized, then moved", 2, {30, 50}, {30, 50}, {30, 50}, {120, 45}, 4, true},
       {"sub-topics alone", 2, {0, 0}, {10, 10}, {10, 10}, {0, 0}, 4},
       // Enough lines that the batch's record of their ends grows while it is open.
       {"a wide subtree shifted as a whole", 2, {30, 50}, {30, 50}, {30, 50}, {0, 0}, 150},
@@ -435,9 +437,10 @@ TEST(BranchLinesLaidOnce, LinesThatFollowAMoveEqualAFullLay) {
       // Parents first, as the map controller moves them; the last sub-topic in two moves.
       shift(main, c.mainBy);
       for (size_t i = 0; i + 1 < subs.size(); ++i) shift(subs[i], c.subBy);
+      if (c.resizeFirst) subs.back()->SetSize(c.lastSize);
       shift(subs.back(), {c.lastBy.x / 2, c.lastBy.y / 2});
       shift(subs.back(), {c.lastBy.x / 2, c.lastBy.y / 2});
-      if (c.lastSize.x > 0) subs.back()->SetSize(c.lastSize);
+      if (c.lastSize.x > 0 && !c.resizeFirst) subs.back()->SetSize(c.lastSize);
       for (CLMTopicDrawing* t : subs) SXDCast<CLMTopicTail>(t->GetOwnTail())->RequestFollow();
     });
     const std::vector<double> followed = state();

@@ -50,6 +50,37 @@ TEST_F(BranchManagerTest, ANewPageHasItsCentralTopic) {
   EXPECT_EQ(m.Undo().GetUndoCount(), 1);
 }
 
+// The table by item id answers FindPos for every position, on one array just long enough for the
+// largest id: also after topics in the middle are deleted, and for a second page.
+TEST_F(BranchManagerTest, PositionsByItemIdAnswerAsFindPosDoes) {
+  CLMBranchPos* central = m.Central(m.AddPage());
+  CLMBranchPos* main = m.Add(central, 100, 0);
+  for (int i = 0; i < 40; ++i) m.Add(i % 2 ? main : central, 100 + i, 10 * i);
+  CLMBranchPos* doomed = m.Add(main, 300, 0);
+  m.Add(doomed, 400, 0);
+  m.Central(m.AddPage());
+  ASSERT_TRUE(m.Branches().DeleteBranch(doomed));
+  const auto check = [&] {
+    const std::vector<CLMBranchPos*> byItem = m.Branches().PositionsByItemId();
+    int32_t largest = -1;
+    for (CLMBranchPos* pos : m.Branches().GetAllPositions()) {
+      const CLPTreeItem* item = pos->GetItem();
+      ASSERT_NE(item, nullptr);
+      ASSERT_GE(item->GetID(), 0);
+      largest = std::max(largest, item->GetID());
+      ASSERT_LT(static_cast<size_t>(item->GetID()), byItem.size());
+      EXPECT_EQ(byItem[static_cast<size_t>(item->GetID())], pos);
+    }
+    EXPECT_EQ(byItem.size(), static_cast<size_t>(largest) + 1);
+    EXPECT_EQ(static_cast<size_t>(std::count_if(byItem.begin(), byItem.end(),
+                                                [](CLMBranchPos* p) { return p != nullptr; })),
+              m.Branches().GetAllPositions().size());
+  };
+  check();
+  m.Undo().Undo();
+  check();
+}
+
 TEST_F(BranchManagerTest, NewTopicsAreNamedByKindAndLevel) {
   CLMBranchPos* central = m.Central(m.AddPage());
   CLMBranchPos* root = central->GetParentPos();
