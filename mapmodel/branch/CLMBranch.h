@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
@@ -63,6 +64,12 @@ struct SLMBranchLook {
   }
   void SetMeasure(ELMBranchMeasure which, double value);
   bool Equals(const SLMBranchLook& o) const;
+  // Whether the two would store the same bytes, for looks without a rare block (any other is
+  // never taken for the same): two branches may share one look only then.
+  bool SameWithoutRare(const SLMBranchLook& o) const {
+    return !rare.HasBlock() && !o.rare.HasBlock() && flags == o.flags && side == o.side &&
+           std::memcmp(measures_, o.measures_, sizeof measures_) == 0 && number == o.number;
+  }
 
  private:
   // A value whose float gives back its double bit for bit is kept here; any other is kept in

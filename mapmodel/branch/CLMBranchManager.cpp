@@ -475,16 +475,20 @@ void CLMBranchManager::UpdateBranch(CLMBranch* branch,
 }
 
 void CLMBranchManager::AssignLook(TLPSharedBlockRef<SLMBranchLook>& look, SLMBranchLook&& values) {
-  if (look.Get().Equals(values)) return;
-  for (const TLPSharedBlockRef<SLMBranchLook>& recent : recentLooks_) {
-    if (recent.HasBlock() && recent.Get().Equals(values)) {
+  // Shared only where every stored bit is the same (a -0.0 stays apart from a 0.0); the last
+  // one assigned is asked first, as runs of alike topics are read one after another.
+  const size_t count = recentLooks_.size();
+  for (size_t k = 0; k < count; ++k) {
+    const auto& recent = recentLooks_[(nextRecentLook_ + count - 1 - k) % count];
+    if (recent.HasBlock() && recent.Get().SameWithoutRare(values)) {
       look = recent;
       return;
     }
   }
   look.Write() = std::move(values);
+  if (look.Get().rare.HasBlock()) return;
   recentLooks_[nextRecentLook_] = look;
-  nextRecentLook_ = (nextRecentLook_ + 1) % recentLooks_.size();
+  nextRecentLook_ = (nextRecentLook_ + 1) % count;
 }
 
 void CLMBranchManager::SetSize(CLMBranch* branch, double width, double height) {

@@ -314,6 +314,14 @@ TEST_F(BranchTest, OpenedBranchesThatLookAlikeShareOneLook) {
   marked->SetSize(120, 30);
   marked->AddQuickSymbol(12, -1);
   MapFixture::Branch(m.Add(central, 100, 150))->SetSize(80.25, 30);
+  // A width of 0.0 and one of -0.0, which a file may hold: the same to a layout, not to a store.
+  MapFixture::Branch(m.Add(central, 100, 200))->SetSize(0, 30);
+  CLMBranch* negative = MapFixture::Branch(m.Add(central, 100, 250));
+  m.Kernel().BeginChange();
+  negative->Fields()->SetMeasure(ELMBranchMeasure::kWidth, -0.0);
+  negative->Fields()->SetMeasure(ELMBranchMeasure::kHeight, 30);
+  m.Kernel().EndChange();
+  ASSERT_TRUE(std::signbit(negative->GetSize().width));
   const std::vector<uint8_t> stored = m.Store();
   const std::string dump = m.Dump();
 
@@ -336,9 +344,18 @@ TEST_F(BranchTest, OpenedBranchesThatLookAlikeShareOneLook) {
     return std::as_const(*b).Fields()->look;
   };
   ASSERT_EQ(plain.size(), 2u);
-  ASSERT_GE(other.size(), 2u);  // and the central topic's
+  ASSERT_GE(other.size(), 4u);  // and the central topic's
   EXPECT_TRUE(look(plain[0]).SharesBlockWith(look(plain[1])));
   for (CLMBranch* b : other) EXPECT_FALSE(look(plain[0]).SharesBlockWith(look(b)));
+  auto find = [&](bool signbit) {
+    for (CLMBranch* b : other) {
+      const SLMSize size = b->GetSize();
+      if (size.width == 0 && size.height == 30 && std::signbit(size.width) == signbit) return b;
+    }
+    return static_cast<CLMBranch*>(nullptr);
+  };
+  ASSERT_TRUE(find(true) && find(false));
+  EXPECT_FALSE(look(find(true)).SharesBlockWith(look(find(false))));
   EXPECT_EQ(g.Dump(), dump);
   EXPECT_EQ(g.Store(), stored);
   for (CLMBranch* b : plain) EXPECT_TRUE(b->IsResting());
