@@ -241,7 +241,7 @@ void ReportHeap(Map& map, size_t total, size_t history, size_t pooledBefore, int
         AddListHeap(t->v.tasks, seenLists, taskList);
       } else if (auto* i = dynamic_cast<const CLPTreeItemProp*>(&state)) {
         AddListHeap(i->v.children, seenLists, childLists);
-        AddListHeap(i->v.placements, seenLists, childLists);
+        AddListHeap(i->v.Placements(), seenLists, childLists);
       }
     });
   });

@@ -55,26 +55,34 @@ bool SLMBranchRareFields::IsDefault() const {
          std::equal(std::begin(measures), std::end(measures), std::begin(defaults.measures), same);
 }
 
-void SLMBranchFields::SetMeasure(ELMBranchMeasure which, double value) {
+void SLMBranchLook::SetMeasure(ELMBranchMeasure which, double value) {
   const auto i = static_cast<size_t>(which);
   const bool fits = LMFitsFloat(value);
   measures_[i] = fits ? static_cast<float>(value) : std::numeric_limits<float>::quiet_NaN();
   // The rare block holds the default where the float holds the value, so that it goes once no
   // value needs it.
   const double wide = fits ? SLMBranchRareFields::kDefaultMeasures[i] : value;
-  if (LMSameBits(Rare().measures[i], wide)) return;
-  SLMBranchRareFields r = Rare();
+  if (LMSameBits(rare.Get().measures[i], wide)) return;
+  SLMBranchRareFields r = rare.Get();
   r.measures[i] = wide;
   rare.Assign(std::move(r));
 }
 
-bool SLMBranchFields::Equals(const SLMBranchFields& o) const {
+bool SLMBranchLook::Equals(const SLMBranchLook& o) const {
   for (int i = 0; i < kLMBranchMeasures; ++i) {
     const auto which = static_cast<ELMBranchMeasure>(i);
     if (Measure(which) != o.Measure(which)) return false;
   }
-  return task.GetID() == o.task.GetID() && flags == o.flags && side == o.side &&
-         number == o.number && rare.Equals(o.rare);
+  return flags == o.flags && side == o.side && number == o.number && rare.Equals(o.rare);
+}
+
+void SLMBranchFields::SetMeasure(ELMBranchMeasure which, double value) {
+  if (LMSameBits(Measure(which), value)) return;
+  WriteLook().SetMeasure(which, value);
+}
+
+bool SLMBranchFields::Equals(const SLMBranchFields& o) const {
+  return task.GetID() == o.task.GetID() && look.Equals(o.look);
 }
 
 SLMBranchFields* CLMBranch::Fields() {
@@ -83,7 +91,24 @@ SLMBranchFields* CLMBranch::Fields() {
 
 const SLMBranchFields* CLMBranch::Fields() const {
   // Reads leave the snapshot shared with the base and the object out of the step.
+  if (const auto* kept = KeptRecord<SLMBranchFields>()) return kept;
   return LPReadFieldsOf<CLMBranchProp>(*this);
+}
+
+void CLMBranch::RestKeepingOwnFields() {
+  static_assert(sizeof(SLMBranchFields) <= CSXStateUndoStateList::kRoomBytes);
+  if (!MayEnterRest()) return;
+  auto* state = static_cast<CLMBranchProp*>(PeekCurrentState());
+  // The fields move out of a block this snapshot holds alone.
+  state->MakeWritable();
+  SLMBranchFields kept = std::move(state->v);
+  if (!RestKeepingRecord(std::move(kept))) state->v = std::move(kept);
+}
+
+std::unique_ptr<CSXStateUndoObjectData> CLMBranch::MakeRestingState() {
+  auto state = std::make_unique<CLMBranchProp>();
+  state->v = TakeKeptRecord<SLMBranchFields>();
+  return state;
 }
 
 CLMBranchManager* CLMBranch::Manager() const {
@@ -102,7 +127,7 @@ void CLMBranch::Serialize(CSXArch& ar) {
     ar.WriteDouble(r.second1);
     ar.WriteDouble(r.second2);
     om->WriteObjectRef(ar, f->task);
-    ar.WriteLong(f->flags);
+    ar.WriteLong(f->Flags());
     ar.WriteLong(static_cast<int32_t>(r.flagged.size()));
     for (int32_t id : r.flagged) ar.WriteLong(id);
     ar.WriteLong(static_cast<int32_t>(r.symbols.size()));
@@ -112,15 +137,17 @@ void CLMBranch::Serialize(CSXArch& ar) {
     ar.WriteLong(r.extraInteger);
     ar.WriteDouble(f->DistanceFromParent());
     ar.WriteDouble(f->DistanceBetweenSiblings());
-    ar.WriteLong(f->side);
+    ar.WriteLong(f->Side());
     ar.WriteLong(r.ordering);
     ar.WriteBool(r.unnumbered);
-    ar.WriteWString(f->number);
+    ar.WriteWString(f->Number());
     return;
   }
   SLMBranchFields* f = Fields();
   if (!f || !om) return;
-  // The rarely set fields are read apart and keep their block only when one is not a default.
+  // The look is read apart and shared with a branch read before it that looks the same; the
+  // rarely set fields keep their block only when one is not a default.
+  SLMBranchLook look;
   SLMBranchRareFields r;
   double measures[kLMBranchMeasures] = {};
   ar.ReadDouble(measures[0]);
@@ -128,7 +155,7 @@ void CLMBranch::Serialize(CSXArch& ar) {
   ar.ReadDouble(r.second1);
   ar.ReadDouble(r.second2);
   om->ReadObjectRef(ar, f->task);
-  ar.ReadLong(f->flags);
+  ar.ReadLong(look.flags);
   int32_t count = 0;
   ar.ReadLong(count);
   if (count < 0 || !ar.CheckCount(static_cast<uint64_t>(count), 4)) {
@@ -155,19 +182,24 @@ void CLMBranch::Serialize(CSXArch& ar) {
   ar.ReadLong(r.extraInteger);
   ar.ReadDouble(measures[2]);
   ar.ReadDouble(measures[3]);
-  ar.ReadLong(f->side);
+  ar.ReadLong(look.side);
   ar.ReadLong(r.ordering);
   ar.ReadBool(r.unnumbered);
   SXString number;
   ar.ReadWString(number);
-  f->number = number;
+  look.number = number;
   for (double v :
        {measures[0], measures[1], measures[2], measures[3], r.second1, r.second2, r.extraReal}) {
     if (!std::isfinite(v)) ar.SetError();
   }
-  f->rare.Assign(std::move(r));
+  look.rare.Assign(std::move(r));
   for (int i = 0; i < kLMBranchMeasures; ++i) {
-    f->SetMeasure(static_cast<ELMBranchMeasure>(i), measures[i]);
+    look.SetMeasure(static_cast<ELMBranchMeasure>(i), measures[i]);
+  }
+  if (CLMBranchManager* m = Manager()) {
+    m->AssignLook(f->look, std::move(look));
+  } else {
+    f->look.Write() = std::move(look);
   }
 }
 
@@ -305,8 +337,8 @@ double CLMBranch::GetDistanceBetweenSiblings() const {
 void CLMBranch::SetSide(int32_t side) {
   if (CLMBranchManager* m = Manager()) {
     m->UpdateBranch(this, [&](SLMBranchFields& f) {
-      if (f.side == side) return false;
-      f.side = side;
+      if (f.Side() == side) return false;
+      f.WriteLook().side = side;
       return true;
     });
   }
@@ -314,7 +346,7 @@ void CLMBranch::SetSide(int32_t side) {
 
 int32_t CLMBranch::GetSide() const {
   const SLMBranchFields* f = Fields();
-  return f ? f->side : 0;
+  return f ? f->Side() : 0;
 }
 
 void CLMBranch::SetTopicOrdering(int32_t ordering) {
@@ -417,13 +449,17 @@ SXString CLMBranch::UpdateNumber() {
     if (!number.empty()) number += u'.';
     number += SXFromUtf8(std::to_string(*it));
   }
-  if (SLMBranchFields* f = Fields()) f->number = number;
+  // Written only when it changed: a number shown again leaves the branch at rest.
+  const SLMBranchFields* now = std::as_const(*this).Fields();
+  if (now && now->Number() != number) {
+    if (SLMBranchFields* f = Fields()) f->WriteLook().number = number;
+  }
   return number;
 }
 
 int32_t CLMBranch::GetFlags() const {
   const SLMBranchFields* f = Fields();
-  return f ? f->flags : 0;
+  return f ? f->Flags() : 0;
 }
 
 void CLMBranch::SetFlags(int32_t mask, bool on) {

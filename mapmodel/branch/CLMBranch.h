@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
@@ -16,6 +17,7 @@
 #include "framework/undo/CSXSmallSet.h"
 #include "mapmodel/branch/ILMBranch.h"
 #include "planning/core/CLPStateT.h"
+#include "planning/core/TLPSharedBlockRef.h"
 
 class CLPTask;
 class CLMBranchManager;
@@ -45,9 +47,9 @@ struct SLMBranchRareFields {
   bool IsDefault() const;
 };
 
-struct SLMBranchFields {
-  // Ordered so that no padding sits between members: a large map holds one block per topic.
-  CSXObjectPtrT<CLPTask> task;
+// A branch's look beside its task: its number, flags, side, size and gaps, and the rare block.
+struct SLMBranchLook {
+  // Ordered so that no padding sits between members: a large map holds many.
   CSXSmallText number;  // the outline number last shown
   CSXRareFields<SLMBranchRareFields> rare;
   int32_t flags = 0;
@@ -58,22 +60,47 @@ struct SLMBranchFields {
   // Inline: a layout reads four per topic.
   double Measure(ELMBranchMeasure which) const {
     const auto i = static_cast<size_t>(which);
-    return std::isnan(measures_[i]) ? Rare().measures[i] : static_cast<double>(measures_[i]);
+    return std::isnan(measures_[i]) ? rare.Get().measures[i] : static_cast<double>(measures_[i]);
   }
   void SetMeasure(ELMBranchMeasure which, double value);
-  double Width() const { return Measure(ELMBranchMeasure::kWidth); }
-  double Height() const { return Measure(ELMBranchMeasure::kHeight); }
-  double DistanceFromParent() const { return Measure(ELMBranchMeasure::kDistanceFromParent); }
-  double DistanceBetweenSiblings() const { return Measure(ELMBranchMeasure::kBetweenSiblings); }
-  const SLMBranchRareFields& Rare() const { return rare.Get(); }
-  SLMBranchRareFields& WriteRare() { return rare.Write(); }
-  bool Equals(const SLMBranchFields& o) const;
+  bool Equals(const SLMBranchLook& o) const;
+  // Whether the two would store the same bytes, for looks without a rare block (any other is
+  // never taken for the same): two branches may share one look only then.
+  bool SameWithoutRare(const SLMBranchLook& o) const {
+    return !rare.HasBlock() && !o.rare.HasBlock() && flags == o.flags && side == o.side &&
+           std::memcmp(measures_, o.measures_, sizeof measures_) == 0 && number == o.number;
+  }
 
  private:
   // A value whose float gives back its double bit for bit is kept here; any other is kept in
   // the rare block and its float is NaN (no stored value is one: a load refuses them). The
   // defaults match the rare block's, where a new branch's 1.4 stands.
   float measures_[kLMBranchMeasures] = {0.0f, 0.0f, 2.0f, std::numeric_limits<float>::quiet_NaN()};
+};
+
+// Two words: a branch at rest keeps them in its list's room, without a block of its own, and
+// the branches whose look is the same share one (see TLPSharedBlockRef).
+struct SLMBranchFields {
+  CSXObjectPtrT<CLPTask> task;
+  TLPSharedBlockRef<SLMBranchLook> look;
+
+  const SLMBranchLook& Look() const { return look.Get(); }
+  // The look for writing, this branch's alone.
+  SLMBranchLook& WriteLook() { return look.Write(); }
+  double Measure(ELMBranchMeasure which) const { return Look().Measure(which); }
+  // Writes only a value that differs, so that an unchanged one makes no block.
+  void SetMeasure(ELMBranchMeasure which, double value);
+  double Width() const { return Measure(ELMBranchMeasure::kWidth); }
+  double Height() const { return Measure(ELMBranchMeasure::kHeight); }
+  double DistanceFromParent() const { return Measure(ELMBranchMeasure::kDistanceFromParent); }
+  double DistanceBetweenSiblings() const { return Measure(ELMBranchMeasure::kBetweenSiblings); }
+  int32_t Flags() const { return Look().flags; }
+  int32_t Side() const { return Look().side; }
+  const CSXSmallText& Number() const { return Look().number; }
+  const SLMBranchRareFields& Rare() const { return Look().rare.Get(); }
+  SLMBranchRareFields& WriteRare() { return WriteLook().rare.Write(); }
+  bool HasRareBlock() const { return Look().rare.HasBlock(); }
+  bool Equals(const SLMBranchFields& o) const;
 };
 using CLMBranchProp = CLPStateT<SLMBranchFields>;
 
@@ -92,9 +119,9 @@ class CLMBranch : public ILMBranch, public CSXKernelObject {
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
     return std::make_unique<CLMBranchProp>();
   }
-  ~CLMBranch() override { ReleaseKeptFields<CLMBranchProp>(); }
+  ~CLMBranch() override { ReleaseKeptRecord<SLMBranchFields>(); }
   // Read by an open: at rest from here, so that the rest of the open reuses the snapshot.
-  void OnLoadRead() override { RestKeepingFields<CLMBranchProp>(); }
+  void OnLoadRead() override { RestKeepingOwnFields(); }
 
   ILPTask* GetTask() const override;
   void SetFlagged(int32_t id, bool on) override;
@@ -140,12 +167,12 @@ class CLMBranch : public ILMBranch, public CSXKernelObject {
 
  protected:
   // A large map holds one per topic: once a step that starts the history has settled it, it
-  // keeps only its field block until first written.
-  void OnBaselineSettled() override { RestKeepingFields<CLMBranchProp>(); }
-  std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override {
-    return WakeKeptFields<CLMBranchProp>();
-  }
+  // keeps only its fields until first written.
+  void OnBaselineSettled() override { RestKeepingOwnFields(); }
+  std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override;
 
  private:
+  // At rest with the fields alone, in the room of the snapshot list.
+  void RestKeepingOwnFields();
   CLMBranchManager* Manager() const;
 };

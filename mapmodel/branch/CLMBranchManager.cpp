@@ -472,10 +472,27 @@ void CLMBranchManager::UpdateBranch(CLMBranch* branch,
   SLMBranchFields trial = *current;
   if (!change(trial)) return;
   // Rare values set back to their defaults give their block back.
-  if (trial.rare.HasBlock() && trial.Rare().IsDefault()) trial.rare = {};
+  if (trial.HasRareBlock() && trial.Rare().IsDefault()) trial.WriteLook().rare = {};
   LPChange bracket(*this);
   if (CLMEventManager* ev = Events()) ev->RaiseBranchUpdate(branch);
   *branch->Fields() = std::move(trial);
+}
+
+void CLMBranchManager::AssignLook(TLPSharedBlockRef<SLMBranchLook>& look, SLMBranchLook&& values) {
+  // Shared only where every stored bit is the same (a -0.0 stays apart from a 0.0); the last
+  // one assigned is asked first, as runs of alike topics are read one after another.
+  const size_t count = recentLooks_.size();
+  for (size_t k = 0; k < count; ++k) {
+    const auto& recent = recentLooks_[(nextRecentLook_ + count - 1 - k) % count];
+    if (recent.HasBlock() && recent.Get().SameWithoutRare(values)) {
+      look = recent;
+      return;
+    }
+  }
+  look.Write() = std::move(values);
+  if (look.Get().rare.HasBlock()) return;
+  recentLooks_[nextRecentLook_] = look;
+  nextRecentLook_ = (nextRecentLook_ + 1) % count;
 }
 
 void CLMBranchManager::SetSize(CLMBranch* branch, double width, double height) {
@@ -513,10 +530,11 @@ void CLMBranchManager::SetFlags(CLMBranch* branch, int32_t mask, bool on) {
   LPChange bracket(*this);
   if (mask != 0) {
     SLMBranchFields* f = branch->Fields();
-    f->flags = on ? (f->flags | mask) : (f->flags & ~mask);
+    const int32_t flags = on ? (f->Flags() | mask) : (f->Flags() & ~mask);
+    if (flags != f->Flags()) f->WriteLook().flags = flags;
   } else {
     branch->RemoveProgressSymbol();
-    branch->Fields()->flags = 0;
+    if (SLMBranchFields* f = branch->Fields(); f->Flags() != 0) f->WriteLook().flags = 0;
   }
   CLPTask* task = branch->GetTaskObject();
   if (CLPEventManager* ev = task ? LPEvents(*this) : nullptr) ev->PostTaskUpdate(task);
@@ -558,7 +576,8 @@ SXString CLMBranchManager::GetNumber(ILMBranchPos* topic) {
   CLMBranch* branch = pos ? pos->GetBranchObject() : nullptr;
   if (!branch) return SXString();
   if (branch->IsUnnumbered()) {
-    if (SLMBranchFields* f = branch->Fields()) f->number.clear();
+    const SLMBranchFields* now = std::as_const(*branch).Fields();
+    if (now && !now->Number().empty()) branch->Fields()->WriteLook().number.clear();
     return SXString();
   }
   return branch->UpdateNumber();

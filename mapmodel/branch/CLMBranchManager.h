@@ -3,6 +3,8 @@
 // one position per tree item by following the planning kernel, runs every change of their
 // attributes in a change bracket with its event, and lays the topics of a page out.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -142,6 +144,9 @@ class CLMBranchManager : public ILMBranchManager,
 
   // Behind the branch setters: compare, bracket, raise the update event, store.
   void UpdateBranch(CLMBranch* branch, const std::function<bool(SLMBranchFields&)>& change);
+  // Gives `look` the values, sharing the block of a branch given the same values lately: the
+  // branches of a map mostly look alike.
+  void AssignLook(TLPSharedBlockRef<SLMBranchLook>& look, SLMBranchLook&& values);
   void SetSize(CLMBranch* branch, double width, double height);
   void InsertQuickSymbol(CLMBranch* branch, int32_t symbol, int32_t index);
   void SetFlags(CLMBranch* branch, int32_t mask, bool on);
@@ -214,6 +219,9 @@ class CLMBranchManager : public ILMBranchManager,
   // bound the references (OnEndLoad).
   struct SLoadedEntries;
   std::unique_ptr<SLoadedEntries> loaded_;
+  // The blocks last assigned (AssignLook), one share each.
+  std::array<TLPSharedBlockRef<SLMBranchLook>, 4> recentLooks_;
+  size_t nextRecentLook_ = 0;
   bool quickMove_ = false;
   bool calloutNaming_ = false;
   bool viewFlag_ = false;

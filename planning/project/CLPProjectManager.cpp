@@ -186,8 +186,7 @@ void CLPProjectManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParamet
     auto* item = dynamic_cast<CLPTreeItem*>(om->FindObject(id));
     if (!item || !item->IsAlive() || !item->GetManager()) continue;
     SLPTreeItemFields* f = item->Fields();
-    f->placements.clear();
-    f->mainItem.Reset();
+    f->placing = {};
     if (auto* task = dynamic_cast<CLPTask*>(item->GetItemObject())) task->SetTreeItem(item);
     if (ev) ev->PostTreeItemAdd(item);
   }

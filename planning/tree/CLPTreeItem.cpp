@@ -6,10 +6,15 @@
 #include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItemManager.h"
 
+bool SLPTreeItemPlacing::Equals(const SLPTreeItemPlacing& o) const {
+  return mainItem.GetID() == o.mainItem.GetID() &&
+         placements.Equals(o.placements, SXSameObjectID());
+}
+
 bool SLPTreeItemFields::Equals(const SLPTreeItemFields& o) const {
   return object.GetID() == o.object.GetID() && parent.GetID() == o.parent.GetID() &&
-         mainItem.GetID() == o.mainItem.GetID() && children.Equals(o.children, SXSameObjectID()) &&
-         placements.Equals(o.placements, SXSameObjectID()) && treePosition == o.treePosition;
+         children.Equals(o.children, SXSameObjectID()) && placing.Equals(o.placing) &&
+         treePosition == o.treePosition;
 }
 
 SLPTreeItemFields* CLPTreeItem::Fields() {
@@ -29,9 +34,9 @@ void CLPTreeItem::Serialize(CSXArch& ar) {
     om->WriteObjectRef(ar, manager_);
     om->WriteObjectRef(ar, f->parent);
     om->WriteObjectRef(ar, f->object);
-    om->WriteObjectRef(ar, f->mainItem);
+    om->WriteObjectRef(ar, f->MainRef());
     om->WriteObjectRefVector(ar, f->children);
-    om->WriteObjectRefVector(ar, f->placements);
+    om->WriteObjectRefVector(ar, f->Placements());
     ar.WriteLong(f->treePosition);
   } else {
     SLPTreeItemFields* f = Fields();
@@ -39,10 +44,21 @@ void CLPTreeItem::Serialize(CSXArch& ar) {
     om->ReadObjectRef(ar, manager_);
     om->ReadObjectRef(ar, f->parent);
     om->ReadObjectRef(ar, f->object);
-    om->ReadObjectRef(ar, f->mainItem);
+    // Read aside, and into a block only when the item has one: the load binds the main item
+    // where the block keeps it, and the chunks of a list stay where they are as it moves.
+    const size_t mark = om->GetPendingRefCount();
+    SLPTreeItemPlacing placing;
+    om->ReadObjectRef(ar, placing.mainItem);
     om->ReadObjectRefVector(ar, f->children);
-    om->ReadObjectRefVector(ar, f->placements);
+    om->ReadObjectRefVector(ar, placing.placements);
     ar.ReadLong(f->treePosition);
+    f->placing = {};
+    if (!placing.IsDefault()) {
+      SLPTreeItemPlacing& kept = f->placing.Write();
+      kept.placements = std::move(placing.placements);
+      kept.mainItem = placing.mainItem;
+      if (placing.mainItem.GetID() != -1) om->MovePendingRef(mark, placing.mainItem, kept.mainItem);
+    }
   }
 }
 
@@ -59,7 +75,7 @@ void CLPTreeItem::SetItemObjectEverywhere(CLPTreeItemObject* object) {
   SLPTreeItemFields* f = Fields();
   if (!f) return;
   f->object.Set(object);
-  for (const LPTreeItemRef& p : f->placements) {
+  for (const LPTreeItemRef& p : f->Placements()) {
     if (p.Get()) p.Get()->SetItemObject(object);
   }
 }
@@ -91,7 +107,7 @@ CLPTreeItem* CLPTreeItem::ParentItem() const {
 
 CLPTreeItem* CLPTreeItem::MainItem() const {
   const SLPTreeItemFields* f = Fields();
-  return f ? f->mainItem.Get() : nullptr;
+  return f ? f->MainRef().Get() : nullptr;
 }
 
 CLPTreeItem* CLPTreeItem::ChildItem(int32_t index) const {
@@ -102,8 +118,8 @@ CLPTreeItem* CLPTreeItem::ChildItem(int32_t index) const {
 
 CLPTreeItem* CLPTreeItem::PlacementItem(int32_t index) const {
   const SLPTreeItemFields* f = Fields();
-  if (!f || index < 0 || index >= static_cast<int32_t>(f->placements.size())) return nullptr;
-  return f->placements[static_cast<size_t>(index)].Get();
+  if (!f || index < 0 || index >= static_cast<int32_t>(f->Placements().size())) return nullptr;
+  return f->Placements()[static_cast<size_t>(index)].Get();
 }
 
 int32_t CLPTreeItem::GetChildCount() const {
@@ -113,7 +129,7 @@ int32_t CLPTreeItem::GetChildCount() const {
 
 int32_t CLPTreeItem::GetPlacementCount() const {
   const SLPTreeItemFields* f = Fields();
-  return f ? static_cast<int32_t>(f->placements.size()) : 0;
+  return f ? static_cast<int32_t>(f->Placements().size()) : 0;
 }
 
 int32_t CLPTreeItem::GetIndex() const {

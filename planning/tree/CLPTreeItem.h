@@ -7,6 +7,7 @@
 
 #include "framework/kernel/CSXObjectManager.h"
 #include "framework/undo/CSXChunkedList.h"
+#include "framework/undo/CSXRareFields.h"
 #include "planning/core/CLPStateT.h"
 
 class ILPTask;
@@ -43,14 +44,29 @@ class ILPTreeItem {
 
 using LPTreeItemRef = CSXObjectPtrT<CLPTreeItem>;
 
+// Where a task stands in other projects too: a main item's copies, or a copy's main item. Most
+// items of a map are neither, so these take a block only once set (see CSXRareFields).
+struct SLPTreeItemPlacing {
+  CSXChunkedList<LPTreeItemRef> placements;
+  LPTreeItemRef mainItem;
+
+  bool Equals(const SLPTreeItemPlacing& o) const;
+  bool IsDefault() const { return placements.empty() && mainItem.GetID() == -1; }
+};
+
 struct SLPTreeItemFields {
   CSXObjectPtrT<CLPTreeItemObject> object;
   LPTreeItemRef parent;
   CSXChunkedList<LPTreeItemRef> children;
-  CSXChunkedList<LPTreeItemRef> placements;
-  LPTreeItemRef mainItem;
+  CSXRareFields<SLPTreeItemPlacing> placing;
   int32_t treePosition = -1;
 
+  const CSXChunkedList<LPTreeItemRef>& Placements() const { return placing.Get().placements; }
+  const LPTreeItemRef& MainRef() const { return placing.Get().mainItem; }
+  // A block back to the defaults goes (after a write that cleared it).
+  void DropDefaultPlacing() {
+    if (placing.HasBlock() && placing.Get().IsDefault()) placing = {};
+  }
   bool Equals(const SLPTreeItemFields& o) const;
 };
 using CLPTreeItemProp = CLPStateT<SLPTreeItemFields>;

@@ -177,21 +177,27 @@ CLPTreeItem* CLPTreeItemManager::AddItem(CLPTreeItem* parent, int32_t index,
 void CLPTreeItemManager::MakePlacement(CLPTreeItem* item, CLPTreeItem* mainItem) {
   SLPTreeItemFields* f = item->Fields();
   if (!f) return;
-  if (CLPTreeItem* old = f->mainItem.Get()) {
-    if (SLPTreeItemFields* of = old->Fields()) {
-      of->placements.EraseIf([&](const LPTreeItemRef& r) { return r.Get() == item; });
+  if (CLPTreeItem* old = f->MainRef().Get()) {
+    if (SLPTreeItemFields* of = old->Fields(); of && of->placing.HasBlock()) {
+      of->placing.Write().placements.EraseIf(
+          [&](const LPTreeItemRef& r) { return r.Get() == item; });
+      of->DropDefaultPlacing();
     }
   }
-  f->mainItem.Reset();
+  if (f->placing.HasBlock()) {
+    f->placing.Write().mainItem.Reset();
+    f->DropDefaultPlacing();
+  }
   if (!mainItem) return;
   if (!mainItem->IsMain()) mainItem = mainItem->MainItem();
   SLPTreeItemFields* mf = mainItem ? mainItem->Fields() : nullptr;
   if (!mf) return;
-  if (std::none_of(mf->placements.begin(), mf->placements.end(),
+  const auto& placements = mf->Placements();
+  if (std::none_of(placements.begin(), placements.end(),
                    [&](const LPTreeItemRef& r) { return r.Get() == item; })) {
-    mf->placements.emplace_back(item);
+    mf->placing.Write().placements.emplace_back(item);
   }
-  f->mainItem.Set(mainItem);
+  f->placing.Write().mainItem.Set(mainItem);
   f->object = mf->object;
 }
 
@@ -566,8 +572,7 @@ void CLPTreeItemManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParame
     item->SetManager(this);
     NoteChanged(item, 0);
     SLPTreeItemFields* f = item->Fields();
-    f->placements.clear();
-    f->mainItem.Reset();
+    f->placing = {};
     if (auto* task = dynamic_cast<CLPTask*>(item->GetItemObject())) task->SetTreeItem(item);
     if (!isRead(f->parent.Get())) {
       f->parent.Reset();

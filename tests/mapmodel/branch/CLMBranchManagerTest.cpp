@@ -216,7 +216,7 @@ std::string MapText(MapFixture& f) {
       out += std::string(static_cast<size_t>(depth), ' ') + MapFixture::Name(p) + " (" +
              std::to_string(p->GetPosition().x) + "," + std::to_string(p->GetPosition().y) + ") v" +
              std::to_string(pf->visible) + std::to_string(pf->subBranchesVisible) + " side" +
-             std::to_string(bf->side) + " q" + std::to_string(bf->Rare().symbols.size()) + " " +
+             std::to_string(bf->Side()) + " q" + std::to_string(bf->Rare().symbols.size()) + " " +
              std::to_string(bf->Width()) + "x" + std::to_string(bf->Height()) + "\n";
       for (int32_t i = 0; i < p->GetChildCount(); ++i) self(self, p->GetChildPos(i), depth + 1);
     };

@@ -13,6 +13,7 @@
 
 #include "framework/io/CSXMemoryFile.h"
 #include "mapmodel/events/CLMEvents.h"
+#include "planning/task/CLPTask.h"
 #include "tests/mapmodel/support/MapFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -188,7 +189,7 @@ TEST_F(BranchTest, OutlineNumbers) {
   EXPECT_EQ(SXToUtf8(m.Branches().GetNumber(third)), "1.3");
   EXPECT_EQ(SXToUtf8(m.Branches().GetNumber(second)), "2");
   EXPECT_EQ(SXToUtf8(m.Branches().GetNumber(central)), "");
-  EXPECT_EQ(SXToUtf8(MapFixture::Branch(third)->Fields()->number), "1.3");
+  EXPECT_EQ(SXToUtf8(MapFixture::Branch(third)->Fields()->Number()), "1.3");
   MapFixture::Branch(third)->SetUnnumbered(true);
   EXPECT_EQ(SXToUtf8(m.Branches().GetNumber(third)), "");
   EXPECT_EQ(SXToUtf8(MapFixture::Branch(third)->UpdateNumber()), "1.3");
@@ -231,7 +232,7 @@ TEST_F(BranchTest, RecordRoundTripsTheSnapshot) {
 // makes it, setting the value back gives it up, undo and a store and a load keep it where it was
 // and every byte as it was.
 TEST_F(BranchTest, RarelySetFieldsTakeABlockOnlyWhileSet) {
-  auto hasBlock = [](CLMBranch* b) { return std::as_const(*b).Fields()->rare.HasBlock(); };
+  auto hasBlock = [](CLMBranch* b) { return std::as_const(*b).Fields()->HasRareBlock(); };
   struct Case {
     const char* name;
     std::function<void(CLMBranch*)> set;
@@ -302,11 +303,100 @@ TEST_F(BranchTest, RarelySetFieldsTakeABlockOnlyWhileSet) {
   EXPECT_TRUE(SLMBranchRareFields().IsDefault());
 }
 
+// An opened map's branches rest with their task and their look in their own room, and the
+// branches that look alike share one look. Every read answers from there, a store writes every
+// byte as it was read, and a write wakes its branch alone: the branches that shared its look keep
+// theirs, undo gives back the stored bytes and redo the written value.
+TEST_F(BranchTest, OpenedBranchesThatLookAlikeShareOneLook) {
+  branch->SetSize(120, 30);
+  MapFixture::Branch(m.Add(central, 100, 50))->SetSize(120, 30);
+  CLMBranch* marked = MapFixture::Branch(m.Add(central, 100, 100));
+  marked->SetSize(120, 30);
+  marked->AddQuickSymbol(12, -1);
+  MapFixture::Branch(m.Add(central, 100, 150))->SetSize(80.25, 30);
+  // A width of 0.0 and one of -0.0, which a file may hold: the same to a layout, not to a store.
+  MapFixture::Branch(m.Add(central, 100, 200))->SetSize(0, 30);
+  CLMBranch* negative = MapFixture::Branch(m.Add(central, 100, 250));
+  m.Kernel().BeginChange();
+  negative->Fields()->SetMeasure(ELMBranchMeasure::kWidth, -0.0);
+  negative->Fields()->SetMeasure(ELMBranchMeasure::kHeight, 30);
+  m.Kernel().EndChange();
+  ASSERT_TRUE(std::signbit(negative->GetSize().width));
+  const std::vector<uint8_t> stored = m.Store();
+  const std::string dump = m.Dump();
+
+  MapFixture g;
+  g.Kernel().BeginChange();
+  g.Undo().MakeStepBaseline();
+  ASSERT_TRUE(g.Load(stored));
+  g.Kernel().EndChange();
+  // By what each holds: two plain ones of 120 x 30, the marked one, the narrow one.
+  std::vector<CLMBranch*> plain, other;
+  g.Objects().ForEachObject([&](CSXObject* o) {
+    auto* b = dynamic_cast<CLMBranch*>(o);
+    if (!b || !b->IsAlive() || b->GetTaskObject()->IsRootTask()) return;
+    EXPECT_TRUE(b->IsResting());
+    EXPECT_EQ(b->GetStateCount(), 0u);
+    const bool wide = b->GetSize().width == 120 && b->GetQuickSymbolCount() == 0;
+    (wide ? plain : other).push_back(b);
+  });
+  auto look = [](CLMBranch* b) -> const TLPSharedBlockRef<SLMBranchLook>& {
+    return std::as_const(*b).Fields()->look;
+  };
+  ASSERT_EQ(plain.size(), 2u);
+  ASSERT_GE(other.size(), 4u);  // and the central topic's
+  EXPECT_TRUE(look(plain[0]).SharesBlockWith(look(plain[1])));
+  for (CLMBranch* b : other) EXPECT_FALSE(look(plain[0]).SharesBlockWith(look(b)));
+  auto find = [&](bool signbit) {
+    for (CLMBranch* b : other) {
+      const SLMSize size = b->GetSize();
+      if (size.width == 0 && size.height == 30 && std::signbit(size.width) == signbit) return b;
+    }
+    return static_cast<CLMBranch*>(nullptr);
+  };
+  ASSERT_TRUE(find(true) && find(false));
+  EXPECT_FALSE(look(find(true)).SharesBlockWith(look(find(false))));
+  EXPECT_EQ(g.Dump(), dump);
+  EXPECT_EQ(g.Store(), stored);
+  for (CLMBranch* b : plain) EXPECT_TRUE(b->IsResting());
+
+  struct Case {
+    const char* name;
+    std::function<void(CLMBranch*)> write;
+    std::function<bool(CLMBranch*)> written;
+  };
+  const std::vector<Case> cases = {
+      {"size", [](CLMBranch* b) { b->SetSize(121, 30); },
+       [](CLMBranch* b) { return b->GetSize().width == 121; }},
+      {"side", [](CLMBranch* b) { b->SetSide(2); }, [](CLMBranch* b) { return b->GetSide() == 2; }},
+      {"flags", [](CLMBranch* b) { b->SetFlags(4, true); },
+       [](CLMBranch* b) { return b->GetFlags() == 4; }},
+      {"rare", [](CLMBranch* b) { b->SetExtraInteger(5); },
+       [](CLMBranch* b) { return b->GetExtraInteger() == 5; }},
+  };
+  for (const Case& c : cases) {
+    g.Undo().ClearHistory();
+    c.write(plain[0]);
+    EXPECT_TRUE(c.written(plain[0])) << c.name;
+    EXPECT_FALSE(c.written(plain[1])) << c.name;
+    EXPECT_FALSE(look(plain[0]).SharesBlockWith(look(plain[1]))) << c.name;
+    EXPECT_EQ(plain[1]->GetSize().width, 120) << c.name;
+    EXPECT_NE(g.Store(), stored) << c.name;
+    ASSERT_TRUE(g.Undo().Undo()) << c.name;
+    EXPECT_EQ(g.Store(), stored) << c.name;
+    EXPECT_EQ(g.Dump(), dump) << c.name;
+    ASSERT_TRUE(g.Undo().Redo()) << c.name;
+    EXPECT_TRUE(c.written(plain[0])) << c.name;
+    EXPECT_FALSE(c.written(plain[1])) << c.name;
+    ASSERT_TRUE(g.Undo().Undo()) << c.name;
+  }
+}
+
 // A branch keeps its size and gaps in floats where a float gives each back bit for bit, and any
 // other value in the rare block: every value reads, compares, undoes, stores and loads exactly as
 // it was set, and the block is there only while a value needs it.
 TEST_F(BranchTest, SizesAndGapsComeBackBitForBitWhereverTheyAreKept) {
-  auto hasBlock = [](CLMBranch* b) { return std::as_const(*b).Fields()->rare.HasBlock(); };
+  auto hasBlock = [](CLMBranch* b) { return std::as_const(*b).Fields()->HasRareBlock(); };
   const std::vector<SFloatCase>& values = FloatCases();
   struct Measure {
     ELMBranchMeasure which;
@@ -363,12 +453,12 @@ TEST_F(BranchTest, SizesAndGapsComeBackBitForBitWhereverTheyAreKept) {
   CLMBranchProp fresh, written;
   EXPECT_EQ(fresh.v.DistanceBetweenSiblings(), 1.4);
   EXPECT_EQ(fresh.v.DistanceFromParent(), 2.0);
-  EXPECT_FALSE(fresh.v.rare.HasBlock());
+  EXPECT_FALSE(fresh.v.HasRareBlock());
   written.v.SetMeasure(ELMBranchMeasure::kBetweenSiblings, 0.1);
-  EXPECT_TRUE(written.v.rare.HasBlock());
+  EXPECT_TRUE(written.v.HasRareBlock());
   EXPECT_FALSE(fresh.IsEqual(written));
   written.v.SetMeasure(ELMBranchMeasure::kBetweenSiblings, 1.4);
-  EXPECT_FALSE(written.v.rare.HasBlock());
+  EXPECT_FALSE(written.v.HasRareBlock());
   EXPECT_TRUE(fresh.IsEqual(written));
 }
 

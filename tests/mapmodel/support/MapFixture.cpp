@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 #include "framework/io/CSXArch.h"
 #include "mapmodel/LMMapModel.h"
@@ -99,12 +100,13 @@ std::string MapFixture::Dump() {
     if (!o->IsAlive()) return;
     out << o->GetID() << ":" << std::hex << o->GetClassID() << std::dec;
     if (auto* b = dynamic_cast<CLMBranch*>(o)) {
-      const SLMBranchFields* f = b->Fields();
+      // Read as a reader does: a branch at rest stays so.
+      const SLMBranchFields* f = std::as_const(*b).Fields();
       const SLMBranchRareFields& r = f->Rare();
-      out << " task" << f->task.GetID() << " f" << f->flags << " " << f->Width() << "x"
+      out << " task" << f->task.GetID() << " f" << f->Flags() << " " << f->Width() << "x"
           << f->Height() << " pic" << r.pictureId << " d" << f->DistanceFromParent() << "/"
-          << f->DistanceBetweenSiblings() << " side" << f->side << " ord" << r.ordering << " u"
-          << r.unnumbered << " n'" << SXToUtf8(f->number) << "' q";
+          << f->DistanceBetweenSiblings() << " side" << f->Side() << " ord" << r.ordering << " u"
+          << r.unnumbered << " n'" << SXToUtf8(f->Number()) << "' q";
       for (int32_t s : r.symbols) out << s << ",";
       out << " fl";
       for (int32_t s : r.flagged) out << s << ",";

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "tests/planning/support/PlanningFixture.h"
 
@@ -215,6 +217,60 @@ TEST_F(TreeTest, PlacedPageIsCopiedAndKeptInStep) {
   otherCentral->DeleteSubtask(0);
   EXPECT_EQ(copyOfCentral->GetChildCount(), 1);  // O1's copy stays
   EXPECT_EQ(SXToUtf8(copyOfCentral->ChildItem(0)->GetTask()->GetName()), "O1");
+}
+
+// Placements and main items live in a block that only the items of a placed page hold: a main
+// item gets one with its first copy and each copy one naming its main item, the other items none;
+// a store and a load bind the main items again where the blocks keep them, and once the copies
+// go, so do the blocks.
+TEST_F(TreeTest, OnlyPlacedItemsKeepABlockOfPlacements) {
+  auto hasBlock = [](CLPTreeItem* i) { return std::as_const(*i).Fields()->placing.HasBlock(); };
+  auto withBlocks = [&](PlanningFixture& g) {
+    int count = 0;
+    g.Objects().ForEachObject([&](CSXObject* o) {
+      auto* item = dynamic_cast<CLPTreeItem*>(o);
+      if (item && item->IsAlive() && hasBlock(item)) ++count;
+    });
+    return count;
+  };
+  EXPECT_EQ(withBlocks(f), 0);
+  CLPProject* other = f.AddPage();
+  ILPTask* otherCentral = other->GetTreeItemOf()->ChildItem(0)->GetTask();
+  f.AddChildren(otherCentral, {"O1"});
+  f.Kernel().BeginChange();
+  ASSERT_NE(y->InsertPlacement(0, other->GetTreeItemOf()), nullptr);
+  f.Kernel().EndChange();
+  // The page's root, its central topic and O1, each with one copy under Y.
+  CLPTreeItem* copy = Item(y)->ChildItem(0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(withBlocks(f), 6);
+  EXPECT_FALSE(hasBlock(Item(y)));
+  const std::vector<uint8_t> stored = f.Store();
+
+  PlanningFixture g;
+  ASSERT_TRUE(g.Load(stored));
+  EXPECT_EQ(g.Store(), stored);
+  EXPECT_EQ(withBlocks(g), 6);
+  int copies = 0;
+  g.Objects().ForEachObject([&](CSXObject* o) {
+    auto* item = dynamic_cast<CLPTreeItem*>(o);
+    if (!item || !item->IsAlive() || item->IsMain()) return;
+    ++copies;
+    CLPTreeItem* main = item->MainItem();
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->GetPlacementCount(), 1);
+    EXPECT_EQ(main->PlacementItem(0), item);
+    EXPECT_EQ(main->GetTask(), item->GetTask());
+  });
+  EXPECT_EQ(copies, 3);
+
+  f.Kernel().BeginChange();
+  Item(y)->DeleteChild(0);
+  f.Kernel().EndChange();
+  EXPECT_EQ(withBlocks(f), 0);
+  ASSERT_TRUE(f.Undo().Undo());
+  EXPECT_EQ(f.Store(), stored);
+  EXPECT_EQ(withBlocks(f), 6);
 }
 
 // Moving the copy of a placed page moves the placement: the page stays placed, once, at the
