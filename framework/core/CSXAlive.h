@@ -54,6 +54,13 @@ class CSXAliveToken {
   void Prefetch() const {
     if (m_pLife) __builtin_prefetch(m_pLife, 1);
   }
+  // Lets go of the shared record while the token alone holds it: no watch can tell, and the next
+  // one makes it again. An owner watched only in passing (a delivery, a reference the load moved
+  // elsewhere) so keeps no record beside it for as long as it lives.
+  void DropUnwatched() const {
+    if (m_pLife && (m_pLife->bits.load(std::memory_order_relaxed) & Life::kCount) == 1)
+      std::exchange(m_pLife, nullptr)->Release();
+  }
   // Every watch taken so far answers false from now on; later watches see a new life.
   void Kill() {
     if (Life* life = std::exchange(m_pLife, nullptr)) {

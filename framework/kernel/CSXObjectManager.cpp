@@ -1010,8 +1010,13 @@ bool CSXObjectManagerT<TClassID>::LoadKeepingBracket(CSXArch& ar) {
   for (const auto& entry : managers_) {
     if (entry.second) entry.second->OnEndLoad();
   }
+  // The binding and the handlers watched many objects that no watch holds now (every branch and
+  // branch place of an opened map): their liveness records go.
   for (Object* o : objects_) {
-    if (o && !IsRestingEntry(o)) o->OnLoadRead();
+    if (o && !IsRestingEntry(o)) {
+      o->OnLoadRead();
+      o->DropUnwatchedAlive();
+    }
   }
   // The few look-ups after the end-of-load handlers use the runs, so that the next store's
   // load does not stand on top of the table.

@@ -170,6 +170,8 @@ class CSXObjectT : public CSXObjectTokenT<TClassID> {
   }
   // Asks for the token's record ahead of a watch taken soon.
   void PrefetchAlive() const { this->ObjectToken().Prefetch(); }
+  // Frees the token's record when no watch holds it (CSXAliveToken::DropUnwatched).
+  void DropUnwatchedAlive() const { this->ObjectToken().DropUnwatched(); }
   // Where the token lies, to fetch it ahead of PrefetchAlive.
   const void* AliveTokenPlace() const { return &this->ObjectToken(); }
 

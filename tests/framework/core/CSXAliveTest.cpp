@@ -131,3 +131,40 @@ TEST(CSXAlive, AnIdWatchOfATokenWatchedPlainlyFirstNamesTheIdAlone) {
   EXPECT_TRUE(watch == CSXAliveIdWatch(42));
   EXPECT_TRUE(plain.IsAlive());
 }
+
+// A token may let go of its record while no watch holds it: the watches still held keep theirs
+// and stay alive, a watch taken after the drop is alive and ends with the owner as any other,
+// and the record dropped goes back to its pool.
+TEST(CSXAlive, ATokenDropsOnlyARecordThatNoWatchHolds) {
+  const size_t lives = CSXSmallPool::ForSize(16).GetBlockCount();
+  std::optional<CSXAliveIdWatch> after;
+  {
+    Owner owner;
+    (void)owner.alive.WatchNamingId(&owner, 7);
+    EXPECT_TRUE(owner.alive.HasLife());
+    owner.alive.DropUnwatched();
+    EXPECT_FALSE(owner.alive.HasLife()) << "watched only in passing";
+    if (CSXSmallPool::IsPooling()) {
+      EXPECT_EQ(CSXSmallPool::ForSize(16).GetBlockCount(), lives);
+    }
+
+    const CSXAliveIdWatch held = owner.alive.WatchNamingId(&owner, 7);
+    owner.alive.DropUnwatched();
+    EXPECT_TRUE(owner.alive.HasLife());
+    EXPECT_TRUE(held.IsAlive());
+    EXPECT_EQ(held.GetOwner(), &owner);
+    EXPECT_TRUE(owner.alive.WatchNamingId(&owner, 7) == held) << "one record while it is held";
+
+    Owner other;
+    (void)other.alive.Watch();
+    other.alive.DropUnwatched();
+    after = other.alive.WatchNamingId(&other, 8);
+    EXPECT_TRUE(after->IsAlive());
+    EXPECT_EQ(after->GetId(), 8);
+  }
+  EXPECT_FALSE(after->IsAlive());
+  after.reset();
+  if (CSXSmallPool::IsPooling()) {
+    EXPECT_EQ(CSXSmallPool::ForSize(16).GetBlockCount(), lives);
+  }
+}
