@@ -356,19 +356,50 @@ SXPointD CSXDActiveZone::PlacedOriginIn(const CSXDPropBox* box) const {
 }
 
 SXPointD CSXDActiveZone::PlacedOriginAtRest(const SXDPlace& place, int depth) {
-  const CSXDActiveZone* anchor = place.anchor.zone;
-  if (!anchor) return place.origin;
-  // As the walk over boxes takes each level: origin + (anchor's place - base).
+  // Walked in a loop, as PlacedOriginFrom walks boxes: a load lays every topic by reading the
+  // chains of its parents, and a call per level cost more than the level's own reading.
+  constexpr int kLevels = 32;
+  struct Level {
+    double x;
+    double y;
+    double baseX;
+    double baseY;
+  } levels[kLevels];
+  int n = 0;
+  SXDPlace level = place;
   SXPointD at;
-  if (SXDPlace rest; depth <= kMaxAnchorDepth && anchor->ReadPlaceAtRest(rest)) {
-    at = PlacedOriginAtRest(rest, depth + 1);
-  } else {
+  for (;;) {
+    const CSXDActiveZone* anchor = level.anchor.zone;
+    if (!anchor) {
+      at = level.origin;
+      break;
+    }
+    const Level sum{level.origin.x, level.origin.y, level.anchor.base.x, level.anchor.base.y};
+    if (SXDPlace rest; depth <= kMaxAnchorDepth && anchor->ReadPlaceAtRest(rest)) {
+      levels[n] = sum;
+      ++depth;
+      if (++n == kLevels) {
+        at = PlacedOriginAtRest(rest, depth);
+        break;
+      }
+      level = rest;
+      continue;
+    }
     const CSXDPropBox* box = anchor->PeekBox();
-    if (!box || depth > kMaxAnchorDepth) return {place.origin.x + 0.0, place.origin.y + 0.0};
+    if (!box || depth > kMaxAnchorDepth) {
+      at = {level.origin.x + 0.0, level.origin.y + 0.0};
+      break;
+    }
+    levels[n++] = sum;
     at = PlacedOriginFrom(box, depth + 1);
+    break;
   }
-  return {place.origin.x + (at.x - place.anchor.base.x),
-          place.origin.y + (at.y - place.anchor.base.y)};
+  // As the walk over boxes takes each level: origin + (anchor's place - base).
+  while (n-- > 0) {
+    const Level& l = levels[n];
+    at = {l.x + (at.x - l.baseX), l.y + (at.y - l.baseY)};
+  }
+  return at;
 }
 
 SXPointD CSXDActiveZone::ShiftOf(const SXDAnchor& anchor) {

@@ -53,17 +53,22 @@ void CSXPendingRefList::ReleaseBlocks(size_t count) {
 }
 
 size_t CSXPendingRefList::Find(size_t from, uintptr_t slot) const {
+  // Searched block by block: a record's references are found a few entries after its mark, once
+  // for each reference a record at rest moves or drops.
+  constexpr uint64_t kSlotMask = (uint64_t{1} << kSlotBits) - 1;
   const size_t packed = Packed();
-  for (size_t i = from; i < packed; ++i) {
-    const auto& block = blocks_[i >> kBlockBits];
-    if (!block) {
-      i |= kBlock - 1;
-      continue;
+  for (size_t i = from; i < packed;) {
+    const size_t first = (i >> kBlockBits) << kBlockBits;
+    const size_t end = std::min(packed, first + kBlock);
+    if (const uint64_t* block = blocks_[i >> kBlockBits].get()) {
+      for (; i < end; ++i) {
+        if ((block[i - first] & kSlotMask) == slot) return i;
+      }
     }
-    if ((block[i & (kBlock - 1)] & ((uint64_t{1} << kSlotBits) - 1)) == slot) return i;
+    i = end;
   }
-  for (size_t i = 0; i < wide_.size(); ++i) {
-    if (i + packed >= from && wide_[i].slot == slot) return packed + i;
+  for (size_t i = from > packed ? from - packed : 0; i < wide_.size(); ++i) {
+    if (wide_[i].slot == slot) return packed + i;
   }
   return SIZE_MAX;
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,7 @@ class CSXPtrChunks {
       Append(item);
       return {Place{chunks_.size() - 1, chunks_.back()->size - 1}, true};
     }
+    if (const auto hit = InsertAtFinger(item)) return {*hit, true};
     Place p = LowerBound(item);
     if (Holds(p, item)) return {p, false};
     if (chunks_[p.chunk]->size == kChunk) {
@@ -86,6 +88,8 @@ class CSXPtrChunks {
     chunk->items[p.at] = item;
     ++chunk->size;
     ++size_;
+    fingers_[nextFinger_] = {p.chunk, p.at + 1};
+    nextFinger_ = (nextFinger_ + 1) % kFingers;
     return {p, true};
   }
 
@@ -105,6 +109,34 @@ class CSXPtrChunks {
   }
 
  private:
+  // Where the last inserts went, each just after its member. A load adds the drawings of a few
+  // classes in turn, each class in rising order from its own pool: the next member of each comes
+  // right after the last one, found without a search. A finger is only a guess, checked against
+  // its neighbours (a split or an erase since moves members under it).
+  static constexpr uint32_t kFingers = 4;
+  std::optional<Place> InsertAtFinger(T* item) {
+    const std::less<T*> less;
+    for (Place& f : fingers_) {
+      if (f.chunk >= chunks_.size()) continue;
+      Chunk* chunk = chunks_[f.chunk];
+      if (chunk->size == kChunk || f.at > chunk->size || f.at == 0) continue;
+      if (!less(chunk->items[f.at - 1], item)) continue;
+      if (f.at < chunk->size
+              ? !less(item, chunk->items[f.at])
+              : f.chunk + 1 < chunks_.size() && !less(item, chunks_[f.chunk + 1]->items[0])) {
+        continue;
+      }
+      const Place p = f;
+      std::memmove(chunk->items + p.at + 1, chunk->items + p.at, (chunk->size - p.at) * sizeof(T*));
+      chunk->items[p.at] = item;
+      ++chunk->size;
+      ++size_;
+      ++f.at;
+      return p;
+    }
+    return std::nullopt;
+  }
+
   void Append(T* item) {
     if (chunks_.empty() || chunks_.back()->size == kChunk) chunks_.push_back(new Chunk());
     Chunk* last = chunks_.back();
@@ -114,6 +146,8 @@ class CSXPtrChunks {
 
   std::vector<Chunk*> chunks_;
   size_t size_ = 0;
+  Place fingers_[kFingers] = {};
+  uint32_t nextFinger_ = 0;
 };
 
 template <class T>

@@ -81,8 +81,29 @@ TEST(PtrSet, LargeSetsAgreeWithAnOrderedSetWhateverTheOrder) {
     interleaved.push_back(rising[i]);
     interleaved.push_back(rising[pool.size() / 2 + i]);
   }
+  // Three rising runs in turn, as a page's topics, lines and pictures, with a member from
+  // anywhere now and then: an insert after the last member of each run lands beside members the
+  // other runs put there, and the stray ones split chunks under the runs.
+  std::vector<int*> threeRuns;
+  const size_t third = pool.size() / 3;
+  std::vector<bool> taken(pool.size());
+  for (size_t i = 0; i < third; ++i) {
+    for (size_t run = 0; run < 3; ++run) {
+      const size_t at = run * third + i;
+      if (!taken[at]) threeRuns.push_back(rising[at]);
+      taken[at] = true;
+    }
+    if (i % 7 == 0) {
+      const size_t stray = (i * 7919) % pool.size();
+      if (!taken[stray]) threeRuns.push_back(rising[stray]);
+      taken[stray] = true;
+    }
+  }
+  for (size_t at = 0; at < pool.size(); ++at) {
+    if (!taken[at]) threeRuns.push_back(rising[at]);
+  }
   std::mt19937 random(5);
-  for (const auto* order : {&rising, &falling, &shuffled, &interleaved}) {
+  for (const auto* order : {&rising, &falling, &shuffled, &interleaved, &threeRuns}) {
     for (const auto* removal : {&rising, &falling, &shuffled}) {
       Set set;
       std::set<int*> model;

@@ -495,4 +495,42 @@ TEST(OpenedMapTopics, StepsUndoAndRedoStoreAsOnTheMapLoadedPlainly) {
   }
 }
 
+// A chain of topics deeper than a walk keeps in one go, each a child of the one before at an
+// uneven offset, the root moved since: every topic read at rest stands exactly where the same
+// topic read awake does, whatever the depth.
+TEST(OpenedMapTopics, ADeepChainAtRestStandsWhereItStandsAwake) {
+  std::vector<uint8_t> bytes;
+  {
+    TopicKernel k;
+    std::vector<CLMTopicDrawing*> chain{k.NewTopic(0, 0, 140, 60)};
+    for (int i = 1; i < 45; ++i) {
+      chain.push_back(k.NewTopic(37.3 * i, 0.1 * i * i - 11.7 * i, 80 + i % 5, 30));
+      k.Link(chain[chain.size() - 2], chain.back());
+    }
+    k.Step([&] {
+      for (size_t i = 1; i < chain.size(); ++i) chain[i]->PlaceAgainst(chain[i - 1]);
+    });
+    k.Step([&] { chain.front()->Offset({3.1, -0.7}); });
+    bytes = StoreReadBack(*k.kernel);
+  }
+  ASSERT_FALSE(bytes.empty());
+  LoadedMap opened(bytes, true);
+  LoadedMap plain(bytes, false);
+  ASSERT_TRUE(opened.loaded && plain.loaded);
+  const std::vector<CLMTopicDrawing*> atRest = opened.Topics();
+  const std::vector<CLMTopicDrawing*> awake = plain.Topics();
+  ASSERT_EQ(atRest.size(), 45u);
+  ASSERT_EQ(awake.size(), atRest.size());
+  for (size_t i = 0; i < atRest.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(atRest[i]->IsAtRest());
+    ASSERT_FALSE(awake[i]->IsAtRest());
+    const SXPointD a = atRest[i]->GetPlacedOrigin();
+    const SXPointD b = awake[i]->GetPlacedOrigin();
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+  }
+  EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
+}
+
 }  // namespace
