@@ -271,10 +271,12 @@ ILMTopicDrawing* CLMTopicDataManager::FindTopicDrawing(ILMBranchPos* position) c
 }
 
 void CLMTopicDataManager::ApplyCustomImage(ILMBranchPos* position) {
+  // Asked of every topic an open binds, and few have a shape picture: the drawing is looked up
+  // only for those.
   auto shape = shapePictures_.find(position);
-  ILMTopicDrawing* drawing = FindTopicDrawing(position);
-  if (shape == shapePictures_.end() || !drawing) return;
-  drawing->SetShapePictureId(shape->second);
+  if (shape == shapePictures_.end()) return;
+  if (ILMTopicDrawing* drawing = FindTopicDrawing(position))
+    drawing->SetShapePictureId(shape->second);
 }
 
 int32_t CLMTopicDataManager::GetLoadedShapePicture(ILMBranchPos* position) const {
