@@ -129,6 +129,8 @@ CLMTopicDataManager::~CLMTopicDataManager() {
   drawingOf_.clear();
   positionOf_.clear();
   namedBy_.clear();
+  takenLinks_.clear();
+  takenKeys_.clear();
   shapePictures_.clear();
 }
 
@@ -171,8 +173,49 @@ size_t CLMTopicDataManager::GetTopicDataCount() {
 
 // ---- bindings
 
+bool CLMTopicDataManager::CanTakeLinks() const {
+  return !linksSource_ && drawingOf_.empty() && positionOf_.empty() && namedBy_.empty();
+}
+
+bool CLMTopicDataManager::TakeLinks(const void* source, const LinkMap& links, const KeyMap& keys) {
+  if (!source || !CanTakeLinks() || links.size() != keys.size()) return false;
+  linksSource_ = source;
+  takenLinks_ = links;
+  takenKeys_ = keys;
+  return true;
+}
+
+void CLMTopicDataManager::ReleaseLinks(const void* source) {
+  if (!source || source != linksSource_) return;
+  linksSource_ = nullptr;
+  takenLinks_.clear();
+  takenKeys_.clear();
+}
+
+bool CLMTopicDataManager::InTakenLinks(ILMBranchPos* position, ILMTopicDrawing* drawing) const {
+  return linksSource_ && ((position && takenLinks_.contains(position)) ||
+                          (drawing && takenKeys_.contains(drawing)));
+}
+
+void CLMTopicDataManager::ThawLinks() {
+  if (!linksSource_) return;
+  LinkMap links;
+  links.swap(takenLinks_);
+  takenKeys_.clear();
+  linksSource_ = nullptr;
+  drawingOf_.reserve(drawingOf_.size() + links.size());
+  positionOf_.reserve(positionOf_.size() + links.size());
+  // As the page view would have bound them one by one: no drawing of these names another
+  // position, and none of these positions is in the tables.
+  for (const auto& [position, drawing] : links) {
+    drawingOf_.Set(position, drawing);
+    positionOf_.Set(drawing, position);
+  }
+}
+
 void CLMTopicDataManager::BindTopicData(ILMBranchPos* position, ILMTopicDrawing* drawing) {
   if (!position || !drawing) return;
+  if (InTakenLinks(position, drawing)) ThawLinks();
   ILMTopicDrawing* was = drawingOf_.Find(position);
   if (was != drawing) {
     // The position's drawing before, if it still names the position, goes on naming it.
@@ -187,6 +230,7 @@ void CLMTopicDataManager::BindTopicData(ILMBranchPos* position, ILMTopicDrawing*
 }
 
 void CLMTopicDataManager::RemoveTopicData(ILMBranchPos* position) {
+  if (InTakenLinks(position, nullptr)) ThawLinks();
   // Every drawing that names the position: its drawing, and the former ones in the reverse index
   // rather than found by a walk over all drawings.
   if (ILMTopicDrawing* drawing = drawingOf_.Find(position)) {
@@ -204,22 +248,35 @@ void CLMTopicDataManager::ForgetDeletedPositions() {
   };
   drawingOf_.ForEach(note);
   namedBy_.ForEach(note);
+  if (linksSource_) {
+    const size_t own = gone.size();
+    for (const auto& [position, drawing] : takenLinks_) note(position, drawing);
+    if (gone.size() > own) ThawLinks();
+  }
   for (ILMBranchPos* position : gone) RemoveTopicData(position);
 }
 
 ILMBranchPos* CLMTopicDataManager::FindBranchPos(ILMTopicDrawing* drawing) const {
-  return drawing ? positionOf_.Find(drawing) : nullptr;
+  if (!drawing) return nullptr;
+  if (ILMBranchPos* position = positionOf_.Find(drawing)) return position;
+  ILMBranchPos* const* taken = linksSource_ ? takenKeys_.Get(drawing) : nullptr;
+  return taken ? *taken : nullptr;
 }
 
 ILMTopicDrawing* CLMTopicDataManager::FindTopicDrawing(ILMBranchPos* position) const {
-  return position ? drawingOf_.Find(position) : nullptr;
+  if (!position) return nullptr;
+  if (ILMTopicDrawing* drawing = drawingOf_.Find(position)) return drawing;
+  ILMTopicDrawing* const* taken = linksSource_ ? takenLinks_.Get(position) : nullptr;
+  return taken ? *taken : nullptr;
 }
 
 void CLMTopicDataManager::ApplyCustomImage(ILMBranchPos* position) {
+  // Asked of every topic an open binds, and few have a shape picture: the drawing is looked up
+  // only for those.
   auto shape = shapePictures_.find(position);
-  ILMTopicDrawing* drawing = FindTopicDrawing(position);
-  if (shape == shapePictures_.end() || !drawing) return;
-  drawing->SetShapePictureId(shape->second);
+  if (shape == shapePictures_.end()) return;
+  if (ILMTopicDrawing* drawing = FindTopicDrawing(position))
+    drawing->SetShapePictureId(shape->second);
 }
 
 int32_t CLMTopicDataManager::GetLoadedShapePicture(ILMBranchPos* position) const {
@@ -511,11 +568,14 @@ bool CLMTopicDataManager::Store(CSXArch& ar) {
   CSXImageStore* custom = document_ ? document_->GetCustomPictures() : nullptr;
   // Positions in id order: the same document writes the same bytes.
   std::vector<std::pair<int32_t, std::pair<ILMTopicDrawing*, ILMBranchPos*>>> bound;
-  positionOf_.ForEach([&](ILMTopicDrawing* drawing, ILMBranchPos* position) {
+  auto collect = [&](ILMTopicDrawing* drawing, ILMBranchPos* position) {
     if (position && !IsDeletedPosition(position)) {
       bound.push_back({StoredIdOf(KernelObjectOf(position)), {drawing, position}});
     }
-  });
+  };
+  positionOf_.ForEach(collect);
+  if (linksSource_)
+    for (const auto& [drawing, position] : takenKeys_) collect(drawing, position);
   // Drawings of one position (there may be several) by their own ids.
   auto drawingId = [](ILMTopicDrawing* d) {
     CSXDDrawing* drawing = d ? d->AsDrawing() : nullptr;
@@ -612,9 +672,6 @@ bool CLMTopicDataManager::Load(CSXArch& ar) {
     CLLMTopicData* data = &made_.emplace_back(owner);
     added.emplace_back(key, data);
   }
-  // The page views bind a drawing to each topic once the file is read.
-  drawingOf_.reserve(drawingOf_.size() + added.size());
-  positionOf_.reserve(positionOf_.size() + added.size());
   if (f && f->list.empty()) {
     // An opened file fills an empty list: in key order at once rather than one insert each.
     // By key alone: the keys are distinct, so the order is the same for less work.

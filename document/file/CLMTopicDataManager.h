@@ -122,6 +122,15 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   void RemoveTopicData(ILMBranchPos* position);
   ILMBranchPos* FindBranchPos(ILMTopicDrawing* drawing) const;
   ILMTopicDrawing* FindTopicDrawing(ILMBranchPos* position) const;
+  // A page view just read holds the same pairs both ways for its undo history: a copy of its
+  // links (which shares their chunks) answers for the bindings until the first change to one of
+  // them. Only while nothing is bound here and every drawing has one position; false otherwise.
+  using LinkMap = CSXChunkedMap<ILMBranchPos*, ILMTopicDrawing*>;
+  using KeyMap = CSXChunkedMap<ILMTopicDrawing*, ILMBranchPos*>;
+  bool CanTakeLinks() const;
+  bool TakeLinks(const void* source, const LinkMap& links, const KeyMap& keys);
+  // The source's links answer no more (its drawings go with it).
+  void ReleaseLinks(const void* source);
   void ApplyCustomImage(ILMBranchPos* position);
   // The shape picture item 440 loaded for a position; -1 when none.
   int32_t GetLoadedShapePicture(ILMBranchPos* position) const;
@@ -140,6 +149,9 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   int32_t StoredIdOf(const CSXObject* object) const;
   bool Store(CSXArch& ar);
   bool Load(CSXArch& ar);
+  // The taken links become bindings of the tables before one of them changes.
+  void ThawLinks();
+  bool InTakenLinks(ILMBranchPos* position, ILMTopicDrawing* drawing) const;
   void OnBranchAdded(ILMBranch* topic);
   void OnBranchDeleted(ILMBranch* topic);
 
@@ -153,6 +165,10 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   // The drawings whose positionOf_ entry names a position that took another drawing since
   // (usually none), so that forgetting a position does not walk every drawing.
   TSXPointerTable<ILMBranchPos*, ILMTopicDrawing*> namedBy_;
+  // Bindings taken from a page view's links (see TakeLinks), besides those of the tables.
+  const void* linksSource_ = nullptr;
+  LinkMap takenLinks_;
+  KeyMap takenKeys_;
   std::map<ILMBranchPos*, int32_t> shapePictures_;
   // Every topic data made here, the deleted ones too: the undo history and the drawings may name
   // them until the manager goes. Two words each, in blocks that never move.

@@ -72,6 +72,7 @@ CLMIdeoraViewController::~CLMIdeoraViewController() {
   // The topic data must not keep drawings that go with this page view.
   auto* links = static_cast<CLMIdeoraViewControllerProp*>(PeekCurrentState());
   if (CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr; links) {
+    if (data) data->ReleaseLinks(this);
     for (const auto& [placement, drawing] : links->topicDrawings)
       if (data->FindTopicDrawing(placement) == drawing) data->RemoveTopicData(placement);
   }
@@ -255,13 +256,24 @@ void CLMIdeoraViewController::RebindTopicData() {
   CLMIdeoraViewControllerProp* links = Links();
   if (!data || !links) return;
   data->ForgetDeletedPositions();
+  // Nothing bound yet (a page just read): when every link would be bound, the links themselves
+  // answer for the bindings rather than a second table of the same pairs.
+  bool bindEach = true;
+  if (data->CanTakeLinks() &&
+      std::all_of(links->topicDrawings.begin(), links->topicDrawings.end(), [](const auto& link) {
+        auto* td = SXCachedCast<CLMTopicDrawing>(link.second);
+        return link.first && td && !td->IsDeleted() && IsAliveObject(link.first);
+      }))
+    bindEach = !data->TakeLinks(this, links->topicDrawings.Links(), links->topicDrawings.Keys());
   for (const auto& [placement, drawing] : links->topicDrawings) {
     if (!placement || !drawing || !IsAliveObject(placement)) continue;
     if (auto* td = dynamic_cast<CLMTopicDrawing*>(drawing); td && !td->IsDeleted()) {
       td->SetTopicData(data);
       // Whatever drawing was bound to the topic before is forgotten both ways.
-      data->RemoveTopicData(placement);
-      data->BindTopicData(placement, drawing);
+      if (bindEach) {
+        data->RemoveTopicData(placement);
+        data->BindTopicData(placement, drawing);
+      }
     }
     BindEditData(placement, drawing);
   }
@@ -739,6 +751,8 @@ void CLMIdeoraViewController::ClearAllDrawings() {
   CLMIdeoraDrawManager* dm = GetDrawManager();
   if (!links || !dm || !drawKernel_) return;
   CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
+  // The links answer for no binding once their drawings are gone.
+  if (data) data->ReleaseLinks(this);
   drawKernel_->GetContext()->BeginChange();
   // Relation drawings go as well: nothing else would delete them.
   for (const auto& [placement, drawing] : links->relationDrawings) {

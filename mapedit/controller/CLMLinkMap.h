@@ -55,6 +55,10 @@ class CLMLinkMap {
     keys_.clear();
   }
 
+  // Both directions as they stand, for a reader that keeps a copy (which shares their chunks).
+  const Map& Links() const { return links_; }
+  const CSXChunkedMap<V, K>& Keys() const { return keys_; }
+
   // The reverse index follows from the links, so the links alone decide equality.
   bool operator==(const CLMLinkMap& other) const { return links_ == other.links_; }
 

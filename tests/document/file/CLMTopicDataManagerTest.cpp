@@ -438,39 +438,97 @@ TEST_F(TopicDataTest, ATopicListedTwiceKeepsItsFirstEntry) {
 namespace {
 
 // Bindings of positions and drawings as a plain model gives them: each side remembers the last
-// binding it took part in until its position is removed.
+// binding it took part in until its position is removed. The same whether the session starts
+// with nothing bound or from a page view's links taken over as they were read.
 TEST_F(TopicDataTest, BindingsFollowARandomSessionOfBindsAndRemovals) {
   std::array<char, 6> positionSlots{};
   std::array<char, 6> drawingSlots{};
   auto position = [&](size_t i) { return reinterpret_cast<ILMBranchPos*>(&positionSlots[i]); };
   auto drawing = [&](size_t i) { return reinterpret_cast<ILMTopicDrawing*>(&drawingSlots[i]); };
-  std::map<ILMBranchPos*, ILMTopicDrawing*> drawingOf;
-  std::map<ILMTopicDrawing*, ILMBranchPos*> positionOf;
-  std::mt19937 rng(440);
-  std::uniform_int_distribution<size_t> pick(0, positionSlots.size() - 1);
-  for (int step = 0; step < 400; ++step) {
-    ILMBranchPos* p = position(pick(rng));
-    if (rng() % 3 == 0) {
-      topics_->RemoveTopicData(p);
-      drawingOf.erase(p);
-      std::erase_if(positionOf, [&](const auto& e) { return e.second == p; });
-    } else {
-      ILMTopicDrawing* d = drawing(pick(rng));
-      topics_->BindTopicData(p, d);
-      drawingOf[p] = d;
-      positionOf[d] = p;
+  for (const bool fromLinks : {false, true}) {
+    SCOPED_TRACE(fromLinks ? "from links" : "from nothing");
+    std::map<ILMBranchPos*, ILMTopicDrawing*> drawingOf;
+    std::map<ILMTopicDrawing*, ILMBranchPos*> positionOf;
+    if (fromLinks) {
+      CLMTopicDataManager::LinkMap links;
+      CLMTopicDataManager::KeyMap keys;
+      // Pairs crossed over, so that no slot is bound to its own number.
+      for (size_t i = 0; i < 4; ++i) {
+        links.Set(position(i), drawing(3 - i));
+        keys.Set(drawing(3 - i), position(i));
+        drawingOf[position(i)] = drawing(3 - i);
+        positionOf[drawing(3 - i)] = position(i);
+      }
+      ASSERT_TRUE(topics_->TakeLinks(this, links, keys));
     }
-    for (size_t i = 0; i < positionSlots.size(); ++i) {
-      auto dIt = drawingOf.find(position(i));
-      ASSERT_EQ(topics_->FindTopicDrawing(position(i)),
-                dIt == drawingOf.end() ? nullptr : dIt->second)
-          << step;
-      auto pIt = positionOf.find(drawing(i));
-      ASSERT_EQ(topics_->FindBranchPos(drawing(i)), pIt == positionOf.end() ? nullptr : pIt->second)
-          << step;
+    std::mt19937 rng(440);
+    std::uniform_int_distribution<size_t> pick(0, positionSlots.size() - 1);
+    for (int step = 0; step < 400; ++step) {
+      ILMBranchPos* p = position(pick(rng));
+      if (rng() % 3 == 0) {
+        topics_->RemoveTopicData(p);
+        drawingOf.erase(p);
+        std::erase_if(positionOf, [&](const auto& e) { return e.second == p; });
+      } else {
+        ILMTopicDrawing* d = drawing(pick(rng));
+        topics_->BindTopicData(p, d);
+        drawingOf[p] = d;
+        positionOf[d] = p;
+      }
+      for (size_t i = 0; i < positionSlots.size(); ++i) {
+        auto dIt = drawingOf.find(position(i));
+        ASSERT_EQ(topics_->FindTopicDrawing(position(i)),
+                  dIt == drawingOf.end() ? nullptr : dIt->second)
+            << step;
+        auto pIt = positionOf.find(drawing(i));
+        ASSERT_EQ(topics_->FindBranchPos(drawing(i)),
+                  pIt == positionOf.end() ? nullptr : pIt->second)
+            << step;
+      }
     }
+    for (size_t i = 0; i < positionSlots.size(); ++i) topics_->RemoveTopicData(position(i));
   }
-  for (size_t i = 0; i < positionSlots.size(); ++i) topics_->RemoveTopicData(position(i));
+}
+
+// Links are taken over only where binding them one by one gives the same: nothing bound yet,
+// and no drawing linked to two positions. They answer no more once their source lets them go.
+TEST_F(TopicDataTest, LinksAreTakenOnlyIntoNothingAndAnswerUntilReleased) {
+  std::array<char, 3> positionSlots{};
+  std::array<char, 3> drawingSlots{};
+  auto position = [&](size_t i) { return reinterpret_cast<ILMBranchPos*>(&positionSlots[i]); };
+  auto drawing = [&](size_t i) { return reinterpret_cast<ILMTopicDrawing*>(&drawingSlots[i]); };
+  CLMTopicDataManager::LinkMap links;
+  CLMTopicDataManager::KeyMap keys;
+  links.Set(position(0), drawing(0));
+  keys.Set(drawing(0), position(0));
+  links.Set(position(1), drawing(0));  // one drawing for two positions: its key is the last
+  keys.Set(drawing(0), position(1));
+  EXPECT_FALSE(topics_->TakeLinks(this, links, keys));
+  links.Set(position(1), drawing(1));
+  keys.Set(drawing(1), position(1));
+  keys.Set(drawing(0), position(0));
+  topics_->BindTopicData(position(2), drawing(2));
+  EXPECT_FALSE(topics_->CanTakeLinks());
+  EXPECT_FALSE(topics_->TakeLinks(this, links, keys));
+  topics_->RemoveTopicData(position(2));
+  ASSERT_TRUE(topics_->TakeLinks(this, links, keys));
+  EXPECT_FALSE(topics_->TakeLinks(this, links, keys));
+  // A binding of positions and drawings of no link keeps the links as they are.
+  topics_->BindTopicData(position(2), drawing(2));
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(topics_->FindTopicDrawing(position(i)), drawing(i)) << i;
+    EXPECT_EQ(topics_->FindBranchPos(drawing(i)), position(i)) << i;
+  }
+  // Another source lets go of nothing.
+  topics_->ReleaseLinks(&links);
+  EXPECT_EQ(topics_->FindTopicDrawing(position(0)), drawing(0));
+  topics_->ReleaseLinks(this);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(topics_->FindTopicDrawing(position(i)), nullptr) << i;
+    EXPECT_EQ(topics_->FindBranchPos(drawing(i)), nullptr) << i;
+  }
+  EXPECT_EQ(topics_->FindTopicDrawing(position(2)), drawing(2));
+  topics_->RemoveTopicData(position(2));
 }
 
 }  // namespace
