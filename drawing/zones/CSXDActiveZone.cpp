@@ -292,18 +292,30 @@ namespace {
 // A chain of anchors is a path up a tree of topics; the bound only stops a broken one.
 constexpr int kMaxAnchorDepth = 4096;
 
+// The levels one loop of a chain walk keeps on the stack before it goes on in a nested call.
+constexpr int kChainLevels = 32;
+struct SChainLevel {
+  double x;
+  double y;
+  double baseX;
+  double baseY;
+};
+
+// Sums back from the far end, each level as origin + (anchor's place - base), so that every sum
+// is the one a nested walk takes.
+SXPointD SumBack(const SChainLevel* levels, int n, SXPointD at) {
+  while (n-- > 0) {
+    const SChainLevel& l = levels[n];
+    at = {l.x + (at.x - l.baseX), l.y + (at.y - l.baseY)};
+  }
+  return at;
+}
+
 // Where the geometry of `box` stands, its anchors followed up the chain; `depth` anchors were
-// followed to reach it. Walked in a loop and summed back from the far end, each level as
-// origin + (anchor's place - base), so that every sum is the one a nested walk takes.
+// followed to reach it. Walked in a loop and summed back from the far end.
 SXPointD PlacedOriginFrom(const CSXDPropBox* box, int depth) {
-  constexpr int kLevels = 32;
   // Left unset: only the levels walked are read.
-  struct Level {
-    double x;
-    double y;
-    double baseX;
-    double baseY;
-  } levels[kLevels];
+  SChainLevel levels[kChainLevels];
   int n = 0;
   SXPointD at;
   for (const CSXDPropBox* level = box;;) {
@@ -336,17 +348,13 @@ SXPointD PlacedOriginFrom(const CSXDPropBox* box, int depth) {
     }
     levels[n] = {g->origin.x, g->origin.y, a->base.x, a->base.y};
     ++depth;
-    if (++n == kLevels) {
+    if (++n == kChainLevels) {
       at = PlacedOriginFrom(next, depth);
       break;
     }
     level = next;
   }
-  while (n-- > 0) {
-    const Level& l = levels[n];
-    at = {l.x + (at.x - l.baseX), l.y + (at.y - l.baseY)};
-  }
-  return at;
+  return SumBack(levels, n, at);
 }
 
 }  // namespace
@@ -358,13 +366,7 @@ SXPointD CSXDActiveZone::PlacedOriginIn(const CSXDPropBox* box) const {
 SXPointD CSXDActiveZone::PlacedOriginAtRest(const SXDPlace& place, int depth) {
   // Walked in a loop, as PlacedOriginFrom walks boxes: a load lays every topic by reading the
   // chains of its parents, and a call per level cost more than the level's own reading.
-  constexpr int kLevels = 32;
-  struct Level {
-    double x;
-    double y;
-    double baseX;
-    double baseY;
-  } levels[kLevels];
+  SChainLevel levels[kChainLevels];
   int n = 0;
   SXDPlace level = place;
   SXPointD at;
@@ -374,11 +376,11 @@ SXPointD CSXDActiveZone::PlacedOriginAtRest(const SXDPlace& place, int depth) {
       at = level.origin;
       break;
     }
-    const Level sum{level.origin.x, level.origin.y, level.anchor.base.x, level.anchor.base.y};
+    const SChainLevel sum{level.origin.x, level.origin.y, level.anchor.base.x, level.anchor.base.y};
     if (SXDPlace rest; depth <= kMaxAnchorDepth && anchor->ReadPlaceAtRest(rest)) {
       levels[n] = sum;
       ++depth;
-      if (++n == kLevels) {
+      if (++n == kChainLevels) {
         at = PlacedOriginAtRest(rest, depth);
         break;
       }
@@ -394,12 +396,7 @@ SXPointD CSXDActiveZone::PlacedOriginAtRest(const SXDPlace& place, int depth) {
     at = PlacedOriginFrom(box, depth + 1);
     break;
   }
-  // As the walk over boxes takes each level: origin + (anchor's place - base).
-  while (n-- > 0) {
-    const Level& l = levels[n];
-    at = {l.x + (at.x - l.baseX), l.y + (at.y - l.baseY)};
-  }
-  return at;
+  return SumBack(levels, n, at);
 }
 
 SXPointD CSXDActiveZone::ShiftOf(const SXDAnchor& anchor) {
