@@ -307,44 +307,54 @@ bool CLMTopicDataManager::TrustStoredTextSizes(const std::vector<CLMTopicDrawing
     SXStringView text;
     double wrap;
     SXPointD size;
-    CLMTopicDrawing* drawing;  // null for a number text
   };
-  // In small blocks: the open calls this with its highest memory reached, whose free room lies
-  // in small pieces, and one block of a large map's texts would stand above them all.
-  std::deque<Stored> stored;
+  // A word per text, read again from its topic when asked: the open calls this near its highest
+  // memory. The low bit marks a topic's number text. In small blocks, since the free room then
+  // lies in small pieces and one block of a large map's texts would stand above them all.
+  std::deque<uintptr_t> texts;
   for (CLMTopicDrawing* d : drawings) {
     // Read as the topics rest: the open holds no snapshot of them here.
     CLMTopicDrawing::StoredText f;
     // A pending manual resize measures at a width of its own.
     if (!d || !d->ReadStoredText(f) || f.extras->requestedWrap > 0) continue;
-    stored.push_back({f.text, f.extras->textWidth, f.textSize, d});
-    const SLMTopicExtraFields& x = *f.extras;
-    if (!x.numberText.empty()) stored.push_back({x.numberText, kUnwrapped, x.numberSize, nullptr});
+    static_assert(alignof(CLMTopicDrawing) > 1);
+    texts.push_back(reinterpret_cast<uintptr_t>(d));
+    if (!f.extras->numberText.empty()) texts.push_back(reinterpret_cast<uintptr_t>(d) | 1);
   }
-  if (stored.empty()) return false;
+  if (texts.empty()) return false;
+  // Nothing here changes a topic's stored text: every read gives what the first one gave.
+  auto at = [&texts](size_t i) {
+    auto* d = reinterpret_cast<CLMTopicDrawing*>(texts[i] & ~uintptr_t{1});
+    CLMTopicDrawing::StoredText f;
+    d->ReadStoredText(f);
+    if (texts[i] & 1) return Stored{f.extras->numberText, kUnwrapped, f.extras->numberSize};
+    return Stored{f.text, f.extras->textWidth, f.textSize};
+  };
   // The sample: texts spread over the map, and the first text of every set of fonts a rich text
   // names, since a font missing here changes only the texts that use it.
-  const size_t step = std::max<size_t>(1, stored.size() / kTrustSample);
+  const size_t step = std::max<size_t>(1, texts.size() / kTrustSample);
   std::unordered_set<SXStringView> fontSets;
-  for (size_t i = 0; i < stored.size(); ++i) {
-    const bool newFonts = fontSets.insert(FontTableOf(stored[i].text)).second;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const Stored s = at(i);
+    const bool newFonts = fontSets.insert(FontTableOf(s.text)).second;
     if (i % step != 0 && !newFonts) continue;
     TSXPoint<double> size;
-    if (!measurer_.MeasureAnew(stored[i].text, stored[i].wrap, size) || size != stored[i].size)
-      return false;
+    if (!measurer_.MeasureAnew(s.text, s.wrap, size) || size != s.size) return false;
   }
   // Equal texts stored with different sizes are left to be measured. Equal keys are found
   // next to each other once sorted by their hash: no node per text as a hashed map takes.
+  // Half a hash is enough: equal halves of unequal texts are told apart by their texts.
   struct Keyed {
-    size_t hash;
+    uint32_t hash;
     uint32_t index;
   };
   std::vector<Keyed> keyed;
-  keyed.reserve(stored.size());
-  for (size_t i = 0; i < stored.size(); ++i) {
-    const size_t hash = std::hash<SXStringView>()(stored[i].text) ^
-                        (std::hash<double>()(stored[i].wrap) * 0x9E3779B97F4A7C15ull);
-    keyed.push_back({hash, static_cast<uint32_t>(i)});
+  keyed.reserve(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const Stored s = at(i);
+    const size_t hash =
+        std::hash<SXStringView>()(s.text) ^ (std::hash<double>()(s.wrap) * 0x9E3779B97F4A7C15ull);
+    keyed.push_back({static_cast<uint32_t>(hash ^ (hash >> 32)), static_cast<uint32_t>(i)});
   }
   std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
@@ -352,20 +362,21 @@ bool CLMTopicDataManager::TrustStoredTextSizes(const std::vector<CLMTopicDrawing
   // Set once an entry is grouped with the equal texts. A group whose sizes agree, and agree with
   // an answer remembered before, is trusted: its drawings keep their sizes and its number text is
   // remembered by the first of the group.
-  std::vector<uint8_t> taken(stored.size(), 0);
+  std::vector<uint8_t> taken(texts.size(), 0);
   std::vector<uint32_t> group;
   std::vector<uint32_t> remembered;
   for (size_t run = 0; run < keyed.size();) {
     size_t end = run + 1;
     while (end < keyed.size() && keyed[end].hash == keyed[run].hash) ++end;
     for (size_t j = run; j < end; ++j) {
-      const Stored& s = stored[keyed[j].index];
       if (taken[keyed[j].index]) continue;
+      const Stored s = at(keyed[j].index);
       group.assign(1, keyed[j].index);
       bool same = true;
       for (size_t k = j + 1; k < end; ++k) {
-        const Stored& t = stored[keyed[k].index];
-        if (taken[keyed[k].index] || !(t.text == s.text && t.wrap == s.wrap)) continue;
+        if (taken[keyed[k].index]) continue;
+        const Stored t = at(keyed[k].index);
+        if (!(t.text == s.text && t.wrap == s.wrap)) continue;
         taken[keyed[k].index] = 1;
         group.push_back(keyed[k].index);
         if (t.size != s.size) same = false;
@@ -374,10 +385,10 @@ bool CLMTopicDataManager::TrustStoredTextSizes(const std::vector<CLMTopicDrawing
       if (!same || measurer_.Contradicts(s.text, s.wrap, s.size)) continue;
       bool number = false;
       for (uint32_t i : group) {
-        if (stored[i].drawing)
-          stored[i].drawing->TrustStoredTextSize();
-        else
+        if (texts[i] & 1)
           number = true;
+        else
+          reinterpret_cast<CLMTopicDrawing*>(texts[i])->TrustStoredTextSize();
       }
       if (number) remembered.push_back(keyed[j].index);
     }
@@ -388,7 +399,10 @@ bool CLMTopicDataManager::TrustStoredTextSizes(const std::vector<CLMTopicDrawing
   std::vector<uint8_t>().swap(taken);
   std::sort(remembered.begin(), remembered.end());
   measurer_.Reserve(measurer_.GetEntryCount() + remembered.size());
-  for (uint32_t i : remembered) measurer_.Remember(stored[i].text, stored[i].wrap, stored[i].size);
+  for (uint32_t i : remembered) {
+    const Stored s = at(i);
+    measurer_.Remember(s.text, s.wrap, s.size);
+  }
   return true;
 }
 

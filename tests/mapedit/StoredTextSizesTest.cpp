@@ -117,5 +117,34 @@ TEST_F(StoredTextSizesTest, SizesStoredWithOtherFontsAreMeasuredAnew) {
   }
 }
 
+// Numbered topics keep a second stored text each, read beside the topic's own: the opened page
+// shows what was written, and every number text stands at the size measuring it gives here.
+TEST_F(StoredTextSizesTest, AnOpenedNumberedMapShowsWhatMeasuringGives) {
+  MapEditDoc m;
+  Build(m);
+  CLMIdeoraViewController& written = *m.Controller(m.Pages().front());
+  written.ToggleAutoNumeration();
+  ASSERT_TRUE(written.IsAutoNumeration());
+  const std::string shown = DumpPage(written);
+
+  MapEditDoc loaded;
+  SaveAndOpen(m, loaded);
+  CLMIdeoraViewController& c = *loaded.Controller(loaded.Pages().front());
+  CLMTopicDataManager& topics = *loaded.doc->GetTopicDataManager();
+  ExpectMeasuredSizes(topics.GetMeasurer(), c);
+  size_t numbered = 0;
+  for (CLMTopicDrawing* d : TopicDrawings(c)) {
+    CLMTopicDrawing::StoredText f;
+    ASSERT_TRUE(d->ReadStoredText(f));
+    if (f.extras->numberText.empty()) continue;
+    ++numbered;
+    SXPointD eager;
+    ASSERT_TRUE(topics.MeasureTextUnwrapped(f.extras->numberText, eager));
+    EXPECT_EQ(eager, f.extras->numberSize) << SXToUtf8(f.extras->numberText);
+  }
+  EXPECT_GT(numbered, TopicDrawings(c).size() / 2);
+  EXPECT_EQ(DumpPage(c), shown);
+}
+
 }  // namespace
 }  // namespace ideora::test
