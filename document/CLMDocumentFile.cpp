@@ -11,6 +11,7 @@
 
 #include "document/CLMDocument.h"
 #include "document/services/ILMAppFunctions.h"
+#include "framework/core/SXHeapWarmer.h"
 #include "framework/core/SXPhaseTrace.h"
 #include "framework/format/CLLFormatManager.h"
 #include "framework/io/CSXFile.h"
@@ -219,6 +220,8 @@ bool CLMDocument::LoadFromFile(const SXString& path) {
   if (!serializer_) return false;
   CSXFile file(path, kSXFileModeLoad);
   if (!file.IsOpen() || file.GetLength() <= 0) return false;
+  // A map's heap grows by about nine tenths of its file's size; three quarters stays below.
+  SXHeapWarmer warmer(static_cast<size_t>(file.GetLength()) / 4 * 3);
   // What the undo step cannot take back is kept aside and put back after a failure.
   std::vector<uint8_t> info = KeepItem(*docInfo_);
   std::vector<uint8_t> formats = KeepItem(*formats_);
