@@ -62,9 +62,10 @@ double ResidentMB() {
          (1024.0 * 1024.0);
 }
 
+// The reading thread's own: the heap warmer's threads work beside it.
 double CpuSeconds() {
   rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  getrusage(RUSAGE_THREAD, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
 #define SX_HEAP_WARMER 1
@@ -28,9 +29,11 @@ struct SXHeapWarmer::SState {
   std::mutex mutex;
   std::condition_variable wake;
   bool stop = false;
-  uintptr_t from = 0;
+  // Filled up to here, or being filled by one of the threads.
+  uintptr_t done = 0;
   uintptr_t limit = 0;
-  pthread_t thread{};
+  int threads = 0;
+  pthread_t thread[2]{};
 };
 
 #if SX_HEAP_WARMER
@@ -50,27 +53,26 @@ uintptr_t HeapEnd() {
   return static_cast<uintptr_t>(syscall(SYS_brk, 0));
 }
 
-// The thread allocates nothing: its first allocation or free would give it a heap of its own,
-// whose first page alone is as large as what the warming is to save.
+// The threads allocate nothing: a thread's first allocation or free would give it a heap of its
+// own, whose first page alone is as large as what the warming is to save.
 template <class State>
 void Fill(State& state) {
-  const uintptr_t limit = state.limit;
-  uintptr_t done = (state.from + kPage - 1) & ~(kPage - 1);
   std::unique_lock<std::mutex> lock(state.mutex);
-  while (!state.stop && done < limit) {
-    const uintptr_t end = std::min(HeapEnd() & ~(kPage - 1), limit);
-    if (end <= done) {
+  while (!state.stop && state.done < state.limit) {
+    const uintptr_t end = std::min(HeapEnd() & ~(kPage - 1), state.limit);
+    if (end <= state.done) {
       state.wake.wait_for(lock, std::chrono::microseconds(200));
       continue;
     }
-    const uintptr_t to = std::min(end, done + kSlice);
+    const uintptr_t from = state.done;
+    const uintptr_t to = std::min(end, from + kSlice);
+    state.done = to;
     lock.unlock();
     // Faults the pages in as a write would, and writes nothing: the reading thread may already
     // hold blocks there. Fails on a system without it, or when the heap shrank under us.
-    const bool filled = madvise(reinterpret_cast<void*>(done), to - done, MADV_POPULATE_WRITE) == 0;
+    const bool filled = madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
     lock.lock();
-    if (!filled) break;
-    done = to;
+    if (!filled) state.stop = true;
   }
 }
 
@@ -91,20 +93,27 @@ SXHeapWarmer::SXHeapWarmer(size_t expected) {
     return;
   }
   state_ = std::make_unique<SState>();
-  state_->from = start;
+  state_->done = (start + kPage - 1) & ~(kPage - 1);
   state_->limit = limit;
+  // A second thread when the machine has a core to spare for it: while the map's first parts
+  // are read the heap grows about as fast as one thread fills it.
+  const int wanted = std::thread::hardware_concurrency() > 2 ? 2 : 1;
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kStack);
-  const int made = pthread_create(
-      &state_->thread, &attributes,
-      [](void* state) -> void* {
-        Fill(*static_cast<SState*>(state));
-        return nullptr;
-      },
-      state_.get());
+  for (int i = 0; i < wanted; ++i) {
+    const int made = pthread_create(
+        &state_->thread[state_->threads], &attributes,
+        [](void* state) -> void* {
+          Fill(*static_cast<SState*>(state));
+          return nullptr;
+        },
+        state_.get());
+    if (made != 0) break;
+    ++state_->threads;
+  }
   pthread_attr_destroy(&attributes);
-  if (made != 0) {
+  if (state_->threads == 0) {
     state_.reset();
     mallopt(M_TOP_PAD, kDefaultTopPad);
     g_warming = false;
@@ -121,8 +130,8 @@ SXHeapWarmer::~SXHeapWarmer() {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->stop = true;
   }
-  state_->wake.notify_one();
-  pthread_join(state_->thread, nullptr);
+  state_->wake.notify_all();
+  for (int i = 0; i < state_->threads; ++i) pthread_join(state_->thread[i], nullptr);
   mallopt(M_TOP_PAD, kDefaultTopPad);
   g_warming = false;
 #endif

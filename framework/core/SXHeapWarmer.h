@@ -1,9 +1,10 @@
 #pragma once
 // Opening a large file grows the heap by hundreds of megabytes, and on the machines we run on the
 // system's zeroing of each fresh page, at the first write to it, takes a large part of the open.
-// While a warmer lives, the heap grows in larger steps and a second thread has the system fill
-// the new room (without writing to it) before the reading thread gets there. It fills no more
-// than the growth the caller expects, so the most memory the process holds stays as it would be.
+// While a warmer lives, the heap grows in larger steps and one or two threads of its own have the
+// system fill the new room (without writing to it) before the reading thread gets there. It fills
+// no more than the growth the caller expects, so the most memory the process holds stays as it
+// would be.
 
 #include <cstddef>
 #include <memory>
@@ -19,7 +20,7 @@ class SXHeapWarmer {
   SXHeapWarmer(const SXHeapWarmer&) = delete;
   SXHeapWarmer& operator=(const SXHeapWarmer&) = delete;
 
-  // Whether a thread is filling the heap's new room.
+  // Whether threads are filling the heap's new room.
   bool IsWarming() const { return state_ != nullptr; }
 
   // The growth below which no thread is started.
