@@ -129,6 +129,7 @@ CLMTopicDataManager::~CLMTopicDataManager() {
   drawingOf_.clear();
   positionOf_.clear();
   namedBy_.clear();
+  own_.clear();
   takenLinks_.clear();
   takenKeys_.clear();
   shapePictures_.clear();
@@ -149,21 +150,41 @@ int CLMTopicDataManager::OnEvent(Event& event) {
 }
 
 void CLMTopicDataManager::OnBranchAdded(ILMBranch* topic) {
-  if (!topic || FindTopicData(topic)) return;
-  CLLMTopicData* data = &made_.emplace_back(topic);
-  if (CLMTopicDataManagerProp* f = ListFields()) f->list.Set(topic, data);
+  if (!topic || HasTopicData(topic)) return;
+  if (CLMTopicDataManagerProp* f = ListFields()) f->list.Set(topic, nullptr);
 }
 
 void CLMTopicDataManager::OnBranchDeleted(ILMBranch* topic) {
-  if (!FindTopicData(topic)) return;
+  if (!HasTopicData(topic)) return;
   if (CLMTopicDataManagerProp* f = ListFields()) f->list.erase(topic);
 }
 
 CLLMTopicData* CLMTopicDataManager::FindTopicData(ILMBranch* topic) {
   CLMTopicDataManagerProp* f = ListFields();
-  if (!f) return nullptr;
-  CLLMTopicData* const* data = f->list.Get(topic);
-  return data ? *data : nullptr;
+  CLLMTopicData* const* data = f && topic ? f->list.Get(topic) : nullptr;
+  if (!data) return nullptr;
+  if (*data) return *data;
+  CLLMTopicData* own = own_.Find(topic);
+  if (!own) {
+    own = &made_.emplace_back(topic);
+    own_.Set(topic, own);
+  }
+  return own;
+}
+
+bool CLMTopicDataManager::HasTopicData(ILMBranch* topic) {
+  CLMTopicDataManagerProp* f = ListFields();
+  return f && topic && f->list.contains(topic);
+}
+
+CSXInplaceEditBaseData* CLMTopicDataManager::TopicEditData(ILMTopicDrawing* drawing, bool make) {
+  ILMBranchPos* position = FindBranchPos(drawing);
+  ILMBranch* topic = position && !IsDeletedPosition(position) ? position->GetBranch() : nullptr;
+  if (!topic || make) return FindTopicData(topic);
+  CLMTopicDataManagerProp* f = ListFields();
+  CLLMTopicData* const* data = f ? f->list.Get(topic) : nullptr;
+  if (!data) return nullptr;
+  return *data ? *data : own_.Find(topic);
 }
 
 size_t CLMTopicDataManager::GetTopicDataCount() {
@@ -530,7 +551,7 @@ bool CLMTopicDataManager::OnKernelMessage(SXKernelMessage& message) {
   if (message.kind != SLMBranchSizeQuery::kKind) return false;
   auto& query = static_cast<SLMBranchSizeQuery&>(message);
   ILMBranch* topic = query.object ? query.object->GetBranch() : nullptr;
-  const TSXPoint<double> size = topic && FindTopicData(topic) && FindTopicDrawing(query.object)
+  const TSXPoint<double> size = topic && HasTopicData(topic) && FindTopicDrawing(query.object)
                                     ? UpdateTopicDrawing(query.object)
                                     : CalculatePositionSize(query.object);
   query.width = size.x;
@@ -682,9 +703,8 @@ bool CLMTopicDataManager::Load(CSXArch& ar) {
   added.reserve(entries.size());
   seen.reserve(entries.size());
   for (const auto& [key, owner] : entries) {
-    if (FindTopicData(key) || !seen.insert(key).second) continue;
-    CLLMTopicData* data = &made_.emplace_back(owner);
-    added.emplace_back(key, data);
+    if (HasTopicData(key) || !seen.insert(key).second) continue;
+    added.emplace_back(key, key == owner ? nullptr : &made_.emplace_back(owner));
   }
   if (f && f->list.empty()) {
     // An opened file fills an empty list: in key order at once rather than one insert each.

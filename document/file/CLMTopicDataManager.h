@@ -45,7 +45,8 @@ class CLLMTopicData : public CSXInplaceEditBaseData {
 class CLMTopicDataManagerProp : public CSXStateUndoObjectData {
  public:
   // Chunked: a snapshot copy shares the chunks, so a step that adds one topic to a large map
-  // copies one chunk rather than an entry per topic.
+  // copies one chunk rather than an entry per topic. Null for a topic's own data (the topic is
+  // its owner), which is made only when first asked for.
   CSXChunkedMap<ILMBranch*, CLLMTopicData*> list;
   bool IsEqual(const ISXStateUndoObjectData& other) const override {
     return list == static_cast<const CLMTopicDataManagerProp&>(other).list;
@@ -111,8 +112,12 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   // ---- kernel
   bool OnKernelMessage(SXKernelMessage& message) override;
   int OnEvent(Event& event) override;
+  // Made for the topic when it has none yet but is listed.
   CLLMTopicData* FindTopicData(ILMBranch* topic);
+  bool HasTopicData(ILMBranch* topic);
   size_t GetTopicDataCount();
+  // The topic data of the drawing's topic.
+  CSXInplaceEditBaseData* TopicEditData(ILMTopicDrawing* drawing, bool make) override;
 
   // ---- bindings of the map views
   void BindTopicData(ILMBranchPos* position, ILMTopicDrawing* drawing);
@@ -173,6 +178,8 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   // Every topic data made here, the deleted ones too: the undo history and the drawings may name
   // them until the manager goes. Two words each, in blocks that never move.
   std::deque<CLLMTopicData> made_;
+  // The topics' own data made so far, by topic: the same one whenever the list names it again.
+  TSXPointerTable<ILMBranch*, CLLMTopicData*> own_;
   // What the last load put into the picture stores, taken back when the load fails later.
   std::vector<int32_t> loadedDocumentPictures_;
   std::vector<int32_t> loadedCustomPictures_;

@@ -156,8 +156,11 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   CSXCustomInplaceEdit* GetInplaceEditor(CSXDActiveZone* zone) override {
     return GetInplaceEditFor(zone);
   }
+  // The object set here, or else the topic's own from the size calculator.
   CSXInplaceEditBaseData* GetEditData() const override;
   void SetEditData(CSXInplaceEditBaseData* data) override;
+  // The same, but makes no object for the topic.
+  CSXInplaceEditBaseData* PeekEditData() const;
 
   // ---- ILMTopicDrawing
   void SetTopicOrigin(const SXPointD& point) override;
@@ -354,6 +357,7 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
 
  private:
   const SXDRef<CSXDActiveZone>* ButtonRef(int32_t number) const;
+  CSXInplaceEditBaseData* OwnEditData() const;
   // The text zone's field, read at rest as awake; null while deleted.
   const SXDRef<CSXDActiveZone>* ReadTextZoneRef() const;
   // The same field for writing.

@@ -335,7 +335,7 @@ void CLMTopicDrawing::DrawTextZone(ITKGraphics& g, const SXRectD& r) {
   const bool editing = substrate && substrate->GetCurrentEditor() == editor &&
                        editor->GetEditData() &&
                        (editor->GetEditData() == static_cast<CSXInplaceEditBaseData*>(this) ||
-                        editor->GetEditData() == GetEditData());
+                        editor->GetEditData() == PeekEditData());
   CSXRichTextService* service = dm->GetRichTextService();
   if ((editing && !dm->IsRenderingToBitmap()) || !service) return;
   SXRectD at = r;

@@ -466,6 +466,19 @@ CSXDDrawing* CLMTopicDrawing::GetPictureDrawing() const {
 }
 
 CSXInplaceEditBaseData* CLMTopicDrawing::GetEditData() const {
+  if (CSXInplaceEditBaseData* own = OwnEditData()) return own;
+  // Made when an edit asks: an opened map makes none for its topics.
+  auto* self = const_cast<CLMTopicDrawing*>(this);
+  return calculator_ ? calculator_->TopicEditData(self, true) : nullptr;
+}
+
+CSXInplaceEditBaseData* CLMTopicDrawing::PeekEditData() const {
+  if (CSXInplaceEditBaseData* own = OwnEditData()) return own;
+  auto* self = const_cast<CLMTopicDrawing*>(this);
+  return calculator_ ? calculator_->TopicEditData(self, false) : nullptr;
+}
+
+CSXInplaceEditBaseData* CLMTopicDrawing::OwnEditData() const {
   if (const SAside* rest = Resting()) return rest->kept->editData;
   const CLMTopicDrawingProp* f = TopicFields();
   return f ? f->editData : nullptr;

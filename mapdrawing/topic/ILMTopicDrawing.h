@@ -10,6 +10,7 @@
 
 class CSXDDrawing;
 class CSXDStyle;
+class CSXInplaceEditBaseData;
 class CLMTopicDrawing;
 class ILMBranchPos;
 
@@ -57,5 +58,12 @@ class ILMTopicSizeCalculator {
     (void)wrapWidth;
     (void)size;
     return false;
+  }
+  // What the in-place editor edits for the drawing's topic; null for none. `make` false only
+  // looks for one already made (a topic's is made when first asked for).
+  virtual CSXInplaceEditBaseData* TopicEditData(ILMTopicDrawing* drawing, bool make) {
+    (void)drawing;
+    (void)make;
+    return nullptr;
   }
 };

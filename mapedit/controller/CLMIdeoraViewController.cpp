@@ -275,7 +275,6 @@ void CLMIdeoraViewController::RebindTopicData() {
         data->BindTopicData(placement, drawing);
       }
     }
-    BindEditData(placement, drawing);
   }
 }
 
@@ -569,7 +568,6 @@ void CLMIdeoraViewController::CreateTopicDrawing(ILMBranchPos* placement) {
   if (data) drawing->SetTopicData(data);
   links->topicDrawings.Set(placement, drawing);
   if (data) data->BindTopicData(placement, drawing);
-  BindEditData(placement, drawing);
 }
 
 CLMRelationDrawing* CLMIdeoraViewController::CreateRelationDrawing(ILMRelationPos* placement) {

@@ -508,7 +508,6 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void StyleTree(ILMBranchPos* placement, int32_t depth, CSXRichTextService* text);
   CLMStylePreset* PageTheme(const CLMStylePresetManager& presets) const;
   void CreateInplaceEditors();
-  void BindEditData(ILMBranchPos* placement, ILMTopicDrawing* drawing);
   CSXDStyle* OwnStyleOf(CLMTopicDrawing* drawing, ILMBranchPos* placement);
   std::vector<std::pair<ILMBranchPos*, CLMTopicDrawing*>> SelectedTopics();
   std::vector<ILMBranchPos*> PageTopics() const;

@@ -25,15 +25,6 @@ CSXCustomInplaceEdit* CLMIdeoraViewController::GetMapTextEditor() const {
   return looks_ ? looks_->mapEditor.get() : nullptr;
 }
 
-void CLMIdeoraViewController::BindEditData(ILMBranchPos* placement, ILMTopicDrawing* drawing) {
-  auto* td = dynamic_cast<CLMTopicDrawing*>(drawing);
-  CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
-  ILMBranch* branch = placement ? placement->GetBranch() : nullptr;
-  if (!td || td->IsDeleted() || !data || !branch) return;
-  CLLMTopicData* topicData = data->FindTopicData(branch);
-  if (topicData && td->GetEditData() != topicData) td->SetEditData(topicData);
-}
-
 bool CLMIdeoraViewController::EditSelectedTopicText(int32_t character) {
   CLMIdeoraDrawManager* dm = GetDrawManager();
   ISXDDrawingSelection* selection = dm ? dm->GetSelection() : nullptr;

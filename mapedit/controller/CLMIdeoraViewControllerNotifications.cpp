@@ -71,7 +71,7 @@ bool CLMIdeoraViewController::HandleControllerNotification(CSXBroadcaster* sende
 bool CLMIdeoraViewController::OnTopicStyleChanged(CSXDStyle* style) {
   ILMBranch* owner = style ? FindStyleOwner(style) : nullptr;
   CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
-  if (!owner || !data || !data->FindTopicData(owner) || !page_) return false;
+  if (!owner || !data || !data->HasTopicData(owner) || !page_) return false;
   ILMBranchPos* placement = owner->GetBranchPos(page_);
   if (!placement || !IsOnPage(placement)) return true;
   SLMBranchSizeQuery query;

@@ -314,15 +314,6 @@ void CLMIdeoraViewController::BindLoadedRows(CLMLoadedTree& tree) {
   }
   loadedRows_.clear();
   loadedRows_.shrink_to_fit();
-  struct SBound {
-    ILMBranchPos* placement;
-    CSXGridControlNode* node;
-  };
-  std::vector<SBound> bound;
-  bound.reserve(outlineRows_.size());
-  outlineRows_.ForEach([&](ILMBranchPos* placement, CSXGridControlNode* node) {
-    bound.push_back({placement, node});
-  });
   CLMGridControl* grid = GetOutline();
   // A row belongs under its parent's row, or under the root when the parent stands alone.
   auto rowUnder = [&](ILMBranchPos* parent) {
@@ -330,13 +321,14 @@ void CLMIdeoraViewController::BindLoadedRows(CLMLoadedTree& tree) {
                                  : static_cast<CSXGridControlNode*>(grid->GetRoot());
   };
   std::vector<ILMBranchPos*> parents;
-  parents.reserve(bound.size());
-  for (const SBound& b : bound) {
-    ILMBranchPos* parent = grid ? tree.ParentOf(b.placement) : nullptr;
-    if (!parent) continue;
-    UpdateOutlineRowUnder(b.node, b.placement, rowUnder(parent));
+  parents.reserve(outlineRows_.size());
+  // Moving rows binds none: the bound rows are walked as they stand.
+  outlineRows_.ForEach([&](ILMBranchPos* placement, CSXGridControlNode* node) {
+    ILMBranchPos* parent = grid ? tree.ParentOf(placement) : nullptr;
+    if (!parent) return;
+    UpdateOutlineRowUnder(node, placement, rowUnder(parent));
     parents.push_back(parent);
-  }
+  });
   std::sort(parents.begin(), parents.end());
   parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
   for (ILMBranchPos* parent : parents)

@@ -187,6 +187,7 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
   }
   if (!ReadCount(ar, n, 8)) return false;
   std::vector<std::pair<ILMBranchPos*, CSXGridControlNode*>> rows;
+  rows.reserve(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
     int32_t topicId = -1;
     int32_t nodeId = -1;
@@ -287,10 +288,9 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
     for (CSXDDrawing* d : entry.drawings) links->drawingOwners.Set(d, placement);
   RebindTopicData();
   SXPhaseTrace::Mark("rebind: topic data");
-  // Each topic's parent is looked up once, for its row, its drawing and its sub-topics. The
-  // table is let go as soon as the drawings are bound: the open reaches its peak after that.
+  // Each topic's parent is found by its item's id, for its row, its drawing and its sub-topics.
+  // The table of ids is let go as soon as the drawings are bound.
   std::optional<CLMLoadedTree> tree(std::in_place, GetBranchManager());
-  tree->reserve(links->topicDrawings.size());
   BindLoadedRows(*tree);
   SXPhaseTrace::Mark("rebind: outline rows bound");
   ForgetOutlineHistory();

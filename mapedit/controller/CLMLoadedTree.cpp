@@ -25,15 +25,15 @@ CLMBranchPos* CLMLoadedTree::PosOf(const CLPTreeItem* item) const {
 }
 
 ILMBranchPos* CLMLoadedTree::ParentOf(ILMBranchPos* placement) {
-  if (ILMBranchPos* known = parents_.Find(placement)) return known == placement ? nullptr : known;
-  ILMBranchPos* parent = nullptr;
+  // Found by the item's id as cheaply as in a table of answers, which would hold an entry per
+  // topic while the open is at its highest.
   if (CLMBranchPos* pos = Mine(placement)) {
     CLPTreeItem* item = pos->GetItem();
-    parent = item ? PosOf(item->ParentItem()) : nullptr;
-  } else {
-    parent = placement->GetParentBranchPos();
+    return item ? PosOf(item->ParentItem()) : nullptr;
   }
-  parents_.Set(placement, parent ? parent : placement);
+  if (ILMBranchPos* known = others_.Find(placement)) return known == placement ? nullptr : known;
+  ILMBranchPos* parent = placement->GetParentBranchPos();
+  others_.Set(placement, parent ? parent : placement);
   return parent;
 }
 

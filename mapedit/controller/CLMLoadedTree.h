@@ -1,9 +1,8 @@
 #pragma once
 // The parent and the children of the topics of a page just read, as their placements answer
 // GetParentBranchPos and GetChildBranchPos, for one pass that changes neither topics nor
-// positions: a placement's answer is a search of the whole map's positions, so each parent is
-// asked once (for a topic's row, its drawing and its sub-topics) and the positions are found by
-// their items' ids in a table made once.
+// positions: a placement's answer is a search of the whole map's positions, so the positions
+// are found by their items' ids in a table made once.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +20,6 @@ class CLMLoadedTree {
  public:
   // `positions`: the manager of the page's placements; null asks each placement.
   explicit CLMLoadedTree(const CLMBranchManager* positions);
-  void reserve(size_t count) { parents_.reserve(count); }
   // The placement's parent; null for a topic that stands alone.
   ILMBranchPos* ParentOf(ILMBranchPos* placement);
   // The placement's child at `index` (0 to GetChildCount() - 1).
@@ -35,6 +33,7 @@ class CLMLoadedTree {
   const CLMBranchManager* positions_;
   const CSXObjectManager* objects_;  // the object manager of `positions`
   std::vector<CLMBranchPos*> byItemId_;
-  // A topic without a parent is entered as its own: a placement is never its own parent.
-  TSXPointerTable<const ILMBranchPos*, ILMBranchPos*> parents_;
+  // The parents of placements that are not of `positions`, asked of the placements once. A
+  // topic without a parent is entered as its own: a placement is never its own parent.
+  TSXPointerTable<const ILMBranchPos*, ILMBranchPos*> others_;
 };
