@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 #include "document/CLMDocument.h"
 #include "document/presets/CLMStylePresetManager.h"
@@ -355,16 +356,10 @@ bool CLMTopicDataManager::TrustStoredTextSizes(const std::vector<CLMTopicDrawing
   // names, since a font missing here changes only the texts that use it.
   const size_t step = std::max<size_t>(1, texts.size() / kTrustSample);
   std::unordered_set<SXStringView> fontSets;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    const Stored s = at(i);
-    const bool newFonts = fontSets.insert(FontTableOf(s.text)).second;
-    if (i % step != 0 && !newFonts) continue;
-    TSXPoint<double> size;
-    if (!measurer_.MeasureAnew(s.text, s.wrap, size) || size != s.size) return false;
-  }
   // Equal texts stored with different sizes are left to be measured. Equal keys are found
   // next to each other once sorted by their hash: no node per text as a hashed map takes.
-  // Half a hash is enough: equal halves of unequal texts are told apart by their texts.
+  // Half a hash is enough: equal halves of unequal texts are told apart by their texts. Keyed
+  // in the sample's walk: each read of a text goes back to its topic.
   struct Keyed {
     uint32_t hash;
     uint32_t index;
@@ -373,6 +368,11 @@ bool CLMTopicDataManager::TrustStoredTextSizes(const std::vector<CLMTopicDrawing
   keyed.reserve(texts.size());
   for (size_t i = 0; i < texts.size(); ++i) {
     const Stored s = at(i);
+    const bool newFonts = fontSets.insert(FontTableOf(s.text)).second;
+    if (i % step == 0 || newFonts) {
+      TSXPoint<double> size;
+      if (!measurer_.MeasureAnew(s.text, s.wrap, size) || size != s.size) return false;
+    }
     const size_t hash =
         std::hash<SXStringView>()(s.text) ^ (std::hash<double>()(s.wrap) * 0x9E3779B97F4A7C15ull);
     keyed.push_back({static_cast<uint32_t>(hash ^ (hash >> 32)), static_cast<uint32_t>(i)});
@@ -449,7 +449,9 @@ TSXPoint<double> CLMTopicDataManager::CalculateTopicSize(const SXString& text, C
                                                          CLMTopicDrawing* drawing) {
   LMTopicParts parts;
   SXString number;
-  ILMBranchPos* position = drawing ? FindBranchPos(drawing) : nullptr;
+  ILMBranchPos* position = !drawing             ? nullptr
+                           : drawing == sizing_ ? sizingPosition_
+                                                : FindBranchPos(drawing);
   bool numbered = false;
   if (position) {
     if (sizeBatch_ && sizeBatch_->numbering) {
@@ -534,7 +536,12 @@ TSXPoint<double> CLMTopicDataManager::CalculatePositionSize(ILMBranchPos* positi
 }
 
 TSXPoint<double> CLMTopicDataManager::UpdateTopicDrawing(ILMBranchPos* position) {
-  auto* drawing = dynamic_cast<CLMTopicDrawing*>(FindTopicDrawing(position));
+  return UpdateBoundTopicDrawing(position,
+                                 dynamic_cast<CLMTopicDrawing*>(FindTopicDrawing(position)));
+}
+
+TSXPoint<double> CLMTopicDataManager::UpdateBoundTopicDrawing(ILMBranchPos* position,
+                                                              CLMTopicDrawing* drawing) {
   ILMBranch* topic = position ? position->GetBranch() : nullptr;
   if (!drawing || !topic) return {};
   std::vector<int32_t> symbols;
@@ -543,7 +550,14 @@ TSXPoint<double> CLMTopicDataManager::UpdateTopicDrawing(ILMBranchPos* position)
   }
   drawing->SetSymbolIds(symbols);
   if (drawing->GetPictureId() != topic->GetPictureId()) drawing->SetImageId(topic->GetPictureId());
+  // While only taken links bind (one position to each drawing, both ways), the drawing's
+  // position is this one.
+  const bool known = linksSource_ && drawingOf_.empty() && positionOf_.empty();
+  const CLMTopicDrawing* const outer = std::exchange(sizing_, known ? drawing : nullptr);
+  ILMBranchPos* const outerPosition = std::exchange(sizingPosition_, position);
   drawing->RefreshLayout();
+  sizing_ = outer;
+  sizingPosition_ = outerPosition;
   return drawing->GetSize();
 }
 

@@ -85,6 +85,9 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   // At the wrap width (227 for 0 or less); 100 by 30 when nothing can measure.
   TSXPoint<double> MeasureTopicText(SXStringView text, double wrapWidth);
   virtual TSXPoint<double> UpdateTopicDrawing(ILMBranchPos* position);
+  // The same for the drawing the caller found bound to the position: an opened page updates
+  // every topic, and the look-up is done once.
+  TSXPoint<double> UpdateBoundTopicDrawing(ILMBranchPos* position, CLMTopicDrawing* drawing);
   // While one lives, each style's values and the numbering setting are read once for every topic
   // sized: an opened map sizes all its topics at once, and neither changes meanwhile.
   class CSizeBatch {
@@ -187,4 +190,7 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   bool loading_ = false;
   struct SSizeBatch;
   std::unique_ptr<SSizeBatch> sizeBatch_;
+  // The drawing UpdateBoundTopicDrawing lays out and its position, for its size's look-up.
+  const CLMTopicDrawing* sizing_ = nullptr;
+  ILMBranchPos* sizingPosition_ = nullptr;
 };

@@ -138,12 +138,8 @@ void CLMTopicDrawing::Relayout(const SXPointD& size) {
   }
   const SXPointD current = GetSize();
   SXPointD computed = current;
-  if (calculator_) {
-    // Read as the topic stands: a topic at rest whose layout is the stored one stays so.
-    StoredText stored;
-    const SXString text = ReadStoredText(stored) ? SXString(stored.text) : SXString();
-    computed = calculator_->CalculateTopicSize(text, GetStyle(false), this);
-  }
+  // Given the drawing, the calculator sizes the drawing's own text as it stands: no copy of it.
+  if (calculator_) computed = calculator_->CalculateTopicSize(SXString(), GetStyle(false), this);
   if ((computed.x != current.x || computed.y != current.y) && computed.x > 2 && computed.y > 2) {
     PostResize(computed);
   }

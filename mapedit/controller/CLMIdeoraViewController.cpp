@@ -617,7 +617,7 @@ void CLMIdeoraViewController::UpdateTopicDrawingUnder(ILMTopicDrawing* drawing,
   if (name != (td->ReadStoredText(stored) ? stored.text : SXStringView())) td->SetText(name);
   if (CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
       data && data->FindTopicDrawing(placement) == drawing) {
-    data->UpdateTopicDrawing(placement);
+    data->UpdateBoundTopicDrawing(placement, td);
   } else if (branch->GetPictureId() != td->GetPictureId()) {
     td->SetImageId(branch->GetPictureId());
     td->RefreshLayout();

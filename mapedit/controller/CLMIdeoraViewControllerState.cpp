@@ -324,11 +324,18 @@ void CLMIdeoraViewController::RebindAfterLoad(CSXArch& ar) {
     };
     // Every topic's line may be marked.
     laidOnce.Expect(links->topicDrawings.size());
+    // Siblings mostly come one after another: their parent's drawing is looked up once for them.
+    ILMBranchPos* lastParent = nullptr;
+    ILMTopicDrawing* lastAbove = nullptr;
     for (const auto& [placement, drawing] : links->topicDrawings) {
       if (data) data->ApplyCustomImage(placement);
       ILMBranchPos* parent = placement ? tree->ParentOf(placement) : nullptr;
-      ILMTopicDrawing* above = parent ? drawingOf(parent) : nullptr;
-      if (above && !tree->ParentOf(parent)) above = nullptr;
+      if (parent != lastParent) {
+        lastParent = parent;
+        lastAbove = parent ? drawingOf(parent) : nullptr;
+        if (lastAbove && !tree->ParentOf(parent)) lastAbove = nullptr;
+      }
+      ILMTopicDrawing* above = lastAbove;
       UpdateTopicDrawingUnder(drawing, placement, parent, above ? above->AsDrawing() : nullptr);
       // Binding a topic wakes it and may wake its parent: both rest again before the next, so
       // that the open never holds the snapshots of all its topics at once.

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 #include <filesystem>
 
 #include "document/CLMDocument.h"
@@ -262,6 +263,56 @@ TEST_F(TopicDataTest, ABoundDrawingGetsItsLayoutAndReportsItsNewSize) {
   // The text zone lies over the text, the third symbol 44 right of the strip.
   EXPECT_EQ(f->textZone->GetOrigin(), (SXPointD{94, 20}));
   EXPECT_EQ(f->textZone->GetSize(), f->textSize);
+}
+
+// A drawing laid out for its position carries that position's number, whether the topic data
+// bound the pair itself or answers from links taken over from a page view (as after an open),
+// where the lay-out is told the position rather than looking it up.
+TEST_F(TopicDataTest, ALaidOutDrawingCarriesItsOwnPositionsNumber) {
+  doc_->GetProperties()->SetBool(kPropAutoNumbering, true);
+  std::vector<ILMBranchPos*> positions;
+  for (const char16_t* name : {u"one", u"two", u"three"})
+    positions.push_back(AddTopic(*doc_, Root(), name));
+  std::map<bool, std::vector<SXString>> numbers;
+  for (const bool fromLinks : {false, true}) {
+    SCOPED_TRACE(fromLinks ? "from links" : "bound here");
+    CLMTopicDataManager::LinkMap links;
+    CLMTopicDataManager::KeyMap keys;
+    std::vector<CLMTopicDrawing*> drawings;
+    doc_->GetDrawKernel()->GetContext()->BeginChange();
+    for (ILMBranchPos* p : positions) {
+      auto* d = SXDCast<CLMTopicDrawing>(dm_->CreateDrawing(&CLMTopicDrawing::classID));
+      d->SetTopicData(topics_);
+      d->SetText(p->GetBranch()->GetTask()->GetName());
+      drawings.push_back(d);
+      links.Set(p, d);
+      keys.Set(d, p);
+    }
+    doc_->GetDrawKernel()->GetContext()->EndChange();
+    if (fromLinks) {
+      ASSERT_TRUE(topics_->TakeLinks(this, links, keys));
+    } else {
+      for (size_t i = 0; i < positions.size(); ++i)
+        topics_->BindTopicData(positions[i], drawings[i]);
+    }
+    doc_->GetDrawKernel()->GetContext()->BeginChange();
+    for (size_t i = 0; i < positions.size(); ++i)
+      topics_->UpdateBoundTopicDrawing(positions[i], drawings[i]);
+    doc_->GetDrawKernel()->GetContext()->EndChange();
+    for (CLMTopicDrawing* d : drawings) {
+      CLMTopicDrawing::StoredText stored;
+      ASSERT_TRUE(d->ReadStoredText(stored));
+      numbers[fromLinks].push_back(stored.extras->numberText);
+    }
+    topics_->ReleaseLinks(this);
+    for (ILMBranchPos* p : positions) topics_->RemoveTopicData(p);
+  }
+  const std::vector<SXString>& own = numbers[false];
+  ASSERT_EQ(own.size(), 3u);
+  EXPECT_FALSE(own[0].empty());
+  EXPECT_NE(own[0], own[1]);
+  EXPECT_NE(own[1], own[2]);
+  EXPECT_EQ(numbers[true], own);
 }
 
 TEST_F(TopicDataTest, SharedPicturesAreWrittenOnceAndComeBackAsDocumentPictures) {
