@@ -394,8 +394,6 @@ void CSXStateUndoManager::Record(std::unique_ptr<CSXStateUndoCommand> step) {
 }
 
 void CSXStateUndoManager::SettleBaseline(CSXStateUndoObject* o) {
-  // Made in this step and put to rest in it: settled already.
-  if (o->resting_) return;
   if (!o->deleted_) {
     // Created and never read: its first snapshot holds the defaults.
     if (!o->UndoCurrent()) o->SetUndoCurrent(o->CreateNextState());
@@ -425,14 +423,18 @@ void CSXStateUndoManager::CommitBaseline() {
   const uint32_t end = slots_;
   settling_.assign((size_t{end} + 63) / 64, 0);
   constexpr uint32_t kAhead = 16;
-  for (uint32_t serial = 1; serial <= end; ++serial) {
-    if (serial + kAhead <= end) {
-      if (CSXStateUndoObject* next = FindObject(serial + kAhead)) __builtin_prefetch(next, 1);
+  // Page by page (a page is a whole number of words).
+  for (uint32_t first = 0; first < end; first += kPageSize) {
+    CSXStateUndoObject* const* page = registry_[first >> kPageBits].get();
+    uint64_t* words = settling_.data() + (first >> 6);
+    const uint32_t count = std::min(kPageSize, end - first);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (i + kAhead < count && page[i + kAhead]) __builtin_prefetch(page[i + kAhead], 1);
+      CSXStateUndoObject* o = page[i];
+      if (!o || !o->touched_) continue;
+      o->touched_ = false;
+      words[i >> 6] |= uint64_t{1} << (i & 63);
     }
-    CSXStateUndoObject* o = FindObject(serial);
-    if (!o || !o->touched_) continue;
-    o->touched_ = false;
-    settling_[(serial - 1) >> 6] |= uint64_t{1} << ((serial - 1) & 63);
   }
   phase_ = kCommitting;
   // A bit is cleared as its object is settled. An object destroyed meanwhile leaves its slot
@@ -443,8 +445,11 @@ void CSXStateUndoManager::CommitBaseline() {
     while (settling_[word] != 0) {
       const uint64_t bits = settling_[word];
       settling_[word] = bits & (bits - 1);
-      const auto serial = static_cast<uint32_t>(word * 64 + std::countr_zero(bits) + 1);
-      if (CSXStateUndoObject* o = FindObject(serial)) SettleBaseline(o);
+      const size_t slot = word * 64 + static_cast<size_t>(std::countr_zero(bits));
+      CSXStateUndoObject* o = registry_[slot >> kPageBits][slot & (kPageSize - 1)];
+      // Made in this step and put to rest in it (most of a load's objects): settled already.
+      if (!o || o->resting_) continue;
+      SettleBaseline(o);
       if (renumbers_ != renumbers) {
         renumbers = renumbers_;
         word = 0;
