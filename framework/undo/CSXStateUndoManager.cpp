@@ -1,6 +1,7 @@
 #include "framework/undo/CSXStateUndoManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 SX_IMPLEMENT_RTTI(CSXStateUndoNotification, CSXNotificationMessage)
@@ -219,6 +220,17 @@ void CSXStateUndoManager::Renumber() {
   }
   registry_ = std::move(registry);
   slots_ = next;
+  ++renumbers_;
+  if (!settling_.empty()) {
+    std::vector<uint64_t> settling((size_t{next} + 63) / 64, 0);
+    for (size_t word = 0; word < settling_.size(); ++word) {
+      for (uint64_t bits = settling_[word]; bits != 0; bits &= bits - 1) {
+        const uint32_t to = serials[word * 64 + std::countr_zero(bits) + 1];
+        if (to != 0) settling[(to - 1) >> 6] |= uint64_t{1} << ((to - 1) & 63);
+      }
+    }
+    settling_ = std::move(settling);
+  }
   for (CSXStateUndoCommand* c = firstCommand_; c; c = c->nextCommand_) c->Renumber(serials);
   for (uint32_t& serial : pending_) serial = serials[serial];
   for (uint32_t& serial : touched_) serial = serials[serial];
@@ -381,28 +393,70 @@ void CSXStateUndoManager::Record(std::unique_ptr<CSXStateUndoCommand> step) {
   });
 }
 
-void CSXStateUndoManager::CommitBaseline(std::vector<CSXStateUndoObject*>& objects) {
-  phase_ = kCommitting;
-  for (CSXStateUndoObject* o : objects) {
-    // Made in this step and put to rest in it: settled already.
-    if (o->resting_) continue;
-    if (!o->deleted_) {
-      // Created and never read: its first snapshot holds the defaults.
-      if (!o->UndoCurrent()) o->SetUndoCurrent(o->CreateNextState());
-      o->hasInitial_ = false;
-      CSXStateUndoObjectData* keep = o->UndoCurrent();
-      // No step will reach the others once the history is cleared.
-      if (o->states_.size() > 1) {
-        o->states_.EraseIf([keep](const CSXStateUndoObjectData* s) { return s != keep; });
-      }
-      o->SetUndoBase(keep);
-      o->SetUndoCurrent(keep);
-      o->OnBaselineSettled();
-    } else if (CreatedInStep(o) || (o->UndoBase() && o->UndoCurrent())) {
-      // Deleted with no history to bring it back.
-      AddPendingDestruction(o);
+void CSXStateUndoManager::SettleBaseline(CSXStateUndoObject* o) {
+  if (!o->deleted_) {
+    // Created and never read: its first snapshot holds the defaults.
+    if (!o->UndoCurrent()) o->SetUndoCurrent(o->CreateNextState());
+    o->hasInitial_ = false;
+    CSXStateUndoObjectData* keep = o->UndoCurrent();
+    // No step will reach the others once the history is cleared.
+    if (o->states_.size() > 1) {
+      o->states_.EraseIf([keep](const CSXStateUndoObjectData* s) { return s != keep; });
+    }
+    o->SetUndoBase(keep);
+    o->SetUndoCurrent(keep);
+    o->OnBaselineSettled();
+  } else if (CreatedInStep(o) || (o->UndoBase() && o->UndoCurrent())) {
+    // Deleted with no history to bring it back.
+    AddPendingDestruction(o);
+  }
+}
+
+void CSXStateUndoManager::CommitBaseline() {
+  // The flags tell the touched objects whether the list was kept or not. Touches from here on
+  // go to the list again (settling may make and touch objects).
+  touchedAll_ = false;
+  std::vector<uint32_t>().swap(touched_);
+  // Every flag is cleared before any object is settled, since settling one may touch another;
+  // the flagged ones are kept as a bit per serial rather than a pointer each, which at a large
+  // load's end would stand at the top of its memory.
+  const uint32_t end = slots_;
+  settling_.assign((size_t{end} + 63) / 64, 0);
+  constexpr uint32_t kAhead = 16;
+  // Page by page (a page is a whole number of words).
+  for (uint32_t first = 0; first < end; first += kPageSize) {
+    CSXStateUndoObject* const* page = registry_[first >> kPageBits].get();
+    uint64_t* words = settling_.data() + (first >> 6);
+    const uint32_t count = std::min(kPageSize, end - first);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (i + kAhead < count && page[i + kAhead]) __builtin_prefetch(page[i + kAhead], 1);
+      CSXStateUndoObject* o = page[i];
+      if (!o || !o->touched_) continue;
+      o->touched_ = false;
+      words[i >> 6] |= uint64_t{1} << (i & 63);
     }
   }
+  phase_ = kCommitting;
+  // A bit is cleared as its object is settled. An object destroyed meanwhile leaves its slot
+  // empty; one made meanwhile has no bit; a renumbering (TakeSlot) moves the bits down, and the
+  // walk starts over.
+  uint64_t renumbers = renumbers_;
+  for (size_t word = 0; word < settling_.size(); ++word) {
+    while (settling_[word] != 0) {
+      const uint64_t bits = settling_[word];
+      settling_[word] = bits & (bits - 1);
+      const size_t slot = word * 64 + static_cast<size_t>(std::countr_zero(bits));
+      CSXStateUndoObject* o = registry_[slot >> kPageBits][slot & (kPageSize - 1)];
+      // Made in this step and put to rest in it (most of a load's objects): settled already.
+      if (!o || o->resting_) continue;
+      SettleBaseline(o);
+      if (renumbers_ != renumbers) {
+        renumbers = renumbers_;
+        word = 0;
+      }
+    }
+  }
+  std::vector<uint64_t>().swap(settling_);
   phase_ = kIdle;
   clearAfterBaseline_ = true;
   DestroyPending();
@@ -411,15 +465,7 @@ void CSXStateUndoManager::CommitBaseline(std::vector<CSXStateUndoObject*>& objec
 void CSXStateUndoManager::Commit() {
   if (baseline_ && recording_) {
     // Recorded in no order: the objects only lose their history.
-    std::vector<CSXStateUndoObject*> objects;
-    if (touchedAll_) {
-      objects = TakeFlagged();
-    } else {
-      std::vector<uint32_t> serials;
-      serials.swap(touched_);
-      objects = TakeTouched(serials);
-    }
-    CommitBaseline(objects);
+    CommitBaseline();
     return;
   }
   std::vector<CSXStateUndoObject*> objects = TakeTouchedInOrder();

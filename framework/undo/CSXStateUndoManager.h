@@ -191,7 +191,8 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   // The objects of touched serials that still count, each once, with their flags cleared.
   std::vector<CSXStateUndoObject*> TakeTouched(const std::vector<uint32_t>& serials);
   // The baseline end of a step (MakeStepBaseline) for its touched objects.
-  void CommitBaseline(std::vector<CSXStateUndoObject*>& objects);
+  void CommitBaseline();
+  void SettleBaseline(CSXStateUndoObject* object);
   // Adds the recorded step to the history; without a history frees what only it could reach.
   void Record(std::unique_ptr<CSXStateUndoCommand> step);
   // New in the open step; not an object that an undo or a redo took away earlier.
@@ -224,6 +225,10 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   // The list is not kept: every registered object flagged as touched counts, in serial order.
   bool touchedAll_ = false;
   std::vector<uint32_t> pending_;  // serials of objects to destroy at the end of Commit or Revert
+  // A bit per serial (serial - 1) of the touched objects that CommitBaseline has yet to settle;
+  // renumbered with the registry.
+  std::vector<uint64_t> settling_;
+  uint64_t renumbers_ = 0;
   SXStateUndoChanges changes_;
 };
 

@@ -2,8 +2,10 @@
 // clearing the history would, with one snapshot per object until it is written.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "framework/undo/CSXStateUndoManager.h"
@@ -232,6 +234,75 @@ TEST(StateUndoBaselineTest, RandomHistoriesMatchEndingTheStepAndClearingTheHisto
       ASSERT_TRUE(plain.Redo());
       baseline.Redo();
       ASSERT_EQ(a.Alive(), b.Alive()) << seed << " redo";
+    }
+  }
+}
+
+// An object whose settling at a baseline step's end acts on other objects.
+class SettlingSample : public SampleObject {
+ public:
+  using SampleObject::SampleObject;
+  std::function<void()> onSettled;
+
+ protected:
+  void OnBaselineSettled() override {
+    if (onSettled) std::exchange(onSettled, nullptr)();
+  }
+};
+
+// Settling walks the objects the step touched while the action changes them: objects settled
+// before the acting one and objects yet to settle must both come out sound, and one made then
+// is kept (for the next step, as any access outside a step).
+TEST(StateUndoBaselineTest, SettlingThatMakesTouchesOrDeletesObjects) {
+  constexpr size_t kBefore = 0;
+  constexpr size_t kAfter = 2;
+  struct Case {
+    const char* name;
+    size_t target;
+    int action;  // 0 writes 8, 1 marks deleted, 2 destroys, 3 makes an object holding 4
+    std::map<size_t, int> alive;
+    int destroyed;
+    std::vector<size_t> settled;  // one snapshot, base and working snapshot at once
+  };
+  const Case cases[] = {
+      {"writes one settled before", kBefore, 0, {{0, 8}, {1, 2}, {2, 3}}, 0, {1, 2}},
+      {"writes one yet to settle", kAfter, 0, {{0, 1}, {1, 2}, {2, 8}}, 0, {0, 1, 2}},
+      {"deletes one settled before", kBefore, 1, {{1, 2}, {2, 3}}, 0, {1, 2}},
+      {"deletes one yet to settle", kAfter, 1, {{0, 1}, {1, 2}}, 1, {0, 1}},
+      {"destroys one settled before", kBefore, 2, {{1, 2}, {2, 3}}, 1, {1, 2}},
+      {"destroys one yet to settle", kAfter, 2, {{0, 1}, {1, 2}}, 1, {0, 1}},
+      {"makes one", kBefore, 3, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}, 0, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSXStateUndoManager m;
+    Objects objects(&m);
+    m.BeginCommand(0);
+    m.MakeStepBaseline();
+    objects.Create(1);
+    auto* settler = new SettlingSample(&m, &objects.destroyed);
+    settler->State()->value = 2;
+    objects.refs.push_back(settler->GetRef());
+    objects.Create(3);
+    settler->onSettled = [&objects, &c] {
+      SampleObject* target = objects.At(c.target);
+      if (c.action == 0) target->State()->value = 8;
+      if (c.action == 1) target->MarkDeleted();
+      if (c.action == 2) delete target;
+      if (c.action == 3) objects.Create(4);
+    };
+    m.EndCommand();
+    EXPECT_FALSE(settler->onSettled);
+    EXPECT_FALSE(m.CanUndo());
+    EXPECT_EQ(objects.Alive(), c.alive);
+    EXPECT_EQ(objects.destroyed, c.destroyed);
+    for (size_t i : c.settled) {
+      EXPECT_EQ(objects.At(i)->GetStateCount(), 1u) << i;
+      EXPECT_EQ(objects.At(i)->GetBaseState(), objects.At(i)->PeekCurrentState()) << i;
+    }
+    // Made after the walk began: not settled by it.
+    if (c.action == 3) {
+      EXPECT_FALSE(objects.At(3)->GetBaseState());
     }
   }
 }
