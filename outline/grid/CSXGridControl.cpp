@@ -146,9 +146,10 @@ void CSXGridControl::SetSubtreeVisible(CSXGridControlNode* node, bool visible, b
     stack.pop_back();
     if (CSXGridControlRow* row = n->CSXGridControlRowContainer::GetRow()) row->SetVisible(v);
     const bool childVisible = v && (n->IsExpanded() || !tree);
-    const auto& children = n->GetChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-      if (CSXGridControlNode* child = it->Get()) stack.emplace_back(child, childVisible);
+    n->ForEachChildFromLast([&](CSXGridControlNode* child) {
+      if (child) stack.emplace_back(child, childVisible);
+      return true;
+    });
   }
   if (redraw) {
     RecalcLayout(true);
@@ -189,8 +190,11 @@ void CSXGridControl::CollectRows(CSXGridControlNode* node) {
     if (header) header->SetRowNumber(0);
   }
   std::vector<CSXGridControlNode*> stack;
-  const auto& top = node->GetChildren();
-  for (auto it = top.rbegin(); it != top.rend(); ++it) stack.push_back(it->Get());
+  const auto push = [&stack](CSXGridControlNode* child) {
+    stack.push_back(child);
+    return true;
+  };
+  node->ForEachChildFromLast(push);
   while (!stack.empty()) {
     CSXGridControlNode* n = stack.back();
     stack.pop_back();
@@ -199,8 +203,7 @@ void CSXGridControl::CollectRows(CSXGridControlNode* node) {
       row->SetRowNumber(static_cast<int32_t>(allRows_.size()));
       allRows_.push_back(row);
     }
-    const auto& children = n->GetChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->Get());
+    n->ForEachChildFromLast(push);
   }
 }
 
@@ -218,8 +221,11 @@ void CSXGridControl::AddVisibleRows(CSXGridControlNode* node, double& top,
   if (!node) return;
   if (!node->IsExpanded() && !list) return;
   std::vector<CSXGridControlNode*> stack;
-  const auto& first = node->GetChildren();
-  for (auto it = first.rbegin(); it != first.rend(); ++it) stack.push_back(it->Get());
+  const auto push = [&stack](CSXGridControlNode* child) {
+    stack.push_back(child);
+    return true;
+  };
+  node->ForEachChildFromLast(push);
   while (!stack.empty()) {
     CSXGridControlNode* child = stack.back();
     stack.pop_back();
@@ -233,8 +239,7 @@ void CSXGridControl::AddVisibleRows(CSXGridControlNode* node, double& top,
         AddVisibleRow(row, top);
     }
     if (!child->IsExpanded() && !list) continue;
-    const auto& children = child->GetChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->Get());
+    child->ForEachChildFromLast(push);
   }
 }
 
@@ -606,12 +611,14 @@ bool CSXGridControl::ValidateLoaded() const {
     } else if (n != root) {
       return false;
     }
-    for (const auto& ref : n->GetChildren()) {
-      const CSXGridControlNode* child = ref.Get();
-      if (!child || !child->IsAlive() || SXIsKindOf<CSXGridControlRoot>(child)) return false;
-      if (child->GetParent() != n || !seen.Mark(child->GetID())) return false;
-      stack.push_back(child);
-    }
+    bool valid = true;
+    n->ForEachChildFromLast([&](const CSXGridControlNode* child) {
+      valid = child && child->IsAlive() && !SXIsKindOf<CSXGridControlRoot>(child) &&
+              child->GetParent() == n && seen.Mark(child->GetID());
+      if (valid) stack.push_back(child);
+      return valid;
+    });
+    if (!valid) return false;
   }
   const CSXGridControlRow* header = CSXGridControlRowContainer::GetRow();
   return !header || !rows.IsMarked(header->GetID());

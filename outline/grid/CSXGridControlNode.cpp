@@ -1,5 +1,7 @@
 #include "outline/grid/CSXGridControlNode.h"
 
+#include <cstddef>
+#include <iterator>
 #include <set>
 
 #include "framework/io/CSXArch.h"
@@ -22,17 +24,64 @@ CSXGridControlNode::~CSXGridControlNode() {
   ReleaseKeptRecord<SKept>();
 }
 
+namespace {
+
+// The ids of a list of references, read once in place; `named` turns false at a reference that
+// names no object here.
+struct SIdsOf {
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = int32_t;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const int32_t*;
+  using reference = int32_t;
+  SXGridRefList<CSXGridControlNode>::const_iterator at;
+  bool* named;
+  int32_t operator*() const {
+    if (at->Get() == nullptr) *named = false;
+    return at->GetID();
+  }
+  SIdsOf& operator++() {
+    ++at;
+    return *this;
+  }
+  SIdsOf operator++(int) {
+    SIdsOf before = *this;
+    ++at;
+    return before;
+  }
+  bool operator==(const SIdsOf& other) const { return at == other.at; }
+};
+
+}  // namespace
+
 void CSXGridControlNode::Rest() {
   auto* state = static_cast<const TSXGridProp<SXGridNodeFields>*>(PeekCurrentState());
   if (!state || GetStateCount() != 1 || state->v.ownerId != -1) return;
-  RestKeepingRecord(SKept{state->v.parent, state->v.children});
+  const SXGridNodeFields& v = state->v;
+  SKept kept{v.parent, {}};
+  bool named = true;
+  if (!v.children.empty())
+    kept.children.assign(SIdsOf{v.children.begin(), &named}, SIdsOf{v.children.end(), &named});
+  // An id is kept only for a node that is there now: a list that names one that is not (at
+  // rest elsewhere, or of another kind) stays a list of references, awake.
+  if (named) RestKeepingRecord(std::move(kept));
+}
+
+CSXGridControlNode* CSXGridControlNode::KeptNode(int32_t id) const {
+  // Every id kept named a node when it was kept, and ids are never given out again.
+  return static_cast<CSXGridControlNode*>(GetStore()->FindMadeObject(id));
 }
 
 std::unique_ptr<CSXStateUndoObjectData> CSXGridControlNode::MakeRestingState() {
   SKept kept = TakeKeptRecord<SKept>();
+  const auto ref = [this](int32_t id) {
+    CSXGridRef<CSXGridControlNode> r = CSXGridRef<CSXGridControlNode>::NamingId(id);
+    if (CSXGridControlNode* node = KeptNode(id)) r.Set(node);
+    return r;
+  };
   auto state = std::make_unique<TSXGridProp<SXGridNodeFields>>();
   state->v.parent = std::move(kept.parent);
-  state->v.children = std::move(kept.children);
+  for (int32_t id : kept.children) state->v.children.push_back(ref(id));
   return state;
 }
 
@@ -40,11 +89,6 @@ const int32_t* CSXGridControlNode::KeptOwnerId() const {
   // Only a node without an owner rests.
   static const int32_t kNone = -1;
   return KeptRecord<SKept>() ? &kNone : nullptr;
-}
-
-const CSXGridRef<CSXGridControlNode>& CSXGridControlNode::ReadParent() const {
-  if (const SKept* kept = KeptRecord<SKept>()) return kept->parent;
-  return Read<SXGridNodeFields>().parent;
 }
 
 std::unique_ptr<CSXStateUndoObjectData> CSXGridControlNode::CreateStateData() const {
@@ -56,6 +100,11 @@ CSXGridControl* CSXGridControlNode::GetGrid() const {
   return c ? dynamic_cast<CSXGridControl*>(c->GetGridControl()) : nullptr;
 }
 
+const CSXGridRef<CSXGridControlNode>& CSXGridControlNode::ReadParent() const {
+  if (const SKept* kept = KeptRecord<SKept>()) return kept->parent;
+  return Read<SXGridNodeFields>().parent;
+}
+
 CSXGridControlNode* CSXGridControlNode::GetParent() const {
   return ReadParent().Get();
 }
@@ -64,28 +113,25 @@ int32_t CSXGridControlNode::GetParentId() const {
   return ReadParent().GetID();
 }
 
-const SXGridRefList<CSXGridControlNode>& CSXGridControlNode::GetChildren() const {
-  if (const SKept* kept = KeptRecord<SKept>()) return kept->children;
-  return Read<SXGridNodeFields>().children;
-}
-
 int32_t CSXGridControlNode::GetChildCount() const {
-  return static_cast<int32_t>(GetChildren().size());
+  if (const SKept* kept = KeptRecord<SKept>()) return static_cast<int32_t>(kept->children.size());
+  return static_cast<int32_t>(Read<SXGridNodeFields>().children.size());
 }
 
 CSXGridControlNode* CSXGridControlNode::GetChild(int32_t index) const {
-  const auto& children = GetChildren();
-  if (index < 0 || static_cast<size_t>(index) >= children.size()) return nullptr;
-  return children[static_cast<size_t>(index)].Get();
+  if (index < 0) return nullptr;
+  const auto i = static_cast<size_t>(index);
+  if (const SKept* kept = KeptRecord<SKept>())
+    return i < kept->children.size() ? KeptNode(kept->children[i]) : nullptr;
+  const SXGridRefList<CSXGridControlNode>& children = Read<SXGridNodeFields>().children;
+  return i < children.size() ? children[i].Get() : nullptr;
 }
 
 int32_t CSXGridControlNode::GetIndexInParent() const {
   CSXGridControlNode* parent = GetParent();
   if (!parent) return -1;
-  int32_t i = 0;
-  for (const auto& ref : parent->GetChildren()) {
-    if (ref.Get() == this) return i;
-    ++i;
+  for (int32_t i = 0, n = parent->GetChildCount(); i < n; ++i) {
+    if (parent->GetChild(i) == this) return i;
   }
   return -1;
 }
@@ -143,7 +189,8 @@ void CSXGridControlNode::RemoveAllChildren() {
 
 void CSXGridControlNode::RelinkRows() {
   Relink();
-  for (int32_t i = 0; i < GetChildCount(); ++i) {
+  // Relinking a row leaves the tree as it is.
+  for (int32_t i = 0, count = GetChildCount(); i < count; ++i) {
     if (CSXGridControlNode* child = GetChild(i)) child->RelinkRows();
   }
 }
@@ -159,7 +206,13 @@ void CSXGridControlNode::Serialize(CSXArch& ar) {
   if (ar.IsStoring()) {
     ar.WriteBool(expanded_);
     store->WriteObjectRef(ar, ReadParent());
-    store->WriteObjectRefVector(ar, GetChildren());
+    if (const SKept* kept = KeptRecord<SKept>()) {
+      // The wire form of references: the same bytes as awake.
+      ar.WriteLong(static_cast<int32_t>(kept->children.size()));
+      for (int32_t id : kept->children) store->WriteObjectId(ar, id);
+    } else {
+      store->WriteObjectRefVector(ar, Read<SXGridNodeFields>().children);
+    }
     return;
   }
   ar.ReadBool(expanded_);

@@ -34,7 +34,10 @@ class CSXGridControlNode : public CSXGridControlObject, public CSXGridControlRow
   int32_t GetParentId() const;
   int32_t GetChildCount() const;
   CSXGridControlNode* GetChild(int32_t index) const;
-  const SXGridRefList<CSXGridControlNode>& GetChildren() const;
+  // Calls f with each child (null for one destroyed), the last first, until f answers false: the
+  // walks of a large tree push them on a stack.
+  template <class F>
+  void ForEachChildFromLast(F f) const;
   int32_t GetIndexInParent() const;
   // Parent links up to the root: the root has depth 0, its children 1.
   int32_t GetDepth() const;
@@ -68,15 +71,35 @@ class CSXGridControlNode : public CSXGridControlObject, public CSXGridControlRow
   const int32_t* KeptOwnerId() const override;
 
  private:
+  // The children by id, found in the store: the store forgets an id as its node is destroyed
+  // (before the node's watches die) and never gives it out again, so a leaf of a tree at rest
+  // keeps no liveness record.
   struct SKept {
     CSXGridRef<CSXGridControlNode> parent;
-    SXGridRefList<CSXGridControlNode> children;
+    CSXChunkedList<int32_t> children;
   };
   void Rest();
   const CSXGridRef<CSXGridControlNode>& ReadParent() const;
+  // The node of an id kept at rest; null once it is destroyed.
+  CSXGridControlNode* KeptNode(int32_t id) const;
 
   bool expanded_ = true;
 };
+
+template <class F>
+void CSXGridControlNode::ForEachChildFromLast(F f) const {
+  if (const SKept* kept = KeptRecord<SKept>()) {
+    const CSXGridObjectManager* store = GetStore();
+    for (auto it = kept->children.rbegin(); it != kept->children.rend(); ++it) {
+      if (!f(static_cast<CSXGridControlNode*>(store->FindMadeObject(*it)))) return;
+    }
+    return;
+  }
+  const SXGridRefList<CSXGridControlNode>& children = Read<SXGridNodeFields>().children;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (!f(it->Get())) return;
+  }
+}
 
 class CSXGridControlRoot : public CSXGridControlNode {
   SX_DECLARE_RTTI(CSXGridControlRoot)

@@ -246,6 +246,54 @@ INSTANTIATE_TEST_SUITE_P(Steps, GridRestingRowSteps, ::testing::ValuesIn(kSteps)
                            return name;
                          });
 
+// A node at rest keeps its children by their ids: a child deleted, brought back by undo,
+// deleted again by redo, destroyed with the history that held it, or closed with the outline
+// is seen as an outline loaded with every snapshot sees it, and nothing reaches it once gone.
+TEST(GridRestingRows, AChildGoesAndComesBackUnderAParentAtRest) {
+  const std::vector<uint8_t> stored = StoredOutline();
+  enum class End { kUndoRedo, kForgotten, kClosed };
+  for (End end : {End::kUndoRedo, End::kForgotten, End::kClosed}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    Opened opened(stored, true);
+    Opened loaded(stored, false);
+    CSXGridControlNode* a = opened.Named(u"A");
+    CSXGridControlNode* a2 = opened.Named(u"A2");
+    ASSERT_TRUE(a->IsResting());
+    ASSERT_TRUE(a2->IsResting());
+    EXPECT_EQ(a->GetChild(1), a2);
+    EXPECT_EQ(a2->GetParent(), a);
+    EXPECT_EQ(a2->GetIndexInParent(), 1);
+    if (end == End::kClosed) {
+      opened.kernel.reset();
+      continue;
+    }
+    for (Opened* o : {&opened, &loaded}) {
+      SXGridUpdateScope step(*o->grid);
+      o->grid->RemoveChild(o->Named(u"A"), 1);
+    }
+    EXPECT_EQ(a->GetChildCount(), 1);
+    EXPECT_EQ(Reads(opened), Reads(loaded));
+    CSXStateUndoManager& undo = *opened.kernel->GetUndoManager();
+    CSXStateUndoManager& loadedUndo = *loaded.kernel->GetUndoManager();
+    if (end == End::kUndoRedo) {
+      undo.Undo();
+      loadedUndo.Undo();
+      EXPECT_EQ(a->GetChild(1), a2);
+      EXPECT_EQ(Reads(opened), Reads(loaded));
+      undo.Redo();
+      loadedUndo.Redo();
+    } else {
+      // The deleted node is destroyed here.
+      undo.ClearHistory();
+      loadedUndo.ClearHistory();
+      EXPECT_EQ(a->GetChild(1), nullptr);
+    }
+    EXPECT_EQ(a->GetChildCount(), 1);
+    EXPECT_EQ(Reads(opened), Reads(loaded));
+    EXPECT_EQ(Store(*opened.kernel), Store(*loaded.kernel));
+  }
+}
+
 TEST(GridRestingRows, AFailedOpenLeavesTheOutlineAsItWas) {
   const std::vector<uint8_t> stored = StoredOutline();
   Opened other(StoredOutline(), true);
