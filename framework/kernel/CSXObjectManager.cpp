@@ -301,10 +301,10 @@ template <class TClassID>
 auto CSXObjectManagerT<TClassID>::FindObject(int32_t id, bool translate) const -> Object* {
   if (translate) id = TranslateLoadedId(id);
   if (!InTable(id)) return nullptr;
-  if (Object* entry = AsObject(objects_.Made(static_cast<size_t>(id)))) return entry;
+  const uintptr_t entry = objects_.Entry(static_cast<size_t>(id));
+  if ((entry & CSXIdTable::kAtRest) == 0) return AsObject(entry);
   // Made on first use; the source puts it under its id.
-  RestingSource* source = RestingSourceOf(id);
-  if (!source) return nullptr;
+  auto* source = reinterpret_cast<RestingSource*>(entry & ~CSXIdTable::kAtRest);
   Object* made = source->MakeResting(id);
   return made && MadeObject(id) == made ? made : nullptr;
 }
@@ -718,12 +718,12 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     if (refId == -1) continue;
     // Only ids of objects read in this load are bound; the class must be the referenced one.
     const int32_t loaded = refId == current.stored ? current.loaded : loadedId(refId);
-    if (restingCount_ > 0 && RestingSourceOf(loaded)) {
+    Object* object = loaded >= 0 ? MadeObject(loaded) : nullptr;
+    if (!object && restingCount_ > 0 && IsResting(loaded)) {
       SetPendingId(p, loaded);
       resting.Add(p.slot, p.kind);
       continue;
     }
-    Object* object = loaded >= 0 ? MadeObject(loaded) : nullptr;
     if (object && acceptCache.Accepts(p.kind, object)) {
       BindPending(p, object);
     } else {
