@@ -243,18 +243,6 @@ bool CSXObjectManagerT<TClassID>::AcceptsRead(uint16_t kind, Object* object) {
 
 namespace {
 
-// Makes room in the object table for an id. Ids are handed out in turn: the table mostly grows
-// by the one entry, which a load does for every record of the file.
-template <class Object>
-void MakeRoomFor(std::vector<Object*>& objects, int32_t id) {
-  const auto at = static_cast<size_t>(id);
-  if (at == objects.size()) {
-    objects.push_back(nullptr);
-  } else if (at > objects.size()) {
-    objects.resize(at + 1);
-  }
-}
-
 // Stepped whenever a store goes: the managers each thread last found are then asked again,
 // since another store may take the address.
 std::atomic<uint64_t> gManagerLookupEpoch{1};
@@ -264,9 +252,7 @@ std::atomic<uint64_t> gManagerLookupEpoch{1};
 template <class TClassID>
 CSXObjectManagerT<TClassID>::~CSXObjectManagerT() {
   gManagerLookupEpoch.fetch_add(1, std::memory_order_relaxed);
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    if (Object* o = objects_[i]; o && !IsRestingEntry(o)) delete o;
-  }
+  for (size_t i = 0; i < objects_.size(); ++i) delete AsObject(objects_.Made(i));
   objects_.clear();
   gManagerLookupEpoch.fetch_add(1, std::memory_order_relaxed);
 }
@@ -280,7 +266,9 @@ void CSXObjectManagerT<TClassID>::SetContext(Context* context) {
 template <class TClassID>
 int32_t CSXObjectManagerT<TClassID>::NextFreeId() {
   int32_t id = nextId_++;
-  if (id < 0 || (static_cast<size_t>(id) < objects_.size() && objects_[id])) id = nextId_++;
+  if (id < 0 ||
+      (static_cast<size_t>(id) < objects_.size() && objects_.Entry(static_cast<size_t>(id))))
+    id = nextId_++;
   return id;
 }
 
@@ -289,16 +277,16 @@ void CSXObjectManagerT<TClassID>::AddObject(Object* object) {
   if (!object) return;
   const int32_t id = adoptId_ >= 0 ? std::exchange(adoptId_, -1) : NextFreeId();
   object->id_ = id;
-  MakeRoomFor(objects_, id);
-  objects_[id] = object;
+  objects_.MakeRoomFor(static_cast<size_t>(id));
+  objects_.Set(static_cast<size_t>(id), EntryOf(object));
   ++objectCount_;
 }
 
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::RemoveObject(Object* object) {
   const int32_t id = object->id_;
-  if (id >= 0 && static_cast<size_t>(id) < objects_.size() && objects_[id] == object) {
-    objects_[id] = nullptr;
+  if (InTable(id) && objects_.Holds(static_cast<size_t>(id), EntryOf(object))) {
+    objects_.Clear(static_cast<size_t>(id));
     --objectCount_;
   }
   for (auto it = instances_.begin(); it != instances_.end(); ++it) {
@@ -312,11 +300,11 @@ void CSXObjectManagerT<TClassID>::RemoveObject(Object* object) {
 template <class TClassID>
 auto CSXObjectManagerT<TClassID>::FindObject(int32_t id, bool translate) const -> Object* {
   if (translate) id = TranslateLoadedId(id);
-  if (id < 0 || static_cast<size_t>(id) >= objects_.size()) return nullptr;
-  Object* entry = objects_[id];
-  if (!IsRestingEntry(entry)) return entry;
+  if (!InTable(id)) return nullptr;
+  const uintptr_t entry = objects_.Entry(static_cast<size_t>(id));
+  if ((entry & CSXIdTable::kAtRest) == 0) return AsObject(entry);
   // Made on first use; the source puts it under its id.
-  RestingSource* source = RestingSourceOf(id);
+  auto* source = reinterpret_cast<RestingSource*>(entry & ~CSXIdTable::kAtRest);
   Object* made = source->MakeResting(id);
   return made && MadeObject(id) == made ? made : nullptr;
 }
@@ -325,12 +313,10 @@ template <class TClassID>
 size_t CSXObjectManagerT<TClassID>::GetAliveCount() const {
   size_t n = 0;
   for (size_t id = 0; id < objects_.size(); ++id) {
-    Object* o = objects_[id];
-    if (!o) continue;
-    if (IsRestingEntry(o)) {
-      n += RestingSourceOf(static_cast<int32_t>(id))->IsRestingAlive(static_cast<int32_t>(id));
-    } else {
+    if (Object* o = AsObject(objects_.Made(id))) {
       n += o->IsAlive() ? 1 : 0;
+    } else if (RestingSource* source = RestingSourceOf(static_cast<int32_t>(id))) {
+      n += source->IsRestingAlive(static_cast<int32_t>(id));
     }
   }
   return n;
@@ -338,21 +324,22 @@ size_t CSXObjectManagerT<TClassID>::GetAliveCount() const {
 
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::SetRestingSource(int32_t id, RestingSource* source) {
-  if (!source || !RestingSourceOf(id)) return;
-  objects_[static_cast<size_t>(id)] = RestingEntry(source);
+  if (!source || !IsResting(id)) return;
+  objects_.Set(static_cast<size_t>(id), RestingEntry(source));
 }
 
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::ForgetResting(int32_t id, RestingSource* source) {
-  if (!source || RestingSourceOf(id) != source) return;
-  objects_[static_cast<size_t>(id)] = nullptr;
+  if (!source || !InTable(id) || !objects_.Holds(static_cast<size_t>(id), RestingEntry(source)))
+    return;
+  objects_.Clear(static_cast<size_t>(id));
   --restingCount_;
 }
 
 template <class TClassID>
 auto CSXObjectManagerT<TClassID>::MakeReserved(TClassID classId, int32_t id) -> Object* {
-  if (!RestingSourceOf(id)) return nullptr;
-  objects_[static_cast<size_t>(id)] = nullptr;
+  if (!IsResting(id)) return nullptr;
+  objects_.Clear(static_cast<size_t>(id));
   --restingCount_;
   auto creator = creators_.find(classId);
   if (creator == creators_.end() || !creator->second) return nullptr;
@@ -529,13 +516,14 @@ int32_t CSXObjectManagerT<TClassID>::GetStoredId(const void* object, int32_t id)
   // A dead object is never stored, so its id would name some other object after a reload.
   // Inside a store bracket the table already knows which objects are alive.
   // A reference to an object at rest holds its id alone.
-  if (!object && RestingSourceOf(id)) object = objects_[static_cast<size_t>(id)];
   if (id >= 0 && static_cast<size_t>(id) < storeIds_.size()) {
     const int32_t stored = storeIds_[static_cast<size_t>(id)];
-    return stored >= 0 && objects_[static_cast<size_t>(id)] == object ? stored : -1;
+    if (stored < 0) return -1;
+    const uintptr_t entry = objects_.Entry(static_cast<size_t>(id));
+    return (object ? entry == EntryOf(object) : (entry & CSXIdTable::kAtRest) != 0) ? stored : -1;
   }
   if (RestingSource* source = RestingSourceOf(id)) {
-    return objects_[static_cast<size_t>(id)] == object && source->IsRestingAlive(id) ? id : -1;
+    return !object && source->IsRestingAlive(id) ? id : -1;
   }
   Object* found = MadeObject(id);
   if (!found || found != object || !found->IsAlive()) return -1;
@@ -695,8 +683,7 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     a.stored = PendingId(a.ref);
     a.loaded = a.stored == -1 ? -1 : loadedId(a.stored);
     a.object = nullptr;
-    if (a.loaded >= 0 && static_cast<size_t>(a.loaded) < objects_.size())
-      __builtin_prefetch(&objects_[static_cast<size_t>(a.loaded)]);
+    if (InTable(a.loaded)) objects_.Prefetch(static_cast<size_t>(a.loaded));
   };
   auto touch = [&](size_t j) {
     SAhead& a = ahead[j % kAhead];
@@ -731,12 +718,12 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     if (refId == -1) continue;
     // Only ids of objects read in this load are bound; the class must be the referenced one.
     const int32_t loaded = refId == current.stored ? current.loaded : loadedId(refId);
-    if (restingCount_ > 0 && RestingSourceOf(loaded)) {
+    Object* object = loaded >= 0 ? MadeObject(loaded) : nullptr;
+    if (!object && restingCount_ > 0 && IsResting(loaded)) {
       SetPendingId(p, loaded);
       resting.Add(p.slot, p.kind);
       continue;
     }
-    Object* object = loaded >= 0 ? MadeObject(loaded) : nullptr;
     if (object && acceptCache.Accepts(p.kind, object)) {
       BindPending(p, object);
     } else {
@@ -898,18 +885,18 @@ template <class TClassID>
 bool CSXObjectManagerT<TClassID>::ReadRestingRecord(CSXArch& ar, TClassID classId, Object*& made) {
   made = nullptr;
   const int32_t id = NextFreeId();
-  MakeRoomFor(objects_, id);
+  objects_.MakeRoomFor(static_cast<size_t>(id));
   int32_t stored = -1;
   ar.ReadLong(stored);
   if (ar.HasError()) return false;
-  objects_[static_cast<size_t>(id)] = RestingEntry(restingReader_);
+  objects_.Set(static_cast<size_t>(id), RestingEntry(restingReader_));
   ++restingCount_;
   NoteLoaded(stored, id);
   const int64_t at = ar.GetPosition();
   const bool kept = restingReader_->ReadResting(ar, classId, stored, id);
   if (kept && !ar.HasError()) return true;
   // Not kept at rest (or malformed): the id is the reader's no longer.
-  objects_[static_cast<size_t>(id)] = nullptr;
+  objects_.Clear(static_cast<size_t>(id));
   --restingCount_;
   if (kept || ar.HasError()) return false;
   // Read again into the object, made under the reserved id.
@@ -940,12 +927,11 @@ void CSXObjectManagerT<TClassID>::BeginStoreIds() {
   storeIds_.assign(objects_.size(), -1);
   int32_t next = 0;
   for (size_t id = 0; id < objects_.size(); ++id) {
-    Object* o = objects_[id];
-    if (!o) continue;
-    if (IsRestingEntry(o)) {
-      if (!RestingSourceOf(static_cast<int32_t>(id))->IsRestingAlive(static_cast<int32_t>(id)))
-        continue;
-    } else if (!o->IsAlive()) {
+    if (Object* o = AsObject(objects_.Made(id))) {
+      if (!o->IsAlive()) continue;
+    } else if (RestingSource* source = RestingSourceOf(static_cast<int32_t>(id))) {
+      if (!source->IsRestingAlive(static_cast<int32_t>(id))) continue;
+    } else {
       continue;
     }
     storeIds_[id] = compactIds_ ? next : static_cast<int32_t>(id);
@@ -968,9 +954,8 @@ bool CSXObjectManagerT<TClassID>::Serialize(CSXArch& ar) {
     const bool counted = storeIdDepth_ == 1;
     ar.WriteLong(static_cast<int32_t>(counted ? storeAlive_ : GetAliveCount()));
     for (size_t id = 0; id < objects_.size(); ++id) {
-      Object* o = objects_[id];
-      if (!o) continue;
-      if (RestingSource* source = RestingSourceOf(static_cast<int32_t>(id))) {
+      Object* o = AsObject(objects_.Made(id));
+      if (RestingSource* source = o ? nullptr : RestingSourceOf(static_cast<int32_t>(id))) {
         const auto at = static_cast<int32_t>(id);
         if (counted ? storeIds_[id] < 0 : !source->IsRestingAlive(at)) continue;
         WriteClassID(ar, source->GetRestingClass(at));
@@ -979,6 +964,7 @@ bool CSXObjectManagerT<TClassID>::Serialize(CSXArch& ar) {
         source->StoreResting(at, ar);
         continue;
       }
+      if (!o) continue;
       const bool alive = counted ? storeIds_[id] >= 0 : o->IsAlive();
       if (!alive) continue;
       WriteClassID(ar, o->GetClassID());
@@ -1017,8 +1003,8 @@ bool CSXObjectManagerT<TClassID>::LoadKeepingBracket(CSXArch& ar) {
   }
   // The binding and the handlers watched many objects that no watch holds now (every branch and
   // branch place of an opened map): their liveness records go.
-  for (Object* o : objects_) {
-    if (o && !IsRestingEntry(o)) {
+  for (size_t id = 0; id < objects_.size(); ++id) {
+    if (Object* o = AsObject(objects_.Made(id))) {
       o->OnLoadRead();
       o->DropUnwatchedAlive();
     }

@@ -17,6 +17,7 @@
 #include "framework/core/CSXAlive.h"
 #include "framework/core/CSXSmallPool.h"
 #include "framework/io/CSXArch.h"
+#include "framework/kernel/CSXIdTable.h"
 #include "framework/kernel/ll_ClassID.h"
 #include "framework/rtti/ClassID.h"
 #include "framework/rtti/RTTIObject.h"
@@ -484,8 +485,8 @@ class CSXObjectManagerT : public ISXObjectResolver {
   // at rest equal their records and are left as they are).
   template <class F>
   void ForEachObject(F f) const {
-    for (Object* o : objects_) {
-      if (o && !IsRestingEntry(o)) f(o);
+    for (size_t id = 0; id < objects_.size(); ++id) {
+      if (Object* o = AsObject(objects_.Made(id))) f(o);
     }
   }
   size_t GetObjectCount() const { return objectCount_; }
@@ -497,7 +498,9 @@ class CSXObjectManagerT : public ISXObjectResolver {
   using RestingReader = ISXRestingReaderT<TClassID>;
   // The reader that keeps records of loads at rest; null keeps none.
   void SetRestingReader(RestingReader* reader) { restingReader_ = reader; }
-  bool IsResting(int32_t id) const { return RestingSourceOf(id) != nullptr; }
+  bool IsResting(int32_t id) const {
+    return InTable(id) && objects_.IsAtRest(static_cast<size_t>(id));
+  }
   RestingSource* GetRestingSource(int32_t id) const { return RestingSourceOf(id); }
   size_t GetRestingCount() const { return restingCount_; }
   // Hands a reserved id to another source.
@@ -644,24 +647,21 @@ class CSXObjectManagerT : public ISXObjectResolver {
   }
   void RemoveObject(Object* object);
   // A reserved id's entry holds its source with the lowest bit set.
-  static bool IsRestingEntry(const Object* entry) {
-    return (reinterpret_cast<uintptr_t>(entry) & 1) != 0;
+  static_assert(alignof(Object) >= 8 && alignof(RestingSource) >= 8, "the table's encoding");
+  static Object* AsObject(uintptr_t entry) { return reinterpret_cast<Object*>(entry); }
+  static uintptr_t EntryOf(const void* object) { return reinterpret_cast<uintptr_t>(object); }
+  static uintptr_t RestingEntry(RestingSource* source) {
+    return reinterpret_cast<uintptr_t>(source) | CSXIdTable::kAtRest;
   }
-  static Object* RestingEntry(RestingSource* source) {
-    return reinterpret_cast<Object*>(reinterpret_cast<uintptr_t>(source) | 1);
-  }
+  bool InTable(int32_t id) const { return id >= 0 && static_cast<size_t>(id) < objects_.size(); }
   RestingSource* RestingSourceOf(int32_t id) const {
-    if (id < 0 || static_cast<size_t>(id) >= objects_.size()) return nullptr;
-    Object* entry = objects_[static_cast<size_t>(id)];
-    return IsRestingEntry(entry) ? reinterpret_cast<RestingSource*>(
-                                       reinterpret_cast<uintptr_t>(entry) & ~uintptr_t{1})
-                                 : nullptr;
+    if (!InTable(id)) return nullptr;
+    return reinterpret_cast<RestingSource*>(objects_.Resting(static_cast<size_t>(id)));
   }
   // The made object of an id; null for none and for an id at rest.
   Object* MadeObject(int32_t id) const {
-    if (id < 0 || static_cast<size_t>(id) >= objects_.size()) return nullptr;
-    Object* entry = objects_[static_cast<size_t>(id)];
-    return IsRestingEntry(entry) ? nullptr : entry;
+    if (!InTable(id)) return nullptr;
+    return AsObject(objects_.Made(static_cast<size_t>(id)));
   }
   int32_t NextFreeId();
   // Where a pending entry that is bound no more points: its id is -1, so it is never written.
@@ -684,7 +684,7 @@ class CSXObjectManagerT : public ISXObjectResolver {
   void NoteLoaded(int32_t storedId, int32_t id);
   void SortLoadIdMap() const;
 
-  std::vector<Object*> objects_;  // indexed by id; ids are never reused
+  CSXIdTable objects_;  // ids are never reused
   size_t objectCount_ = 0;
   CSXPendingRefList pending_;
   CreatorMap creators_;
