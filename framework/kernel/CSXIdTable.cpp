@@ -46,7 +46,7 @@ void CSXIdTable::SetFar(size_t id, uintptr_t entry) {
     const uintptr_t at = entry & ~uintptr_t{7};
     base_ = (at > kHalfReach ? at - kHalfReach : 0) | 4;
   }
-  if (const uint64_t d = Distance(entry); d < kReach) {
+  if (const uint64_t d = Distance(entry); InReach(d)) {
     slots_[id] = static_cast<uint32_t>(d >> 2);
     return;
   }

@@ -60,14 +60,14 @@ class CSXIdTable {
   // Whether the id's entry is `entry`, comparing slots.
   bool Holds(size_t id, uintptr_t entry) const {
     const uint64_t d = Distance(entry);
-    if (d < kReach) return slots_[id] == static_cast<uint32_t>(d >> 2);
+    if (InReach(d)) return slots_[id] == static_cast<uint32_t>(d >> 2);
     return HoldsFar(id, entry);
   }
 
   void Set(size_t id, uintptr_t entry) {
     const uint64_t d = Distance(entry);
     uint32_t& s = slots_[id];
-    if (d < kReach && s != kFar) [[likely]] {
+    if (InReach(d) && s != kFar) [[likely]] {
       s = static_cast<uint32_t>(d >> 2);
       return;
     }
@@ -92,6 +92,8 @@ class CSXIdTable {
   static constexpr uintptr_t kNoBase = (uintptr_t{1} << 63) | 4;
 
   uint64_t Distance(uintptr_t entry) const { return uint64_t{entry} + 3 - base_; }
+  // A distance below four would encode as none: a source at rest just below the base is far.
+  static bool InReach(uint64_t d) { return d - 4 < kReach - 4; }
   uintptr_t Far(size_t id) const;
   uintptr_t FarMade(size_t id) const;
   uintptr_t FarResting(size_t id) const;

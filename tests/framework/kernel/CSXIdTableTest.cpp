@@ -49,6 +49,7 @@ TEST(IdTableTest, EveryEntryDecodesExactlyNearTheFirstOrFarFromIt) {
       {"a source beyond the highest", top | rest, true, true},
       {"an object beyond the highest", top + 8, true, true},
       {"an object just below the base", uintptr_t{0} - 4, true, true},
+      {"a source just below the base", (uintptr_t{0} - 4) | rest, true, true},
       {"an object on a stack", uintptr_t{0x7FFC1234} << 16, false, true},
       {"a source on a stack", (uintptr_t{0x7FFC1234} << 16) | 8 | rest, false, true},
       {"an object at a low address", 0x10000, false, true},
