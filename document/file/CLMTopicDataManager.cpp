@@ -161,12 +161,16 @@ void CLMTopicDataManager::OnBranchDeleted(ILMBranch* topic) {
 }
 
 CLLMTopicData* CLMTopicDataManager::FindTopicData(ILMBranch* topic) {
+  return ListedTopicData(topic, true);
+}
+
+CLLMTopicData* CLMTopicDataManager::ListedTopicData(ILMBranch* topic, bool make) {
   CLMTopicDataManagerProp* f = ListFields();
   CLLMTopicData* const* data = f && topic ? f->list.Get(topic) : nullptr;
   if (!data) return nullptr;
   if (*data) return *data;
   CLLMTopicData* own = own_.Find(topic);
-  if (!own) {
+  if (!own && make) {
     own = &made_.emplace_back(topic);
     own_.Set(topic, own);
   }
@@ -181,11 +185,7 @@ bool CLMTopicDataManager::HasTopicData(ILMBranch* topic) {
 CSXInplaceEditBaseData* CLMTopicDataManager::TopicEditData(ILMTopicDrawing* drawing, bool make) {
   ILMBranchPos* position = FindBranchPos(drawing);
   ILMBranch* topic = position && !IsDeletedPosition(position) ? position->GetBranch() : nullptr;
-  if (!topic || make) return FindTopicData(topic);
-  CLMTopicDataManagerProp* f = ListFields();
-  CLLMTopicData* const* data = f ? f->list.Get(topic) : nullptr;
-  if (!data) return nullptr;
-  return *data ? *data : own_.Find(topic);
+  return ListedTopicData(topic, make);
 }
 
 size_t CLMTopicDataManager::GetTopicDataCount() {

@@ -188,6 +188,8 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   std::vector<int32_t> loadedCustomPictures_;
   std::map<ILMBranchPos*, int32_t> shapePicturesBeforeLoad_;
   bool loading_ = false;
+  // The data of a listed topic; its own is made when missing only if `make`.
+  CLLMTopicData* ListedTopicData(ILMBranch* topic, bool make);
   struct SSizeBatch;
   std::unique_ptr<SSizeBatch> sizeBatch_;
   // The drawing UpdateBoundTopicDrawing lays out and its position, for its size's look-up.
