@@ -23,6 +23,10 @@ SX_IMPLEMENT_RTTI(CSXDUserDrag, CSXDState)
 SX_IMPLEMENT_RTTI(CSXDStateHandScroll, CSXDState)
 SX_IMPLEMENT_RTTI(CSXDStateZoomBox, CSXDState)
 
+// Whatever a state hands to the application at once (an event delivered now, a question, a
+// zone's click, a new hot zone, a change of state) may close the page, which destroys the state
+// with its draw manager: a state watches itself first and touches nothing once it is gone.
+
 namespace {
 
 using Message = CSXDrawKernelNotificationMessage;
@@ -50,9 +54,11 @@ std::vector<CSXDDrawing*> Selected(CSXDDrawManager& dm) {
 
 void SXDPostMouseRightUp(CSXDDrawManager& dm, CSXDDrawing* hot, const SXPointD& point) {
   CSXStateUndoManager* undo = dm.GetDContext() ? dm.GetDContext()->GetUndoManager() : nullptr;
+  // The handler may run a context menu whose command closes the page, and the history with it.
+  const CSXAliveWatch undoAlive = undo ? undo->WatchAlive() : CSXAliveWatch();
   if (undo) undo->BeginCommand(0);
   dm.PostEventSoon(new CSXDDrawKernelEventMouseRightUp(point.x, point.y, hot));
-  if (undo) undo->EndCommand();
+  if (undo && undoAlive.IsAlive()) undo->EndCommand();
 }
 
 void SXDPostChangeSelection(CSXDDrawManager& dm) {
@@ -62,8 +68,9 @@ void SXDPostChangeSelection(CSXDDrawManager& dm) {
 // ---- idle
 
 void CSXDStateNothing::OnMouseMove(int32_t, const SXPointD& point) {
+  const CSXAliveWatch self = WatchAlive();
   SetHot(GetDrawManager().HitTest(point));
-  if (Hot()) GoTo(kSXDStateMouseOn);
+  if (self.IsAlive() && Hot()) GoTo(kSXDStateMouseOn);
 }
 
 void CSXDStateNothing::OnLButtonDown(int32_t flags, const SXPointD& point) {
@@ -73,7 +80,8 @@ void CSXDStateNothing::OnLButtonDown(int32_t flags, const SXPointD& point) {
     GoTo(kSXDStateBeginDraw);
     return;
   }
-  if (dm.Ask(Message::kFloatingTopic, nullptr) != 0) return;
+  const CSXAliveWatch self = WatchAlive();
+  if (dm.Ask(Message::kFloatingTopic, nullptr) != 0 || !self.IsAlive()) return;
   GetManager().SetAddToSelection((flags & kSXModCtrl) != 0);
   GoTo(kSXDStateSelecting);
 }
@@ -84,8 +92,9 @@ void CSXDStateNothing::OnLButtonUp(int32_t flags, const SXPointD& point) {
 
 void CSXDStateNothing::OnRButtonUp(int32_t, const SXPointD& point) {
   CSXDDrawManager& dm = GetDrawManager();
+  CSXDDrawing* hot = HotDrawing();
   dm.DeselectAll();
-  SXDPostMouseRightUp(dm, HotDrawing(), point);
+  SXDPostMouseRightUp(dm, hot, point);
 }
 
 void CSXDStateNothing::OnLButtonDblClk(int32_t flags, const SXPointD& point) {
@@ -114,7 +123,9 @@ void CSXDStateMouseOn::OnMouseMove(int32_t, const SXPointD& point) {
   CSXDActiveZone* prev = Hot();
   CSXDDrawing* zd = z ? z->GetDrawing() : nullptr;
   CSXDDrawing* pd = prev ? prev->GetDrawing() : nullptr;
+  const CSXAliveWatch self = WatchAlive();
   const bool accepted = z && dm.Ask(Message::kCanDragTopic, zd) != 0;
+  if (!self.IsAlive()) return;
   if ((!z || (prev && pd != zd)) && prev && g.markMouseOver) {
     if (pd) pd->SetHover(false);
     g.markMouseOver = false;
@@ -128,8 +139,9 @@ void CSXDStateMouseOn::OnMouseMove(int32_t, const SXPointD& point) {
     g.markMouseOver = true;
   }
   SetHot(z);
-  if (!Hot()) GoTo(kSXDStateNothing);
+  if (!self.IsAlive()) return;
   last_ = point;
+  if (!Hot()) GoTo(kSXDStateNothing);
 }
 
 void CSXDStateMouseOn::OnLButtonDown(int32_t flags, const SXPointD& point) {
@@ -144,6 +156,7 @@ void CSXDStateMouseOn::OnLButtonDown(int32_t flags, const SXPointD& point) {
   }
   CSXDDrawing* d = hot->GetDrawing();
   if (d && d->IsSelected()) dm.MakePrimary(d);
+  const CSXAliveWatch self = WatchAlive();
   const int32_t tool = dm.GetToolMode();
   bool decided = false;
   if (tool != 0) {
@@ -156,14 +169,19 @@ void CSXDStateMouseOn::OnLButtonDown(int32_t flags, const SXPointD& point) {
       decided = true;
     }
   }
+  if (!self.IsAlive()) return;
   if (!decided) {
     if (d && !d->IsSelected() && (flags & kToggleKeys) == 0) {
       dm.DeselectAll();
       g.pressSelected.Set(d);
       d->Select();
       SXDPostChangeSelection(dm);
+      if (!self.IsAlive()) return;
     }
-    if (dm.Ask(Message::kIsRelation, d) == 0 || !AsDrawing(Hot())) GoTo(kSXDStateHolding);
+    const bool relation = dm.Ask(Message::kIsRelation, d) != 0;
+    if (!self.IsAlive()) return;
+    if (!relation || !AsDrawing(Hot())) GoTo(kSXDStateHolding);
+    if (!self.IsAlive()) return;
   }
   dm.InvalidateView();
 }
@@ -181,9 +199,12 @@ void CSXDStateMouseOn::OnRButtonUp(int32_t, const SXPointD& point) {
   } else if (d) {
     dm.MakePrimary(d);
   }
+  const CSXAliveWatch self = WatchAlive();
+  const SXDRef<CSXDDrawing> named(d);
   SXDPostChangeSelection(dm);
+  if (!self.IsAlive()) return;
   dm.InvalidateView();
-  SXDPostMouseRightUp(dm, d, point);
+  SXDPostMouseRightUp(dm, named.Get(), point);
 }
 
 void CSXDStateMouseOn::OnLButtonDblClk(int32_t flags, const SXPointD& point) {
@@ -200,14 +221,18 @@ void CSXDStateHolding::OnMouseMove(int32_t flags, const SXPointD& point) {
     GoTo(kSXDStateNothing);
     return;
   }
+  const CSXAliveWatch self = WatchAlive();
   if (SXIsKindOf<CSXDEditTextActiveZone>(Hot())) {
     SetHot(SXDCast<CSXDActiveZone>(Hot()->GetParent()));
+    if (!self.IsAlive()) return;
     if (!Hot()) {
       GoTo(kSXDStateNothing);
       return;
     }
   }
-  if (dm.Ask(Message::kIsTopicPicture, Hot()) != 0) {
+  const bool picture = dm.Ask(Message::kIsTopicPicture, Hot()) != 0;
+  if (!self.IsAlive()) return;
+  if (picture) {
     GoToAndMove(kSXDStateNothing, flags, point);
     return;
   }
@@ -219,8 +244,12 @@ void CSXDStateHolding::OnMouseMove(int32_t flags, const SXPointD& point) {
   if ((flags & kToggleKeys) != 0 && d && !d->IsSelected()) {
     dm.Select(d);
     SXDPostChangeSelection(dm);
+    if (!self.IsAlive()) return;
+    d = HotDrawing();
   }
-  if (dm.Ask(Message::kCanDragTopic, d) != 0) {
+  const bool userDrag = dm.Ask(Message::kCanDragTopic, d) != 0;
+  if (!self.IsAlive()) return;
+  if (userDrag) {
     GoTo(kSXDStateUserDrag);
   } else if (dm.HasWysiwygManager()) {
     GoToAndMove(kSXDStateWYSIWYG, flags, point);
@@ -257,14 +286,17 @@ void CSXDStateHolding::OnLButtonUp(int32_t flags, const SXPointD& point) {
   } else if (d) {
     dm.Select(d);
   }
-  SXDPostChangeSelection(dm);
-  // The first click on an unselected drawing's text selects it; the next one edits the text.
+  const CSXAliveWatch self = WatchAlive();
   const bool textZone = SXIsKindOf<CSXDEditTextActiveZone>(hot);
+  SXDPostChangeSelection(dm);
+  if (!self.IsAlive()) return;
+  // The first click on an unselected drawing's text selects it; the next one edits the text.
   if (Hot() == hot && !(textZone && (d == Gesture().pressSelected.Get() || toggle))) {
     hot->OnClick(point);
+    if (!self.IsAlive()) return;
   }
   GoTo(kSXDStateMouseOn);
-  dm.InvalidateView();
+  if (self.IsAlive()) dm.InvalidateView();
 }
 
 // ---- live drag
@@ -302,7 +334,10 @@ void CSXDStateWYSIWYG::OnMouseMove(int32_t, const SXPointD& point) {
   CSXDDrawManager& dm = GetDrawManager();
   const SXPointD delta(point.x - last_.x, point.y - last_.y);
   last_ = point;
-  if (dm.CanStartUserDrag(point)) {
+  const CSXAliveWatch self = WatchAlive();
+  const bool userDrag = dm.CanStartUserDrag(point);
+  if (!self.IsAlive()) return;
+  if (userDrag) {
     GoTo(kSXDStateUserDrag);
     return;
   }
@@ -329,7 +364,8 @@ void CSXDStateWYSIWYG::OnLButtonUp(int32_t flags, const SXPointD& point) {
     GoTo(kSXDStateNothing);
     return;
   }
-  const SXPointD& press = Gesture().press;
+  const CSXAliveWatch self = WatchAlive();
+  const SXPointD press = Gesture().press;
   if (!Same(point, press)) {
     const SXPointD delta(point.x - press.x, point.y - press.y);
     if (AsDrawing(hot)) {
@@ -342,6 +378,7 @@ void CSXDStateWYSIWYG::OnLButtonUp(int32_t flags, const SXPointD& point) {
         before->AddEntry(s, o.x, o.y);
       }
       dm.PostEvent(before, true);
+      if (!self.IsAlive()) return;
       if (veto_ == 0) {
         auto* moved = new CSXDDrawKernelEventMoveDrawing();
         std::vector<SXDRef<CSXDDrawing>> alive(selected.begin(), selected.end());
@@ -349,11 +386,16 @@ void CSXDStateWYSIWYG::OnLButtonUp(int32_t flags, const SXPointD& point) {
           CSXDDrawing* s = ref.Get();
           if (!s || s->IsDeleted()) continue;
           SetHot(s);
+          if (!self.IsAlive()) {
+            delete moved;
+            return;
+          }
           s->Move(delta);
           const SXPointD o = s->GetOrigin();
           moved->AddEntry(s, o.x, o.y);
         }
         dm.PostEventSoon(moved);
+        if (!self.IsAlive()) return;
       }
     } else {
       hot->Move(delta);
@@ -361,6 +403,7 @@ void CSXDStateWYSIWYG::OnLButtonUp(int32_t flags, const SXPointD& point) {
       if (IsHandle(hot) && d) {
         const SXPointD size = d->GetSize();
         dm.PostEventSoon(new CSXDDrawKernelEventResizeDrawing(d, size.x, size.y));
+        if (!self.IsAlive()) return;
       }
     }
   }
@@ -405,7 +448,9 @@ void CSXDStateSelecting::OnMouseMove(int32_t, const SXPointD& point) {
   for (const auto& ref : rest) {
     if (ref.Get()) dm.Deselect(ref.Get());
   }
+  const CSXAliveWatch self = WatchAlive();
   SetHot(zones.empty() ? nullptr : zones.back());
+  if (!self.IsAlive()) return;
   dm.SetRubberBand(band);
   last_ = point;
 }
@@ -414,6 +459,7 @@ void CSXDStateSelecting::OnLButtonUp(int32_t, const SXPointD& point) {
   CSXDDrawManager& dm = GetDrawManager();
   dm.SetRubberBand(SXRectD());
   if (!GetManager().GetAddToSelection()) dm.DeselectAll();
+  const CSXAliveWatch self = WatchAlive();
   const SXPointD& press = Gesture().press;
   if (!Same(point, press)) {
     SXDZoneList zones;
@@ -423,10 +469,12 @@ void CSXDStateSelecting::OnLButtonUp(int32_t, const SXPointD& point) {
       if (d && !IsHandle(zone)) dm.Select(d);
     }
     SetHot(zones.empty() ? nullptr : zones.back());
+    if (!self.IsAlive()) return;
   }
   SXDPostChangeSelection(dm);
+  if (!self.IsAlive()) return;
   GoTo(kSXDStateNothing);
-  dm.InvalidateView();
+  if (self.IsAlive()) dm.InvalidateView();
 }
 
 void CSXDStateSelecting::OnMouseLeave(int32_t flags, const SXPointD& point) {
@@ -438,15 +486,20 @@ void CSXDStateSelecting::OnMouseLeave(int32_t flags, const SXPointD& point) {
 void CSXDUserDrag::OnEnter() {
   CSXDDrawManager& dm = GetDrawManager();
   last_ = press_ = Gesture().press;
+  const CSXAliveWatch self = WatchAlive();
   dm.OnUserDragBegin();
+  if (!self.IsAlive()) return;
   dragged_.Set(HotDrawing());
-  if (CSXDDrawing* d = dragged_.Get(); d && dm.Ask(Message::kCanDragTopic, d) != 0) {
-    d->SetHover(true);
-  }
+  CSXDDrawing* d = dragged_.Get();
+  const bool topic = d && dm.Ask(Message::kCanDragTopic, d) != 0;
+  if (!self.IsAlive()) return;
+  if (topic && (d = dragged_.Get()) != nullptr) d->SetHover(true);
 }
 
 void CSXDUserDrag::OnLeave() {
+  const CSXAliveWatch self = WatchAlive();
   GetDrawManager().OnUserDragEnd();
+  if (!self.IsAlive()) return;
   if (CSXDDrawing* d = dragged_.Get()) d->SetHover(false);
 }
 
@@ -454,7 +507,10 @@ void CSXDUserDrag::OnMouseMove(int32_t flags, const SXPointD& point) {
   if (Same(point, press_)) return;
   last_ = point;
   CSXDDrawManager& dm = GetDrawManager();
-  if (dm.CanStartUserDrag(point)) {
+  const CSXAliveWatch self = WatchAlive();
+  const bool live = dm.CanStartUserDrag(point);
+  if (!self.IsAlive()) return;
+  if (live) {
     GoTo(kSXDStateWYSIWYG);
   } else {
     dm.OnUserDragMove(flags, point);
@@ -462,8 +518,9 @@ void CSXDUserDrag::OnMouseMove(int32_t flags, const SXPointD& point) {
 }
 
 void CSXDUserDrag::OnLButtonUp(int32_t flags, const SXPointD& point) {
+  const CSXAliveWatch self = WatchAlive();
   GetDrawManager().OnUserDragDrop(flags, point);
-  GoToAndMove(kSXDStateNothing, flags, point);
+  if (self.IsAlive()) GoToAndMove(kSXDStateNothing, flags, point);
 }
 
 void CSXDUserDrag::OnMouseLeave(int32_t flags, const SXPointD& point) {
@@ -472,7 +529,11 @@ void CSXDUserDrag::OnMouseLeave(int32_t flags, const SXPointD& point) {
 
 void CSXDUserDrag::DrawFeedback(ITKGraphics* g) {
   CSXDDrawing* d = HotDrawing();
-  if (!g || !d || GetDrawManager().Ask(Message::kCanDragTopic, d) == 0) return;
+  if (!g || !d) return;
+  const CSXAliveWatch self = WatchAlive();
+  const SXDRef<CSXDDrawing> drawing(d);
+  if (GetDrawManager().Ask(Message::kCanDragTopic, d) == 0 || !self.IsAlive()) return;
+  if ((d = drawing.Get()) == nullptr) return;
   const SXPointD c = d->GetBounds().CenterPoint();
   TK_PEN pen;
   g->BeginPath();

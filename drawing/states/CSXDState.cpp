@@ -80,6 +80,8 @@ void CSXDState::GoTo(int32_t id) {
 }
 
 void CSXDState::GoToAndMove(int32_t id, int32_t flags, const SXPointD& point) {
+  const CSXAliveWatch self = WatchAlive();
   manager_.SetState(id);
+  if (!self.IsAlive()) return;
   if (CSXDState* next = manager_.GetState(); next && next != this) next->OnMouseMove(flags, point);
 }

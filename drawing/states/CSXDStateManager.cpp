@@ -90,7 +90,10 @@ CSXDState* CSXDStateManager::GetState() {
 
 void CSXDStateManager::SetState(int32_t id) {
   if (id == current_) return;
+  // Leaving and entering may ask the application, whose answer may close the page.
+  const CSXAliveWatch self = WatchAlive();
   if (CSXDState* old = GetState()) old->OnLeave();
+  if (!self.IsAlive()) return;
   current_ = id;
   if (CSXDState* next = GetState()) next->OnEnter();
 }
@@ -120,7 +123,8 @@ bool CSXDStateManager::HandleNotification(CSXBroadcaster*, CSXNotification* noti
   auto* gone = SXCastTo<CSXDInnerMessageDeleteDrawing>(notification);
   CSXDActiveZone* hot = hot_.Get();
   if (!gone || !hot || gone->GetDrawing() != hot->GetDrawing()) return false;
+  const CSXAliveWatch self = WatchAlive();
   SetHotZone(nullptr);
-  SetState(kSXDStateNothing);
+  if (self.IsAlive()) SetState(kSXDStateNothing);
   return true;
 }

@@ -22,9 +22,11 @@ void CSXDStateStrategyNothing::OnDoubleClick(int32_t flags, const SXPointD& poin
   if (!state_) return;
   CSXDDrawManager& dm = state_->GetDrawManager();
   CSXStateUndoManager* undo = dm.GetDContext() ? dm.GetDContext()->GetUndoManager() : nullptr;
+  // The handler may close the page, and with it the history the step was opened in.
+  const CSXAliveWatch undoAlive = undo ? undo->WatchAlive() : CSXAliveWatch();
   if (undo) undo->BeginCommand(0);
   dm.PostEventSoon(new CSXDDrawKernelEventClickOnFreeSpace(point.x, point.y, flags));
-  if (undo) undo->EndCommand();
+  if (undo && undoAlive.IsAlive()) undo->EndCommand();
 }
 
 void CSXDStateStrategyNothing::OnRelease(int32_t, const SXPointD& point) {
@@ -45,8 +47,10 @@ void CSXDStateStrategyMouseOn::OnDoubleClick(int32_t, const SXPointD& point) {
     return;
   }
   CSXDDrawManager& dm = state_->GetDrawManager();
+  const CSXAliveWatch alive = state_->WatchAlive();
+  const SXDRef<CSXDDrawing> drawing(hot->GetDrawing());
   dm.DeselectAll();
-  dm.Select(hot->GetDrawing());
+  if (alive.IsAlive() && drawing.Get()) dm.Select(drawing.Get());
 }
 
 CSXDStateStrategyHolding::CSXDStateStrategyHolding(RTTIObject* state) : CSXDStateStrategyT(state) {}

@@ -373,7 +373,9 @@ void CLMIdeoraDrawManager::EndDragFeedback() {
 void CLMIdeoraDrawManager::EndUserDrag(const SXPointD& point) {
   CSXDDrawing* first = FirstSelected();
   CSXStateUndoManager* undo = freehand_ ? GetDContext()->GetUndoManager() : nullptr;
+  // Watched before the post: the drop's handler may close the page and its history.
+  const CSXAliveWatch undoAlive = undo ? undo->WatchAlive() : CSXAliveWatch();
   if (undo) undo->BeginCommand(0);
   PostEvent(new CSXDDrawKernelEventEndUserDrag(first, point.x, point.y), true);
-  if (undo) undo->EndCommand();
+  if (undo && undoAlive.IsAlive()) undo->EndCommand();
 }

@@ -433,4 +433,108 @@ TEST(MouseStates, GesturesInWindowCoordinatesAtZoomAndScroll) {
   EXPECT_EQ(f.Selected(), (std::vector<CSXDDrawing*>{f.b}));
 }
 
+// A handler that closes the page (a context menu's command, a drop that opens another page in
+// the window) destroys the draw manager and its states in the middle of the gesture; the
+// gesture then ends without touching them. Each case closes at the n-th delivery of one event
+// or question during one gesture.
+TEST(MouseStates, AHandlerThatClosesThePageEndsTheGestureCleanly) {
+  using Gesture = std::function<void(GestureFixture&)>;
+  const Gesture click = [](GestureFixture& f) { f.Click(20, 20); };
+  const Gesture drag = [](GestureFixture& f) {
+    f.Hover(20, 20);
+    f.Down(20, 20);
+    f.Move(60, 70);
+    f.Move(65, 75);
+    f.Up(65, 75);
+  };
+  const Gesture resize = [](GestureFixture& f) {
+    f.Step([&] { f.a->ShowHandles(0xFF); });
+    f.Click(20, 20);
+    f.Hover(50, 40);
+    f.Down(50, 40);
+    f.Move(60, 55);
+    f.Up(60, 55);
+  };
+  const Gesture band = [](GestureFixture& f) {
+    f.Move(300, 250);
+    f.Down(300, 250);
+    f.Move(5, 5);
+    f.Up(5, 5);
+  };
+  const Gesture freeClick = [](GestureFixture& f) {
+    f.Move(300, 250);
+    f.Down(300, 250);
+    f.Up(300, 250);
+    f.Mouse(CSXNotificationMouse::kLButtonDblClk, 300, 250, 0);
+  };
+  const Gesture releaseOnSpace = [](GestureFixture& f) {
+    f.controller.answers[Msg::kFloatingTopic] = 1;
+    f.Move(300, 250);
+    f.Down(300, 250);
+    f.Up(300, 250);
+  };
+  const Gesture rightOnDrawing = [](GestureFixture& f) {
+    f.Hover(110, 20);
+    f.Mouse(CSXNotificationMouse::kRButtonUp, 110, 20, 0);
+  };
+  const Gesture rightOnSpace = [](GestureFixture& f) {
+    f.Move(300, 250);
+    f.Mouse(CSXNotificationMouse::kRButtonUp, 300, 250, 0);
+  };
+  const Gesture userDrag = [](GestureFixture& f) {
+    f.controller.answers[Msg::kCanDragTopic] = 1;
+    f.Hover(20, 20);
+    f.Down(20, 20);
+    f.Move(40, 40);
+    f.Move(60, 40);
+    f.Up(60, 40);
+  };
+  struct Case {
+    const char* name;
+    const Gesture* gesture;
+    int32_t event;     // the event whose delivery closes, or -1
+    int32_t question;  // the question whose asking closes, or -1
+    int nth;
+  };
+  const Case cases[] = {
+      {"press selects", &click, kSXDEventChangeSelection, -1, 1},
+      {"release selects", &click, kSXDEventChangeSelection, -1, 2},
+      {"before the move", &drag, kSXDEventBeforeEndMoving, -1, 1},
+      {"the move", &drag, kSXDEventMoveDrawing, -1, 1},
+      {"the preview move", &drag, kSXDEventMovingDrawing, -1, 1},
+      {"handle resize", &resize, kSXDEventResizeDrawing, -1, 1},
+      {"rubber band", &band, kSXDEventChangeSelection, -1, 1},
+      {"double click on free space", &freeClick, kSXDEventClickOnFreeSpace, -1, 1},
+      {"right release on a drawing", &rightOnDrawing, kSXDEventMouseRightUp, -1, 1},
+      {"right release selects", &rightOnDrawing, kSXDEventChangeSelection, -1, 1},
+      {"right release on free space", &rightOnSpace, kSXDEventMouseRightUp, -1, 1},
+      {"is it a relation", &drag, -1, Msg::kIsRelation, 1},
+      {"can it be dragged, hovering", &drag, -1, Msg::kCanDragTopic, 1},
+      {"can it be dragged, holding", &drag, -1, Msg::kCanDragTopic, 2},
+      {"press on free space", &band, -1, Msg::kFloatingTopic, 1},
+      {"release on free space", &releaseOnSpace, -1, Msg::kFloatingTopic, 2},
+      {"is it a picture", &drag, -1, Msg::kIsTopicPicture, 1},
+      {"user drag asked", &userDrag, -1, Msg::kCanDragTopic, 2},
+      {"user drag entered", &userDrag, -1, Msg::kCanDragTopic, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GestureFixture f;
+    int seen = 0;
+    f.controller.onEvent = [&](CSXDDrawKernelEvent& e) {
+      if (e.GetID() == c.event && ++seen == c.nth) f.ClosePage();
+    };
+    f.controller.onAsk = [&](Msg& m) {
+      if (m.GetCode() == c.question && ++seen == c.nth) f.ClosePage();
+    };
+    (*c.gesture)(f);
+    EXPECT_EQ(f.kernel, nullptr);
+  }
+  // The drop itself.
+  GestureFixture f;
+  f.tdm->onDrop = [&] { f.ClosePage(); };
+  userDrag(f);
+  EXPECT_EQ(f.kernel, nullptr);
+}
+
 }  // namespace

@@ -33,10 +33,14 @@ class CountingDrawManager : public CSXDDrawManager {
   int ends = 0;
   int userMoves = 0;
   int drops = 0;
+  std::function<void()> onDrop;
   void OnUserDragBegin() override { ++begins; }
   void OnUserDragEnd() override { ++ends; }
   void OnUserDragMove(int32_t, const SXPointD&) override { ++userMoves; }
-  void OnUserDragDrop(int32_t, const SXPointD&) override { ++drops; }
+  void OnUserDragDrop(int32_t, const SXPointD&) override {
+    ++drops;
+    if (onDrop) onDrop();
+  }
 };
 
 class CountingKernel : public CSXDrawKernel {
@@ -67,8 +71,9 @@ class FakeController : public CSXListener, public CSXDDrawKernelEventListener {
     return m->GetAnswer() != 0;
   }
   int OnEvent(Event& e) override {
-    if (onEvent) onEvent(e);
+    // Kept first: the handler may close the page whose manager owns the event.
     events.emplace_back(e.Clone());
+    if (onEvent) onEvent(e);
     return 0;
   }
   int Count(int32_t code) const {
@@ -119,13 +124,21 @@ struct GestureFixture : KernelSteps<GestureFixture> {
     undo().ClearHistory();
   }
   ~GestureFixture() {
-    dm->SetPlatformController(nullptr);
+    if (dm) dm->SetPlatformController(nullptr);
     kernel.reset();
     ISXDStateStrategyFactory::SetInstance(nullptr);
     SXDGestureRecord::Get().Reset();
   }
-  // Window coordinates, as the host sends them.
+  // What closing the page's window does to the page: its kernel and views go at once.
+  void ClosePage() {
+    kernel.reset();
+    dm = nullptr;
+    tdm = nullptr;
+    a = b = c = nullptr;
+  }
+  // Window coordinates, as the host sends them; nothing once the page is closed.
   void Mouse(int32_t kind, double x, double y, int32_t flags) {
+    if (!dm) return;
     CSXNotificationMouse n(kind, x, y, flags);
     static_cast<CSXView*>(dm)->HandleNotification(nullptr, &n);
   }
