@@ -49,10 +49,11 @@ class CLMViewManagerProp : public CSXStateUndoObjectData {
   bool IsEqual(const ISXStateUndoObjectData& other) const override {
     return views == static_cast<const CLMViewManagerProp&>(other).views;
   }
-  void CopyFrom(const ISXStateUndoObjectData& other) override {
-    views = static_cast<const CLMViewManagerProp&>(other).views;
-  }
+  // A view set back (a cancelled step that added a page) stays until the undo manager's walk
+  // ends: its kernels own drawings the walk still reaches.
+  void CopyFrom(const ISXStateUndoObjectData& other) override;
   std::map<int32_t, std::shared_ptr<CLMViewData>> views;
+  CSXStateUndoManager* undo = nullptr;
 };
 
 class CLMViewManager : public ISXSerializationItem,
@@ -91,7 +92,9 @@ class CLMViewManager : public ISXSerializationItem,
 
   // CSXStateUndoObject.
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
-    return std::make_unique<CLMViewManagerProp>();
+    auto data = std::make_unique<CLMViewManagerProp>();
+    data->undo = undo_;
+    return data;
   }
 
   // Pages added and deleted in the kernel.
