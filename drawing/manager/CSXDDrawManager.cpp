@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "drawing/drawings/CSXDConnector.h"
 #include "drawing/drawings/CSXDDrawing.h"
@@ -16,6 +18,7 @@
 #include "drawing/vector/CSXDVectorDrawing.h"
 #include "drawing/zones/CSXDClickZones.h"
 #include "framework/io/CSXArch.h"
+#include "framework/kernel/SXLoadChecks.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "view/graphics/ITKGraphics.h"
 
@@ -28,6 +31,44 @@ void* CSXDDrawManager::CastTo(const ClassID* record) {
 namespace {
 constexpr int32_t kZoomOutFlag = 4;  // Alt held: the zoom box zooms out
 constexpr double kScrollMargin = 10.0;
+
+bool IsFiniteRect(const SXRectD& r) {
+  return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) &&
+         std::isfinite(r.bottom);
+}
+
+// Refuses a load in which drawings are each other's parent (or any ring of parents): every walk
+// up the tree (to the layer, the page, in painting or deleting) would go round for ever. Each
+// drawing's way up is walked once: a drawing met again on the way being walked closes a ring,
+// one met on a way walked before leads out.
+bool ParentsLeadOut(RTTIObject& object) {
+  auto* dm = dynamic_cast<CSXDDrawManager*>(&object);
+  CSXObjectManager_RTTIObject* om = dm ? dm->GetObjects() : nullptr;
+  if (!om) return true;
+  enum : uint8_t { kWalking = 1, kLeadsOut = 2 };
+  std::unordered_map<const CSXDDrawing*, uint8_t> marks;
+  std::vector<CSXDDrawing*> way;
+  bool sound = true;
+  om->ForEachObject([&](CSXObjectT<SXDClassID>* o) {
+    auto* start = sound && o->IsAlive() ? SXDCast<CSXDDrawing>(o) : nullptr;
+    way.clear();
+    for (CSXDDrawing* d = start; d; d = SXDCast<CSXDDrawing>(d->GetParent())) {
+      uint8_t& mark = marks[d];
+      if (mark == kLeadsOut) break;
+      if (mark == kWalking) {
+        sound = false;
+        break;
+      }
+      mark = kWalking;
+      way.push_back(d);
+    }
+    for (CSXDDrawing* d : way) marks[d] = kLeadsOut;
+  });
+  return sound;
+}
+
+[[maybe_unused]] const bool kParentsChecked =
+    (SXRegisterLoadCheck(&CSXDDrawManager::classID, &ParentsLeadOut), true);
 }  // namespace
 
 bool CSXDDrawManagerProp::EqualValues(const CSXDObjectProp& other) const {
@@ -121,6 +162,18 @@ void CSXDDrawManager::OnEndLoad() {
         [&](const SXDRef<CSXDDrawing>& r) { return !r.Get() || r->GetParent() != this; });
     f->storage.DropIndex();
     SXDDropNull(f->layers);
+  }
+  // A page stored without layers gets one, as a new page has, holding the drawings of its top
+  // (which no layer painted).
+  if (GetLayerCount() == 0) {
+    if (CSXDLayer* layer = AddLayer()) {
+      for (const auto& ref : SXDRefList<CSXDDrawing>(Children())) {
+        CSXDDrawing* d = ref.Get();
+        if (!d || d->GetLayer()) continue;
+        layer->Add(d);
+        d->SetLayerReference(layer);
+      }
+    }
   }
   if (currentLayerLoaded_) {
     currentLayer_ = loadedCurrentLayer_;
@@ -381,11 +434,15 @@ void CSXDDrawManager::UpdateContentExtent() {
 }
 
 void CSXDDrawManager::ScrollRectIntoView(const SXRectD& rect, bool centre) {
+  // No finite place to scroll to: the scroll position stays.
+  if (!IsFiniteRect(rect)) return;
   const SXZoomRecord* zoom = GetZoomRecord();
   if (centre) {
     const SXRectD client = GetClientRect();
     const SXPointD c = rect.CenterPoint();
-    ScrollTo(c.x * zoom->scaleX - client.Width() / 2, c.y * zoom->scaleY - client.Height() / 2);
+    const SXPointD to(c.x * zoom->scaleX - client.Width() / 2,
+                      c.y * zoom->scaleY - client.Height() / 2);
+    if (std::isfinite(to.x) && std::isfinite(to.y)) ScrollTo(to.x, to.y);
     return;
   }
   const SXRectD v = GetVisibleArea();
@@ -395,7 +452,8 @@ void CSXDDrawManager::ScrollRectIntoView(const SXRectD& rect, bool centre) {
   if (v.bottom - kScrollMargin - rect.bottom < 0) dy = v.bottom - kScrollMargin - rect.bottom;
   if (dx == 0.0 && dy == 0.0) return;
   const SXPointD scroll = GetScrollPos();
-  ScrollTo(scroll.x - dx * zoom->scaleX, scroll.y - dy * zoom->scaleY);
+  const SXPointD to(scroll.x - dx * zoom->scaleX, scroll.y - dy * zoom->scaleY);
+  if (std::isfinite(to.x) && std::isfinite(to.y)) ScrollTo(to.x, to.y);
 }
 
 void CSXDDrawManager::ScrollDrawingIntoView(CSXDDrawing* drawing, bool centre) {
@@ -405,6 +463,8 @@ void CSXDDrawManager::ScrollDrawingIntoView(CSXDDrawing* drawing, bool centre) {
 void CSXDDrawManager::ZoomToRect(const SXRectD& rect, int32_t flags) {
   const double w = rect.Width();
   const double h = rect.Height();
+  // A zoom of no finite rectangle (or one too large to measure) changes nothing.
+  if (!IsFiniteRect(rect) || !std::isfinite(w) || !std::isfinite(h)) return;
   SXZoomRecord* zoom = GetZoomRecord();
   const double current = zoom->scaleY;
   double next = 0.0;
@@ -417,6 +477,7 @@ void CSXDDrawManager::ZoomToRect(const SXRectD& rect, int32_t flags) {
     next = std::min(client.Width() / w, client.Height() / h);
     if ((flags & kZoomOutFlag) && next != 0.0) next = current / next;
   }
+  if (std::isnan(next)) return;
   zoom->scaleX = std::clamp(next, zoom->minZoom, zoom->maxZoom);
   zoom->scaleY = std::clamp(next, zoom->minZoom, zoom->maxZoom);
   CSXNotification changed(23);

@@ -13,6 +13,7 @@
 #include "framework/core/CSXSmallPool.h"
 #include "framework/core/SXHeapPolicy.h"
 #include "framework/kernel/CSXReadingRecord.h"
+#include "framework/kernel/SXLoadChecks.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
 template <class TClassID>
@@ -999,6 +1000,17 @@ bool CSXObjectManagerT<TClassID>::LoadKeepingBracket(CSXArch& ar) {
   }
   ResolveLoadedIds();
   for (const auto& entry : managers_) {
+    auto* manager = dynamic_cast<RTTIObject*>(entry.second);
+    if (!manager || SXPassesLoadChecks(*manager)) continue;
+    // Taken back as a failure later in the file would take it back.
+    ar.SetError();
+    std::vector<int32_t>().swap(loadIdTable_);
+    ClearLoadIdMap();
+    openLoad_ = true;
+    AbortLoad();
+    return false;
+  }
+  for (const auto& entry : managers_) {
     if (entry.second) entry.second->OnEndLoad();
   }
   // The binding and the handlers watched many objects that no watch holds now (every branch and
@@ -1102,6 +1114,26 @@ bool CSXObjectManagerT<TClassID>::ReadObjectSet(CSXArch& ar, SXParameterMap para
   }
   pasting_ = false;
   storedVersion_ = documentVersion;
+  return true;
+}
+
+namespace {
+
+std::vector<std::pair<const ClassID*, SXLoadCheck>>& LoadChecks() {
+  static std::vector<std::pair<const ClassID*, SXLoadCheck>> checks;
+  return checks;
+}
+
+}  // namespace
+
+void SXRegisterLoadCheck(const ClassID* managerClass, SXLoadCheck check) {
+  if (managerClass && check) LoadChecks().emplace_back(managerClass, check);
+}
+
+bool SXPassesLoadChecks(RTTIObject& manager) {
+  for (const auto& [record, check] : LoadChecks()) {
+    if (manager.IsKindOf(record) && !check(manager)) return false;
+  }
   return true;
 }
 

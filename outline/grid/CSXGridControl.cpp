@@ -566,7 +566,10 @@ void CSXGridControl::OnLoadFailed() {
 
 void CSXGridControl::OnEndLoad() {
   CSXGridControlCustom::OnEndLoad();
-  if (CSXGridControlRoot* root = GetRoot()) root->RelinkRows();
+  // A tree that is none (a node listing itself or an ancestor) is never walked, nor laid out:
+  // the load's check refuses it right after.
+  if (!IsTreeSound()) return;
+  GetRoot()->RelinkRows();
   LayoutColumns(true);
   RecalcLayout(true);
 }
@@ -594,7 +597,10 @@ void CSXGridControl::Serialize(CSXArch& ar) {
 }
 
 bool CSXGridControl::ValidateLoaded() const {
-  if (!CSXGridControlCustom::ValidateLoaded()) return false;
+  return CSXGridControlCustom::ValidateLoaded() && IsTreeSound();
+}
+
+bool CSXGridControl::IsTreeSound() const {
   CSXGridControlRoot* root = GetRoot();
   if (!root || !root->IsAlive() || root->GetParent()) return false;
   // Every node reached once from the root, each listing its parent, each row held once.

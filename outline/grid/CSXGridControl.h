@@ -92,6 +92,8 @@ class CSXGridControl : public CSXGridControlCustom {
   void OnLoadFailed() override;
   void Serialize(CSXArch& ar) override;
   bool ValidateLoaded() const override;
+  // Every node reached once from the root, each listing its parent, each row held once.
+  bool IsTreeSound() const;
   // The header row goes with the grid.
   void OnDelete() override;
 

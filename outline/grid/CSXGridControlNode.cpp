@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iterator>
 #include <set>
+#include <vector>
 
 #include "framework/io/CSXArch.h"
 #include "outline/grid/CSXGridControl.h"
@@ -181,17 +182,38 @@ void CSXGridControlNode::RemoveAllChildren() {
   CSXGridControl* grid = GetGrid();
   if (!grid) return;
   SXGridUpdateScope scope(*this);
-  for (int32_t i = 0; i < GetChildCount(); ++i) {
-    if (CSXGridControlNode* child = GetChild(i)) child->RemoveAllChildren();
+  // On a stack rather than by recursion (a chain may be a few hundred thousand deep): the nodes
+  // in the order a walk from here meets them, emptied from the last, so that every node is
+  // emptied after everything below it. A removed node is only marked deleted.
+  std::vector<CSXGridControlNode*> order;
+  std::vector<CSXGridControlNode*> stack{this};
+  while (!stack.empty()) {
+    CSXGridControlNode* node = stack.back();
+    stack.pop_back();
+    order.push_back(node);
+    node->ForEachChildFromLast([&](CSXGridControlNode* child) {
+      if (child) stack.push_back(child);
+      return true;
+    });
   }
-  while (GetChildCount() > 0) grid->RemoveChild(this, GetChildCount() - 1);
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    CSXGridControlNode* node = *it;
+    while (node->GetChildCount() > 0) grid->RemoveChild(node, node->GetChildCount() - 1);
+  }
 }
 
 void CSXGridControlNode::RelinkRows() {
-  Relink();
-  // Relinking a row leaves the tree as it is.
-  for (int32_t i = 0, count = GetChildCount(); i < count; ++i) {
-    if (CSXGridControlNode* child = GetChild(i)) child->RelinkRows();
+  // Relinking a row leaves the tree as it is; on a stack, as deep chains are read too. The
+  // tree was checked to be one before (CSXGridControl::OnEndLoad).
+  std::vector<CSXGridControlNode*> stack{this};
+  while (!stack.empty()) {
+    CSXGridControlNode* node = stack.back();
+    stack.pop_back();
+    node->Relink();
+    node->ForEachChildFromLast([&](CSXGridControlNode* child) {
+      if (child) stack.push_back(child);
+      return true;
+    });
   }
 }
 

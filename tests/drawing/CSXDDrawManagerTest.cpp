@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
+#include <string>
 
 #include "tests/drawing/DrawingTestSupport.h"
 #include "tests/view/graphics/RecordingGraphics.h"
@@ -106,6 +109,40 @@ TEST(DrawManagerTest, ZoomStepsAndClamps) {
     f.dm->ZoomToRect(c.rect, c.flags);
     EXPECT_NEAR(f.dm->GetZoomRecord()->scaleX, c.expected, 1e-12);
     EXPECT_NEAR(f.dm->GetZoomRecord()->scaleY, c.expected, 1e-12);
+  }
+}
+
+// Rectangles with NaN or infinite sides, or too wide to measure, leave the zoom and the scroll
+// position as they were, whichever way they are asked for.
+TEST(DrawManagerTest, NonFiniteRectanglesLeaveZoomAndScrollFinite) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const SXRectD rects[] = {
+      {nan, 0, 100, 100}, {0, nan, 100, 100},  {0, 0, nan, nan},
+      {0, 0, inf, 100},   {-inf, 0, 100, 100}, {0, -inf, 100, inf},
+  };
+  for (const SXRectD& r : rects) {
+    SCOPED_TRACE(std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                 std::to_string(r.right) + " " + std::to_string(r.bottom));
+    DrawKernelFixture f;
+    f.dm->GetZoomRecord()->scaleX = 1.5;
+    f.dm->GetZoomRecord()->scaleY = 1.5;
+    f.host.scroll = {100, 50};
+    for (const int32_t flags : {0, 4}) f.dm->ZoomToRect(r, flags);
+    for (const bool centre : {false, true}) f.dm->ScrollRectIntoView(r, centre);
+    EXPECT_EQ(f.dm->GetZoomRecord()->scaleX, 1.5);
+    EXPECT_EQ(f.dm->GetZoomRecord()->scaleY, 1.5);
+    EXPECT_EQ(f.host.scroll, SXPointD(100, 50));
+    EXPECT_TRUE(f.host.scrolledTo.empty());
+  }
+  // Finite sides too far apart to measure: no zoom, and a finite scroll.
+  DrawKernelFixture f;
+  const SXRectD wide{-1e308, -1e308, 1e308, 1e308};
+  f.dm->ZoomToRect(wide, 0);
+  EXPECT_EQ(f.dm->GetZoomRecord()->scaleX, 1.0);
+  for (const bool centre : {false, true}) f.dm->ScrollRectIntoView(wide, centre);
+  for (const SXPointD& p : f.host.scrolledTo) {
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
   }
 }
 

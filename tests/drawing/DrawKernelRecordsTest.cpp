@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "drawing/zones/CSXDClickZones.h"
 #include "framework/core/CSXSmallPool.h"
@@ -435,6 +436,48 @@ TEST(DrawKernelRecordsTest, EveryStoredListenerSetOfAConnectorComesBack) {
       EXPECT_EQ(StoreKernel(*target.kernel), first);
     }
   }
+}
+
+// Drawings stored as each other's parent (two, or a longer ring) fail the load before anything
+// walks up from them, and the page stays as it was.
+TEST(DrawKernelRecordsTest, DrawingsThatAreEachOthersParentFailTheLoad) {
+  for (const int ring : {1, 2, 3}) {
+    SCOPED_TRACE(ring);
+    DrawKernelFixture source;
+    std::vector<CSXDConnector*> chain;
+    for (int i = 0; i < ring; ++i) chain.push_back(source.NewDrawing(10.0 * i, 0, 5, 5));
+    source.NewDrawing(100, 100, 5, 5);
+    source.Step([&] {
+      for (int i = 1; i < ring; ++i)
+        chain[static_cast<size_t>(i - 1)]->Add(chain[static_cast<size_t>(i)]);
+      // As a damaged file would hold it: the first drawing's parent is the last.
+      chain.front()->SetParent(chain.back());
+    });
+    const std::vector<uint8_t> bytes = StoreKernel(*source.kernel);
+    DrawKernelFixture target;
+    target.NewDrawing(1, 2, 3, 4);
+    ExpectRejected(target, bytes);
+    EXPECT_NE(target.dm->HitTest({2, 3}), nullptr);
+  }
+}
+
+// A page stored without layers gets one on load, holding the drawings of its top, and new
+// drawings go into it.
+TEST(DrawKernelRecordsTest, APageStoredWithoutLayersGetsOne) {
+  DrawKernelFixture source;
+  source.NewDrawing(0, 0, 10, 10);
+  source.Step(
+      [&] { static_cast<CSXDDrawManagerProp*>(source.dm->GetCurrentState())->layers.clear(); });
+  DrawKernelFixture target;
+  ASSERT_TRUE(LoadKernel(*target.kernel, StoreKernel(*source.kernel)));
+  ASSERT_EQ(target.dm->GetLayerCount(), 1);
+  CSXDLayer* layer = target.dm->GetCurrentLayer();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->GetCount(), 1);
+  EXPECT_NE(target.dm->HitTest({5, 5}), nullptr);
+  CSXDConnector* added = target.NewDrawing(20, 0, 10, 10);
+  EXPECT_EQ(added->GetLayer(), layer);
+  EXPECT_NE(target.dm->HitTest({25, 5}), nullptr);
 }
 
 TEST(DrawKernelRecordsTest, LoadedBaseStyleCyclesAreBroken) {

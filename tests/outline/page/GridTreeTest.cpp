@@ -283,6 +283,90 @@ TEST_F(GridTree, AFailedLoadLeavesTheOutlineAsItWas) {
   }
 }
 
+// A stored node that lists itself, its parent or an ancestor among its children is refused as
+// the load is checked, before anything walks the tree, and the outline stays as it was.
+TEST_F(GridTree, ANodeListingItselfOrAnAncestorIsRefusedAtLoad) {
+  struct Case {
+    const char* name;
+    CSXGridControlNode* node;
+    CSXGridControlNode* listed;
+  };
+  BuildSample();
+  const Case cases[] = {
+      {"itself", a11, a11},
+      {"its parent", a11, a1},
+      {"an ancestor", a11, a},
+      {"a top node listing itself", b, b},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes;
+    {
+      SXGridUpdateScope scope(*grid);
+      SXGridNodeFields* fields = c.node->WriteNode();
+      ASSERT_NE(fields, nullptr);
+      fields->children.push_back(CSXGridRef<CSXGridControlNode>(c.listed));
+    }
+    {
+      CSXMemoryFile file(1024, 4096);
+      CSXArch ar(file, false);
+      ASSERT_TRUE(kernel->Serialize(ar));
+      bytes.assign(static_cast<const uint8_t*>(file.GetBuffer()),
+                   static_cast<const uint8_t*>(file.GetBuffer()) + ar.GetPosition());
+    }
+    {
+      SXGridUpdateScope scope(*grid);
+      SXGridNodeFields* fields = c.node->WriteNode();
+      fields->children.erase(fields->children.end() - 1);
+    }
+    OutlineFixture other;
+    CSXGridControlNode* kept = other.Add(other.Root(), u"kept");
+    CSXArch ar(bytes.data(), bytes.size(), true);
+    EXPECT_FALSE(other.kernel->Serialize(ar));
+    EXPECT_EQ(other.VisibleTexts(), std::vector<SXString>{u"kept"});
+    EXPECT_EQ(other.grid->GetRoot()->GetChild(0), kept);
+  }
+}
+
+// A chain of 300,000 nodes, each the only child of the one before, is read back and removed
+// without running out of stack.
+TEST_F(GridTree, AVeryDeepChainIsReadAndRemoved) {
+  constexpr int32_t kDepth = 300000;
+  CSXGridControlNode* last = Root();
+  {
+    SXGridUpdateScope scope(*grid);
+    for (int32_t i = 0; i < kDepth; ++i) last = grid->InsertChild(last, -1);
+  }
+  ASSERT_NE(last, nullptr);
+  std::vector<uint8_t> bytes;
+  {
+    CSXMemoryFile file(1 << 20, 1 << 20);
+    CSXArch ar(file, false);
+    ASSERT_TRUE(kernel->Serialize(ar));
+    bytes.assign(static_cast<const uint8_t*>(file.GetBuffer()),
+                 static_cast<const uint8_t*>(file.GetBuffer()) + ar.GetPosition());
+  }
+  CLMGridKernel copy;
+  copy.InitializeKernel();
+  {
+    CSXArch ar(bytes.data(), bytes.size(), true);
+    ASSERT_TRUE(copy.Serialize(ar));
+  }
+  CLMGridControl* loaded = copy.GetGridControl();
+  CSXGridControlNode* top = loaded->GetRoot()->GetChild(0);
+  ASSERT_NE(top, nullptr);
+  int32_t depth = 0;
+  for (CSXGridControlNode* n = top; n; n = n->GetChildCount() > 0 ? n->GetChild(0) : nullptr)
+    ++depth;
+  EXPECT_EQ(depth, kDepth);
+  top->RemoveAllChildren();
+  EXPECT_EQ(top->GetChildCount(), 0);
+  CSXGridControlNode* first = Root()->GetChild(0);
+  first->RemoveAllChildren();
+  EXPECT_TRUE(last->IsDeleted());
+  EXPECT_EQ(VisibleTexts().size(), 1u);
+}
+
 // A point finds the row laid over it by the row's exact height, whether a float holds the
 // height or not: the last row ends exactly at its bottom.
 TEST_F(GridTree, PointsFindRowsByTheirExactHeights) {
