@@ -12,6 +12,7 @@
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "drawing/zones/CSXDClickZones.h"
+#include "drawing/zones/SXDFinite.h"
 #include "framework/io/CSXArch.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "view/graphics/ITKGraphics.h"
@@ -112,7 +113,7 @@ void CSXDDrawing::RefreshDescendantPositions() {
 
 void CSXDDrawing::SetOrigin(const SXPointD& origin) {
   const SXPointD old = GetOrigin();
-  if (old == origin) return;
+  if (old == origin || !SXDIsFinite(origin)) return;
   const bool batch = !transientOriginOn_;
   if (batch) BeginBatch();
   InvalidateAll();
@@ -138,7 +139,7 @@ void CSXDDrawing::OnPlacementChanged() {
 
 void CSXDDrawing::SetSize(const SXPointD& size) {
   const SXPointD old = GetSize();
-  if (old == size) return;
+  if (old == size || !SXDIsFinite(size)) return;
   const bool batch = !transientSizeOn_;
   if (batch) BeginBatch();
   InvalidateAll();
@@ -154,7 +155,7 @@ void CSXDDrawing::SetSize(const SXPointD& size) {
 
 void CSXDDrawing::SetAngle(double angle) {
   const double old = GetAngle();
-  if (old == angle) return;
+  if (old == angle || !std::isfinite(angle)) return;
   BeginBatch();
   InvalidateAll();
   WriteAngle(angle);
@@ -175,6 +176,7 @@ void CSXDDrawing::SetSizeBatched(const SXPointD& size) {
 }
 
 void CSXDDrawing::Move(const SXPointD& delta) {
+  if (!SXDIsFinite(delta)) return;
   BeginBatch();
   Offset(delta);
   EndBatch();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "drawing/drawings/CSXDDrawing.h"
+#include "drawing/zones/SXDFinite.h"
 #include "framework/io/CSXArch.h"
 #include "drawing/zones/SXDBeingRead.h"
 #include "drawing/zones/SXDLoadedEnds.h"
@@ -199,7 +200,7 @@ void CSXDActiveZone::CopyFrom(CSXDActiveZone& other) {
 }
 
 void CSXDActiveZone::Move(const SXPointD& delta) {
-  if (delta.x == 0.0 && delta.y == 0.0) return;
+  if ((delta.x == 0.0 && delta.y == 0.0) || !SXDIsFinite(delta)) return;
   Offset(delta);
   if (IsSending()) return;
   CSXDInnerMessageAZChangeOrigin message(this, delta.x, delta.y);
@@ -506,6 +507,7 @@ double CSXDActiveZone::GetAngle() const {
 // A write of the value already stored takes no snapshot: a drawing lays its zones out again
 // after every move, and most of them stay where they were.
 void CSXDActiveZone::WriteOrigin(const SXPointD& origin) {
+  if (!SXDIsFinite(origin)) return;
   if (transientOriginOn_) {
     loose_->drag->transientOrigin = origin;
     return;
@@ -531,6 +533,7 @@ void CSXDActiveZone::WriteOrigin(const SXPointD& origin) {
 }
 
 void CSXDActiveZone::WriteSize(const SXPointD& size) {
+  if (!SXDIsFinite(size)) return;
   if (transientSizeOn_) {
     loose_->drag->transientSize = size;
     return;
@@ -541,6 +544,7 @@ void CSXDActiveZone::WriteSize(const SXPointD& size) {
 }
 
 void CSXDActiveZone::WriteAngle(double angle) {
+  if (!std::isfinite(angle)) return;
   const SXDGeometry* now = Geometry();
   if (!now || now->angle == angle) return;
   if (SXDGeometry* g = MutableGeometry()) g->angle = angle;
@@ -561,13 +565,16 @@ void CSXDActiveZone::SetAngle(double angle) {
 void CSXDActiveZone::Grow(const SXPointD& delta) {
   if (delta.x == 0.0 && delta.y == 0.0) return;
   const SXPointD s = GetSize();
-  SetSize({s.x + delta.x, s.y + delta.y});
+  // A finite step may still overflow: the sum is what is checked.
+  const SXPointD grown(s.x + delta.x, s.y + delta.y);
+  if (SXDIsFinite(grown)) SetSize(grown);
 }
 
 void CSXDActiveZone::Offset(const SXPointD& delta) {
   if (delta.x == 0.0 && delta.y == 0.0) return;
   const SXPointD o = GetOrigin();
-  SetOrigin({o.x + delta.x, o.y + delta.y});
+  const SXPointD moved(o.x + delta.x, o.y + delta.y);
+  if (SXDIsFinite(moved)) SetOrigin(moved);
 }
 
 void CSXDActiveZone::BringToFront() {

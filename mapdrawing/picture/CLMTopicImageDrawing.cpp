@@ -6,6 +6,7 @@
 
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/styles/CSXDStyleManager.h"
+#include "drawing/zones/SXDFinite.h"
 #include "framework/core/CSXSmallPool.h"
 #include "framework/io/CSXArch.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -259,7 +260,7 @@ bool CLMTopicImageDrawing::IsSelected() const {
 // ---- size
 
 void CLMTopicImageDrawing::SetSize(const SXPointD& size) {
-  if (size.x == 0.0 && size.y == 0.0) return;
+  if ((size.x == 0.0 && size.y == 0.0) || !SXDIsFinite(size)) return;
   BeginBatch();
   CSXDDrawing::SetSize(size);
   CSXDDrawing* topic = GetOwnerTopic();

@@ -8,6 +8,7 @@
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "drawing/zones/CSXDClickZones.h"
+#include "drawing/zones/SXDFinite.h"
 #include "framework/core/CSXSmallPool.h"
 #include "framework/io/CSXArch.h"
 #include "mapdrawing/kernel/CLMReleasingPool.h"
@@ -366,7 +367,7 @@ void CLMTopicDrawing::Select() {
 
 void CLMTopicDrawing::SetSize(const SXPointD& size) {
   const SXPointD old = GetSize();
-  if (size == old) return;
+  if (size == old || !SXDIsFinite(size)) return;
   // A manual resize asks the next measurement for the width the box gained or lost.
   if (CLMTopicDrawingProp* f = MutableTopicFields()) {
     f->extras.Write().requestedWrap = f->textSize.x + (size.x - old.x);

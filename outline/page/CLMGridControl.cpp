@@ -60,7 +60,11 @@ int32_t Margin(CSXGridControlStyleManager* manager) {
   auto* attrib =
       style ? dynamic_cast<CSXGridControlStyleAttribVariant*>(style->GetAttrib(kGridLineWidth))
             : nullptr;
-  return attrib ? static_cast<int32_t>(attrib->GetValue().GetDouble()) : 0;
+  if (!attrib) return 0;
+  // A width no grid draws (a damaged file's 1e300, NaN) converts to none out of range.
+  constexpr double kWidest = 1000.0;
+  const double width = attrib->GetValue().GetDouble();
+  return std::isnan(width) ? 0 : static_cast<int32_t>(std::clamp(width, -kWidest, kWidest));
 }
 }  // namespace
 

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/drawing/DrawingTestSupport.h"
@@ -110,6 +114,78 @@ TEST(DrawingTest, TheSameGeometrySendsNothingAndOpensNoStep) {
   d->SetOrigin({3, 3});  // hidden: no message
   EXPECT_EQ(spy.log, (std::vector<std::string>{"origin", "size", "angle", "visible"}));
   d->RemoveListener(&spy);
+}
+
+// NaN and infinities never reach a drawing's geometry: every setter refuses them, and a finite
+// step that would overflow, with no message and no step.
+TEST(DrawingTest, NonFiniteGeometryIsRefusedBySetters) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  using Edit = std::function<void(CSXDDrawing&, double)>;
+  const std::pair<const char*, Edit> edits[] = {
+      {"SetOrigin x",
+       [](CSXDDrawing& d, double v) {
+         d.SetOrigin({v, 2});
+       }},
+      {"SetOrigin y",
+       [](CSXDDrawing& d, double v) {
+         d.SetOrigin({1, v});
+       }},
+      {"SetOriginXY", [](CSXDDrawing& d, double v) { d.SetOriginXY(v, v); }},
+      {"SetSize x",
+       [](CSXDDrawing& d, double v) {
+         d.SetSize({v, 4});
+       }},
+      {"SetSize y",
+       [](CSXDDrawing& d, double v) {
+         d.SetSize({3, v});
+       }},
+      {"SetAngle", [](CSXDDrawing& d, double v) { d.SetAngle(v); }},
+      {"Move",
+       [](CSXDDrawing& d, double v) {
+         d.Move({v, 1});
+       }},
+      {"Offset",
+       [](CSXDDrawing& d, double v) {
+         d.Offset({1, v});
+       }},
+      {"Grow",
+       [](CSXDDrawing& d, double v) {
+         d.Grow({v, 1});
+       }},
+      {"zone Move",
+       [](CSXDDrawing& d, double v) {
+         d.CSXDActiveZone::Move({1, v});
+       }},
+  };
+  for (const auto& entry : edits) {
+    const Edit& edit = entry.second;
+    for (const double v : {nan, inf, -inf}) {
+      SCOPED_TRACE(std::string(entry.first) + " " + std::to_string(v));
+      DrawKernelFixture f;
+      CSXDConnector* d = f.NewDrawing(1, 2, 3, 4);
+      MessageSpy spy;
+      d->AddListener(&spy);
+      f.undo().ClearHistory();
+      f.Step([&] { edit(*d, v); });
+      EXPECT_EQ(d->GetOrigin(), SXPointD(1, 2));
+      EXPECT_EQ(d->GetSize(), SXPointD(3, 4));
+      EXPECT_EQ(d->GetAngle(), 0.0);
+      EXPECT_TRUE(spy.log.empty());
+      EXPECT_FALSE(f.undo().CanUndo());
+      d->RemoveListener(&spy);
+    }
+  }
+  // Finite steps whose sums overflow.
+  DrawKernelFixture f;
+  CSXDConnector* d = f.NewDrawing(1e308, 1e308, 1e308, 1e308);
+  f.Step([&] {
+    d->Move({1e308, 0});
+    d->Offset({0, 1e308});
+    d->Grow({1e308, 1e308});
+  });
+  EXPECT_EQ(d->GetOrigin(), SXPointD(1e308, 1e308));
+  EXPECT_EQ(d->GetSize(), SXPointD(1e308, 1e308));
 }
 
 // A drawing keeps its geometry in its snapshot box: a move copies neither its fields nor those

@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "framework/app/CSXApplication.h"
@@ -49,10 +50,20 @@ uint32_t ColorRef(const QColor& c) {
          (static_cast<uint32_t>(c.blue()) << 16);
 }
 
+// A window pixel held well inside int, so that neither it nor a difference of two overflows
+// (a drawing may lie at 1e300); not a number gives 0.
+int ToPixel(double v) {
+  constexpr double kLimit = 1 << 29;
+  return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -kLimit, kLimit));
+}
+
+// A side that is not a number gives no rectangle.
 QRect ToIntRect(const SXRectD& r) {
-  const int left = static_cast<int>(r.left);
-  const int top = static_cast<int>(r.top);
-  return QRect(left, top, static_cast<int>(r.right) - left, static_cast<int>(r.bottom) - top);
+  if (std::isnan(r.left) || std::isnan(r.top) || std::isnan(r.right) || std::isnan(r.bottom))
+    return QRect();
+  const int left = ToPixel(r.left);
+  const int top = ToPixel(r.top);
+  return QRect(left, top, ToPixel(r.right) - left, ToPixel(r.bottom) - top);
 }
 
 // Three 11-pixel boxes side by side: empty, checked, checked in grey.
@@ -160,13 +171,13 @@ void CWSXView::PushBar(int32_t bar, bool show) {
 void CWSXView::SetExtent(const SXRectD& extent) {
   QWidget* v = Viewport();
   if (!v) return;
-  const int shiftLeft = static_cast<int>(extent.left) - static_cast<int>(extent_.left);
-  const int shiftTop = static_cast<int>(extent.top) - static_cast<int>(extent_.top);
+  const int shiftLeft = ToPixel(extent.left) - ToPixel(extent_.left);
+  const int shiftTop = ToPixel(extent.top) - ToPixel(extent_.top);
   extent_ = extent;
   bool clamped = false;
   for (int32_t bar : {kHorizontal, kVertical}) {
     SXScrollInfo& si = bar == kVertical ? v_ : h_;
-    const int32_t max = static_cast<int32_t>(bar == kVertical ? extent.Height() : extent.Width());
+    const int32_t max = std::max(0, ToPixel(bar == kVertical ? extent.Height() : extent.Width()));
     const int32_t page = bar == kVertical ? v->height() : v->width();
     int32_t pos = si.pos - (bar == kVertical ? shiftTop : shiftLeft);
     if (pos < 0) {
@@ -348,7 +359,7 @@ void CWSXView::UpdateView() {
 
 bool CWSXView::IsPointInUpdateRegion(double x, double y) {
   if (!updateRegion_) return true;
-  return updateRegion_->contains(QPoint(static_cast<int>(x), static_cast<int>(y)));
+  return updateRegion_->contains(QPoint(ToPixel(x), ToPixel(y)));
 }
 
 bool CWSXView::IsRectInUpdateRegion(const SXRectD& rect) {
@@ -939,8 +950,8 @@ void CWSXView::DrawCheckBox(ITKGraphics*, const SXRectD& rect, bool checked) {
 
 void CWSXView::DrawExpandButton(ITKGraphics* g, const SXRectD& rect, bool expanded) {
   if (!g) return;
-  const int cx = static_cast<int>((rect.left + rect.right) / 2);
-  const int cy = static_cast<int>((rect.top + rect.bottom) / 2);
+  const int cx = ToPixel((rect.left + rect.right) / 2);
+  const int cy = ToPixel((rect.top + rect.bottom) / 2);
   const double w = std::min(rect.Width(), 8.0);
   const double h = std::min(rect.Height(), 8.0);
   g->BeginPath();

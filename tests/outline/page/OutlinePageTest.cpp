@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
+#include "outline/grid/CSXGridControlStyle.h"
+#include "outline/grid/CSXGridControlStyleAttrib.h"
+#include "outline/grid/CSXGridControlStyleManager.h"
 #include "tests/outline/page/OutlineTestSupport.h"
 #include "view/text/CSXRichTextService.h"
 
@@ -114,6 +120,31 @@ TEST_F(OutlinePage, RecalcRowLayoutFillsThePaneOrKeepsTheNeededWidth) {
   const double needed = w + grid->IndentOf(4) + grid->BuildRowNumber(c312, label) + 3;
   EXPECT_EQ(grid->GetColumnHeader(0)->GetWidth(), needed);
   EXPECT_GT(grid->GetTotalWidth(), grid->GetView().GetClientRect().Width());
+}
+
+// A line width no grid draws (a damaged file's 1e300, an infinity, NaN) is held to a margin in
+// range as the columns are fitted: they stay finite and the topic column keeps its text.
+TEST_F(OutlinePage, AnOutOfRangeLineWidthGivesAMarginInRange) {
+  BuildMap();
+  Host(900, 300);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double width : {1e300, -1e300, inf, std::numeric_limits<double>::quiet_NaN()}) {
+    SCOPED_TRACE(width);
+    {
+      SXGridUpdateScope scope(*grid);
+      auto* attrib = dynamic_cast<CSXGridControlStyleAttribVariant*>(
+          grid->GetStyleManager()->GetDefaultStyle()->GetAttribOrCreate(
+              kGridLineWidth, &CSXGridControlStyleAttribVariant::classID));
+      ASSERT_NE(attrib, nullptr);
+      attrib->SetDouble(width);
+    }
+    grid->RecalcRowLayout();
+    for (int32_t column = 0; column < 6; ++column) {
+      const double w = grid->GetColumnHeader(column)->GetWidth();
+      EXPECT_TRUE(std::isfinite(w)) << column;
+      EXPECT_LE(std::abs(w), 1e5) << column;
+    }
+  }
 }
 
 TEST_F(OutlinePage, GridMessagesReachTheControllerAsSyncMessages) {

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "framework/app/CSXApplication.h"
@@ -322,6 +323,44 @@ TEST(ViewHostPainting, UpdateRegionIsAnsweredInDocumentCoordinates) {
   f.viewport()->repaint(QRect(0, 0, 10, 10));
   f.host()->RemoveListener(&region);
   EXPECT_EQ(region.answers, (std::vector<bool>{true, false, true}));
+}
+
+// Far, infinite or NaN document numbers reach the host as pixels held inside int: repaints,
+// the extent and the update region never convert one out of range.
+TEST(ViewHostPainting, OutOfRangeRectanglesBecomeClampedPixels) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const double v : {1e300, -1e300, inf, -inf, nan}) {
+    SCOPED_TRACE(v);
+    HostFixture f(200, 100);
+    f.probe.SetScrollFlags(true, true);
+    CWSXView* host = f.host();
+    host->InvalidateViewRect(SXRectD(v, 0, 50, v));
+    host->InvalidateViewRect(SXRectD(-1e300, -1e300, v, v));
+    host->RedrawViewRect(SXRectD(0, v, v, 10));
+    host->SetExtent(SXRectD(0, 0, v, v));
+    for (const int32_t bar : {CWSXView::kHorizontal, CWSXView::kVertical}) {
+      const SXScrollInfo& si = host->GetScrollInfo(bar);
+      EXPECT_GE(si.max, 0);
+      EXPECT_LE(si.max, 1 << 29);
+      EXPECT_GE(si.pos, 0);
+    }
+    host->SetExtent(SXRectD(v, v, 400, 400));
+    struct RegionProbe : ProbeView {
+      double v = 0;
+      std::vector<bool> answers;
+      void Draw(ITKGraphics*, const SXRectD&) override {
+        answers.push_back(IsPointInUpdateRegion(v, v));
+        answers.push_back(IsRectInUpdateRegion(SXRectD(v, v, 20, 20)));
+        answers.push_back(IsRectInUpdateRegion(SXRectD(0, 0, v, v)));
+      }
+    } region;
+    region.v = v;
+    host->AddListener(&region);
+    f.viewport()->repaint(QRect(0, 0, 10, 10));
+    host->RemoveListener(&region);
+    EXPECT_EQ(region.answers.size(), 3u);
+  }
 }
 
 TEST(ViewHostServices, SystemColoursFramesAndExpandButtons) {
