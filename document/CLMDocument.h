@@ -134,6 +134,9 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   NewTopicHandler newTopicHandler_;
   bool WriteFile(const SXString& path);
   void RebaseRelativeLinks(const SXString& savedPath);
+  // After a load: the custom image read with the document information goes into the
+  // custom-picture store, and the image's property names it there.
+  void TakeCustomImage();
 
   std::unique_ptr<CSXKernel> kernel_;
   std::unique_ptr<CLLFormatManager> formats_;

@@ -1,11 +1,6 @@
 // The map document's native file: writing it beside the target and renaming it into place,
 // reading it as one step that a failure takes back, the document information and the
 // re-basing of relative file links.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,9 +11,11 @@
 #include "framework/format/CLLFormatManager.h"
 #include "framework/io/CSXFile.h"
 #include "framework/io/CSXMemoryFile.h"
+#include "framework/io/platform/SXReplaceFile.h"
 #include "framework/kernel/CSXKernelProperty.h"
 #include "framework/serialize/CSXDocInfoSerializationItem.h"
 #include "framework/serialize/CSXSerializationManager.h"
+#include "framework/serialize/SXPictureArchive.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
@@ -46,15 +43,6 @@ std::vector<uint8_t> KeepItem(ISXSerializationItem& item) {
 void RestoreItem(ISXSerializationItem& item, std::vector<uint8_t> bytes) {
   CSXArch ar(bytes.data(), bytes.size(), true);
   item.Serialize(ar);
-}
-
-// The permissions a replaced file had, or those a new file gets.
-mode_t TargetMode(const std::string& target) {
-  struct stat st {};
-  if (stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
 }
 
 }  // namespace
@@ -165,28 +153,19 @@ void CLMDocument::UpdateDocumentInfo(const SXString& path) {
 }
 
 bool CLMDocument::WriteFile(const SXString& path) {
-  // The old file stays whole until the new one is complete.
-  const std::string target = SXToUtf8(path);
-  std::string temp = target + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  const bool modeSet = fchmod(fd, TargetMode(target)) == 0;
-  close(fd);
-  bool ok = modeSet;
-  if (ok) {
-    CSXArch ar(SXFromUtf8(temp), false);
-    // Items after the drawing kernel's name its styles by the numbers the kernel item wrote.
-    CSXObjectManager_RTTIObject* drawObjects =
-        drawKernel_ ? drawKernel_->GetObjectManager() : nullptr;
-    if (drawObjects) drawObjects->BeginStoreIds();
-    ok =
-        ar.IsOpen() && serializer_->Serialize(ar) && !ar.HasError() && ar.Flush() && !ar.HasError();
-    if (drawObjects) drawObjects->EndStoreIds();
-    ar.Close();
-  }
-  if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return true;
-  std::remove(temp.c_str());
-  return false;
+  // The old file stays whole until the new one is complete and on disk.
+  SXReplaceFile replace(SXToUtf8(path));
+  if (!replace.IsOpen()) return false;
+  CSXArch ar(SXFromUtf8(replace.GetTempPath()), false);
+  // Items after the drawing kernel's name its styles by the numbers the kernel item wrote.
+  CSXObjectManager_RTTIObject* drawObjects =
+      drawKernel_ ? drawKernel_->GetObjectManager() : nullptr;
+  if (drawObjects) drawObjects->BeginStoreIds();
+  bool ok =
+      ar.IsOpen() && serializer_->Serialize(ar) && !ar.HasError() && ar.Flush() && !ar.HasError();
+  if (drawObjects) drawObjects->EndStoreIds();
+  ar.Close();
+  return ok && replace.Commit();
 }
 
 bool CLMDocument::SaveToFile(const SXString& path) {
@@ -239,6 +218,7 @@ bool CLMDocument::LoadFromFile(const SXString& path) {
     if (docInfo_->FindDocInfoItem(kSavePath) && savedPath != path_) {
       RebaseRelativeLinks(savedPath);
     }
+    TakeCustomImage();
     SXPhaseTrace::Mark("document items finished");
     EndCommand();
     SXPhaseTrace::Mark("load step committed");
@@ -251,6 +231,27 @@ bool CLMDocument::LoadFromFile(const SXString& path) {
   }
   ar.Close();
   return ok;
+}
+
+void CLMDocument::TakeCustomImage() {
+  CSXKernelProperty* properties = GetProperties();
+  if (!properties || !customPictures_) return;
+  const auto* entry =
+      dynamic_cast<const CSXDocInfoPictureItem*>(docInfo_->FindDocInfoItem(kCustomImage));
+  ISXPictureCodec* codec = SXGetPictureCodec();
+  int32_t id = -1;
+  if (entry && entry->GetPicture() && codec) {
+    std::unique_ptr<ISXPicture> copy = codec->Copy(*entry->GetPicture());
+    if (copy) {
+      id = customPictures_->GetOrAddId(copy.get());
+      if (id >= 0) copy.release();
+    }
+  }
+  // The id read names whatever the store now holds there, or nothing.
+  if (properties->GetInt(kPropCustomImageId, -1) == id) return;
+  kernel_->BeginChange();
+  properties->SetInt(kPropCustomImageId, id);
+  kernel_->EndChange();
 }
 
 void CLMDocument::RebaseRelativeLinks(const SXString& savedPath) {

@@ -1,6 +1,7 @@
 #include "document/presets/CLMStylePresetManager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleAttrib.h"
@@ -300,6 +301,12 @@ int32_t CLMStylePresetManager::LoadThemeFile(const SXString& path) {
   return AddPreset(name, kind, styles);
 }
 
+void CLMStylePresetManager::Prepare(CSXArch& ar) {
+  if (ar.IsStoring()) return;
+  staged_.clear();
+  read_ = false;
+}
+
 bool CLMStylePresetManager::Serialize(CSXArch& ar) {
   if (ar.IsStoring()) {
     ar.WriteLong(static_cast<int32_t>(presets_.size()));
@@ -322,6 +329,7 @@ bool CLMStylePresetManager::Serialize(CSXArch& ar) {
     return !ar.HasError();
   }
   staged_.clear();
+  read_ = true;
   int32_t count = 0;
   ar.ReadLong(count);
   if (ar.HasError()) return false;
@@ -359,7 +367,7 @@ bool CLMStylePresetManager::Serialize(CSXArch& ar) {
 }
 
 void CLMStylePresetManager::Finish(CSXArch& ar) {
-  if (ar.IsStoring()) return;
+  if (ar.IsStoring() || !std::exchange(read_, false)) return;
   // The preset a new document was given goes with its styles; the file's presets replace all.
   if (FindPreset(0)) RemovePreset(0);
   presets_.clear();

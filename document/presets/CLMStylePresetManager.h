@@ -40,7 +40,8 @@ class CLMStylePresetManager : public ISXSerializationItem {
   ~CLMStylePresetManager() override;
 
   // Loading reads into a staging table that replaces the presets in Finish, so a failed load
-  // leaves them as they were.
+  // leaves them as they were; a file without this item keeps them too.
+  void Prepare(CSXArch& ar) override;
   bool Serialize(CSXArch& ar) override;
   void Finish(CSXArch& ar) override;
   int32_t GetId() const override { return kItemId; }
@@ -81,4 +82,5 @@ class CLMStylePresetManager : public ISXSerializationItem {
   int32_t currentId_ = 0;
   int32_t themeVersion_ = kThemeVersion;
   std::vector<StagedPreset> staged_;
+  bool read_ = false;  // this load read the item
 };

@@ -150,7 +150,8 @@ size_t CSXFile::WriteText(const char16_t* text) {
 }
 
 bool CSXFile::Flush() {
-  return m_pStream && std::fflush(m_pStream) == 0;
+  // A write that failed earlier (a full disk, the file-size limit) leaves the stream's error.
+  return m_pStream && std::fflush(m_pStream) == 0 && !std::ferror(m_pStream);
 }
 
 bool CSXFile::Seek(int64_t offset, int origin) {

@@ -983,6 +983,7 @@ template <class TClassID>
 bool CSXObjectManagerT<TClassID>::LoadKeepingBracket(CSXArch& ar) {
   if (openLoad_) return false;
   versionBeforeLoad_ = storedVersion_;
+  nextIdBeforeLoad_ = nextId_;
   ISXObjectResolver* previous = ar.GetObjectResolver();
   ar.SetObjectResolver(this);
   BeginLoad();
@@ -1042,6 +1043,7 @@ void CSXObjectManagerT<TClassID>::AbortLoad() {
   openLoad_ = false;
   loading_ = false;
   storedVersion_ = versionBeforeLoad_;
+  nextId_ = nextIdBeforeLoad_;
   // Cancelling the bracket reverts what was read and destroys the objects made for it.
   if (context_) context_->CancelChange();
 }

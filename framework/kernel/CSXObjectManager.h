@@ -719,6 +719,8 @@ class CSXObjectManagerT : public ISXObjectResolver {
   bool pasting_ = false;
   int32_t storedVersion_ = -1;
   int32_t versionBeforeLoad_ = -1;
+  // The id the next object took before the open load: a refused load gives back those it used.
+  int32_t nextIdBeforeLoad_ = 0;
   int32_t writeVersion_ = kDefaultWriteVersion;
   bool compactIds_ = false;
   std::vector<int32_t> storeIds_;  // while a store runs: id -> stored number, or -1 when dead

@@ -8,6 +8,7 @@
 
 #include "document/CLMDocument.h"
 #include "document/file/CLMReservedItem.h"
+#include "document/presets/CLMStylePresetManager.h"
 #include "framework/format/CLLFormatManager.h"
 #include "framework/kernel/CSXKernelProperty.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
@@ -22,6 +23,8 @@
 #include "tests/document/DocumentFixture.h"
 #include "tests/support/TestSupport.h"
 #include "view/graphics/TKBMContext.h"
+
+#include <QColor>
 
 namespace {
 
@@ -157,6 +160,88 @@ TEST_F(NativeFileTest, CustomImageGoesIntoTheDocumentInformation) {
   doc->UpdateDocumentInfo(u"/x/b.qvid");
   EXPECT_EQ(doc->GetDocInfo()->GetEntries().size(), 8u);
   EXPECT_EQ(doc->GetStoredSavePath(), u"/x/b.qvid");
+}
+
+TEST_F(NativeFileTest, TheCustomImageSurvivesOpenSaveOpen) {
+  auto doc = Rich();
+  auto picture = std::make_unique<TKBMContext>();
+  picture->Create(6, 5);
+  picture->Image().fill(QColor(10, 200, 30));
+  // A shape picture first, so that the custom image does not sit at the store's first id.
+  auto shape = std::make_unique<TKBMContext>();
+  shape->Create(2, 2);
+  doc->GetCustomPictures()->GetOrAddId(shape.release());
+  const int32_t id = doc->GetCustomPictures()->GetOrAddId(picture.release());
+  doc->GetProperties()->SetInt(kPropCustomImageMode, 1);
+  doc->GetProperties()->SetInt(kPropCustomImageId, id);
+  const fs::path path = dir_.file("map.qvid");
+  ASSERT_TRUE(doc->SaveToFile(U(path)));
+
+  auto customImage = [](CLMDocument& d) -> const TKBMContext* {
+    return dynamic_cast<const TKBMContext*>(
+        d.GetCustomPictures()->GetPicture(d.GetProperties()->GetInt(kPropCustomImageId, -1)));
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto opened = NewDocument();
+    ASSERT_TRUE(opened->OpenFromFile(U(path)));
+    const TKBMContext* image = customImage(*opened);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 6);
+    EXPECT_EQ(image->GetHeight(), 5);
+    EXPECT_EQ(image->Image().pixelColor(3, 2), QColor(10, 200, 30));
+    EXPECT_FALSE(opened->GetStateUndoManager()->CanUndo());
+    ASSERT_TRUE(opened->SaveToFile(U(path)));
+  }
+  // A file without one leaves no id naming another picture of the document it is read into.
+  doc->GetProperties()->SetInt(kPropCustomImageMode, 0);
+  ASSERT_TRUE(doc->SaveToFile(U(path)));
+  auto plain = NewDocument();
+  for (int i = 0; i <= id; ++i) {
+    auto other = std::make_unique<TKBMContext>();
+    other->Create(3, 3);
+    plain->GetCustomPictures()->GetOrAddId(other.release());
+  }
+  ASSERT_TRUE(plain->LoadFromFile(U(path)));
+  EXPECT_EQ(customImage(*plain), nullptr);
+}
+
+TEST_F(NativeFileTest, AFileWithoutPresetsKeepsTheDocumentsPresets) {
+  auto source = Rich();
+  const fs::path path = dir_.file("map.qvid");
+  ASSERT_TRUE(source->SaveToFile(U(path)));
+  std::vector<uint8_t> bytes = ReadWholeFile(path);
+  // Item 460 is the last one: cut it off and count one item less.
+  source->GetDrawKernel()->GetObjectManager()->BeginStoreIds();
+  const size_t presets = ItemBytes(*source->GetSerializationManager()->FindItem(460)).size() + 4;
+  source->GetDrawKernel()->GetObjectManager()->EndStoreIds();
+  ASSERT_GT(bytes.size(), presets);
+  bytes.resize(bytes.size() - presets);
+  bytes[8] = static_cast<uint8_t>(bytes[8] - 1);
+  WriteWholeFile(dir_.file("without.qvid"), bytes);
+  Bytes empty;
+  empty.raw("QVID").i32(11).i32(0);
+  WriteWholeFile(dir_.file("empty.qvid"), empty);
+
+  auto presetIds = [](CLMDocument& d) {
+    std::vector<int32_t> ids;
+    for (const auto& entry : d.GetStylePresets()->GetPresets()) ids.push_back(entry.first);
+    return ids;
+  };
+  for (const char* name : {"without.qvid", "empty.qvid"}) {
+    SCOPED_TRACE(name);
+    auto doc = NewDocument();
+    const std::vector<int32_t> before = presetIds(*doc);
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(doc->LoadFromFile(U(dir_.file(name))));
+    EXPECT_EQ(presetIds(*doc), before);
+    ASSERT_NE(doc->GetStylePresets()->GetCurrentPreset(), nullptr);
+    EXPECT_FALSE(doc->GetStylePresets()->GetCurrentPreset()->styles.empty());
+  }
+  // The item read, even empty, replaces them.
+  auto doc = NewDocument();
+  ASSERT_TRUE(doc->LoadFromFile(U(path)));
+  EXPECT_EQ(presetIds(*doc), presetIds(*source));
 }
 
 TEST_F(NativeFileTest, FailedSavesKeepTheOldFileAndTheModifiedFlag) {

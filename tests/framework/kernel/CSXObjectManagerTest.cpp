@@ -401,8 +401,11 @@ TEST(ObjectManagerTest, MalformedStoresFailAndLeaveTheKernelAsItWas) {
     SampleKernel k;
     k.undo.ClearHistory();
     const size_t objects = k.Objects().GetObjectCount();
+    const int32_t nextId = k.Objects().GetNextObjectID();
     EXPECT_FALSE(Load(bytes, [&](CSXArch& ar) { return k.Objects().Serialize(ar); })) << name;
     EXPECT_EQ(k.Objects().GetObjectCount(), objects) << name;
+    // The ids the refused load used are given back, so later objects number as without it.
+    EXPECT_EQ(k.Objects().GetNextObjectID(), nextId) << name;
     EXPECT_EQ(k.kernel->GetChangeDepth(), 0) << name;
     EXPECT_FALSE(k.Objects().IsLoading()) << name;
     EXPECT_EQ(k.a->State()->name, u"Alpha") << name;
@@ -415,9 +418,11 @@ TEST(ObjectManagerTest, EveryTruncationOfAValidStoreFailsCleanly) {
   for (size_t n = 0; n < bytes.size(); ++n) {
     TestKernel k;
     const size_t objects = k.Objects().GetObjectCount();
+    const int32_t nextId = k.Objects().GetNextObjectID();
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
     EXPECT_FALSE(Load(cut, [&](CSXArch& ar) { return k.Objects().Serialize(ar); })) << n;
     EXPECT_EQ(k.Objects().GetObjectCount(), objects) << n;
+    EXPECT_EQ(k.Objects().GetNextObjectID(), nextId) << n;
   }
 }
 
