@@ -81,8 +81,20 @@ void CSXDConnector::OnDelete() {
 void CSXDConnector::OnStateChanged(int kind) {
   CSXDDrawing::OnStateChanged(kind);
   if (kind != 1 && kind != 2) return;
-  if (CSXDDrawing* s = GetSource()) s->AddListener(AsListener());
-  if (CSXDDrawing* d = GetDestination()) d->AddListener(AsListener());
+  CSXDDrawing* source = GetSource();
+  CSXDDrawing* destination = GetDestination();
+  // An end the step took back is heard no more: of the drawings it hears, only its ends, its
+  // container and the drawings inside it stay.
+  const CSXListener::BroadcasterSet heard = AsListener()->GetBroadcasters();
+  for (CSXBroadcaster* b : heard) {
+    auto* drawing = dynamic_cast<CSXDDrawing*>(b);
+    if (!drawing || drawing == source || drawing == destination ||
+        drawing == SXDCast<CSXDDrawing>(GetParent()) || drawing->GetParent() == this)
+      continue;
+    drawing->RemoveListener(AsListener());
+  }
+  if (source) source->AddListener(AsListener());
+  if (destination) destination->AddListener(AsListener());
 }
 
 void CSXDConnector::Serialize(CSXArch& ar) {

@@ -329,6 +329,14 @@ void CSXDDrawing::OnDelete() {
 
 void CSXDDrawing::OnStateChanged(int kind) {
   CSXDActiveZone::OnStateChanged(kind);
+  if (kind == 3) {
+    // Gone with an undo or redo: no drawing that stays keeps it among its (stored) listeners.
+    // What brings it back subscribes it again below.
+    const CSXListener::BroadcasterSet heard = AsListener()->GetBroadcasters();
+    for (CSXBroadcaster* b : heard)
+      if (auto* drawing = dynamic_cast<CSXDDrawing*>(b)) drawing->RemoveListener(AsListener());
+    return;
+  }
   if (kind != 1 && kind != 2) return;
   // Subscriptions are not part of any snapshot: what came back hears its container again.
   CSXDObject* parent = GetParent();

@@ -6,6 +6,7 @@
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/drawings/CSXDRestingZones.h"
 #include "drawing/manager/CSXDDrawManager.h"
+#include "drawing/vector/CSXDVectorDrawing.h"
 
 namespace {
 const ClassID* const kHandleClasses[] = {
@@ -136,11 +137,15 @@ void CSXDDrawing::OnHandleMoved(CSXDActiveZone* handle, double dx, double dy) {
   if (!dragging_) SetDragRemainder({});
   const SXPointD remainder = GetDragRemainder();
   CSXDDrawManager* dm = GetDrawManager();
-  const bool keep = dm && dm->GetKeepProportions();
-  const double l = dx - remainder.x;
-  const double m = dy - remainder.y;
   const ClassID* record = handle->GetClassID();
   const int32_t bit = SXDHandleBit(record);
+  const bool corner = bit == CSXDRTActiveZone::kBit || bit == CSXDRBActiveZone::kBit ||
+                      bit == CSXDLBActiveZone::kBit || bit == CSXDLTActiveZone::kBit;
+  // A picture keeps its proportions from a corner unless the switch says otherwise.
+  const bool keep =
+      (dm && dm->GetKeepProportions()) != (corner && IsKindOf(&CSXDVectorDrawing::classID));
+  const double l = dx - remainder.x;
+  const double m = dy - remainder.y;
   switch (bit) {
     case CSXDHLActiveZone::kBit:
       ResizeLeft(l, keep);

@@ -678,9 +678,9 @@ bool CSXDDrawManager::DeleteLayer(CSXDLayer* layer) {
       first->Delete();
     }
   }
-  const bool wasCurrent = GetCurrentLayer() == layer;
+  // The current layer is left naming it: while it is gone the first layer stands in (see
+  // GetCurrentLayer), and the undo that brings it back makes it current again.
   RemoveAndDelete(layer);
-  if (wasCurrent) SetCurrentLayer(GetLayerAt(0));
   EndUpdate();
   return true;
 }
@@ -763,6 +763,9 @@ bool CSXDDrawManager::OnObjectNotification(CSXBroadcaster* sender, CSXNotificati
         undo->GetId() == CSXStateUndoNotification::kRedo) {
       if (nesting_ > 0) contentChanged_ = true;
       NoteUndoneContent(*undo);
+      // Outside a batch no commit follows to measure the page again: the scroll extent is
+      // brought in line now.
+      if (nesting_ == 0 && !inProgress_) UpdateContentExtent();
       InvalidateDrawingArea(nullptr, false);
       // The zone under the pointer may be gone or elsewhere now.
       if (states_) states_->SetHotZone(nullptr);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QChar>
+
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/kernel/CSXDrawKernelNotificationMessage.h"
 #include "drawing/manager/CSXDDrawManager.h"
@@ -50,7 +52,8 @@ CSXDDrawing* CSXDDrawManager::FindDrawingAt(double x, double y, bool excludeSele
                                             const ClassID* record) {
   const SXPointD p(x, y);
   return WalkTopFirst(*this, [&](CSXDDrawing* d) {
-    return d->BoundsContain(p) && !(excludeSelected && d->IsSelected()) &&
+    // A hidden drawing (a topic folded away) is not under the pointer.
+    return d->IsVisible() && d->BoundsContain(p) && !(excludeSelected && d->IsSelected()) &&
            (!record || d->IsKindOf(record));
   });
 }
@@ -65,7 +68,8 @@ CSXDDrawing* CSXDDrawManager::FindFreeDrawingAt(double x, double y) {
 
 CSXDDrawing* CSXDDrawManager::FindFreeDrawingInRect(const SXRectD& rect) {
   return WalkTopFirst(*this, [&](CSXDDrawing* d) {
-    return !d->IsDragging() && d->IsAlive() && d->BoundsIntersect(rect) && !d->IsSelected();
+    return !d->IsDragging() && d->IsAlive() && d->IsVisible() && d->BoundsIntersect(rect) &&
+           !d->IsSelected();
   });
 }
 
@@ -180,7 +184,10 @@ bool CSXDDrawManager::OnKeyUp(int32_t key, int32_t) {
 }
 
 bool CSXDDrawManager::OnChar(int32_t character, int32_t) {
-  if (character <= 255 && !std::isalnum(static_cast<unsigned char>(character))) return false;
+  // Latin-1 letters (é, ß, Å) start an edit as ASCII ones do; the C library's test knows only
+  // ASCII.
+  if (character < 0) return false;
+  if (character <= 255 && !QChar(static_cast<char16_t>(character)).isLetterOrNumber()) return false;
   if (!selection_) return false;
   const std::vector<CSXDDrawing*> selected = selection_->GetSelected();
   if (selected.empty()) return false;

@@ -136,6 +136,8 @@ bool CSXDDrawManager::FitToTarget(ITKGraphics& g, const SXRectD& t, const SXRect
   if (!HasArea(s)) return false;
   const double aw = (t.right - m.right) - (t.left + m.left);
   const double ah = (t.bottom - m.bottom) - (t.top + m.top);
+  // Margins that leave no room would give a negative scale, and a mirrored picture.
+  if (!(aw > 0.0) || !(ah > 0.0)) return false;
   const double sw = s.right - s.left;
   const double sh = s.bottom - s.top;
   const double k = std::min(ah / sh, aw / sw);
@@ -175,11 +177,11 @@ bool CSXDDrawManager::RenderInto(ITKGraphics& g, const SXRectD& target, const SX
   const bool wasRendering = IsRenderingToBitmap();
   SetRenderingToBitmap(true);
   g.PushTransform();
-  FitToTarget(g, target, s, margins);
-  DrawDrawings(g, s, selectedOnly, out, filter);
+  const bool fits = FitToTarget(g, target, s, margins);
+  if (fits) DrawDrawings(g, s, selectedOnly, out, filter);
   g.PopTransform();
   SetRenderingToBitmap(wasRendering);
-  return true;
+  return fits;
 }
 
 bool CSXDDrawManager::RenderToBitmap(TKBMContext& context, const SXRectD& margins,

@@ -141,6 +141,13 @@ void CSXDStyleManager::OnEndLoad() {
     }
   }
   BreakBaseCycles();
+  // A record holds the base references but not the hearing: each derived style hears its base
+  // again, so that a change of the base reaches the drawings drawn with it.
+  om->ForEachObject([&](CSXObjectT<SXDClassID>* o) {
+    if (!o->IsAlive()) return;
+    if (auto* style = SXDCast<CSXDStyle>(o))
+      if (CSXDStyle* base = style->GetBaseStyle()) base->AddListener(style->AsListener());
+  });
 }
 
 void CSXDStyleManager::AddDependentObjects(SXDependentObjectsT<SXDClassID>& record) {

@@ -1,14 +1,58 @@
 #include "framework/notify/CSXBroadcaster.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <span>
-#include <vector>
-
+#include <unordered_map>
 #include <vector>
 
 SX_IMPLEMENT_RTTI(CSXBroadcaster, RTTIObject)
 SX_IMPLEMENT_RTTI(CSXListener, RTTIObject)
+
+namespace {
+
+// While deliveries run on a thread, the listeners destroyed on it, each with the count of
+// destructions at its last one. A delivery takes its recipients as addresses: one destroyed
+// after the delivery began and made again at the same address is a newcomer, and membership of
+// the set alone would not tell. Plain data, so that a listener destroyed after the thread's
+// own objects still finds it; the map lives only while a delivery runs.
+struct SDeliveries {
+  int32_t running = 0;
+  uint64_t destroyed = 0;
+  std::unordered_map<const CSXListener*, uint64_t>* gone = nullptr;
+};
+thread_local SDeliveries tDeliveries;
+
+class CDeliveryScope {
+ public:
+  CDeliveryScope() : began_(tDeliveries.destroyed) { ++tDeliveries.running; }
+  ~CDeliveryScope() {
+    if (--tDeliveries.running == 0 && tDeliveries.gone) {
+      delete tDeliveries.gone;
+      tDeliveries.gone = nullptr;
+    }
+  }
+  CDeliveryScope(const CDeliveryScope&) = delete;
+  CDeliveryScope& operator=(const CDeliveryScope&) = delete;
+  // Destroyed since this delivery began: what stands at the address now came later.
+  bool Reborn(const CSXListener* listener) const {
+    if (!tDeliveries.gone) return false;
+    const auto it = tDeliveries.gone->find(listener);
+    return it != tDeliveries.gone->end() && it->second > began_;
+  }
+  static void NoteDestroyed(const CSXListener* listener) {
+    if (tDeliveries.running == 0) return;
+    if (!tDeliveries.gone)
+      tDeliveries.gone = new std::unordered_map<const CSXListener*, uint64_t>();
+    (*tDeliveries.gone)[listener] = ++tDeliveries.destroyed;
+  }
+
+ private:
+  uint64_t began_;
+};
+
+}  // namespace
 
 CSXBroadcaster::~CSXBroadcaster() {
   CSXBroadcaster::RemoveAllListeners();
@@ -70,10 +114,13 @@ bool CSXBroadcaster::Deliver(CSXBroadcaster* sender, const ListenerSet& listener
   // too when that sender goes away.
   const CSXAliveWatch self = WatchAlive();
   const CSXAliveWatch senderAlive = sender != nullptr ? sender->WatchAlive() : CSXAliveWatch();
+  const CDeliveryScope scope;
   bool result = false;
   for (CSXListener* listener : recipients) {
-    // A destroyed listener has left the set, so membership is also its liveness.
-    if (listeners.count(listener) == 0 || !listener->IsEnabled()) continue;
+    // A destroyed listener has left the set, so membership is also its liveness; one made at
+    // its address meanwhile was no member when the delivery began and waits for the next.
+    if (listeners.count(listener) == 0 || scope.Reborn(listener) || !listener->IsEnabled())
+      continue;
     bool stop = false;
     result = step(listener, stop);
     if (!self.IsAlive() || (sender != nullptr && !senderAlive.IsAlive()) || stop) break;
@@ -117,6 +164,7 @@ void CSXBroadcaster::UnlinkBack(CSXListener* listener, CSXBroadcaster* broadcast
 }
 
 CSXListener::~CSXListener() {
+  CDeliveryScope::NoteDestroyed(this);
   while (!m_broadcasters.empty()) {
     CSXBroadcaster* broadcaster = *m_broadcasters.begin();
     broadcaster->OnListenerDestroyed(this);

@@ -41,6 +41,46 @@ TEST(ConnectorTest, EndsAreFollowedByTheSubscriptions) {
   EXPECT_TRUE(f.Hears(b, c));
 }
 
+// Undo and redo give the ends back exactly the listeners they had: an end the step took away
+// hears the connector no more, one made in the step and undone leaves no listener behind, and
+// the page stores the same bytes as before the step.
+TEST(ConnectorTest, UndoAndRedoGiveTheEndsBackExactlyTheirListeners) {
+  ConnectorFixture f;
+  CSXDConnector* a = f.NewDrawing(0, 0, 10, 10);
+  CSXDConnector* b = f.NewDrawing(50, 0, 10, 10);
+  CSXDConnector* c = f.NewDrawing(90, 0, 10, 10);
+  CSXDConnector* line = f.NewDrawing(0, 0, 1, 1);
+  f.Step([&] { line->SetEnds(a, b); });
+  const auto before = StoreKernel(*f.kernel);
+  f.Step([&] { line->SetDestination(c); });
+  const auto after = StoreKernel(*f.kernel);
+  ASSERT_TRUE(f.undo().Undo());
+  EXPECT_TRUE(f.Hears(b, line));
+  EXPECT_FALSE(f.Hears(c, line));
+  EXPECT_EQ(StoreKernel(*f.kernel), before);
+  ASSERT_TRUE(f.undo().Redo());
+  EXPECT_FALSE(f.Hears(b, line));
+  EXPECT_TRUE(f.Hears(c, line));
+  EXPECT_EQ(StoreKernel(*f.kernel), after);
+  ASSERT_TRUE(f.undo().Undo());
+
+  // A connector made in a step between two drawings: undone, neither end hears it.
+  CSXDConnector* made = nullptr;
+  f.Step([&] {
+    made = SXDCast<CSXDConnector>(f.dm->CreateDrawing(&CSXDConnector::classID));
+    made->SetEnds(a, c);
+  });
+  const auto withMade = StoreKernel(*f.kernel);
+  ASSERT_TRUE(f.undo().Undo());
+  EXPECT_FALSE(f.Hears(a, made));
+  EXPECT_FALSE(f.Hears(c, made));
+  EXPECT_EQ(StoreKernel(*f.kernel), before);
+  ASSERT_TRUE(f.undo().Redo());
+  EXPECT_TRUE(f.Hears(a, made));
+  EXPECT_TRUE(f.Hears(c, made));
+  EXPECT_EQ(StoreKernel(*f.kernel), withMade);
+}
+
 TEST(ConnectorTest, AssignFromKeepsIdentityAndSharesTheEnds) {
   ConnectorFixture f;
   CSXDConnector* a = f.NewDrawing(0, 0, 10, 10);

@@ -310,9 +310,10 @@ TEST(DrawManagerTest, PositionsStayRightWhenLaterStepsShareTheLookUpTable) {
 }  // namespace
 }  // namespace ideora::test
 
-// The kept content bounds against a walk over the page, after every random edit, cancelled
-// batch, undo and redo (deleted drawings, hidden ones, drawings made and taken away again, and
-// drawings placed against others that move, hidden or shown, with what stands against them).
+// The kept content bounds and the view's extent against a walk over the page, after every random
+// edit, cancelled batch, undo and redo (deleted drawings, hidden ones, drawings made and taken away
+// again, and drawings placed against others that move, hidden or shown, with what stands against
+// them).
 TEST(DrawManagerTest, KeptContentBoundsEqualAWalkAcrossEditsUndoAndRedo) {
   DrawKernelFixture f;
   std::mt19937 rng(19);
@@ -382,6 +383,8 @@ TEST(DrawManagerTest, KeptContentBoundsEqualAWalkAcrossEditsUndoAndRedo) {
         break;
     }
     ASSERT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false)) << "edit " << i;
+    // The view scrolls over what the page holds now, an undo or redo outside a batch included.
+    ASSERT_EQ(f.host.extent, f.dm->GetContentBounds(false)) << "extent after edit " << i;
   }
   // The view's extent follows the kept bounds.
   CSXDConnector* far = f.NewDrawing(1000, 1000, 10, 10);

@@ -49,10 +49,21 @@ TEST(LayerTest, TheLastLayerStaysAndDeletingALayerIsUndoneWithItsDrawings) {
   EXPECT_EQ(second->IndexOf(a), 0);
   EXPECT_EQ(f.dm->GetLayerAt(1), second);
   EXPECT_EQ(f.dm->HitTest({6, 6}), b);
+  // The deleted layer was the current one: it is current again, and what is drawn next goes
+  // into it.
+  EXPECT_EQ(f.dm->GetCurrentLayer(), second);
   ASSERT_TRUE(f.undo().Redo());
   EXPECT_TRUE(ModelSnapshot::Take(f.objects()).Equals(after));
+  EXPECT_EQ(f.dm->GetCurrentLayer(), first);
   ASSERT_TRUE(f.undo().Undo());
   EXPECT_TRUE(ModelSnapshot::Take(f.objects()).Equals(before));
+  EXPECT_EQ(f.dm->GetCurrentLayer(), second);
+  EXPECT_EQ(f.NewDrawing(70, 70, 5, 5)->GetLayer(), second);
+  // The saved page names it as the current layer as it did before the delete.
+  const auto saved = StoreKernel(*f.kernel);
+  DrawKernelFixture g;
+  ASSERT_TRUE(LoadKernel(*g.kernel, saved));
+  EXPECT_EQ(g.dm->IndexOfLayer(g.dm->GetCurrentLayer()), 1);
 }
 
 TEST(LayerTest, ListOperationsKeepTheirBounds) {

@@ -1,6 +1,7 @@
 // Resize handles of drawings and the resizes they drive.
 #include <gtest/gtest.h>
 
+#include "drawing/vector/CSXDVectorDrawing.h"
 #include "tests/drawing/DrawingTestSupport.h"
 
 using namespace ideora::test;
@@ -113,6 +114,60 @@ TEST(ResizeTest, CornersKeepTheRatio) {
   CSXDConnector* d = f.WithHandles(0, 0, 20, 10);
   f.Drag(d, &CSXDRBActiveZone::classID, 6, 1);
   EXPECT_EQ(d->GetSize(), SXPointD(26, 11));
+}
+
+// A picture's corners keep its proportions while the switch is off and let it go while it is on;
+// its edges, and every handle of other drawings, follow the switch.
+TEST(ResizeTest, PictureCornersInvertTheKeepProportionsSwitch) {
+  struct Case {
+    bool picture;
+    const ClassID* handle;
+    bool keepSwitch;
+    bool kept;
+  };
+  const Case cases[] = {
+      {true, &CSXDRBActiveZone::classID, false, true},
+      {true, &CSXDLTActiveZone::classID, false, true},
+      {true, &CSXDRTActiveZone::classID, false, true},
+      {true, &CSXDLBActiveZone::classID, false, true},
+      {true, &CSXDRBActiveZone::classID, true, false},
+      {true, &CSXDLTActiveZone::classID, true, false},
+      {true, &CSXDHRActiveZone::classID, false, false},
+      {true, &CSXDHRActiveZone::classID, true, true},
+      {false, &CSXDRBActiveZone::classID, false, false},
+      {false, &CSXDRBActiveZone::classID, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.picture ? "picture " : "line ") + c.handle->GetName() +
+                 (c.keepSwitch ? " switch on" : " switch off"));
+    ResizeFixture f;
+    CSXDDrawing* d = nullptr;
+    f.Step([&] {
+      d = c.picture ? static_cast<CSXDDrawing*>(SXDCast<CSXDVectorDrawing>(
+                          f.dm->CreateDrawing(&CSXDVectorDrawing::classID)))
+                    : static_cast<CSXDDrawing*>(
+                          SXDCast<CSXDConnector>(f.dm->CreateDrawing(&CSXDConnector::classID)));
+      ASSERT_NE(d, nullptr);
+      d->SetOrigin({100, 100});
+      d->SetSize({20, 10});
+      d->ShowHandles(255);
+    });
+    ASSERT_NE(d, nullptr);
+    f.dm->SetKeepProportions(c.keepSwitch);
+    const bool left =
+        c.handle == &CSXDLTActiveZone::classID || c.handle == &CSXDLBActiveZone::classID;
+    const bool top =
+        c.handle == &CSXDLTActiveZone::classID || c.handle == &CSXDRTActiveZone::classID;
+    const bool edge = c.handle == &CSXDHRActiveZone::classID;
+    f.Drag(d, c.handle, left ? -6 : 6, edge ? 0 : (top ? -1 : 1));
+    const SXPointD s = d->GetSize();
+    EXPECT_NE(s, SXPointD(20, 10));
+    if (c.kept) {
+      EXPECT_NEAR(s.x / s.y, 2.0, 1e-12) << s.x << " x " << s.y;
+    } else {
+      EXPECT_GT(std::abs(s.x / s.y - 2.0), 0.1) << s.x << " x " << s.y;
+    }
+  }
 }
 
 }  // namespace

@@ -161,6 +161,22 @@ TEST(StyleTest, AChangeOfTheDefaultStyleReachesDrawingsThroughDerivedStyles) {
   TK_PEN pen;
   d->GetStyle(false)->MakePen(pen, SXDLineColor, SXDLineStyle, SXDLineWidth, false);
   EXPECT_EQ(pen.color, TK_COLOR::FromARGB(255, 200, 0, 0));
+
+  // The same on the page read back from its record: every derived style hears its base again.
+  StyleFixture g;
+  ASSERT_TRUE(LoadKernel(*g.kernel, StoreKernel(*f.kernel)));
+  ASSERT_EQ(g.dm->GetCount(), 1);
+  CSXDDrawing* loaded = g.dm->GetAt(0);
+  ASSERT_NE(loaded->GetStyle(false), nullptr);
+  EXPECT_NE(loaded->GetStyle(false), g.Default());
+  g.host.invalidated.clear();
+  auto* loadedColor = dynamic_cast<CSXDStyleAttribColor*>(g.Default()->GetOwnAttrib(SXDLineColor));
+  ASSERT_NE(loadedColor, nullptr);
+  loadedColor->SetColor(TK_COLOR::FromARGB(255, 0, 0, 200));
+  ASSERT_FALSE(g.host.invalidated.empty());
+  EXPECT_EQ(g.host.invalidated.back(), SXRectD(9, 9, 31, 31));
+  loaded->GetStyle(false)->MakePen(pen, SXDLineColor, SXDLineStyle, SXDLineWidth, false);
+  EXPECT_EQ(pen.color, TK_COLOR::FromARGB(255, 0, 0, 200));
 }
 
 TEST(StyleTest, ABaseChainNeverClosesACycle) {

@@ -195,6 +195,23 @@ TEST(ClickZones, TypingALetterEditsTheFirstSelectedDrawingsText) {
   // Characters beyond the first 256 always start an edit.
   f.dm->OnChar(0x44F, 0);
   EXPECT_EQ(editor.caret, 0x44F);
+  // Every letter and digit of the first 256 does, and nothing else there.
+  struct Typed {
+    int32_t character;
+    bool edits;
+  };
+  const Typed typed[] = {{u'é', true},  {u'ü', true},  {u'ñ', true},  {u'ß', true},  {u'Å', true},
+                         {u'7', true},  {u'Z', true},  {0xAA, true},  {u'×', false}, {u'§', false},
+                         {0xA0, false}, {u' ', false}, {u'-', false}, {0x7F, false}, {-1, false}};
+  for (const Typed& t : typed) {
+    SCOPED_TRACE(t.character);
+    f.dm->EndEdit();
+    editor.caret = 0;
+    editor.log.clear();
+    f.dm->OnChar(t.character, 0);
+    EXPECT_EQ(editor.caret, t.edits ? t.character : 0);
+    EXPECT_EQ(f.dm->GetEditedZone() != nullptr, t.edits);
+  }
 }
 
 TEST(ClickZones, PressAndReleaseOnTheTextOfAnUnselectedDrawingSelectsThenEdits) {

@@ -124,6 +124,19 @@ TEST(DrawManagerHitTest, FindsTheLaterOfOverlappingDrawingsAndSkipsSelectedOrHid
   f.Step([&] { first->Hide(); });
   EXPECT_EQ(f.dm->FindFreeDrawingAt(30, 30), nullptr);
   EXPECT_EQ(f.dm->FindDrawingAt(100, 100, false, nullptr), nullptr);
+  // A hidden drawing (a folded topic) is under no point and in no rectangle, so nothing is
+  // dropped on it: what lies beneath it is found instead.
+  EXPECT_EQ(f.dm->FindDrawingAt(10, 10, false, nullptr), nullptr);
+  EXPECT_EQ(f.dm->FindDrawingAt(30, 30, true, nullptr), nullptr);
+  EXPECT_EQ(f.dm->FindFreeDrawingInRect({40, 40, 45, 45}), nullptr);
+  f.dm->Deselect(second);
+  f.Step([&] { second->Hide(); });
+  CSXDDrawing* beneath = f.NewDrawing(25, 25, 10, 10);
+  f.Step([&] { f.dm->GetLayerAt(0)->SendToBack(beneath); });
+  EXPECT_EQ(f.dm->FindDrawingAt(30, 30, false, nullptr), beneath);
+  EXPECT_EQ(f.dm->FindFreeDrawingInRect({28, 28, 29, 29}), beneath);
+  f.Step([&] { second->Show(); });
+  EXPECT_EQ(f.dm->FindDrawingAt(30, 30, false, nullptr), second);
 }
 
 // A shape tool as the shape tools register theirs.

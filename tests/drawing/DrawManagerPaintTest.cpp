@@ -260,6 +260,13 @@ TEST(DrawManagerPaint, FitsTheAreaCentredAndScaledIntoTheTarget) {
   PaintRecorder g;
   EXPECT_FALSE(CSXDDrawManager::FitToTarget(g, {0, 0, 400, 400}, {0, 0, 0, 0}, {}));
   EXPECT_FALSE(CSXDDrawManager::FitToTarget(g, {0, 0, 400, 400}, {5, 5, 5, 80}, {}));
+  // Margins as wide or as tall as the target, or wider, leave no room: nothing is fitted, and
+  // nothing mirrored.
+  const SXRectD tooWide[] = {{300, 0, 300, 0}, {0, 250, 0, 250}, {200, 0, 200, 0}, {0, 0, 0, 400}};
+  for (const SXRectD& margins : tooWide) {
+    EXPECT_FALSE(CSXDDrawManager::FitToTarget(g, {0, 0, 400, 400}, {0, 0, 200, 100}, margins))
+        << margins.left << " " << margins.top;
+  }
   EXPECT_TRUE(g.calls.empty());
 }
 

@@ -154,6 +154,8 @@ bool CSXDPath::HitTest(double x, double y) {
 }
 
 bool CSXDPath::IntersectsRect(double x, double y, double w, double h) {
+  // A rectangle that is not a number is nowhere.
+  if (!Finite({x, y, w, h})) return false;
   WidenOnce();
   if (!filled_ && !widened_) return false;
   // Qt counts a lone point of an empty path (the origin) as inside any rectangle around it.

@@ -339,7 +339,7 @@ void CTKGdiPlusDraw::DrawTextAt(double x, double y, const char16_t* text, int le
 
 int CTKGdiPlusDraw::GetCharWidths(const char16_t* text, int length, const CTKFont& font,
                                   double* widths, int capacity) {
-  if (!text || !widths) return 0;
+  if (!text || !widths || capacity <= 0) return 0;
   if (!font.IsValid()) return 0;
   if (length < 0) length = static_cast<int>(std::char_traits<char16_t>::length(text));
   const int n = std::min(length, capacity);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 
 #include "framework/notify/CSXNotificationCenter.h"
 
@@ -245,6 +246,31 @@ TEST_F(Broadcast, ListenersAddedDuringDeliveryWaitForTheNextOne) {
   EXPECT_EQ(log.size(), 3u);
   EXPECT_TRUE(broadcaster.HasListener(&late));
   broadcaster.RemoveListener(&late);
+}
+
+// A listener destroyed during a delivery and a new one made at its address and added: the new
+// one was no member when the delivery began, so it waits for the next, whether sent or broadcast.
+TEST_F(Broadcast, AListenerBornAtADestroyedOnesAddressWaitsForTheNextDelivery) {
+  for (const bool send : {false, true}) {
+    SCOPED_TRACE(send ? "send" : "broadcast");
+    Apply({{}, {}, {}});
+    RecordingListener* third = at[2];
+    at[0]->onCall = [&](CSXBroadcaster* sender, CSXNotification*) {
+      third->~RecordingListener();
+      new (third) RecordingListener("reborn", &log);
+      sender->AddListener(third);
+    };
+    CSXNotification n(1);
+    send ? (void)broadcaster.SendNotification(&n) : broadcaster.BroadcastNotification(&n);
+    EXPECT_EQ(Names(log), (Strings{"a", "b"}));
+    EXPECT_TRUE(broadcaster.HasListener(third));
+    at[0]->onCall = nullptr;
+    log.clear();
+    CSXNotification next(2);
+    broadcaster.BroadcastNotification(&next);
+    EXPECT_EQ(Names(log), (Strings{"a", "b", "reborn"}));
+    third->name = "c";
+  }
 }
 
 TEST(BroadcasterLinks, BroadcasterDestroyedByItsListenerStopsDelivery) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QFontMetricsF>
 
 #include "view/graphics/CTKFont.h"
@@ -76,6 +78,21 @@ TEST(CSXDPathTest, RectangleIntersection) {
   ring->AddEllipse(0, 0, 100, 100);
   EXPECT_TRUE(ring->IntersectsRect(45, 45, 10, 10));
   EXPECT_FALSE(ring->IntersectsRect(0, 0, 5, 5));
+
+  // A rectangle with a coordinate or a size that is no number, or infinite, touches nothing; an
+  // outline without a hit width has no area to touch.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double bad[][4] = {{nan, 40, 5, 5},  {40, nan, 5, 5},        {40, 40, nan, 5},
+                           {40, 40, 5, nan}, {-inf, -inf, inf, inf}, {0, 0, inf, 100}};
+  for (const auto& r : bad) {
+    EXPECT_FALSE(line->IntersectsRect(r[0], r[1], r[2], r[3])) << r[0] << " " << r[2];
+    EXPECT_FALSE(ring->IntersectsRect(r[0], r[1], r[2], r[3])) << r[0] << " " << r[2];
+  }
+  auto thin = CSXDPath::Create(0.0, false, false);
+  thin->AddRectangle(0, 0, 100, 100);
+  EXPECT_FALSE(thin->IntersectsRect(-10, -10, 200, 200));
+  EXPECT_FALSE(thin->IntersectsRect(40, -5, 5, 10));
 }
 
 // A path with nothing in it intersects nothing, the origin included, filled or not.

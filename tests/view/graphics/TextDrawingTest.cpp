@@ -201,6 +201,12 @@ TEST(TextDrawingTest, CharacterWidthsAndMetrics) {
   EXPECT_EQ(g.GetCharWidths(u"a b", 3, font, nullptr, 3), 0);
   EXPECT_EQ(g.GetCharWidths(nullptr, 3, font, widths, 3), 0);
   EXPECT_EQ(g.GetCharWidths(u"abc", 3, font, widths, 3), 3);
+  // No room, or a negative one, takes nothing and writes nothing.
+  for (const int capacity : {0, -1, -40}) {
+    widths[0] = -7.0;
+    EXPECT_EQ(g.GetCharWidths(u"abc", 3, font, widths, capacity), 0) << capacity;
+    EXPECT_EQ(widths[0], -7.0) << capacity;
+  }
 
   TK_FONTMETRICS m;
   g.GetFontMetrics(font, m);
