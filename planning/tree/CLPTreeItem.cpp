@@ -1,5 +1,6 @@
 #include "planning/tree/CLPTreeItem.h"
 
+#include <atomic>
 #include <utility>
 
 #include "planning/project/CLPProject.h"
@@ -17,7 +18,18 @@ bool SLPTreeItemFields::Equals(const SLPTreeItemFields& o) const {
          treePosition == o.treePosition;
 }
 
+namespace {
+
+std::atomic<uint64_t> gWrites{0};
+
+}  // namespace
+
+uint64_t CLPTreeItem::WriteCount() {
+  return gWrites.load(std::memory_order_relaxed);
+}
+
 SLPTreeItemFields* CLPTreeItem::Fields() {
+  gWrites.fetch_add(1, std::memory_order_relaxed);
   return LPFieldsOf<CLPTreeItemProp>(*this);
 }
 
@@ -37,7 +49,7 @@ void CLPTreeItem::Serialize(CSXArch& ar) {
     om->WriteObjectRef(ar, f->MainRef());
     om->WriteObjectRefVector(ar, f->children);
     om->WriteObjectRefVector(ar, f->Placements());
-    ar.WriteLong(f->treePosition);
+    ar.WriteLong(GetTreePosition());
   } else {
     SLPTreeItemFields* f = Fields();
     if (!om || !f) return;
@@ -110,7 +122,18 @@ CLPTreeItem* CLPTreeItem::MainItem() const {
   return f ? f->MainRef().Get() : nullptr;
 }
 
+namespace {
+
+thread_local uint64_t tChildVisits = 0;
+
+}  // namespace
+
+uint64_t CLPTreeItem::ChildVisits() {
+  return tChildVisits;
+}
+
 CLPTreeItem* CLPTreeItem::ChildItem(int32_t index) const {
+  ++tChildVisits;
   const SLPTreeItemFields* f = Fields();
   if (!f || index < 0 || index >= static_cast<int32_t>(f->children.size())) return nullptr;
   return f->children[static_cast<size_t>(index)].Get();
@@ -157,6 +180,7 @@ int32_t CLPTreeItem::GetLevel() const {
 }
 
 int32_t CLPTreeItem::GetTreePosition() const {
+  if (CLPTreeItemManager* m = GetManager()) return m->NumberOf(this);
   const SLPTreeItemFields* f = Fields();
   return f ? f->treePosition : -1;
 }

@@ -59,6 +59,8 @@ struct SLPTreeItemFields {
   LPTreeItemRef parent;
   CSXChunkedList<LPTreeItemRef> children;
   CSXRareFields<SLPTreeItemPlacing> placing;
+  // The number the item was made or read with; the tree's own numbers are derived (see
+  // CLPTreeItemManager::NumberOf), never written here on a change.
   int32_t treePosition = -1;
 
   const CSXChunkedList<LPTreeItemRef>& Placements() const { return placing.Get().placements; }
@@ -131,6 +133,12 @@ class CLPTreeItem : public ILPTreeItem, public CSXKernelObject {
 
   // The working snapshot (null when deleted); only the managers write through it.
   SLPTreeItemFields* Fields();
+  // How often any item's snapshot was taken for writing: the derived numbers hold while it
+  // stays the same.
+  static uint64_t WriteCount();
+  // How many children this thread has looked up (every walk over a tree does): what a pass
+  // that must not walk the tree can be held to.
+  static uint64_t ChildVisits();
   const SLPTreeItemFields* Fields() const;
 
  protected:

@@ -79,26 +79,7 @@ class CTreeItemAlgorithmT : public IteratorAlgorithmT<T> {
 
 }  // namespace
 
-CLPTreeItemManager::CLPTreeItemManager(CSXContext* context) : CSXKernelManager(context) {
-  auto mark = [this](CSXEventT<CSXEventEnum>& e) {
-    auto* ev = dynamic_cast<CLPEventTreeItem*>(&e);
-    if (ev && e.IsKindOf(LPEventID::TreeItem) && ev->GetObject() &&
-        ev->GetObject()->GetTreeItemManager() == this) {
-      positionsDirty_ = true;
-    }
-    return 0;
-  };
-  for (CSXEventEnum id : {LPEventID::TreeItemAdd, LPEventID::TreeItemDel, LPEventID::TreeItemMoveUp,
-                          LPEventID::TreeItemMoveDown, LPEventID::TreeItemChangeParent}) {
-    Subscribe(id, mark);
-  }
-}
-
-void CLPTreeItemManager::Attach() {
-  if (CSXKernel* kernel = GetKernelOf(*this)) {
-    kernel->GetKernelEventManager()->AttachListener(this);
-  }
-}
+CLPTreeItemManager::CLPTreeItemManager(CSXContext* context) : CSXKernelManager(context) {}
 
 void CLPTreeItemManager::Serialize(CSXArch& ar) {
   CSXObjectManager* om = GetObjectManager();
@@ -110,7 +91,7 @@ void CLPTreeItemManager::Serialize(CSXArch& ar) {
   } else {
     om->ReadObjectRef(ar, project_);
     om->ReadObjectRef(ar, state->v.root);
-    numbersTrusted_ = false;
+    numbersValid_ = false;
   }
 }
 
@@ -164,7 +145,6 @@ CLPTreeItem* CLPTreeItemManager::AddItem(CLPTreeItem* parent, int32_t index,
   const int32_t count = parent ? parent->GetChildCount() : 0;
   index = std::clamp(index, 0, count);
   item->SetManager(this);
-  NoteChanged(item, 0);
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostTreeItemAdd(item);
   SetParent(item, parent, index);
   if (mainItem) {
@@ -209,9 +189,6 @@ void CLPTreeItemManager::SetParent(CLPTreeItem* item, CLPTreeItem* newParent, in
   if (newParent == item) return;
   if (old) {
     if (SLPTreeItemFields* of = old->Fields()) {
-      auto at = std::find_if(of->children.begin(), of->children.end(),
-                             [&](const LPTreeItemRef& r) { return r.Get() == item; });
-      NoteChanged(old, static_cast<int32_t>(at - of->children.begin()));
       of->children.EraseIf([&](const LPTreeItemRef& r) { return r.Get() == item; });
     }
   }
@@ -221,12 +198,7 @@ void CLPTreeItemManager::SetParent(CLPTreeItem* item, CLPTreeItem* newParent, in
     const auto count = static_cast<int32_t>(nf->children.size());
     const int32_t at = (index < 0 || index > count) ? count : index;
     nf->children.insert(nf->children.begin() + at, LPTreeItemRef(item));
-    NoteChanged(newParent, at);
     f->parent.Set(newParent);
-  }
-  // Items that enter or leave the tree change its count, which numbering uses to stop early.
-  if (CLPTreeItemManager* owner = item->GetManager(); owner && !old != !newParent) {
-    owner->countDelta_ += newParent ? 1 : -1;
   }
   if (CLPEventManager* ev = LPEvents(*this)) {
     ev->PostTreeItemChangeParent(item, static_cast<ILPTreeItem*>(old),
@@ -421,7 +393,6 @@ void CLPTreeItemManager::SwapChildren(CLPTreeItem* parent, int32_t upper, CLPTre
                                       CLPTreeItem* movedDown) {
   SLPTreeItemFields* f = parent->Fields();
   if (!f || upper < 0 || upper + 1 >= static_cast<int32_t>(f->children.size())) return;
-  NoteChanged(parent, upper);
   const LPTreeItemRef first = f->children[static_cast<size_t>(upper)];
   f->children.Set(static_cast<size_t>(upper), f->children[static_cast<size_t>(upper) + 1]);
   f->children.Set(static_cast<size_t>(upper) + 1, first);
@@ -566,11 +537,8 @@ void CLPTreeItemManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParame
   auto isRead = [&](CLPTreeItem* p) {
     return p && std::find(items.begin(), items.end(), p) != items.end();
   };
-  // Read sub-trees come with their own children, which no count follows.
-  itemCount_ = -1;
   for (CLPTreeItem* item : items) {
     item->SetManager(this);
-    NoteChanged(item, 0);
     SLPTreeItemFields* f = item->Fields();
     f->placing = {};
     if (auto* task = dynamic_cast<CLPTask*>(item->GetItemObject())) task->SetTreeItem(item);
@@ -592,284 +560,29 @@ void CLPTreeItemManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParame
   EndBatch();
 }
 
-// Renumbering.
+// Numbering.
 
-void CLPTreeItemManager::NoteChanged(CLPTreeItem* item, int32_t index) {
-  CLPTreeItemManager* owner = item ? item->GetManager() : nullptr;
-  if (!owner) return;
-  auto [it, added] = owner->changed_.try_emplace(item->GetID(), index);
-  if (!added) it->second = std::min(it->second, index);
-}
-
-bool CLPTreeItemManager::NumbersTrusted() const {
+int32_t CLPTreeItemManager::NumberOf(const CLPTreeItem* item) const {
+  const SLPTreeItemFields* f = item ? item->Fields() : nullptr;
+  if (!f) return -1;
+  // The numbers of the last walk hold while no item of any tree was written and no undo, redo
+  // or cancel moved the snapshots back.
   const CSXStateUndoManager* undo = GetOwner();
-  return numbersTrusted_ && undo && undo->GetRewindCount() == trustedAtRewind_;
-}
-
-int CLPTreeItemManager::OnDispatchBegin() {
-  positionsDirty_ = false;
-  return 0;
-}
-
-int CLPTreeItemManager::OnDispatchEnd() {
-  if (positionsDirty_ && !IsDeleted()) Renumber();
-  positionsDirty_ = false;
-  return 0;
-}
-
-void CLPTreeItemManager::Renumber() {
-  CLPEventManager* ev = LPEvents(*this);
-  if (NumbersTrusted()) {
-    RenumberChanged(ev);
-  } else {
+  const uint64_t writes = CLPTreeItem::WriteCount();
+  const uint64_t rewinds = undo ? undo->GetRewindCount() : 0;
+  if (!numbersValid_ || numbersAtWrites_ != writes || numbersAtRewind_ != rewinds) {
+    numbers_.clear();
     int32_t position = 1;
+    // An item met twice (a damaged tree about to be stored) ends the walk: the items it did not
+    // reach keep the numbers they came with.
     for (auto it = Items(nullptr, true); !it.IsEnd(); it.Next(), ++position) {
-      CLPTreeItem* item = it.Get();
-      const SLPTreeItemFields* f = std::as_const(*item).Fields();
-      if (!f || f->treePosition == position) continue;
-      if (ev) ev->PostTreeItemChangeTreePos(item, f->treePosition);
-      item->Fields()->treePosition = position;
+      if (!numbers_.emplace(it.Get(), position).second) break;
     }
-    itemCount_ = position - 1;
+    numbersValid_ = true;
+    numbersAtWrites_ = writes;
+    numbersAtRewind_ = rewinds;
   }
-  countDelta_ = 0;
-  const CSXStateUndoManager* undo = GetOwner();
-  numbersTrusted_ = undo != nullptr;
-  trustedAtRewind_ = undo ? undo->GetRewindCount() : 0;
-  changed_.clear();
-}
-
-namespace {
-
-// Searched from the back: the changed child is most often the last.
-int32_t IndexOfChild(const CLPTreeItem* parent, const CLPTreeItem* child) {
-  for (int32_t i = parent->GetChildCount() - 1; i >= 0; --i) {
-    if (parent->ChildItem(i) == child) return i;
-  }
-  return 0;
-}
-
-CLPTreeItem* LastInSubtree(CLPTreeItem* item) {
-  while (CLPTreeItem* child = item->ChildItem(item->GetChildCount() - 1)) item = child;
-  return item;
-}
-
-}  // namespace
-
-// The same numbering as the full walk, in the same order, passing over the sub-trees that hold
-// no changed item and whose top already carries the right number: their children are those of
-// the last numbering, so their numbers still run on from the top's without a gap, and the last
-// item down their last children carries the last of them. Likewise the children of an item
-// that stand before its first changed child keep their numbers when the item keeps its own.
-bool CLPTreeItemManager::RenumberAlongOnePath(CLPEventManager* ev) {
-  CLPTreeItem* root = Root();
-  CSXObjectManager* om = GetObjectManager();
-  if (!root || !om || changed_.size() > 8) return false;
-  struct Entry {
-    CLPTreeItem* item;
-    int32_t index;
-    CLPTreeItem* cursor;  // how far the climb from the item has come
-    CLPTreeItem* via;     // the child of `above` on the way up from the item
-    int32_t above;        // the changed item met first on the way up; -1 none yet
-    bool top;             // the climb reached the root without meeting one
-  };
-  std::vector<Entry> entries;
-  for (const auto& [id, index] : changed_) {
-    auto* item = dynamic_cast<CLPTreeItem*>(om->FindObject(id));
-    if (!item || !item->IsAlive() || item->GetManager() != this) continue;
-    entries.push_back({item, index, item, nullptr, -1, false});
-  }
-  if (entries.empty()) {
-    if (countDelta_ != 0) itemCount_ = -1;
-    return true;
-  }
-  // Every changed item but one must meet another on its way up. The climbs go in step, so
-  // they cost the distance between the changed items, not their depth.
-  std::vector<CLPTreeItem*>& between = pathScratch_;  // the items passed on the way
-  between.clear();
-  const auto count = static_cast<int32_t>(entries.size());
-  auto entryOf = [&](const CLPTreeItem* item) {
-    for (int32_t e = 0; e < count; ++e) {
-      if (entries[static_cast<size_t>(e)].item == item) return e;
-    }
-    return -1;
-  };
-  int32_t met = 0, tops = 0;
-  while (met < count - 1) {
-    for (Entry& e : entries) {
-      if (e.above >= 0 || e.top) continue;
-      CLPTreeItem* up = e.cursor->ParentItem();
-      if (!up) {
-        e.top = true;
-        if (++tops > 1) return false;  // two separate paths
-        continue;
-      }
-      if (const int32_t hit = entryOf(up); hit >= 0) {
-        e.above = hit;
-        e.via = e.cursor;
-        ++met;
-      } else {
-        between.push_back(up);
-      }
-      e.cursor = up;
-    }
-  }
-  // One chain: no changed item has two met from below, and the top one reaches the root.
-  std::vector<int32_t> below(static_cast<size_t>(count), -1);
-  int32_t topEntry = -1;
-  for (int32_t e = 0; e < count; ++e) {
-    const Entry& x = entries[static_cast<size_t>(e)];
-    if (x.above < 0) {
-      topEntry = e;
-      continue;
-    }
-    if (below[static_cast<size_t>(x.above)] >= 0) return false;
-    below[static_cast<size_t>(x.above)] = e;
-  }
-  if (topEntry < 0) return false;
-  // The first change in pre-order: at a changed item, the change below it comes first only
-  // when the way down goes through a child before its first changed one.
-  int32_t at = topEntry;
-  int32_t from = 0;
-  for (;;) {
-    const Entry& x = entries[static_cast<size_t>(at)];
-    from = std::clamp(x.index, 0, x.item->GetChildCount());
-    const int32_t next = below[static_cast<size_t>(at)];
-    if (next < 0 || IndexOfChild(x.item, entries[static_cast<size_t>(next)].via) >= from) break;
-    at = next;
-  }
-  CLPTreeItem* start = entries[static_cast<size_t>(at)].item;
-  // The start and everything before it keep their numbers; it is on the tree, since the top
-  // changed item's climb would otherwise have met no root.
-  const SLPTreeItemFields* sf = std::as_const(*start).Fields();
-  if (!sf) return false;
-  int32_t position = from == 0 ? sf->treePosition + 1
-                               : LastInSubtree(start->ChildItem(from - 1))->GetTreePosition() + 1;
-  // Items whose sub-trees hold a change below the start: never passed over.
-  auto onPath = [&](const CLPTreeItem* item) {
-    return entryOf(item) >= 0 || std::find(between.begin(), between.end(), item) != between.end();
-  };
-  std::vector<std::pair<CLPTreeItem*, int32_t>> stack;
-  auto numberSubtree = [&](CLPTreeItem* top) {
-    stack.assign(1, {top, -1});
-    while (!stack.empty()) {
-      auto& [item, next] = stack.back();
-      if (next < 0) {
-        next = 0;
-        const SLPTreeItemFields* f = std::as_const(*item).Fields();
-        if (!f) {
-          ++position;
-          stack.pop_back();
-          continue;
-        }
-        if (f->treePosition == position && !onPath(item)) {
-          const int32_t last = LastInSubtree(item)->GetTreePosition();
-          if (last >= position) {
-            position = last + 1;
-            stack.pop_back();
-            continue;
-          }
-        }
-        if (f->treePosition != position) {
-          if (ev) ev->PostTreeItemChangeTreePos(item, f->treePosition);
-          item->Fields()->treePosition = position;
-        }
-        ++position;
-      }
-      CLPTreeItem* child = item->ChildItem(next++);
-      if (child) {
-        stack.push_back({child, -1});
-      } else {
-        stack.pop_back();
-      }
-    }
-  };
-  // Then the items after the start's sub-tree, up to the end of the tree; when the count of
-  // items is known, the last number given tells that nothing follows.
-  const int32_t expected = itemCount_ >= 0 ? itemCount_ + countDelta_ : -1;
-  for (CLPTreeItem* parent = start;;) {
-    for (int32_t c = from; c < parent->GetChildCount(); ++c) numberSubtree(parent->ChildItem(c));
-    if (position - 1 == expected) {
-      itemCount_ = expected;
-      break;
-    }
-    CLPTreeItem* up = parent->ParentItem();
-    if (!up) {
-      itemCount_ = position - 1;
-      break;
-    }
-    from = IndexOfChild(up, parent) + 1;
-    parent = up;
-  }
-  return true;
-}
-
-void CLPTreeItemManager::RenumberChanged(CLPEventManager* ev) {
-  if (RenumberAlongOnePath(ev)) return;
-  itemCount_ = -1;  // the walk below passes over sub-trees: it does not count the tree
-  CLPTreeItem* root = Root();
-  CSXObjectManager* om = GetObjectManager();
-  if (!root || !om) return;
-  // Every item on the way up from a changed item, with the first child index below it at
-  // which something may differ.
-  std::unordered_map<CLPTreeItem*, int32_t> firstChanged;
-  auto lower = [&](CLPTreeItem* item, int32_t index) {
-    auto [it, added] = firstChanged.try_emplace(item, index);
-    if (!added) it->second = std::min(it->second, index);
-    return added;
-  };
-  for (const auto& [id, index] : changed_) {
-    auto* item = dynamic_cast<CLPTreeItem*>(om->FindObject(id));
-    if (!item || !item->IsAlive() || item->GetManager() != this) continue;
-    bool climb = lower(item, index);
-    for (CLPTreeItem* p = item->ParentItem(); climb && p; item = p, p = p->ParentItem()) {
-      climb = lower(p, IndexOfChild(p, item));
-    }
-  }
-  struct Frame {
-    CLPTreeItem* parent;
-    int32_t next;
-  };
-  std::vector<Frame> stack;
-  int32_t position = 1;
-  // Enters an item that is numbered; its own number was right when kept.
-  auto enter = [&](CLPTreeItem* item, bool kept) {
-    if (item->GetChildCount() == 0) return;
-    int32_t next = 0;
-    auto it = firstChanged.find(item);
-    if (kept && it != firstChanged.end()) {
-      next = std::clamp(it->second, 0, item->GetChildCount());
-      if (next > 0) position = LastInSubtree(item->ChildItem(next - 1))->GetTreePosition() + 1;
-    }
-    stack.push_back({item, next});
-  };
-  if (firstChanged.count(root)) enter(root, true);
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    CLPTreeItem* item = top.parent->ChildItem(top.next++);
-    if (!item) {
-      stack.pop_back();
-      continue;
-    }
-    // Read without touching: only the items whose number changes take part in the step.
-    const SLPTreeItemFields* f = std::as_const(*item).Fields();
-    if (!f) {
-      ++position;
-      continue;
-    }
-    const bool kept = f->treePosition == position;
-    if (kept && !firstChanged.count(item)) {
-      const int32_t last = LastInSubtree(item)->GetTreePosition();
-      if (last >= position) {
-        position = last + 1;
-        continue;
-      }
-    }
-    if (!kept) {
-      if (ev) ev->PostTreeItemChangeTreePos(item, f->treePosition);
-      item->Fields()->treePosition = position;
-    }
-    ++position;
-    enter(item, kept);
-  }
+  auto it = numbers_.find(item);
+  // Off the walk (the root, an item not in the tree): the number it was made or read with.
+  return it != numbers_.end() ? it->second : f->treePosition;
 }

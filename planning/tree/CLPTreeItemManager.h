@@ -1,6 +1,6 @@
 #pragma once
 // The tree of one project: creates and deletes its items, moves, promotes, demotes and
-// re-parents them, keeps the copies of placed projects in step and renumbers the tree.
+// re-parents them, keeps the copies of placed projects in step and numbers the tree's items.
 
 #include <cstdint>
 #include <set>
@@ -47,9 +47,7 @@ struct SLPTreeItemManagerFields {
 };
 using CLPTreeItemManagerProp = CLPStateT<SLPTreeItemManagerFields>;
 
-class CLPTreeItemManager : public ILPTreeItemManager,
-                           public CSXKernelManager,
-                           public CSXEventListenerT<CSXEventEnum> {
+class CLPTreeItemManager : public ILPTreeItemManager, public CSXKernelManager {
  public:
   explicit CLPTreeItemManager(CSXContext* context);
   static CSXObject* Create(CSXContext* context) { return new CLPTreeItemManager(context); }
@@ -57,7 +55,6 @@ class CLPTreeItemManager : public ILPTreeItemManager,
   ll_ClassID GetClassID() const override { return ll_LPTreeItemManager; }
   bool IsKindOf(ll_ClassID id) const override { return id == ll_LPTreeItemManager; }
   void Serialize(CSXArch& ar) override;
-  void Attach() override;
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
     return std::make_unique<CLPTreeItemManagerProp>();
   }
@@ -95,6 +92,10 @@ class CLPTreeItemManager : public ILPTreeItemManager,
   void ShiftRight(CLPTreeItem* item);
   CLPTreeItem* InsertPlacement(CLPTreeItem* parent, int32_t index, CLPTreeItem* rootItem);
 
+  // The item's number in pre-order below the root, the items of placed projects counted: what
+  // a file stores for it. Found by walking the tree once after a change, when first asked.
+  int32_t NumberOf(const CLPTreeItem* item) const;
+
   // A paste: attaches the tree items read (params: 0 the target item, 1 the insert index).
   void OnObjectsRead(const std::vector<int32_t>& ids, SXParameterMap parameters) override;
 
@@ -108,37 +109,13 @@ class CLPTreeItemManager : public ILPTreeItemManager,
                     CLPTreeItem* movedDown);
   void BeginBatch();
   void EndBatch();
-  void Renumber();
-  void RenumberChanged(CLPEventManager* ev);
-  // The common case of RenumberChanged: every changed item lies on one path down from the
-  // root. Numbers from the first change on, without a walk from the root; false (and nothing
-  // done) when the changes lie on more than one path.
-  bool RenumberAlongOnePath(CLPEventManager* ev);
-  // Records, with the item's own manager, that the item's children from the index on may have
-  // changed (0 for a new item).
-  static void NoteChanged(CLPTreeItem* item, int32_t index);
-  bool NumbersTrusted() const;
-
   CSXObjectPtrT<CLPProject> project_;
   int32_t batchDepth_ = 0;
   std::set<CLPTask*> deletedTasks_;
   std::set<CLPTask*> addedTasks_;
-  bool positionsDirty_ = false;
-  // Since the last numbering: by item id, the first index from which its children may have
-  // changed; numbering passes over every sub-tree that holds none of these items.
-  std::unordered_map<int32_t, int32_t> changed_;
-  // The stored positions were a pre-order numbering of the tree as it stood at the last
-  // numbering, and no undo, redo or cancel has moved the snapshots since.
-  bool numbersTrusted_ = false;
-  uint64_t trustedAtRewind_ = 0;
-  // Kept between numberings so that a deep tree does not allocate its depth at every step.
-  std::vector<CLPTreeItem*> pathScratch_;
-  // The number of items below the root at the last numbering (-1 when not known), and how
-  // many have entered (+) or left (-) the tree since.
-  int32_t itemCount_ = -1;
-  int32_t countDelta_ = 0;
-
- public:
-  int OnDispatchBegin() override;
-  int OnDispatchEnd() override;
+  // Pre-order numbers by item, as the last walk found them, and what the tree was then.
+  mutable std::unordered_map<const CLPTreeItem*, int32_t> numbers_;
+  mutable bool numbersValid_ = false;
+  mutable uint64_t numbersAtWrites_ = 0;
+  mutable uint64_t numbersAtRewind_ = 0;
 };

@@ -99,10 +99,11 @@ TEST_F(TreeTest, MoveUpAndDownSwapWithTheNeighbour) {
   Item(b)->MoveDown();  // back to A B D
   f.Log().Take();
   Item(b)->MoveUp();
-  EXPECT_EQ(f.Log().Take(), "10704 10705 10708 10708");
+  EXPECT_EQ(f.Log().Take(), "10704 10705");
   EXPECT_EQ(Tree(), "C#1(X#2(B#3 A#4 D#5) Y#6)");
   Item(b)->MoveDown();
-  EXPECT_EQ(f.Log().Take(), "10705 10704 10708 10708");
+  EXPECT_EQ(f.Log().Take(), "10705 10704");
+  EXPECT_EQ(Tree(), "C#1(X#2(A#3 B#4 D#5) Y#6)");
 }
 
 TEST_F(TreeTest, PromoteTakesTheFollowingSiblingsAlong) {
@@ -129,24 +130,27 @@ TEST_F(TreeTest, DeletingAnItemDeletesChildrenFirst) {
   f.Undo().Undo();
   f.Log().Take();
   central->DeleteSubtask(0);
-  // Tasks first (sub-tasks before their phase), then the items, children first; then Y is
-  // renumbered.
+  // Tasks first (sub-tasks before their phase), then the items, children first. Y's number
+  // follows from the tree; nothing is told about it.
   EXPECT_EQ(f.Log().Take(),
-            "10402 10402 10402 10402 10702 10703 10702 10703 10702 10703 10702 10703 10708");
+            "10402 10402 10402 10402 10702 10703 10702 10703 10702 10703 10702 10703");
+  EXPECT_EQ(Item(y)->GetTreePosition(), 2);
   EXPECT_FALSE(x->IsAlive());
   EXPECT_FALSE(Item(central)->ChildItem(1));
 }
 
-TEST_F(TreeTest, AddingRenumbersOnlyWhatMoved) {
+TEST_F(TreeTest, AddingNumbersTheItemsAfterItWithoutWritingThem) {
   ExpectUndoable([&] { x->AddSubtask(0); });
   f.Undo().Undo();
   f.Log().Take();
   ILPTask* t = x->AddSubtask(1);
   const std::string log = f.Log().Take();
-  // The new item gets its number and B D Y move down by one; C X A keep theirs.
+  // The new item gets its number and B D Y move down by one, as the tree says: no item is told
+  // of a new number.
   EXPECT_NE(log.find("10401"), std::string::npos);
-  EXPECT_EQ(log.substr(log.find("10708")), "10708 10708 10708 10708");
+  EXPECT_EQ(log.find("10708"), std::string::npos);
   EXPECT_EQ(Item(t)->GetTreePosition(), 4);
+  EXPECT_EQ(Tree(), "C#1(X#2(A#3 Topic8#4 B#5 D#6) Y#7)");
 }
 
 TEST_F(TreeTest, ChangeParentMovesAndRefusesCycles) {

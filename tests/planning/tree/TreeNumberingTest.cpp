@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <functional>
+#include <string>
 #include <random>
 #include <utility>
 #include <vector>
@@ -27,23 +28,13 @@ std::vector<CLPTreeItem*> PreOrder(CLPTreeItem* root) {
   return out;
 }
 
-using Told = std::vector<std::pair<int32_t, int32_t>>;  // item id, old position
-
-// Numbering passes over the parts of the tree that did not change. Through a long random mix
-// of adds, deletes, moves, promotions, demotions, undos, redos and cancelled changes (some
-// delivered half-way, as the map kernel does for each topic), every item must carry its
-// pre-order number after each step, and a step delivered once must tell exactly the items whose
-// number changed, in pre-order, with their old numbers: what numbering the whole tree gives.
+// Through a long random mix of adds, deletes, moves, promotions, demotions, undos, redos and
+// cancelled changes (some delivered half-way, as the map kernel does for each topic), every item
+// must carry its pre-order number after each step, and an unchanged tree keeps its numbers.
 TEST(TreeNumberingTest, RandomEditsKeepThePreOrderNumbersOfAFullNumbering) {
   PlanningFixture f;
   CLPProject* page = f.AddPage();
   CLPTreeItem* root = page->GetTreeItemOf();
-  Told told;
-  f.Log().onEvent = [&](CSXEventT<CSXEventEnum>& e) {
-    if (auto* c = dynamic_cast<CLPEventTreeItemChangeTreePos*>(&e)) {
-      told.emplace_back(dynamic_cast<CLPTreeItem*>(c->GetObject())->GetID(), c->GetOldPosition());
-    }
-  };
   std::mt19937 random(20261212);
   auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
   auto anyItem = [&](const std::vector<CLPTreeItem*>& items) {
@@ -52,18 +43,12 @@ TEST(TreeNumberingTest, RandomEditsKeepThePreOrderNumbersOfAFullNumbering) {
 
   for (int step = 0; step < 1500; ++step) {
     SCOPED_TRACE(step);
-    std::vector<CLPTreeItem*> items = PreOrder(root);
-    std::map<int32_t, int32_t> before;
-    for (CLPTreeItem* item : items) before[item->GetID()] = item->GetTreePosition();
-    told.clear();
-    bool checkTold = true;
+    std::vector<CLPTreeItem*> items;
     const int32_t kind = pick(20);
     if (kind == 0) {
       f.Undo().Undo();
-      checkTold = false;
     } else if (kind == 1) {
       f.Undo().Redo();
-      checkTold = false;
     } else {
       f.Kernel().BeginChange();
       for (int32_t op = 1 + pick(3); op > 0; --op) {
@@ -88,35 +73,67 @@ TEST(TreeNumberingTest, RandomEditsKeepThePreOrderNumbersOfAFullNumbering) {
         }
         if (pick(4) == 0) {
           f.Kernel().GetKernelEventManager()->DispatchPending();
-          checkTold = false;
+          // Asked in the middle of a change, the numbers are those of the tree as it stands.
+          items = PreOrder(root);
+          for (size_t i = 0; i < items.size(); ++i) {
+            ASSERT_EQ(items[i]->GetTreePosition(), static_cast<int32_t>(i + 1));
+          }
         }
       }
       if (pick(8) == 0) {
         f.Kernel().CancelChange();
-        checkTold = false;
       } else {
         f.Kernel().EndChange();
       }
     }
     items = PreOrder(root);
-    Told expected;
     for (size_t i = 0; i < items.size(); ++i) {
-      const auto position = static_cast<int32_t>(i + 1);
-      ASSERT_EQ(items[i]->GetTreePosition(), position);
-      auto it = before.find(items[i]->GetID());
-      const int32_t old = it == before.end() ? -1 : it->second;
-      if (old != position) expected.emplace_back(items[i]->GetID(), old);
+      ASSERT_EQ(items[i]->GetTreePosition(), static_cast<int32_t>(i + 1));
     }
-    if (checkTold) {
-      ASSERT_EQ(told, expected);
-    }
+    EXPECT_EQ(root->GetTreePosition(), 0);
   }
   EXPECT_GT(PreOrder(root).size(), 30u);
 }
 
-// A file may hold numbers that are no pre-order numbering. The first change numbers the whole
-// tree again, and so does the first change after an undo brings such numbers back.
-TEST(TreeNumberingTest, NumbersFromAFileAreAllRenumberedAgainAlsoAfterUndo) {
+// The numbers are derived, not kept in the items: adding, moving or deleting a topic near the
+// top of a tree leaves the items after it out of the undo step, however many follow.
+TEST(TreeNumberingTest, AStepInsideTheTreeChangesNoItemThatFollows) {
+  PlanningFixture f;
+  ILPTask* central = f.AddPage()->GetTreeItemOf()->ChildItem(0)->GetTask();
+  std::vector<CLPTask*> mains = f.AddChildren(central, {"A", "B", "C", "D"});
+  for (CLPTask* main : mains) {
+    f.AddChildren(main, std::vector<std::string>(100, "leaf"));
+  }
+  CLPTreeItem* first = PlanningFixture::Item(mains[0]);
+  CLPTreeItem* second = PlanningFixture::Item(mains[1]);
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"add", [&] { mains[0]->AddSubtask(0); }},
+      {"delete", [&] { mains[0]->DeleteSubtask(0); }},
+      {"move", [&] { first->ChildItem(3)->ChangeParent(second, 0); }},
+      {"indent", [&] { first->ChildItem(5)->ShiftRight(); }},
+      {"outdent", [&] { first->ChildItem(4)->ChildItem(0)->ShiftLeft(); }},
+      {"move down", [&] { first->ChildItem(1)->MoveDown(); }},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    f.Kernel().BeginChange();
+    step();
+    f.Kernel().EndChange();
+    std::vector<CLPTreeItem*> items =
+        PreOrder(f.Projects().GetListItem(f.Projects().GetListCount() - 1)->GetTreeItemOf());
+    for (size_t i = 0; i < items.size(); ++i) {
+      ASSERT_EQ(items[i]->GetTreePosition(), static_cast<int32_t>(i + 1));
+    }
+    ASSERT_TRUE(f.Undo().Undo());
+    EXPECT_LT(f.Undo().GetChanges().size(), 12u);
+    ASSERT_TRUE(f.Undo().Redo());
+  }
+}
+
+// A file may hold numbers that are no pre-order numbering: they are not believed. The tree's own
+// numbers show at once, also after an undo, and storing writes them, as the file of a tree with
+// right numbers has them byte for byte.
+TEST(TreeNumberingTest, NumbersFromAFileGiveWayToTheTreesOwnAlsoAfterUndo) {
   std::vector<uint8_t> bytes;
   {
     PlanningFixture f;
@@ -131,28 +148,28 @@ TEST(TreeNumberingTest, NumbersFromAFileAreAllRenumberedAgainAlsoAfterUndo) {
   CLPTreeItem* root = page->GetTreeItemOf();
   const std::vector<CLPTreeItem*> loaded = PreOrder(root);
   ASSERT_EQ(loaded.size(), 10u);
-  // As a damaged file could have them: the numbers inside the first main topic off by 100.
-  g.Kernel().BeginChange();
-  for (size_t i : {2u, 3u}) loaded[i]->Fields()->treePosition += 100;
-  g.Kernel().EndChange();
   auto expectPreOrder = [&] {
     std::vector<CLPTreeItem*> items = PreOrder(root);
     for (size_t i = 0; i < items.size(); ++i) {
       EXPECT_EQ(items[i]->GetTreePosition(), static_cast<int32_t>(i + 1)) << i;
     }
   };
+  // As a damaged file could have them: the numbers inside the first main topic off by 100.
+  g.Kernel().BeginChange();
+  for (size_t i : {2u, 3u}) loaded[i]->Fields()->treePosition += 100;
+  g.Kernel().EndChange();
+  expectPreOrder();
+  EXPECT_EQ(g.Store(), bytes);
   CLPTreeItem* last = loaded.back();
-  auto addLast = [&] {
-    g.Kernel().BeginChange();
-    last->GetTask()->AddSubtask(-1);
-    g.Kernel().EndChange();
-  };
-  addLast();
+  g.Kernel().BeginChange();
+  last->GetTask()->AddSubtask(-1);
+  g.Kernel().EndChange();
   expectPreOrder();
   ASSERT_TRUE(g.Undo().Undo());
-  EXPECT_EQ(loaded[2]->GetTreePosition(), 103);
-  addLast();
   expectPreOrder();
+  ASSERT_TRUE(g.Undo().Undo());
+  expectPreOrder();
+  EXPECT_EQ(g.Store(), bytes);
 }
 
 }  // namespace
