@@ -3,7 +3,9 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "drawing/drawings/CSXDDrawing.h"
@@ -118,10 +120,14 @@ bool SXDRenderThumbnail(CSXDDrawManager& manager, ITKGraphics& g, const SXRectD&
   const double oy = std::abs(ah - k * s.Height()) / 2.0 + margins.top - k * s.top;
   if (!std::isfinite(k) || k <= 0.0) return false;
 
-  CCoverage coverage(width, height);
-  std::vector<CSXDDrawing*> painted;
-  SXDThumbnailCounts seen;
-  TK_COLOR colour;
+  // Every drawing in paint order, with its bounds in pixels.
+  struct SPlaced {
+    CSXDDrawing* drawing;
+    SXRectD at;
+    bool paint;
+  };
+  std::vector<SPlaced> placed;
+  size_t big = 0;
   for (const auto& layerRef : manager.Layers()) {
     CSXDLayer* layer = layerRef.Get();
     if (!layer || !layer->IsVisible()) continue;
@@ -129,17 +135,50 @@ bool SXDRenderThumbnail(CSXDDrawManager& manager, ITKGraphics& g, const SXRectD&
       CSXDDrawing* d = ref.Get();
       if (!d || !d->IsVisible()) continue;
       const SXRectD b = d->GetBounds();
-      const double left = ox + k * b.left;
-      const double right = ox + k * b.right;
-      const double top = oy + k * b.top;
-      const double bottom = oy + k * b.bottom;
-      if (right - left >= detail && bottom - top >= detail) {
-        painted.push_back(d);
-        ++seen.painted;
-      } else if (colourOf && colourOf(*d, colour)) {
-        coverage.Add(left, top, right, bottom, colour);
-        ++seen.summed;
-      }
+      const SXRectD at(ox + k * b.left, oy + k * b.top, ox + k * b.right, oy + k * b.bottom);
+      const bool paint = at.Width() >= detail && at.Height() >= detail;
+      big += paint ? 1 : 0;
+      placed.push_back({d, at, paint});
+    }
+  }
+  // The picture holds so many drawings of the detail's size side by side, a quarter of it
+  // covered: past that, drawings piled on each other (a page whose topics all lie on one spot)
+  // would be painted unseen. The biggest are painted, the others summed.
+  const auto budget =
+      static_cast<size_t>(static_cast<double>(width) * height / (detail * detail) / 4.0);
+  if (big > budget) {
+    std::vector<double> areas;
+    areas.reserve(big);
+    for (const SPlaced& p : placed) {
+      if (p.paint) areas.push_back(p.at.Width() * p.at.Height());
+    }
+    auto nth = areas.begin() + static_cast<std::ptrdiff_t>(areas.size() - budget);
+    std::nth_element(areas.begin(), nth, areas.end());
+    const double least = budget == 0 ? std::numeric_limits<double>::infinity() : *nth;
+    // Those bigger than the least kept all fit; those as big as it fill what is left.
+    size_t left = budget;
+    for (const SPlaced& p : placed) {
+      if (p.paint && p.at.Width() * p.at.Height() > least) --left;
+    }
+    for (SPlaced& p : placed) {
+      if (!p.paint) continue;
+      const double area = p.at.Width() * p.at.Height();
+      p.paint = area > least || (area == least && left > 0);
+      if (p.paint && area == least) --left;
+    }
+  }
+
+  CCoverage coverage(width, height);
+  std::vector<CSXDDrawing*> painted;
+  SXDThumbnailCounts seen;
+  TK_COLOR colour;
+  for (const SPlaced& p : placed) {
+    if (p.paint) {
+      painted.push_back(p.drawing);
+      ++seen.painted;
+    } else if (colourOf && colourOf(*p.drawing, colour)) {
+      coverage.Add(p.at.left, p.at.top, p.at.right, p.at.bottom, colour);
+      ++seen.summed;
     }
   }
   if (!coverage.IsEmpty()) {

@@ -5,8 +5,8 @@
 // bounds cover (one at least) are summed, in the colour that stands for it, into one coverage
 // picture laid under the drawings that are painted. Painting every drawing of a large page
 // costs seconds and leaves the picture blank, each drawing being far below a pixel; this costs
-// a look at each drawing and the painting of those big enough to be seen, and shows where the
-// page's drawings are.
+// a look at each drawing and the painting of those big enough to be seen, no more of them than
+// the picture can show side by side, and shows where the page's drawings are.
 
 #include <cstddef>
 #include <functional>

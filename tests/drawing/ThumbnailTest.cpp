@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,29 @@ TEST(Thumbnail, PaintsExactlyTheDrawingsAtLeastTheDetailAcrossAndLeavesOutUncolo
   ASSERT_TRUE(
       SXDRenderThumbnail(*page.dm, g, page.target, SXRectD(), 3.0, SXDThumbnailColour(), nullptr));
   EXPECT_EQ(page.At(50, 10).alpha(), 0);
+}
+
+TEST(Thumbnail, DrawingsPiledOnOneSpotArePaintedNoMoreThanThePictureCanShow) {
+  Page page;
+  // 1,000 drawings of 4 x 4 pixels on one spot, as the topics of a map never arranged lie.
+  page.Step([&] {
+    for (int i = 0; i < 1000; ++i) {
+      CSXDDrawing* d = page.dm->CreateDrawing(&CSXDConnector::classID);
+      d->SetOrigin({2000.0, 3000.0});
+      d->SetSize({400.0, 400.0});
+    }
+  });
+  // The big drawing painted last, after the pile.
+  page.Step([&] { page.big->BringToFront(); });
+  OriginRecorder g;
+  SXDThumbnailCounts counts;
+  ASSERT_TRUE(SXDRenderThumbnail(*page.dm, g, page.target, SXRectD(), 3.0, &Red, &counts));
+  // 200 x 100 pixels hold 2,222 squares of 3 pixels; a quarter of them is painted, the biggest
+  // drawing among them, and the rest summed.
+  EXPECT_EQ(counts.painted, 555u);
+  EXPECT_EQ(counts.painted + counts.summed, 3002u);
+  EXPECT_NE(std::find(g.origins.begin(), g.origins.end(), std::make_pair(16000.0, 6000.0)),
+            g.origins.end());
 }
 
 TEST(Thumbnail, AnEmptyPageOrTargetDrawsNothing) {
