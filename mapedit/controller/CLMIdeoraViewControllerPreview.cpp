@@ -6,6 +6,7 @@
 #include "document/CLMDocument.h"
 #include "framework/kernel/CSXKernelProperty.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/kernel/LMPageThumbnail.h"
 #include "mapedit/controller/CLMControllerLooks.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "view/graphics/CTKBrush.h"
@@ -82,9 +83,10 @@ void CLMIdeoraViewController::UpdatePagePreview() {
     return;
   DrawBackgroundToBitmap(work);
   // Rendering the drawings into a bitmap paints no background of its own, so the one just
-  // painted stays under the map.
+  // painted stays under the map. At this size most topics of a large map are far below a
+  // pixel: they are summed into where they lie rather than painted (and laid out) one by one.
   const SXRectD margins(kMargin, kMargin, kMargin, kMargin);
-  dm->DrawToBitmap(work, margins, false, nullptr, nullptr, nullptr, 2);
+  LMDrawPageThumbnail(*dm, work, margins);
   {
     QPainter p(&looks.preview.Image());
     p.drawImage(0, 0, frame);

@@ -5,11 +5,14 @@
 #include <QImage>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 #include "framework/kernel/CSXKernelProperty.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/controller/CLMBackgroundPicture.h"
+#include "planning/task/CLPTask.h"
 #include "tests/mapedit/MapEditFixture.h"
 #include "tests/support/TestSupport.h"
 #include "view/graphics/TKBMContext.h"
@@ -66,6 +69,40 @@ TEST_F(PagePreviewTest, PreviewShowsTheMapInsideTheFrameOnTheBackground) {
   for (int y = 10; y < 160; ++y)
     for (int x = 14; x < 256; ++x) drawn += PixelOf(*preview, x, y) != kPageColour;
   EXPECT_GT(drawn, 100);
+}
+
+TEST_F(PagePreviewTest, ALargeMapShowsWhereItsTopicsLie) {
+  // 1,000 topics: 20 main topics, the rest five to a topic below them, arranged about the
+  // central topic. Drawn one by one at the preview's scale every topic is far below a pixel,
+  // and the preview showed a blank page.
+  m.Command([&] {
+    std::vector<ILPTask*> parents{m.Central(page)->GetBranch()->GetTask()};
+    for (int i = 1; i < 1000; ++i) {
+      ILPTask* task = parents[static_cast<size_t>(i < 21 ? 0 : (i - 1) / 5)]->AddSubtask(-1);
+      task->SetName(u"Topic " + SXFromUtf8(std::to_string(i)));
+      parents.push_back(task);
+    }
+  });
+  constexpr int32_t kArrangeRadial = 32875;
+  c->ArrangeMap(kArrangeRadial);
+  const TKBMContext* preview = c->GetPagePreview();
+  ASSERT_NE(preview, nullptr);
+  // The map lies inside the frame's work area; arranged, it is a tall column, its height fitted
+  // to the work area's, with topics on both sides of the central one.
+  int drawn = 0;
+  std::set<int> rows;
+  std::set<int> columns;
+  for (int y = 10; y < 160; ++y) {
+    for (int x = 14; x < 256; ++x) {
+      if (PixelOf(*preview, x, y) == kPageColour) continue;
+      ++drawn;
+      rows.insert(y);
+      columns.insert(x);
+    }
+  }
+  EXPECT_GT(drawn, 500);
+  EXPECT_GT(rows.size(), 100u);
+  EXPECT_GE(columns.size(), 4u);
 }
 
 TEST_F(PagePreviewTest, RefreshedAfterAnEditNotWhenMerelySelected) {

@@ -41,6 +41,11 @@ CWSXView* g_activeDragSource = nullptr;
 
 constexpr double kScreenDpi = 96.0;
 
+// Rectangles of a repaint still to come kept apart before they are joined into the one around
+// them: a batch that moves many drawings asks for as many rectangles, and each one more would
+// cost a walk over those kept, as would each drawing's test against them when the repaint comes.
+constexpr int kMaxPendingRects = 16;
+
 TK_COLOR Rgb(uint8_t r, uint8_t g, uint8_t b) {
   return TK_COLOR::FromARGB(255, r, g, b, TKColorRGB);
 }
@@ -336,9 +341,18 @@ void CWSXView::SetCursor(int32_t type) {
 void CWSXView::InvalidateViewRect(const SXRectD& rect) {
   QWidget* v = Viewport();
   if (!v) return;
-  const QRect r = ToIntRect(rect);
-  pending_ += r;
-  v->update(r);
+  // What the window does not show is never painted: it takes no place in the region.
+  const QRect r = ToIntRect(rect) & v->rect();
+  if (r.isEmpty()) return;
+  if (pending_.rectCount() < kMaxPendingRects) {
+    pending_ += r;
+    v->update(r);
+    return;
+  }
+  const QRect bounds = pending_.boundingRect();
+  if (pending_.rectCount() == 1 && bounds.contains(r)) return;
+  pending_ = QRegion(bounds | r);
+  v->update(pending_.boundingRect());
 }
 
 void CWSXView::InvalidateView() {

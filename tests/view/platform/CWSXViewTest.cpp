@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
@@ -361,6 +362,59 @@ TEST(ViewHostPainting, OutOfRangeRectanglesBecomeClampedPixels) {
     host->RemoveListener(&region);
     EXPECT_EQ(region.answers.size(), 3u);
   }
+// The regions the paints of a widget receive.
+class PaintRegions : public QObject {
+ public:
+  explicit PaintRegions(QWidget* widget) { widget->installEventFilter(this); }
+  std::vector<QRegion> regions;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      regions.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+};
+
+TEST(ViewHostPainting, ManyInvalidatedRectanglesAreJoinedIntoFewAndNoneIsLost) {
+  HostFixture f(400, 300);
+  CWSXView* host = f.host();
+  PaintRegions paints(f.viewport());
+  // A few stay apart: only they are repainted.
+  host->InvalidateViewRect(SXRectD(10, 10, 20, 20));
+  host->InvalidateViewRect(SXRectD(100, 50, 110, 60));
+  host->UpdateView();
+  ASSERT_EQ(paints.regions.size(), 1u);
+  EXPECT_EQ(paints.regions[0], QRegion(10, 10, 10, 10) + QRegion(100, 50, 10, 10));
+
+  // Many, scattered, as when a batch moves many drawings: the repaint covers each of them with
+  // a few rectangles, however many were asked for.
+  paints.regions.clear();
+  std::vector<QRect> asked;
+  for (int i = 0; i < 5000; ++i) {
+    const int x = 40 + (i * 37) % 300;
+    const int y = 30 + (i * 53) % 200;
+    asked.emplace_back(x, y, 2, 2);
+    host->InvalidateViewRect(SXRectD(x, y, x + 2, y + 2));
+  }
+  // Parts of the page the window does not show add nothing.
+  for (int i = 0; i < 5000; ++i) host->InvalidateViewRect(SXRectD(5000 + i, 7000, 5010 + i, 7010));
+  host->UpdateView();
+  ASSERT_EQ(paints.regions.size(), 1u);
+  const QRegion& painted = paints.regions[0];
+  EXPECT_LE(painted.rectCount(), 16);
+  EXPECT_TRUE(QRect(0, 0, 400, 300).contains(painted.boundingRect()));
+  EXPECT_EQ(painted.boundingRect(), QRect(40, 30, 301, 201));
+  for (const QRect& r : asked)
+    ASSERT_EQ(painted.intersected(r), QRegion(r)) << r.x() << "," << r.y();
+
+  // Only what the window does not show: nothing to repaint.
+  paints.regions.clear();
+  host->InvalidateViewRect(SXRectD(5000, 5000, 5010, 5010));
+  host->InvalidateViewRect(SXRectD(-50, -50, -10, -10));
+  host->UpdateView();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(paints.regions.empty());
 }
 
 TEST(ViewHostServices, SystemColoursFramesAndExpandButtons) {
