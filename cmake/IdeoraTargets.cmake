@@ -15,9 +15,6 @@ function(ideora_apply_flags target)
     target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=thread)
   endif()
-  if(IDEORA_FUZZ)
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
-  endif()
 endfunction()
 
 # ideora_library(<folder> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [QT])
@@ -34,6 +31,11 @@ function(ideora_library folder)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
   endif()
   ideora_apply_flags(${target})
+  # Coverage for the fuzzer, in the libraries only: the same build serves the fuzz targets, which
+  # link the fuzzer, and the unit tests, which do not.
+  if(IDEORA_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # ideora_test(<folder> [QT] [DEPS ...]): one GoogleTest executable per library.

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <cstring>
+#include <gnu/libc-version.h>
 #include <string>
 
 namespace {
-// The absolute path of the C library this process runs with.
+// The absolute path of the C library this process runs with, found from a function that no
+// sanitizer puts its own copy of into the program (as AddressSanitizer does with strlen).
 std::string LibCPath() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&strlen), &info) == 0 || info.dli_fname == nullptr) return {};
+  if (dladdr(reinterpret_cast<void*>(&gnu_get_libc_version), &info) == 0 ||
+      info.dli_fname == nullptr)
+    return {};
   return info.dli_fname;
 }
 }  // namespace

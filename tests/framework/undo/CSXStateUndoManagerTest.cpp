@@ -140,11 +140,12 @@ TEST_F(StateUndoTest, AStepRecordsInRegistrationOrderWhateverTheTouchOrder) {
       {"shuffled", {17, 3, 29, 8, 0, 36, 21, 12, 5, 33}},
   };
   int round = 0;
-  for (const auto& [name, order] : orders) {
+  for (const auto& entry : orders) {
+    const auto& [name, order] = entry;
     SCOPED_TRACE(name);
     ++round;
-    Step(manager, [&] {
-      for (int i : order) objects[static_cast<size_t>(i)]->State()->value = 1000 * round + i;
+    Step(manager, [&] {  // clang 14 cannot capture a structured binding
+      for (int i : entry.second) objects[static_cast<size_t>(i)]->State()->value = 1000 * round + i;
     });
     manager.Undo();
     std::vector<int> sorted = order;
