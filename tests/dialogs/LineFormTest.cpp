@@ -6,6 +6,8 @@
 
 #include "dialogs/line/CLMLineDlgController.h"
 #include "dialogs/platform/CLMDlgLineFormat.h"
+#include "dialogs/platform/LMDialogRegistration.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleAttrib.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
@@ -136,6 +138,38 @@ TEST_F(LineFormTest, WeightOverNoLineBringsTheFirstStyleAndTheToolbarPresets) {
   form.SelectArrows(6);
   EXPECT_EQ(DrawingOf(b)->GetStyle(false)->ReadLong(SXDLineStartCap), 5);
   EXPECT_EQ(DrawingOf(b)->GetStyle(false)->ReadLong(SXDLineEndCap), 5);
+}
+
+}  // namespace
+}  // namespace ideora::test
+
+namespace ideora::test {
+namespace {
+
+// The program's registration: the map's selection reaches the form through the factory.
+TEST(DialogRegistration, TheMapsSelectionReachesTheRegisteredForms) {
+  MapEditDoc m;
+  auto* page = dynamic_cast<CLPProject*>(m.doc->AddPage());
+  ASSERT_NE(page, nullptr);
+  CLMIdeoraViewController* c = m.Controller(page);
+  ILMBranchPos* a = m.AddTopic(m.Central(page), u"A");
+  LMRegisterDialogs();
+  CLMDlgLineFormat* form = LMCreateLineFormPane(nullptr);
+  auto* line = CSXDialogFactory::Instance().GetControllerAs<CLMLineDlgController>(13);
+  ASSERT_NE(line, nullptr);
+  EXPECT_NE(CSXDialogFactory::Instance().GetControllerAs<ILMSelectionDialogController>(13),
+            nullptr);
+  EXPECT_NE(CSXDialogFactory::Instance().GetControllerAs<ILMSelectionDialogController>(0), nullptr);
+  EXPECT_EQ(CSXDialogFactory::Instance().GetController(12), nullptr);
+  CLMIdeoraDrawManager* dm = c->GetDrawManager();
+  dm->DeselectAll();
+  dm->Select(c->FindTopicDrawing(a)->AsDrawing());
+  c->UpdateFloatingDialogs();
+  EXPECT_EQ(line->Drawings().size(), 1u);
+  EXPECT_TRUE(form->Weight()->isEnabled());
+  delete form;
+  LMReleaseDialogs();
+  EXPECT_EQ(CSXDialogFactory::Instance().GetController(13), nullptr);
 }
 
 }  // namespace
