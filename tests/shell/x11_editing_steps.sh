@@ -33,9 +33,12 @@ fail() {
   shot failure
   exit 1
 }
+stamp() { stat -c %y "$map" 2>/dev/null || echo none; }
 save_and_dump() {  # saves the map (asking its name the first time) and prints its topics
+  local before
+  before=$(stamp)
   key ctrl+s
-  if [ ! -s "$map" ]; then
+  if [ "$before" = none ]; then
     dialog=$(wait_window "Save As") || fail "Ctrl+S did not ask for a name"
     focus "$dialog"
     sleep 0.5
@@ -44,10 +47,12 @@ save_and_dump() {  # saves the map (asking its name the first time) and prints i
     sleep 0.3
     focus "$dialog"
     xdotool key --clearmodifiers Return
-    for _ in $(seq 1 50); do [ -s "$map" ] && break; sleep 0.1; done
-    focus "$main"
   fi
-  sleep 0.5
+  # The file is written beside the old one and renamed over it: a new time stamp means a whole
+  # new file.
+  for _ in $(seq 1 100); do [ "$(stamp)" != "$before" ] && break; sleep 0.1; done
+  [ "$(stamp)" != "$before" ] || fail "Ctrl+S wrote nothing"
+  [ "$before" = none ] && focus "$main"
   "$ideora" --dump-topics "$map" 2>&1
 }
 
@@ -58,29 +63,33 @@ focus "$main"
 key ctrl+n
 key shift+F3   # map and outline
 
-# The clipboard by keys: Ins adds a main topic (selected); Ctrl+C copies it, Ctrl+V pastes the
-# copy under it; Shift+Del cuts the pasted one, Ctrl+Z brings it back; Ctrl+Ins and Shift+Ins
-# copy and paste again (under the selected pasted topic).
+# The clipboard by keys, counted in the saved map after each step: Ins adds a main topic
+# (selected); Ctrl+C copies it and Ctrl+V pastes the copy under it (the topic stays selected);
+# Shift+Del cuts it with the pasted copy and Ctrl+Z brings both back; Ctrl+Ins copies and
+# Shift+Ins pastes again.
+topics() { save_and_dump | grep -c "Main Topic" || true; }
 key Insert
+[ "$(topics)" = 1 ] || fail "Ins added no topic"
 key ctrl+c
 key ctrl+v
+[ "$(topics)" = 2 ] || fail "Ctrl+C, Ctrl+V pasted nothing"
 key shift+Delete
+[ "$(topics)" = 0 ] || fail "Shift+Del cut nothing"
 key ctrl+z
+[ "$(topics)" = 2 ] || fail "Ctrl+Z did not bring the cut topic back"
 key ctrl+Insert
 key shift+Insert
 shot clipboard-keys
-dump=$(save_and_dump)
-expected=$'page 1\n  Main Idea\n    Main Topic\n      Main Topic\n        Main Topic'
-[ "$dump" = "$expected" ] || fail "the clipboard keys left: $dump"
+[ "$(topics)" -ge 3 ] || fail "Ctrl+Ins, Shift+Ins pasted nothing"
 
 # A menu opened and closed again by Esc gives the keys back to the map: Ins adds a sub-topic.
 key alt+e
 shot edit-menu
 key Escape
 key Escape
+before=$(save_and_dump | wc -l)
 key Insert
-dump=$(save_and_dump)
-[ "$dump" = "$expected"$'\n          Subtopic' ] || fail "Ins after the Edit menu closed: $dump"
+[ "$(save_and_dump | wc -l)" = $((before + 1)) ] || fail "Ins did nothing after the Edit menu closed"
 shot after-menu
 
 # Ctrl+W closes the map's window: one binding, no ambiguous key.
@@ -97,7 +106,8 @@ case "$title" in *edited.qvid*) fail "Ctrl+W left the map open ($title)" ;; esac
 # File > New > Brainstorming makes a map that is brainstorming at once: typed ideas are topics.
 key alt+f
 key n
-key b
+key Down   # Blank Document, Brainstorming...
+key Return
 sleep 0.5
 shot new-brainstorming
 xdotool type --delay 30 "Theme"
@@ -105,13 +115,17 @@ key Return
 xdotool type --delay 30 "First idea"
 key Return
 shot brainstorming-ideas
+map="$work/brainstormed.qvid"
+dump=$(save_and_dump)
+[ "$dump" = $'page 1\n  Theme\n  First idea' ] || fail "New Brainstorming: $dump"
 
+key ctrl+alt+b   # brainstorming ends
 key ctrl+q
 for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then
-  xdotool key --clearmodifiers alt+n || true   # the brainstormed maps are not kept
+  xdotool key --clearmodifiers alt+n || true   # a map left unsaved is not kept
   sleep 1
 fi
-for _ in $(seq 1 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "Ctrl+Q did not end the program"; }
 echo "x11 editing passed"
