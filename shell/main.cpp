@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QLocale>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "shell/app/CLMShellSettings.h"
 #include "shell/app/LMDialogWiring.h"
 #include "shell/app/LMQtPoster.h"
+#include "shell/app/LMSpelling.h"
 #include "view/platform/QtStrings.h"
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/app/LMTopicDump.h"
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
   parser.addHelpOption();
   parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A map to open."));
   parser.process(qapp);
+  // Spelling while typing, in the user's language when its dictionary is installed.
+  LMStartSpelling(QLocale::system().name().toStdString(), LMUseSpellCheckPreference());
 
   const QStringList files = parser.positionalArguments();
   // A program already running opens the file instead of a second one.

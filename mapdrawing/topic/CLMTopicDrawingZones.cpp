@@ -6,6 +6,7 @@
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/states/CSXDDrawKernelEvents.h"
 #include "drawing/styles/CSXDStyle.h"
+#include "drawing/zones/CSXDClickZones.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 
 namespace {
@@ -263,6 +264,9 @@ void CLMTopicDrawing::OnZoneClick(CSXDActiveZone* zone) {
   } else if (IsTaskInfoButton(zone)) {
     event = new CSXDTopicTaskInfoButtonClick(self);
   } else if (IsExpandButton(zone)) {
+    // The click has flipped the trigger; the button's tag, which the drawing and the map read
+    // as the expanded state, follows it before the map folds or unfolds the topic.
+    if (auto* trigger = SXDCast<CSXDTriggerActiveZone>(zone)) SetExpanded(trigger->IsOn());
     event = new CSXDTopicShowHideButtonClick(self);
   } else if (zone) {
     const int32_t symbol = SymbolIdOfZone(zone->GetId());

@@ -426,6 +426,12 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   CLMGridControl* GetOutline() const;
   CSXGridControlNode* FindGridRow(ILMBranchPos* placement) const;
   ILMBranchPos* FindBranchByGridRow(CSXGridControlNode* node) const;
+  // Rows dragged inside the outline: rows may be moved or copied (3), and the dropped rows'
+  // topics go under the target row's topic from the index on (with copy, copies go after its
+  // last sub-topic), as one undo step; false when nothing changed.
+  int32_t GetOutlineDropEffect() const { return 3; }
+  bool OnOutlineRowsDropped(const std::vector<CSXGridControlNode*>& rows, int32_t index,
+                            CSXGridControlNode* target, bool copy);
   // Topic placements bound to rows now.
   size_t GetOutlineRowCount() const { return outlineRows_.size(); }
   void CreateOutlineRow(ILMBranchPos* placement);

@@ -270,9 +270,13 @@ int CLMIdeoraViewController::OnClickOnFreeSpace(CSXDDrawKernelEvent& event) {
   auto* e = dynamic_cast<CSXDDrawKernelEventClickOnFreeSpace*>(&event);
   if (!e) return 0;
   if (undo_) undo_->BeginCommand(0);
-  // Brainstorming's own topic comes with the brainstorming commands; until then a click adds a
-  // topic as outside brainstorming.
-  AddTopicAt(e->x, e->y, (e->modifiers & 2) != 0);
+  CLMBranchManager* branches = GetBranchManager();
+  if (branches && branches->GetViewFlag()) {
+    // While brainstorming the double click adds the idea being typed (none: nothing).
+    AddBrainstormTopic();
+  } else {
+    AddTopicAt(e->x, e->y, (e->modifiers & 2) != 0);
+  }
   if (undo_) undo_->EndCommand();
   UpdateFloatingDialogs();
   return 0;
@@ -420,8 +424,10 @@ int CLMIdeoraViewController::OnMouseRightUp(CSXDDrawKernelEvent& event) {
   // What the menu's commands create goes where the menu was opened.
   SetContextMenuPoint(point);
   contextMenuPoint_ = &point;
+  SetPastePoint(&point);
   if (ILMPopupMenus* menus = LMGetPopupMenus())
     menus->ShowContextMenu(kind, GetDrawManager(), point);
+  SetPastePoint(nullptr);
   contextMenuPoint_ = nullptr;
   return 0;
 }

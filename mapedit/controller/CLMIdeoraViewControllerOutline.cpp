@@ -5,6 +5,8 @@
 // The map's selection is the one the commands act on. Each copy runs with the sync guard up, so
 // that the selection notices the copy itself causes on the other side are not copied back.
 
+#include <QGuiApplication>
+#include <algorithm>
 #include <unordered_map>
 
 #include "document/CLMDocument.h"
@@ -19,6 +21,7 @@
 #include "mapedit/controller/LMMapDialogs.h"
 #include "mapmodel/branch/ILMBranch.h"
 #include "outline/grid/CSXGridControl.h"
+#include "outline/grid/CSXGridNotificationMessage.h"
 #include "outline/page/CLMGridControl.h"
 #include "outline/page/CLMOutlineEditor.h"
 #include "planning/task/CLPTask.h"
@@ -76,6 +79,29 @@ class CLMIdeoraViewController::CLMOutlineLink : public CSXListener {
   CLMOutlineLink& operator=(const CLMOutlineLink&) = delete;
 
   bool HandleNotification(CSXBroadcaster*, CSXNotification* notification) override {
+    // Rows dragged inside the outline: the grid asks whether rows may be dragged, then hands
+    // over the drop; the topics move, and their rows follow the tree.
+    if (auto* message = dynamic_cast<CSXGridNotificationMessage*>(notification);
+        message && controller_.IsListening()) {
+      if (message->GetKind() == kGridDragDecision) {
+        message->SetSecond(controller_.GetOutlineDropEffect());
+        return true;
+      }
+      if (message->GetKind() == kGridRowDrop) {
+        const auto* drop = message->GetFirstAs<SXGridRowDropRecord>();
+        // Answered as handled either way: the grid must not move rows the tree did not move.
+        if (drop && drop->rows) {
+          std::vector<CSXGridControlNode*> nodes;
+          for (CSXGridControlRow* row : *drop->rows)
+            if (CSXGridControlNode* node = grid_.GetNodeOfRow(row)) nodes.push_back(node);
+          const bool copy = (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0;
+          controller_.OnOutlineRowsDropped(nodes, drop->index, drop->parent, copy);
+        }
+        message->SetSecond(1);
+        return true;
+      }
+      return false;
+    }
     auto* sync = dynamic_cast<CLMGridSyncNotificationMessage*>(notification);
     if (!sync) return false;
     // A page view that is gone from the history hears nothing.
@@ -104,6 +130,55 @@ void CLMIdeoraViewController::LinkOutline() {
   }
   outlineLink_.reset();
   if (grid) outlineLink_.reset(new CLMOutlineLink(*this, *grid));
+}
+
+// ---- rows dragged inside the outline
+
+bool CLMIdeoraViewController::OnOutlineRowsDropped(const std::vector<CSXGridControlNode*>& rows,
+                                                   int32_t index, CSXGridControlNode* target,
+                                                   bool copy) {
+  ILMBranchPos* parent = FindBranchByGridRow(target);
+  if (!parent || !undo_ || !document_) return false;
+  std::vector<ILMBranchPos*> topics;
+  for (CSXGridControlNode* row : rows) {
+    ILMBranchPos* topic = FindBranchByGridRow(row);
+    if (topic && !topic->IsCentralTopic() &&
+        std::find(topics.begin(), topics.end(), topic) == topics.end())
+      topics.push_back(topic);
+  }
+  // A dragged sub-tree moves as one; nothing goes into its own sub-tree.
+  std::erase_if(topics, [&](ILMBranchPos* t) {
+    return std::any_of(topics.begin(), topics.end(),
+                       [&](ILMBranchPos* other) { return other != t && t->IsDescendantOf(other); });
+  });
+  for (ILMBranchPos* t : topics)
+    if (parent == t || parent->IsDescendantOf(t)) return false;
+  if (topics.empty()) return false;
+  if (copy) {
+    // The copies go after the target's last sub-topic.
+    std::vector<CSXDDrawing*> drawings;
+    for (ILMBranchPos* t : topics)
+      if (ILMTopicDrawing* d = FindTopicDrawing(t)) drawings.push_back(d->AsDrawing());
+    return !drawings.empty() && DuplicateDrawings(drawings, parent->GetTreeItem(), nullptr);
+  }
+  undo_->BeginCommand(0);
+  document_->GetKernel()->BeginChange();
+  int32_t at = index;
+  for (ILMBranchPos* t : topics) {
+    // A topic taken from before the drop place under the same parent frees its own place.
+    if (t->GetParentBranchPos() == parent) {
+      for (int32_t i = 0; i < parent->GetChildCount() && i < at; ++i)
+        if (parent->GetChildBranchPos(i) == t) {
+          --at;
+          break;
+        }
+    }
+    t->SetParent(parent, at);
+    ++at;
+  }
+  document_->GetKernel()->EndChange();
+  undo_->EndCommand();
+  return true;
 }
 
 // ---- selection, both ways

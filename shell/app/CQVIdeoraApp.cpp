@@ -46,7 +46,7 @@ SX_ON_COMMAND_RANGE(lmcmd::kImportRtfOutline, lmcmd::kImportNumberedOutline, OnI
 SX_ON_COMMAND(lmcmd::kImportOpml, OnImport)
 SX_ON_COMMAND(lmcmd::kImportOutlook, OnNotBuilt)
 SX_ON_COMMAND(lmcmd::kFileOpenFromFtp, OnNotBuilt)
-SX_ON_COMMAND(lmcmd::kFileNewBrainstorming, OnNotBuilt)
+SX_ON_COMMAND(lmcmd::kFileNewBrainstorming, OnNewBrainstorming)
 SX_ON_COMMAND(lmcmd::kAppExit, OnAppExit)
 SX_ON_COMMAND(lmcmd::kStartupDialog, OnStartupDialog)
 SX_END_COMMAND_TABLE()
@@ -127,6 +127,11 @@ void CQVIdeoraApp::OnImport(int32_t id) {
   if (id == lmcmd::kImportIndentedOutline) manager_->textOutlineKind = 0;
   if (id == lmcmd::kImportNumberedOutline) manager_->textOutlineKind = 1;
   prompts_->ShowInfo(QStringLiteral("Importing this format is not built yet."));
+}
+
+void CQVIdeoraApp::OnNewBrainstorming() {
+  // A new map whose window starts brainstorming at once.
+  if (NewDocument() != nullptr && onStartBrainstorming) onStartBrainstorming();
 }
 
 void CQVIdeoraApp::OnNotBuilt() {

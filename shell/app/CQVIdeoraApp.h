@@ -45,6 +45,8 @@ class CQVIdeoraApp : public CSXResponder {
   CWLMDocument* OpenFile(const QString& path);
 
   std::function<void()> onExit;
+  // Starts brainstorming in the active map's window.
+  std::function<void()> onStartBrainstorming;
 
  private:
   void OnFileNew();
@@ -52,6 +54,7 @@ class CQVIdeoraApp : public CSXResponder {
   void OnRecentFile(int32_t id);
   void OnBrowseTemplates();
   void OnImport(int32_t id);
+  void OnNewBrainstorming();
   void OnNotBuilt();
   void OnAppExit();
   void OnStartupDialog();

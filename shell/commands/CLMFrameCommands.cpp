@@ -19,6 +19,7 @@
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/views/CLMViewManager.h"
+#include "planning/project/CLPProjectManager.h"
 #include "shell/app/CLMApplication.h"
 #include "shell/brainstorm/CLMBrainStorm.h"
 #include "shell/commands/LMCommandIds.h"
@@ -276,6 +277,8 @@ SX_ON_UPDATE(lmpopup::kClipartInsertPicture, OnUpdateClipart)
 SX_ON_UPDATE(lmpopup::kClipartCopy, OnUpdateClipart)
 SX_ON_COMMAND_RANGE(kPagePrevious, kPageNext, OnPageStep)
 SX_ON_UPDATE_RANGE(kPagePrevious, kPageNext, OnUpdatePageStep)
+SX_ON_COMMAND(kPageNew, OnNewPage)
+SX_ON_UPDATE(kPageNew, OnUpdateWithController)
 SX_END_COMMAND_TABLE()
 
 CLMFrameCommands::CLMFrameCommands(CChildFrame* frame) : frame_(frame) {
@@ -1109,6 +1112,29 @@ void CLMFrameCommands::OnPageStep(int32_t id) {
   // The first page has no previous and the last no next.
   const int32_t target = PageStepTarget(id);
   if (target >= 0) GetFrameHooks().pageListSelect(target);
+}
+
+void CLMFrameCommands::OnNewPage() {
+  CWLMDocument* wrapper = frame_ != nullptr ? frame_->GetDocument() : nullptr;
+  CLMDocument* doc = wrapper != nullptr ? wrapper->GetLMDocument() : nullptr;
+  CSXStateUndoManager* undo = doc != nullptr ? doc->GetStateUndoManager() : nullptr;
+  if (Controller() == nullptr || undo == nullptr) return;
+  // One undo step takes the page away again.
+  undo->BeginCommand(0);
+  ILPProject* page = doc->AddPage();
+  if (page != nullptr) {
+    CLPProjectManager* pages =
+        GetManagerAs<CLPProjectManager>(*doc->GetKernel()->GetObjectManager(), ll_LPProjectManager);
+    doc->GetKernel()->BeginChange();
+    page->SetName(u"Page" + SXFromUtf8(std::to_string(pages->GetListCount())));
+    doc->GetKernel()->EndChange();
+  }
+  undo->EndCommand();
+  LMFrameHooks& hooks = GetFrameHooks();
+  if (page != nullptr && hooks.pageListCount && hooks.pageListSelect) {
+    // The list does not hold the new page yet: its count is the new page's index.
+    hooks.pageListSelect(hooks.pageListCount());
+  }
 }
 
 void CLMFrameCommands::OnUpdatePageStep(CSXCmdUI* ui) {

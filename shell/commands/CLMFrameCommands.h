@@ -141,6 +141,7 @@ class CLMFrameCommands : public CLMForwardedCommands {
   void OnClipart(int32_t id);
   void OnUpdateClipart(CSXCmdUI* ui);
   void OnPageStep(int32_t id);
+  void OnNewPage();
   void OnUpdatePageStep(CSXCmdUI* ui);
   // The page index a step leads to; -1 when there is none.
   static int32_t PageStepTarget(int32_t id);

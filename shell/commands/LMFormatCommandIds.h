@@ -121,6 +121,8 @@ inline constexpr int32_t kMapStyleSelector = 32909;
 // The pages of a map, through the page list (no menu entry or key).
 inline constexpr int32_t kPagePrevious = 33192;
 inline constexpr int32_t kPageNext = 33193;
+// A blank page after the last one, shown at once (the page list's menu and Insert > Page).
+inline constexpr int32_t kPageNew = 33310;
 
 // Help.
 inline constexpr int32_t kAbout = 57664;

@@ -2,13 +2,22 @@
 
 #include "document/CLMDocument.h"
 #include "drawing/drawings/CSXDConnector.h"
+#include "drawing/shapes/CSXDShapeDrawing.h"
+#include "drawing/vector/CSXDVectorDrawing.h"
+#include "framework/kernel/CSXKernel.h"
 #include "framework/notify/CSXNotification.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapedit/transfer/CLMControllerDragDrop.h"
 #include "mapedit/views/CLMViewManager.h"
+#include "mapmodel/branch/CLMBranchManager.h"
+#include "planning/task/CLPTask.h"
 #include "shell/commands/LMCommandIds.h"
+#include "shell/commands/LMFormatCommandIds.h"
 #include "shell/document/LMCanvasHooks.h"
+#include "shell/document/LMNotBuiltCommands.h"
+#include "view/graphics/TKBMContext.h"
 
 namespace {
 
@@ -66,6 +75,66 @@ CLMPageControllerAdapter::Table BuiltIn() {
                                          dm->Deselect(d);
                                    },
                                    Always};
+  // The clipboard: copy takes any selection, cut what Delete may remove, paste whatever the map
+  // can take (a paste from the map's context menu goes to the clicked point).
+  t[lmcmd::kEditCopy] = Entry{[](Controller& c, int32_t) { c.CopySelection(); },
+                              EnabledBy<&Controller::HasSelection>};
+  t[lmcmd::kEditCut] = Entry{
+      [](Controller& c, int32_t) {
+        if (c.HasSelection() && c.CanDelete()) c.CutSelection();
+      },
+      [](Controller& c, int32_t, CSXCmdUI* ui) { ui->Enable(c.HasSelection() && c.CanDelete()); }};
+  t[lmcmd::kEditPaste] = Entry{[](Controller& c, int32_t) { c.PasteClipboard(); },
+                               [](Controller& c, int32_t, CSXCmdUI* ui) {
+                                 ui->Enable(c.GetDragDrop()->CanPaste(c.GetDrawManager()));
+                               }};
+  // Each selected topic but the central one onto a page of its own, in one undo step.
+  t[lmcmd::kTopicsToPages] =
+      Entry{[](Controller& c, int32_t) {
+              CLMDocument* doc = c.GetDocument();
+              if (CLMViewManager* views = doc ? CLMViewManager::Of(*doc) : nullptr)
+                c.MoveSelectionToNewPages(*views);
+            },
+            [](Controller& c, int32_t, CSXCmdUI* ui) {
+              ui->Enable(c.SelectionHasBranch() && !c.IsOnlyCentralTopicSelected(false));
+            }};
+  // Format > Map theme > Reset level to default.
+  t[lmcmd::kResetLevelStyle] =
+      Entry{[](Controller& c, int32_t) { c.ResetLevelToThemeDefault(); }, Always};
+  // Shapes and pictures go to the back or the front of the page; topics and relations keep
+  // their order.
+  for (const int32_t id : {lmcmd::kSendToBack, lmcmd::kBringToFront}) {
+    t[id] =
+        Entry{[](Controller& c, int32_t which) {
+                const std::vector<CSXDDrawing*> selected = c.SelectedDrawings();
+                CSXDDrawing* d = selected.empty() ? nullptr : selected.front();
+                CSXStateUndoManager* undo = UndoOf(c);
+                if (!d || !undo || !(SXDCast<CSXDShapeDrawing>(d) || SXDCast<CSXDVectorDrawing>(d)))
+                  return;
+                undo->BeginCommand(0);
+                which == lmcmd::kSendToBack ? d->SendToBack() : d->BringToFront();
+                undo->EndCommand();
+                c.GetDrawManager()->InvalidateDrawingArea(nullptr, false);
+              },
+              Always};
+  }
+  // Format > Hyperlink > Remove: the selected topics lose their hyperlinks, in one step.
+  t[lmcmd::kHyperlinkRemove] =
+      Entry{[](Controller& c, int32_t) {
+              CSXStateUndoManager* undo = UndoOf(c);
+              if (!undo || !c.GetDocument()) return;
+              undo->BeginCommand(0);
+              c.GetDocument()->GetKernel()->BeginChange();
+              for (CSXDDrawing* d : c.SelectedDrawings()) {
+                ILMBranchPos* topic = c.TopicOf(d);
+                ILMBranch* branch = topic ? topic->GetBranch() : nullptr;
+                if (ILPTask* task = branch ? branch->GetTask() : nullptr)
+                  task->SetHyperlink(SXString(), -1);
+              }
+              c.GetDocument()->GetKernel()->EndChange();
+              undo->EndCommand();
+            },
+            [](Controller& c, int32_t, CSXCmdUI* ui) { ui->Enable(c.CheckSelectionKinds(true)); }};
   // F2 on the map (the outline's own editor is reached through the outline).
   t[lmcmd::kEditText] =
       Entry{[](Controller& c, int32_t) { c.EditTopicText(); },
@@ -137,6 +206,7 @@ CLMPageControllerAdapter::Table BuiltIn() {
   for (int32_t id = lmcmd::kArrangeFirst; id <= lmcmd::kArrangeLast; ++id)
     t[id] = Entry{[](Controller& c, int32_t i) { c.ArrangeMap(i); },
                   CheckedBy<&Controller::IsArrangeChecked>};
+  LMAddNotBuiltCommands(t);
   return t;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -148,10 +150,15 @@ bool CWLMDocument::OnSaveDocument(const QString& path) {
     prompts_->ShowInfo(QStringLiteral("Saving in this format is not built yet."));
     return false;
   }
+  // The file calls leave the system's reason in errno when they fail.
+  errno = 0;
   const bool ok =
       doc != nullptr && !target.isEmpty() && doc->SaveAs(FromQString(target), kLMFileMap);
+  const int reason = errno;
   if (!ok) {
-    prompts_->ShowError(QString::fromLatin1(kSaveFailed) + QStringLiteral("\n\n") + target);
+    QString text = QString::fromLatin1(kSaveFailed) + QStringLiteral("\n\n") + target;
+    if (reason != 0) text += QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(reason));
+    prompts_->ShowError(text);
     return false;
   }
   if (path.isEmpty()) SetModifiedFlag(0);

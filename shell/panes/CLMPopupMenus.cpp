@@ -59,6 +59,8 @@ const std::map<int32_t, std::vector<LMMenuItem>>& Resources() {
       {264, TopicLike({Cmd(kTopicAddSub), Sep(), Cmd(kEditCopy), Cmd(kEditPaste)})},
       {265, TopicLike({Cmd(kEditCut), Cmd(kEditCopy), Cmd(kEditPaste), Cmd(kEditDelete)})},
       {490, {Cmd(kClipartAddToTopic), Cmd(kClipartInsertPicture), Cmd(kClipartCopy)}},
+      // The page list's own menu.
+      {491, {Cmd(kPageNew)}},
   };
   return menus;
 }
@@ -84,6 +86,7 @@ int32_t CLMPopupMenus::ResourceOfKind(int32_t kind) {
   if (kind >= 5 && kind <= 8) return 265;
   if (kind == 9) return 258;
   if (kind == 10) return 256;
+  if (kind == 11) return 491;
   if (kind >= 12 && kind <= 15) return 261;
   if (kind >= 16 && kind <= 19) return 264;
   if (kind == 20) return 253;
@@ -155,6 +158,8 @@ const char* CLMPopupMenus::TextOf(int32_t id) {
       return "Copy";
     case kDeletePage:
       return "Delete Page";
+    case kPageNew:
+      return "New Page";
     default:
       return "";
   }

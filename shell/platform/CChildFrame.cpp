@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "document/CLMDocument.h"
+#include "framework/kernel/CSXKernelProperty.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapedit/platform/CLMMapView.h"
 #include "mapedit/printing/LMPrintContent.h"
@@ -431,8 +432,12 @@ void CChildFrame::PrintPage(int32_t content, bool preview) {
   if (controller_ == nullptr || view == nullptr) return;
   // The document lays the pages out (fitted to pages, at the zoom or at actual size) and draws
   // them; the printed view asks it once it is the view's printing delegate.
-  if (CLMDocument* document = document_ != nullptr ? document_->GetLMDocument() : nullptr)
+  if (CLMDocument* document = document_ != nullptr ? document_->GetLMDocument() : nullptr) {
     LMSetPrintContent(*document, content);
+    // The orientation chosen in Print Setup.
+    CSXKernelProperty* properties = document->GetProperties();
+    view->SetPrintLandscape(properties != nullptr && properties->GetBool(kPropLandscape, false));
+  }
   if (printRunner) {
     printRunner(*view, preview);
   } else if (preview) {

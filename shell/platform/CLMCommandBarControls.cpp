@@ -232,7 +232,10 @@ CLMCommandBarControls::CLMCommandBarControls(CMainFrame* frame, CLMCommandRouter
     return list != nullptr ? list->GetItemCount() : 0;
   };
   GetFrameHooks().pageListSelect = [frame](int32_t index) {
-    if (frame->PagePane() != nullptr) frame->PagePane()->SelectPage(index);
+    if (CLMPageView* pages = frame->PagePane()) {
+      pages->UpdateFromController();  // a page made a moment ago
+      pages->SelectPage(index);
+    }
   };
   refresh_.setInterval(250);
   connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -30,6 +31,7 @@
 #include "shell/commands/CLMCommandCatalogue.h"
 #include "shell/commands/CLMFrameCommands.h"
 #include "shell/commands/LMCommandIds.h"
+#include "shell/commands/LMFormatCommandIds.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CLMActionBinder.h"
@@ -156,6 +158,7 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
   manager_->SetWindows(this);
   manager_->onChanged = [this] { UpdateDocumentState(); };
   app_->onExit = [this] { close(); };
+  app_->onStartBrainstorming = [this] { router_.Execute(lmcmd::kBrainstorming); };
   UpdateDocumentState();
   ApplyTheme(CLMShellSettings::ReadInt(kSettings, QStringLiteral("Theme"), kDefaultTheme));
   if (theme_ < 0) ApplyTheme(kDefaultTheme);  // a stored value out of range
@@ -172,6 +175,7 @@ CMainFrame::~CMainFrame() {
   manager_->onChanged = nullptr;
   manager_->SetWindows(nullptr);
   app_->onExit = nullptr;
+  app_->onStartBrainstorming = nullptr;
   for (QMdiSubWindow* sub : mdi_->subWindowList()) {
     sub->removeEventFilter(this);
     delete sub;
@@ -251,8 +255,10 @@ void CMainFrame::BuildPanes() {
   for (const PaneRow& row : kPanes) {
     auto* dock = new QDockWidget(QString::fromLatin1(row.title), this);
     dock->setObjectName(QStringLiteral("Pane%1").arg(row.paneId));
-    // The panes' own contents come with their controllers; until then each says what it is.
-    auto* placeholder = new QLabel(QString::fromLatin1(row.title), dock);
+    // The panes' own contents come with their controllers; until then each says what it is
+    // and that it is not built yet.
+    auto* placeholder = new QLabel(
+        QStringLiteral("%1\n\nNot built yet.").arg(QString::fromLatin1(row.title)), dock);
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setEnabled(false);
     dock->setWidget(placeholder);
@@ -310,6 +316,11 @@ ILMPageWindow* CMainFrame::CreateDocumentWindow(CWLMDocument* document) {
   auto* child = new CChildFrame(document, app_->Preferences().defaultView);
   child->setObjectName(QStringLiteral("DocumentWindow"));
   QMdiSubWindow* sub = mdi_->addSubWindow(child);
+  // The keyboard table binds the window keys (Ctrl+W, Ctrl+F4 close through it); the same keys
+  // on the window's own menu would make them ambiguous, so that neither fired.
+  if (QMenu* system = sub->systemMenu()) {
+    for (QAction* action : system->actions()) action->setShortcuts({});
+  }
   sub->installEventFilter(this);
   UpdateWindowTitle(sub, child);
   document->onStateChanged = [this, sub, child] {
@@ -326,13 +337,23 @@ ILMPageWindow* CMainFrame::CreateDocumentWindow(CWLMDocument* document) {
 }
 
 void CMainFrame::DestroyDocumentWindows(CWLMDocument* document) {
+  bool maximized = false;
   for (QMdiSubWindow* sub : mdi_->subWindowList()) {
     auto* child = dynamic_cast<CChildFrame*>(sub->widget());
     if (child == nullptr || child->GetDocument() != document) continue;
+    maximized = maximized || sub->isMaximized();
     sub->removeEventFilter(this);
     document->onStateChanged = nullptr;
     child->UnbindPage();
     delete sub;
+  }
+  // The window that comes forward takes the closed one's maximised state, as it does when it is
+  // activated by hand.
+  const auto left = mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);
+  if (maximized && !left.isEmpty()) {
+    QMdiSubWindow* next = left.last();
+    if (!next->isMaximized()) next->showMaximized();
+    mdi_->setActiveSubWindow(next);
   }
   binder_->Refresh();
 }

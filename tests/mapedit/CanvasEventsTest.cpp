@@ -7,8 +7,10 @@
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "planning/task/CLPTask.h"
 #include "tests/mapedit/CanvasTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "view/graphics/CTKGdiPlusDraw.h"
 #include "view/graphics/TKBMContext.h"
+#include "view/platform/CSXClipboard.h"
 
 namespace ideora::test {
 namespace {
@@ -47,6 +49,27 @@ TEST_F(CanvasEventsTest, DoubleClickOnFreeSpaceAddsOneMainTopicThere) {
   EXPECT_EQ(UndoSteps(), 1);
   m.Undo().Undo();
   EXPECT_EQ(Children(central).size(), before);
+}
+
+TEST_F(CanvasEventsTest, WhileBrainstormingADoubleClickOnFreeSpaceAddsTheTypedIdea) {
+  c->PrepareBrainstorm();
+  const SXPointD p = FreePoint();
+  const size_t before = Children(central).size();
+  // Nothing typed yet: nothing is added.
+  DoubleClick(p.x, p.y);
+  EXPECT_EQ(Children(central).size(), before);
+  EXPECT_EQ(Floating(), nullptr);
+  c->SetBrainstormIdea(u"Hotel");
+  DoubleClick(p.x, p.y);
+  EXPECT_EQ(Children(central).size(), before);
+  ILMBranchPos* idea = Floating();
+  ASSERT_NE(idea, nullptr);
+  EXPECT_EQ(SXToUtf8(idea->GetBranch()->GetTask()->GetName()), "Hotel");
+  EXPECT_EQ(UndoSteps(), 1);
+  c->EndBrainstorm();
+  // Afterwards a double click adds a main topic again.
+  DoubleClick(p.x, p.y);
+  EXPECT_EQ(Children(central).size(), before + 1);
 }
 
 TEST_F(CanvasEventsTest, CtrlDoubleClickAddsAFloatingTopic) {
@@ -182,6 +205,58 @@ TEST_F(CanvasEventsTest, TheContextMenuKindFollowsWhatWasClicked) {
   Mouse(CSXNotificationMouse::kRButtonDown, free.x, free.y);
   Mouse(CSXNotificationMouse::kRButtonUp, free.x, free.y);
   EXPECT_EQ(menus.kinds.back(), 20);
+}
+
+TEST_F(CanvasEventsTest, PasteFromTheContextMenuGoesToTheClickedPointAndOnlyFromThere) {
+  ISXClipboardController* clipboard = GetClipboardController();
+  ASSERT_NE(clipboard, nullptr);
+  ASSERT_TRUE(clipboard->OpenClip(false));
+  clipboard->SetClipText(u"From the menu");
+  clipboard->CloseClip();
+  const SXPointD at = FreePoint();
+  dm->DeselectAll();
+  menus.choose = [&] { c->PasteClipboard(); };
+  Hover(at.x, at.y);
+  Mouse(CSXNotificationMouse::kRButtonDown, at.x, at.y);
+  Mouse(CSXNotificationMouse::kRButtonUp, at.x, at.y);
+  menus.choose = nullptr;
+  ASSERT_FALSE(Children(central).empty());
+  ILMBranchPos* pasted = Children(central).back();
+  EXPECT_EQ(SXToUtf8(pasted->GetBranch()->GetTask()->GetName()), "From the menu");
+  EXPECT_EQ(pasted->GetPosition().x, at.x);
+  EXPECT_EQ(pasted->GetPosition().y, at.y);
+  // Once the menu is closed, Paste (the keys, the Edit menu) has no point: the layout places it.
+  dm->DeselectAll();
+  c->PasteClipboard();
+  ILMBranchPos* placed = Children(central).back();
+  ASSERT_NE(placed, pasted);
+  EXPECT_FALSE(placed->GetPosition().x == at.x && placed->GetPosition().y == at.y);
+}
+
+TEST_F(CanvasEventsTest, AClickRightAfterThePointerJumpedSelectsTheTopic) {
+  ILMBranchPos* a = m.AddTopic(central, u"A");
+  ILMBranchPos* b = m.AddTopic(central, u"B");
+  const SXPointD free = FreePoint();
+  // One reported move onto the topic, then the click.
+  dm->DeselectAll();
+  Mouse(CSXNotificationMouse::kMove, free.x, free.y);
+  const SXPointD atA = CentreOf(a);
+  Mouse(CSXNotificationMouse::kMove, atA.x, atA.y);
+  Mouse(CSXNotificationMouse::kLButtonDown, atA.x, atA.y);
+  Mouse(CSXNotificationMouse::kLButtonUp, atA.x, atA.y);
+  EXPECT_TRUE(DrawingOf(a)->IsSelected());
+  // No move at all before the press (the pointer was over A, the click is on B).
+  const SXPointD atB = CentreOf(b);
+  Mouse(CSXNotificationMouse::kLButtonDown, atB.x, atB.y);
+  Mouse(CSXNotificationMouse::kLButtonUp, atB.x, atB.y);
+  EXPECT_TRUE(DrawingOf(b)->IsSelected());
+  EXPECT_FALSE(DrawingOf(a)->IsSelected());
+  // From free space straight onto A.
+  Mouse(CSXNotificationMouse::kMove, free.x, free.y);
+  Mouse(CSXNotificationMouse::kLButtonDown, atA.x, atA.y);
+  Mouse(CSXNotificationMouse::kLButtonUp, atA.x, atA.y);
+  EXPECT_TRUE(DrawingOf(a)->IsSelected());
+  EXPECT_FALSE(DrawingOf(b)->IsSelected());
 }
 
 TEST_F(CanvasEventsTest, DraggingATopicShowsItsDropTarget) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -57,9 +58,12 @@ class FakeMenus : public ILMPopupMenus {
   void ShowContextMenu(int32_t kind, CLMIdeoraDrawManager*, const SXPointD& point) override {
     kinds.push_back(kind);
     points.push_back(point);
+    if (choose) choose();
   }
   std::vector<int32_t> kinds;
   std::vector<SXPointD> points;
+  // What the user picks while the menu is open.
+  std::function<void()> choose;
 };
 
 class CanvasTest : public ::testing::Test {

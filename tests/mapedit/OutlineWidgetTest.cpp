@@ -17,6 +17,7 @@
 #include "mapedit/platform/CLMMapView.h"
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
 #include "outline/page/CLMOutlineEditor.h"
+#include "outline/grid/CSXGridNotificationMessage.h"
 #include "outline/page/CLMOutlineWidget.h"
 #include "planning/task/CLPTask.h"
 #include "tests/mapedit/CanvasTestSupport.h"
@@ -391,6 +392,36 @@ TEST_F(OutlineWidgetTest, AFoldedAwayPaneIsNotScrolledToTheSelection) {
   ClickRow(a);
   EXPECT_EQ(MapSelection(), std::vector<CSXDDrawing*>{Drawing(a)});
 }
+TEST_F(OutlineWidgetTest, RowsDroppedInsideTheOutlineMoveTheirTopicsInOneStep) {
+  using Rows = std::vector<std::string>;
+  // The grid asks before it drags rows: the page lets rows be moved.
+  SXGridDragRecord drag{PositionOf(a1), 0, 0.0, 0.0};
+  EXPECT_EQ(grid->Notify(kGridDragDecision, reinterpret_cast<intptr_t>(&drag), 1), 3);
+  auto rowOf = [&](ILMBranchPos* p) {
+    return c->FindGridRow(p)->CSXGridControlRowContainer::GetRow();
+  };
+  // A with its own sub-topic A1, dropped under B: A moves, A1 stays inside it.
+  std::vector<CSXGridControlRow*> dragged{rowOf(a), rowOf(a1)};
+  SXGridRowDropRecord drop{0.0, 0.0, &dragged, 0, c->FindGridRow(b)};
+  EXPECT_NE(grid->Notify(kGridRowDrop, reinterpret_cast<intptr_t>(&drop), 0), 0);
+  EXPECT_EQ(a->GetParentBranchPos(), b);
+  EXPECT_EQ(a1->GetParentBranchPos(), a);
+  EXPECT_EQ(this->Rows(), (Rows{"Plan", "  B", "    A", "      A1"}));
+  EXPECT_EQ(m.Undo().GetUndoCount(), 1);
+  m.Undo().Undo();
+  EXPECT_EQ(a->GetParentBranchPos(), central);
+  EXPECT_EQ(this->Rows(), (Rows{"Plan", "  A", "    A1", "  B"}));
+  // B dropped before A under the central topic; a drop into its own sub-tree changes nothing.
+  std::vector<CSXGridControlRow*> justB{rowOf(b)};
+  SXGridRowDropRecord first{0.0, 0.0, &justB, 0, c->FindGridRow(central)};
+  grid->Notify(kGridRowDrop, reinterpret_cast<intptr_t>(&first), 0);
+  EXPECT_EQ(this->Rows(), (Rows{"Plan", "  B", "  A", "    A1"}));
+  std::vector<CSXGridControlRow*> justA{rowOf(a)};
+  SXGridRowDropRecord inside{0.0, 0.0, &justA, 0, c->FindGridRow(a1)};
+  grid->Notify(kGridRowDrop, reinterpret_cast<intptr_t>(&inside), 0);
+  EXPECT_EQ(this->Rows(), (Rows{"Plan", "  B", "  A", "    A1"}));
+}
+
 TEST_F(OutlineWidgetTest, ARightClickOnARowOpensTheTopicsMenu) {
   FakeMenus menus;
   ILMPopupMenus* before = LMSetPopupMenus(&menus);

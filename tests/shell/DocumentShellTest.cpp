@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
@@ -96,6 +99,9 @@ TEST_F(DocumentShell, FailedSaveKeepsTheMapModifiedAndSaysSo) {
   EXPECT_TRUE(doc->GetPathName().isEmpty());
   ASSERT_EQ(prompts_.errors.size(), 1);
   EXPECT_TRUE(prompts_.errors[0].startsWith(QStringLiteral("Failed to save document.")));
+  // With the system's reason.
+  EXPECT_TRUE(prompts_.errors[0].contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+      << prompts_.errors[0].toStdString();
   EXPECT_TRUE(manager_.Recent().Entries().isEmpty());
 
   // A saved map whose file became unwritable stays modified too.
@@ -106,6 +112,9 @@ TEST_F(DocumentShell, FailedSaveKeepsTheMapModifiedAndSaysSo) {
   doc->SetModifiedFlag(1);
   EXPECT_FALSE(doc->DoFileSave());
   EXPECT_TRUE(doc->IsModified());
+  ASSERT_EQ(prompts_.errors.size(), 2);
+  EXPECT_TRUE(prompts_.errors[1].contains(QString::fromLocal8Bit(std::strerror(EISDIR))))
+      << prompts_.errors[1].toStdString();
 }
 
 TEST_F(DocumentShell, SaveAsTemplateKeepsPathAndModifiedFlag) {

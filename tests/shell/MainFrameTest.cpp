@@ -11,7 +11,9 @@
 #include <QUrl>
 #include <QTest>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QToolBar>
 
@@ -28,6 +30,7 @@
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/brainstorm/CLMBrainStorm.h"
 #include "shell/commands/LMCommandIds.h"
+#include "shell/commands/LMFormatCommandIds.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CLMActionBinder.h"
@@ -265,4 +268,87 @@ TEST_F(MainFrame, TheMapCanvasShowsThePageItWasGiven) {
     for (int x = 0; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
   }
   EXPECT_GT(ink, 50);  // the central topic's text and line
+}
+
+TEST_F(MainFrame, NoTwoEnabledActionsShareAKeyAndTheMenusShowTheirUsualKeys) {
+  CMainFrame frame(&manager_, &app_);
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  CLMActionBinder* binder = frame.Binder();
+  // Two maps, so that every window of the frame has its actions.
+  binder->Action(lmcmd::kFileNew)->trigger();
+  binder->Action(lmcmd::kFileNew)->trigger();
+  ASSERT_EQ(frame.MdiArea()->subWindowList().size(), 2);
+  binder->Refresh();
+  std::map<QKeySequence, QString> owner;
+  for (QAction* action : frame.findChildren<QAction*>()) {
+    if (!action->isEnabled()) continue;
+    for (const QKeySequence& key : action->shortcuts()) {
+      const QString name = action->objectName() + QLatin1Char(' ') + action->text();
+      auto [it, fresh] = owner.emplace(key, name);
+      EXPECT_TRUE(fresh) << key.toString().toStdString() << ": " << it->second.toStdString()
+                         << " and " << name.toStdString();
+    }
+  }
+  EXPECT_TRUE(owner[QKeySequence(QStringLiteral("Ctrl+W"))].startsWith(
+      binder->Action(lmcmd::kWindowClose)->objectName() + QLatin1Char(' ')));
+  // A menu shows the first key of its action.
+  EXPECT_EQ(binder->Action(lmcmd::kEditUndo)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+  EXPECT_EQ(binder->Action(lmcmd::kEditCut)->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
+  EXPECT_TRUE(binder->Action(lmcmd::kEditCut)
+                  ->shortcuts()
+                  .contains(QKeySequence(QStringLiteral("Shift+Del"))));
+  EXPECT_TRUE(binder->Action(lmcmd::kEditCopy)
+                  ->shortcuts()
+                  .contains(QKeySequence(QStringLiteral("Ctrl+Ins"))));
+  EXPECT_TRUE(binder->Action(lmcmd::kEditPaste)
+                  ->shortcuts()
+                  .contains(QKeySequence(QStringLiteral("Shift+Ins"))));
+  EXPECT_TRUE(
+      binder->Action(lmcmd::kZoomIn)->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+="))));
+
+  // Ctrl+W closes the active map's window, and only that one.
+  QTest::keyClick(frame.ActiveChild()->GetMapView(), Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(manager_.Documents().size(), 1u);
+  EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(MainFrame, NewBrainstormingOpensAMapThatIsBrainstorming) {
+  CMainFrame frame(&manager_, &app_);
+  frame.show();
+  ASSERT_TRUE(frame.Router().Execute(lmcmd::kFileNewBrainstorming));
+  ASSERT_EQ(manager_.Documents().size(), 1u);
+  CChildFrame* child = frame.ActiveChild();
+  ASSERT_NE(child, nullptr);
+  EXPECT_TRUE(child->GetBrainStorm()->IsPanelShown());
+  EXPECT_TRUE(prompts_.infos.isEmpty());
+  // Ending it the usual way leaves the map.
+  frame.Router().Execute(lmcmd::kBrainstorming);
+  EXPECT_FALSE(child->GetBrainStorm()->IsPanelShown());
+}
+
+TEST_F(MainFrame, ClosingOneOfTwoMaximisedMapsLeavesTheOtherMaximisedWhereItWas) {
+  CMainFrame frame(&manager_, &app_);
+  frame.resize(1000, 700);
+  frame.show();
+  CLMActionBinder* binder = frame.Binder();
+  binder->Action(lmcmd::kFileNew)->trigger();
+  CChildFrame* first = frame.ActiveChild();
+  ASSERT_NE(first, nullptr);
+  QApplication::processEvents();
+  CWSXViewWin* view = first->GetMapView();
+  const QPoint scroll(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+  const QSize size = view->size();
+  binder->Action(lmcmd::kFileNew)->trigger();
+  ASSERT_NE(frame.ActiveChild(), first);
+  QApplication::processEvents();
+  binder->Action(lmcmd::kWindowClose)->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(frame.MdiArea()->subWindowList().size(), 1);
+  EXPECT_TRUE(frame.MdiArea()->subWindowList().front()->isMaximized());
+  EXPECT_EQ(frame.ActiveChild(), first);
+  EXPECT_EQ(view->size(), size);
+  EXPECT_EQ(QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()),
+            scroll);
 }

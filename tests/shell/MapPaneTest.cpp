@@ -31,6 +31,7 @@
 #include "shell/commands/CLMCommandRouter.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/commands/LMFormatCommandIds.h"
+#include "shell/commands/LMFrameHooks.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/panes/CLMPopupMenus.h"
 #include "shell/platform/CChildFrame.h"
@@ -239,6 +240,32 @@ TEST_F(MapPane, PrintingTheMapFromTheMenuFitsItToThePagesOfTheDocument) {
   std::ifstream in(pdf, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
+}
+
+TEST_F(MapPane, TheOrientationChosenInPrintSetupIsUsedByTheNextPrint) {
+  GetFrameHooks().askPageSetup = [](bool) -> std::optional<bool> { return true; };
+  ASSERT_TRUE(frame_->Router().Execute(lmcmd::kFilePageSetup));
+  EXPECT_TRUE(Document().GetProperties()->GetBool(kPropLandscape, false));
+  const fs::path pdf = dir_.path() / "landscape.pdf";
+  QPageLayout::Orientation used = QPageLayout::Portrait;
+  child_->printRunner = [&](CWSXViewWin& view, bool) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    view.PreparePrinter(printer);
+    used = printer.pageLayout().orientation();
+    int32_t pages = 0;
+    ASSERT_TRUE(view.GetHostView()->PreparePrinting(printer, false, &pages));
+    ASSERT_TRUE(view.GetHostView()->PrintTo(printer));
+  };
+  ASSERT_TRUE(frame_->Router().Execute(lmcmd::kFilePrint));
+  EXPECT_EQ(used, QPageLayout::Landscape);
+  // Back to portrait for the next one.
+  GetFrameHooks().askPageSetup = [](bool) -> std::optional<bool> { return false; };
+  ASSERT_TRUE(frame_->Router().Execute(lmcmd::kFilePageSetup));
+  ASSERT_TRUE(frame_->Router().Execute(lmcmd::kFilePrint));
+  EXPECT_EQ(used, QPageLayout::Portrait);
+  LMResetFrameHooks();
 }
 
 }  // namespace

@@ -4,13 +4,18 @@
 #include "mapdrawing/topic/ILMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapmodel/branch/CLMBranchManager.h"
+#include "framework/undo/CSXStateUndoManager.h"
 #include "planning/project/CLPProjectManager.h"
+#include "planning/task/CLPTask.h"
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/commands/CLMCommandRouter.h"
 #include "shell/commands/CLMFrameCommands.h"
 #include "shell/commands/LMCommandIds.h"
+#include "shell/commands/LMFormatCommandIds.h"
 #include "shell/document/CLMPageControllerAdapter.h"
+#include "shell/commands/LMFrameHooks.h"
 #include "shell/document/CWLMDocument.h"
+#include "shell/document/LMNotBuiltCommands.h"
 #include "shell/platform/CChildFrame.h"
 #include "tests/shell/ShellFixtures.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -127,4 +132,110 @@ TEST_F(PageControllerAdapter, LevelAndOrderingCommandsReachTheMapThroughTheWindo
   EXPECT_EQ(router_.Update(kOrderingFirst).check, CSXCmdUI::kUnchecked);
   ASSERT_TRUE(router_.Execute(kArrangeFirst + 1));
   EXPECT_EQ(router_.Update(kArrangeFirst + 1).check, CSXCmdUI::kChecked);
+}
+
+TEST_F(PageControllerAdapter, ClipboardAndMoveToPagesCommandsReachTheMapThroughTheWindow) {
+  CLMIdeoraViewController* c = Controller();
+  ASSERT_NE(c, nullptr);
+  ILMBranchPos* central = Central();
+  CSXDDrawing* centralDrawing = c->FindTopicDrawing(central)->AsDrawing();
+  // Paste is offered to the map or the outline that has the keyboard.
+  frame_->Commands()->focusWidget = [this]() -> QWidget* { return frame_->GetMapView(); };
+  ASSERT_TRUE(router_.Execute(kTopicAdd));
+  ASSERT_EQ(central->GetChildCount(), 1);
+  ILMBranchPos* topic = central->GetChildBranchPos(0);
+  EXPECT_TRUE(router_.Update(kEditCopy).enabled);
+  EXPECT_TRUE(router_.Update(kEditCut).enabled);
+  EXPECT_TRUE(router_.Update(kTopicsToPages).enabled);
+  ASSERT_TRUE(router_.Execute(kEditCopy));
+  EXPECT_TRUE(router_.Update(kEditPaste).enabled);
+
+  // The central topic alone may be copied but neither cut nor moved to a page of its own.
+  c->GetDrawManager()->DeselectAll();
+  c->GetDrawManager()->Select(centralDrawing);
+  EXPECT_TRUE(router_.Update(kEditCopy).enabled);
+  EXPECT_FALSE(router_.Update(kEditCut).enabled);
+  EXPECT_FALSE(router_.Update(kTopicsToPages).enabled);
+  ASSERT_TRUE(router_.Execute(kEditPaste));  // under the selected central topic
+  EXPECT_EQ(central->GetChildCount(), 2);
+
+  c->GetDrawManager()->DeselectAll();
+  c->GetDrawManager()->Select(c->FindTopicDrawing(topic)->AsDrawing());
+  ASSERT_TRUE(router_.Execute(kEditCut));
+  EXPECT_EQ(central->GetChildCount(), 1);
+  ASSERT_TRUE(router_.Execute(kEditUndo));
+  ASSERT_EQ(central->GetChildCount(), 2);
+
+  // Every selected main topic becomes a page; one undo takes them all back.
+  CSXKernel* kernel = doc_->GetLMDocument()->GetKernel();
+  auto* list = GetManagerAs<CLPProjectManager>(*kernel->GetObjectManager(), ll_LPProjectManager);
+  const int32_t pages = list->GetListCount();
+  c->GetDrawManager()->DeselectAll();
+  c->GetDrawManager()->Select(c->FindTopicDrawing(central->GetChildBranchPos(0))->AsDrawing());
+  c->GetDrawManager()->Select(c->FindTopicDrawing(central->GetChildBranchPos(1))->AsDrawing());
+  ASSERT_TRUE(router_.Execute(kTopicsToPages));
+  EXPECT_EQ(list->GetListCount(), pages + 2);
+  ASSERT_TRUE(router_.Execute(kEditUndo));
+  EXPECT_EQ(list->GetListCount(), pages);
+}
+
+TEST_F(PageControllerAdapter, NewPageAddsANamedPageInOneUndoStep) {
+  CSXKernel* kernel = doc_->GetLMDocument()->GetKernel();
+  auto* list = GetManagerAs<CLPProjectManager>(*kernel->GetObjectManager(), ll_LPProjectManager);
+  const int32_t pages = list->GetListCount();
+  EXPECT_TRUE(router_.Update(kPageNew).enabled);
+  ASSERT_TRUE(router_.Execute(kPageNew));
+  ASSERT_EQ(list->GetListCount(), pages + 1);
+  EXPECT_EQ(list->GetListItem(pages)->GetName(), u"Page" + SXFromUtf8(std::to_string(pages + 1)));
+  ASSERT_TRUE(router_.Execute(kEditUndo));
+  EXPECT_EQ(list->GetListCount(), pages);
+}
+
+TEST_F(PageControllerAdapter, EntriesWhoseDialogsComeLaterSaySoInsteadOfDoingNothing) {
+  QStringList messages;
+  GetFrameHooks().showMessage = [&](const QString& text) { messages.append(text); };
+  ASSERT_TRUE(router_.Execute(kTopicAdd));  // a selected topic, as Format Topics wants
+  for (int32_t id :
+       {kEditFind, kSpelling, kUserDictionary, kDocumentProperties, kFormatBackground, kSortTopics,
+        kExportGraphic, kFormatTopics, kResetMapStyle, kBringForward, kSendBackward}) {
+    messages.clear();
+    ASSERT_TRUE(router_.Update(id).enabled) << id;
+    ASSERT_TRUE(router_.Execute(id)) << id;
+    ASSERT_EQ(messages.size(), 1) << id;
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral(" is not built yet."))) << id;
+  }
+  EXPECT_EQ(LMNotBuiltText(kEditFind), QStringLiteral("Find and Replace is not built yet."));
+  EXPECT_EQ(LMNotBuiltText(kSortTopics), QStringLiteral("Sort Topics is not built yet."));
+  // A dialog that is built takes its entry over.
+  int shown = 0;
+  const CLMPageControllerAdapter::Entry before = CLMPageControllerAdapter::Commands()[kSortTopics];
+  CLMPageControllerAdapter::Register(
+      kSortTopics, kSortTopics, [&](CLMIdeoraViewController&, int32_t) { ++shown; },
+      [](CLMIdeoraViewController&, int32_t, CSXCmdUI* ui) { ui->Enable(true); });
+  messages.clear();
+  router_.Execute(kSortTopics);
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(messages.isEmpty());
+  CLMPageControllerAdapter::Commands()[kSortTopics] = before;
+  LMResetFrameHooks();
+}
+
+TEST_F(PageControllerAdapter, ResetLevelAndRemoveHyperlinkWorkThroughTheWindow) {
+  ASSERT_TRUE(router_.Execute(kTopicAdd));
+  ILMBranchPos* topic = Central()->GetChildBranchPos(0);
+  ILPTask* task = topic->GetBranch()->GetTask();
+  CSXStateUndoManager* undo = doc_->GetLMDocument()->GetStateUndoManager();
+  undo->BeginCommand(0);
+  doc_->GetLMDocument()->GetKernel()->BeginChange();
+  task->SetHyperlink(u"https://example.org/", -1);
+  doc_->GetLMDocument()->GetKernel()->EndChange();
+  undo->EndCommand();
+  ASSERT_FALSE(task->GetHyperlink().empty());
+  EXPECT_TRUE(router_.Update(kHyperlinkRemove).enabled);
+  ASSERT_TRUE(router_.Execute(kHyperlinkRemove));
+  EXPECT_TRUE(task->GetHyperlink().empty());
+  ASSERT_TRUE(router_.Execute(kEditUndo));
+  EXPECT_FALSE(task->GetHyperlink().empty());
+  EXPECT_TRUE(router_.Update(kResetLevelStyle).enabled);
+  EXPECT_TRUE(router_.Execute(kResetLevelStyle));
 }

@@ -58,7 +58,9 @@ TEST(PopupMenus, ClipartMenusAndKindsWithoutMenu) {
             (std::vector<std::string>{"Insert as picture", "Copy"}));
   EXPECT_EQ(Texts(*CLMPopupMenus::EntriesOfKind(23)),
             (std::vector<std::string>{"Add to Topic", "Insert as picture", "Copy"}));
-  for (int32_t kind : {-1, 11, 24, 100}) {
+  // The page list's menu adds a page.
+  EXPECT_EQ(Texts(*CLMPopupMenus::EntriesOfKind(11)), (std::vector<std::string>{"New Page"}));
+  for (int32_t kind : {-1, 24, 100}) {
     EXPECT_FALSE(CLMPopupMenus::EntriesOfKind(kind).has_value()) << kind;
   }
 }
@@ -71,7 +73,7 @@ TEST(PopupMenus, TheControllerBuildsEachMenuOnceAndAnswersTheChoice) {
   QMenu* topic = controller.GetMenu(1);
   ASSERT_NE(topic, nullptr);
   EXPECT_EQ(controller.GetMenu(1), topic);
-  EXPECT_EQ(controller.GetMenu(11), nullptr);
+  EXPECT_EQ(controller.GetMenu(24), nullptr);
 
   int asked = 0;
   CWLPPopupMenuController::SetChooser([&](QMenu& menu) {
@@ -82,7 +84,7 @@ TEST(PopupMenus, TheControllerBuildsEachMenuOnceAndAnswersTheChoice) {
     return 0;
   });
   EXPECT_EQ(controller.ShowPopupMenu(22), lmpopup::kClipartInsertPicture);
-  EXPECT_EQ(controller.ShowPopupMenu(11), 0);
+  EXPECT_EQ(controller.ShowPopupMenu(24), 0);
   EXPECT_EQ(asked, 1);
   CWLPPopupMenuController::SetChooser({});
   // The first entry of the clipart menu without a topic is "Insert as picture".

@@ -133,8 +133,13 @@ void CWSXViewWin::dropEvent(QDropEvent* event) {
   GetHostView()->OnWindowDrop(event);
 }
 
+void CWSXViewWin::PreparePrinter(QPrinter& printer) const {
+  printer.setPageOrientation(printLandscape_ ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
 void CWSXViewWin::Print() {
   QPrinter printer(QPrinter::HighResolution);
+  PreparePrinter(printer);
   CWSXView* view = GetHostView();
   int32_t count = 0;
   if (!view->PreparePrinting(printer, false, &count)) return;
@@ -146,6 +151,7 @@ void CWSXViewWin::Print() {
 
 void CWSXViewWin::PrintPreview() {
   QPrinter printer(QPrinter::HighResolution);
+  PreparePrinter(printer);
   QPrintPreviewDialog dialog(&printer, this);
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
           [this](QPrinter* p) { GetHostView()->PrintTo(*p, true); });

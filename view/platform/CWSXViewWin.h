@@ -4,6 +4,8 @@
 
 #include <QAbstractScrollArea>
 
+class QPrinter;
+
 #include "view/platform/CWSXView.h"
 
 class CWSXViewWin : public QAbstractScrollArea, public CWSXViewPlane {
@@ -21,6 +23,10 @@ class CWSXViewWin : public QAbstractScrollArea, public CWSXViewPlane {
   void Print();
   // The print preview dialog.
   void PrintPreview();
+  // The page orientation the next print and preview start with (the document's page set-up).
+  void SetPrintLandscape(bool landscape) { printLandscape_ = landscape; }
+  // Gives a printer the page set-up of this window's prints.
+  void PreparePrinter(QPrinter& printer) const;
 
  protected:
   bool viewportEvent(QEvent* event) override;
@@ -44,4 +50,5 @@ class CWSXViewWin : public QAbstractScrollArea, public CWSXViewPlane {
   void OnBarAction(int32_t bar, int action);
 
   ISXDocument* document_ = nullptr;
+  bool printLandscape_ = false;
 };

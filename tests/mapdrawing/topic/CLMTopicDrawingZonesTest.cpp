@@ -221,4 +221,34 @@ TEST(CLMTopicDrawingZones, ZonesAreTriggersAndAnEditTextZone) {
   EXPECT_TRUE(t->HandlesZoneAlone(t->FindZoneByClass(&CSXDHRActiveZone::classID)));
 }
 
+TEST(CLMTopicDrawingZones, AClickOnTheExpandButtonFlipsTheStateTheMapIsTold) {
+  TopicKernel k;
+  CLMTopicDrawing* t = k.NewTopic(0, 0, 100, 30);
+  k.Step([&] {
+    t->ShowExpandButton(true);
+    t->SetExpanded(true);
+  });
+  auto* expand = SXDCast<CSXDTriggerActiveZone>(t->TopicFields()->branch->expandButton.Get());
+  ASSERT_NE(expand, nullptr);
+  // What the map reads when the click reaches it.
+  struct Seen : CSXEventListenerT<CSXDDrawKernelEventEnum> {
+    int OnEvent(Event& e) override {
+      if (e.GetID() == kSXDEventTopicShowHideButtonClick) states.push_back(topic->IsExpanded());
+      return 0;
+    }
+    CLMTopicDrawing* topic = nullptr;
+    std::vector<bool> states;
+  } seen;
+  seen.topic = t;
+  k.dm->GetEventManager().AttachListener(&seen);
+  k.Step([&] { expand->OnClick(expand->GetPosition()); });
+  EXPECT_FALSE(t->IsExpanded());
+  EXPECT_EQ(expand->GetTag(), CLMTopicDrawing::kCollapsedTag);
+  k.Step([&] { expand->OnClick(expand->GetPosition()); });
+  EXPECT_TRUE(t->IsExpanded());
+  EXPECT_EQ(expand->GetTag(), CLMTopicDrawing::kExpandedTag);
+  EXPECT_EQ(seen.states, (std::vector<bool>{false, true}));
+  k.dm->GetEventManager().DetachListener(&seen);
+}
+
 }  // namespace
