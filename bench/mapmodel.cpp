@@ -126,6 +126,11 @@ CLMBranchPos* LargestMainTopic(Map& map) {
   return best;
 }
 
+CLPTreeItem* PlanningItem(ILPTask* task) {
+  auto* t = dynamic_cast<CLPTask*>(task);
+  return t ? t->GetTreeItemOf() : nullptr;
+}
+
 void PerTopic(benchmark::State& state, int64_t topics) {
   state.counters["topics"] = static_cast<double>(topics);
   state.counters["s_per_topic"] = benchmark::Counter(
@@ -442,6 +447,66 @@ void BM_AddTopicStepAtTheEndPlaced(benchmark::State& state) {
   AddTopicSteps(state, true, true, "add topic at the end, placed");
 }
 
+// One change of the tree's structure near its start, as one undo step, through the planning
+// kernel as the outline and the map's commands make them: every topic after it in tree order
+// follows it. kind 0 adds a sub-topic, 1 deletes a leaf, 2 moves a leaf to another main topic and
+// back, 3 indents a leaf and outdents it again. Without the overlap resolution (placed 0) the
+// step costs what the tree keeps; with it (1), also what the layout moves aside.
+void BM_TreeStepInside(benchmark::State& state) {
+  static const char* const kNames[] = {"add", "delete", "move", "indent/outdent"};
+  const int64_t kind = state.range(0);
+  const int64_t n = state.range(1);
+  const bool placed = state.range(2) != 0;
+  std::unique_ptr<Map> map = BuildMap(n);
+  map->branches->ArrangeMap(map->central, kArrangeRadial, 0);
+  CLMBranchPos* first = map->central->GetChildPos(0);
+  CLMBranchPos* second = map->central->GetChildPos(1);
+  ILPTask* parent = first->GetBranch()->GetTask();
+  // Leaves to delete, move and indent, first in the main topic's children.
+  map->kernel->BeginChange();
+  for (int i = 0; i < 1002; ++i) parent->AddSubtask(0);
+  map->kernel->EndChange();
+  map->undo.ClearHistory();
+  map->branches->SetSuspendOverlaps(!placed);
+  CLPTreeItem* item = PlanningItem(parent);
+  CLPTreeItem* other = PlanningItem(second->GetBranch()->GetTask());
+  int64_t steps = 0;
+  const size_t before = HeapInUse();
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    map->kernel->BeginChange();
+    if (kind == 0) {
+      parent->AddSubtask(1);
+    } else if (kind == 1) {
+      parent->DeleteSubtask(0);
+    } else if (kind == 2) {
+      if (steps % 2 == 0) {
+        item->ChildItem(0)->ChangeParent(other, 0);
+      } else {
+        other->ChildItem(0)->ChangeParent(item, 0);
+      }
+    } else if (steps % 2 == 0) {
+      item->ChildItem(1)->ShiftRight();
+    } else {
+      item->ChildItem(0)->ChildItem(item->ChildItem(0)->GetChildCount() - 1)->ShiftLeft();
+    }
+    map->kernel->EndChange();
+    ++steps;
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double bytes = steps ? static_cast<double>(HeapInUse() - before) / steps : 0;
+  map->undo.Undo();
+  const auto changed = static_cast<double>(map->undo.GetChanges().size());
+  map->undo.Redo();
+  state.counters["heap_bytes_per_step"] = bytes;
+  state.counters["objects_changed_per_step"] = changed;
+  const std::string name =
+      std::string("tree step inside, ") + kNames[kind] + (placed ? ", placed" : "") + ": ";
+  Growth()[name + "ms per step"][n] = steps ? seconds * 1000 / steps : 0;
+  Growth()[name + "heap bytes per step"][n] = bytes;
+}
+
 void BM_StoreAndLoad(benchmark::State& state) {
   const int64_t n = state.range(0);
   std::unique_ptr<Map> map = BuildMap(n);
@@ -522,6 +587,10 @@ BENCHMARK(BM_AddTopicStepAtTheEndPlaced)
     ->Arg(10000)
     ->Arg(100000)
     ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TreeStepInside)
+    ->ArgsProduct({{0, 1, 2, 3}, {1000, 10000, 100000}, {0, 1}})
+    ->Iterations(20)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreAndLoad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -346,6 +346,9 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   bool CanMoveTopicsToPrevious();
   void MoveTopicsToNext();
   bool CanMoveTopicsToNext();
+  // Whether a selected topic of the page's tree has an unselected sibling before it (-1) or
+  // after it (1).
+  bool AnySelectedWithSibling(int32_t step);
   void MarkSubtreeChanged(ILMBranchPos* topic);
   void DeleteRelationsOfSubtree(ILMBranchPos* topic);
 

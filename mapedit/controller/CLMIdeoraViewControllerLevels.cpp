@@ -76,12 +76,14 @@ void ShiftLeft(ILMBranchPos* topic) {
   for (CLPTreeItem* sibling : following) sibling->ChangeParent(item, -1);
 }
 
-int32_t DepthBelow(ILMBranchPos* topic) {
-  int32_t depth = 0;
+// Whether some topic lies that many levels below: the walk stops at the first one found and
+// never goes deeper than asked.
+bool ReachesDepth(ILMBranchPos* topic, int32_t depth) {
+  if (depth <= 0) return true;
   for (int32_t i = 0; i < topic->GetChildCount(); ++i)
     if (ILMBranchPos* child = topic->GetChildBranchPos(i))
-      depth = std::max(depth, 1 + DepthBelow(child));
-  return depth;
+      if (ReachesDepth(child, depth - 1)) return true;
+  return false;
 }
 
 bool AnyFoldedBelow(ILMBranchPos* topic) {
@@ -118,14 +120,7 @@ constexpr int32_t kOrderingFirstCommand = 32899;
 // ---- indent, outdent and moves
 
 bool CLMIdeoraViewController::CanIndentTopics() {
-  std::vector<ILMBranchPos*> selected;
-  std::vector<ILMBranchPos*> all;
-  if (!CollectSelectedTopics(selected, &all)) return false;
-  for (int32_t k = 1; k < static_cast<int32_t>(all.size()); ++k)
-    if (all[static_cast<size_t>(k)] && Contains(selected, all[static_cast<size_t>(k)]) &&
-        FindSibling(all, selected, k, -1, 0) >= 0)
-      return true;
-  return false;
+  return AnySelectedWithSibling(-1);
 }
 
 void CLMIdeoraViewController::IndentTopics() {
@@ -177,24 +172,32 @@ void CLMIdeoraViewController::OutdentTopics() {
 }
 
 bool CLMIdeoraViewController::CanMoveTopicsToPrevious() {
-  std::vector<ILMBranchPos*> selected;
-  std::vector<ILMBranchPos*> all;
-  if (!CollectSelectedTopics(selected, &all)) return false;
-  for (int32_t k = 1; k < static_cast<int32_t>(all.size()); ++k)
-    if (all[static_cast<size_t>(k)] && Contains(selected, all[static_cast<size_t>(k)]) &&
-        FindSibling(all, selected, k, -1, 1) >= 0)
-      return true;
-  return false;
+  return AnySelectedWithSibling(-1);
 }
 
 bool CLMIdeoraViewController::CanMoveTopicsToNext() {
+  return AnySelectedWithSibling(1);
+}
+
+// What FindSibling finds in the list of all topics, looked up among the topic's own siblings:
+// the state of a command costs what is selected, not the size of the map.
+bool CLMIdeoraViewController::AnySelectedWithSibling(int32_t step) {
+  CLMBranchManager* branches = GetBranchManager();
   std::vector<ILMBranchPos*> selected;
-  std::vector<ILMBranchPos*> all;
-  if (!CollectSelectedTopics(selected, &all)) return false;
-  for (int32_t k = static_cast<int32_t>(all.size()) - 1; k >= 1; --k)
-    if (all[static_cast<size_t>(k)] && Contains(selected, all[static_cast<size_t>(k)]) &&
-        FindSibling(all, selected, k, 1, 1) >= 0)
-      return true;
+  if (!branches || !CollectSelectedTopics(selected, nullptr)) return false;
+  auto* project = dynamic_cast<CLPProject*>(page_);
+  CLPTreeItem* root = project ? project->GetTreeItemOf() : nullptr;
+  for (ILMBranchPos* t : selected) {
+    ILPTreeItem* item = t ? t->GetTreeItem() : nullptr;
+    ILPTreeItem* parent = item ? item->GetParent() : nullptr;
+    // Only the topics of this page's tree, below its central topic.
+    if (!parent || !root || LevelOf(t) <= 0 || !item->IsDescendantOf(root)) continue;
+    const int32_t count = parent->GetChildCount();
+    for (int32_t i = item->GetIndex() + step; i >= 0 && i < count; i += step) {
+      ILMBranchPos* u = branches->FindBranchPosByTreeItem(parent->GetChild(i));
+      if (u && !Contains(selected, u)) return true;
+    }
+  }
   return false;
 }
 
@@ -292,7 +295,7 @@ bool CLMIdeoraViewController::CanExpand() {
 
 bool CLMIdeoraViewController::HasDepth(int32_t depth) {
   for (ILMBranchPos* t : LevelTargets())
-    if (DepthBelow(t) >= depth) return true;
+    if (ReachesDepth(t, depth)) return true;
   return false;
 }
 

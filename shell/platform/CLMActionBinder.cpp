@@ -1,6 +1,9 @@
 #include "shell/platform/CLMActionBinder.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QWidget>
@@ -9,11 +12,67 @@
 #include "shell/commands/CLMCommandRouter.h"
 #include "view/platform/QtStrings.h"
 
+namespace {
+
+// What the user does that may change a command's state. Paint, timer, hover and mouse-move
+// events are left out, and so is anything a refresh itself causes, or it would never rest.
+bool IsUserChange(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::Wheel:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchEnd:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 CLMActionBinder::CLMActionBinder(CLMCommandRouter* router, QWidget* owner)
     : QObject(owner), router_(router), owner_(owner) {
+  timer_.setSingleShot(true);
   timer_.setInterval(kRefreshMs);
-  connect(&timer_, &QTimer::timeout, this, [this] { Refresh(); });
-  timer_.start();
+  connect(&timer_, &QTimer::timeout, this, [this] { RefreshAfterChange(); });
+  qApp->installEventFilter(this);
+  connect(qApp, &QApplication::focusChanged, this, [this] { MarkChanged(); });
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+    connect(clipboard, &QClipboard::dataChanged, this, [this] { MarkChanged(); });
+  }
+  MarkChanged();
+}
+
+CLMActionBinder::~CLMActionBinder() {
+  qApp->removeEventFilter(this);
+}
+
+bool CLMActionBinder::eventFilter(QObject* watched, QEvent* event) {
+  if (IsUserChange(event->type())) MarkChanged();
+  return QObject::eventFilter(watched, event);
+}
+
+void CLMActionBinder::MarkChanged() {
+  if (!timer_.isActive()) timer_.start();
+}
+
+void CLMActionBinder::AddRefreshListener(std::function<void()> listener) {
+  listeners_.push_back(std::move(listener));
+}
+
+void CLMActionBinder::RefreshAfterChange() {
+  Refresh();
+  for (const auto& listener : listeners_) listener();
 }
 
 void CLMActionBinder::SetShortcuts(std::map<int32_t, std::vector<std::string>> shortcuts) {
@@ -64,7 +123,10 @@ void CLMActionBinder::RefreshAction(QAction* action) {
 }
 
 void CLMActionBinder::Refresh() {
-  for (auto& [id, action] : actions_) RefreshAction(action);
+  ++refreshes_;
+  for (auto& [id, action] : actions_) {
+    if (!menuOnly_.count(id)) RefreshAction(action);
+  }
 }
 
 void CLMActionBinder::RefreshMenu(QMenu* menu) {

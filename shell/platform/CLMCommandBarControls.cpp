@@ -192,7 +192,10 @@ CLMCommandBarControls::CLMCommandBarControls(CMainFrame* frame, CLMCommandRouter
       GetFrameHooks().showMessage(QString::fromLatin1(CLMCountdown::kTimeUp));
     }
   };
-  countdown_->onRunningChanged = [this](bool) { Refresh(); };
+  countdown_->onRunningChanged = [this](bool) {
+    Refresh();
+    binder_->MarkChanged();
+  };
   SetSound(std::make_unique<CLMAlsaSound>());
   // The document windows' commands show the main window's panes through the hooks.
   GetFrameHooks().showPane = [frame](int32_t paneId) {
@@ -237,9 +240,7 @@ CLMCommandBarControls::CLMCommandBarControls(CMainFrame* frame, CLMCommandRouter
       pages->SelectPage(index);
     }
   };
-  refresh_.setInterval(250);
-  connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
-  refresh_.start();
+  binder_->AddRefreshListener([this] { Refresh(); });
 }
 
 CLMCommandBarControls::~CLMCommandBarControls() {

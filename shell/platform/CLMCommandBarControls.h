@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -102,6 +101,5 @@ class CLMCommandBarControls : public QObject, public CSXResponder {
   std::map<int32_t, QPointer<QLineEdit>> timerFields_;
   std::unique_ptr<CLMCountdown> countdown_;
   std::unique_ptr<ILMSoundPlayer> sound_;
-  QTimer refresh_;
   QByteArray savedLayout_;  // the panes while brainstorming hides them
 };

@@ -130,6 +130,9 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
   mdi_->setObjectName(QStringLiteral("MdiArea"));
   setCentralWidget(mdi_);
   binder_ = new CLMActionBinder(&router_, this);
+  // Whether the map is that deep or has folded topics costs a walk over it: asked when the menu
+  // that shows these opens.
+  binder_->SetMenuOnly({lmcmd::kLevel1, lmcmd::kLevel2, lmcmd::kLevel3, lmcmd::kLevelShowAll});
   binder_->SetShortcuts(CLMCommandCatalogue::ResolveShortcuts([](int32_t id) {
     return CLMCommandRouter::TableHandles(CLMFrameCommands::Table(), id) ||
            CLMCommandRouter::TableHandles(CChildFrame::Table(), id) ||
@@ -165,7 +168,6 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
 }
 
 CMainFrame::~CMainFrame() {
-  if (paneTimer_ != nullptr) paneTimer_->stop();
   // Nothing may route commands into the half-destroyed frame while Qt tears the windows down.
   qApp->removeEventFilter(this);
   disconnect(mdi_, nullptr, this, nullptr);

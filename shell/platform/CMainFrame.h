@@ -20,7 +20,6 @@ class CLMIdeoraViewController;
 class CLMPageView;
 class CLMTextNoteView;
 class CWLPPopupMenuController;
-class QTimer;
 class CLMActionBinder;
 class CQVIdeoraApp;
 class QDockWidget;
@@ -102,7 +101,6 @@ class CMainFrame : public QMainWindow, public CSXResponder, public ILMDocumentWi
   CLMIconView* symbolPane_ = nullptr;
   CLMClipartView* clipartPane_ = nullptr;
   CLMPageView* pagePane_ = nullptr;
-  QTimer* paneTimer_ = nullptr;
   std::unique_ptr<CWLPPopupMenuController> popupMenus_;
 
   // ---- workspace theme and brainstorming (CMainFrameWorkspace.cpp)

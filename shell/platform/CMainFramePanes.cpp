@@ -2,7 +2,6 @@
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTimer>
 
 #include "mapedit/views/CLMViewManager.h"
 #include "shell/app/CLMApplication.h"
@@ -15,11 +14,11 @@
 #include "shell/panes/CLMPopupMenus.h"
 #include "shell/panes/CLMTextNoteView.h"
 #include "shell/platform/CChildFrame.h"
+#include "shell/platform/CLMActionBinder.h"
 #include "shell/platform/CMainFrame.h"
 #include "view/platform/CWSXViewWin.h"
 
 namespace {
-constexpr int kPaneRefreshMs = 300;
 
 // The window of a map, or null.
 QMdiSubWindow* WindowOf(QMdiArea* mdi, const CLMDocument* document) {
@@ -109,10 +108,8 @@ void CMainFrame::InstallPanes() {
   addDockWidget(Qt::LeftDockWidgetArea, pages);
   panes_[kPagesPane] = pages;
 
-  paneTimer_ = new QTimer(this);
-  paneTimer_->setInterval(kPaneRefreshMs);
-  connect(paneTimer_, &QTimer::timeout, this, [this] { UpdatePanes(); });
-  paneTimer_->start();
+  // The panes follow the selection and the active window after what the user did.
+  binder_->AddRefreshListener([this] { UpdatePanes(); });
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
     CChildFrame* child = ChildOf(sub);
     LMDialogsFollowDocument(child != nullptr ? child->GetDocument()->GetLMDocument() : nullptr);
