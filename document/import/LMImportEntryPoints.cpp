@@ -10,6 +10,7 @@
 #include "framework/serialize/CSXSerializationKernelItem.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapmodel/branch/CLMBranchManager.h"
+#include "planning/core/CLPKernelClassIDDecoder.h"
 #include "planning/project/CLPProject.h"
 #include "planning/project/CLPProjectManager.h"
 #include "planning/resources/CLPAssignment.h"
@@ -116,6 +117,8 @@ bool LMImportProjectDocument(CLMDocument& document, const SXString& path, SXStri
     error = u"The planning kernel cannot be made.";
     return false;
   }
+  // Files of version 9 and before numbered their classes from 0.
+  plan->GetObjectManager()->SetClassIDDecoder(std::make_unique<CLPKernelClassIDDecoder>());
   CSXSerializationKernelItem payload(plan.get(), &scratchUndo);
   if (!payload.Serialize(ar) || ar.HasError()) {
     error = u"The planning document is damaged.";

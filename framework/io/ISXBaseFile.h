@@ -127,11 +127,22 @@ class ISXBaseFileStream : public ISXBaseFile, public ISXBaseStream {
   // The reads take a value straight from the bytes read ahead (see SXReadAhead) when they hold
   // it; final, so that an archive's caller gets them inlined.
   ISXBaseStream& ReadDouble(double& v) final {
-    v = SXBitsDouble(ReadValue64());
+    uint64_t bits = ReadValue64();
+    // All exponent bits set: an infinity or a NaN.
+    if (m_bFiniteOnly && (bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull) {
+      m_bError = true;
+      bits = 0;
+    }
+    v = SXBitsDouble(bits);
     return *this;
   }
   ISXBaseStream& ReadFloat(float& v) final {
-    v = SXBitsFloat(ReadValue32());
+    uint32_t bits = ReadValue32();
+    if (m_bFiniteOnly && (bits & 0x7F800000u) == 0x7F800000u) {
+      m_bError = true;
+      bits = 0;
+    }
+    v = SXBitsFloat(bits);
     return *this;
   }
   ISXBaseStream& ReadUInt32(uint32_t& v) final {
@@ -204,6 +215,10 @@ class ISXBaseFileStream : public ISXBaseFile, public ISXBaseStream {
   bool HasError() const { return m_bError; }
   void SetError() { m_bError = true; }
   void ClearError() { m_bError = false; }
+  // While set, reading a non-finite double or float sets the error (and yields 0): records of
+  // geometry take no infinity or NaN from outside data.
+  void SetFiniteOnly(bool on) { m_bFiniteOnly = on; }
+  bool IsFiniteOnly() const { return m_bFiniteOnly; }
 
   // Bytes left to read (0 when unknown or closed).
   virtual int64_t GetRemaining();
@@ -259,4 +274,5 @@ class ISXBaseFileStream : public ISXBaseFile, public ISXBaseStream {
   uint64_t ReadValueSlow(size_t size, int elementCode);
 
   bool m_bError = false;
+  bool m_bFiniteOnly = false;
 };

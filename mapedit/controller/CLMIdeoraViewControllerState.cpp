@@ -1,5 +1,6 @@
 // The page view state record: the links of the controller's snapshot by stored ids, the page's
 // level styles and theme, and the page's background.
+#include <cmath>
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -176,6 +177,8 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
     ar.ReadLong(topicId);
     ar.ReadDouble(entry.x);
     ar.ReadDouble(entry.y);
+    // An attached drawing kept at infinity or NaN would be written again and never open.
+    if (!std::isfinite(entry.x) || !std::isfinite(entry.y)) ar.SetError();
     if (!ReadCount(ar, m, 4)) return false;
     for (int32_t j = 0; j < m; ++j) {
       int32_t drawingId = -1;

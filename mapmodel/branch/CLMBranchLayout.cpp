@@ -17,6 +17,13 @@ namespace {
 
 // Far enough out that no sub-tree of a map reaches it.
 constexpr double kFar = 1e15;
+// The farthest a move or an arrangement places a topic: far enough below the largest double
+// that the sums the drawings make of places and sizes stay finite.
+constexpr double kMaxPlace = 1e300;
+
+bool Placeable(double x, double y) {
+  return std::fabs(x) <= kMaxPlace && std::fabs(y) <= kMaxPlace;
+}
 
 double CentreX(CLMBranchPos* p) {
   return p->GetPosition().x + p->GetSize().width / 2;
@@ -189,7 +196,6 @@ void CLMBranchManager::ArrangeMap(ILMBranchPos* centralTopic, int32_t arrangemen
   const SLMSize size = mb->GetSize();
   const double spacing = mb->GetDistanceBetweenSiblings();
   const double gap = mb->GetDistanceFromParent();
-  mb->SetSide(arrangement);
 
   // The sub-trees as layout nodes: node 0.. are the central topic's children.
   std::vector<CLMBranchPos*> topics = Children(m);
@@ -216,12 +222,21 @@ void CLMBranchManager::ArrangeMap(ILMBranchPos* centralTopic, int32_t arrangemen
   }
   const std::vector<SLMSideCall> calls =
       LMArrangeCalls(arrangement, ordering, count, corner.y + size.height / 2, spacing / 2);
-  for (const SLMSideCall& call : calls) {
-    SLMLayoutOutput out;
+  std::vector<SLMLayoutOutput> outs(calls.size());
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const SLMSideCall& call = calls[i];
     LMLayoutSide(nodes, call.members, call.left, call.reverse, call.y0,
-                 call.left ? corner.x : corner.x + size.width, spacing, gap, call.alignment, out);
-    ApplyLayout(m, topics, out);
+                 call.left ? corner.x : corner.x + size.width, spacing, gap, call.alignment,
+                 outs[i]);
   }
+  // Topics so large that their places run out of range (or overflow) leave the map as it was.
+  for (const SLMLayoutOutput& out : outs) {
+    for (const SLMLayoutTarget& t : out.targets) {
+      if (!Placeable(t.point.x, t.point.y)) return;
+    }
+  }
+  mb->SetSide(arrangement);
+  for (const SLMLayoutOutput& out : outs) ApplyLayout(m, topics, out);
 }
 
 void CLMBranchManager::ApplyLayout(CLMBranchPos*, const std::vector<CLMBranchPos*>& nodes,
@@ -271,6 +286,8 @@ void CLMBranchManager::ApplyLayout(CLMBranchPos*, const std::vector<CLMBranchPos
 void CLMBranchManager::MoveBy(CLMBranchPos* pos, double dx, double dy, bool silent) {
   if (!pos || !std::as_const(*pos).Fields() || !std::isfinite(dx) || !std::isfinite(dy)) return;
   const SLMPoint old = pos->GetPosition();
+  // A move too far leaves the topic where it is, so that a saved map always opens again.
+  if (!Placeable(old.x + dx, old.y + dy)) return;
   if (CLMEventManager* ev = Events()) {
     if (!silent) {
       ev->RaiseBranchPosUpdatePos(pos, old.x, old.y);

@@ -6,6 +6,7 @@
 
 #include "framework/kernel/CSXKernelProperty.h"
 #include "planning/calendar/CLPCalendarManagerMS.h"
+#include "planning/calendar/LPWorkingTime.h"
 #include "planning/core/LPKernel.h"
 #include "planning/events/CLPEventManager.h"
 #include "planning/hooks/LPHooks.h"
@@ -13,6 +14,17 @@
 #include "planning/tree/CLPTreeItemManager.h"
 
 namespace {
+
+// Whether the scheduler can walk `days` of working time from `start` within the supported dates:
+// a walk it cannot make would count the duration as none.
+bool Walkable(const CSXObject& manager, double start, double days) {
+  if (days <= 0.0) return true;
+  auto* calendars = LPManager<CLPCalendarManagerMS>(manager, ll_LPCalendarManagerMS);
+  CLPCalendarMS* standard = calendars ? calendars->Standard() : nullptr;
+  if (!standard) return LPIsWalkableDuration(days);
+  double end = start;
+  return LPAddWorkingTime(*standard, start, days, end);
+}
 
 CLPTask* Impl(ILPTask* task) {
   return dynamic_cast<CLPTask*>(task);
@@ -419,7 +431,7 @@ void CLPTaskManager::SetTaskHyperlink(ILPTask* task, const SXString& link, int32
 
 void CLPTaskManager::SetTaskStart(ILPTask* task, double date) {
   if (!std::isfinite(date)) return;
-  if (!FieldsOf(task)) return;
+  if (!FieldsOf(task) || !Walkable(*this, date, FieldsOf(task)->Dates().duration)) return;
   LPChange change(*this);
   const bool moved = MarkLastChanged(task, LPMarkStart);
   SLPTaskFields* f = FieldsOf(task);
@@ -447,6 +459,7 @@ void CLPTaskManager::SetTaskDuration(ILPTask* task, double days, int32_t unit) {
   if (!std::isfinite(days)) return;
   if (!FieldsOf(task)) return;
   if (!(days >= 0.0)) days = 0.0;
+  if (!Walkable(*this, FieldsOf(task)->Dates().start, days)) return;
   LPChange change(*this);
   const bool moved = MarkLastChanged(task, LPMarkDuration);
   SLPTaskFields* f = FieldsOf(task);
@@ -470,6 +483,7 @@ void CLPTaskManager::SetTaskStartAndDuration(ILPTask* task, double start, double
   if (!std::isfinite(start) || !std::isfinite(days)) return;
   if (!FieldsOf(task)) return;
   if (!(days >= 0.0)) days = 0.0;
+  if (!Walkable(*this, start, days)) return;
   LPChange change(*this);
   const bool moved1 = MarkLastChanged(task, LPMarkStart);
   const bool moved2 = MarkLastChanged(task, LPMarkDuration);

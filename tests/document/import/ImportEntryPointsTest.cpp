@@ -137,5 +137,46 @@ TEST(ImportEntryPoints, RefusedFilesSayWhyAndLeaveTheDocumentAlone) {
   EXPECT_FALSE(error.empty());
 }
 
+// Planning files of version 9 and before numbered their classes from 0 (a link was 8, a project
+// 12): they are read through the old numbers; newer files keep theirs.
+TEST(ImportEntryPoints, OlderPlanningFilesReadThroughTheOldClassNumbers) {
+  TempDir dir;
+  auto write = [&](const char* name, int32_t version, int32_t linkClass) {
+    Bytes b;
+    b.i32(kTag).i32(version).i32(1).i32(30);
+    // The object store: two links between no tasks, then the undo limit of the kernel item.
+    b.i32(version).i32(2);
+    for (int32_t id : {70, 71}) b.i32(linkClass).i32(id).i32(-1).i32(-1).f64(0.5).i32(0).i32(1);
+    b.i32(10);
+    const auto path = dir.file(name);
+    WriteWholeFile(path, b.data());
+    return SXFromUtf8(path.string());
+  };
+  struct Case {
+    const char* name;
+    int32_t version;
+    int32_t linkClass;
+    bool read;
+  };
+  const Case cases[] = {
+      {"old.qvp", 9, 8, true},
+      {"current.qvp", 11, ll_LPLink, true},
+      // Version 10 numbers its classes as today: 8 is no class.
+      {"ten.qvp", 10, 8, false},
+      {"unknown-old.qvp", 9, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc d;
+    const int32_t pages = d.Pages().GetListCount();
+    SXString error;
+    EXPECT_EQ(
+        LMImportByCode(*d.doc, kLMImportPlanning, write(c.name, c.version, c.linkClass), error),
+        c.read)
+        << SXToUtf8(error);
+    EXPECT_EQ(d.Pages().GetListCount(), pages);
+  }
+}
+
 }  // namespace
 }  // namespace ideora::test

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
 
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/events/CLMEvents.h"
@@ -363,6 +366,79 @@ TEST_F(BranchLayoutTest, AutomaticPlacementKeepsColumnsAndSpacing) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Edits that would place a topic out of range or at infinity leave the map as it was, so that
+// the saved map always opens again.
+TEST(BranchLayoutRangeTest, FarMovesAndHugeTopicsLeaveEveryPlaceAsItWas) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  struct Case {
+    const char* name;
+    std::function<void(MapFixture&, CLMBranchPos* central, std::vector<CLMBranchPos*>& kids)> edit;
+  };
+  const Case cases[] = {
+      {"move by the largest double",
+       [](MapFixture& m, CLMBranchPos*, std::vector<CLMBranchPos*>& kids) {
+         m.Branches().MoveBy(kids[0], kMax, 0, false);
+       }},
+      {"move twice by half the largest double",
+       [](MapFixture& m, CLMBranchPos*, std::vector<CLMBranchPos*>& kids) {
+         m.Branches().MoveBy(kids[0], kMax / 2, kMax / 2, false);
+         m.Branches().MoveBy(kids[0], kMax / 2, kMax / 2, false);
+       }},
+      {"move sub-tree far",
+       [](MapFixture& m, CLMBranchPos*, std::vector<CLMBranchPos*>& kids) {
+         m.Branches().MoveSubtreeTo(kids[1], 1e305, -1e305, true);
+       }},
+      {"move list far",
+       [](MapFixture& m, CLMBranchPos*, std::vector<CLMBranchPos*>& kids) {
+         m.Branches().MoveList(kids, 0, -kMax, false, false, false);
+       }},
+      {"arrange topics of the largest size",
+       [](MapFixture& m, CLMBranchPos* central, std::vector<CLMBranchPos*>& kids) {
+         m.Kernel().BeginChange();
+         for (CLMBranchPos* k : kids) MapFixture::Branch(k)->SetSize(kMax, kMax);
+         m.Kernel().EndChange();
+         for (int32_t arrangement : {kArrangeRadial, kArrangeLeft, kArrangeRight}) {
+           m.Branches().ArrangeMap(central, arrangement, kOrderClockwiseFromTop);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapFixture m;
+    CLMBranchPos* central = m.Central(m.AddPage());
+    std::vector<CLMBranchPos*> kids;
+    for (int i = 0; i < 3; ++i) kids.push_back(m.Add(central, 200, i * 100.0));
+    kids.push_back(m.Add(kids[1], 400, 100));
+    std::vector<SLMPoint> before;
+    for (CLMBranchPos* k : kids) before.push_back(k->GetPosition());
+    const int32_t side = MapFixture::Branch(central)->GetSide();
+    c.edit(m, central, kids);
+    for (size_t i = 0; i < kids.size(); ++i) {
+      const SLMPoint at = kids[i]->GetPosition();
+      EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y)) << i;
+      EXPECT_EQ(at, before[i]) << i;
+    }
+    EXPECT_EQ(MapFixture::Branch(central)->GetSide(), side);
+    // The map reads back.
+    MapFixture copy;
+    EXPECT_TRUE(copy.Load(m.Store()));
+  }
+}
+
+TEST(BranchLayoutRangeTest, MovesWithinRangeStillGoThrough) {
+  MapFixture m;
+  CLMBranchPos* central = m.Central(m.AddPage());
+  CLMBranchPos* a = m.Add(central, 200, 0);
+  m.Branches().MoveBy(a, 1e9, -1e9, false);
+  EXPECT_EQ(a->GetPosition(), (SLMPoint{200 + 1e9, -1e9}));
+  m.Branches().MoveBy(a, -1e9, 1e9, false);
+  EXPECT_EQ(a->GetPosition(), (SLMPoint{200, 0}));
 }
 
 }  // namespace
