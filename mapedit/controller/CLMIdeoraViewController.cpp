@@ -451,9 +451,23 @@ int CLMIdeoraViewController::OnEvent(Event& event) {
   if (auto* e = dynamic_cast<CLPEventTreeItem*>(&event)) {
     ILPTreeItem* item = e->GetObject();
     if (item && IsAliveObject(item)) MarkBranchPosChanged(branches->FindBranchPosByTreeItem(item));
+    // A topic that changed its parent or its place among its siblings renumbers the others,
+    // whether or not it moved on the map (Detach Topic moves nothing).
+    if ((id == LPEventID::TreeItemChangeParent || id == LPEventID::TreeItemMoveUp ||
+         id == LPEventID::TreeItemMoveDown) &&
+        AutoNumbering())
+      MarkAllChanged();
     return 0;
   }
-  return event.GetID() == CSXEventUpdateKernelProp::kID ? 0 : -1;
+  if (auto* e = dynamic_cast<CSXEventUpdateKernelProp*>(&event)) {
+    if (e->GetPropertyID() == kPropAutoNumbering) {
+      // Every number appears or goes, on the map and in the outline (which takes the switch
+      // when the batch ends).
+      MarkAllChanged();
+    }
+    return 0;
+  }
+  return -1;
 }
 
 int CLMIdeoraViewController::OnEventsEnd(const Group&) {

@@ -349,6 +349,9 @@ int CLMIdeoraViewController::OnRelationEndMoved(CSXDDrawKernelEvent& event) {
   ILMRelation* relation = placement ? placement->GetRelation() : nullptr;
   CLMRelationManager* relations = RelationsOf(document_);
   if (!relation || !now || !before || !relations) return 0;
+  // An end dropped on the topic at the other end would join that topic to itself.
+  ILMBranch* other = source ? relation->GetBranch2() : relation->GetBranch1();
+  if (now == before || now->GetBranch() == other) return 0;
   InChange(document_, [&] {
     if (source) {
       relation->SetBranch1(now->GetBranch());

@@ -259,6 +259,8 @@ void CLMIdeoraViewController::SyncOutlineRows() {
   CLMGridControl* grid = GetOutline();
   ILMBranchPos* root = RootPlacement();
   if (!grid) return;
+  // The numbering switch follows Auto Numeration, which an undo or redo may have turned.
+  grid->SetNumbering(AutoNumbering());
   if (!root) {
     ClearOutlineRows();
     return;
@@ -352,6 +354,11 @@ void CLMIdeoraViewController::EndOutlineBatch(bool relayout) {
   CLMGridControl* grid = GetOutline();
   CSXGridControlContext* c = grid ? grid->GetGridContext() : nullptr;
   if (c) {
+    // Auto Numeration turned in the batch: the rows show their numbers or stop.
+    if (grid->IsNumbering() != AutoNumbering()) {
+      grid->SetNumbering(AutoNumbering());
+      relayout = true;
+    }
     if (relayout) grid->RecalcRowLayout();
     c->EndUpdate();
     ForgetOutlineHistory();

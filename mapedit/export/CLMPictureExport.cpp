@@ -204,7 +204,9 @@ bool CLMPictureExport::WritePicture(CLMIdeoraViewController& controller, const S
   ++settings.counter;
   CLMIdeoraDrawManager* dm = controller.GetDrawManager();
   TKBMContext bitmap;
-  bool ok = dm && bitmap.Create(std::max(1.0, size.Width()), std::max(1.0, size.Height()));
+  // A size of zero or less is no picture; one below a pixel still makes one.
+  bool ok = dm && size.Width() > 0.0 && size.Height() > 0.0 &&
+            bitmap.Create(std::max(1.0, size.Width()), std::max(1.0, size.Height()));
   if (ok) {
     // The page's ground first: the map's background colour or picture.
     controller.DrawBackgroundToBitmap(bitmap);
@@ -273,8 +275,15 @@ bool CLMPictureExport::Export(CLMIdeoraViewController& current,
   SLMPictureExportSettings s;
   s.extension = LMExportExtension(choice.formatIndex);
   CLMIdeoraDrawManager* dm = current.GetDrawManager();
+  // A zoom or a fitted size of zero or less gives no picture to write.
+  const bool sized = choice.sizeMode == 1
+                         ? choice.zoomPercent > 0
+                         : choice.sizeMode != 0 || (choice.width > 0 && choice.height > 0);
   bool ok = !s.extension.empty() && dm && !choice.path.empty();
-  if (ok) {
+  if (ok && !sized) {
+    ok = false;
+    s.basePath = WithoutExtension(choice.path, s.extension);
+  } else if (ok) {
     s.basePath = WithoutExtension(choice.path, s.extension);
     const bool selected = choice.objects == 0;
     s.bounds = dm->GetContentBounds(selected);

@@ -34,6 +34,7 @@
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapedit/controller/LMCommandScopes.h"
 #include "mapedit/transfer/CLMTransferRecord.h"
 #include "mapedit/transfer/CLMControllerDragDrop.h"
 #include "document/symbols/CLMQSymbolLibrary.h"
@@ -946,6 +947,8 @@ void CLMIdeoraViewController::GiveTopicPicture(CLMTopicDrawing* drawing, ILMBran
                                                int32_t pictureId, int32_t area) {
   CLMBranchManager* branches = Branches(document_);
   if (!drawing || !topic || !branches) return;
+  // The side and the picture are one edit.
+  CLMCommandFrame frame(document_);
   // The four sides of the box say where the picture sits; the middle keeps the topic's choice.
   static constexpr int32_t kPlacement[] = {-1, -1, 0, 1, 2, 3};
   if (area >= 2 && area <= 5) {
@@ -974,6 +977,8 @@ void CLMIdeoraViewController::InsertPicture(const TKBMContext* bitmap, const SXP
   CLMIdeoraDrawManager* dm = GetDrawManager();
   CLMBranchManager* branches = Branches(document_);
   if (!bitmap || bitmap->GetWidth() <= 0 || !dm || !branches || !document_) return;
+  // One insert, one step, whatever it makes (a picture topic, a side, a free picture).
+  CLMCommandFrame frame(document_);
   CSXImageStore* pictures = document_->GetDocumentPictures();
   if (target) {
     auto* td = dynamic_cast<CLMTopicDrawing*>(target);
@@ -1136,6 +1141,8 @@ void CLMIdeoraViewController::PasteClipboard() {
   } else if (clipboard->IsFormatAvailable(kSXImage)) {
     std::unique_ptr<TKBMContext> image;
     if (clipboard->GetClipImage(image) && image) {
+      // However many topics take it, the paste is one step.
+      CLMCommandFrame frame(document_);
       if (selected.empty()) {
         InsertPicture(image.get(), point, nullptr, true, false);
       } else {
@@ -1172,8 +1179,11 @@ int CLMIdeoraViewController::OnMoveDrawings(CSXDDrawKernelEventMoveDrawing& even
   topics = OuterTopics(topics);
   auto* target = dynamic_cast<CLMTopicDrawing*>(dm->GetHotDrawing());
   ILMBranchPos* targetTopic = target ? FindBranchByDrawing(target) : nullptr;
+  // Let go over one of the dragged topics or inside one's own sub-tree, the topics move.
   const bool reparent =
-      targetTopic && std::find(topics.begin(), topics.end(), targetTopic) == topics.end();
+      targetTopic && std::none_of(topics.begin(), topics.end(), [&](ILMBranchPos* p) {
+        return p == targetTopic || targetTopic->IsDescendantOf(p);
+      });
   if (reparent) {
     AttachToTopic(target, topics, exclusions_, true);
   } else {

@@ -157,6 +157,14 @@ TEST_F(CanvasEventsTest, RelationEventsEditTheRelationBetweenTopics) {
   // A drawing that is no topic changes nothing.
   Post(new CSXDDrawKernelEventAddRelation(rd, DrawingOf(b)));
   EXPECT_EQ(relations.FindRelation(central->GetBranch(), b->GetBranch()), nullptr);
+  // An end dropped on the topic at the other end would join the topic to itself: nothing changes
+  // and no step is made, for either end.
+  const int32_t steps = UndoSteps();
+  Post(new CSXDDrawKernelEventUpdateRelationSource(DrawingOf(central), DrawingOf(a), rd));
+  Post(new CSXDDrawKernelEventUpdateRelationDestination(DrawingOf(central), DrawingOf(a), rd));
+  EXPECT_EQ(r->GetBranch1(), central->GetBranch());
+  EXPECT_EQ(r->GetBranch2(), a->GetBranch());
+  EXPECT_EQ(UndoSteps(), steps);
 }
 
 TEST_F(CanvasEventsTest, TheContextMenuKindFollowsWhatWasClicked) {

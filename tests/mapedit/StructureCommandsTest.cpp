@@ -2,11 +2,14 @@
 
 #include <cctype>
 
+#include <functional>
+#include <sstream>
 #include <string>
 
 #include "framework/kernel/CSXKernelProperty.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "outline/page/CLMGridControl.h"
 #include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItem.h"
 #include "tests/mapedit/MapEditFixture.h"
@@ -303,6 +306,113 @@ TEST_F(StructureCommands, AutoNumerationToggledTwiceRestoresTheProperty) {
   EXPECT_EQ(properties->GetBool(kPropAutoNumbering, false), start);
   m.Undo().Undo();
   EXPECT_EQ(c->IsAutoNumeration(), !start);
+}
+
+// Each topic's drawing with the number it shows and, in brackets, its place in the tree:
+// "A1 '1.1' (1.1)".
+std::string Numbers(CLMIdeoraViewController& c, ILMBranchPos* p, const std::string& place = "") {
+  std::string out;
+  if (ILMTopicDrawing* d = c.FindTopicDrawing(p)) {
+    auto* td = dynamic_cast<CLMTopicDrawing*>(d);
+    out += TopicName(p) + " '" + SXToUtf8(td ? td->GetNumberText() : SXString()) + "' (" + place +
+           ")\n";
+  }
+  for (int32_t i = 0; i < p->GetChildCount(); ++i)
+    out += Numbers(c, p->GetChildBranchPos(i),
+                   (place.empty() ? "" : place + ".") + std::to_string(i + 1));
+  return out;
+}
+
+// On a numbered map every topic whose place changed shows its new number after a command that
+// moves topics in the tree without moving them on the map (detach, a re-parent), and after its
+// undo and redo; the drawings are what a fresh build of the page gives.
+TEST_F(StructureCommands, NumbersFollowDetachAndReparent) {
+  // A re-parent in the tree alone, as the outline makes it: in one step with the topic's new
+  // level's look, and no position event.
+  const auto Reparent = [&](ILMBranchPos* topic, ILMBranchPos* parent, int32_t index) {
+    m.Undo().BeginCommand(0);
+    m.Command([&] {
+      dynamic_cast<CLPTreeItem*>(topic->GetTreeItem())->ChangeParent(parent->GetTreeItem(), index);
+    });
+    c->ApplyLevelStyle(topic, CLMIdeoraViewController::kWholeSubtree);
+    m.Undo().EndCommand();
+  };
+  c->ToggleAutoNumeration();
+  ASSERT_TRUE(c->IsAutoNumeration());
+  const struct {
+    const char* name;
+    std::function<void()> command;
+  } commands[] = {
+      {"detach",
+       [&] {
+         Select({a1});
+         c->DetachTopic();
+       }},
+      {"re-parent", [&] { Reparent(b1, cc, -1); }},
+      {"re-parent first", [&] { Reparent(d, a, 0); }},
+      {"indent",
+       [&] {
+         Select({b});
+         c->IndentTopics();
+       }},
+      {"outdent",
+       [&] {
+         Select({a2});
+         c->OutdentTopics();
+       }},
+      {"move up",
+       [&] {
+         Select({cc});
+         c->MoveTopicsToPrevious();
+       }},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.name);
+    const std::string before = Numbers(*c, central);
+    command.command();
+    const std::string after = Numbers(*c, central);
+    EXPECT_NE(after, before);
+    // Every drawing's number is the numbering's.
+    std::istringstream rows(after);
+    for (std::string row; std::getline(rows, row);) {
+      const size_t open = row.find(" '");
+      const size_t close = row.find("' (");
+      ASSERT_NE(close, std::string::npos) << row;
+      EXPECT_EQ(row.substr(open + 2, close - open - 2) + ")", row.substr(close + 3)) << row;
+    }
+    EXPECT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c));
+    m.Undo().Undo();
+    EXPECT_EQ(Numbers(*c, central), before);
+    m.Undo().Redo();
+    EXPECT_EQ(Numbers(*c, central), after);
+  }
+}
+
+// The outline numbers its rows while Auto Numeration is on, and stops when it is switched off;
+// undo and redo of the switch take the outline along.
+TEST_F(StructureCommands, TheOutlinesNumberingFollowsAutoNumerationBothWays) {
+  CLMGridControl* grid = c->GetOutline();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_FALSE(c->IsAutoNumeration());
+  EXPECT_FALSE(grid->IsNumbering());
+  const std::string plain = Numbers(*c, central);
+  c->ToggleAutoNumeration();
+  EXPECT_TRUE(grid->IsNumbering());
+  const std::string numbered = Numbers(*c, central);
+  EXPECT_NE(numbered, plain);
+  EXPECT_NE(numbered.find("A1 '1.1'"), std::string::npos) << numbered;
+  EXPECT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c));
+  c->ToggleAutoNumeration();
+  EXPECT_FALSE(grid->IsNumbering());
+  EXPECT_EQ(Numbers(*c, central).find("A1 '1.1'"), std::string::npos);
+  EXPECT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c));
+  m.Undo().Undo();
+  EXPECT_TRUE(grid->IsNumbering());
+  EXPECT_EQ(Numbers(*c, central), numbered);
+  m.Undo().Undo();
+  EXPECT_FALSE(grid->IsNumbering());
+  m.Undo().Redo();
+  EXPECT_TRUE(grid->IsNumbering());
 }
 
 }  // namespace

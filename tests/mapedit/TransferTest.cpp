@@ -651,6 +651,33 @@ TEST_F(TransferTest, DraggingATopicAndAShapeOntoAnotherTopicReparentsAndPlacesTh
   EXPECT_EQ(p.c->FindDrawingOwner(shape), nullptr);
 }
 
+// Let go over its own sub-topic (or over itself), a topic dragged with a shape stays where it
+// is in the tree and moves to where it was released; the shape hangs on no topic.
+TEST_F(TransferTest, ATopicDraggedWithAShapeOntoItsOwnSubtopicMovesWhereReleased) {
+  Page& p = *first;
+  ILMBranchPos* x = m.AddTopic(p.central, u"X");
+  ILMBranchPos* x1 = m.AddTopic(x, u"X1");
+  ILMBranchPos* x11 = m.AddTopic(x1, u"X11");
+  for (ILMBranchPos* under : {x1, x11, x}) {
+    SCOPED_TRACE(TopicName(under));
+    CSXDShapeDrawing* shape = p.AddShape(0, 0, 30, 20);
+    p.Dm()->SetHotDrawing(p.DrawingOf(under));
+    CSXDDrawKernelEventMoveDrawing move;
+    move.AddEntry(p.DrawingOf(x), 310, 170);
+    move.AddEntry(shape, 0, 0);
+    const int32_t steps = m.Undo().GetUndoCount();
+    p.c->OnMoveDrawings(move);
+    EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1);
+    EXPECT_EQ(x->GetParentBranchPos(), p.central);
+    EXPECT_EQ(x11->GetParentBranchPos(), x1);
+    EXPECT_EQ(p.c->FindDrawingOwner(shape), nullptr);
+    EXPECT_EQ(x->GetPosition().x, 310);
+    EXPECT_EQ(x->GetPosition().y, 170);
+    m.Undo().Undo();
+    EXPECT_NE(x->GetPosition().x, 310);
+  }
+}
+
 }  // namespace
 }  // namespace ideora::test
 
@@ -886,14 +913,40 @@ TEST_F(TransferTest, APictureDroppedOnASideOfTheBoxSitsOnThatSide) {
         p.c->InsertPicture(picture.get(), &at, d, true, true);
         EXPECT_GE(x->GetBranch()->GetPictureId(), 10000);
       }
+      // The side and the picture are one edit: one step, which one undo takes back whole.
+      EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1) << side.area;
       EXPECT_EQ(x->GetChildCount(), 0) << side.area;
       CSXDStyle* own = d->GetStyle(true);
       ASSERT_NE(own, nullptr) << side.area;
       EXPECT_EQ(own->ReadLong(kLMPicturePlacement), side.placement) << side.area;
       EXPECT_EQ(p.c->FindStyleOwner(own), x->GetBranch());
       EXPECT_TRUE(p.c->IsStyleAttributeRecorded(x, kLMPicturePlacement));
+      ASSERT_TRUE(m.Undo().Undo());
+      EXPECT_EQ(x->GetBranch()->GetPictureId(), -1) << side.area;
+      EXPECT_FALSE(p.c->IsStyleAttributeRecorded(x, kLMPicturePlacement)) << side.area;
+      ASSERT_TRUE(m.Undo().Redo());
     }
   }
+}
+
+// A picture pasted with several topics selected goes onto each of them in one undo step.
+TEST_F(TransferTest, APicturePastedOntoSeveralTopicsIsOneStep) {
+  Page& p = *first;
+  ILMBranchPos* x = m.AddTopic(p.central, u"X");
+  ILMBranchPos* y = m.AddTopic(p.central, u"Y");
+  Offer(false, {}, false, false, true);
+  p.Select({p.DrawingOf(x), p.DrawingOf(y)});
+  const int32_t steps = m.Undo().GetUndoCount();
+  p.c->PasteClipboard();
+  EXPECT_EQ(m.Undo().GetUndoCount(), steps + 1);
+  EXPECT_GE(x->GetBranch()->GetPictureId(), 10000);
+  EXPECT_EQ(y->GetBranch()->GetPictureId(), x->GetBranch()->GetPictureId());
+  ASSERT_TRUE(m.Undo().Undo());
+  EXPECT_EQ(x->GetBranch()->GetPictureId(), -1);
+  EXPECT_EQ(y->GetBranch()->GetPictureId(), -1);
+  ASSERT_TRUE(m.Undo().Redo());
+  EXPECT_GE(x->GetBranch()->GetPictureId(), 10000);
+  EXPECT_EQ(y->GetBranch()->GetPictureId(), x->GetBranch()->GetPictureId());
 }
 
 TEST_F(TransferTest, PasteIsOfferedToTheOutlineOnlyForText) {

@@ -238,6 +238,45 @@ TEST_F(PictureExport, FailuresAreReportedAndNothingIsShown) {
     EXPECT_FALSE(entry.is_regular_file()) << entry.path();
 }
 
+// A zoom of zero or less, or a fitted size of zero or less, makes no picture: the export is
+// refused with a message, and nothing is written or shown, for the page, a slide show and every
+// page alike.
+TEST_F(PictureExport, ANegativeZoomOrAnEmptySizeIsRefused) {
+  FrameTheMap();
+  CSXHeadlessMessageBoxPresenter presenter;
+  CSXMessageBoxPresenterScope scope(&presenter);
+  struct Case {
+    int32_t sizeMode, zoom, width, height;
+  };
+  const Case cases[] = {
+      {1, -50, 0, 0}, {1, 0, 0, 0}, {0, 100, 0, 600}, {0, 100, 800, 0}, {0, 100, -800, -600},
+  };
+  const std::pair<int32_t, bool> scopes[] = {{1, true}, {2, true}, {1, false}};
+  for (const Case& k : cases) {
+    for (const auto& [objects, currentPageOnly] : scopes) {
+      SCOPED_TRACE(std::to_string(k.sizeMode) + " " + std::to_string(k.zoom) + " " +
+                   std::to_string(k.width) + "x" + std::to_string(k.height) + " objects " +
+                   std::to_string(objects) + (currentPageOnly ? " this page" : " every page"));
+      presenter.Clear();
+      dialog.answer = SLMImageExportChoice();
+      dialog.answer.sizeMode = k.sizeMode;
+      dialog.answer.zoomPercent = k.zoom;
+      dialog.answer.width = k.width;
+      dialog.answer.height = k.height;
+      dialog.answer.objects = objects;
+      dialog.answer.currentPageOnly = currentPageOnly;
+      dialog.answer.path = PathOf("refused.png");
+      dialog.answer.showAfterExport = true;
+      EXPECT_EQ(c->ExportGraphicFile(), 1);
+      ASSERT_EQ(presenter.Requests().size(), 1u);
+      EXPECT_NE(presenter.Requests().front().text.find(u"could not be written"), SXString::npos);
+    }
+  }
+  EXPECT_TRUE(shell.opened.empty());
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+}
+
 TEST_F(PictureExport, ShowAfterExportOpensTheWrittenFileAndCancelWritesNothing) {
   dialog.answer.path = PathOf("shown.png");
   dialog.answer.showAfterExport = true;
