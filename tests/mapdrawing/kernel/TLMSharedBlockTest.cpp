@@ -28,7 +28,8 @@ TEST(TLMSharedBlock, AWriteLeavesTheHoldersItWasSharedWithAlone) {
   EXPECT_EQ(c->count, 9);
   EXPECT_EQ(c->size, 0.0);
   // Assigning a holder its own block, and dropping a block others still hold, keep the values.
-  a = a;
+  Block& same = a;  // through a reference, which clang does not take for a slip
+  a = same;
   Block d = a;
   d.Write().count = 3;
   d.DropIfDefault();
