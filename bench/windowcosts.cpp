@@ -1,11 +1,10 @@
 // What the program's window itself costs on a large map, under the offscreen platform: the time
 // from opening a map until its canvas is first painted (the window shows nothing before), the
-// page thumbnail the Pages pane shows, and the repaint after one Insert.
+// page thumbnail the Pages pane shows, and the window's side of a batch that moved many drawings.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QPointer>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +15,6 @@
 #include "bench/BenchShell.h"
 #include "document/CLMDocument.h"
 #include "document/startup/LMStartup.h"
-#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
-#include "mapdrawing/topic/ILMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "shell/app/CQVIdeoraApp.h"
@@ -92,12 +89,6 @@ class PaintCounter : public QObject {
  private:
   QPointer<QWidget> widget_;
 };
-
-CLMIdeoraViewController* ControllerOf(CChildFrame& child) {
-  CLMDocument* doc = child.GetDocument()->GetLMDocument();
-  CLMViewManager* views = doc ? CLMViewManager::Of(*doc) : nullptr;
-  return views ? views->GetController(CLMViewManager::PageIdOf(child.GetPage())) : nullptr;
-}
 
 // From the call that opens the map until its canvas has been painted once: the main window,
 // Pages pane included, is blank or black until then.
@@ -186,47 +177,6 @@ void BM_InvalidateManyRects(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InvalidateManyRects)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// One Insert on the map's central topic, from the key to the end of the canvas's repaint.
-void BM_InsertRepaint(benchmark::State& state) {
-  const QString path = QString::fromStdString(MapFile(static_cast<int>(state.range(0))));
-  CountingPrompts prompts;
-  CWLMDocumentManager manager(&prompts);
-  CQVIdeoraApp app(&manager, &prompts, LMShellPreferences{});
-  CMainFrame frame(&manager, &app);
-  frame.resize(1280, 900);
-  frame.show();
-  QApplication::processEvents();
-  CChildFrame* child = manager.OpenDocumentFile(path) ? frame.ActiveChild() : nullptr;
-  CLMIdeoraViewController* controller = child ? ControllerOf(*child) : nullptr;
-  if (controller == nullptr) {
-    state.SkipWithError("open failed");
-    return;
-  }
-  CWSXViewWin* view = child->GetMapView();
-  PaintCounter painted(view->viewport());
-  painted.WaitForPaint(0);
-  CLMIdeoraDrawManager* dm = controller->GetDrawManager();
-  ILMTopicDrawing* central = controller->FindTopicDrawing(controller->GetCentralTopic());
-  for (auto _ : state) {
-    state.PauseTiming();
-    controller->EndTopicTextEdit(true);
-    if (ISXDDrawingSelection* selection = dm->GetSelection()) selection->ClearSelection();
-    dm->Select(central->AsDrawing());
-    view->setFocus();
-    QApplication::processEvents();
-    const int before = painted.started;
-    state.ResumeTiming();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Insert, Qt::NoModifier);
-    QApplication::sendEvent(view, &press);
-    QApplication::sendEvent(view, &release);
-    if (!painted.WaitForPaint(before)) state.SkipWithError("no repaint");
-  }
-  controller->EndTopicTextEdit(true);
-  manager.CloseAll();
-}
-BENCHMARK(BM_InsertRepaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
