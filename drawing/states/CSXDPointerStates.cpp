@@ -74,19 +74,6 @@ void CSXDStateNothing::OnMouseMove(int32_t, const SXPointD& point) {
 }
 
 void CSXDStateNothing::OnLButtonDown(int32_t flags, const SXPointD& point) {
-  // The pointer jumped onto a drawing with no move the view reported on the way: the press
-  // itself finds what is under it, as a move there would have.
-  if (GetDrawManager().HitTest(point)) {
-    OnMouseMove(flags, point);
-    CSXDState* now = GetManager().GetState();
-    if (now && now != this) {
-      now->OnMouseMove(flags, point);
-      if (GetManager().GetState() == now) {
-        now->OnLButtonDown(flags, point);
-        return;
-      }
-    }
-  }
   Gesture().press = point;
   CSXDDrawManager& dm = GetDrawManager();
   if (dm.GetToolMode() != 0) {
@@ -158,15 +145,6 @@ void CSXDStateMouseOn::OnMouseMove(int32_t, const SXPointD& point) {
 }
 
 void CSXDStateMouseOn::OnLButtonDown(int32_t flags, const SXPointD& point) {
-  // A press where no move was seen yet: the hover state follows the press first.
-  if (!Hot() || !Same(point, last_)) {
-    OnMouseMove(flags, point);
-    CSXDState* now = GetManager().GetState();
-    if (now != this) {
-      if (now) now->OnLButtonDown(flags, point);
-      return;
-    }
-  }
   CSXDDrawManager& dm = GetDrawManager();
   SXDGestureRecord& g = Gesture();
   g.press = point;

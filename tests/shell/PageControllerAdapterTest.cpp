@@ -19,6 +19,7 @@
 #include "shell/platform/CChildFrame.h"
 #include "tests/shell/ShellFixtures.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "view/platform/CWSXViewWin.h"
 
 namespace {
 using namespace lmcmd;
@@ -87,6 +88,7 @@ TEST_F(PageControllerAdapter, CommandsWithoutAnOperationAreDisabledAndDoNothing)
   EXPECT_FALSE(adapter->IsFloatingTopicPending());
 
   int runs = 0;
+  const CLMPageControllerAdapter::Entry kept = CLMPageControllerAdapter::Commands()[kFormatTopics];
   CLMPageControllerAdapter::Register(
       kFormatTopics, kFormatTopics, [&](CLMIdeoraViewController&, int32_t) { ++runs; },
       [](CLMIdeoraViewController&, int32_t, CSXCmdUI* ui) { ui->Enable(true); });
@@ -95,6 +97,7 @@ TEST_F(PageControllerAdapter, CommandsWithoutAnOperationAreDisabledAndDoNothing)
   EXPECT_EQ(runs, 1);
   CLMPageControllerAdapter::Commands().erase(kFormatTopics);
   EXPECT_FALSE(router_.Update(kFormatTopics).enabled);
+  CLMPageControllerAdapter::Commands()[kFormatTopics] = kept;
 }
 
 TEST_F(PageControllerAdapter, DeleteFollowsTheSameRuleAsItsMenuState) {
