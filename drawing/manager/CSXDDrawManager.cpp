@@ -164,12 +164,12 @@ void CSXDDrawManager::OnEndLoad() {
     SXDDropNull(f->layers);
   }
   // A page stored without layers gets one, as a new page has, holding the drawings of its top
-  // (which no layer painted).
+  // (which no listed layer painted).
   if (GetLayerCount() == 0) {
     if (CSXDLayer* layer = AddLayer()) {
       for (const auto& ref : SXDRefList<CSXDDrawing>(Children())) {
         CSXDDrawing* d = ref.Get();
-        if (!d || d->GetLayer()) continue;
+        if (!d || (d->GetLayer() && IndexOfLayer(d->GetLayer()) >= 0)) continue;
         layer->Add(d);
         d->SetLayerReference(layer);
       }
