@@ -2,13 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <map>
-#include <memory>
 #include <stdexcept>
-#include <utility>
-#include <vector>
-
-#include "framework/undo/SXKeepUntilWalked.h"
 
 SX_IMPLEMENT_RTTI(CSXStateUndoNotification, CSXNotificationMessage)
 SX_IMPLEMENT_RTTI(CSXStateUndoManager, CSXCommandUndoManager)
@@ -132,31 +126,7 @@ bool CSXStateUndoCommand::Redo() {
   return true;
 }
 
-namespace {
-
-// What each manager keeps until its walk ends; managers live on the one user-interface thread.
-std::map<const CSXStateUndoManager*, std::vector<std::shared_ptr<void>>>& WalkKept() {
-  static std::map<const CSXStateUndoManager*, std::vector<std::shared_ptr<void>>> kept;
-  return kept;
-}
-
-void ReleaseWalkKept(const CSXStateUndoManager* undo) {
-  // Letting go may end another walk's objects, which may keep more: until none is left.
-  for (auto it = WalkKept().find(undo); it != WalkKept().end(); it = WalkKept().find(undo)) {
-    std::vector<std::shared_ptr<void>> kept = std::move(it->second);
-    WalkKept().erase(it);
-    kept.clear();
-  }
-}
-
-}  // namespace
-
-void SXKeepUntilWalked(CSXStateUndoManager& undo, std::shared_ptr<void> kept) {
-  if (undo.GetPhase() != CSXStateUndoManager::kIdle) WalkKept()[&undo].push_back(std::move(kept));
-}
-
 CSXStateUndoManager::~CSXStateUndoManager() {
-  WalkKept().erase(this);
   open_.clear();
   redo_.clear();
   undo_.clear();
@@ -558,7 +528,6 @@ void CSXStateUndoManager::Commit() {
   }
   Record(std::move(step));
   phase_ = kIdle;
-  ReleaseWalkKept(this);
   DestroyPending();
 }
 
@@ -580,8 +549,6 @@ void CSXStateUndoManager::Revert() {
     }
   }
   phase_ = kIdle;
-  // Before the pending ones: what was kept may still reach them as it goes.
-  ReleaseWalkKept(this);
   DestroyPending();
 }
 

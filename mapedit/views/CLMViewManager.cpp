@@ -5,7 +5,6 @@
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/undo/CSXStateUndoManager.h"
-#include "framework/undo/SXKeepUntilWalked.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
@@ -23,14 +22,6 @@ CLMViewData::~CLMViewData() {
   controller.reset();
   gridKernel.reset();
   drawKernel.reset();
-}
-
-void CLMViewManagerProp::CopyFrom(const ISXStateUndoObjectData& other) {
-  auto from = static_cast<const CLMViewManagerProp&>(other).views;
-  auto dropped =
-      std::make_shared<std::map<int32_t, std::shared_ptr<CLMViewData>>>(std::move(views));
-  views = std::move(from);
-  if (undo) SXKeepUntilWalked(*undo, std::move(dropped));
 }
 
 CLMViewManager* CLMViewManager::Of(CLMDocument& document) {

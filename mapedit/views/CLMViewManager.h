@@ -49,11 +49,10 @@ class CLMViewManagerProp : public CSXStateUndoObjectData {
   bool IsEqual(const ISXStateUndoObjectData& other) const override {
     return views == static_cast<const CLMViewManagerProp&>(other).views;
   }
-  // A view set back (a cancelled step that added a page) stays until the undo manager's walk
-  // ends: its kernels own drawings the walk still reaches.
-  void CopyFrom(const ISXStateUndoObjectData& other) override;
+  void CopyFrom(const ISXStateUndoObjectData& other) override {
+    views = static_cast<const CLMViewManagerProp&>(other).views;
+  }
   std::map<int32_t, std::shared_ptr<CLMViewData>> views;
-  CSXStateUndoManager* undo = nullptr;
 };
 
 class CLMViewManager : public ISXSerializationItem,
@@ -92,9 +91,7 @@ class CLMViewManager : public ISXSerializationItem,
 
   // CSXStateUndoObject.
   std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
-    auto data = std::make_unique<CLMViewManagerProp>();
-    data->undo = undo_;
-    return data;
+    return std::make_unique<CLMViewManagerProp>();
   }
 
   // Pages added and deleted in the kernel.
