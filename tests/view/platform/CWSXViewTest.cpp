@@ -362,6 +362,8 @@ TEST(ViewHostPainting, OutOfRangeRectanglesBecomeClampedPixels) {
     host->RemoveListener(&region);
     EXPECT_EQ(region.answers.size(), 3u);
   }
+}
+
 // The regions the paints of a widget receive.
 class PaintRegions : public QObject {
  public:
