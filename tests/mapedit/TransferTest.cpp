@@ -624,9 +624,7 @@ TEST_F(TransferTest, TheCentralTopicIsNeverReparented) {
     EXPECT_EQ(p.central->GetParentBranchPos(), parent);
     EXPECT_EQ(floating->GetChildCount(), 0);
     EXPECT_FALSE(floating->IsDescendantOf(p.central));
-    if (shape) {
-      EXPECT_EQ(p.c->FindDrawingOwner(shape), floating);
-    }
+    if (shape) EXPECT_EQ(p.c->FindDrawingOwner(shape), floating);
   }
 }
 
