@@ -1112,14 +1112,8 @@ void CLMIdeoraViewController::PasteClipboard() {
   }
   if (clipboard->IsFormatAvailable(kCbfLmClipart)) {
     int32_t index = -1;
-    // Another program's data may name no picture: then the paste changes nothing.
-    if (clipboard->GetFormatDataSize(kCbfLmClipart) != 4 ||
-        !clipboard->GetFormatData(kCbfLmClipart, &index, 4) || index < 0 ||
-        !dm->GetImageById(index)) {
-      clipboard->CloseClip();
-      return;
-    }
-    {
+    if (clipboard->GetFormatDataSize(kCbfLmClipart) == 4 &&
+        clipboard->GetFormatData(kCbfLmClipart, &index, 4) && index >= 0) {
       CLMBranchManager* branches = Branches(document_);
       std::vector<ILMBranchPos*> topics;
       for (CSXDDrawing* d : selected)
@@ -1215,12 +1209,10 @@ void CLMIdeoraViewController::AttachToTopic(ILMTopicDrawing* target,
   dm->SetHotDrawing(nullptr);
   ILMBranchPos* targetTopic = target ? FindBranchByDrawing(target) : nullptr;
   if (!targetTopic) return;
-  ILMBranchPos* central = CentralOf(*branches, page_);
   undo_->BeginCommand(0);
   for (ILMBranchPos* topic : topics) {
-    // A topic cannot go under itself or its own sub-tree, and the central topic stays the
-    // page's root whatever else was dragged with it.
-    if (topic == central || topic == targetTopic || targetTopic->IsDescendantOf(topic)) continue;
+    // A topic cannot go under itself or its own sub-tree.
+    if (topic == targetTopic || targetTopic->IsDescendantOf(topic)) continue;
     document_->GetKernel()->BeginChange();
     ILMBranchPos* oldParent = topic->GetParentBranchPos();
     topic->SetParent(targetTopic, -1);
@@ -1461,8 +1453,7 @@ void CLMIdeoraViewController::DropItems(const void* data, int32_t count, int32_t
     PasteTransferRecord(data, static_cast<size_t>(count), &point);
   } else if (format == kCbfLmQSymbol) {
     int32_t symbol = 0;
-    // Dragged data may come from another program: a number outside the library drops nothing.
-    if (!readIndex(symbol) || symbol < 0 || symbol >= CLMQSymbolLibrary::kSymbolCount) return;
+    if (!readIndex(symbol)) return;
     undo_->BeginCommand(0);
     if (targetTopic) {
       static const CLMQSymbolLibrary groups;
@@ -1475,7 +1466,7 @@ void CLMIdeoraViewController::DropItems(const void* data, int32_t count, int32_t
     undo_->EndCommand();
   } else if (format == kCbfLmClipart) {
     int32_t index = -1;
-    if (!readIndex(index) || index < 0 || !dm->GetImageById(index)) return;
+    if (!readIndex(index) || index < 0) return;
     undo_->BeginCommand(0);
     if (targetTopic) {
       const SXPointD local(point.x - target->GetOrigin().x, point.y - target->GetOrigin().y);
