@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X server and works its formatting dialogs with keys and
-# clicks: Format > Topics cancelled and confirmed, File > Document Properties typed and kept.
+# clicks: Format > Topics cancelled and confirmed, File > Document Properties typed and kept,
+# Format > Background shown, a picture exported through its options.
 set -euo pipefail
 ideora="$1"
 work="$2"

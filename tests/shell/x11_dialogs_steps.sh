@@ -77,6 +77,32 @@ for text in ("Budget plan", "Quarter"):
     if not any(text.encode(enc) in data for enc in ("utf-8", "utf-16-le")):
         sys.exit(1)
 PY
+# Format > Background shows its form; Esc leaves it.
+click_at 212 8
+click_at 256 117
+background=$(wait_window "^Background$") || fail "Format > Background showed nothing"
+focus "$background"
+shot background
+key Escape
+wait_gone "^Background$" || fail "Esc did not close the background form"
+focus "$main"
+
+# File > Export > Graphic File: the options come up with a file name; Enter writes the picture.
+click_at 36 8
+xdotool mousemove 69 231
+sleep 0.4
+xdotool mousemove 431 231
+sleep 0.2
+click_at 431 253
+options=$(wait_window "^Image Export Properties$") || fail "Export > Graphic File showed no options"
+focus "$options"
+shot picture-options
+key Return
+picture="$HOME/Pictures/Map.jpg"
+for _ in $(seq 1 50); do [ -s "$picture" ] && break; sleep 0.1; done
+[ -s "$picture" ] || fail "the picture export wrote no $picture"
+[ "$(head -c 3 "$picture" | od -An -tx1 | tr -d ' ')" = ffd8ff ] || fail "$picture is no JPEG"
+
 focus "$main"
 key ctrl+q
 for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
