@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The steps of x11_dialogs.sh, run inside the virtual X server. Without a window manager the main
+# The steps of x11_formatting.sh, run inside the virtual X server. Without a window manager the main
 # window sits at the top left: its menu titles and the central topic have fixed places.
 set -euo pipefail
 ideora="$1"
@@ -107,4 +107,4 @@ focus "$main"
 key ctrl+q
 for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "Ctrl+Q did not end the program"
-echo "x11 dialogs passed"
+echo "x11 formatting dialogs passed"
