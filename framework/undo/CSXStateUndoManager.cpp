@@ -533,9 +533,15 @@ void CSXStateUndoManager::Commit() {
 
 void CSXStateUndoManager::Revert() {
   ++rewinds_;
-  std::vector<CSXStateUndoObject*> objects = TakeTouchedInOrder();
+  std::vector<uint32_t> serials;
+  for (CSXStateUndoObject* o : TakeTouchedInOrder()) serials.push_back(o->serial_);
   phase_ = kReverting;
-  for (CSXStateUndoObject* o : objects) {
+  // Each object is looked up at its turn: setting one back may destroy others of the list (a
+  // page's view, dropped by its table, takes the page's drawings with it). A slot is not given
+  // again while the manager walks.
+  for (uint32_t serial : serials) {
+    CSXStateUndoObject* o = FindObject(serial);
+    if (!o) continue;
     // A touched object at rest went to rest in the step that made it.
     if (CreatedInStep(o) || o->resting_) {
       AddPendingDestruction(o);
