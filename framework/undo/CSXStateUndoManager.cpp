@@ -548,7 +548,9 @@ void CSXStateUndoManager::Revert() {
     } else if (CSXStateUndoObjectData* base = o->UndoBase(); !base) {
       // Taken away by an earlier undo or redo and deleted again: nothing of it changed.
     } else if (CSXStateUndoObjectData* current = o->UndoCurrent(); !o->deleted_) {
-      if (current && current != base && !base->IsEqual(*current)) current->CopyFrom(*base);
+      // Copied even when it compares equal: a state that reads the same may still hold what
+      // the step left half done (references of a refused load, bound by id to nothing).
+      if (current && current != base) current->CopyFrom(*base);
     } else if (current) {
       o->deleted_ = false;
       if (current != base) current->CopyFrom(*base);
