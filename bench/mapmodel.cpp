@@ -428,9 +428,9 @@ void AddTopicSteps(benchmark::State& state, bool atTheEnd, bool moveOthers,
   Growth()[name + ": objects changed per step"][n] = changed;
 }
 
-// Under a topic somewhere in the map: the topics after it in tree order are numbered again and
-// the new topic pushes the topics below it apart (overlap resolution), so the step changes a
-// share of the whole map and its cost follows that share.
+// Under a topic somewhere in the map: the new topic pushes its siblings and those of each
+// ancestor apart (overlap resolution). The subtrees it measures keep their extents until they
+// change, so the step costs what it moves, not a walk of every sibling's subtree.
 void BM_AddTopicStep(benchmark::State& state) {
   AddTopicSteps(state, false, true, "add topic inside");
 }

@@ -215,15 +215,20 @@ void RunSize(int topics, CMainFrame& frame, CWLMDocumentManager& manager, EventW
   ILMBranchPos* anchor = MiddleTopic(*c);
   QElapsedTimer precise;
   precise.start();
+  std::map<std::string, std::vector<double>> cpuTimes;
   // One timed key: from before the key is sent to the map painted again.
   auto timed = [&](const std::string& name, const std::function<void()>& send) {
     watch.RunUntilQuiet(CLMActionBinder::kRefreshMs + 100, 1500);
     const int64_t paints = watch.mapPaints;
+    const double cpu = CpuMs();
     const qint64 at = precise.nsecsElapsed();
     send();
     const double ms = watch.UntilMapPainted(at, precise, paints);
+    // The process's CPU time for the same span: on a busy machine the wall time also counts
+    // the waits for a core.
+    cpuTimes[name].push_back(ms < 0 ? -1 : CpuMs() - cpu);
     if (std::getenv("IDEORA_BENCH_TRACE_KEYS"))
-      std::fprintf(stderr, "%s: %.1f ms\n", name.c_str(), ms);
+      std::fprintf(stderr, "%s: %.1f ms, %.1f ms CPU\n", name.c_str(), ms, cpuTimes[name].back());
     return std::make_pair(name, ms);
   };
   auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
@@ -265,6 +270,8 @@ void RunSize(int topics, CMainFrame& frame, CWLMDocumentManager& manager, EventW
   }
   for (const auto& [name, v] : times)
     Figures()["key to painted: " + name + ", ms"][topics] = Median(v);
+  for (const auto& [name, v] : cpuTimes)
+    Figures()["key to painted, CPU: " + name + ", ms"][topics] = Median(v);
   manager.CloseAll();
   watch.map = nullptr;
   QApplication::processEvents();

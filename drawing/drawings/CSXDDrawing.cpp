@@ -599,12 +599,15 @@ bool CSXDDrawing::NeedsPaint(const SXRectD* clip) {
 
 void CSXDDrawing::Paint(ITKGraphics& g, const SXRectD* clip) {
   if (!IsVisible()) return;
+  // Asked before the transform is set up: most drawings of a large map lie outside the area.
+  const bool needed = NeedsPaint(clip);
+  if (!needed && !HasChildren()) return;
   g.PushTransform();
   const SXPointD o = GetOrigin();
   g.Translate(o.x, o.y);
   const double a = GetAngle();
   if (a != 0.0) g.Rotate(a * kRadToDeg);
-  if (NeedsPaint(clip)) DrawContent(g);
+  if (needed) DrawContent(g);
   for (const auto& ref : SXDRefList<CSXDDrawing>(Children())) {
     if (ref.Get()) ref->Paint(g, clip);
   }

@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "framework/undo/CSXStateUndoManager.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/events/CLMEventManager.h"
 #include "planning/core/LPKernel.h"
@@ -83,12 +84,14 @@ void CLMBranchManager::AnchorTo(CLMBranchPos* pos, CLMBranchPos* anchor) {
   if (!cf) return;
   const int32_t id = anchor ? anchor->GetID() : -1;
   if (cf->anchor == id) return;
+  if (CLMBranchPos* was = extents_.empty() ? nullptr : pos->GetAnchor()) ForgetExtent(was, true);
   const SLMPoint at = pos->GetPosition();
   const SLMPoint base = anchor ? anchor->GetPosition() : SLMPoint{};
   SLMBranchPosFields* f = pos->Fields();
   f->anchor = id;
   f->SetStored(at.x, at.y);
   f->SetBase(base.x, base.y);
+  ForgetExtent(pos, false);
 }
 
 void CLMBranchManager::WritePosition(CLMBranchPos* pos, double x, double y) {
@@ -105,6 +108,7 @@ void CLMBranchManager::WritePosition(CLMBranchPos* pos, double x, double y) {
   f->SetStored(x, y);
   f->SetBase(base.x, base.y);
   f->anchor = id;
+  ForgetExtent(pos, false);
 }
 
 void CLMBranchManager::PlaceOnly(CLMBranchPos* pos, double x, double y) {
@@ -383,19 +387,107 @@ std::vector<CLMBranchPos*> CLMBranchManager::CollectChildren(CLMBranchPos* pos,
 void CLMBranchManager::SubtreeExtent(CLMBranchPos* pos, double& top, double& bottom) const {
   if (!pos) return;
   const CLMBranchManager* m = GetLMBranchManager(*pos);
-  std::vector<std::pair<CLMBranchPos*, SLMPoint>> stack{{pos, pos->GetPosition()}};
-  while (!stack.empty()) {
-    // Plain locals, not structured bindings: clang 14 cannot capture those in a lambda.
-    CLMBranchPos* const p = stack.back().first;
-    const SLMPoint at = stack.back().second;
-    stack.pop_back();
-    top = std::min(top, at.y);
-    bottom = std::max(bottom, at.y + p->GetSize().height);
-    if (!p->AreSubBranchesVisible()) continue;
-    ForEachChild(m, p, [&](CLMBranchPos* child) {
-      if (child->IsPlaced()) stack.emplace_back(child, child->GetPositionUnder(p, at));
-    });
+  if (!m) m = this;
+  m->DropExtentsAfterRewind();
+  // A subtree is kept only where every topic in it stands against its parent: a move of its
+  // root then carries all of it, and the kept rows shift with the root.
+  struct Open {
+    CLMBranchPos* pos;
+    SLMPoint at;
+    CLPTreeItem* item;
+    int32_t next;
+    int32_t count;
+    double top;
+    double bottom;
+    bool whole;
+  };
+  auto kept = [&](CLMBranchPos* p, double y, double& t, double& b) {
+    if (!m->keepExtents_) return false;
+    auto it = m->extents_.find(p->GetID());
+    if (it == m->extents_.end()) return false;
+    t = it->second.top + (y - it->second.atY);
+    b = it->second.bottom + (y - it->second.atY);
+    return true;
+  };
+  auto open = [](CLMBranchPos* p, SLMPoint at) {
+    CLPTreeItem* item = p->AreSubBranchesVisible() ? p->GetItem() : nullptr;
+    return Open{
+        p, at, item, 0, item ? item->GetChildCount() : 0, at.y, at.y + p->GetSize().height, true};
+  };
+  const SLMPoint rootAt = pos->GetPosition();
+  double t = 0;
+  double b = 0;
+  if (kept(pos, rootAt.y, t, b)) {
+    top = std::min(top, t);
+    bottom = std::max(bottom, b);
+    return;
   }
+  std::vector<Open> path{open(pos, rootAt)};
+  while (true) {
+    Open& o = path.back();
+    if (o.next < o.count) {
+      CLMBranchPos* child = m->FindPos(o.item->ChildItem(o.next++));
+      if (!child || !child->IsPlaced()) continue;
+      const SLMPoint at = child->GetPositionUnder(o.pos, o.at);
+      const SLMBranchPosFields* cf = std::as_const(*child).Fields();
+      if (!cf || cf->anchor != o.pos->GetID()) o.whole = false;
+      if (kept(child, at.y, t, b)) {
+        o.top = std::min(o.top, t);
+        o.bottom = std::max(o.bottom, b);
+      } else {
+        path.push_back(open(child, at));
+      }
+      continue;
+    }
+    const Open done = o;
+    path.pop_back();
+    if (done.whole && m->keepExtents_) {
+      m->extents_[done.pos->GetID()] = SKeptExtent{done.top, done.bottom, done.at.y};
+    }
+    if (path.empty()) {
+      top = std::min(top, done.top);
+      bottom = std::max(bottom, done.bottom);
+      return;
+    }
+    Open& parent = path.back();
+    parent.top = std::min(parent.top, done.top);
+    parent.bottom = std::max(parent.bottom, done.bottom);
+    parent.whole = parent.whole && done.whole;
+  }
+}
+
+void CLMBranchManager::DropExtentsAfterRewind() const {
+  const CSXStateUndoManager* undo = GetOwner();
+  const uint64_t rewinds = undo ? undo->GetRewindCount() : 0;
+  if (rewinds == extentsRewind_) return;
+  extents_.clear();
+  extentsRewind_ = rewinds;
+}
+
+void CLMBranchManager::ForgetExtent(CLMBranchPos* pos, bool itself) {
+  DropExtentsAfterRewind();
+  if (extents_.empty() || !pos) return;
+  if (itself) extents_.erase(pos->GetID());
+  // A kept subtree holds only kept subtrees: the climb stops at the first ancestor not kept.
+  for (CLMBranchPos* p = pos->GetParentPos(); p && extents_.erase(p->GetID()) > 0;
+       p = p->GetParentPos()) {
+  }
+}
+
+void CLMBranchManager::ForgetBranchExtents(CLMBranch* branch) {
+  if (extents_.empty() || !branch) return;
+  CLPTask* task = branch->GetTaskObject();
+  CLPTreeItem* item = task ? task->GetTreeItemOf() : nullptr;
+  if (!item) return;
+  ForgetExtent(FindPos(item), true);
+  for (int32_t k = 0; k < item->GetPlacementCount(); ++k) {
+    ForgetExtent(FindPos(item->PlacementItem(k)), true);
+  }
+}
+
+void CLMBranchManager::SetKeepExtents(bool on) {
+  keepExtents_ = on;
+  extents_.clear();
 }
 
 void CLMBranchManager::ReorderAfterMove(CLMBranchPos* pos) {

@@ -196,6 +196,7 @@ bool CLMBranchManager::OnKernelMessage(SXKernelMessage& message) {
   // new parent's subtree with this topic in it.
   if (CLMBranchPos* pos = FindPos(static_cast<SLPTreeItemParentMessage&>(message).item)) {
     Anchor(pos);
+    ForgetExtent(pos, false);
   }
   return false;
 }
@@ -233,10 +234,12 @@ void CLMBranchManager::Serialize(CSXArch& ar) {
 
 void CLMBranchManager::OnBeginLoad() {
   loaded_.reset();
+  ForgetAllExtents();
 }
 
 void CLMBranchManager::OnEndLoad() {
   std::unique_ptr<SLoadedEntries> loaded = std::move(loaded_);
+  ForgetAllExtents();
   SLMBranchManagerFields* f = Fields();
   CSXObjectManager* om = GetObjectManager();
   if (!f || !om) return;
@@ -310,6 +313,7 @@ void CLMBranchManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParamete
   CSXObjectManager* om = GetObjectManager();
   CLMEventManager* ev = Events();
   if (!om) return;
+  ForgetAllExtents();
   std::vector<CLMBranchPos*> pasted;
   for (int32_t id : ids) {
     CSXObject* o = om->FindObject(id);
@@ -444,6 +448,7 @@ CLMBranchPos* CLMBranchManager::FindOrCreateBranchPos(CLPTreeItem* item) {
   pf->treeItem.Set(item);
   Fields()->positions.Set(item->GetID(), {IdOf(item), IdOf(pos)});
   Anchor(pos);
+  ForgetExtent(pos, true);
   // Sub-topics whose positions came first stand against this one from now on.
   for (int32_t i = 0; i < item->GetChildCount(); ++i) {
     if (CLMBranchPos* child = FindPos(item->ChildItem(i))) Anchor(child);
@@ -460,6 +465,10 @@ void CLMBranchManager::DeleteBranchPosOfTreeItem(ILPTreeItem* item) {
   if (it == cf->positions.end()) return;
   LPChange change(*this);
   CLMBranchPos* pos = Resolve(GetObjectManager(), it->second.second);
+  if (pos && !extents_.empty()) {
+    if (CLMBranchPos* anchor = pos->GetAnchor()) ForgetExtent(anchor, true);
+    ForgetExtent(pos, true);
+  }
   if (pos) pos->MarkDeleted();
   Fields()->positions.erase(i->GetID());
   if (CLMEventManager* ev = Events()) ev->RaiseBranchPosDel(pos);
@@ -473,9 +482,11 @@ void CLMBranchManager::UpdateBranch(CLMBranch* branch,
   if (!change(trial)) return;
   // Rare values set back to their defaults give their block back.
   if (trial.HasRareBlock() && trial.Rare().IsDefault()) trial.WriteLook().rare = {};
+  const bool resized = trial.Height() != current->Height();
   LPChange bracket(*this);
   if (CLMEventManager* ev = Events()) ev->RaiseBranchUpdate(branch);
   *branch->Fields() = std::move(trial);
+  if (resized) ForgetBranchExtents(branch);
 }
 
 void CLMBranchManager::AssignLook(TLPSharedBlockRef<SLMBranchLook>& look, SLMBranchLook&& values) {
@@ -504,6 +515,7 @@ void CLMBranchManager::SetSize(CLMBranch* branch, double width, double height) {
   if (CLMEventManager* ev = Events()) ev->RaiseBranchUpdateSize(branch, f->Width(), f->Height());
   f->SetMeasure(ELMBranchMeasure::kWidth, width);
   f->SetMeasure(ELMBranchMeasure::kHeight, height);
+  ForgetBranchExtents(branch);
 }
 
 void CLMBranchManager::SetBranchSize(ILMBranch* branch, const SLMSize* size) {
@@ -746,6 +758,7 @@ void CLMBranchManager::SetSubBranchesVisible(CLMBranchPos* pos, bool on) {
   const bool value = on && pos->Fields()->visible;
   SetChildrenVisible(pos, value);
   pos->Fields()->subBranchesVisible = on;
+  ForgetExtent(pos, true);
   if (CLMEventManager* ev = Events()) ev->RaiseBranchPosUpdateVisibleSubBranches(pos);
   if (on && !suspendOverlaps_) {
     for (int32_t i = 0; i < pos->GetChildCount(); ++i) {

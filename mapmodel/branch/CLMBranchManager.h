@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -190,7 +191,16 @@ class CLMBranchManager : public ILMBranchManager,
   // Selector: 0 left of the parent, 1 right, 2 above, 3 below.
   std::vector<CLMBranchPos*> CollectChildren(CLMBranchPos* pos, CLMBranchPos* excluded,
                                              int32_t selector, bool placedOnly) const;
+  // Widens [top, bottom] to the rows the topic and its shown, placed sub-topics take. A subtree
+  // whose topics all stand against their parents keeps its answer until something in it changes,
+  // so that an edit measures the branches it changed, not every sibling's whole subtree again.
   void SubtreeExtent(CLMBranchPos* pos, double& top, double& bottom) const;
+  // What a kept answer depends on changed at pos: its place (itself false: the subtree moved
+  // whole), its size, its children or whether it shows or places them (itself true).
+  void ForgetExtent(CLMBranchPos* pos, bool itself);
+  void ForgetAllExtents() { extents_.clear(); }
+  // Off, every measure walks the whole subtree: what the kept answers are checked against.
+  void SetKeepExtents(bool on);
   void SetPosition(CLMBranchPos* pos, double x, double y, bool resolve, bool mark, bool noArrange,
                    CLMBranchPos* reference = nullptr, CLMBranchPos* parent = nullptr,
                    bool sideByCentral = false);
@@ -214,6 +224,7 @@ class CLMBranchManager : public ILMBranchManager,
                    const struct SLMLayoutOutput& out);
   void RequestSize(CLMBranchPos* pos, int32_t mode);
   void SortChildren(CLMBranchPos* pos, int32_t code, bool backwards);
+  void ForgetBranchExtents(CLMBranch* branch);
 
   // The entries a load read, with their references; they go into the tables once the load has
   // bound the references (OnEndLoad).
@@ -226,6 +237,19 @@ class CLMBranchManager : public ILMBranchManager,
   bool calloutNaming_ = false;
   bool viewFlag_ = false;
   bool suspendOverlaps_ = false;
+  // Kept subtree extents by position id, where the subtree stood when measured: a move of the
+  // whole subtree shifts the answer. Neither stored nor undone; an undo forgets them all.
+  struct SKeptExtent {
+    double top = 0;
+    double bottom = 0;
+    double atY = 0;
+  };
+  mutable std::unordered_map<int32_t, SKeptExtent> extents_;
+  // The undo manager's rewind count the kept extents were measured at.
+  mutable uint64_t extentsRewind_ = 0;
+  bool keepExtents_ = true;
+  // Forgets the kept extents when an undo, redo or cancel has set snapshots back or forth.
+  void DropExtentsAfterRewind() const;
 };
 
 // The branch manager of the kernel an object lives in, or null.

@@ -82,6 +82,12 @@ CLMBranchManager* CLMBranchPos::Manager() const {
   return GetLMBranchManager(*this);
 }
 
+void CLMBranchPos::SetPlaced(bool placed) {
+  if (placed_ == placed) return;
+  placed_ = placed;
+  if (CLMBranchManager* m = Manager()) m->ForgetExtent(this, true);
+}
+
 void CLMBranchPos::Serialize(CSXArch& ar) {
   CSXObjectManager* om = GetObjectManager();
   if (ar.IsStoring()) {

@@ -98,7 +98,7 @@ class CLMBranchPos : public ILMBranchPos, public CSXKernelObject {
   void OnLoadRead() override { RestKeepingFields<CLMBranchPosProp>(); }
   // Whether the topic takes part in layout and overlap handling; neither stored nor undone.
   bool IsPlaced() const { return placed_; }
-  void SetPlaced(bool placed) { placed_ = placed; }
+  void SetPlaced(bool placed);
 
   ILMBranch* GetBranch() const override;
   ILMBranchPos* GetParentBranchPos() const override;

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/events/CLMEvents.h"
@@ -366,6 +370,136 @@ TEST_F(BranchLayoutTest, AutomaticPlacementKeepsColumnsAndSpacing) {
       }
     }
   }
+}
+
+// The rows a subtree takes, walked topic by topic as the overlap pass measured them before
+// it kept its answers.
+std::pair<double, double> WalkedExtent(CLMBranchPos* pos) {
+  double top = 1e300;
+  double bottom = -1e300;
+  std::vector<std::pair<CLMBranchPos*, SLMPoint>> stack{{pos, pos->GetPosition()}};
+  while (!stack.empty()) {
+    auto [p, at] = stack.back();
+    stack.pop_back();
+    top = std::min(top, at.y);
+    bottom = std::max(bottom, at.y + p->GetSize().height);
+    if (!p->AreSubBranchesVisible()) continue;
+    for (int32_t i = 0; i < p->GetChildCount(); ++i) {
+      CLMBranchPos* child = p->GetChildPos(i);
+      if (child && child->IsPlaced()) stack.emplace_back(child, child->GetPositionUnder(p, at));
+    }
+  }
+  return {top, bottom};
+}
+
+std::vector<CLMBranchPos*> Topics(CLMBranchPos* central) {
+  std::vector<CLMBranchPos*> out{central};
+  for (size_t i = 0; i < out.size(); ++i) {
+    for (int32_t k = 0; k < out[i]->GetChildCount(); ++k) out.push_back(out[i]->GetChildPos(k));
+  }
+  return out;
+}
+
+// Random edits of every kind that changes what a subtree measures (adds, moves, folds, sizes,
+// deletes, re-parenting, taking topics out of placement, undo, redo, a cancelled step), each
+// followed by measuring every subtree: the kept answers always equal a full walk.
+TEST_F(BranchLayoutTest, KeptSubtreeExtentsFollowEveryEdit) {
+  for (int i = 0; i < 6; ++i) m.Add(central, 0, 0, true);
+  std::mt19937 random(54);
+  auto pick = [&](const std::vector<CLMBranchPos*>& from, size_t first) {
+    return from[std::uniform_int_distribution<size_t>(first, from.size() - 1)(random)];
+  };
+  auto measured = [&](CLMBranchPos* t) {
+    double top = 1e300;
+    double bottom = -1e300;
+    m.Branches().SubtreeExtent(t, top, bottom);
+    return std::pair{top, bottom};
+  };
+  int undone = 0;
+  for (int step = 0; step < 400; ++step) {
+    std::vector<CLMBranchPos*> topics = Topics(central);
+    const int kind = std::uniform_int_distribution<int>(0, 9)(random);
+    CLMBranchPos* p = pick(topics, topics.size() > 1 ? 1 : 0);
+    std::string what;
+    switch (kind) {
+      case 0:
+      case 1:
+        what = "add";
+        m.Add(pick(topics, 0), 0, 0, true);
+        break;
+      case 2:
+        what = "move";
+        if (p != central) {
+          p->MoveTo(std::uniform_int_distribution<int>(-900, 900)(random),
+                    std::uniform_int_distribution<int>(-900, 900)(random));
+        }
+        break;
+      case 3:
+        what = "fold";
+        p->SetSubBranchesVisible(!p->AreSubBranchesVisible());
+        break;
+      case 4:
+        what = "size";
+        MapFixture::Branch(p)->SetSize(std::uniform_int_distribution<int>(20, 120)(random),
+                                       std::uniform_int_distribution<int>(10, 90)(random));
+        break;
+      case 5:
+        what = "delete";
+        if (p != central && topics.size() > 12) m.Branches().DeleteBranch(p);
+        break;
+      case 6: {
+        what = "re-parent";
+        CLMBranchPos* to = pick(topics, 0);
+        if (p != central && to != p && !to->IsDescendantOf(p)) p->SetParent(to, 0);
+        break;
+      }
+      case 7:
+        what = "unplaced";
+        p->SetPlaced(!p->IsPlaced());
+        for (CLMBranchPos* t : topics) ASSERT_EQ(WalkedExtent(t), measured(t)) << step;
+        p->SetPlaced(!p->IsPlaced());
+        break;
+      case 8:
+        what = undone % 2 ? "redo" : "undo";
+        if (undone++ % 2) {
+          m.Undo().Redo();
+        } else {
+          m.Undo().Undo();
+        }
+        break;
+      default:
+        what = "cancelled move";
+        m.Kernel().BeginChange();
+        m.Branches().MoveBy(p, 0, 77, false);
+        m.Kernel().CancelChange();
+        break;
+    }
+    for (CLMBranchPos* t : Topics(central)) {
+      ASSERT_EQ(WalkedExtent(t), measured(t))
+          << "step " << step << " after " << what << " at " << MapFixture::Name(t);
+    }
+  }
+}
+
+// The same adds, placed with and without kept extents, put every topic in the same place.
+TEST(BranchLayoutExtentTest, AddsLayOutAsWithoutKeptExtents) {
+  std::vector<SLMPoint> places[2];
+  for (int keep = 0; keep < 2; ++keep) {
+    MapFixture f;
+    CLMBranchPos* c = f.Central(f.AddPage());
+    f.Branches().SetKeepExtents(keep != 0);
+    std::mt19937 random(20261215);
+    for (int i = 0; i < 300; ++i) {
+      const std::vector<CLMBranchPos*> topics = Topics(c);
+      // Mostly deep in the map, where the pass measures the siblings of every ancestor.
+      const size_t at = std::uniform_int_distribution<size_t>(0, topics.size() - 1)(random);
+      f.Add(topics[i % 7 == 0 ? 0 : at], 0, 0, true);
+      if (i % 50 == 49) f.Undo().Undo();
+    }
+    for (CLMBranchPos* t : Topics(c)) places[keep].push_back(t->GetPosition());
+  }
+  ASSERT_EQ(places[0].size(), places[1].size());
+  for (size_t i = 0; i < places[0].size(); ++i) EXPECT_EQ(places[0][i], places[1][i]) << i;
 }
 
 }  // namespace
