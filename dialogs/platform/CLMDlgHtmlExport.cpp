@@ -195,6 +195,8 @@ void CLMDlgHtmlExport::OnBrowse() {
 
 bool CLMDlgHtmlExport::RunModal() {
   UpdateFromController();
+  // Where the page goes is what is most often changed.
+  path_->setFocus();
   return exec() == QDialog::Accepted;
 }
 
@@ -214,7 +216,7 @@ CLMDlgHtmlResult::CLMDlgHtmlResult(QWidget* parent) : QDialog(parent) {
   auto* buttons = new QDialogButtonBox(this);
   preview_ = buttons->addButton(QStringLiteral("&Preview"), QDialogButtonBox::ActionRole);
   upload_ = buttons->addButton(QStringLiteral("&Upload..."), QDialogButtonBox::ActionRole);
-  buttons->addButton(QDialogButtonBox::Ok);
+  buttons->addButton(QDialogButtonBox::Ok)->setDefault(true);
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(preview_, &QPushButton::clicked, this, [this] { Preview(); });
