@@ -34,6 +34,8 @@ namespace {
 constexpr int kMargin = 20;
 constexpr int kThumbWidth = 120;
 constexpr int kThumbHeight = 76;
+// Topic texts are drawn with their topics: the batched mode draws none into a bitmap.
+constexpr int32_t kTextsAtOnce = 0;
 constexpr const char* kImages[] = {"IXLogo.gif",    "Home.gif",     "Next.gif",
                                    "Next_grey.gif", "Previous.gif", "Previous_grey.gif"};
 constexpr const char* kMeta =
@@ -285,7 +287,7 @@ class MapWriter {
     if (ok) {
       controller_->DrawBackgroundToBitmap(bitmap);
       if (bounds_.Width() > 0 && bounds_.Height() > 0)
-        dm->DrawToBitmap(bitmap, margins, false, &bounds_, &drawn, nullptr, 2);
+        dm->DrawToBitmap(bitmap, margins, false, &bounds_, &drawn, nullptr, kTextsAtOnce);
       ok = SaveBitmapAsImageFile(LMPathText(png), &bitmap);
     }
     if (!ok) return Fail(u"The picture " + LMPathText(png) + u" could not be written.");
@@ -300,7 +302,8 @@ class MapWriter {
       DrawThumbnailFrame(frame);
       controller_->DrawBackgroundToBitmap(inner);
       if (bounds_.Width() > 0 && bounds_.Height() > 0)
-        dm->DrawToBitmap(inner, SXRectD(3, 3, 3, 3), false, &bounds_, nullptr, nullptr, 2);
+        dm->DrawToBitmap(inner, SXRectD(3, 3, 3, 3), false, &bounds_, nullptr, nullptr,
+                         kTextsAtOnce);
       QPainter(&frame.Image()).drawImage(8, 5, inner.Image());
       ok = SaveBitmapAsImageFile(LMPathText(thumb), &frame);
     }
