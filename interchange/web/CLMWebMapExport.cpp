@@ -3,13 +3,14 @@
 // a link or a note, a thumbnail for the preview bar beside it, and the bar itself.
 
 #include <QColor>
+#include <QImageWriter>
 #include <QPainter>
+#include <QSaveFile>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "document/CLMDocument.h"
-#include "document/pictures/LMPictureFiles.h"
 #include "document/services/ILMAppFunctions.h"
 #include "framework/kernel/CSXKernelProperty.h"
 #include "interchange/web/CLMHtmlFile.h"
@@ -61,6 +62,21 @@ void DrawThumbnailFrame(TKBMContext& frame) {
   p.setBrush(QColor(255, 255, 255));
   p.setPen(QPen(QColor(120, 130, 140), 1));
   p.drawRoundedRect(QRectF(3.5, 1.5, 112, 71), 3, 3);
+}
+
+// A page's picture can hold a hundred million pixels: it is written straight from the bitmap with
+// fast compression (a map is mostly flat colour, which compresses well at any level), beside
+// its target and renamed into place.
+bool SavePng(const fs::path& path, const TKBMContext& bitmap) {
+  QSaveFile file(QString::fromStdString(path.string()));
+  if (bitmap.IsEmpty() || !file.open(QIODevice::WriteOnly)) return false;
+  QImageWriter writer(&file, "png");
+  writer.setQuality(85);
+  if (!writer.write(bitmap.Image())) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
 }
 
 class MapWriter {
@@ -283,12 +299,20 @@ class MapWriter {
                   u" pixels); choose a smaller zoom.");
     const SXRectD margins(kMargin, kMargin, kMargin, kMargin);
     TKBMContext bitmap;
-    bool ok = bitmap.Create(width, height);
+    // Opaque pixels: the page's ground covers the picture, and the painter draws on them several
+    // times faster than on pixels with their own transparency.
+    bool ok = bitmap.Create(1, 1);
+    if (ok) {
+      bitmap.Image() =
+          QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+      ok = !bitmap.Image().isNull();
+      if (ok) bitmap.Image().fill(Qt::white);
+    }
     if (ok) {
       controller_->DrawBackgroundToBitmap(bitmap);
       if (bounds_.Width() > 0 && bounds_.Height() > 0)
         dm->DrawToBitmap(bitmap, margins, false, &bounds_, &drawn, nullptr, kTextsAtOnce);
-      ok = SaveBitmapAsImageFile(LMPathText(png), &bitmap);
+      ok = SavePng(png, bitmap);
     }
     if (!ok) return Fail(u"The picture " + LMPathText(png) + u" could not be written.");
     List(png);
@@ -305,7 +329,7 @@ class MapWriter {
         dm->DrawToBitmap(inner, SXRectD(3, 3, 3, 3), false, &bounds_, nullptr, nullptr,
                          kTextsAtOnce);
       QPainter(&frame.Image()).drawImage(8, 5, inner.Image());
-      ok = SaveBitmapAsImageFile(LMPathText(thumb), &frame);
+      ok = SavePng(thumb, frame);
     }
     if (!ok) return Fail(u"The picture " + LMPathText(thumb) + u" could not be written.");
     List(thumb);
