@@ -7,17 +7,20 @@
 
 #include "dialogs/background/CLMBackgroundDlgController.h"
 #include "dialogs/docprop/CLMDocPropDlgController.h"
+#include "dialogs/export/CLMHtmlExportDlgController.h"
 #include "dialogs/export/CLMImExportDlgController.h"
 #include "dialogs/format/CLMFormatTopicDlgController.h"
 #include "dialogs/line/CLMLineDlgController.h"
 #include "dialogs/platform/CLMDlgBackground.h"
 #include "dialogs/platform/CLMDlgDocProp.h"
 #include "dialogs/platform/CLMDlgFormat.h"
+#include "dialogs/platform/CLMDlgHtmlExport.h"
 #include "dialogs/platform/CLMDlgImExport.h"
 #include "dialogs/platform/CLMDlgLineFormat.h"
 #include "document/CLMDocument.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/controller/LMMapDialogs.h"
+#include "planning/project/CLPProjectManager.h"
 
 namespace {
 
@@ -75,6 +78,9 @@ void LMRegisterDialogs() {
   RegisterModal<CLMDlgBackground, CLMBackgroundDlgController>(kBackgroundKey);
   RegisterModal<CLMDlgImExport, CLMImExportDlgController>(kImExportKey);
   LMSetImageExportDialog(Controller<CLMImExportDlgController>(kImExportKey));
+  RegisterModal<CLMDlgHtmlExport, CLMHtmlExportDlgController>(lmdlg::kHtmlExportOutline);
+  RegisterModal<CLMDlgHtmlExportAsMap, CLMHtmlExportDlgController>(lmdlg::kHtmlExportMap);
+  RegisterModal<CLMDlgHtmlResult, CLMHtmlResultDlgController>(lmdlg::kHtmlResult);
 }
 
 void LMReleaseDialogs() {
@@ -100,6 +106,12 @@ void LMActivateDocument(CLMDocument* document) {
     background->LoadFromDocument(kernel);
   if (auto* format = Controller<CLMFormatTopicDlgController>(lmdlg::kTopicFormat))
     format->SetCustomPictures(document ? document->GetCustomPictures() : nullptr);
+  if (auto* web = Controller<CLMHtmlExportDlgController>(lmdlg::kHtmlExportMap)) {
+    auto* pages =
+        kernel ? GetManagerAs<CLPProjectManager>(*kernel->GetObjectManager(), ll_LPProjectManager)
+               : nullptr;
+    web->SetPreviewBar(pages && pages->GetListCount() > 1);
+  }
 }
 
 bool LMShowFormatTopics(CLMIdeoraViewController& controller) {
@@ -130,5 +142,31 @@ bool LMShowBackground(CLMDocument* document) {
   background->LoadFromDocument(document->GetKernel());
   if (auto* window = dynamic_cast<QWidget*>(background->GetDialog())) PlaceOverActiveWindow(window);
   background->RunModal();
+  return true;
+}
+
+bool LMExportWebPages(CLMDocument* document, bool asMap, const SXString& title) {
+  auto* options = Controller<CLMHtmlExportDlgController>(asMap ? lmdlg::kHtmlExportMap
+                                                               : lmdlg::kHtmlExportOutline);
+  auto* result = Controller<CLMHtmlResultDlgController>(lmdlg::kHtmlResult);
+  if (!document || !options || !result) return false;
+  // The author and e-mail edits are the document's properties.
+  if (auto* props = Controller<CLMDocPropDlgController>(kDocPropKey))
+    props->LoadFromDocument(document->GetKernel());
+  options->SetDefaultName(title);
+  if (auto* window = dynamic_cast<QWidget*>(options->GetDialog())) PlaceOverActiveWindow(window);
+  if (options->RunModal() != 1) return false;
+  const CLMHtmlExportDlgData& data = *options->Data();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const SLMWebExportResult written =
+      asMap ? LMExportWebPagesAsMap(*document, data.map, data.GetFilePath())
+            : LMExportWebPagesAsOutline(*document, data.outline, data.GetFilePath());
+  QApplication::restoreOverrideCursor();
+  result->SetResult(written);
+  if (auto* window = dynamic_cast<CLMDlgHtmlResult*>(result->GetDialog())) {
+    window->SetUploadFolder(title);
+    PlaceOverActiveWindow(window);
+  }
+  result->RunModal();
   return true;
 }

@@ -2,6 +2,8 @@
 // The dialogs this library builds, registered with the dialog factory at start-up with their
 // windows, and the entry points the program's commands call.
 
+#include "framework/core/SXString.h"
+
 class CLMDocument;
 class CLMIdeoraViewController;
 class CLMDlgLineFormat;
@@ -21,3 +23,7 @@ bool LMShowFormatTopics(CLMIdeoraViewController& controller);
 // File > Document Properties and Format > Background of the document.
 bool LMShowDocumentProperties(CLMDocument* document);
 bool LMShowBackground(CLMDocument* document);
+// File > Export > Web Page > Map View... (or Outline View...): the options dialog with the
+// title as the proposed name, then the export and its result dialog. False when the options
+// were cancelled or there is no document.
+bool LMExportWebPages(CLMDocument* document, bool asMap, const SXString& title);

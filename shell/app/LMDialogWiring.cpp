@@ -3,21 +3,44 @@
 #include <QDockWidget>
 
 #include "dialogs/platform/CLMDlgLineFormat.h"
+#include "interchange/web/CLMWebExport.h"
 #include "dialogs/platform/LMDialogRegistration.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
+#include "shell/app/CLMApplication.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/commands/LMFormatCommandIds.h"
 #include "shell/document/CLMPageControllerAdapter.h"
+#include "shell/document/CWLMDocument.h"
 #include "shell/format/CLMLineFormatData.h"
+#include "view/platform/QtStrings.h"
 
 namespace {
 void Always(CLMIdeoraViewController&, int32_t, CSXCmdUI* ui) {
   ui->Enable(true);
 }
+
+// The web export proposes the document window's title as the name of its page.
+void ExportWebPages(CLMIdeoraViewController& c, bool asMap) {
+  CLMDocument* document = c.GetDocument();
+  if (!document) return;
+  auto* shellDocument = dynamic_cast<CWLMDocument*>(document->GetPlatformListener());
+  const SXString title = shellDocument ? FromQString(shellDocument->GetTitleWithoutExtension())
+                                       : document->GetDefaultFileName();
+  LMExportWebPages(document, asMap, title);
+}
 }  // namespace
 
 void LMInstallDialogs() {
   LMRegisterDialogs();
+  // The outline's web page shows the symbols in the set the preferences chose, by name.
+  LMSetWebSymbols({[](int32_t symbol) -> ISXPicture* {
+                     CLMApplication* app = GetLMApplication();
+                     return app ? app->GetPictures().GetQuickSymbolImage(symbol) : nullptr;
+                   },
+                   [](int32_t symbol) {
+                     CLMApplication* app = GetLMApplication();
+                     return app ? app->GetSymbolLibrary().GetSymbolName(symbol) : SXString();
+                   }});
   using Adapter = CLMPageControllerAdapter;
   Adapter::Register(
       lmcmd::kFormatTopics, lmcmd::kFormatTopics,
@@ -33,9 +56,14 @@ void LMInstallDialogs() {
   Adapter::Register(
       lmcmd::kExportGraphic, lmcmd::kExportGraphic,
       [](CLMIdeoraViewController& c, int32_t) { c.ExportGraphicFile(); }, Always);
+  Adapter::Register(
+      lmcmd::kExportWebMap, lmcmd::kExportWebOutline,
+      [](CLMIdeoraViewController& c, int32_t id) { ExportWebPages(c, id == lmcmd::kExportWebMap); },
+      Always);
 }
 
 void LMRemoveDialogs() {
+  LMSetWebSymbols({});
   GetLineFormatData().onChanged = nullptr;
   GetLineFormatData().applyPane = nullptr;
   LMReleaseDialogs();

@@ -1,0 +1,132 @@
+// Web export of a 10,000-topic page: the map view's pages with the whole map as a PNG picture
+// and an image map of every topic with a link or a note, and the outline view's page.
+// Run with GLIBC_TUNABLES=glibc.malloc.hugetlb=1, the setting the program starts itself with: a
+// picture of a hundred million pixels is touched page by page once.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "document/CLMDocument.h"
+#include "framework/kernel/CSXKernel.h"
+#include "interchange/web/CLMWebExport.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapedit/views/CLMViewManager.h"
+#include "mapmodel/branch/CLMBranchManager.h"
+#include "mapmodel/hyperlink/CLMSingleHyperLink.h"
+#include "planning/project/CLPProject.h"
+#include "planning/task/CLPTask.h"
+#include "view/graphics/TKGraphicsStartup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A central topic with 100 branches of 99 sub-topics each, laid out on a grid of blocks as the
+// graphic export's benchmark lays it out; every tenth topic has a note, every twentieth a link.
+struct BigMap {
+  BigMap() {
+    doc = std::make_unique<CLMDocument>();
+    doc->InitDocument();
+    page = dynamic_cast<CLPProject*>(doc->AddPage());
+    auto* branches =
+        GetManagerAs<CLMBranchManager>(*doc->GetKernel()->GetObjectManager(), ll_LMBranchManager);
+    ILMBranchPos* central = branches->GetRootBranchPos(page);
+    branches->SetSuspendOverlaps(true);
+    CLMSingleHyperLink link;
+    link.AddLink({u"https://example.com/topic", kLinkUrl, 0});
+    const SXString linkText = link.ToString();
+    doc->GetKernel()->BeginChange();
+    int made = 1;
+    for (int b = 0; made < 10000; ++b) {
+      const double bx = 1300.0 * (b % 10);
+      const double by = 1000.0 * (b / 10);
+      ILMBranchPos* branch = branches->AddBranchPos(central, bx, by, false, nullptr);
+      branch->GetBranch()->GetTask()->SetName(u"Branch");
+      ++made;
+      for (int t = 0; t < 99 && made < 10000; ++t, ++made) {
+        ILMBranchPos* topic = branches->AddBranchPos(branch, bx + 150.0 * (t % 8),
+                                                     by + 60 + 40.0 * (t / 8), false, nullptr);
+        ILPTask* task = topic->GetBranch()->GetTask();
+        task->SetName(u"A topic of the map");
+        if (made % 10 == 0) task->SetNote(u"A note <with> \"quotes\"\nand a second line");
+        if (made % 20 == 0) task->SetHyperlink(linkText, -1);
+      }
+    }
+    doc->GetKernel()->EndChange();
+    branches->SetSuspendOverlaps(false);
+    CLMViewManager::Install(*doc);
+    folder = fs::temp_directory_path() / ("ideora-bench-web-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    // The pictures the export copies stand in an empty folder: the copy is measured too.
+    fs::create_directories(folder / "images");
+    for (const char* name : {"IXLogo.gif", "Home.gif", "Next.gif", "Next_grey.gif", "Previous.gif",
+                             "Previous_grey.gif"})
+      std::ofstream(folder / "images" / name) << "GIF89a";
+    LMSetWebExportImagesFolder(folder / "images");
+  }
+  ~BigMap() { fs::remove_all(folder); }
+
+  std::unique_ptr<CLMDocument> doc;
+  CLPProject* page = nullptr;
+  fs::path folder;
+};
+
+BigMap& Map() {
+  static BigMap map;
+  return map;
+}
+
+void BM_WebExportMap10k(benchmark::State& state) {
+  BigMap& m = Map();
+  SLMWebMapOptions options;
+  const SXString target = SXFromUtf8((m.folder / "Plan.html").string());
+  for (auto _ : state) {
+    const SLMWebExportResult result = LMExportWebPagesAsMap(*m.doc, options, target);
+    if (!result.ok) state.SkipWithError(SXToUtf8(result.error).c_str());
+  }
+  std::error_code error;
+  state.counters["pngBytes"] =
+      static_cast<double>(fs::file_size(m.folder / "Plan" / "Main Idea.png", error));
+  const SXRectD b = CLMViewManager::Of(*m.doc)
+                        ->GetController(CLMViewManager::PageIdOf(m.page))
+                        ->GetDrawManager()
+                        ->GetContentBounds(false);
+  state.counters["mapWidth"] = b.Width();
+  state.counters["mapHeight"] = b.Height();
+}
+BENCHMARK(BM_WebExportMap10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WebExportOutline10k(benchmark::State& state) {
+  BigMap& m = Map();
+  SLMWebOutlineOptions options;
+  options.useNumeration = true;
+  const SXString target = SXFromUtf8((m.folder / "Outline.html").string());
+  for (auto _ : state) {
+    const SLMWebExportResult result = LMExportWebPagesAsOutline(*m.doc, options, target);
+    if (!result.ok) state.SkipWithError(SXToUtf8(result.error).c_str());
+  }
+  std::error_code error;
+  state.counters["bytes"] = static_cast<double>(fs::file_size(m.folder / "Outline.html", error));
+}
+BENCHMARK(BM_WebExportOutline10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  GraphicsStartup();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
