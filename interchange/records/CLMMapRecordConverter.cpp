@@ -240,8 +240,11 @@ void CLMMapRecordConverter::ApplyRecord(MMan5TopicRecord& record, bool dataPass)
 
 void CLMMapRecordConverter::ApplyBranchAttributes(const MMan5TopicRecord& record,
                                                   ILMBranch& branch) {
-  if (const int32_t arrangement = Arrangement(record); arrangement >= 0)
-    branch.SetSide(arrangement);
+  // The growth direction is the map's: the kernel's side of any other topic is where it
+  // stands beside the central topic, which the arrangement decides.
+  if (&record == map_.front())
+    if (const int32_t arrangement = Arrangement(record); arrangement >= 0)
+      branch.SetSide(arrangement);
   if (record.style.distanceFromParent >= 0 && std::isfinite(record.style.distanceFromParent))
     branch.SetDistanceFromParent(record.style.distanceFromParent);
   if (record.style.siblingDistance >= 0 && std::isfinite(record.style.siblingDistance))

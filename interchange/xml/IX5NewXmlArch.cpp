@@ -86,7 +86,8 @@ void OnWarning(void* ctx, const char* format, ...) {
   Adapter(ctx)->Warning(message);
 }
 void OnError(void* ctx, const char* format, ...) {
-  if (!format || Adapter(ctx)->IsSkipping()) return;
+  // Errors count inside skipped elements too: the document is broken wherever it breaks.
+  if (!format) return;
   va_list args;
   va_start(args, format);
   const std::string message = Format(format, args);
