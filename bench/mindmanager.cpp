@@ -103,6 +103,19 @@ void BM_OpenNativeMap(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenNativeMap)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same tree made through the kernels directly in one change: what any import of it costs
+// at least.
+void BM_BuildTreeInKernel(benchmark::State& state) {
+  const int topics = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    auto doc = BuildBenchMap(topics);
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BuildTreeInKernel)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -130,7 +130,14 @@ bool CLMMapRecordConverter::Convert() {
   assignments_ = GetManagerAs<CLPAssignmentManager>(objects, ll_LPAssignmentManager);
   if (!pages || !branches_) return false;
 
-  // First step: the page, its topics and what they hold.
+  // New topics keep the places they are given until the map is arranged at the end: sorting
+  // out overlaps after every one of them would cost the square of the topic count.
+  const bool suspended = branches_->IsSuspendOverlaps();
+  branches_->SetSuspendOverlaps(true);
+
+  // First step: the page, its topics and what they hold. Sub-topics are made as tasks, for
+  // which the map kernel makes the topics when the change closes; callouts, and the topics of
+  // the page itself, are made as topics at once.
   document_.BeginCommand();
   kernel->BeginChange();
   CLPProject* page = pages->CreateProject();
@@ -158,18 +165,39 @@ bool CLMMapRecordConverter::Convert() {
         if ((*it)->createdPosition) CreateSubtree(**it, (*it)->createdPosition);
       }
     }
+  }
+  kernel->EndChange();
+  if (root) {
+    for (const auto& [record, task] : madeTasks_) {
+      ILMBranch* branch = branches_->FindBranchByTask(task);
+      record->createdPosition = branch ? branch->GetBranchPos(page) : nullptr;
+    }
+    kernel->BeginChange();
+    for (size_t i = 0; i < callouts_.size(); ++i) {
+      MMan5TopicRecord* callout = callouts_[i];
+      ILMBranchPos* parent = callout->parent ? callout->parent->createdPosition : nullptr;
+      callout->createdPosition =
+          parent ? branches_->AddCalloutBranchPos(parent, 0.0, 0.0, false, nullptr) : nullptr;
+      if (callout->createdPosition) CreateTopicsNow(*callout, callout->createdPosition);
+    }
+    kernel->EndChange();
+    kernel->BeginChange();
     for (MMan5TopicRecord* record : map_)
       if (record) ApplySubtree(*record, true);
   }
   kernel->EndChange();
   document_.EndCommand();
-  if (!root) return false;
+  if (!root) {
+    branches_->SetSuspendOverlaps(suspended);
+    return false;
+  }
 
   // Second step: where the topics stand.
   document_.BeginCommand();
   kernel->BeginChange();
   for (MMan5TopicRecord* record : map_)
     if (record) ApplySubtree(*record, false);
+  branches_->SetSuspendOverlaps(suspended);
   if (ILMBranchPos* central = map_.front()->createdPosition) {
     ILMBranch* branch = central->GetBranch();
     const int32_t arrangement = Arrangement(*map_.front());
@@ -199,6 +227,26 @@ ILMBranchPos* CLMMapRecordConverter::AddPosition(ILMBranchPos* parent,
 
 void CLMMapRecordConverter::CreateSubtree(MMan5TopicRecord& record, ILMBranchPos* position) {
   // Iteratively: a deep tree from a file must not recurse once per level.
+  ILPTask* top = position->GetBranch() ? position->GetBranch()->GetTask() : nullptr;
+  std::vector<std::pair<MMan5TopicRecord*, ILPTask*>> pending{{&record, top}};
+  while (!pending.empty()) {
+    auto [parent, task] = pending.back();
+    pending.pop_back();
+    if (!task) continue;
+    for (auto& child : parent->children) {
+      if (child->calloutFlag) {
+        callouts_.push_back(child.get());
+        continue;
+      }
+      ILPTask* made = task->AddSubtask(-1);
+      if (!made) continue;
+      madeTasks_.emplace_back(child.get(), made);
+      pending.emplace_back(child.get(), made);
+    }
+  }
+}
+
+void CLMMapRecordConverter::CreateTopicsNow(MMan5TopicRecord& record, ILMBranchPos* position) {
   std::vector<std::pair<MMan5TopicRecord*, ILMBranchPos*>> pending{{&record, position}};
   while (!pending.empty()) {
     auto [parent, at] = pending.back();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "framework/core/SXString.h"
 #include "interchange/records/MMan5Records.h"
@@ -39,7 +41,10 @@ class CLMMapRecordConverter {
   static SXString TextToRtf(const MMan5TopicRecord& record);
 
  private:
+  // Sub-topics as tasks, whose topics the map kernel makes when the change closes.
   void CreateSubtree(MMan5TopicRecord& record, ILMBranchPos* position);
+  // Sub-topics as topics at once (under callouts).
+  void CreateTopicsNow(MMan5TopicRecord& record, ILMBranchPos* position);
   ILMBranchPos* AddPosition(ILMBranchPos* parent, const MMan5TopicRecord& record);
   void ApplySubtree(MMan5TopicRecord& record, bool dataPass);
   void ApplyRecord(MMan5TopicRecord& record, bool dataPass);
@@ -57,6 +62,8 @@ class CLMMapRecordConverter {
   CLPResourceManager* resources_ = nullptr;
   CLPAssignmentManager* assignments_ = nullptr;
   std::set<SXString> resourceNames_;
+  std::vector<std::pair<MMan5TopicRecord*, ILPTask*>> madeTasks_;
+  std::vector<MMan5TopicRecord*> callouts_;
   double pixelsPerMmX_ = 96 * 0.03937007874015748;
   double pixelsPerMmY_ = 96 * 0.03937007874015748;
 };

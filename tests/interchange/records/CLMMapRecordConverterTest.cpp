@@ -61,6 +61,8 @@ TEST(CLMMapRecordConverterTest, TopicsTextsNotesLinksAndSymbolsComeThrough) {
   MMan5TopicRecord* a1 = Child(*a, "A1");
   a1->hyperlink = "/home/u/plan.txt";
   a1->hyperlinkKind = MMan5HyperlinkKind::kFile;
+  a1->calloutFlag = true;
+  MMan5TopicRecord* a1x = Child(*a1, "A1x");
   MMan5TopicRecord* b = Child(c.map, "B");
   b->quickSymbols = {3, 5};
   b->hyperlink = "ann@example.org";
@@ -82,7 +84,12 @@ TEST(CLMMapRecordConverterTest, TopicsTextsNotesLinksAndSymbolsComeThrough) {
   ASSERT_EQ(central->GetChildCount(), 2);
   EXPECT_EQ(central->GetChildBranchPos(0), a->createdPosition);
   EXPECT_EQ(central->GetChildBranchPos(1), b->createdPosition);
-  EXPECT_EQ(a->createdPosition->GetChildBranchPos(0), a1->createdPosition);
+  // The callout and its own sub-topic stand under their topic.
+  ASSERT_NE(a1->createdPosition, nullptr);
+  EXPECT_EQ(a1->createdPosition->GetParentBranchPos(), a->createdPosition);
+  ASSERT_NE(a1x->createdPosition, nullptr);
+  EXPECT_EQ(a1x->createdPosition->GetParentBranchPos(), a1->createdPosition);
+  EXPECT_EQ(SXToUtf8(TaskOf(a1x)->GetName()), "A1x");
   // The floating label topic stands beside the central topic on the page.
   ASSERT_NE(labelRecord->createdPosition, nullptr);
   EXPECT_EQ(labelRecord->createdPosition->GetParentBranchPos(), central->GetParentBranchPos());
