@@ -7,6 +7,7 @@
 #include "document/services/ILMAppFunctions.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/values/CSXDateTime.h"
+#include "mapedit/views/CLMViewManager.h"
 #include "mapmodel/branch/CLMBranch.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
@@ -165,6 +166,9 @@ bool CLMMapRecordConverter::Convert() {
         if ((*it)->createdPosition) CreateSubtree(**it, (*it)->createdPosition);
       }
     }
+    // The page's view exists before the change closes, so that the events of the change
+    // make the drawings of every topic (and the topics their sizes).
+    if (CLMViewManager* views = CLMViewManager::Of(document_)) views->CreatePageView(page);
   }
   kernel->EndChange();
   if (root) {
@@ -177,7 +181,7 @@ bool CLMMapRecordConverter::Convert() {
       MMan5TopicRecord* callout = callouts_[i];
       ILMBranchPos* parent = callout->parent ? callout->parent->createdPosition : nullptr;
       callout->createdPosition =
-          parent ? branches_->AddCalloutBranchPos(parent, 0.0, 0.0, false, nullptr) : nullptr;
+          parent ? branches_->AddCalloutBranchPos(parent, 0.0, 0.0, true, nullptr) : nullptr;
       if (callout->createdPosition) CreateTopicsNow(*callout, callout->createdPosition);
     }
     kernel->EndChange();
@@ -221,7 +225,7 @@ ILMBranchPos* CLMMapRecordConverter::AddPosition(ILMBranchPos* parent,
     return branches_->AddBranchPos(parent, std::isfinite(x) ? x : kCentralX,
                                    std::isfinite(y) ? y : kCentralY, false, nullptr);
   }
-  if (record.calloutFlag) return branches_->AddCalloutBranchPos(parent, 0.0, 0.0, false, nullptr);
+  if (record.calloutFlag) return branches_->AddCalloutBranchPos(parent, 0.0, 0.0, true, nullptr);
   return branches_->AddBranchPos(parent, 0.0, 0.0, false, nullptr);
 }
 
