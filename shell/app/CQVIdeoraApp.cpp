@@ -122,7 +122,16 @@ void CQVIdeoraApp::OnBrowseTemplates() {
 
 void CQVIdeoraApp::OnImport(int32_t id) {
   // Each import keeps its choice for ".xml" and ".txt" files, as the later open reads them.
-  if (id == lmcmd::kImportMindManager) manager_->xmlAsMindManager = true;
+  if (id == lmcmd::kImportMindManager) {
+    // A map is its ".mmap" archive or the "Document.xml" taken out of one.
+    manager_->xmlAsMindManager = true;
+    const QString path =
+        prompts_->AskOpenFile(QStringLiteral("Import MindManager Map"),
+                              {QStringLiteral("MindManager Map Files (*.mmap *.xml)")}, QString());
+    if (!path.isEmpty()) OpenFile(path);
+    manager_->xmlAsMindManager = false;
+    return;
+  }
   if (id == lmcmd::kImportProjectXml) manager_->xmlAsMindManager = false;
   if (id == lmcmd::kImportIndentedOutline) manager_->textOutlineKind = 0;
   if (id == lmcmd::kImportNumberedOutline) manager_->textOutlineKind = 1;

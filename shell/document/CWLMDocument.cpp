@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "document/import/LMImportEntryPoints.h"
+#include "interchange/mindmanager/MMan5Reader.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapedit/views/CLMViewManager.h"
@@ -114,7 +116,10 @@ QString CWLMDocument::OpenDocument(const QString& path, bool xmlAsMindManager) {
   if (!OnOpenDocument(FromQString(path))) return OpenFailure(path);
   const LMFileTypeMatch match = LMFileTypeForExtension(LMExtensionOf(path), xmlAsMindManager);
   imported_ = match.imported;
-  if (!match.known || !ImportFile(path, match.code)) return OpenFailure(path);
+  QString why;
+  if (!match.known || !ImportFile(path, match.code, &why)) {
+    return OpenFailure(why.isEmpty() ? path : path + QStringLiteral("\n\n") + why);
+  }
   CLPProjectManager* pages = Pages(GetLMDocument());
   if (pages == nullptr || pages->GetListCount() == 0) return OpenFailure(path);
   GetLMDocument()->ClearUndo();
@@ -123,12 +128,19 @@ QString CWLMDocument::OpenDocument(const QString& path, bool xmlAsMindManager) {
   return {};
 }
 
-bool CWLMDocument::ImportFile(const QString& path, ELMFileTypeCode code) {
+bool CWLMDocument::ImportFile(const QString& path, ELMFileTypeCode code, QString* error) {
+  // The exchange formats' readers join the document's import dispatch once.
+  static const bool registered = (IXRegisterImporters(), true);
+  (void)registered;
   fileType_ = code;
   bool ok = false;
   CLMDocument* doc = GetLMDocument();
-  if (doc != nullptr && LMHasReader(code)) {
-    if (code == ELMFileTypeCode::kNative) ok = doc->OpenFromFile(FromQString(path));
+  if (doc != nullptr && code == ELMFileTypeCode::kNative) {
+    ok = doc->OpenFromFile(FromQString(path));
+  } else if (doc != nullptr) {
+    SXString why;
+    ok = LMImportByCode(*doc, static_cast<int32_t>(code), FromQString(path), why);
+    if (!ok && error != nullptr) *error = ToQString(why);
   }
   fileType_ = ELMFileTypeCode::kNative;
   return ok;

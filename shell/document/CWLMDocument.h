@@ -40,7 +40,8 @@ class CWLMDocument : public CSXResponder, public CWSXDocument, public CLMPlatfor
   // show (the document is then discarded by the caller).
   QString OpenDocument(const QString& path, bool xmlAsMindManager);
   // Reads with the code's reader; the file type is native again afterwards.
-  bool ImportFile(const QString& path, ELMFileTypeCode code);
+  // Reads a foreign file into the document; on failure `error` says why when the reader knows.
+  bool ImportFile(const QString& path, ELMFileTypeCode code, QString* error = nullptr);
   // Binds the first page to the window; false when the map has no page.
   bool ShowFirstPage(ILMPageWindow* window);
   // Writes with the current file type: to the own path when `path` is empty (and only then

@@ -72,7 +72,7 @@ LMFileTypeMatch LMFileTypeForExtension(const QString& extension, bool xmlAsMindM
 }
 
 bool LMHasReader(ELMFileTypeCode code) {
-  return code == ELMFileTypeCode::kNative;
+  return code == ELMFileTypeCode::kNative || code == ELMFileTypeCode::kMindManager;
 }
 
 bool LMHasWriter(ELMFileTypeCode code) {

@@ -11,6 +11,7 @@
 #include "framework/app/CSXPreferencesArch.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/project/CLPProjectManager.h"
+#include "planning/task/CLPTask.h"
 #include "shell/app/CLMShellSettings.h"
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/document/CWLMDocument.h"
@@ -247,10 +248,12 @@ TEST(LMFileTypes, OpenFilterOffersOnlyWhatCanBeRead) {
   EXPECT_EQ(filter[0], QStringLiteral("All Quorvane Files (*.qvid *.qvit)"));
   for (const QString& entry : filter) {
     for (const QString& pattern : entry.section(QLatin1Char('('), -1).chopped(1).split(' ')) {
-      EXPECT_TRUE(pattern == QLatin1String("*.qvid") || pattern == QLatin1String("*.qvit"))
+      EXPECT_TRUE(pattern == QLatin1String("*.qvid") || pattern == QLatin1String("*.qvit") ||
+                  pattern == QLatin1String("*.mmap"))
           << entry.toStdString();
     }
   }
+  EXPECT_TRUE(filter.contains(QStringLiteral("MindManager Map Files (*.mmap)")));
 }
 
 TEST_F(DocumentShell, RecentFilesKeepFourMostRecentFirstAsTyped) {
@@ -325,6 +328,40 @@ TEST_F(DocumentShell, ImportsWithoutAReaderFailAndLeaveTheNativeFileType) {
   }
   EXPECT_TRUE(doc.ImportFile(saved, ELMFileTypeCode::kNative));
   EXPECT_EQ(doc.GetFileType(), ELMFileTypeCode::kNative);
+}
+
+TEST_F(DocumentShell, AMindManagerMapOpensAsAnImportedMapOrSaysWhyNot) {
+  const std::string xml =
+      "<?xml version=\"1.0\"?><ap:Map xmlns:ap=\"urn:ap\"><ap:OneTopic><ap:Topic OId=\"c\">"
+      "<ap:Text PlainText=\"Trip\"/><ap:SubTopics><ap:Topic OId=\"a\"><ap:Text "
+      "PlainText=\"Tickets\"/></ap:Topic></ap:SubTopics></ap:Topic></ap:OneTopic></ap:Map>";
+  ideora::test::WriteWholeFile(dir_.file("Document.xml"),
+                               std::vector<uint8_t>(xml.begin(), xml.end()));
+  manager_.xmlAsMindManager = true;
+  CWLMDocument* doc = manager_.OpenDocumentFile(Q(dir_.file("Document.xml")));
+  manager_.xmlAsMindManager = false;
+  ASSERT_NE(doc, nullptr) << prompts_.errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(doc->IsImported());
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(PageCount(doc), 1);
+  auto* branches = GetManagerAs<CLMBranchManager>(
+      *doc->GetLMDocument()->GetKernel()->GetObjectManager(), ll_LMBranchManager);
+  auto* pages = GetManagerAs<CLPProjectManager>(
+      *doc->GetLMDocument()->GetKernel()->GetObjectManager(), ll_LPProjectManager);
+  ILMBranchPos* central = branches->GetRootBranchPos(pages->GetListItem(0));
+  ASSERT_NE(central, nullptr);
+  EXPECT_EQ(central->GetBranch()->GetTask()->GetName(), u"Trip");
+  ASSERT_EQ(central->GetChildCount(), 1);
+  EXPECT_EQ(central->GetChildBranchPos(0)->GetBranch()->GetTask()->GetName(), u"Tickets");
+  // An archive without its document fails with the reason and opens nothing.
+  ideora::test::WriteWholeFile(dir_.file("broken.mmap"), {'P', 'K', 3, 4, 0, 0});
+  prompts_.errors.clear();
+  const size_t open = manager_.Documents().size();
+  EXPECT_EQ(manager_.OpenDocumentFile(Q(dir_.file("broken.mmap"))), nullptr);
+  ASSERT_EQ(prompts_.errors.size(), 1);
+  EXPECT_TRUE(prompts_.errors[0].contains(QStringLiteral("damaged")))
+      << prompts_.errors[0].toStdString();
+  EXPECT_EQ(manager_.Documents().size(), open);
 }
 
 TEST_F(DocumentShell, ChangingTheMapMarksItModified) {

@@ -1,0 +1,121 @@
+// Importing a generated MindManager map of 100,000 topics (its bare Document.xml), beside
+// opening the same tree saved in our own format: time, and the heap each leaves in use.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchMaps.h"
+#include "document/CLMDocument.h"
+#include "interchange/mindmanager/MMan5Reader.h"
+
+namespace {
+
+// The central topic, 20 main topics and the rest spread below them, five to a topic: the
+// shape of the native benchmark map.
+const std::string& GeneratedMap(int topics) {
+  struct Files : std::map<int, std::string> {
+    ~Files() {
+      for (const auto& entry : *this) std::filesystem::remove(entry.second);
+    }
+  };
+  static Files files;
+  auto it = files.find(topics);
+  if (it != files.end()) return it->second;
+  std::vector<std::vector<int>> children(static_cast<size_t>(topics));
+  for (int i = 1; i < topics; ++i)
+    children[static_cast<size_t>(i < 21 ? 0 : (i - 1) / 5)].push_back(i);
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ap:Map xmlns:ap=\"http://example.org/ap\">"
+      "<ap:OneTopic>";
+  // Depth-first without recursion: (topic, next child) pairs.
+  std::vector<std::pair<int, size_t>> stack{{0, 0}};
+  xml += "<ap:Topic OId=\"t0\"><ap:Text PlainText=\"Topic 0\"/>";
+  while (!stack.empty()) {
+    auto& [topic, next] = stack.back();
+    const auto& kids = children[static_cast<size_t>(topic)];
+    if (next == 0 && !kids.empty()) xml += "<ap:SubTopics>";
+    if (next < kids.size()) {
+      const int child = kids[next++];
+      xml += "<ap:Topic OId=\"t" + std::to_string(child) + "\"><ap:Text PlainText=\"Topic " +
+             std::to_string(child) + "\"/>";
+      stack.emplace_back(child, 0);
+      continue;
+    }
+    if (!kids.empty()) xml += "</ap:SubTopics>";
+    xml += "</ap:Topic>";
+    stack.pop_back();
+  }
+  xml += "</ap:OneTopic></ap:Map>\n";
+  const std::string path = BenchTempPath("ideora-mmap") + "-" + std::to_string(topics) + ".xml";
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(xml.data(), 1, xml.size(), f);
+    std::fclose(f);
+  }
+  return files.emplace(topics, path).first->second;
+}
+
+void BM_ImportMindManager(benchmark::State& state) {
+  const int topics = static_cast<int>(state.range(0));
+  const std::string& path = GeneratedMap(topics);
+  double heap = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = std::make_unique<CLMDocument>();
+    doc->InitDocument();
+    const double before = HeapMB();
+    state.ResumeTiming();
+    SXString error;
+    if (!ImportMindManager5(*doc, SXFromUtf8(path), error)) state.SkipWithError("import failed");
+    state.PauseTiming();
+    heap = HeapMB() - before;
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["heap_MB"] = heap;
+  state.counters["file_MB"] =
+      static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+  state.counters["peak_rss_MB"] = PeakRssMB();
+}
+BENCHMARK(BM_ImportMindManager)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenNativeMap(benchmark::State& state) {
+  const int topics = static_cast<int>(state.range(0));
+  const std::string& path = SavedBenchMap("ideora-mmap-native", topics);
+  double heap = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = std::make_unique<CLMDocument>();
+    doc->InitDocument();
+    const double before = HeapMB();
+    state.ResumeTiming();
+    if (!doc->LoadFromFile(SXFromUtf8(path))) state.SkipWithError("load failed");
+    state.PauseTiming();
+    heap = HeapMB() - before;
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["heap_MB"] = heap;
+}
+BENCHMARK(BM_OpenNativeMap)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same tree made through the kernels directly in one change: what any import of it costs
+// at least.
+void BM_BuildTreeInKernel(benchmark::State& state) {
+  const int topics = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    auto doc = BuildBenchMap(topics);
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BuildTreeInKernel)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

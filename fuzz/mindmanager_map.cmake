@@ -1,0 +1,1 @@
+ideora_fuzz(mindmanager_map ideora_interchange)
