@@ -7,6 +7,7 @@
 
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "document/services/ILMAppFunctions.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "planning/project/CLPProjectManager.h"
 #include "shell/app/CLMApplication.h"
@@ -14,6 +15,7 @@
 #include "shell/document/CWLMDocumentManager.h"
 #include "shell/document/CWLMDocumentWrap.h"
 #include "shell/document/ILMShellPrompts.h"
+#include "shell/document/LMExchangeFiles.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/platform/QtStrings.h"
 
@@ -114,7 +116,10 @@ QString CWLMDocument::OpenDocument(const QString& path, bool xmlAsMindManager) {
   if (!OnOpenDocument(FromQString(path))) return OpenFailure(path);
   const LMFileTypeMatch match = LMFileTypeForExtension(LMExtensionOf(path), xmlAsMindManager);
   imported_ = match.imported;
-  if (!match.known || !ImportFile(path, match.code)) return OpenFailure(path);
+  importError_.clear();
+  if (!match.known || !ImportFile(path, match.code)) {
+    return OpenFailure(importError_.isEmpty() ? path : path + QStringLiteral(": ") + importError_);
+  }
   CLPProjectManager* pages = Pages(GetLMDocument());
   if (pages == nullptr || pages->GetListCount() == 0) return OpenFailure(path);
   GetLMDocument()->ClearUndo();
@@ -128,7 +133,11 @@ bool CWLMDocument::ImportFile(const QString& path, ELMFileTypeCode code) {
   bool ok = false;
   CLMDocument* doc = GetLMDocument();
   if (doc != nullptr && LMHasReader(code)) {
-    if (code == ELMFileTypeCode::kNative) ok = doc->OpenFromFile(FromQString(path));
+    if (code == ELMFileTypeCode::kNative) {
+      ok = doc->OpenFromFile(FromQString(path));
+    } else {
+      ok = LMImportExchangeFile(*doc, code, path, textOutlineDialect_, importError_);
+    }
   }
   fileType_ = ELMFileTypeCode::kNative;
   return ok;
@@ -149,6 +158,18 @@ bool CWLMDocument::OnSaveDocument(const QString& path) {
   if (!LMHasWriter(fileType_)) {
     prompts_->ShowInfo(QStringLiteral("Saving in this format is not built yet."));
     return false;
+  }
+  if (LMExchangeWrites(fileType_)) {
+    // An export writes a copy: the document keeps its own file, name and modified state.
+    QString reason;
+    if (doc == nullptr || target.isEmpty() ||
+        !LMExportExchangeFile(*doc, fileType_, target, reason)) {
+      prompts_->ShowError(QStringLiteral("The export was not written.\n\n") + target +
+                          (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason));
+      return false;
+    }
+    LMAppFunctions::Instance()->ShellOpen(FromQString(target));
+    return true;
   }
   // The file calls leave the system's reason in errno when they fail.
   errno = 0;

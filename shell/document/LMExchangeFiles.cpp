@@ -1,0 +1,50 @@
+#include "shell/document/LMExchangeFiles.h"
+
+#include "document/CLMDocument.h"
+#include "interchange/opml/CLMOpmlConverter.h"
+#include "interchange/opml/COPMLXmlSerializer.h"
+#include "interchange/textoutline/CLMTextOutline.h"
+#include "view/platform/QtStrings.h"
+
+bool LMExchangeReads(ELMFileTypeCode code) {
+  return code == ELMFileTypeCode::kTextOutline;
+}
+
+bool LMExchangeWrites(ELMFileTypeCode code) {
+  return code == ELMFileTypeCode::kTextOutline || code == ELMFileTypeCode::kRtfOutline ||
+         code == ELMFileTypeCode::kOpml;
+}
+
+bool LMImportExchangeFile(CLMDocument& document, ELMFileTypeCode code, const QString& path,
+                          int textOutlineDialect, QString& error) {
+  if (code == ELMFileTypeCode::kTextOutline) {
+    CLMTextOutline reader(&document);
+    if (reader.Import(FromQString(path), textOutlineDialect)) return true;
+    error = ToQString(reader.GetError());
+    return false;
+  }
+  error = QStringLiteral("Importing this format is not built yet.");
+  return false;
+}
+
+bool LMExportExchangeFile(CLMDocument& document, ELMFileTypeCode code, const QString& path,
+                          QString& error) {
+  if (code == ELMFileTypeCode::kTextOutline || code == ELMFileTypeCode::kRtfOutline) {
+    CLMTextOutline writer(&document);
+    writer.SetRtfMode(code == ELMFileTypeCode::kRtfOutline);
+    if (writer.Export(FromQString(path))) return true;
+    error = ToQString(writer.GetError());
+    return false;
+  }
+  if (code == ELMFileTypeCode::kOpml) {
+    OPMLDocumentRecord root;
+    CLMOpmlConverter converter(&document, &root);
+    SXString reason;
+    if (converter.ExportFromDocument() && ExportOPMLFile(FromQString(path), root, reason))
+      return true;
+    error = ToQString(reason);
+    return false;
+  }
+  error = QStringLiteral("Exporting this format is not built yet.");
+  return false;
+}
