@@ -1,0 +1,138 @@
+#include "interchange/mindmanager/MMan5Reader.h"
+
+#include <unistd.h>
+
+#include <new>
+#include <vector>
+
+#include "document/import/LMImportEntryPoints.h"
+#include "interchange/mindmanager/CMMan5Tags.h"
+#include "interchange/platform/IXPrivateFolder.h"
+#include "interchange/platform/IXZipReader.h"
+#include "interchange/records/CLMMapRecordConverter.h"
+#include "interchange/xml/IX5NewXmlArch.h"
+
+namespace {
+
+std::string FirstLine(const std::string& text) {
+  std::string line = text.substr(0, text.find("\r\n"));
+  return line;
+}
+
+}  // namespace
+
+bool CMMan5XmlSerializer::Read(const std::string& path, CMMan5Tags& tags, MMan5MapRecord& map,
+                               std::string* error) {
+  path_ = path;
+  current_ = &map;
+  for (int pass = 0; pass < 2; ++pass) {
+    tags.SetPass(pass);
+    CIX5NewXmlArch archive(path);
+    if (!archive.IsReading() || tags.GetBucketCount() == 0) return false;
+    tags.SetOwner(this);
+    archive.SetTagTable(&tags);
+    if (const int code = archive.Read(); code != 0) {
+      if (error) {
+        *error = archive.GetErrorText().empty() ? CIX5NewXmlArch::GetErrorMessage(code)
+                                                : FirstLine(archive.GetErrorText());
+      }
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::string* error,
+                         const IXZipReader::Limits& limits) {
+  std::string ignored;
+  std::string& why = error ? *error : ignored;
+  if (path.empty()) {
+    why = "No file was named.";
+    return false;
+  }
+  try {
+    auto folder = std::make_unique<IXPrivateFolder>();
+    if (!folder->IsValid()) {
+      why = "No private temporary folder can be made for the import.";
+      return false;
+    }
+    IXZipReader zip(limits);
+    const IXZipReader::Result opened = zip.Open(path);
+    if (opened != IXZipReader::kOk && opened != IXZipReader::kNotZip) {
+      why = IXZipReader::Describe(opened);
+      return false;
+    }
+    CMMan5Tags tags(map, folder.get(), zip.IsOpen() ? &zip : nullptr);
+    if (!tags.RegisterTags()) {
+      why = "The MindManager reader cannot be set up.";
+      return false;
+    }
+    std::string xml = path;
+    std::string extracted;
+    if (zip.IsOpen()) {
+      std::vector<uint8_t> bytes;
+      if (const IXZipReader::Result r = zip.ReadMember("Document.xml", bytes);
+          r != IXZipReader::kOk) {
+        why = IXZipReader::Describe(r);
+        return false;
+      }
+      FILE* f = folder->CreateFile("Document.xml", &extracted);
+      if (!f) {
+        why = "The map cannot be unpacked into the temporary folder.";
+        return false;
+      }
+      const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+      if (std::fclose(f) != 0 || !written) {
+        ::unlink(extracted.c_str());
+        why = "The map cannot be unpacked into the temporary folder.";
+        return false;
+      }
+      xml = extracted;
+    }
+    CMMan5XmlSerializer serializer;
+    std::string readError;
+    const bool read = serializer.Read(xml, tags, map, &readError);
+    if (!extracted.empty()) ::unlink(extracted.c_str());
+    if (!read) {
+      why = readError.empty() ? "The map cannot be read." : "The map cannot be read: " + readError;
+      return false;
+    }
+    if (!tags.MapSeen()) {
+      why = "The file holds no MindManager map.";
+      return false;
+    }
+    map.folder = std::move(folder);
+    return true;
+  } catch (const std::bad_alloc&) {
+    why = "The map is too large to import.";
+    return false;
+  }
+}
+
+bool ImportMindManager5(CLMDocument& document, const SXString& path, SXString& error) {
+  MMan5MapRecord map;
+  std::string why;
+  if (!ReadMindManager5Map(SXToUtf8(path), map, &why)) {
+    error = SXFromUtf8(why);
+    return false;
+  }
+  MMan5TopicList list{&map};
+  CLMMapRecordConverter converter(document, list, CLMMapRecordConverter::kMindManager);
+  if (!converter.Convert()) {
+    error = u"The map cannot be added to the document.";
+    return false;
+  }
+  return true;
+}
+
+bool ImportOlderFormat(CLMDocument&, const SXString&, SXString& error) {
+  error = SXFromUtf8(kMMan5OlderFormatNotSupported);
+  return false;
+}
+
+void IXRegisterImporters() {
+  LMSetImporter(kLMImportMindManager5, &ImportMindManager5);
+  for (const int32_t code : {kLMImportIX4Document, kLMImportIX4Drawing, kLMImportIX4Template,
+                             kLMImportIX4Other1, kLMImportIX4Other2})
+    LMSetImporter(code, &ImportOlderFormat);
+}

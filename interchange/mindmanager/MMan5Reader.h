@@ -1,0 +1,35 @@
+#pragma once
+// The MindManager 5 map reader: a ".mmap" archive (or its bare "Document.xml") into one map
+// record, read twice: first the style group into default records, then the topics.
+
+#include <string>
+
+#include "framework/core/SXString.h"
+#include "interchange/platform/IXZipReader.h"
+#include "interchange/records/MMan5Records.h"
+
+class CLMDocument;
+class CMMan5Tags;
+
+class CMMan5XmlSerializer {
+ public:
+  // Both passes over one XML file with one registered table; false with the first error line.
+  bool Read(const std::string& path, CMMan5Tags& tags, MMan5MapRecord& map, std::string* error);
+
+ private:
+  std::string path_;
+  MMan5TopicRecord* current_ = nullptr;
+};
+
+// Fills the empty `map` from the file; false with the reason when the file is not a map that
+// reads completely (the record is then to be discarded). The map's files are unpacked into a
+// private folder the record keeps until it goes; nothing outside it is read or written.
+bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::string* error,
+                         const IXZipReader::Limits& limits = IXZipReader::Limits{});
+
+// The import entry of a map document: reads the file and adds its map as a new page.
+bool ImportMindManager5(CLMDocument& document, const SXString& path, SXString& error);
+// The entry of the older format, whose import library has no build here: says so.
+bool ImportOlderFormat(CLMDocument& document, const SXString& path, SXString& error);
+// Registers both with the document's import dispatch.
+void IXRegisterImporters();

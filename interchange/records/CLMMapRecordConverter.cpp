@@ -1,0 +1,335 @@
+#include "interchange/records/CLMMapRecordConverter.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "document/CLMDocument.h"
+#include "document/services/ILMAppFunctions.h"
+#include "framework/kernel/CSXKernel.h"
+#include "framework/values/CSXDateTime.h"
+#include "mapmodel/branch/CLMBranch.h"
+#include "mapmodel/branch/CLMBranchManager.h"
+#include "mapmodel/hyperlink/CLMSingleHyperLink.h"
+#include "mapmodel/layout/LMLayoutGeometry.h"
+#include "mapmodel/relation/CLMRelation.h"
+#include "planning/calendar/LPDurationUnits.h"
+#include "planning/project/CLPProject.h"
+#include "planning/project/CLPProjectManager.h"
+#include "planning/resources/CLPAssignmentManager.h"
+#include "planning/resources/CLPResource.h"
+#include "planning/resources/CLPResourceManager.h"
+#include "planning/task/CLPTask.h"
+#include "view/text/CSXRichTextService.h"
+
+namespace {
+
+// Where a new page's central topic stands, as for every new page.
+constexpr double kCentralX = 777;
+constexpr double kCentralY = 777;
+
+// Task-field marks of a topic: which task values its shape shows.
+constexpr int32_t kShowStart = 1;
+constexpr int32_t kShowFinish = 2;
+constexpr int32_t kShowDuration = 4;
+constexpr int32_t kShowComplete = 16;
+
+bool HasFraction(double v) {
+  return std::isfinite(v) && v != std::floor(v);
+}
+
+// The record's growth direction as the map kernel's arrangement; -1 when it gives none.
+int32_t Arrangement(const MMan5TopicRecord& record) {
+  switch (record.style.directionCode) {
+    case 0:
+      return kArrangeRadial;
+    case 1:
+      return kArrangeRight;
+    case 2:
+      return kArrangeBottom;
+    case 3:
+      return kArrangeTop;
+    default:
+      return -1;
+  }
+}
+
+int32_t LinkKind(MMan5HyperlinkKind kind) {
+  switch (kind) {
+    case MMan5HyperlinkKind::kFile:
+      return kLinkFile;
+    case MMan5HyperlinkKind::kMail:
+      return kLinkEmail;
+    case MMan5HyperlinkKind::kWeb:
+      break;
+  }
+  return kLinkUrl;
+}
+
+}  // namespace
+
+CLMMapRecordConverter::CLMMapRecordConverter(CLMDocument& document, const MMan5TopicList& map,
+                                             int32_t mode)
+    : document_(document), map_(map), mode_(mode) {
+  if (ILMAppFunctions* app = LMAppFunctions::Instance()) {
+    if (const int32_t dpi = app->GetScreenDpiX(); dpi > 0)
+      pixelsPerMmX_ = dpi * 0.03937007874015748;
+    if (const int32_t dpi = app->GetScreenDpiY(); dpi > 0)
+      pixelsPerMmY_ = dpi * 0.03937007874015748;
+  }
+}
+
+bool CLMMapRecordConverter::ParseDate(const std::string& text, double secondsIntoDay,
+                                      double& dayNumber) {
+  int day = 0;
+  int month = 0;
+  int year = 0;
+  if (std::sscanf(text.c_str(), "%2d.%2d.%4d", &day, &month, &year) != 3) return false;
+  CSXDateTime date;
+  date.day = day;
+  date.month = month;
+  date.year = year;
+  if (!date.IsValid()) return false;
+  dayNumber = date.ToDayNumber() + secondsIntoDay / 86400.0;
+  return std::isfinite(dayNumber);
+}
+
+SXString CLMMapRecordConverter::TextToRtf(const MMan5TopicRecord& record) {
+  const SXString text = SXFromUtf8(record.text);
+  if (record.fontRuns.empty() && record.textAlignment != 1 && record.textAlignment != 4)
+    return text;
+  CSXRichTextService service;
+  service.SetText(text);
+  for (const MMan5FontRun& run : record.fontRuns) {
+    service.SetSelection(run.from, run.to);
+    if (!run.faceName.empty()) service.SetFaceName(SXFromUtf8(run.faceName));
+    if (run.size > 0 && run.size < 1000) service.SetFontSize(static_cast<int32_t>(run.size * 20));
+    uint32_t effects = 0;
+    if (run.bold) effects |= CSXRichTextService::kBold;
+    if (run.italic) effects |= CSXRichTextService::kItalic;
+    if (run.underline) effects |= CSXRichTextService::kUnderline;
+    if (run.strikeOut) effects |= CSXRichTextService::kStrikeOut;
+    service.SetEffects(effects);
+    service.SetTextColor(run.textColour & 0xFFFFFF);
+    if (!run.windowBackColour) service.SetBackColor(run.backColour & 0xFFFFFF);
+  }
+  service.SetSelection(0, -1);
+  service.SetAlignment(record.textAlignment == 4   ? CSXRichTextService::kAlignCentre
+                       : record.textAlignment == 1 ? CSXRichTextService::kAlignRight
+                                                   : CSXRichTextService::kAlignLeft);
+  return service.GetText(true);
+}
+
+bool CLMMapRecordConverter::Convert() {
+  CSXKernel* kernel = document_.GetKernel();
+  if (!kernel || map_.empty() || !map_.front()) return false;
+  CSXObjectManager& objects = *kernel->GetObjectManager();
+  auto* pages = GetManagerAs<CLPProjectManager>(objects, ll_LPProjectManager);
+  branches_ = GetManagerAs<CLMBranchManager>(objects, ll_LMBranchManager);
+  relations_ = GetManagerAs<CLMRelationManager>(objects, ll_LMRelationManager);
+  resources_ = GetManagerAs<CLPResourceManager>(objects, ll_LPResourceManager);
+  assignments_ = GetManagerAs<CLPAssignmentManager>(objects, ll_LPAssignmentManager);
+  if (!pages || !branches_) return false;
+
+  // First step: the page, its topics and what they hold.
+  document_.BeginCommand();
+  kernel->BeginChange();
+  CLPProject* page = pages->CreateProject();
+  page_ = page;
+  ILMBranchPos* root = page ? branches_->FindPos(page->GetTreeItemOf()) : nullptr;
+  if (root) {
+    for (size_t i = 0; i < map_.size(); ++i) {
+      MMan5TopicRecord* record = map_[i];
+      if (!record) continue;
+      ILMBranchPos* top = AddPosition(root, *record);
+      // The top records keep their position too, so that relations can end at them.
+      record->createdPosition = top;
+      if (!top) continue;
+      CreateSubtree(*record, top);
+      if (i != 0) continue;
+      auto* mapRecord = dynamic_cast<MMan5MapRecord*>(record);
+      if (!mapRecord) continue;
+      for (auto& floating : mapRecord->mainTopics) {
+        floating->createdPosition = AddPosition(root, *floating);
+        if (floating->createdPosition) CreateSubtree(*floating, floating->createdPosition);
+      }
+      for (auto it = mapRecord->floatingTopics.rbegin(); it != mapRecord->floatingTopics.rend();
+           ++it) {
+        (*it)->createdPosition = AddPosition(root, **it);
+        if ((*it)->createdPosition) CreateSubtree(**it, (*it)->createdPosition);
+      }
+    }
+    for (MMan5TopicRecord* record : map_)
+      if (record) ApplySubtree(*record, true);
+  }
+  kernel->EndChange();
+  document_.EndCommand();
+  if (!root) return false;
+
+  // Second step: where the topics stand.
+  document_.BeginCommand();
+  kernel->BeginChange();
+  for (MMan5TopicRecord* record : map_)
+    if (record) ApplySubtree(*record, false);
+  if (ILMBranchPos* central = map_.front()->createdPosition) {
+    ILMBranch* branch = central->GetBranch();
+    const int32_t arrangement = Arrangement(*map_.front());
+    branches_->ArrangeMap(central, arrangement >= 0 ? arrangement : branch->GetSide(),
+                          branch->GetTopicOrdering());
+  }
+  kernel->EndChange();
+  document_.EndCommand();
+  return true;
+}
+
+ILMBranchPos* CLMMapRecordConverter::AddPosition(ILMBranchPos* parent,
+                                                 const MMan5TopicRecord& record) {
+  if (!parent) return nullptr;
+  if (parent->GetParentBranchPos() == nullptr) {
+    // A topic of the page itself: the central topic, or a floating topic placed from the
+    // central topic by its offset.
+    const bool central = &record == map_.front();
+    const double x = central ? kCentralX : kCentralX + record.offsetX * pixelsPerMmX_;
+    const double y = central ? kCentralY : kCentralY + record.offsetY * pixelsPerMmY_;
+    return branches_->AddBranchPos(parent, std::isfinite(x) ? x : kCentralX,
+                                   std::isfinite(y) ? y : kCentralY, false, nullptr);
+  }
+  if (record.calloutFlag) return branches_->AddCalloutBranchPos(parent, 0.0, 0.0, false, nullptr);
+  return branches_->AddBranchPos(parent, 0.0, 0.0, false, nullptr);
+}
+
+void CLMMapRecordConverter::CreateSubtree(MMan5TopicRecord& record, ILMBranchPos* position) {
+  // Iteratively: a deep tree from a file must not recurse once per level.
+  std::vector<std::pair<MMan5TopicRecord*, ILMBranchPos*>> pending{{&record, position}};
+  while (!pending.empty()) {
+    auto [parent, at] = pending.back();
+    pending.pop_back();
+    for (auto& child : parent->children) {
+      child->createdPosition = AddPosition(at, *child);
+      if (child->createdPosition) pending.emplace_back(child.get(), child->createdPosition);
+    }
+  }
+}
+
+void CLMMapRecordConverter::ApplySubtree(MMan5TopicRecord& record, bool dataPass) {
+  std::vector<MMan5TopicRecord*> pending{&record};
+  if (&record == map_.front())
+    if (auto* mapRecord = dynamic_cast<MMan5MapRecord*>(&record)) {
+      for (auto& t : mapRecord->mainTopics) pending.push_back(t.get());
+      for (auto& t : mapRecord->floatingTopics) pending.push_back(t.get());
+    }
+  while (!pending.empty()) {
+    MMan5TopicRecord* r = pending.back();
+    pending.pop_back();
+    if (!r->createdPosition) continue;  // its subtree was not made either
+    ApplyRecord(*r, dataPass);
+    for (auto& child : r->children) pending.push_back(child.get());
+  }
+}
+
+void CLMMapRecordConverter::ApplyRecord(MMan5TopicRecord& record, bool dataPass) {
+  ILMBranchPos* position = record.createdPosition;
+  ILMBranch* branch = position ? position->GetBranch() : nullptr;
+  if (!branch) return;
+  if (dataPass) {
+    ApplyBranchAttributes(record, *branch);
+    ApplyTaskData(record, *branch);
+  } else {
+    ApplyPosition(record, *position);
+  }
+}
+
+void CLMMapRecordConverter::ApplyBranchAttributes(const MMan5TopicRecord& record,
+                                                  ILMBranch& branch) {
+  // The growth direction is the map's: the kernel's side of any other topic is where it
+  // stands beside the central topic, which the arrangement decides.
+  if (&record == map_.front())
+    if (const int32_t arrangement = Arrangement(record); arrangement >= 0)
+      branch.SetSide(arrangement);
+  if (record.style.distanceFromParent >= 0 && std::isfinite(record.style.distanceFromParent))
+    branch.SetDistanceFromParent(record.style.distanceFromParent);
+  if (record.style.siblingDistance >= 0 && std::isfinite(record.style.siblingDistance))
+    branch.SetDistanceBetweenSiblings(record.style.siblingDistance);
+  if (relations_) {
+    for (const MMan5RelationEntry& relation : record.relations) {
+      // A relation to a topic the map does not hold, or that was not made, is left out.
+      ILMBranchPos* target = relation.target ? relation.target->createdPosition : nullptr;
+      ILMBranch* other = target ? target->GetBranch() : nullptr;
+      if (other && other != &branch) relations_->AddRelation(&branch, other);
+    }
+  }
+  const std::vector<int32_t> symbols = record.quickSymbols;
+  for (const int32_t symbol : symbols) branch.AddQuickSymbol(symbol, -1);
+}
+
+void CLMMapRecordConverter::ApplyPosition(const MMan5TopicRecord& record, ILMBranchPos& position) {
+  // Only a topic the author moved by hand carries a fractional offset; whole offsets are the
+  // other program's own placement, which the arrangement redoes.
+  if (position.GetParentBranchPos() == nullptr || position.IsCentralTopic()) return;
+  if (!position.GetParentBranchPos()->GetParentBranchPos()) return;  // floating: placed already
+  if (!HasFraction(record.offsetX) && !HasFraction(record.offsetY)) return;
+  const double x = record.offsetX * pixelsPerMmX_;
+  const double y = record.offsetY * pixelsPerMmY_;
+  if (std::isfinite(x) && std::isfinite(y)) position.SetPosition(x, y, mode_ != 0, true, true);
+}
+
+void CLMMapRecordConverter::ApplyTaskData(const MMan5TopicRecord& record, ILMBranch& branch) {
+  ILPTask* task = branch.GetTask();
+  if (!task) return;
+  task->SetName(TextToRtf(record));
+  if (!record.note.empty()) task->SetNote(SXFromUtf8(record.note));
+  if (!record.hyperlink.empty()) {
+    CLMSingleHyperLink link;
+    link.AddLink(HyperLinkRecord{SXFromUtf8(record.hyperlink), LinkKind(record.hyperlinkKind), 0});
+    task->SetHyperlink(link.ToString(), -1);
+  }
+  const MMan5TaskRecord data = record.task;
+  int32_t shown = 0;
+  double day = 0;
+  if ((data.presentFlags & kMMan5TaskStart) && ParseDate(data.startDate, 0, day)) {
+    task->SetStartDate(day);
+    shown |= kShowStart;
+  }
+  if ((data.presentFlags & kMMan5TaskDue) && ParseDate(data.dueDate, 86399, day)) {
+    task->SetFinishDate(day);
+    shown |= kShowFinish;
+  }
+  if (data.presentFlags & kMMan5TaskDuration) {
+    task->SetDurationInUnits(data.duration, LPUnitHours);
+    shown |= kShowDuration;
+  }
+  if (data.presentFlags & kMMan5TaskPercentage) {
+    task->SetComplete(data.percentage * 0.01);
+    shown |= kShowComplete;
+  }
+  if (data.presentFlags & kMMan5TaskResources) AssignResources(data.resources, *task);
+  if (shown != 0) branch.SetFlags(shown, true);
+}
+
+void CLMMapRecordConverter::AssignResources(const std::string& text, ILPTask& task) {
+  if (!resources_ || !assignments_) return;
+  SXString names = SXFromUtf8(text);
+  for (char16_t& c : names)
+    if (c == u';') c = u',';
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = names.find(u',', start);
+    SXString name = names.substr(start, comma == SXString::npos ? SXString::npos : comma - start);
+    if (!name.empty() && name.front() == u' ') name.erase(0, 1);
+    if (!name.empty()) {
+      ILPResource* resource = nullptr;
+      if (resourceNames_.insert(name).second) {
+        resource = resources_->AddResource(1, true);
+        if (resource) resource->SetName(name);
+      } else {
+        for (IteratorT<ILPResource*> it = resources_->GetResources(); !it.IsEnd(); it.Next())
+          if (it.Get() && it.Get()->GetName() == name) {
+            resource = it.Get();
+            break;
+          }
+      }
+      if (resource) assignments_->AddAssignment(resource, &task, 100.0);
+    }
+    if (comma == SXString::npos) break;
+    start = comma + 1;
+  }
+}

@@ -1,0 +1,339 @@
+#include "interchange/mindmanager/MMan5Reader.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "document/CLMDocument.h"
+#include "gtest/gtest.h"
+#include "interchange/mindmanager/CMMan5Tags.h"
+#include "interchange/platform/IXPrivateFolder.h"
+#include "mapmodel/branch/CLMBranchManager.h"
+#include "mapmodel/relation/CLMRelation.h"
+#include "planning/calendar/LPDurationUnits.h"
+#include "planning/project/CLPProject.h"
+#include "planning/task/CLPTask.h"
+#include "tests/document/DocumentFixture.h"
+#include "tests/interchange/mindmanager/MMan5Fixtures.h"
+
+namespace {
+
+using namespace mman5test;
+namespace fs = std::filesystem;
+
+std::string FullMap() {
+  const std::string a = Topic(
+      "a", "A",
+      "<ap:NotesGroup><ap:NotesXhtmlData><xhtml:html xmlns:xhtml=\"http://www.w3.org/1999/xhtml\">"
+      "<xhtml:p>Note <xhtml:b>bold</xhtml:b></xhtml:p></xhtml:html></ap:NotesXhtmlData>"
+      "</ap:NotesGroup>"
+      "<ap:IconsGroup><ap:Icons><ap:Icon xsi:type=\"ap:StockIcon\" IconType=\"urn:x:Check\"/>"
+      "<ap:Icon xsi:type=\"ap:StockIcon\" IconType=\"urn:x:NoSuchIcon\"/>"
+      "<ap:Icon xsi:type=\"ap:StockIcon\" IconType=\"urn:x:ThumbsDown\"/></ap:Icons>"
+      "</ap:IconsGroup>"
+      "<ap:Hyperlink Url=\"HTTP://Example.org/X\"/>"
+      "<ap:Task TaskPercentage=\"50\" TaskPriority=\"urn:x:Prio3\" "
+      "StartDate=\"2007-03-05T08:00:00\" DeadlineDate=\"2007-03-09\" DurationHours=\"16\" "
+      "Resources=\"Ann; Bob\"/>"
+      "<ap:Color FillColor=\"80ff0000\" LineColor=\"ff0000ff\"/>"
+      "<ap:SubTopics>" +
+          Topic("a1", "A1",
+                "<ap:Hyperlink Url=\"ann@example.org\"/>"
+                "<ap:Task TaskPercentage=\"25\" DurationHours=\"4\"/>") +
+          "</ap:SubTopics>");
+  const std::string b =
+      Topic("b", "B",
+            std::string("<ap:OneImage><ap:ImageData><cor:Base64>\n") + kPngBase64 +
+                "\n</cor:Base64></ap:ImageData></ap:OneImage>"
+                "<ap:FloatingTopics>" +
+                Topic("co", "Callout") +
+                "</ap:FloatingTopics>"
+                "<ap:OneBoundary><ap:Boundary OId=\"bd\"><ap:BoundaryShape "
+                "BoundaryShape=\"urn:x:Waves\"/></ap:Boundary></ap:OneBoundary>"
+                "<ap:Hyperlink Url=\"#anchor\"/>");
+  const std::string relations =
+      "<ap:Relationships><ap:Relationship>"
+      "<ap:ConnectionGroup Index=\"0\"><ap:Connection><ap:ObjectReference OIdRef=\"a\"/>"
+      "</ap:Connection><ap:ConnectionStyle ConnectionShape=\"urn:x:Arrow\"/></ap:ConnectionGroup>"
+      "<ap:ConnectionGroup Index=\"1\"><ap:Connection><ap:ObjectReference OIdRef=\"b\"/>"
+      "</ap:Connection><ap:ConnectionStyle ConnectionShape=\"urn:x:NoArrow\"/>"
+      "</ap:ConnectionGroup>"
+      "<ap:Color LineColor=\"0000ff00\"/><ap:LineStyle LineDashStyle=\"urn:x:Dash\" "
+      "LineWidth=\"1.5\"/></ap:Relationship><ap:Relationship>"
+      "<ap:ConnectionGroup Index=\"0\"><ap:Connection><ap:ObjectReference OIdRef=\"a\"/>"
+      "</ap:Connection></ap:ConnectionGroup>"
+      "<ap:ConnectionGroup Index=\"1\"><ap:Connection><ap:ObjectReference OIdRef=\"nothing\"/>"
+      "</ap:Connection></ap:ConnectionGroup></ap:Relationship>"
+      "<ap:Relationship><ap:ConnectionGroup Index=\"0\"><ap:Connection>"
+      "<ap:ObjectReference OIdRef=\"b\"/></ap:Connection></ap:ConnectionGroup>"
+      "<ap:ConnectionGroup Index=\"1\"><ap:Connection><ap:ObjectReference OIdRef=\"bd\"/>"
+      "</ap:Connection></ap:ConnectionGroup></ap:Relationship></ap:Relationships>"
+      "<ap:DocumentGroup><ap:Author UserName=\"Ann\"/><ap:Description Subject=\"S\" "
+      "Comments=\"C\"/><ap:CreatorCompany Name=\"Co\"/></ap:DocumentGroup>";
+  return Map("<ap:Text PlainText=\"Central\"/><ap:SubTopics>" + a + b +
+                 "</ap:SubTopics><ap:FloatingTopics>" +
+                 Topic("l", "Label", "<ap:Offset CX=\"20.5\" CY=\"-10\"/>") +
+                 "</ap:FloatingTopics>",
+             "", relations);
+}
+
+struct Read {
+  ideora::test::TempDir dir;
+  MMan5MapRecord map;
+  std::string error;
+  bool ok = false;
+  fs::path path;
+  // Zipped when `zipped`, else written as it stands.
+  Read(const std::string& xml, bool zipped, std::vector<Member> extra = {},
+       const IXZipReader::Limits& limits = {}) {
+    path = dir.file(zipped ? "map.mmap" : "Document.xml");
+    if (zipped) {
+      extra.insert(extra.begin(), Member{"Document.xml", Bytes(xml)});
+      EXPECT_TRUE(WriteZip(path, extra));
+    } else {
+      ideora::test::WriteWholeFile(path, Bytes(xml));
+    }
+    ok = ReadMindManager5Map(path.string(), map, &error, limits);
+  }
+};
+
+TEST(MMan5ReaderTest, AZippedMapBringsItsTopicsAndWhatTheyHold) {
+  for (const bool zipped : {true, false}) {
+    Read r(FullMap(), zipped);
+    ASSERT_TRUE(r.ok) << r.error;
+    const MMan5MapRecord& m = r.map;
+    EXPECT_EQ(m.text, "Central");
+    EXPECT_EQ(m.centralTopicText, "Central");
+    EXPECT_EQ(m.author, "Ann");
+    EXPECT_EQ(m.subject, "S");
+    EXPECT_EQ(m.comments, "C");
+    EXPECT_EQ(m.company, "Co");
+    ASSERT_EQ(m.children.size(), 2u);
+    const MMan5TopicRecord& a = *m.children[0];
+    const MMan5TopicRecord& b = *m.children[1];
+    EXPECT_EQ(a.text, "A");
+    EXPECT_EQ(a.level, 0);
+    EXPECT_EQ(a.note, "Note bold");
+    EXPECT_EQ(a.quickSymbols, (std::vector<int32_t>{12, 69}));
+    EXPECT_EQ(a.hyperlink, "HTTP://Example.org/X");  // case kept
+    EXPECT_EQ(a.hyperlinkKind, MMan5HyperlinkKind::kWeb);
+    EXPECT_EQ(a.task.percentage, 50);
+    EXPECT_EQ(a.task.priority, 3);
+    EXPECT_EQ(a.task.startDate, "05.03.2007");
+    EXPECT_EQ(a.task.dueDate, "09.03.2007");
+    EXPECT_EQ(a.task.duration, 16);
+    EXPECT_EQ(a.task.resources, "Ann; Bob");
+    EXPECT_EQ(a.task.presentFlags, 1 | 2 | 4 | 8 | 16 | 64);
+    EXPECT_EQ(a.style.fillColour, 0x0000FFu);  // red in the low byte
+    EXPECT_NEAR(a.style.fillTransparency, 127.0 / 255.0, 1e-9);
+    EXPECT_EQ(a.style.lineColour, 0xFF0000u);
+    ASSERT_EQ(a.children.size(), 1u);
+    EXPECT_EQ(a.children[0]->level, 1);
+    EXPECT_EQ(a.children[0]->hyperlinkKind, MMan5HyperlinkKind::kMail);
+    // Relations: colours opaque, the one to a missing topic kept with no target for the
+    // converter to leave out.
+    ASSERT_EQ(a.relations.size(), 2u);
+    EXPECT_EQ(a.relations[0].target, &b);
+    EXPECT_EQ(a.relations[0].value1, 1);
+    EXPECT_EQ(a.relations[0].value2, 0);
+    EXPECT_EQ(a.relations[0].colour, 0xFF00FF00u);
+    EXPECT_EQ(a.relations[0].lineStyle, 3);
+    EXPECT_DOUBLE_EQ(a.relations[0].lineWidth, 1.5);
+    EXPECT_EQ(a.relations[1].target, nullptr);
+    ASSERT_EQ(b.relations.size(), 1u);
+    EXPECT_EQ(b.relations[0].target, &b);  // ends at b's boundary
+    EXPECT_TRUE(b.hyperlink.empty());      // "#" links are dropped
+    ASSERT_NE(b.boundary, nullptr);
+    EXPECT_EQ(b.boundary->shape, 4);
+    ASSERT_EQ(b.children.size(), 1u);
+    EXPECT_TRUE(b.children[0]->calloutFlag);
+    EXPECT_EQ(b.children[0]->text, "Callout");
+    ASSERT_FALSE(b.pictureFile.empty());
+    EXPECT_EQ(fs::path(b.pictureFile).filename(), "rirezaz_0.png");
+    EXPECT_EQ(ideora::test::ReadWholeFile(b.pictureFile), PngBytes());
+    ASSERT_NE(m.folder, nullptr);
+    EXPECT_EQ(fs::path(b.pictureFile).parent_path(), fs::path(m.folder->GetPath()));
+    EXPECT_FALSE(fs::exists(fs::path(m.folder->GetPath()) / "Document.xml"));
+    // The floating label topic of the central topic joins the page's own list.
+    ASSERT_EQ(m.mainTopics.size(), 1u);
+    EXPECT_EQ(m.mainTopics[0]->text, "Label");
+    EXPECT_TRUE(m.mainTopics[0]->labelFlag);
+    EXPECT_DOUBLE_EQ(m.mainTopics[0]->offsetX, 20.5);
+  }
+}
+
+TEST(MMan5ReaderTest, ImportIntoADocumentMakesThePage) {
+  Read r(FullMap(), true);
+  ASSERT_TRUE(r.ok) << r.error;
+  auto doc = ideora::test::NewDocument();
+  const size_t before = ideora::test::Pages(*doc).size();
+  SXString error;
+  ASSERT_TRUE(ImportMindManager5(*doc, SXFromUtf8(r.path.string()), error)) << SXToUtf8(error);
+  const auto pages = ideora::test::Pages(*doc);
+  ASSERT_EQ(pages.size(), before + 1);
+  ILMBranchPos* central = ideora::test::Branches(*doc).GetRootBranchPos(pages.back());
+  ASSERT_NE(central, nullptr);
+  EXPECT_EQ(SXToUtf8(central->GetBranch()->GetTask()->GetName()), "Central");
+  ASSERT_EQ(central->GetChildCount(), 2);
+  ILMBranch* a = central->GetChildBranchPos(0)->GetBranch();
+  ILMBranch* b = central->GetChildBranchPos(1)->GetBranch();
+  EXPECT_EQ(SXToUtf8(a->GetTask()->GetName()), "A");
+  // A leaf keeps its own task values (a parent's are its sub-topics').
+  ILPTask* a1 = central->GetChildBranchPos(0)->GetChildBranchPos(0)->GetBranch()->GetTask();
+  EXPECT_DOUBLE_EQ(a1->GetComplete(), 0.25);
+  EXPECT_EQ(a1->GetDurationUnit(), LPUnitHours);
+  EXPECT_DOUBLE_EQ(a1->GetDurationInUnits(), 4.0);
+  auto* relations =
+      GetManagerAs<CLMRelationManager>(*doc->GetKernel()->GetObjectManager(), ll_LMRelationManager);
+  EXPECT_NE(relations->FindRelation(a, b), nullptr);
+  // The label topic stands on the page beside the central topic.
+  int32_t floating = 0;
+  CLPTreeItem* root = pages.back()->GetTreeItemOf();
+  for (int32_t i = 0; i < root->GetChildCount(); ++i) {
+    ILMBranchPos* pos = ideora::test::Branches(*doc).FindPos(root->GetChild(i));
+    if (pos && !pos->IsCentralTopic()) {
+      ++floating;
+      EXPECT_EQ(SXToUtf8(pos->GetBranch()->GetTask()->GetName()), "Label");
+    }
+  }
+  EXPECT_EQ(floating, 1);
+}
+
+TEST(MMan5ReaderTest, FailuresSayWhyAndLeaveTheDocumentAsItWas) {
+  auto doc = ideora::test::NewDocument();
+  const std::string before = ideora::test::Dump(*doc);
+  ideora::test::TempDir dir;
+  struct Case {
+    const char* what;
+    std::string name;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  };
+  const auto zipped = [&](const std::vector<Member>& members) {
+    const fs::path p = dir.file("z.mmap");
+    EXPECT_TRUE(WriteZip(p, members));
+    return ideora::test::ReadWholeFile(p);
+  };
+  std::vector<uint8_t> truncated = zipped({{"Document.xml", Bytes(FullMap())}});
+  truncated.resize(truncated.size() / 2);
+  std::vector<uint8_t> encrypted = zipped({{"Document.xml", Bytes(FullMap())}});
+  // Mark the member encrypted in its local and central headers.
+  for (size_t i = 0; i + 4 <= encrypted.size(); ++i) {
+    if (encrypted[i] == 'P' && encrypted[i + 1] == 'K' && encrypted[i + 2] == 3 &&
+        encrypted[i + 3] == 4)
+      encrypted[i + 6] |= 1;
+    if (encrypted[i] == 'P' && encrypted[i + 1] == 'K' && encrypted[i + 2] == 1 &&
+        encrypted[i + 3] == 2)
+      encrypted[i + 8] |= 1;
+  }
+  const Case cases[] = {
+      {"no map element", "a.xml", Bytes("<?xml version=\"1.0\"?><other/>"), "no MindManager map"},
+      {"malformed XML", "b.xml", Bytes(std::string(kHead) + "<ap:OneTopic>"), "Error [Line"},
+      {"zip without Document.xml", "c.mmap", zipped({{"other.xml", Bytes("<x/>")}}),
+       "no Document.xml"},
+      {"truncated zip", "d.mmap", truncated, "damaged"},
+      {"encrypted member", "e.mmap", encrypted, "encrypted"},
+      {"text that is neither", "f.mmap", Bytes("just some words"), "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    const fs::path p = dir.file(c.name);
+    ideora::test::WriteWholeFile(p, c.bytes);
+    SXString error;
+    EXPECT_FALSE(ImportMindManager5(*doc, SXFromUtf8(p.string()), error)) << c.what;
+    EXPECT_NE(SXToUtf8(error).find(c.reason), std::string::npos)
+        << c.what << ": " << SXToUtf8(error);
+    EXPECT_EQ(ideora::test::Dump(*doc), before) << c.what;
+  }
+  SXString error;
+  EXPECT_FALSE(ImportOlderFormat(*doc, u"/x/old.map", error));
+  EXPECT_NE(SXToUtf8(error).find("not supported"), std::string::npos);
+}
+
+TEST(MMan5ReaderTest, HostileMapsReadNothingOutsideTheirOwnArchive) {
+  ideora::test::TempDir outside;
+  const fs::path secret = outside.file("secret.png");
+  ideora::test::WriteWholeFile(secret, PngBytes());
+  const std::string colons(10000, ':');
+  struct Case {
+    const char* what;
+    std::string xml;
+    std::vector<Member> extra;
+  };
+  const Case cases[] = {
+      {"link leaving the folder",
+       Map("<ap:Text PlainText=\"T\"/><ap:OneImage><ap:ImageData><cor:Uri>"
+           "mmarch://bin/../../" +
+           secret.parent_path().filename().string() +
+           "/secret.png</cor:Uri></ap:ImageData></ap:OneImage>"),
+       {}},
+      {"absolute link",
+       Map("<ap:Text PlainText=\"T\"/><ap:OneImage><ap:ImageData><cor:Uri>"
+           "mmarch://bin/" +
+           secret.string() + "</cor:Uri></ap:ImageData></ap:OneImage>"),
+       {}},
+      {"short link",
+       Map("<ap:Text PlainText=\"T\"/><ap:OneImage><ap:ImageData><cor:Uri>ab"
+           "</cor:Uri></ap:ImageData></ap:OneImage>"),
+       {}},
+      {"external entity",
+       "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY e SYSTEM \"file://" + secret.string() +
+           "\">]>" +
+           Map("<ap:Text PlainText=\"&e;\"/>")
+               .substr(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n").size()),
+       {}},
+      {"long colon name", Map("<ap:Text PlainText=\"T\"/><" + colons + "apTopic/>"), {}},
+  };
+  for (const Case& c : cases) {
+    for (const bool zipped : {true, false}) {
+      Read r(c.xml, zipped, c.extra);
+      EXPECT_TRUE(r.map.pictureFile.empty()) << c.what;
+      EXPECT_EQ(r.map.text.find("\x89PNG"), std::string::npos) << c.what;
+      if (r.ok) {
+        EXPECT_EQ(r.map.text, "T") << c.what;
+      }
+    }
+  }
+  // A member named to leave the folder lands inside it under its base name.
+  Read slip(Map("<ap:Text PlainText=\"T\"/><ap:OneImage><ap:ImageData><cor:Uri>"
+                "mmarch://bin/../evil.png</cor:Uri></ap:ImageData></ap:OneImage>"),
+            true, {{"../evil.png", PngBytes()}});
+  ASSERT_TRUE(slip.ok) << slip.error;
+  ASSERT_FALSE(slip.map.pictureFile.empty());
+  EXPECT_EQ(fs::path(slip.map.pictureFile).parent_path(), fs::path(slip.map.folder->GetPath()));
+  EXPECT_FALSE(fs::exists(fs::path(slip.map.folder->GetPath()).parent_path() / "evil.png"));
+}
+
+TEST(MMan5ReaderTest, ArchiveCapsRefuseBombs) {
+  const std::vector<uint8_t> zeros(2 * 1024 * 1024, 0);
+  IXZipReader::Limits small;
+  small.memberBytes = 1024 * 1024;
+  Read big(Map("<ap:Text PlainText=\"T\"/>") + std::string(3 * 1024 * 1024, ' '), true, {}, small);
+  EXPECT_FALSE(big.ok);
+  EXPECT_NE(big.error.find("more data"), std::string::npos) << big.error;
+  IXZipReader::Limits few;
+  few.members = 3;
+  Read many(Map("<ap:Text PlainText=\"T\"/>"), true, {{"1", {1}}, {"2", {2}}, {"3", {3}}}, few);
+  EXPECT_FALSE(many.ok);
+  EXPECT_NE(many.error.find("too many"), std::string::npos) << many.error;
+}
+
+TEST(MMan5ReaderTest, OnePrivateFolderPerImportGoesWithTheRecord) {
+  std::string first;
+  std::string second;
+  {
+    Read a(FullMap(), true);
+    Read b(FullMap(), true);
+    ASSERT_TRUE(a.ok && b.ok);
+    first = a.map.folder->GetPath();
+    second = b.map.folder->GetPath();
+    EXPECT_NE(first, second);
+    struct stat st {};
+    ASSERT_EQ(stat(first.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_FALSE(fs::exists(second));
+}
+
+}  // namespace
