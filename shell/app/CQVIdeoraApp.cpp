@@ -133,6 +133,7 @@ void CQVIdeoraApp::OnImport(int32_t id) {
   static constexpr Import kBuilt[] = {
       {lmcmd::kImportIndentedOutline, "Text Outline (*.txt)"},
       {lmcmd::kImportNumberedOutline, "Text Outline (*.txt)"},
+      {lmcmd::kImportOpml, "Outline Processor Markup Language (*.opml)"},
   };
   for (const Import& row : kBuilt) {
     if (row.id != id) continue;

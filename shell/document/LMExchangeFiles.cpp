@@ -2,12 +2,13 @@
 
 #include "document/CLMDocument.h"
 #include "interchange/opml/CLMOpmlConverter.h"
+#include "interchange/opml/COPMLTags.h"
 #include "interchange/opml/COPMLXmlSerializer.h"
 #include "interchange/textoutline/CLMTextOutline.h"
 #include "view/platform/QtStrings.h"
 
 bool LMExchangeReads(ELMFileTypeCode code) {
-  return code == ELMFileTypeCode::kTextOutline;
+  return code == ELMFileTypeCode::kTextOutline || code == ELMFileTypeCode::kOpml;
 }
 
 bool LMExchangeWrites(ELMFileTypeCode code) {
@@ -21,6 +22,19 @@ bool LMImportExchangeFile(CLMDocument& document, ELMFileTypeCode code, const QSt
     CLMTextOutline reader(&document);
     if (reader.Import(FromQString(path), textOutlineDialect)) return true;
     error = ToQString(reader.GetError());
+    return false;
+  }
+  if (code == ELMFileTypeCode::kOpml) {
+    // The whole file is read into records first: a bad file leaves the document as it was.
+    OPMLDocumentRecord root;
+    SXString reason;
+    if (!ImportOPMLFile(FromQString(path), root, reason)) {
+      error = ToQString(reason);
+      return false;
+    }
+    CLMOpmlConverter converter(&document, &root);
+    if (converter.ImportToDocument()) return true;
+    error = QStringLiteral("The outline cannot be added to the map.");
     return false;
   }
   error = QStringLiteral("Importing this format is not built yet.");

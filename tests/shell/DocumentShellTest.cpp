@@ -242,6 +242,12 @@ TEST_F(DocumentShell, TextOutlinesOpenInTheChosenDialectAndExportAsCopies) {
   ASSERT_EQ(prompts_.errors.size(), 1);
   EXPECT_TRUE(prompts_.errors[0].startsWith(QStringLiteral("The export was not written.")));
 
+  // The written OPML opens as a map of its own.
+  CWLMDocument* opml = manager_.OpenDocumentFile(Q(dir_.file("out.opml")));
+  ASSERT_NE(opml, nullptr) << prompts_.errors.join('\n').toStdString();
+  EXPECT_EQ(topics(opml), "Page1;-Main;--1 Alpha;--1.1 Beta;");
+  EXPECT_TRUE(manager_.CloseDocument(opml));
+
   // A line over the reader's limit is reported, and nothing opens.
   const std::string longLine = "A\n" + std::string(5000, 'x') + "\n";
   ideora::test::WriteWholeFile(dir_.file("long.txt"),
@@ -324,11 +330,12 @@ TEST(LMFileTypes, OpenFilterOffersOnlyWhatCanBeRead) {
   for (const QString& entry : filter) {
     for (const QString& pattern : entry.section(QLatin1Char('('), -1).chopped(1).split(' ')) {
       EXPECT_TRUE(pattern == QLatin1String("*.qvid") || pattern == QLatin1String("*.qvit") ||
-                  pattern == QLatin1String("*.txt"))
+                  pattern == QLatin1String("*.txt") || pattern == QLatin1String("*.opml"))
           << entry.toStdString();
     }
   }
   EXPECT_TRUE(filter.contains(QStringLiteral("Text Outline (*.txt)")));
+  EXPECT_TRUE(filter.contains(QStringLiteral("Outline Processor Markup Language (*.opml)")));
 }
 
 TEST_F(DocumentShell, RecentFilesKeepFourMostRecentFirstAsTyped) {
