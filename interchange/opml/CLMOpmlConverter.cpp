@@ -100,6 +100,9 @@ bool CLMOpmlConverter::ImportToDocument() {
   ILPProject* page = document_->AddPage();
   ILMBranchPos* central = page ? branches->GetRootBranchPos(page) : nullptr;
   if (!central) return false;
+  // The page is laid out once at the end, not topic by topic.
+  const bool suspended = branches->IsSuspendOverlaps();
+  branches->SetSuspendOverlaps(true);
   kernel->BeginChange();
   if (CSXKernelProperty* properties = document_->GetProperties()) {
     properties->SetString(kPropTitle, SXFromUtf8(root_->headTitle));
@@ -123,6 +126,7 @@ bool CLMOpmlConverter::ImportToDocument() {
     work.insert(work.end(), children.rbegin(), children.rend());
   }
   kernel->EndChange();
+  branches->SetSuspendOverlaps(suspended);
   LMFinishImport(*document_);
   return true;
 }

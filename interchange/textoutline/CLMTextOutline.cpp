@@ -288,6 +288,10 @@ bool CLMTextOutline::ImportBytes(std::string_view bytes, int32_t dialect) {
     error_ = u"The document is not ready for an import.";
     return false;
   }
+  // Each page is laid out once at the end; placing every new topic among the others would cost
+  // time that grows with the square of the outline.
+  const bool suspended = branches->IsSuspendOverlaps();
+  branches->SetSuspendOverlaps(true);
   kernel->BeginChange();
   std::vector<ILMBranchPos*> path{branches->GetRootBranchPos(page)};
   int32_t pageNumber = 1;
@@ -328,6 +332,7 @@ bool CLMTextOutline::ImportBytes(std::string_view bytes, int32_t dialect) {
       properties->SetBool(kPropAutoNumbering, numbered);
   }
   kernel->EndChange();
+  branches->SetSuspendOverlaps(suspended);
   LMFinishImport(*document_);
   return true;
 }
