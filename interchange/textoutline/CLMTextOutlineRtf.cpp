@@ -99,7 +99,9 @@ class RtfTables {
     }
     if (charsets.empty()) charsets.push_back(0);
     for (int charset : charsets) fonts_.insert(fonts_.begin(), FontEntry{kDefaultFace, charset, 0});
-    fonts_.insert(fonts_.end(), topicFonts_.begin(), topicFonts_.end());
+    for (const FontEntry& f : topicFonts_) {
+      if (std::find(fonts_.begin(), fonts_.end(), f) == fonts_.end()) fonts_.push_back(f);
+    }
     const auto plain = std::find(fonts_.begin(), fonts_.end(), FontEntry{kDefaultFace, 0, 0});
     plainFont_ = plain == fonts_.end() ? 0 : static_cast<int>(plain - fonts_.begin());
   }
