@@ -13,6 +13,7 @@
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "shell/app/CLMApplication.h"
 #include "shell/app/CLMShellSettings.h"
+#include "shell/app/LMDialogWiring.h"
 #include "shell/app/LMQtPoster.h"
 #include "shell/app/LMSpelling.h"
 #include "view/platform/QtStrings.h"
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
     qWarning("clipart: %s", qUtf8Printable(ToQString(error)));
   }
 
+  LMInstallDialogs();
   CQtShellPrompts prompts;
   CWLMDocumentManager manager(&prompts);
   manager.Recent().Load();
@@ -119,6 +121,7 @@ int main(int argc, char** argv) {
     manager.CloseAll();
     manager.SetWindows(nullptr);
   }
+  LMRemoveDialogs();
   app.Preferences().Save();
   // The shell's own copies of these preferences are the ones the run changed.
   application->startupAction = app.Preferences().startupAction;

@@ -46,3 +46,8 @@ CSXBaseValueState::~CSXBaseValueState() {
   auto& values = m_pGroup->m_values;
   values.erase(std::remove(values.begin(), values.end(), this), values.end());
 }
+
+void CSXBaseValueState::NotifyChanged() {
+  CSXValueStateListener* listener = m_pGroup ? m_pGroup->GetListener() : nullptr;
+  if (listener && listener->IsListenerEnabled()) listener->OnValueStateChanged(this, m_nId);
+}

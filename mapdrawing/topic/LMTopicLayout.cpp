@@ -89,7 +89,10 @@ LMTopicLayout LMLayoutTopic(const LMTopicParts& parts, const LMTopicStyleValues&
   out.pictureAt = {x, 0.0};
   out.textAt = {x, 0.0};
   if (!stacked) {
-    const double shift = a == 3 ? std::fabs(hP - hT) : a == 4 ? std::fabs(hP - hT) / 2 : 0.0;
+    // The Alignments page's coding: 0 top, 1 centre, 2 bottom; 4, the default, centres too.
+    const double shift = a == 2               ? std::fabs(hP - hT)
+                         : (a == 1 || a == 4) ? std::fabs(hP - hT) / 2
+                                              : 0.0;
     (hP < hT ? out.pictureAt : out.textAt).y += shift;
     if (p == 0) {
       out.textAt.x = x + wP + (wP > 0 ? g : 0.0);
@@ -97,7 +100,8 @@ LMTopicLayout LMLayoutTopic(const LMTopicParts& parts, const LMTopicStyleValues&
       out.pictureAt.x = x + wT + (wT > 0 ? g : 0.0);
     }
   } else {
-    const double shift = a == 1 ? std::fabs(wP - wT) : a == 4 ? std::fabs(wP - wT) / 2 : 0.0;
+    // 3 left, 4 centre, 5 right.
+    const double shift = a == 5 ? std::fabs(wP - wT) : a == 4 ? std::fabs(wP - wT) / 2 : 0.0;
     (wP < wT ? out.pictureAt : out.textAt).x += shift;
     if (p == 2) {
       out.textAt.y = hP + (hP > 0 ? g : 0.0);

@@ -13,7 +13,7 @@ struct LMTopicStyleValues {
   TSXRect<double> margins{20.0, 20.0, 20.0, 20.0};  // left, top, right, bottom
   double gap = 5.0;
   int32_t picturePosition = 0;  // 0 left, 1 right, 2 above, 3 below the text
-  int32_t alignment = 4;        // 1 right, 3 bottom, 4 centre, else left or top
+  int32_t alignment = 4;        // 0 top, 1 centre, 2 bottom; 3 left, 4 centre, 5 right
   int32_t shape = 2;
 };
 

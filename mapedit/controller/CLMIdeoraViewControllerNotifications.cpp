@@ -248,7 +248,7 @@ void CLMIdeoraViewController::OnUndoStep(const CSXStateUndoNotification& step) {
   const SelectionSplit none;
   CSXDialogFactory& factory = CSXDialogFactory::Instance();
   for (int32_t key : {lmdlg::kIconView, lmdlg::kClipartView, lmdlg::kHyperlink, lmdlg::kTextNote,
-                      lmdlg::kTaskInfo}) {
+                      lmdlg::kTaskInfo, lmdlg::kLineFormat, lmdlg::kTopicFormat}) {
     if (auto* pane = factory.GetControllerAs<ILMSelectionDialogController>(key))
       pane->SetMapSelection(none, this, document_);
   }

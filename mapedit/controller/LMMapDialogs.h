@@ -25,7 +25,7 @@ inline constexpr int32_t kClipartView = 21;
 }  // namespace lmdlg
 
 // A modeless dialog or pane that shows the selected topics: it keeps what it needs of the split.
-class ILMSelectionDialogController : public ISXDialogController {
+class ILMSelectionDialogController : public virtual ISXDialogController {
  public:
   virtual void SetMapSelection(const CLMIdeoraViewController::SelectionSplit& selection,
                                CLMIdeoraViewController* controller, CLMDocument* document) = 0;

@@ -5,6 +5,7 @@
 
 #include "mapedit/views/CLMViewManager.h"
 #include "shell/app/CLMApplication.h"
+#include "shell/app/LMDialogWiring.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/document/CWLMDocumentWrap.h"
 #include "shell/panes/CLMClipartView.h"
@@ -63,6 +64,7 @@ void CMainFrame::InstallPanes() {
   Pane(4002)->setWidget(symbolPane_);
   clipartPane_ = new CLMClipartView(application, source);
   Pane(4004)->setWidget(clipartPane_);
+  LMInstallLineFormPane(Pane(4000));
 
   CLMPageView::Hooks hooks;
   hooks.documents = [this] {
@@ -108,7 +110,11 @@ void CMainFrame::InstallPanes() {
 
   // The panes follow the selection and the active window after what the user did.
   binder_->AddRefreshListener([this] { UpdatePanes(); });
-  connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdatePanes(); });
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+    CChildFrame* child = ChildOf(sub);
+    LMDialogsFollowDocument(child != nullptr ? child->GetDocument()->GetLMDocument() : nullptr);
+    UpdatePanes();
+  });
 }
 
 void CMainFrame::UpdatePanes() {

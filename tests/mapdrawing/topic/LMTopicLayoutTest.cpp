@@ -80,11 +80,12 @@ TEST(LMTopicLayout, PicturesBesideAndAboveTheText) {
     P text;
   } cases[] = {
       {2, 4, {100, 80}, {0, 0}, {20, 60}},   // above, centred
-      {2, 1, {100, 80}, {0, 0}, {40, 60}},   // above, right
-      {2, 0, {100, 80}, {0, 0}, {0, 60}},    // above, left
+      {2, 5, {100, 80}, {0, 0}, {40, 60}},   // above, right
+      {2, 3, {100, 80}, {0, 0}, {0, 60}},    // above, left
       {3, 4, {100, 80}, {0, 30}, {20, 0}},   // below
       {0, 4, {170, 50}, {0, 0}, {110, 15}},  // left of the text, centred
-      {0, 3, {170, 50}, {0, 0}, {110, 30}},  // bottom
+      {0, 2, {170, 50}, {0, 0}, {110, 30}},  // bottom
+      {0, 1, {170, 50}, {0, 0}, {110, 15}},  // vertical centre
       {1, 0, {170, 50}, {70, 0}, {0, 0}},    // right of the text, top
       {9, 4, {0, 0}, {70, 0}, {0, 15}},      // unknown position: no content
   };

@@ -1,0 +1,134 @@
+#include "dialogs/platform/LMDialogRegistration.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "dialogs/background/CLMBackgroundDlgController.h"
+#include "dialogs/docprop/CLMDocPropDlgController.h"
+#include "dialogs/export/CLMImExportDlgController.h"
+#include "dialogs/format/CLMFormatTopicDlgController.h"
+#include "dialogs/line/CLMLineDlgController.h"
+#include "dialogs/platform/CLMDlgBackground.h"
+#include "dialogs/platform/CLMDlgDocProp.h"
+#include "dialogs/platform/CLMDlgFormat.h"
+#include "dialogs/platform/CLMDlgImExport.h"
+#include "dialogs/platform/CLMDlgLineFormat.h"
+#include "document/CLMDocument.h"
+#include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapedit/controller/LMMapDialogs.h"
+
+namespace {
+
+constexpr int32_t kDocPropKey = 3;
+constexpr int32_t kBackgroundKey = 4;
+constexpr int32_t kImExportKey = 6;
+
+// The windows of the modal dialogs; they have no parent, so that they outlive the main window
+// and go at exit before the controllers.
+std::vector<std::unique_ptr<QWidget>>& Windows() {
+  static std::vector<std::unique_ptr<QWidget>> windows;
+  return windows;
+}
+
+template <class T>
+T* Controller(int32_t key) {
+  return CSXDialogFactory::Instance().GetControllerAs<T>(key);
+}
+
+// A modal window opens over the program's active window.
+void PlaceOverActiveWindow(QWidget* dialog) {
+  QWidget* owner = QApplication::activeWindow();
+  if (!owner || owner == dialog) return;
+  dialog->adjustSize();
+  const QPoint centre = owner->frameGeometry().center();
+  dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
+template <class Window, class Ctrl>
+void RegisterModal(int32_t key) {
+  auto window = std::make_unique<Window>();
+  auto controller = std::make_unique<Ctrl>();
+  controller->SetDialog(window.get());
+  Windows().push_back(std::move(window));
+  SXRegisterController(key, std::move(controller));
+}
+
+class CLMFormatSheetWindow : public CLMDlgFormat {
+ public:
+  void Show() override {
+    PlaceOverActiveWindow(this);
+    CLMDlgFormat::Show();
+  }
+};
+
+}  // namespace
+
+void LMRegisterDialogs() {
+  // The floating line form first; its window comes with the main frame's pane.
+  SXRegisterController(lmdlg::kLineFormat, std::make_unique<CLMLineDlgController>());
+  if (auto* line = Controller<CLMLineDlgController>(lmdlg::kLineFormat))
+    line->GetData()->SetValid(false);
+  RegisterModal<CLMFormatSheetWindow, CLMFormatTopicDlgController>(lmdlg::kTopicFormat);
+  SXRegisterController(kDocPropKey, std::make_unique<CLMDocPropDlgController>());
+  RegisterModal<CLMDlgBackground, CLMBackgroundDlgController>(kBackgroundKey);
+  RegisterModal<CLMDlgImExport, CLMImExportDlgController>(kImExportKey);
+  LMSetImageExportDialog(Controller<CLMImExportDlgController>(kImExportKey));
+}
+
+void LMReleaseDialogs() {
+  LMSetImageExportDialog(nullptr);
+  Windows().clear();
+  CSXDialogFactory::Instance().ReleaseOwned();
+}
+
+CLMDlgLineFormat* LMCreateLineFormPane(QWidget* parent) {
+  auto* form = new CLMDlgLineFormat(parent);
+  if (auto* line = Controller<CLMLineDlgController>(lmdlg::kLineFormat)) {
+    line->SetDialog(form);
+    form->UpdateFromController();
+  }
+  return form;
+}
+
+void LMActivateDocument(CLMDocument* document) {
+  CSXKernel* kernel = document ? document->GetKernel() : nullptr;
+  if (auto* props = Controller<CLMDocPropDlgController>(kDocPropKey))
+    props->LoadFromDocument(kernel);
+  if (auto* background = Controller<CLMBackgroundDlgController>(kBackgroundKey))
+    background->LoadFromDocument(kernel);
+  if (auto* format = Controller<CLMFormatTopicDlgController>(lmdlg::kTopicFormat))
+    format->SetCustomPictures(document ? document->GetCustomPictures() : nullptr);
+}
+
+bool LMShowFormatTopics(CLMIdeoraViewController& controller) {
+  auto* format = Controller<CLMFormatTopicDlgController>(lmdlg::kTopicFormat);
+  if (!format) return false;
+  controller.UpdateFloatingDialogs();
+  if (CLMDocument* document = controller.GetDocument())
+    format->SetCustomPictures(document->GetCustomPictures());
+  format->ShowDialog();
+  return true;
+}
+
+bool LMShowDocumentProperties(CLMDocument* document) {
+  auto* props = Controller<CLMDocPropDlgController>(kDocPropKey);
+  if (!props || !document) return false;
+  props->LoadFromDocument(document->GetKernel());
+  // The sheet exists while it is shown.
+  CLMDlgDocProp sheet(QApplication::activeWindow());
+  props->SetDialog(&sheet);
+  sheet.RunModal();
+  props->SetDialog(nullptr);
+  return true;
+}
+
+bool LMShowBackground(CLMDocument* document) {
+  auto* background = Controller<CLMBackgroundDlgController>(kBackgroundKey);
+  if (!background || !document) return false;
+  background->LoadFromDocument(document->GetKernel());
+  if (auto* window = dynamic_cast<QWidget*>(background->GetDialog())) PlaceOverActiveWindow(window);
+  background->RunModal();
+  return true;
+}

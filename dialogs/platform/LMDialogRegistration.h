@@ -1,0 +1,23 @@
+#pragma once
+// The dialogs this library builds, registered with the dialog factory at start-up with their
+// windows, and the entry points the program's commands call.
+
+class CLMDocument;
+class CLMIdeoraViewController;
+class CLMDlgLineFormat;
+class QWidget;
+
+// Registers the controllers (topic format, document properties, background, picture export,
+// line and fill) and makes the windows of the modal ones. Once, after the application exists.
+void LMRegisterDialogs();
+// At exit: the windows first, then the controllers.
+void LMReleaseDialogs();
+// The Line & Fill form for its docking pane, attached to the line controller.
+CLMDlgLineFormat* LMCreateLineFormPane(QWidget* parent);
+// A document window became active (null: none is): the properties and background follow it.
+void LMActivateDocument(CLMDocument* document);
+// Format > Topics on the page's selection; false when the sheet is not registered.
+bool LMShowFormatTopics(CLMIdeoraViewController& controller);
+// File > Document Properties and Format > Background of the document.
+bool LMShowDocumentProperties(CLMDocument* document);
+bool LMShowBackground(CLMDocument* document);

@@ -1,0 +1,15 @@
+#pragma once
+// The program's side of the dialogs: their registration at start-up, the map commands that open
+// them, and the Line & Fill pane with the Format toolbar's line and fill entries.
+
+class CLMDocument;
+class QDockWidget;
+
+// Registers the dialogs and the commands that open them. Once, before the main frame.
+void LMInstallDialogs();
+// At exit, after the main frame is gone.
+void LMRemoveDialogs();
+// Puts the Line & Fill form into its pane and lets the Format toolbar's values drive it.
+void LMInstallLineFormPane(QDockWidget* pane);
+// A document window became active (null: none).
+void LMDialogsFollowDocument(CLMDocument* document);
