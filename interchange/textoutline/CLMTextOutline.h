@@ -58,6 +58,8 @@ class CLMTextOutline {
   void SetWriteLinks(bool on) { writeLinks_ = on; }
   void SetWriteNotes(bool on) { writeNotes_ = on; }
   void SetRtfMode(bool on) { rtfMode_ = on; }
+  // RTF: the topics' own fonts, sizes, styles and colours (on), or their plain text.
+  void SetWriteFormatting(bool on) { writeFormatting_ = on; }
   // Writes the first page beside the file and then puts it in its place; false with GetError()
   // when it cannot be written.
   bool Export(const SXString& path);
@@ -84,6 +86,7 @@ class CLMTextOutline {
   bool writeNumbering_ = false;
   bool writeLinks_ = true;
   bool writeNotes_ = true;
+  bool writeFormatting_ = true;
 };
 
 // The markers of the special lines.

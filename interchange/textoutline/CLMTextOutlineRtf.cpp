@@ -207,13 +207,30 @@ void CLMTextOutline::WriteRtf(std::string& out, ILMBranchPos* central) {
     CLMTextOutline& self;
     RtfTables& tables;
     std::string& out;
+    // The text's own runs, or its plain text in the outline's plain style.
+    void WriteText(const SXString& text) {
+      if (self.writeFormatting_) {
+        tables.WriteParagraphs(out, Paragraphs(text));
+        return;
+      }
+      const SXString plain = LMOutlinePlainText(text);
+      size_t start = 0;
+      while (true) {
+        const size_t end = plain.find(u'\n', start);
+        tables.WritePlain(out, SXStringView(plain).substr(
+                                   start, end == SXString::npos ? SXString::npos : end - start));
+        out += "\\par\n";
+        if (end == SXString::npos) break;
+        start = end + 1;
+      }
+    }
     void Topic(ILMBranchPos* pos, int32_t level) {
       if (ILPTask* task = pos->GetBranch() ? pos->GetBranch()->GetTask() : nullptr) {
         if (self.writeIndentation_) {
           for (int32_t i = 0; i < level; ++i) out += "\\tab ";
         }
         if (self.writeNumbering_) tables.WritePlain(out, self.NumberingFor(level));
-        tables.WriteParagraphs(out, Paragraphs(task->GetName()));
+        WriteText(task->GetName());
         out += "\\cf0\\highlight0\\b0\\ulnone\\i0\n";
         if (self.writeLinks_ && !task->GetHyperlink().empty()) {
           tables.WritePlain(out, kTextOutlineLinkMarker);
@@ -222,7 +239,7 @@ void CLMTextOutline::WriteRtf(std::string& out, ILMBranchPos* central) {
         }
         if (self.writeNotes_ && !task->GetNote().empty()) {
           tables.WritePlain(out, kTextOutlineNoteMarker);
-          tables.WriteParagraphs(out, Paragraphs(task->GetNote()));
+          WriteText(task->GetNote());
           out += "\\cf0\\highlight0\\b0\\ulnone\\i0\n";
         }
       }

@@ -162,8 +162,10 @@ bool CWLMDocument::OnSaveDocument(const QString& path) {
   if (LMExchangeWrites(fileType_)) {
     // An export writes a copy: the document keeps its own file, name and modified state.
     QString reason;
-    if (doc == nullptr || target.isEmpty() ||
-        !LMExportExchangeFile(*doc, fileType_, target, reason)) {
+    const bool written = doc != nullptr && !target.isEmpty() &&
+                         LMExportExchangeFile(*doc, fileType_, target, reason);
+    if (!written && reason.isEmpty() && doc != nullptr && !target.isEmpty()) return false;
+    if (!written) {
       prompts_->ShowError(QStringLiteral("The export was not written.\n\n") + target +
                           (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason));
       return false;

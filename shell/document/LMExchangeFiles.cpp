@@ -1,5 +1,6 @@
 #include "shell/document/LMExchangeFiles.h"
 
+#include "dialogs/platform/LMDialogRegistration.h"
 #include "document/CLMDocument.h"
 #include "interchange/opml/CLMOpmlConverter.h"
 #include "interchange/opml/COPMLTags.h"
@@ -44,8 +45,21 @@ bool LMImportExchangeFile(CLMDocument& document, ELMFileTypeCode code, const QSt
 bool LMExportExchangeFile(CLMDocument& document, ELMFileTypeCode code, const QString& path,
                           QString& error) {
   if (code == ELMFileTypeCode::kTextOutline || code == ELMFileTypeCode::kRtfOutline) {
+    const bool rtf = code == ELMFileTypeCode::kRtfOutline;
+    SLMOutlineExportChoice choice;
+    // Cancelled: nothing is written and there is nothing to report.
+    if (!LMRunOutlineExportOptions(rtf, choice)) return false;
     CLMTextOutline writer(&document);
-    writer.SetRtfMode(code == ELMFileTypeCode::kRtfOutline);
+    writer.SetRtfMode(rtf);
+    writer.SetWriteNumbering(choice.numbering);
+    writer.SetWriteLinks(choice.links);
+    writer.SetWriteNotes(choice.notes);
+    writer.SetWriteFormatting(choice.formatting);
+    // The RTF outline keeps its tab indentation.
+    if (!rtf) {
+      writer.SetWriteIndentation(choice.indent);
+      writer.SetIndentMode(choice.indentChar);
+    }
     if (writer.Export(FromQString(path))) return true;
     error = ToQString(writer.GetError());
     return false;

@@ -14,6 +14,7 @@ bool LMExchangeWrites(ELMFileTypeCode code);
 // Reads the file into the fresh document; false with the reason shown to the user.
 bool LMImportExchangeFile(CLMDocument& document, ELMFileTypeCode code, const QString& path,
                           int textOutlineDialect, QString& error);
-// Writes the document in the format; false with the reason.
+// Writes the document in the format, after its options dialog; false with the reason, or with
+// an empty reason when the user cancelled.
 bool LMExportExchangeFile(CLMDocument& document, ELMFileTypeCode code, const QString& path,
                           QString& error);

@@ -298,6 +298,18 @@ TEST(RtfOutlineWriter, EscapesEveryCharacterAndKeepsTheRuns) {
     }
   }
   EXPECT_TRUE(found);
+
+  // Without the formatting, the same texts in the plain style.
+  CLMTextOutline plain(doc.get());
+  plain.SetRtfMode(true);
+  plain.SetWriteFormatting(false);
+  const std::string plainRtf = plain.ExportToString();
+  EXPECT_EQ(plainRtf.find("\\b "), std::string::npos);
+  EXPECT_EQ(plainRtf.find("\\cf3"), std::string::npos);
+  const std::vector<SXRtfParagraph> plainParagraphs = ReadRtf(plainRtf);
+  ASSERT_GE(plainParagraphs.size(), 3u);
+  EXPECT_EQ(ParagraphText(plainParagraphs[0]), "plain bold red");
+  EXPECT_EQ(ParagraphText(plainParagraphs[2]), expected[2]);
 }
 
 }  // namespace
