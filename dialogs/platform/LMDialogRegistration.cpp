@@ -9,6 +9,7 @@
 #include "dialogs/docprop/CLMDocPropDlgController.h"
 #include "dialogs/export/CLMHtmlExportDlgController.h"
 #include "dialogs/export/CLMImExportDlgController.h"
+#include "dialogs/export/CLMOutlineExportDlgController.h"
 #include "dialogs/format/CLMFormatTopicDlgController.h"
 #include "dialogs/line/CLMLineDlgController.h"
 #include "dialogs/platform/CLMDlgBackground.h"
@@ -17,6 +18,7 @@
 #include "dialogs/platform/CLMDlgHtmlExport.h"
 #include "dialogs/platform/CLMDlgImExport.h"
 #include "dialogs/platform/CLMDlgLineFormat.h"
+#include "dialogs/platform/CLMDlgOutlineExport.h"
 #include "document/CLMDocument.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/controller/LMMapDialogs.h"
@@ -81,6 +83,35 @@ void LMRegisterDialogs() {
   RegisterModal<CLMDlgHtmlExport, CLMHtmlExportDlgController>(lmdlg::kHtmlExportOutline);
   RegisterModal<CLMDlgHtmlExportAsMap, CLMHtmlExportDlgController>(lmdlg::kHtmlExportMap);
   RegisterModal<CLMDlgHtmlResult, CLMHtmlResultDlgController>(lmdlg::kHtmlResult);
+  RegisterModal<CLMDlgOutlineExport, CLMOutlineExportDlgController>(kLMOutlineExportKey);
+  RegisterModal<CLMDlgOutlineRTFExport, CLMOutlineRTFExportDlgController>(kLMOutlineRTFExportKey);
+}
+
+bool LMRunOutlineExportOptions(bool rtf, SLMOutlineExportChoice& choice) {
+  auto* c =
+      Controller<CLMOutlineExportDlgController>(rtf ? kLMOutlineRTFExportKey : kLMOutlineExportKey);
+  CLMOutlineExportDlgData* d = c ? c->Data() : nullptr;
+  if (d && c->GetDialog()) {
+    if (rtf) {
+      d->formattingAllowed.SetValue(1);
+      d->useIndents.SetValue(0);
+    } else {
+      // A text outline has no formatting to keep.
+      d->includeFormatting.SetValue(0);
+    }
+    auto* window = dynamic_cast<QWidget*>(c->GetDialog());
+    if (window) PlaceOverActiveWindow(window);
+    if (!c->GetDialog()->RunModal()) return false;
+  }
+  if (d) {
+    choice.indent = d->useIndents.GetValue() != 0;
+    choice.indentChar = d->indentChar.GetValue() == 1 ? 1 : 0;
+    choice.links = d->includeHyperlinks.GetValue() != 0;
+    choice.notes = d->includeNotes.GetValue() != 0;
+    choice.numbering = d->useNumeration.GetValue() != 0;
+    choice.formatting = d->includeFormatting.GetValue() != 0;
+  }
+  return true;
 }
 
 void LMReleaseDialogs() {

@@ -9,6 +9,8 @@ class CLMIdeoraViewController;
 class CLMDlgLineFormat;
 class QWidget;
 
+#include <cstdint>
+
 // Registers the controllers (topic format, document properties, background, picture export,
 // line and fill) and makes the windows of the modal ones. Once, after the application exists.
 void LMRegisterDialogs();
@@ -27,3 +29,16 @@ bool LMShowBackground(CLMDocument* document);
 // title as the proposed name, then the export and its result dialog. False when the options
 // were cancelled or there is no document.
 bool LMExportWebPages(CLMDocument* document, bool asMap, const SXString& title);
+
+// The choices of the outline export options.
+struct SLMOutlineExportChoice {
+  bool indent = true;
+  int32_t indentChar = 0;  // 0 tab, 1 blank
+  bool links = true;
+  bool notes = true;
+  bool numbering = false;
+  bool formatting = false;
+};
+// Runs "Export to Outline" (or "Export to RTF Outline"); false when the user cancelled. Without
+// the dialog registered the defaults are the choice.
+bool LMRunOutlineExportOptions(bool rtf, SLMOutlineExportChoice& choice);

@@ -135,6 +135,22 @@ void CQVIdeoraApp::OnImport(int32_t id) {
   if (id == lmcmd::kImportProjectXml) manager_->xmlAsMindManager = false;
   if (id == lmcmd::kImportIndentedOutline) manager_->textOutlineKind = 0;
   if (id == lmcmd::kImportNumberedOutline) manager_->textOutlineKind = 1;
+  struct Import {
+    int32_t id;
+    const char* filter;
+  };
+  static constexpr Import kBuilt[] = {
+      {lmcmd::kImportIndentedOutline, "Text Outline (*.txt)"},
+      {lmcmd::kImportNumberedOutline, "Text Outline (*.txt)"},
+      {lmcmd::kImportOpml, "Outline Processor Markup Language (*.opml)"},
+  };
+  for (const Import& row : kBuilt) {
+    if (row.id != id) continue;
+    const QString path = prompts_->AskOpenFile(QStringLiteral("Import"),
+                                               {QString::fromLatin1(row.filter)}, QString());
+    if (!path.isEmpty()) OpenFile(path);
+    return;
+  }
   prompts_->ShowInfo(QStringLiteral("Importing this format is not built yet."));
 }
 

@@ -9,6 +9,7 @@
 #include "interchange/mindmanager/MMan5Reader.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "document/services/ILMAppFunctions.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "planning/project/CLPProjectManager.h"
 #include "shell/app/CLMApplication.h"
@@ -16,6 +17,7 @@
 #include "shell/document/CWLMDocumentManager.h"
 #include "shell/document/CWLMDocumentWrap.h"
 #include "shell/document/ILMShellPrompts.h"
+#include "shell/document/LMExchangeFiles.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/platform/QtStrings.h"
 
@@ -137,13 +139,18 @@ bool CWLMDocument::ImportFile(const QString& path, ELMFileTypeCode code, QString
   CLMDocument* doc = GetLMDocument();
   if (doc != nullptr && code == ELMFileTypeCode::kNative) {
     ok = doc->OpenFromFile(FromQString(path));
+  } else if (doc != nullptr && LMExchangeReads(code)) {
+    importError_.clear();
+    ok = LMImportExchangeFile(*doc, code, path, textOutlineDialect_, importError_);
+    if (!ok && error != nullptr) *error = importError_;
   } else if (doc != nullptr) {
     SXString why;
     ok = LMImportByCode(*doc, static_cast<int32_t>(code), FromQString(path), why);
     if (!ok && error != nullptr) *error = ToQString(why);
   }
-  fileType_ = ELMFileTypeCode::kNative;
-  return ok;
+}
+fileType_ = ELMFileTypeCode::kNative;
+return ok;
 }
 
 bool CWLMDocument::ShowFirstPage(ILMPageWindow* window) {
@@ -161,6 +168,20 @@ bool CWLMDocument::OnSaveDocument(const QString& path) {
   if (!LMHasWriter(fileType_)) {
     prompts_->ShowInfo(QStringLiteral("Saving in this format is not built yet."));
     return false;
+  }
+  if (LMExchangeWrites(fileType_)) {
+    // An export writes a copy: the document keeps its own file, name and modified state.
+    QString reason;
+    const bool written = doc != nullptr && !target.isEmpty() &&
+                         LMExportExchangeFile(*doc, fileType_, target, reason);
+    if (!written && reason.isEmpty() && doc != nullptr && !target.isEmpty()) return false;
+    if (!written) {
+      prompts_->ShowError(QStringLiteral("The export was not written.\n\n") + target +
+                          (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason));
+      return false;
+    }
+    LMAppFunctions::Instance()->ShellOpen(FromQString(target));
+    return true;
   }
   // The file calls leave the system's reason in errno when they fail.
   errno = 0;

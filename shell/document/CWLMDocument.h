@@ -56,6 +56,8 @@ class CWLMDocument : public CSXResponder, public CWSXDocument, public CLMPlatfor
   ELMFileTypeCode GetFileType() const { return fileType_; }
   void SetFileType(ELMFileTypeCode code) { fileType_ = code; }
   bool IsImported() const { return imported_; }
+  // The dialect a ".txt" file is read in: 0 indented, 1 numbered.
+  void SetTextOutlineDialect(int dialect) { textOutlineDialect_ = dialect; }
   const QString& GetPathName() const { return path_; }
   // Takes the path and the title from it; adds it to the recent files when asked.
   void SetPathName(const QString& path, bool addToRecent);
@@ -105,6 +107,8 @@ class CWLMDocument : public CSXResponder, public CWSXDocument, public CLMPlatfor
   std::unique_ptr<ChangeWatch> watch_;
   ELMFileTypeCode fileType_ = ELMFileTypeCode::kNative;
   bool imported_ = false;
+  int textOutlineDialect_ = 0;
+  QString importError_;
   int32_t themeCommand_ = 45000;
   QString path_;
   QString title_;

@@ -63,6 +63,7 @@ CWLMDocument* CWLMDocumentManager::OpenDocumentFile(const QString& given) {
     return open;
   }
   auto doc = std::make_unique<CWLMDocument>(this, prompts_);
+  doc->SetTextOutlineDialect(textOutlineKind);
   const QString failure = doc->OpenDocument(path, xmlAsMindManager);
   if (!failure.isEmpty()) {
     prompts_->ShowError(failure);

@@ -1,5 +1,7 @@
 #include "shell/document/LMFileTypes.h"
 
+#include "shell/document/LMExchangeFiles.h"
+
 namespace {
 struct ExtensionRow {
   const char* extension;
@@ -72,11 +74,13 @@ LMFileTypeMatch LMFileTypeForExtension(const QString& extension, bool xmlAsMindM
 }
 
 bool LMHasReader(ELMFileTypeCode code) {
-  return code == ELMFileTypeCode::kNative || code == ELMFileTypeCode::kMindManager;
+  return code == ELMFileTypeCode::kNative || code == ELMFileTypeCode::kMindManager ||
+         LMExchangeReads(code);
 }
 
 bool LMHasWriter(ELMFileTypeCode code) {
-  return static_cast<int32_t>(code) >= 0 && static_cast<int32_t>(code) <= 5;
+  return (static_cast<int32_t>(code) >= 0 && static_cast<int32_t>(code) <= 5) ||
+         LMExchangeWrites(code);
 }
 
 QStringList LMOpenFilter() {

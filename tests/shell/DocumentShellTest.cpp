@@ -5,11 +5,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <filesystem>
+#include <functional>
 
+#include "document/services/ILMAppShell.h"
 #include "document/startup/LMStartup.h"
 #include "framework/app/CSXPreferencesArch.h"
 #include "mapmodel/branch/CLMBranchManager.h"
+#include "planning/project/CLPProject.h"
 #include "planning/project/CLPProjectManager.h"
 #include "planning/task/CLPTask.h"
 #include "shell/app/CLMShellSettings.h"
@@ -180,6 +184,83 @@ TEST_F(DocumentShell, BadFilesFailWithTheMessageAndLeaveNothingOpen) {
   EXPECT_NE(manager_.OpenDocumentFile(Q(dir_.file("a.QVID"))), nullptr);
 }
 
+TEST_F(DocumentShell, TextOutlinesOpenInTheChosenDialectAndExportAsCopies) {
+  const std::string text = "Main\r\n1 Alpha\r\n1.1 Beta\r\n";
+  ideora::test::WriteWholeFile(dir_.file("plan.txt"),
+                               std::vector<uint8_t>(text.begin(), text.end()));
+  auto topics = [](CWLMDocument* doc) {
+    std::string out;
+    ILPTask* root = nullptr;
+    auto* pages = GetManagerAs<CLPProjectManager>(
+        *doc->GetLMDocument()->GetKernel()->GetObjectManager(), ll_LPProjectManager);
+    root = pages->GetListItem(0)->GetRootTask();
+    std::function<void(ILPTask*, int)> walk = [&](ILPTask* t, int depth) {
+      out += std::string(static_cast<size_t>(depth), '-') + SXToUtf8(t->GetName()) + ";";
+      for (int32_t i = 0; i < t->GetSubtaskCount(); ++i) walk(t->GetSubtask(i), depth + 1);
+    };
+    for (int32_t i = 0; i < root->GetSubtaskCount(); ++i) walk(root->GetSubtask(i), 0);
+    return out;
+  };
+  manager_.textOutlineKind = 1;
+  CWLMDocument* numbered = manager_.OpenDocumentFile(Q(dir_.file("plan.txt")));
+  ASSERT_NE(numbered, nullptr) << prompts_.errors.join('\n').toStdString();
+  EXPECT_EQ(topics(numbered), "Page1;-Main;--Alpha;---Beta;");
+  EXPECT_TRUE(numbered->IsImported());
+  EXPECT_FALSE(numbered->IsModified());
+  EXPECT_TRUE(manager_.CloseDocument(numbered));
+  manager_.textOutlineKind = 0;
+  CWLMDocument* indented = manager_.OpenDocumentFile(Q(dir_.file("plan.txt")));
+  ASSERT_NE(indented, nullptr);
+  EXPECT_EQ(topics(indented), "Page1;-Main;--1 Alpha;--1.1 Beta;");
+
+  // Exports write a copy, leave the map's name and type alone and open the written file.
+  struct RecordingShell : CLMDesktopAppShell {
+    QStringList urls;
+    bool OpenUrl(const SXString& url) override {
+      urls.append(QString::fromStdString(SXToUtf8(url)));
+      return true;
+    }
+  } shell;
+  ILMAppShell* previous = LMSetAppShell(&shell);
+  indented->SetFileType(ELMFileTypeCode::kTextOutline);
+  ASSERT_TRUE(indented->OnSaveDocument(Q(dir_.file("out.txt"))));
+  indented->SetFileType(ELMFileTypeCode::kOpml);
+  ASSERT_TRUE(indented->OnSaveDocument(Q(dir_.file("out.opml"))));
+  indented->SetFileType(ELMFileTypeCode::kNative);
+  LMSetAppShell(previous);
+  EXPECT_EQ(shell.urls, (QStringList{QUrl::fromLocalFile(Q(dir_.file("out.txt"))).toString(),
+                                     QUrl::fromLocalFile(Q(dir_.file("out.opml"))).toString()}));
+  EXPECT_EQ(indented->GetPathName(), Q(dir_.file("plan")));
+  const auto written = ideora::test::ReadWholeFile(dir_.file("out.txt"));
+  EXPECT_EQ(std::string(written.begin(), written.end()),
+            "\tMain\r\n\t\t1 Alpha\r\n\t\t1.1 Beta\r\n");
+  // A failed export says so.
+  prompts_.errors.clear();
+  indented->SetFileType(ELMFileTypeCode::kOpml);
+  EXPECT_FALSE(indented->OnSaveDocument(Q(dir_.file("no") / "out.opml")));
+  indented->SetFileType(ELMFileTypeCode::kNative);
+  ASSERT_EQ(prompts_.errors.size(), 1);
+  EXPECT_TRUE(prompts_.errors[0].startsWith(QStringLiteral("The export was not written.")));
+
+  // The written OPML opens as a map of its own.
+  CWLMDocument* opml = manager_.OpenDocumentFile(Q(dir_.file("out.opml")));
+  ASSERT_NE(opml, nullptr) << prompts_.errors.join('\n').toStdString();
+  EXPECT_EQ(topics(opml), "Page1;-Main;--1 Alpha;--1.1 Beta;");
+  EXPECT_TRUE(manager_.CloseDocument(opml));
+
+  // A line over the reader's limit is reported, and nothing opens.
+  const std::string longLine = "A\n" + std::string(5000, 'x') + "\n";
+  ideora::test::WriteWholeFile(dir_.file("long.txt"),
+                               std::vector<uint8_t>(longLine.begin(), longLine.end()));
+  prompts_.errors.clear();
+  const size_t open = manager_.Documents().size();
+  EXPECT_EQ(manager_.OpenDocumentFile(Q(dir_.file("long.txt"))), nullptr);
+  ASSERT_EQ(prompts_.errors.size(), 1);
+  EXPECT_TRUE(prompts_.errors[0].contains(QStringLiteral("Line 2 is longer than 4195")))
+      << prompts_.errors[0].toStdString();
+  EXPECT_EQ(manager_.Documents().size(), open);
+}
+
 TEST_F(DocumentShell, ClosingAModifiedMapAsksFirst) {
   CWLMDocument* doc = manager_.NewDocument();
   doc->SetModifiedFlag(1);
@@ -249,11 +330,14 @@ TEST(LMFileTypes, OpenFilterOffersOnlyWhatCanBeRead) {
   for (const QString& entry : filter) {
     for (const QString& pattern : entry.section(QLatin1Char('('), -1).chopped(1).split(' ')) {
       EXPECT_TRUE(pattern == QLatin1String("*.qvid") || pattern == QLatin1String("*.qvit") ||
-                  pattern == QLatin1String("*.mmap"))
+                  pattern == QLatin1String("*.mmap") || pattern == QLatin1String("*.txt") ||
+                  pattern == QLatin1String("*.opml"))
           << entry.toStdString();
     }
   }
   EXPECT_TRUE(filter.contains(QStringLiteral("MindManager Map Files (*.mmap)")));
+  EXPECT_TRUE(filter.contains(QStringLiteral("Text Outline (*.txt)")));
+  EXPECT_TRUE(filter.contains(QStringLiteral("Outline Processor Markup Language (*.opml)")));
 }
 
 TEST_F(DocumentShell, RecentFilesKeepFourMostRecentFirstAsTyped) {

@@ -1,0 +1,1 @@
+ideora_fuzz(opml ideora_interchange)

@@ -1,0 +1,1 @@
+ideora_fuzz(text_outline ideora_interchange)

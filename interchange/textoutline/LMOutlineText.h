@@ -1,0 +1,26 @@
+#pragma once
+// Text helpers of the outline formats: lines of a file in, plain topic text and CR LF lines out,
+// and writing a whole export so that a failure never leaves a cut file in the user's place.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/core/SXString.h"
+
+// Splits bytes at line feeds, each line cut at its first carriage return. UTF-8 (with or without
+// its mark) and UTF-16 with a byte-order mark are decoded as such; bytes that are not UTF-8 are
+// read as Latin-1. False, with the 1-based number of the line, when a line is longer than
+// `maxLength` bytes; false with line 0 when the bytes hold a NUL (not a text file).
+bool LMSplitOutlineLines(std::string_view bytes, size_t maxLength, std::vector<SXString>& lines,
+                         size_t& badLine);
+
+// The plain text of a topic text or note (RTF or plain): line breaks as "\n", none at the end.
+SXString LMOutlinePlainText(const SXString& text);
+
+// UTF-8 with every line break written as CR LF and a CR LF at the end.
+std::string LMOutlineLines(const SXString& text);
+
+// Writes the bytes beside the file and renames them over it; false with the reason.
+bool LMWriteWholeFile(const SXString& path, std::string_view bytes, SXString& error);
