@@ -1,6 +1,7 @@
 #include "dialogs/platform/LMDialogRegistration.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -8,22 +9,38 @@
 #include "dialogs/background/CLMBackgroundDlgController.h"
 #include "dialogs/docprop/CLMDocPropDlgController.h"
 #include "dialogs/export/CLMImExportDlgController.h"
+#include "dialogs/find/CLMFindDlgController.h"
+#include "dialogs/find/CLMFindMatchView.h"
 #include "dialogs/format/CLMFormatTopicDlgController.h"
 #include "dialogs/line/CLMLineDlgController.h"
 #include "dialogs/platform/CLMDlgBackground.h"
 #include "dialogs/platform/CLMDlgDocProp.h"
+#include "dialogs/platform/CLMDlgFind.h"
 #include "dialogs/platform/CLMDlgFormat.h"
 #include "dialogs/platform/CLMDlgImExport.h"
 #include "dialogs/platform/CLMDlgLineFormat.h"
 #include "document/CLMDocument.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/controller/LMMapDialogs.h"
+#include "mapedit/views/CLMViewManager.h"
 
 namespace {
 
 constexpr int32_t kDocPropKey = 3;
 constexpr int32_t kBackgroundKey = 4;
 constexpr int32_t kImExportKey = 6;
+constexpr int32_t kFindKey = 1;
+
+// The Find window belongs to the main window; it goes with it or at exit, whichever comes first.
+QPointer<CLMDlgFind>& FindWindow() {
+  static QPointer<CLMDlgFind> window;
+  return window;
+}
+
+CLMFindMatchView& FindMatchView() {
+  static CLMFindMatchView view;
+  return view;
+}
 
 // The windows of the modal dialogs; they have no parent, so that they outlive the main window
 // and go at exit before the controllers.
@@ -71,6 +88,8 @@ void LMRegisterDialogs() {
   if (auto* line = Controller<CLMLineDlgController>(lmdlg::kLineFormat))
     line->GetData()->SetValid(false);
   RegisterModal<CLMFormatSheetWindow, CLMFormatTopicDlgController>(lmdlg::kTopicFormat);
+  SXRegisterController(kFindKey, std::make_unique<CLMFindDlgController>());
+  if (auto* find = Controller<CLMFindDlgController>(kFindKey)) find->SetMatchView(&FindMatchView());
   SXRegisterController(kDocPropKey, std::make_unique<CLMDocPropDlgController>());
   RegisterModal<CLMDlgBackground, CLMBackgroundDlgController>(kBackgroundKey);
   RegisterModal<CLMDlgImExport, CLMImExportDlgController>(kImExportKey);
@@ -79,6 +98,7 @@ void LMRegisterDialogs() {
 
 void LMReleaseDialogs() {
   LMSetImageExportDialog(nullptr);
+  delete FindWindow().data();
   Windows().clear();
   CSXDialogFactory::Instance().ReleaseOwned();
 }
@@ -131,4 +151,31 @@ bool LMShowBackground(CLMDocument* document) {
   if (auto* window = dynamic_cast<QWidget*>(background->GetDialog())) PlaceOverActiveWindow(window);
   background->RunModal();
   return true;
+}
+
+bool LMShowFind(CLMIdeoraViewController& controller) {
+  auto* find = Controller<CLMFindDlgController>(kFindKey);
+  if (!find) return false;
+  if (!FindWindow()) {
+    QWidget* owner = QApplication::activeWindow();
+    FindWindow() = new CLMDlgFind(owner ? owner->window() : nullptr);
+    find->SetDialog(FindWindow().data());
+  }
+  find->SetContext(controller.GetDocument(), CLMViewManager::PageIdOf(controller.GetPage()));
+  find->ShowDialog();
+  return true;
+}
+
+void LMFindFollowPage(CLMIdeoraViewController* controller) {
+  auto* find = Controller<CLMFindDlgController>(kFindKey);
+  if (!find) return;
+  CLMDocument* document = controller ? controller->GetDocument() : nullptr;
+  const int32_t page = controller ? CLMViewManager::PageIdOf(controller->GetPage()) : -1;
+  if (document == find->GetDocument() && page == find->GetCurrentPageId()) return;
+  find->SetContext(document, page);
+  find->Reset();
+}
+
+void LMSetFindPaneHook(std::function<bool(int32_t, int32_t, int32_t)> hook) {
+  FindMatchView().showInPane = std::move(hook);
 }

@@ -7,6 +7,9 @@ class CLMIdeoraViewController;
 class CLMDlgLineFormat;
 class QWidget;
 
+#include <cstdint>
+#include <functional>
+
 // Registers the controllers (topic format, document properties, background, picture export,
 // line and fill) and makes the windows of the modal ones. Once, after the application exists.
 void LMRegisterDialogs();
@@ -21,3 +24,10 @@ bool LMShowFormatTopics(CLMIdeoraViewController& controller);
 // File > Document Properties and Format > Background of the document.
 bool LMShowDocumentProperties(CLMDocument* document);
 bool LMShowBackground(CLMDocument* document);
+// Edit > Find on the controller's page: the modeless Find and Replace window over the program's
+// main window, made at its first opening; false when Find is not registered.
+bool LMShowFind(CLMIdeoraViewController& controller);
+// The page shown changed (null: none is): an open Find window goes on searching there.
+void LMFindFollowPage(CLMIdeoraViewController* controller);
+// The panes that show a note, hyperlink or resource match (place 2, 3, 4) with the range selected.
+void LMSetFindPaneHook(std::function<bool(int32_t place, int32_t start, int32_t end)> hook);

@@ -31,6 +31,9 @@ void LMInstallDialogs() {
       lmcmd::kFormatBackground, lmcmd::kFormatBackground,
       [](CLMIdeoraViewController& c, int32_t) { LMShowBackground(c.GetDocument()); }, Always);
   Adapter::Register(
+      lmcmd::kEditFind, lmcmd::kEditFind,
+      [](CLMIdeoraViewController& c, int32_t) { LMShowFind(c); }, Always);
+  Adapter::Register(
       lmcmd::kExportGraphic, lmcmd::kExportGraphic,
       [](CLMIdeoraViewController& c, int32_t) { c.ExportGraphicFile(); }, Always);
 }
@@ -63,4 +66,12 @@ void LMInstallLineFormPane(QDockWidget* pane) {
 
 void LMDialogsFollowDocument(CLMDocument* document) {
   LMActivateDocument(document);
+}
+
+void LMDialogsFollowPage(CLMIdeoraViewController* controller) {
+  LMFindFollowPage(controller);
+}
+
+void LMSetFindPanes(std::function<bool(int32_t place, int32_t start, int32_t end)> show) {
+  LMSetFindPaneHook(std::move(show));
 }

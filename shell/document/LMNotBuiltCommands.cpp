@@ -19,7 +19,6 @@ constexpr LMNotBuiltCommand kNotBuilt[] = {
     {lmcmd::kFormatBackground, nullptr},
     {lmcmd::kFormatBackgroundHidden, nullptr},
     {lmcmd::kExportGraphic, nullptr},
-    {lmcmd::kEditFind, nullptr},
     {lmcmd::kSpelling, nullptr},
     {lmcmd::kUserDictionary, nullptr},
     {lmcmd::kSortTopics, nullptr},
