@@ -199,7 +199,7 @@ TEST_F(PageControllerAdapter, EntriesWhoseDialogsComeLaterSaySoInsteadOfDoingNot
   GetFrameHooks().showMessage = [&](const QString& text) { messages.append(text); };
   ASSERT_TRUE(router_.Execute(kTopicAdd));  // a selected topic, as Format Topics wants
   for (int32_t id :
-       {kEditFind, kSpelling, kUserDictionary, kDocumentProperties, kFormatBackground, kSortTopics,
+       {kSpelling, kUserDictionary, kDocumentProperties, kFormatBackground, kSortTopics,
         kExportGraphic, kFormatTopics, kResetMapStyle, kBringForward, kSendBackward}) {
     messages.clear();
     ASSERT_TRUE(router_.Update(id).enabled) << id;
@@ -209,6 +209,8 @@ TEST_F(PageControllerAdapter, EntriesWhoseDialogsComeLaterSaySoInsteadOfDoingNot
   }
   EXPECT_EQ(LMNotBuiltText(kEditFind), QStringLiteral("Find and Replace is not built yet."));
   EXPECT_EQ(LMNotBuiltText(kSortTopics), QStringLiteral("Sort Topics is not built yet."));
+  // Find and Replace is built: its row is gone from the table.
+  for (const LMNotBuiltCommand& row : LMNotBuiltCommands()) EXPECT_NE(row.id, kEditFind);
   // A dialog that is built takes its entry over.
   int shown = 0;
   const CLMPageControllerAdapter::Entry before = CLMPageControllerAdapter::Commands()[kSortTopics];
