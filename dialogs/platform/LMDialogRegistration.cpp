@@ -11,11 +11,13 @@
 #include "dialogs/export/CLMImExportDlgController.h"
 #include "dialogs/find/CLMFindDlgController.h"
 #include "dialogs/find/CLMFindMatchView.h"
+#include "dialogs/hyperlink/CLMHyperLinkDlgController.h"
 #include "dialogs/format/CLMFormatTopicDlgController.h"
 #include "dialogs/line/CLMLineDlgController.h"
 #include "dialogs/platform/CLMDlgBackground.h"
 #include "dialogs/platform/CLMDlgDocProp.h"
 #include "dialogs/platform/CLMDlgFind.h"
+#include "dialogs/platform/CLMDlgHyperlink.h"
 #include "dialogs/platform/CLMDlgFormat.h"
 #include "dialogs/platform/CLMDlgImExport.h"
 #include "dialogs/platform/CLMDlgLineFormat.h"
@@ -88,6 +90,11 @@ void LMRegisterDialogs() {
   if (auto* line = Controller<CLMLineDlgController>(lmdlg::kLineFormat))
     line->GetData()->SetValid(false);
   RegisterModal<CLMFormatSheetWindow, CLMFormatTopicDlgController>(lmdlg::kTopicFormat);
+  SXRegisterController(lmdlg::kHyperlink, std::make_unique<CLMHyperLinkDlgController>());
+  if (auto* link = Controller<CLMHyperLinkDlgController>(lmdlg::kHyperlink)) {
+    link->GetData()->SetValid(false);
+    link->LoadEmails();
+  }
   SXRegisterController(kFindKey, std::make_unique<CLMFindDlgController>());
   if (auto* find = Controller<CLMFindDlgController>(kFindKey)) find->SetMatchView(&FindMatchView());
   SXRegisterController(kDocPropKey, std::make_unique<CLMDocPropDlgController>());
@@ -99,6 +106,7 @@ void LMRegisterDialogs() {
 void LMReleaseDialogs() {
   LMSetImageExportDialog(nullptr);
   delete FindWindow().data();
+  if (auto* link = Controller<CLMHyperLinkDlgController>(lmdlg::kHyperlink)) link->SaveEmails();
   Windows().clear();
   CSXDialogFactory::Instance().ReleaseOwned();
 }
@@ -178,4 +186,13 @@ void LMFindFollowPage(CLMIdeoraViewController* controller) {
 
 void LMSetFindPaneHook(std::function<bool(int32_t, int32_t, int32_t)> hook) {
   FindMatchView().showInPane = std::move(hook);
+}
+
+CLMDlgHyperlink* LMCreateHyperlinkPane(QWidget* parent) {
+  auto* form = new CLMDlgHyperlink(parent);
+  if (auto* link = Controller<CLMHyperLinkDlgController>(lmdlg::kHyperlink)) {
+    link->SetDialog(form);
+    form->UpdateFromController();
+  }
+  return form;
 }

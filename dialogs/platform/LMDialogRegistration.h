@@ -5,6 +5,7 @@
 class CLMDocument;
 class CLMIdeoraViewController;
 class CLMDlgLineFormat;
+class CLMDlgHyperlink;
 class QWidget;
 
 #include <cstdint>
@@ -31,3 +32,5 @@ bool LMShowFind(CLMIdeoraViewController& controller);
 void LMFindFollowPage(CLMIdeoraViewController* controller);
 // The panes that show a note, hyperlink or resource match (place 2, 3, 4) with the range selected.
 void LMSetFindPaneHook(std::function<bool(int32_t place, int32_t start, int32_t end)> hook);
+// The Link pane's form, attached to the hyperlink controller.
+CLMDlgHyperlink* LMCreateHyperlinkPane(QWidget* parent);

@@ -2,6 +2,7 @@
 
 #include <QDockWidget>
 
+#include "dialogs/platform/CLMDlgHyperlink.h"
 #include "dialogs/platform/CLMDlgLineFormat.h"
 #include "dialogs/platform/LMDialogRegistration.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
@@ -74,4 +75,16 @@ void LMDialogsFollowPage(CLMIdeoraViewController* controller) {
 
 void LMSetFindPanes(std::function<bool(int32_t place, int32_t start, int32_t end)> show) {
   LMSetFindPaneHook(std::move(show));
+}
+
+void LMInstallHyperlinkPane(QDockWidget* pane) {
+  if (pane) pane->setWidget(LMCreateHyperlinkPane(pane));
+}
+
+bool LMShowHyperlinkMatch(QDockWidget* pane, int32_t start, int32_t end) {
+  auto* form = pane ? dynamic_cast<CLMDlgHyperlink*>(pane->widget()) : nullptr;
+  if (!form) return false;
+  pane->show();
+  pane->raise();
+  return form->SetTextSelection(start, end);
 }

@@ -21,3 +21,7 @@ void LMDialogsFollowDocument(CLMDocument* document);
 void LMDialogsFollowPage(CLMIdeoraViewController* controller);
 // How Find and Replace shows a match of a note (2), hyperlink (3) or resources (4) in its pane.
 void LMSetFindPanes(std::function<bool(int32_t place, int32_t start, int32_t end)> show);
+// Puts the Link form into its pane; it follows the map's selection from then on.
+void LMInstallHyperlinkPane(QDockWidget* pane);
+// Shows the Link pane with [start, end) of the link selected (a Find match).
+bool LMShowHyperlinkMatch(QDockWidget* pane, int32_t start, int32_t end);

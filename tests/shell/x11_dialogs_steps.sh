@@ -102,6 +102,27 @@ key ctrl+z
 [ "$(count "opic")" = 3 ] || fail "one Ctrl+Z did not undo Replace All: $(save_and_dump)"
 shot after-undo
 
+# Insert > Hyperlink shows the Link pane for the selected topic.
+key Tab   # the first topic of the map
+key Tab   # then the main topic
+xdotool mousemove 474 115
+sleep 0.3
+xdotool click 1
+sleep 0.5
+shot link-pane
+# A web address typed without a scheme is stored with "http://" in front, on Enter.
+xdotool mousemove 722 173
+sleep 0.2
+xdotool click 1
+sleep 0.3
+xdotool mousemove 845 200
+sleep 0.2
+xdotool click 1
+sleep 0.3
+xdotool type --delay 30 "example.org"
+key Return
+shot link-applied
+
 key ctrl+q
 for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then
