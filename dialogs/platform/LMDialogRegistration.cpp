@@ -20,6 +20,8 @@
 #include "dialogs/platform/CLMDlgHyperlink.h"
 #include "dialogs/platform/CLMDlgFormat.h"
 #include "dialogs/platform/CLMDlgImExport.h"
+#include "dialogs/platform/CLMDlgSort.h"
+#include "dialogs/sort/CLMSortDlgController.h"
 #include "dialogs/platform/CLMDlgLineFormat.h"
 #include "document/CLMDocument.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
@@ -32,6 +34,7 @@ constexpr int32_t kDocPropKey = 3;
 constexpr int32_t kBackgroundKey = 4;
 constexpr int32_t kImExportKey = 6;
 constexpr int32_t kFindKey = 1;
+constexpr int32_t kSortKey = 5;
 
 // The Find window belongs to the main window; it goes with it or at exit, whichever comes first.
 QPointer<CLMDlgFind>& FindWindow() {
@@ -100,6 +103,7 @@ void LMRegisterDialogs() {
   SXRegisterController(kDocPropKey, std::make_unique<CLMDocPropDlgController>());
   RegisterModal<CLMDlgBackground, CLMBackgroundDlgController>(kBackgroundKey);
   RegisterModal<CLMDlgImExport, CLMImExportDlgController>(kImExportKey);
+  RegisterModal<CLMDlgSort, CLMSortDlgController>(kSortKey);
   LMSetImageExportDialog(Controller<CLMImExportDlgController>(kImExportKey));
 }
 
@@ -195,4 +199,14 @@ CLMDlgHyperlink* LMCreateHyperlinkPane(QWidget* parent) {
     form->UpdateFromController();
   }
   return form;
+}
+
+bool LMShowSortTopics(CLMIdeoraViewController& controller) {
+  auto* sort = Controller<CLMSortDlgController>(kSortKey);
+  if (!sort) return false;
+  if (auto* window = dynamic_cast<QWidget*>(sort->GetDialog())) PlaceOverActiveWindow(window);
+  if (sort->RunModal() != 1) return false;
+  const SLMSortArguments args = LMSortArguments(*sort->Data());
+  controller.SortTopics(args.kind, args.levels, args.backwards);
+  return true;
 }

@@ -34,3 +34,6 @@ void LMFindFollowPage(CLMIdeoraViewController* controller);
 void LMSetFindPaneHook(std::function<bool(int32_t place, int32_t start, int32_t end)> hook);
 // The Link pane's form, attached to the hyperlink controller.
 CLMDlgHyperlink* LMCreateHyperlinkPane(QWidget* parent);
+// Map > Sort Topics: the options, then the sort of the page as one undo step; false when the
+// dialog is not registered or was cancelled.
+bool LMShowSortTopics(CLMIdeoraViewController& controller);

@@ -35,6 +35,9 @@ void LMInstallDialogs() {
       lmcmd::kEditFind, lmcmd::kEditFind,
       [](CLMIdeoraViewController& c, int32_t) { LMShowFind(c); }, Always);
   Adapter::Register(
+      lmcmd::kSortTopics, lmcmd::kSortTopics,
+      [](CLMIdeoraViewController& c, int32_t) { LMShowSortTopics(c); }, Always);
+  Adapter::Register(
       lmcmd::kExportGraphic, lmcmd::kExportGraphic,
       [](CLMIdeoraViewController& c, int32_t) { c.ExportGraphicFile(); }, Always);
 }

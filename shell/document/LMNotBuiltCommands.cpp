@@ -21,7 +21,6 @@ constexpr LMNotBuiltCommand kNotBuilt[] = {
     {lmcmd::kExportGraphic, nullptr},
     {lmcmd::kSpelling, nullptr},
     {lmcmd::kUserDictionary, nullptr},
-    {lmcmd::kSortTopics, nullptr},
     {lmcmd::kResetMapStyle, nullptr},
     {lmcmd::kSendBackward, nullptr},
     {lmcmd::kBringForward, nullptr},

@@ -123,6 +123,21 @@ xdotool type --delay 30 "example.org"
 key Return
 shot link-applied
 
+# Map > Sort Topics from its toolbar button: the options, OK sorts as one step.
+xdotool mousemove 735 115
+sleep 0.2
+xdotool click 1
+sort=$(wait_window "Sort Topics") || fail "the Sort button opened no dialog"
+focus "$sort"
+key alt+o   # alphabetic only
+key alt+w   # whole subtree
+key alt+b   # backwards
+shot sort-dialog
+key Return
+sleep 0.3
+[ "$(windows_named "Sort Topics")" = 0 ] || fail "OK left the Sort dialog open"
+[ "$(count "opic")" = 3 ] || fail "Sort lost topics: $(save_and_dump)"
+
 key ctrl+q
 for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then
