@@ -198,8 +198,7 @@ TEST_F(PageControllerAdapter, EntriesWhoseDialogsComeLaterSaySoInsteadOfDoingNot
   QStringList messages;
   GetFrameHooks().showMessage = [&](const QString& text) { messages.append(text); };
   ASSERT_TRUE(router_.Execute(kTopicAdd));  // a selected topic, as Format Topics wants
-  for (int32_t id : {kSpelling, kUserDictionary, kDocumentProperties, kFormatBackground,
-                     kExportGraphic, kFormatTopics, kResetMapStyle, kBringForward, kSendBackward}) {
+  for (int32_t id : {kSpelling, kUserDictionary, kResetMapStyle, kBringForward, kSendBackward}) {
     messages.clear();
     ASSERT_TRUE(router_.Update(id).enabled) << id;
     ASSERT_TRUE(router_.Execute(id)) << id;
