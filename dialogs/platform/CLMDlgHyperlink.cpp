@@ -57,8 +57,9 @@ CLMDlgHyperlink::CLMDlgHyperlink(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("hyperlinkPane"));
   auto* grid = new QGridLayout(this);
   kindGroup_ = new QButtonGroup(this);
-  const char* const names[6] = {"Link to &URL:",    "Link to &Topic:",  "Link to &File:",
-                                "Link to F&older:", "Link to &E-mail:", "&No Link"};
+  // A docked form leaves the menu bar's Alt keys alone: no mnemonics here.
+  const char* const names[6] = {"Link to URL:",    "Link to Topic:",  "Link to File:",
+                                "Link to Folder:", "Link to E-mail:", "No Link"};
   for (int i = 0; i < 6; ++i) {
     kinds_[static_cast<size_t>(i)] = new QRadioButton(QString::fromLatin1(names[i]), this);
     kindGroup_->addButton(kinds_[static_cast<size_t>(i)], i);
@@ -75,12 +76,12 @@ CLMDlgHyperlink::CLMDlgHyperlink(QWidget* parent) : QWidget(parent) {
   chooseTopic_ = SmallButton(QStringLiteral("..."), QStringLiteral("Choose Topic"), this);
   chooseFile_ = SmallButton(QStringLiteral("..."), QStringLiteral("Choose File"), this);
   chooseFolder_ = SmallButton(QStringLiteral("..."), QStringLiteral("Choose Folder"), this);
-  relative_ = new QRadioButton(QStringLiteral("&Relative"), this);
-  absolute_ = new QRadioButton(QStringLiteral("&Absolute"), this);
+  relative_ = new QRadioButton(QStringLiteral("Relative"), this);
+  absolute_ = new QRadioButton(QStringLiteral("Absolute"), this);
   auto* modes = new QButtonGroup(this);
   modes->addButton(relative_, 0);
   modes->addButton(absolute_, 1);
-  goTo_ = new QPushButton(QStringLiteral("&Go To Link"), this);
+  goTo_ = new QPushButton(QStringLiteral("Go To Link"), this);
 
   int row = 0;
   auto addField = [&](int kind, QWidget* field, QPushButton* button) {
