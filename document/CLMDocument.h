@@ -93,6 +93,8 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   CSXKernel* GetDocumentKernel() const override { return kernel_.get(); }
   SXString GetDocumentPath() const override { return path_; }
   SXString GetStoredSavePath() const override;
+  bool IsFromImport() const override { return fromImport_; }
+  void SetFromImport(bool on) { fromImport_ = on; }
 
   CSXKernel* GetKernel() const { return kernel_.get(); }
   CSXKernelProperty* GetProperties() const;
@@ -150,6 +152,7 @@ class CLMDocument : public CSXDocument, public ILMMapDocument {
   std::unique_ptr<CSXImageStore> customPictures_;
   std::unique_ptr<CSXImageStore> documentPictures_;
   SXString path_;
+  bool fromImport_ = false;
   int32_t copyCounter_ = 0;
   bool openAsBaseline_ = false;
   CLMPlatformDocumentListener* platform_ = nullptr;

@@ -1,6 +1,7 @@
 #include "dialogs/platform/LMDialogRegistration.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -10,25 +11,46 @@
 #include "dialogs/export/CLMHtmlExportDlgController.h"
 #include "dialogs/export/CLMImExportDlgController.h"
 #include "dialogs/export/CLMOutlineExportDlgController.h"
+#include "dialogs/find/CLMFindDlgController.h"
+#include "dialogs/find/CLMFindMatchView.h"
+#include "dialogs/hyperlink/CLMHyperLinkDlgController.h"
 #include "dialogs/format/CLMFormatTopicDlgController.h"
 #include "dialogs/line/CLMLineDlgController.h"
 #include "dialogs/platform/CLMDlgBackground.h"
 #include "dialogs/platform/CLMDlgDocProp.h"
+#include "dialogs/platform/CLMDlgFind.h"
+#include "dialogs/platform/CLMDlgHyperlink.h"
 #include "dialogs/platform/CLMDlgFormat.h"
 #include "dialogs/platform/CLMDlgHtmlExport.h"
 #include "dialogs/platform/CLMDlgImExport.h"
+#include "dialogs/platform/CLMDlgSort.h"
+#include "dialogs/sort/CLMSortDlgController.h"
 #include "dialogs/platform/CLMDlgLineFormat.h"
 #include "dialogs/platform/CLMDlgOutlineExport.h"
 #include "document/CLMDocument.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/controller/LMMapDialogs.h"
 #include "planning/project/CLPProjectManager.h"
+#include "mapedit/views/CLMViewManager.h"
 
 namespace {
 
 constexpr int32_t kDocPropKey = 3;
 constexpr int32_t kBackgroundKey = 4;
 constexpr int32_t kImExportKey = 6;
+constexpr int32_t kFindKey = 1;
+constexpr int32_t kSortKey = 5;
+
+// The Find window belongs to the main window; it goes with it or at exit, whichever comes first.
+QPointer<CLMDlgFind>& FindWindow() {
+  static QPointer<CLMDlgFind> window;
+  return window;
+}
+
+CLMFindMatchView& FindMatchView() {
+  static CLMFindMatchView view;
+  return view;
+}
 
 // The windows of the modal dialogs; they have no parent, so that they outlive the main window
 // and go at exit before the controllers.
@@ -76,9 +98,17 @@ void LMRegisterDialogs() {
   if (auto* line = Controller<CLMLineDlgController>(lmdlg::kLineFormat))
     line->GetData()->SetValid(false);
   RegisterModal<CLMFormatSheetWindow, CLMFormatTopicDlgController>(lmdlg::kTopicFormat);
+  SXRegisterController(lmdlg::kHyperlink, std::make_unique<CLMHyperLinkDlgController>());
+  if (auto* link = Controller<CLMHyperLinkDlgController>(lmdlg::kHyperlink)) {
+    link->GetData()->SetValid(false);
+    link->LoadEmails();
+  }
+  SXRegisterController(kFindKey, std::make_unique<CLMFindDlgController>());
+  if (auto* find = Controller<CLMFindDlgController>(kFindKey)) find->SetMatchView(&FindMatchView());
   SXRegisterController(kDocPropKey, std::make_unique<CLMDocPropDlgController>());
   RegisterModal<CLMDlgBackground, CLMBackgroundDlgController>(kBackgroundKey);
   RegisterModal<CLMDlgImExport, CLMImExportDlgController>(kImExportKey);
+  RegisterModal<CLMDlgSort, CLMSortDlgController>(kSortKey);
   LMSetImageExportDialog(Controller<CLMImExportDlgController>(kImExportKey));
   RegisterModal<CLMDlgHtmlExport, CLMHtmlExportDlgController>(lmdlg::kHtmlExportOutline);
   RegisterModal<CLMDlgHtmlExportAsMap, CLMHtmlExportDlgController>(lmdlg::kHtmlExportMap);
@@ -116,6 +146,8 @@ bool LMRunOutlineExportOptions(bool rtf, SLMOutlineExportChoice& choice) {
 
 void LMReleaseDialogs() {
   LMSetImageExportDialog(nullptr);
+  delete FindWindow().data();
+  if (auto* link = Controller<CLMHyperLinkDlgController>(lmdlg::kHyperlink)) link->SaveEmails();
   Windows().clear();
   CSXDialogFactory::Instance().ReleaseOwned();
 }
@@ -199,5 +231,51 @@ bool LMExportWebPages(CLMDocument* document, bool asMap, const SXString& title) 
     PlaceOverActiveWindow(window);
   }
   result->RunModal();
+  return true;
+}
+
+bool LMShowFind(CLMIdeoraViewController& controller) {
+  auto* find = Controller<CLMFindDlgController>(kFindKey);
+  if (!find) return false;
+  if (!FindWindow()) {
+    QWidget* owner = QApplication::activeWindow();
+    FindWindow() = new CLMDlgFind(owner ? owner->window() : nullptr);
+    find->SetDialog(FindWindow().data());
+  }
+  find->SetContext(controller.GetDocument(), CLMViewManager::PageIdOf(controller.GetPage()));
+  find->ShowDialog();
+  return true;
+}
+
+void LMFindFollowPage(CLMIdeoraViewController* controller) {
+  auto* find = Controller<CLMFindDlgController>(kFindKey);
+  if (!find) return;
+  CLMDocument* document = controller ? controller->GetDocument() : nullptr;
+  const int32_t page = controller ? CLMViewManager::PageIdOf(controller->GetPage()) : -1;
+  if (document == find->GetDocument() && page == find->GetCurrentPageId()) return;
+  find->SetContext(document, page);
+  find->Reset();
+}
+
+void LMSetFindPaneHook(std::function<bool(int32_t, int32_t, int32_t)> hook) {
+  FindMatchView().showInPane = std::move(hook);
+}
+
+CLMDlgHyperlink* LMCreateHyperlinkPane(QWidget* parent) {
+  auto* form = new CLMDlgHyperlink(parent);
+  if (auto* link = Controller<CLMHyperLinkDlgController>(lmdlg::kHyperlink)) {
+    link->SetDialog(form);
+    form->UpdateFromController();
+  }
+  return form;
+}
+
+bool LMShowSortTopics(CLMIdeoraViewController& controller) {
+  auto* sort = Controller<CLMSortDlgController>(kSortKey);
+  if (!sort) return false;
+  if (auto* window = dynamic_cast<QWidget*>(sort->GetDialog())) PlaceOverActiveWindow(window);
+  if (sort->RunModal() != 1) return false;
+  const SLMSortArguments args = LMSortArguments(*sort->Data());
+  controller.SortTopics(args.kind, args.levels, args.backwards);
   return true;
 }

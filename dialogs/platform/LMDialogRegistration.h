@@ -7,9 +7,11 @@
 class CLMDocument;
 class CLMIdeoraViewController;
 class CLMDlgLineFormat;
+class CLMDlgHyperlink;
 class QWidget;
 
 #include <cstdint>
+#include <functional>
 
 // Registers the controllers (topic format, document properties, background, picture export,
 // line and fill) and makes the windows of the modal ones. Once, after the application exists.
@@ -42,3 +44,15 @@ struct SLMOutlineExportChoice {
 // Runs "Export to Outline" (or "Export to RTF Outline"); false when the user cancelled. Without
 // the dialog registered the defaults are the choice.
 bool LMRunOutlineExportOptions(bool rtf, SLMOutlineExportChoice& choice);
+// Edit > Find on the controller's page: the modeless Find and Replace window over the program's
+// main window, made at its first opening; false when Find is not registered.
+bool LMShowFind(CLMIdeoraViewController& controller);
+// The page shown changed (null: none is): an open Find window goes on searching there.
+void LMFindFollowPage(CLMIdeoraViewController* controller);
+// The panes that show a note, hyperlink or resource match (place 2, 3, 4) with the range selected.
+void LMSetFindPaneHook(std::function<bool(int32_t place, int32_t start, int32_t end)> hook);
+// The Link pane's form, attached to the hyperlink controller.
+CLMDlgHyperlink* LMCreateHyperlinkPane(QWidget* parent);
+// Map > Sort Topics: the options, then the sort of the page as one undo step; false when the
+// dialog is not registered or was cancelled.
+bool LMShowSortTopics(CLMIdeoraViewController& controller);

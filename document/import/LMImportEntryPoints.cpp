@@ -201,7 +201,9 @@ bool LMImportByCode(CLMDocument& document, int32_t code, const SXString& path, S
       return false;
     case kLMImportPlanning:
     case kLMImportPlanningOld:
-      return LMImportProjectDocument(document, path, error);
+      if (!LMImportProjectDocument(document, path, error)) return false;
+      document.SetFromImport(true);
+      return true;
     default:
       break;
   }
@@ -210,5 +212,8 @@ bool LMImportByCode(CLMDocument& document, int32_t code, const SXString& path, S
     error = u"This kind of file cannot be imported here.";
     return false;
   }
-  return it->second(document, path, error);
+  if (!it->second(document, path, error)) return false;
+  // Its links come from elsewhere: following one asks first.
+  document.SetFromImport(true);
+  return true;
 }

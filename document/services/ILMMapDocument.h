@@ -14,4 +14,6 @@ class ILMMapDocument {
   virtual SXString GetDocumentPath() const = 0;
   // The "Save path" entry of the document information; empty when there is none.
   virtual SXString GetStoredSavePath() const = 0;
+  // Made in this run by importing another program's file: its links were not written here.
+  virtual bool IsFromImport() const { return false; }
 };

@@ -252,6 +252,15 @@ bool LMAppFunctions::OpenLocalTarget(const SXString& target, bool folder,
 }
 
 bool LMAppFunctions::OpenHyperLink(const HyperLinkRecord& link, ILMMapDocument* document) {
+  const bool leaves = link.kind == kLinkUrl || link.kind == kLinkFile || link.kind == kLinkFolder ||
+                      link.kind == kLinkEmail;
+  if (leaves && !link.target.empty() && document && document->IsFromImport()) {
+    const SXString question = u"This link comes from an imported file:\n\"" + link.target +
+                              u"\"\nDo you want to open it?";
+    // Declining is the user's choice, not a broken link.
+    if (ShowMessageBox(question, Caption(), kSXMBYesNo | kSXMBIconWarning) != kSXMBResultYes)
+      return true;
+  }
   switch (link.kind) {
     case kLinkTopic: {
       if (!document) return false;

@@ -525,6 +525,8 @@ void CLMIdeoraViewController::StepSelection(bool forward) {
   dm->Select(next);
   next->InvalidateAll();
   dm->ScrollDrawingIntoView(next, false);
+  // The panes that follow the selection follow it here too.
+  UpdateFloatingDialogs();
 }
 
 void CLMIdeoraViewController::StepSelectionForward() {

@@ -2,6 +2,7 @@
 
 #include <QDockWidget>
 
+#include "dialogs/platform/CLMDlgHyperlink.h"
 #include "dialogs/platform/CLMDlgLineFormat.h"
 #include "interchange/web/CLMWebExport.h"
 #include "dialogs/platform/LMDialogRegistration.h"
@@ -54,6 +55,12 @@ void LMInstallDialogs() {
       lmcmd::kFormatBackground, lmcmd::kFormatBackground,
       [](CLMIdeoraViewController& c, int32_t) { LMShowBackground(c.GetDocument()); }, Always);
   Adapter::Register(
+      lmcmd::kEditFind, lmcmd::kEditFind,
+      [](CLMIdeoraViewController& c, int32_t) { LMShowFind(c); }, Always);
+  Adapter::Register(
+      lmcmd::kSortTopics, lmcmd::kSortTopics,
+      [](CLMIdeoraViewController& c, int32_t) { LMShowSortTopics(c); }, Always);
+  Adapter::Register(
       lmcmd::kExportGraphic, lmcmd::kExportGraphic,
       [](CLMIdeoraViewController& c, int32_t) { c.ExportGraphicFile(); }, Always);
   Adapter::Register(
@@ -91,4 +98,24 @@ void LMInstallLineFormPane(QDockWidget* pane) {
 
 void LMDialogsFollowDocument(CLMDocument* document) {
   LMActivateDocument(document);
+}
+
+void LMDialogsFollowPage(CLMIdeoraViewController* controller) {
+  LMFindFollowPage(controller);
+}
+
+void LMSetFindPanes(std::function<bool(int32_t place, int32_t start, int32_t end)> show) {
+  LMSetFindPaneHook(std::move(show));
+}
+
+void LMInstallHyperlinkPane(QDockWidget* pane) {
+  if (pane) pane->setWidget(LMCreateHyperlinkPane(pane));
+}
+
+bool LMShowHyperlinkMatch(QDockWidget* pane, int32_t start, int32_t end) {
+  auto* form = pane ? dynamic_cast<CLMDlgHyperlink*>(pane->widget()) : nullptr;
+  if (!form) return false;
+  pane->show();
+  pane->raise();
+  return form->SetTextSelection(start, end);
 }

@@ -10,14 +10,9 @@
 
 namespace {
 constexpr LMNotBuiltCommand kNotBuilt[] = {
-    {lmcmd::kFormatBackgroundHidden, nullptr},
-    {lmcmd::kEditFind, nullptr},
-    {lmcmd::kSpelling, nullptr},
-    {lmcmd::kUserDictionary, nullptr},
-    {lmcmd::kSortTopics, nullptr},
-    {lmcmd::kResetMapStyle, nullptr},
-    {lmcmd::kSendBackward, nullptr},
-    {lmcmd::kBringForward, nullptr},
+    {lmcmd::kFormatBackgroundHidden, nullptr}, {lmcmd::kSpelling, nullptr},
+    {lmcmd::kUserDictionary, nullptr},         {lmcmd::kResetMapStyle, nullptr},
+    {lmcmd::kSendBackward, nullptr},           {lmcmd::kBringForward, nullptr},
 };
 }  // namespace
 

@@ -65,6 +65,15 @@ void CMainFrame::InstallPanes() {
   clipartPane_ = new CLMClipartView(application, source);
   Pane(4004)->setWidget(clipartPane_);
   LMInstallLineFormPane(Pane(4000));
+  LMInstallHyperlinkPane(Pane(4006));
+  LMSetFindPanes([this](int32_t place, int32_t start, int32_t end) {
+    if (place == 3) return LMShowHyperlinkMatch(Pane(4006), start, end);
+    if (place != 2 || notePane_ == nullptr) return false;
+    Pane(4003)->show();
+    Pane(4003)->raise();
+    notePane_->UpdateFromController();
+    return notePane_->SetTextSelection(start, end);
+  });
 
   CLMPageView::Hooks hooks;
   hooks.documents = [this] {
@@ -118,6 +127,7 @@ void CMainFrame::InstallPanes() {
 }
 
 void CMainFrame::UpdatePanes() {
+  LMDialogsFollowPage(CurrentPageController());
   if (notePane_ != nullptr && notePane_->isVisible()) notePane_->UpdateFromController();
   if (symbolPane_ != nullptr && symbolPane_->isVisible()) symbolPane_->UpdateFromController();
   if (clipartPane_ != nullptr && clipartPane_->isVisible()) clipartPane_->UpdateFromController();

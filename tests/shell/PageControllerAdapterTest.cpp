@@ -198,8 +198,7 @@ TEST_F(PageControllerAdapter, EntriesWhoseDialogsComeLaterSaySoInsteadOfDoingNot
   QStringList messages;
   GetFrameHooks().showMessage = [&](const QString& text) { messages.append(text); };
   ASSERT_TRUE(router_.Execute(kTopicAdd));  // a selected topic, as Format Topics wants
-  for (int32_t id : {kEditFind, kSpelling, kUserDictionary, kSortTopics, kResetMapStyle,
-                     kBringForward, kSendBackward}) {
+  for (int32_t id : {kSpelling, kUserDictionary, kResetMapStyle, kBringForward, kSendBackward}) {
     messages.clear();
     ASSERT_TRUE(router_.Update(id).enabled) << id;
     ASSERT_TRUE(router_.Execute(id)) << id;
@@ -208,17 +207,22 @@ TEST_F(PageControllerAdapter, EntriesWhoseDialogsComeLaterSaySoInsteadOfDoingNot
   }
   EXPECT_EQ(LMNotBuiltText(kEditFind), QStringLiteral("Find and Replace is not built yet."));
   EXPECT_EQ(LMNotBuiltText(kSortTopics), QStringLiteral("Sort Topics is not built yet."));
+  // Find and Replace and Sort Topics are built: their rows are gone from the table.
+  for (const LMNotBuiltCommand& row : LMNotBuiltCommands()) {
+    EXPECT_NE(row.id, kEditFind);
+    EXPECT_NE(row.id, kSortTopics);
+  }
   // A dialog that is built takes its entry over.
   int shown = 0;
-  const CLMPageControllerAdapter::Entry before = CLMPageControllerAdapter::Commands()[kSortTopics];
+  const CLMPageControllerAdapter::Entry before = CLMPageControllerAdapter::Commands()[kSpelling];
   CLMPageControllerAdapter::Register(
-      kSortTopics, kSortTopics, [&](CLMIdeoraViewController&, int32_t) { ++shown; },
+      kSpelling, kSpelling, [&](CLMIdeoraViewController&, int32_t) { ++shown; },
       [](CLMIdeoraViewController&, int32_t, CSXCmdUI* ui) { ui->Enable(true); });
   messages.clear();
-  router_.Execute(kSortTopics);
+  router_.Execute(kSpelling);
   EXPECT_EQ(shown, 1);
   EXPECT_TRUE(messages.isEmpty());
-  CLMPageControllerAdapter::Commands()[kSortTopics] = before;
+  CLMPageControllerAdapter::Commands()[kSpelling] = before;
   LMResetFrameHooks();
 }
 

@@ -76,8 +76,11 @@ TEST(ImportEntryPoints, APlanningDocumentBringsPagesTasksResourcesAndAssignments
   Doc d;
   const int32_t before = d.Pages().GetListCount();
   SXString error;
+  EXPECT_FALSE(d.doc->IsFromImport());
   ASSERT_TRUE(LMImportByCode(*d.doc, kLMImportPlanning, SXFromUtf8(path.string()), error))
       << SXToUtf8(error);
+  // Its links ask before they open.
+  EXPECT_TRUE(d.doc->IsFromImport());
   ASSERT_EQ(d.Pages().GetListCount(), before + 2);
   CLPProject* page = d.Pages().GetListItem(before);
   EXPECT_EQ(page->GetName(), u"Plan");
@@ -135,6 +138,7 @@ TEST(ImportEntryPoints, RefusedFilesSayWhyAndLeaveTheDocumentAlone) {
   SXString error;
   EXPECT_FALSE(LMImportByCode(*d.doc, kLMImportOPML, SXFromUtf8(good.string()), error));
   EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(d.doc->IsFromImport());
 }
 
 // Planning files of version 9 and before numbered their classes from 0 (a link was 8, a project

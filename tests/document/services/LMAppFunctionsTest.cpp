@@ -57,7 +57,9 @@ class FakeDocument : public ILMMapDocument {
   CSXKernel* GetDocumentKernel() const override { return kernel; }
   SXString GetDocumentPath() const override { return path; }
   SXString GetStoredSavePath() const override { return savePath; }
+  bool IsFromImport() const override { return fromImport; }
   CSXKernel* kernel = nullptr;
+  bool fromImport = false;
   SXString path;
   SXString savePath;
 };
@@ -170,6 +172,32 @@ TEST_F(LMAppFunctionsTest, MailAddressesLoseTheirQuery) {
   EXPECT_EQ(shell_.urls[1], "mailto:bob@example.org");
   EXPECT_TRUE(fns_->OpenHyperLink(Link(kLinkEmail, u""), nullptr));
   EXPECT_EQ(shell_.urls.size(), 2u);
+}
+
+TEST_F(LMAppFunctionsTest, LinksOfAnImportedDocumentAskBeforeTheyOpen) {
+  FakeDocument imported;
+  imported.fromImport = true;
+  Touch(app_.file("plain.txt"));
+  // Declined: nothing opens and nothing more is asked.
+  boxes_.QueueAnswer(SXMessageBoxAnswer::No);
+  EXPECT_TRUE(fns_->OpenHyperLink(Link(kLinkUrl, u"http://example.org"), &imported));
+  boxes_.QueueAnswer(SXMessageBoxAnswer::No);
+  EXPECT_TRUE(fns_->OpenHyperLink(Link(kLinkFile, U(app_.file("plain.txt"))), &imported));
+  EXPECT_TRUE(shell_.urls.empty());
+  ASSERT_EQ(boxes_.Requests().size(), 2u);
+  EXPECT_EQ(
+      boxes_.Requests()[0].text,
+      u"This link comes from an imported file:\n\"http://example.org\"\nDo you want to open it?");
+  // Accepted: it opens as any link does.
+  boxes_.QueueAnswer(SXMessageBoxAnswer::Yes);
+  EXPECT_TRUE(fns_->OpenHyperLink(Link(kLinkEmail, u"ann@example.org"), &imported));
+  ASSERT_EQ(shell_.urls.size(), 1u);
+  EXPECT_EQ(shell_.urls[0], "mailto:ann@example.org");
+  // The program's own documents do not ask.
+  FakeDocument own;
+  EXPECT_TRUE(fns_->OpenHyperLink(Link(kLinkUrl, u"http://example.org"), &own));
+  EXPECT_EQ(shell_.urls.size(), 2u);
+  EXPECT_EQ(boxes_.Requests().size(), 3u);
 }
 
 TEST_F(LMAppFunctionsTest, MissingFilesAskForANewLink) {
