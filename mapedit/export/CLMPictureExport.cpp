@@ -153,7 +153,7 @@ void LMRenderPagePictures(CLMDocument& document, double left, double top, double
     controller.DrawBackgroundToBitmap(*bitmap);
     if (HasArea(source)) {
       BranchLinesLeftOut leftOut(only);
-      controller.GetDrawManager()->DrawToBitmap(*bitmap, margins, false, &source, nullptr, only, 2);
+      controller.GetDrawManager()->DrawToBitmap(*bitmap, margins, false, &source, nullptr, only, 0);
     }
     out.push_back(std::move(bitmap));
   };
@@ -212,7 +212,7 @@ bool CLMPictureExport::WritePicture(CLMIdeoraViewController& controller, const S
     controller.DrawBackgroundToBitmap(bitmap);
     if (HasArea(source)) {
       BranchLinesLeftOut leftOut(only);
-      dm->DrawToBitmap(bitmap, settings.margins, false, &source, nullptr, only, 2);
+      dm->DrawToBitmap(bitmap, settings.margins, false, &source, nullptr, only, 0);
     }
     ok = SaveBitmapAsImageFile(path, &bitmap);
   }

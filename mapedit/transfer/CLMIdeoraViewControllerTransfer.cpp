@@ -431,7 +431,7 @@ void CLMIdeoraViewController::WriteTransferRecord(const std::vector<CSXDDrawing*
           tail && std::find(render.begin(), render.end(), tail) == render.end())
         render.push_back(tail);
   }
-  dm->DrawToBitmap(*picture, SXRectD(0, 0, 0, 0), false, &area, nullptr, &render, 2);
+  dm->DrawToBitmap(*picture, SXRectD(0, 0, 0, 0), false, &area, nullptr, &render, 0);
 }
 
 // ---- reading

@@ -117,6 +117,22 @@ TEST_F(PictureExport, OriginalSizeAt150PercentIs620By470InEveryFormat) {
   EXPECT_DOUBLE_EQ(dialog.told.pageWidth, 400);
 }
 
+// The topics' texts are in the picture: a lone central topic is the only dark ink there is.
+TEST_F(PictureExport, TheTopicsTextIsDrawnIntoThePicture) {
+  dialog.answer = SLMImageExportChoice();
+  dialog.answer.sizeMode = 1;
+  dialog.answer.zoomPercent = 100;
+  dialog.answer.formatIndex = 4;
+  dialog.answer.path = PathOf("text");
+  ASSERT_EQ(c->ExportGraphicFile(), 1);
+  const ReadPicture read = ReadPictureFile(dir.file("text.png"));
+  ASSERT_GT(read.width, 40);
+  int dark = 0;
+  for (uint32_t p : read.pixels)
+    if (((p >> 16) & 255) < 0x80 && ((p >> 8) & 255) < 0x80 && (p & 255) < 0x80) ++dark;
+  EXPECT_GT(dark, 30);
+}
+
 TEST_F(PictureExport, SizesOfOriginalAndFitToSize) {
   FrameTheMap();
   struct Case {
