@@ -70,8 +70,7 @@ click_at() {
   xdotool click 1
   sleep 0.4
 }
-key ctrl+n
-click_at 473 410
+key ctrl+n     # the central topic comes selected
 key Insert
 key Return
 shot grown-map
@@ -83,8 +82,10 @@ key Insert
 shot clicked-topics
 map="$work/clicked.qvid"
 dump=$(save_and_dump)
-[ "$(grep -c '^    ' <<<"$dump")" = 3 ] || fail "a click after the map grew missed: $dump"
-grep -qx '    Clicked' <<<"$dump" || fail "the clicked topic was not the one typed into: $dump"
+# Ins made the right topic (the first), Return the left one, which stayed selected when the
+# click on the right one was missed.
+[ "$dump" = $'page 1\n  Main Idea\n    Clicked\n    Main Topic\n    Main Topic' ] ||
+  fail "a click after the map grew missed its topic: $dump"
 key ctrl+w
 map="$work/edited.qvid"
 
