@@ -32,6 +32,23 @@ CSXDDrawing* WalkTopFirst(CSXDDrawManager& dm, F accept) {
   return nullptr;
 }
 
+// After the pointer jumped (a single move, or none) the mouse-over state is entered without its
+// zone, as entering it clears the zone; a press there would then go idle and select nothing. The
+// press point settles the hover first, as the next moves would have.
+void HoverAtPress(CSXDDrawManager& dm, double x, double y, int32_t flags) {
+  if (!dm.GetVisibleArea().ContainsPoint(x, y)) return;
+  CSXDStateManager& states = dm.GetStateMachine();
+  const CSXAliveWatch alive = dm.RTTIObject::WatchAlive();
+  for (int step = 0; step < 2 && alive.IsAlive(); ++step) {
+    const int32_t id = states.GetStateId();
+    if (id != kSXDStateNothing && id != kSXDStateMouseOn) return;
+    CSXDActiveZone* hit = dm.HitTest(SXPointD(x, y));
+    CSXDActiveZone* hot = states.GetHotZone();
+    if (id == kSXDStateNothing ? hit == nullptr : hot == hit) return;
+    dm.OnMouseMove(x, y, flags, 0);
+  }
+}
+
 }  // namespace
 
 intptr_t CSXDDrawManager::Ask(int32_t code, void* payload) {
@@ -155,6 +172,9 @@ bool CSXDDrawManager::OnLButtonDblClk(double x, double y, int32_t flags, int32_t
 
 bool CSXDDrawManager::OnLButtonDown(double x, double y, int32_t flags, int32_t) {
   EndEdit();
+  const CSXAliveWatch alive = RTTIObject::WatchAlive();
+  HoverAtPress(*this, x, y, flags);
+  if (!alive.IsAlive()) return false;
   return RouteMouse(&CSXDState::OnLButtonDown, x, y, flags);
 }
 
@@ -164,6 +184,9 @@ bool CSXDDrawManager::OnLButtonUp(double x, double y, int32_t flags, int32_t) {
 
 bool CSXDDrawManager::OnRButtonDown(double x, double y, int32_t flags, int32_t) {
   EndEdit();
+  const CSXAliveWatch alive = RTTIObject::WatchAlive();
+  HoverAtPress(*this, x, y, flags);
+  if (!alive.IsAlive()) return false;
   return RouteMouse(&CSXDState::OnRButtonDown, x, y, flags);
 }
 

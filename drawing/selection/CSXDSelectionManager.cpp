@@ -34,6 +34,7 @@ SXDStorageFields* CSXDSelectionManager::GetStorageState() const {
 void CSXDSelectionManager::Add(CSXDDrawing* drawing) {
   if (!drawing || drawing->IsSelected()) return;
   ListAppend(drawing);
+  ++changes_;
   drawing->SetSelectedFlag(true);
   flagged_.emplace_back(drawing);
   drawing->InvalidateAll();
@@ -42,6 +43,7 @@ void CSXDSelectionManager::Add(CSXDDrawing* drawing) {
 bool CSXDSelectionManager::Remove(CSXDDrawing* drawing) {
   if (!drawing || !drawing->IsSelected()) return false;
   ListErase(drawing);
+  ++changes_;
   drawing->SetSelectedFlag(false);
   std::erase_if(flagged_, [&](const SXDRef<CSXDDrawing>& r) { return r.Get() == drawing; });
   drawing->InvalidateAll();
@@ -49,6 +51,7 @@ bool CSXDSelectionManager::Remove(CSXDDrawing* drawing) {
 }
 
 void CSXDSelectionManager::Clear() {
+  if (!IsEmpty()) ++changes_;
   for (const auto& ref : SXDRefList<CSXDDrawing>(Children())) {
     CSXDDrawing* d = ref.Get();
     if (!d || d->IsDeleted()) continue;
@@ -62,6 +65,7 @@ void CSXDSelectionManager::Clear() {
 }
 
 void CSXDSelectionManager::Forget() {
+  ++changes_;
   std::vector<SXDRef<CSXDDrawing>> flagged;
   flagged.swap(flagged_);
   for (const auto& ref : flagged) {

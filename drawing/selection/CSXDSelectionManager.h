@@ -43,7 +43,10 @@ class CSXDSelectionManager : public CSXDManager,
   bool DeleteChild(CSXDDrawing* drawing) override { return Remove(drawing); }
   void Clear();
   // Makes a selected drawing the primary one.
-  void SendToBack(CSXDDrawing* drawing) override { CSXDDrawingStorage::SendToBack(drawing); }
+  void SendToBack(CSXDDrawing* drawing) override {
+    CSXDDrawingStorage::SendToBack(drawing);
+    ++changes_;
+  }
   CSXDDrawing* GetPrimary() const { return GetAt(0); }
 
   // ---- the draw manager's view of the selection
@@ -52,6 +55,8 @@ class CSXDSelectionManager : public CSXDManager,
   bool ClearSelection() override;
   std::vector<CSXDDrawing*> GetSelected() const override;
   void MakePrimary(CSXDDrawing* drawing) override { SendToBack(drawing); }
+  // Grows with every change of the list or of its order, however it was made.
+  uint64_t GetChangeCount() const { return changes_; }
 
   // The selection rules of the mouse tools; each answers whether the selection changed (the
   // caller then posts the change of selection). Modifiers: 1 Shift, 2 Ctrl.
@@ -90,4 +95,6 @@ class CSXDSelectionManager : public CSXDManager,
   // Every drawing whose flag this selection set, outside the snapshots: an undo step that
   // brings back an older list must still find the flags it has to clear.
   std::vector<SXDRef<CSXDDrawing>> flagged_;
+  // Outside the snapshots too: it only grows, undo included.
+  uint64_t changes_ = 0;
 };

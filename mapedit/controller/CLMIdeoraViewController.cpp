@@ -1,4 +1,5 @@
 #include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapedit/controller/LMMapDialogs.h"
 
 #include <algorithm>
 #include <set>
@@ -69,6 +70,7 @@ CLMIdeoraViewController::CLMIdeoraViewController(CLMDocument* document, CSXState
 
 CLMIdeoraViewController::~CLMIdeoraViewController() {
   SetListening(false);
+  LMForgetSelectionOf(this);
   // The topic data must not keep drawings that go with this page view.
   auto* links = static_cast<CLMIdeoraViewControllerProp*>(PeekCurrentState());
   if (CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr; links) {

@@ -8,6 +8,7 @@
 #include "document/services/ILMAppFunctions.h"
 #include "document/startup/LMStartupTexts.h"
 #include "drawing/manager/CSXDDrawManager.h"
+#include "drawing/selection/CSXDSelectionManager.h"
 #include "framework/strings/CSXStringManager.h"
 #include "framework/values/CSXDateTime.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -77,7 +78,36 @@ CLMIdeoraViewController::SelectionSplit CLMIdeoraViewController::CollectSelectio
   return split;
 }
 
+namespace {
+
+// The selection the floating dialogs were last given: whose, which list, at which change.
+struct HandedSelection {
+  const CLMIdeoraViewController* controller = nullptr;
+  const CSXDSelectionManager* selection = nullptr;
+  uint64_t changes = 0;
+  bool operator==(const HandedSelection&) const = default;
+};
+HandedSelection handed;
+
+HandedSelection SelectionOf(const CLMIdeoraViewController* controller, CLMIdeoraDrawManager* dm) {
+  const auto* selection =
+      dm ? dynamic_cast<const CSXDSelectionManager*>(dm->GetSelection()) : nullptr;
+  return {controller, selection, selection ? selection->GetChangeCount() : 0};
+}
+
+}  // namespace
+
+void LMFollowSelection(CLMIdeoraViewController& controller) {
+  if (!(SelectionOf(&controller, controller.GetDrawManager()) == handed))
+    controller.UpdateFloatingDialogs();
+}
+
+void LMForgetSelectionOf(const CLMIdeoraViewController* controller) {
+  if (handed.controller == controller) handed = {};
+}
+
 void CLMIdeoraViewController::UpdateFloatingDialogs() {
+  handed = SelectionOf(this, GetDrawManager());
   const SelectionSplit split = CollectSelection();
   CSXDialogFactory& factory = CSXDialogFactory::Instance();
   // The order in which the dialogs learn of the selection is the program's: line format, symbols,

@@ -31,6 +31,13 @@ class ILMSelectionDialogController : public virtual ISXDialogController {
                                CLMIdeoraViewController* controller, CLMDocument* document) = 0;
 };
 
+// Hands the controller's selection to the floating dialogs when they show another view's
+// selection or this one changed since they were told (by keys, a command, undo), so that they
+// follow every change, not only those the mouse makes. Cheap when nothing changed.
+void LMFollowSelection(CLMIdeoraViewController& controller);
+// A controller that goes is no longer the one whose selection the dialogs show.
+void LMForgetSelectionOf(const CLMIdeoraViewController* controller);
+
 // The task-information pane also writes a task's resource list for the tips.
 class ILMTaskInfoDialogController : public ILMSelectionDialogController {
  public:

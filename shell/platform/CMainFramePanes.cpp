@@ -3,6 +3,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "mapedit/controller/LMMapDialogs.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "shell/app/CLMApplication.h"
 #include "shell/app/LMDialogWiring.h"
@@ -128,6 +129,8 @@ void CMainFrame::InstallPanes() {
 
 void CMainFrame::UpdatePanes() {
   LMDialogsFollowPage(CurrentPageController());
+  // The Line & Fill pane and the other floating forms learn of the selection from the map.
+  if (CLMIdeoraViewController* controller = CurrentPageController()) LMFollowSelection(*controller);
   if (notePane_ != nullptr && notePane_->isVisible()) notePane_->UpdateFromController();
   if (symbolPane_ != nullptr && symbolPane_->isVisible()) symbolPane_->UpdateFromController();
   if (clipartPane_ != nullptr && clipartPane_->isVisible()) clipartPane_->UpdateFromController();

@@ -73,9 +73,44 @@ TEST(MouseStates, EnteringMouseOverClearsTheHotZoneSoAPressGoesIdle) {
   sm.SetHotZone(f.a);
   sm.SetState(kSXDStateMouseOn);
   EXPECT_EQ(sm.GetHotZone(), nullptr);
-  f.Down(20, 20);
+  // The state itself: a press without a hot zone goes idle.
+  sm.GetState()->OnLButtonDown(0, SXPointD(20, 20));
   EXPECT_EQ(sm.GetStateId(), kSXDStateNothing);
   EXPECT_TRUE(f.Selected().empty());
+}
+
+// The pointer jumps onto a drawing (one move, or none at all, as after the map grew under a
+// resting pointer) and the button goes down at once: the press itself brings the hover up to
+// date, so the click selects, and a right click names the drawing.
+TEST(MouseStates, APressRightAfterAPointerJumpSelectsTheDrawingUnderIt) {
+  for (int32_t moves : {0, 1}) {
+    SCOPED_TRACE(moves);
+    GestureFixture f;
+    f.Click(20, 20);
+    ASSERT_EQ(f.Selected(), (std::vector<CSXDDrawing*>{f.a}));
+    // Away into free space, then in one jump onto b.
+    f.Hover(300, 250);
+    for (int32_t i = 0; i < moves; ++i) f.Move(110, 20);
+    f.Down(110, 20);
+    f.Up(110, 20);
+    EXPECT_EQ(f.Selected(), (std::vector<CSXDDrawing*>{f.b}));
+    EXPECT_EQ(f.dm->GetStateMachine().GetStateId(), kSXDStateMouseOn);
+    // Straight from b onto c by the right button.
+    f.Hover(300, 250);
+    for (int32_t i = 0; i < moves; ++i) f.Move(20, 110);
+    f.Mouse(CSXNotificationMouse::kRButtonDown, 20, 110, 0);
+    f.Mouse(CSXNotificationMouse::kRButtonUp, 20, 110, 0);
+    EXPECT_EQ(f.Selected(), (std::vector<CSXDDrawing*>{f.c}));
+    auto* up = f.controller.Last<CSXDDrawKernelEventMouseRightUp>();
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->hot, static_cast<ISXDDrawing*>(f.c));
+    // A jump into free space and a press there still starts the rubber band.
+    f.Move(300, 250);
+    f.Down(300, 250);
+    EXPECT_EQ(f.dm->GetStateMachine().GetStateId(), kSXDStateSelecting);
+    f.Up(300, 250);
+    EXPECT_TRUE(f.Selected().empty());
+  }
 }
 
 TEST(MouseStates, HoldThresholdIsStrictlyAboveFive) {

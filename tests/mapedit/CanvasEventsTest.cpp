@@ -35,6 +35,28 @@ class CanvasEventsTest : public CanvasTest {
   }
 };
 
+// The map grows by two main topics under a resting pointer, then the pointer jumps onto a topic
+// (one move, as a window system reports a jump) and clicks: the topic under it is selected, the
+// first click as much as the next, and nothing is left selected elsewhere.
+TEST_F(CanvasEventsTest, AClickRightAfterThePointerJumpedSelectsTheTopicUnderIt) {
+  const SXPointD rest = FreePoint();
+  Hover(rest.x, rest.y);
+  ILMBranchPos* left = m.AddFinishedTopic(central, u"Left");
+  ILMBranchPos* right = m.AddFinishedTopic(central, u"Right");
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  ShowAll();
+  for (ILMBranchPos* target : {right, central, left, right}) {
+    const SXPointD at = CentreOf(target);
+    Mouse(CSXNotificationMouse::kMove, at.x, at.y);
+    Mouse(CSXNotificationMouse::kLButtonDown, at.x, at.y);
+    Mouse(CSXNotificationMouse::kLButtonUp, at.x, at.y);
+    const std::vector<CSXDDrawing*> selected = dm->GetSelection()->GetSelected();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected.front(), static_cast<CSXDDrawing*>(DrawingOf(target)));
+  }
+}
+
 TEST_F(CanvasEventsTest, DoubleClickOnFreeSpaceAddsOneMainTopicThere) {
   const SXPointD p = FreePoint();
   const size_t before = Children(central).size();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "framework/values/CSXDateTime.h"
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
@@ -62,6 +64,64 @@ TEST_F(FloatingDialogsTest, EveryDialogLearnsTheSelectionInTheProgramsOrder) {
   EXPECT_FALSE(calls.empty());
   EXPECT_EQ(calls.size() % 7, 0u);
   EXPECT_EQ(dialogs[lmdlg::kHyperlink]->last.topics, (std::vector<ILMBranchPos*>{a}));
+}
+
+// The panes ask after everything the user did. A selection changed by keys or commands (a new
+// topic, another order, undo) reaches every dialog once; an unchanged one is not handed again;
+// another page's controller hands its own even when its list looks alike.
+TEST_F(FloatingDialogsTest, FollowingTheSelectionHandsEachChangeOnce) {
+  ILMBranchPos* a = m.AddTopic(central, u"A");
+  dm->DeselectAll();
+  dm->Select(DrawingOf(central));
+  LMFollowSelection(*c);
+  calls.clear();
+  LMFollowSelection(*c);
+  EXPECT_TRUE(calls.empty());
+  ILMBranchPos* b = nullptr;
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::function<std::vector<ILMBranchPos*>()> shown;
+  };
+  using List = std::vector<ILMBranchPos*>;
+  const std::vector<Step> steps = {
+      {"another topic", [&] { dm->DeselectAll(), dm->Select(DrawingOf(a)); },
+       [&] { return List{a}; }},
+      {"one more", [&] { dm->Select(DrawingOf(central)); },
+       [&] {
+         return List{a, central};
+       }},
+      {"another primary", [&] { dm->MakePrimary(DrawingOf(central)); },
+       [&] {
+         return List{central, a};
+       }},
+      {"a new topic", [&] { b = m.AddFinishedTopic(central, u"B"); }, [&] { return List{b}; }},
+      {"undo", [&] { m.Undo().Undo(); }, [&] { return List{}; }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    calls.clear();
+    step.change();
+    LMFollowSelection(*c);
+    // (A command that hands its new topic over itself may be followed by one more hand-over.)
+    EXPECT_FALSE(calls.empty());
+    EXPECT_EQ(calls.size() % 7, 0u);
+    EXPECT_EQ(dialogs[lmdlg::kLineFormat]->last.topics, step.shown());
+    calls.clear();
+    LMFollowSelection(*c);
+    EXPECT_TRUE(calls.empty());
+  }
+  // A second page with its own controller: switching to it hands its selection over.
+  auto* other = dynamic_cast<CLPProject*>(m.doc->AddPage());
+  ASSERT_NE(other, nullptr);
+  CLMIdeoraViewController* second = m.Controller(other);
+  ASSERT_NE(second, nullptr);
+  calls.clear();
+  LMFollowSelection(*second);
+  EXPECT_EQ(calls.size(), 7u);
+  calls.clear();
+  LMFollowSelection(*c);
+  EXPECT_EQ(calls.size(), 7u);
 }
 
 TEST_F(FloatingDialogsTest, TaskInformationTipListsTheMaskedFieldsInOrder) {

@@ -35,6 +35,35 @@ save_and_dump() {  # saves the map (asking its name the first time) and prints i
 pid=$!
 main=$(wait_window "Quorvane IDEORA 5") || fail "the main window did not open"
 focus "$main"
+
+# Clicks right after the pointer jumped, on a map that has just grown wider than its view: each
+# click selects the topic under it. Ins and Return add main topics left and right of the centre;
+# a click on the right one and typing renames it; a click on the centre and Ins add a third.
+click_at() {
+  xdotool mousemove "$1" "$2"
+  sleep 0.3
+  xdotool click 1
+  sleep 0.4
+}
+key ctrl+n     # the central topic comes selected
+key Insert
+key Return
+shot grown-map
+click_at 635 431
+xdotool type --delay 30 "Clicked"
+key Return
+click_at 470 409
+key Insert
+shot clicked-topics
+map="$work/clicked.qvid"
+dump=$(save_and_dump)
+# Ins made the right topic (the first), Return the left one, which stayed selected when the
+# click on the right one was missed.
+[ "$dump" = $'page 1\n  Main Idea\n    Clicked\n    Main Topic\n    Main Topic' ] ||
+  fail "a click after the map grew missed its topic: $dump"
+key ctrl+w
+map="$work/edited.qvid"
+
 key ctrl+n
 key shift+F3   # map and outline
 
