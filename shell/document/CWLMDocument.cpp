@@ -148,9 +148,8 @@ bool CWLMDocument::ImportFile(const QString& path, ELMFileTypeCode code, QString
     ok = LMImportByCode(*doc, static_cast<int32_t>(code), FromQString(path), why);
     if (!ok && error != nullptr) *error = ToQString(why);
   }
-}
-fileType_ = ELMFileTypeCode::kNative;
-return ok;
+  fileType_ = ELMFileTypeCode::kNative;
+  return ok;
 }
 
 bool CWLMDocument::ShowFirstPage(ILMPageWindow* window) {
