@@ -363,7 +363,11 @@ class FtpRun {
     while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
       if (cancel_) return false;
     }
-    return answer.get() && !cancel_;
+    try {
+      return answer.get() && !cancel_;
+    } catch (const std::future_error&) {
+      return false;  // nobody is left to answer
+    }
   }
 
   std::string Absolute(const std::string& remote) const {
