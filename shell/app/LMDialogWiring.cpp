@@ -1,9 +1,12 @@
 #include "shell/app/LMDialogWiring.h"
 
 #include <QDockWidget>
+#include <QString>
 
+#include "dialogs/platform/CLMDlgExport2iPod.h"
 #include "dialogs/platform/CLMDlgLineFormat.h"
 #include "dialogs/platform/LMDialogRegistration.h"
+#include "document/CLMDocument.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "shell/commands/LMCommandIds.h"
 #include "shell/commands/LMFormatCommandIds.h"
@@ -33,6 +36,17 @@ void LMInstallDialogs() {
   Adapter::Register(
       lmcmd::kExportGraphic, lmcmd::kExportGraphic,
       [](CLMIdeoraViewController& c, int32_t) { c.ExportGraphicFile(); }, Always);
+  for (const int32_t id : {lmcmd::kExportIpodNotes, lmcmd::kExportIpodOutline}) {
+    Adapter::Register(
+        id, id,
+        [](CLMIdeoraViewController& c, int32_t command) {
+          CLMDocument* document = c.GetDocument();
+          if (document == nullptr) return;
+          LMShowExport2iPod(document, command == lmcmd::kExportIpodOutline ? 1 : 0,
+                            QString::fromStdU16String(document->GetDefaultFileName()));
+        },
+        Always);
+  }
 }
 
 void LMRemoveDialogs() {

@@ -26,6 +26,8 @@ constexpr LMNotBuiltCommand kNotBuilt[] = {
     {lmcmd::kResetMapStyle, nullptr},
     {lmcmd::kSendBackward, nullptr},
     {lmcmd::kBringForward, nullptr},
+    {lmcmd::kExportIpodMap, nullptr},
+    {lmcmd::kExportOutlook, nullptr},
 };
 }  // namespace
 
