@@ -46,6 +46,8 @@ CLMDlgDocProp::CLMDlgDocProp(QWidget* parent) : QDialog(parent) {
   comments_->setTabChangesFocus(true);
   form->addRow(QStringLiteral("C&omments:"), comments_);
   tabs_->addTab(general, QStringLiteral("General"));
+  // Typing starts in the title, not on the tab bar.
+  texts_[0]->setFocus();
 
   auto* printing = new QWidget(tabs_);
   auto* printLayout = new QVBoxLayout(printing);

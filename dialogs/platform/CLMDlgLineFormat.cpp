@@ -100,13 +100,15 @@ CLMDlgLineFormat::CLMDlgLineFormat(QWidget* parent) : QWidget(parent) {
                              QStringLiteral("Diamond"),    QStringLiteral("Round")};
   startArrow_ = Combo(lineBox, QStringLiteral("startArrow"), heads);
   endArrow_ = Combo(lineBox, QStringLiteral("endArrow"), heads);
-  lineForm->addRow(QStringLiteral("&Color:"), lineColor_);
-  lineForm->addRow(QStringLiteral("&Style:"), lineStyle_);
-  lineForm->addRow(QStringLiteral("&Weight:"), weight_);
+  // No mnemonics: the form is docked in the main window, where they would take the menu bar's
+  // Alt keys (Alt+F would reach Foreground instead of the File menu).
+  lineForm->addRow(QStringLiteral("Color:"), lineColor_);
+  lineForm->addRow(QStringLiteral("Style:"), lineStyle_);
+  lineForm->addRow(QStringLiteral("Weight:"), weight_);
   auto* ends = new QHBoxLayout;
   ends->addWidget(startArrow_);
   ends->addWidget(endArrow_);
-  auto* endsLabel = new QLabel(QStringLiteral("&Endpoints:"), lineBox);
+  auto* endsLabel = new QLabel(QStringLiteral("Endpoints:"), lineBox);
   endsLabel->setBuddy(startArrow_);
   lineForm->addRow(endsLabel, ends);
   layout->addWidget(lineBox);
@@ -118,9 +120,9 @@ CLMDlgLineFormat::CLMDlgLineFormat(QWidget* parent) : QWidget(parent) {
   pattern_ = Combo(fillBox, QStringLiteral("pattern"),
                    Numbered(QStringLiteral("No fill"), QStringLiteral("Pattern %1"), 43));
   pattern_->setItemText(1, QStringLiteral("Solid"));
-  fillForm->addRow(QStringLiteral("&Foreground:"), fillColor_);
-  fillForm->addRow(QStringLiteral("&Background:"), fillBackColor_);
-  fillForm->addRow(QStringLiteral("&Pattern:"), pattern_);
+  fillForm->addRow(QStringLiteral("Foreground:"), fillColor_);
+  fillForm->addRow(QStringLiteral("Background:"), fillBackColor_);
+  fillForm->addRow(QStringLiteral("Pattern:"), pattern_);
   auto* transparencyRow = new QHBoxLayout;
   transparency_ = new QSlider(Qt::Horizontal, fillBox);
   transparency_->setRange(0, 100);
@@ -133,7 +135,7 @@ CLMDlgLineFormat::CLMDlgLineFormat(QWidget* parent) : QWidget(parent) {
   transparencyEdit_->setKeyboardTracking(false);
   transparencyRow->addWidget(transparency_);
   transparencyRow->addWidget(transparencyEdit_);
-  auto* transparencyLabel = new QLabel(QStringLiteral("&Transparency:"), fillBox);
+  auto* transparencyLabel = new QLabel(QStringLiteral("Transparency:"), fillBox);
   transparencyLabel->setBuddy(transparency_);
   fillForm->addRow(transparencyLabel, transparencyRow);
   layout->addWidget(fillBox);

@@ -11,6 +11,7 @@
 #include "drawing/zones/SXDFinite.h"
 #include "framework/core/CSXSmallPool.h"
 #include "framework/io/CSXArch.h"
+#include "mapdrawing/branch/CLMTopicTail.h"
 #include "mapdrawing/kernel/CLMReleasingPool.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
 
@@ -198,8 +199,16 @@ void CLMTopicDrawing::SetParent(CSXDObject* parent) {
 void CLMTopicDrawing::OnStateChanged(int kind) {
   CSXDDrawing::OnStateChanged(kind);
   if (kind != 1 && kind != 2) return;
-  // Listening is in no snapshot: the lines that came back with undo are heard again.
-  for (CSXDConnector* line : GetChildTails()) line->AddListener(AsListener());
+  // Listening is in no snapshot: the lines that came back with undo are heard again, and a line
+  // the step took to another parent is heard no more.
+  const std::vector<CSXDConnector*> lines = GetChildTails();
+  const CSXListener::BroadcasterSet heard = AsListener()->GetBroadcasters();
+  for (CSXBroadcaster* b : heard) {
+    auto* line = dynamic_cast<CLMTopicTail*>(b);
+    if (line && std::find(lines.begin(), lines.end(), line) == lines.end())
+      line->RemoveListener(AsListener());
+  }
+  for (CSXDConnector* line : lines) line->AddListener(AsListener());
 }
 
 void CLMTopicDrawing::ReconnectListeners(CSXListener* listener) {

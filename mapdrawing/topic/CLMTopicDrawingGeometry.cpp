@@ -108,7 +108,10 @@ bool CLMTopicDrawing::UpdateChildSpread() {
   const SLMTopicBranchFields& now = ReadBranch();
   const SXPointD c = CentreOf(this);
   double max[4] = {0, 0, 0, 0};
-  double min[4] = {-1, -1, -1, -1};
+  // A leaf keeps the defaults, as it had them before any line hung on it: a re-lay after undo
+  // must store what the step found.
+  const double none = now.childLines.empty() ? 0.0 : -1.0;
+  double min[4] = {none, none, none, none};
   for (const auto& ref : now.childLines) {
     CSXDConnector* line = ref.Get();
     auto* child = line ? SXDCast<CLMTopicDrawing>(line->GetSource()) : nullptr;

@@ -9,16 +9,8 @@
 #include "shell/commands/LMFrameHooks.h"
 
 namespace {
-bool FormatTopicsAllowed(CLMIdeoraViewController& c) {
-  return c.CanFormatTopics();
-}
-
 constexpr LMNotBuiltCommand kNotBuilt[] = {
-    {lmcmd::kFormatTopics, &FormatTopicsAllowed},
-    {lmcmd::kDocumentProperties, nullptr},
-    {lmcmd::kFormatBackground, nullptr},
     {lmcmd::kFormatBackgroundHidden, nullptr},
-    {lmcmd::kExportGraphic, nullptr},
     {lmcmd::kEditFind, nullptr},
     {lmcmd::kSpelling, nullptr},
     {lmcmd::kUserDictionary, nullptr},

@@ -130,7 +130,10 @@ TEST(ShapePrimitives, RecordsHoldTheParentIdAndTheDoublesAndLoadWithoutReorderin
       {&CSXDShapeEllipse::classID, 32}, {&CSXDShapeArc::classID, 48},
       {&CSXDShapeBezier::classID, 64},
   };
-  for (const auto& [record, size] : sizes) {
+  for (const auto& entry : sizes) {
+    const ClassID* record =
+        entry.first;  // a lambda may not capture a structured binding in clang 14
+    const size_t size = entry.second;
     CSXDShape* s = nullptr;
     f.Step([&] { s = SXDCast<CSXDShape>(f.objects().CreateObject(record)); });
     ASSERT_NE(s, nullptr) << record->GetName();

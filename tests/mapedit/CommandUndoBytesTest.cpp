@@ -128,10 +128,9 @@ TEST_F(CommandUndoBytes, EveryCommandUndoesAndRedoesToTheSameBytes) {
       {"two main topics", {b, a}},
       {"the central topic", {central}},
   };
-  // Not byte-exact yet: their undo gives back a map that shows the same but stores other bytes
-  // (a structure edit's re-laid lines, a level style's own attributes).
-  const std::set<std::string> notYet = {"Delete",  "Detach Topic", "Indent",
-                                        "Outdent", "Reset Level",  "Level Style From Topic"};
+  // Not byte-exact yet: undoing a delete gives the outline its rows back under new numbers and in
+  // another order, though it shows the same.
+  const std::set<std::string> notYet = {"Delete"};
   int32_t walked = 0;
   for (const auto& [what, topics] : selections) {
     for (const auto& [name, command] : Commands()) {

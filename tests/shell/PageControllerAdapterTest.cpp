@@ -198,9 +198,8 @@ TEST_F(PageControllerAdapter, EntriesWhoseDialogsComeLaterSaySoInsteadOfDoingNot
   QStringList messages;
   GetFrameHooks().showMessage = [&](const QString& text) { messages.append(text); };
   ASSERT_TRUE(router_.Execute(kTopicAdd));  // a selected topic, as Format Topics wants
-  for (int32_t id :
-       {kEditFind, kSpelling, kUserDictionary, kDocumentProperties, kFormatBackground, kSortTopics,
-        kExportGraphic, kFormatTopics, kResetMapStyle, kBringForward, kSendBackward}) {
+  for (int32_t id : {kEditFind, kSpelling, kUserDictionary, kSortTopics, kResetMapStyle,
+                     kBringForward, kSendBackward}) {
     messages.clear();
     ASSERT_TRUE(router_.Update(id).enabled) << id;
     ASSERT_TRUE(router_.Execute(id)) << id;

@@ -281,17 +281,18 @@ TEST_F(PageList, TheRightButtonShowsThePageAndAsksForThePageListMenu) {
     return 0;
   });
   Click(CentreOf(2), Qt::RightButton);
-  CWLPPopupMenuController::SetChooser({});
   EXPECT_EQ(ChildOf(a_)->GetPage(), pages[2]);
   EXPECT_EQ(menus->GetLastAskedKind(), CLMPageView::kPopupKind);
-  // That kind has no menu: nothing is shown and the pages stay.
-  EXPECT_FALSE(shown);
+  // The menu offers New Page; closing it without a choice leaves the pages as they were.
+  EXPECT_TRUE(shown);
   EXPECT_EQ(lmpane::Pages(A()), pages);
   // Over empty space the page shown stays.
   const QPointF empty(Viewport()->width() - 3, Viewport()->height() - 3);
   ASSERT_LT(List()->HitTest({empty.x(), empty.y()}), 0);
   Click(empty, Qt::RightButton);
+  CWLPPopupMenuController::SetChooser({});
   EXPECT_EQ(ChildOf(a_)->GetPage(), pages[2]);
+  EXPECT_EQ(lmpane::Pages(A()), pages);
 }
 
 TEST_F(PageList, TheShownPageIsDraggedOutAsAPictureThatAnotherMapTakesAndTheOutlineRefuses) {

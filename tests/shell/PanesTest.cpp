@@ -6,9 +6,12 @@
 #include <QDockWidget>
 #include <QImage>
 #include <QLabel>
+#include <QMenuBar>
+#include <QAbstractButton>
 #include <QTabBar>
 #include <QThread>
 #include <filesystem>
+#include <set>
 
 #include "drawing/vector/CSXDVectorDrawing.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -372,6 +375,42 @@ TEST_F(PanesInTheMainFrame, AreDockedAndFollowTheShownPage) {
     EXPECT_EQ(frame.PagePane()->List()->GetItemCount(), 1);
     manager_.CloseAll();
   }
+}
+
+// A docked form's mnemonic shares the window with the menu bar: Alt+F reaching a label's buddy
+// instead of the File menu left the keyboard user without a menu.
+TEST_F(PanesInTheMainFrame, DockedFormsLeaveTheMenuBarsAltKeysAlone) {
+  UseOwnProgramFolder("Ideora docked pane mnemonics");
+  StartApplication();
+  InstallApplication();
+  CMainFrame frame(&manager_, &app_);
+  frame.show();
+  auto mnemonic = [](const QString& text) -> QChar {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] != u'&') continue;
+      if (text[i + 1] != u'&') return text[i + 1].toLower();
+      ++i;
+    }
+    return QChar();
+  };
+  std::set<QChar> menuKeys;
+  for (QAction* menu : frame.menuBar()->actions()) {
+    if (QChar key = mnemonic(menu->text()); !key.isNull()) menuKeys.insert(key);
+  }
+  ASSERT_TRUE(menuKeys.count(u'f'));
+  int docks = 0;
+  for (QDockWidget* dock : frame.findChildren<QDockWidget*>()) {
+    ++docks;
+    QStringList texts;
+    for (QLabel* label : dock->findChildren<QLabel*>()) texts << label->text();
+    for (QAbstractButton* button : dock->findChildren<QAbstractButton*>()) texts << button->text();
+    for (const QString& text : texts) {
+      const QChar key = mnemonic(text);
+      EXPECT_TRUE(key.isNull() || !menuKeys.count(key))
+          << dock->windowTitle().toStdString() << ": " << text.toStdString();
+    }
+  }
+  EXPECT_GT(docks, 3);
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+# Shared steps of the window tests: sourced by the scripts run inside the virtual X server, which
+# set $work first.
+wait_window() {  # waits for a window whose name matches, answers its id
+  for _ in $(seq 1 100); do
+    if id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "no window named '$1'" >&2
+  return 1
+}
+wait_gone() {  # waits until no window of that name is shown
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+focus() {  # without a window manager the focus does not come back after a dialog by itself
+  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+  sleep 0.3
+}
+key() {
+  xdotool key --clearmodifiers "$@"
+  sleep 0.4
+}
+click_at() {  # moves first and lets the move arrive, as a hand does
+  xdotool mousemove "$1" "$2"
+  sleep 0.3
+  xdotool click 1
+  sleep 0.5
+}
+shot() {
+  import -window root "$work/$1.png" 2>/dev/null || true
+}
+fail() {
+  echo "FAIL: $*" >&2
+  shot failure
+  exit 1
+}
