@@ -18,6 +18,7 @@ class CLMApplicationPictures : public ILMApplicationPictures {
   ISXPicture* GetClipartImage(int32_t index) override {
     return clipart_ ? clipart_(index) : nullptr;
   }
+  bool HasClipart(int32_t index) override { return clipartKnown_ && clipartKnown_(index); }
   ISXPicture* GetQuickSymbolImage(int32_t symbol) override {
     return symbols_ ? symbols_->GetSymbol(symbolSet_, symbol) : nullptr;
   }
@@ -25,9 +26,14 @@ class CLMApplicationPictures : public ILMApplicationPictures {
   void SetSymbolSet(int32_t set) { symbolSet_ = set; }
   int32_t GetSymbolSet() const { return symbolSet_; }
   void SetClipartSource(ClipartSource source) { clipart_ = std::move(source); }
+  // Answers whether the library has a picture under an index, loaded or not.
+  void SetClipartCheck(std::function<bool(int32_t index)> known) {
+    clipartKnown_ = std::move(known);
+  }
 
  private:
   CLMQSymbolLibrary* symbols_;
   int32_t symbolSet_ = CLMQSymbolLibrary::kSetModern;
   ClipartSource clipart_;
+  std::function<bool(int32_t index)> clipartKnown_;
 };

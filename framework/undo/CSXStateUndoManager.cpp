@@ -533,16 +533,24 @@ void CSXStateUndoManager::Commit() {
 
 void CSXStateUndoManager::Revert() {
   ++rewinds_;
-  std::vector<CSXStateUndoObject*> objects = TakeTouchedInOrder();
+  std::vector<uint32_t> serials;
+  for (CSXStateUndoObject* o : TakeTouchedInOrder()) serials.push_back(o->serial_);
   phase_ = kReverting;
-  for (CSXStateUndoObject* o : objects) {
+  // Each object is looked up at its turn: setting one back may destroy others of the list (a
+  // page's view, dropped by its table, takes the page's drawings with it). A slot is not given
+  // again while the manager walks.
+  for (uint32_t serial : serials) {
+    CSXStateUndoObject* o = FindObject(serial);
+    if (!o) continue;
     // A touched object at rest went to rest in the step that made it.
     if (CreatedInStep(o) || o->resting_) {
       AddPendingDestruction(o);
     } else if (CSXStateUndoObjectData* base = o->UndoBase(); !base) {
       // Taken away by an earlier undo or redo and deleted again: nothing of it changed.
     } else if (CSXStateUndoObjectData* current = o->UndoCurrent(); !o->deleted_) {
-      if (current && current != base && !base->IsEqual(*current)) current->CopyFrom(*base);
+      // Copied even when it compares equal: a state that reads the same may still hold what
+      // the step left half done (references of a refused load, bound by id to nothing).
+      if (current && current != base) current->CopyFrom(*base);
     } else if (current) {
       o->deleted_ = false;
       if (current != base) current->CopyFrom(*base);

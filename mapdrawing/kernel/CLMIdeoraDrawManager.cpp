@@ -165,6 +165,15 @@ ISXPicture* CLMIdeoraDrawManager::GetImageById(int32_t id) const {
   return (f && f->documentPictures) ? f->documentPictures->GetPicture(id) : nullptr;
 }
 
+bool CLMIdeoraDrawManager::NamesPicture(int32_t id) const {
+  if (id < 0) return false;
+  if (id < kFirstDocumentPicture) {
+    ILMApplicationPictures* app = InstalledPictures();
+    return app && app->HasClipart(id);
+  }
+  return GetImageById(id) != nullptr;
+}
+
 ISXPicture* CLMIdeoraDrawManager::GetCustomPicture(int32_t id) const {
   const CLMIdeoraDrawManagerProp* f = MapFields();
   return (f && f->customPictures) ? f->customPictures->GetPicture(id) : nullptr;

@@ -24,6 +24,9 @@ class ILMApplicationPictures {
   virtual ~ILMApplicationPictures() = default;
   virtual ISXPicture* GetClipartImage(int32_t index) = 0;
   virtual ISXPicture* GetQuickSymbolImage(int32_t symbol) = 0;
+  // Whether the library has a picture under the index, loaded or not: a clip-art of a category
+  // not read yet counts though GetClipartImage has nothing for it so far.
+  virtual bool HasClipart(int32_t index) { return GetClipartImage(index) != nullptr; }
 };
 // Installs the application's pictures (not owned; null removes them); answers the previous.
 ILMApplicationPictures* LMSetApplicationPictures(ILMApplicationPictures* pictures);
@@ -107,6 +110,9 @@ class CLMIdeoraDrawManager : public CSXDDrawManager {
                          CSXImageStore* documentPictures);
   // Below 10000 the application's clipart, else the document's second picture store.
   ISXPicture* GetImageById(int32_t id) const;
+  // Whether a picture number names a picture: a clip-art of the application's library (loaded
+  // or not) or a picture of the document. Numbers in another program's data may name none.
+  bool NamesPicture(int32_t id) const;
   ISXPicture* GetCustomPicture(int32_t id) const;
   const TKOutline* GetShapeOutline(int32_t index) const;
   ISXPicture* GetQuickSymbolImage(int32_t symbol) const;

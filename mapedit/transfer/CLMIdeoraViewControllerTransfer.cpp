@@ -1112,8 +1112,13 @@ void CLMIdeoraViewController::PasteClipboard() {
   }
   if (clipboard->IsFormatAvailable(kCbfLmClipart)) {
     int32_t index = -1;
-    if (clipboard->GetFormatDataSize(kCbfLmClipart) == 4 &&
-        clipboard->GetFormatData(kCbfLmClipart, &index, 4) && index >= 0) {
+    // Another program's number may name no picture of the library: the paste changes nothing.
+    if (clipboard->GetFormatDataSize(kCbfLmClipart) != 4 ||
+        !clipboard->GetFormatData(kCbfLmClipart, &index, 4) || !dm->NamesPicture(index)) {
+      clipboard->CloseClip();
+      return;
+    }
+    {
       CLMBranchManager* branches = Branches(document_);
       std::vector<ILMBranchPos*> topics;
       for (CSXDDrawing* d : selected)
@@ -1178,14 +1183,21 @@ int CLMIdeoraViewController::OnMoveDrawings(CSXDDrawKernelEventMoveDrawing& even
       targetTopic && std::none_of(topics.begin(), topics.end(), [&](ILMBranchPos* p) {
         return p == targetTopic || targetTopic->IsDescendantOf(p);
       });
+  auto moveTo = [&](ILMBranchPos* p) {
+    document_->GetKernel()->BeginChange();
+    p->MoveTo(places[p].x, places[p].y);
+    document_->GetKernel()->EndChange();
+  };
   if (reparent) {
-    AttachToTopic(target, topics, exclusions_, true);
+    // The central topic stays the page's root whatever it was let go on: it only moves (after
+    // the attaching, which takes the exclusions before a kernel batch empties them).
+    std::vector<ILMBranchPos*> attached = topics;
+    std::erase_if(attached, [](ILMBranchPos* p) { return p->IsCentralTopic(); });
+    AttachToTopic(target, attached, exclusions_, true);
+    for (ILMBranchPos* p : topics)
+      if (p->IsCentralTopic()) moveTo(p);
   } else {
-    for (ILMBranchPos* p : topics) {
-      document_->GetKernel()->BeginChange();
-      p->MoveTo(places[p].x, places[p].y);
-      document_->GetKernel()->EndChange();
-    }
+    for (ILMBranchPos* p : topics) moveTo(p);
   }
   undo_->EndCommand();
   exclusions_.clear();
@@ -1211,8 +1223,9 @@ void CLMIdeoraViewController::AttachToTopic(ILMTopicDrawing* target,
   if (!targetTopic) return;
   undo_->BeginCommand(0);
   for (ILMBranchPos* topic : topics) {
-    // A topic cannot go under itself or its own sub-tree.
-    if (topic == targetTopic || targetTopic->IsDescendantOf(topic)) continue;
+    // A topic cannot go under itself or its own sub-tree, nor the central topic under any.
+    if (topic->IsCentralTopic() || topic == targetTopic || targetTopic->IsDescendantOf(topic))
+      continue;
     document_->GetKernel()->BeginChange();
     ILMBranchPos* oldParent = topic->GetParentBranchPos();
     topic->SetParent(targetTopic, -1);
@@ -1453,7 +1466,8 @@ void CLMIdeoraViewController::DropItems(const void* data, int32_t count, int32_t
     PasteTransferRecord(data, static_cast<size_t>(count), &point);
   } else if (format == kCbfLmQSymbol) {
     int32_t symbol = 0;
-    if (!readIndex(symbol)) return;
+    // Dragged data may come from another program: a number outside the library drops nothing.
+    if (!readIndex(symbol) || symbol < 0 || symbol >= CLMQSymbolLibrary::kSymbolCount) return;
     undo_->BeginCommand(0);
     if (targetTopic) {
       static const CLMQSymbolLibrary groups;
@@ -1466,7 +1480,7 @@ void CLMIdeoraViewController::DropItems(const void* data, int32_t count, int32_t
     undo_->EndCommand();
   } else if (format == kCbfLmClipart) {
     int32_t index = -1;
-    if (!readIndex(index) || index < 0) return;
+    if (!readIndex(index) || !dm->NamesPicture(index)) return;
     undo_->BeginCommand(0);
     if (targetTopic) {
       const SXPointD local(point.x - target->GetOrigin().x, point.y - target->GetOrigin().y);

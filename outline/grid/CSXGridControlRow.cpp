@@ -563,6 +563,12 @@ void CSXGridControlRow::Serialize(CSXArch& ar) {
   ar.ReadDouble(f->maxHeight);
   ar.ReadLong(f->styleId);
   store->ReadObjectRef(ar, f->ownStyle);
+  // Heights no row can have (a damaged file's NaN or infinity) would reach the layout's
+  // integer conversions: the file is refused.
+  if (!std::isfinite(f->height) || !std::isfinite(f->minHeight) || !std::isfinite(f->maxHeight)) {
+    ar.SetError();
+    return;
+  }
   // References still to be bound point into the block.
   if (f->ownerId == -1 && f->ownStyle.GetID() == -1 && !ar.HasError()) ShareLoadedFields();
 }

@@ -72,6 +72,7 @@ CLMApplication::CLMApplication(CLMClipartManager::Poster poster, Folders folders
                              ? CLMQSymbolLibrary::kSetClassic
                              : CLMQSymbolLibrary::kSetModern);
   pictures_.SetClipartSource([this](int32_t index) { return clipart_.GetImage(index); });
+  pictures_.SetClipartCheck([this](int32_t index) { return clipart_.HasPicture(index); });
 }
 
 CLMApplication::~CLMApplication() {

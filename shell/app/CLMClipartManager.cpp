@@ -157,6 +157,20 @@ ISXPicture* CLMClipartManager::GetImage(int32_t index) {
   return nullptr;
 }
 
+bool CLMClipartManager::HasPicture(int32_t index) {
+  if (index < 0) return false;
+  if (index >= kUserFirst) return userStore_->GetPicture(index - kUserFirst) != nullptr;
+  std::lock_guard<std::mutex> guard(lock_);
+  if (index >= clipartTotal_) return myStore_->GetPicture(index - clipartTotal_) != nullptr;
+  int32_t n = index;
+  for (auto& [name, category] : categories_) {
+    const int32_t count = static_cast<int32_t>(category.files.size());
+    if (n < count) return !category.loaded || category.store->GetPicture(n) != nullptr;
+    n -= count;
+  }
+  return false;
+}
+
 int32_t CLMClipartManager::AddPicture(ISXPicture* picture) {
   const int32_t id = userStore_->GetOrAddId(picture);
   return id < 0 ? -1 : id + kUserFirst;

@@ -63,6 +63,9 @@ class CLMClipartManager : public CSXBroadcaster {
   // ---- lookups (user-interface thread)
   // Null for -1, an empty slot, an unknown index or a category not loaded yet; never waits.
   ISXPicture* GetImage(int32_t index);
+  // Whether an index names a picture: a clip-art slot (its category loaded or not; a file of a
+  // loaded category that could not be read names none), a My Pictures or an added picture.
+  bool HasPicture(int32_t index);
   int32_t AddPicture(ISXPicture* picture);
   // -1 when the file cannot be loaded.
   int32_t AddPictureFromFile(const SXString& path);

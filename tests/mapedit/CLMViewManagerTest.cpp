@@ -59,6 +59,39 @@ TEST(ViewManagerTest, UndoingAPageAddReportsItGoneAndRedoBack) {
   m.doc->SetPlatformListener(nullptr);
 }
 
+// A step that added a page and is cancelled, outright or from a level inside it, leaves the
+// pages and their views as they were; the page's view outlives the revert's walk over its
+// drawings.
+TEST(ViewManagerTest, CancellingAStepThatAddedAPageLeavesThePagesAsTheyWere) {
+  for (const bool inner : {false, true}) {
+    SCOPED_TRACE(inner ? "inner cancel" : "cancel");
+    MapEditDoc m;
+    auto* first = dynamic_cast<CLPProject*>(m.doc->AddPage());
+    ASSERT_NE(first, nullptr);
+    m.AddFinishedTopic(m.Central(first), u"Kept");
+    const std::vector<int32_t> ids = m.views->GetPageIds();
+    const std::string shown = DumpPage(*m.Controller(first));
+    const bool couldUndo = m.Undo().CanUndo();
+    m.Undo().BeginCommand(0);
+    if (inner) m.Undo().BeginCommand(0);
+    ILPProject* page = m.doc->AddPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(m.views->GetController(CLMViewManager::PageIdOf(page)), nullptr);
+    m.AddFinishedTopic(m.Central(dynamic_cast<CLPProject*>(page)), u"Gone");
+    m.Undo().CancelCommand();
+    if (inner) m.Undo().EndCommand();
+    EXPECT_EQ(m.views->GetPageIds(), ids);
+    EXPECT_EQ(m.Pages(), std::vector<CLPProject*>{first});
+    EXPECT_EQ(m.Undo().CanUndo(), couldUndo);
+    EXPECT_EQ(DumpPage(*m.Controller(first)), shown);
+    // The document goes on: a page added now comes and goes with its step.
+    ILPProject* again = m.doc->AddPage();
+    ASSERT_NE(m.views->GetController(CLMViewManager::PageIdOf(again)), nullptr);
+    m.Undo().Undo();
+    EXPECT_EQ(m.views->GetPageIds(), ids);
+  }
+}
+
 TEST(ViewManagerTest, FirstPageIsTheDefault) {
   MapEditDoc m;
   ILPProject* first = m.doc->AddPage();

@@ -122,10 +122,7 @@ TEST_P(DamagedMapFileTest, EveryRefusedOpenLeavesTheMapStoringTheSameBytes) {
   EXPECT_GT(refused, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, DamagedMapFileTest, ::testing::Range(1, kParts));
-// Open fault: the first part finds a refusal (damage at offset 308, in the kernel item) after
-// which the open map stores different bytes (from offset 332 on). Enable it with its fix.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Start, DamagedMapFileTest, ::testing::Values(0));
+INSTANTIATE_TEST_SUITE_P(Parts, DamagedMapFileTest, ::testing::Range(0, kParts));
 
 // Every number of the drawing records that places or sizes something (origins, sizes, boxes,
 // offsets, control points of topic, branch-line, relation and picture drawings), set to NaN or

@@ -159,14 +159,28 @@ struct Source {
   CSXDShapeDrawing* shape;
 };
 
+// The application's library as it stands before the clip-art pane has read a category: eight
+// clip-art places whose pictures are not loaded yet.
+class UnreadLibrary : public ILMApplicationPictures {
+ public:
+  static constexpr int32_t kClipartCount = 8;
+  ISXPicture* GetClipartImage(int32_t) override { return nullptr; }
+  ISXPicture* GetQuickSymbolImage(int32_t) override { return nullptr; }
+  bool HasClipart(int32_t index) override { return index >= 0 && index < kClipartCount; }
+};
+
 class TransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    previousPictures = LMSetApplicationPictures(&library);
     QGuiApplication::clipboard();
     GetClipboardController()->OpenClip(false);
     GetClipboardController()->CloseClip();
     first = std::make_unique<Page>(m, dynamic_cast<CLPProject*>(m.doc->AddPage()));
   }
+  void TearDown() override { LMSetApplicationPictures(previousPictures); }
+  UnreadLibrary library;
+  ILMApplicationPictures* previousPictures = nullptr;
   MapEditDoc m;
   std::unique_ptr<Page> first;
 };
@@ -600,6 +614,36 @@ TEST_F(TransferTest, CtrlDragCopiesUnderTheSameParentWhereReleasedAndOntoATopicA
   EXPECT_EQ(p.Dm()->GetHotDrawing(), nullptr);
 }
 
+// The central topic is never re-parented: dragged onto a floating topic, alone or with a free
+// shape that makes the drop a re-parenting one, it stays where it is in the tree.
+TEST_F(TransferTest, TheCentralTopicIsNeverReparented) {
+  Page& p = *first;
+  ILMBranchPos* parent = p.central->GetParentBranchPos();
+  const SXPointD at(p.DrawingOf(p.central)->GetOrigin().x + 400,
+                    p.DrawingOf(p.central)->GetOrigin().y + 300);
+  ASSERT_NE(parent, nullptr);
+  p.c->AddFloatingTopic(&at);
+  ASSERT_EQ(parent->GetChildCount(), 2);
+  ILMBranchPos* floating = parent->GetChildBranchPos(1);
+  ASSERT_NE(floating, nullptr);
+  ASSERT_NE(floating, p.central);
+  for (const bool withShape : {false, true}) {
+    SCOPED_TRACE(withShape);
+    CSXDShapeDrawing* shape = withShape ? p.AddShape(0, 0, 30, 20) : nullptr;
+    p.Dm()->SetHotDrawing(p.DrawingOf(floating));
+    CSXDDrawKernelEventMoveDrawing move;
+    if (shape) move.AddEntry(shape, 0, 0);
+    move.AddEntry(p.DrawingOf(p.central), 0, 0);
+    p.c->OnMoveDrawings(move);
+    EXPECT_EQ(p.central->GetParentBranchPos(), parent);
+    EXPECT_EQ(floating->GetChildCount(), 0);
+    EXPECT_FALSE(floating->IsDescendantOf(p.central));
+    if (shape) {
+      EXPECT_EQ(p.c->FindDrawingOwner(shape), floating);
+    }
+  }
+}
+
 TEST_F(TransferTest, DraggingATopicAndAShapeOntoAnotherTopicReparentsAndPlacesTheShapeBeside) {
   Page& p = *first;
   ILMBranchPos* x = m.AddTopic(p.central, u"X");
@@ -800,6 +844,65 @@ TEST_F(TransferTest, DroppingAQuickSymbolTogglesItAndAClipartOnTheMarginMakesAPi
   const int16_t shortIndex = 1;
   drop.OnDropData(&shortIndex, 2, kCbfLmClipart, margin.x, margin.y, p.Dm());
   EXPECT_EQ(x->GetChildCount(), 1);
+}
+
+// Another program's clipboard or drag data that names no picture, or a quick symbol outside the
+// library, changes nothing: no topic, picture, symbol or step, on a topic or on free space.
+TEST_F(TransferTest, ForeignPictureAndSymbolNumbersChangeNothing) {
+  Page& p = *first;
+  ILMBranchPos* x = m.AddTopic(p.central, u"X");
+  CLMTopicDrawing* d = p.DrawingOf(x);
+  CLMControllerDragDrop& drop = *p.c->GetDragDrop();
+  const SXPointD inside(d->GetOrigin().x + d->GetSize().x / 2, d->GetOrigin().y + 2);
+  const SXPointD margin(d->GetOrigin().x + 1, d->GetOrigin().y + d->GetSize().y / 2);
+  const SXPointD space(d->GetOrigin().x + 3000, d->GetOrigin().y + 3000);
+  auto dropAt = [&](const SXPointD& at, int32_t format, int32_t value) {
+    drop.OnDragEnter(&format, 1, at.x, at.y, p.Dm());
+    drop.OnDragOver(at.x, at.y, p.Dm());
+    const int32_t before = m.Undo().GetUndoCount();
+    drop.OnDropData(&value, 4, format, at.x, at.y, p.Dm());
+    EXPECT_EQ(m.Undo().GetUndoCount(), before) << "dropped " << format;
+    drop.OnDragLeave();
+  };
+  auto paste = [&](int32_t index, bool onTopic) {
+    ISXClipboardController* clipboard = GetClipboardController();
+    ASSERT_TRUE(clipboard->OpenClip(false));
+    clipboard->SetFormatData(kCbfLmClipart, &index, 4);
+    ASSERT_TRUE(clipboard->CloseClip());
+    if (onTopic) {
+      p.SelectTopic(x);
+    } else {
+      p.Select({});
+    }
+    // Selecting may be a step of its own: the paste adds none.
+    const int32_t before = m.Undo().GetUndoCount();
+    p.c->PasteClipboard();
+    EXPECT_EQ(m.Undo().GetUndoCount(), before) << (onTopic ? "on a topic" : "on free space");
+  };
+  const std::string shown = DumpPage(*p.c);
+  const int32_t picture = x->GetBranch()->GetPictureId();
+  const size_t free = p.FreeDrawings().size();
+  // Past the library's clip-art, below the first, and numbers of document pictures this
+  // document does not have.
+  for (const int32_t index :
+       {UnreadLibrary::kClipartCount, 4999, 9999, -1, -7, 10000, 10777, 0x7FFFFFFF}) {
+    SCOPED_TRACE(index);
+    paste(index, true);
+    paste(index, false);
+    dropAt(margin, kCbfLmClipart, index);
+    dropAt(inside, kCbfLmClipart, index);
+    dropAt(space, kCbfLmClipart, index);
+  }
+  for (const int32_t symbol : {-1, 100, 5000, int32_t(0x80000000)}) {
+    SCOPED_TRACE(symbol);
+    dropAt(inside, kCbfLmQSymbol, symbol);
+    dropAt(space, kCbfLmQSymbol, symbol);
+  }
+  EXPECT_EQ(x->GetChildCount(), 0);
+  EXPECT_EQ(x->GetBranch()->GetPictureId(), picture);
+  EXPECT_EQ(x->GetBranch()->GetQuickSymbolCount(), 0);
+  EXPECT_EQ(p.FreeDrawings().size(), free);
+  EXPECT_EQ(DumpPage(*p.c), shown);
 }
 
 // A picture let go on a side of the box sits on that side, whether it is a picture of the

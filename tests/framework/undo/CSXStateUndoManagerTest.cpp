@@ -211,6 +211,65 @@ TEST_F(StateUndoTest, CancelOfTheOutermostStepRevertsAndDestroysNewObjects) {
   EXPECT_EQ(manager.GetUndoCount(), 1);
 }
 
+// An object whose snapshots share ownership of another undoable object, as a table of page views
+// owns each page's drawings.
+struct HolderProp : CSXStateUndoObjectData {
+  std::shared_ptr<SampleObject> held;
+  bool IsEqual(const ISXStateUndoObjectData& other) const override {
+    return held == static_cast<const HolderProp&>(other).held;
+  }
+  void CopyFrom(const ISXStateUndoObjectData& other) override {
+    held = static_cast<const HolderProp&>(other).held;
+  }
+};
+
+class Holder : public CSXStateUndoObject {
+ public:
+  explicit Holder(CSXStateUndoManager* owner) : CSXStateUndoObject(owner) {}
+  std::unique_ptr<CSXStateUndoObjectData> CreateStateData() const override {
+    return std::make_unique<HolderProp>();
+  }
+  HolderProp* State() { return static_cast<HolderProp*>(GetCurrentState()); }
+};
+
+// Setting one object back may destroy others the step touched (the last snapshot owning them
+// lets go): the revert goes on with the rest, outright or from an inner cancel, and a later
+// step records normally.
+TEST_F(StateUndoTest, ACancelGoesOnWhenSettingOneObjectBackDestroysAnother) {
+  for (const bool inner : {false, true}) {
+    SCOPED_TRACE(inner ? "inner cancel" : "cancel");
+    CSXStateUndoManager m;
+    int gone = 0;
+    Holder* holder = nullptr;
+    SampleObject* kept = nullptr;
+    Step(m, [&] {
+      holder = new Holder(&m);
+      holder->State();
+      kept = new SampleObject(&m);
+      kept->State()->value = 1;
+    });
+    m.BeginCommand(0);
+    if (inner) m.BeginCommand(0);
+    // Made after the holder, so the walk reaches it after the holder has let it go.
+    holder->State()->held = std::make_shared<SampleObject>(&m, &gone);
+    holder->State()->held->State()->value = 5;
+    kept->State()->value = 2;
+    m.CancelCommand();
+    if (inner) m.EndCommand();
+    EXPECT_EQ(gone, 1);
+    EXPECT_EQ(holder->State()->held, nullptr);
+    EXPECT_EQ(kept->Value(), 1);
+    EXPECT_EQ(m.GetUndoCount(), 1);
+    Step(m, [&] { kept->State()->value = 3; });
+    EXPECT_EQ(m.GetUndoCount(), 2);
+    m.Undo();
+    EXPECT_EQ(kept->Value(), 1);
+    m.ClearHistory();
+    delete kept;
+    delete holder;
+  }
+}
+
 TEST_F(StateUndoTest, AnInnerCancelRevertsTheWholeStepAtTheOuterEnd) {
   SampleObject* o = nullptr;
   Step(manager, [&] { o = Create(1); });

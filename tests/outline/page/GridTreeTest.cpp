@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -325,6 +327,48 @@ TEST_F(GridTree, ANodeListingItselfOrAnAncestorIsRefusedAtLoad) {
     EXPECT_FALSE(other.kernel->Serialize(ar));
     EXPECT_EQ(other.VisibleTexts(), std::vector<SXString>{u"kept"});
     EXPECT_EQ(other.grid->GetRoot()->GetChild(0), kept);
+  }
+}
+
+// A row height, least height or greatest height that is not a number or is infinite refuses
+// the file, and the outline it was read into stays as it was.
+TEST_F(GridTree, ANonFiniteRowHeightIsRefusedAtLoad) {
+  BuildSample();
+  // Values no other number of the file has, so that their bytes can be found and replaced.
+  constexpr double kHeight = 123.4375;
+  constexpr double kLeast = 7.1875;
+  constexpr double kGreatest = 987.5625;
+  {
+    SXGridUpdateScope scope(*grid);
+    CSXGridControlRow* row = RowOf(a1);
+    row->SetMaxHeight(kGreatest);
+    row->SetMinHeight(kLeast);
+    row->SetHeight(kHeight);
+  }
+  std::vector<uint8_t> bytes;
+  {
+    CSXMemoryFile file(1024, 4096);
+    CSXArch ar(file, false);
+    ASSERT_TRUE(kernel->Serialize(ar));
+    bytes.assign(static_cast<const uint8_t*>(file.GetBuffer()),
+                 static_cast<const uint8_t*>(file.GetBuffer()) + ar.GetPosition());
+  }
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double field : {kHeight, kLeast, kGreatest}) {
+    auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(&field),
+                          reinterpret_cast<const uint8_t*>(&field) + sizeof field);
+    ASSERT_NE(at, bytes.end()) << field;
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf}) {
+      SCOPED_TRACE(testing::Message() << field << " as " << bad);
+      std::vector<uint8_t> damaged = bytes;
+      std::memcpy(damaged.data() + (at - bytes.begin()), &bad, sizeof bad);
+      OutlineFixture other;
+      CSXGridControlNode* kept = other.Add(other.Root(), u"kept");
+      CSXArch ar(damaged.data(), damaged.size(), true);
+      EXPECT_FALSE(other.kernel->Serialize(ar) && !ar.HasError());
+      EXPECT_EQ(other.VisibleTexts(), std::vector<SXString>{u"kept"});
+      EXPECT_EQ(other.grid->GetRoot()->GetChild(0), kept);
+    }
   }
 }
 

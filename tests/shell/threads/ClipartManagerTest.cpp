@@ -244,6 +244,26 @@ TEST_F(ClipartManager, RangesThatWouldReachTheUserPicturesAreRefused) {
   EXPECT_EQ(errors[0].rfind(u"arrows: too many cliparts", 0), 0u);
 }
 
+// Whether a number names a picture, as a paste or drop of another program's data asks it: every
+// clip-art place before its category is read, afterwards all but the unreadable file, the
+// pictures folder's and the added pictures, and nothing else.
+TEST_F(ClipartManager, ANumberNamesAPictureOnlyWhereTheLibraryHasOne) {
+  CLMClipartManager manager(ui_.Poster());
+  manager.Scan(Folder(cliparts_), Folder(dir_.path() / "Pictures"));
+  const int32_t added = manager.AddPicture(new SizedPicture(3));
+  const struct {
+    int32_t index;
+    bool unread, read;
+  } cases[] = {{-1, false, false},   {0, true, true},           {1, true, false},
+               {4, true, true},      {5, true, true},           {6, false, false},
+               {4999, false, false}, {added, true, true},       {added + 1, false, false},
+               {9999, false, false}, {0x7FFFFFFF, false, false}};
+  for (const auto& c : cases) EXPECT_EQ(manager.HasPicture(c.index), c.unread) << c.index;
+  manager.LoadCategory(u"Shapes");
+  manager.LoadCategory(u"arrows");
+  for (const auto& c : cases) EXPECT_EQ(manager.HasPicture(c.index), c.read) << c.index;
+}
+
 TEST_F(ClipartManager, UserPicturesTakeIndexesFrom5000AndAFailureIsMinusOne) {
   CLMClipartManager manager(ui_.Poster());
   manager.Scan(Folder(cliparts_), SXString());
