@@ -231,6 +231,16 @@ SXRegKey* SXRegKey::CreateSubKey(SXStringView name) {
   return slot;
 }
 
+bool SXRegKey::DeleteSubKey(SXStringView name) {
+  const auto it = subkeyIndex_.find(FoldedName(name));
+  if (it == subkeyIndex_.end()) return false;
+  const SXRegKey* doomed = it->second;
+  subkeyIndex_.erase(it);
+  std::erase_if(subkeys_,
+                [doomed](const std::unique_ptr<SXRegKey>& k) { return k.get() == doomed; });
+  return true;
+}
+
 const SXRegValue* SXRegKey::FindValue(SXStringView name) const {
   const auto it = valueIndex_.find(FoldedName(name));
   return it != valueIndex_.end() ? &values_[it->second] : nullptr;

@@ -28,6 +28,8 @@ class SXRegKey {
 
   SXRegKey* FindSubKey(SXStringView name) const;
   SXRegKey* CreateSubKey(SXStringView name);  // or the existing one
+  // Removes the subkey with everything under it; false when there is none.
+  bool DeleteSubKey(SXStringView name);
   const SXRegValue* FindValue(SXStringView name) const;
   void SetValue(SXStringView name, uint32_t type, std::vector<uint8_t> data);
   const std::vector<SXRegValue>& Values() const { return values_; }

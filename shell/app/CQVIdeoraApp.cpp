@@ -45,7 +45,7 @@ SX_ON_COMMAND_RANGE(lmcmd::kImportProjectDocument, lmcmd::kImportProjectXml, OnI
 SX_ON_COMMAND_RANGE(lmcmd::kImportRtfOutline, lmcmd::kImportNumberedOutline, OnImport)
 SX_ON_COMMAND(lmcmd::kImportOpml, OnImport)
 SX_ON_COMMAND(lmcmd::kImportOutlook, OnNotBuilt)
-SX_ON_COMMAND(lmcmd::kFileOpenFromFtp, OnNotBuilt)
+SX_ON_COMMAND(lmcmd::kFileOpenFromFtp, OnOpenFromFtp)
 SX_ON_COMMAND(lmcmd::kFileNewBrainstorming, OnNewBrainstorming)
 SX_ON_COMMAND(lmcmd::kAppExit, OnAppExit)
 SX_ON_COMMAND(lmcmd::kStartupDialog, OnStartupDialog)
@@ -157,6 +157,14 @@ void CQVIdeoraApp::OnImport(int32_t id) {
 void CQVIdeoraApp::OnNewBrainstorming() {
   // A new map whose window starts brainstorming at once.
   if (NewDocument() != nullptr && onStartBrainstorming) onStartBrainstorming();
+}
+
+void CQVIdeoraApp::OnOpenFromFtp() {
+  if (onOpenFromFtp) {
+    onOpenFromFtp();
+  } else {
+    OnNotBuilt();
+  }
 }
 
 void CQVIdeoraApp::OnNotBuilt() {

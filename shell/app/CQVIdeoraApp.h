@@ -47,6 +47,8 @@ class CQVIdeoraApp : public CSXResponder {
   std::function<void()> onExit;
   // Starts brainstorming in the active map's window.
   std::function<void()> onStartBrainstorming;
+  // File > Open from FTP Server: the window runs the FTP dialog.
+  std::function<void()> onOpenFromFtp;
 
  private:
   void OnFileNew();
@@ -56,6 +58,7 @@ class CQVIdeoraApp : public CSXResponder {
   void OnImport(int32_t id);
   void OnNewBrainstorming();
   void OnNotBuilt();
+  void OnOpenFromFtp();
   void OnAppExit();
   void OnStartupDialog();
 

@@ -1,11 +1,14 @@
 #include "shell/app/LMDialogWiring.h"
 
 #include <QDockWidget>
+#include <QString>
 
 #include "dialogs/platform/CLMDlgHyperlink.h"
+#include "dialogs/platform/CLMDlgExport2iPod.h"
 #include "dialogs/platform/CLMDlgLineFormat.h"
 #include "interchange/web/CLMWebExport.h"
 #include "dialogs/platform/LMDialogRegistration.h"
+#include "document/CLMDocument.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "shell/app/CLMApplication.h"
 #include "shell/commands/LMCommandIds.h"
@@ -67,6 +70,17 @@ void LMInstallDialogs() {
       lmcmd::kExportWebMap, lmcmd::kExportWebOutline,
       [](CLMIdeoraViewController& c, int32_t id) { ExportWebPages(c, id == lmcmd::kExportWebMap); },
       Always);
+  for (const int32_t id : {lmcmd::kExportIpodNotes, lmcmd::kExportIpodOutline}) {
+    Adapter::Register(
+        id, id,
+        [](CLMIdeoraViewController& c, int32_t command) {
+          CLMDocument* document = c.GetDocument();
+          if (document == nullptr) return;
+          LMShowExport2iPod(document, command == lmcmd::kExportIpodOutline ? 1 : 0,
+                            QString::fromStdU16String(document->GetDefaultFileName()));
+        },
+        Always);
+  }
 }
 
 void LMRemoveDialogs() {

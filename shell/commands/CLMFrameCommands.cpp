@@ -154,6 +154,9 @@ constexpr Forwarded kForwarded[] = {
     {kSortTopics, kSortTopics, true, Rule::kWithController},
     {kExportGraphic, kExportGraphic, true, Rule::kWithController},
     {kExportWebMap, kExportWebOutline, true, Rule::kWithController},
+    {kExportIpodMap, kExportIpodOutline, true, Rule::kWithController},
+    {kExportIpodNotes, kExportIpodNotes, true, Rule::kWithController},
+    {kExportOutlook, kExportOutlook, true, Rule::kWithController},
     {kHyperlinkRemove, kHyperlinkRemove, true, Rule::kSelectionKinds},
     // Commands with handlers of their own below, and the note and task-info entries that the
     // main frame carries out.

@@ -299,8 +299,18 @@ void CWLMDocument::OnFileSaveAsTemplate() {
   DoSaveAsTemplate();
 }
 
+std::function<void(CWLMDocument&)> CWLMDocument::saveToFtp;
+
 void CWLMDocument::OnSaveToFtp() {
-  prompts_->ShowInfo(QStringLiteral("Saving to an FTP server is not built yet."));
+  if (!saveToFtp) {
+    prompts_->ShowInfo(QStringLiteral("Saving to an FTP server is not built yet."));
+    return;
+  }
+  // What goes up is the file as saved.
+  if (path_.isEmpty() || IsModified()) {
+    if (!DoFileSave()) return;
+  }
+  saveToFtp(*this);
 }
 
 void CWLMDocument::OnFileClose() {

@@ -65,6 +65,14 @@ class CWLMDocument : public CSXResponder, public CWSXDocument, public CLMPlatfor
   void SetTitle(const QString& title);
   QString GetTitleWithoutExtension() const;
 
+  // File > Save to FTP Server: the window runs the FTP dialog on the saved file.
+  static std::function<void(CWLMDocument&)> saveToFtp;
+  // The FTP location of the last upload, offered again at the next (never the password).
+  QString ftpServer;
+  QString ftpLogin;
+  QString ftpFolder;
+  bool ftpPlain = false;
+
   // Called after the title or the modified state may have changed.
   std::function<void()> onStateChanged;
   void NotifyStateChanged() const;

@@ -28,6 +28,7 @@
 
 #include "shell/app/CLMShellSettings.h"
 #include "shell/app/CQVIdeoraApp.h"
+#include "shell/app/LMFtpWiring.h"
 #include "shell/commands/CLMCommandCatalogue.h"
 #include "shell/commands/CLMFrameCommands.h"
 #include "shell/commands/LMCommandIds.h"
@@ -162,6 +163,7 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
   manager_->onChanged = [this] { UpdateDocumentState(); };
   app_->onExit = [this] { close(); };
   app_->onStartBrainstorming = [this] { router_.Execute(lmcmd::kBrainstorming); };
+  LMInstallFtpCommands(this, app_);
   UpdateDocumentState();
   ApplyTheme(CLMShellSettings::ReadInt(kSettings, QStringLiteral("Theme"), kDefaultTheme));
   if (theme_ < 0) ApplyTheme(kDefaultTheme);  // a stored value out of range
@@ -178,6 +180,7 @@ CMainFrame::~CMainFrame() {
   manager_->SetWindows(nullptr);
   app_->onExit = nullptr;
   app_->onStartBrainstorming = nullptr;
+  LMRemoveFtpCommands(app_);
   for (QMdiSubWindow* sub : mdi_->subWindowList()) {
     sub->removeEventFilter(this);
     delete sub;
