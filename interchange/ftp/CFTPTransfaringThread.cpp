@@ -515,7 +515,9 @@ bool FtpRun::UploadPair(const LMFtpPair& pair) {
   const bool exists = taken(name);
   if (exists && !AskUser(Format(kAskOverwrite, pair.remote))) return false;
 
-  const auto [base, extension] = SplitExtension(name);
+  // Named copies: clang 14 lets no lambda capture a structured binding.
+  const auto split = SplitExtension(name);
+  const std::string base = split.first, extension = split.second;
   const auto freeName = [&](const char* tag) {
     for (int k = 0; k < 100; ++k) {
       std::string candidate = base + tag + std::to_string(k) + extension;
