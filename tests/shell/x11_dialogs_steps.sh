@@ -6,55 +6,8 @@ ideora="$1"
 work="$2"
 map="$work/dialogs.qvid"
 
-wait_window() {  # waits for a window whose name matches, answers its id
-  for _ in $(seq 1 100); do
-    if id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  echo "no window named '$1'" >&2
-  return 1
-}
-windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
-focus() {
-  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
-  sleep 0.3
-}
-key() {
-  xdotool key --clearmodifiers "$@"
-  sleep 0.4
-}
-shot() {
-  import -window root "$work/$1.png" 2>/dev/null || true
-}
-fail() {
-  echo "FAIL: $*" >&2
-  shot failure
-  exit 1
-}
-stamp() { stat -c %y "$map" 2>/dev/null || echo none; }
-save_and_dump() {  # saves the map (asking its name the first time) and prints its topics
-  local before
-  before=$(stamp)
-  focus "$main"
-  key ctrl+s
-  if [ "$before" = none ]; then
-    dialog=$(wait_window "Save As") || fail "Ctrl+S did not ask for a name"
-    focus "$dialog"
-    sleep 0.5
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 20 "$map"
-    sleep 0.3
-    focus "$dialog"
-    xdotool key --clearmodifiers Return
-  fi
-  for _ in $(seq 1 100); do [ "$(stamp)" != "$before" ] && break; sleep 0.1; done
-  [ "$(stamp)" != "$before" ] || fail "Ctrl+S wrote nothing"
-  [ "$before" = none ] && focus "$main"
-  "$ideora" --dump-topics "$map" 2>&1
-}
+# shellcheck source=tests/shell/x11_lib.sh
+source "$(dirname "$0")/x11_lib.sh"
 
 "$ideora" >"$work/run.log" 2>&1 &
 pid=$!

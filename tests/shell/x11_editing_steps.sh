@@ -8,28 +8,6 @@ map="$work/edited.qvid"
 
 # shellcheck source=tests/shell/x11_lib.sh
 source "$(dirname "$0")/x11_lib.sh"
-stamp() { stat -c %y "$map" 2>/dev/null || echo none; }
-save_and_dump() {  # saves the map (asking its name the first time) and prints its topics
-  local before
-  before=$(stamp)
-  key ctrl+s
-  if [ "$before" = none ]; then
-    dialog=$(wait_window "Save As") || fail "Ctrl+S did not ask for a name"
-    focus "$dialog"
-    sleep 0.5
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 20 "$map"
-    sleep 0.3
-    focus "$dialog"
-    xdotool key --clearmodifiers Return
-  fi
-  # The file is written beside the old one and renamed over it: a new time stamp means a whole
-  # new file.
-  for _ in $(seq 1 100); do [ "$(stamp)" != "$before" ] && break; sleep 0.1; done
-  [ "$(stamp)" != "$before" ] || fail "Ctrl+S wrote nothing"
-  [ "$before" = none ] && focus "$main"
-  "$ideora" --dump-topics "$map" 2>&1
-}
 
 "$ideora" >"$work/run.log" 2>&1 &
 pid=$!

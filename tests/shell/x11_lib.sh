@@ -1,5 +1,5 @@
 # Shared steps of the window tests: sourced by the scripts run inside the virtual X server, which
-# set $work first.
+# set $work first (and $ideora, $map and $main before they save).
 wait_window() {  # waits for a window whose name matches, answers its id
   for _ in $(seq 1 100); do
     if id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ]; then
@@ -39,4 +39,28 @@ fail() {
   echo "FAIL: $*" >&2
   shot failure
   exit 1
+}
+windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+stamp() { stat -c %y "$map" 2>/dev/null || echo none; }
+save_and_dump() {  # saves the map (asking its name the first time) and prints its topics
+  local before
+  before=$(stamp)
+  focus "$main"
+  key ctrl+s
+  if [ "$before" = none ]; then
+    dialog=$(wait_window "Save As") || fail "Ctrl+S did not ask for a name"
+    focus "$dialog"
+    sleep 0.5
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 "$map"
+    sleep 0.3
+    focus "$dialog"
+    xdotool key --clearmodifiers Return
+  fi
+  # The file is written beside the old one and renamed over it: a new time stamp means a whole
+  # new file.
+  for _ in $(seq 1 100); do [ "$(stamp)" != "$before" ] && break; sleep 0.1; done
+  [ "$(stamp)" != "$before" ] || fail "Ctrl+S wrote nothing"
+  [ "$before" = none ] && focus "$main"
+  "$ideora" --dump-topics "$map" 2>&1
 }
