@@ -8,26 +8,9 @@
 #include <cstring>
 #include <mutex>
 
-namespace {
+#include "framework/xml/CNewXmlArch.h"
 
-constexpr const char* kMessages[] = {
-    "",
-    "The parser is terminated.",
-    "Can't create object.",
-    "Can't allocate memory block.",
-    "Can't load parser's library.",
-    "Initialization error.",
-    "Can't open file.",
-    "Can't process command.",
-    "Parsing error occures.",
-    "Type mismatch.",
-    "This file contains a duplicate of an element that can exist only once. Quorvane has "
-    "ignored the duplicate element.",
-    "This file contains an element that exists not on it's place. Quorvane has ignored the "
-    "missplaced element.",
-    "Required attribute is missing",
-    "An unknown error occures.",
-};
+namespace {
 
 // Chunks handed to the push parser; the parser accumulates them itself.
 constexpr size_t kChunk = 64 * 1024;
@@ -222,8 +205,9 @@ CIX5NewXmlArch::~CIX5NewXmlArch() {
 }
 
 const char* CIX5NewXmlArch::GetErrorMessage(int code) {
-  if (code < 0 || code > kUnknown) code = kUnknown;
-  return kMessages[code];
+  // The same codes and texts as the framework's archive.
+  static_assert(static_cast<int>(kUnknown) == static_cast<int>(CNewXmlArch::kErrUnknown));
+  return CNewXmlArch::ErrorText(code);
 }
 
 bool CIX5NewXmlArch::Reset() {
@@ -339,13 +323,13 @@ int CIX5NewXmlArch::SetError(int code) {
     error_ = kNoError;
     return error_;
   }
-  LogError(kMessages[code]);
+  LogError(GetErrorMessage(code));
   error_ = code;
   return code;
 }
 
 void CIX5NewXmlArch::Warn(int code) {
-  if (code >= 1 && code <= kUnknown) LogWarning(kMessages[code]);
+  if (code >= 1 && code <= kUnknown) LogWarning(GetErrorMessage(code));
 }
 
 const char* CIX5NewXmlArch::GetPublicId() const {
