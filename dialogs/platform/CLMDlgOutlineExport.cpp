@@ -6,7 +6,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-CLMDlgOutlineExport::CLMDlgOutlineExport(bool rtf, QWidget* parent) : QDialog(parent), rtf_(rtf) {
+CLMDlgOutlineExport::CLMDlgOutlineExport(bool rtf, QWidget* parent) : QDialog(parent) {
   setWindowTitle(rtf ? QStringLiteral("Export to RTF Outline")
                      : QStringLiteral("Export to Outline"));
   setObjectName(rtf ? QStringLiteral("OutlineRTFExportDialog")
@@ -33,7 +33,7 @@ CLMDlgOutlineExport::CLMDlgOutlineExport(bool rtf, QWidget* parent) : QDialog(pa
   }
   links_ = new QCheckBox(QStringLiteral("Include &HyperLinks"), this);
   notes_ = new QCheckBox(QStringLiteral("Include Text &Notes"), this);
-  numbers_ = new QCheckBox(QStringLiteral("Use &Numeration"), this);
+  numbers_ = new QCheckBox(QStringLiteral("Use Nu&meration"), this);
   formatting_ = new QCheckBox(QStringLiteral("Include Text &Formatting"), this);
   for (QCheckBox* box : {links_, notes_, numbers_, formatting_}) layout->addWidget(box);
   auto* buttons =

@@ -31,7 +31,6 @@ class CLMDlgOutlineExport : public QDialog, public CSXDialog {
   CLMOutlineExportDlgData* Data() const;
   void EnableByData();
 
-  bool rtf_;
   QCheckBox* useIndents_ = nullptr;
   QRadioButton* tab_ = nullptr;
   QRadioButton* space_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QSet>
 #include <QApplication>
 #include <QTimer>
 #include <functional>
@@ -60,6 +61,23 @@ TEST(OutlineExportOptions, RtfDialogOffersFormattingAndHasNoIndentControls) {
 }
 
 // Accepts (or rejects) the next modal dialog once it shows.
+// Two boxes with one access key make Alt+key toggle only the first of them.
+TEST(OutlineExportOptions, EveryAccessKeyIsItsOwn) {
+  for (bool rtf : {false, true}) {
+    CLMDlgOutlineExport dialog(rtf);
+    QSet<QChar> keys;
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+      const QString text = button->text();
+      const qsizetype amp = text.indexOf(QLatin1Char('&'));
+      if (amp < 0 || amp + 1 >= text.size()) continue;
+      const QChar key = text.at(amp + 1).toLower();
+      EXPECT_FALSE(keys.contains(key)) << "rtf " << rtf << ": " << text.toStdString();
+      keys.insert(key);
+    }
+    EXPECT_GE(keys.size(), rtf ? 4 : 7);
+  }
+}
+
 void AnswerNextDialog(bool ok, const std::function<void(CLMDlgOutlineExport&)>& change) {
   QTimer::singleShot(0, [ok, change] {
     for (QWidget* w : QApplication::topLevelWidgets()) {

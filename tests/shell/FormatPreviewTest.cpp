@@ -10,7 +10,6 @@
 using namespace lmpreview;
 
 namespace {
-constexpr double kDotsPerMeterAt120 = 120 / 0.0254;
 
 QImage Canvas(int width, int height, int dpi = 96) {
   QImage image(width, height, QImage::Format_ARGB32);
