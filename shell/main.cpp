@@ -41,10 +41,13 @@ int main(int argc, char** argv) {
   framework->Start();
   CLMShellSettings::SetApplicationName(QStringLiteral("Quorvane Ideora 5"));
   LMDocumentStartup();
-  // --dump-topics FILE: the topics of a saved map as an outline, without a window.
+  // --dump-topics FILE: the topics of a saved map as an outline, without a window; --dump-tasks
+  // FILE the same with each topic's task information.
   for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--dump-topics") == 0) {
-      const int dumped = LMDumpTopics(QString::fromLocal8Bit(argv[i + 1]), stdout);
+    const bool tasks = std::strcmp(argv[i], "--dump-tasks") == 0;
+    if (tasks || std::strcmp(argv[i], "--dump-topics") == 0) {
+      const QString path = QString::fromLocal8Bit(argv[i + 1]);
+      const int dumped = tasks ? LMDumpTasks(path, stdout) : LMDumpTopics(path, stdout);
       framework->Stop();
       return dumped;
     }

@@ -24,11 +24,14 @@
 #include "dialogs/platform/CLMDlgHtmlExport.h"
 #include "dialogs/platform/CLMDlgImExport.h"
 #include "dialogs/platform/CLMDlgSort.h"
+#include "dialogs/platform/CLMDlgTaskInfoFloat.h"
+#include "dialogs/taskinfo/CLMTaskInfoFloatDlgController.h"
 #include "dialogs/sort/CLMSortDlgController.h"
 #include "dialogs/platform/CLMDlgLineFormat.h"
 #include "dialogs/platform/CLMDlgOutlineExport.h"
 #include "document/CLMDocument.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapedit/controller/LMCommandScopes.h"
 #include "mapedit/controller/LMMapDialogs.h"
 #include "planning/project/CLPProjectManager.h"
 #include "mapedit/views/CLMViewManager.h"
@@ -103,6 +106,7 @@ void LMRegisterDialogs() {
     link->GetData()->SetValid(false);
     link->LoadEmails();
   }
+  SXRegisterController(lmdlg::kTaskInfo, std::make_unique<CLMTaskInfoFloatDlgController>());
   SXRegisterController(kFindKey, std::make_unique<CLMFindDlgController>());
   if (auto* find = Controller<CLMFindDlgController>(kFindKey)) find->SetMatchView(&FindMatchView());
   SXRegisterController(kDocPropKey, std::make_unique<CLMDocPropDlgController>());
@@ -278,4 +282,31 @@ bool LMShowSortTopics(CLMIdeoraViewController& controller) {
   const SLMSortArguments args = LMSortArguments(*sort->Data());
   controller.SortTopics(args.kind, args.levels, args.backwards);
   return true;
+}
+
+CLMDlgTaskInfoFloat* LMCreateTaskInfoPane(QWidget* parent) {
+  auto* form = new CLMDlgTaskInfoFloat(parent);
+  if (auto* info = Controller<CLMTaskInfoFloatDlgController>(lmdlg::kTaskInfo)) {
+    info->SetDialog(form);
+    form->UpdateFromController();
+  }
+  return form;
+}
+
+void LMDeleteTaskInfo(CLMIdeoraViewController& controller) {
+  auto* info = Controller<CLMTaskInfoFloatDlgController>(lmdlg::kTaskInfo);
+  if (!info) return;
+  controller.UpdateFloatingDialogs();
+  info->ClearTaskInfo();
+}
+
+void LMRemoveSymbols(CLMIdeoraViewController& controller) {
+  auto* info = Controller<CLMTaskInfoFloatDlgController>(lmdlg::kTaskInfo);
+  const CLMCommandFrame step(controller.GetDocument());
+  if (info) {
+    controller.UpdateFloatingDialogs();
+    // A progress symbol stands for the completion: it goes with the symbol.
+    info->ResetCompletion();
+  }
+  controller.RemoveSymbols();
 }

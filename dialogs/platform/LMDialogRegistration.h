@@ -8,6 +8,7 @@ class CLMDocument;
 class CLMIdeoraViewController;
 class CLMDlgLineFormat;
 class CLMDlgHyperlink;
+class CLMDlgTaskInfoFloat;
 class QWidget;
 
 #include <cstdint>
@@ -56,3 +57,9 @@ CLMDlgHyperlink* LMCreateHyperlinkPane(QWidget* parent);
 // Map > Sort Topics: the options, then the sort of the page as one undo step; false when the
 // dialog is not registered or was cancelled.
 bool LMShowSortTopics(CLMIdeoraViewController& controller);
+// The Task Info pane's form, attached to the task information controller.
+CLMDlgTaskInfoFloat* LMCreateTaskInfoPane(QWidget* parent);
+// Delete Task Info on the page's selection; Remove Symbols, with the completion of the topics
+// whose progress symbol goes reset first. One undo step each.
+void LMDeleteTaskInfo(CLMIdeoraViewController& controller);
+void LMRemoveSymbols(CLMIdeoraViewController& controller);

@@ -27,19 +27,32 @@ std::vector<ILPResource*> AssignedResources(ILPAssignmentManager& assignments, I
   return out;
 }
 
-std::vector<SXString> SplitNames(const SXString& text) {
+bool IsBlank(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\u00A0';
+}
+
+SXString Trimmed(const SXString& name) {
+  size_t first = 0;
+  size_t last = name.size();
+  while (first < last && IsBlank(name[first])) ++first;
+  while (last > first && IsBlank(name[last - 1])) --last;
+  return name.substr(first, last - first);
+}
+
+}  // namespace
+
+std::vector<SXString> LMSplitResourceNames(const SXString& text) {
   std::vector<SXString> names;
   size_t from = 0;
   while (from <= text.size()) {
     size_t to = text.find(u';', from);
     if (to == SXString::npos) to = text.size();
-    if (to > from) names.push_back(text.substr(from, to - from));
+    SXString name = Trimmed(text.substr(from, to - from));
+    if (!name.empty()) names.push_back(std::move(name));
     from = to + 1;
   }
   return names;
 }
-
-}  // namespace
 
 SXString LMGetResourceText(CSXKernel& kernel, ILPTask* task) {
   ILPAssignmentManager* assignments = Assignments(kernel);
@@ -52,18 +65,19 @@ SXString LMGetResourceText(CSXKernel& kernel, ILPTask* task) {
   return text;
 }
 
-bool LMApplyResourceText(CSXKernel& kernel, ILPTask* task, const SXString& text) {
+bool LMApplyResourceText(CSXKernel& kernel, ILPTask* task, const SXString& text,
+                         std::vector<ILPResource*>* made) {
   ILPAssignmentManager* assignments = Assignments(kernel);
   ILPResourceManager* resources = Resources(kernel);
   if (!assignments || !resources || !task) return false;
-  const std::vector<SXString> names = SplitNames(text);
+  const std::vector<SXString> names = LMSplitResourceNames(text);
   bool changed = false;
   std::vector<ILPResource*> created;
   std::vector<ILPResource*> wanted;
   for (const SXString& name : names) {
     ILPResource* found = nullptr;
     for (auto it = resources->GetResources(); !it.IsEnd() && !found; it.Next())
-      if (ILPResource* r = it.Get(); r && r->GetName() == name) found = r;
+      if (ILPResource* r = it.Get(); r && Trimmed(r->GetName()) == name) found = r;
     if (!found) {
       found = resources->AddResource(1, true);
       if (!found) continue;
@@ -86,6 +100,7 @@ bool LMApplyResourceText(CSXKernel& kernel, ILPTask* task, const SXString& text)
       resources->DeleteResource(resource);
     } else {
       changed = true;
+      if (made) made->push_back(resource);
     }
   }
   return changed;

@@ -50,7 +50,7 @@ bool CLMIdeoraViewController::IsCallout(ILMBranchPos* topic) {
 
 int32_t CLMIdeoraViewController::GetTaskInfoMask(ILMBranchPos* topic) {
   ILMBranch* branch = topic ? topic->GetBranch() : nullptr;
-  return branch ? branch->GetExtraInteger() & 0x1F : 0;
+  return branch ? branch->GetFlags() & 0x1F : 0;
 }
 
 // ---- managers and selection

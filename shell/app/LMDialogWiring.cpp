@@ -6,6 +6,8 @@
 #include "dialogs/platform/CLMDlgHyperlink.h"
 #include "dialogs/platform/CLMDlgExport2iPod.h"
 #include "dialogs/platform/CLMDlgLineFormat.h"
+#include "dialogs/panes/CLMPaneDlgControllers.h"
+#include "dialogs/platform/CLMDlgTaskInfoFloat.h"
 #include "interchange/web/CLMWebExport.h"
 #include "dialogs/platform/LMDialogRegistration.h"
 #include "document/CLMDocument.h"
@@ -81,6 +83,27 @@ void LMInstallDialogs() {
         },
         Always);
   }
+  // The panes' controllers; Delete Task Info, and Remove Symbols, whose progress symbol takes
+  // the completion with it.
+  if (CLMApplication* app = GetLMApplication()) LMRegisterPaneControllers(&app->GetSymbolLibrary());
+  Adapter::Register(
+      lmcmd::kTaskInfoDelete, lmcmd::kTaskInfoDelete,
+      [](CLMIdeoraViewController& c, int32_t) { LMDeleteTaskInfo(c); },
+      [](CLMIdeoraViewController& c, int32_t, CSXCmdUI* ui) {
+        ui->Enable(c.SelectionHasTaskInfo());
+      });
+  Adapter::Register(
+      lmcmd::kTaskInfoDeleteContext, lmcmd::kTaskInfoDeleteContext,
+      [](CLMIdeoraViewController& c, int32_t) { LMDeleteTaskInfo(c); },
+      [](CLMIdeoraViewController& c, int32_t, CSXCmdUI* ui) {
+        ui->Enable(c.SelectionHasTaskInfo());
+      });
+  Adapter::Register(
+      lmcmd::kTopicRemoveSymbols, lmcmd::kTopicRemoveSymbols,
+      [](CLMIdeoraViewController& c, int32_t) { LMRemoveSymbols(c); },
+      [](CLMIdeoraViewController& c, int32_t, CSXCmdUI* ui) {
+        ui->Enable(c.SelectionHasSymbols());
+      });
 }
 
 void LMRemoveDialogs() {
@@ -128,6 +151,18 @@ void LMInstallHyperlinkPane(QDockWidget* pane) {
 
 bool LMShowHyperlinkMatch(QDockWidget* pane, int32_t start, int32_t end) {
   auto* form = pane ? dynamic_cast<CLMDlgHyperlink*>(pane->widget()) : nullptr;
+  if (!form) return false;
+  pane->show();
+  pane->raise();
+  return form->SetTextSelection(start, end);
+}
+
+void LMInstallTaskInfoPane(QDockWidget* pane) {
+  if (pane) pane->setWidget(LMCreateTaskInfoPane(pane));
+}
+
+bool LMShowTaskInfoMatch(QDockWidget* pane, int32_t start, int32_t end) {
+  auto* form = pane ? dynamic_cast<CLMDlgTaskInfoFloat*>(pane->widget()) : nullptr;
   if (!form) return false;
   pane->show();
   pane->raise();

@@ -25,3 +25,7 @@ void LMSetFindPanes(std::function<bool(int32_t place, int32_t start, int32_t end
 void LMInstallHyperlinkPane(QDockWidget* pane);
 // Shows the Link pane with [start, end) of the link selected (a Find match).
 bool LMShowHyperlinkMatch(QDockWidget* pane, int32_t start, int32_t end);
+// Puts the Task Info form into its pane; it follows the map's selection from then on.
+void LMInstallTaskInfoPane(QDockWidget* pane);
+// Shows the Task Info pane with [start, end) of the resources selected (a Find match).
+bool LMShowTaskInfoMatch(QDockWidget* pane, int32_t start, int32_t end);

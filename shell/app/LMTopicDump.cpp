@@ -1,7 +1,11 @@
 #include "shell/app/LMTopicDump.h"
 
+#include <cmath>
+#include <functional>
 #include <string>
 
+#include "dialogs/taskinfo/LMResourceText.h"
+#include "framework/values/CSXDateTime.h"
 #include "document/CLMDocument.h"
 #include "framework/kernel/CSXKernel.h"
 #include "mapedit/views/CLMViewManager.h"
@@ -14,18 +18,53 @@
 
 namespace {
 
-void Write(ILMBranchPos* topic, int depth, std::FILE* out) {
+using LMTopicLine = std::function<std::string(CSXKernel& kernel, ILMBranchPos* topic)>;
+
+void Write(CSXKernel& kernel, ILMBranchPos* topic, int depth, std::FILE* out,
+           const LMTopicLine& line) {
   ILPTask* task = topic->GetBranch() ? topic->GetBranch()->GetTask() : nullptr;
   const std::string name = task ? SXToUtf8(LMToPlainText(task->GetName())) : std::string();
-  std::fprintf(out, "%s%s\n", std::string(static_cast<size_t>(depth) * 2, ' ').c_str(),
-               name.c_str());
+  std::fprintf(out, "%s%s%s\n", std::string(static_cast<size_t>(depth) * 2, ' ').c_str(),
+               name.c_str(), line ? line(kernel, topic).c_str() : "");
   for (int32_t i = 0; i < topic->GetChildCount(); ++i)
-    if (ILMBranchPos* child = topic->GetChildBranchPos(i)) Write(child, depth + 1, out);
+    if (ILMBranchPos* child = topic->GetChildBranchPos(i))
+      Write(kernel, child, depth + 1, out, line);
 }
+
+std::string Date(double dayNumber) {
+  CSXDateTime date;
+  if (!date.FromDayNumber(dayNumber)) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+  return text;
+}
+
+int Dump(const QString& path, std::FILE* out, const LMTopicLine& line);
 
 }  // namespace
 
 int LMDumpTopics(const QString& path, std::FILE* out) {
+  return Dump(path, out, nullptr);
+}
+
+int LMDumpTasks(const QString& path, std::FILE* out) {
+  return Dump(path, out, [](CSXKernel& kernel, ILMBranchPos* topic) {
+    ILMBranch* branch = topic->GetBranch();
+    ILPTask* task = branch ? branch->GetTask() : nullptr;
+    if (!task) return std::string();
+    char text[160];
+    std::snprintf(text, sizeof text, " | flags=%d start=%s due=%s duration=%g/%d complete=%d",
+                  branch->GetFlags() & 0x1F, Date(task->GetStartDate()).c_str(),
+                  Date(task->GetFinishDate()).c_str(), task->GetDurationInUnits(),
+                  task->GetDurationUnit(),
+                  static_cast<int>(std::lround(task->GetComplete() * 100)));
+    return std::string(text) + " resources=" + SXToUtf8(LMGetResourceText(kernel, task));
+  });
+}
+
+namespace {
+
+int Dump(const QString& path, std::FILE* out, const LMTopicLine& line) {
   CLMDocument doc;
   doc.InitDocument();
   // The page views are an item of the file like any other.
@@ -44,7 +83,9 @@ int LMDumpTopics(const QString& path, std::FILE* out) {
     CLPTreeItem* root = page ? page->GetTreeItemOf() : nullptr;
     for (int32_t k = 0; root && k < root->GetChildCount(); ++k)
       if (ILMBranchPos* top = branches->FindBranchPosByTreeItem(root->GetChild(k)))
-        Write(top, 1, out);
+        Write(*kernel, top, 1, out, line);
   }
   return 0;
 }
+
+}  // namespace

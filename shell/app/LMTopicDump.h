@@ -7,3 +7,6 @@
 
 // 0 when the file was read; 1 with a message on error when it was not.
 int LMDumpTopics(const QString& path, std::FILE* out);
+// The task information of every topic, one topic a line: name, task-field flags, start and due
+// dates, duration with its unit, completion in percent and the resources. 0 when read.
+int LMDumpTasks(const QString& path, std::FILE* out);

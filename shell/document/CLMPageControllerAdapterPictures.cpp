@@ -1,5 +1,5 @@
 #include "shell/document/CLMPageControllerAdapter.h"
-#include "shell/panes/LMPaneActions.h"
+#include "dialogs/panes/LMPaneActions.h"
 
 bool CLMPageControllerAdapter::SelectionHasTopic() {
   return !lmpane::SelectedTopics(Controller()).empty();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QToolBar>
 
+#include "dialogs/panes/CLMPaneDlgControllers.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapmodel/branch/CLMBranchPos.h"
 #include "shell/app/CLMApplication.h"
@@ -58,8 +59,21 @@ CLMClipartView::CLMClipartView(CLMApplication* application, LMControllerSource s
     for (const SXString& name : names) categoryBox_->addItem(ToQString(name));
     clipart_->AddListener(this);
   }
-  connect(categoryBox_, &QComboBox::activated, this,
-          [this](int) { ChooseCategory(categoryBox_->currentText()); });
+  // The collection shown last comes back; each one chosen is kept by the controller.
+  auto* pane = CSXDialogFactory::Instance().GetControllerAs<CLMClipartViewDlgController>(
+      lmdlg::kClipartView);
+  if (pane != nullptr && pane->Data() != nullptr) {
+    const int stored = pane->Data()->collection.GetValue();
+    if (stored >= 0 && stored < categoryBox_->count()) categoryBox_->setCurrentIndex(stored);
+  }
+  connect(categoryBox_, &QComboBox::activated, this, [this](int index) {
+    if (auto* c = CSXDialogFactory::Instance().GetControllerAs<CLMClipartViewDlgController>(
+            lmdlg::kClipartView);
+        c != nullptr && c->Data() != nullptr) {
+      c->Data()->collection.SetValue(index);
+    }
+    ChooseCategory(categoryBox_->currentText());
+  });
   browse_ = new QPushButton(QStringLiteral("Browse..."), this);
   browse_->setObjectName(QStringLiteral("BrowseButton"));
   browse_->resize(80, 25);
@@ -69,6 +83,15 @@ CLMClipartView::CLMClipartView(CLMApplication* application, LMControllerSource s
     if (!folder.isEmpty()) BrowseTo(folder);
   });
   SetMode(kClipartMode);
+}
+
+CLMClipartViewDlgController* CLMClipartView::Pane(CLMIdeoraViewController* controller,
+                                                  const std::vector<ILMBranchPos*>& topics) {
+  auto* pane = CSXDialogFactory::Instance().GetControllerAs<CLMClipartViewDlgController>(
+      lmdlg::kClipartView);
+  // The pane acts on the page it shows, whichever view told the controller last.
+  if (pane != nullptr) pane->SetSelection(controller, topics);
+  return pane;
 }
 
 CLMClipartView::~CLMClipartView() {
@@ -226,7 +249,13 @@ bool CLMClipartView::HandleNotification(CSXBroadcaster* sender, CSXNotification*
       const int32_t index = GlobalIndexOf(m->GetParam());
       const std::vector<ILMBranchPos*> topics = lmpane::SelectedTopics(controller);
       if (index < 0) break;
-      if (topics.empty()) {
+      if (auto* pane = Pane(controller, topics)) {
+        if (topics.empty()) {
+          pane->InsertAsPicture(clipart_->GetImage(index));
+        } else {
+          pane->ApplyToSelection(index);
+        }
+      } else if (topics.empty()) {
         lmpane::InsertPicture(controller, clipart_->GetImage(index));
       } else {
         lmpane::SetPicture(controller, topics, index);
@@ -235,7 +264,13 @@ bool CLMClipartView::HandleNotification(CSXBroadcaster* sender, CSXNotification*
     }
     case M::kCurrentChanged: {
       const int32_t index = GlobalIndexOf(m->GetParam());
-      if (index >= 0) lmpane::SetPicture(controller, lmpane::SelectedTopics(controller), index);
+      const std::vector<ILMBranchPos*> topics = lmpane::SelectedTopics(controller);
+      if (index < 0) break;
+      if (auto* pane = Pane(controller, topics)) {
+        pane->ApplyToSelection(index);
+      } else {
+        lmpane::SetPicture(controller, topics, index);
+      }
       break;
     }
     case M::kRightUp:

@@ -11,9 +11,10 @@
 
 #include "framework/notify/CSXBroadcaster.h"
 #include "framework/values/CSXImageStore.h"
-#include "shell/panes/LMPaneActions.h"
+#include "dialogs/panes/LMPaneActions.h"
 
 class CLLImageListControl;
+class CLMClipartViewDlgController;
 class CLMApplication;
 class CLMClipartManager;
 class CWSXViewWin;
@@ -57,6 +58,8 @@ class CLMClipartView : public QWidget, public CSXListener {
   void ShowPictureOfSelection();
   void OnContextMenu(int32_t thumbnail);
   QString Category() const;
+  static CLMClipartViewDlgController* Pane(CLMIdeoraViewController* controller,
+                                           const std::vector<ILMBranchPos*>& topics);
 
   CLMApplication* application_;
   CLMClipartManager* clipart_;

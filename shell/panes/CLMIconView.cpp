@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <map>
 
+#include "dialogs/panes/CLMPaneDlgControllers.h"
 #include "document/symbols/CLMQSymbolLibrary.h"
 #include "shell/app/CLMApplication.h"
 #include "framework/strings/CSXStringManager.h"
@@ -137,8 +138,15 @@ bool CLMIconView::HandleNotification(CSXBroadcaster* sender, CSXNotification* no
       CLMIdeoraViewController* controller = source_ ? source_() : nullptr;
       if (symbol < 0 || controller == nullptr || application_ == nullptr) break;
       SetEnabled(false);
-      lmpane::ToggleSymbol(controller, application_->GetSymbolLibrary(),
-                           lmpane::SelectedTopics(controller), symbol);
+      if (auto* pane = CSXDialogFactory::Instance().GetControllerAs<CLMIconViewDlgController>(
+              lmdlg::kIconView)) {
+        pane->SetSelection(lmpane::SelectedTopics(controller), controller->GetDocument(),
+                           controller);
+        pane->ToggleSymbolOnSelection(symbol);
+      } else {
+        lmpane::ToggleSymbol(controller, application_->GetSymbolLibrary(),
+                             lmpane::SelectedTopics(controller), symbol);
+      }
       SetEnabled(true);
       shownSymbols_.assign(1, -1);  // the marks follow the topics again
       UpdateFromController();

@@ -9,7 +9,7 @@
 
 #include "framework/notify/CSXBroadcaster.h"
 #include "framework/values/CSXImageStore.h"
-#include "shell/panes/LMPaneActions.h"
+#include "dialogs/panes/LMPaneActions.h"
 
 class CLLImageListControl;
 class CLMApplication;

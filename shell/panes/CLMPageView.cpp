@@ -13,7 +13,7 @@
 #include "planning/project/CLPProject.h"
 #include "shell/panes/CLLImageListControl.h"
 #include "shell/panes/CLMPopupMenus.h"
-#include "shell/panes/LMPaneActions.h"
+#include "dialogs/panes/LMPaneActions.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/platform/CWSXView.h"
 #include "view/platform/CWSXViewWin.h"

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QToolBar>
 
+#include "dialogs/panes/CLMPaneDlgControllers.h"
 #include "document/services/ILMAppFunctions.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "shell/app/CLMApplication.h"
@@ -142,7 +143,15 @@ bool CLMTextNoteView::ApplyToData() {
     note.assign(rtf.begin(), rtf.end());
   }
   shownNote_ = note;
-  lmpane::SetNote(controller, shownTopics_, note);
+  auto* pane =
+      CSXDialogFactory::Instance().GetControllerAs<CLMTextNoteDlgController>(lmdlg::kTextNote);
+  if (pane == nullptr) {
+    lmpane::SetNote(controller, shownTopics_, note);
+    return true;
+  }
+  if (pane->ViewController() != controller || pane->Topics() != shownTopics_)
+    pane->SetSelection(controller, shownTopics_);
+  pane->WriteNote(note);
   return true;
 }
 

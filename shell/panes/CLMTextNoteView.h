@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/core/SXString.h"
-#include "shell/panes/LMPaneActions.h"
+#include "dialogs/panes/LMPaneActions.h"
 
 class CLMApplication;
 class CSXRichEditWithSpellCheck;

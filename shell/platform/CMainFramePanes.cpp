@@ -2,7 +2,9 @@
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
+#include "dialogs/panes/CLMPaneDlgControllers.h"
 #include "mapedit/controller/LMMapDialogs.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "shell/app/CLMApplication.h"
@@ -67,8 +69,10 @@ void CMainFrame::InstallPanes() {
   Pane(4004)->setWidget(clipartPane_);
   LMInstallLineFormPane(Pane(4000));
   LMInstallHyperlinkPane(Pane(4006));
+  LMInstallTaskInfoPane(Pane(4001));
   LMSetFindPanes([this](int32_t place, int32_t start, int32_t end) {
     if (place == 3) return LMShowHyperlinkMatch(Pane(4006), start, end);
+    if (place == 4) return LMShowTaskInfoMatch(Pane(4001), start, end);
     if (place != 2 || notePane_ == nullptr) return false;
     Pane(4003)->show();
     Pane(4003)->raise();
@@ -111,6 +115,11 @@ void CMainFrame::InstallPanes() {
                                    CLMViewManager::PageIdOf(page)) != nullptr;
   };
   pagePane_ = new CLMPageView(std::move(hooks));
+  if (auto* pageList =
+          CSXDialogFactory::Instance().GetControllerAs<CLMPageViewDlgController>(lmdlg::kPageView))
+    pageList->SetRedraw([pane = QPointer<CLMPageView>(pagePane_)] {
+      if (pane) pane->UpdateFromController();
+    });
   auto* pages = new QDockWidget(QStringLiteral("Pages"), this);
   pages->setObjectName(QStringLiteral("Pane%1").arg(kPagesPane));
   pages->setWidget(pagePane_);

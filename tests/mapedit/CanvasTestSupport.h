@@ -121,7 +121,10 @@ class CanvasTest : public ::testing::Test {
   }
   // The task information a topic shows, and its callout mark, as the topic commands keep them.
   void SetTaskInfo(ILMBranchPos* p, int32_t mask) {
-    m.Command([&] { p->GetBranch()->SetExtraInteger(mask); });
+    m.Command([&] {
+      p->GetBranch()->SetFlags(0, false);
+      if (mask != 0) p->GetBranch()->SetFlags(mask, true);
+    });
   }
   void MakeCallout(ILMBranchPos* p) {
     m.Command([&] { p->GetBranch()->SetFlagged(CLMIdeoraViewController::kCalloutFlagId, true); });

@@ -285,7 +285,7 @@ TEST_F(TopicCommands, SelectionQueriesAnswerForTheMenus) {
   EXPECT_TRUE(c->CanDetachTopic());
   m.Command([&] {
     a->GetBranch()->GetTask()->SetNote(u"note");
-    a->GetBranch()->SetExtraInteger(0x04);
+    a->GetBranch()->SetFlags(0x04, true);
     a->GetBranch()->AddQuickSymbol(12, -1);
   });
   EXPECT_TRUE(c->SelectionHasTextNote());
@@ -424,7 +424,7 @@ TEST_F(TopicCommands, ContextMenuKindsFollowWhatWasClicked) {
   m.Command([&] { m.Relations().AddRelation(a->GetBranch(), b->GetBranch()); });
   auto set = [&](ILMBranchPos* p, bool info, bool note) {
     m.Command([&] {
-      p->GetBranch()->SetExtraInteger(info ? 0x01 : 0);
+      p->GetBranch()->SetFlags(info ? 0x01 : 0, info);
       p->GetBranch()->GetTask()->SetNote(note ? u"n" : u"");
     });
   };

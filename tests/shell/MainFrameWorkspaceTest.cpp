@@ -34,7 +34,7 @@
 #include "shell/panes/CLMClipartView.h"
 #include "shell/panes/CLMPageView.h"
 #include "shell/panes/CLMPopupMenus.h"
-#include "shell/panes/LMPaneActions.h"
+#include "dialogs/panes/LMPaneActions.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CMainFrame.h"
 #include "tests/shell/ShellFixtures.h"

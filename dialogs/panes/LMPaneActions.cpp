@@ -1,4 +1,4 @@
-#include "shell/panes/LMPaneActions.h"
+#include "dialogs/panes/LMPaneActions.h"
 
 #include <algorithm>
 
