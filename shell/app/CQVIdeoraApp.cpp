@@ -1,7 +1,17 @@
 #include "shell/app/CQVIdeoraApp.h"
 
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
+
+#include "dialogs/platform/CLMDlgStartup.h"
+#include "dialogs/platform/LMToolDialogs.h"
+#include "dialogs/startup/CLMStartupDlgController.h"
+#include "framework/dialogs/CSXDialogFactory.h"
+#include "shell/app/CLMApplication.h"
 
 #include "shell/app/CLMShellSettings.h"
 #include "shell/commands/LMCommandIds.h"
@@ -26,6 +36,8 @@ LMShellPreferences LMShellPreferences::Load() {
   p.templateFolder =
       CLMShellSettings::ReadString(kPreferences, QStringLiteral("TemplateFolderPath"))
           .value_or(QString());
+  p.templatePath = CLMShellSettings::ReadString(kPreferences, QStringLiteral("TemplatePath"))
+                       .value_or(QString());
   return p;
 }
 
@@ -33,6 +45,7 @@ void LMShellPreferences::Save() const {
   CLMShellSettings::WriteInt(kPreferences, QStringLiteral("StartupAction"), startupAction);
   CLMShellSettings::WriteInt(kPreferences, QStringLiteral("DefaultView"), defaultView);
   CLMShellSettings::WriteString(kPreferences, QStringLiteral("TemplateFolderPath"), templateFolder);
+  CLMShellSettings::WriteString(kPreferences, QStringLiteral("TemplatePath"), templatePath);
 }
 
 SX_BEGIN_COMMAND_TABLE(CQVIdeoraApp, CSXResponder)
@@ -62,6 +75,11 @@ void CQVIdeoraApp::RunStartupAction() {
       break;
     case 1:
       NewDocument();
+      break;
+    case 2:
+      // A template that is gone opens nothing; the document layer has told why.
+      if (!preferences_.templatePath.isEmpty())
+        manager_->OpenTemplateAsNew(QFileInfo(preferences_.templatePath).absoluteFilePath());
       break;
     case 3: {
       const QString recent = GetMostRecentFile();
@@ -176,5 +194,57 @@ void CQVIdeoraApp::OnAppExit() {
 }
 
 void CQVIdeoraApp::OnStartupDialog() {
-  NewDocument();
+  const bool skip = qEnvironmentVariableIntValue("IDEORA_NO_STARTUP_SCREEN") == 1;
+  if (skip || CSXDialogFactory::Instance().GetController(kLMStartupKey) == nullptr) {
+    NewDocument();
+    return;
+  }
+  // The screen comes once the main window is up.
+  QTimer::singleShot(0, [this] { RunStartupScreen(); });
+}
+
+void CQVIdeoraApp::RunStartupScreen() {
+  CLMDlgSplash::Hide();
+  int32_t action = preferences_.startupAction;
+  const int32_t choice = LMRunStartupScreen(&action, [this] {
+    // The first lesson among the local help pages beside the program.
+    const QString page =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/Help/Lesson1.htm");
+    if (QFileInfo::exists(page)) {
+      QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    } else {
+      prompts_->ShowInfo(QStringLiteral("The tutorial is not installed."));
+    }
+  });
+  preferences_.startupAction = action;
+  if (CLMApplication* application = GetLMApplication()) application->startupAction = action;
+  switch (choice) {
+    case kStartupNewMap:
+      NewDocument();
+      break;
+    case kStartupTemplate:
+      OnBrowseTemplates();
+      break;
+    case kStartupOpen:
+      OnFileOpen();
+      break;
+    case kStartupLastEdited: {
+      const QString recent = GetMostRecentFile();
+      if (!recent.isEmpty()) OpenFile(recent);
+      break;
+    }
+    case kStartupOutline: {
+      // The outline view for this one map only.
+      const int32_t view = preferences_.defaultView;
+      preferences_.defaultView = 1;
+      NewDocument();
+      preferences_.defaultView = view;
+      break;
+    }
+    case kStartupBrainstorming:
+      OnNewBrainstorming();
+      break;
+    default:
+      break;
+  }
 }

@@ -14,9 +14,10 @@ class ILMShellPrompts;
 
 // The values of the "Preferences" group the shell uses, read once at start-up.
 struct LMShellPreferences {
-  int32_t startupAction = 0;  // 0 start-up dialog, 1 new map, 2 nothing, 3 most recent file
+  int32_t startupAction = 0;  // 0 start-up screen, 1 new map, 2 the template, 3 most recent file
   int32_t defaultView = 0;    // 0 map only, 1 outline only, 2 map and outline
   QString templateFolder;
+  QString templatePath;  // the template action 2 opens as a new map
 
   static LMShellPreferences Load();
   void Save() const;
@@ -36,8 +37,9 @@ class CQVIdeoraApp : public CSXResponder {
   const LMShellPreferences& Preferences() const { return preferences_; }
   LMShellPreferences& Preferences() { return preferences_; }
 
-  // What start-up does without a file on the command line, by the start-up action; the
-  // start-up dialog is not built yet, so action 0 makes a new map as its first choice does.
+  // What start-up does without a file on the command line, by the start-up action. Action 0
+  // shows the start-up screen once the event loop runs; without its dialog registered, or with
+  // IDEORA_NO_STARTUP_SCREEN=1 in the environment (window tests), it makes a new map at once.
   void RunStartupAction();
   // The first recent file when it exists and can be read; empty otherwise.
   QString GetMostRecentFile() const;
@@ -61,6 +63,7 @@ class CQVIdeoraApp : public CSXResponder {
   void OnOpenFromFtp();
   void OnAppExit();
   void OnStartupDialog();
+  void RunStartupScreen();
 
   CWLMDocumentManager* manager_;
   ILMShellPrompts* prompts_;

@@ -1,5 +1,6 @@
 #include "shell/app/LMDialogWiring.h"
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QString>
 
@@ -10,6 +11,8 @@
 #include "dialogs/platform/CLMDlgTaskInfoFloat.h"
 #include "interchange/web/CLMWebExport.h"
 #include "dialogs/platform/LMDialogRegistration.h"
+#include "dialogs/platform/LMToolDialogs.h"
+#include "shell/panes/CLMTextNoteView.h"
 #include "document/CLMDocument.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "shell/app/CLMApplication.h"
@@ -38,6 +41,22 @@ void ExportWebPages(CLMIdeoraViewController& c, bool asMap) {
 
 void LMInstallDialogs() {
   LMRegisterDialogs();
+  // Spelling, user dictionary and start-up screen; the spelling note-only mode when the note
+  // editor has the focus.
+  LMRegisterToolDialogs();
+  CLMPageControllerAdapter::Register(
+      lmcmd::kSpelling, lmcmd::kSpelling,
+      [](CLMIdeoraViewController& c, int32_t) {
+        bool inNote = false;
+        for (QWidget* w = QApplication::focusWidget(); w != nullptr && !inNote;
+             w = w->parentWidget())
+          inNote = dynamic_cast<CLMTextNoteView*>(w) != nullptr;
+        LMShowSpelling(c, inNote);
+      },
+      Always);
+  CLMPageControllerAdapter::Register(
+      lmcmd::kUserDictionary, lmcmd::kUserDictionary,
+      [](CLMIdeoraViewController&, int32_t) { LMShowUserDictionary(); }, Always);
   // The outline's web page shows the symbols in the set the preferences chose, by name.
   LMSetWebSymbols({[](int32_t symbol) -> ISXPicture* {
                      CLMApplication* app = GetLMApplication();
@@ -107,6 +126,7 @@ void LMInstallDialogs() {
 }
 
 void LMRemoveDialogs() {
+  LMReleaseToolDialogs();
   LMSetWebSymbols({});
   GetLineFormatData().onChanged = nullptr;
   GetLineFormatData().applyPane = nullptr;

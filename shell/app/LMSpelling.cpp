@@ -1,27 +1,20 @@
 #include "shell/app/LMSpelling.h"
 
-#include <memory>
+#include <QtGlobal>
 
+#include "dialogs/spelling/LMSpellSettings.h"
 #include "shell/app/CLMShellSettings.h"
-#include "view/spelling/CQVSpellCheckerEngine.h"
-#include "view/spelling/CSpellLanguage.h"
-#include "view/spelling/SXSpellSettings.h"
 
 bool LMStartSpelling(const std::string& locale, bool enabled) {
-  auto engine = std::make_shared<CQVSpellCheckerEngine>();
-  const std::vector<std::string> folders = CSpellLanguage::DefaultDictionaryFolders();
-  for (const std::string& name : {locale, std::string("en_US")}) {
-    if (name.empty()) continue;
-    CSpellLanguage language(name);
-    if (engine->AddLanguage(folders, &language)) break;
-  }
-  if (engine->GetCheckerCount() == 0) {
-    SetSpellCheckEnabled(false);
-    return false;
-  }
-  SetSpellCheckerEngine(std::move(engine));
-  SetSpellCheckEnabled(enabled);
-  return true;
+  // The languages chosen in the preferences, else the user's, else English; and the user's words.
+  std::vector<std::string> bad;
+  if (!LMReadUserWords(LMUserWordsPath(), LMUserWords(), bad))
+    qWarning("The user dictionary %s could not be read.", LMUserWordsPath().c_str());
+  for (const std::string& line : bad)
+    qWarning("The user dictionary %s: %s was left out.", LMUserWordsPath().c_str(), line.c_str());
+  SLMSpellChoice choice = LMLoadSpellChoice();
+  choice.useSpellCheck = enabled;
+  return LMRestartSpelling(choice, locale);
 }
 
 bool LMUseSpellCheckPreference() {

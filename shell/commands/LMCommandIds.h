@@ -110,6 +110,7 @@ inline constexpr int32_t kCloseAll = 32923;
 inline constexpr int32_t kNextWindow = 33172;
 inline constexpr int32_t kNextWindowTab = 33173;
 inline constexpr int32_t kCloseFrame = 33175;
+inline constexpr int32_t kWindowList = 33240;  // Window > Windows...
 inline constexpr int32_t kThemeFirst = 33043;  // workspace themes 0 to 3
 inline constexpr int32_t kThemeLast = 33046;
 }  // namespace lmcmd

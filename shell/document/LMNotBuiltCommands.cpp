@@ -10,8 +10,7 @@
 
 namespace {
 constexpr LMNotBuiltCommand kNotBuilt[] = {
-    {lmcmd::kFormatBackgroundHidden, nullptr}, {lmcmd::kSpelling, nullptr},
-    {lmcmd::kUserDictionary, nullptr},         {lmcmd::kResetMapStyle, nullptr},
+    {lmcmd::kFormatBackgroundHidden, nullptr}, {lmcmd::kResetMapStyle, nullptr},
     {lmcmd::kSendBackward, nullptr},           {lmcmd::kBringForward, nullptr},
     {lmcmd::kExportIpodMap, nullptr},          {lmcmd::kExportOutlook, nullptr},
 };

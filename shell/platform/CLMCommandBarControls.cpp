@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QWidgetAction>
 
+#include "dialogs/platform/LMToolDialogs.h"
 #include "shell/app/CLMApplication.h"
 #include "shell/commands/CLMCommandCatalogue.h"
 #include "shell/commands/CLMCommandRouter.h"
@@ -659,6 +660,5 @@ void CLMCommandBarControls::OnCheckUpdates() {
 }
 
 void CLMCommandBarControls::OnAbout() {
-  QMessageBox::about(frame_, QStringLiteral("About Quorvane IDEORA"),
-                     QStringLiteral("Quorvane IDEORA 5\nVersion: %1").arg(kVersion));
+  LMShowAbout(frame_, QString::fromLatin1(kVersion));
 }

@@ -106,6 +106,8 @@ SX_ON_COMMAND(lmcmd::kCloseFrame, OnCloseFrame)
 // Workspace themes.
 SX_ON_COMMAND_RANGE(lmcmd::kThemeFirst, lmcmd::kThemeLast, OnTheme)
 SX_ON_UPDATE_RANGE(lmcmd::kThemeFirst, lmcmd::kThemeLast, OnUpdateTheme)
+SX_ON_COMMAND(lmcmd::kPreferences, OnPreferences)
+SX_ON_COMMAND(lmcmd::kWindowList, OnWindowList)
 SX_END_COMMAND_TABLE()
 
 CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)

@@ -113,6 +113,9 @@ class CMainFrame : public QMainWindow, public CSXResponder, public ILMDocumentWi
 
  private:
   void OnTheme(int32_t id);
+  // Tools > Preferences and Window > Windows (CMainFrameTools.cpp).
+  void OnPreferences();
+  void OnWindowList();
   void OnUpdateTheme(CSXCmdUI* ui);
   // The look the program had before the first theme, given back when the frame goes.
   void RestoreNativeLook();

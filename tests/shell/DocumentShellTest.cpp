@@ -377,6 +377,18 @@ TEST_F(DocumentShell, StartupActionsWithAStoredSetting) {
       EXPECT_EQ(manager.Documents()[0]->GetPathName(), recentMap);
     }
   }
+  // Action 2 opens the template the preferences name as a new, untitled map.
+  const QString plan = SavedMap("plan");
+  CLMShellSettings::WriteInt(QStringLiteral("Preferences"), QStringLiteral("StartupAction"), 2);
+  CLMShellSettings::WriteString(QStringLiteral("Preferences"), QStringLiteral("TemplatePath"),
+                                plan);
+  ScriptedPrompts prompts;
+  CWLMDocumentManager manager(&prompts);
+  CQVIdeoraApp app(&manager, &prompts, LMShellPreferences::Load());
+  EXPECT_EQ(app.Preferences().templatePath, plan);
+  app.RunStartupAction();
+  ASSERT_EQ(manager.Documents().size(), 1u);
+  EXPECT_TRUE(manager.Documents()[0]->GetPathName().isEmpty());
 }
 
 TEST_F(DocumentShell, StoredValuesAreReadWithTheirSizeAndCapped) {

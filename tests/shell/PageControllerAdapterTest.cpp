@@ -198,7 +198,7 @@ TEST_F(PageControllerAdapter, EntriesWhoseDialogsComeLaterSaySoInsteadOfDoingNot
   QStringList messages;
   GetFrameHooks().showMessage = [&](const QString& text) { messages.append(text); };
   ASSERT_TRUE(router_.Execute(kTopicAdd));  // a selected topic, as Format Topics wants
-  for (int32_t id : {kSpelling, kUserDictionary, kResetMapStyle, kBringForward, kSendBackward}) {
+  for (int32_t id : {kResetMapStyle, kBringForward, kSendBackward}) {
     messages.clear();
     ASSERT_TRUE(router_.Update(id).enabled) << id;
     ASSERT_TRUE(router_.Execute(id)) << id;
@@ -207,22 +207,24 @@ TEST_F(PageControllerAdapter, EntriesWhoseDialogsComeLaterSaySoInsteadOfDoingNot
   }
   EXPECT_EQ(LMNotBuiltText(kEditFind), QStringLiteral("Find and Replace is not built yet."));
   EXPECT_EQ(LMNotBuiltText(kSortTopics), QStringLiteral("Sort Topics is not built yet."));
-  // Find and Replace and Sort Topics are built: their rows are gone from the table.
+  // Find and Replace, Sort Topics, Spelling and the user dictionary are built: their rows are
+  // gone from the table.
   for (const LMNotBuiltCommand& row : LMNotBuiltCommands()) {
-    EXPECT_NE(row.id, kEditFind);
-    EXPECT_NE(row.id, kSortTopics);
+    for (int32_t built : {kEditFind, kSortTopics, kSpelling, kUserDictionary})
+      EXPECT_NE(row.id, built);
   }
   // A dialog that is built takes its entry over.
   int shown = 0;
-  const CLMPageControllerAdapter::Entry before = CLMPageControllerAdapter::Commands()[kSpelling];
+  const CLMPageControllerAdapter::Entry before =
+      CLMPageControllerAdapter::Commands()[kResetMapStyle];
   CLMPageControllerAdapter::Register(
-      kSpelling, kSpelling, [&](CLMIdeoraViewController&, int32_t) { ++shown; },
+      kResetMapStyle, kResetMapStyle, [&](CLMIdeoraViewController&, int32_t) { ++shown; },
       [](CLMIdeoraViewController&, int32_t, CSXCmdUI* ui) { ui->Enable(true); });
   messages.clear();
-  router_.Execute(kSpelling);
+  router_.Execute(kResetMapStyle);
   EXPECT_EQ(shown, 1);
   EXPECT_TRUE(messages.isEmpty());
-  CLMPageControllerAdapter::Commands()[kSpelling] = before;
+  CLMPageControllerAdapter::Commands()[kResetMapStyle] = before;
   LMResetFrameHooks();
 }
 

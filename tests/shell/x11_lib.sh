@@ -1,5 +1,7 @@
 # Shared steps of the window tests: sourced by the scripts run inside the virtual X server, which
 # set $work first (and $ideora, $map and $main before they save).
+# The program's start-up screen would wait for a click; only x11_tools.sh asks for it.
+export IDEORA_NO_STARTUP_SCREEN=1
 wait_window() {  # waits for a window whose name matches, answers its id
   for _ in $(seq 1 100); do
     if id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ]; then

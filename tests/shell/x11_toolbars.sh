@@ -8,6 +8,7 @@ rm -rf "$work" && mkdir -p "$work/home/config" "$work/home/runtime"
 chmod 700 "$work/home/runtime"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/home/runtime"
 unset QT_QPA_PLATFORM
+export IDEORA_NO_STARTUP_SCREEN=1  # the start-up screen would cover the toolbars
 exec xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   set -euo pipefail
   "$0" >"$1/run.log" 2>&1 &
