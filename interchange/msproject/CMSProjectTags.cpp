@@ -136,8 +136,7 @@ constexpr Handled kHandled[] = {
     {u"Author", kField + kMSPFieldAuthor},
     {u"CurrencyDigits", kField + kMSPFieldCurrencyDigits},
     {u"CurrencySymbol", kField + kMSPFieldCurrencySymbol},
-    {u"CurrencySymbolPosition",
-     kField + kMSPFieldCurrencySymbolPosition},
+    {u"CurrencySymbolPosition", kField + kMSPFieldCurrencySymbolPosition},
     {u"DaysPerMonth", kField + kMSPFieldDaysPerMonth},
     {u"FinishDate", kField + kMSPFieldFinishDate},
     {u"MinutesPerDay", kField + kMSPFieldMinutesPerDay},
@@ -191,8 +190,7 @@ std::optional<double> MSProjectParseDouble(SXStringView text) {
   for (; i < text.size() && text[i] < 0x80 && narrow.size() < 400; ++i)
     narrow.push_back(static_cast<char>(text[i]));
   double value = 0.0;
-  const auto [end, ec] =
-      std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+  const auto [end, ec] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
   (void)end;
   if (ec == std::errc::invalid_argument) return 0.0;  // no number reads as 0
   if (ec != std::errc() || !std::isfinite(value)) return std::nullopt;
@@ -309,8 +307,8 @@ bool CMSProjectXmlSerializer::Read(const SXString& path, MSProjectRecords& recor
   return Run(archive, records, error);
 }
 
-bool CMSProjectXmlSerializer::ReadMemory(const void* data, size_t size,
-                                         MSProjectRecords& records, SXString& error) {
+bool CMSProjectXmlSerializer::ReadMemory(const void* data, size_t size, MSProjectRecords& records,
+                                         SXString& error) {
   CNewXmlArch archive;
   archive.OpenMemory(data, size);
   return Run(archive, records, error);

@@ -21,9 +21,9 @@ struct MSProjectLimits {
   static constexpr double kMaxDurationDays = 3653;  // days of 24 hours
   static constexpr double kMaxUnits = 1000.0;       // 100,000 per cent
   static constexpr double kMaxRate = 1e12;
-  static constexpr int32_t kMaxExceptionSpan = 3660;   // days of one excepted period
-  static constexpr int32_t kMaxExceptedDays = 20000;   // per calendar
-  static constexpr int32_t kMaxOutlineDepth = 100;     // task levels below the page
+  static constexpr int32_t kMaxExceptionSpan = 3660;  // days of one excepted period
+  static constexpr int32_t kMaxExceptedDays = 20000;  // per calendar
+  static constexpr int32_t kMaxOutlineDepth = 100;    // task levels below the page
 };
 
 class CMSProjectTags : public CTagTable, public ISXTagHandler {

@@ -100,8 +100,7 @@ bool ReadNumber(SXStringView text, size_t& pos, int64_t& value) {
   while (pos < text.size() && (text[pos] == u' ' || (text[pos] >= u'\t' && text[pos] <= u'\r')))
     ++pos;
   bool negative = false;
-  if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-'))
-    negative = text[pos++] == u'-';
+  if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-')) negative = text[pos++] == u'-';
   const size_t first = pos;
   int64_t v = 0;
   while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
@@ -314,8 +313,8 @@ void CMSProjectImporter::Impl::Task(const MSPTask& t) {
 
 void CMSProjectImporter::Impl::Resource(const MSPResource& r) {
   if (!resources || !r.uid || *r.uid == 0 || r.isNull) return;
-  ILPResource* res = resources->AddResource(r.type == 0 ? LPMaterialResource : LPWorkResource,
-                                            false);
+  ILPResource* res =
+      resources->AddResource(r.type == 0 ? LPMaterialResource : LPWorkResource, false);
   if (!res) return;
   res->SetName(r.name);
   if (r.email) res->SetEMail(*r.email);
