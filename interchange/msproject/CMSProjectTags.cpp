@@ -300,11 +300,15 @@ bool CMSProjectXmlSerializer::Read(const SXString& path, MSProjectRecords& recor
     return false;
   }
   CNewXmlArch archive;
-  if (!archive.Open(path, CNewXmlArch::kLoading)) {
+  // The parse log goes beside the file; one that stayed empty is removed again.
+  if (!archive.Open(path, CNewXmlArch::kLoading, true)) {
+    archive.CloseLog();
     error = u"The project file cannot be opened.";
     return false;
   }
-  return Run(archive, records, error);
+  const bool read = Run(archive, records, error);
+  archive.CloseLog();
+  return read;
 }
 
 bool CMSProjectXmlSerializer::ReadMemory(const void* data, size_t size, MSProjectRecords& records,

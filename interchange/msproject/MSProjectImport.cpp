@@ -273,7 +273,10 @@ void CMSProjectImporter::Impl::Task(const MSPTask& t) {
     if (index == levelStack.size()) {
       levelStack.push_back(task);
     } else if (index < levelStack.size()) {
+      // Deeper entries belonged to the previous branch: a later jump in levels must not reach
+      // back into it.
       levelStack[index] = task;
+      levelStack.resize(index + 1);
     }
   }
 
@@ -484,14 +487,23 @@ bool ImportMSProjectXml(CLMDocument& document, const SXString& path, SXString& e
   });
   branches->SetSuspendOverlaps(suspended);
   if (ok) {
-    LMFinishImport(document);
-    // The topics show their task information: every flag in one mask.
+    // The topics show their task information: every flag in one mask. Each topic is measured
+    // once, with its name and flags in place, before the page is laid out.
     constexpr int32_t kTaskFields = 0x17;
     kernel->BeginChange();
     for (ILPTask* task : importer.GetTasks()) {
-      if (ILMBranch* branch = branches->FindBranchByTask(task)) branch->SetFlags(kTaskFields, true);
+      ILMBranch* branch = branches->FindBranchByTask(task);
+      if (!branch) continue;
+      branch->SetFlags(kTaskFields, true);
+      SLMBranchSizeQuery query;
+      query.object = branch->GetBranchPos(page);
+      if (query.object && kernel->GetMessageBroadcaster()->DispatchToFirstHandler(query)) {
+        const SLMSize size{query.width, query.height};
+        branches->SetBranchSize(branch, &size);
+      }
     }
     kernel->EndChange();
+    LMFinishImport(document);
   }
   if (!ok) {
     if (auto* pages = Manager<ILPProjectManager>(*kernel, ll_LPProjectManager); pages && page)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -140,6 +141,8 @@ TEST(MSProjectImport, NullTasksFixtureKeepsTheOutlineInAMap) {
     EXPECT_EQ(b->GetFlags() & 0x17, 0x17) << SXToUtf8(name);
   }
   EXPECT_FALSE(doc->GetStateUndoManager()->CanUndo());
+  // A parse log that stayed empty does not stay beside the file.
+  EXPECT_FALSE(std::filesystem::exists(IDEORA_TEST_DATA "/msproject/mpxj-null-tasks.xlog"));
   EXPECT_EQ(doc->GetKernel()->GetChangeDepth(), 0);
 }
 
