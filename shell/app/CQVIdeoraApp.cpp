@@ -161,6 +161,7 @@ void CQVIdeoraApp::OnImport(int32_t id) {
       {lmcmd::kImportIndentedOutline, "Text Outline (*.txt)"},
       {lmcmd::kImportNumberedOutline, "Text Outline (*.txt)"},
       {lmcmd::kImportOpml, "Outline Processor Markup Language (*.opml)"},
+      {lmcmd::kImportProjectXml, "MS Project XML (*.xml)"},
   };
   for (const Import& row : kBuilt) {
     if (row.id != id) continue;

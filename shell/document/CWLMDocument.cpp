@@ -7,6 +7,7 @@
 
 #include "document/import/LMImportEntryPoints.h"
 #include "interchange/mindmanager/MMan5Reader.h"
+#include "interchange/msproject/MSProjectImport.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "document/services/ILMAppFunctions.h"
@@ -116,7 +117,15 @@ QString CWLMDocument::OpenDocument(const QString& path, bool xmlAsMindManager) {
     if (file.size() == 0) return OpenFailure(path + QStringLiteral(": the file is empty."));
   }
   if (!OnOpenDocument(FromQString(path))) return OpenFailure(path);
-  const LMFileTypeMatch match = LMFileTypeForExtension(LMExtensionOf(path), xmlAsMindManager);
+  LMFileTypeMatch match = LMFileTypeForExtension(LMExtensionOf(path), xmlAsMindManager);
+  // An ".xml" file goes to the reader of its root element, whichever entry opened it.
+  if (match.code == ELMFileTypeCode::kProjectXml || match.code == ELMFileTypeCode::kMindManager) {
+    const std::string root = IXXmlRootName(path.toStdString());
+    if (LMExtensionOf(path) == QLatin1String("xml") && root == "Project")
+      match.code = ELMFileTypeCode::kProjectXml;
+    if (LMExtensionOf(path) == QLatin1String("xml") && root == "Map")
+      match.code = ELMFileTypeCode::kMindManager;
+  }
   imported_ = match.imported;
   QString why;
   if (!match.known || !ImportFile(path, match.code, &why)) {
@@ -132,7 +141,7 @@ QString CWLMDocument::OpenDocument(const QString& path, bool xmlAsMindManager) {
 
 bool CWLMDocument::ImportFile(const QString& path, ELMFileTypeCode code, QString* error) {
   // The exchange formats' readers join the document's import dispatch once.
-  static const bool registered = (IXRegisterImporters(), true);
+  static const bool registered = (IXRegisterImporters(), IXRegisterProjectImporter(), true);
   (void)registered;
   fileType_ = code;
   bool ok = false;

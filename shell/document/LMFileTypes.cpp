@@ -75,7 +75,7 @@ LMFileTypeMatch LMFileTypeForExtension(const QString& extension, bool xmlAsMindM
 
 bool LMHasReader(ELMFileTypeCode code) {
   return code == ELMFileTypeCode::kNative || code == ELMFileTypeCode::kMindManager ||
-         LMExchangeReads(code);
+         code == ELMFileTypeCode::kProjectXml || LMExchangeReads(code);
 }
 
 bool LMHasWriter(ELMFileTypeCode code) {

@@ -1,0 +1,130 @@
+// A Microsoft Project XML file of 10,000 tasks (100 summary tasks of 99 tasks each, every task
+// linked to the one before it, 50 resources with one assignment per task) imported into a new
+// map document, and into a planning kernel, which makes the links too. Target: under 1 s.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "bench/BenchQt.h"
+#include "document/CLMDocument.h"
+#include "document/startup/LMStartup.h"
+#include "framework/format/CLLFormatManager.h"
+#include "framework/kernel/CSXKernel.h"
+#include "framework/kernel/CSXKernelSetup.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "interchange/msproject/MSProjectImport.h"
+
+namespace {
+
+// IDEORA_BENCH_TASKS overrides the size, to see how a cost grows.
+int Tasks() {
+  const char* n = std::getenv("IDEORA_BENCH_TASKS");
+  return n ? std::max(1000, std::atoi(n)) : 10000;
+}
+
+const std::string& ProjectFile() {
+  static const std::string path = [] {
+    const std::string p = "/tmp/ideora-bench-msproject-" + std::to_string(getpid()) + ".xml";
+    std::ofstream out(p, std::ios::binary);
+    out << "<?xml version=\"1.0\"?>\n<Project xmlns=\"http://schemas.microsoft.com/project\">"
+           "<Title>Bench</Title><StartDate>2024-01-01T08:00:00</StartDate>"
+           "<CalendarUID>1</CalendarUID><Calendars><Calendar><UID>1</UID><Name>Standard</Name>"
+           "<IsBaseCalendar>1</IsBaseCalendar><WeekDays>";
+    for (int d = 1; d <= 7; ++d) {
+      const bool working = d != 1 && d != 7;
+      out << "<WeekDay><DayType>" << d << "</DayType><DayWorking>" << working << "</DayWorking>";
+      if (working)
+        out << "<WorkingTimes><WorkingTime><FromTime>08:00:00</FromTime><ToTime>12:00:00"
+               "</ToTime></WorkingTime><WorkingTime><FromTime>13:00:00</FromTime><ToTime>"
+               "17:00:00</ToTime></WorkingTime></WorkingTimes>";
+      out << "</WeekDay>";
+    }
+    out << "</WeekDays></Calendar></Calendars><Tasks>";
+    out << "<Task><UID>0</UID><ID>0</ID><Name>Bench</Name><OutlineNumber>0</OutlineNumber>"
+           "<OutlineLevel>0</OutlineLevel></Task>";
+    const int tasks = Tasks();
+    int uid = 1;
+    for (int s = 1; uid <= tasks; ++s) {
+      out << "<Task><UID>" << uid << "</UID><Name>Phase " << s << "</Name><OutlineNumber>" << s
+          << "</OutlineNumber><OutlineLevel>1</OutlineLevel><Start>2024-01-01T08:00:00</Start>"
+             "<Duration>PT8H0M0S</Duration><DurationFormat>7</DurationFormat></Task>";
+      ++uid;
+      for (int c = 1; c <= 99 && uid <= tasks; ++c, ++uid) {
+        out << "<Task><UID>" << uid << "</UID><Name>Task " << uid << "</Name><OutlineNumber>" << s
+            << "." << c << "</OutlineNumber><OutlineLevel>2</OutlineLevel>"
+            << "<Start>2024-01-01T08:00:00</Start><Duration>PT16H0M0S</Duration>"
+               "<DurationFormat>7</DurationFormat><PercentComplete>"
+            << (uid % 100) << "</PercentComplete><Milestone>" << (uid % 50 == 0)
+            << "</Milestone><Notes>Note of task " << uid << "</Notes>";
+        if (c > 1)
+          out << "<PredecessorLink><PredecessorUID>" << uid - 1
+              << "</PredecessorUID><Type>1</Type><LinkLag>4800</LinkLag><LagFormat>7</LagFormat>"
+                 "</PredecessorLink>";
+        out << "</Task>";
+      }
+    }
+    out << "</Tasks><Resources>";
+    for (int r = 1; r <= 50; ++r)
+      out << "<Resource><UID>" << r << "</UID><Name>Person " << r << "</Name><Type>1</Type>"
+          << "<StandardRate>40</StandardRate><StandardRateFormat>2</StandardRateFormat>"
+             "<CalendarUID>1</CalendarUID></Resource>";
+    out << "</Resources><Assignments>";
+    for (int t = 1; t <= tasks; ++t)
+      out << "<Assignment><UID>" << t << "</UID><TaskUID>" << t << "</TaskUID><ResourceUID>"
+          << (t % 50) + 1 << "</ResourceUID><Units>1</Units><Work>PT16H0M0S</Work></Assignment>";
+    out << "</Assignments></Project>\n";
+    return p;
+  }();
+  return path;
+}
+
+void BM_ImportProjectIntoMap10k(benchmark::State& state) {
+  LMDocumentStartup();
+  const SXString path = SXFromUtf8(ProjectFile());
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = std::make_unique<CLMDocument>();
+    doc->InitDocument();
+    state.ResumeTiming();
+    SXString error;
+    if (!ImportMSProjectXml(*doc, path, error)) state.SkipWithError("import failed");
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ImportProjectIntoMap10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportProjectWithLinks10k(benchmark::State& state) {
+  LMDocumentStartup();
+  const SXString path = SXFromUtf8(ProjectFile());
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto undo = std::make_unique<CSXStateUndoManager>();
+    std::unique_ptr<CSXKernel> plan = CreatePlanningKernel(undo.get());
+    CLLFormatManager formats;
+    state.ResumeTiming();
+    SXString error;
+    if (!ImportMSProjectXmlFile(path, *plan, &formats, error)) state.SkipWithError("import failed");
+    state.PauseTiming();
+    plan.reset();
+    undo.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ImportProjectWithLinks10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rc = RunOffscreenBenchmarks(argc, argv, false);
+  std::remove(ProjectFile().c_str());
+  return rc;
+}

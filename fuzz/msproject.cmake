@@ -1,0 +1,1 @@
+ideora_fuzz(msproject ideora_interchange)
