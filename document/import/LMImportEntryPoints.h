@@ -26,7 +26,8 @@ enum ELMImportCode : int32_t {
   kLMImportPlanning = 17,
 };
 
-// A reader of the exchange formats, registered at start-up by the layer that has it.
+// A reader of the exchange formats, registered at start-up by the layer that has it. On failure
+// `error` says why; on success it holds what the user is to be told was passed over, or nothing.
 using LMImporter =
     std::function<bool(CLMDocument& document, const SXString& path, SXString& error)>;
 void LMSetImporter(int32_t code, LMImporter importer);

@@ -136,11 +136,16 @@ CMMan5Tags::~CMMan5Tags() = default;
 
 CIX5HashItem* CMMan5Tags::Find(std::string_view name) {
   if (name.find(':') == std::string_view::npos) return CIX5TagTable::Find(name);
-  std::string plain;
-  plain.reserve(name.size());
-  for (const char c : name)
-    if (c != ':') plain += c;
-  return CIX5TagTable::Find(plain);
+  // Every element of a map is looked up: without its colons the name is built on the stack,
+  // and a name longer than any registered one is none of them, however many colons it has.
+  char plain[64];
+  size_t length = 0;
+  for (const char c : name) {
+    if (c == ':') continue;
+    if (length == sizeof plain) return nullptr;
+    plain[length++] = c;
+  }
+  return CIX5TagTable::Find(std::string_view(plain, length));
 }
 
 bool CMMan5Tags::Tag(const char* name, const char* parent, Handler start, Handler end) {

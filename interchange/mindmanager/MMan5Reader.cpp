@@ -19,7 +19,24 @@ std::string FirstLine(const std::string& text) {
   return line;
 }
 
+// So many lines of warnings are shown at most; the rest are counted.
+constexpr size_t kShownWarnings = 12;
+
 }  // namespace
+
+void CMMan5XmlSerializer::AddWarnings(const std::string& text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    if (line.empty()) continue;
+    // The second pass meets the same misplaced elements outside the style group again.
+    if (seen_.insert(line).second) warnings_ += line + '\n';
+  }
+}
 
 bool CMMan5XmlSerializer::Read(const std::string& path, CMMan5Tags& tags, MMan5MapRecord& map,
                                std::string* error) {
@@ -31,7 +48,9 @@ bool CMMan5XmlSerializer::Read(const std::string& path, CMMan5Tags& tags, MMan5M
     if (!archive.IsReading() || tags.GetBucketCount() == 0) return false;
     tags.SetOwner(this);
     archive.SetTagTable(&tags);
-    if (const int code = archive.Read(); code != 0) {
+    const int code = archive.Read();
+    AddWarnings(archive.GetWarningText());
+    if (code != 0) {
       if (error) {
         *error = archive.GetErrorText().empty() ? CIX5NewXmlArch::GetErrorMessage(code)
                                                 : FirstLine(archive.GetErrorText());
@@ -43,7 +62,7 @@ bool CMMan5XmlSerializer::Read(const std::string& path, CMMan5Tags& tags, MMan5M
 }
 
 bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::string* error,
-                         const IXZipReader::Limits& limits) {
+                         const IXZipReader::Limits& limits, std::string* warnings) {
   std::string ignored;
   std::string& why = error ? *error : ignored;
   if (path.empty()) {
@@ -101,6 +120,7 @@ bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::stri
       why = "The file holds no MindManager map.";
       return false;
     }
+    if (warnings) *warnings = serializer.GetWarnings();
     map.folder = std::move(folder);
     return true;
   } catch (const std::bad_alloc&) {
@@ -112,7 +132,8 @@ bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::stri
 bool ImportMindManager5(CLMDocument& document, const SXString& path, SXString& error) {
   MMan5MapRecord map;
   std::string why;
-  if (!ReadMindManager5Map(SXToUtf8(path), map, &why)) {
+  std::string warnings;
+  if (!ReadMindManager5Map(SXToUtf8(path), map, &why, IXZipReader::Limits{}, &warnings)) {
     error = SXFromUtf8(why);
     return false;
   }
@@ -121,6 +142,21 @@ bool ImportMindManager5(CLMDocument& document, const SXString& path, SXString& e
   if (!converter.Convert()) {
     error = u"The map cannot be added to the document.";
     return false;
+  }
+  error.clear();
+  if (!warnings.empty()) {
+    std::string shown;
+    size_t lines = 0;
+    size_t at = 0;
+    for (; at < warnings.size() && lines < kShownWarnings; ++lines) {
+      const size_t end = warnings.find('\n', at);
+      shown += warnings.substr(at, end - at + 1);
+      at = end + 1;
+    }
+    size_t more = 0;
+    for (size_t i = at; i < warnings.size(); ++i) more += warnings[i] == '\n';
+    if (more > 0) shown += "... and " + std::to_string(more) + " more.\n";
+    error = SXFromUtf8("Parts of the map were passed over:\n" + shown);
   }
   return true;
 }

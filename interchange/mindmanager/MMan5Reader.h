@@ -2,6 +2,7 @@
 // The MindManager 5 map reader: a ".mmap" archive (or its bare "Document.xml") into one map
 // record, read twice: first the style group into default records, then the topics.
 
+#include <set>
 #include <string>
 
 #include "framework/core/SXString.h"
@@ -15,8 +16,14 @@ class CMMan5XmlSerializer {
  public:
   // Both passes over one XML file with one registered table; false with the first error line.
   bool Read(const std::string& path, CMMan5Tags& tags, MMan5MapRecord& map, std::string* error);
+  // The warning lines of both passes, each once, one per line ("\n").
+  const std::string& GetWarnings() const { return warnings_; }
 
  private:
+  void AddWarnings(const std::string& text);
+
+  std::string warnings_;
+  std::set<std::string> seen_;
   std::string path_;
   MMan5TopicRecord* current_ = nullptr;
 };
@@ -24,10 +31,14 @@ class CMMan5XmlSerializer {
 // Fills the empty `map` from the file; false with the reason when the file is not a map that
 // reads completely (the record is then to be discarded). The map's files are unpacked into a
 // private folder the record keeps until it goes; nothing outside it is read or written.
+// `warnings`, when given, receives what was passed over on the way (misplaced elements), one
+// line each.
 bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::string* error,
-                         const IXZipReader::Limits& limits = IXZipReader::Limits{});
+                         const IXZipReader::Limits& limits = IXZipReader::Limits{},
+                         std::string* warnings = nullptr);
 
-// The import entry of a map document: reads the file and adds its map as a new page.
+// The import entry of a map document: reads the file and adds its map as a new page. After a
+// successful import `error` holds the warnings the user is to see, empty when there were none.
 bool ImportMindManager5(CLMDocument& document, const SXString& path, SXString& error);
 // The entry of the older format, whose import library has no build here: says so.
 bool ImportOlderFormat(CLMDocument& document, const SXString& path, SXString& error);

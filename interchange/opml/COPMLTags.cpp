@@ -16,22 +16,6 @@ bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
   return true;
 }
 
-// The archive does not substitute entities, so the parser hands every '&' of an attribute value
-// on as "&#38;"; that is its only such form, and the value is what remains when it is undone.
-std::string AttributeValue(const std::string& raw) {
-  std::string out;
-  out.reserve(raw.size());
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw.compare(i, 5, "&#38;") == 0) {
-      out += '&';
-      i += 4;
-    } else {
-      out += raw[i];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 bool COPMLTags::ClassifyLink(const std::string& url, int32_t& kind) {
@@ -94,8 +78,7 @@ void COPMLTags::OnOutlineStart(std::string_view) {
   const CIX5NewParamCell* cell = GetCell("outline");
   if (!cell) return;
   const std::string* url = cell->GetAttribute("url");
-  for (const auto& [name, raw] : cell->GetAttributes().Items()) {
-    const std::string value = AttributeValue(raw);
+  for (const auto& [name, value] : cell->GetAttributes().Items()) {
     if (name == "text") {
       record->text = value;
     } else if (name == "title") {

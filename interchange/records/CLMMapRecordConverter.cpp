@@ -1,10 +1,21 @@
 #include "interchange/records/CLMMapRecordConverter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "document/CLMDocument.h"
 #include "document/services/ILMAppFunctions.h"
+#include "drawing/styles/CSXDStyle.h"
+#include "drawing/styles/CSXDStyleAttrib.h"
+#include "drawing/styles/CSXDStyleManager.h"
+#include "framework/values/CSXImageStore.h"
+#include "interchange/records/MMan5Codings.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/kernel/LMStyleAttributes.h"
+#include "mapdrawing/relation/CLMRelationDrawing.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "mapedit/controller/CLMIdeoraViewController.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/values/CSXDateTime.h"
 #include "mapedit/views/CLMViewManager.h"
@@ -66,6 +77,46 @@ int32_t LinkKind(MMan5HyperlinkKind kind) {
   return kLinkUrl;
 }
 
+// A record's colour word (0x00BBGGRR) as an opaque colour.
+TK_COLOR OpaqueColour(uint32_t word) {
+  return TK_COLOR::FromARGB(255, static_cast<uint8_t>(word & 0xFF),
+                            static_cast<uint8_t>((word >> 8) & 0xFF),
+                            static_cast<uint8_t>((word >> 16) & 0xFF));
+}
+
+void WriteLong(CSXDStyle& style, int32_t id, int32_t value) {
+  auto* a = dynamic_cast<ISXStyleAttribVariant*>(style.GetAttrib(id, true, true));
+  if (!a)
+    a = dynamic_cast<ISXStyleAttribVariant*>(style.AddAttrib(id, &CSXDStyleAttribVariant::classID));
+  if (a) a->SetLong(value);
+}
+
+void WriteDouble(CSXDStyle& style, int32_t id, double value) {
+  auto* a = dynamic_cast<ISXStyleAttribVariant*>(style.GetAttrib(id, true, true));
+  if (!a)
+    a = dynamic_cast<ISXStyleAttribVariant*>(style.AddAttrib(id, &CSXDStyleAttribVariant::classID));
+  if (a) a->SetDouble(value);
+}
+
+void WriteColour(CSXDStyle& style, int32_t id, const TK_COLOR& colour) {
+  auto* a = dynamic_cast<ISXStyleAttribColor*>(style.GetAttrib(id, true, true));
+  if (!a)
+    a = dynamic_cast<ISXStyleAttribColor*>(style.AddAttrib(id, &CSXDStyleAttribColor::classID));
+  if (a) a->SetColor(colour);
+}
+
+void WriteRect(CSXDStyle& style, int32_t id, const TSXRect<double>& rect) {
+  auto* a = dynamic_cast<ISXStyleAttribRect*>(style.GetAttrib(id, true, true));
+  if (!a) a = dynamic_cast<ISXStyleAttribRect*>(style.AddAttrib(id, &CSXDStyleAttribRect::classID));
+  if (a) a->SetRect(rect);
+}
+
+// A length from a file in millimetres as pixels; false for what no drawing can hold.
+bool ToPixels(double mm, double perMm, double& px) {
+  px = mm * perMm;
+  return std::isfinite(px) && px >= 0 && px < 1e6;
+}
+
 }  // namespace
 
 CLMMapRecordConverter::CLMMapRecordConverter(CLMDocument& document, const MMan5TopicList& map,
@@ -77,6 +128,13 @@ CLMMapRecordConverter::CLMMapRecordConverter(CLMDocument& document, const MMan5T
     if (const int32_t dpi = app->GetScreenDpiY(); dpi > 0)
       pixelsPerMmY_ = dpi * 0.03937007874015748;
   }
+}
+
+std::pair<int32_t, double> CLMMapRecordConverter::SplitImportLineKind(int32_t kind) {
+  if (kind >= 0 && kind <= 7) return {kind, 1.0};
+  static constexpr double kFactor[] = {4.0, 1.0, 6.0};
+  if (kind >= 8 && kind <= 13) return {kind <= 10 ? 1 : 3, kFactor[(kind - 8) % 3]};
+  return {1, 1.0};
 }
 
 bool CLMMapRecordConverter::ParseDate(const std::string& text, double secondsIntoDay,
@@ -196,11 +254,36 @@ bool CLMMapRecordConverter::Convert() {
     return false;
   }
 
-  // Second step: where the topics stand.
+  // Second step: where the topics stand and how they look.
   document_.BeginCommand();
   kernel->BeginChange();
   for (MMan5TopicRecord* record : map_)
     if (record) ApplySubtree(*record, false);
+  CLMViewManager* views = CLMViewManager::Of(document_);
+  CLMIdeoraViewController* view =
+      views ? views->GetController(CLMViewManager::PageIdOf(page)) : nullptr;
+  CSXDContext* drawings =
+      view && view->GetDrawKernel() ? view->GetDrawKernel()->GetContext() : nullptr;
+  if (drawings) {
+    drawings->BeginChange();
+    std::vector<MMan5TopicRecord*> pending;
+    for (MMan5TopicRecord* record : map_)
+      if (record) pending.push_back(record);
+    if (auto* mapRecord = dynamic_cast<MMan5MapRecord*>(map_.front())) {
+      for (auto& t : mapRecord->mainTopics) pending.push_back(t.get());
+      for (auto& t : mapRecord->floatingTopics) pending.push_back(t.get());
+    }
+    while (!pending.empty()) {
+      MMan5TopicRecord* r = pending.back();
+      pending.pop_back();
+      if (!r->createdPosition) continue;
+      ApplyTopicAppearance(*r, *view);
+      for (auto& child : r->children) pending.push_back(child.get());
+    }
+    for (const auto& [entry, relation] : madeRelations_)
+      ApplyRelationAppearance(*entry, *relation, *view);
+    drawings->EndChange();
+  }
   branches_->SetSuspendOverlaps(suspended);
   if (ILMBranchPos* central = map_.front()->createdPosition) {
     ILMBranch* branch = central->GetBranch();
@@ -285,6 +368,7 @@ void CLMMapRecordConverter::ApplyRecord(MMan5TopicRecord& record, bool dataPass)
   if (dataPass) {
     ApplyBranchAttributes(record, *branch);
     ApplyTaskData(record, *branch);
+    ApplyPicture(record, *branch);
   } else {
     ApplyPosition(record, *position);
   }
@@ -306,7 +390,9 @@ void CLMMapRecordConverter::ApplyBranchAttributes(const MMan5TopicRecord& record
       // A relation to a topic the map does not hold, or that was not made, is left out.
       ILMBranchPos* target = relation.target ? relation.target->createdPosition : nullptr;
       ILMBranch* other = target ? target->GetBranch() : nullptr;
-      if (other && other != &branch) relations_->AddRelation(&branch, other);
+      if (!other || other == &branch) continue;
+      if (ILMRelation* made = relations_->AddRelation(&branch, other))
+        madeRelations_.emplace_back(&relation, made);
     }
   }
   const std::vector<int32_t> symbols = record.quickSymbols;
@@ -384,4 +470,124 @@ void CLMMapRecordConverter::AssignResources(const std::string& text, ILPTask& ta
     if (comma == SXString::npos) break;
     start = comma + 1;
   }
+}
+
+void CLMMapRecordConverter::ApplyPicture(const MMan5TopicRecord& record, ILMBranch& branch) {
+  // Loaded now, into the document: the files the reader unpacked go with its folder.
+  if (record.pictureFile.empty() || !branches_) return;
+  CSXImageStore* pictures = document_.GetDocumentPictures();
+  const int32_t id = pictures ? pictures->AddFromFile(SXFromUtf8(record.pictureFile)) : -1;
+  if (id >= 0) branches_->SetPictureId(&branch, id);
+}
+
+CSXDStyle* CLMMapRecordConverter::OwnStyleOf(CLMTopicDrawing& drawing, ILMBranchPos& position,
+                                             CLMIdeoraViewController& view) {
+  if (CSXDStyle* own = drawing.GetStyle(true)) return own;
+  CLMIdeoraDrawKernel* kernel = view.GetDrawKernel();
+  CSXDStyleManager* styles = kernel ? kernel->GetStyles() : nullptr;
+  CSXDStyle* own = styles ? styles->CreateStyle(drawing.GetStyle(false), true) : nullptr;
+  if (!own) return nullptr;
+  drawing.SetOwnStyle(own);
+  if (ILMBranch* branch = position.GetBranch()) view.RecordStyleOwner(own, branch);
+  return own;
+}
+
+void CLMMapRecordConverter::ApplyTopicAppearance(const MMan5TopicRecord& record,
+                                                 CLMIdeoraViewController& view) {
+  ILMBranchPos* position = record.createdPosition;
+  auto* drawing =
+      position ? dynamic_cast<CLMTopicDrawing*>(view.FindTopicDrawing(position)) : nullptr;
+  if (!drawing || drawing->IsDeleted()) return;
+  CSXDStyle* style = OwnStyleOf(*drawing, *position, view);
+  if (!style) return;
+  const MMan5StyleRecord& s = record.style;
+  const bool mindManager = mode_ == kMindManager;
+  // Each value set here is the topic's own: restyling its level later keeps it.
+  auto set = [&](int32_t id, int32_t value) {
+    if (value == kMMan5NoCode) return;
+    WriteLong(*style, id, value);
+    view.RecordStyleAttribute(position, id);
+  };
+  auto colour = [&](int32_t id, MMan5Colour word) {
+    // The reader leaves a colour the map does not give unset; the theme's then stays, where
+    // opaque white would hide lines on the white page.
+    if (mindManager && word == kMMan5NoColour) return;
+    WriteColour(*style, id, OpaqueColour(word));
+    view.RecordStyleAttribute(position, id);
+  };
+
+  const std::pair<int32_t, double> split = SplitImportLineKind(s.lineKind);
+  if (!mindManager) {
+    const int32_t w = s.lineWidth < 2 ? s.lineWidth : s.lineWidth / 4 + 1;
+    set(SXDLineWidth, static_cast<int32_t>(split.second * w));
+  }
+  colour(SXDLineColor, s.lineColour);
+  colour(SXDFillColor, s.fillColour);
+  colour(SXDFillBackColor, s.colour3);
+  colour(SXDShadowColor, s.colour4);
+  colour(SXDShadowBackColor, s.colour5);
+  if (mindManager) {
+    // The map gives a fill colour and no fill pattern: its fill is solid.
+    if (s.fillColour != kMMan5NoColour) set(SXDFillStyle, 1);
+    set(kLMTopicShape, MMan5TopicShapeCode(s.topicShape));
+    set(kLMBranchLineKind, MMan5LineKindCode(s.lineKind));
+  } else {
+    set(SXDFillStyle, s.styleValue7);
+    set(SXDShadowFillStyle, s.styleValue10);
+    set(kLMTopicShape, s.topicShape);
+    set(kLMBranchLineKind, split.first);
+  }
+  double left = 0, top = 0, right = 0, bottom = 0;
+  if (ToPixels(s.leftMargin, pixelsPerMmX_, left) && ToPixels(s.topMargin, pixelsPerMmY_, top) &&
+      ToPixels(s.rightMargin, pixelsPerMmX_, right) &&
+      ToPixels(s.bottomMargin, pixelsPerMmY_, bottom) && left + top + right + bottom > 0) {
+    WriteRect(*style, kLMTopicMargins, TSXRect<double>(left, top, right, bottom));
+    view.RecordStyleAttribute(position, kLMTopicMargins);
+  }
+  if (double px = 0; record.padding > 0 && ToPixels(record.padding, pixelsPerMmX_, px)) {
+    WriteDouble(*style, kLMTopicSpacing, px);
+    view.RecordStyleAttribute(position, kLMTopicSpacing);
+  }
+  set(kLMImportedAttr288, record.textAlignment);
+  if (record.picturePlacement >= 0 && record.picturePlacement <= 3)
+    set(kLMPicturePlacement, record.picturePlacement);
+  set(kLMSubtopicAnchor,
+      s.connectionPoint >= 0 && s.connectionPoint <= 2 ? s.connectionPoint : kMMan5NoCode);
+  set(kLMPictureAlignment, MMan5AlignmentCode(record.picturePlacement, record.verticalAlignment,
+                                              record.horizontalAlignment));
+
+  // The width in whole millimetres, as the map gives it; none keeps the topic's own.
+  if (double px = 0;
+      record.topicWidth > 0 && ToPixels(std::trunc(record.topicWidth + 0.99), pixelsPerMmX_, px))
+    drawing->SetTextWidthWhole(px);
+  if (s.topicShape == 8 && !s.customShapePictureFile.empty()) {
+    if (CSXImageStore* shapes = document_.GetCustomPictures()) {
+      const int32_t id = shapes->AddFromFile(SXFromUtf8(s.customShapePictureFile));
+      if (id >= 0) drawing->SetShapePictureId(id);
+    }
+  }
+  drawing->RefreshLayout();
+}
+
+void CLMMapRecordConverter::ApplyRelationAppearance(const MMan5RelationEntry& entry,
+                                                    ILMRelation& relation,
+                                                    CLMIdeoraViewController& view) {
+  ILMRelationPos* position = page_ ? relation.GetRelationPos(page_) : nullptr;
+  CLMRelationDrawing* drawing = position ? view.FindRelationDrawing(position) : nullptr;
+  if (!drawing || drawing->IsDeleted()) return;
+  CSXDStyle* style = drawing->MakeOwnStyle();
+  if (!style) return;
+  const bool mindManager = mode_ == kMindManager;
+  if (const int32_t start = MMan5ArrowCode(entry.value1); start != kMMan5NoCode)
+    WriteLong(*style, SXDLineStartCap, start);
+  if (const int32_t end = MMan5ArrowCode(entry.value2); end != kMMan5NoCode)
+    WriteLong(*style, SXDLineEndCap, end);
+  // Opaque whatever the top byte says: the reader leaves it 0, which would hide the relation.
+  WriteColour(*style, SXDLineColor, OpaqueColour(entry.colour));
+  if (double px = 0; entry.lineWidth > 0 && ToPixels(entry.lineWidth, pixelsPerMmX_, px))
+    WriteDouble(*style, SXDLineWidth, std::max(1.0, std::trunc(px)));
+  const int32_t dash = entry.lineStyleOverride >= 0 ? entry.lineStyleOverride
+                       : mindManager                ? MMan5DashStyleCode(entry.lineStyle)
+                                                    : entry.lineStyle;
+  if (dash != kMMan5NoCode) WriteLong(*style, SXDLineStyle, dash);
 }

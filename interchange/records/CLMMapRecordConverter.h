@@ -1,7 +1,8 @@
 #pragma once
 // Turns one imported map (a map record tree) into a new page of a document: its topics with
-// their texts, notes, links, quick symbols, task values, resources and relations. The page is
-// two undo steps: the topics with their data, then their places on the page.
+// their texts, notes, links, quick symbols, task values, resources, pictures and relations, and
+// the look of their drawings (colours, shapes, lines, margins, relation arrows and dashes). The
+// page is two undo steps: the topics with their data, then their places and looks on the page.
 
 #include <cstdint>
 #include <set>
@@ -12,6 +13,10 @@
 #include "interchange/records/MMan5Records.h"
 
 class CLMDocument;
+class CLMIdeoraViewController;
+class CLMTopicDrawing;
+class CSXDStyle;
+class ILMRelation;
 class CLMBranchManager;
 class CLMRelationManager;
 class CLPResourceManager;
@@ -33,6 +38,9 @@ class CLMMapRecordConverter {
   bool Convert();
   ILPProject* GetPage() const { return page_; }
 
+  // A line kind of the older format as the kind of the lines to the sub-topics and the factor
+  // of their width: kinds 8 to 13 are thicker straight (8-10) and curved (11-13) lines.
+  static std::pair<int32_t, double> SplitImportLineKind(int32_t kind);
   // The day number of a "dd.mm.yyyy" text at the given time of day; false when it does not
   // match, so that nothing is set from it.
   static bool ParseDate(const std::string& text, double secondsIntoDay, double& dayNumber);
@@ -52,6 +60,15 @@ class CLMMapRecordConverter {
   void ApplyPosition(const MMan5TopicRecord& record, ILMBranchPos& position);
   void ApplyTaskData(const MMan5TopicRecord& record, ILMBranch& branch);
   void AssignResources(const std::string& text, ILPTask& task);
+  void ApplyPicture(const MMan5TopicRecord& record, ILMBranch& branch);
+  // The drawing pass: the look of the record's topic drawing and of its relations' drawings.
+  void ApplyTopicAppearance(const MMan5TopicRecord& record, CLMIdeoraViewController& view);
+  void ApplyRelationAppearance(const MMan5RelationEntry& entry, ILMRelation& relation,
+                               CLMIdeoraViewController& view);
+  // The topic's own style, derived from its level's so that what the import leaves unset keeps
+  // following the level.
+  CSXDStyle* OwnStyleOf(CLMTopicDrawing& drawing, ILMBranchPos& position,
+                        CLMIdeoraViewController& view);
 
   CLMDocument& document_;
   const MMan5TopicList& map_;
@@ -64,6 +81,8 @@ class CLMMapRecordConverter {
   std::set<SXString> resourceNames_;
   std::vector<std::pair<MMan5TopicRecord*, ILPTask*>> madeTasks_;
   std::vector<MMan5TopicRecord*> callouts_;
+  // The relations made, with the entries whose look their drawings take.
+  std::vector<std::pair<const MMan5RelationEntry*, ILMRelation*>> madeRelations_;
   double pixelsPerMmX_ = 96 * 0.03937007874015748;
   double pixelsPerMmY_ = 96 * 0.03937007874015748;
 };

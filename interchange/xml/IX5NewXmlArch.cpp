@@ -26,6 +26,23 @@ void InitialiseLibxml() {
   xmlSetExternalEntityLoader(&RefuseExternalLoad);
 }
 
+// Without entity substitution libxml2 hands every '&' of an attribute value on as "&#38;" (and
+// only that form), so that a value can be parsed again; the value the file means is what
+// remains when each is undone once.
+std::string UnescapeAttribute(std::string_view raw) {
+  constexpr std::string_view kAmpersand = "&#38;";
+  std::string out;
+  out.reserve(raw.size());
+  size_t at = 0;
+  for (size_t hit; (hit = raw.find(kAmpersand, at)) != std::string_view::npos;
+       at = hit + kAmpersand.size()) {
+    out.append(raw.substr(at, hit - at));
+    out += '&';
+  }
+  out.append(raw.substr(at));
+  return out;
+}
+
 CIX5NewSaxInterface* Adapter(void* ctx) {
   return static_cast<CIX5NewSaxInterface*>(ctx);
 }
@@ -139,9 +156,18 @@ void CIX5NewSaxInterface::StartElement(const char* name, const char* const* attr
   stack_.push_back(item);
   if (IsSkipping()) return;
   if (item->IsAllowedUnder(parent)) {
-    const auto cell = CIX5NewParamCell::FromPairs(
-        attributes, CIX5NewParamCell::kKeepAttributes | CIX5NewParamCell::kKeepText);
-    item->SetCurrentCell(*cell);
+    CIX5NewParamCell& cell =
+        item->StartCurrentCell(CIX5NewParamCell::kKeepAttributes | CIX5NewParamCell::kKeepText);
+    if (attributes) {
+      for (size_t i = 0; attributes[i] != nullptr; i += 2) {
+        const char* value = attributes[i + 1] ? attributes[i + 1] : "";
+        if (std::strchr(value, '&')) {
+          cell.SetAttribute(attributes[i], UnescapeAttribute(value));
+        } else {
+          cell.SetAttribute(attributes[i], value);
+        }
+      }
+    }
     if (CIX5TagDelegateVoid* delegate = item->GetDelegate()) delegate->Start(name);
   } else {
     archive_->LogWarning(std::string("Misplaced tag ") + name + " is ignored.");

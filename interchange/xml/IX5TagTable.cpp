@@ -58,6 +58,12 @@ void CIX5NewParamCell::Overlay(const CIX5NewParamCell& other) {
     for (const auto& [n, v] : other.attributes_.items_) SetAttribute(n, v);
 }
 
+void CIX5NewParamCell::Reset(int flags) {
+  flags_ = flags;
+  text_.clear();
+  attributes_.items_.clear();
+}
+
 bool CIX5TagItem::IsAllowedUnder(const CIX5TagItem* parent) const {
   if (!parent) return parents_.empty();
   return std::find(parents_.begin(), parents_.end(), parent) != parents_.end();
@@ -79,6 +85,13 @@ void CIX5TagItem::SetCurrentCell(const CIX5NewParamCell& cell) {
   } else {
     current_ = std::make_unique<CIX5NewParamCell>(cell);
   }
+}
+
+CIX5NewParamCell& CIX5TagItem::StartCurrentCell(int flags) {
+  if (!current_) current_ = std::make_unique<CIX5NewParamCell>(flags);
+  current_->Reset(flags);
+  if (default_) current_->Overlay(*default_);
+  return *current_;
 }
 
 bool CIX5TagTable::AddTag(std::string_view name, std::string_view parent,

@@ -51,6 +51,8 @@ class CIX5NewParamCell {
   bool HasDefaults() const;
   // The other cell's non-empty text and its attributes, as far as this cell keeps them.
   void Overlay(const CIX5NewParamCell& other);
+  // Empty again, with new flags; keeps the storage it had for the next element.
+  void Reset(int flags);
 
  private:
   int flags_;
@@ -101,6 +103,9 @@ class CIX5TagItem : public CIX5HashItem {
   CIX5NewParamCell* GetCurrentCell() const { return current_.get(); }
   // The element's defaults overlaid with what this occurrence carries.
   void SetCurrentCell(const CIX5NewParamCell& cell);
+  // The cell of a new occurrence, holding the element's defaults, for the reader to fill: the
+  // previous occurrence's cell is reused, so that reading an element allocates nothing more.
+  CIX5NewParamCell& StartCurrentCell(int flags);
   void ClearCurrentCell() { current_.reset(); }
 
  private:

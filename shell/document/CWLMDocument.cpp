@@ -127,6 +127,7 @@ QString CWLMDocument::OpenDocument(const QString& path, bool xmlAsMindManager) {
       match.code = ELMFileTypeCode::kMindManager;
   }
   imported_ = match.imported;
+  importWarnings_.clear();
   QString why;
   if (!match.known || !ImportFile(path, match.code, &why)) {
     return OpenFailure(why.isEmpty() ? path : path + QStringLiteral("\n\n") + why);
@@ -136,6 +137,8 @@ QString CWLMDocument::OpenDocument(const QString& path, bool xmlAsMindManager) {
   GetLMDocument()->ClearUndo();
   SetModifiedFlag(0);
   WatchChanges();
+  if (!importWarnings_.isEmpty())
+    prompts_->ShowInfo(path + QStringLiteral("\n\n") + importWarnings_);
   return {};
 }
 
@@ -156,6 +159,7 @@ bool CWLMDocument::ImportFile(const QString& path, ELMFileTypeCode code, QString
     SXString why;
     ok = LMImportByCode(*doc, static_cast<int32_t>(code), FromQString(path), why);
     if (!ok && error != nullptr) *error = ToQString(why);
+    if (ok) importWarnings_ = ToQString(why);
   }
   fileType_ = ELMFileTypeCode::kNative;
   return ok;

@@ -117,6 +117,8 @@ class CWLMDocument : public CSXResponder, public CWSXDocument, public CLMPlatfor
   bool imported_ = false;
   int textOutlineDialect_ = 0;
   QString importError_;
+  // What a successful import passed over, shown once the file is open.
+  QString importWarnings_;
   int32_t themeCommand_ = 45000;
   QString path_;
   QString title_;

@@ -449,6 +449,20 @@ TEST_F(DocumentShell, AMindManagerMapOpensAsAnImportedMapOrSaysWhyNot) {
   EXPECT_EQ(central->GetBranch()->GetTask()->GetName(), u"Trip");
   ASSERT_EQ(central->GetChildCount(), 1);
   EXPECT_EQ(central->GetChildBranchPos(0)->GetBranch()->GetTask()->GetName(), u"Tickets");
+  EXPECT_TRUE(prompts_.infos.isEmpty());
+  // What the import passed over is shown once the map is open.
+  const std::string odd =
+      "<?xml version=\"1.0\"?><ap:Map xmlns:ap=\"urn:ap\"><ap:OneTopic><ap:Topic OId=\"c\">"
+      "<ap:Text PlainText=\"Trip\"/></ap:Topic></ap:OneTopic><ap:Offset CX=\"1\"/></ap:Map>";
+  ideora::test::WriteWholeFile(dir_.file("odd.xml"), std::vector<uint8_t>(odd.begin(), odd.end()));
+  manager_.xmlAsMindManager = true;
+  CWLMDocument* warned = manager_.OpenDocumentFile(Q(dir_.file("odd.xml")));
+  manager_.xmlAsMindManager = false;
+  ASSERT_NE(warned, nullptr) << prompts_.errors.join(QLatin1Char('\n')).toStdString();
+  ASSERT_EQ(prompts_.infos.size(), 1);
+  EXPECT_TRUE(prompts_.infos[0].contains(QStringLiteral("Misplaced tag ap:Offset is ignored.")))
+      << prompts_.infos[0].toStdString();
+  EXPECT_EQ(prompts_.infos[0].count(QStringLiteral("Misplaced")), 1);  // once for both passes
   // An archive without its document fails with the reason and opens nothing.
   ideora::test::WriteWholeFile(dir_.file("broken.mmap"), {'P', 'K', 3, 4, 0, 0});
   prompts_.errors.clear();

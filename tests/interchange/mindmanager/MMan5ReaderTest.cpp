@@ -170,6 +170,7 @@ TEST(MMan5ReaderTest, ImportIntoADocumentMakesThePage) {
   const size_t before = ideora::test::Pages(*doc).size();
   SXString error;
   ASSERT_TRUE(ImportMindManager5(*doc, SXFromUtf8(r.path.string()), error)) << SXToUtf8(error);
+  EXPECT_TRUE(error.empty()) << SXToUtf8(error);  // nothing was passed over
   const auto pages = ideora::test::Pages(*doc);
   ASSERT_EQ(pages.size(), before + 1);
   ILMBranchPos* central = ideora::test::Branches(*doc).GetRootBranchPos(pages.back());
@@ -198,6 +199,27 @@ TEST(MMan5ReaderTest, ImportIntoADocumentMakesThePage) {
     }
   }
   EXPECT_EQ(floating, 1);
+}
+
+TEST(MMan5ReaderTest, WhatWasPassedOverIsToldOnceAfterASuccessfulImport) {
+  // Misplaced elements under the map are met in both passes, and told once each; past a dozen
+  // lines the rest are counted.
+  std::string odd;
+  for (int i = 0; i < 15; ++i) odd += "\n<ap:Offset CX=\"1\"/>";
+  ideora::test::TempDir dir;
+  const fs::path p = dir.file("odd.xml");
+  ideora::test::WriteWholeFile(p, Bytes(Map("<ap:Text PlainText=\"T\"/>", "", odd)));
+  auto doc = ideora::test::NewDocument();
+  SXString error;
+  ASSERT_TRUE(ImportMindManager5(*doc, SXFromUtf8(p.string()), error)) << SXToUtf8(error);
+  const std::string text = SXToUtf8(error);
+  size_t lines = 0;
+  for (size_t at = 0;
+       (at = text.find("Misplaced tag ap:Offset is ignored.", at)) != std::string::npos; ++at)
+    ++lines;
+  EXPECT_EQ(lines, 12u) << text;
+  EXPECT_NE(text.find("Warning [line "), std::string::npos) << text;
+  EXPECT_NE(text.find("and 3 more."), std::string::npos) << text;
 }
 
 TEST(MMan5ReaderTest, FailuresSayWhyAndLeaveTheDocumentAsItWas) {

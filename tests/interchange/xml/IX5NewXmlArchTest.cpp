@@ -1,6 +1,7 @@
 #include "interchange/xml/IX5NewXmlArch.h"
 
 #include <string>
+#include <utility>
 
 #include "gtest/gtest.h"
 #include "tests/interchange/xml/IX5TestTags.h"
@@ -61,6 +62,28 @@ TEST(IX5NewXmlArchTest, CellsStayAfterTheElementEndsAndHoldItsAttributes) {
   ASSERT_EQ(ReadXml(tags, "<doc><b/></doc>"), 0);
   EXPECT_NE(tags.GetCell("a"), nullptr);
   EXPECT_NE(tags.GetCell("b"), nullptr);
+}
+
+TEST(IX5NewXmlArchTest, AttributeValuesArriveAsTheFileMeansThem) {
+  // Every escape undone exactly once: an escaped "&#38;" stays that text.
+  const std::pair<const char*, const char*> cases[] = {
+      {"a &amp; b", "a & b"},
+      {"&amp;#38;", "&#38;"},
+      {"&#38;&#38;", "&&"},
+      {"&#x26;amp;", "&amp;"},
+      {"&lt;&gt;&quot;&apos;", "<>\"'"},
+      {"x=1&amp;y=2&amp;", "x=1&y=2&"},
+      {"plain", "plain"},
+  };
+  for (const auto& [written, meant] : cases) {
+    IX5TestTags tags;
+    ASSERT_TRUE(tags.RegisterTags());
+    ASSERT_EQ(ReadXml(tags, std::string("<doc><a k=\"") + written + "\"/></doc>"), 0) << written;
+    const CIX5NewParamCell* a = tags.GetCell("a");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->GetAttribute("k"), nullptr) << written;
+    EXPECT_EQ(*a->GetAttribute("k"), meant) << written;
+  }
 }
 
 TEST(IX5NewXmlArchTest, MalformedDocumentsStopAtTheFirstErrorWithALine) {

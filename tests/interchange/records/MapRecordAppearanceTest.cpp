@@ -1,0 +1,252 @@
+// The look an imported map gives its page's drawings: the codings of the records as the map
+// drawings' attributes, and what the theme keeps when the import gives nothing.
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "drawing/styles/CSXDStyle.h"
+#include "drawing/styles/CSXDStyleAttrib.h"
+#include "framework/values/CSXImageStore.h"
+#include "gtest/gtest.h"
+#include "interchange/records/CLMMapRecordConverter.h"
+#include "interchange/records/MMan5Codings.h"
+#include "mapdrawing/kernel/LMStyleAttributes.h"
+#include "mapdrawing/relation/CLMRelationDrawing.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "tests/interchange/mindmanager/MMan5Fixtures.h"
+#include "tests/mapedit/MapEditFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using namespace ideora::test;
+
+// Pixels per millimetre of the converter when the application gives no screen.
+constexpr double kPerMm = 96 * 0.03937007874015748;
+
+MMan5TopicRecord* Child(MMan5TopicRecord& parent, const char* text) {
+  auto* child = parent.AddChild(std::make_unique<MMan5TopicRecord>(&parent));
+  child->text = text;
+  return child;
+}
+
+struct Imported {
+  MapEditDoc m;
+  MMan5MapRecord map;
+  bool ok = false;
+  void Run(int32_t mode = CLMMapRecordConverter::kMindManager) {
+    MMan5TopicList list{&map};
+    CLMMapRecordConverter converter(*m.doc, list, mode);
+    ok = converter.Convert();
+  }
+  CLMIdeoraViewController* View() { return m.Controller(m.Pages().back()); }
+  CLMTopicDrawing* Drawing(const MMan5TopicRecord* r) {
+    return dynamic_cast<CLMTopicDrawing*>(View()->FindTopicDrawing(r->createdPosition));
+  }
+  CSXDStyle* Style(const MMan5TopicRecord* r) {
+    CLMTopicDrawing* d = Drawing(r);
+    return d ? d->GetStyle(false) : nullptr;
+  }
+};
+
+TK_COLOR Opaque(uint8_t r, uint8_t g, uint8_t b) {
+  return TK_COLOR::FromARGB(255, r, g, b);
+}
+
+TEST(MapRecordAppearanceTest, TheCodingsOfTheRecordsMeetTheDialogs) {
+  // Shapes None .. Image keep their codes; the balloons follow the dialogs' None of theirs.
+  const std::pair<int32_t, int32_t> shapes[] = {{0, 0},
+                                                {2, 2},
+                                                {7, 7},
+                                                {8, 8},
+                                                {9, 10},
+                                                {10, 11},
+                                                {11, 12},
+                                                {12, 13},
+                                                {13, 14},
+                                                {14, 15},
+                                                {15, kMMan5NoCode},
+                                                {-1, kMMan5NoCode}};
+  for (const auto& [from, to] : shapes) EXPECT_EQ(MMan5TopicShapeCode(from), to) << from;
+  // Rounded (5) and sheared (6) elbows swap places.
+  const std::pair<int32_t, int32_t> lines[] = {{0, 0}, {1, 1}, {4, 4},           {5, 6},
+                                               {6, 5}, {7, 7}, {8, kMMan5NoCode}};
+  for (const auto& [from, to] : lines) EXPECT_EQ(MMan5LineKindCode(from), to) << from;
+  // Attribute 290: picture beside the text reads the vertical alignment, else the horizontal.
+  const std::tuple<int32_t, int32_t, int32_t, int32_t> alignments[] = {
+      {0, 2, 0, 0},  // top
+      {1, 4, 0, 1},  // centre
+      {0, 3, 4, 2},  // bottom
+      {2, 4, 0, 3},  // left
+      {3, 2, 4, 4},  // centre
+      {2, 4, 1, 5},  // right
+      {0, 0, 0, kMMan5NoCode},
+      {2, 4, 2, kMMan5NoCode},
+  };
+  for (const auto& [placement, vertical, horizontal, code] : alignments)
+    EXPECT_EQ(MMan5AlignmentCode(placement, vertical, horizontal), code)
+        << placement << " " << vertical << " " << horizontal;
+  // Solid is a drawn line (0 draws none); every dash style is a dashed row.
+  EXPECT_EQ(MMan5DashStyleCode(0), 1);
+  for (int32_t dash = 1; dash < 8; ++dash) EXPECT_GE(MMan5DashStyleCode(dash), 2) << dash;
+  EXPECT_EQ(MMan5DashStyleCode(8), kMMan5NoCode);
+  const std::pair<int32_t, int32_t> arrows[] = {
+      {0, 0}, {1, 1}, {2, 4}, {3, 5}, {4, 3}, {5, 2}, {-1, kMMan5NoCode}};
+  for (const auto& [from, to] : arrows) EXPECT_EQ(MMan5ArrowCode(from), to) << from;
+}
+
+TEST(MapRecordAppearanceTest, OlderLineKindsSplitIntoAKindAndAWidthFactor) {
+  const std::tuple<int32_t, int32_t, double> cases[] = {
+      {0, 0, 1.0},  {7, 7, 1.0},  {8, 1, 4.0},  {9, 1, 1.0},  {10, 1, 6.0},
+      {11, 3, 4.0}, {12, 3, 1.0}, {13, 3, 6.0}, {14, 1, 1.0}, {-5, 1, 1.0},
+  };
+  for (const auto& [kind, split, factor] : cases) {
+    const auto [k, f] = CLMMapRecordConverter::SplitImportLineKind(kind);
+    EXPECT_EQ(k, split) << kind;
+    EXPECT_DOUBLE_EQ(f, factor) << kind;
+  }
+}
+
+TEST(MapRecordAppearanceTest, TopicsTakeColoursShapesLinesMarginsAndAlignments) {
+  Imported c;
+  c.map.text = "Central";
+  c.map.style.fillColour = 0x000000FF;  // red
+  c.map.style.lineColour = 0x00FF0000;  // blue
+  MMan5TopicRecord* a = Child(c.map, "A");
+  a->style.topicShape = 11;  // RoundedRectangleBalloon
+  a->style.lineKind = 5;     // RoundedElbow
+  a->style.connectionPoint = 2;
+  a->style.leftMargin = a->style.topMargin = a->style.rightMargin = a->style.bottomMargin = 2.0;
+  a->picturePlacement = 2;
+  a->horizontalAlignment = 1;  // right
+  a->padding = 1.5;
+  a->topicWidth = 40.2;
+  MMan5TopicRecord* b = Child(c.map, "B");
+  b->picturePlacement = 0;
+  b->verticalAlignment = 3;  // bottom
+  c.Run();
+  ASSERT_TRUE(c.ok);
+
+  CSXDStyle* central = c.Style(&c.map);
+  ASSERT_NE(central, nullptr);
+  EXPECT_EQ(central->ReadColor(SXDFillColor), Opaque(255, 0, 0));
+  EXPECT_EQ(central->ReadColor(SXDLineColor), Opaque(0, 0, 255));
+  EXPECT_EQ(central->ReadLong(SXDFillStyle), 1);  // a solid fill, or the colour would not show
+
+  CSXDStyle* sa = c.Style(a);
+  ASSERT_NE(sa, nullptr);
+  EXPECT_EQ(sa->ReadLong(kLMTopicShape), 12);
+  EXPECT_EQ(sa->ReadLong(kLMBranchLineKind), 6);
+  EXPECT_EQ(sa->ReadLong(kLMSubtopicAnchor), 2);
+  EXPECT_EQ(sa->ReadLong(kLMPicturePlacement), 2);
+  EXPECT_EQ(sa->ReadLong(kLMPictureAlignment), 5);
+  auto* margins = dynamic_cast<ISXStyleAttribRect*>(sa->GetAttrib(kLMTopicMargins, false, false));
+  ASSERT_NE(margins, nullptr);
+  EXPECT_NEAR(margins->GetRect().left, 2.0 * kPerMm, 1e-9);
+  EXPECT_NEAR(margins->GetRect().bottom, 2.0 * kPerMm, 1e-9);
+  EXPECT_NEAR(sa->ReadDouble(kLMTopicSpacing), 1.5 * kPerMm, 1e-9);
+  // 40.2 mm is rounded up to whole millimetres.
+  EXPECT_DOUBLE_EQ(c.Drawing(a)->GetTextWidth(), std::trunc(41 * kPerMm));
+  CSXDStyle* sb = c.Style(b);
+  ASSERT_NE(sb, nullptr);
+  EXPECT_EQ(sb->ReadLong(kLMPictureAlignment), 2);
+
+  // A topic whose colours the map leaves open keeps the theme's line colour: the level's, not
+  // an opaque white.
+  CSXDStyle* level =
+      c.Drawing(b)->GetStyle(true) ? c.Drawing(b)->GetStyle(true)->GetBaseStyle() : nullptr;
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(sb->ReadColor(SXDLineColor), level->ReadColor(SXDLineColor));
+
+  // What the import set is the topic's own: styling the levels again keeps it.
+  CLMIdeoraViewController* view = c.View();
+  EXPECT_TRUE(view->IsStyleAttributeRecorded(a->createdPosition, kLMTopicShape));
+  view->ApplyLevelStylesToPage();
+  EXPECT_EQ(c.Style(a)->ReadLong(kLMTopicShape), 12);
+  EXPECT_EQ(c.Style(a)->ReadLong(kLMBranchLineKind), 6);
+  EXPECT_EQ(c.Style(&c.map)->ReadColor(SXDFillColor), Opaque(255, 0, 0));
+}
+
+TEST(MapRecordAppearanceTest, RelationsAreOpaqueWithTheirArrowsDashesAndWidth) {
+  Imported c;
+  c.map.text = "Central";
+  MMan5TopicRecord* a = Child(c.map, "A");
+  MMan5TopicRecord* b = Child(c.map, "B");
+  MMan5RelationEntry r;
+  r.target = b;
+  r.value1 = 1;              // Arrow
+  r.value2 = 4;              // DiamondArrow
+  r.colour = 0x0000FF00;     // green, with the reader's 0 in the top byte
+  r.lineStyle = 3;           // Dash
+  r.lineWidth = 1.0;         // millimetres
+  MMan5RelationEntry plain;  // nothing given: solid, no arrows
+  plain.target = &c.map;
+  plain.colour = 0x000000FF;
+  a->relations = {r, plain};
+  c.Run();
+  ASSERT_TRUE(c.ok);
+  CLMRelationManager& relations = c.m.Relations();
+  ILMRelation* made =
+      relations.FindRelation(a->createdPosition->GetBranch(), b->createdPosition->GetBranch());
+  ASSERT_NE(made, nullptr);
+  CLMRelationDrawing* drawing =
+      c.View()->FindRelationDrawing(made->GetRelationPos(c.m.Pages().back()));
+  ASSERT_NE(drawing, nullptr);
+  CSXDStyle* style = drawing->GetStyle(false);
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->ReadColor(SXDLineColor), Opaque(0, 255, 0));
+  EXPECT_EQ(style->ReadLong(SXDLineStartCap), 1);
+  EXPECT_EQ(style->ReadLong(SXDLineEndCap), 3);
+  EXPECT_EQ(style->ReadLong(SXDLineStyle), MMan5DashStyleCode(3));
+  EXPECT_DOUBLE_EQ(style->ReadDouble(SXDLineWidth), std::trunc(kPerMm));
+
+  ILMRelation* toCentral =
+      relations.FindRelation(a->createdPosition->GetBranch(), c.map.createdPosition->GetBranch());
+  ASSERT_NE(toCentral, nullptr);
+  CLMRelationDrawing* second =
+      c.View()->FindRelationDrawing(toCentral->GetRelationPos(c.m.Pages().back()));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetStyle(false)->ReadLong(SXDLineStyle), 1);  // solid, so it shows
+  EXPECT_EQ(second->GetStyle(false)->ReadColor(SXDLineColor).Alpha(), 255);
+}
+
+TEST(MapRecordAppearanceTest, OlderFormatRecordsKeepTheirOwnCodes) {
+  Imported c;
+  c.map.text = "Central";
+  MMan5TopicRecord* a = Child(c.map, "A");
+  a->style.lineWidth = 10;
+  a->style.lineKind = 11;
+  a->style.topicShape = 5;
+  a->style.styleValue7 = 1;
+  c.Run(CLMMapRecordConverter::kOlderFormat);
+  ASSERT_TRUE(c.ok);
+  CSXDStyle* sa = c.Style(a);
+  ASSERT_NE(sa, nullptr);
+  EXPECT_EQ(sa->ReadLong(SXDLineWidth), 12);  // 4.0 times (10 / 4 + 1)
+  EXPECT_EQ(sa->ReadLong(kLMBranchLineKind), 3);
+  EXPECT_EQ(sa->ReadLong(kLMTopicShape), 5);
+  // Colour words left at -1 are opaque white in that format.
+  EXPECT_EQ(sa->ReadColor(SXDLineColor), Opaque(255, 255, 255));
+  EXPECT_EQ(sa->ReadColor(SXDShadowColor), Opaque(255, 255, 255));
+}
+
+TEST(MapRecordAppearanceTest, PicturesAreLoadedIntoTheDocument) {
+  TempDir dir;
+  const auto png = dir.file("p.png");
+  WriteWholeFile(png, mman5test::PngBytes());
+  Imported c;
+  c.map.text = "Central";
+  MMan5TopicRecord* a = Child(c.map, "A");
+  a->pictureFile = png.string();
+  MMan5TopicRecord* missing = Child(c.map, "B");
+  missing->pictureFile = dir.file("gone.png").string();
+  c.Run();
+  ASSERT_TRUE(c.ok);
+  const int32_t id = a->createdPosition->GetBranch()->GetPictureId();
+  ASSERT_GE(id, 0);
+  EXPECT_NE(c.m.doc->GetDocumentPictures()->GetPicture(id), nullptr);
+  EXPECT_EQ(c.Drawing(a)->GetPictureId(), id);
+  EXPECT_LT(missing->createdPosition->GetBranch()->GetPictureId(), 0);
+}
+
+}  // namespace
