@@ -76,7 +76,9 @@ const std::string& ProjectFile() {
           << "<StandardRate>40</StandardRate><StandardRateFormat>2</StandardRateFormat>"
              "<CalendarUID>1</CalendarUID></Resource>";
     out << "</Resources><Assignments>";
-    for (int t = 1; t <= tasks; ++t)
+    // IDEORA_BENCH_ASSIGNMENTS=0 leaves them out, to see what they cost.
+    const char* withAssignments = std::getenv("IDEORA_BENCH_ASSIGNMENTS");
+    for (int t = 1; t <= tasks && !(withAssignments && std::atoi(withAssignments) == 0); ++t)
       out << "<Assignment><UID>" << t << "</UID><TaskUID>" << t << "</TaskUID><ResourceUID>"
           << (t % 50) + 1 << "</ResourceUID><Units>1</Units><Work>PT16H0M0S</Work></Assignment>";
     out << "</Assignments></Project>\n";

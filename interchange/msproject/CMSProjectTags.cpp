@@ -499,11 +499,12 @@ void CMSProjectXmlSerializer::OnResourceEnd() {
   r.isNull = ReadInt(u"IsNull").value_or(0) != 0;
   r.name = ReadText(u"Name").value_or(u"Resource");
   r.type = ReadInt(u"Type").value_or(1);
-  r.email = ReadText(u"EmailAddress");
+  // A resource without its own address or calendar must not take the previous resource's.
+  r.email = ReadText(u"EmailAddress", true);
   const double rate = ReadDouble(u"StandardRate").value_or(0.0);
   r.rate = rate >= 0.0 && rate <= MSProjectLimits::kMaxRate ? rate : 0.0;
   r.rateFormat = ReadInt(u"StandardRateFormat").value_or(2);
-  r.calendarUid = ReadInt(u"CalendarUID").value_or(-1);
+  r.calendarUid = ReadInt(u"CalendarUID", true).value_or(-1);
   records_->items.emplace_back(std::move(r));
 }
 

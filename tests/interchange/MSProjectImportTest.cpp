@@ -214,7 +214,19 @@ const char* const kRichProject =
     "<Calendar><UID>2</UID><Name>Office</Name><IsBaseCalendar>1</IsBaseCalendar><WeekDays>"
     "<WeekDay><DayType>1</DayType><DayWorking>0</DayWorking></WeekDay>"
     "<WeekDay><DayType>2</DayType><DayWorking>1</DayWorking><WorkingTimes>"
-    "<WorkingTime><FromTime>09:00:00</FromTime><ToTime>12:00:00</ToTime></WorkingTime>"
+    "<WorkingTime><FromTime>08:00:00</FromTime><ToTime>12:00:00</ToTime></WorkingTime>"
+    "</WorkingTimes></WeekDay>"
+    "<WeekDay><DayType>3</DayType><DayWorking>1</DayWorking><WorkingTimes>"
+    "<WorkingTime><FromTime>08:00:00</FromTime><ToTime>12:00:00</ToTime></WorkingTime>"
+    "</WorkingTimes></WeekDay>"
+    "<WeekDay><DayType>4</DayType><DayWorking>1</DayWorking><WorkingTimes>"
+    "<WorkingTime><FromTime>08:00:00</FromTime><ToTime>12:00:00</ToTime></WorkingTime>"
+    "</WorkingTimes></WeekDay>"
+    "<WeekDay><DayType>5</DayType><DayWorking>1</DayWorking><WorkingTimes>"
+    "<WorkingTime><FromTime>08:00:00</FromTime><ToTime>12:00:00</ToTime></WorkingTime>"
+    "</WorkingTimes></WeekDay>"
+    "<WeekDay><DayType>6</DayType><DayWorking>1</DayWorking><WorkingTimes>"
+    "<WorkingTime><FromTime>08:00:00</FromTime><ToTime>12:00:00</ToTime></WorkingTime>"
     "</WorkingTimes></WeekDay>"
     "<WeekDay><DayType>0</DayType><DayWorking>0</DayWorking><TimePeriod>"
     "<FromDate>2006-03-02T14:00:00</FromDate><ToDate>2006-03-04T23:59:00</ToDate></TimePeriod>"
@@ -328,8 +340,15 @@ TEST(MSProjectImport, TasksResourcesAssignmentsAndCalendars) {
   EXPECT_EQ(people[0]->GetType(), 1);
   EXPECT_DOUBLE_EQ(people[0]->GetStdCost(), 80.0);
   EXPECT_EQ(people[0]->GetStdCostUnit(), 2);
+  // Ann works by the file's other calendar (which the model names after her); Sand names no
+  // calendar and no address and takes neither of hers.
+  auto* calendars = Manager<ILPCalendarManagerMS>(*plan.kernel, ll_LPCalendarManagerMS);
+  ILPCalendarMS* office = calendars->GetStandardCalendar();
   ASSERT_NE(people[0]->GetCalendar(), nullptr);
-  EXPECT_EQ(people[0]->GetCalendar()->GetName(), u"Night");
+  EXPECT_NE(people[0]->GetCalendar(), office);
+  EXPECT_EQ(people[0]->GetCalendar()->GetName(), u"Ann");
+  EXPECT_NE(people[1]->GetCalendar(), people[0]->GetCalendar());
+  EXPECT_EQ(people[1]->GetEMail(), u"");
   EXPECT_EQ(people[1]->GetType(), 0);
   EXPECT_DOUBLE_EQ(people[1]->GetStdCost(), 3.0);
   EXPECT_EQ(people[1]->GetStdCostUnit(), 1);
@@ -347,8 +366,6 @@ TEST(MSProjectImport, TasksResourcesAssignmentsAndCalendars) {
   EXPECT_EQ(count, 2);
 
   // The project calendar named by the file fills the standard one; the other is new.
-  auto* calendars = Manager<ILPCalendarManagerMS>(*plan.kernel, ll_LPCalendarManagerMS);
-  ILPCalendarMS* office = calendars->GetStandardCalendar();
   EXPECT_EQ(office->GetName(), u"Office");
   EXPECT_FALSE(office->IsWeekDayWorking(0));
   EXPECT_TRUE(office->IsWeekDayWorking(1));

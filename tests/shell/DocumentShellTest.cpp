@@ -331,13 +331,14 @@ TEST(LMFileTypes, OpenFilterOffersOnlyWhatCanBeRead) {
     for (const QString& pattern : entry.section(QLatin1Char('('), -1).chopped(1).split(' ')) {
       EXPECT_TRUE(pattern == QLatin1String("*.qvid") || pattern == QLatin1String("*.qvit") ||
                   pattern == QLatin1String("*.mmap") || pattern == QLatin1String("*.txt") ||
-                  pattern == QLatin1String("*.opml"))
+                  pattern == QLatin1String("*.opml") || pattern == QLatin1String("*.xml"))
           << entry.toStdString();
     }
   }
   EXPECT_TRUE(filter.contains(QStringLiteral("MindManager Map Files (*.mmap)")));
   EXPECT_TRUE(filter.contains(QStringLiteral("Text Outline (*.txt)")));
   EXPECT_TRUE(filter.contains(QStringLiteral("Outline Processor Markup Language (*.opml)")));
+  EXPECT_TRUE(filter.contains(QStringLiteral("MS Project XML (*.xml)")));
 }
 
 TEST_F(DocumentShell, RecentFilesKeepFourMostRecentFirstAsTyped) {
