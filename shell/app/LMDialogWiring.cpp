@@ -1,10 +1,12 @@
 #include "shell/app/LMDialogWiring.h"
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QString>
 
 #include "dialogs/platform/CLMDlgHyperlink.h"
 #include "dialogs/platform/CLMDlgExport2iPod.h"
+#include "dialogs/platform/CLMDlgImportOutlook.h"
 #include "dialogs/platform/CLMDlgLineFormat.h"
 #include "interchange/web/CLMWebExport.h"
 #include "dialogs/platform/LMDialogRegistration.h"
@@ -69,6 +71,20 @@ void LMInstallDialogs() {
   Adapter::Register(
       lmcmd::kExportWebMap, lmcmd::kExportWebOutline,
       [](CLMIdeoraViewController& c, int32_t id) { ExportWebPages(c, id == lmcmd::kExportWebMap); },
+      Always);
+  Adapter::Register(
+      lmcmd::kExportIpodMap, lmcmd::kExportIpodMap,
+      [](CLMIdeoraViewController& c, int32_t) {
+        if (CLMDocument* document = c.GetDocument())
+          LMShowExportMap2iPod(document, QString::fromStdU16String(document->GetDefaultFileName()));
+      },
+      Always);
+  Adapter::Register(
+      lmcmd::kExportOutlook, lmcmd::kExportOutlook,
+      [](CLMIdeoraViewController& c, int32_t) {
+        if (CLMDocument* document = c.GetDocument())
+          LMRunTaskExport(QApplication::activeWindow(), *document);
+      },
       Always);
   for (const int32_t id : {lmcmd::kExportIpodNotes, lmcmd::kExportIpodOutline}) {
     Adapter::Register(

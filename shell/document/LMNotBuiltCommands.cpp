@@ -13,7 +13,6 @@ constexpr LMNotBuiltCommand kNotBuilt[] = {
     {lmcmd::kFormatBackgroundHidden, nullptr}, {lmcmd::kSpelling, nullptr},
     {lmcmd::kUserDictionary, nullptr},         {lmcmd::kResetMapStyle, nullptr},
     {lmcmd::kSendBackward, nullptr},           {lmcmd::kBringForward, nullptr},
-    {lmcmd::kExportIpodMap, nullptr},          {lmcmd::kExportOutlook, nullptr},
 };
 }  // namespace
 
