@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 
 #include "dialogs/docprop/CLMDocPropDlgController.h"
+#include "dialogs/platform/CFTPClientDlg.h"
+#include "framework/platform/CSXRegistry.h"
 #include "document/services/ILMAppShell.h"
 #include "view/platform/QtStrings.h"
 
@@ -220,11 +222,23 @@ CLMDlgHtmlResult::CLMDlgHtmlResult(QWidget* parent) : QDialog(parent) {
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(preview_, &QPushButton::clicked, this, [this] { Preview(); });
-  connect(upload_, &QPushButton::clicked, this, [this] {
-    if (!quietMessages)
-      QMessageBox::information(this, windowTitle(),
-                               QStringLiteral("Upload to an FTP server is not built yet."));
-  });
+  connect(upload_, &QPushButton::clicked, this, [this] { Upload(); });
+}
+
+SLMFtpRequest CLMDlgHtmlResult::UploadRequest() const {
+  SLMFtpRequest request;
+  request.download = false;
+  request.folderMode = true;
+  auto* d =
+      GetController() ? dynamic_cast<CLMHtmlResultDlgData*>(GetController()->GetData()) : nullptr;
+  if (d) request.local = ToQString(d->GetFileList());
+  request.subFolder = ToQString(uploadFolder_);
+  return request;
+}
+
+void CLMDlgHtmlResult::Upload() {
+  CFTPClientDlg dialog(this, UploadRequest(), &SXGetRegistry().Root(), nullptr);
+  dialog.exec();
 }
 
 void CLMDlgHtmlResult::FillFromData(CSXDlgData* data) {

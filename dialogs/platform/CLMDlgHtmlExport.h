@@ -8,6 +8,7 @@
 #include "dialogs/export/CLMHtmlExportDlgController.h"
 
 class CLMDocPropDlgData;
+struct SLMFtpRequest;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -84,6 +85,10 @@ class CLMDlgHtmlResult : public QDialog, public CSXDialog {
   // The remote folder an upload would go to (the document's title).
   void SetUploadFolder(const SXString& folder) { uploadFolder_ = folder; }
   const SXString& GetUploadFolder() const { return uploadFolder_; }
+  // Upload...: every listed file to an FTP server, below a folder named as the upload folder,
+  // the site's sub-folders kept.
+  SLMFtpRequest UploadRequest() const;
+  void Upload();
   bool quietMessages = false;
 
   // CSXDialog.

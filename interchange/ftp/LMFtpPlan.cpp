@@ -104,16 +104,33 @@ LMFtpPlan LMBuildFtpPlan(bool download, bool folderMode, std::string_view remote
   const std::string sub = Trimmed(Slashed(subFolder));
   if (!sub.empty()) remote += sub + "/";
   const std::string lines = Slashed(local);
+  std::vector<std::string> files;
   size_t start = 0;
   while (start < lines.size()) {
     size_t end = lines.find_first_of("\r\n", start);
     if (end == std::string::npos) end = lines.size();
-    const std::string line = Trimmed(std::string_view(lines).substr(start, end - start));
+    std::string line = Trimmed(std::string_view(lines).substr(start, end - start));
     start = end + 1;
     if (line.empty()) continue;
     const std::string_view name = LMFtpFileName(line);
     if (name.empty() || IsShortcutName(name) || IsLink(line)) continue;
-    plan.pairs.push_back({remote + std::string(name), line});
+    files.push_back(std::move(line));
+  }
+  // The files keep their places below the folder they share, so that a page still finds the
+  // pictures and frames it names by relative paths.
+  std::string base;
+  for (const std::string& file : files) {
+    const std::string_view folder(file.data(), file.size() - LMFtpFileName(file).size());
+    if (&file == &files.front()) {
+      base = std::string(folder);
+      continue;
+    }
+    size_t same = 0;
+    while (same < base.size() && same < folder.size() && base[same] == folder[same]) ++same;
+    base.resize(base.rfind('/', same == 0 ? 0 : same - 1) + 1);
+  }
+  for (std::string& file : files) {
+    plan.pairs.push_back({remote + file.substr(base.size()), std::move(file)});
   }
   return plan;
 }

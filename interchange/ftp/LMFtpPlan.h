@@ -33,7 +33,8 @@ struct LMFtpPlan {
 // Turns the dialog's path fields into transfer pairs. Single-file mode: `local` is one file. An
 // upload treats the remote path as a folder and stores the file under its own name there (an
 // empty path: the login folder); a download needs a remote file name. Folder mode (uploads only):
-// `local` holds one path per line, stored under remote path + sub-folder; links are skipped.
+// `local` holds one path per line, stored under remote path + sub-folder at its place below the
+// folder all lines share (a web page's picture folder goes along); links are skipped.
 LMFtpPlan LMBuildFtpPlan(bool download, bool folderMode, std::string_view remotePath,
                          std::string_view local, std::string_view subFolder);
 

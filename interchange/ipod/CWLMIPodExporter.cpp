@@ -5,9 +5,15 @@
 
 #include <QDir>
 #include <QStorageInfo>
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "document/CLMDocument.h"
+#include "document/pictures/LMPictureFiles.h"
+#include "mapedit/export/CLMPictureExport.h"
+#include "view/graphics/TKBMContext.h"
 #include "framework/kernel/CSXKernel.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/project/CLPProject.h"
@@ -144,4 +150,48 @@ std::vector<SLMPlayerFolder> LMFindPlayerNotesFolders() {
     }
   }
   return LMFindPlayerNotesFolders(volumes);
+}
+
+bool LMExportMapPictures(CLMDocument& document, const std::string& base,
+                         const std::string& folderName, const SLMPlayerPictures& choice,
+                         std::vector<std::string>* written, std::string* error) {
+  namespace fs = std::filesystem;
+  written->clear();
+  if (!CLMIPodTextWriter::IsValidName(folderName)) {
+    *error = "The folder name cannot hold \"/\" or \"\\\".";
+    return false;
+  }
+  std::error_code ec;
+  if (base.empty() || !fs::is_directory(base, ec)) {
+    *error = "Path wasn't found. Make sure it's correct.";
+    return false;
+  }
+  const fs::path folder = fs::path(base) / folderName;
+  // Never into a link planted under the name.
+  if (fs::is_symlink(folder, ec) || (fs::exists(folder, ec) && !fs::is_directory(folder, ec))) {
+    *error = "The folder " + folder.string() + " cannot be written to.";
+    return false;
+  }
+  fs::create_directory(folder, ec);
+  if (ec) {
+    *error = "The folder " + folder.string() + " could not be made: " + ec.message();
+    return false;
+  }
+  static constexpr int kSizes[4][2] = {{320, 240}, {640, 480}, {800, 600}, {1024, 768}};
+  const int* size = kSizes[std::clamp(choice.size, 0, 3)];
+  std::vector<std::unique_ptr<TKBMContext>> pictures;
+  LMRenderPagePictures(document, 0, 0, size[0], size[1], pictures);
+  const char* extension = choice.format == 1 ? ".png" : ".jpg";
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const fs::path file = folder / (std::to_string(i) + extension);
+    // A picture that cannot be written is passed over; the others still go.
+    if (SaveBitmapAsImageFile(SXFromUtf8(file.string()), pictures[i].get()))
+      written->push_back(file.string());
+  }
+  if (written->empty()) {
+    *error = pictures.empty() ? "The map has no page to picture."
+                              : "No picture could be written into " + folder.string() + ".";
+    return false;
+  }
+  return true;
 }

@@ -72,3 +72,15 @@ std::vector<SLMPlayerFolder> LMFindPlayerNotesFolders();
 // The same among the given volumes (root path and label).
 std::vector<SLMPlayerFolder> LMFindPlayerNotesFolders(
     const std::vector<std::pair<std::string, std::string>>& volumes);
+
+// The map as pictures for a player: every page rendered at one of the player's sizes, written as
+// "0.jpg", "1.jpg", ... (or ".png") into `base`/`folderName`. The folder name is one plain
+// component (as a notes file name); `base` must exist; an existing folder is written into (the
+// caller asks first). False with the reason when nothing could be written.
+struct SLMPlayerPictures {
+  int format = 0;  // 0 JPEG, 1 PNG
+  int size = 0;    // 0 320 x 240, 1 640 x 480, 2 800 x 600, 3 1024 x 768
+};
+bool LMExportMapPictures(CLMDocument& document, const std::string& base,
+                         const std::string& folderName, const SLMPlayerPictures& choice,
+                         std::vector<std::string>* written, std::string* error);

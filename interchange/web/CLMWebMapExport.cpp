@@ -3,9 +3,7 @@
 // a link or a note, a thumbnail for the preview bar beside it, and the bar itself.
 
 #include <QColor>
-#include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "interchange/web/CLMHtmlFile.h"
 #include "interchange/web/CLMWebExport.h"
 #include "interchange/web/LMHtmlText.h"
+#include "interchange/web/LMPngWriter.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
@@ -64,19 +63,10 @@ void DrawThumbnailFrame(TKBMContext& frame) {
   p.drawRoundedRect(QRectF(3.5, 1.5, 112, 71), 3, 3);
 }
 
-// A page's picture can hold a hundred million pixels: it is written straight from the bitmap with
-// fast compression (a map is mostly flat colour, which compresses well at any level), beside
-// its target and renamed into place.
+// A page's picture can hold a hundred million pixels: it is written straight from the bitmap by
+// the export's own PNG writer (fast, on every core), beside its target and renamed into place.
 bool SavePng(const fs::path& path, const TKBMContext& bitmap) {
-  QSaveFile file(QString::fromStdString(path.string()));
-  if (bitmap.IsEmpty() || !file.open(QIODevice::WriteOnly)) return false;
-  QImageWriter writer(&file, "png");
-  writer.setQuality(85);
-  if (!writer.write(bitmap.Image())) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  return !bitmap.IsEmpty() && LMWritePng(bitmap.Image(), QString::fromStdString(path.string()));
 }
 
 class MapWriter {

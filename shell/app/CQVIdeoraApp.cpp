@@ -57,7 +57,7 @@ SX_ON_COMMAND(lmcmd::kImportMindManager, OnImport)
 SX_ON_COMMAND_RANGE(lmcmd::kImportProjectDocument, lmcmd::kImportProjectXml, OnImport)
 SX_ON_COMMAND_RANGE(lmcmd::kImportRtfOutline, lmcmd::kImportNumberedOutline, OnImport)
 SX_ON_COMMAND(lmcmd::kImportOpml, OnImport)
-SX_ON_COMMAND(lmcmd::kImportOutlook, OnNotBuilt)
+SX_ON_COMMAND(lmcmd::kImportOutlook, OnImportTaskList)
 SX_ON_COMMAND(lmcmd::kFileOpenFromFtp, OnOpenFromFtp)
 SX_ON_COMMAND(lmcmd::kFileNewBrainstorming, OnNewBrainstorming)
 SX_ON_COMMAND(lmcmd::kAppExit, OnAppExit)
@@ -181,6 +181,14 @@ void CQVIdeoraApp::OnNewBrainstorming() {
 void CQVIdeoraApp::OnOpenFromFtp() {
   if (onOpenFromFtp) {
     onOpenFromFtp();
+  } else {
+    OnNotBuilt();
+  }
+}
+
+void CQVIdeoraApp::OnImportTaskList() {
+  if (onImportTaskList) {
+    onImportTaskList();
   } else {
     OnNotBuilt();
   }

@@ -51,6 +51,8 @@ class CQVIdeoraApp : public CSXResponder {
   std::function<void()> onStartBrainstorming;
   // File > Open from FTP Server: the window runs the FTP dialog.
   std::function<void()> onOpenFromFtp;
+  // File > Import > Task List: the window runs the exchange dialog and fills a new map.
+  std::function<void()> onImportTaskList;
 
  private:
   void OnFileNew();
@@ -61,6 +63,7 @@ class CQVIdeoraApp : public CSXResponder {
   void OnNewBrainstorming();
   void OnNotBuilt();
   void OnOpenFromFtp();
+  void OnImportTaskList();
   void OnAppExit();
   void OnStartupDialog();
   void RunStartupScreen();

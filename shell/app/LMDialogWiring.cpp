@@ -6,6 +6,7 @@
 
 #include "dialogs/platform/CLMDlgHyperlink.h"
 #include "dialogs/platform/CLMDlgExport2iPod.h"
+#include "dialogs/platform/CLMDlgImportOutlook.h"
 #include "dialogs/platform/CLMDlgLineFormat.h"
 #include "dialogs/panes/CLMPaneDlgControllers.h"
 #include "dialogs/platform/CLMDlgTaskInfoFloat.h"
@@ -90,6 +91,20 @@ void LMInstallDialogs() {
   Adapter::Register(
       lmcmd::kExportWebMap, lmcmd::kExportWebOutline,
       [](CLMIdeoraViewController& c, int32_t id) { ExportWebPages(c, id == lmcmd::kExportWebMap); },
+      Always);
+  Adapter::Register(
+      lmcmd::kExportIpodMap, lmcmd::kExportIpodMap,
+      [](CLMIdeoraViewController& c, int32_t) {
+        if (CLMDocument* document = c.GetDocument())
+          LMShowExportMap2iPod(document, QString::fromStdU16String(document->GetDefaultFileName()));
+      },
+      Always);
+  Adapter::Register(
+      lmcmd::kExportOutlook, lmcmd::kExportOutlook,
+      [](CLMIdeoraViewController& c, int32_t) {
+        if (CLMDocument* document = c.GetDocument())
+          LMRunTaskExport(QApplication::activeWindow(), *document);
+      },
       Always);
   for (const int32_t id : {lmcmd::kExportIpodNotes, lmcmd::kExportIpodOutline}) {
     Adapter::Register(

@@ -5,6 +5,8 @@
 #include <QPointer>
 
 #include "dialogs/platform/CFTPClientDlg.h"
+#include "dialogs/platform/CLMDlgImportOutlook.h"
+#include "interchange/tasks/CLMOutlookExchange.h"
 #include "framework/platform/CSXRegistry.h"
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/document/CWLMDocument.h"
@@ -37,6 +39,16 @@ void LMInstallFtpCommands(QWidget* window, CQVIdeoraApp* app) {
     CFTPClientDlg dialog(owner, request, &SXGetRegistry().Root(), onDownloaded);
     dialog.exec();
   };
+  app->onImportTaskList = [owner, app] {
+    if (!owner) return;
+    std::vector<COutlookTaskRecord> tasks;
+    std::string source;
+    if (!LMRunTaskImport(owner, &tasks, &source)) return;
+    CWLMDocument* made = app->NewDocument();
+    CLMDocument* document = made ? made->GetLMDocument() : nullptr;
+    if (document)
+      CLMOutlookExchange::ImportIntoDocument(*document, tasks, source, QDate::currentDate());
+  };
   CWLMDocument::saveToFtp = [owner](CWLMDocument& document) {
     if (!owner) return;
     SLMFtpRequest request;
@@ -57,5 +69,6 @@ void LMInstallFtpCommands(QWidget* window, CQVIdeoraApp* app) {
 
 void LMRemoveFtpCommands(CQVIdeoraApp* app) {
   app->onOpenFromFtp = nullptr;
+  app->onImportTaskList = nullptr;
   CWLMDocument::saveToFtp = nullptr;
 }

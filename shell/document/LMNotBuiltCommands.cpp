@@ -12,7 +12,6 @@ namespace {
 constexpr LMNotBuiltCommand kNotBuilt[] = {
     {lmcmd::kFormatBackgroundHidden, nullptr}, {lmcmd::kResetMapStyle, nullptr},
     {lmcmd::kSendBackward, nullptr},           {lmcmd::kBringForward, nullptr},
-    {lmcmd::kExportIpodMap, nullptr},          {lmcmd::kExportOutlook, nullptr},
 };
 }  // namespace
 

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <filesystem>
 
 #include "dialogs/docprop/CLMDocPropDlgController.h"
 #include "dialogs/export/CLMHtmlExportDlgController.h"
+#include "dialogs/platform/CFTPClientDlg.h"
 #include "dialogs/platform/CLMDlgHtmlExport.h"
 #include "dialogs/platform/LMDialogRegistration.h"
 #include "document/services/ILMAppShell.h"
@@ -189,6 +193,36 @@ TEST_F(WebExportDialogs, ResultListsTheFilesAndPreviewOpensTheFirstPage) {
             QStringLiteral("The export did not finish: The page could not be written."));
   EXPECT_FALSE(window->Preview());
   EXPECT_EQ(shell.opened.size(), 1u);
+}
+
+TEST_F(WebExportDialogs, UploadSendsTheListedSiteInFolderMode) {
+  auto* result =
+      CSXDialogFactory::Instance().GetControllerAs<CLMHtmlResultDlgController>(lmdlg::kHtmlResult);
+  auto* window = dynamic_cast<CLMDlgHtmlResult*>(result->GetDialog());
+  ASSERT_NE(window, nullptr);
+  result->SetResult({u"/site/Plan.html\r\n/site/Plan/Ideas.png\r\n", true, {}});
+  window->SetUploadFolder(u"Plan & Co");
+  window->UpdateFromController();
+  // The FTP dialog opens over the result, as an upload of the whole list; cancelling it sends
+  // nothing.
+  SLMFtpRequest seen;
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* ftp = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      if (auto* client = dynamic_cast<CFTPClientDlg*>(ftp)) {
+        opened = true;
+        seen = client->Request();
+        EXPECT_EQ(client->windowTitle(), QStringLiteral("Save to FTP Server"));
+      }
+      ftp->reject();
+    }
+  });
+  window->UploadButton()->click();
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(seen.download);
+  EXPECT_TRUE(seen.folderMode);
+  EXPECT_EQ(seen.local, QStringLiteral("/site/Plan.html\r\n/site/Plan/Ideas.png\r\n"));
+  EXPECT_EQ(seen.subFolder, QStringLiteral("Plan & Co"));
 }
 
 }  // namespace

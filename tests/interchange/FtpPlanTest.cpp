@@ -92,3 +92,25 @@ TEST(FtpPlanTest, FolderModeSkipsShortcutsAndLinks) {
   EXPECT_EQ(plan.pairs, (std::vector<LMFtpPair>{{"/www/site/a.html", a}, {"/www/site/b.png", b}}));
   EXPECT_TRUE(LMBuildFtpPlan(true, true, "/www", lines, "site").pairs.empty());
 }
+
+TEST(FtpPlanTest, FolderModeKeepsPlacesBelowTheSharedFolder) {
+  ideora::test::TempDir dir;
+  std::filesystem::create_directories(dir.file("Plan/Plain"));
+  std::filesystem::create_directories(dir.file("Planned"));
+  const auto page = dir.file("Plan.html").string();
+  const auto header = dir.file("Plan/Ideas-hdr.html").string();
+  const auto deep = dir.file("Plan/Plain/x.png").string();
+  const auto twin = dir.file("Planned/y.png").string();
+  for (const auto& p : {page, header, deep, twin}) std::ofstream(p) << "x";
+  // The picture folder first, the frameset last: the shared folder is still the top one; a
+  // folder whose name only starts like another is not taken for it.
+  const std::string lines = deep + "\r\n" + header + "\r\n" + twin + "\r\n" + page + "\r\n";
+  EXPECT_EQ(LMBuildFtpPlan(false, true, "/www", lines, "Plan").pairs,
+            (std::vector<LMFtpPair>{{"/www/Plan/Plan/Plain/x.png", deep},
+                                    {"/www/Plan/Plan/Ideas-hdr.html", header},
+                                    {"/www/Plan/Planned/y.png", twin},
+                                    {"/www/Plan/Plan.html", page}}));
+  // Files of one folder go side by side.
+  EXPECT_EQ(LMBuildFtpPlan(false, true, "", deep, "").pairs,
+            (std::vector<LMFtpPair>{{"x.png", deep}}));
+}
