@@ -277,15 +277,30 @@ void RunSize(int topics, CMainFrame& frame, CWLMDocumentManager& manager, EventW
   QApplication::processEvents();
 }
 
+// The goals: a key to the map painted again within a frame at 10,000 topics and within 50 ms
+// at 100,000; the window made and at rest within 2 s at 100,000.
+double Goal(const std::string& name, int topics) {
+  if (name.rfind("key to painted", 0) == 0) {
+    if (topics == 10000) return 16;
+    if (topics == 100000) return 50;
+  }
+  if (name == "made: to the window at rest, ms" && topics == 100000) return 2000;
+  return 0;
+}
+
 void Print(const std::vector<int>& sizes) {
   std::printf("\n%-48s", "figure");
   for (int n : sizes) std::printf("%12d", n);
   std::printf("   growth per x10\n");
   for (const auto& [name, bySize] : Figures()) {
     std::printf("%-48s", name.c_str());
+    std::string missed;
     for (int n : sizes) {
       auto it = bySize.find(n);
-      std::printf("%12.1f", it == bySize.end() ? -1.0 : it->second);
+      const double value = it == bySize.end() ? -1.0 : it->second;
+      std::printf("%12.1f", value);
+      if (const double goal = Goal(name, n); goal > 0 && (value < 0 || value > goal))
+        missed += " " + std::to_string(n) + ": over " + std::to_string(static_cast<int>(goal));
     }
     for (size_t i = 1; i < sizes.size(); ++i) {
       if (sizes[i] != sizes[i - 1] * 10) continue;
@@ -297,6 +312,7 @@ void Print(const std::vector<int>& sizes) {
         std::printf("     -");
       }
     }
+    if (!missed.empty()) std::printf("   goal missed at%s", missed.c_str());
     std::printf("\n");
   }
 }

@@ -20,6 +20,11 @@ class CSXDContentExtent {
   size_t GetCount() const { return rects_.size(); }
   // The smallest rectangle holding every counted one; empty when none is counted.
   SXRectD GetUnion() const;
+  // Calls f(key, rect) for each counted rectangle, in no order.
+  template <class F>
+  void ForEach(F&& f) const {
+    for (const auto& entry : rects_) f(entry.first, entry.second);
+  }
 
  private:
   void Count(const SXRectD& rect, bool add);

@@ -385,11 +385,13 @@ SXRectD CSXDDrawManager::GetKeptContentBounds() {
     // One union until a batch notes a drawing, which makes the trees then: a large map opened
     // to be looked at never holds them.
     extent_.Clear();
-    bool flat = true;
-    for (const auto& ref : Children()) {
-      if (CSXDDrawing* d = ref.Get(); d && !extent_.CountFlat(d)) {
-        flat = false;
-        break;
+    bool flat = !extentLookedUp_;
+    if (flat) {
+      for (const auto& ref : Children()) {
+        if (CSXDDrawing* d = ref.Get(); d && !extent_.CountFlat(d)) {
+          flat = false;
+          break;
+        }
       }
     }
     if (!flat) MakeExtentTrees();

@@ -286,6 +286,10 @@ class CSXDDrawManager : public CSXView,
   const SXDPageSetup& GetPageSetup() const { return pageSetup_; }
   // True when a clip was pushed and popped again.
   bool Paint(ITKGraphics& graphics, const SXRectD* rect);
+  // The top-level drawings of visible layers whose painting may reach into the area (page
+  // coordinates), in the order they are painted, looked up by place; false (and `out` empty)
+  // when they cannot be, and the caller walks them all.
+  bool CollectNear(const SXRectD& area, std::vector<CSXDDrawing*>& out);
   void Draw(ITKGraphics* graphics, const SXRectD& rect) override;
   void OnBeginPrinting() override;
   void PrintPage(int32_t page, ITKGraphics* graphics) override;
@@ -342,6 +346,8 @@ class CSXDDrawManager : public CSXView,
   std::vector<std::pair<CSXDDrawing*, CSXAliveWatch>> extentNoted_;
   bool extentAll_ = true;
   uint64_t extentRewinds_ = 0;
+  // Painted by place once: the extent is kept in trees from then on, never as one union.
+  bool extentLookedUp_ = false;
   bool renderingToBitmap_ = false;
   SXRectD rubberBand_;
   int32_t toolMode_ = 0;

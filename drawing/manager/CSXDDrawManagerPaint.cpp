@@ -52,12 +52,18 @@ bool CSXDDrawManager::Paint(ITKGraphics& g, const SXRectD* rect) {
     g.FillPath(CTKBrush(TKBrushSolid, TK_COLOR(colour), TK_COLOR(colour)));
   }
   g.SetAntialias(true);
-  const SXDRefList<CSXDLayer> layers = Layers();
-  for (const auto& layerRef : layers) {
-    CSXDLayer* layer = layerRef.Get();
-    if (!layer || !layer->IsVisible()) continue;
-    for (const auto& ref : SXDRefList<CSXDDrawing>(layer->Children())) {
-      if (CSXDDrawing* d = ref.Get()) d->Paint(g, &area);
+  // On screen only what lies near the area is asked: a large page holds far more drawings
+  // than a window shows. A printed page is painted whole.
+  if (std::vector<CSXDDrawing*> near; !printing && CollectNear(area, near)) {
+    for (CSXDDrawing* d : near) d->Paint(g, &area);
+  } else {
+    const SXDRefList<CSXDLayer> layers = Layers();
+    for (const auto& layerRef : layers) {
+      CSXDLayer* layer = layerRef.Get();
+      if (!layer || !layer->IsVisible()) continue;
+      for (const auto& ref : SXDRefList<CSXDDrawing>(layer->Children())) {
+        if (CSXDDrawing* d = ref.Get()) d->Paint(g, &area);
+      }
     }
   }
   if (preview_) preview_->PaintAll(g, area);
@@ -81,6 +87,58 @@ bool CSXDDrawManager::Paint(ITKGraphics& g, const SXRectD* rect) {
     return true;
   }
   return false;
+}
+
+bool CSXDDrawManager::CollectNear(const SXRectD& area, std::vector<CSXDDrawing*>& out) {
+  out.clear();
+  GetKeptContentBounds();
+  if (extent_.IsFlat()) {
+    extentNoted_.clear();
+    MakeExtentTrees();
+    extent_.Update();
+  }
+  extentLookedUp_ = true;
+  // Every drawing a layer paints must be one the extent counts; a layer that holds more is
+  // walked whole.
+  const SXDRefList<CSXDLayer> layers = Layers();
+  size_t inLayers = 0;
+  for (const auto& layerRef : layers) {
+    if (const CSXDLayer* layer = layerRef.Get()) inLayers += layer->Children().size();
+  }
+  if (inLayers > extent_.GetCount()) return false;
+  std::vector<CSXDDrawing*> found;
+  extent_.CollectNear(area, found);
+  // What is selected may be dragged about unheard: it is always asked.
+  if (ISXDDrawingSelection* selection = GetSelection()) {
+    for (CSXDDrawing* d : selection->GetSelected()) {
+      if (d && d->GetParent() == this) found.push_back(d);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  // Painted as the layers order them: by layer, then by place in the layer.
+  struct SPlace {
+    size_t layer;
+    int32_t index;
+    CSXDDrawing* drawing;
+  };
+  std::vector<SPlace> placed;
+  placed.reserve(found.size());
+  for (CSXDDrawing* d : found) {
+    CSXDLayer* layer = d->GetLayer();
+    if (!layer || !layer->IsVisible()) continue;
+    size_t at = 0;
+    while (at < layers.size() && layers[at].Get() != layer) ++at;
+    const int32_t index = layer->IndexOf(d);
+    if (at == layers.size() || index < 0) continue;
+    placed.push_back({at, index, d});
+  }
+  std::sort(placed.begin(), placed.end(), [](const SPlace& a, const SPlace& b) {
+    return a.layer != b.layer ? a.layer < b.layer : a.index < b.index;
+  });
+  out.reserve(placed.size());
+  for (const SPlace& p : placed) out.push_back(p.drawing);
+  return true;
 }
 
 void CSXDDrawManager::Draw(ITKGraphics* graphics, const SXRectD& rect) {

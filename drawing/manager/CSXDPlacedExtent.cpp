@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "drawing/drawings/CSXDDrawing.h"
 
@@ -34,6 +35,51 @@ double Edge(const SXRectD& r, int k) {
     default:
       return r.bottom;
   }
+}
+
+SXRectD Union(const SXRectD& a, const SXRectD& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+bool Meets(const SXRectD& a, const SXRectD& b) {
+  return !(a.right < b.left || a.left > b.right || a.bottom < b.top || a.top > b.bottom);
+}
+
+SXRectD Grown(const SXRectD& r, double by) {
+  return {r.left - by, r.top - by, r.right + by, r.bottom + by};
+}
+
+// What the drawing and its child drawings may paint, as their paint checks measure it (a text
+// without area paints at its corner); false when none of them is visible.
+bool PaintedRect(CSXDDrawing* d, SXRectD& out, int depth, const SXRectD* counted = nullptr) {
+  if (!d->IsVisible()) return false;
+  // A top-level drawing's bounds are its counted rectangle unless it is turned: not read again
+  // (each read follows its chain of anchors).
+  SXRectD b = counted && d->GetAngle() == 0.0 ? *counted : d->GetBounds();
+  if (b.Width() != 0.0 && b.Height() != 0.0) d->AdjustBounds(b);
+  bool any =
+      !std::isnan(b.left) && !std::isnan(b.top) && !std::isnan(b.right) && !std::isnan(b.bottom);
+  if (any) out = b;
+  if (depth >= 16) return any;
+  for (const auto& ref : d->Children()) {
+    SXRectD c;
+    if (CSXDDrawing* child = ref.Get(); child && PaintedRect(child, c, depth + 1)) {
+      out = any ? Union(out, c) : c;
+      any = true;
+    }
+  }
+  return any;
+}
+
+// How far `painted` reaches beyond `within`, never less than the least reach.
+float ReachBeyond(const SXRectD& painted, const SXRectD& within) {
+  const double most =
+      std::max({within.left - painted.left, within.top - painted.top, painted.right - within.right,
+                painted.bottom - within.bottom, CSXDPlacedExtent::kMinReach});
+  // A reach past what a float holds is taken as endless.
+  return std::isfinite(most) && most < 1e30 ? static_cast<float>(most)
+                                            : std::numeric_limits<float>::infinity();
 }
 
 // Left and top are the least, right and bottom the greatest.
@@ -352,11 +398,23 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
   };
   Node& n = At(node);
   SXRectD r;
-  if (CountedRect(n.drawing, r)) {
+  const bool own = CountedRect(n.drawing, r);
+  if (own) {
     for (int k = 0; k < 4; ++k) offer(node, Edge(r, k), k);
   }
+  n.reach = static_cast<float>(kMinReach);
+  if (SXRectD painted; own && PaintedRect(n.drawing, painted, 0, &r)) {
+    n.reach = ReachBeyond(painted, r);
+    // Painting toward the anchor (a line to it) lies within the two; the anchor is measured
+    // only then.
+    if (SXRectD anchor;
+        n.reach > kMinReach && n.parent != kNone && CountedRect(At(n.parent).drawing, anchor))
+      n.reach = ReachBeyond(painted, Union(r, anchor));
+  }
+  n.subtreeReach = n.reach;
   for (Index child = n.firstChild; child != kNone; child = At(child).next) {
     const Node& c = At(child);
+    n.subtreeReach = std::max(n.subtreeReach, c.subtreeReach);
     // Measured in this update (a subtree noted as a whole, as a load notes the page): the
     // drawings that hold its edges stand as they did then.
     const auto slot = static_cast<size_t>(c.depth);
@@ -448,4 +506,63 @@ SXRectD CSXDPlacedExtent::Update() {
   for (Index node : gone_) Free(node);
   gone_.clear();
   return roots_.GetUnion();
+}
+
+// ---- looking up what lies near an area
+
+bool CSXDPlacedExtent::SubtreeRect(const Node& n, SXRectD& r) const {
+  double value[4] = {};
+  const Index* edges = n.edges;
+  Index measured = kNone;
+  SXRectD m;
+  bool counted = false;
+  for (int k = 0; k < 4; ++k) {
+    if (edges[k] == kNone) return false;
+    if (edges[k] != measured) {
+      measured = edges[k];
+      counted = CountedRect(At(measured).drawing, m);
+    }
+    if (!counted) return false;
+    value[k] = Edge(m, k);
+  }
+  r = SXRectD(value[0], value[1], value[2], value[3]);
+  return true;
+}
+
+void CSXDPlacedExtent::CollectUnder(Index node, const SXRectD* anchorRect, const SXRectD& area,
+                                    std::vector<CSXDDrawing*>& out) const {
+  // Deep trees are walked with a list of their own instead of the stack.
+  struct SOpen {
+    Index node;
+    bool hasAnchor;
+    SXRectD anchor;
+  };
+  std::vector<SOpen> open;
+  open.push_back({node, anchorRect != nullptr, anchorRect ? *anchorRect : SXRectD()});
+  while (!open.empty()) {
+    const SOpen at = open.back();
+    open.pop_back();
+    const Node& n = At(at.node);
+    if (n.gone) continue;
+    SXRectD sub;
+    if (!SubtreeRect(n, sub)) continue;
+    if (at.hasAnchor) sub = Union(sub, at.anchor);
+    if (!Meets(Grown(sub, n.subtreeReach), area)) continue;
+    SXRectD r;
+    const bool own = CountedRect(n.drawing, r);
+    if (own) {
+      const SXRectD within = at.hasAnchor ? Union(r, at.anchor) : r;
+      if (Meets(Grown(within, n.reach), area)) out.push_back(n.drawing);
+    }
+    for (Index child = n.firstChild; child != kNone; child = At(child).next)
+      open.push_back({child, own, r});
+  }
+}
+
+void CSXDPlacedExtent::CollectNear(const SXRectD& area, std::vector<CSXDDrawing*>& out) const {
+  if (flat_) return;
+  roots_.ForEach([&](const void* key, const SXRectD&) {
+    if (const Index node = Find(static_cast<const CSXDDrawing*>(key)); node != kNone)
+      CollectUnder(node, nullptr, area, out);
+  });
 }

@@ -37,6 +37,14 @@ class CSXDPlacedExtent {
   SXRectD Update();
   size_t GetCount() const { return count_; }
 
+  // After an Update, with trees (not flat): adds to `out` the counted drawings whose painting
+  // may reach into `area`, in no order. A drawing's painting is taken to lie within its own
+  // rectangle and its anchor's, grown by the reach measured when it was last noted (at least
+  // kMinReach, for what changes unnoted: a style, a selection). The trees are walked down only
+  // where a subtree may reach the area, so a small area of a large page costs what lies near it.
+  void CollectNear(const SXRectD& area, std::vector<CSXDDrawing*>& out) const;
+  static constexpr double kMinReach = 32.0;
+
   // Counts a drawing into one union without a node, while no drawing counted so may move
   // unheard (none placed against a drawing that is no member here): a whole count that no batch
   // follows (a map opened to be looked at) makes no trees. False, with the count as it was, for
@@ -66,6 +74,10 @@ class CSXDPlacedExtent {
     // Its depth while an update orders the nodes; once the update has measured it, its place
     // among the measures of its level.
     int32_t depth = 0;
+    // How far the drawing's painting was measured to reach beyond its rectangle and its
+    // anchor's; the most of that in its subtree.
+    float reach = 0;
+    float subtreeReach = 0;
     bool dirty = false;
     // Placed against a drawing that is no node here: it may move unheard, so it is measured
     // again at every update.
@@ -110,6 +122,10 @@ class CSXDPlacedExtent {
   };
   // `deeper` holds the measures of the level below, `here` takes the node's.
   void Recompute(Index node, const std::vector<SMeasure>& deeper, std::vector<SMeasure>& here);
+  // The node's subtree as counted now: its edges' holders measured again.
+  bool SubtreeRect(const Node& n, SXRectD& r) const;
+  void CollectUnder(Index node, const SXRectD* anchorRect, const SXRectD& area,
+                    std::vector<CSXDDrawing*>& out) const;
 
   const CSXDObject* owner_;
   std::vector<std::unique_ptr<Node[]>> chunks_;

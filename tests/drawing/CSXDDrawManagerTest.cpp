@@ -314,6 +314,48 @@ TEST(DrawManagerTest, PositionsStayRightWhenLaterStepsShareTheLookUpTable) {
 // edit, cancelled batch, undo and redo (deleted drawings, hidden ones, drawings made and taken away
 // again, and drawings placed against others that move, hidden or shown, with what stands against
 // them).
+// Whether painting the drawing into the area would paint anything of it or its children, as the
+// paint walk asks them.
+bool PaintsInto(CSXDDrawing* d, const SXRectD& area) {
+  if (!d->IsVisible()) return false;
+  if (d->NeedsPaint(&area)) return true;
+  for (const auto& ref : d->Children()) {
+    if (ref.Get() && PaintsInto(ref.Get(), area)) return true;
+  }
+  return false;
+}
+
+// The drawings looked up by place hold every drawing a walk of the layers paints into each of
+// a few areas, in the walk's order.
+// Returns how many drawings the walks painted.
+size_t ExpectNearAsWalked(DrawKernelFixture& f, std::mt19937& rng, int span, const char* what) {
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  const bool wasRendering = f.dm->IsRenderingToBitmap();
+  f.dm->SetRenderingToBitmap(true);
+  size_t painted = 0;
+  for (int k = 0; k < 4; ++k) {
+    const double x = pick(span) - span / 2.0;
+    const double y = pick(span) - span / 2.0;
+    const double w = pick(span / 4) + 1.0;
+    const double h = pick(span / 4) + 1.0;
+    const SXRectD area(x, y, x + w, y + h);
+    std::vector<CSXDDrawing*> walked;
+    for (const auto& layer : f.dm->Layers()) {
+      if (!layer.Get() || !layer->IsVisible()) continue;
+      for (const auto& ref : layer->Children()) {
+        if (ref.Get() && PaintsInto(ref.Get(), area)) walked.push_back(ref.Get());
+      }
+    }
+    std::vector<CSXDDrawing*> near;
+    EXPECT_TRUE(f.dm->CollectNear(area, near)) << what;
+    std::erase_if(near, [&](CSXDDrawing* d) { return !PaintsInto(d, area); });
+    EXPECT_EQ(near, walked) << what << ": area " << x << ", " << y << ", " << w << " x " << h;
+    painted += walked.size();
+  }
+  f.dm->SetRenderingToBitmap(wasRendering);
+  return painted;
+}
+
 TEST(DrawManagerTest, KeptContentBoundsEqualAWalkAcrossEditsUndoAndRedo) {
   DrawKernelFixture f;
   std::mt19937 rng(19);
@@ -322,6 +364,9 @@ TEST(DrawManagerTest, KeptContentBoundsEqualAWalkAcrossEditsUndoAndRedo) {
   const auto anyDrawing = [&]() -> CSXDDrawing* {
     return f.dm->GetCount() > 0 ? f.dm->GetAt(pick(f.dm->GetCount())) : nullptr;
   };
+  // The areas looked at take their own numbers, so the edits stay the ones above.
+  std::mt19937 areas(23);
+  size_t painted = 0;
   for (int i = 0; i < 600; ++i) {
     CSXDDrawing* d = anyDrawing();
     switch (pick(11)) {
@@ -383,9 +428,13 @@ TEST(DrawManagerTest, KeptContentBoundsEqualAWalkAcrossEditsUndoAndRedo) {
         break;
     }
     ASSERT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false)) << "edit " << i;
+    painted += ExpectNearAsWalked(f, areas, 500, "edit");
+    if (HasFailure()) return;
     // The view scrolls over what the page holds now, an undo or redo outside a batch included.
     ASSERT_EQ(f.host.extent, f.dm->GetContentBounds(false)) << "extent after edit " << i;
   }
+  // The areas looked at held drawings.
+  EXPECT_GT(painted, 100u);
   // The view's extent follows the kept bounds.
   CSXDConnector* far = f.NewDrawing(1000, 1000, 10, 10);
   EXPECT_EQ(f.host.extent.right, 1010);
@@ -458,6 +507,14 @@ TEST(DrawManagerTest, KeptContentBoundsHoldForThousandsOfPlacedDrawings) {
       MakePlacedForest(f, rng, {.count = 2500, .span = 5000, .largest = 40, .placedOneIn = 5});
   ASSERT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
   const SXRectD made = f.dm->GetKeptContentBounds();
+  size_t painted = ExpectNearAsWalked(f, rng, 5000, "made");
+  // Painted in a new order: some brought to the front, some sent to the back, some selected.
+  f.Step([&] {
+    for (size_t i = 0; i < drawings.size(); i += 11) drawings[i]->BringToFront();
+    for (size_t i = 5; i < drawings.size(); i += 13) drawings[i]->SendToBack();
+  });
+  for (size_t i = 2; i < drawings.size(); i += 17) f.dm->Select(drawings[i]);
+  painted += ExpectNearAsWalked(f, rng, 5000, "reordered");
   // Every third one goes, the outermost among them, and what stood against them stays put.
   std::vector<CSXDDrawing*> gone;
   for (size_t i = 0; i < drawings.size(); i += 3) gone.push_back(drawings[i]);
@@ -466,6 +523,7 @@ TEST(DrawManagerTest, KeptContentBoundsHoldForThousandsOfPlacedDrawings) {
   });
   ASSERT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
   const SXRectD thinned = f.dm->GetKeptContentBounds();
+  painted += ExpectNearAsWalked(f, rng, 5000, "thinned");
   // Roots moved far out carry their trees.
   f.Step([&] {
     for (size_t i = 1; i < drawings.size(); i += 97) {
@@ -473,13 +531,16 @@ TEST(DrawManagerTest, KeptContentBoundsHoldForThousandsOfPlacedDrawings) {
     }
   });
   EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
+  painted += ExpectNearAsWalked(f, rng, 20000, "roots moved out");
   ASSERT_TRUE(f.undo().Undo());
   EXPECT_EQ(f.dm->GetKeptContentBounds(), thinned);
+  painted += ExpectNearAsWalked(f, rng, 5000, "undone");
   ASSERT_TRUE(f.undo().Undo());
   EXPECT_EQ(f.dm->GetKeptContentBounds(), made);
   ASSERT_TRUE(f.undo().Redo());
   EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
   EXPECT_EQ(f.dm->GetKeptContentBounds(), thinned);
+  EXPECT_GT(painted, 100u);
 }
 
 // The bookkeeping itself: each drawing has one node however many drawings come and go, and the
