@@ -98,6 +98,8 @@ void CLMDlgSpellCheck::ShowWord(bool shown) {
     if (isVisible()) accept();
     return;
   }
+  // The text comes in the plain format; only the word shown is red.
+  text_->setCurrentCharFormat(QTextCharFormat());
   text_->setPlainText(Q(walk->Text()));
   const auto [start, end] = walk->Word();
   QTextCursor cursor(text_->document());

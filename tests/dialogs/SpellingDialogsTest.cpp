@@ -175,6 +175,7 @@ TEST_F(SpellingWalkTest, TheDialogShowsTheWordInRedAndTellsWhenTheCheckIsComplet
   std::vector<std::string> firstSuggestion;
   std::vector<std::string> listed;
   std::vector<bool> red;
+  std::vector<bool> firstWordRed;
   std::function<void()> step;
   step = [&] {
     if (!dialog.isVisible()) return;
@@ -188,6 +189,8 @@ TEST_F(SpellingWalkTest, TheDialogShowsTheWordInRedAndTellsWhenTheCheckIsComplet
     const auto [start, end] = walk.Word();
     c.setPosition(start + 1);
     red.push_back(c.charFormat().foreground().color() == QColor(255, 0, 0));
+    c.setPosition(1);  // inside the first word, which is shown first and then ignored
+    firstWordRed.push_back(c.charFormat().foreground().color() == QColor(255, 0, 0));
     dialog.IgnoreButton()->click();
     QTimer::singleShot(0, &dialog, step);
   };
@@ -201,6 +204,7 @@ TEST_F(SpellingWalkTest, TheDialogShowsTheWordInRedAndTellsWhenTheCheckIsComplet
   EXPECT_FALSE(firstSuggestion[0].empty());
   EXPECT_FALSE(firstSuggestion[1].empty());
   EXPECT_EQ(red, (std::vector<bool>{true, true}));
+  EXPECT_EQ(firstWordRed, (std::vector<bool>{true, false}));
   walk.SetDialog(nullptr);
 }
 
