@@ -114,7 +114,7 @@ bool CLMOutlookExchange::ImportIntoDocument(CLMDocument& document,
     ILMBranch* branch = made ? made->GetBranch() : nullptr;
     ILPTask* task = branch ? branch->GetTask() : nullptr;
     if (!task) continue;
-    int32_t flags = kLMTaskShowsDuration | kLMTaskShowsComplete;
+    int32_t flags = kLMTaskShowsComplete;
     task->SetName(SXFromUtf8(r.subject));
     if (r.startDate) {
       task->SetStartDate(LMDayNumberOf(*r.startDate));
@@ -128,8 +128,12 @@ bool CLMOutlookExchange::ImportIntoDocument(CLMDocument& document,
       task->SetFinishDate(LMDayNumberOf(*r.completionDate));
       flags |= kLMTaskShowsFinish;
     }
-    // The duration goes last: with a start it keeps the start and places the finish.
-    if (r.totalWork > 0) task->SetDuration(r.totalWork / 1440.0, LPUnitDays);
+    // The duration goes last: with a start it keeps the start and places the finish. A task
+    // without work says nothing of its length, so the topic's default is not shown as one.
+    if (r.totalWork > 0) {
+      task->SetDuration(r.totalWork / 1440.0, LPUnitDays);
+      flags |= kLMTaskShowsDuration;
+    }
     task->SetComplete(std::clamp(r.percentComplete, 0, 100) / 100.0);
     branch->SetFlags(flags, true);
   }

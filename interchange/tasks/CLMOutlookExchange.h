@@ -29,7 +29,8 @@ class CLMOutlookExchange {
   static std::vector<COutlookTaskRecord> CollectTasks(CLMDocument& document);
 
   // Fills the first page of `document` (a new map): its main topic is named after `source` and
-  // `today`, one sub-topic per task in order with the task's fields shown. One undoable change.
+  // `today`, one sub-topic per task in order with the task's fields shown (its duration when it has
+  // work). One undoable change.
   // False when the document has no page to fill.
   static bool ImportIntoDocument(CLMDocument& document,
                                  const std::vector<COutlookTaskRecord>& tasks,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <ostream>
 
 #include "framework/kernel/CSXKernel.h"
 #include "interchange/tasks/CLMOutlookExchange.h"
@@ -12,6 +13,16 @@
 #include "planning/task/CLPTask.h"
 #include "tests/interchange/InterchangeFixture.h"
 #include "tests/support/TestSupport.h"
+
+// Failures name the fields.
+void PrintTo(const COutlookTaskRecord& r, std::ostream* out) {
+  const auto date = [](const std::optional<QDateTime>& d) {
+    return d ? d->toString(Qt::ISODate).toStdString() : std::string("-");
+  };
+  *out << "{" << r.subject << " start " << date(r.startDate) << " due " << date(r.dueDate)
+       << " done " << date(r.completionDate) << " " << r.percentComplete << "% work " << r.totalWork
+       << " importance " << r.importance << " status " << r.status << "}";
+}
 
 namespace ideora::test {
 namespace {
@@ -28,15 +39,15 @@ void Shows(CLMDocument& doc, ILMBranchPos* topic, int32_t flags,
   doc.GetKernel()->EndChange();
 }
 
-// Main > Design (start, finish, complete) > Review (complete only); Main > Build (duration only);
-// Main > Idea (no task field shown).
+// Main > Design (start, finish, complete); Main > Build (duration only); Main > Idea (no task
+// field shown) > Review (complete only).
 std::unique_ptr<CLMDocument> PlanMap() {
   auto doc = OnePageDocument();
   ILMBranchPos* main = MainTopic(*doc, 0);
   ILMBranchPos* design = Add(*doc, main, u"Design & <draw>");
-  ILMBranchPos* review = Add(*doc, design, u"Review");
   ILMBranchPos* build = Add(*doc, main, u"Build");
   ILMBranchPos* idea = Add(*doc, main, u"Idea");
+  ILMBranchPos* review = Add(*doc, idea, u"Review");
   Shows(*doc, design, kLMTaskShowsStart | kLMTaskShowsFinish | kLMTaskShowsComplete,
         [](ILPTask& t) {
           t.SetStartAndFinish(LMDayNumberOf(Day(2026, 5, 4).addSecs(8 * 3600)),
@@ -45,7 +56,7 @@ std::unique_ptr<CLMDocument> PlanMap() {
         });
   Shows(*doc, review, kLMTaskShowsComplete, [](ILPTask& t) { t.SetComplete(0.5); });
   Shows(*doc, build, kLMTaskShowsDuration, [](ILPTask& t) { t.SetDuration(2.0, LPUnitDays); });
-  Shows(*doc, idea, 0, [](ILPTask& t) { t.SetComplete(0.75); });
+  Shows(*doc, idea, 0, [](ILPTask& t) { t.SetName(u"Idea"); });
   return doc;
 }
 
@@ -58,17 +69,18 @@ TEST(TaskListMapTest, OnlyTopicsShowingTaskFieldsTravelWithTheFieldsTheyShow) {
   EXPECT_EQ(tasks[0].completionDate, Day(2026, 5, 8));
   EXPECT_EQ(tasks[0].percentComplete, 25);
   EXPECT_EQ(tasks[0].totalWork, 0);  // not shown
-  EXPECT_EQ(tasks[1].subject, "Review");
-  EXPECT_EQ(tasks[1].percentComplete, 50);
-  EXPECT_FALSE(tasks[1].startDate);
   // A duration of 2 days alone: 2880 minutes, no dates, normal importance, status 0.
-  EXPECT_EQ(tasks[2].subject, "Build");
-  EXPECT_EQ(tasks[2].totalWork, 2880);
+  EXPECT_EQ(tasks[1].subject, "Build");
+  EXPECT_EQ(tasks[1].totalWork, 2880);
+  EXPECT_FALSE(tasks[1].startDate);
+  EXPECT_FALSE(tasks[1].completionDate);
+  EXPECT_FALSE(tasks[1].dueDate);
+  EXPECT_EQ(tasks[1].importance, 1);
+  EXPECT_EQ(tasks[1].status, 0);
+  // Below a topic that shows nothing.
+  EXPECT_EQ(tasks[2].subject, "Review");
+  EXPECT_EQ(tasks[2].percentComplete, 50);
   EXPECT_FALSE(tasks[2].startDate);
-  EXPECT_FALSE(tasks[2].completionDate);
-  EXPECT_FALSE(tasks[2].dueDate);
-  EXPECT_EQ(tasks[2].importance, 1);
-  EXPECT_EQ(tasks[2].status, 0);
 }
 
 TEST(TaskListMapTest, ExportThenImportGivesTheSameTasksOnANewMap) {
@@ -87,7 +99,7 @@ TEST(TaskListMapTest, ExportThenImportGivesTheSameTasksOnANewMap) {
   ASSERT_TRUE(
       CLMOutlookExchange::ImportIntoDocument(*made, read, "tasks.ics", QDate(2026, 12, 10)));
   EXPECT_EQ(DumpPage(*made, 0),
-            "Task List from tasks.ics at 12/10/2026\n  Design & <draw>\n  Review\n  Build\n");
+            "Task List from tasks.ics at 12/10/2026\n  Design & <draw>\n  Build\n  Review\n");
   // The imported topics show their fields, so a second export carries the same tasks.
   EXPECT_EQ(CLMOutlookExchange::CollectTasks(*made), CLMOutlookExchange::CollectTasks(*doc));
 
