@@ -195,9 +195,9 @@ TEST_F(TaskInfoPaneTest, ResourcesTextIgnoresEmptyNamesAndDropsWhatItMadeAndLeft
   D().resources.SetValue(u"Ann;Bobby");
   EXPECT_EQ(Resources(b), u"Ann;Bobby");
   EXPECT_EQ(AllResources(), (std::vector<std::string>{"Kept", "Ann", "Bobby"}));
-  // An existing resource is assigned, not made twice.
+  // An existing resource is assigned, not made twice; the kept assignment stays first.
   D().resources.SetValue(u"Kept;Ann");
-  EXPECT_EQ(Resources(b), u"Kept;Ann");
+  EXPECT_EQ(Resources(b), u"Ann;Kept");
   EXPECT_EQ(AllResources(), (std::vector<std::string>{"Kept", "Ann"}));
   // Only blanks and ";": no name, no flag; resources the pane did not make stay.
   D().resources.SetValue(u" ; ");
