@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPixmap>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -190,6 +191,11 @@ void RunSize(int topics, CMainFrame& frame, CWLMDocumentManager& manager, EventW
   Figures()["made: painted to at rest, ms"][topics] =
       atRest ? static_cast<double>(rested - shown) : -1;
   Figures()["made: CPU to rest, ms"][topics] = cpuToRest;
+  // IDEORA_BENCH_GRAB=<folder> keeps a picture of the window at rest for each size.
+  if (const char* folder = std::getenv("IDEORA_BENCH_GRAB")) {
+    const QString path = QString::fromUtf8(folder) + QStringLiteral("/window-%1.png").arg(topics);
+    if (!frame.grab().save(path)) std::fprintf(stderr, "no picture at %s\n", qPrintable(path));
+  }
   // What runs at rest: two seconds of the event loop with nothing done.
   {
     const double cpu = CpuMs();

@@ -116,28 +116,19 @@ bool CSXDDrawManager::CollectNear(const SXRectD& area, std::vector<CSXDDrawing*>
   }
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
-  // Painted as the layers order them: by layer, then by place in the layer.
-  struct SPlace {
-    size_t layer;
-    int32_t index;
-    CSXDDrawing* drawing;
-  };
-  std::vector<SPlace> placed;
-  placed.reserve(found.size());
-  for (CSXDDrawing* d : found) {
-    CSXDLayer* layer = d->GetLayer();
+  if (found.empty()) return true;
+  // Painted as the layers order them. A place in a layer is not asked of the layer: a large
+  // page's look-up table of places is made again after every few hundred edits, which costs far
+  // more than one pass over its list.
+  out.reserve(found.size());
+  for (const auto& layerRef : layers) {
+    CSXDLayer* layer = layerRef.Get();
     if (!layer || !layer->IsVisible()) continue;
-    size_t at = 0;
-    while (at < layers.size() && layers[at].Get() != layer) ++at;
-    const int32_t index = layer->IndexOf(d);
-    if (at == layers.size() || index < 0) continue;
-    placed.push_back({at, index, d});
+    for (const auto& ref : layer->Children()) {
+      CSXDDrawing* d = ref.Get();
+      if (d && std::binary_search(found.begin(), found.end(), d)) out.push_back(d);
+    }
   }
-  std::sort(placed.begin(), placed.end(), [](const SPlace& a, const SPlace& b) {
-    return a.layer != b.layer ? a.layer < b.layer : a.index < b.index;
-  });
-  out.reserve(placed.size());
-  for (const SPlace& p : placed) out.push_back(p.drawing);
   return true;
 }
 
