@@ -1,5 +1,5 @@
-// The outline: laying out and painting a 100,000-row outline, scrolling it by a page, and
-// collapsing and expanding a 10,000-row sub-tree.
+// The outline: laying out and painting a 100,000-row outline, scrolling it by a page,
+// collapsing and expanding a 10,000-row sub-tree, and a numbered outline 4,000 levels deep.
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +14,9 @@
 namespace {
 
 struct Outline {
-  // A central topic with 10 branches of 100 topics of 10 sub-topics each (rows + 11 rows).
-  explicit Outline(int branches) {
+  // A central topic with `branches` branches of 100 topics of 10 sub-topics each, or, with
+  // `depth`, one chain of that many topics below the central topic.
+  explicit Outline(int branches, int depth = 0) {
     LMInstallOutline();
     kernel = std::make_unique<CLMGridKernel>();
     kernel->InitializeKernel();
@@ -30,6 +31,8 @@ struct Outline {
     grid->SetTreeColumn(0);
     grid->SetNumbering(true);
     CSXGridControlNode* central = Add(grid->GetRoot(), u"Central");
+    CSXGridControlNode* chain = central;
+    for (int d = 0; d < depth; ++d) chain = Add(chain, u"Level");
     for (int b = 0; b < branches; ++b) {
       CSXGridControlNode* branch = Add(central, u"Branch");
       first = first ? first : branch;
@@ -91,6 +94,19 @@ void BM_OutlineCollapseAndExpand10k(benchmark::State& state) {
   state.counters["rows"] = outline.grid->GetVisibleRowCount();
 }
 BENCHMARK(BM_OutlineCollapseAndExpand10k)->Unit(benchmark::kMillisecond);
+
+// Every row of a chain 4,000 levels deep carries a number label as long as its depth ("1.1.1...");
+// fitting the columns measures each label and painting draws the first screen of them.
+void BM_OutlineFitAndPaint4000Levels(benchmark::State& state) {
+  Outline outline(0, 4000);
+  outline.Host();
+  for (auto _ : state) {
+    outline.grid->RecalcRowLayout();
+    benchmark::DoNotOptimize(outline.window->viewport()->grab());
+  }
+  state.counters["rows"] = outline.grid->GetVisibleRowCount();
+}
+BENCHMARK(BM_OutlineFitAndPaint4000Levels)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

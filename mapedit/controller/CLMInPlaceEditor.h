@@ -12,6 +12,7 @@
 #include "view/text/CSXRichTextNotificationMessage.h"
 #include "view/text/CSXRichTextService.h"
 #include "view/views/CSXSubstrateInplaceEdit.h"
+#include "view/views/SXTypedText.h"
 
 class CSXView;
 
@@ -47,9 +48,10 @@ class CSXRichTextInplaceEdit : public CSXCustomInplaceEdit, public CSXListener {
     Show(rect);
     service_->SetSelection(0, -1);
     if (character != -1) {
-      const SXString typed(1, static_cast<char16_t>(character));
+      const SXString typed = SXTypedText(character);
       service_->ReplaceSelection(SXStringView(typed));
-      service_->SetSelection(1, 1);
+      const auto after = static_cast<int32_t>(typed.size());
+      service_->SetSelection(after, after);
     }
     return this;
   }

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <iterator>
-#include <set>
 #include <vector>
 
 #include "framework/io/CSXArch.h"
@@ -139,21 +138,27 @@ int32_t CSXGridControlNode::GetIndexInParent() const {
 
 int32_t CSXGridControlNode::GetDepth() const {
   // A loaded tree is checked for cycles; the bound guards a tree built wrongly in memory.
+  // A second walker going up twice as fast meets the first only in a ring: no set of the
+  // ancestors, which cost a deep outline the square of its depth in allocations.
   int32_t depth = 0;
-  std::set<const CSXGridControlNode*> seen{this};
+  const CSXGridControlNode* fast = this;
   for (const CSXGridControlNode* n = GetParent(); n; n = n->GetParent()) {
-    if (!seen.insert(n).second) break;
     ++depth;
+    fast = fast ? fast->GetParent() : nullptr;
+    fast = fast ? fast->GetParent() : nullptr;
+    if (fast == n) break;
   }
   return depth;
 }
 
 bool CSXGridControlNode::IsDescendantOf(const CSXGridControlNode* node) const {
   if (!node || node == this) return false;
-  std::set<const CSXGridControlNode*> seen{this};
+  const CSXGridControlNode* fast = this;
   for (const CSXGridControlNode* n = GetParent(); n; n = n->GetParent()) {
     if (n == node) return true;
-    if (!seen.insert(n).second) break;
+    fast = fast ? fast->GetParent() : nullptr;
+    fast = fast ? fast->GetParent() : nullptr;
+    if (fast == n) break;
   }
   return false;
 }

@@ -3,7 +3,10 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <charconv>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "outline/grid/CSXGridControlPaint.h"
@@ -11,6 +14,7 @@
 #include "outline/page/LMCursorTable.h"
 #include "view/graphics/ITKGraphics.h"
 #include "view/graphics/TKBMContext.h"
+#include "view/text/CSXRichTextNotificationMessage.h"
 #include "view/text/CSXRichTextService.h"
 #include "view/views/ISXViewService.h"
 
@@ -21,11 +25,6 @@ namespace {
 constexpr double kMeasureWidth = 10000.0;
 constexpr int32_t kExpandedPicture = 4;
 constexpr int32_t kCollapsedPicture = 3;
-
-SXString Number(int32_t n) {
-  const std::string digits = std::to_string(n);
-  return SXString(digits.begin(), digits.end());
-}
 
 void FillRect(ITKGraphics& g, const SXRectD& r, const CTKBrush& brush) {
   if (r.right <= r.left || r.bottom <= r.top) return;
@@ -78,15 +77,45 @@ void CLMGridControl::SetNumbering(bool on) {
 }
 
 int32_t CLMGridControl::BuildRowNumber(CSXGridControlNode* node, SXString& label) {
+  // The numbers are gathered from the node up and written once from the top down, so a label
+  // costs its length: prepending level by level made a deep outline's labels cost their square.
+  std::vector<int32_t> numbers;
   int32_t depth = node ? node->GetDepth() : 0;
-  for (CSXGridControlNode* n = node; n && depth > 1; n = n->GetParent(), --depth) {
-    const SXString number = Number(n->GetIndexInParent() + 1);
-    label = label.empty() ? number : number + u"." + label;
+  for (CSXGridControlNode* n = node; n && depth > 1; n = n->GetParent(), --depth)
+    numbers.push_back(n->GetIndexInParent() + 1);
+  if (!numbers.empty()) {
+    SXString built;
+    built.reserve(numbers.size() * 3 + label.size() + 2);
+    for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) {
+      if (!built.empty()) built += u'.';
+      char digits[16];
+      const auto written = std::to_chars(digits, digits + sizeof digits, *it);
+      built.append(digits, written.ptr);
+    }
+    if (!label.empty()) {
+      built += u'.';
+      built += label;
+    }
+    label = std::move(built);
   }
   if (label.empty()) return 0;
-  const SXPointD size = MeasureText(label + u"..");
+  label += u"..";
+  const double width = MeasureLabel(label);
+  label.resize(label.size() - 2);
   label += u"  ";
-  return static_cast<int32_t>(size.x);
+  return static_cast<int32_t>(width);
+}
+
+double CLMGridControl::MeasureLabel(const SXString& label) {
+  if (label.size() <= kLongLabel) return MeasureText(label).x;
+  // A deep outline's labels are as long as their depth, one per row: measured whole, fitting its
+  // columns would cost the square of the depth. Such a label is measured in pieces of a fixed
+  // length from its start; a row's pieces are its parent's but the last, so they are measured
+  // once and kept.
+  double width = 0.0;
+  for (size_t at = 0; at < label.size(); at += kLongLabel)
+    width += MeasureText(label.substr(at, kLongLabel)).x;
+  return width;
 }
 
 const TKBMContext* CLMGridControl::GetExpandPicture(bool expanded) const {
@@ -97,6 +126,17 @@ const TKBMContext* CLMGridControl::GetExpandPicture(bool expanded) const {
     if (it != markers.end() && it->second) return it->second;
   }
   return StandInPicture(expanded);
+}
+
+const TKBMContext* CLMGridControl::GetHeaderPicture(int32_t column) const {
+  int32_t key = -1;
+  if (column == kNarrowColumn2) key = CLMIdeoraDrawManager::kMarkerTaskNote;
+  if (column == kNarrowColumn3) key = CLMIdeoraDrawManager::kMarkerHyperlink;
+  if (column == kNarrowColumn4) key = CLMIdeoraDrawManager::kMarkerTaskInfo;
+  if (key < 0 || !drawManager_) return nullptr;
+  const auto& markers = drawManager_->MarkerImages();
+  auto it = markers.find(key);
+  return it != markers.end() ? it->second : nullptr;
 }
 
 bool CLMGridControl::GetCellContentRect(int32_t position, int32_t column, SXRectD& rect) {
@@ -117,6 +157,9 @@ SXPointD CLMGridControl::MeasureText(const SXString& content) {
   double h = 0.0;
   CSXRichTextService* text = GetTextService();
   if (!text || !text->Measure(w, h, SXStringView(content), kMeasureWidth)) w = h = 0.0;
+  // Long texts (the labels of a deep outline) are measured each time rather than kept: keeping
+  // them costs the square of the depth in memory.
+  if (content.size() > kLongLabel) return SXPointD(w, h);
   if (measured_.size() > 200000) measured_.clear();
   measured_.emplace(content, SXPointD(w, h));
   return SXPointD(w, h);
@@ -246,7 +289,15 @@ void CLMGridControl::DrawCell(ITKGraphics& graphics, const SXRectD& rectIn, int3
     CSXGridControlColumnHeader* header = GetColumnHeader(modelColumn);
     if (kind == 0 && header) kind = header->GetContentKind();
     const bool headerRow = rowIndex == 0;
-    if (kind != 1 || headerRow) {
+    const TKBMContext* headerPicture = headerRow ? GetHeaderPicture(modelColumn) : nullptr;
+    if (headerPicture) {
+      // The narrow columns are named by the marker their rows show, not by a caption.
+      graphics.PushClipRect(rect.left, rect.top, rect.Width(), rect.Height());
+      graphics.DrawImage(std::trunc(rect.left + (rect.Width() - headerPicture->GetWidth()) / 2.0),
+                         std::trunc(rect.top + (rect.Height() - headerPicture->GetHeight()) / 2.0),
+                         *headerPicture, nullptr);
+      graphics.PopClip();
+    } else if (kind != 1 || headerRow) {
       const TK_COLOR color = TextColorOf(*cell, modelColumn);
       int32_t flags = SXGridTextFlags(*cell) & ~(0xF << kTKTextAlignShift);
       flags |= 1 << kTKTextLineAlignShift;
@@ -386,6 +437,18 @@ void CLMGridControl::AfterNotify(int32_t kind, intptr_t first, intptr_t second) 
 }
 
 bool CLMGridControl::HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) {
+  const bool fromGrid = dynamic_cast<CSXGridControlObject*>(sender) != nullptr;
+  if (fromGrid && dynamic_cast<CLMGridSyncNotificationMessage*>(notification)) {
+    // A sync message from a grid object is a command for the outline's view to route.
+    GetView().HandleNotification(this, notification);
+    return true;
+  }
+  auto* text = dynamic_cast<CSXRichTextNotificationMessage*>(notification);
+  if (!fromGrid && text && text->GetId() == CSXRichTextNotificationMessage::kEnter) {
+    // The text being edited in place was confirmed: the edit ends and its text is kept.
+    if (IsEditing() || GetCurrentEditor()) EndInplaceEdit();
+    return true;
+  }
   return CSXGridControl::HandleNotification(sender, notification);
 }
 

@@ -88,6 +88,9 @@ class CLMGridControl : public CSXGridControl {
   const CTKFont& GetPlainFont() const { return plainFont_; }
   // The expand (4) or collapse (3) picture: the draw manager's, else the outline's own.
   const TKBMContext* GetExpandPicture(bool expanded) const;
+  // The picture the header of column 2, 3 or 4 shows instead of a caption: the draw manager's
+  // note, hyperlink or task-information marker, as in the column's rows; null for other columns.
+  const TKBMContext* GetHeaderPicture(int32_t column) const;
 
   bool GetCellContentRect(int32_t position, int32_t column, SXRectD& rect) override;
   void DrawCell(ITKGraphics& graphics, const SXRectD& rect, int32_t rowIndex, int32_t modelColumn,
@@ -104,6 +107,9 @@ class CLMGridControl : public CSXGridControl {
  private:
   // A text's size at the measuring width; a text measures the same every time.
   SXPointD MeasureText(const SXString& content);
+  // The width of a number label followed by "..".
+  double MeasureLabel(const SXString& label);
+  static constexpr size_t kLongLabel = 256;
 
   CTKFont plainFont_;
   bool numbering_ = false;

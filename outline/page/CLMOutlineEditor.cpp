@@ -4,6 +4,7 @@
 #include "view/platform/CSXRichEditWnd.h"
 #include "view/text/CSXRichTextNotificationMessage.h"
 #include "view/text/CSXRichTextService.h"
+#include "view/views/SXTypedText.h"
 
 CLMOutlineTextEditor::CLMOutlineTextEditor(CSXGridControlCustom& grid)
     : grid_(grid), service_(CreateRichTextService()) {
@@ -24,7 +25,7 @@ void* CLMOutlineTextEditor::Show(const SXRectD& rect) {
   if (first != 0) {
     // A typed character replaces the text, as typing over a selection does.
     service_->SetSelection(0, -1);
-    const SXString typed(1, static_cast<char16_t>(first));
+    const SXString typed = SXTypedText(first);
     service_->ReplaceSelection(SXStringView(typed));
   }
   service_->BeginEdit(rect.left, rect.top, rect.right, rect.bottom, &grid_.GetView());

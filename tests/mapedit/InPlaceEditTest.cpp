@@ -176,5 +176,31 @@ TEST(TopicTextEditorTest, OtherDataIsLeftAlone) {
   EXPECT_FALSE(editor.IsOpen());
 }
 
+// Any letter typed on a selected topic starts its edit with that letter: Latin-1 ones, others
+// of the 16-bit range, and those beyond it, which arrive as one code point and go into the text
+// as their two units, the caret after them.
+TEST_F(InPlaceEditTest, AnyLetterTypedStartsTheEditWithIt) {
+  const struct {
+    int32_t character;
+    SXString text;
+  } cases[] = {
+      {0xE9, u"\u00e9"}, {0xFC, u"\u00fc"},  {0xF1, u"\u00f1"},        {0xDF, u"\u00df"},
+      {0xC5, u"\u00c5"}, {0x44F, u"\u044f"}, {0x20000, u"\U00020000"}, {0x1D41A, u"\U0001D41A"},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.character);
+    dm->GetSelection()->ClearSelection();
+    dm->Select(c->FindTopicDrawing(a)->AsDrawing());
+    dm->OnChar(t.character, 0);
+    ASSERT_TRUE(editor->IsOpen());
+    EXPECT_EQ(editor->GetService().GetText(false), t.text);
+    Type("x");
+    EXPECT_EQ(editor->GetService().GetText(false), t.text + u"x") << "the caret after it";
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(editor->IsOpen());
+    EXPECT_EQ(Name(a), u"Alpha");
+  }
+}
+
 }  // namespace
 }  // namespace ideora::test

@@ -23,6 +23,7 @@
 #include "tests/mapedit/CanvasTestSupport.h"
 #include "tests/mapedit/MapEditFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/view/graphics/RecordingGraphics.h"
 #include "view/graphics/TKBMContext.h"
 #include "view/platform/CSXRichEditWnd.h"
 #include "view/text/CSXRichTextService.h"
@@ -475,6 +476,53 @@ TEST_F(OutlineWidgetTest, AReopenedMapsOutlineFollowsAndEditsAsANewOne) {
   const auto selected = controller->GetDrawManager()->GetSelection()->GetSelected();
   ASSERT_EQ(selected.size(), 1u);
   EXPECT_EQ(selected.front(), controller->FindTopicDrawing(first)->AsDrawing());
+}
+
+// The narrow columns 2 to 4 are named by the map's note, hyperlink and task-information
+// markers drawn in their header cells, where the other columns have captions.
+TEST_F(OutlineWidgetTest, NarrowColumnHeadersShowTheMarkers) {
+  struct ImageRecorder : RecordingGraphics {
+    std::vector<const TKBMContext*> images;
+    std::vector<SXPointD> at;
+    void DrawImage(double x, double y, const TKBMContext& image, const SXRectD*) override {
+      images.push_back(&image);
+      at.emplace_back(x, y);
+    }
+  };
+  ASSERT_EQ(grid->GetDrawManager(), dm);
+  CSXGridControlRow* header = grid->GetVisibleRow(0);
+  ASSERT_NE(header, nullptr);
+  const std::pair<int32_t, int32_t> columns[] = {
+      {CLMGridControl::kNarrowColumn2, CLMIdeoraDrawManager::kMarkerTaskNote},
+      {CLMGridControl::kNarrowColumn3, CLMIdeoraDrawManager::kMarkerHyperlink},
+      {CLMGridControl::kNarrowColumn4, CLMIdeoraDrawManager::kMarkerTaskInfo},
+  };
+  // The map's marker pictures, as the application's pictures give them.
+  TKBMContext markers[3];
+  for (int i = 0; i < 3; ++i) {
+    markers[i].Create(12 + 2 * i, 10);
+    markers[i].Image().fill(QColor(40 * i, 90, 200));
+    dm->MarkerImages()[columns[i].second] = &markers[i];
+  }
+  for (const auto& [column, key] : columns) {
+    SCOPED_TRACE(column);
+    const TKBMContext* marker = dm->MarkerImages()[key];
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(grid->GetHeaderPicture(column), marker);
+    SXRectD rect;
+    ASSERT_TRUE(grid->GetCellRect(0, grid->GetDisplayPosition(column), false, rect));
+    ImageRecorder g;
+    grid->DrawCell(g, rect, header->GetRowNumber(), column, header->GetCell(column), true);
+    ASSERT_EQ(g.images.size(), 1u);
+    EXPECT_EQ(g.images[0], marker);
+    // Centred in the cell.
+    EXPECT_NEAR(g.at[0].x + marker->GetWidth() / 2.0, (rect.left + rect.right) / 2.0, 1.0);
+    EXPECT_NEAR(g.at[0].y + marker->GetHeight() / 2.0, (rect.top + rect.bottom) / 2.0, 1.0);
+  }
+  // Captioned columns show no header picture.
+  EXPECT_EQ(grid->GetHeaderPicture(CLMGridControl::kSymbolColumn), nullptr);
+  EXPECT_EQ(grid->GetHeaderPicture(CLMGridControl::kNumberColumn), nullptr);
+  for (const auto& entry : columns) dm->MarkerImages().erase(entry.second);
 }
 
 }  // namespace

@@ -447,6 +447,18 @@ void CWSXView::OnWindowPaint(const QRegion& region) {
   updateRegion_.reset();
 }
 
+namespace {
+// The first character a key typed, as a code point: a letter beyond the 16-bit range arrives as
+// two surrogates, and half of it is no character.
+int32_t TypedCharacter(const QString& text) {
+  if (text.isEmpty()) return 0;
+  const QChar first = text.at(0);
+  if (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate())
+    return static_cast<int32_t>(QChar::surrogateToUcs4(first, text.at(1)));
+  return first.unicode();
+}
+}  // namespace
+
 void CWSXView::OnWindowKeyPress(QKeyEvent* event) {
   const int32_t mods = SXModifierBits(event->modifiers());
   const int32_t vk = SXVirtualKeyFromQt(event->key(), event->modifiers());
@@ -473,14 +485,12 @@ void CWSXView::OnWindowKeyPress(QKeyEvent* event) {
   }
   // The typed character and the key code travel apart: the character notification carries
   // what the key typed, key down the key's code, so that F2 and "q" never look alike.
-  const QString text = event->text();
-  int32_t character = 0;
-  if (!text.isEmpty()) {
-    character = text.at(0).unicode();
+  const int32_t character = TypedCharacter(event->text());
+  if (character != 0) {
     CSXNotificationKey n(CSXNotificationKey::kChar, character, mods);
     if (!Broadcast(&n)) return;
   }
-  const int32_t code = vk != 0 ? vk : QChar(character).toUpper().unicode();
+  const int32_t code = vk != 0 ? vk : static_cast<int32_t>(QChar::toUpper(char32_t(character)));
   if (code == 0) return;
   CSXNotificationKey n(CSXNotificationKey::kKeyDown, code, mods);
   Broadcast(&n);
@@ -488,8 +498,8 @@ void CWSXView::OnWindowKeyPress(QKeyEvent* event) {
 
 void CWSXView::OnWindowKeyRelease(QKeyEvent* event) {
   const int32_t vk = SXVirtualKeyFromQt(event->key(), event->modifiers());
-  const QString text = event->text();
-  const int32_t code = vk != 0 ? vk : (text.isEmpty() ? 0 : text.at(0).toUpper().unicode());
+  const int32_t code =
+      vk != 0 ? vk : static_cast<int32_t>(QChar::toUpper(char32_t(TypedCharacter(event->text()))));
   if (code == 0) return;
   CSXNotificationKey n(CSXNotificationKey::kKeyUp, code, SXModifierBits(event->modifiers()));
   Broadcast(&n);

@@ -160,6 +160,19 @@ void IVTextHost::GetNaturalSize(int* width, int* height) {
     tall = document_->documentLayout()->documentSize().height();
   }
   const int fitWidth = static_cast<int>(std::ceil(std::min<double>(w, ideal) - 1e-6));
+  // Draw lays the text out two pixels wider than the box it is given; where that width is past
+  // the measuring one, lines can break elsewhere (a long word broken anywhere), so the height is
+  // taken from the layout the box will be drawn with.
+  const int drawn = LayoutWidth(fitWidth + 2);
+  if (drawn > w) {
+    if (UsesRunLayout()) {
+      RunLayoutAt(drawn, false);
+      tall = runLayout_->GetHeight();
+    } else {
+      SetLayoutWidth(drawn);
+      tall = document_->documentLayout()->documentSize().height();
+    }
+  }
   const int fitHeight = static_cast<int>(std::ceil(tall - 1e-6));
   if (width) {
     *width = fitWidth;

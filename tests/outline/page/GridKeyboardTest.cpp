@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/outline/page/OutlineTestSupport.h"
+#include "view/text/CSXRichTextNotificationMessage.h"
 
 namespace ideora::test {
 namespace {
@@ -169,6 +170,37 @@ TEST_F(GridKeys, StatesOutsideTheTableHaveNoStrategyAndNoState) {
       CLMGridControlStateStrategyFactory::Instance().Create(1, grid->GetState(1)));
   ASSERT_NE(strategy, nullptr);
   EXPECT_EQ(static_cast<uint32_t>(strategy->GetCursor()), kLMCursorRowSize);
+}
+
+// What reaches the outline from outside the grid: a rich-text editor's Enter (kind 0) ends the
+// edit and keeps its text; Escape (kind 1) is not the outline's to act on. A sync message from a
+// grid object goes to the view's command routing and is not passed on as the outline's own.
+TEST_F(GridKeys, RichTextEnterEndsTheEditAndSyncMessagesAreRouted) {
+  CSXBroadcaster editorWindow;
+  Focus(1);
+  ASSERT_TRUE(grid->BeginInplaceEdit(1, 0, 0, -1, -1));
+  CSXRichTextNotificationMessage escape(CSXRichTextNotificationMessage::kEscape, &editorWindow);
+  EXPECT_FALSE(grid->HandleNotification(&editorWindow, &escape));
+  EXPECT_TRUE(grid->IsEditing());
+  CSXRichTextNotificationMessage enter(CSXRichTextNotificationMessage::kEnter, &editorWindow);
+  EXPECT_TRUE(grid->HandleNotification(&editorWindow, &enter));
+  EXPECT_FALSE(grid->IsEditing());
+  EXPECT_EQ(editor.commits, 1);
+  // Not editing: still taken, nothing committed twice.
+  EXPECT_TRUE(grid->HandleNotification(&editorWindow, &enter));
+  EXPECT_EQ(editor.commits, 1);
+
+  NoteRecorder outlineListeners;
+  NoteRecorder viewListeners;
+  grid->AddListener(&outlineListeners);
+  grid->GetView().AddListener(&viewListeners);
+  CSXGridControlColumnHeader* column = grid->GetColumnHeader(0);
+  CLMGridSyncNotificationMessage sync(kLMSyncNoTip, 0, 0, column);
+  EXPECT_TRUE(grid->HandleNotification(column, &sync));
+  EXPECT_EQ(viewListeners.SyncCount(kLMSyncNoTip), 1);
+  EXPECT_EQ(outlineListeners.SyncCount(kLMSyncNoTip), 0);
+  grid->GetView().RemoveListener(&viewListeners);
+  grid->RemoveListener(&outlineListeners);
 }
 
 }  // namespace

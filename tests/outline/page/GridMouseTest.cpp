@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QMouseEvent>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "view/platform/SXCursors.h"
 #include "outline/page/LMCursorTable.h"
@@ -233,6 +237,43 @@ TEST_F(GridMouse, StatesShowTheProgramsCursors) {
   ASSERT_TRUE(SXCursorForType(6).has_value());
   EXPECT_EQ(SXCursorForType(6)->shape(), Qt::IBeamCursor);
   EXPECT_EQ(SXCursorForType(static_cast<int32_t>(kLMCursorRowSize))->shape(), Qt::BitmapCursor);
+}
+
+// Each of the 24 codes of the table (the zones' 'xpnd', 'colp', 'link', the drags' 'move' and
+// 'copy', the drawing tools and the sizing handles) has a picture of its own, with its hot spot
+// inside it; system types and unknown values are left to the view host.
+TEST(CursorTable, EveryCodeHasItsOwnDrawnPicture) {
+  const std::vector<uint32_t> codes = LMCursorCodes();
+  ASSERT_EQ(codes.size(), 24u);
+  std::vector<QImage> pictures;
+  for (const uint32_t code : codes) {
+    const std::string name{static_cast<char>(code >> 24), static_cast<char>(code >> 16),
+                           static_cast<char>(code >> 8), static_cast<char>(code)};
+    SCOPED_TRACE(name);
+    EXPECT_GE(LMCursorResourceId(code), 405);
+    const std::optional<QCursor> cursor = LMCursorFor(code);
+    ASSERT_TRUE(cursor.has_value());
+    ASSERT_EQ(cursor->shape(), Qt::BitmapCursor);
+    const QImage image = cursor->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(32, 32));
+    EXPECT_TRUE(QRect(0, 0, 32, 32).contains(cursor->hotSpot()));
+    int32_t dark = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x)
+        if (qAlpha(image.pixel(x, y)) > 128 && qGray(image.pixel(x, y)) < 100) ++dark;
+    EXPECT_GT(dark, 20) << "an outline to see";
+    for (size_t i = 0; i < pictures.size(); ++i)
+      EXPECT_NE(image, pictures[i]) << "the same picture as code " << i;
+    pictures.push_back(image);
+  }
+  for (const uint32_t other : {0u, 1u, 6u, LMCursorCode('n', 'o', 'n', 'e')})
+    EXPECT_FALSE(LMCursorFor(other).has_value()) << other;
+  // Through the view host, a tool's cursor is the drawn one; a system type the system's.
+  LMInstallCursorTable();
+  const auto zoom = SXCursorForType(static_cast<int32_t>(LMCursorCode('z', 'o', 'o', 'm')));
+  ASSERT_TRUE(zoom.has_value());
+  EXPECT_EQ(zoom->shape(), Qt::BitmapCursor);
+  EXPECT_EQ(SXCursorForType(2)->shape(), Qt::SizeHorCursor);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -71,6 +72,18 @@ TEST_F(OutlinePage, DeepTreesGetWholeLabels) {
   const SXString label = Label(node);
   // 150 levels below the central topic: "1.1. ... .1" and two spaces, nothing cut.
   EXPECT_EQ(label.size(), 150u * 2 - 1 + 2);
+  // Long labels are measured by their characters; they come out as wide as measured whole.
+  for (CSXGridControlNode* n = node; n != Root(); n = n->GetParent()) {
+    SXString whole;
+    const int32_t width = grid->BuildRowNumber(n, whole);
+    if (whole.empty()) continue;
+    whole.resize(whole.size() - 2);
+    double w = 10000.0;
+    double h = 0.0;
+    ASSERT_TRUE(grid->GetTextService()->Measure(w, h, whole + u"..", 10000.0));
+    EXPECT_NEAR(width, w, std::max(1.0, w * 0.01)) << whole.size();
+    if (n->GetDepth() < 100) break;
+  }
 }
 
 TEST_F(OutlinePage, ContentRectangleMakesRoomForTheNumber) {

@@ -220,6 +220,20 @@ TEST(ViewHostInput, KeysArriveAsCharacterThenKeyDownAndArrowsAsMoves) {
        Qt::ShiftModifier,
        "",
        {{"KeyDown", {kVkShift, 0}}, {"KeyUp", {kVkShift, 0}}}},
+      // Letters beyond ASCII travel as what was typed; beyond 16 bits as one code point, not
+      // as half of a surrogate pair.
+      {Qt::Key_Eacute,
+       Qt::NoModifier,
+       QString::fromUtf8("\xc3\xa9"),
+       {{"Char", {0xE9, 0}}, {"KeyDown", {0xC9, 0}}, {"KeyUp", {0xC9, 0}}}},
+      {Qt::Key_unknown,
+       Qt::NoModifier,
+       QString::fromUcs4(U"\U00020000"),
+       {{"Char", {0x20000, 0}}, {"KeyDown", {0x20000, 0}}, {"KeyUp", {0x20000, 0}}}},
+      {Qt::Key_unknown,
+       Qt::NoModifier,
+       QString::fromUcs4(U"\U0001D41A"),
+       {{"Char", {0x1D41A, 0}}, {"KeyDown", {0x1D41A, 0}}, {"KeyUp", {0x1D41A, 0}}}},
   };
   for (const Case& c : cases) {
     f.probe.calls.clear();

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QTextOption>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -130,6 +131,35 @@ TEST(IVTextHost, ResizeRequestsOnlyWhileActive) {
 
 namespace ideora::test {
 namespace {
+
+// The box a text measures is the box it is drawn in: Draw lays the text out at the box's width
+// and two pixels more, and the measured height is that layout's at every wrap width, also where
+// long words are broken anywhere.
+TEST(IVTextHost, MeasuredBoxIsTheLaidOutBox) {
+  const SXString texts[] = {
+      u"Supercalifragilisticexpialidocious antidisestablishmentarianism",
+      u"A plan for the week with several short words to wrap",
+      u"mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm iiiiiiiiiiiiiiiiiiii",
+  };
+  IVTextHost host;
+  host.Init();
+  for (const SXString& text : texts) {
+    host.SetText(text);
+    for (int wrap = 12; wrap <= 240; wrap += 7) {
+      SCOPED_TRACE(wrap);
+      host.SetWrapWidth(wrap);
+      host.GetNaturalSize(nullptr, nullptr);
+      const int width = host.GetNaturalWidth();
+      const int height = host.GetNaturalHeight();
+      EXPECT_LE(width, wrap);
+      QTextDocument* document = host.GetDocument();
+      ASSERT_NE(document, nullptr);
+      document->setTextWidth(IVTextHost::LayoutWidth(width + 2));
+      const double laidOut = document->documentLayout()->documentSize().height();
+      EXPECT_EQ(height, static_cast<int>(std::ceil(laidOut - 1e-6)));
+    }
+  }
+}
 
 // A paragraph of very many format runs is laid out by the host's own line layout; it measures
 // what the text engine measures for the same text (the same lines, about the same widest line).
