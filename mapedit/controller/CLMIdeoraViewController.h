@@ -376,7 +376,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
                            TKBMContext* picture, SXString* text);
   // False (and the document untouched) when the record is malformed or names what it must not.
   bool ReadTransferRecord(CSXArch& ar, const SXPointD* point, ILPTreeItem* target, bool repeat);
-  void CopySelection();
+  // False when nothing reached the clipboard.
+  bool CopySelection();
   void CutSelection();
   void PasteClipboard();
   bool PasteTransferRecord(const void* bytes, size_t count, const SXPointD* point);
@@ -398,12 +399,13 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // Each selected topic (not the central one, not one inside another's sub-tree) by index.
   bool GetSelectedBranchText(const std::vector<CSXDDrawing*>& selection, int32_t index,
                              SXString& text);
-  void MoveSelectedBranchToPage(const std::vector<CSXDDrawing*>& selection, int32_t index,
+  // False when the topic did not move; a refused record has then cancelled the open step.
+  bool MoveSelectedBranchToPage(const std::vector<CSXDDrawing*>& selection, int32_t index,
                                 CLMIdeoraViewController* source, CLMIdeoraViewController* target);
-  void MoveBranchToPage(ILMBranchPos* topic, CLMIdeoraViewController* source,
+  bool MoveBranchToPage(ILMBranchPos* topic, CLMIdeoraViewController* source,
                         CLMIdeoraViewController* target);
   // The whole command: a page of its own for each selected topic, in one undo step; the number
-  // of pages made.
+  // of pages made, 0 (the document unchanged, the user told) when any topic could not move.
   int32_t MoveSelectionToNewPages(CLMViewManager& views);
   // Topics, a quick symbol or a clipart dropped on the map (the program's own drag formats).
   void DropItems(const void* data, int32_t count, int32_t format, const SXPointD& point,

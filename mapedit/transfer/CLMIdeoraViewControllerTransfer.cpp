@@ -26,6 +26,7 @@
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelProperty.h"
+#include "framework/platform/SXMessageBox.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -44,7 +45,10 @@
 #include "drawing/states/CSXDDrawKernelEvents.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/relation/CLMRelation.h"
+#include "planning/calendar/CLPCalendarMS.h"
 #include "planning/project/CLPProject.h"
+#include "planning/resources/CLPAssignment.h"
+#include "planning/resources/CLPResource.h"
 #include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItem.h"
 #include "mapedit/transfer/LMOutlineView.h"
@@ -80,10 +84,13 @@ CLMRelationManager* Relations(CLMDocument* doc) {
 }
 
 // The classes whose objects a transfer record may bring into the document's kernel: the topics'
-// tasks, tree items, branches and placements and what hangs on tasks. Pages, resources,
-// calendars, relations (they travel as pairs of ends) and every manager stay out.
+// tasks, tree items, branches and placements and what hangs on tasks, with the resources their
+// assignments name and those resources' own calendars. Pages, the working-time calendars,
+// relations (they travel as pairs of ends) and every manager stay out.
 bool IsTransferKernelClass(ll_ClassID id) {
   switch (id) {
+    case ll_LPResource:
+    case ll_LPCalendarMS:
     case ll_LPTask:
     case ll_LPTreeItem:
     case ll_LPTreeItemObject:
@@ -110,6 +117,29 @@ bool IsTransferDrawingObject(CSXObjectT<SXDClassID>* object) {
   if (SXIsKindOf<CSXDShapeDrawing>(o) || SXIsKindOf<CSXDVectorDrawing>(o)) return true;
   // Handles and other zones of a drawing, which are no drawings themselves.
   return SXIsKindOf<CSXDActiveZone>(o) && !SXIsKindOf<CSXDDrawing>(o);
+}
+
+// A resource comes only with an assignment of the record that names it, and a calendar only as
+// such a resource's own: nothing the record brings stands alone in the document. A resource the
+// read merged into an equal one the document had is gone already, with its calendar.
+bool ResourcesBelongToAssignments(CSXObjectManager& objects, const SXParameterMap& read) {
+  std::set<const CSXObject*> named;
+  std::set<const CSXObject*> calendars;
+  for (const auto& [stored, now] : read)
+    if (auto* a = dynamic_cast<CLPAssignment*>(objects.FindObject(now)))
+      named.insert(a->ResourceImpl());
+  for (const auto& [stored, now] : read) {
+    auto* r = dynamic_cast<CLPResource*>(objects.FindObject(now));
+    if (!r) continue;
+    if (r->IsAlive() && !named.count(r)) return false;
+    if (CLPCalendarMS* own = r->GetCalendarMS()) calendars.insert(own);
+  }
+  for (const auto& [stored, now] : read) {
+    CSXObject* o = objects.FindObject(now);
+    if (o && o->IsAlive() && o->GetClassID() == ll_LPCalendarMS && !calendars.count(o))
+      return false;
+  }
+  return true;
 }
 
 // Only what the record's own object sets made is resolved.
@@ -466,6 +496,7 @@ bool CLMIdeoraViewController::ReadTransferRecord(CSXArch& ar, const SXPointD* po
     CSXObject* o = ok ? kernelObjects.FindObject(now) : nullptr;
     ok = ok && o && IsTransferKernelClass(o->GetClassID());
   }
+  ok = ok && ResourcesBelongToAssignments(kernelObjects, kernelMap);
   ok = ok && drawObjects.ReadObjectSet(ar, {}, drawMap);
   for (const auto& [stored, now] : drawMap)
     ok = ok && IsTransferDrawingObject(drawObjects.FindObject(now));
@@ -1060,31 +1091,38 @@ void CLMIdeoraViewController::InsertPicture(const TKBMContext* bitmap, const SXP
 
 // ---- the clipboard
 
-void CLMIdeoraViewController::CopySelection() {
+bool CLMIdeoraViewController::CopySelection() {
   CLMIdeoraDrawManager* dm = GetDrawManager();
   ISXClipboardController* clipboard = GetClipboardController();
-  if (!dm || !dm->GetSelection() || !clipboard || !document_) return;
+  if (!dm || !dm->GetSelection() || !clipboard || !document_) return false;
   const std::vector<CSXDDrawing*> selected = dm->GetSelection()->GetSelected();
-  if (selected.empty()) return;
+  if (selected.empty()) return false;
   CSXArch ar(nullptr, 0, false);
   document_->NextCopyCounter();
   TKBMContext picture;
   SXString text;
   WriteTransferRecord(selected, ar, &picture, &text);
-  if (ar.HasError()) return;
+  if (ar.HasError()) return false;
   const std::vector<uint8_t> bytes = ArchiveBytes(ar);
-  if (!clipboard->OpenClip(false)) return;
-  clipboard->SetFormatData(kCbfLmBranch, bytes.data(), static_cast<int32_t>(bytes.size()));
+  if (bytes.empty() || !clipboard->OpenClip(false)) return false;
+  const bool ok =
+      clipboard->SetFormatData(kCbfLmBranch, bytes.data(), static_cast<int32_t>(bytes.size()));
   if (picture.GetWidth() > 0) clipboard->SetClipImage(picture);
   clipboard->SetClipText(text);
   clipboard->CloseClip();
+  return ok;
 }
 
 void CLMIdeoraViewController::CutSelection() {
   CLMIdeoraDrawManager* dm = GetDrawManager();
   if (!dm || !dm->GetSelection() || !undo_) return;
+  // What did not reach the clipboard is not deleted.
+  if (!CopySelection()) {
+    ShowMessageBox(u"The selection could not be put on the clipboard; nothing was cut.", u"Cut",
+                   kSXMBIconError);
+    return;
+  }
   undo_->BeginCommand(0);
-  CopySelection();
   DeleteSelection();
   undo_->EndCommand();
 }
@@ -1104,10 +1142,15 @@ void CLMIdeoraViewController::PasteClipboard() {
     const int32_t size = clipboard->GetFormatDataSize(kCbfLmBranch);
     if (size > 0) {
       std::vector<uint8_t> bytes(static_cast<size_t>(size));
-      if (clipboard->GetFormatData(kCbfLmBranch, bytes.data(), size))
-        PasteTransferRecord(bytes.data(), bytes.size(), point);
+      if (clipboard->GetFormatData(kCbfLmBranch, bytes.data(), size) &&
+          PasteTransferRecord(bytes.data(), bytes.size(), point)) {
+        clipboard->CloseClip();
+        return;
+      }
     }
     clipboard->CloseClip();
+    ShowMessageBox(u"The topics on the clipboard could not be pasted; the map is unchanged.",
+                   u"Paste", kSXMBIconError);
     return;
   }
   if (clipboard->IsFormatAvailable(kCbfLmClipart)) {
@@ -1290,11 +1333,12 @@ int CLMIdeoraViewController::OnBeforeEndMoving(CSXDDrawKernelEventBeforeEndMovin
   topics = OuterTopics(topics);
   ILMBranchPos* targetTopic = target ? FindBranchByDrawing(target) : nullptr;
   CSXDTemporaryDrawingStorage storage;
+  bool copied = true;
   if (targetTopic) {
     for (ILMBranchPos* t : topics)
       if (ILMTopicDrawing* td = FindTopicDrawing(t)) storage.Add(td->AsDrawing());
     for (CSXDDrawing* d : free) storage.Add(d);
-    DuplicateDrawings(storage.Drawings(), targetTopic->GetTreeItem(), nullptr);
+    copied = DuplicateDrawings(storage.Drawings(), targetTopic->GetTreeItem(), nullptr);
   } else if (!topics.empty()) {
     for (CSXDDrawing* d : free) storage.Add(d);
     for (ILMBranchPos* t : topics) {
@@ -1305,7 +1349,7 @@ int CLMIdeoraViewController::OnBeforeEndMoving(CSXDDrawKernelEventBeforeEndMovin
       // A topic's place is its box's corner: the copy goes where the dragged box was let go.
       const SXPointD at = td->AsDrawing()->GetOrigin();
       const SXPointD released(at.x + event.dx, at.y + event.dy);
-      DuplicateDrawings(storage.Drawings(), parent->GetTreeItem(), &released);
+      copied = copied && DuplicateDrawings(storage.Drawings(), parent->GetTreeItem(), &released);
       storage.RemoveAll();
     }
   } else if (freeStarted) {
@@ -1313,10 +1357,17 @@ int CLMIdeoraViewController::OnBeforeEndMoving(CSXDDrawKernelEventBeforeEndMovin
                           (freeArea.top + freeArea.bottom) / 2 + event.dy);
     ILMBranchPos* central = CentralOf(*branches, page_);
     for (CSXDDrawing* d : free) storage.Add(d);
-    if (central) DuplicateDrawings(storage.Drawings(), central->GetTreeItem(), &centre);
+    if (central) copied = DuplicateDrawings(storage.Drawings(), central->GetTreeItem(), &centre);
   }
   exclusions_.clear();
   EndDropTarget();
+  // A copy that was refused has cancelled the whole drag; the user is told.
+  if (!copied) {
+    undo_->CancelCommand();
+    ShowMessageBox(u"The dragged topics could not be copied; the map is unchanged.", u"Copy",
+                   kSXMBIconError);
+    return 0;
+  }
   undo_->EndCommand();
   return 0;
 }
@@ -1355,23 +1406,23 @@ bool CLMIdeoraViewController::GetSelectedBranchText(const std::vector<CSXDDrawin
   return true;
 }
 
-void CLMIdeoraViewController::MoveSelectedBranchToPage(const std::vector<CSXDDrawing*>& selection,
+bool CLMIdeoraViewController::MoveSelectedBranchToPage(const std::vector<CSXDDrawing*>& selection,
                                                        int32_t index,
                                                        CLMIdeoraViewController* source,
                                                        CLMIdeoraViewController* target) {
   const std::vector<ILMBranchPos*> topics = PageCandidates(*this, selection);
-  if (index < 0 || static_cast<size_t>(index) >= topics.size()) return;
-  MoveBranchToPage(topics[static_cast<size_t>(index)], source ? source : this,
-                   target ? target : this);
+  if (index < 0 || static_cast<size_t>(index) >= topics.size()) return false;
+  return MoveBranchToPage(topics[static_cast<size_t>(index)], source ? source : this,
+                          target ? target : this);
 }
 
-void CLMIdeoraViewController::MoveBranchToPage(ILMBranchPos* topic, CLMIdeoraViewController* source,
+bool CLMIdeoraViewController::MoveBranchToPage(ILMBranchPos* topic, CLMIdeoraViewController* source,
                                                CLMIdeoraViewController* target) {
   CLMBranchManager* branches = Branches(document_);
-  if (!topic || !source || !target || !branches || !undo_ || !target->GetPage()) return;
+  if (!topic || !source || !target || !branches || !undo_ || !target->GetPage()) return false;
   ILMTopicDrawing* drawing = source->FindTopicDrawing(topic);
   ILMBranchPos* targetRoot = target->RootPlacement();
-  if (!drawing || !targetRoot) return;
+  if (!drawing || !targetRoot) return false;
   undo_->BeginCommand(0);
   CSXDTemporaryDrawingStorage storage;
   storage.Add(drawing->AsDrawing());
@@ -1388,7 +1439,10 @@ void CLMIdeoraViewController::MoveBranchToPage(ILMBranchPos* topic, CLMIdeoraVie
   }
   CSXArch in(bytes.data(), bytes.size(), true);
   const SXPointD at(777.0, 777.0);
-  if (!bytes.empty() && target->ReadTransferRecord(in, &at, targetRoot->GetTreeItem(), false)) {
+  // A refused record has cancelled the whole step it is part of: the caller is told.
+  const bool taken =
+      !bytes.empty() && target->ReadTransferRecord(in, &at, targetRoot->GetTreeItem(), false);
+  if (taken) {
     target->ArrangeMap(32875);
     ILMBranchPos* moved = CentralOf(*branches, target->GetPage());
     ILPTask* from = topic->GetBranch()->GetTask();
@@ -1415,6 +1469,7 @@ void CLMIdeoraViewController::MoveBranchToPage(ILMBranchPos* topic, CLMIdeoraVie
     kernel.EndChange();
   }
   undo_->EndCommand();
+  return taken;
 }
 
 int32_t CLMIdeoraViewController::MoveSelectionToNewPages(CLMViewManager& views) {
@@ -1422,18 +1477,26 @@ int32_t CLMIdeoraViewController::MoveSelectionToNewPages(CLMViewManager& views) 
   if (!dm || !dm->GetSelection() || !undo_ || !document_) return 0;
   const std::vector<CSXDDrawing*> selection = dm->GetSelection()->GetSelected();
   int32_t made = 0;
+  bool failed = false;
   undo_->BeginCommand(0);
   SXString text;
-  for (int32_t i = 0; GetSelectedBranchText(selection, i, text); ++i) {
+  for (int32_t i = 0; !failed && GetSelectedBranchText(selection, i, text); ++i) {
     ILPProject* page = document_->AddPage();
-    if (!page) break;
+    failed = page == nullptr;
+    if (failed) break;
     document_->GetKernel()->BeginChange();
     page->SetName(LMToPlainText(text));
     document_->GetKernel()->EndChange();
     CLMIdeoraViewController* target = views.GetController(CLMViewManager::PageIdOf(page));
-    if (!target) break;
-    MoveSelectedBranchToPage(selection, i, this, target);
-    ++made;
+    failed = !target || !MoveSelectedBranchToPage(selection, i, this, target);
+    if (!failed) ++made;
+  }
+  // One topic that cannot move takes the whole command back: no page stays empty or half made.
+  if (failed) {
+    undo_->CancelCommand();
+    ShowMessageBox(u"The topics could not be moved to new pages; the map is unchanged.",
+                   u"Move Topics to New Pages", kSXMBIconError);
+    return 0;
   }
   undo_->EndCommand();
   return made;

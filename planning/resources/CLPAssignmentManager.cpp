@@ -483,8 +483,13 @@ void CLPAssignmentManager::MergePastedResources(ILPTask* task) {
       break;
     }
   }
+  auto* calendars = LPManager<CLPCalendarManagerMS>(*this, ll_LPCalendarManagerMS);
   for (CLPResource* r : duplicates) {
-    if (AssignmentsOf(r).empty()) resources->DeleteResource(r);
+    if (!AssignmentsOf(r).empty()) continue;
+    // The pasted resource's own calendar goes with it: nothing would ever name it again.
+    CLPCalendarMS* own = r->GetCalendarMS();
+    resources->DeleteResource(r);
+    if (own && calendars && own != calendars->Standard()) calendars->DeleteCalendar(own);
   }
 }
 

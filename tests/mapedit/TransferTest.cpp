@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMimeData>
+#include <functional>
 #include <sstream>
 
 #include "drawing/kernel/CSXDrawKernel.h"
@@ -23,6 +24,11 @@
 #include "tests/support/TestSupport.h"
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
 #include "mapedit/transfer/CSXDTemporaryDrawingStorage.h"
+#include "framework/platform/SXMessageBox.h"
+#include "planning/resources/CLPAssignment.h"
+#include "planning/resources/CLPAssignmentManager.h"
+#include "planning/resources/CLPResource.h"
+#include "planning/resources/CLPResourceManager.h"
 #include "planning/task/CLPTask.h"
 #include "tests/mapedit/MapEditFixture.h"
 #include "view/text/CSXRtfReader.h"
@@ -1029,6 +1035,190 @@ TEST_F(TransferTest, AFreePicturePastedIntoAnotherDocumentShowsItsOwnPixels) {
   ASSERT_EQ(there.FreeDrawings().size(), 2u);
   EXPECT_EQ(RasterPixel(there, there.FreeDrawings()[0]), 0xFF0000FFu);
   EXPECT_EQ(RasterPixel(there, there.FreeDrawings()[1]), 0xFFFF0000u);
+}
+
+}  // namespace
+}  // namespace ideora::test
+
+namespace ideora::test {
+namespace {
+
+CLPResourceManager& ResourcesOf(MapEditDoc& m) {
+  return *GetManagerAs<CLPResourceManager>(*m.doc->GetKernel()->GetObjectManager(),
+                                           ll_LPResourceManager);
+}
+
+CLPAssignmentManager& AssignmentsOf(MapEditDoc& m) {
+  return *GetManagerAs<CLPAssignmentManager>(*m.doc->GetKernel()->GetObjectManager(),
+                                             ll_LPAssignmentManager);
+}
+
+// The resources assigned to a topic's task, by name and use.
+std::string AssignedTo(MapEditDoc& m, ILMBranchPos* topic) {
+  std::string out;
+  for (IteratorT<ILPAssignment*> it =
+           AssignmentsOf(m).GetTaskAssignments(topic->GetBranch()->GetTask(), 0);
+       !it.IsEnd(); it.Next()) {
+    ILPAssignment* a = it.Get();
+    out += SXToUtf8(a->GetResource()->GetName()) + " " + std::to_string(a->GetUse()) + ";";
+  }
+  return out;
+}
+
+int32_t ResourceCount(MapEditDoc& m) {
+  int32_t n = 0;
+  for (IteratorT<ILPResource*> it = ResourcesOf(m).GetResources(); !it.IsEnd(); it.Next()) ++n;
+  return n;
+}
+
+class CountingMessages : public ISXMessageBoxPresenter {
+ public:
+  SXMessageBoxAnswer Present(const SXMessageBoxRequest& request) override {
+    texts.push_back(request.text);
+    return SXMessageBoxAnswer::Ok;
+  }
+  std::vector<SXString> texts;
+};
+
+// A topic whose task has a resource assigned travels with its resource and its assignment,
+// however it travels; a resource the target already has (same name and settings) is shared.
+TEST_F(TransferTest, ATopicWithAnAssignedResourceTravelsWithItsResourceAndAssignment) {
+  Page& p = *first;
+  CountingMessages messages;
+  ISXMessageBoxPresenter* previous = SXSetMessageBoxPresenter(&messages);
+  ILMBranchPos* x = m.AddTopic(p.central, u"X");
+  m.AddTopic(x, u"X1");
+  m.Command([&] {
+    ILPResource* ann = ResourcesOf(m).AddResource(0, true);
+    ann->SetName(u"Ann");
+    AssignmentsOf(m).AddAssignment(ann, x->GetBranch()->GetTask(), 0.5);
+  });
+  const std::string assigned = AssignedTo(m, x);
+  ASSERT_EQ(assigned, "Ann 0.500000;");
+  ASSERT_EQ(ResourceCount(m), 1);
+
+  struct Case {
+    const char* name;
+    std::function<ILMBranchPos*()> transfer;  // the copy that arrived
+  };
+  const Case cases[] = {
+      {"copy and paste",
+       [&] {
+         p.SelectTopic(x);
+         p.c->CopySelection();
+         p.SelectTopic(p.central);
+         p.c->PasteClipboard();
+         return LastChild(p.central);
+       }},
+      {"cut and paste",
+       [&] {
+         p.SelectTopic(x);
+         p.c->CutSelection();
+         EXPECT_EQ(p.central->GetChildCount(), 0);
+         p.SelectTopic(p.central);
+         p.c->PasteClipboard();
+         return LastChild(p.central);
+       }},
+      {"Ctrl-drag",
+       [&] {
+         uint8_t veto = 0;
+         const SLMPoint at = x->GetPosition();
+         CSXDDrawKernelEventBeforeEndMoving copy(40, 30, 0x2, &veto);
+         copy.AddEntry(p.DrawingOf(x), at.x + 40, at.y + 30);
+         p.c->OnBeforeEndMoving(copy);
+         EXPECT_EQ(veto, 1);
+         return LastChild(p.central);
+       }},
+      {"move to a new page",
+       [&]() -> ILMBranchPos* {
+         p.SelectTopic(x);
+         const size_t pages = m.Pages().size();
+         EXPECT_EQ(p.c->MoveSelectionToNewPages(*m.views), 1);
+         if (m.Pages().size() != pages + 1) return nullptr;
+         CLPProject* made = m.Pages()[pages];
+         return m.Branches().FindBranchPosByTreeItem(made->GetTreeItemOf()->GetChild(0));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t steps = m.Undo().GetUndoCount();
+    ILMBranchPos* arrived = c.transfer();
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_EQ(arrived->GetBranch()->GetTask()->GetName(), u"X");
+    ASSERT_EQ(arrived->GetChildCount(), 1);
+    EXPECT_EQ(AssignedTo(m, arrived), assigned);
+    EXPECT_EQ(ResourceCount(m), 1) << "the pasted resource is the one the map has";
+    EXPECT_TRUE(messages.texts.empty());
+    // Back to the one topic with its assignment.
+    while (m.Undo().GetUndoCount() > steps) m.Undo().Undo();
+    ASSERT_EQ(p.central->GetChildCount(), 1);
+    x = p.central->GetChildBranchPos(0);
+    EXPECT_EQ(AssignedTo(m, x), assigned);
+  }
+
+  // Into another document, the resource comes along.
+  p.SelectTopic(x);
+  p.c->CopySelection();
+  MapEditDoc other;
+  Page elsewhere(other, dynamic_cast<CLPProject*>(other.doc->AddPage()));
+  elsewhere.SelectTopic(elsewhere.central);
+  elsewhere.c->PasteClipboard();
+  ASSERT_EQ(elsewhere.central->GetChildCount(), 1);
+  EXPECT_EQ(AssignedTo(other, LastChild(elsewhere.central)), assigned);
+  EXPECT_EQ(ResourceCount(other), 1);
+  SXSetMessageBoxPresenter(previous);
+}
+
+// A record that cannot be taken is said so, and a command that made nothing answers nothing
+// made: a resource that no assignment of the record uses is refused.
+TEST_F(TransferTest, ARefusedRecordIsReportedAndChangesNothing) {
+  Page& p = *first;
+  CountingMessages messages;
+  ISXMessageBoxPresenter* previous = SXSetMessageBoxPresenter(&messages);
+  ILMBranchPos* x = m.AddTopic(p.central, u"X");
+  m.Command([&] { ResourcesOf(m).AddResource(0, true)->SetName(u"Lone"); });
+  CSXArch ar(nullptr, 0, false);
+  p.c->WriteTransferRecord({p.DrawingOf(x)}, ar, nullptr, nullptr);
+  std::vector<uint8_t> record = Bytes(ar);
+  // The same record with the lone resource (and its calendar) written into its object set.
+  CSXObjectManager& objects = *m.doc->GetKernel()->GetObjectManager();
+  ILPResource* lone = nullptr;
+  for (IteratorT<ILPResource*> it = ResourcesOf(m).GetResources(); !it.IsEnd(); it.Next())
+    lone = it.Get();
+  ASSERT_NE(lone, nullptr);
+  CSXArch set(nullptr, 0, false);
+  objects.WriteObjectSet(set, {KernelIdOf(x->GetTreeItem()), KernelIdOf(lone)});
+  CSXArch plain(nullptr, 0, false);
+  objects.WriteObjectSet(plain, {KernelIdOf(x->GetTreeItem())});
+  const std::vector<uint8_t> withLone = Bytes(set);
+  const std::vector<uint8_t> without = Bytes(plain);
+  ASSERT_GE(record.size(), without.size());
+  ASSERT_TRUE(std::equal(without.begin(), without.end(), record.begin()));
+  std::vector<uint8_t> hostile = withLone;
+  hostile.insert(hostile.end(), record.begin() + static_cast<std::ptrdiff_t>(without.size()),
+                 record.end());
+
+  const std::vector<uint8_t> before = Stored(p);
+  const int32_t steps = m.Undo().GetUndoCount();
+  p.SelectTopic(p.central);
+  EXPECT_FALSE(Paste(p, hostile));
+  EXPECT_EQ(Stored(p), before);
+  EXPECT_EQ(m.Undo().GetUndoCount(), steps);
+  EXPECT_EQ(ResourceCount(m), 1);
+  EXPECT_TRUE(messages.texts.empty()) << "the caller of the record says what failed";
+  // From the clipboard, the paste says why nothing came.
+  ISXClipboardController* clipboard = GetClipboardController();
+  ASSERT_TRUE(clipboard->OpenClip(false));
+  clipboard->SetFormatData(kCbfLmBranch, hostile.data(), static_cast<int32_t>(hostile.size()));
+  clipboard->CloseClip();
+  p.c->PasteClipboard();
+  EXPECT_EQ(Stored(p), before);
+  EXPECT_EQ(m.Undo().GetUndoCount(), steps);
+  EXPECT_EQ(messages.texts.size(), 1u);
+  // The plain record still pastes.
+  EXPECT_TRUE(Paste(p, record));
+  EXPECT_EQ(p.central->GetChildCount(), 2);
+  SXSetMessageBoxPresenter(previous);
 }
 
 }  // namespace

@@ -436,7 +436,13 @@ bool CSXRichTextService::GetTextColor(uint32_t& colorRef) const {
 
 bool CSXRichTextService::SetBackColor(uint32_t colorRef) {
   QTextCharFormat format;
-  format.setBackground(FromColorRef(colorRef));
+  // The window colour is the automatic background: none is painted, so the text sits on
+  // whatever it is drawn over.
+  if ((colorRef & 0xFFFFFFu) == kWindowColor) {
+    format.setBackground(QBrush());
+  } else {
+    format.setBackground(FromColorRef(colorRef));
+  }
   Merge(format);
   return true;
 }

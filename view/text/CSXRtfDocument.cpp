@@ -159,7 +159,9 @@ QTextCharFormat CSXRtfDocument::ToQt(const SXRtfCharFormat& f) {
   q.setFontUnderline(f.underline);
   q.setFontStrikeOut(f.strike);
   if (f.color) q.setForeground(QColor(QRgb(*f.color)));
-  if (f.background) q.setBackground(QColor(QRgb(*f.background)));
+  // White is the automatic text background: the paper (a topic's fill) shows through.
+  if (f.background && (*f.background & 0xFFFFFFu) != 0xFFFFFFu)
+    q.setBackground(QColor(QRgb(*f.background)));
   q.setProperty(kCharsetProperty, f.charset);
   q.setProperty(kPitchFamilyProperty, f.pitchFamily);
   return q;
