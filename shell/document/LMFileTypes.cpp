@@ -75,6 +75,7 @@ LMFileTypeMatch LMFileTypeForExtension(const QString& extension, bool xmlAsMindM
 
 bool LMHasReader(ELMFileTypeCode code) {
   return code == ELMFileTypeCode::kNative || code == ELMFileTypeCode::kMindManager ||
+         code == ELMFileTypeCode::kPlanningProject || code == ELMFileTypeCode::kSiblingPlanning ||
          LMExchangeReads(code);
 }
 
