@@ -158,6 +158,7 @@ void CQVIdeoraApp::OnImport(int32_t id) {
     const char* filter;
   };
   static constexpr Import kBuilt[] = {
+      {lmcmd::kImportProjectDocument, "Quorvane Project Document (*.qvp *.lpr)"},
       {lmcmd::kImportIndentedOutline, "Text Outline (*.txt)"},
       {lmcmd::kImportNumberedOutline, "Text Outline (*.txt)"},
       {lmcmd::kImportOpml, "Outline Processor Markup Language (*.opml)"},

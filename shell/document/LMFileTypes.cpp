@@ -75,7 +75,8 @@ LMFileTypeMatch LMFileTypeForExtension(const QString& extension, bool xmlAsMindM
 
 bool LMHasReader(ELMFileTypeCode code) {
   return code == ELMFileTypeCode::kNative || code == ELMFileTypeCode::kMindManager ||
-         code == ELMFileTypeCode::kProjectXml || LMExchangeReads(code);
+         code == ELMFileTypeCode::kProjectXml || code == ELMFileTypeCode::kPlanningProject ||
+         code == ELMFileTypeCode::kSiblingPlanning || LMExchangeReads(code);
 }
 
 bool LMHasWriter(ELMFileTypeCode code) {

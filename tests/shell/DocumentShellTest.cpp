@@ -326,12 +326,13 @@ TEST(LMFileTypes, ExtensionsMapToCodes) {
 TEST(LMFileTypes, OpenFilterOffersOnlyWhatCanBeRead) {
   const QStringList filter = LMOpenFilter();
   ASSERT_FALSE(filter.isEmpty());
-  EXPECT_EQ(filter[0], QStringLiteral("All Quorvane Files (*.qvid *.qvit)"));
+  EXPECT_EQ(filter[0], QStringLiteral("All Quorvane Files (*.qvid *.qvit *.qvp *.lpr)"));
   for (const QString& entry : filter) {
     for (const QString& pattern : entry.section(QLatin1Char('('), -1).chopped(1).split(' ')) {
       EXPECT_TRUE(pattern == QLatin1String("*.qvid") || pattern == QLatin1String("*.qvit") ||
                   pattern == QLatin1String("*.mmap") || pattern == QLatin1String("*.txt") ||
-                  pattern == QLatin1String("*.opml") || pattern == QLatin1String("*.xml"))
+                  pattern == QLatin1String("*.opml") || pattern == QLatin1String("*.xml") ||
+                  pattern == QLatin1String("*.qvp") || pattern == QLatin1String("*.lpr"))
           << entry.toStdString();
     }
   }

@@ -32,6 +32,7 @@
 #include "shell/commands/LMCommandIds.h"
 #include "shell/commands/LMFormatCommandIds.h"
 #include "shell/document/CWLMDocument.h"
+#include "shell/document/LMFileTypes.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CLMActionBinder.h"
 #include "shell/platform/CMainFrame.h"
@@ -351,4 +352,76 @@ TEST_F(MainFrame, ClosingOneOfTwoMaximisedMapsLeavesTheOtherMaximisedWhereItWas)
   EXPECT_EQ(view->size(), size);
   EXPECT_EQ(QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()),
             scroll);
+}
+
+#include "framework/io/CSXArch.h"
+#include "framework/kernel/CSXKernelSetup.h"
+#include "framework/serialize/CSXSerializationKernelItem.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "planning/project/CLPProject.h"
+
+namespace {
+
+// A planning document of one page named "Plan" with one task.
+void WritePlanningFile(const std::string& path) {
+  CSXStateUndoManager undo;
+  std::unique_ptr<CSXKernel> plan = CreatePlanningKernel(&undo);
+  auto* pages = GetManagerAs<CLPProjectManager>(*plan->GetObjectManager(), ll_LPProjectManager);
+  plan->BeginChange();
+  ILPProject* page = pages->AddProject();
+  page->SetName(u"Plan");
+  page->GetRootTask()->AddSubtask(0)->SetName(u"Dig");
+  plan->EndChange();
+  CSXArch ar(SXFromUtf8(path), false);
+  ar.WriteLong('Q' | ('V' << 8) | ('P' << 16) | ('R' << 24));
+  ar.WriteLong(11);
+  ar.WriteLong(1);
+  ar.WriteLong(30);
+  plan->GetObjectManager()->SetWriteVersion(11);
+  CSXSerializationKernelItem item(plan.get(), &undo);
+  ASSERT_TRUE(item.Serialize(ar));
+  ar.Close();
+}
+
+}  // namespace
+
+// A planning document opens as a map from File > Open and from the import entry, whichever of
+// its two extensions it has; File > Open offers both.
+TEST_F(MainFrame, PlanningDocumentsOpenFromFileOpenAndTheImportEntry) {
+  ideora::test::TempDir dir;
+  CMainFrame frame(&manager_, &app_);
+  frame.show();
+  bool offered = false;
+  for (const QString& entry : LMOpenFilter())
+    offered = offered ||
+              (entry.contains(QStringLiteral("*.qvp")) && entry.contains(QStringLiteral("*.lpr")));
+  EXPECT_TRUE(offered);
+  for (int32_t command : {lmcmd::kFileOpen, lmcmd::kImportProjectDocument}) {
+    for (const char* name : {"plan.qvp", "plan.lpr"}) {
+      SCOPED_TRACE(std::string(name) + " by " + std::to_string(command));
+      const std::string path = dir.file(name).string();
+      ASSERT_NO_FATAL_FAILURE(WritePlanningFile(path));
+      const size_t before = manager_.Documents().size();
+      prompts_.openAnswers.push_back(QString::fromStdString(path));
+      ASSERT_TRUE(frame.Router().Execute(command));
+      EXPECT_TRUE(prompts_.errors.isEmpty()) << prompts_.errors.join(u'\n').toStdString();
+      EXPECT_TRUE(prompts_.infos.isEmpty()) << prompts_.infos.join(u'\n').toStdString();
+      ASSERT_EQ(manager_.Documents().size(), before + 1);
+      CWLMDocument* doc = manager_.Documents().back().get();
+      auto* pages = GetManagerAs<CLPProjectManager>(
+          *doc->GetLMDocument()->GetKernel()->GetObjectManager(), ll_LPProjectManager);
+      bool found = false;
+      for (int32_t i = 0; i < pages->GetListCount(); ++i) {
+        CLPProject* page = pages->GetListItem(i);
+        if (page->GetName() != u"Plan") continue;
+        found = true;
+        ASSERT_GT(page->GetRootTask()->GetSubtaskCount(), 0);
+        EXPECT_EQ(page->GetRootTask()->GetSubtask(0)->GetName(), u"Dig");
+      }
+      EXPECT_TRUE(found);
+      EXPECT_FALSE(doc->IsModified());
+      prompts_.saveChangesAnswers.push_back(ILMShellPrompts::Answer::kNo);
+      manager_.CloseDocument(doc);
+    }
+  }
 }
