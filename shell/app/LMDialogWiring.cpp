@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QScrollArea>
 #include <QString>
 
 #include "dialogs/platform/CLMDlgHyperlink.h"
@@ -193,11 +194,17 @@ bool LMShowHyperlinkMatch(QDockWidget* pane, int32_t start, int32_t end) {
 }
 
 void LMInstallTaskInfoPane(QDockWidget* pane) {
-  if (pane) pane->setWidget(LMCreateTaskInfoPane(pane));
+  if (!pane) return;
+  // The form scrolls rather than making the main window taller than a small screen.
+  auto* scroll = new QScrollArea(pane);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(LMCreateTaskInfoPane(scroll));
+  pane->setWidget(scroll);
 }
 
 bool LMShowTaskInfoMatch(QDockWidget* pane, int32_t start, int32_t end) {
-  auto* form = pane ? dynamic_cast<CLMDlgTaskInfoFloat*>(pane->widget()) : nullptr;
+  auto* form = pane ? pane->findChild<CLMDlgTaskInfoFloat*>() : nullptr;
   if (!form) return false;
   pane->show();
   pane->raise();

@@ -13,16 +13,30 @@ source "$(dirname "$0")/x11_lib.sh"
 start_check=(722 644)
 duration_check=(722 702)
 duration_edit=(840 702)
-resources_edit=(865 751)
-completion_edit=(835 779)
 format_menu=(212 8)
 task_info_item=(241 163)
 delete_item=(420 207)
 free_map_point=(450 650)
+resources_edit=(865 700)
+completion_edit=(835 730)
 
 "$ideora" >"$work/run.log" 2>&1 &
 pid=$!
 main=$(wait_window "Quorvane IDEORA 5") || fail "the main window did not open"
+# The pane's controls are placed for the window as tall as the screen, with the pane's upper edge
+# dragged up until its form needs no scrolling.
+xdotool windowsize "$main" 1024 800
+sleep 0.5
+xdotool mousemove 900 648
+sleep 0.2
+xdotool mousedown 1
+sleep 0.2
+for y in 640 600 560 520 480; do
+  xdotool mousemove 900 "$y"
+  sleep 0.05
+done
+xdotool mouseup 1
+sleep 0.3
 focus "$main"
 key ctrl+n
 key Insert   # a main topic, selected: the pane shows its task
@@ -40,6 +54,11 @@ key ctrl+a
 xdotool type --delay 30 "3"
 key Return
 # Resources: nothing is made while typing; empty names are left out on Enter.
+# The form's lower fields are scrolled into view with the wheel.
+xdotool mousemove 860 680
+for _ in 1 2 3 4 5; do xdotool click 5; sleep 0.05; done
+sleep 0.3
+shot taskinfo-scrolled
 click_at "${resources_edit[@]}"
 xdotool type --delay 30 "Ann;;Bob"
 key Return
