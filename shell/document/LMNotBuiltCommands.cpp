@@ -10,8 +10,10 @@
 
 namespace {
 constexpr LMNotBuiltCommand kNotBuilt[] = {
-    {lmcmd::kFormatBackgroundHidden, nullptr}, {lmcmd::kResetMapStyle, nullptr},
-    {lmcmd::kSendBackward, nullptr},           {lmcmd::kBringForward, nullptr},
+    {lmcmd::kFormatBackgroundHidden, nullptr},
+    {lmcmd::kResetMapStyle, nullptr},
+    {lmcmd::kSendBackward, nullptr},
+    {lmcmd::kBringForward, nullptr},
 };
 }  // namespace
 
