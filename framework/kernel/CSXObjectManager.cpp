@@ -440,6 +440,8 @@ bool CSXObjectManagerT<TClassID>::RegisterManager(TClassID classId, Creator crea
   Object* object = CreateObject(classId);
   auto* manager = dynamic_cast<Manager*>(object);
   managers_[classId] = manager;
+  // Misses asked before (the manager's own constructor included) may now be answered.
+  ForgetManagerMisses();
   if (!manager) return false;
   CreatorMap own;
   manager->GetCreators(own);
@@ -449,10 +451,20 @@ bool CSXObjectManagerT<TClassID>::RegisterManager(TClassID classId, Creator crea
 }
 
 template <class TClassID>
+void CSXObjectManagerT<TClassID>::ForgetManagerMisses() {
+  for (auto it = managerCache_.begin(); it != managerCache_.end();) {
+    it = it->second ? std::next(it) : managerCache_.erase(it);
+  }
+  gManagerLookupEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+
+template <class TClassID>
 auto CSXObjectManagerT<TClassID>::GetManager(TClassID classId) -> Manager* {
   // A manager once found stays the answer for the life of the store (managers are only added,
   // and the table below keeps what it found), and drawings ask for a few of them all the time:
-  // the last answers are kept per thread, ahead of the table's name compares.
+  // the last answers are kept per thread, ahead of the table's name compares. A class that no
+  // manager serves is asked for as often (a map's kernel has no dependency manager, and its
+  // tasks ask for one each), so a miss is kept too, until the next manager is registered.
   struct SLast {
     const void* store = nullptr;
     TClassID id{};
@@ -471,20 +483,22 @@ auto CSXObjectManagerT<TClassID>::GetManager(TClassID classId) -> Manager* {
     return manager;
   };
   auto cached = managerCache_.find(classId);
-  if (cached != managerCache_.end() && cached->second) return remember(cached->second);
+  if (cached != managerCache_.end()) return remember(cached->second);
+  Manager* found = nullptr;
   auto exact = managers_.find(classId);
-  if (exact != managers_.end()) {
-    managerCache_[classId] = exact->second;
-    if (exact->second) return remember(exact->second);
-  }
-  for (const auto& [id, manager] : managers_) {
-    auto* object = dynamic_cast<Object*>(manager);
-    if (object && object->IsKindOf(classId)) {
-      managerCache_[classId] = manager;
-      return remember(manager);
+  if (exact != managers_.end() && exact->second) {
+    found = exact->second;
+  } else {
+    for (const auto& [id, manager] : managers_) {
+      auto* object = dynamic_cast<Object*>(manager);
+      if (object && object->IsKindOf(classId)) {
+        found = manager;
+        break;
+      }
     }
   }
-  return nullptr;
+  managerCache_[classId] = found;
+  return remember(found);
 }
 
 template <class TClassID>

@@ -613,6 +613,8 @@ class CSXObjectManagerT : public ISXObjectResolver {
 
  private:
   friend class CSXObjectT<TClassID>;
+  // Drops the kept misses of GetManager, here and in every thread's last answers.
+  void ForgetManagerMisses();
   using Accepts = bool (*)(Object*);
   // A pending reference names the check of its class by a number given once per kind of
   // reference, so that the list keeps it in the slot's eight bytes.
@@ -708,6 +710,7 @@ class CSXObjectManagerT : public ISXObjectResolver {
   std::vector<int32_t> loadIdTable_;
   static constexpr size_t kFewLoadRuns = 8;
   ManagerMap managers_;
+  // Answers of GetManager, null for a class no manager serves.
   ManagerMap managerCache_;
   std::set<TClassID, typename Traits::Less> reused_;
   std::map<TClassID, Object*, typename Traits::Less> instances_;  // the objects of reused_

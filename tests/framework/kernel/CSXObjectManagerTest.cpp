@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 #include "framework/kernel/CSXKernelProperty.h"
@@ -29,6 +30,79 @@ TEST(ObjectManagerTest, ManagersAreFoundByTheirOwnClassIdOnly) {
   // A manager is single-instance: creating its class gives the one there is.
   EXPECT_EQ(om.CreateObject(kTestManagerID), static_cast<CSXObject*>(k.manager));
   EXPECT_EQ(om.CreateObject(static_cast<ll_ClassID>(0x7777)), nullptr);
+}
+
+// A further manager, of its own class and of a base class, that counts the class ids it is
+// asked about.
+class CCountingManager : public CTestManager {
+ public:
+  static constexpr ll_ClassID kID = static_cast<ll_ClassID>(0x7300);
+  static constexpr ll_ClassID kBaseID = static_cast<ll_ClassID>(0x7301);
+  using CTestManager::CTestManager;
+  static CSXObject* Create(CSXContext* context) { return new CCountingManager(context); }
+  ll_ClassID GetClassID() const override { return kID; }
+  bool IsKindOf(ll_ClassID id) const override {
+    ++asked[id];
+    return id == kID || id == kBaseID;
+  }
+  mutable std::map<ll_ClassID, int> asked;
+};
+
+constexpr ll_ClassID kNoManagerID = static_cast<ll_ClassID>(0x7320);
+
+TEST(ObjectManagerTest, AClassNoManagerServesIsSearchedForOnceUntilAManagerComes) {
+  TestKernel k;
+  CSXObjectManager& om = k.Objects();
+  ASSERT_TRUE(om.RegisterManager(CCountingManager::kID, &CCountingManager::Create));
+  auto* counting = dynamic_cast<CCountingManager*>(om.GetManager(CCountingManager::kID));
+  ASSERT_NE(counting, nullptr);
+  // More classes asked in turn than a thread keeps last answers of, so that the store's own
+  // table answers as well.
+  const ll_ClassID asked[] = {kNoManagerID, kTestManagerID, CCountingManager::kBaseID,
+                              kTestItemID,  kTestOtherID,   ll_KernelProperty};
+  for (int round = 0; round < 50; ++round) {
+    for (ll_ClassID id : asked) om.GetManager(id);
+  }
+  EXPECT_EQ(om.GetManager(kNoManagerID), nullptr);
+  EXPECT_EQ(om.GetManager(CCountingManager::kBaseID), counting);
+  EXPECT_EQ(counting->asked[kNoManagerID], 1);
+  EXPECT_EQ(counting->asked[CCountingManager::kBaseID], 1);
+}
+
+TEST(ObjectManagerTest, AManagerRegisteredAfterAMissIsFoundByItsClassAndItsBase) {
+  for (bool crowdOut : {false, true}) {
+    SCOPED_TRACE(crowdOut ? "after other lookups" : "right after the misses");
+    TestKernel k;
+    CSXObjectManager& om = k.Objects();
+    EXPECT_EQ(om.GetManager(CCountingManager::kID), nullptr);
+    EXPECT_EQ(om.GetManager(CCountingManager::kBaseID), nullptr);
+    EXPECT_EQ(om.GetManager(kNoManagerID), nullptr);
+    ASSERT_TRUE(om.RegisterManager(CCountingManager::kID, &CCountingManager::Create));
+    if (crowdOut) {
+      for (ll_ClassID id : {kTestItemID, kTestOtherID, ll_KernelProperty, kTestManagerID})
+        om.GetManager(id);
+    }
+    CSXManager* late = om.GetManager(CCountingManager::kID);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(dynamic_cast<CSXObject*>(late)->GetClassID(), CCountingManager::kID);
+    EXPECT_EQ(om.GetManager(CCountingManager::kBaseID), late);
+    EXPECT_EQ(om.GetManager(kTestManagerID), k.manager);
+    EXPECT_EQ(om.GetManager(kNoManagerID), nullptr);
+  }
+}
+
+// Two stores ask in turn for a class that only one of them has a manager of: each answer is
+// its own store's, on the same thread.
+TEST(ObjectManagerTest, ManagerAnswersAreKeptPerStore) {
+  TestKernel with;
+  TestKernel without;
+  ASSERT_TRUE(with.Objects().RegisterManager(CCountingManager::kID, &CCountingManager::Create));
+  CSXManager* found = with.Objects().GetManager(CCountingManager::kID);
+  ASSERT_NE(found, nullptr);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(without.Objects().GetManager(CCountingManager::kID), nullptr);
+    EXPECT_EQ(with.Objects().GetManager(CCountingManager::kID), found);
+  }
 }
 
 TEST(ObjectManagerTest, IdsAreNeverReused) {
