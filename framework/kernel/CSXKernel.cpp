@@ -101,14 +101,25 @@ bool CSXKernel::EndChange() {
     }
   }
   const bool undoUsable = undoManager && (self.IsAlive() || undoAlive.IsAlive());
-  if (overran) {
-    // Events that keep raising events would never end: the step is cancelled instead.
+  const bool refused = self.IsAlive() && refused_;
+  if (overran || refused) {
+    // Events that keep raising events would never end, and a refused change cannot be carried
+    // through: the step is cancelled instead.
+    const SXString message =
+        overran ? SXString(
+                      u"The change could not be completed because it kept causing further "
+                      u"changes. It was undone.")
+                : refusal_;
+    if (refused) {
+      // Events still queued belong to the cancelled step.
+      kernelEvents_->DiscardCurrent();
+      secondary_->DiscardCurrent();
+      refused_ = false;
+      refusal_ = SXString();
+    }
     if (undoUsable) undoManager->CancelCommand();
     if (self.IsAlive()) dispatching_ = false;
-    ShowMessageBox(
-        u"The change could not be completed because it kept causing further changes. It was "
-        u"undone.",
-        SXString(), kSXMBIconError);
+    ShowMessageBox(message, SXString(), kSXMBIconError);
     return false;
   }
   if (undoUsable) undoManager->EndCommand();
@@ -122,6 +133,12 @@ void CSXKernel::CancelChange() {
   kernelEvents_->DiscardCurrent();
   secondary_->DiscardCurrent();
   if (undoManager_) undoManager_->CancelCommand();
+}
+
+void CSXKernel::RefuseChange(const SXString& message) {
+  if (!dispatching_ || refused_) return;
+  refused_ = true;
+  refusal_ = message;
 }
 
 void CSXKernel::PostKernelPropertyEvent(int32_t propertyId) {

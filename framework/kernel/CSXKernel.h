@@ -93,9 +93,14 @@ class CSXKernel : public ISXKernel {
   CSXKernelMessageBroadcaster* GetMessageBroadcaster() const override { return messages_.get(); }
   void BeginChange() override;
   // False when the change could not be completed: the events it raised kept raising others
-  // past the bound of the kernel event manager, and the step was cancelled and reported.
+  // past the bound of the kernel event manager, or a listener refused it (RefuseChange); the
+  // step was cancelled and reported.
   bool EndChange() override;
   void CancelChange() override;
+  // Called by a listener while the outermost bracket dispatches its events: the change cannot be
+  // carried through, so the whole step is cancelled at the bracket's end and `message` shown.
+  // Ignored outside a dispatch; the first refusal's message is kept.
+  void RefuseChange(const SXString& message);
 
   // Posts a kernel-property-changed event; delivered at the end of the outermost bracket.
   void PostKernelPropertyEvent(int32_t propertyId);
@@ -112,6 +117,8 @@ class CSXKernel : public ISXKernel {
   std::unique_ptr<CSXKernelMessageBroadcaster> messages_;
   int32_t depth_ = 0;
   bool dispatching_ = false;
+  bool refused_ = false;
+  SXString refusal_;
   CSXAliveToken alive_;
 };
 

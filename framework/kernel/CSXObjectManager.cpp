@@ -1047,8 +1047,10 @@ bool CSXObjectManagerT<TClassID>::LoadKeepingBracket(CSXArch& ar) {
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::CommitLoad() {
   if (!openLoad_) return;
-  openLoad_ = false;
+  // The load stays open while its events are dispatched, so that no listener refuses the change
+  // that brings in a file already read and accepted.
   if (context_) context_->EndChange();
+  openLoad_ = false;
 }
 
 template <class TClassID>

@@ -586,5 +586,18 @@ void CLPDependencyManager::Recalculate(bool full) {
     schedule_.Full(g, list, *standard, start, target);
     ++fullSchedules_;
   }
+  if (schedule_.LastRunFailed()) {
+    // A date would leave the supported range: counting the walk as none would store a wrong
+    // schedule, so the change that caused it is refused as a whole.
+    schedule_.Invalidate();
+    CSXKernel* kernel = GetKernelOf(*this);
+    CSXObjectManager* om = GetObjectManager();
+    if (kernel && kernel->IsDispatching() && !(om && om->HasOpenLoad())) {
+      kernel->RefuseChange(
+          u"The change could not be made because it would move a task's dates outside the "
+          u"supported dates (1 January 100 to 31 December 9999).");
+    }
+    return;
+  }
   if ((f = Fields())) f->schedule = scheduleNumber_ = ++nextScheduleNumber_;
 }

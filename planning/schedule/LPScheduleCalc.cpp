@@ -79,12 +79,28 @@ class Pass {
   bool Late(CLPTask* s, double projectFinish);
   void WriteDates(CLPTask* s);
   void WriteSlacks(CLPTask* s);
+  // A walk left the supported dates: the dates computed are not the schedule's.
+  bool Failed() const { return failed_; }
 
  private:
+  double Add(double start, double duration) {
+    double end = start;
+    if (!LPAddWorkingTime(cal_, start, duration, end)) Fail();
+    return end;
+  }
+  double Subtract(double end, double duration) {
+    double start = end;
+    if (!LPSubtractWorkingTime(cal_, end, duration, start)) Fail();
+    return start;
+  }
+  // A calendar without working time cannot walk at all; that is no date out of range.
+  void Fail() { failed_ = failed_ || cal_.HasWorkingTime(); }
+
   const CLPDependencyGraph& graph_;
   const ILPCalendarMSGetData& cal_;
   ILPScheduleTarget& t_;
   std::unordered_map<CLPTask*, Node> nodes_;
+  bool failed_ = false;
 };
 
 bool Pass::Early(CLPTask* s, double projectStart) {
@@ -94,7 +110,7 @@ bool Pass::Early(CLPTask* s, double projectStart) {
   auto range = graph_.GetIncomingRange(s);
   if (range.first == range.second) {
     es = projectStart;
-    ef = LPAddWork(cal_, es, t_.GetDesignDuration(s));
+    ef = Add(es, t_.GetDesignDuration(s));
   }
   bool visited = false;
   for (auto it = range.first; it != range.second; ++it) {
@@ -115,15 +131,15 @@ bool Pass::Early(CLPTask* s, double projectStart) {
     const int32_t type = t_.GetLinkType(edge.link);
     const double lag = t_.GetLinkLag(edge.link);
     if (type == LPStartToStart || type == LPFinishToStart) {
-      const double e = LPAddWork(cal_, type == LPStartToStart ? p.es : p.ef, lag);
+      const double e = Add(type == LPStartToStart ? p.es : p.ef, lag);
       if (visited && es >= e) continue;
       es = e;
-      ef = LPAddWork(cal_, e, t_.GetDesignDuration(s));
+      ef = Add(e, t_.GetDesignDuration(s));
       visited = true;
     } else if (type == LPStartToFinish || type == LPFinishToFinish) {
-      const double e = LPAddWork(cal_, type == LPStartToFinish ? p.es : p.ef, lag);
+      const double e = Add(type == LPStartToFinish ? p.es : p.ef, lag);
       if (visited && ef >= e) continue;
-      es = LPSubtractWork(cal_, e, t_.GetDesignDuration(s));
+      es = Subtract(e, t_.GetDesignDuration(s));
       ef = e;
       visited = true;
     }
@@ -146,7 +162,7 @@ bool Pass::Late(CLPTask* s, double projectFinish) {
   auto range = graph_.GetOutgoingRange(s);
   if (range.first == range.second) {
     lf = projectFinish;
-    ls = LPSubtractWork(cal_, lf, d);
+    ls = Subtract(lf, d);
   }
   bool visited = false;
   for (auto it = range.first; it != range.second; ++it) {
@@ -156,23 +172,23 @@ bool Pass::Late(CLPTask* s, double projectFinish) {
       // edge.to is s's parent.
       if (visited && lf <= q.lf) continue;
       lf = q.lf;
-      ls = LPSubtractWork(cal_, lf, d);
+      ls = Subtract(lf, d);
       visited = true;
       continue;
     }
     const int32_t type = t_.GetLinkType(edge.link);
     const double lag = t_.GetLinkLag(edge.link);
     if (type == LPStartToStart || type == LPStartToFinish) {
-      const double e = LPSubtractWork(cal_, type == LPStartToStart ? q.ls : q.lf, lag);
+      const double e = Subtract(type == LPStartToStart ? q.ls : q.lf, lag);
       if (visited && ls <= e) continue;
-      lf = LPAddWork(cal_, e, d);
+      lf = Add(e, d);
       ls = e;
       visited = true;
     } else if (type == LPFinishToStart || type == LPFinishToFinish) {
-      const double e = LPSubtractWork(cal_, type == LPFinishToStart ? q.ls : q.lf, lag);
+      const double e = Subtract(type == LPFinishToStart ? q.ls : q.lf, lag);
       if (visited && lf <= e) continue;
       lf = e;
-      ls = LPSubtractWork(cal_, e, d);
+      ls = Subtract(e, d);
       visited = true;
     }
   }
@@ -222,6 +238,7 @@ SLPScheduleResult CLPScheduleCache::Full(const CLPDependencyGraph& graph,
                                          const ILPCalendarMSGetData& calendar, double projectStart,
                                          ILPScheduleTarget& target) {
   valid_ = false;
+  failed_ = false;
   rank_.clear();
   endFinish_.clear();
   finishes_.clear();
@@ -270,6 +287,11 @@ SLPScheduleResult CLPScheduleCache::Full(const CLPDependencyGraph& graph,
     ready.insert(ready.end(), released.rbegin(), released.rend());
   }
 
+  if (pass.Failed()) {
+    // Nothing is written: the change that led here is refused as a whole.
+    failed_ = true;
+    return result;
+  }
   for (CLPTask* task : tasks) pass.WriteDates(task);
   for (CLPTask* task : tasks) pass.WriteSlacks(task);
 
@@ -374,6 +396,7 @@ bool CLPScheduleCache::Update(const CLPDependencyGraph& graph, const std::vector
                               const ILPCalendarMSGetData& calendar, double projectStart,
                               ILPScheduleTarget& target) {
   lastUpdateSize_ = 0;
+  failed_ = false;
   if (!valid_ || &calendar != calendar_ || projectStart != projectStart_) return false;
   // The project finish of the last run: a task gone may have been the last to finish.
   const double finishBefore = projectFinish_;
@@ -452,6 +475,12 @@ bool CLPScheduleCache::Update(const CLPDependencyGraph& graph, const std::vector
     if (!ok) return false;
   }
 
+  if (pass.Failed()) {
+    // Nothing is written, and what was kept for the next run no longer matches the tasks.
+    failed_ = true;
+    valid_ = false;
+    return true;
+  }
   std::vector<Item> order;
   order.reserve(rescheduled.size());
   for (CLPTask* t : rescheduled) order.emplace_back(rank_.at(t), t);

@@ -71,6 +71,10 @@ class CLPScheduleCache {
               const std::vector<CLPTask*>& gone, const ILPCalendarMSGetData& calendar,
               double projectStart, ILPScheduleTarget& target);
 
+  // The last Full or Update could not walk a duration or lag within the supported dates: it
+  // wrote nothing, and the change that asked for it must be refused.
+  bool LastRunFailed() const { return failed_; }
+
   // Tasks scheduled by the last Update (for tests and benchmarks).
   size_t GetLastUpdateSize() const { return lastUpdateSize_; }
 
@@ -82,6 +86,7 @@ class CLPScheduleCache {
   bool Ranked(const CLPDependencyGraph& graph, const std::vector<CLPTask*>& changed);
 
   bool valid_ = false;
+  bool failed_ = false;
   const ILPCalendarMSGetData* calendar_ = nullptr;
   double projectStart_ = 0.0;
   // A topological order of the tasks (edges run from lower to higher ranks).

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/platform/SXMessageBox.h"
 #include "tests/framework/kernel/KernelTestObjects.h"
 
 using namespace ideora::test;
@@ -147,6 +148,39 @@ TEST_F(KernelTest, CancelOfTheOutermostBracketDiscardsTheStepAndItsNewObjects) {
   EXPECT_EQ(log.log, "");  // a cancelled bracket delivers nothing
   EXPECT_EQ(k.undo.GetUndoCount(), 1);
   EXPECT_EQ(k.kernel->GetChangeDepth(), 0);
+}
+
+// A listener that cannot carry a change through refuses it: the whole step is cancelled at the
+// bracket's end, the caller told, and the kernel takes the next change as usual.
+TEST_F(KernelTest, ARefusedChangeIsCancelledWholeAndReported) {
+  CTestItem* kept = k.manager->AddItem(1);
+  const std::string before = Dump(k.Objects());
+  CSXHeadlessMessageBoxPresenter presenter;
+  CSXMessageBoxPresenterScope scope(&presenter);
+  EventLogOnce refuser;
+  refuser.onEvent = [this] { k.kernel->RefuseChange(u"refused"); };
+  k.kernel->GetEventManager()->AttachListener(&refuser);
+  k.kernel->RefuseChange(u"outside a dispatch");  // ignored
+  k.kernel->BeginChange();
+  kept->State()->value = 99;
+  const int32_t freshId = k.manager->AddItem(2)->GetID();
+  EXPECT_FALSE(k.kernel->EndChange());
+  ASSERT_GT(refuser.events, 0);
+  EXPECT_EQ(k.Objects().FindObject(freshId), nullptr);
+  EXPECT_EQ(Dump(k.Objects()), before);
+  EXPECT_EQ(k.undo.GetUndoCount(), 1);
+  EXPECT_EQ(k.kernel->GetChangeDepth(), 0);
+  ASSERT_EQ(presenter.Requests().size(), 1u);
+  EXPECT_FALSE(k.kernel->IsDispatching());
+
+  k.kernel->BeginChange();
+  kept->State()->value = 7;
+  k.manager->AddItem(3);
+  EXPECT_TRUE(k.kernel->EndChange());
+  EXPECT_EQ(kept->State()->value, 7);
+  EXPECT_EQ(k.undo.GetUndoCount(), 2);
+  EXPECT_EQ(presenter.Requests().size(), 1u);
+  k.kernel->GetEventManager()->DetachListener(&refuser);
 }
 
 TEST_F(KernelTest, AnInnerCancelCancelsNothing) {
