@@ -260,7 +260,7 @@ CEditBookmarksDlg::CEditBookmarksDlg(QWidget* parent, std::vector<CBookmark>& bo
     for (const CBookmark& b : bookmarks) list->addItem(QString::fromStdString(b.name));
     if (!bookmarks.empty()) list->setCurrentRow(0);
   };
-  connect(list, &QListWidget::currentRowChanged, this, [=, this, &bookmarks](int row) {
+  connect(list, &QListWidget::currentRowChanged, this, [=, &bookmarks](int row) {
     if (row < 0 || static_cast<size_t>(row) >= bookmarks.size()) return;
     const CBookmark& b = bookmarks[static_cast<size_t>(row)];
     name->setText(QString::fromStdString(b.name));
@@ -283,7 +283,7 @@ CEditBookmarksDlg::CEditBookmarksDlg(QWidget* parent, std::vector<CBookmark>& bo
     b.path = path->text().toStdString();
     list->item(row)->setText(name->text());
   });
-  connect(remove, &QPushButton::clicked, this, [=, this, &bookmarks] {
+  connect(remove, &QPushButton::clicked, this, [=, &bookmarks] {
     const int row = list->currentRow();
     if (row < 0 || static_cast<size_t>(row) >= bookmarks.size()) return;
     bookmarks.erase(bookmarks.begin() + row);

@@ -103,8 +103,6 @@ QTextCharFormat NoteFormat(QTextEdit* note) {
 
 // Pane ids the commands show.
 constexpr int32_t kLineFillPane = 4000;
-constexpr int32_t kTaskInfoPane = 4001;
-constexpr int32_t kNotePane = 4003;
 constexpr int32_t kHyperlinkPane = 4006;
 }  // namespace
 
