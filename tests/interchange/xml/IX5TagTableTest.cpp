@@ -77,7 +77,8 @@ TEST(IX5TagTableTest, LaterRegistrationsOnlyAddParents) {
   EXPECT_EQ(tags.Lookup("c")->GetDelegate(), first);
   EXPECT_TRUE(tags.Lookup("doc")->IsAllowedUnder(nullptr));
   EXPECT_FALSE(tags.Lookup("doc")->IsAllowedUnder(tags.Lookup("a")));
-  EXPECT_EQ(tags.GetLastFound(), tags.Lookup("doc"));
+  const auto* doc = tags.Lookup("doc");  // before the read: argument order is unspecified
+  EXPECT_EQ(tags.GetLastFound(), doc);
   EXPECT_EQ(tags.FindWide(u"leaf"), tags.Lookup("leaf"));
 }
 
