@@ -1,6 +1,39 @@
 # One helper makes every library so that flags stay the same everywhere.
 
 option(IDEORA_TSAN "Build with ThreadSanitizer (not together with IDEORA_SANITIZE)" OFF)
+option(IDEORA_PCH "Precompile the standard, GoogleTest and Qt headers once per target" ON)
+
+# A sanitized process takes most of a second to start, which per test would outweigh the tests.
+if(IDEORA_SANITIZE)
+  option(IDEORA_TEST_PER_PROGRAM "Run each test program whole as one test" ON)
+else()
+  option(IDEORA_TEST_PER_PROGRAM "Run each test program whole as one test" OFF)
+endif()
+
+# Subsystems built without Qt; every other one reaches Qt's headers through the view.
+set(IDEORA_CORE_SUBSYSTEMS framework planning mapmodel)
+
+# Most of a unit's compile time is spent parsing the standard library, GoogleTest and Qt headers
+# it includes; each target parses them once. ccache keeps working through the scripts' sloppiness.
+function(ideora_precompile target folder)
+  if(NOT IDEORA_PCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
+  set(headers <algorithm> <cstdint> <functional> <map> <memory> <set> <string> <unordered_map>
+              <vector>)
+  if(ARG_TEST)
+    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  if(NOT folder IN_LIST IDEORA_CORE_SUBSYSTEMS)
+    list(APPEND headers <QtCore/QObject> <QtCore/QString> <QtGui/QImage> <QtGui/QPainter>
+                <QtWidgets/QWidget>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+endfunction()
 
 function(ideora_apply_flags target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
@@ -31,6 +64,7 @@ function(ideora_library folder)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
   endif()
   ideora_apply_flags(${target})
+  ideora_precompile(${target} ${folder})
   # Coverage for the fuzzer, in the libraries only: the same build serves the fuzz targets, which
   # link the fuzzer, and the unit tests, which do not.
   if(IDEORA_FUZZ)
@@ -55,6 +89,12 @@ function(ideora_test folder)
   target_compile_definitions(${target} PRIVATE IDEORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                              IDEORA_SHARED_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures")
   ideora_apply_flags(${target})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  ideora_precompile(${target} ${folder} TEST)
+  if(IDEORA_TEST_PER_PROGRAM)
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1800)
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
 endfunction()

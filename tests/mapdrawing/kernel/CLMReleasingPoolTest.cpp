@@ -32,7 +32,10 @@ TEST(CLMReleasingPool, BlocksHoldTheirBytesApartAndChunksGoBackOnceEmpty) {
                             [&](unsigned char c) { return c == (i & 0xff); }))
         << "block " << i << " was overwritten";
   }
-  if (!CSXSmallPool::IsPooling()) GTEST_SKIP() << "blocks come from the heap in this build";
+  if (!CSXSmallPool::IsPooling()) {
+    for (unsigned char* b : blocks) pool.Free(b);
+    GTEST_SKIP() << "blocks come from the heap in this build";
+  }
   EXPECT_EQ(pool.GetBlockCount(), count);
   EXPECT_EQ(pool.GetChunkCount(), 3u);
   // Every other block freed: no chunk empties, and the freed room is handed out again first.
