@@ -505,7 +505,7 @@ bool CSXGridControlHeaderManager::ValidateLoaded() const {
   GetStore()->ForEachObject([&](CSXGridObjectBase* o) {
     if (!ok || SXGridIsCell(o)) return;
     auto* row = SXCachedCast<CSXGridControlRow>(o);
-    if (!row || !row->IsAlive()) return;
+    if (!row || !row->IsAlive() || (replaced_ && replaced_->IsMarked(row->GetID()))) return;
     if (row->GetCellCount() != count) {
       ok = false;
       return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "outline/grid/CSXGridControlRow.h"
+#include "outline/grid/CSXGridIdMarks.h"
 
 struct SXGridColumnFields : SXGridObjectFields {
   int32_t value = -1;
@@ -145,6 +146,9 @@ class CSXGridControlHeaderManager : public CSXGridControlManager,
   virtual void AttachInplaceEditor(CSXCustomInplaceEdit* editor) { (void)editor; }
   // A loaded set must pass this before it is kept; the tree grid adds its checks.
   virtual bool ValidateLoaded() const;
+  // While a load that replaces the outline is checked: the objects of the outline it replaces,
+  // which the check passes over (null: none).
+  void SetReplacedObjects(const CSXGridIdMarks* replaced) { replaced_ = replaced; }
 
   bool IsFixedRowContainer() const override { return true; }
   int32_t GetColumnCount() const;
@@ -191,4 +195,5 @@ class CSXGridControlHeaderManager : public CSXGridControlManager,
   int32_t sortColumn_ = -1;
   int32_t sortState_ = 0;
   CSXGridControlRow* rowBeforeLoad_ = nullptr;
+  const CSXGridIdMarks* replaced_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "framework/io/CSXArch.h"
 #include "framework/rtti/SXCachedCast.h"
+#include "outline/grid/CSXGridIdMarks.h"
 #include "outline/grid/CSXGridRestingCells.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
@@ -159,15 +160,41 @@ bool CSXGridKernel::ValidateLoaded() const {
   return !grid || grid->ValidateLoaded();
 }
 
+std::vector<int32_t> CSXGridKernel::ReplaceableObjects() const {
+  // The managers and the single objects of their classes (root, header row, default and
+  // current style) are read over; everything else is the outline a load replaces. Cells at rest
+  // go with their rows.
+  std::vector<int32_t> out;
+  store_->ForEachObject([&](CSXGridObjectBase* o) {
+    if (!o->IsAlive() || store_->IsSingleInstanceClass(o->GetClassID())) return;
+    if (dynamic_cast<CSXGridControlManager*>(o)) return;
+    out.push_back(o->GetID());
+  });
+  return out;
+}
+
+bool CSXGridKernel::ValidateReplacing(const std::vector<int32_t>& replaced) const {
+  CSXGridIdMarks marks(store_->GetObjectCount());
+  for (int32_t id : replaced) marks.Mark(id);
+  CSXGridControlHeaderManager* grid = GetHeaderManager();
+  if (grid) grid->SetReplacedObjects(&marks);
+  const bool ok = ValidateLoaded();
+  if (grid) grid->SetReplacedObjects(nullptr);
+  return ok;
+}
+
 bool CSXGridKernel::Serialize(CSXArch& ar) {
   if (ar.IsStoring()) return store_->Serialize(ar);
   // One outer level of the bracket: the whole load is one step that can still be cancelled.
   context_->BeginUpdate();
   // Only its own history: a shared one is its owner's to keep.
   if (loadStartsHistory_ && !shared_) undo_->MakeStepBaseline();
+  // What the outline holds now: a sound load takes its place whole, checked without it first
+  // so that a refused load touches none of it.
+  const std::vector<int32_t> replaced = ReplaceableObjects();
   restingCells_->BeginLoad();
   const bool read = store_->Serialize(ar);
-  if (!read || !ValidateLoaded()) {
+  if (!read || !ValidateReplacing(replaced)) {
     ar.SetError();
     restingCells_->ForgetLastLoad();
     context_->EndUpdateCancel();
@@ -179,6 +206,10 @@ bool CSXGridKernel::Serialize(CSXArch& ar) {
       if (auto* cell = SXCachedCast<CSXGridControlCell>(o)) cell->RelistenToStyle();
     });
     return false;
+  }
+  for (int32_t id : replaced) {
+    auto* o = dynamic_cast<CSXGridControlObject*>(store_->FindObject(id));
+    if (o && o->IsAlive()) o->MarkDeleted();
   }
   context_->EndUpdate();
   return true;

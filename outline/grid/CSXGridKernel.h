@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "outline/grid/CSXGridControlContext.h"
 #include "outline/grid/CSXGridControlHeaderManager.h"
@@ -44,7 +45,8 @@ class CSXGridKernel {
 
   // Stores the object set, or loads one and keeps it only when it is sound: counts within the
   // data, every reference of the right class, style chains without cycles, display order and
-  // cells in line with the columns. A failed load leaves the kernel as it was.
+  // cells in line with the columns. A sound load replaces everything the kernel held; a failed
+  // one leaves the kernel as it was.
   bool Serialize(CSXArch& ar);
   // A load that the owner follows by clearing the kernel's own history: the load ends as the
   // history's start instead of a step in it (no copies of the read objects are kept for it).
@@ -60,6 +62,10 @@ class CSXGridKernel {
 
  private:
   void FillDefaultStyle();
+  // The ids of the objects a load replaces (those it does not read over).
+  std::vector<int32_t> ReplaceableObjects() const;
+  // The load's checks, passing over the objects it replaces.
+  bool ValidateReplacing(const std::vector<int32_t>& replaced) const;
 
   CSXStateUndoManager* undo_;
   std::unique_ptr<CSXStateUndoManager> ownUndo_;

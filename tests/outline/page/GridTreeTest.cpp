@@ -285,6 +285,70 @@ TEST_F(GridTree, AFailedLoadLeavesTheOutlineAsItWas) {
   }
 }
 
+// A stored outline read over one with rows replaces it whole: what is kept is what was stored,
+// byte for byte, and the old rows are gone, whether the old outline had the same columns or
+// others. The load is one step of the outline's history, and a damaged set leaves the old
+// outline as it stood.
+TEST_F(GridTree, AStoredOutlineReadOverOneWithRowsReplacesIt) {
+  auto store = [](CSXGridKernel& k) {
+    CSXMemoryFile file(1024, 4096);
+    CSXArch ar(file, false);
+    EXPECT_TRUE(k.Serialize(ar));
+    const auto* at = static_cast<const uint8_t*>(file.GetBuffer());
+    return std::vector<uint8_t>(at, at + ar.GetPosition());
+  };
+  BuildSample();
+  grid->SetExpanded(a1, false);
+  std::vector<uint8_t> bytes = store(*kernel);
+  const std::vector<SXString> shown = VisibleTexts();
+  struct Case {
+    const char* name;
+    int32_t columns;
+  };
+  auto texts = [](CLMGridControl& g) {
+    std::vector<SXString> out;
+    for (int32_t i = 1; i < g.GetVisibleRowCount(); ++i)
+      out.push_back(g.GetVisibleRow(i)->GetCell(0)->GetStoredText());
+    return out;
+  };
+  for (const Case& c : {Case{"the same columns", 6}, Case{"one column", 1}}) {
+    SCOPED_TRACE(c.name);
+    CLMGridKernel other;
+    other.InitializeKernel();
+    CLMGridControl* g = other.GetGridControl();
+    CSXGridControlNode* old = nullptr;
+    {
+      SXGridUpdateScope scope(*g);
+      for (int32_t i = 0; i < c.columns; ++i) g->InsertColumn(i, 30.0, u"");
+      g->SetTreeColumn(0);
+      old = g->InsertChild(g->GetRoot(), -1);
+      old->CSXGridControlRowContainer::GetRow()->GetCell(0)->SetText(u"old");
+      g->InsertChild(old, -1)->CSXGridControlRowContainer::GetRow()->GetCell(0)->SetText(
+          u"old child");
+    }
+    const std::vector<uint8_t> oldBytes = store(other);
+    // Cut short: refused, and the old outline stays.
+    {
+      std::vector<uint8_t> part(bytes.begin(), bytes.end() - 5);
+      CSXArch ar(part.data(), part.size(), true);
+      EXPECT_FALSE(other.Serialize(ar) && !ar.HasError());
+      EXPECT_EQ(store(other), oldBytes);
+      EXPECT_FALSE(old->IsDeleted());
+    }
+    CSXArch ar(bytes.data(), bytes.size(), true);
+    ASSERT_TRUE(other.Serialize(ar));
+    EXPECT_EQ(texts(*g), shown);
+    EXPECT_TRUE(old->IsDeleted());
+    EXPECT_EQ(store(other), bytes);
+    CSXStateUndoManager* undo = other.GetUndoManager();
+    ASSERT_TRUE(undo->Undo());
+    EXPECT_EQ(texts(*g), (std::vector<SXString>{u"old", u"old child"}));
+    EXPECT_EQ(store(other), oldBytes);
+    ASSERT_TRUE(undo->Redo());
+    EXPECT_EQ(store(other), bytes);
+  }
+}
+
 // A stored node that lists itself, its parent or an ancestor among its children is refused as
 // the load is checked, before anything walks the tree, and the outline stays as it was.
 TEST_F(GridTree, ANodeListingItselfOrAnAncestorIsRefusedAtLoad) {

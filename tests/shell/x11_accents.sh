@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Starts the real program under a virtual X server: accented letters typed on the map and in the
+# outline reach the topics, are saved and come back when the map is opened again.
+set -euo pipefail
+ideora="$1"
+work="$2"
+rm -rf "$work" && mkdir -p "$work/home/config" "$work/home/runtime"
+chmod 700 "$work/home/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/home/runtime"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset QT_QPA_PLATFORM
+exec xvfb-run -a -s "-screen 0 1280x800x24" "$(dirname "$0")/x11_accents_steps.sh" "$ideora" "$work"
