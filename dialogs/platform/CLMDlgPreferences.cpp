@@ -384,7 +384,10 @@ bool CLMDlgPreferences::ApplyToData() {
 
 bool CLMDlgPreferences::ApplyNow() {
   const bool ok = ApplyToData();
-  if (ok) apply_->setEnabled(false);
+  if (ok) {
+    apply_->setEnabled(false);
+    if (onApplied) onApplied();
+  }
   return ok;
 }
 

@@ -60,6 +60,8 @@ class CLMDlgPreferences : public QDialog, public CSXDialog {
 
   // Apply Now: copies every page; false when a page refused its values.
   bool ApplyNow();
+  // Called after each apply that every page took (OK or Apply Now).
+  std::function<void()> onApplied;
 
   // CSXDialog.
   bool ApplyToData() override;
