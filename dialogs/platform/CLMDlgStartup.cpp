@@ -209,13 +209,11 @@ class SplashWindow : public QWidget {
     p.fillRect(rect(), sky);
     // A small map: a central idea with its branches.
     const QPointF centre(width() / 2.0, height() * 0.38);
-    p.setPen(QPen(QColor(255, 255, 255, 150), 3));
     const QPointF ends[] = {{-150, -60}, {150, -70}, {-165, 55}, {160, 60}, {0, -110}};
-    for (const QPointF& end : ends) {
-      p.drawLine(centre, centre + end);
-      p.setBrush(QColor(255, 255, 255, 60));
-      p.drawEllipse(centre + end, 26, 14);
-    }
+    p.setPen(QPen(QColor(255, 255, 255, 150), 3));
+    for (const QPointF& end : ends) p.drawLine(centre, centre + end);
+    p.setBrush(about ? QColor(40, 150, 100) : QColor(70, 120, 190));
+    for (const QPointF& end : ends) p.drawEllipse(centre + end, 26, 14);
     p.setBrush(QColor(255, 200, 60));
     p.setPen(QPen(Qt::white, 2));
     p.drawEllipse(centre, 60, 30);
