@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "dialogs/platform/CLMDlgStartup.h"
 #include "document/startup/LMHeapPages.h"
 #include "document/startup/LMStartup.h"
 #include "framework/app/CSXApplication.h"
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription(QStringLiteral("Mind-map editor"));
   parser.addHelpOption();
   parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A map to open."));
+  const QCommandLineOption noSplash(QStringLiteral("no-splash"),
+                                    QStringLiteral("Start without the splash picture."));
+  parser.addOption(noSplash);
   parser.process(qapp);
   // Spelling while typing, in the user's language when its dictionary is installed.
   LMStartSpelling(QLocale::system().name().toStdString(), LMUseSpellCheckPreference());
@@ -96,6 +100,10 @@ int main(int argc, char** argv) {
   {
     CMainFrame frame(&manager, &app);
     prompts.SetParent(&frame);
+    // The splash while the program starts; the window tests, which set the variable, go without.
+    CLMDlgSplash::Enable(!parser.isSet(noSplash) &&
+                         qEnvironmentVariableIntValue("IDEORA_NO_STARTUP_SCREEN") != 1);
+    CLMDlgSplash::Show(&frame, true);
     bool started = true;
     if (!files.isEmpty()) {
       // A file that cannot be opened ends start-up; its message has been shown.

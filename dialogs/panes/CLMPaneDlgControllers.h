@@ -15,10 +15,6 @@
 class CLMQSymbolLibrary;
 class ISXPicture;
 
-namespace lmdlg {
-inline constexpr int32_t kPageView = 22;
-}  // namespace lmdlg
-
 // Controllers without a modal window: running one answers OK and showing one does nothing.
 class CLMPaneDlgController : public CSXDialogController, public CSXValueStateListener {
  public:
@@ -137,13 +133,13 @@ class CLMClipartViewDlgController : public CLMPaneDlgController,
   int32_t storedCollection_ = -1;
 };
 
-class CLMPageViewDlgController : public CLMPaneDlgController {
+class CLMPageViewDlgController : public CLMPaneDlgController, public ILMPageListDialogController {
  public:
   std::unique_ptr<CSXDlgData> CreateData() override;
   // The page list's repaint, set when the pane is made; cleared with null.
   void SetRedraw(std::function<void()> redraw) { redraw_ = std::move(redraw); }
-  // A new preview of a page was drawn: the attached list repaints its thumbnails.
-  void RedrawPages();
+  // A page's preview changed: the attached list repaints its thumbnails.
+  void RedrawPages() override;
 
  private:
   std::function<void()> redraw_;

@@ -201,7 +201,9 @@ QWidget* CLMDlgPreferences::BuildFormat() {
   sizeRow->addWidget(bold_);
   sizeRow->addWidget(italic_);
   sizeRow->addStretch();
-  form->addRow(QStringLiteral("&Size:"), sizeRow);
+  auto* sizeLabel = new QLabel(QStringLiteral("&Size:"), box);
+  sizeLabel->setBuddy(size_);
+  form->addRow(sizeLabel, sizeRow);
   colorButton_ = new QPushButton(box);
   colorButton_->setFixedWidth(60);
   form->addRow(QStringLiteral("&Color:"), colorButton_);
@@ -216,7 +218,11 @@ QWidget* CLMDlgPreferences::BuildFormat() {
   layout->addLayout(rest);
   layout->addStretch();
   SetNoteColor(color_);
-  connect(font_, &QFontComboBox::currentFontChanged, this, [this] { MarkModified(); });
+  connect(font_, &QFontComboBox::currentFontChanged, this, [this](const QFont& font) {
+    if (filling_) return;
+    face_ = font.family();
+    MarkModified();
+  });
   connect(size_, &QComboBox::currentTextChanged, this, [this] { MarkModified(); });
   connect(bold_, &QToolButton::toggled, this, [this] { MarkModified(); });
   connect(italic_, &QToolButton::toggled, this, [this] { MarkModified(); });
@@ -284,7 +290,8 @@ void CLMDlgPreferences::FillFromData(CSXDlgData* data) {
   nick_->setText(Q(d->nickName.GetValue()));
   views_[static_cast<size_t>(std::clamp(d->defaultView.GetValue(), 0, 2))]->setChecked(true);
   symbols_->setCurrentIndex(std::clamp(d->qSymbolSetStyle.GetValue(), 0, 1));
-  font_->setCurrentFont(QFont(Q(d->noteFontName.GetValue())));
+  face_ = Q(d->noteFontName.GetValue());
+  font_->setCurrentFont(QFont(face_));
   const QString size = QString::number(d->noteFontSize.GetValue());
   const int at = size_->findText(size);
   if (at >= 0) {
@@ -342,8 +349,7 @@ bool CLMDlgPreferences::ApplyGeneral(CLMPreferencesDlgData& d) {
 }
 
 bool CLMDlgPreferences::ApplyFormat(CLMPreferencesDlgData& d) {
-  const QString face = font_->currentFont().family();
-  d.noteFontName.SetValue(face.isEmpty() ? SXString(u"Arial") : S(face));
+  d.noteFontName.SetValue(face_.isEmpty() ? SXString(u"Arial") : S(face_));
   d.noteFontColor.SetValue(color_);
   d.noteFontBold.SetValue(bold_->isChecked());
   d.noteFontItalic.SetValue(italic_->isChecked());
@@ -384,7 +390,10 @@ bool CLMDlgPreferences::ApplyToData() {
 
 bool CLMDlgPreferences::ApplyNow() {
   const bool ok = ApplyToData();
-  if (ok) apply_->setEnabled(false);
+  if (ok) {
+    apply_->setEnabled(false);
+    if (onApplied) onApplied();
+  }
   return ok;
 }
 

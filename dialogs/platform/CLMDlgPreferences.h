@@ -60,6 +60,8 @@ class CLMDlgPreferences : public QDialog, public CSXDialog {
 
   // Apply Now: copies every page; false when a page refused its values.
   bool ApplyNow();
+  // Called after each apply that every page took (OK or Apply Now).
+  std::function<void()> onApplied;
 
   // CSXDialog.
   bool ApplyToData() override;
@@ -111,5 +113,8 @@ class CLMDlgPreferences : public QDialog, public CSXDialog {
   SLMSpellChoice choice_;
   std::function<void(const SLMSpellChoice&)> applySpelling_;
   QString templateFolder_;
+  // The note face last chosen: the stored one until the user picks another, so that a face
+  // the font box shows through a substitute is kept as it was.
+  QString face_;
   bool filling_ = false;
 };

@@ -21,6 +21,7 @@ constexpr int kCreditsHeight = 680;
 constexpr int kCreditsWidth = 132;
 constexpr int kTickMs = 60;
 constexpr int kPauseMs = 5000;
+constexpr int kAboutMargin = 12;
 const QColor kCreditsGreen(6, 153, 72);
 
 const char* const kCredits[] = {
@@ -177,11 +178,22 @@ bool g_splashEnabled = true;
 
 class SplashWindow : public QWidget {
  public:
-  explicit SplashWindow(QWidget* owner)
-      : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint) {
+  SplashWindow(QWidget* owner, CLMDlgSplash::Picture picture)
+      : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+        owner_(owner),
+        picture_(picture) {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Shown over the main window while it starts, never in its way: the keys stay there.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("splash"));
-    setFixedSize(504, 404);
+    setWindowTitle(QString::fromLatin1(CLMDlgSplash::kTitle));
+    setCursor(Qt::ArrowCursor);
+    if (picture == CLMDlgSplash::Picture::kAbout) {
+      setFixedSize(600, 398);
+    } else {
+      setFixedSize(504, 404);
+    }
     qApp->installEventFilter(this);
   }
   ~SplashWindow() override { qApp->removeEventFilter(this); }
@@ -190,28 +202,66 @@ class SplashWindow : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, width(), height());
-    g.setColorAt(0, QColor(40, 90, 160));
-    g.setColorAt(1, QColor(10, 40, 90));
-    p.fillRect(rect(), g);
+    const bool about = picture_ == CLMDlgSplash::Picture::kAbout;
+    QLinearGradient sky(0, 0, width(), height());
+    sky.setColorAt(0, about ? QColor(12, 120, 70) : QColor(40, 90, 160));
+    sky.setColorAt(1, about ? QColor(4, 60, 40) : QColor(10, 40, 90));
+    p.fillRect(rect(), sky);
+    // A small map: a central idea with its branches.
+    const QPointF centre(width() / 2.0, height() * 0.38);
+    const QPointF ends[] = {{-150, -60}, {150, -70}, {-165, 55}, {160, 60}, {0, -110}};
+    p.setPen(QPen(QColor(255, 255, 255, 150), 3));
+    for (const QPointF& end : ends) p.drawLine(centre, centre + end);
+    p.setBrush(about ? QColor(40, 150, 100) : QColor(70, 120, 190));
+    for (const QPointF& end : ends) p.drawEllipse(centre + end, 26, 14);
+    p.setBrush(QColor(255, 200, 60));
+    p.setPen(QPen(Qt::white, 2));
+    p.drawEllipse(centre, 60, 30);
     p.setPen(Qt::white);
-    QFont f = font();
-    f.setPointSize(24);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Quorvane IDEORA 5"));
+    QFont title = font();
+    title.setPointSize(24);
+    title.setBold(true);
+    p.setFont(title);
+    p.drawText(QRect(0, height() * 2 / 3 - 24, width(), 44), Qt::AlignCenter,
+               QStringLiteral("Quorvane IDEORA 5"));
+    QFont line = font();
+    line.setPointSize(10);
+    p.setFont(line);
+    p.drawText(
+        QRect(0, height() * 2 / 3 + 24, width(), 24), Qt::AlignCenter,
+        about ? QStringLiteral("Thank you for mapping your ideas") : QStringLiteral("Starting..."));
   }
-  bool eventFilter(QObject*, QEvent* event) override {
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
+      case QEvent::ShortcutOverride:
+        // The key is the splash's: no menu shortcut runs with it.
+        event->accept();
+        return true;
       case QEvent::KeyPress:
       case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
       case QEvent::NonClientAreaMouseButtonPress:
         close();
         return true;
+      case QEvent::Show:
+        // An owner shown after the splash does not cover it.
+        if (watched == owner_ && isVisible()) raise();
+        return false;
       default:
         return false;
     }
   }
+  void closeEvent(QCloseEvent* event) override {
+    qApp->removeEventFilter(this);
+    QWidget::closeEvent(event);
+    // The main window is drawn again at once where the splash lay.
+    if (owner_) owner_->update();
+  }
+
+ private:
+  QPointer<QWidget> owner_;
+  CLMDlgSplash::Picture picture_;
 };
 
 QPointer<SplashWindow>& Splash() {
@@ -224,18 +274,25 @@ void CLMDlgSplash::Enable(bool on) {
   g_splashEnabled = on;
 }
 
-void CLMDlgSplash::Show(QWidget* owner, bool autoClose) {
+bool CLMDlgSplash::IsEnabled() {
+  return g_splashEnabled;
+}
+
+void CLMDlgSplash::Show(QWidget* owner, bool autoClose, Picture picture) {
   if (!g_splashEnabled || Splash()) return;
-  auto* splash = new SplashWindow(owner);
+  auto* splash = new SplashWindow(owner, picture);
   Splash() = splash;
-  const QRect area =
-      owner ? owner->frameGeometry()
-            : (QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
-                                             : QRect(0, 0, 1024, 768));
+  // Over the owner when it is shown, else in the middle of the screen.
+  QScreen* screen = QApplication::primaryScreen();
+  const QRect area = owner && owner->isVisible()
+                         ? owner->frameGeometry()
+                         : (screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
   splash->move(area.center() - splash->rect().center());
   splash->show();
+  if (autoClose) QTimer::singleShot(kAutoCloseMs, splash, [splash] { splash->close(); });
+  // Drawn now, before the rest of start-up keeps the event loop waiting.
   splash->repaint();
-  if (autoClose) QTimer::singleShot(1500, splash, [splash] { splash->close(); });
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void CLMDlgSplash::Hide() {
@@ -244,6 +301,10 @@ void CLMDlgSplash::Hide() {
 
 bool CLMDlgSplash::IsShown() {
   return !Splash().isNull() && Splash()->isVisible();
+}
+
+QWidget* CLMDlgSplash::Window() {
+  return Splash().data();
 }
 
 // ---- about box
@@ -256,12 +317,13 @@ CLMDlgAbout::CLMDlgAbout(const QString& version, QWidget* parent) : QDialog(pare
   setPalette(white);
   setAutoFillBackground(true);
   auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(kAboutMargin, kAboutMargin, kAboutMargin, kAboutMargin);
   auto* left = new QVBoxLayout;
-  auto* product =
-      new QLabel(QStringLiteral("<h2>Quorvane IDEORA 5</h2><p>Mind maps and plans</p>"), this);
-  product->setObjectName(QStringLiteral("productPicture"));
-  product->installEventFilter(this);
-  left->addWidget(product);
+  product_ = new QWidget(this);
+  product_->setObjectName(QStringLiteral("productPicture"));
+  product_->setFixedSize(260, 90);
+  product_->installEventFilter(this);
+  left->addWidget(product_);
   left->addWidget(new QLabel(QStringLiteral("Version: ") + version, this));
   left->addWidget(new QLabel(QStringLiteral("Web support resource"), this));
   auto* link = new QLabel(
@@ -281,6 +343,7 @@ CLMDlgAbout::CLMDlgAbout(const QString& version, QWidget* parent) : QDialog(pare
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, [this] { Tick(); });
   timer_->start(kTickMs);
+  installEventFilter(this);  // clicks on the dialog itself
 }
 
 void CLMDlgAbout::Tick() {
@@ -306,11 +369,37 @@ bool CLMDlgAbout::eventFilter(QObject* watched, QEvent* event) {
     }
     return true;
   }
-  // A click on the product picture shows the splash until the next press.
-  if (event->type() == QEvent::MouseButtonPress && watched != credits_) {
-    CLMDlgSplash::Enable(true);
-    CLMDlgSplash::Show(this, false);
+  if (watched == product_ && event->type() == QEvent::Paint) {
+    // The product picture: the name, and the emblem over which a click shows the splash.
+    QPainter p(product_);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont name = font();
+    name.setPointSize(15);
+    name.setBold(true);
+    p.setFont(name);
+    p.setPen(QColor(30, 60, 110));
+    p.drawText(QRect(0, 34, product_->width(), 30), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Quorvane IDEORA 5"));
+    QFont line = font();
+    line.setPointSize(9);
+    p.setFont(line);
+    p.drawText(QRect(0, 62, product_->width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Mind maps and plans"));
+    const QRect emblem(SplashSpot().topLeft() - product_->pos(), SplashSpot().size());
+    p.setPen(QPen(QColor(6, 153, 72), 2));
+    p.setBrush(QColor(255, 200, 60));
+    p.drawEllipse(QRectF(emblem).adjusted(1, 1, -1, -1));
     return true;
+  }
+  // A left click on the emblem shows the splash until the next press.
+  if (event->type() == QEvent::MouseButtonPress && (watched == product_ || watched == this)) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = static_cast<QWidget*>(watched)->mapTo(this, mouse->position().toPoint());
+    if (mouse->button() == Qt::LeftButton && SplashSpot().contains(at)) {
+      CLMDlgSplash::Enable(true);
+      CLMDlgSplash::Show(this, false, CLMDlgSplash::Picture::kAbout);
+      return true;
+    }
   }
   return QDialog::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <functional>
 
@@ -43,15 +44,25 @@ class CLMDlgStartup : public QDialog, public CSXDialog {
   int32_t choice_ = 0;
 };
 
-// The splash: a borderless picture over the main window that goes after 1.5 s or at the first key
-// or mouse press. At most one exists.
+// The splash: a borderless picture that goes at the first key or mouse press (which it takes),
+// or after 1.5 s when it closes by itself. At most one exists. It never takes the focus, and it
+// stays above its owner when the owner is shown after it.
 class CLMDlgSplash {
  public:
+  // The start-up picture (504 x 404) or the about box's (600 x 398).
+  enum class Picture { kStartup, kAbout };
+  static constexpr int kAutoCloseMs = 1500;
+  // The window's title, by which the window tests know it.
+  static constexpr const char* kTitle = "Ideora splash";
+
   static void Enable(bool on);
+  static bool IsEnabled();
   // Nothing when splashing is off or one is shown.
-  static void Show(QWidget* owner, bool autoClose);
+  static void Show(QWidget* owner, bool autoClose, Picture picture = Picture::kStartup);
   static void Hide();
   static bool IsShown();
+  // The splash window, null when none.
+  static QWidget* Window();
 };
 
 // "About Quorvane IDEORA 5": the product picture, the version, the maker's page and the credits,
@@ -61,6 +72,8 @@ class CLMDlgAbout : public QDialog {
   explicit CLMDlgAbout(const QString& version, QWidget* parent = nullptr);
 
   int ScrollOffset() const { return offset_; }
+  // Where a click in the client area shows the about box's splash.
+  static QRect SplashSpot() { return QRect(QPoint(200, 14), QPoint(247, 37)); }
   // One tick of the credits' timer.
   void Tick();
 
@@ -68,6 +81,7 @@ class CLMDlgAbout : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QWidget* product_;
   QWidget* credits_;
   QTimer* timer_;
   int pause_ = 0;

@@ -96,6 +96,7 @@ bool LMShowPreferences(QWidget* parent, SLMPreferencesContext& context) {
                       LMRestartSpelling(choice, locale);
                       QApplication::restoreOverrideCursor();
                     });
+  sheet.onApplied = context.applied;
   controller.LoadFromApplication(context.values, context.mapThemes);
   const bool ok = controller.RunModal() != 0;
   controller.SetDialog(nullptr);

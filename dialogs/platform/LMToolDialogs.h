@@ -33,6 +33,8 @@ struct SLMPreferencesContext {
   std::function<void(int)> applyWorkspaceTheme;
   QString templateFolder;
   std::string systemLocale;  // for the spelling engine made again after the Spelling page
+  // After each apply the pages all took: the program uses the values at once.
+  std::function<void()> applied;
 };
 // Tools > Preferences: true when closed with OK (Apply Now keeps its values either way).
 bool LMShowPreferences(QWidget* parent, SLMPreferencesContext& context);

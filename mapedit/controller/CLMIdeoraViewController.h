@@ -235,12 +235,12 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   bool GetSelectionFontEffects(int32_t& flags);
   bool GetSelectionTextColor(int32_t& colorRef);
   bool GetSelectionTextBackColor(int32_t& colorRef);
-  // Renders the page's preview now and tells the page list; a batch only marks it stale, and
-  // the stale preview is rendered when it is next asked for.
+  // Renders the page's preview now and tells the page list (its RedrawPages); a batch only
+  // marks it stale and tells the list, and the stale preview is rendered when it is next asked
+  // for.
   void UpdatePagePreview();
   void InvalidatePagePreview();
-  // The page list's refresh, called after a preview changed (null: none).
-  static void SetPagePreviewHook(void (*hook)(CLMIdeoraViewController& controller));
+  bool IsPagePreviewStale() const;
   void DrawBackgroundToBitmap(TKBMContext& bitmap);
   // The page background (property 305 colour or 307 picture) over the rectangle.
   void PaintPageBackground(ITKGraphics& graphics, const SXRectD& area);

@@ -9,13 +9,12 @@
 #include "mapdrawing/kernel/LMPageThumbnail.h"
 #include "mapedit/controller/CLMControllerLooks.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapedit/controller/LMMapDialogs.h"
 #include "view/graphics/CTKBrush.h"
 #include "view/graphics/CTKGdiPlusDraw.h"
 #include "view/graphics/ITKGraphics.h"
 
 namespace {
-
-void (*g_previewHook)(CLMIdeoraViewController&) = nullptr;
 
 constexpr int32_t kFrameResource = 395;
 constexpr int kFrameWidth = 270;
@@ -51,21 +50,28 @@ const QImage& PreviewFrame() {
   return frame;
 }
 
-}  // namespace
-
-void CLMIdeoraViewController::SetPagePreviewHook(void (*hook)(CLMIdeoraViewController&)) {
-  g_previewHook = hook;
+// The page list, when one is registered, repaints its thumbnails.
+void RedrawPageList() {
+  if (auto* pages = CSXDialogFactory::Instance().GetControllerAs<ILMPageListDialogController>(
+          lmdlg::kPageView))
+    pages->RedrawPages();
 }
+
+}  // namespace
 
 void CLMIdeoraViewController::InvalidatePagePreview() {
   Looks().previewStale = true;
-  if (g_previewHook) g_previewHook(*this);
+  RedrawPageList();
 }
 
 const TKBMContext* CLMIdeoraViewController::GetPagePreview() {
   SLMControllerLooks& looks = Looks();
   if (looks.previewStale) UpdatePagePreview();
   return looks.preview.IsEmpty() ? nullptr : &looks.preview;
+}
+
+bool CLMIdeoraViewController::IsPagePreviewStale() const {
+  return Looks().previewStale;
 }
 
 int32_t CLMIdeoraViewController::GetPreviewRenderCount() const {
@@ -94,7 +100,7 @@ void CLMIdeoraViewController::UpdatePagePreview() {
   }
   looks.previewStale = false;
   ++looks.previewRenders;
-  if (g_previewHook) g_previewHook(*this);
+  RedrawPageList();
 }
 
 void CLMIdeoraViewController::DrawBackgroundToBitmap(TKBMContext& bitmap) {

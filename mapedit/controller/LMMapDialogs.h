@@ -22,6 +22,7 @@ inline constexpr int32_t kTaskInfo = 14;
 inline constexpr int32_t kIconView = 15;
 inline constexpr int32_t kTextNote = 19;
 inline constexpr int32_t kClipartView = 21;
+inline constexpr int32_t kPageView = 22;
 }  // namespace lmdlg
 
 // A modeless dialog or pane that shows the selected topics: it keeps what it needs of the split.
@@ -37,6 +38,13 @@ class ILMSelectionDialogController : public virtual ISXDialogController {
 void LMFollowSelection(CLMIdeoraViewController& controller);
 // A controller that goes is no longer the one whose selection the dialogs show.
 void LMForgetSelectionOf(const CLMIdeoraViewController* controller);
+
+// The page list: repaints its thumbnails after a page's preview was drawn again or went stale
+// (a stale preview is drawn when the list asks for it).
+class ILMPageListDialogController : public virtual ISXDialogController {
+ public:
+  virtual void RedrawPages() = 0;
+};
 
 // The task-information pane also writes a task's resource list for the tips.
 class ILMTaskInfoDialogController : public ILMSelectionDialogController {

@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
 
@@ -79,15 +80,25 @@ Qt::Alignment QtAlignment(int32_t alignment) {
   return Qt::AlignLeft;
 }
 
+// A character's format over the note's default font: text without a font of its own reads as
+// the note font it is shown in (bold when the preferences' note font is bold).
+QTextCharFormat Resolved(const QTextCharFormat& format, const QTextDocument& document) {
+  QTextCharFormat resolved;
+  resolved.setFont(document.defaultFont());
+  resolved.merge(format);
+  return resolved;
+}
+
 // The note's selection: 1 when every character has the effect, 0 when none, 2 when mixed.
 int32_t NoteEffectState(QTextEdit* note, uint32_t bit) {
   const QTextCursor sel = note->textCursor();
-  if (!sel.hasSelection()) return (EffectsOf(sel.charFormat()) & bit) ? 1 : 0;
+  const QTextDocument& document = *note->document();
+  if (!sel.hasSelection()) return (EffectsOf(Resolved(sel.charFormat(), document)) & bit) ? 1 : 0;
   bool on = false, off = false;
   QTextCursor probe(note->document());
   for (int pos = sel.selectionStart(); pos < sel.selectionEnd(); ++pos) {
     probe.setPosition(pos + 1);
-    ((EffectsOf(probe.charFormat()) & bit) ? on : off) = true;
+    ((EffectsOf(Resolved(probe.charFormat(), document)) & bit) ? on : off) = true;
     if (on && off) return 2;
   }
   return on ? 1 : 0;
@@ -98,7 +109,7 @@ void MergeIntoNote(QTextEdit* note, const QTextCharFormat& format) {
 }
 
 QTextCharFormat NoteFormat(QTextEdit* note) {
-  return note->textCursor().charFormat();
+  return Resolved(note->textCursor().charFormat(), *note->document());
 }
 
 // Pane ids the commands show.

@@ -23,12 +23,6 @@ namespace {
 constexpr int32_t kVkF2 = 0x71;
 constexpr int32_t kVkLeft = 0x25;
 constexpr int32_t kVkRight = 0x27;
-
-// Every live pane hears the controllers' preview changes through the one hook.
-std::vector<CLMPageView*>& LivePanes() {
-  static std::vector<CLMPageView*> panes;
-  return panes;
-}
 }  // namespace
 
 CLMPageView::CLMPageView(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks)) {
@@ -46,13 +40,9 @@ CLMPageView::CLMPageView(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_
   previewTimer_->setSingleShot(true);
   previewTimer_->setInterval(kPreviewDelayMs);
   connect(previewTimer_, &QTimer::timeout, this, [this] { FlushPreviews(); });
-  if (LivePanes().empty()) CLMIdeoraViewController::SetPagePreviewHook(&OnPreviewChanged);
-  LivePanes().push_back(this);
 }
 
 CLMPageView::~CLMPageView() {
-  std::erase(LivePanes(), this);
-  if (LivePanes().empty()) CLMIdeoraViewController::SetPagePreviewHook(nullptr);
   for (const auto& tab : open_) {
     tab->list->RemoveListener(this);
     tab->host->GetHostView()->RemoveListener(tab->list.get());
@@ -67,7 +57,7 @@ void CLMPageView::resizeEvent(QResizeEvent*) {
 void CLMPageView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Changes made while the pane was hidden are drawn now.
-  if (!stale_.empty()) previewTimer_->start(0);
+  if (redrawPending_) previewTimer_->start(0);
 }
 
 // ---- tabs
@@ -212,26 +202,29 @@ CLMIdeoraViewController* CLMPageView::ControllerOf(const Tab& tab, int32_t index
              : nullptr;
 }
 
-void CLMPageView::Copy(TKBMContext& picture, CLMIdeoraViewController* controller) {
+std::pair<const CLMIdeoraViewController*, int32_t> CLMPageView::Copy(
+    TKBMContext& picture, CLMIdeoraViewController* controller) {
   const TKBMContext* preview = controller != nullptr ? controller->GetPagePreview() : nullptr;
   if (preview != nullptr && !preview->IsEmpty()) {
     picture.SetFromImage(preview->Image());
-    return;
+    return {controller, controller->GetPreviewRenderCount()};
   }
   // A page without a view of its own shows a blank page.
   if (picture.IsEmpty()) picture.Create(200, 100);
   picture.Image().fill(Qt::white);
+  return {controller, -1};
 }
 
 void CLMPageView::Rebuild(Tab& tab) {
   if (renaming_ == &tab) EndRename(false);
   tab.list->RemoveAllItems();
   tab.pictures.clear();
+  tab.sources.clear();
   tab.pages = lmpane::Pages(tab.document);
   tab.names.clear();
   for (size_t i = 0; i < tab.pages.size(); ++i) {
     auto picture = std::make_unique<TKBMContext>();
-    Copy(*picture, ControllerOf(tab, static_cast<int32_t>(i)));
+    tab.sources.push_back(Copy(*picture, ControllerOf(tab, static_cast<int32_t>(i))));
     tab.names.push_back(ToQString(tab.pages[i]->GetName()));
     tab.list->AddItem(-1, picture.get(), tab.pages[i]->GetName());
     tab.pictures.push_back(std::move(picture));
@@ -254,17 +247,17 @@ void CLMPageView::MarkShownPage(Tab& tab) {
 
 // ---- previews
 
-void CLMPageView::OnPreviewChanged(CLMIdeoraViewController& controller) {
-  for (CLMPageView* pane : LivePanes()) {
-    if (pane->flushing_) continue;
-    pane->stale_.insert(&controller);
-    if (!pane->previewTimer_->isActive()) pane->previewTimer_->start();
-  }
+void CLMPageView::RedrawPages() {
+  // The previews this flush renders tell the list again; they are copied already.
+  if (flushing_) return;
+  redrawPending_ = true;
+  if (!previewTimer_->isActive()) previewTimer_->start();
 }
 
 void CLMPageView::FlushPreviews() {
   if (!isVisible()) return;  // drawn when the pane is shown again
   flushing_ = true;
+  redrawPending_ = false;
   // Maps closed and pages gone since the last look go first, so that no controller of theirs is
   // asked for a preview.
   UpdateFromController();
@@ -272,20 +265,23 @@ void CLMPageView::FlushPreviews() {
     bool changed = false;
     for (size_t i = 0; i < tab->pictures.size(); ++i) {
       CLMIdeoraViewController* controller = ControllerOf(*tab, static_cast<int32_t>(i));
-      if (controller == nullptr || stale_.count(controller) == 0) continue;
-      Copy(*tab->pictures[i], controller);
+      if (controller == nullptr) continue;
+      const auto& [source, renders] = tab->sources[i];
+      if (controller == source && !controller->IsPagePreviewStale() &&
+          controller->GetPreviewRenderCount() == renders)
+        continue;
+      tab->sources[i] = Copy(*tab->pictures[i], controller);
       changed = true;
     }
     if (changed) tab->host->viewport()->update();
   }
-  stale_.clear();
   flushing_ = false;
 }
 
 void CLMPageView::RefreshPreviews() {
   for (const auto& tab : open_) {
     for (size_t i = 0; i < tab->pictures.size(); ++i) {
-      Copy(*tab->pictures[i], ControllerOf(*tab, static_cast<int32_t>(i)));
+      tab->sources[i] = Copy(*tab->pictures[i], ControllerOf(*tab, static_cast<int32_t>(i)));
     }
     tab->host->viewport()->update();
   }

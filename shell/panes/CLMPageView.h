@@ -4,12 +4,13 @@
 // name. A click shows the page; dragging a thumbnail onto another, or Ctrl+Left and
 // Ctrl+Right, moves the page in the map's page order (one undo step); F2, a double click or a
 // click on the caption renames it in place. The thumbnail of a page shown in a window can be
-// dragged out as a picture. The previews follow each change of a page shortly after it.
+// dragged out as a picture. The previews follow each change of a page shortly after the map
+// tells the list (through its dialog controller's RedrawPages).
 
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <set>
+#include <utility>
 #include <vector>
 
 #include "framework/notify/CSXBroadcaster.h"
@@ -51,6 +52,10 @@ class CLMPageView : public QWidget, public CSXListener {
   void UpdateFromController();
   // Draws every thumbnail again from its page's preview.
   void RefreshPreviews();
+  // A page's preview was drawn again or went stale: the thumbnails whose previews changed are
+  // drawn again shortly after (at once when several changes come together), or when the
+  // hidden pane is shown.
+  void RedrawPages();
   void SelectPage(int32_t index);
   bool MovePage(int32_t from, int32_t to);
   void BeginRename();
@@ -84,6 +89,9 @@ class CLMPageView : public QWidget, public CSXListener {
     // The pane's copies of the page previews, so that a page view going away leaves no
     // thumbnail pointing into it.
     std::vector<std::unique_ptr<TKBMContext>> pictures;
+    // Of each picture: the page view it was copied from and that view's render count then, so
+    // that only changed previews are copied again.
+    std::vector<std::pair<const CLMIdeoraViewController*, int32_t>> sources;
     int32_t current = -1;  // the thumbnail of the page shown
   };
 
@@ -94,11 +102,11 @@ class CLMPageView : public QWidget, public CSXListener {
   void Rebuild(Tab& tab);
   bool PagesChanged(const Tab& tab) const;
   void MarkShownPage(Tab& tab);
-  void Copy(TKBMContext& picture, CLMIdeoraViewController* controller);
+  // Answers what the picture was copied from.
+  std::pair<const CLMIdeoraViewController*, int32_t> Copy(TKBMContext& picture,
+                                                          CLMIdeoraViewController* controller);
   CLMIdeoraViewController* ControllerOf(const Tab& tab, int32_t index) const;
   void OnTabChanged(int index);
-  // The page previews the controllers rendered or marked stale since the last flush.
-  static void OnPreviewChanged(CLMIdeoraViewController& controller);
   void FlushPreviews();
 
   Hooks hooks_;
@@ -108,7 +116,7 @@ class CLMPageView : public QWidget, public CSXListener {
   QLineEdit* rename_ = nullptr;
   Tab* renaming_ = nullptr;  // the tab whose page is being renamed
   int32_t pressed_ = -1;
-  std::set<const CLMIdeoraViewController*> stale_;
+  bool redrawPending_ = false;  // a preview changed since the last flush
   QTimer* previewTimer_ = nullptr;
   bool flushing_ = false;
 };

@@ -69,9 +69,14 @@ void CLMTextNoteView::ApplyDefaultFormat() {
   font.setBold(application_->topicFontBold);
   font.setItalic(application_->topicFontItalic);
   font.setUnderline(false);
+  // The widget's font becomes the document's on every font change, so both carry it.
+  editor_->setFont(font);
   editor_->document()->setDefaultFont(font);
+  // Text without a colour of its own is drawn in the palette's.
   const uint32_t c = application_->topicFontColor;
-  editor_->setTextColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+  QPalette palette = editor_->palette();
+  palette.setColor(QPalette::Text, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+  editor_->setPalette(palette);
   editor_->setTabStopDistance(48.0);  // 720 twips
 }
 

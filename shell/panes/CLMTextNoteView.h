@@ -24,6 +24,9 @@ class CLMTextNoteView : public QWidget {
   // Puts the editor's text into the selected topics; false without a page or topics.
   bool ApplyToData();
   void EnableControls(bool enable);
+  // The note font of the preferences: the text without a font of its own shows in it, and
+  // typing goes on in it.
+  void ApplyDefaultFormat();
 
   bool NoteHasFocus() const { return noteHasFocus_; }
   bool HasSelection() const;
@@ -38,7 +41,6 @@ class CLMTextNoteView : public QWidget {
 
  private:
   void FillFromData();
-  void ApplyDefaultFormat();
 
   CLMApplication* application_;
   LMControllerSource source_;

@@ -118,7 +118,7 @@ void CMainFrame::InstallPanes() {
   if (auto* pageList =
           CSXDialogFactory::Instance().GetControllerAs<CLMPageViewDlgController>(lmdlg::kPageView))
     pageList->SetRedraw([pane = QPointer<CLMPageView>(pagePane_)] {
-      if (pane) pane->UpdateFromController();
+      if (pane) pane->RedrawPages();
     });
   auto* pages = new QDockWidget(QStringLiteral("Pages"), this);
   pages->setObjectName(QStringLiteral("Pane%1").arg(kPagesPane));

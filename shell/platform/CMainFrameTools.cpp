@@ -10,6 +10,7 @@
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CMainFrame.h"
 #include "shell/panes/CLMIconView.h"
+#include "shell/panes/CLMTextNoteView.h"
 #include "view/platform/QtStrings.h"
 
 void CMainFrame::OnPreferences() {
@@ -43,29 +44,33 @@ void CMainFrame::OnPreferences() {
   context.applyWorkspaceTheme = [this](int theme) { ApplyTheme(theme); };
   context.templateFolder = ToQString(application->GetTemplateFolderPath());
   context.systemLocale = QLocale::system().name().toStdString();
+  // Every apply the pages took reaches the program at once; Cancel afterwards keeps it.
+  context.applied = [this, application, &values, &shell] {
+    shell.startupAction = values.startupAction;
+    shell.templatePath = ToQString(values.templatePath);
+    shell.defaultView = values.defaultView;
+    application->startupAction = values.startupAction;
+    application->templatePath = values.templatePath;
+    application->useNickName = values.useNickName;
+    application->nickName = values.nickName;
+    application->defaultView = values.defaultView;
+    application->topicFontName = values.noteFontName;
+    application->topicFontSize = values.noteFontSize;
+    application->topicFontColor = values.noteFontColor;
+    application->topicFontBold = values.noteFontBold;
+    application->topicFontItalic = values.noteFontItalic;
+    application->measurementUnits = values.measurementUnits;
+    application->currentTheme = values.mapStyle;
+    // The open note takes the new note font.
+    if (notePane_ != nullptr) notePane_->ApplyDefaultFormat();
+    if (values.qSymbolSetStyle != application->qSymbolSetStyle) {
+      application->qSymbolSetStyle = values.qSymbolSetStyle;
+      if (symbolPane_ != nullptr && symbolPane_->onSetChanged)
+        symbolPane_->onSetChanged(values.qSymbolSetStyle);
+    }
+  };
   LMShowPreferences(this, context);
   if (values == before) return;
-
-  shell.startupAction = values.startupAction;
-  shell.templatePath = ToQString(values.templatePath);
-  shell.defaultView = values.defaultView;
-  application->startupAction = values.startupAction;
-  application->templatePath = values.templatePath;
-  application->useNickName = values.useNickName;
-  application->nickName = values.nickName;
-  application->defaultView = values.defaultView;
-  application->topicFontName = values.noteFontName;
-  application->topicFontSize = values.noteFontSize;
-  application->topicFontColor = values.noteFontColor;
-  application->topicFontBold = values.noteFontBold;
-  application->topicFontItalic = values.noteFontItalic;
-  application->measurementUnits = values.measurementUnits;
-  application->currentTheme = values.mapStyle;
-  if (values.qSymbolSetStyle != application->qSymbolSetStyle) {
-    application->qSymbolSetStyle = values.qSymbolSetStyle;
-    if (symbolPane_ != nullptr && symbolPane_->onSetChanged)
-      symbolPane_->onSetChanged(values.qSymbolSetStyle);
-  }
   // Written at once, so that a crash later in the run does not lose them.
   shell.Save();
   application->WritePreferences();

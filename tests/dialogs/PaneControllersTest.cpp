@@ -155,6 +155,14 @@ TEST(PageViewController, RedrawReachesTheAttachedListOnly) {
   pages.RedrawPages();
   EXPECT_EQ(redraws, 1);
   EXPECT_EQ(pages.RunModal(), 1);
+  // The map reaches it under the page-list key as the page list.
+  CSXDialogFactory::Instance().Register(lmdlg::kPageView, &pages);
+  auto* list =
+      CSXDialogFactory::Instance().GetControllerAs<ILMPageListDialogController>(lmdlg::kPageView);
+  ASSERT_EQ(list, &pages);
+  list->RedrawPages();
+  EXPECT_EQ(redraws, 2);
+  CSXDialogFactory::Instance().Register(lmdlg::kPageView, nullptr);
 }
 
 }  // namespace

@@ -130,6 +130,24 @@ TEST_F(PreferencesSheet, TheNoteFontSizeMustLieBetweenOneAndSeventyTwo) {
   EXPECT_EQ(values.noteFontName, sheet.FontBox()->currentFont().family().toStdU16String());
 }
 
+TEST_F(PreferencesSheet, AFaceShownThroughASubstituteIsKeptUntilTheUserPicksAnother) {
+  // The default face, which a machine without it shows through a substitute (on X11 with
+  // fontconfig the box names the substitute's family).
+  values.noteFontName = u"Arial";
+  controller.LoadFromApplication(&values, {u"Default"});
+  sheet.FillFromData(controller.GetData());
+  sheet.SizeBox()->setEditText(QStringLiteral("12"));
+  ASSERT_TRUE(sheet.ApplyNow());
+  EXPECT_EQ(values.noteFontName, u"Arial");
+  EXPECT_EQ(values.noteFontSize, 12);
+  // A face the user picks is the one stored.
+  const QString picked = sheet.FontBox()->itemText(sheet.FontBox()->count() - 1);
+  sheet.FontBox()->setCurrentFont(QFont(picked));
+  EXPECT_TRUE(sheet.ApplyButton()->isEnabled());
+  ASSERT_TRUE(sheet.ApplyNow());
+  EXPECT_EQ(values.noteFontName, sheet.FontBox()->currentFont().family().toStdU16String());
+}
+
 TEST_F(PreferencesSheet, OpenTemplateNeedsAnExistingTemplateFileWithItsExtension) {
   TempDir dir;
   const std::string base = (dir.path() / "plan").string();

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QThread>
 #include <QTimer>
 
 #include "dialogs/platform/CLMDlgStartup.h"
@@ -140,6 +143,114 @@ TEST(AboutBox, TheCreditsPauseThenScrollAndComeBackFromBelow) {
   EXPECT_EQ(about.ScrollOffset(), 1);
   for (int i = 0; i < 679; ++i) about.Tick();
   EXPECT_EQ(about.ScrollOffset(), static_cast<int>(-0.75 * about.height()));
+}
+
+TEST(AboutBox, TheEmblemShowsTheSplashUntilTheNextPressWhateverTheTicks) {
+  CLMDlgAbout about(QStringLiteral("5.0"));
+  about.show();
+  QApplication::processEvents();
+  const auto press = [&about](QPoint at) {
+    QWidget* target = about.childAt(at) ? about.childAt(at) : &about;
+    const QPoint local = target->mapFrom(&about, at);
+    QMouseEvent e(QEvent::MouseButtonPress, local, target->mapToGlobal(local), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+  };
+  press({30, 150});  // beside the emblem
+  EXPECT_FALSE(CLMDlgSplash::IsShown());
+  press(CLMDlgAbout::SplashSpot().center());
+  ASSERT_TRUE(CLMDlgSplash::IsShown());
+  EXPECT_EQ(CLMDlgSplash::Window()->size(), QSize(600, 398));
+  EXPECT_EQ(CLMDlgSplash::Window()->parentWidget(), &about);
+  for (int i = 0; i < 200; ++i) about.Tick();
+  QApplication::processEvents();
+  EXPECT_TRUE(CLMDlgSplash::IsShown());
+  // The next click closes it and does nothing else.
+  press(CLMDlgAbout::SplashSpot().center());
+  EXPECT_FALSE(CLMDlgSplash::IsShown());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(CLMDlgSplash::Window(), nullptr);
+}
+
+// ---- splash
+
+class Splash : public ::testing::Test {
+ protected:
+  void SetUp() override { CLMDlgSplash::Enable(true); }
+  void TearDown() override {
+    CLMDlgSplash::Hide();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CLMDlgSplash::Enable(true);
+  }
+  static bool WaitGone(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (CLMDlgSplash::IsShown() && timer.elapsed() < ms) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
+    return !CLMDlgSplash::IsShown();
+  }
+};
+
+TEST_F(Splash, OnlyWhenAllowedAndOnlyOneNeverTakingTheFocus) {
+  QWidget owner;
+  CLMDlgSplash::Enable(false);
+  CLMDlgSplash::Show(&owner, true);
+  EXPECT_FALSE(CLMDlgSplash::IsShown());
+  EXPECT_EQ(CLMDlgSplash::Window(), nullptr);
+
+  CLMDlgSplash::Enable(true);
+  CLMDlgSplash::Show(&owner, false);
+  ASSERT_TRUE(CLMDlgSplash::IsShown());
+  QWidget* splash = CLMDlgSplash::Window();
+  EXPECT_EQ(splash->size(), QSize(504, 404));
+  EXPECT_EQ(splash->windowTitle(), QString::fromLatin1(CLMDlgSplash::kTitle));
+  EXPECT_TRUE(splash->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+  EXPECT_TRUE(splash->testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_EQ(splash->focusPolicy(), Qt::NoFocus);
+  CLMDlgSplash::Show(&owner, false, CLMDlgSplash::Picture::kAbout);
+  EXPECT_EQ(CLMDlgSplash::Window(), splash);
+  EXPECT_EQ(splash->size(), QSize(504, 404));
+}
+
+TEST_F(Splash, TheFirstKeyOrPressClosesItAndIsTakenByIt) {
+  QLineEdit edit;
+  edit.show();
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::MouseButtonPress}) {
+    CLMDlgSplash::Show(&edit, false);
+    ASSERT_TRUE(CLMDlgSplash::IsShown());
+    if (type == QEvent::KeyPress) {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+      QApplication::sendEvent(&edit, &key);
+    } else {
+      QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), edit.mapToGlobal(QPointF(2, 2)),
+                        Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+      QApplication::sendEvent(&edit, &click);
+    }
+    EXPECT_FALSE(CLMDlgSplash::IsShown()) << type;
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CLMDlgSplash::Window(), nullptr);
+  }
+  EXPECT_TRUE(edit.text().isEmpty());
+  // With the splash gone the keys reach the window again.
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+  QApplication::sendEvent(&edit, &key);
+  EXPECT_EQ(edit.text(), QStringLiteral("b"));
+}
+
+TEST_F(Splash, AtStartUpItClosesByItselfAndAStartUpScreenClosesItAtOnce) {
+  QWidget owner;
+  CLMDlgSplash::Show(&owner, true);
+  ASSERT_TRUE(CLMDlgSplash::IsShown());
+  // The owner shown later: the splash is still there, and goes by itself.
+  owner.show();
+  EXPECT_TRUE(CLMDlgSplash::IsShown());
+  EXPECT_TRUE(WaitGone(CLMDlgSplash::kAutoCloseMs + 3000));
+  CLMDlgSplash::Show(&owner, true);
+  ASSERT_TRUE(CLMDlgSplash::IsShown());
+  CLMDlgSplash::Hide();
+  EXPECT_FALSE(CLMDlgSplash::IsShown());
 }
 
 // ---- window list

@@ -12,6 +12,7 @@
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/controller/CLMBackgroundPicture.h"
+#include "mapedit/controller/LMMapDialogs.h"
 #include "planning/task/CLPTask.h"
 #include "tests/mapedit/MapEditFixture.h"
 #include "tests/support/TestSupport.h"
@@ -124,6 +125,40 @@ TEST_F(PagePreviewTest, RefreshedAfterAnEditNotWhenMerelySelected) {
   c->SetPreviewSuspended(false);
   c->UpdatePagePreview();
   EXPECT_EQ(c->GetPreviewRenderCount(), rendered + 2);
+}
+
+// The page list as the map sees it: through the dialog factory's page-list key.
+class CountingPageList : public ILMPageListDialogController {
+ public:
+  void RedrawPages() override { ++redraws; }
+  int redraws = 0;
+};
+
+TEST_F(PagePreviewTest, ThePageListIsToldOfEachNewOrStalePreviewNotOfASelection) {
+  CountingPageList list;
+  CSXDialogFactory::Instance().Register(lmdlg::kPageView, &list);
+  ASSERT_NE(c->GetPagePreview(), nullptr);
+  list.redraws = 0;
+  c->GetDrawManager()->Select(c->FindTopicDrawing(m.Central(page))->AsDrawing());
+  c->GetPagePreview();
+  EXPECT_EQ(list.redraws, 0);
+  // An edit makes the preview stale: the list hears of it before anything is rendered, and
+  // again once the list's ask renders it.
+  m.AddTopic(m.Central(page), u"More");
+  EXPECT_TRUE(c->IsPagePreviewStale());
+  const int afterEdit = list.redraws;
+  EXPECT_GE(afterEdit, 1);
+  c->GetPagePreview();
+  EXPECT_FALSE(c->IsPagePreviewStale());
+  EXPECT_EQ(list.redraws, afterEdit + 1);
+  c->UpdatePagePreview();
+  EXPECT_EQ(list.redraws, afterEdit + 2);
+  // Without a page list the previews are drawn all the same.
+  CSXDialogFactory::Instance().Register(lmdlg::kPageView, nullptr);
+  m.AddTopic(m.Central(page), u"Alone");
+  c->UpdatePagePreview();
+  EXPECT_EQ(list.redraws, afterEdit + 2);
+  EXPECT_FALSE(c->IsPagePreviewStale());
 }
 
 TEST_F(PagePreviewTest, BitmapLargerThanTheMapIsAllBackground) {

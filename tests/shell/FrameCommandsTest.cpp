@@ -535,6 +535,29 @@ TEST_F(FrameCommands, FormatCommandsReachTheTargetOfTheFocus) {
   EXPECT_TRUE(c.calls.empty());
 }
 
+// Text in the note font of the preferences has no format of its own: the toolbar reads the
+// note font, and Bold takes a bold note font off at the first press.
+TEST_F(FrameCommands, NoteTextWithoutAFormatOfItsOwnReadsAsTheNoteFont) {
+  FormatController c;
+  Bind(&c);
+  FocusNote();
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPointSize(16);
+  font.setBold(true);
+  note_.document()->setDefaultFont(font);
+  note_.setPlainText(QStringLiteral("plain"));
+  note_.moveCursor(QTextCursor::End);
+  EXPECT_EQ(router_.Update(kBold).check, 1);
+  EXPECT_EQ(router_.Update(kItalic).check, 0);
+  EXPECT_EQ(SXToUtf8(router_.Update(kFontSizeBox).text), "16");
+  EXPECT_EQ(SXToUtf8(router_.Update(kFontNameBox).text), "DejaVu Sans");
+  router_.Execute(kBold);
+  EXPECT_EQ(router_.Update(kBold).check, 0);
+  note_.selectAll();
+  EXPECT_EQ(router_.Update(kBold).check, 1);  // the text itself is still in the bold note font
+  EXPECT_TRUE(c.calls.empty());
+}
+
 TEST_F(FrameCommands, FormatTextAppliesOnlyWhatChangedAndThemeFilesGoToTheController) {
   FormatController c;
   Bind(&c);

@@ -27,6 +27,7 @@
 #include "shell/panes/CLLImageListControl.h"
 #include "shell/panes/CLMPageView.h"
 #include "shell/panes/CLMPopupMenus.h"
+#include "dialogs/panes/CLMPaneDlgControllers.h"
 #include "dialogs/panes/LMPaneActions.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CMainFrame.h"
@@ -84,6 +85,9 @@ class PageList : public ideora::test::ShellAppFixture {
     UseOwnProgramFolder("Ideora page list tests");
     StartApplication();
     InstallApplication();
+    // The maps tell the page list of new previews through its dialog controller.
+    pageList_.InitData();
+    CSXDialogFactory::Instance().Register(lmdlg::kPageView, &pageList_);
     frame_ = std::make_unique<CMainFrame>(&manager_, &app_);
     frame_->resize(1000, 700);
     frame_->show();
@@ -104,6 +108,7 @@ class PageList : public ideora::test::ShellAppFixture {
     for (int i = 0; i < 4; ++i) prompts_.saveChangesAnswers.push_back(Answer::kNo);
     manager_.CloseAll();
     frame_.reset();
+    CSXDialogFactory::Instance().Register(lmdlg::kPageView, nullptr);
     ShellAppFixture::TearDown();
   }
   using Answer = ILMShellPrompts::Answer;
@@ -155,6 +160,7 @@ class PageList : public ideora::test::ShellAppFixture {
   }
   bool Undo(CLMDocument* doc) { return doc->GetStateUndoManager()->Undo(); }
 
+  CLMPageViewDlgController pageList_;
   std::unique_ptr<CMainFrame> frame_;
   CWLMDocument* a_ = nullptr;
   CWLMDocument* b_ = nullptr;
@@ -375,6 +381,16 @@ TEST_F(PageList, AChangeOfAPageRedrawsItsThumbnailShortlyAfter) {
   EXPECT_EQ(PictureOf(List(), 0)->Image(), hidden);
   frame_->Pane(CMainFrame::kPagesPane)->show();
   EXPECT_TRUE(WaitFor([&] { return PictureOf(List(), 0)->Image() != hidden; }, 1000));
+
+  // Without the page list's controller the maps cannot tell the pane: its thumbnails stay.
+  CSXDialogFactory::Instance().Register(lmdlg::kPageView, nullptr);
+  const QImage untold = PictureOf(List(), 0)->Image().copy();
+  controller->AddTopic(false);
+  WaitFor([&] { return false; }, 3 * CLMPageView::kPreviewDelayMs);
+  EXPECT_EQ(PictureOf(List(), 0)->Image(), untold);
+  // Told again, the pane catches up with the change it missed.
+  pageList_.RedrawPages();
+  EXPECT_TRUE(WaitFor([&] { return PictureOf(List(), 0)->Image() != untold; }, 1000));
 }
 
 }  // namespace

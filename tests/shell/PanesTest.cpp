@@ -9,10 +9,16 @@
 #include <QMenuBar>
 #include <QAbstractButton>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QThread>
+#include <QTimer>
 #include <filesystem>
 #include <set>
 
+#include "dialogs/platform/CLMDlgPreferences.h"
 #include "drawing/vector/CSXDVectorDrawing.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -25,6 +31,7 @@
 #include "planning/task/CLPTask.h"
 #include "shell/app/CLMApplication.h"
 #include "shell/app/CQVIdeoraApp.h"
+#include "shell/commands/LMCommandIds.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/panes/CLLImageListControl.h"
 #include "shell/panes/CLMClipartView.h"
@@ -375,6 +382,76 @@ TEST_F(PanesInTheMainFrame, AreDockedAndFollowTheShownPage) {
     EXPECT_EQ(frame.PagePane()->List()->GetItemCount(), 1);
     manager_.CloseAll();
   }
+}
+
+// Tools > Preferences, Format page: the note font applied with Apply Now restyles the open
+// note while the sheet is still open, stays after Cancel, and is the note font of the next run.
+TEST_F(PanesInTheMainFrame, TheNoteFontOfThePreferencesRestylesTheOpenNoteAndTheNextRun) {
+  UseOwnProgramFolder("Ideora note font tests");
+  StartApplication();
+  application_->nickName = u"Ann";
+  InstallApplication();
+  CMainFrame frame(&manager_, &app_);
+  frame.show();
+  ASSERT_NE(app_.NewDocument(), nullptr);
+  QApplication::processEvents();
+  CLMIdeoraViewController* controller = frame.CurrentPageController();
+  ASSERT_NE(controller, nullptr);
+  controller->GetDrawManager()->DeselectAll();
+  controller->GetDrawManager()->Select(
+      controller->FindTopicDrawing(controller->GetCentralTopic())->AsDrawing());
+  frame.UpdatePanes();
+  QTextEdit* editor = frame.NotePane()->Editor();
+  ASSERT_EQ(editor->toPlainText(), QStringLiteral("Ann: "));
+  const QFont before = editor->document()->defaultFont();
+  ASSERT_EQ(before.pointSize(), 10);
+  ASSERT_FALSE(before.bold());
+
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    auto* sheet = dynamic_cast<CLMDlgPreferences*>(QApplication::activeModalWidget());
+    ASSERT_NE(sheet, nullptr);
+    ran = true;
+    sheet->Tabs()->setCurrentIndex(3);
+    sheet->SizeBox()->setEditText(QStringLiteral("16"));
+    sheet->BoldButton()->setChecked(true);
+    sheet->ItalicButton()->setChecked(true);
+    sheet->SetNoteColor(0x000000C0);  // red
+    EXPECT_TRUE(sheet->ApplyNow());
+    const QFont font = editor->document()->defaultFont();
+    EXPECT_EQ(font.pointSize(), 16);
+    EXPECT_TRUE(font.bold());
+    EXPECT_TRUE(font.italic());
+    EXPECT_EQ(editor->font().pointSize(), 16);
+    EXPECT_EQ(editor->palette().color(QPalette::Text), QColor(0xC0, 0, 0));
+    // The nick name's text has no font of its own: it shows in the note font.
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(2);
+    EXPECT_FALSE(cursor.charFormat().hasProperty(QTextFormat::FontPointSize));
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Ann: "));
+    sheet->reject();
+  });
+  ASSERT_TRUE(frame.Router().Execute(lmcmd::kPreferences));
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(application_->topicFontSize, 16);
+  EXPECT_EQ(editor->document()->defaultFont().pointSize(), 16);
+  // A note written now carries the font.
+  frame.NotePane()->ApplyToData();
+  EXPECT_NE(ToQString(lmpane::NoteOf(lmpane::SelectedTopics(controller).front())).indexOf("\\fs32"),
+            -1);
+
+  // The next run reads the stored font, and its note pane starts with it.
+  CLMApplication next({}, CLMApplication::Folders{});
+  EXPECT_EQ(next.topicFontSize, 16);
+  EXPECT_TRUE(next.topicFontBold);
+  EXPECT_TRUE(next.topicFontItalic);
+  EXPECT_EQ(next.topicFontColor & 0xFFFFFFu, 0xC0u);
+  CLMTextNoteView pane(&next, {});
+  EXPECT_EQ(pane.Editor()->document()->defaultFont().pointSize(), 16);
+  EXPECT_TRUE(pane.Editor()->document()->defaultFont().italic());
+  EXPECT_EQ(pane.Editor()->palette().color(QPalette::Text), QColor(0xC0, 0, 0));
+  for (int i = 0; i < 2; ++i) prompts_.saveChangesAnswers.push_back(ILMShellPrompts::Answer::kNo);
+  manager_.CloseAll();
 }
 
 // A docked form's mnemonic shares the window with the menu bar: Alt+F reaching a label's buddy

@@ -59,11 +59,15 @@ quit
 grep -q "DefaultView" "$registry" || fail "the preferences were not stored: $(cat "$registry")"
 
 # Second run: the check spot stored action 1, so a map comes without the screen, and the sheet
-# shows the stored view.
+# shows the stored view. The splash shows while the program starts, above the main window and
+# without the focus, and goes by itself.
 "$ideora" >"$work/run2.log" 2>&1 &
 pid=$!
+splash=$(wait_window "Ideora splash") || fail "no splash at start-up"
 main=$(wait_window "Quorvane IDEORA 5") || fail "the main window did not open again"
-sleep 1
+shot splash-at-startup
+[ "$(xdotool getwindowfocus 2>/dev/null || echo none)" != "$splash" ] || fail "the splash took the focus"
+wait_gone "Ideora splash" || fail "the splash did not go by itself"
 [ "$(windows_named "Welcome to Quorvane IDEORA")" = 0 ] || fail "the start-up screen came again"
 menu_item o 1
 prefs=$(wait_window "^Preferences$") || fail "Tools > Preferences opened nothing"
@@ -131,6 +135,14 @@ menu_item h 1
 about=$(wait_window "About Quorvane IDEORA") || fail "Help > About opened nothing"
 sleep 0.5
 shot about
+# A click on the emblem shows the splash until the next press, which only closes it.
+eval "$(xdotool getwindowgeometry --shell "$about")"
+click_at $((X + 224)) $((Y + 26))
+wait_window "Ideora splash" >/dev/null || fail "the about box's emblem showed no splash"
+shot about-splash
+click_at $((X + 224)) $((Y + 26))
+wait_gone "Ideora splash" || fail "a click left the about box's splash open"
+[ "$(windows_named "About Quorvane IDEORA")" -ge 1 ] || fail "the click closed the about box"
 focus "$about"
 key Return
 wait_gone "About Quorvane IDEORA" || fail "OK left the about box open"
