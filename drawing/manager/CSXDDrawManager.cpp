@@ -289,7 +289,9 @@ void CSXDDrawManager::NotePlacedMove(CSXDDrawing* drawing) {
 
 void CSXDDrawManager::InvalidateDrawingArea(const SXRectD* rect, bool direct) {
   if (suspended_ || IsPrinting()) return;
-  if (nesting_ > 0 || inProgress_) {
+  // The preview's batch stays open for the whole drag; its copies must still be repainted as
+  // they move, or the preview stands still and leaves trails until the drop.
+  if ((nesting_ > 0 || inProgress_) && !dragPreviewActive_) {
     if (wholeViewPending_) return;
     const SXRectD r = rect ? *rect : GetVisibleArea();
     // A drawing invalidated twice in a row (before and after a change that left its bounds)
