@@ -20,6 +20,8 @@
 namespace {
 
 constexpr double kInchesPerCm = 0.39370078740157477;
+// The free margin, in map units at actual size, around a map fitted to its pages.
+constexpr double kLMFitEdgeGap = 2.0;
 
 bool Positive(double v) {
   return std::isfinite(v) && v > 0.0;
@@ -202,9 +204,17 @@ bool CLMDocumentPrinting::LayOutMap(SLMPrintEntry& entry) {
   const int32_t fit = props ? props->GetInt(kPropPrintFit, 0) : 0;
   const SXZoomRecord* zoom = map_->GetZoomRecord();
   const double factor = zoom ? std::min(zoom->scaleX, zoom->scaleY) : 1.0;
-  if (!LMPaginateMap(map_->GetContentBounds(false), area_.Width(), area_.Height(), size, fit,
-                     factor, entry))
-    return false;
+  // The strokes and shadows at the map's edges are fitted too, so none is cut off there.
+  SXRectD bounds = map_->GetPrintedBounds();
+  if (!LMPaginateMap(bounds, area_.Width(), area_.Height(), size, fit, factor, entry)) return false;
+  if (size == kLMPrintFit && bounds.Width() > 0.0 && bounds.Height() > 0.0 && entry.scale > 0.0) {
+    // A fitted map would touch the printable area's edges, where the printer's clip and its
+    // smoothing of edges cut the outermost dots: a small gap on paper is kept free.
+    const double gap = kLMFitEdgeGap / entry.scale;
+    bounds = SXRectD(bounds.left - gap, bounds.top - gap, bounds.right + gap, bounds.bottom + gap);
+    if (!LMPaginateMap(bounds, area_.Width(), area_.Height(), size, fit, factor, entry))
+      return false;
+  }
   entry.firstPage = total_ + 1;
   total_ += static_cast<int32_t>((entry.columns.size() - 1) * (entry.rows.size() - 1));
   entry.lastPage = total_;

@@ -289,7 +289,9 @@ void CSXDDrawManager::NotePlacedMove(CSXDDrawing* drawing) {
 
 void CSXDDrawManager::InvalidateDrawingArea(const SXRectD* rect, bool direct) {
   if (suspended_ || IsPrinting()) return;
-  if (nesting_ > 0 || inProgress_) {
+  // The preview's batch stays open for the whole drag; its copies must still be repainted as
+  // they move, or the preview stands still and leaves trails until the drop.
+  if ((nesting_ > 0 || inProgress_) && !dragPreviewActive_) {
     if (wholeViewPending_) return;
     const SXRectD r = rect ? *rect : GetVisibleArea();
     // A drawing invalidated twice in a row (before and after a change that left its bounds)
@@ -310,6 +312,43 @@ void CSXDDrawManager::InvalidateDrawingArea(const SXRectD* rect, bool direct) {
   } else {
     InvalidateViewRect(r);
   }
+}
+
+namespace {
+
+void UnitePrinted(CSXDDrawing* d, const SXRectD& r, SXRectD& out, bool& any) {
+  if (!(r.Width() > 0.0 && r.Height() > 0.0 && IsFiniteRect(r))) return;
+  const double m = std::max(0.0, d->GetInvalidationMargin());
+  const SXRectD grown(r.left - m, r.top - m, r.right + m, r.bottom + m);
+  out = any ? SXRectD(std::min(out.left, grown.left), std::min(out.top, grown.top),
+                      std::max(out.right, grown.right), std::max(out.bottom, grown.bottom))
+            : grown;
+  any = true;
+}
+
+void PrintedBoundsOf(CSXDDrawing* d, SXRectD& out, bool& any, int depth) {
+  if (!d->IsVisible()) return;
+  UnitePrinted(d, d->GetBounds(), out, any);
+  // Child drawings (texts, pictures) are nested a few levels at most; the bound stops a cycle.
+  if (depth >= 16) return;
+  for (const auto& ref : d->Children())
+    if (CSXDDrawing* child = ref.Get()) PrintedBoundsOf(child, out, any, depth + 1);
+}
+
+}  // namespace
+
+SXRectD CSXDDrawManager::GetPrintedBounds() {
+  bool any = false;
+  SXRectD result;
+  for (const auto& ref : Children()) {
+    CSXDDrawing* d = ref.Get();
+    if (!d || !d->IsVisible()) continue;
+    const SXPointD o = d->GetOrigin();
+    const SXPointD s = d->GetSize();
+    UnitePrinted(d, SXRectD(o.x, o.y, o.x + s.x, o.y + s.y), result, any);
+    PrintedBoundsOf(d, result, any, 0);
+  }
+  return any ? result : SXRectD();
 }
 
 SXRectD CSXDDrawManager::GetContentBounds(bool selectedOnly) {

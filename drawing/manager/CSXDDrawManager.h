@@ -136,6 +136,9 @@ class CSXDDrawManager : public CSXView,
   void SetRenderingToBitmap(bool on) { renderingToBitmap_ = on; }
   // A walk over the top-level drawings.
   SXRectD GetContentBounds(bool selectedOnly);
+  // What the visible drawings put on paper: the content bounds and the drawings' own bounds,
+  // each grown by its stroke and shadow (its invalidation margin). Empty when nothing is visible.
+  SXRectD GetPrintedBounds();
   // GetContentBounds(false) as kept up to date while drawings move, appear and go, and across
   // undo, redo and cancelled steps: costs what changed since the last call, not the page.
   SXRectD GetKeptContentBounds();

@@ -86,6 +86,26 @@ TEST(DrawManagerTest, ContentBoundsAndExtent) {
   EXPECT_EQ(f.dm->GetContentBounds(true), SXRectD(10, 20, 40, 60));
 }
 
+// On paper a drawing reaches past its rectangle by its stroke and shadow; hidden drawings and
+// their marks count for nothing.
+TEST(DrawManagerTest, PrintedBoundsTakeInTheStrokesAtTheEdges) {
+  DrawKernelFixture f;
+  EXPECT_EQ(f.dm->GetPrintedBounds(), SXRectD());
+  CSXDConnector* a = f.NewDrawing(10, 20, 30, 40);
+  CSXDConnector* b = f.NewDrawing(-5, 0, 10, 10);
+  CSXDConnector* hidden = f.NewDrawing(500, 500, 10, 10);
+  f.Step([&] { hidden->Hide(); });
+  a->SetInvalidationMargin(6);
+  b->SetInvalidationMargin(1);
+  hidden->SetInvalidationMargin(50);
+  EXPECT_EQ(f.dm->GetPrintedBounds(), SXRectD(-6, -1, 46, 66));
+  // The content bounds stay the drawings' own rectangles.
+  EXPECT_EQ(f.dm->GetContentBounds(false), SXRectD(-5, 0, 40, 60));
+  a->SetInvalidationMargin(0);
+  b->SetInvalidationMargin(0);
+  EXPECT_EQ(f.dm->GetPrintedBounds(), f.dm->GetContentBounds(false));
+}
+
 TEST(DrawManagerTest, ZoomStepsAndClamps) {
   struct Case {
     double start;

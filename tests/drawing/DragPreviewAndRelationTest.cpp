@@ -307,3 +307,44 @@ TEST(DragPaint, PaintsBackgroundLayersPreviewCopiesBandThenFeedback) {
 }
 
 }  // namespace
+
+// Each move of a drag repaints at once where the copy was and where it is now: the preview
+// follows the pointer with no trail left behind, although the real drawings wait for the drop.
+TEST(DragPreview, EachMoveRepaintsTheCopysOldAndNewPlaceAtOnce) {
+  GestureFixture f;
+  f.Hover(20, 20);
+  f.Down(20, 20);
+  f.Move(30, 30);
+  ASSERT_EQ(f.dm->GetStateMachine().GetStateId(), kSXDStateWYSIWYG);
+  CSXDWYSIWYGManager* preview = f.dm->GetWysiwygManager();
+  ASSERT_EQ(preview->GetCount(), 1);
+  auto covered = [&](const SXRectD& r) {
+    for (const SXRectD& i : f.host.invalidated)
+      if (i.left <= r.left && i.top <= r.top && i.right >= r.right && i.bottom >= r.bottom)
+        return true;
+    return false;
+  };
+  auto boundsOf = [](CSXDDrawing* d) {
+    const SXPointD o = d->GetOrigin();
+    const SXPointD s = d->GetSize();
+    return SXRectD(o.x, o.y, o.x + s.x, o.y + s.y);
+  };
+  const SXPointD steps[] = {{60, 90}, {150, 200}, {150, 210}, {40, 20}};
+  for (const SXPointD& p : steps) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+    const SXRectD was = boundsOf(preview->GetAt(0));
+    f.host.invalidated.clear();
+    f.Move(p.x, p.y);
+    const SXRectD now = boundsOf(preview->GetAt(0));
+    // The copy keeps the pointer's offset inside it (pressed at 20,20 on a drawing at 10,10).
+    EXPECT_DOUBLE_EQ(now.left, p.x - 10);
+    EXPECT_DOUBLE_EQ(now.top, p.y - 10);
+    EXPECT_TRUE(covered(was));
+    EXPECT_TRUE(covered(now));
+    // The real drawing stays until the drop.
+    EXPECT_EQ(f.a->GetOrigin().x, 10);
+  }
+  f.Up(40, 20);
+  EXPECT_EQ(f.a->GetOrigin().x, 30);
+  EXPECT_EQ(f.dm->GetUpdateDepth(), 0);
+}

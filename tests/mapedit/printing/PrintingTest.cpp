@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -141,6 +143,56 @@ TEST_F(Printing, CuttingMarksOnlyOnEdgesSharedWithAnotherTile) {
   const QImage single = printPage(1);
   EXPECT_FALSE(dark(single, area.right, area.top + 2));
   EXPECT_FALSE(dark(single, area.left, area.bottom - 2));
+}
+
+// A map fitted to one page fills the page along one side and is centred on the other, its
+// strokes whole: nothing is drawn on the outermost dots of the printable area, where the
+// printer's clip would cut it.
+TEST_F(Printing, AMapFittedToOnePageLiesWholeInsideThePrintableArea) {
+  struct Case {
+    int width, height;
+    double margin;
+  };
+  for (const Case c :
+       {Case{400, 600, 0.0}, Case{600, 400, 0.0}, Case{600, 400, 1.0}, Case{1000, 300, 0.5}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " margin " << c.margin);
+    FakePrinter(c.width, c.height);
+    SetPrintProperties(kLMPrintFit, 0, c.margin, false);
+    ASSERT_TRUE(LMSetPrintContent(*m.doc, kLMPrintMap));
+    ASSERT_EQ(Printer().CountPrintPages(), 1);
+    const SLMPrintArea area = Printer().GetPrintArea();
+    QImage image(c.width, c.height, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    CTKGdiPlusDraw g(&painter, true);
+    Printer().PrintPage(1, &g);
+    painter.end();
+    // Strokes, texts and fills of the topics; the pale page ground is not counted.
+    int left = c.width, top = c.height, right = -1, bottom = -1;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        if (qGray(image.pixel(x, y)) < 225) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, 0);
+    const int areaLeft = static_cast<int>(std::ceil(area.left));
+    const int areaTop = static_cast<int>(std::ceil(area.top));
+    const int areaRight = static_cast<int>(std::floor(area.right)) - 1;
+    const int areaBottom = static_cast<int>(std::floor(area.bottom)) - 1;
+    EXPECT_GT(left, areaLeft);
+    EXPECT_GT(top, areaTop);
+    EXPECT_LT(right, areaRight);
+    EXPECT_LT(bottom, areaBottom);
+    // Fitted: one side nearly fills the area, and the map sits in the middle of both.
+    const double fillX = (right - left + 1) / area.Width();
+    const double fillY = (bottom - top + 1) / area.Height();
+    EXPECT_GT(std::max(fillX, fillY), 0.9);
+    EXPECT_NEAR(left - areaLeft, areaRight - right, 0.05 * area.Width());
+    EXPECT_NEAR(top - areaTop, areaBottom - bottom, 0.05 * area.Height());
+  }
 }
 
 TEST_F(Printing, RefusesAPageWithoutRoomAndPrintsAnEmptyMapAsOnePage) {
