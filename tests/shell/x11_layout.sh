@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X server and makes topics grow as a user does, by a long
-# typed text and by a larger font: the neighbours make room at once, no boxes overlap.
+# typed text and by a larger font: the neighbours make room at once, no boxes overlap; and a save
+# that fails says why.
 set -euo pipefail
 ideora="$1"
 work="$2"

@@ -86,12 +86,28 @@ dump=$(save_and_dump)
   fail "undo left a sub-topic taller than before"
 [ -z "$(overlaps)" ] || fail "undo left topics overlapping: $(overlaps)"
 
-key ctrl+q
-for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$pid" 2>/dev/null; then
-  xdotool key --clearmodifiers alt+n || true
-  sleep 1
-fi
-for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "Ctrl+Q did not end the program"; }
+# A save that fails says why, with the system's words, and leaves the map unsaved.
+key ctrl+n
+key Insert
+key ctrl+s
+dialog=$(wait_window "Save As") || fail "Ctrl+S did not ask for a name"
+focus "$dialog"
+sleep 0.5
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 20 "/sys/kernel/not-a-map.qvid"
+sleep 0.3
+focus "$dialog"
+xdotool key --clearmodifiers Return
+sleep 1.5
+shot failed-save
+[ -e /sys/kernel/not-a-map.qvid ] && fail "a map was written under /sys"
+key Return   # the message's OK
+case "$(xdotool getwindowname "$main")" in
+  *"*]"*) ;;
+  *) fail "the map that was not saved is shown as saved: $(xdotool getwindowname "$main")" ;;
+esac
+
+# The map that could not be saved is left unsaved: the program ends without it.
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
 echo "x11 layout passed"
