@@ -31,6 +31,19 @@
 
 namespace {
 
+// Sets a flag for a scope and gives it back its value afterwards.
+class FlagScope {
+ public:
+  FlagScope(bool& flag, bool value) : flag_(flag), was_(flag) { flag_ = value; }
+  ~FlagScope() { flag_ = was_; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+  bool was_;
+};
+
 template <class T>
 bool IsAliveObject(T* object) {
   auto* o = SXCachedCast<const CSXObject>(object);
@@ -712,6 +725,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   for (const auto& [placement, flags] : topics) {
     if (!(flags & kOnPage) && !IsOnPage(placement)) continue;
     if (flags & kAdded) {
+      const FlagScope drawingNew(drawingNewTopics_, true);
       CreateTopicDrawing(placement);
       CreateOutlineRow(placement);
     }
@@ -732,8 +746,10 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   for (const auto& [depth, placement, flags] : changed) {
     (void)depth;
     const bool moved = (flags & (kAdded | kChanged)) == 0;
-    if (ILMTopicDrawing* drawing = FindTopicDrawing(placement))
+    if (ILMTopicDrawing* drawing = FindTopicDrawing(placement)) {
+      const FlagScope drawingNew(drawingNewTopics_, drawingNewTopics_ || (flags & kAdded) != 0);
       moved ? MoveTopicDrawing(drawing, placement) : UpdateTopicDrawing(drawing, placement);
+    }
     if (moved) continue;
     if (CSXGridControlNode* row = FindGridRow(placement)) UpdateOutlineRow(row, placement);
     // Siblings' rows take their order once every changed row hangs under its parent's row.
@@ -793,6 +809,7 @@ void CLMIdeoraViewController::ClearAllDrawings() {
 }
 
 void CLMIdeoraViewController::BuildDrawingsFromKernel() {
+  const FlagScope building(drawingNewTopics_, true);
   ClearAllDrawings();
   ILMBranchPos* root = RootPlacement();
   CSXKernel* kernel = document_ ? document_->GetKernel() : nullptr;

@@ -513,6 +513,9 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   bool listening_ = false;
   bool attached_ = false;
   bool restoring_ = false;
+  // While drawings are made for topics the kernel already placed, the sizes they report only
+  // reach the kernel: the neighbours make room for a topic that grows, not for one being drawn.
+  bool drawingNewTopics_ = false;
   // Level styles, text formats, themes, preview and in-place editing.
   SLMControllerLooks& Looks() const;
   void BindLevelStylesToTheme(bool copyAttributes);

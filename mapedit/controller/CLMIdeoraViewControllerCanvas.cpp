@@ -243,14 +243,8 @@ int CLMIdeoraViewController::OnTopicResized(CSXDDrawKernelEvent& event) {
   CSXDDrawing* drawing = e ? AsDrawing(e->drawing) : nullptr;
   if (!drawing) return 0;
   drawing->SetTag(lmcursor::kMain);
-  // A resize reported while the pointer drags (a handle) is the user's; one reported while the
-  // pointer rests comes from a new text or picture laid out by a command.
-  bool byPointer = false;
-  if (CLMIdeoraDrawManager* dm = GetDrawManager()) {
+  if (CLMIdeoraDrawManager* dm = GetDrawManager())
     if (CSXDState* state = dm->GetMouseState()) dm->SetCursor(state->GetCursor());
-    const int32_t id = dm->GetStateManager() ? dm->GetStateManager()->GetStateId() : 0;
-    byPointer = id != kSXDStateNothing && id != kSXDStateMouseOn;
-  }
   ILMBranchPos* placement = TopicOfEvent(e->drawing);
   CLMBranchManager* branches = BranchesOf(document_);
   if (!placement || !branches) return 0;
@@ -259,9 +253,8 @@ int CLMIdeoraViewController::OnTopicResized(CSXDDrawKernelEvent& event) {
     const SLMSize before = branch->GetSize();
     branch->SetSize(e->width, e->height);
     const SLMSize after = branch->GetSize();
-    // The kernel always learns the size; only the user's resize moves the neighbours, since a
-    // command's own layout already placed them (re-placing them there reorders siblings).
-    if (byPointer) branches->AdjustForResize(placement, &before, &after);
+    if (!drawingNewTopics_ && !(before == after))
+      branches->AdjustForResize(placement, &before, &after);
   });
   return 0;
 }

@@ -546,10 +546,12 @@ void CLMBranchManager::ResolveOverlaps(ILMBranchPos* topic, bool noArrange) {
   ResolveOverlaps(dynamic_cast<CLMBranchPos*>(topic), noArrange, nullptr);
 }
 
-void CLMBranchManager::ResolveOverlaps(CLMBranchPos* pos, bool noArrange, CLMBranchPos* group) {
+void CLMBranchManager::ResolveOverlaps(CLMBranchPos* pos, bool noArrange, CLMBranchPos* group,
+                                       const double* orderCentre) {
   if (suspendOverlaps_) return;
   LPChange bracket(*this);
-  for (; pos && pos->GetLevel() >= 1; pos = pos->GetParentPos(), group = nullptr) {
+  for (; pos && pos->GetLevel() >= 1;
+       pos = pos->GetParentPos(), group = nullptr, orderCentre = nullptr) {
     if (!group) group = pos->GetParentPos();
     if (!group) return;
     int32_t side = 0;
@@ -578,7 +580,7 @@ void CLMBranchManager::ResolveOverlaps(CLMBranchPos* pos, bool noArrange, CLMBra
     double top = kFar;
     double bottom = -kFar;
     SubtreeExtent(pos, top, bottom);
-    const double centre = (top + bottom) / 2;
+    const double centre = orderCentre ? *orderCentre : (top + bottom) / 2;
     size_t k = 0;
     while (k < siblings.size() && siblings[k].Centre() < centre) ++k;
     CLMBranch* gb = group->GetBranchObject();
@@ -635,8 +637,18 @@ void CLMBranchManager::AdjustForResize(ILMBranchPos* topic, const SLMSize* oldSi
     }
   }
   if (oldSize->height < newSize->height) {
+    // The topic keeps its place among its siblings however far it grows: they are ordered
+    // against the extent it had before, or a tall enough growth would push the sibling below it
+    // up over it.
+    const double at = pos->GetPosition().y;
+    double top = at;
+    double bottom = at + oldSize->height;
+    if (pos->AreSubBranchesVisible())
+      for (CLMBranchPos* child : Children(pos))
+        if (child->IsPlaced()) SubtreeExtent(child, top, bottom);
+    const double centre = (top + bottom) / 2;
     LPChange bracket(*this);
-    ResolveOverlaps(pos, true, nullptr);
+    ResolveOverlaps(pos, true, nullptr, &centre);
   }
 }
 

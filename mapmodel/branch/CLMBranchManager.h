@@ -204,7 +204,10 @@ class CLMBranchManager : public ILMBranchManager,
   void SetPosition(CLMBranchPos* pos, double x, double y, bool resolve, bool mark, bool noArrange,
                    CLMBranchPos* reference = nullptr, CLMBranchPos* parent = nullptr,
                    bool sideByCentral = false);
-  void ResolveOverlaps(CLMBranchPos* pos, bool noArrange, CLMBranchPos* parent);
+  // orderCentre, when given, is the centre by which pos takes its place among its siblings
+  // (rather than that of its extent), for pos alone and not for its ancestors.
+  void ResolveOverlaps(CLMBranchPos* pos, bool noArrange, CLMBranchPos* parent,
+                       const double* orderCentre = nullptr);
   void PlaceTopicEx(CLMBranchPos* topic, CLMBranchPos* sibling, CLMBranchPos* parent,
                     CLMBranchPos* reference, int32_t count, int32_t index);
   void PlaceBeside(CLMBranchPos* topic, CLMBranchPos* neighbour, bool below, bool adjacent,

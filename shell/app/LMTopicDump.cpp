@@ -1,5 +1,6 @@
 #include "shell/app/LMTopicDump.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -23,7 +24,10 @@ using LMTopicLine = std::function<std::string(CSXKernel& kernel, ILMBranchPos* t
 void Write(CSXKernel& kernel, ILMBranchPos* topic, int depth, std::FILE* out,
            const LMTopicLine& line) {
   ILPTask* task = topic->GetBranch() ? topic->GetBranch()->GetTask() : nullptr;
-  const std::string name = task ? SXToUtf8(LMToPlainText(task->GetName())) : std::string();
+  std::string name = task ? SXToUtf8(LMToPlainText(task->GetName())) : std::string();
+  // One topic a line: the line breaks of a text are written as spaces.
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   std::fprintf(out, "%s%s%s\n", std::string(static_cast<size_t>(depth) * 2, ' ').c_str(),
                name.c_str(), line ? line(kernel, topic).c_str() : "");
   for (int32_t i = 0; i < topic->GetChildCount(); ++i)
@@ -59,6 +63,16 @@ int LMDumpTasks(const QString& path, std::FILE* out) {
                   task->GetDurationUnit(),
                   static_cast<int>(std::lround(task->GetComplete() * 100)));
     return std::string(text) + " resources=" + SXToUtf8(LMGetResourceText(kernel, task));
+  });
+}
+
+int LMDumpBoxes(const QString& path, std::FILE* out) {
+  return Dump(path, out, [](CSXKernel&, ILMBranchPos* topic) {
+    const SLMPoint at = topic->GetPosition();
+    const SLMSize size = topic->GetBranch() ? topic->GetBranch()->GetSize() : SLMSize{};
+    char text[96];
+    std::snprintf(text, sizeof text, " | %g %g %g %g", at.x, at.y, size.width, size.height);
+    return std::string(text);
   });
 }
 

@@ -10,3 +10,6 @@ int LMDumpTopics(const QString& path, std::FILE* out);
 // The task information of every topic, one topic a line: name, task-field flags, start and due
 // dates, duration with its unit, completion in percent and the resources. 0 when read.
 int LMDumpTasks(const QString& path, std::FILE* out);
+// Where every topic stands, one topic a line: name, then x, y, width and height of its box on
+// the page. 0 when read.
+int LMDumpBoxes(const QString& path, std::FILE* out);

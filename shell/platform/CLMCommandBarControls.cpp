@@ -15,9 +15,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QWidgetAction>
+#include <memory>
 
 #include "dialogs/platform/LMToolDialogs.h"
 #include "shell/app/CLMApplication.h"
@@ -289,10 +291,17 @@ QWidget* CLMCommandBarControls::CreateControl(int32_t id, QToolBar* toolbar) {
       box->setFocusPolicy(Qt::ClickFocus);
       for (int32_t size : lmformat::StandardFontSizes()) box->addItem(QString::number(size));
       box->setMinimumContentsLength(3);
-      auto apply = [this, box] {
+      // Enter in the box's field is reported more than once (the field, the box, its
+      // completer): the size is applied once per user action, one undo step.
+      auto applied = std::make_shared<bool>(false);
+      auto apply = [this, box, applied] {
+        if (*applied) return;
         const std::optional<int32_t> twips = lmformat::ParseFontSize(box->currentText());
         CChildFrame* child = activeChild_();
-        if (child != nullptr && twips) child->Commands()->ChooseFontSize(*twips);
+        if (child == nullptr || !twips) return;
+        *applied = true;
+        QTimer::singleShot(0, box, [applied] { *applied = false; });
+        child->Commands()->ChooseFontSize(*twips);
       };
       connect(box, &QComboBox::activated, this, apply);
       connect(box->lineEdit(), &QLineEdit::returnPressed, this, apply);

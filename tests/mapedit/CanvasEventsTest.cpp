@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "drawing/states/CSXDDrawKernelEvents.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelProperty.h"
@@ -152,6 +156,79 @@ TEST_F(CanvasEventsTest, ResizingATopicStoresItsSizeAndUndoRestoresIt) {
   m.Undo().Undo();
   EXPECT_EQ(central->GetBranch()->GetSize().width, before.width);
   EXPECT_EQ(central->GetBranch()->GetSize().height, before.height);
+}
+
+// A topic that grows by a command (a long text, a larger font, a picture) pushes its siblings
+// apart as a resize by hand does: no two boxes of the group overlap, in the kernel and on the
+// map, and undo puts every topic back.
+TEST_F(CanvasEventsTest, ATopicThatGrowsMakesItsSiblingsMakeRoom) {
+  struct Growth {
+    const char* what;
+    std::function<void(ILMBranchPos*)> grow;
+  };
+  const std::vector<Growth> growths{
+      {"long text",
+       [&](ILMBranchPos* t) {
+         m.RenameFinished(t,
+                          u"A text long enough to be wrapped over several lines of the box, "
+                          u"and then some more words so that it takes four or five lines");
+       }},
+      {"larger font",
+       [&](ILMBranchPos* t) {
+         dm->DeselectAll();
+         dm->Select(DrawingOf(t));
+         m.Undo().BeginCommand(0);
+         ASSERT_TRUE(c->SetSelectionFontSize(72 * 20));
+         m.Undo().EndCommand();
+       }},
+      {"picture",
+       [&](ILMBranchPos* t) {
+         TKBMContext picture;
+         picture.Create(120, 160);
+         picture.Image().fill(0xff3366aa);
+         c->InsertPicture(&picture, nullptr, DrawingOf(t), true, false);
+         ASSERT_GE(t->GetBranch()->GetPictureId(), 0);
+       }},
+  };
+  ILMBranchPos* a = m.AddFinishedTopic(central, u"A");
+  std::vector<ILMBranchPos*> group;
+  for (const char16_t* name : {u"A1", u"A2", u"A3", u"A4"})
+    group.push_back(m.AddFinishedTopic(a, name));
+  m.Undo().ClearHistory();
+  auto box = [](ILMBranchPos* p) {
+    const SLMPoint at = p->GetPosition();
+    const SLMSize size = p->GetBranch()->GetSize();
+    return SXRectD{at.x, at.y, at.x + size.width, at.y + size.height};
+  };
+  auto expectApart = [&](const std::string& what) {
+    for (size_t i = 0; i < group.size(); ++i)
+      for (size_t j = i + 1; j < group.size(); ++j) {
+        const SXRectD p = box(group[i]), q = box(group[j]);
+        EXPECT_TRUE(p.bottom <= q.top || q.bottom <= p.top)
+            << what << ": " << TopicName(group[i]) << " and " << TopicName(group[j]);
+        const SXRectD dp = DrawingOf(group[i])->GetBounds(), dq = DrawingOf(group[j])->GetBounds();
+        EXPECT_TRUE(dp.bottom <= dq.top || dq.bottom <= dp.top)
+            << what << " (map): " << TopicName(group[i]) << " and " << TopicName(group[j]);
+      }
+  };
+  expectApart("before");
+  std::vector<SLMPoint> placed;
+  for (ILMBranchPos* p : group) placed.push_back(p->GetPosition());
+  for (const Growth& growth : growths) {
+    const double height = group[1]->GetBranch()->GetSize().height;
+    growth.grow(group[1]);
+    ASSERT_GT(group[1]->GetBranch()->GetSize().height, height + 20) << growth.what;
+    expectApart(growth.what);
+    // The topics below moved down, the one above up; none changed sides.
+    EXPECT_GT(group[2]->GetPosition().y, placed[2].y) << growth.what;
+    EXPECT_EQ(group[2]->GetPosition().x, placed[2].x) << growth.what;
+    m.Undo().Undo();
+    for (size_t i = 0; i < group.size(); ++i) {
+      EXPECT_EQ(group[i]->GetPosition().x, placed[i].x) << growth.what << " undone";
+      EXPECT_EQ(group[i]->GetPosition().y, placed[i].y) << growth.what << " undone";
+    }
+    EXPECT_EQ(group[1]->GetBranch()->GetSize().height, height) << growth.what << " undone";
+  }
 }
 
 TEST_F(CanvasEventsTest, RelationEventsEditTheRelationBetweenTopics) {

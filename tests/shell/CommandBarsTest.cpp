@@ -207,6 +207,39 @@ TEST_F(CommandBars, TheZoomBoxClampsAndReadsItsLeadingNumber) {
   EXPECT_EQ(zoom->currentText(), QStringLiteral("50%"));
 }
 
+// A size typed into the format bar's box and confirmed with Enter is applied once (one undo
+// step), as is a size picked from its list.
+TEST_F(CommandBars, TheFontSizeBoxAppliesATypedOrPickedSizeOnce) {
+  struct SizeController : ideora::test::RecordingController {
+    std::vector<int32_t> sizes;
+    bool SetSelectionFontSize(int32_t twips) override {
+      sizes.push_back(twips);
+      return true;
+    }
+  };
+  frame_->Binder()->Action(kFileNew)->trigger();
+  CChildFrame* child = frame_->ActiveChild();
+  ASSERT_NE(child, nullptr);
+  SizeController c;
+  child->BindPage(nullptr, nullptr, &c, nullptr);
+  auto* box = frame_->findChild<QComboBox*>(QStringLiteral("FontSizeBox"));
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->lineEdit(), nullptr);
+  box->setFocus();
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), QStringLiteral("36"));
+  QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(c.sizes, std::vector<int32_t>{36 * 20});
+  c.sizes.clear();
+  const int index = box->findText(QStringLiteral("12"));
+  ASSERT_GE(index, 0);
+  box->setCurrentIndex(index);
+  emit box->activated(index);
+  QApplication::processEvents();
+  EXPECT_EQ(c.sizes, std::vector<int32_t>{12 * 20});
+}
+
 TEST_F(CommandBars, TheTimerToolbarCountsDownAndPresetsFillItsFields) {
   CLMCountdown* clock = Controls()->Countdown();
   clock->SetTimerEnabled(false);

@@ -218,6 +218,36 @@ TEST_F(BranchLayoutTest, ResizingKeepsChildrenAttached) {
   EXPECT_EQ(m.Log().TakeMap(), "");
 }
 
+// A topic that grows taller keeps its place among its siblings, however far it grows: those
+// above stay, those below move down to start the sibling distance below it (or below its
+// sub-topics), and the one below is never pushed up over it.
+TEST_F(BranchLayoutTest, ATopicGrowingTallerPushesTheSiblingsBelowItDown) {
+  for (const double grownHeight : {90.0, 400.0}) {
+    SCOPED_TRACE(grownHeight);
+    CLMBranchPos* p = m.Add(central, 100, 10 * grownHeight);
+    const double y0 = p->GetPosition().y;
+    CLMBranchPos* a = m.Add(p, 200, y0);
+    CLMBranchPos* b = m.Add(p, 200, y0 + 67);
+    CLMBranchPos* c = m.Add(p, 200, y0 + 134);
+    CLMBranchPos* d = m.Add(p, 200, y0 + 201);
+    for (auto [pos, y] : {std::pair{a, y0}, {b, y0 + 67}, {c, y0 + 134}, {d, y0 + 201}})
+      m.Put(pos, 200, y);
+    m.Kernel().BeginChange();
+    MapFixture::Branch(p)->SetDistanceBetweenSiblings(17);
+    m.Kernel().EndChange();
+    const SLMSize was{50, 50};
+    const SLMSize now{50, grownHeight};
+    m.Kernel().BeginChange();
+    MapFixture::Branch(b)->SetSize(now.width, now.height);
+    m.Branches().AdjustForResize(b, &was, &now);
+    m.Kernel().EndChange();
+    EXPECT_EQ(a->GetPosition().y, y0);
+    EXPECT_EQ(b->GetPosition().y, y0 + 67);
+    EXPECT_EQ(c->GetPosition().y, y0 + 67 + grownHeight + 17);
+    EXPECT_EQ(d->GetPosition().y, c->GetPosition().y + 67);
+  }
+}
+
 TEST_F(BranchLayoutTest, QuickMoveWritesAFloatingTopicDirectly) {
   CLMBranchPos* floating = m.Add(central->GetParentPos(), 300, 300);
   CLMBranchPos* child = m.Add(floating, 400, 300);
