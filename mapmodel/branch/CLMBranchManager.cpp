@@ -627,6 +627,7 @@ void CLMBranchManager::RequestSize(CLMBranchPos* pos, int32_t mode) {
   SLMBranchSizeQuery query;
   query.object = pos;
   query.mode = mode;
+  query.refreshOnly = true;
   kernel->GetMessageBroadcaster()->DispatchToFirstHandler(query);
 }
 
