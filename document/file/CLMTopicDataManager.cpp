@@ -565,9 +565,11 @@ bool CLMTopicDataManager::OnKernelMessage(SXKernelMessage& message) {
   if (message.kind != SLMBranchSizeQuery::kKind) return false;
   auto& query = static_cast<SLMBranchSizeQuery&>(message);
   ILMBranch* topic = query.object ? query.object->GetBranch() : nullptr;
-  const TSXPoint<double> size = topic && HasTopicData(topic) && FindTopicDrawing(query.object)
-                                    ? UpdateTopicDrawing(query.object)
-                                    : CalculatePositionSize(query.object);
+  const bool drawn = topic && HasTopicData(topic) && FindTopicDrawing(query.object);
+  // A size nobody reads is not measured.
+  if (!drawn && query.refreshOnly) return true;
+  const TSXPoint<double> size =
+      drawn ? UpdateTopicDrawing(query.object) : CalculatePositionSize(query.object);
   query.width = size.x;
   query.height = size.y;
   return true;

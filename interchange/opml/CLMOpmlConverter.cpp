@@ -108,6 +108,9 @@ bool CLMOpmlConverter::ImportToDocument() {
     properties->SetString(kPropTitle, SXFromUtf8(root_->headTitle));
     properties->SetString(kPropAuthor, SXFromUtf8(root_->ownerName));
   }
+  // The outlines are built in one batch: their events are delivered once, and each topic is
+  // measured once, not topic by topic.
+  branches->BeginBuildBatch();
   Fill(central, *root_);
   if (ILPTask* task = central->GetBranch()->GetTask(); task && task->GetName().empty())
     task->SetName(SXFromUtf8(root_->headTitle));
@@ -125,6 +128,7 @@ bool CLMOpmlConverter::ImportToDocument() {
     }
     work.insert(work.end(), children.rbegin(), children.rend());
   }
+  branches->EndBuildBatch();
   kernel->EndChange();
   branches->SetSuspendOverlaps(suspended);
   LMFinishImport(*document_);

@@ -293,14 +293,19 @@ bool CLMTextOutline::ImportBytes(std::string_view bytes, int32_t dialect) {
   const bool suspended = branches->IsSuspendOverlaps();
   branches->SetSuspendOverlaps(true);
   kernel->BeginChange();
+  // Each page's topics are built in one batch: their events are delivered once, and each topic
+  // is measured once, not topic by topic.
+  branches->BeginBuildBatch();
   std::vector<ILMBranchPos*> path{branches->GetRootBranchPos(page)};
   int32_t pageNumber = 1;
   bool first = true;
   for (const TextOutlineEntry& entry : entries) {
     if (entry.kind == TextOutlineEntry::kNewMap) {
+      branches->EndBuildBatch();
       kernel->EndChange();
       page = document_->AddPage();
       kernel->BeginChange();
+      branches->BeginBuildBatch();
       path.assign(1, page ? branches->GetRootBranchPos(page) : nullptr);
       first = true;
       continue;
@@ -325,6 +330,7 @@ bool CLMTextOutline::ImportBytes(std::string_view bytes, int32_t dialect) {
     }
     path.push_back(topic);
   }
+  branches->EndBuildBatch();
   // A numbered outline shows its numbers; an indented one does not.
   if (CSXKernelProperty* properties = document_->GetProperties()) {
     const bool numbered = dialect == kNumbered;

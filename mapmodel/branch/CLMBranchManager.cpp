@@ -595,12 +595,39 @@ SXString CLMBranchManager::GetNumber(ILMBranchPos* topic) {
   return branch->UpdateNumber();
 }
 
+void CLMBranchManager::BeginBuildBatch() {
+  buildBatch_ = true;
+}
+
+void CLMBranchManager::EndBuildBatch() {
+  if (!buildBatch_) return;
+  // The waiting events ask for sizes, which the batch gathers.
+  if (CSXKernel* kernel = GetKernelOf(*this)) kernel->GetKernelEventManager()->DispatchPending();
+  buildBatch_ = false;
+  std::vector<std::pair<CLMBranchPos*, int32_t>> sizes;
+  sizes.swap(batchSizes_);
+  batchSizeAt_.clear();
+  for (const auto& [pos, mode] : sizes) {
+    if (!pos->IsDeleted()) RequestSize(pos, mode);
+  }
+}
+
 void CLMBranchManager::RequestSize(CLMBranchPos* pos, int32_t mode) {
   CSXKernel* kernel = GetKernelOf(*this);
   if (!kernel || !pos) return;
+  if (buildBatch_) {
+    auto [at, added] = batchSizeAt_.emplace(pos, batchSizes_.size());
+    if (added) {
+      batchSizes_.emplace_back(pos, mode);
+    } else {
+      batchSizes_[at->second].second = mode;
+    }
+    return;
+  }
   SLMBranchSizeQuery query;
   query.object = pos;
   query.mode = mode;
+  query.refreshOnly = true;
   kernel->GetMessageBroadcaster()->DispatchToFirstHandler(query);
 }
 

@@ -143,6 +143,15 @@ class CLMBranchManager : public ILMBranchManager,
   void SetViewFlag(bool on) override { viewFlag_ = on; }
   bool GetViewFlag() const override { return viewFlag_; }
 
+  // Many topics added inside one open change (a reader building a whole outline). Between
+  // BeginBuildBatch and EndBuildBatch the events of each new topic wait for the batch's end
+  // instead of being delivered topic by topic, and a topic whose text changed is measured once
+  // at the end, with the text it ends with. EndBuildBatch delivers the waiting events (the
+  // change stays open). The document built is the one the topic-by-topic way builds.
+  void BeginBuildBatch();
+  void EndBuildBatch();
+  bool IsBuildBatch() const { return buildBatch_; }
+
   // Behind the branch setters: compare, bracket, raise the update event, store.
   void UpdateBranch(CLMBranch* branch, const std::function<bool(SLMBranchFields&)>& change);
   // Gives `look` the values, sharing the block of a branch given the same values lately: the
@@ -237,6 +246,10 @@ class CLMBranchManager : public ILMBranchManager,
   std::array<TLPSharedBlockRef<SLMBranchLook>, 4> recentLooks_;
   size_t nextRecentLook_ = 0;
   bool quickMove_ = false;
+  bool buildBatch_ = false;
+  // The topics a batch measures at its end, in the order first asked, with the last mode asked.
+  std::vector<std::pair<CLMBranchPos*, int32_t>> batchSizes_;
+  std::unordered_map<const CLMBranchPos*, size_t> batchSizeAt_;
   bool calloutNaming_ = false;
   bool viewFlag_ = false;
   bool suspendOverlaps_ = false;

@@ -85,6 +85,9 @@ struct SLMBranchSizeQuery : SXKernelMessage {
   double width = 50.0;
   double height = 50.0;
   int32_t mode = 1;
+  // The asker does not read the answer: only a drawing that shows the topic is brought up to
+  // date, and a topic without one is not measured.
+  bool refreshOnly = false;
 };
 
 // Progress symbols 81..89 and the completion each stands for.

@@ -65,6 +65,10 @@ const SLPAssignmentFields* CLPAssignment::Fields() const {
   return const_cast<CLPAssignment*>(this)->Fields();
 }
 
+const SLPAssignmentFields* CLPAssignment::ReadFields() const {
+  return LPReadFieldsOf<CLPAssignmentProp>(*this);
+}
+
 CLPAssignmentManager* CLPAssignment::Manager() const {
   return LPManager<CLPAssignmentManager>(*this, ll_LPAssignmentManager);
 }
@@ -114,6 +118,8 @@ void CLPAssignment::Serialize(CSXArch& ar) {
     }
   }
   if (!finite) ar.SetError();
+  // The references may bind only later in the load; the manager looks again at its end.
+  if (CLPAssignmentManager* m = Manager()) m->NoteAssignmentRead(this);
 }
 
 void CLPAssignment::Attach() {

@@ -79,6 +79,8 @@ class CLPAssignment : public ILPAssignment, public CSXKernelObject {
 
   SLPAssignmentFields* Fields();
   const SLPAssignmentFields* Fields() const;
+  // For reading only: the step does not count the assignment as changed.
+  const SLPAssignmentFields* ReadFields() const;
 
  private:
   CLPAssignmentManager* Manager() const;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "framework/undo/CSXStateUndoManager.h"
 #include "planning/calendar/CLPCalendarMS.h"
 #include "planning/calendar/CLPCalendarManagerMS.h"
 #include "planning/core/LPKernel.h"
@@ -83,33 +84,138 @@ double CLPAssignmentManager::DaysToUnit(double days, int32_t unit) const {
 }
 
 int32_t CLPAssignmentManager::GetListCount() const {
-  const SLPAssignmentManagerFields* f = Fields();
+  const SLPAssignmentManagerFields* f = LPReadFieldsOf<CLPAssignmentManagerProp>(*this);
   return f ? static_cast<int32_t>(f->assignments.size()) : 0;
 }
 
 CLPAssignment* CLPAssignmentManager::GetListItem(int32_t index) const {
-  const SLPAssignmentManagerFields* f = Fields();
+  const SLPAssignmentManagerFields* f = LPReadFieldsOf<CLPAssignmentManagerProp>(*this);
   if (!f || index < 0 || index >= static_cast<int32_t>(f->assignments.size())) return nullptr;
   return f->assignments[static_cast<size_t>(index)].Get();
 }
 
-std::vector<CLPAssignment*> CLPAssignmentManager::AssignmentsOf(const CLPTask* task) const {
-  std::vector<CLPAssignment*> out;
-  for (int32_t i = 0; i < GetListCount(); ++i) {
-    CLPAssignment* a = GetListItem(i);
-    if (a && task && a->TaskImpl() == task) out.push_back(a);
+namespace {
+
+uint64_t RewindsOf(const CSXStateUndoObject& object) {
+  const CSXStateUndoManager* undo = object.GetOwner();
+  return undo ? undo->GetRewindCount() : 0;
+}
+
+template <class Key>
+void Unfile(std::unordered_map<const Key*, std::vector<CLPAssignment*>>& index, const Key* key,
+            CLPAssignment* assignment) {
+  if (!key) return;
+  auto it = index.find(key);
+  if (it == index.end()) return;
+  std::vector<CLPAssignment*>& list = it->second;
+  list.erase(std::remove(list.begin(), list.end(), assignment), list.end());
+  if (list.empty()) index.erase(it);
+}
+
+}  // namespace
+
+bool CLPAssignmentManager::IndexCurrent() const {
+  return indexValid_ && indexRewinds_ == RewindsOf(*this);
+}
+
+void CLPAssignmentManager::EnsureIndex() const {
+  if (IndexCurrent()) {
+    if (!readUnsettled_.empty()) SettleReadAssignments();
+    return;
   }
-  return out;
+  indexedIds_.clear();
+  indexed_.clear();
+  byTask_.clear();
+  byResource_.clear();
+  readUnsettled_.clear();
+  nextOrder_ = 0;
+  // Built while an undo, a redo or a cancel is still setting snapshots back, the index answers
+  // this once and is built again next time.
+  const CSXStateUndoManager* undo = GetOwner();
+  indexValid_ = !undo || (undo->GetPhase() != CSXStateUndoManager::kReverting &&
+                          !undo->IsUndoing() && !undo->IsRedoing());
+  indexRewinds_ = RewindsOf(*this);
+  const SLPAssignmentManagerFields* f = LPReadFieldsOf<CLPAssignmentManagerProp>(*this);
+  if (!f) return;
+  indexed_.reserve(f->assignments.size());
+  for (const auto& ref : f->assignments) {
+    indexedIds_.insert(ref.GetID());
+    if (CLPAssignment* a = ref.Get()) IndexAppend(a);
+  }
+}
+
+void CLPAssignmentManager::IndexAppend(CLPAssignment* assignment) const {
+  const SLPAssignmentFields* f = assignment->ReadFields();
+  SIndexed entry;
+  entry.task = f ? f->task.Get() : nullptr;
+  entry.resource = f ? f->resource.Get() : nullptr;
+  entry.order = nextOrder_++;
+  if (!indexed_.emplace(assignment, entry).second) return;
+  if (entry.task) byTask_[entry.task].push_back(assignment);
+  if (entry.resource) byResource_[entry.resource].push_back(assignment);
+}
+
+void CLPAssignmentManager::IndexUpdate(CLPAssignment* assignment) const {
+  if (!IndexCurrent()) return;
+  auto it = indexed_.find(assignment);
+  if (it == indexed_.end()) return;
+  SIndexed& entry = it->second;
+  const SLPAssignmentFields* f = assignment->ReadFields();
+  const CLPTask* task = f ? f->task.Get() : nullptr;
+  const CLPResAssignObject* resource = f ? f->resource.Get() : nullptr;
+  // Filed in list order: by the order each assignment was filed with.
+  auto fileIn = [this, assignment, &entry](std::vector<CLPAssignment*>& list) {
+    auto at = std::upper_bound(list.begin(), list.end(), entry.order,
+                               [this](uint64_t order, const CLPAssignment* other) {
+                                 return order < indexed_.at(other).order;
+                               });
+    list.insert(at, assignment);
+  };
+  if (task != entry.task) {
+    Unfile(byTask_, entry.task, assignment);
+    entry.task = task;
+    if (task) fileIn(byTask_[task]);
+  }
+  if (resource != entry.resource) {
+    Unfile(byResource_, entry.resource, assignment);
+    entry.resource = resource;
+    if (resource) fileIn(byResource_[resource]);
+  }
+}
+
+void CLPAssignmentManager::IndexRemove(CLPAssignment* assignment) {
+  if (!IndexCurrent()) return;
+  auto it = indexed_.find(assignment);
+  if (it == indexed_.end()) return;
+  Unfile(byTask_, it->second.task, assignment);
+  Unfile(byResource_, it->second.resource, assignment);
+  indexed_.erase(it);
+  indexedIds_.erase(assignment->GetID());
+}
+
+void CLPAssignmentManager::SettleReadAssignments() const {
+  std::vector<CLPAssignment*> read;
+  read.swap(readUnsettled_);
+  for (CLPAssignment* a : read) IndexUpdate(a);
+}
+
+void CLPAssignmentManager::NoteAssignmentRead(CLPAssignment* assignment) {
+  if (assignment && IndexCurrent()) readUnsettled_.push_back(assignment);
+}
+
+std::vector<CLPAssignment*> CLPAssignmentManager::AssignmentsOf(const CLPTask* task) const {
+  if (!task) return {};
+  EnsureIndex();
+  auto it = byTask_.find(task);
+  return it == byTask_.end() ? std::vector<CLPAssignment*>() : it->second;
 }
 
 std::vector<CLPAssignment*> CLPAssignmentManager::AssignmentsOf(
     const CLPResAssignObject* resource) const {
-  std::vector<CLPAssignment*> out;
-  for (int32_t i = 0; i < GetListCount(); ++i) {
-    CLPAssignment* a = GetListItem(i);
-    if (a && resource && a->Fields()->resource.Get() == resource) out.push_back(a);
-  }
-  return out;
+  if (!resource) return {};
+  EnsureIndex();
+  auto it = byResource_.find(resource);
+  return it == byResource_.end() ? std::vector<CLPAssignment*>() : it->second;
 }
 
 IteratorT<ILPAssignment*> CLPAssignmentManager::GetAssignments(int32_t direction) const {
@@ -147,18 +253,21 @@ ILPAssignment* CLPAssignmentManager::FindAssignment(ILPResource* resource, ILPTa
   auto* t = dynamic_cast<CLPTask*>(task);
   if (!r || !t) return nullptr;
   for (CLPAssignment* a : AssignmentsOf(t)) {
-    if (a->Fields()->resource.Get() == r) return a;
+    const SLPAssignmentFields* f = a->ReadFields();
+    if (f && f->resource.Get() == r) return a;
   }
   return nullptr;
 }
 
 void CLPAssignmentManager::RegisterAssignment(CLPAssignment* assignment) {
+  if (!assignment || !LPReadFieldsOf<CLPAssignmentManagerProp>(*this)) return;
+  EnsureIndex();
+  if (indexedIds_.count(assignment->GetID())) return;
   SLPAssignmentManagerFields* f = Fields();
-  if (!f || !assignment) return;
-  for (const auto& ref : f->assignments) {
-    if (ref.GetID() == assignment->GetID()) return;
-  }
+  if (!f) return;
   f->assignments.emplace_back(assignment);
+  indexedIds_.insert(assignment->GetID());
+  IndexAppend(assignment);
 }
 
 ILPAssignment* CLPAssignmentManager::AddAssignment(ILPResource* resource, ILPTask* task,
@@ -177,6 +286,7 @@ ILPAssignment* CLPAssignmentManager::AddAssignment(ILPResource* resource, ILPTas
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostAssignmentAdd(a);
   f->resource.Set(r);
   f->task.Set(t);
+  IndexUpdate(a);
   f->use = use;
   InitManHours(a);
   RecalcAssignment(a, false, false);
@@ -201,6 +311,7 @@ void CLPAssignmentManager::DeleteAssignment(CLPAssignment* assignment) {
                             assignment->GetUse());
     }
     f->assignments.erase(f->assignments.begin() + static_cast<std::ptrdiff_t>(i));
+    IndexRemove(assignment);
     assignment->MarkDeleted();
     return;
   }
@@ -228,6 +339,7 @@ void CLPAssignmentManager::SetAssignmentResource(CLPAssignment* assignment,
     ev->PostAssignmentUpdateResource(assignment, resource, f->resource.Get());
   }
   f->resource.Set(resource);
+  IndexUpdate(assignment);
   RecalcAssignment(assignment, true, false);
 }
 
@@ -241,6 +353,7 @@ void CLPAssignmentManager::SetAssignmentTask(CLPAssignment* assignment, CLPTask*
     ev->PostAssignmentUpdateTask(assignment, task, f->task.Get());
   }
   f->task.Set(task);
+  IndexUpdate(assignment);
   RecalcAssignment(assignment, true, false);
 }
 
@@ -511,6 +624,8 @@ bool CLPAssignmentManager::CheckObjectsRead(const std::vector<int32_t>& ids,
 }
 
 void CLPAssignmentManager::OnEndLoad() {
+  // The references read are bound by now.
+  ForgetIndex();
   const int32_t version = LPStoredVersion(*this);
   if (version < 0 || version >= 5) return;
   for (int32_t i = 0; i < GetListCount(); ++i) {

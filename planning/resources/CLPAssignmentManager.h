@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/kernel/CSXEventManager.h"
@@ -134,8 +136,11 @@ class CLPAssignmentManager : public ILPAssignmentManager,
 
   int32_t GetListCount() const;
   CLPAssignment* GetListItem(int32_t index) const;
+  // In list order; each costs its answer, not the list.
   std::vector<CLPAssignment*> AssignmentsOf(const CLPTask* task) const;
   std::vector<CLPAssignment*> AssignmentsOf(const CLPResAssignObject* resource) const;
+  // A load or a paste read the assignment's fields; its references may bind later.
+  void NoteAssignmentRead(CLPAssignment* assignment);
 
   // Listener.
   int OnEventsBegin(const Group& group) override;
@@ -146,7 +151,36 @@ class CLPAssignmentManager : public ILPAssignmentManager,
   SLPAssignmentManagerFields* Fields();
   const SLPAssignmentManagerFields* Fields() const;
 
+  // The index of the list by task and by resource. It is derived from the list and the
+  // assignments' fields: kept in step by the operations here, and built again from the list when
+  // an undo, a redo or a cancelled step moved the snapshots, or a load ended.
+  struct SIndexed {
+    const CLPTask* task = nullptr;
+    const CLPResAssignObject* resource = nullptr;
+    uint64_t order = 0;  // grows along the list
+  };
+  // True when the index answers for the list as it stands now.
+  bool IndexCurrent() const;
+  void EnsureIndex() const;
+  void ForgetIndex() { indexValid_ = false; }
+  // Files the assignment (just added at the list's end) under its task and resource.
+  void IndexAppend(CLPAssignment* assignment) const;
+  // Moves the assignment to the task and resource its fields name now.
+  void IndexUpdate(CLPAssignment* assignment) const;
+  void IndexRemove(CLPAssignment* assignment);
+  void SettleReadAssignments() const;
+
   std::unique_ptr<CLPAssignmentRecalcStrategyFactory> factory_;
   std::set<CLPCalendarMS*> changedCalendars_;
   std::set<CLPAssignment*> toRecalc_;
+
+  mutable bool indexValid_ = false;
+  mutable uint64_t indexRewinds_ = 0;
+  mutable uint64_t nextOrder_ = 0;
+  mutable std::unordered_set<int32_t> indexedIds_;
+  mutable std::unordered_map<const CLPAssignment*, SIndexed> indexed_;
+  mutable std::unordered_map<const CLPTask*, std::vector<CLPAssignment*>> byTask_;
+  mutable std::unordered_map<const CLPResAssignObject*, std::vector<CLPAssignment*>> byResource_;
+  // Read by a load or a paste and not filed again since.
+  mutable std::vector<CLPAssignment*> readUnsettled_;
 };

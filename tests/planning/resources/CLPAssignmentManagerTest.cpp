@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
 
 #include "planning/calendar/CLPCalendarMS.h"
@@ -271,6 +272,109 @@ TEST(CLPAssignmentManager, OlderAndDamagedRecords) {
     b.f64(0.5).i32(1 << 30);
     EXPECT_FALSE(f.Load(b.data()));
   }
+}
+
+// The lookups by task and by resource answer what a walk over the whole list answers, in list
+// order, after any mix of adds, moves, deletes, undo, redo, cancelled steps and a load.
+std::vector<CLPAssignment*> Scan(CLPAssignmentManager& m, const CSXObject* task,
+                                 const CSXObject* resource) {
+  std::vector<CLPAssignment*> out;
+  for (int32_t i = 0; i < m.GetListCount(); ++i) {
+    CLPAssignment* a = m.GetListItem(i);
+    if (!a || !a->Fields()) continue;
+    if ((task && a->TaskImpl() == task) || (resource && a->Fields()->resource.Get() == resource))
+      out.push_back(a);
+  }
+  return out;
+}
+
+void ExpectIndexMatchesScan(CLPAssignmentManager& m, const std::vector<CLPTask*>& tasks,
+                            const std::vector<CLPResource*>& resources, const std::string& when) {
+  for (CLPTask* t : tasks) {
+    EXPECT_EQ(m.AssignmentsOf(t), Scan(m, t, nullptr)) << when;
+    for (CLPResource* r : resources) {
+      // A move can make a second assignment of one pair: the first in the list is found.
+      CLPAssignment* expected = nullptr;
+      for (CLPAssignment* a : Scan(m, t, nullptr)) {
+        if (!expected && a->Fields()->resource.Get() == r) expected = a;
+      }
+      EXPECT_EQ(m.FindAssignment(r, t), static_cast<ILPAssignment*>(expected)) << when;
+    }
+  }
+  for (CLPResource* r : resources) EXPECT_EQ(m.AssignmentsOf(r), Scan(m, nullptr, r)) << when;
+}
+
+TEST(CLPAssignmentManager, IndexFollowsEveryChangeUndoRedoAndLoad) {
+  SchedFixture f;
+  Plan p(f, 6);
+  CLPAssignmentManager& m = f.Assignments();
+  std::vector<CLPResource*> resources;
+  for (int i = 0; i < 4; ++i) {
+    resources.push_back(
+        dynamic_cast<CLPResource*>(f.Resources().AddResource(LPWorkResource, true)));
+  }
+  // Undo goes back no further than the tasks and resources above.
+  f.Undo().ClearUndo();
+  std::mt19937 random(20240611);
+  auto pick = [&random](size_t n) { return static_cast<size_t>(random() % n); };
+  auto someAssignment = [&]() -> CLPAssignment* {
+    const int32_t n = m.GetListCount();
+    return n > 0 ? m.GetListItem(static_cast<int32_t>(pick(static_cast<size_t>(n)))) : nullptr;
+  };
+  std::string history;
+  for (int step = 0; step < 400; ++step) {
+    const size_t op = pick(8);
+    history += std::to_string(op);
+    switch (op) {
+      case 0:
+      case 1:
+        m.AddAssignment(resources[pick(resources.size())], p.tasks[pick(p.tasks.size())], 100);
+        break;
+      case 2:
+        m.DeleteAssignment(someAssignment());
+        break;
+      case 3:
+        if (CLPAssignment* a = someAssignment()) a->SetTask(p.tasks[pick(p.tasks.size())]);
+        break;
+      case 4:
+        if (CLPAssignment* a = someAssignment()) a->SetResource(resources[pick(resources.size())]);
+        break;
+      case 5:
+        f.Undo().Undo();
+        break;
+      case 6:
+        f.Undo().Redo();
+        break;
+      case 7: {
+        // A step of several changes that is cancelled sets them all back.
+        f.Kernel().BeginChange();
+        m.AddAssignment(resources[pick(resources.size())], p.tasks[pick(p.tasks.size())], 50);
+        m.DeleteAssignment(someAssignment());
+        if (CLPAssignment* a = someAssignment()) a->SetTask(p.tasks[pick(p.tasks.size())]);
+        ExpectIndexMatchesScan(m, p.tasks, resources, "inside a step after " + history);
+        f.Kernel().CancelChange();
+        break;
+      }
+    }
+    ExpectIndexMatchesScan(m, p.tasks, resources, "after " + history);
+    if (HasFailure()) return;
+  }
+  // The walk ends with assignments, so that the load below has some to file.
+  ASSERT_GT(m.GetListCount(), 3);
+
+  // A loaded kernel answers its own lookups.
+  SchedFixture g;
+  ASSERT_TRUE(g.Load(f.Store()));
+  std::vector<CLPTask*> loadedTasks;
+  for (auto it = g.Tasks().Tasks(); !it.IsEnd(); it.Next()) loadedTasks.push_back(it.Get());
+  std::vector<CLPResource*> loadedResources;
+  for (int32_t i = 0; i < g.Resources().GetListCount(); ++i)
+    loadedResources.push_back(g.Resources().GetListItem(i));
+  ASSERT_EQ(g.Assignments().GetListCount(), m.GetListCount());
+  ExpectIndexMatchesScan(g.Assignments(), loadedTasks, loadedResources, "after the load");
+  size_t found = 0;
+  for (CLPTask* t : loadedTasks) found += g.Assignments().AssignmentsOf(t).size();
+  EXPECT_EQ(found, static_cast<size_t>(m.GetListCount()));
 }
 
 }  // namespace

@@ -1,0 +1,217 @@
+// The outline readers build their topics in one batch. The document they make is the one the
+// topic-by-topic way made (add a topic, name it, give it its note and link, in one change, then
+// lay the page out): compared here as the bytes each saves.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/import/LMImportEntryPoints.h"
+#include "framework/kernel/CSXKernel.h"
+#include "framework/kernel/CSXKernelProperty.h"
+#include "interchange/opml/CLMOpmlConverter.h"
+#include "interchange/opml/OPMLRecords.h"
+#include "interchange/textoutline/CLMTextOutline.h"
+#include "mapmodel/branch/CLMBranchManager.h"
+#include "mapmodel/hyperlink/CLMSingleHyperLink.h"
+#include "planning/task/CLPTask.h"
+#include "tests/interchange/InterchangeFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace ideora::test {
+namespace {
+
+CLMBranchManager& Branches(CLMDocument& doc) {
+  return *GetManagerAs<CLMBranchManager>(*doc.GetKernel()->GetObjectManager(), ll_LMBranchManager);
+}
+
+// Saved under one path (the file keeps where it was saved), read back.
+std::string SavedBytes(CLMDocument& doc) {
+  static TempDir dir;
+  const auto path = dir.file("map.imm");
+  EXPECT_TRUE(doc.SaveToFile(SXFromUtf8(path.string())));
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Where two saved documents first part; -1 when they are the same.
+long FirstDifference(const std::string& a, const std::string& b) {
+  const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  return x == a.end() && y == b.end() ? -1 : static_cast<long>(x - a.begin());
+}
+
+// Name and size of every topic of the first page, one a line: where two documents part.
+void DumpSizes(std::string& out, ILMBranchPos* pos, int level) {
+  const SLMSize size = pos->GetBranch()->GetSize();
+  const SLMPoint at = pos->GetPosition();
+  out += std::string(static_cast<size_t>(level) * 2, ' ') +
+         SXToUtf8(pos->GetBranch()->GetTask()->GetName()) + " " + std::to_string(size.width) + "x" +
+         std::to_string(size.height) + " @" + std::to_string(at.x) + "," + std::to_string(at.y) +
+         " side " + std::to_string(pos->GetBranch()->GetSide()) + "\n";
+  for (int32_t i = 0; i < pos->GetChildCount(); ++i)
+    DumpSizes(out, pos->GetChildBranchPos(i), level + 1);
+}
+
+std::string Sizes(CLMDocument& doc) {
+  std::string out;
+  for (int32_t p = 0; p < PageCount(doc); ++p) DumpSizes(out, MainTopic(doc, p), 0);
+  return out;
+}
+
+// The text reader's build as it was, topic by topic, from the entries it reads.
+void TextOneByOne(CLMDocument& doc, const std::string& bytes, int32_t dialect) {
+  std::vector<TextOutlineEntry> entries;
+  CLMTextOutline parser(&doc);
+  ASSERT_TRUE(parser.ReadEntries(bytes, dialect, entries));
+  CLMBranchManager& branches = Branches(doc);
+  CSXKernel* kernel = doc.GetKernel();
+  ILPProject* page = doc.AddPage();
+  branches.SetSuspendOverlaps(true);
+  kernel->BeginChange();
+  std::vector<ILMBranchPos*> path{branches.GetRootBranchPos(page)};
+  int32_t pageNumber = 1;
+  bool first = true;
+  for (const TextOutlineEntry& entry : entries) {
+    if (entry.kind == TextOutlineEntry::kNewMap) {
+      kernel->EndChange();
+      page = doc.AddPage();
+      kernel->BeginChange();
+      path.assign(1, branches.GetRootBranchPos(page));
+      first = true;
+      continue;
+    }
+    if (first) {
+      first = false;
+      path.front()->GetBranch()->GetTask()->SetName(
+          SXFromUtf8("Page" + std::to_string(pageNumber++)));
+      path.resize(1);
+    }
+    const size_t level = std::min(static_cast<size_t>(std::max(0, entry.level)), path.size() - 1);
+    path.resize(level + 1);
+    ILMBranchPos* topic = branches.AddBranchPos(path.back(), 0.0, 0.0, false, nullptr);
+    ILPTask* task = topic->GetBranch()->GetTask();
+    task->SetName(entry.text);
+    if (!entry.note.empty()) task->SetNote(entry.note);
+    path.push_back(topic);
+  }
+  if (doc.GetProperties()->GetBool(kPropAutoNumbering, false) != (dialect == 1))
+    doc.GetProperties()->SetBool(kPropAutoNumbering, dialect == 1);
+  kernel->EndChange();
+  branches.SetSuspendOverlaps(false);
+  LMFinishImport(doc);
+}
+
+// The OPML conversion's build as it was: the title and owner, the main topic's fields, then the
+// outlines level by level, each topic added, then given its note, its name and its link.
+void OpmlOneByOne(CLMDocument& doc, const OPMLDocumentRecord& root) {
+  CLMBranchManager& branches = Branches(doc);
+  CSXKernel* kernel = doc.GetKernel();
+  ILPProject* page = doc.AddPage();
+  ILMBranchPos* central = branches.GetRootBranchPos(page);
+  branches.SetSuspendOverlaps(true);
+  kernel->BeginChange();
+  doc.GetProperties()->SetString(kPropTitle, SXFromUtf8(root.headTitle));
+  doc.GetProperties()->SetString(kPropAuthor, SXFromUtf8(root.ownerName));
+  auto fill = [](ILMBranchPos* pos, const OPMLOutlineRecord& record) {
+    ILPTask* task = pos->GetBranch()->GetTask();
+    task->SetNote(SXFromUtf8(record.note));
+    task->SetName(SXFromUtf8(record.text.empty() ? record.title : record.text));
+    if (!record.noLink) {
+      CLMSingleHyperLink link;
+      link.AddLink(HyperLinkRecord{SXFromUtf8(record.link), kLinkUrl, 0});
+      task->SetHyperlink(link.ToString(), 0);
+    }
+  };
+  fill(central, root);
+  if (ILPTask* task = central->GetBranch()->GetTask(); task->GetName().empty())
+    task->SetName(SXFromUtf8(root.headTitle));
+  std::vector<std::pair<const OPMLOutlineRecord*, ILMBranchPos*>> work{{&root, central}};
+  while (!work.empty()) {
+    auto [record, pos] = work.back();
+    work.pop_back();
+    std::vector<std::pair<const OPMLOutlineRecord*, ILMBranchPos*>> children;
+    for (const auto& child : record->children) {
+      ILMBranchPos* made = branches.AddBranchPos(pos, 0.0, 0.0, false, nullptr);
+      fill(made, *child);
+      children.emplace_back(child.get(), made);
+    }
+    work.insert(work.end(), children.rbegin(), children.rend());
+  }
+  kernel->EndChange();
+  branches.SetSuspendOverlaps(false);
+  LMFinishImport(doc);
+}
+
+// Notes, a wrapped long text, text beyond ASCII, empty texts, levels that jump and come back,
+// a second page.
+const char kTextOutline[] =
+    "Plan the garden\r\n"
+    "\tSoil\r\n"
+    ">>Note: Test the pH first\r\nthen lime\r\n"
+    "\t\tCompost\r\n"
+    "\t\tA longer topic text that wraps over more than one line of the topic box, and on\r\n"
+    "\tSeeds \xc3\xa9t\xc3\xa9 \xe6\x98\xa5\r\n"
+    "Budget\r\n"
+    "\t\t\t\tTools\r\n"
+    ">>Link: http://example.org/tools\r\n"
+    "\t\t\r\n"
+    ">>New Map 2\r\n"
+    "Second page\r\n"
+    "\tOne\r\n";
+
+const char kNumberedOutline[] =
+    "Main\n1 Alpha\n1.1 Beta\n1.1.1 A longer text that wraps over more than one line here\n"
+    "2 Gamma\n>>Note: a note\n3 Delta\n";
+
+TEST(OutlineBatchBuild, TextOutlineMakesTheDocumentTheOneByOneBuildMade) {
+  for (const auto& [bytes, dialect] :
+       {std::pair<std::string, int32_t>{kTextOutline, 0}, {kNumberedOutline, 1}}) {
+    auto fast = EmptyDocument();
+    CLMTextOutline reader(fast.get());
+    ASSERT_TRUE(reader.ImportBytes(bytes, dialect)) << SXToUtf8(reader.GetError());
+    auto old = EmptyDocument();
+    TextOneByOne(*old, bytes, dialect);
+    ASSERT_EQ(PageCount(*fast), PageCount(*old));
+    EXPECT_EQ(Sizes(*fast), Sizes(*old)) << "dialect " << dialect;
+    EXPECT_EQ(FirstDifference(SavedBytes(*fast), SavedBytes(*old)), -1) << "dialect " << dialect;
+  }
+}
+
+TEST(OutlineBatchBuild, OpmlMakesTheDocumentTheOneByOneBuildMade) {
+  OPMLDocumentRecord root;
+  root.headTitle = "Garden";
+  root.ownerName = "Kim";
+  OPMLOutlineRecord* soil = root.AddChild();
+  soil->text = "Soil";
+  soil->note = "Test the pH first\nthen lime";
+  OPMLOutlineRecord* compost = soil->AddChild();
+  compost->text = "Compost";
+  compost->link = "http://example.org/compost";
+  compost->noLink = false;
+  soil->AddChild()->text = "A longer topic text that wraps over more than one line of the box";
+  OPMLOutlineRecord* titled = root.AddChild();
+  titled->title = "Seeds \xc3\xa9t\xc3\xa9";
+  root.AddChild();
+  root.AddChild()->AddChild()->AddChild()->text = "Deep";
+
+  auto fast = EmptyDocument();
+  ASSERT_TRUE(CLMOpmlConverter(fast.get(), &root).ImportToDocument());
+  auto old = EmptyDocument();
+  OpmlOneByOne(*old, root);
+  EXPECT_EQ(DumpPage(*fast, 0), DumpPage(*old, 0));
+  EXPECT_EQ(Sizes(*fast), Sizes(*old));
+  EXPECT_EQ(FirstDifference(SavedBytes(*fast), SavedBytes(*old)), -1);
+  // The comparison sees a one-letter change of a note.
+  compost->note = "x";
+  auto other = EmptyDocument();
+  OpmlOneByOne(*other, root);
+  EXPECT_NE(FirstDifference(SavedBytes(*other), SavedBytes(*old)), -1);
+}
+
+}  // namespace
+}  // namespace ideora::test
