@@ -294,9 +294,8 @@ class MapWriter {
     bool ok = bitmap.Create(1, 1);
     if (ok) {
       bitmap.Image() =
-          QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+          LMFilledImage(static_cast<int>(width), static_cast<int>(height), qRgb(255, 255, 255));
       ok = !bitmap.Image().isNull();
-      if (ok) bitmap.Image().fill(Qt::white);
     }
     if (ok) {
       controller_->DrawBackgroundToBitmap(bitmap);

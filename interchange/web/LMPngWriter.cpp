@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+
+#include <sched.h>
 #include <vector>
 
 namespace {
@@ -52,23 +54,51 @@ struct Strip {
 };
 
 // A row as PNG wants it: filter byte 1 (SUB), then each byte minus the one a pixel before.
-void FilterRow(const QImage& image, int y, bool alpha, std::vector<uint8_t>& row) {
+// Pixels are read as words, so that the byte order of the format does not matter.
+template <int kBpp>
+void FilterRowT(const QImage& image, int y, std::vector<uint8_t>& row) {
   const int width = image.width();
-  const int bpp = alpha ? 4 : 3;
-  row.resize(1 + static_cast<size_t>(width) * bpp);
+  row.resize(1 + static_cast<size_t>(width) * kBpp);
   row[0] = 1;
   const auto* px = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-  uint8_t prev[4] = {0, 0, 0, 0};
   uint8_t* o = row.data() + 1;
-  for (int x = 0; x < width; ++x) {
+  QRgb prev = kBpp == 4 ? 0u : 0xFF000000u;
+  for (int x = 0; x < width; ++x, o += kBpp) {
     const QRgb c = px[x];
-    const uint8_t cur[4] = {static_cast<uint8_t>(qRed(c)), static_cast<uint8_t>(qGreen(c)),
-                            static_cast<uint8_t>(qBlue(c)), static_cast<uint8_t>(qAlpha(c))};
-    for (int k = 0; k < bpp; ++k) {
-      *o++ = static_cast<uint8_t>(cur[k] - prev[k]);
-      prev[k] = cur[k];
-    }
+    o[0] = static_cast<uint8_t>(qRed(c) - qRed(prev));
+    o[1] = static_cast<uint8_t>(qGreen(c) - qGreen(prev));
+    o[2] = static_cast<uint8_t>(qBlue(c) - qBlue(prev));
+    if constexpr (kBpp == 4) o[3] = static_cast<uint8_t>(qAlpha(c) - qAlpha(prev));
+    prev = c;
   }
+}
+
+void FilterRow(const QImage& image, int y, bool alpha, std::vector<uint8_t>& row) {
+  if (alpha)
+    FilterRowT<4>(image, y, row);
+  else
+    FilterRowT<3>(image, y, row);
+}
+
+// The cores this process may run on: fewer than the machine has when it is bound to some.
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Runs work(first, last) over [0, count) in about equal parts, one per thread.
+template <class Work>
+void InParts(int count, int threads, const Work& work) {
+  threads = std::clamp(threads, 1, std::max(1, count));
+  std::vector<std::thread> pool;
+  const auto part = [&](int t) {
+    return static_cast<int>(static_cast<int64_t>(count) * t / threads);
+  };
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work, part(t), part(t + 1));
+  work(part(0), part(1));
+  for (std::thread& t : pool) t.join();
 }
 
 void CompressStrip(const QImage& image, bool alpha, bool final, Strip& strip) {
@@ -108,7 +138,7 @@ bool LMWritePng(const QImage& source, const QString& path, int threads) {
   // A row must fit the 32-bit lengths zlib counts in.
   if (static_cast<int64_t>(width) * 4 + 1 > (int64_t{1} << 30)) return false;
 
-  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (threads <= 0) threads = UsableCores();
   // Strips of about 4 MB of filtered rows, so that the threads share the work evenly and a strip
   // in flight stays small.
   const int64_t rowBytes = 1 + static_cast<int64_t>(width) * (alpha ? 4 : 3);
@@ -156,4 +186,19 @@ bool LMWritePng(const QImage& source, const QString& path, int threads) {
     return false;
   }
   return file.commit();
+}
+
+QImage LMFilledImage(int width, int height, QRgb colour, int threads) {
+  if (width <= 0 || height <= 0) return QImage();
+  QImage image(width, height, QImage::Format_RGB32);
+  if (image.isNull()) return image;
+  // A fresh picture of this size is new memory: the system clears each page as it is first
+  // touched, which the threads then share.
+  const QRgb opaque = colour | 0xFF000000u;
+  const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+  auto* bits = reinterpret_cast<QRgb*>(image.bits());
+  InParts(height, threads > 0 ? threads : UsableCores(), [&](int first, int last) {
+    std::fill(bits + first * stride, bits + last * stride, opaque);
+  });
+  return image;
 }

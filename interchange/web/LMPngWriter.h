@@ -11,3 +11,7 @@
 // formats are written as RGB, others as RGBA (not premultiplied). `threads` 0: one per core.
 // False when the image is empty or the file cannot be written; the target is then unchanged.
 bool LMWritePng(const QImage& image, const QString& path, int threads = 0);
+
+// An opaque picture of the given size filled with `colour`, made on several threads (`threads`
+// 0: one per core); null when it cannot be made.
+QImage LMFilledImage(int width, int height, QRgb colour, int threads = 0);

@@ -455,6 +455,9 @@ void CLPLinkManager::DeleteLinksOf(ILPTask* task, bool keepShared) {
 }
 
 void CLPLinkManager::MarkMoved(ILPTreeItem* item) {
+  // Only links can cross a move; the links a change made are in the list by the time its events
+  // arrive, so a page without any has nothing to collect (a whole imported tree, say).
+  if (GetListCount() == 0) return;
   ILPTask* task = item ? item->GetTask() : nullptr;
   if (!task) return;
   movedTasks_.insert(task);

@@ -57,6 +57,23 @@ TEST(PngWriterTest, PicturesReadBackPixelForPixel) {
   }
 }
 
+TEST(PngWriterTest, AFilledPictureIsOneOpaqueColourOnEveryRow) {
+  struct Row {
+    int width, height, threads;
+  };
+  // More threads than rows, one row, and rows that do not share out evenly.
+  for (const Row row : {Row{7, 3, 8}, Row{1, 1, 0}, Row{333, 101, 4}, Row{2000, 5, 3}}) {
+    SCOPED_TRACE(testing::Message() << row.width << "x" << row.height << " on " << row.threads);
+    const QImage filled = LMFilledImage(row.width, row.height, qRgba(12, 200, 34, 0), row.threads);
+    QImage expected(row.width, row.height, QImage::Format_RGB32);
+    expected.fill(QColor(12, 200, 34));
+    ASSERT_EQ(filled.format(), QImage::Format_RGB32);
+    EXPECT_TRUE(filled == expected);
+  }
+  EXPECT_TRUE(LMFilledImage(0, 5, qRgb(0, 0, 0)).isNull());
+  EXPECT_TRUE(LMFilledImage(5, -1, qRgb(0, 0, 0)).isNull());
+}
+
 TEST(PngWriterTest, AFailedWriteLeavesTheTargetAndSaysSo) {
   TempDir dir;
   const QImage image = Sample(50, 40, QImage::Format_RGB32);

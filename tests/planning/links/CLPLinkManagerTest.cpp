@@ -155,6 +155,23 @@ TEST(CLPLinkManager, ShiftingLeftCutsLinksAcrossTheMovedSubtree) {
   EXPECT_EQ(f.Links().GetListCount(), 1);
 }
 
+// The link and the move in one change: the move's events find the link already made and cut
+// it; a tree without links is moved (and built) without anything to cut.
+TEST(CLPLinkManager, AMoveInTheChangeThatMadeTheLinkStillCutsIt) {
+  SchedFixture f;
+  Pages p(f);
+  auto kids = f.AddChildren(p.a, {"A1", "A2"});
+  f.Kernel().BeginChange();
+  EXPECT_EQ(f.Links().AddLink(p.b, kids[0], 2, 0, 2, false), LPLinkAccepted);
+  PlanningFixture::Item(kids[0])->ShiftLeft();
+  f.Kernel().EndChange();
+  EXPECT_EQ(f.Links().FindLink(p.b, kids[0], 0), nullptr);
+  EXPECT_EQ(f.Links().GetListCount(), 0);
+  PlanningFixture::Item(kids[1])->ShiftLeft();
+  EXPECT_EQ(f.Links().GetListCount(), 0);
+  EXPECT_EQ(PlanningFixture::Item(kids[1])->ParentItem(), PlanningFixture::Item(p.central));
+}
+
 // A predecessor P of 3 working days from Monday 8:00 and a successor S of one working day
 // entered at Monday 8:00 (Monday 3 January 2000, standard calendar 8-12 and 13-17).
 TEST(CLPLinkManager, EachLinkTypeMovesItsSuccessorKeepingItsWorkingDuration) {
