@@ -4,6 +4,8 @@
 // the keys a map is edited with. Prints each figure at each size and its growth per x10.
 // Offscreen by default; under a virtual X server with QT_QPA_PLATFORM=xcb (xvfb-run -a).
 // Usage: bench_window [topics...] (default 1000 10000 100000)
+// The map is arranged before the keys are timed (see RunSize); the time to the window at rest
+// counts the arrangement, shown apart.
 #include <sys/resource.h>
 
 #include <QAction>
@@ -181,6 +183,16 @@ void RunSize(int topics, CMainFrame& frame, CWLMDocumentManager& manager, EventW
     QApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   const qint64 shown = watch.clock.elapsed();
+  // Topics made as tasks stand where the map kernel made them, on top of each other, until the
+  // map is arranged: a user's map (and one read from a file) is laid out, so the keys are timed
+  // on one arranged by Map > Arrange as a person would. IDEORA_BENCH_STACKED=1 leaves the pile.
+  if (std::getenv("IDEORA_BENCH_STACKED") == nullptr) {
+    QElapsedTimer arrange;
+    arrange.start();
+    c->ArrangeMap(lmcmd::kArrangeFirst);
+    doc->GetLMDocument()->GetUndoManager()->ClearHistory();
+    Figures()["made: Map > Arrange, ms"][topics] = static_cast<double>(arrange.elapsed());
+  }
   // At rest: a second without a single event (given up after a minute: -1).
   qint64 rested = watch.RunUntilQuiet(1000, 60'000);
   const bool atRest = watch.clock.elapsed() - rested >= 1000;

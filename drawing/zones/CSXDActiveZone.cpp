@@ -293,6 +293,17 @@ namespace {
 // A chain of anchors is a path up a tree of topics; the bound only stops a broken one.
 constexpr int kMaxAnchorDepth = 4096;
 
+// The snapshot an anchor's place is read from; none for a deleted anchor, which places nothing.
+// Its working snapshot would answer only until the step that deleted it closes (and none is
+// left after a redo), so the drawings against it would stand in one place during that step and
+// jump to another, unheard, once it closes: the view's extent and the kept bounds measured in
+// the step would be wrong from then on. (A topic lets go of what stands against it first.)
+const CSXDPropBox* AnchorBox(CSXDActiveZone* anchor) {
+  if (anchor->IsDeleted()) return nullptr;
+  anchor->WakeFromRest();
+  return static_cast<const CSXDPropBox*>(anchor->PeekCurrentState());
+}
+
 // The levels one loop of a chain walk keeps on the stack before it goes on in a nested call.
 constexpr int kChainLevels = 32;
 struct SChainLevel {
@@ -339,10 +350,8 @@ SXPointD PlacedOriginFrom(const CSXDPropBox* box, int depth) {
         break;
       }
     }
-    // An anchor at rest is read as it stood; a deleted one where it stood when deleted: what
-    // stood against it stays put.
-    a->zone->WakeFromRest();
-    const auto* next = static_cast<const CSXDPropBox*>(a->zone->PeekCurrentState());
+    // An anchor at rest is read as it stood; a deleted one places nothing.
+    const CSXDPropBox* next = AnchorBox(a->zone);
     if (!next || depth > kMaxAnchorDepth) {
       at = {g->origin.x + 0.0, g->origin.y + 0.0};
       break;
@@ -388,7 +397,7 @@ SXPointD CSXDActiveZone::PlacedOriginAtRest(const SXDPlace& place, int depth) {
       level = rest;
       continue;
     }
-    const CSXDPropBox* box = anchor->PeekBox();
+    const CSXDPropBox* box = AnchorBox(const_cast<CSXDActiveZone*>(anchor));
     if (!box || depth > kMaxAnchorDepth) {
       at = {level.origin.x + 0.0, level.origin.y + 0.0};
       break;
@@ -406,7 +415,7 @@ SXPointD CSXDActiveZone::ShiftOf(const SXDAnchor& anchor) {
   if (SXDPlace rest; anchor.zone->IsResting() && anchor.zone->ReadPlaceAtRest(rest)) {
     at = PlacedOriginAtRest(rest, 1);
   } else {
-    const auto* box = anchor.zone->PeekBox();
+    const CSXDPropBox* box = AnchorBox(anchor.zone);
     if (!box) return {};
     at = PlacedOriginFrom(box, 1);
   }
@@ -443,7 +452,7 @@ bool CSXDActiveZone::SettlePlacement() {
   if (!box || !box->BoxAnchor() || !box->BoxAnchor()->zone) return false;
   box->BoxGeometry()->origin = at;
   SXDAnchor& a = *box->BoxAnchor();
-  const auto* anchorBox = a.zone->PeekBox();
+  const CSXDPropBox* anchorBox = AnchorBox(a.zone);
   if (anchorBox) a.base = a.zone->PlacedOriginIn(anchorBox);
   return true;
 }
@@ -462,6 +471,14 @@ bool CSXDActiveZone::PlaceAgainst(CSXDActiveZone* anchor) {
   const CSXDPropBox* now = ReadBox();
   const SXDAnchor* a = now ? now->BoxAnchor() : nullptr;
   if (!a || a->zone == anchor || anchor == this) return false;
+  // A chain of anchors that comes back to this zone is refused: each read would go round the
+  // loop, adding every move of it again, until the bound on a chain's depth stops it, and the
+  // places would grow without end.
+  int hops = 0;
+  for (const CSXDActiveZone* up = anchor ? anchor->GetPlacementAnchor() : nullptr;
+       up && hops < kMaxAnchorDepth; up = up->GetPlacementAnchor(), ++hops) {
+    if (up == this) return false;
+  }
   const SXPointD at = GetPlacedOrigin();
   CSXDPropBox* box = TouchBox();
   if (!box || !box->BoxAnchor()) return false;
@@ -523,7 +540,7 @@ void CSXDActiveZone::WriteOrigin(const SXPointD& origin) {
   }
   // A placed origin is written whole, its anchor's place with it, so that it reads back as
   // written; the same place reached by a move of the anchor is left as it is.
-  const auto* anchorBox = a->zone->PeekBox();
+  const CSXDPropBox* anchorBox = AnchorBox(a->zone);
   const SXPointD base = anchorBox ? a->zone->PlacedOriginIn(anchorBox) : a->base;
   if (now->BoxGeometry()->origin == origin && a->base == base) return;
   CSXDPropBox* box = TouchBox();

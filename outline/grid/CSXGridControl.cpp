@@ -49,9 +49,9 @@ void CSXGridControl::RemoveChild(CSXGridControlNode* parent, int32_t index) {
   if (!parent || index < 0 || index >= parent->GetChildCount()) return;
   SXGridUpdateScope scope(*this);
   CSXGridControlNode* child = parent->GetChild(index);
+  NoteRemovedRows(child);
   if (child && !child->IsDeleted()) child->MarkDeleted();
   if (auto* f = parent->WriteNode()) f->children.erase(f->children.begin() + index);
-  rowsDirty_ = true;
   if (CSXGridControlContext* c = GetGridContext()) {
     c->SetLayoutFlag(CSXGridControlContext::kExtent);
     c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
@@ -324,6 +324,104 @@ bool CSXGridControl::PlaceInsertedRow(CSXGridControlNode* node) {
   return true;
 }
 
+void CSXGridControl::NoteRemovedRows(CSXGridControlNode* node) {
+  if (rowsDirty_) return;
+  if (!node || node->IsDeleted() || removed_.size() >= kMaxInsertedRows) {
+    rowsDirty_ = true;
+    return;
+  }
+  // The subtree's rows in the order a layout lists them: the first is the node's, the last
+  // the one met last.
+  SRemovedRows rows;
+  std::vector<CSXGridControlNode*> stack{node};
+  while (!stack.empty()) {
+    CSXGridControlNode* n = stack.back();
+    stack.pop_back();
+    if (CSXGridControlRow* row = n->CSXGridControlRowContainer::GetRow()) {
+      if (!rows.first) rows.first = row;
+      rows.last = row;
+      ++rows.count;
+    }
+    n->ForEachChildFromLast([&stack](CSXGridControlNode* child) {
+      if (child) stack.push_back(child);
+      return true;
+    });
+  }
+  if (rows.count == 0) return;
+  rows.node = node;
+  rows.nodeAlive = node->CSXGridObjectBase::WatchAlive();
+  rows.firstAlive = rows.first->CSXGridObjectBase::WatchAlive();
+  rows.lastAlive = rows.last->CSXGridObjectBase::WatchAlive();
+  removed_.push_back(rows);
+}
+
+bool CSXGridControl::TakeOutRows(const SRemovedRows& rows) {
+  // A batch that was cancelled brought the node back: its rows stay.
+  if (!rows.nodeAlive.IsAlive() || !rows.node->IsDeleted() || !rows.firstAlive.IsAlive() ||
+      !rows.lastAlive.IsAlive())
+    return false;
+  const auto laidOut = [&](CSXGridControlRow* r) {
+    const int32_t n = r ? r->GetRowNumber() : -1;
+    return n >= 0 && static_cast<size_t>(n) < allRows_.size() &&
+           allRows_[static_cast<size_t>(n)] == r;
+  };
+  // The header row (number 0) is no node's.
+  if (!laidOut(rows.first) || !laidOut(rows.last) || rows.first->GetRowNumber() == 0) return false;
+  const auto from = static_cast<size_t>(rows.first->GetRowNumber());
+  const size_t to = static_cast<size_t>(rows.last->GetRowNumber()) + 1;
+  if (to <= from || to - from != rows.count) return false;
+  // The shown ones among them lie side by side in the layout.
+  size_t shownFrom = 0;
+  size_t shown = 0;
+  for (size_t i = from; i < to; ++i) {
+    CSXGridControlRow* r = allRows_[i];
+    if (!r) return false;
+    const int32_t v = r->GetVisibleIndex();
+    if (v < 0) continue;
+    const auto at = static_cast<size_t>(v);
+    if (at == 0 || at >= visibleRows_.size() || visibleRows_[at].rowId != r->GetID()) return false;
+    if (shown == 0) {
+      shownFrom = at;
+    } else if (at != shownFrom + shown) {
+      return false;
+    }
+    ++shown;
+  }
+  allRows_.erase(allRows_.begin() + static_cast<std::ptrdiff_t>(from),
+                 allRows_.begin() + static_cast<std::ptrdiff_t>(to));
+  // The rows below move up, as PlaceInsertedRow moves them down.
+  constexpr size_t kAhead = 8;
+  const size_t count = allRows_.size();
+  const auto fewer = static_cast<int32_t>(shown);
+  for (size_t i = from; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(allRows_[i + kAhead], 1);
+    CSXGridControlRow* r = allRows_[i];
+    if (!r) continue;
+    r->SetRowNumber(static_cast<int32_t>(i));
+    if (fewer > 0 && r->GetVisibleIndex() >= 0) r->SetVisibleIndex(r->GetVisibleIndex() - fewer);
+  }
+  if (shown == 0) return true;
+  visibleRows_.erase(visibleRows_.begin() + static_cast<std::ptrdiff_t>(shownFrom),
+                     visibleRows_.begin() + static_cast<std::ptrdiff_t>(shownFrom + shown));
+  for (size_t i = shownFrom; i < visibleRows_.size(); ++i)
+    visibleRows_[i].top = visibleRows_[i - 1].top + HeightOf(visibleRows_[i - 1]);
+  return true;
+}
+
+bool CSXGridControl::LayOutRemoved() {
+  std::vector<SRemovedRows> removed;
+  removed.swap(removed_);
+  const bool sorting =
+      GetSortState() != 2 && comparator_ && comparator_->IsColumnSortable(GetSortColumn());
+  if (!GetRoot() || !treeMode_ || (comparator_ && comparator_->IsFilterActive()) || sorting)
+    return false;
+  // In the order they were taken out: each reads the numbers the one before left.
+  for (const SRemovedRows& rows : removed) {
+    if (!TakeOutRows(rows)) return false;
+  }
+  return true;
+}
+
 bool CSXGridControl::LayOutInserted() {
   std::vector<std::pair<CSXGridControlNode*, CSXAliveWatch>> inserted;
   inserted.swap(inserted_);
@@ -341,15 +439,16 @@ bool CSXGridControl::LayOutInserted() {
 
 void CSXGridControl::RecalcLayout(bool force) {
   CSXGridControlContext* c = GetGridContext();
-  if (!inserted_.empty()) {
+  if (!inserted_.empty() || !removed_.empty()) {
     if (!rowsDirty_ && !force && !(c && c->GetLayoutFlag(CSXGridControlContext::kRowHeights)) &&
-        LayOutInserted()) {
+        LayOutRemoved() && LayOutInserted()) {
       if (c) c->SetLayoutFlag(CSXGridControlContext::kRowsLayout, false);
       UpdateExtent(true);
       Notify(kGridLaidOut, 0, 0);
       return;
     }
     inserted_.clear();
+    removed_.clear();
     rowsDirty_ = true;
   }
   if (rowsDirty_ || force) {

@@ -106,6 +106,24 @@ class CSXGridControl : public CSXGridControlCustom {
   bool LayOutInserted();
   static constexpr size_t kMaxInsertedRows = 64;
   bool PlaceInsertedRow(CSXGridControlNode* node);
+  // The rows of a subtree taken out in a batch: its first and last rows in the laid-out order
+  // and how many rows it holds. A few are taken out of the laid-out lists where they lie; many
+  // (or any that cannot be found there) send the layout back to the walk of the tree.
+  struct SRemovedRows {
+    CSXGridControlNode* node = nullptr;
+    CSXAliveWatch nodeAlive;
+    CSXGridControlRow* first = nullptr;
+    CSXGridControlRow* last = nullptr;
+    CSXAliveWatch firstAlive;
+    CSXAliveWatch lastAlive;
+    size_t count = 0;
+  };
+  void NoteRemovedRows(CSXGridControlNode* node);
+  // Takes the noted subtrees' rows out of the laid-out lists; false when one of them cannot be
+  // taken out without a walk of the tree (the lists are then laid out whole).
+  bool LayOutRemoved();
+  bool TakeOutRows(const SRemovedRows& rows);
+  std::vector<SRemovedRows> removed_;
 
   CSXGridRef<CSXGridControlRoot> root_;
   bool treeMode_ = true;

@@ -376,9 +376,11 @@ size_t ExpectNearAsWalked(DrawKernelFixture& f, std::mt19937& rng, int span, con
   return painted;
 }
 
-TEST(DrawManagerTest, KeptContentBoundsEqualAWalkAcrossEditsUndoAndRedo) {
+// One random run of edits drawn from `seed`.
+void ExpectKeptBoundsAcrossEdits(uint32_t seed) {
+  SCOPED_TRACE("seed " + std::to_string(seed));
   DrawKernelFixture f;
-  std::mt19937 rng(19);
+  std::mt19937 rng(seed);
   const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   const auto coordinate = [&] { return static_cast<double>(pick(400) - 200); };
   const auto anyDrawing = [&]() -> CSXDDrawing* {
@@ -430,8 +432,7 @@ TEST(DrawManagerTest, KeptContentBoundsEqualAWalkAcrossEditsUndoAndRedo) {
         f.undo().Redo();
         break;
       case 9:
-        // Placed against another drawing, or let go (a chain back to itself is refused by
-        // nothing here: the bounds must hold for a broken tree too).
+        // Placed against another drawing, or let go (a chain back to itself is refused).
         if (d) {
           CSXDDrawing* anchor = pick(4) == 0 ? nullptr : anyDrawing();
           f.Step([&] { d->PlaceAgainst(anchor == d ? nullptr : anchor); });
@@ -449,7 +450,7 @@ TEST(DrawManagerTest, KeptContentBoundsEqualAWalkAcrossEditsUndoAndRedo) {
     }
     ASSERT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false)) << "edit " << i;
     painted += ExpectNearAsWalked(f, areas, 500, "edit");
-    if (HasFailure()) return;
+    if (::testing::Test::HasFailure()) return;
     // The view scrolls over what the page holds now, an undo or redo outside a batch included.
     ASSERT_EQ(f.host.extent, f.dm->GetContentBounds(false)) << "extent after edit " << i;
   }
@@ -460,6 +461,15 @@ TEST(DrawManagerTest, KeptContentBoundsEqualAWalkAcrossEditsUndoAndRedo) {
   EXPECT_EQ(f.host.extent.right, 1010);
   f.Step([&] { f.dm->DeleteDrawing(far); });
   EXPECT_EQ(f.host.extent, f.dm->GetContentBounds(false));
+}
+
+TEST(DrawManagerTest, KeptContentBoundsEqualAWalkAcrossEditsUndoAndRedo) {
+  // Seed 1 deletes the anchor of a placed drawing, which then stood elsewhere once the step
+  // closed.
+  for (uint32_t seed : {19u, 1u}) {
+    ExpectKeptBoundsAcrossEdits(seed);
+    if (::testing::Test::HasFailure()) return;
+  }
 }
 
 // A batch that moves a few drawings repaints what they covered; one that moves very many

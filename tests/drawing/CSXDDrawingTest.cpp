@@ -502,3 +502,34 @@ TEST(DrawingTest, ADrawingDestroyedByAListenerIsNotTouchedAgain) {
 }
 
 }  // namespace
+
+// A drawing placed against one that is deleted reads the same place during the deleting step,
+// after it, after its undo and redo; a chain of anchors back to itself is refused.
+TEST(DrawingTest, PlacesAgainstADeletedAnchorHoldAndLoopsAreRefused) {
+  DrawKernelFixture f;
+  CSXDConnector* a = f.NewDrawing(10, 10, 20, 20);
+  CSXDConnector* b = f.NewDrawing(100, 50, 20, 20);
+  CSXDConnector* c = f.NewDrawing(200, 80, 20, 20);
+  f.Step([&] {
+    EXPECT_TRUE(b->PlaceAgainst(a));
+    EXPECT_TRUE(c->PlaceAgainst(b));
+    EXPECT_FALSE(a->PlaceAgainst(c)) << "a loop through b and c";
+    EXPECT_FALSE(a->PlaceAgainst(b)) << "a loop of two";
+  });
+  EXPECT_EQ(a->GetPlacementAnchor(), nullptr);
+  f.Step([&] { a->SetOrigin({40, 30}); });
+  EXPECT_EQ(b->GetOrigin(), SXPointD(130, 70));
+  SXPointD inStep;
+  f.Step([&] {
+    f.dm->DeleteDrawing(a);
+    inStep = b->GetOrigin();
+  });
+  const SXPointD after = b->GetOrigin();
+  EXPECT_EQ(after, inStep);
+  EXPECT_EQ(c->GetOrigin(), SXPointD(after.x + 100, after.y + 30));
+  ASSERT_TRUE(f.undo().Undo());
+  EXPECT_EQ(b->GetOrigin(), SXPointD(130, 70));
+  ASSERT_TRUE(f.undo().Redo());
+  EXPECT_EQ(b->GetOrigin(), after);
+  EXPECT_EQ(f.host.extent, f.dm->GetContentBounds(false));
+}

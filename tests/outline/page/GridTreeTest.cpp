@@ -506,7 +506,8 @@ TEST_F(GridTree, PointsFindRowsByTheirExactHeights) {
 
 // The row lists a batch leaves (every row with its number, the shown rows with their tops and
 // indices) are what laying out the whole tree again gives: batches that insert leaves, several
-// at once, under open and folded nodes, first or last, mixed with removals, moves, folding,
+// at once, under open and folded nodes, first or last, mixed with removals (of leaves and of
+// subtrees, whole or row by row), moves, folding,
 // height changes (to heights a float holds and ones it does not), undo and redo.
 TEST_F(GridTree, RowsLaidOutBatchByBatchEqualAWholeLayout) {
   BuildSample();
@@ -536,7 +537,7 @@ TEST_F(GridTree, RowsLaidOutBatchByBatchEqualAWholeLayout) {
     return out.str();
   };
   int named = 0;
-  for (int step = 0; step < 300; ++step) {
+  for (int step = 0; step < 600; ++step) {
     const size_t kind = pick(20);
     if (kind == 0) {
       undo->Undo();
@@ -552,12 +553,17 @@ TEST_F(GridTree, RowsLaidOutBatchByBatchEqualAWholeLayout) {
       for (size_t e = 0; e < edits; ++e) {
         std::vector<CSXGridControlNode*> all = nodes();
         CSXGridControlNode* n = all[pick(all.size())];
-        const size_t what = pick(12);
+        const size_t what = pick(14);
         if (what < 8) {
           CSXGridControlNode* made =
               grid->InsertChild(n, static_cast<int32_t>(pick(n->GetChildCount() + 2)) - 1);
           RowOf(made)->GetCell(0)->SetText(u"N" + SXFromUtf8(std::to_string(++named)));
         } else if (what == 8 && n != Root()) {
+          grid->RemoveChild(n->GetParent(), n->GetIndexInParent());
+        } else if (what >= 12 && n != Root()) {
+          // Taken out as a map's page takes out a topic's row: the rows below it first, one
+          // by one, then its own.
+          n->RemoveAllChildren();
           grid->RemoveChild(n->GetParent(), n->GetIndexInParent());
         } else if (what == 9 && n != Root()) {
           CSXGridControlNode* to = all[pick(all.size())];
