@@ -80,7 +80,7 @@ TEST_F(DocumentPropertiesTest, PrintingValuesAndTheMarginText) {
   sheet.FitPages()->setCurrentIndex(3);
   sheet.Margin()->setText(QStringLiteral("3"));
   sheet.Margin()->setModified(true);
-  emit sheet.Margin()->editingFinished();
+  sheet.Margin()->editingFinished();
   EXPECT_EQ(sheet.Margin()->text(), QStringLiteral("3.0 cm"));
   sheet.CuttingMarks()->setChecked(true);
   ASSERT_TRUE(sheet.ApplyToData());

@@ -85,11 +85,11 @@ TEST_F(PictureExportDialogTest, LockedRatioCustomSizeAndFolderMode) {
   dialog.CurrentPageOnly()->click();
   EXPECT_EQ(dialog.Path()->text(), QStringLiteral("/tmp/Plan.jpg"));
   dialog.Format()->setCurrentIndex(4);
-  emit dialog.Format()->activated(4);
+  dialog.Format()->activated(4);
   EXPECT_EQ(dialog.Path()->text(), QStringLiteral("/tmp/Plan.png"));
   // The custom size of an empty page has a zero side: the ratio is kept, nothing divides.
   dialog.ProposedSize()->setCurrentIndex(1);
-  emit dialog.ProposedSize()->activated(1);
+  dialog.ProposedSize()->activated(1);
   EXPECT_EQ(dialog.Height()->value(), 0);
   // With the ratio locked the width still follows the kept ratio; a zero side never divides.
   dialog.Width()->setValue(300);

@@ -235,7 +235,7 @@ TEST_F(CommandBars, TheFontSizeBoxAppliesATypedOrPickedSizeOnce) {
   const int index = box->findText(QStringLiteral("12"));
   ASSERT_GE(index, 0);
   box->setCurrentIndex(index);
-  emit box->activated(index);
+  box->activated(index);
   QApplication::processEvents();
   EXPECT_EQ(c.sizes, std::vector<int32_t>{12 * 20});
 }
