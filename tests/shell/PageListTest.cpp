@@ -375,6 +375,13 @@ TEST_F(PageList, AChangeOfAPageRedrawsItsThumbnailShortlyAfter) {
   EXPECT_EQ(PictureOf(List(), 0)->Image(), hidden);
   frame_->Pane(CMainFrame::kPagesPane)->show();
   EXPECT_TRUE(WaitFor([&] { return PictureOf(List(), 0)->Image() != hidden; }, 1000));
+
+  // Undo takes the topic away again, and the thumbnail follows.
+  WaitFor([&] { return false; }, 2 * CLMPageView::kPreviewDelayMs);
+  const QImage edited = PictureOf(List(), 0)->Image().copy();
+  ASSERT_TRUE(Undo(controller->GetDocument()));
+  EXPECT_TRUE(WaitFor([&] { return PictureOf(List(), 0)->Image() != edited; }, 1000));
+  EXPECT_EQ(PictureOf(List(), 1)->Image(), otherBefore);
 }
 
 }  // namespace
