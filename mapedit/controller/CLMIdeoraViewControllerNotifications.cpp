@@ -233,16 +233,22 @@ void CLMIdeoraViewController::OnUndoStep(const CSXStateUndoNotification& step) {
   // only then can topic drawings have gone from this page.
   const bool restored = stateRestored_;
   stateRestored_ = false;
-  if (step.GetId() == CSXStateUndoNotification::kStepBegins || !restored) return;
+  if (step.GetId() == CSXStateUndoNotification::kStepBegins) return;
   const SXStateUndoChanges* changes = step.GetChanges();
   CLMIdeoraDrawManager* dm = GetDrawManager();
   if (!changes || !dm) return;
+  bool pageChanged = restored;
   bool topicsGone = false;
   for (const SXStateUndoChange& change : *changes) {
-    auto* drawing = dynamic_cast<CLMTopicDrawing*>(change.object);
-    if (change.kind == 3 && drawing && drawing->GetDrawManager() == dm) topicsGone = true;
+    auto* drawing = dynamic_cast<CSXDDrawing*>(change.object);
+    if (!drawing || drawing->GetDrawManager() != dm) continue;
+    pageChanged = true;
+    if (change.kind == 3 && dynamic_cast<CLMTopicDrawing*>(drawing)) topicsGone = true;
   }
-  if (!topicsGone) return;
+  // An undo or redo brings drawings back without the kernel's batches that mark the page's
+  // thumbnail stale on an edit.
+  if (pageChanged && !previewSuspended_) InvalidatePagePreview();
+  if (!restored || !topicsGone) return;
   // A pane that kept a removed topic would show it, or write into it; every pane that follows
   // the topics is told that it has none.
   const SelectionSplit none;

@@ -382,6 +382,13 @@ TEST_F(PageList, AChangeOfAPageRedrawsItsThumbnailShortlyAfter) {
   frame_->Pane(CMainFrame::kPagesPane)->show();
   EXPECT_TRUE(WaitFor([&] { return PictureOf(List(), 0)->Image() != hidden; }, 1000));
 
+  // Undo takes the topic away again, and the thumbnail follows.
+  WaitFor([&] { return false; }, 2 * CLMPageView::kPreviewDelayMs);
+  const QImage edited = PictureOf(List(), 0)->Image().copy();
+  ASSERT_TRUE(Undo(controller->GetDocument()));
+  EXPECT_TRUE(WaitFor([&] { return PictureOf(List(), 0)->Image() != edited; }, 1000));
+  EXPECT_EQ(PictureOf(List(), 1)->Image(), otherBefore);
+
   // Without the page list's controller the maps cannot tell the pane: its thumbnails stay.
   CSXDialogFactory::Instance().Register(lmdlg::kPageView, nullptr);
   const QImage untold = PictureOf(List(), 0)->Image().copy();
