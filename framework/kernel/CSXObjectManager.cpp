@@ -276,7 +276,18 @@ int32_t CSXObjectManagerT<TClassID>::NextFreeId() {
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::AddObject(Object* object) {
   if (!object) return;
-  const int32_t id = adoptId_ >= 0 ? std::exchange(adoptId_, -1) : NextFreeId();
+  int32_t id = -1;
+  if (adoptId_ >= 0) {
+    id = std::exchange(adoptId_, -1);
+  } else if (adoptAt_ < adoptNext_.size()) {
+    const int32_t wanted = adoptNext_[adoptAt_++];
+    const bool free = wanted >= 0 && wanted < nextId_ &&
+                      !(static_cast<size_t>(wanted) < objects_.size() &&
+                        objects_.Entry(static_cast<size_t>(wanted)));
+    id = free ? wanted : NextFreeId();
+  } else {
+    id = NextFreeId();
+  }
   object->id_ = id;
   objects_.MakeRoomFor(static_cast<size_t>(id));
   objects_.Set(static_cast<size_t>(id), EntryOf(object));

@@ -477,6 +477,18 @@ class CSXObjectManagerT : public ISXObjectResolver {
     reused_.insert(classId);
   }
 
+  // The objects made next take these ids, one each in order, where the id is free and below
+  // the next new id; the others get new ids. An undo that makes objects again in place of ones
+  // it destroyed gives them back their numbers, so the store writes them where they stood.
+  void AdoptIdsForNext(std::vector<int32_t> ids) {
+    adoptNext_ = std::move(ids);
+    adoptAt_ = 0;
+  }
+  void ClearAdoptedIds() {
+    adoptNext_.clear();
+    adoptAt_ = 0;
+  }
+
   Object* CreateObject(TClassID classId);
   // The object of an id; an object kept at rest is made first.
   Object* FindObject(int32_t id, bool translate = false) const;
@@ -733,6 +745,9 @@ class CSXObjectManagerT : public ISXObjectResolver {
   RestingReader* restingReader_ = nullptr;
   size_t restingCount_ = 0;
   int32_t adoptId_ = -1;  // the reserved id the next object made takes
+  // The ids of AdoptIdsForNext, and how many of them were given out.
+  std::vector<int32_t> adoptNext_;
+  size_t adoptAt_ = 0;
   // While EndRestingLoad runs: how many of the load's references named each reserved id, from
   // restingRefBase_ on, up to kManyRestingRefs (a byte per id: the table spans every record
   // of a large page and stands at the open's highest memory).

@@ -450,6 +450,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void RemoveOutlineRow(ILMBranchPos* placement);
   void ClearOutlineRows();
   void ForgetRowsUnder(CSXGridControlNode* node);
+  // Keeps the ids of the rows of the node and those below it for removedRowIds_.
+  void RememberRemovedRows(CSXGridControlNode* node);
   // Puts the rows of the parent's children in the children's order.
   void OrderChildRows(ILMBranchPos* parent);
   // The same under the row the children's rows belong under (null: nothing to order), the
@@ -470,6 +472,10 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   CSXGridControlNode* FindStoredRow(int32_t storedId) const;
   CLMOutlineRows outlineRows_;
   std::vector<std::pair<ILMBranchPos*, CSXGridControlNode*>> loadedRows_;
+  // The grid ids of the rows of removed topics (node, row, then the cells by column): an undo
+  // that brings a topic back makes its row under the same ids, so the outline's record is the
+  // one it was.
+  std::map<const ILMBranchPos*, std::vector<int32_t>> removedRowIds_;
   // ---- end of outline rows
 
  private:

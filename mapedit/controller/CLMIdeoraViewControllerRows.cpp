@@ -115,7 +115,15 @@ void CLMIdeoraViewController::CreateOutlineRow(ILMBranchPos* placement) {
   CSXGridControlNode* under = parent->GetParentBranchPos() ? FindGridRow(parent) : nullptr;
   const int32_t index = under || !parent->GetParentBranchPos() ? IndexAmongSiblings(placement) : -1;
   if (!under) under = grid->GetRoot();
+  // A topic that comes back gets back the ids of its row.
+  CSXGridObjectManager* store = gridKernel_ ? gridKernel_->GetObjectManager() : nullptr;
+  auto removed = removedRowIds_.find(placement);
+  if (store && removed != removedRowIds_.end()) {
+    store->AdoptIdsForNext(std::move(removed->second));
+    removedRowIds_.erase(removed);
+  }
   CSXGridControlNode* node = grid->InsertChild(under, index);
+  if (store) store->ClearAdoptedIds();
   if (!node || !outlineRows_.Bind(placement, node)) return;
   if (CSXGridControlRow* row = node->CSXGridControlRowContainer::GetRow()) {
     if (CSXGridControlCell* cell = row->GetCell(CLMGridControl::kTopicColumn))
@@ -230,11 +238,29 @@ void CLMIdeoraViewController::ForgetRowsUnder(CSXGridControlNode* node) {
   }
 }
 
+void CLMIdeoraViewController::RememberRemovedRows(CSXGridControlNode* node) {
+  std::vector<CSXGridControlNode*> stack{node};
+  while (!stack.empty()) {
+    CSXGridControlNode* n = stack.back();
+    stack.pop_back();
+    for (int32_t i = 0; i < n->GetChildCount(); ++i) stack.push_back(n->GetChild(i));
+    ILMBranchPos* placement = outlineRows_.FindPlacement(n);
+    CSXGridControlRow* row = n->CSXGridControlRowContainer::GetRow();
+    if (!placement || !row || n->IsDeleted()) continue;
+    // In the order InsertChild makes them.
+    std::vector<int32_t> ids{n->GetID(), row->GetID()};
+    const CSXGridCellList& cells = row->GetCells();
+    ids.insert(ids.end(), cells.begin(), cells.end());
+    removedRowIds_[placement] = std::move(ids);
+  }
+}
+
 void CLMIdeoraViewController::RemoveOutlineRow(ILMBranchPos* placement) {
   CLMGridControl* grid = GetOutline();
   CSXGridControlNode* node = FindGridRow(placement);
   if (!grid || !node) return;
   SXGridUpdateScope scope(*grid);
+  RememberRemovedRows(node);
   // The rows below go with it; so do their entries.
   outlineRows_.Unbind(placement);
   ForgetRowsUnder(node);
@@ -248,6 +274,7 @@ void CLMIdeoraViewController::ClearOutlineRows() {
   CLMGridControl* grid = GetOutline();
   RowsGuard guard(selectionSync_);
   outlineRows_.UnbindAll();
+  removedRowIds_.clear();
   if (!grid || !grid->GetRoot()) return;
   SXGridUpdateScope scope(*grid);
   grid->ClearSelection();
@@ -310,6 +337,7 @@ void CLMIdeoraViewController::SyncOutlineRows() {
 void CLMIdeoraViewController::BindLoadedRows(CLMLoadedTree& tree) {
   RowsGuard guard(selectionSync_);
   outlineRows_.UnbindAll();
+  removedRowIds_.clear();
   outlineRows_.Reserve(loadedRows_.size());
   for (const auto& [placement, node] : loadedRows_) {
     if (placement && node && !node->IsDeleted()) outlineRows_.Bind(placement, node);

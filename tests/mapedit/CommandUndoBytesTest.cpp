@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,13 +127,9 @@ TEST_F(CommandUndoBytes, EveryCommandUndoesAndRedoesToTheSameBytes) {
       {"two main topics", {b, a}},
       {"the central topic", {central}},
   };
-  // Not byte-exact yet: undoing a delete gives the outline its rows back under new numbers and in
-  // another order, though it shows the same.
-  const std::set<std::string> notYet = {"Delete"};
   int32_t walked = 0;
   for (const auto& [what, topics] : selections) {
     for (const auto& [name, command] : Commands()) {
-      if (notYet.count(name)) continue;
       SCOPED_TRACE(name + " on " + what);
       Select(topics);
       const std::vector<uint8_t> before = Saved();

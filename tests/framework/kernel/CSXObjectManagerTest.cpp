@@ -117,6 +117,29 @@ TEST(ObjectManagerTest, IdsAreNeverReused) {
   EXPECT_EQ(k.Objects().FindObject(first + 1), nullptr);
 }
 
+// Ids given to adopt go to the next objects made, one each in order, only where the id is free
+// and was handed out before; any other wanted id (taken, never given, negative) gets a new one.
+TEST(ObjectManagerTest, AdoptedIdsAreTakenOnlyWhereFree) {
+  TestKernel k;
+  CTestItem* kept = k.manager->AddItem(1);
+  k.kernel->BeginChange();
+  const int32_t gone1 = k.manager->AddItem(2)->GetID();
+  const int32_t gone2 = k.manager->AddItem(3)->GetID();
+  k.kernel->CancelChange();  // destroys both, their ids free
+  const int32_t next = gone2 + 1;
+  k.Objects().AdoptIdsForNext({gone2, kept->GetID(), next + 50, -1, gone1});
+  std::vector<int32_t> made;
+  for (int32_t i = 0; i < 6; ++i) made.push_back(k.manager->AddItem(10 + i)->GetID());
+  k.Objects().ClearAdoptedIds();
+  // gone2; a new id for the taken, the never given and the negative one; gone1; then new ids.
+  EXPECT_EQ(made, (std::vector<int32_t>{gone2, next, next + 1, next + 2, gone1, next + 3}));
+  EXPECT_EQ(Item(k.Objects(), kept->GetID()), kept);
+  for (int32_t id : made) EXPECT_EQ(k.Objects().FindObject(id)->GetID(), id);
+  k.Objects().AdoptIdsForNext({gone1});
+  k.Objects().ClearAdoptedIds();
+  EXPECT_EQ(k.manager->AddItem(20)->GetID(), next + 4);
+}
+
 TEST(ObjectManagerTest, AReferenceIsStoredOnlyWhileItsObjectIsAliveAndTheSame) {
   TestKernel k;
   CSXObjectManager& om = k.Objects();
