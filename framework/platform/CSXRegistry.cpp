@@ -279,7 +279,8 @@ std::filesystem::path CSXRegistry::DefaultPath() {
 }
 
 std::string CSXRegistry::Serialize(const SXRegKey& root) {
-  std::string out = std::string(kHeader) + "\n";
+  std::string out(kHeader);
+  out += '\n';
   SerializeKey(root, std::string(), out);
   out += kTrailer;
   out += '\n';
