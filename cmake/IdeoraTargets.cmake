@@ -1,7 +1,13 @@
 # One helper makes every library so that flags stay the same everywhere.
 
 option(IDEORA_TSAN "Build with ThreadSanitizer (not together with IDEORA_SANITIZE)" OFF)
-option(IDEORA_PCH "Precompile the standard, GoogleTest and Qt headers once per target" ON)
+# GCC 12 reports false -Warray-bounds on std::string concatenation once the standard headers are
+# precompiled, so only clang builds (the sanitizer pass) use them by default.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  option(IDEORA_PCH "Precompile the standard, GoogleTest and Qt headers once per target" ON)
+else()
+  option(IDEORA_PCH "Precompile the standard, GoogleTest and Qt headers once per target" OFF)
+endif()
 
 # A sanitized process takes most of a second to start, which per test would outweigh the tests.
 if(IDEORA_SANITIZE)
