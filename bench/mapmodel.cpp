@@ -50,8 +50,9 @@ void PrintGrowth() {
   std::printf("\ngrowth with the map (value at each size; x: factor per ten times the topics)\n");
   std::printf("  %-44s %12s %12s %12s %8s %8s\n", "measure", "1,000", "10,000", "100,000", "x 10k",
               "x 100k");
-  for (const auto& [name, bySize] : Growth()) {
-    auto at = [&](int64_t n) {
+  for (const auto& entry : Growth()) {
+    const auto& name = entry.first;
+    auto at = [&bySize = entry.second](int64_t n) {
       auto it = bySize.find(n);
       return it == bySize.end() ? -1.0 : it->second;
     };
