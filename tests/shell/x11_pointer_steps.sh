@@ -33,7 +33,7 @@ jump_click() {
 jump_click 613 441
 xdotool type --delay 30 "East"
 key Return
-jump_click 300 441
+jump_click 358 441
 xdotool type --delay 30 "West"
 key Return
 jump_click 472 419
