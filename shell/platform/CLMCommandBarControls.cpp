@@ -38,6 +38,7 @@
 #include "shell/panes/CLMClipartView.h"
 #include "shell/panes/CLMPageView.h"
 #include "shell/panes/CLMTextNoteView.h"
+#include "view/platform/CWSXViewWin.h"
 #include "view/platform/CSXRichEditWithSpellCheck.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CLMActionBinder.h"
@@ -200,6 +201,9 @@ CLMCommandBarControls::CLMCommandBarControls(CMainFrame* frame, CLMCommandRouter
     binder_->MarkChanged();
   };
   SetSound(std::make_unique<CLMAlsaSound>());
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (old != nullptr && now != nullptr && InBox(now) && !InBox(old)) keysBeforeBox_ = old;
+  });
   // The document windows' commands show the main window's panes through the hooks.
   GetFrameHooks().showPane = [frame](int32_t paneId) {
     QDockWidget* dock = frame->Pane(paneId);
@@ -260,6 +264,29 @@ void CLMCommandBarControls::SetSound(std::unique_ptr<ILMSoundPlayer> sound) {
   countdown_->SetSound(sound_.get());
 }
 
+bool CLMCommandBarControls::InBox(const QWidget* widget) const {
+  for (const QWidget* box :
+       {static_cast<QWidget*>(fontBox_.data()), static_cast<QWidget*>(sizeBox_.data()),
+        static_cast<QWidget*>(zoomBox_.data())}) {
+    if (box != nullptr && widget != nullptr && (widget == box || box->isAncestorOf(widget))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void CLMCommandBarControls::GiveKeysBack() {
+  QWidget* target = keysBeforeBox_.data();
+  if (target == nullptr || !target->isVisible() || !target->isEnabled()) {
+    target = nullptr;
+    if (CChildFrame* child = activeChild_()) {
+      QWidget* map = child->GetMapView();
+      target = map != nullptr && map->isVisible() ? map : child->GetOutlineHost();
+    }
+  }
+  if (target != nullptr) target->setFocus(Qt::OtherFocusReason);
+}
+
 QLineEdit* CLMCommandBarControls::TimerField(int32_t id) const {
   auto it = timerFields_.find(id);
   return it == timerFields_.end() ? nullptr : it->second.data();
@@ -279,6 +306,7 @@ QWidget* CLMCommandBarControls::CreateControl(int32_t id, QToolBar* toolbar) {
         if (CChildFrame* child = activeChild_()) {
           child->Commands()->ChooseFontName(box->currentFont().family());
         }
+        GiveKeysBack();
       });
       fontBox_ = box;
       return box;
@@ -302,6 +330,7 @@ QWidget* CLMCommandBarControls::CreateControl(int32_t id, QToolBar* toolbar) {
         *applied = true;
         QTimer::singleShot(0, box, [applied] { *applied = false; });
         child->Commands()->ChooseFontSize(*twips);
+        GiveKeysBack();
       };
       connect(box, &QComboBox::activated, this, apply);
       connect(box->lineEdit(), &QLineEdit::returnPressed, this, apply);
@@ -320,8 +349,14 @@ QWidget* CLMCommandBarControls::CreateControl(int32_t id, QToolBar* toolbar) {
       box->view()->setMinimumWidth(150);
       box->setCurrentIndex(3);
       box->setMinimumContentsLength(5);
-      connect(box, &QComboBox::activated, this, [this](int index) { ApplyZoomBox(index); });
-      connect(box->lineEdit(), &QLineEdit::returnPressed, this, [this] { ApplyZoomBox(-1); });
+      connect(box, &QComboBox::activated, this, [this](int index) {
+        ApplyZoomBox(index);
+        GiveKeysBack();
+      });
+      connect(box->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        ApplyZoomBox(-1);
+        GiveKeysBack();
+      });
       zoomBox_ = box;
       return box;
     }

@@ -67,6 +67,11 @@ class CLMCommandBarControls : public QObject, public CSXResponder {
   QToolButton* MakeDropDown(int32_t id, QToolBar* toolbar, const std::vector<int32_t>& ids,
                             bool split);
   QMenu* MakeThemeMenu(QWidget* parent);
+  // Whether the widget is one of the boxes of the format and view bars, or inside one.
+  bool InBox(const QWidget* widget) const;
+  // Once a box has applied its value, the keys go back to where they were before it took
+  // them (the map, the outline, the note), or to the active window's view.
+  void GiveKeysBack();
   void ColorPicked(int32_t popupId, uint32_t color);
 
   // Timer toolbar.
@@ -97,6 +102,7 @@ class CLMCommandBarControls : public QObject, public CSXResponder {
   QPointer<QComboBox> zoomBox_;
   QPointer<QFontComboBox> fontBox_;
   QPointer<QComboBox> sizeBox_;
+  QPointer<QWidget> keysBeforeBox_;  // where the keys were when a box took them
   std::map<int32_t, QPointer<QToolButton>> colorButtons_;
   std::map<int32_t, QPointer<QLineEdit>> timerFields_;
   std::unique_ptr<CLMCountdown> countdown_;

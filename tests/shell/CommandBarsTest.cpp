@@ -42,6 +42,7 @@
 #include "shell/platform/CLMCommandBarControls.h"
 #include "shell/platform/CMainFrame.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "view/platform/CWSXViewWin.h"
 #include "view/platform/QtStrings.h"
 
 namespace {
@@ -238,6 +239,69 @@ TEST_F(CommandBars, TheFontSizeBoxAppliesATypedOrPickedSizeOnce) {
   box->activated(index);
   QApplication::processEvents();
   EXPECT_EQ(c.sizes, std::vector<int32_t>{12 * 20});
+}
+
+// Once the format bar's boxes have applied a size or a font, the keys go back to the view the
+// user worked in (map or outline): Insert, arrows and typing work without a click on it.
+TEST_F(CommandBars, AfterTheFormatBoxesApplyTheKeysGoBackToTheMapOrOutline) {
+  struct FormatController : ideora::test::RecordingController {
+    int32_t applied = 0;
+    bool SetSelectionFontSize(int32_t) override { return ++applied > 0; }
+    bool SetSelectionFontName(const SXString&) override { return ++applied > 0; }
+    // A selected topic: the boxes are enabled.
+    bool GetSelectionFontSize(int32_t& twips) override {
+      twips = 240;
+      return true;
+    }
+    bool GetSelectionFontName(SXString& face) override {
+      face = u"Arial";
+      return true;
+    }
+  };
+  frame_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+  frame_->Binder()->Action(kFileNew)->trigger();
+  CChildFrame* child = frame_->ActiveChild();
+  ASSERT_NE(child, nullptr);
+  FormatController c;
+  child->BindPage(nullptr, nullptr, &c, nullptr);
+  frame_->Binder()->Action(kViewMapAndOutline)->trigger();
+  auto* size = frame_->findChild<QComboBox*>(QStringLiteral("FontSizeBox"));
+  auto* font = frame_->findChild<QFontComboBox*>(QStringLiteral("FontNameBox"));
+  ASSERT_NE(size, nullptr);
+  ASSERT_NE(font, nullptr);
+  struct Case {
+    const char* what;
+    QWidget* view;
+    bool bySize;
+  };
+  const Case cases[] = {{"size typed, from the map", child->GetMapView(), true},
+                        {"size typed, from the outline", child->GetOutlineHost(), true},
+                        {"font picked, from the map", child->GetMapView(), false},
+                        {"font picked, from the outline", child->GetOutlineHost(), false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    k.view->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(k.view->hasFocus());
+    const int32_t before = c.applied;
+    if (k.bySize) {
+      size->setFocus();
+      size->lineEdit()->selectAll();
+      QTest::keyClicks(size->lineEdit(), QStringLiteral("20"));
+      QTest::keyClick(size->lineEdit(), Qt::Key_Return);
+    } else {
+      font->setFocus();
+      const int index = font->count() > 1 ? 1 : 0;
+      font->setCurrentIndex(index);
+      font->activated(index);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(c.applied, before + 1);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == k.view || (focus != nullptr && k.view->isAncestorOf(focus)))
+        << (focus != nullptr ? focus->metaObject()->className() : "no focus");
+  }
 }
 
 TEST_F(CommandBars, TheTimerToolbarCountsDownAndPresetsFillItsFields) {

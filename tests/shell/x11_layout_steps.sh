@@ -74,9 +74,8 @@ awk -v a="$large" -v b="$height" 'BEGIN { exit !(a > b + 20) }' ||
   fail "the larger font did not make the topic taller ($height to $large)"
 [ -z "$(overlaps)" ] || fail "a larger font left topics overlapping: $(overlaps)"
 
-# Undo twice (the size box keeps the keys until the map is clicked): the font, then the text;
-# the sub-topics are as small as before and stand apart.
-click_at 400 620
+# Undo twice, straight away (Enter in the size box gave the keys back to the map): the font,
+# then the text; the sub-topics are as small as before and stand apart.
 key ctrl+z
 key ctrl+z
 shot undone
