@@ -4,6 +4,8 @@
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 
 #include "view/platform/CSXRichEditWnd.h"
@@ -27,20 +29,21 @@ void CSXRichEditWithSpellCheck::RefreshUnderlines() {
   std::vector<CSpellCheckWorker::Range> ranges;
   if (spell_ && helper_) ranges = helper_->GetUnderlineRanges();
   if (ranges == shown_) return;
-  shown_ = ranges;
-  QList<QTextEdit::ExtraSelection> selections;
+  shown_ = std::move(ranges);
+  viewport()->update();
+}
+
+void CSXRichEditWithSpellCheck::paintEvent(QPaintEvent* event) {
+  QTextEdit::paintEvent(event);
+  if (shown_.empty()) return;
+  // Drawn like the topic's editor draws them, a 1-pixel red zigzag, not the style's wave.
+  QPainter painter(viewport());
+  const QPointF scrolled(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
   const int length = document()->characterCount() - 1;
-  for (const auto& [s, e] : ranges) {
+  for (const auto& [s, e] : shown_) {
     if (s >= length) continue;  // the next pass brings the ranges in line with the text
-    QTextEdit::ExtraSelection selection;
-    selection.cursor = QTextCursor(document());
-    selection.cursor.setPosition(s);
-    selection.cursor.setPosition(std::min(e, length), QTextCursor::KeepAnchor);
-    selection.format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-    selection.format.setUnderlineColor(QColor(255, 0, 0));
-    selections.append(selection);
+    SXDrawSpellUnderline(painter, *document(), s, std::min(e, length), 1.0, scrolled);
   }
-  setExtraSelections(selections);
 }
 
 SXString CSXRichEditWithSpellCheck::GetPlainText() {

@@ -39,6 +39,7 @@ class CSXRichEditWithSpellCheck : public QTextEdit, public ISpellCheckControl {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void RunStandardCommand(int id);

@@ -304,11 +304,22 @@ TEST_F(SpellWindowTest, NotesControlUnderlinesAndAddsWordsToTheUserList) {
   ASSERT_TRUE(edit.GetSpellHelper()->IsRunning());
   edit.GetSpellHelper()->WaitIdle();
   edit.RefreshUnderlines();
-  ASSERT_EQ(edit.extraSelections().size(), 2);
-  EXPECT_EQ(edit.extraSelections()[0].cursor.selectionStart(), 0);
-  EXPECT_EQ(edit.extraSelections()[0].cursor.selectionEnd(), 4);
-  EXPECT_EQ(edit.extraSelections()[0].format.underlineStyle(),
-            QTextCharFormat::SpellCheckUnderline);
+  // The same crisp red zigzag as the topic's editor draws, under each unknown word from its
+  // first letter to its last, and nowhere else.
+  auto under = [&edit](int from, int to) {
+    QTextCursor a(edit.document());
+    a.setPosition(from);
+    QTextCursor b(edit.document());
+    b.setPosition(to);
+    const QRect first = edit.cursorRect(a);
+    return QRect(QPoint(first.left() - 1, first.top()),
+                 QPoint(edit.cursorRect(b).left() + 1, first.bottom() + 4));
+  };
+  const QImage painted = edit.viewport()->grab().toImage();
+  EXPECT_GT(RedPixels(painted, under(0, 4)), 5);
+  EXPECT_GT(RedPixels(painted, under(5, 10)), 5);
+  EXPECT_EQ(RedPixels(painted, edit.viewport()->rect()),
+            RedPixels(painted, under(0, 4)) + RedPixels(painted, under(5, 10)));
 
   QTextCursor at(edit.document());
   at.setPosition(7);
@@ -318,7 +329,9 @@ TEST_F(SpellWindowTest, NotesControlUnderlinesAndAddsWordsToTheUserList) {
   EXPECT_EQ(userWords, std::vector<SXString>{u"wordl"});
   edit.GetSpellHelper()->WaitIdle();
   edit.RefreshUnderlines();
-  EXPECT_EQ(edit.extraSelections().size(), 1);
+  const QImage added = edit.viewport()->grab().toImage();
+  EXPECT_GT(RedPixels(added, under(0, 4)), 5);
+  EXPECT_EQ(RedPixels(added, under(5, 10)), 0);
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The steps of x11_windows.sh, run inside the virtual X server. The map's topics are checked in
+# the saved map (--dump-topics), what only shows on screen in the pixels of a picture.
+set -euo pipefail
+ideora="$1"
+work="$2"
+map="$work/windows.qvid"
+
+# shellcheck source=tests/shell/x11_lib.sh
+source "$(dirname "$0")/x11_lib.sh"
+
+# The pure red pixels (the spelling underline) of a picture's area: "count left top right bottom"
+# in screen coordinates; "0" when there are none.
+red_in() {  # picture x y width height
+  python3 - "$work/$1.png" "$2" "$3" "$4" "$5" <<'PY'
+import subprocess, sys
+path, x0, y0, w, h = sys.argv[1], *map(int, sys.argv[2:])
+raw = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x0}+{y0}", "+repage", "-depth", "8",
+                      "rgb:-"], check=True, capture_output=True).stdout
+xs, ys = [], []
+for i in range(0, len(raw) - 2, 3):
+    r, g, b = raw[i], raw[i + 1], raw[i + 2]
+    if r > 200 and g < 80 and b < 80:
+        xs.append(x0 + (i // 3) % w)
+        ys.append(y0 + (i // 3) // w)
+print(f"{len(xs)} {min(xs)} {min(ys)} {max(xs)} {max(ys)}" if xs else "0")
+PY
+}
+# The mean colour of a picture's area as "red green blue", 0 to 255.
+colour_of() {  # picture x y width height
+  convert "$work/$1.png" -crop "$4x$5+$2+$3" +repage -resize '1x1!' -depth 8 \
+    -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]' info:
+}
+# Whether two pictures show the same in an area.
+same_area() {  # picture picture x y width height
+  local a b
+  a=$(convert "$work/$1.png" -crop "$5x$6+$3+$4" +repage -depth 8 rgb:- | md5sum)
+  b=$(convert "$work/$2.png" -crop "$5x$6+$3+$4" +repage -depth 8 rgb:- | md5sum)
+  [ "$a" = "$b" ]
+}
+count() { save_and_dump | grep -c "$1" || true; }
+
+"$ideora" >"$work/run.log" 2>&1 &
+pid=$!
+main=$(wait_window "Quorvane IDEORA 5") || fail "the main window did not open"
+focus "$main"
+
+# The map area of the maximised map window and the note pane, on the 1024 x 720 main window.
+view_area="262 142 422 556"
+note_area="708 626 314 64"
+
+# --- Spelling while typing, with the English dictionary the program installs. ---------------
+# Typing on the selected central topic opens its in-place editor: the unknown word gets a red
+# zigzag under it, and nothing else on the map is that red.
+shot before-typing
+[ "$(red_in before-typing $view_area)" = 0 ] || fail "the map shows red before any typing"
+xdotool type --delay 40 "Wrongg"
+sleep 1
+shot topic-misspelt
+read -r reds left top right bottom <<<"$(red_in topic-misspelt $view_area)"
+[ "$reds" -gt 10 ] || fail "no red zigzag under the unknown word in the topic's editor"
+# A zigzag: a thin band under the word, as wide as the word.
+[ $((bottom - top)) -le 5 ] && [ $((right - left)) -ge 30 ] ||
+  fail "the red marks are no underline: $left,$top to $right,$bottom"
+# A right click on the word shows its suggestions first; the first one replaces it.
+xdotool mousemove $(((left + right) / 2)) $((top - 8))
+sleep 0.3
+xdotool click 3
+sleep 0.8
+shot topic-spelling-menu
+key Down
+key Return
+sleep 0.8
+shot topic-corrected
+[ "$(red_in topic-corrected $view_area)" = 0 ] || fail "the underline stayed after the suggestion"
+key Return
+dump=$(save_and_dump)
+[ "$dump" = $'page 1\n  Wrong' ] || fail "the suggestion did not replace the word: $dump"
+
+# The note pane, on its tab at the bottom right: the same underline and menu.
+click_at 809 704
+click_at 860 668
+xdotool type --delay 40 "Some wrongg words "
+sleep 1
+shot note-misspelt
+read -r reds left top right bottom <<<"$(red_in note-misspelt $note_area)"
+[ "$reds" -gt 10 ] || fail "no red zigzag under the unknown word in the note"
+[ $((bottom - top)) -le 5 ] || fail "the note's red marks are no underline: $left,$top to $right,$bottom"
+xdotool mousemove $(((left + right) / 2)) $((top - 6))
+sleep 0.3
+xdotool click 3
+sleep 0.8
+shot note-spelling-menu
+key Down
+key Return
+sleep 0.8
+shot note-corrected
+[ "$(red_in note-corrected $note_area)" = 0 ] || fail "the note's underline stayed after the suggestion"
+
+echo "x11 windows passed"
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
