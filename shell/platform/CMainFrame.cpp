@@ -197,6 +197,29 @@ void CMainFrame::BuildMenus() {
                         QStringLiteral("Menu"));
     BuildMenu(menu, top.children);
     if (top.documentOnly) documentMenus_.push_back(menu);
+    // Checked once the closing is over: moving to the next menu with an arrow opens it first.
+    connect(menu, &QMenu::aboutToHide, this,
+            [this] { QTimer::singleShot(0, this, [this] { LeaveMenuBar(); }); });
+  }
+}
+
+void CMainFrame::LeaveMenuBar() {
+  QMenuBar* bar = menuBar();
+  for (QAction* action : bar->actions()) {
+    if (action->menu() != nullptr && action->menu()->isVisible()) return;
+  }
+  // Esc takes the menu bar out of its keyboard mode (after Esc in a menu or a second click on
+  // a title it keeps the keys) and gives them back to the widget that had them.
+  if (bar->activeAction() != nullptr || bar->hasFocus()) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(bar, &escape);
+  }
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != nullptr && focus != bar) return;
+  if (CChildFrame* child = ActiveChild()) {
+    QWidget* map = child->GetMapView();
+    QWidget* view = map != nullptr && map->isVisible() ? map : child->GetOutlineHost();
+    if (view != nullptr) view->setFocus(Qt::OtherFocusReason);
   }
 }
 

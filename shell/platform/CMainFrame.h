@@ -67,6 +67,9 @@ class CMainFrame : public QMainWindow, public CSXResponder, public ILMDocumentWi
 
  private:
   void BuildMenus();
+  // Once a menu of the menu bar has closed, however it closed, the menu bar lets go of the keys:
+  // they go back to where they were, or to the active map.
+  void LeaveMenuBar();
   void BuildMenu(QMenu* menu, const std::vector<LMMenuItem>& items);
   void BuildToolbars();
   void BuildPanes();

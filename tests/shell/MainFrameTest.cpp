@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -352,6 +353,66 @@ TEST_F(MainFrame, ClosingOneOfTwoMaximisedMapsLeavesTheOtherMaximisedWhereItWas)
   EXPECT_EQ(view->size(), size);
   EXPECT_EQ(QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()),
             scroll);
+}
+
+// However a menu of the menu bar closes (Esc, a second click on its title, a command chosen
+// from it), the keys go back to the view they came from: arrows and typing reach the map, not
+// the menu bar.
+TEST_F(MainFrame, AfterAMenuClosesTheKeysGoBackToTheMap) {
+  CMainFrame frame(&manager_, &app_);
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  frame.Binder()->Action(lmcmd::kFileNew)->trigger();
+  CChildFrame* child = frame.ActiveChild();
+  ASSERT_NE(child, nullptr);
+  QWidget* map = child->GetMapView();
+  QMenuBar* bar = frame.menuBar();
+  QAction* view = nullptr;
+  for (QAction* a : bar->actions()) {
+    if (a->menu() != nullptr && a->menu()->objectName() == QStringLiteral("ViewMenu")) view = a;
+  }
+  ASSERT_NE(view, nullptr);
+  QMenu* menu = view->menu();
+  auto openByClick = [&] {
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(view).center());
+    QApplication::processEvents();
+    return menu->isVisible();
+  };
+  auto keysOnMap = [&] {
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    return !menu->isVisible() && bar->activeAction() == nullptr &&
+           (focus == map || (focus != nullptr && map->isAncestorOf(focus)));
+  };
+
+  map->setFocus();
+  ASSERT_TRUE(openByClick());
+  QTest::keyClick(menu, Qt::Key_Escape);
+  EXPECT_TRUE(keysOnMap()) << "closed by Esc";
+
+  ASSERT_TRUE(openByClick());
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(view).center());
+  EXPECT_TRUE(keysOnMap()) << "closed by a second click on its title";
+
+  ASSERT_TRUE(openByClick());
+  QAction* zoomIn = frame.Binder()->Action(lmcmd::kZoomIn);
+  ASSERT_TRUE(menu->actions().contains(zoomIn));
+  const int before = child->GetZoom();
+  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(zoomIn).center());
+  EXPECT_TRUE(keysOnMap()) << "closed by a command";
+  EXPECT_GT(child->GetZoom(), before);
+
+  // Right in an open menu still moves on to the next menu of the bar, which stays open.
+  ASSERT_TRUE(openByClick());
+  QTest::keyClick(menu, Qt::Key_Right);
+  QApplication::processEvents();
+  QAction* next = bar->activeAction();
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, view);
+  EXPECT_TRUE(next->menu() != nullptr && next->menu()->isVisible());
+  QTest::keyClick(next->menu(), Qt::Key_Escape);
+  EXPECT_TRUE(keysOnMap()) << "the next menu closed by Esc";
 }
 
 #include "framework/io/CSXArch.h"

@@ -62,6 +62,12 @@ save_and_dump() {  # saves the map (asking its name the first time) and prints i
   # The file is written beside the old one and renamed over it: a new time stamp means a whole
   # new file.
   for _ in $(seq 1 100); do [ "$(stamp)" != "$before" ] && break; sleep 0.1; done
+  # On a busy machine the name field's completion list can take that Enter: once more.
+  if [ "$(stamp)" = "$before" ] && [ "$before" = none ] && [ "$(windows_named "Save As")" -ge 1 ]; then
+    focus "$dialog"
+    xdotool key --clearmodifiers Return
+    for _ in $(seq 1 100); do [ "$(stamp)" != "$before" ] && break; sleep 0.1; done
+  fi
   [ "$(stamp)" != "$before" ] || fail "Ctrl+S wrote nothing"
   [ "$before" = none ] && focus "$main"
   "$ideora" --dump-topics "$map" 2>&1

@@ -97,6 +97,49 @@ sleep 0.8
 shot note-corrected
 [ "$(red_in note-corrected $note_area)" = 0 ] || fail "the note's underline stayed after the suggestion"
 
+
+# --- The keys after a menu or a box: arrows, typing and Insert with no click on the map. -----
+# The map is clicked to take the keys from the note: on free space, then on the central topic
+# (a click on the topic while it is selected would edit its text).
+click_at 400 620
+click_at 473 420
+# A menu opened by a click and closed by Esc: Insert adds a main topic.
+click_at 36 9
+shot file-menu
+key Escape
+key Insert
+# A menu opened and closed again by a second click on its title: the arrow selects the central
+# topic again and Insert adds a second main topic.
+click_at 72 9
+click_at 72 9
+key Left
+key Insert
+# A command chosen from a menu with the mouse (View > Zoom In): typing renames the new topic,
+# Insert gives it a sub-topic.
+click_at 113 9
+shot view-menu
+click_at 140 75
+xdotool type --delay 40 "Typed"
+key Return
+key Insert
+# The theme list's menu on the toolbar, closed by Esc: typing renames the sub-topic.
+click_at 829 116
+shot theme-list
+key Escape
+xdotool type --delay 40 "Listed"
+key Return
+# A size typed into the format bar's box and stored with Enter: Insert gives the sub-topic a
+# sub-topic of its own.
+click_at 180 77
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 20 "20"
+key Return
+key Insert
+shot keys-back
+dump=$(save_and_dump)
+expected=$'page 1\n  Wrong\n    Main Topic\n    Typed\n      Listed\n        Subtopic'
+[ "$dump" = "$expected" ] || fail "the keys did not reach the map after the menus and boxes: $dump"
+
 echo "x11 windows passed"
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
