@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -360,17 +361,29 @@ ILMPageWindow* CMainFrame::CreateDocumentWindow(CWLMDocument* document) {
   child->onZoomText = [this, child](const QString& text) {
     if (ActiveChild() == child) zoomLabel_->setText(text);
   };
-  child->onCloseRequest = [sub] { sub->close(); };
+  // Closing the window closes its map, after the question for unsaved changes; the document
+  // takes its windows with it.
+  child->onCloseRequest = [this, child] { manager_->CloseDocument(child->GetDocument()); };
   sub->showMaximized();
   mdi_->setActiveSubWindow(sub);
   return child;
 }
 
 void CMainFrame::DestroyDocumentWindows(CWLMDocument* document) {
+  // The window to come forward is the one that was active before, read while the history still
+  // has it: deleting the active window lets the area pick one of its own.
+  auto ofDocument = [document](QMdiSubWindow* sub) {
+    auto* child = dynamic_cast<CChildFrame*>(sub->widget());
+    return child != nullptr && child->GetDocument() == document;
+  };
+  QPointer<QMdiSubWindow> next;
+  for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::ActivationHistoryOrder)) {
+    if (!ofDocument(sub)) next = sub;
+  }
   bool maximized = false;
   for (QMdiSubWindow* sub : mdi_->subWindowList()) {
-    auto* child = dynamic_cast<CChildFrame*>(sub->widget());
-    if (child == nullptr || child->GetDocument() != document) continue;
+    if (!ofDocument(sub)) continue;
+    auto* child = static_cast<CChildFrame*>(sub->widget());
     maximized = maximized || sub->isMaximized();
     sub->removeEventFilter(this);
     document->onStateChanged = nullptr;
@@ -379,10 +392,8 @@ void CMainFrame::DestroyDocumentWindows(CWLMDocument* document) {
   }
   // The window that comes forward takes the closed one's maximised state, as it does when it is
   // activated by hand.
-  const auto left = mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);
-  if (maximized && !left.isEmpty()) {
-    QMdiSubWindow* next = left.last();
-    if (!next->isMaximized()) next->showMaximized();
+  if (next != nullptr) {
+    if (maximized && !next->isMaximized()) next->showMaximized();
     mdi_->setActiveSubWindow(next);
   }
   binder_->Refresh();
@@ -440,10 +451,17 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     auto* sub = qobject_cast<QMdiSubWindow*>(watched);
     auto* child = sub != nullptr ? dynamic_cast<CChildFrame*>(sub->widget()) : nullptr;
     if (child != nullptr) {
-      // Closing the window of a map closes the map, after the question for unsaved changes;
-      // the document takes its windows with it.
+      // The window's own close buttons (its title bar, the menu bar's corner while maximised)
+      // send this from their click, and they go with the window: the map is closed once the
+      // click is over, once however often the button was hit.
       event->ignore();
-      manager_->CloseDocument(child->GetDocument());
+      if (!sub->property("closing").toBool()) {
+        sub->setProperty("closing", true);
+        QTimer::singleShot(0, sub, [this, window = QPointer<QMdiSubWindow>(sub), child] {
+          manager_->CloseDocument(child->GetDocument());
+          if (window) window->setProperty("closing", false);  // the closing was cancelled
+        });
+      }
       return true;
     }
   }

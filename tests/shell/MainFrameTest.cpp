@@ -355,6 +355,62 @@ TEST_F(MainFrame, ClosingOneOfTwoMaximisedMapsLeavesTheOtherMaximisedWhereItWas)
             scroll);
 }
 
+// With three maps, closing the active one brings back the one that was active before it, not
+// the oldest; it stays maximised.
+TEST_F(MainFrame, ClosingTheActiveOfThreeMapsBringsBackTheOneActiveBeforeIt) {
+  CMainFrame frame(&manager_, &app_);
+  frame.resize(1000, 700);
+  frame.show();
+  CLMActionBinder* binder = frame.Binder();
+  binder->Action(lmcmd::kFileNew)->trigger();
+  CChildFrame* first = frame.ActiveChild();
+  binder->Action(lmcmd::kFileNew)->trigger();
+  CChildFrame* second = frame.ActiveChild();
+  binder->Action(lmcmd::kFileNew)->trigger();
+  ASSERT_NE(frame.ActiveChild(), second);
+  QApplication::processEvents();
+  binder->Action(lmcmd::kWindowClose)->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(frame.MdiArea()->subWindowList().size(), 2);
+  EXPECT_EQ(frame.ActiveChild(), second);
+  EXPECT_TRUE(frame.MdiArea()->currentSubWindow()->isMaximized());
+
+  // The first map brought forward by hand, then closed: the second one comes back.
+  frame.MdiArea()->setActiveSubWindow(frame.MdiArea()->subWindowList().front());
+  ASSERT_EQ(frame.ActiveChild(), first);
+  binder->Action(lmcmd::kWindowClose)->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(frame.ActiveChild(), second);
+  EXPECT_TRUE(frame.MdiArea()->currentSubWindow()->isMaximized());
+}
+
+// The close button that a maximised map window puts at the right end of the menu bar closes the
+// map; the button itself goes with the window only once its click is over.
+TEST_F(MainFrame, TheMenuBarsCloseButtonOfAMaximisedMapClosesIt) {
+  CMainFrame frame(&manager_, &app_);
+  frame.resize(1000, 700);
+  frame.show();
+  CLMActionBinder* binder = frame.Binder();
+  binder->Action(lmcmd::kFileNew)->trigger();
+  CChildFrame* first = frame.ActiveChild();
+  binder->Action(lmcmd::kFileNew)->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(frame.MdiArea()->currentSubWindow()->isMaximized());
+  QWidget* corner = frame.menuBar()->cornerWidget(Qt::TopRightCorner);
+  ASSERT_NE(corner, nullptr);
+  ASSERT_TRUE(corner->isVisible());
+  // The right-most of its buttons is Close.
+  QWidget* close = corner->childAt(corner->width() - 4, corner->height() / 2);
+  QWidget* target = close != nullptr ? close : corner;
+  const QPoint at = target->mapFrom(corner, QPoint(corner->width() - 4, corner->height() / 2));
+  QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+  QApplication::processEvents();
+  ASSERT_EQ(frame.MdiArea()->subWindowList().size(), 1);
+  EXPECT_EQ(manager_.Documents().size(), 1u);
+  EXPECT_EQ(frame.ActiveChild(), first);
+  EXPECT_TRUE(frame.MdiArea()->currentSubWindow()->isMaximized());
+}
+
 // However a menu of the menu bar closes (Esc, a second click on its title, a command chosen
 // from it), the keys go back to the view they came from: arrows and typing reach the map, not
 // the menu bar.

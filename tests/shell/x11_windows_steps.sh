@@ -140,6 +140,84 @@ dump=$(save_and_dump)
 expected=$'page 1\n  Wrong\n    Main Topic\n    Typed\n      Listed\n        Subtopic'
 [ "$dump" = "$expected" ] || fail "the keys did not reach the map after the menus and boxes: $dump"
 
+# --- Themes on a fresh install: the program's own theme files. ------------------------------
+# A new map's central topic is green; Next Theme on the Map Management bar gives it another
+# colour, and Sunset chosen from the bar's theme list an orange one.
+key ctrl+n
+sleep 0.5
+fill="448 401 50 5"   # inside the central topic, above its text
+shot new-map
+read -r r g b <<<"$(colour_of new-map $fill)"
+[ "$g" -gt $((r + 20)) ] && [ "$g" -gt $((b + 20)) ] || fail "a new map's central topic is not green: $r $g $b"
+click_at 808 116
+sleep 0.5
+shot next-theme
+read -r r2 g2 b2 <<<"$(colour_of next-theme $fill)"
+[ $(((r2 - r) * (r2 - r) + (g2 - g) * (g2 - g) + (b2 - b) * (b2 - b))) -gt 900 ] ||
+  fail "Next Theme left the central topic as it was: $r2 $g2 $b2"
+click_at 829 116
+shot theme-menu
+click_at 840 208   # Sunset, the last of the four themes in the list
+sleep 0.5
+shot sunset
+read -r r g b <<<"$(colour_of sunset $fill)"
+[ "$r" -gt $((b + 40)) ] || fail "the Sunset theme did not make the central topic orange: $r $g $b"
+map="$work/themes.qvid"
+save_and_dump >/dev/null
+
+# --- Two maximised maps: closing one leaves the other maximised, its view where it was. ------
+# The themed map is zoomed in and scrolled; a second map opens over it and is closed, by Ctrl+W
+# and by the close button of the maximised window at the menu bar's right end.
+key ctrl+equal
+key ctrl+equal
+xdotool mousemove 470 550
+sleep 0.3
+xdotool click 5 click 5 click 5
+sleep 0.8
+shot zoomed
+zoom_label="900 722 120 16"
+for close in ctrl-w button; do
+  key ctrl+n
+  sleep 0.5
+  shot "second-map-$close"
+  same_area zoomed "second-map-$close" $view_area && fail "the second map did not come up"
+  if [ "$close" = ctrl-w ]; then key ctrl+w; else click_at 1013 8; fi
+  sleep 0.8
+  shot "closed-$close"
+  case "$(xdotool getwindowname "$main")" in
+    *themes.qvid*) ;;
+    *) fail "closing the second map ($close) did not bring the first back: $(xdotool getwindowname "$main")" ;;
+  esac
+  same_area zoomed "closed-$close" $view_area ||
+    fail "closing the second map ($close) moved the first one's view or its window"
+  same_area zoomed "closed-$close" $zoom_label || fail "closing the second map ($close) changed the zoom"
+done
+
+# --- Ctrl+Q asks about the unsaved map; Alt+N (No) ends the program without saving it. -------
+key Insert
+saved=$(stamp)
+key ctrl+q
+wait_window "^Quorvane IDEORA 5$" >/dev/null || fail "Ctrl+Q did not ask about the unsaved map"
+sleep 0.5
+shot save-question
+xdotool key --clearmodifiers alt+n
+for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && { shot after-alt-n; kill "$pid"; fail "Alt+N did not answer the question"; }
+wait "$pid" || fail "the program ended with an error"
+[ "$(stamp)" = "$saved" ] || fail "No saved the map all the same"
+
+# The map opened again shows its theme: the theme was saved with it.
+"$ideora" "$map" >"$work/run2.log" 2>&1 &
+pid=$!
+main=$(wait_window "themes.qvid") || fail "the themed map did not open again"
+focus "$main"
+sleep 1
+shot reopened
+eval "$(xdotool getwindowgeometry --shell "$main")"
+read -r r g b <<<"$(colour_of reopened $((X + 448)) $((Y + 401)) 50 5)"
+[ "$r" -gt $((b + 40)) ] || fail "the reopened map lost its theme: $r $g $b"
+[ "$("$ideora" --dump-topics "$map" 2>&1)" = $'page 1\n  Main Idea' ] || fail "the unsaved topic was kept"
+
 echo "x11 windows passed"
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
