@@ -165,6 +165,17 @@ awk -v x="$fx" -v y="$fy" -v px=$((px - ox)) -v py=$((py - oy)) \
   'BEGIN { exit !(x - px < 12 && px - x < 12 && y - py < 12 && py - y < 12) }' ||
   fail "the pasted topic is at $fx,$fy, the click was at $((px - ox)),$((py - oy))"
 shot pasted
+# From a topic's context menu (P, its Paste entry) the copy goes under that topic.
+read -r ax ay <<<"$(on_screen Alpha centre)"
+xdotool mousemove "$ax" "$ay"
+sleep 0.3
+xdotool click 3
+sleep 0.6
+shot topic-menu
+key p
+dump=$(save_and_dump)
+[ "$(sed -n 3,5p <<<"$dump")" = $'    Alpha\n      Subtopic\n      Gamma' ] ||
+  fail "Paste from Alpha's context menu did not put the copy under Alpha: $dump"
 
 # A second map with the outline beside it: rows dragged onto other rows.
 map="$work/outline.qvid"
