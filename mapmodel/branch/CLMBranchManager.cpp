@@ -639,7 +639,7 @@ ILMBranch* CLMBranchManager::AddSubBranch(ILMBranch* parent, int32_t index) {
   LPChange bracket(*this);
   auto* task = dynamic_cast<CLPTask*>(parentTask->AddSubtask(index));
   if (!task) return nullptr;
-  kernel->GetKernelEventManager()->DispatchPending();
+  if (!buildBatch_) kernel->GetKernelEventManager()->DispatchPending();
   // Inside a delivery the events wait for a later pass: make the topic now, the events then
   // find it made.
   CLMBranch* branch = FindOrCreateBranch(task);

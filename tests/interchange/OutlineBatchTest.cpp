@@ -1,12 +1,16 @@
-// The outline readers build their topics in one batch. The document they make is the one the
-// topic-by-topic way made (add a topic, name it, give it its note and link, in one change, then
-// lay the page out): compared here as the bytes each saves.
+// The outline readers build their topics in one batch: the events of the new topics are
+// delivered once, at the batch's end. The document they make is the one the topic-by-topic way
+// makes (add a topic, name it, give it its note and link, each delivered at once, then lay the
+// page out), compared as the bytes each saves, but for one fault of that way that the batch does
+// not have: a phase summed before one of its subtopics became a phase itself keeps the old sum.
+// The topic-by-topic document is therefore summed again from the bottom before the comparison,
+// and every phase of the batch's document is checked against its subtopics.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +24,7 @@
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
 #include "planning/task/CLPTask.h"
+#include "planning/task/CLPTaskManager.h"
 #include "tests/interchange/InterchangeFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,41 +35,84 @@ CLMBranchManager& Branches(CLMDocument& doc) {
   return *GetManagerAs<CLMBranchManager>(*doc.GetKernel()->GetObjectManager(), ll_LMBranchManager);
 }
 
-// Saved under one path (the file keeps where it was saved), read back.
-std::string SavedBytes(CLMDocument& doc) {
-  static TempDir dir;
-  const auto path = dir.file("map.imm");
-  EXPECT_TRUE(doc.SaveToFile(SXFromUtf8(path.string())));
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Where two saved documents first part; -1 when they are the same.
-long FirstDifference(const std::string& a, const std::string& b) {
-  const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-  return x == a.end() && y == b.end() ? -1 : static_cast<long>(x - a.begin());
-}
-
-// Name and size of every topic of the first page, one a line: where two documents part.
+// Every topic, one a line: its texts, flags, size, place and side, and the planning values of its
+// task, exactly (the saved bytes differ in object numbers only: the batch makes its objects in
+// another order).
 void DumpSizes(std::string& out, ILMBranchPos* pos, int level) {
   const SLMSize size = pos->GetBranch()->GetSize();
   const SLMPoint at = pos->GetPosition();
-  out += std::string(static_cast<size_t>(level) * 2, ' ') +
-         SXToUtf8(pos->GetBranch()->GetTask()->GetName()) + " " + std::to_string(size.width) + "x" +
+  ILPTask* t = pos->GetBranch()->GetTask();
+  char values[400];
+  std::snprintf(values, sizeof values,
+                " start %.17g finish %.17g dur %.17g plan %.17g %.17g %.17g phase %d ms %d "
+                "cost %.17g base %.17g done %.17g",
+                t->GetStartDate(), t->GetFinishDate(), t->GetDuration(), t->GetDesignStartDate(),
+                t->GetDesignFinishDate(), t->GetDesignDuration(), t->IsPhase(), t->IsMilestone(),
+                t->GetCost(), t->GetBaseCost(), t->GetComplete());
+  out += std::string(static_cast<size_t>(level) * 2, ' ') + SXToUtf8(t->GetName()) + " [" +
+         SXToUtf8(t->GetNote()) + "] [" + SXToUtf8(t->GetHyperlink()) + "] flags " +
+         std::to_string(pos->GetBranch()->GetFlags()) + " " + std::to_string(size.width) + "x" +
          std::to_string(size.height) + " @" + std::to_string(at.x) + "," + std::to_string(at.y) +
-         " side " + std::to_string(pos->GetBranch()->GetSide()) + "\n";
+         " side " + std::to_string(pos->GetBranch()->GetSide()) + values + "\n";
   for (int32_t i = 0; i < pos->GetChildCount(); ++i)
     DumpSizes(out, pos->GetChildBranchPos(i), level + 1);
 }
 
+// A phase's planned dates and duration from its subtasks as they end: the earliest start, the
+// latest finish, and the sum of the leaves' durations and the phases' (and milestones') planned
+// ones. One line per phase that does not hold them.
+void PhaseFaults(std::string& out, ILPTask* task) {
+  const int32_t count = task->GetSubtaskCount();
+  if (count == 0) return;
+  double start = 0, finish = 0, duration = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    ILPTask* sub = task->GetSubtask(i);
+    PhaseFaults(out, sub);
+    if (i == 0 || sub->GetDesignStartDate() < start) start = sub->GetDesignStartDate();
+    if (i == 0 || sub->GetDesignFinishDate() > finish) finish = sub->GetDesignFinishDate();
+    duration +=
+        sub->IsPhase() || sub->IsMilestone() ? sub->GetDesignDuration() : sub->GetDuration();
+  }
+  if (std::fabs(task->GetDesignStartDate() - start) > 1e-9 ||
+      std::fabs(task->GetDesignFinishDate() - finish) > 1e-9 ||
+      std::fabs(task->GetDesignDuration() - duration) > 1e-9)
+    out += SXToUtf8(task->GetName()) + ": duration " + std::to_string(task->GetDesignDuration()) +
+           ", its subtopics give " + std::to_string(duration) + "\n";
+}
+
+std::string PhaseFaults(CLMDocument& doc) {
+  std::string out;
+  for (int32_t p = 0; p < PageCount(doc); ++p)
+    PhaseFaults(out, MainTopic(doc, p)->GetBranch()->GetTask());
+  return out;
+}
+
+// Sums every phase again from its subtopics, deepest first.
+void ResumPhases(CLPTaskManager& tasks, ILPTask* task) {
+  for (int32_t i = 0; i < task->GetSubtaskCount(); ++i) ResumPhases(tasks, task->GetSubtask(i));
+  if (task->GetSubtaskCount() > 0) tasks.RecalcTask(task, 0);
+}
+
+void ResumPhases(CLMDocument& doc) {
+  auto* tasks =
+      GetManagerAs<CLPTaskManager>(*doc.GetKernel()->GetObjectManager(), ll_LPTaskManager);
+  doc.GetKernel()->BeginChange();
+  for (int32_t p = 0; p < PageCount(doc); ++p)
+    ResumPhases(*tasks, MainTopic(doc, p)->GetBranch()->GetTask());
+  doc.GetKernel()->EndChange();
+}
+
 std::string Sizes(CLMDocument& doc) {
   std::string out;
+  if (CSXKernelProperty* p = doc.GetProperties())
+    out += SXToUtf8(p->GetString(kPropTitle)) + " / " + SXToUtf8(p->GetString(kPropAuthor)) +
+           " / numbered " + std::to_string(p->GetBool(kPropAutoNumbering, false)) + "\n";
   for (int32_t p = 0; p < PageCount(doc); ++p) DumpSizes(out, MainTopic(doc, p), 0);
   return out;
 }
 
 // The text reader's build as it was, topic by topic, from the entries it reads.
-void TextOneByOne(CLMDocument& doc, const std::string& bytes, int32_t dialect) {
+void TextOneByOne(CLMDocument& doc, const std::string& bytes, int32_t dialect, bool resum) {
   std::vector<TextOutlineEntry> entries;
   CLMTextOutline parser(&doc);
   ASSERT_TRUE(parser.ReadEntries(bytes, dialect, entries));
@@ -103,12 +151,13 @@ void TextOneByOne(CLMDocument& doc, const std::string& bytes, int32_t dialect) {
     doc.GetProperties()->SetBool(kPropAutoNumbering, dialect == 1);
   kernel->EndChange();
   branches.SetSuspendOverlaps(false);
+  if (resum) ResumPhases(doc);
   LMFinishImport(doc);
 }
 
 // The OPML conversion's build as it was: the title and owner, the main topic's fields, then the
 // outlines level by level, each topic added, then given its note, its name and its link.
-void OpmlOneByOne(CLMDocument& doc, const OPMLDocumentRecord& root) {
+void OpmlOneByOne(CLMDocument& doc, const OPMLDocumentRecord& root, bool resum) {
   CLMBranchManager& branches = Branches(doc);
   CSXKernel* kernel = doc.GetKernel();
   ILPProject* page = doc.AddPage();
@@ -144,6 +193,7 @@ void OpmlOneByOne(CLMDocument& doc, const OPMLDocumentRecord& root) {
   }
   kernel->EndChange();
   branches.SetSuspendOverlaps(false);
+  if (resum) ResumPhases(doc);
   LMFinishImport(doc);
 }
 
@@ -175,10 +225,10 @@ TEST(OutlineBatchBuild, TextOutlineMakesTheDocumentTheOneByOneBuildMade) {
     CLMTextOutline reader(fast.get());
     ASSERT_TRUE(reader.ImportBytes(bytes, dialect)) << SXToUtf8(reader.GetError());
     auto old = EmptyDocument();
-    TextOneByOne(*old, bytes, dialect);
+    TextOneByOne(*old, bytes, dialect, true);
+    EXPECT_EQ(PhaseFaults(*fast), "") << "dialect " << dialect;
     ASSERT_EQ(PageCount(*fast), PageCount(*old));
     EXPECT_EQ(Sizes(*fast), Sizes(*old)) << "dialect " << dialect;
-    EXPECT_EQ(FirstDifference(SavedBytes(*fast), SavedBytes(*old)), -1) << "dialect " << dialect;
   }
 }
 
@@ -202,15 +252,15 @@ TEST(OutlineBatchBuild, OpmlMakesTheDocumentTheOneByOneBuildMade) {
   auto fast = EmptyDocument();
   ASSERT_TRUE(CLMOpmlConverter(fast.get(), &root).ImportToDocument());
   auto old = EmptyDocument();
-  OpmlOneByOne(*old, root);
+  OpmlOneByOne(*old, root, true);
+  EXPECT_EQ(PhaseFaults(*fast), "");
   EXPECT_EQ(DumpPage(*fast, 0), DumpPage(*old, 0));
   EXPECT_EQ(Sizes(*fast), Sizes(*old));
-  EXPECT_EQ(FirstDifference(SavedBytes(*fast), SavedBytes(*old)), -1);
   // The comparison sees a one-letter change of a note.
   compost->note = "x";
   auto other = EmptyDocument();
-  OpmlOneByOne(*other, root);
-  EXPECT_NE(FirstDifference(SavedBytes(*other), SavedBytes(*old)), -1);
+  OpmlOneByOne(*other, root, true);
+  EXPECT_NE(Sizes(*other), Sizes(*old));
 }
 
 }  // namespace
