@@ -1,16 +1,15 @@
 // The outline readers build their topics in one batch: the events of the new topics are
-// delivered once, at the batch's end. The document they make is the one the topic-by-topic way
-// makes (add a topic, name it, give it its note and link, each delivered at once, then lay the
-// page out), compared as the bytes each saves, but for one fault of that way that the batch does
-// not have: a phase summed before one of its subtopics became a phase itself keeps the old sum.
-// The topic-by-topic document is therefore summed again from the bottom before the comparison,
-// and every phase of the batch's document is checked against its subtopics.
+// delivered once, at the batch's end, where each topic is measured with its final text and every
+// phase is summed again from its subtopics. The document they make is the one the topic-by-topic
+// way makes (add a topic, name it, give it its note and link, each delivered at once, then lay
+// the page out) once two faults of that way are mended (see Mend), compared topic by topic.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,12 +92,27 @@ void ResumPhases(CLPTaskManager& tasks, ILPTask* task) {
   if (task->GetSubtaskCount() > 0) tasks.RecalcTask(task, 0);
 }
 
-void ResumPhases(CLMDocument& doc) {
+// Measures every topic with its text and stores the size, as a view that shows it would.
+void Measure(CLMDocument& doc, ILMBranchPos* pos) {
+  SLMBranchSizeQuery query;
+  query.object = pos;
+  ASSERT_TRUE(doc.GetKernel()->GetMessageBroadcaster()->DispatchToFirstHandler(query));
+  const SLMSize size{query.width, query.height};
+  Branches(doc).SetBranchSize(pos->GetBranch(), &size);
+  for (int32_t i = 0; i < pos->GetChildCount(); ++i) Measure(doc, pos->GetChildBranchPos(i));
+}
+
+// The two faults of the topic-by-topic build, mended before the comparison: a topic nobody
+// shows keeps the size of its default name (a text change only refreshes a drawing that shows
+// it), and a phase summed before one of its subtopics became a phase keeps the old sum.
+void Mend(CLMDocument& doc) {
   auto* tasks =
       GetManagerAs<CLPTaskManager>(*doc.GetKernel()->GetObjectManager(), ll_LPTaskManager);
   doc.GetKernel()->BeginChange();
-  for (int32_t p = 0; p < PageCount(doc); ++p)
+  for (int32_t p = 0; p < PageCount(doc); ++p) {
     ResumPhases(*tasks, MainTopic(doc, p)->GetBranch()->GetTask());
+    Measure(doc, MainTopic(doc, p));
+  }
   doc.GetKernel()->EndChange();
 }
 
@@ -112,7 +126,7 @@ std::string Sizes(CLMDocument& doc) {
 }
 
 // The text reader's build as it was, topic by topic, from the entries it reads.
-void TextOneByOne(CLMDocument& doc, const std::string& bytes, int32_t dialect, bool resum) {
+void TextOneByOne(CLMDocument& doc, const std::string& bytes, int32_t dialect) {
   std::vector<TextOutlineEntry> entries;
   CLMTextOutline parser(&doc);
   ASSERT_TRUE(parser.ReadEntries(bytes, dialect, entries));
@@ -151,13 +165,13 @@ void TextOneByOne(CLMDocument& doc, const std::string& bytes, int32_t dialect, b
     doc.GetProperties()->SetBool(kPropAutoNumbering, dialect == 1);
   kernel->EndChange();
   branches.SetSuspendOverlaps(false);
-  if (resum) ResumPhases(doc);
+  Mend(doc);
   LMFinishImport(doc);
 }
 
 // The OPML conversion's build as it was: the title and owner, the main topic's fields, then the
 // outlines level by level, each topic added, then given its note, its name and its link.
-void OpmlOneByOne(CLMDocument& doc, const OPMLDocumentRecord& root, bool resum) {
+void OpmlOneByOne(CLMDocument& doc, const OPMLDocumentRecord& root) {
   CLMBranchManager& branches = Branches(doc);
   CSXKernel* kernel = doc.GetKernel();
   ILPProject* page = doc.AddPage();
@@ -193,7 +207,7 @@ void OpmlOneByOne(CLMDocument& doc, const OPMLDocumentRecord& root, bool resum) 
   }
   kernel->EndChange();
   branches.SetSuspendOverlaps(false);
-  if (resum) ResumPhases(doc);
+  Mend(doc);
   LMFinishImport(doc);
 }
 
@@ -218,18 +232,47 @@ const char kNumberedOutline[] =
     "Main\n1 Alpha\n1.1 Beta\n1.1.1 A longer text that wraps over more than one line here\n"
     "2 Gamma\n>>Note: a note\n3 Delta\n";
 
+// A larger outline of random depths (jumps down of several levels, back to the top), notes,
+// links, long texts and a second page: many more events than one delivery pass of a few topics.
+std::string RandomOutline(uint32_t seed, int32_t topics) {
+  std::mt19937 rng(seed);
+  auto pick = [&rng](int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+  };
+  std::string out;
+  for (int32_t i = 0; i < topics; ++i) {
+    if (i == topics / 2) out += ">>New Map 2\r\n";
+    out += std::string(static_cast<size_t>(pick(0, 6)), '\t') + "Topic " + std::to_string(i);
+    if (pick(0, 9) == 0) out += " with a text long enough to wrap over more than one line";
+    out += "\r\n";
+    if (pick(0, 6) == 0) out += ">>Note: note " + std::to_string(i) + "\r\n";
+    if (pick(0, 12) == 0) out += ">>Link: http://example.org/" + std::to_string(i) + "\r\n";
+  }
+  return out;
+}
+
 TEST(OutlineBatchBuild, TextOutlineMakesTheDocumentTheOneByOneBuildMade) {
-  for (const auto& [bytes, dialect] :
-       {std::pair<std::string, int32_t>{kTextOutline, 0}, {kNumberedOutline, 1}}) {
+  for (const auto& [bytes, dialect] : {std::pair<std::string, int32_t>{kTextOutline, 0},
+                                       {kNumberedOutline, 1},
+                                       {RandomOutline(7, 1500), 0}}) {
     auto fast = EmptyDocument();
     CLMTextOutline reader(fast.get());
     ASSERT_TRUE(reader.ImportBytes(bytes, dialect)) << SXToUtf8(reader.GetError());
     auto old = EmptyDocument();
-    TextOneByOne(*old, bytes, dialect, true);
+    TextOneByOne(*old, bytes, dialect);
     EXPECT_EQ(PhaseFaults(*fast), "") << "dialect " << dialect;
     ASSERT_EQ(PageCount(*fast), PageCount(*old));
     EXPECT_EQ(Sizes(*fast), Sizes(*old)) << "dialect " << dialect;
   }
+  // Each topic is as wide as its own text needs, not as its default name.
+  auto doc = EmptyDocument();
+  CLMTextOutline reader(doc.get());
+  ASSERT_TRUE(reader.ImportBytes(kTextOutline, 0));
+  ILMBranchPos* soil = MainTopic(*doc, 0)->GetChildBranchPos(0)->GetChildBranchPos(0);
+  ILMBranchPos* seeds = MainTopic(*doc, 0)->GetChildBranchPos(0)->GetChildBranchPos(1);
+  ASSERT_EQ(SXToUtf8(soil->GetBranch()->GetTask()->GetName()), "Soil");
+  ASSERT_EQ(seeds->GetBranch()->GetTask()->GetName().substr(0, 5), u"Seeds");
+  EXPECT_GT(seeds->GetBranch()->GetSize().width, soil->GetBranch()->GetSize().width);
 }
 
 TEST(OutlineBatchBuild, OpmlMakesTheDocumentTheOneByOneBuildMade) {
@@ -252,14 +295,14 @@ TEST(OutlineBatchBuild, OpmlMakesTheDocumentTheOneByOneBuildMade) {
   auto fast = EmptyDocument();
   ASSERT_TRUE(CLMOpmlConverter(fast.get(), &root).ImportToDocument());
   auto old = EmptyDocument();
-  OpmlOneByOne(*old, root, true);
+  OpmlOneByOne(*old, root);
   EXPECT_EQ(PhaseFaults(*fast), "");
   EXPECT_EQ(DumpPage(*fast, 0), DumpPage(*old, 0));
   EXPECT_EQ(Sizes(*fast), Sizes(*old));
   // The comparison sees a one-letter change of a note.
   compost->note = "x";
   auto other = EmptyDocument();
-  OpmlOneByOne(*other, root, true);
+  OpmlOneByOne(*other, root);
   EXPECT_NE(Sizes(*other), Sizes(*old));
 }
 
