@@ -43,14 +43,17 @@ int main(int argc, char** argv) {
   CLMShellSettings::SetApplicationName(QStringLiteral("Quorvane Ideora 5"));
   LMDocumentStartup();
   // --dump-topics FILE: the topics of a saved map as an outline, without a window; --dump-tasks
-  // FILE the same with each topic's task information, --dump-boxes FILE with each topic's box.
+  // FILE the same with each topic's task information, --dump-boxes FILE with each topic's box,
+  // --dump-links FILE with each topic's hyperlink.
   for (int i = 1; i + 1 < argc; ++i) {
     const bool tasks = std::strcmp(argv[i], "--dump-tasks") == 0;
     const bool boxes = std::strcmp(argv[i], "--dump-boxes") == 0;
-    if (tasks || boxes || std::strcmp(argv[i], "--dump-topics") == 0) {
+    const bool links = std::strcmp(argv[i], "--dump-links") == 0;
+    if (tasks || boxes || links || std::strcmp(argv[i], "--dump-topics") == 0) {
       const QString path = QString::fromLocal8Bit(argv[i + 1]);
       const int dumped = tasks   ? LMDumpTasks(path, stdout)
                          : boxes ? LMDumpBoxes(path, stdout)
+                         : links ? LMDumpLinks(path, stdout)
                                  : LMDumpTopics(path, stdout);
       framework->Stop();
       return dumped;

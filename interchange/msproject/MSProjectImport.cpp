@@ -367,6 +367,9 @@ void CMSProjectImporter::Impl::Links(const std::vector<MSPLink>& links) {
   if (kernel.GetObjectManager()->GetManager(ll_LPDependencyManager) == nullptr) return;
   auto* linkManager = Manager<ILPLinkManager>(kernel, ll_LPLinkManager);
   if (!linkManager || !calendars) return;
+  // Nothing but links changes from here on: each is checked against the graph as it grows, and
+  // the schedule is recalculated once, when the import's change ends, not once per link.
+  CLPLinkManager::LinkBatch batch(dynamic_cast<CLPLinkManager*>(linkManager));
   for (const MSPLink& link : links) {
     auto from = tasks.find(link.predecessor);
     auto to = tasks.find(link.successor);

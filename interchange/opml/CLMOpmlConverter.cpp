@@ -129,6 +129,7 @@ bool CLMOpmlConverter::ImportToDocument() {
     work.insert(work.end(), children.rbegin(), children.rend());
   }
   branches->EndBuildBatch();
+  LMSumPhasesFromBelow(*kernel, central->GetBranch()->GetTask());
   kernel->EndChange();
   branches->SetSuspendOverlaps(suspended);
   LMFinishImport(*document_);

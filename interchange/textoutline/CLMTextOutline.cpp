@@ -302,6 +302,7 @@ bool CLMTextOutline::ImportBytes(std::string_view bytes, int32_t dialect) {
   for (const TextOutlineEntry& entry : entries) {
     if (entry.kind == TextOutlineEntry::kNewMap) {
       branches->EndBuildBatch();
+      if (path.front()) LMSumPhasesFromBelow(*kernel, path.front()->GetBranch()->GetTask());
       kernel->EndChange();
       page = document_->AddPage();
       kernel->BeginChange();
@@ -331,6 +332,7 @@ bool CLMTextOutline::ImportBytes(std::string_view bytes, int32_t dialect) {
     path.push_back(topic);
   }
   branches->EndBuildBatch();
+  if (path.front()) LMSumPhasesFromBelow(*kernel, path.front()->GetBranch()->GetTask());
   // A numbered outline shows its numbers; an indented one does not.
   if (CSXKernelProperty* properties = document_->GetProperties()) {
     const bool numbered = dialect == kNumbered;

@@ -3,8 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "framework/io/platform/SXReplaceFile.h"
+#include "framework/kernel/CSXKernel.h"
+#include "planning/task/CLPTask.h"
+#include "planning/task/CLPTaskManager.h"
 #include "view/text/CSXRtfReader.h"
 
 namespace {
@@ -139,4 +144,23 @@ bool LMWriteWholeFile(const SXString& path, std::string_view bytes, SXString& er
     error = SXFromUtf8(text + ".");
   }
   return ok;
+}
+
+void LMSumPhasesFromBelow(CSXKernel& kernel, ILPTask* top) {
+  auto* tasks = GetManagerAs<CLPTaskManager>(*kernel.GetObjectManager(), ll_LPTaskManager);
+  if (!tasks || !top) return;
+  // Depth first without recursion (an outline may be deep): a phase is summed once all its
+  // subtasks are.
+  std::vector<std::pair<ILPTask*, int32_t>> stack{{top, 0}};
+  while (!stack.empty()) {
+    auto& [task, next] = stack.back();
+    if (next < task->GetSubtaskCount()) {
+      ILPTask* sub = task->GetSubtask(next++);
+      if (sub && sub->GetSubtaskCount() > 0) stack.emplace_back(sub, 0);
+      continue;
+    }
+    ILPTask* phase = task;
+    stack.pop_back();
+    tasks->RecalcTask(phase, 0);
+  }
 }

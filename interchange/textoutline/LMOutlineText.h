@@ -9,6 +9,9 @@
 
 #include "framework/core/SXString.h"
 
+class CSXKernel;
+class ILPTask;
+
 // Splits bytes at line feeds, each line cut at its first carriage return. UTF-8 (with or without
 // its mark) and UTF-16 with a byte-order mark are decoded as such; bytes that are not UTF-8 are
 // read as Latin-1. False, with the 1-based number of the line, when a line is longer than
@@ -24,3 +27,8 @@ std::string LMOutlineLines(const SXString& text);
 
 // Writes the bytes beside the file and renames them over it; false with the reason.
 bool LMWriteWholeFile(const SXString& path, std::string_view bytes, SXString& error);
+
+// Sums every phase under `top` (and `top` itself) again from its subtasks, deepest first. A
+// reader that delivers the events of a whole outline at once calls it before its change ends:
+// the phases are summed from the final subtasks whatever order the events came in.
+void LMSumPhasesFromBelow(CSXKernel& kernel, ILPTask* top);

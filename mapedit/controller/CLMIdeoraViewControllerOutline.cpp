@@ -19,6 +19,7 @@
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/controller/LMCommandScopes.h"
 #include "mapedit/controller/LMMapDialogs.h"
+#include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/branch/ILMBranch.h"
 #include "outline/grid/CSXGridControl.h"
 #include "outline/grid/CSXGridNotificationMessage.h"
@@ -134,6 +135,25 @@ void CLMIdeoraViewController::LinkOutline() {
 
 // ---- rows dragged inside the outline
 
+namespace {
+
+// A topic moved under a new parent stands beside it, on its side of the map, after the sibling
+// before it (the one after it when it came first), its sub-tree turned with it.
+void PlaceUnder(CLMBranchManager& branches, ILMBranchPos* topic, ILMBranchPos* oldParent,
+                ILMBranchPos* parent) {
+  auto* placed = dynamic_cast<CLMBranchPos*>(topic);
+  auto* under = dynamic_cast<CLMBranchPos*>(parent);
+  if (!placed || !under) return;
+  int32_t position = 0;
+  while (position < under->GetChildCount() && under->GetChildPos(position) != placed) ++position;
+  CLMBranchPos* sibling = position > 0                 ? under->GetChildPos(position - 1)
+                          : under->GetChildCount() > 1 ? under->GetChildPos(1)
+                                                       : nullptr;
+  branches.PlaceTopicEx(placed, sibling, under, dynamic_cast<CLMBranchPos*>(oldParent), 1, 0);
+}
+
+}  // namespace
+
 bool CLMIdeoraViewController::OnOutlineRowsDropped(const std::vector<CSXGridControlNode*>& rows,
                                                    int32_t index, CSXGridControlNode* target,
                                                    bool copy) {
@@ -161,6 +181,7 @@ bool CLMIdeoraViewController::OnOutlineRowsDropped(const std::vector<CSXGridCont
       if (ILMTopicDrawing* d = FindTopicDrawing(t)) drawings.push_back(d->AsDrawing());
     return !drawings.empty() && DuplicateDrawings(drawings, parent->GetTreeItem(), nullptr);
   }
+  CLMBranchManager* branches = GetBranchManager();
   undo_->BeginCommand(0);
   document_->GetKernel()->BeginChange();
   int32_t at = index;
@@ -173,7 +194,9 @@ bool CLMIdeoraViewController::OnOutlineRowsDropped(const std::vector<CSXGridCont
           break;
         }
     }
+    ILMBranchPos* before = t->GetParentBranchPos();
     t->SetParent(parent, at);
+    if (branches && before != parent) PlaceUnder(*branches, t, before, parent);
     ++at;
   }
   document_->GetKernel()->EndChange();

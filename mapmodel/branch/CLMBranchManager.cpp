@@ -607,8 +607,22 @@ void CLMBranchManager::EndBuildBatch() {
   std::vector<std::pair<CLMBranchPos*, int32_t>> sizes;
   sizes.swap(batchSizes_);
   batchSizeAt_.clear();
+  // Every topic the batch added or whose text changed is measured with the text it ends with,
+  // and the size is stored whether or not a view shows the topic: outside a batch a text
+  // change only brings a drawing that shows the topic up to date, and a topic nobody shows
+  // would keep the size of the text it had when it was added.
+  CSXKernel* kernel = GetKernelOf(*this);
   for (const auto& [pos, mode] : sizes) {
-    if (!pos->IsDeleted()) RequestSize(pos, mode);
+    CLMBranch* branch = pos->IsDeleted() ? nullptr : pos->GetBranchObject();
+    if (!branch) continue;
+    SLMBranchSizeQuery query;
+    query.object = pos;
+    query.mode = mode;
+    if (kernel && kernel->GetMessageBroadcaster()->DispatchToFirstHandler(query)) {
+      SetSize(branch, query.width, query.height);
+    } else {
+      SetSize(branch, 50, 50);
+    }
   }
 }
 
@@ -639,13 +653,16 @@ ILMBranch* CLMBranchManager::AddSubBranch(ILMBranch* parent, int32_t index) {
   LPChange bracket(*this);
   auto* task = dynamic_cast<CLPTask*>(parentTask->AddSubtask(index));
   if (!task) return nullptr;
-  kernel->GetKernelEventManager()->DispatchPending();
+  if (!buildBatch_) kernel->GetKernelEventManager()->DispatchPending();
   // Inside a delivery the events wait for a later pass: make the topic now, the events then
   // find it made.
   CLMBranch* branch = FindOrCreateBranch(task);
   auto* item = dynamic_cast<CLPTreeItem*>(task->GetTreeItem());
   CLMBranchPos* pos = FindOrCreateBranchPos(item);
   if (!branch || !item) return branch;
+  // A batch's builder names every topic it adds (and sums the phases it built again from below
+  // once the batch has ended): a default name would only be replaced.
+  if (buildBatch_) return branch;
   const int32_t level = item->GetLevel();
   SXString name;
   if (level == 0) {
@@ -706,7 +723,11 @@ ILMBranchPos* CLMBranchManager::AddBranchPos(ILMBranchPos* parent, double x, dou
   SLMBranchSizeQuery query;
   query.object = pos;
   CSXKernel* kernel = GetKernelOf(*this);
-  if (kernel && kernel->GetMessageBroadcaster()->DispatchToFirstHandler(query)) {
+  if (buildBatch_) {
+    // Measured at the batch's end, with the text the builder gives it.
+    if (batchSizeAt_.emplace(pos, batchSizes_.size()).second)
+      batchSizes_.emplace_back(pos, query.mode);
+  } else if (kernel && kernel->GetMessageBroadcaster()->DispatchToFirstHandler(query)) {
     SetSize(branch, query.width, query.height);
   } else {
     SetSize(branch, 50, 50);

@@ -66,17 +66,6 @@ void AddStructureEdges(CLPDependencyGraph& g, CLPTask* task) {
   }
 }
 
-void AddLinkEdgesTo(CLPDependencyGraph& g, CLPTask* from, CLPTask* to, CLPLink* link) {
-  if (!from || !to) return;
-  const int32_t count = to->GetSubtaskCount();
-  if (count > 0 && !LPIsTaskUnder(from, to)) {
-    for (int32_t i = 0; i < count; ++i)
-      AddLinkEdgesTo(g, from, LPTaskImpl(to->GetSubtask(i)), link);
-    return;
-  }
-  g.AddEdge(from, to, link);
-}
-
 // Up to this many link targets are looked at before climbing the outline above a task.
 constexpr size_t kFewLinkTargets = 64;
 
@@ -85,6 +74,17 @@ bool UsableTask(const CLPTask* task) {
 }
 
 }  // namespace
+
+void LPAddLinkEdges(CLPDependencyGraph& g, CLPTask* from, CLPTask* to, CLPLink* link) {
+  if (!from || !to) return;
+  const int32_t count = to->GetSubtaskCount();
+  if (count > 0 && !LPIsTaskUnder(from, to)) {
+    for (int32_t i = 0; i < count; ++i)
+      LPAddLinkEdges(g, from, LPTaskImpl(to->GetSubtask(i)), link);
+    return;
+  }
+  g.AddEdge(from, to, link);
+}
 
 void LPBuildDependencyGraph(const CLPTaskManager* tasks, const CLPLinkManager* links,
                             CLPDependencyGraph& graph) {
@@ -98,7 +98,7 @@ void LPBuildDependencyGraph(const CLPTaskManager* tasks, const CLPLinkManager* l
     for (IteratorT<CLPLink*> it = links->Links(); !it.IsEnd(); it.Next()) {
       CLPLink* link = it.Get();
       if (link && UsableTask(link->FromTask()) && UsableTask(link->ToTask())) {
-        AddLinkEdgesTo(graph, link->FromTask(), link->ToTask(), link);
+        LPAddLinkEdges(graph, link->FromTask(), link->ToTask(), link);
       }
     }
   }
@@ -281,7 +281,7 @@ void CLPDependencyManager::AddTaskStructure(CLPTask* task) {
 }
 
 void CLPDependencyManager::AddLinkEdges(CLPTask* from, CLPTask* to, CLPLink* link) {
-  if (CLPDependencyGraph* g = Graph()) AddLinkEdgesTo(*g, from, to, link);
+  if (CLPDependencyGraph* g = Graph()) LPAddLinkEdges(*g, from, to, link);
 }
 
 void CLPDependencyManager::RemoveLinkEdges(CLPTask* from, CLPTask* to) {

@@ -60,6 +60,9 @@ struct SLPDependencyManagerFields {
 };
 using CLPDependencyManagerProp = CLPStateT<SLPDependencyManagerFields>;
 
+// The edges of one link: into the task, or into every leaf under a phase it leads into.
+void LPAddLinkEdges(CLPDependencyGraph& graph, CLPTask* from, CLPTask* to, CLPLink* link);
+
 // Builds the graph of the tasks and links from scratch: the structure edges of every task,
 // then the edges of every link in list order.
 void LPBuildDependencyGraph(const CLPTaskManager* tasks, const CLPLinkManager* links,

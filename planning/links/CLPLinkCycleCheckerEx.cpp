@@ -21,6 +21,7 @@ CSXObject* CLPLinkCycleCheckerEx::Create(CSXContext* context) {
 }
 
 const CLPDependencyGraph& CLPLinkCycleCheckerEx::Graph() {
+  if (batch_) return *batch_;
   if (auto* deps = LPManager<CLPDependencyManager>(*this, ll_LPDependencyManager)) {
     return deps->GetGraph();
   }
@@ -37,13 +38,32 @@ const CLPDependencyGraph& CLPLinkCycleCheckerEx::Graph() {
 int32_t CLPLinkCycleCheckerEx::CheckLink(ILPTask* from, ILPTask* to, int32_t type, ILPLink* link) {
   (void)type;
   (void)link;
-  // The graph must reflect every change made so far.
-  if (CSXKernel* kernel = GetKernelOf(*this)) kernel->GetKernelEventManager()->DispatchPending();
+  // The graph must reflect every change made so far; a batch's copy does.
+  if (CSXKernel* kernel = GetKernelOf(*this); kernel && !batch_)
+    kernel->GetKernelEventManager()->DispatchPending();
   if (from == to) return 1;
   if (LPIsTaskUnder(from, to) || LPIsTaskUnder(to, from)) return 1;
   const int32_t code = CheckTarget(from, to);
   transient_.reset();
   return code;
+}
+
+bool CLPLinkCycleCheckerEx::BeginLinkBatch() {
+  if (batch_) return false;
+  if (CSXKernel* kernel = GetKernelOf(*this)) kernel->GetKernelEventManager()->DispatchPending();
+  auto copy = std::make_unique<CLPDependencyGraph>(Graph());
+  transient_.reset();
+  batch_ = std::move(copy);
+  return true;
+}
+
+void CLPLinkCycleCheckerEx::EndLinkBatch() {
+  batch_.reset();
+}
+
+void CLPLinkCycleCheckerEx::LinkAdded(CLPTask* from, CLPTask* to, CLPLink* link) {
+  // The edges the dependency manager gives the link when its event is delivered.
+  if (batch_) LPAddLinkEdges(*batch_, from, to, link);
 }
 
 int32_t CLPLinkCycleCheckerEx::CheckTarget(ILPTask* from, ILPTask* to) {

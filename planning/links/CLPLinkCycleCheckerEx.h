@@ -15,6 +15,8 @@ class ILPLink;
 class ILPProject;
 class CLPTreeItem;
 class CLPProject;
+class CLPTask;
+class CLPLink;
 
 class ILPLinkCycleChecker {
  public:
@@ -43,9 +45,21 @@ class CLPLinkCycleCheckerEx : public ILPLinkCycleChecker, public CSXKernelObject
   int32_t CheckLink(ILPTask* from, ILPTask* to, int32_t type, ILPLink* link) override;
   ILPProject* GetCommonProject(ILPLink* link) override;
 
+  // Many links added in a row while nothing else changes (a reader's import): the waiting
+  // events are delivered once at the start, and the checks walk a copy of the graph that grows
+  // with each link added, instead of delivering the events (and so recalculating the schedule)
+  // before every check. The links refused are the ones the one-by-one checks refuse.
+  // False (and nothing done) inside a batch already begun.
+  bool BeginLinkBatch();
+  void EndLinkBatch();
+  bool InLinkBatch() const { return batch_ != nullptr; }
+  // A link the batch accepted and the link manager made.
+  void LinkAdded(CLPTask* from, CLPTask* to, CLPLink* link);
+
  private:
   int32_t CheckTarget(ILPTask* from, ILPTask* to);
   const CLPDependencyGraph& Graph();
 
   std::unique_ptr<CLPDependencyGraph> transient_;
+  std::unique_ptr<CLPDependencyGraph> batch_;
 };

@@ -312,7 +312,18 @@ int32_t CLPLinkManager::AddLink(ILPTask* from, ILPTask* to, int32_t type, double
   f->lagUnit = unit;
   StampRevision(link);
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostLinkAdd(link);
+  if (checker_) checker_->LinkAdded(fromImpl, toImpl, link);
   return LPLinkAccepted;
+}
+
+CLPLinkManager::LinkBatch::LinkBatch(CLPLinkManager* links)
+    : checker_(links ? links->checker_ : nullptr) {
+  // An inner batch leaves the outer one to end it.
+  if (checker_ && !checker_->BeginLinkBatch()) checker_ = nullptr;
+}
+
+CLPLinkManager::LinkBatch::~LinkBatch() {
+  if (checker_) checker_->EndLinkBatch();
 }
 
 void CLPLinkManager::DeleteLink(ILPTask* from, ILPTask* to, int32_t type) {

@@ -98,6 +98,19 @@ class CLPLinkManager : public ILPLinkManager,
   // without a dependency manager.
   bool GetPredecessorConstraints(ILPTask* task, SLPLinkConstraints& constraints) const;
   CLPLinkCycleCheckerEx* GetCycleChecker() const { return checker_; }
+  // Links added one after another, with nothing else changed in between, are checked against
+  // the graph as it grows rather than after delivering the events of each (see the checker's
+  // batch); the schedule is recalculated once, when the change's events are delivered.
+  class LinkBatch {
+   public:
+    explicit LinkBatch(CLPLinkManager* links);
+    ~LinkBatch();
+    LinkBatch(const LinkBatch&) = delete;
+    LinkBatch& operator=(const LinkBatch&) = delete;
+
+   private:
+    CLPLinkCycleCheckerEx* checker_;
+  };
   double UnitToDays(double value, int32_t unit) const;
   double DaysToUnit(double days, int32_t unit) const;
 

@@ -1,9 +1,12 @@
 #include "shell/app/LMTopicDump.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "dialogs/taskinfo/LMResourceText.h"
 #include "framework/values/CSXDateTime.h"
@@ -11,6 +14,7 @@
 #include "framework/kernel/CSXKernel.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "mapmodel/branch/CLMBranchManager.h"
+#include "mapmodel/hyperlink/CLMSingleHyperLink.h"
 #include "planning/tree/CLPTreeItem.h"
 #include "planning/project/CLPProject.h"
 #include "planning/project/CLPProjectManager.h"
@@ -73,6 +77,52 @@ int LMDumpBoxes(const QString& path, std::FILE* out) {
     char text[96];
     std::snprintf(text, sizeof text, " | %g %g %g %g", at.x, at.y, size.width, size.height);
     return std::string(text);
+  });
+}
+
+int LMDumpLinks(const QString& path, std::FILE* out) {
+  // A topic link is written with its target's name, which is what a reader checks it by.
+  std::unordered_map<int32_t, std::string> names;
+  auto nameOf = [&names](CSXKernel& kernel, int32_t id) {
+    if (names.empty()) {
+      CSXObjectManager& objects = *kernel.GetObjectManager();
+      auto* pages = GetManagerAs<CLPProjectManager>(objects, ll_LPProjectManager);
+      auto* branches = GetManagerAs<CLMBranchManager>(objects, ll_LMBranchManager);
+      std::vector<ILMBranchPos*> stack;
+      for (int32_t i = 0; pages && branches && i < pages->GetListCount(); ++i) {
+        CLPTreeItem* root =
+            pages->GetListItem(i) ? pages->GetListItem(i)->GetTreeItemOf() : nullptr;
+        for (int32_t k = 0; root && k < root->GetChildCount(); ++k)
+          if (ILMBranchPos* top = branches->FindBranchPosByTreeItem(root->GetChild(k)))
+            stack.push_back(top);
+      }
+      while (!stack.empty()) {
+        ILMBranchPos* topic = stack.back();
+        stack.pop_back();
+        ILPTask* task = topic->GetBranch() ? topic->GetBranch()->GetTask() : nullptr;
+        if (auto* object = dynamic_cast<CSXObject*>(task))
+          names.emplace(object->GetID(), SXToUtf8(LMToPlainText(task->GetName())));
+        for (int32_t i = 0; i < topic->GetChildCount(); ++i)
+          if (ILMBranchPos* child = topic->GetChildBranchPos(i)) stack.push_back(child);
+      }
+    }
+    auto found = names.find(id);
+    return found == names.end() ? std::string("?") : found->second;
+  };
+  return Dump(path, out, [&nameOf](CSXKernel& kernel, ILMBranchPos* topic) {
+    ILMBranch* branch = topic->GetBranch();
+    ILPTask* task = branch ? branch->GetTask() : nullptr;
+    CLMSingleHyperLink link;
+    const HyperLinkRecord* record =
+        task && link.FromString(SXStringView(task->GetHyperlink())) ? link.GetLink(0) : nullptr;
+    if (!record || record->kind == kLinkNone) return std::string();
+    std::string target = SXToUtf8(record->target);
+    if (record->kind == kLinkTopic) {
+      int32_t id = -1;
+      std::from_chars(target.data(), target.data() + target.size(), id);
+      target = nameOf(kernel, id);
+    }
+    return " | " + SXToUtf8(GetHyperLinkKeyword(record->kind)) + " " + target;
   });
 }
 

@@ -13,3 +13,6 @@ int LMDumpTasks(const QString& path, std::FILE* out);
 // Where every topic stands, one topic a line: name, then x, y, width and height of its box on
 // the page. 0 when read.
 int LMDumpBoxes(const QString& path, std::FILE* out);
+// The hyperlink of every topic, one topic a line: name, then the link's kind keyword and its
+// target; a topic link names its target topic. 0 when read.
+int LMDumpLinks(const QString& path, std::FILE* out);

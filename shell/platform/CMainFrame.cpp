@@ -38,6 +38,7 @@
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CLMActionBinder.h"
 #include "shell/platform/CLMCommandBarControls.h"
+#include "shell/platform/CLMFrameAppShell.h"
 #include "shell/panes/CLMPopupMenus.h"
 #include "view/platform/CWSXViewWin.h"
 
@@ -162,6 +163,7 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
   });
   qApp->installEventFilter(this);
   setAcceptDrops(true);
+  appShell_ = std::make_unique<CLMFrameAppShell>(*this);
   manager_->SetWindows(this);
   manager_->onChanged = [this] { UpdateDocumentState(); };
   app_->onExit = [this] { close(); };
@@ -175,6 +177,7 @@ CMainFrame::CMainFrame(CWLMDocumentManager* manager, CQVIdeoraApp* app)
 CMainFrame::~CMainFrame() {
   // Nothing may route commands into the half-destroyed frame while Qt tears the windows down.
   qApp->removeEventFilter(this);
+  appShell_.reset();
   disconnect(mdi_, nullptr, this, nullptr);
   delete binder_;
   binder_ = nullptr;

@@ -27,6 +27,9 @@ class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class CLMDocument;
+class CLMFrameAppShell;
+class ILPProject;
 class QMenu;
 class QPalette;
 struct LMMenuItem;
@@ -97,9 +100,13 @@ class CMainFrame : public QMainWindow, public CSXResponder, public ILMDocumentWi
   CLMPageView* PagePane() const { return pagePane_; }
   // Brings every shown pane up to date with the current page and selection.
   void UpdatePanes();
+  // Activates the document's window and shows the page there.
+  void ShowPage(CLMDocument* document, ILPProject* page);
 
  private:
   void InstallPanes();
+  // The application services reach the windows through it while the frame lives.
+  std::unique_ptr<CLMFrameAppShell> appShell_;
   CLMTextNoteView* notePane_ = nullptr;
   CLMIconView* symbolPane_ = nullptr;
   CLMClipartView* clipartPane_ = nullptr;

@@ -98,17 +98,7 @@ void CMainFrame::InstallPanes() {
     CChildFrame* child = ChildOf(WindowOf(mdi_, document));
     return child != nullptr ? child->GetPage() : nullptr;
   };
-  hooks.showPage = [this](CLMDocument* document, ILPProject* page) {
-    QMdiSubWindow* sub = WindowOf(mdi_, document);
-    CChildFrame* child = ChildOf(sub);
-    if (child == nullptr || page == nullptr) return;
-    if (mdi_->activeSubWindow() != sub) mdi_->setActiveSubWindow(sub);
-    if (child->GetPage() == page) return;
-    CWLMDocumentWrap* wrap = child->GetDocument()->GetWrap();
-    wrap->ForgetWindow(child);
-    wrap->AttachPageWindow(CLMViewManager::PageIdOf(page), page, child);
-    UpdatePanes();
-  };
+  hooks.showPage = [this](CLMDocument* document, ILPProject* page) { ShowPage(document, page); };
   hooks.isPageOpen = [this](CLMDocument* document, ILPProject* page) {
     CChildFrame* child = ChildOf(WindowOf(mdi_, document));
     return child != nullptr && child->GetDocument()->GetWrap()->FindWindowOfPage(
@@ -134,6 +124,18 @@ void CMainFrame::InstallPanes() {
     LMDialogsFollowDocument(child != nullptr ? child->GetDocument()->GetLMDocument() : nullptr);
     UpdatePanes();
   });
+}
+
+void CMainFrame::ShowPage(CLMDocument* document, ILPProject* page) {
+  QMdiSubWindow* sub = WindowOf(mdi_, document);
+  CChildFrame* child = ChildOf(sub);
+  if (child == nullptr || page == nullptr) return;
+  if (mdi_->activeSubWindow() != sub) mdi_->setActiveSubWindow(sub);
+  if (child->GetPage() == page) return;
+  CWLMDocumentWrap* wrap = child->GetDocument()->GetWrap();
+  wrap->ForgetWindow(child);
+  wrap->AttachPageWindow(CLMViewManager::PageIdOf(page), page, child);
+  UpdatePanes();
 }
 
 void CMainFrame::UpdatePanes() {

@@ -3,7 +3,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "document/startup/LMStartup.h"
 #include "framework/format/CLLFormatManager.h"
@@ -14,6 +20,8 @@
 #include "interchange/msproject/MSProjectImport.h"
 #include "planning/calendar/CLPCalendarMS.h"
 #include "planning/calendar/CLPCalendarManagerMS.h"
+#include "planning/calendar/LPDurationUnits.h"
+#include "planning/links/CLPDependencyManager.h"
 #include "planning/links/CLPLink.h"
 #include "planning/links/CLPLinkManager.h"
 #include "planning/project/CLPProjectManager.h"
@@ -544,6 +552,161 @@ TEST(MSProjectImport, RootElementDecidesTheReader) {
   for (const Case& c : cases) {
     WriteFile(dir, "r.xml", c.bytes);
     EXPECT_EQ(IXXmlRootName(dir.file("r.xml").string()), c.root);
+  }
+}
+
+// A project of `tasks` tasks in a random outline (a task goes at most one level below the one
+// before it), with random durations, start dates and milestones, and links of every type and
+// lag format between random tasks: links that would close a cycle, join a task with its phase,
+// lead into a phase or repeat a pair are among them.
+std::string RandomProject(uint32_t seed, int32_t tasks) {
+  std::mt19937 rng(seed);
+  auto pick = [&rng](int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+  };
+  std::string body =
+      "<StartDate>2024-01-01T08:00:00</StartDate><CalendarUID>1</CalendarUID><Calendars>"
+      "<Calendar><UID>1</UID><Name>Standard</Name><IsBaseCalendar>1</IsBaseCalendar><WeekDays>";
+  for (int d = 1; d <= 7; ++d) {
+    const bool working = d != 1 && d != 7;
+    body += "<WeekDay><DayType>" + std::to_string(d) + "</DayType><DayWorking>" +
+            (working ? "1" : "0") + "</DayWorking>";
+    if (working)
+      body +=
+          "<WorkingTimes><WorkingTime><FromTime>08:00:00</FromTime><ToTime>12:00:00</ToTime>"
+          "</WorkingTime><WorkingTime><FromTime>13:00:00</FromTime><ToTime>17:00:00</ToTime>"
+          "</WorkingTime></WorkingTimes>";
+    body += "</WeekDay>";
+  }
+  body += "</WeekDays></Calendar></Calendars><Tasks>";
+  std::vector<int32_t> numbers;  // the outline number of the last task at each level
+  for (int32_t uid = 1; uid <= tasks; ++uid) {
+    const int32_t level = pick(1, std::min<int32_t>(4, static_cast<int32_t>(numbers.size()) + 1));
+    numbers.resize(static_cast<size_t>(level), 0);
+    ++numbers.back();
+    std::string outline;
+    for (int32_t n : numbers) outline += (outline.empty() ? "" : ".") + std::to_string(n);
+    const bool milestone = pick(0, 9) == 0;
+    body += "<Task><UID>" + std::to_string(uid) + "</UID><Name>T" + std::to_string(uid) +
+            "</Name><OutlineNumber>" + outline + "</OutlineNumber><OutlineLevel>" +
+            std::to_string(level) + "</OutlineLevel><Start>2024-01-" +
+            (pick(0, 1) ? "01" : "0" + std::to_string(pick(2, 9))) +
+            "T08:00:00</Start><Duration>PT" + std::to_string(milestone ? 0 : pick(1, 40)) +
+            "H0M0S</Duration><DurationFormat>" + (pick(0, 1) ? "7" : "5") +
+            "</DurationFormat><Milestone>" + (milestone ? "1" : "0") + "</Milestone>";
+    for (int32_t k = pick(0, 3); k > 0; --k) {
+      const int32_t format = pick(0, 5) == 0 ? 19 : (pick(0, 1) ? 7 : 5);
+      const int32_t lag = format == 19 ? pick(-50, 150) : pick(-4, 10) * 2400;
+      body += "<PredecessorLink><PredecessorUID>" + std::to_string(pick(1, tasks)) +
+              "</PredecessorUID><Type>" + std::to_string(pick(0, 3)) + "</Type><LinkLag>" +
+              std::to_string(lag) + "</LinkLag><LagFormat>" + std::to_string(format) +
+              "</LagFormat></PredecessorLink>";
+    }
+    body += "</Task>";
+  }
+  return Project(body + "</Tasks>");
+}
+
+// Everything the import and the schedule leave on the tasks and links, one line per task and
+// per link, with the tasks named by their place in the order made.
+std::string PlanValues(CSXKernel& kernel, const std::vector<ILPTask*>& made) {
+  std::map<ILPTask*, size_t> index;
+  for (size_t i = 0; i < made.size(); ++i) index[made[i]] = i;
+  std::string out;
+  char line[512];
+  for (ILPTask* t : made) {
+    std::snprintf(line, sizeof line,
+                  "%s phase %d ms %d start %.9f finish %.9f dur %.9f es %.9f ef %.9f ls %.9f "
+                  "lf %.9f slack %.9f %.9f critical %d\n",
+                  SXToUtf8(t->GetName()).c_str(), t->IsPhase(), t->IsMilestone(), t->GetStartDate(),
+                  t->GetFinishDate(), t->GetDuration(), t->GetDesignEarlyStart(),
+                  t->GetDesignEarlyFinish(), t->GetDesignLateStart(), t->GetDesignLateFinish(),
+                  t->GetDesignESEFSlack(), t->GetDesignLSLFSlack(), t->IsCriticalPath());
+    out += line;
+  }
+  auto* links = Manager<ILPLinkManager>(kernel, ll_LPLinkManager);
+  for (IteratorT<ILPLink*> it = links->GetLinks(); !it.IsEnd(); it.Next()) {
+    ILPLink* l = it.Get();
+    std::snprintf(line, sizeof line, "link %zu -> %zu type %d lag %.9f unit %d\n",
+                  index[l->GetFrom()], index[l->GetTo()], l->GetType(), l->GetLag(),
+                  l->GetLagUnit());
+    out += line;
+  }
+  return out;
+}
+
+// The import as it was before links were checked in a batch: the tasks first, then every link
+// added on its own, each check delivering the events of the one before (and so recalculating the
+// schedule). The links the batch import made give the lags; one it refused must be refused here.
+std::string ImportLinkByLink(const SXString& path, const std::vector<ILPTask*>& fastTasks,
+                             CSXKernel& fastKernel) {
+  MSProjectRecords records;
+  CMSProjectXmlSerializer reader;
+  SXString error;
+  EXPECT_TRUE(reader.Read(path, records, error)) << SXToUtf8(error);
+  std::vector<int32_t> uids;
+  for (const MSPItem& item : records.items) {
+    const auto* t = std::get_if<MSPTask>(&item);
+    if (t && t->uid && *t->uid != 0 && !t->isNull) uids.push_back(*t->uid);
+  }
+  MSProjectRecords tasksOnly = records;
+  tasksOnly.links.clear();
+  Plan plan;
+  CMSProjectImporter importer(*plan.kernel, &plan.formats);
+  EXPECT_TRUE(importer.Apply(tasksOnly));
+  const std::vector<ILPTask*>& made = importer.GetTasks();
+  EXPECT_EQ(made.size(), uids.size());
+  EXPECT_EQ(made.size(), fastTasks.size());
+  if (made.size() != uids.size() || made.size() != fastTasks.size()) return {};
+  std::map<int32_t, size_t> at;
+  for (size_t i = 0; i < uids.size(); ++i) at[uids[i]] = i;
+  auto* fastLinks = Manager<ILPLinkManager>(fastKernel, ll_LPLinkManager);
+  auto* links = Manager<ILPLinkManager>(*plan.kernel, ll_LPLinkManager);
+  std::set<std::pair<size_t, size_t>> tried;
+  plan.kernel->BeginChange();
+  for (const MSPLink& link : records.links) {
+    auto from = at.find(link.predecessor);
+    auto to = at.find(link.successor);
+    if (from == at.end() || to == at.end() || from == to) continue;
+    ILPLink* fast = fastLinks->FindLink(fastTasks[from->second], fastTasks[to->second], 0);
+    // A pair met again was made the first time: the batch refused the repeat.
+    if (!tried.insert({from->second, to->second}).second) fast = nullptr;
+    const int32_t code =
+        fast ? links->AddLink(made[from->second], made[to->second], fast->GetType(), fast->GetLag(),
+                              fast->GetLagUnit(), false)
+             : links->AddLink(made[from->second], made[to->second], 2, 0.0, LPUnitDays, false);
+    EXPECT_EQ(code == LPLinkAccepted, fast != nullptr)
+        << "link " << link.predecessor << " -> " << link.successor << " code " << code;
+  }
+  plan.kernel->EndChange();
+  return PlanValues(*plan.kernel, made);
+}
+
+TEST(MSProjectImport, LinksCheckedInABatchGiveTheLinkByLinkSchedule) {
+  TempDir dir;
+  std::vector<SXString> files{
+      SXFromUtf8(IDEORA_TEST_DATA "/msproject/mpxj-task-links-project2003.xml")};
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    files.push_back(WriteFile(dir, "random" + std::to_string(seed) + ".xml",
+                              RandomProject(seed, seed < 6 ? 60 : 200)));
+  for (const SXString& path : files) {
+    SCOPED_TRACE(SXToUtf8(path));
+    MSProjectRecords records;
+    CMSProjectXmlSerializer reader;
+    SXString error;
+    ASSERT_TRUE(reader.Read(path, records, error)) << SXToUtf8(error);
+    Plan plan;
+    CMSProjectImporter importer(*plan.kernel, &plan.formats);
+    auto* deps = Manager<CLPDependencyManager>(*plan.kernel, ll_LPDependencyManager);
+    ASSERT_NE(deps, nullptr);
+    const size_t before = deps->GetFullScheduleCount() + deps->GetPartialScheduleCount();
+    ASSERT_TRUE(importer.Apply(records));
+    // A few times (when the links begin, and at the end), not once per link.
+    EXPECT_LE(deps->GetFullScheduleCount() + deps->GetPartialScheduleCount() - before, 3u);
+    const std::string fast = PlanValues(*plan.kernel, importer.GetTasks());
+    EXPECT_NE(fast.find("link "), std::string::npos);
+
+    EXPECT_EQ(fast, ImportLinkByLink(path, importer.GetTasks(), *plan.kernel));
   }
 }
 

@@ -1,12 +1,15 @@
-// The outline readers build their topics in one batch. The document they make is the one the
-// topic-by-topic way made (add a topic, name it, give it its note and link, in one change, then
-// lay the page out): compared here as the bytes each saves.
+// The outline readers build their topics in one batch: the events of the new topics are
+// delivered once, at the batch's end, where each topic is measured with its final text and every
+// phase is summed again from its subtopics. The document they make is the one the topic-by-topic
+// way makes (add a topic, name it, give it its note and link, each delivered at once, then lay
+// the page out) once two faults of that way are mended (see Mend), compared topic by topic.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
 #include "planning/task/CLPTask.h"
+#include "planning/task/CLPTaskManager.h"
 #include "tests/interchange/InterchangeFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,35 +34,93 @@ CLMBranchManager& Branches(CLMDocument& doc) {
   return *GetManagerAs<CLMBranchManager>(*doc.GetKernel()->GetObjectManager(), ll_LMBranchManager);
 }
 
-// Saved under one path (the file keeps where it was saved), read back.
-std::string SavedBytes(CLMDocument& doc) {
-  static TempDir dir;
-  const auto path = dir.file("map.imm");
-  EXPECT_TRUE(doc.SaveToFile(SXFromUtf8(path.string())));
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Where two saved documents first part; -1 when they are the same.
-long FirstDifference(const std::string& a, const std::string& b) {
-  const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-  return x == a.end() && y == b.end() ? -1 : static_cast<long>(x - a.begin());
-}
-
-// Name and size of every topic of the first page, one a line: where two documents part.
+// Every topic, one a line: its texts, flags, size, place and side, and the planning values of its
+// task, exactly (the saved bytes differ in object numbers only: the batch makes its objects in
+// another order).
 void DumpSizes(std::string& out, ILMBranchPos* pos, int level) {
   const SLMSize size = pos->GetBranch()->GetSize();
   const SLMPoint at = pos->GetPosition();
-  out += std::string(static_cast<size_t>(level) * 2, ' ') +
-         SXToUtf8(pos->GetBranch()->GetTask()->GetName()) + " " + std::to_string(size.width) + "x" +
+  ILPTask* t = pos->GetBranch()->GetTask();
+  char values[400];
+  std::snprintf(values, sizeof values,
+                " start %.17g finish %.17g dur %.17g plan %.17g %.17g %.17g phase %d ms %d "
+                "cost %.17g base %.17g done %.17g",
+                t->GetStartDate(), t->GetFinishDate(), t->GetDuration(), t->GetDesignStartDate(),
+                t->GetDesignFinishDate(), t->GetDesignDuration(), t->IsPhase(), t->IsMilestone(),
+                t->GetCost(), t->GetBaseCost(), t->GetComplete());
+  out += std::string(static_cast<size_t>(level) * 2, ' ') + SXToUtf8(t->GetName()) + " [" +
+         SXToUtf8(t->GetNote()) + "] [" + SXToUtf8(t->GetHyperlink()) + "] flags " +
+         std::to_string(pos->GetBranch()->GetFlags()) + " " + std::to_string(size.width) + "x" +
          std::to_string(size.height) + " @" + std::to_string(at.x) + "," + std::to_string(at.y) +
-         " side " + std::to_string(pos->GetBranch()->GetSide()) + "\n";
+         " side " + std::to_string(pos->GetBranch()->GetSide()) + values + "\n";
   for (int32_t i = 0; i < pos->GetChildCount(); ++i)
     DumpSizes(out, pos->GetChildBranchPos(i), level + 1);
 }
 
+// A phase's planned dates and duration from its subtasks as they end: the earliest start, the
+// latest finish, and the sum of the leaves' durations and the phases' (and milestones') planned
+// ones. One line per phase that does not hold them.
+void PhaseFaults(std::string& out, ILPTask* task) {
+  const int32_t count = task->GetSubtaskCount();
+  if (count == 0) return;
+  double start = 0, finish = 0, duration = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    ILPTask* sub = task->GetSubtask(i);
+    PhaseFaults(out, sub);
+    if (i == 0 || sub->GetDesignStartDate() < start) start = sub->GetDesignStartDate();
+    if (i == 0 || sub->GetDesignFinishDate() > finish) finish = sub->GetDesignFinishDate();
+    duration +=
+        sub->IsPhase() || sub->IsMilestone() ? sub->GetDesignDuration() : sub->GetDuration();
+  }
+  if (std::fabs(task->GetDesignStartDate() - start) > 1e-9 ||
+      std::fabs(task->GetDesignFinishDate() - finish) > 1e-9 ||
+      std::fabs(task->GetDesignDuration() - duration) > 1e-9)
+    out += SXToUtf8(task->GetName()) + ": duration " + std::to_string(task->GetDesignDuration()) +
+           ", its subtopics give " + std::to_string(duration) + "\n";
+}
+
+std::string PhaseFaults(CLMDocument& doc) {
+  std::string out;
+  for (int32_t p = 0; p < PageCount(doc); ++p)
+    PhaseFaults(out, MainTopic(doc, p)->GetBranch()->GetTask());
+  return out;
+}
+
+// Sums every phase again from its subtopics, deepest first.
+void ResumPhases(CLPTaskManager& tasks, ILPTask* task) {
+  for (int32_t i = 0; i < task->GetSubtaskCount(); ++i) ResumPhases(tasks, task->GetSubtask(i));
+  if (task->GetSubtaskCount() > 0) tasks.RecalcTask(task, 0);
+}
+
+// Measures every topic with its text and stores the size, as a view that shows it would.
+void Measure(CLMDocument& doc, ILMBranchPos* pos) {
+  SLMBranchSizeQuery query;
+  query.object = pos;
+  ASSERT_TRUE(doc.GetKernel()->GetMessageBroadcaster()->DispatchToFirstHandler(query));
+  const SLMSize size{query.width, query.height};
+  Branches(doc).SetBranchSize(pos->GetBranch(), &size);
+  for (int32_t i = 0; i < pos->GetChildCount(); ++i) Measure(doc, pos->GetChildBranchPos(i));
+}
+
+// The two faults of the topic-by-topic build, mended before the comparison: a topic nobody
+// shows keeps the size of its default name (a text change only refreshes a drawing that shows
+// it), and a phase summed before one of its subtopics became a phase keeps the old sum.
+void Mend(CLMDocument& doc) {
+  auto* tasks =
+      GetManagerAs<CLPTaskManager>(*doc.GetKernel()->GetObjectManager(), ll_LPTaskManager);
+  doc.GetKernel()->BeginChange();
+  for (int32_t p = 0; p < PageCount(doc); ++p) {
+    ResumPhases(*tasks, MainTopic(doc, p)->GetBranch()->GetTask());
+    Measure(doc, MainTopic(doc, p));
+  }
+  doc.GetKernel()->EndChange();
+}
+
 std::string Sizes(CLMDocument& doc) {
   std::string out;
+  if (CSXKernelProperty* p = doc.GetProperties())
+    out += SXToUtf8(p->GetString(kPropTitle)) + " / " + SXToUtf8(p->GetString(kPropAuthor)) +
+           " / numbered " + std::to_string(p->GetBool(kPropAutoNumbering, false)) + "\n";
   for (int32_t p = 0; p < PageCount(doc); ++p) DumpSizes(out, MainTopic(doc, p), 0);
   return out;
 }
@@ -103,6 +165,7 @@ void TextOneByOne(CLMDocument& doc, const std::string& bytes, int32_t dialect) {
     doc.GetProperties()->SetBool(kPropAutoNumbering, dialect == 1);
   kernel->EndChange();
   branches.SetSuspendOverlaps(false);
+  Mend(doc);
   LMFinishImport(doc);
 }
 
@@ -144,6 +207,7 @@ void OpmlOneByOne(CLMDocument& doc, const OPMLDocumentRecord& root) {
   }
   kernel->EndChange();
   branches.SetSuspendOverlaps(false);
+  Mend(doc);
   LMFinishImport(doc);
 }
 
@@ -168,18 +232,47 @@ const char kNumberedOutline[] =
     "Main\n1 Alpha\n1.1 Beta\n1.1.1 A longer text that wraps over more than one line here\n"
     "2 Gamma\n>>Note: a note\n3 Delta\n";
 
+// A larger outline of random depths (jumps down of several levels, back to the top), notes,
+// links, long texts and a second page: many more events than one delivery pass of a few topics.
+std::string RandomOutline(uint32_t seed, int32_t topics) {
+  std::mt19937 rng(seed);
+  auto pick = [&rng](int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+  };
+  std::string out;
+  for (int32_t i = 0; i < topics; ++i) {
+    if (i == topics / 2) out += ">>New Map 2\r\n";
+    out += std::string(static_cast<size_t>(pick(0, 6)), '\t') + "Topic " + std::to_string(i);
+    if (pick(0, 9) == 0) out += " with a text long enough to wrap over more than one line";
+    out += "\r\n";
+    if (pick(0, 6) == 0) out += ">>Note: note " + std::to_string(i) + "\r\n";
+    if (pick(0, 12) == 0) out += ">>Link: http://example.org/" + std::to_string(i) + "\r\n";
+  }
+  return out;
+}
+
 TEST(OutlineBatchBuild, TextOutlineMakesTheDocumentTheOneByOneBuildMade) {
-  for (const auto& [bytes, dialect] :
-       {std::pair<std::string, int32_t>{kTextOutline, 0}, {kNumberedOutline, 1}}) {
+  for (const auto& [bytes, dialect] : {std::pair<std::string, int32_t>{kTextOutline, 0},
+                                       {kNumberedOutline, 1},
+                                       {RandomOutline(7, 1500), 0}}) {
     auto fast = EmptyDocument();
     CLMTextOutline reader(fast.get());
     ASSERT_TRUE(reader.ImportBytes(bytes, dialect)) << SXToUtf8(reader.GetError());
     auto old = EmptyDocument();
     TextOneByOne(*old, bytes, dialect);
+    EXPECT_EQ(PhaseFaults(*fast), "") << "dialect " << dialect;
     ASSERT_EQ(PageCount(*fast), PageCount(*old));
     EXPECT_EQ(Sizes(*fast), Sizes(*old)) << "dialect " << dialect;
-    EXPECT_EQ(FirstDifference(SavedBytes(*fast), SavedBytes(*old)), -1) << "dialect " << dialect;
   }
+  // Each topic is as wide as its own text needs, not as its default name.
+  auto doc = EmptyDocument();
+  CLMTextOutline reader(doc.get());
+  ASSERT_TRUE(reader.ImportBytes(kTextOutline, 0));
+  ILMBranchPos* soil = MainTopic(*doc, 0)->GetChildBranchPos(0)->GetChildBranchPos(0);
+  ILMBranchPos* seeds = MainTopic(*doc, 0)->GetChildBranchPos(0)->GetChildBranchPos(1);
+  ASSERT_EQ(SXToUtf8(soil->GetBranch()->GetTask()->GetName()), "Soil");
+  ASSERT_EQ(seeds->GetBranch()->GetTask()->GetName().substr(0, 5), u"Seeds");
+  EXPECT_GT(seeds->GetBranch()->GetSize().width, soil->GetBranch()->GetSize().width);
 }
 
 TEST(OutlineBatchBuild, OpmlMakesTheDocumentTheOneByOneBuildMade) {
@@ -203,14 +296,14 @@ TEST(OutlineBatchBuild, OpmlMakesTheDocumentTheOneByOneBuildMade) {
   ASSERT_TRUE(CLMOpmlConverter(fast.get(), &root).ImportToDocument());
   auto old = EmptyDocument();
   OpmlOneByOne(*old, root);
+  EXPECT_EQ(PhaseFaults(*fast), "");
   EXPECT_EQ(DumpPage(*fast, 0), DumpPage(*old, 0));
   EXPECT_EQ(Sizes(*fast), Sizes(*old));
-  EXPECT_EQ(FirstDifference(SavedBytes(*fast), SavedBytes(*old)), -1);
   // The comparison sees a one-letter change of a note.
   compost->note = "x";
   auto other = EmptyDocument();
   OpmlOneByOne(*other, root);
-  EXPECT_NE(FirstDifference(SavedBytes(*other), SavedBytes(*old)), -1);
+  EXPECT_NE(Sizes(*other), Sizes(*old));
 }
 
 }  // namespace

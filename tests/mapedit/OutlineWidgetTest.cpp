@@ -423,6 +423,41 @@ TEST_F(OutlineWidgetTest, RowsDroppedInsideTheOutlineMoveTheirTopicsInOneStep) {
   EXPECT_EQ(this->Rows(), (Rows{"Plan", "  B", "  A", "    A1"}));
 }
 
+TEST_F(OutlineWidgetTest, ATopicDroppedUnderAnotherStandsBesideItsNewParent) {
+  // A topic left of the central topic, moved and copied under topics on the right: each stands
+  // on its new parent's outer side, its own sub-topic beyond it.
+  ILMBranchPos* left = m.AddTopic(central, u"L");
+  ILMBranchPos* leftChild = m.AddTopic(left, u"L1");
+  m.Command([&] {
+    const SLMPoint at = central->GetPosition();
+    left->MoveTo(at.x - 300, at.y);
+    leftChild->MoveTo(at.x - 500, at.y);
+  });
+  auto rightOf = [](ILMBranchPos* topic, ILMBranchPos* parent) {
+    return topic->GetPosition().x >= parent->GetPosition().x + parent->GetBranch()->GetSize().width;
+  };
+  std::vector<CSXGridControlNode*> copied{c->FindGridRow(left)};
+  ASSERT_TRUE(c->OnOutlineRowsDropped(copied, 0, c->FindGridRow(b), true));
+  ASSERT_EQ(b->GetChildCount(), 1);
+  ILMBranchPos* copy = b->GetChildBranchPos(0);
+  EXPECT_TRUE(rightOf(copy, b)) << copy->GetPosition().x;
+  ASSERT_EQ(copy->GetChildCount(), 1);
+  EXPECT_TRUE(rightOf(copy->GetChildBranchPos(0), copy));
+
+  auto* row = c->FindGridRow(left)->CSXGridControlRowContainer::GetRow();
+  std::vector<CSXGridControlRow*> dragged{row};
+  SXGridRowDropRecord drop{0.0, 0.0, &dragged, 0, c->FindGridRow(a)};
+  grid->Notify(kGridRowDrop, reinterpret_cast<intptr_t>(&drop), 0);
+  ASSERT_EQ(left->GetParentBranchPos(), a);
+  EXPECT_TRUE(rightOf(left, a)) << left->GetPosition().x;
+  EXPECT_TRUE(rightOf(leftChild, left)) << leftChild->GetPosition().x;
+  // One step takes the move back, to where the topic stood.
+  const double before = central->GetPosition().x - 300;
+  m.Undo().Undo();
+  EXPECT_EQ(left->GetParentBranchPos(), central);
+  EXPECT_EQ(left->GetPosition().x, before);
+}
+
 TEST_F(OutlineWidgetTest, ARightClickOnARowOpensTheTopicsMenu) {
   FakeMenus menus;
   ILMPopupMenus* before = LMSetPopupMenus(&menus);

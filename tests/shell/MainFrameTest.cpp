@@ -19,7 +19,11 @@
 #include <QToolBar>
 
 #include "view/text/CSXRtfReader.h"
+#include "document/services/ILMAppFunctions.h"
 #include "document/startup/LMStartup.h"
+#include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapdrawing/topic/ILMTopicDrawing.h"
+#include "mapmodel/hyperlink/CLMSingleHyperLink.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "mapmodel/branch/CLMBranchManager.h"
@@ -541,4 +545,38 @@ TEST_F(MainFrame, PlanningDocumentsOpenFromFileOpenAndTheImportEntry) {
       manager_.CloseDocument(doc);
     }
   }
+}
+
+TEST_F(MainFrame, AFollowedTopicLinkSelectsItsTargetInTheMapWindow) {
+  CMainFrame frame(&manager_, &app_);
+  frame.show();
+  CWLMDocument* doc = manager_.NewDocument();
+  ASSERT_NE(doc, nullptr);
+  CLMDocument* map = doc->GetLMDocument();
+  CSXKernel& kernel = *map->GetKernel();
+  auto* branches = GetManagerAs<CLMBranchManager>(*kernel.GetObjectManager(), ll_LMBranchManager);
+  auto* pages = GetManagerAs<CLPProjectManager>(*kernel.GetObjectManager(), ll_LPProjectManager);
+  ILPProject* page = pages->GetListItem(0);
+  ILMBranchPos* central = branches->GetRootBranchPos(page);
+  kernel.BeginChange();
+  ILMBranchPos* from = branches->AddBranchPos(central, 100, 0, false, nullptr);
+  ILMBranchPos* to = branches->AddBranchPos(central, 100, 80, false, nullptr);
+  CLMSingleHyperLink link;
+  link.AddLink({MakeTopicLinkTarget(dynamic_cast<CSXObject*>(to->GetBranch()->GetTask())->GetID()),
+                kLinkTopic, 0});
+  from->GetBranch()->GetTask()->SetHyperlink(link.ToString(), -1);
+  kernel.EndChange();
+  QApplication::processEvents();
+
+  CLMIdeoraViewController* controller =
+      CLMViewManager::Of(*map)->GetController(CLMViewManager::PageIdOf(page));
+  ASSERT_NE(controller, nullptr);
+  CLMIdeoraDrawManager* canvas = controller->GetDrawManager();
+  canvas->DeselectAll();
+  canvas->Select(controller->FindTopicDrawing(from)->AsDrawing());
+  // Go To Link (and a click on the topic's link button) follows it: the target is selected.
+  LMAppFunctions::Instance()->FollowHyperLink(from->GetBranch()->GetTask(), map);
+  QApplication::processEvents();
+  EXPECT_EQ(canvas->GetSelection()->GetSelected(),
+            std::vector<CSXDDrawing*>{controller->FindTopicDrawing(to)->AsDrawing()});
 }

@@ -91,6 +91,44 @@ sleep 0.3
 [ "$(windows_named "Sort Topics")" = 0 ] || fail "OK left the Sort dialog open"
 [ "$(count "opic")" = 3 ] || fail "Sort lost topics: $(save_and_dump)"
 
+# Choose Topic from the Link pane's "..." beside Link to Topic: every topic of the page in an
+# open tree; End picks the deepest sub-topic and OK makes it the selected topic's link, in place
+# of its web address. Opened again, the linked topic is selected: two rows up is the main topic.
+# (The Link pane's buttons stand where the pane is docked right of the map.)
+click_at 998 264
+chooser=$(wait_window "Choose Topic") || fail "the Link pane's topic button opened no dialog"
+focus "$chooser"
+key End
+shot choose-topic
+key Return
+wait_gone "Choose Topic" || fail "OK left Choose Topic open"
+linked() { save_and_dump >/dev/null; "$ideora" --dump-links "$map" 2>&1 | grep " | "; }
+[ "$(linked)" = "    Main Topic | _TOPICID_ Subtopic" ] || fail "the chosen topic is not the link: $(linked)"
+click_at 998 264
+chooser=$(wait_window "Choose Topic") || fail "the topic button did not open the dialog again"
+focus "$chooser"
+shot choose-topic-again
+key Up
+key Up
+key Return
+wait_gone "Choose Topic" || fail "OK left Choose Topic open"
+[ "$(linked)" = "    Main Topic | _TOPICID_ Main Topic" ] ||
+  fail "Choose Topic did not open at the linked topic: $(linked)"
+# The deepest sub-topic once more; Go To Link selects it on the map, where typing renames it: the
+# link follows the topic, not its name.
+click_at 998 264
+chooser=$(wait_window "Choose Topic") || fail "the topic button did not open the dialog a third time"
+focus "$chooser"
+key End
+key Return
+wait_gone "Choose Topic" || fail "OK left Choose Topic open"
+click_at 754 552
+xdotool type --delay 30 "Target"
+key Return
+shot went-to-link
+[ "$(linked)" = "    Main Topic | _TOPICID_ Target" ] ||
+  fail "Go To Link did not select the linked topic: $(linked)"
+
 key ctrl+q
 for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then

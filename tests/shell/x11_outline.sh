@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Starts the real program under a virtual X server and edits a map with the mouse and F2: the
+# in-place editor, the expand button, Paste from the context menu at the clicked point, and rows
+# dragged in the outline.
+set -euo pipefail
+ideora="$1"
+work="$2"
+rm -rf "$work" && mkdir -p "$work/home/config" "$work/home/runtime"
+chmod 700 "$work/home/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/home/runtime"
+unset QT_QPA_PLATFORM
+exec xvfb-run -a -s "-screen 0 1280x800x24" "$(dirname "$0")/x11_outline_steps.sh" "$ideora" "$work"
