@@ -16,6 +16,22 @@ else()
   option(IDEORA_TEST_PER_PROGRAM "Run each test program whole as one test" OFF)
 endif()
 
+# A cold build spends most of its time compiling the same inline code of the headers into every
+# unit; compiling each library's and test program's sources in batches of eight shares that work.
+# Off by default, as an incremental build then recompiles a whole batch for one changed source.
+option(IDEORA_UNITY "Compile the libraries and test programs in batches of sources" OFF)
+include(IdeoraUnitySkip)
+function(ideora_unity target)
+  if(NOT IDEORA_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(file IN LISTS IDEORA_UNITY_SKIP)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/${file} PROPERTIES
+                                SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
 # Subsystems built without Qt; every other one reaches Qt's headers through the view.
 set(IDEORA_CORE_SUBSYSTEMS framework planning mapmodel)
 
@@ -71,6 +87,7 @@ function(ideora_library folder)
   endif()
   ideora_apply_flags(${target})
   ideora_precompile(${target} ${folder})
+  ideora_unity(${target})
   # Coverage for the fuzzer, in the libraries only: the same build serves the fuzz targets, which
   # link the fuzzer, and the unit tests, which do not.
   if(IDEORA_FUZZ)
@@ -78,9 +95,11 @@ function(ideora_library folder)
   endif()
 endfunction()
 
-# ideora_test(<folder> [QT] [DEPS ...]): one GoogleTest executable per library.
+# ideora_test(<folder> [QT] [SHARDS n] [DEPS ...]): one GoogleTest executable per library. Run
+# whole, a program that takes minutes under the sanitizers is split into n parts that CTest runs
+# side by side.
 function(ideora_test folder)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "SHARDS" "DEPS" ${ARGN})
   set(target ${folder}_tests)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   add_executable(${target} ${sources})
@@ -96,7 +115,16 @@ function(ideora_test folder)
                              IDEORA_SHARED_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures")
   ideora_apply_flags(${target})
   ideora_precompile(${target} ${folder} TEST)
-  if(IDEORA_TEST_PER_PROGRAM)
+  ideora_unity(${target})
+  if(IDEORA_TEST_PER_PROGRAM AND ARG_SHARDS)
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${target}.${i} COMMAND ${target} --gtest_brief=1)
+      set_tests_properties(${target}.${i} PROPERTIES TIMEOUT 1800 ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}"
+        COST 100)
+    endforeach()
+  elseif(IDEORA_TEST_PER_PROGRAM)
     add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1800)
   else()
