@@ -73,11 +73,18 @@ void FilterRowT(const QImage& image, int y, std::vector<uint8_t>& row) {
   }
 }
 
+// A row equal to the one above (the empty stretches between a map's topics) is filter byte 2
+// (UP) and zeros: nothing to subtract, and the plainest input to compress.
 void FilterRow(const QImage& image, int y, bool alpha, std::vector<uint8_t>& row) {
-  if (alpha)
+  const auto bytes = static_cast<size_t>(image.width()) * sizeof(QRgb);
+  if (y > 0 && std::memcmp(image.constScanLine(y), image.constScanLine(y - 1), bytes) == 0) {
+    row.assign(1 + static_cast<size_t>(image.width()) * (alpha ? 4 : 3), 0);
+    row[0] = 2;
+  } else if (alpha) {
     FilterRowT<4>(image, y, row);
-  else
+  } else {
     FilterRowT<3>(image, y, row);
+  }
 }
 
 // The cores this process may run on: fewer than the machine has when it is bound to some.

@@ -1,8 +1,8 @@
 #pragma once
 // A PNG writer for the web export's pictures. A page's map can hold a hundred million pixels of
-// mostly flat colour: rows are filtered with SUB (a run of one colour becomes zeros) and
-// compressed at zlib's fastest level in strips on several threads, whose pieces join into one
-// deflate stream.
+// mostly flat colour: rows are filtered with SUB (a run of one colour becomes zeros), or with UP
+// where a row repeats the one above (all zeros), and compressed at zlib's fastest level in
+// strips on several threads, whose pieces join into one deflate stream.
 
 #include <QImage>
 #include <QString>

@@ -107,26 +107,35 @@ bool CSXRichTextService::IsRtfText(SXStringView text) {
 }
 
 bool CSXRichTextService::SetText(SXStringView text) {
+  return LoadText(text, true);
+}
+
+bool CSXRichTextService::LoadText(SXStringView text, bool measure) {
   if (IsRtfText(text)) {
     if (!host_->StreamInRtf(text)) return false;
   } else {
     host_->SetText(text);
   }
-  AfterLoad();
+  AfterLoad(measure);
   return true;
 }
 
-void CSXRichTextService::LoadItemText(SXStringView text) {
-  if (SetText(text)) return;
+void CSXRichTextService::LoadItemText(SXStringView text, bool measure) {
+  if (LoadText(text, measure)) return;
   host_->StreamInReadableRtf(text);
-  AfterLoad();
+  AfterLoad(measure);
 }
 
-void CSXRichTextService::AfterLoad() {
+void CSXRichTextService::AfterLoad(bool measure) {
   host_->ClearUndoRedo();  // loading a text is not an edit
   // A text waiting as runs gets its selection when it reaches the text engine.
   if (!host_->HasWaitingText()) selection_ = QTextCursor(host_->GetDocument());
-  if (!host_->IsActive()) host_->GetNaturalSize(nullptr, nullptr);
+  if (host_->IsActive()) return;
+  // Measuring lays the whole text out once more: a text only drawn leaves it for when asked.
+  if (measure)
+    host_->GetNaturalSize(nullptr, nullptr);
+  else
+    host_->ForgetNaturalSize();
 }
 
 QTextCursor& CSXRichTextService::Selection() const {
@@ -189,7 +198,7 @@ void CSXRichTextService::Draw(ITKGraphics& graphics, const SXRectD& bounds, cons
 
 void CSXRichTextService::DrawText(ITKGraphics& graphics, const SXRectD& bounds, SXStringView text,
                                   const SXRectD* clip) {
-  LoadItemText(text);
+  LoadItemText(text, false);
   Draw(graphics, bounds, clip);
 }
 
@@ -242,7 +251,7 @@ void CSXRichTextService::DrawBatchItem(ITKGraphics& graphics, const SXRectD& rec
   if (!painter) return;
   const double savedWrap = wrapWidth_;
   SetWrapWidth(wrapWidth);
-  LoadItemText(text);
+  LoadItemText(text, false);
   painter->save();
   if (clip) painter->setClipRect(ToQRect(*clip), Qt::ReplaceClip);
   host_->Draw(*painter, ToQRect(rect));

@@ -159,9 +159,11 @@ class CSXRichTextService : public ISXRichTextService {
 
  private:
   // Loads an item's text for measuring or drawing: an unreadable RTF text gives what could be
-  // read of it, never the previous item's text.
-  void LoadItemText(SXStringView text);
-  void AfterLoad();
+  // read of it, never the previous item's text. `measure` false (a text loaded only to be drawn,
+  // which lays it out at its box's width anyway): the natural size is measured when asked.
+  void LoadItemText(SXStringView text, bool measure = true);
+  bool LoadText(SXStringView text, bool measure);
+  void AfterLoad(bool measure);
   // The selection, the text put into the text engine first when it waits as runs.
   QTextCursor& Selection() const;
   struct SelectionFormat;

@@ -130,6 +130,7 @@ QSize IVTextHost::PixelsToHimetric(QSize pixels, double dpiX, double dpiY) {
 }
 
 QSize IVTextHost::TxGetExtent() const {
+  MeasureIfForgotten();
   const QSize pixels = active_ ? clientRect_.size() : QSize(naturalWidth_, naturalHeight_);
   return PixelsToHimetric(pixels, ScreenDpi(true), ScreenDpi(false));
 }
@@ -146,7 +147,31 @@ void IVTextHost::SetLayoutWidth(double width) const {
 
 void IVTextHost::GetNaturalSize(int* width, int* height) {
   if (!document_) return;
-  const double start = width ? *width : (wrapWidth_ > 0 ? wrapWidth_ : kNoWrapWidth);
+  MeasureAt(width ? *width : wrapWidth_, width, height);
+}
+
+void IVTextHost::ForgetNaturalSize() {
+  forgotten_ = true;
+  forgottenAt_ = wrapWidth_;
+}
+
+int IVTextHost::GetNaturalWidth() const {
+  MeasureIfForgotten();
+  return naturalWidth_;
+}
+
+int IVTextHost::GetNaturalHeight() const {
+  MeasureIfForgotten();
+  return naturalHeight_;
+}
+
+void IVTextHost::MeasureIfForgotten() const {
+  if (!forgotten_ || !document_) return;
+  MeasureAt(forgottenAt_, nullptr, nullptr);
+}
+
+void IVTextHost::MeasureAt(double wrap, int* width, int* height) const {
+  const double start = width ? wrap : (wrap > 0 ? wrap : kNoWrapWidth);
   const int w = LayoutWidth(start);
   double ideal = 0;
   double tall = 0;
@@ -184,6 +209,7 @@ void IVTextHost::GetNaturalSize(int* width, int* height) {
   } else {
     naturalHeight_ = fitHeight;
   }
+  if (!width && !height) forgotten_ = false;
 }
 
 bool IVTextHost::InPlaceActivate(const QRect* clientRect) {
@@ -207,6 +233,7 @@ bool IVTextHost::RequestResize(QRect& request) {
   }
   naturalWidth_ = width;
   naturalHeight_ = height;
+  forgotten_ = false;
   clientRect_.setSize(QSize(width, height));
   request.setSize(QSize(width, height));
   return true;

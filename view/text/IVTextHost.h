@@ -59,8 +59,11 @@ class IVTextHost {
   // Fits the content to a width: `width` when given, else the wrap width when above 0, else
   // 10000 pixels. Results go to the given pointers, else into the natural size.
   void GetNaturalSize(int* width, int* height);
-  int GetNaturalWidth() const { return naturalWidth_; }
-  int GetNaturalHeight() const { return naturalHeight_; }
+  // The natural size no longer fits the text: it is measured, at the present wrap width, when
+  // next asked for.
+  void ForgetNaturalSize();
+  int GetNaturalWidth() const;
+  int GetNaturalHeight() const;
   void SetWrapWidth(double width) { wrapWidth_ = width; }
   double GetWrapWidth() const { return wrapWidth_; }
 
@@ -94,6 +97,8 @@ class IVTextHost {
   void TakeRuns(CSXRunText&& runs);
   void DropRuns();
   void FillDocument() const;
+  void MeasureAt(double start, int* width, int* height) const;
+  void MeasureIfForgotten() const;
   mutable std::unique_ptr<CSXRunLineLayout> runLayout_;
   // The text as runs while the run layout lays it out: a read text the engine has not seen yet
   // (pending_), or the engine's own text taken out of it.
@@ -106,8 +111,11 @@ class IVTextHost {
   std::function<void()> onTextFilled_;
 
   std::unique_ptr<QTextDocument> document_;
-  int naturalWidth_ = kInitialNaturalWidth;
-  int naturalHeight_ = 1;
+  mutable int naturalWidth_ = kInitialNaturalWidth;
+  mutable int naturalHeight_ = 1;
+  // The natural size waits to be measured, at the wrap width it was forgotten at.
+  mutable bool forgotten_ = false;
+  double forgottenAt_ = 0;
   bool active_ = false;
   QRect clientRect_;
   double wrapWidth_ = kInitialWrapWidth;

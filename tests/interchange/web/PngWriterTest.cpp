@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <unistd.h>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -27,6 +28,29 @@ QImage Sample(int w, int h, QImage::Format format) {
   return image;
 }
 
+// Runs of equal rows, one to a few dozen long, each run its own pattern: runs start and end
+// inside strips and across their edges. Every other run is the one before but for its last
+// pixel.
+QImage Runs(int w, int h, QImage::Format format) {
+  QImage image(w, h, format);
+  for (int y = 0, run = 0; y < h; ++run) {
+    auto* first = reinterpret_cast<QRgb*>(image.scanLine(y));
+    if (run % 2 == 1) {
+      std::memcpy(first, image.constScanLine(y - 1), static_cast<size_t>(image.bytesPerLine()));
+      first[w - 1] ^= 0x01010101u;
+    } else {
+      for (int x = 0; x < w; ++x)
+        first[x] =
+            qRgba((x * run) & 255, (run * 53) & 255, (x / 7 + run) & 255, (run * 29 + x) & 255);
+    }
+    const int length = 1 + (run * 7) % 37;
+    for (int k = 1; k < length && y + k < h; ++k)
+      std::memcpy(image.scanLine(y + k), first, static_cast<size_t>(image.bytesPerLine()));
+    y += length;
+  }
+  return image;
+}
+
 TEST(PngWriterTest, PicturesReadBackPixelForPixel) {
   TempDir dir;
   struct Row {
@@ -34,6 +58,7 @@ TEST(PngWriterTest, PicturesReadBackPixelForPixel) {
     int width, height;
     QImage::Format format;
     int threads;
+    bool repeats = false;  // runs of equal rows
   };
   const Row rows[] = {
       {"opaque, one strip", 120, 80, QImage::Format_RGB32, 1},
@@ -42,10 +67,13 @@ TEST(PngWriterTest, PicturesReadBackPixelForPixel) {
       {"premultiplied source", 300, 200, QImage::Format_ARGB32_Premultiplied, 2},
       {"a single pixel", 1, 1, QImage::Format_RGB32, 8},
       {"one wide row", 5000, 1, QImage::Format_ARGB32, 2},
+      {"opaque, runs of equal rows across strips", 1500, 2000, QImage::Format_RGB32, 3, true},
+      {"with transparency, runs of equal rows", 900, 1300, QImage::Format_ARGB32, 2, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const QImage image = Sample(row.width, row.height, row.format);
+    const QImage image = row.repeats ? Runs(row.width, row.height, row.format)
+                                     : Sample(row.width, row.height, row.format);
     const QString path = QString::fromStdString(dir.file("p.png").string());
     ASSERT_TRUE(LMWritePng(image, path, row.threads));
     QImage back(path, "png");

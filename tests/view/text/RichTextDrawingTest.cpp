@@ -8,6 +8,7 @@
 
 #include "view/graphics/CTKGdiPlusDraw.h"
 #include "view/text/CSXRichTextService.h"
+#include "view/text/IVTextHost.h"
 
 namespace {
 
@@ -190,6 +191,54 @@ TEST(RichTextDrawing, BatchDrawsEveryQueuedTextInOnePass) {
   service->DrawTextAt(directGraphics, first, kText, nullptr, 200);
   EXPECT_EQ(service->GetBatchSize(), 0u);
   EXPECT_TRUE(InkOf(direct).any());
+}
+
+// A text only drawn is laid out at its box, not measured as well: the pixels are those of a text
+// loaded (and measured) and then drawn, and the natural size, asked afterwards, is the one
+// measuring on loading would have given, at the wrap width of the drawing.
+TEST(RichTextDrawing, DrawingWithoutMeasuringGivesThePixelsAndSizeOfMeasuringFirst) {
+  struct Row {
+    const char* name;
+    SXString text;
+    double wrap;
+  };
+  const Row rows[] = {
+      {"one line", kText, 227},
+      {"plain text", u"Plain text of a topic", 227},
+      {"wrapped at a narrow width", kText, 60},
+      {"paragraphs and formats",
+       u"{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs20 First {\\b bold} line\\par "
+       u"{\\i second} paragraph\\par third}",
+       120},
+      {"a long word broken anywhere", u"Averyveryverylongwordwithoutanybreakatall", 50},
+      {"no wrap", kText, 0},
+      {"empty", u"", 227},
+  };
+  CSXRichTextService measuring;
+  CSXRichTextService drawing;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const SXRectD box(10, 20, 10 + std::max(row.wrap, 40.0), 140);
+    QImage before = Blank();
+    QImage after = Blank();
+    measuring.SetWrapWidth(row.wrap);
+    drawing.SetWrapWidth(row.wrap);
+    {
+      CTKGdiPlusDraw graphics(&before);
+      ASSERT_TRUE(measuring.SetText(row.text));
+      measuring.Draw(graphics, box, nullptr);
+    }
+    {
+      CTKGdiPlusDraw graphics(&after);
+      drawing.DrawText(graphics, box, row.text, nullptr);
+    }
+    EXPECT_TRUE(before == after);
+    // Asked after the wrap width changed, the size is still the one at the drawing's.
+    drawing.SetWrapWidth(row.wrap + 37);
+    EXPECT_EQ(drawing.GetHost().GetNaturalWidth(), measuring.GetHost().GetNaturalWidth());
+    EXPECT_EQ(drawing.GetHost().GetNaturalHeight(), measuring.GetHost().GetNaturalHeight());
+    EXPECT_EQ(drawing.GetHost().TxGetExtent(), measuring.GetHost().TxGetExtent());
+  }
 }
 
 }  // namespace
