@@ -239,6 +239,8 @@ void CSXStateUndoManager::Renumber() {
 void CSXStateUndoManager::UnregisterObject(CSXStateUndoObject* object) {
   if (!object || object->owner_ != this) return;
   if (object->touched_) Untouch(object);
+  // The last rewind's list may name it.
+  listedRewind_ = 0;
   const uint32_t slot = object->serial_ - 1;
   if (FindObject(object->serial_) == object)
     registry_[slot >> kPageBits][slot & (kPageSize - 1)] = nullptr;
@@ -575,17 +577,21 @@ void CSXStateUndoManager::DestroyPending() {
 }
 
 bool CSXStateUndoManager::Undo() {
-  ++rewinds_;
+  const uint64_t rewind = ++rewinds_;
   changes_.clear();
+  listedRewind_ = 0;
   const bool result = CSXCommandUndoManager::Undo();
+  if (rewinds_ == rewind) listedRewind_ = rewind;
   if (!changes_.empty()) Announce(0, &changes_);
   return result;
 }
 
 bool CSXStateUndoManager::Redo() {
-  ++rewinds_;
+  const uint64_t rewind = ++rewinds_;
   changes_.clear();
+  listedRewind_ = 0;
   const bool result = CSXCommandUndoManager::Redo();
+  if (rewinds_ == rewind) listedRewind_ = rewind;
   if (!changes_.empty()) Announce(1, &changes_);
   return result;
 }
