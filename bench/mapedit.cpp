@@ -283,7 +283,8 @@ double LiveHeapKB() {
 // outline make it, on a page of 10,000 or 100,000 topics with every drawing and outline row:
 // kind 0 adds a sub-topic (under a topic half way through the map in tree order, so that every
 // topic after it follows it), 1 deletes a leaf, 2 moves a leaf under another topic, 3 indents a
-// leaf under its previous sibling, 4 outdents it again and 5 adds as 0 does, right after an undo.
+// leaf under its previous sibling, 4 outdents it again, 5 adds as 0 does right after an undo, and
+// 6 takes back an add made before it (ms: the undo; its undo_KB is the redo side's).
 // Every iteration edits a different place of the map's middle, each of which looks alike. ms: the
 // command, start to end; undo_KB: what the undo history keeps for one step, measured by clearing
 // the history after the steps (the topics the steps made or took stay where they are; an outdent's
@@ -317,6 +318,7 @@ void BM_TreeEditOnPage(benchmark::State& state) {
     ILMBranchPos* parent = topic->GetParentBranchPos();
     if (kind == 1 || kind >= 3) select(topic);
     ILMBranchPos* other = kind == 2 ? leaf()->GetParentBranchPos() : nullptr;
+    if (kind == 6) m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
     if (kind == 5) {
       // A step of its own, taken back: the add after it is the first edit after an undo.
       m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
@@ -347,6 +349,9 @@ void BM_TreeEditOnPage(benchmark::State& state) {
       case 3:
         c->IndentTopics();
         break;
+      case 6:
+        m.doc->GetUndoManager()->Undo();
+        break;
       default:
         c->OutdentTopics();
         break;
@@ -362,7 +367,7 @@ void BM_TreeEditOnPage(benchmark::State& state) {
   state.SetLabel(kKinds[kind]);
 }
 BENCHMARK(BM_TreeEditOnPage)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {10000, 100000}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {10000, 100000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 

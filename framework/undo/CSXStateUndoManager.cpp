@@ -7,6 +7,13 @@
 SX_IMPLEMENT_RTTI(CSXStateUndoNotification, CSXNotificationMessage)
 SX_IMPLEMENT_RTTI(CSXStateUndoManager, CSXCommandUndoManager)
 
+namespace {
+
+// Marks the rewind whose changes are being listed: equal to no rewind count.
+constexpr uint64_t kListing = uint64_t{1} << 63;
+
+}  // namespace
+
 CSXStateUndoCommand::CSXStateUndoCommand(CSXStateUndoManager* manager) : manager_(manager) {
   if (manager_) manager_->LinkCommand(this);
 }
@@ -579,9 +586,11 @@ void CSXStateUndoManager::DestroyPending() {
 bool CSXStateUndoManager::Undo() {
   const uint64_t rewind = ++rewinds_;
   changes_.clear();
-  listedRewind_ = 0;
+  // Marked while the list fills, as no rewind count: an object that goes away meanwhile clears
+  // the mark, and nobody takes a list half made.
+  listedRewind_ = rewind | kListing;
   const bool result = CSXCommandUndoManager::Undo();
-  if (rewinds_ == rewind) listedRewind_ = rewind;
+  listedRewind_ = rewinds_ == rewind && listedRewind_ == (rewind | kListing) ? rewind : 0;
   if (!changes_.empty()) Announce(0, &changes_);
   return result;
 }
@@ -589,9 +598,11 @@ bool CSXStateUndoManager::Undo() {
 bool CSXStateUndoManager::Redo() {
   const uint64_t rewind = ++rewinds_;
   changes_.clear();
-  listedRewind_ = 0;
+  // Marked while the list fills, as no rewind count: an object that goes away meanwhile clears
+  // the mark, and nobody takes a list half made.
+  listedRewind_ = rewind | kListing;
   const bool result = CSXCommandUndoManager::Redo();
-  if (rewinds_ == rewind) listedRewind_ = rewind;
+  listedRewind_ = rewinds_ == rewind && listedRewind_ == (rewind | kListing) ? rewind : 0;
   if (!changes_.empty()) Announce(1, &changes_);
   return result;
 }
