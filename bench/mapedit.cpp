@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "document/CLMDocument.h"
+#include "framework/core/CSXSmallPool.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "drawing/drawings/CSXDDrawing.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/ILMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/views/CLMViewManager.h"
@@ -44,7 +46,8 @@ struct BigMap {
     branches =
         GetManagerAs<CLMBranchManager>(*doc->GetKernel()->GetObjectManager(), ll_LMBranchManager);
     central = branches->GetRootBranchPos(page);
-    std::vector<ILPTask*> parents{central->GetBranch()->GetTask()};
+    std::vector<ILPTask*>& parents = tasks;
+    parents.push_back(central->GetBranch()->GetTask());
     parents.reserve(static_cast<size_t>(topics));
     doc->GetKernel()->BeginChange();
     for (int i = 1; i < topics; ++i) {
@@ -59,6 +62,9 @@ struct BigMap {
     doc->GetUndoManager()->ClearHistory();
   }
   void Install() { views = CLMViewManager::Install(*doc); }
+  ILMBranchPos* TopicOf(size_t k) const {
+    return branches->FindBranchPosByTreeItem(tasks.at(k)->GetTreeItem());
+  }
   template <class F>
   void Command(F f) {
     doc->GetStateUndoManager()->BeginCommand(0);
@@ -74,6 +80,10 @@ struct BigMap {
   ILMBranchPos* central = nullptr;
   ILMBranchPos* last = nullptr;
   CLMViewManager* views = nullptr;
+  // Every task in the order made: the central topic's, then the rest, each after its parent.
+  std::vector<ILPTask*> tasks;
+  // The last leaf an edit of BM_TreeEditOnPage took (each takes the fifth after it).
+  size_t nextLeaf = 0;
 };
 
 // Each size's map is built once and kept for every benchmark that asks for it.
@@ -102,22 +112,25 @@ std::unordered_map<const void*, SXPointD> DrawingOrigins(BigMap& m) {
 }
 
 // A sub-topic placed beside its siblings, as the keyboard adds one: the overlap resolution
-// moves most of the map, each moved topic with its drawing and branch line. moved_topics: the
-// topic drawings an add moves (the goal of 16 ms leaves 16 ms / moved_topics for each).
+// pushes siblings apart at every level above it. moved_topics: the topic drawings that stand
+// elsewhere after the add; a drawing stands against its parent's, so most of them follow a moved
+// ancestor without being written.
 void BM_AddTopic(benchmark::State& state) {
   BigMap& m = MapOf(state);
   ILMBranchPos* parent = m.last->GetParentBranchPos();
   double moved = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const auto before = DrawingOrigins(m);
+    // Made and dropped outside the timed part: the tables of a large page take long to free.
+    auto before = std::make_unique<std::unordered_map<const void*, SXPointD>>(DrawingOrigins(m));
     state.ResumeTiming();
     m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
     state.PauseTiming();
     for (const auto& [drawing, at] : DrawingOrigins(m)) {
-      auto was = before.find(drawing);
-      if (was != before.end() && !(was->second == at)) ++moved;
+      auto was = before->find(drawing);
+      if (was != before->end() && !(was->second == at)) ++moved;
     }
+    before.reset();
     state.ResumeTiming();
   }
   state.counters["moved_topics"] = benchmark::Counter(moved, benchmark::Counter::kAvgIterations);
@@ -249,6 +262,114 @@ void BM_UndoStepOnPage(benchmark::State& state) {
 BENCHMARK(BM_UndoStepOnPage)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 // An added topic moves many others on the big page, and each such step keeps hundreds of MB.
 BENCHMARK(BM_UndoStepOnPage)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The heap in use: malloc's blocks, less the small-block pools' free blocks (a pool keeps its
+// slabs when blocks go back to it).
+double LiveHeapKB() {
+  const struct mallinfo2 info = mallinfo2();
+  double bytes = static_cast<double>(info.uordblks + info.hblkhd);
+  if (CSXSmallPool::IsPooling()) {
+    for (size_t size = 8; size <= CSXSmallPool::kMaxBlock; size += 8) {
+      const CSXSmallPool& pool = CSXSmallPool::ForSize(size);
+      if (pool.GetBlockSize() != size) continue;
+      bytes -= static_cast<double>(pool.GetSlabCount() * CSXSmallPool::kSlabBytes);
+      bytes += static_cast<double>(pool.GetBlockCount() * size);
+    }
+  }
+  return bytes / 1024.0;
+}
+
+// One edit of the tree's structure inside the map, each a command as the keyboard and the
+// outline make it, on a page of 10,000 or 100,000 topics with every drawing and outline row:
+// kind 0 adds a sub-topic (under a topic half way through the map in tree order, so that every
+// topic after it follows it), 1 deletes a leaf, 2 moves a leaf under another topic, 3 indents a
+// leaf under its previous sibling, 4 outdents it again, 5 adds as 0 does right after an undo, and
+// 6 takes back an add made before it (ms: the undo; its undo_KB is the redo side's).
+// Every iteration edits a different place of the map's middle, each of which looks alike. ms: the
+// command, start to end; undo_KB: what the undo history keeps for one step, measured by clearing
+// the history after the steps (the topics the steps made or took stay where they are; an outdent's
+// indent is taken off as the heap it took).
+void BM_TreeEditOnPage(benchmark::State& state) {
+  static const char* const kKinds[] = {"add",    "delete",  "move",
+                                       "indent", "outdent", "add after an undo"};
+  const int64_t kind = state.range(0);
+  BigMap& m = MapOf(state);
+  CLMIdeoraViewController* c = m.views->GetController(-1);
+  using Clock = std::chrono::steady_clock;
+  // Leaves half way through the map, each under a topic of its own: a map of n topics has its
+  // leaves from n / 5 on, five to a parent.
+  auto leaf = [&] {
+    if (m.nextLeaf == 0) m.nextLeaf = m.tasks.size() / 2;
+    m.nextLeaf += 5;
+    return m.TopicOf(m.nextLeaf);
+  };
+  auto select = [&](ILMBranchPos* topic) {
+    c->GetDrawManager()->DeselectAll();
+    if (ILMTopicDrawing* d = c->FindTopicDrawing(topic))
+      c->GetDrawManager()->Select(d->AsDrawing());
+  };
+  m.doc->GetUndoManager()->ClearHistory();
+  Clock::duration spent{};
+  double indents = 0;
+  int64_t steps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ILMBranchPos* topic = leaf();
+    ILMBranchPos* parent = topic->GetParentBranchPos();
+    if (kind == 1 || kind >= 3) select(topic);
+    ILMBranchPos* other = kind == 2 ? leaf()->GetParentBranchPos() : nullptr;
+    if (kind == 6) m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
+    if (kind == 5) {
+      // A step of its own, taken back: the add after it is the first edit after an undo.
+      m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
+      m.doc->GetUndoManager()->Undo();
+    }
+    if (kind == 4) {
+      // The indent each outdent takes back, a step of its own whose history is not counted.
+      const double heap = LiveHeapKB();
+      c->IndentTopics();
+      indents += LiveHeapKB() - heap;
+    }
+    state.ResumeTiming();
+    const Clock::time_point t0 = Clock::now();
+    switch (kind) {
+      case 0:
+      case 5:
+        m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
+        break;
+      case 1:
+        c->DeleteSelection();
+        break;
+      case 2:
+        m.Command([&] {
+          topic->SetParent(other, 0);
+          m.branches->PlaceTopic(topic, parent, other);
+        });
+        break;
+      case 3:
+        c->IndentTopics();
+        break;
+      case 6:
+        m.doc->GetUndoManager()->Undo();
+        break;
+      default:
+        c->OutdentTopics();
+        break;
+    }
+    spent += Clock::now() - t0;
+    ++steps;
+  }
+  const double n = static_cast<double>(steps);
+  const double kept = LiveHeapKB();
+  m.doc->GetUndoManager()->ClearHistory();
+  state.counters["ms"] = std::chrono::duration<double, std::milli>(spent).count() / n;
+  state.counters["undo_KB"] = (kept - LiveHeapKB() - indents) / n;
+  state.SetLabel(kKinds[kind]);
+}
+BENCHMARK(BM_TreeEditOnPage)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
 

@@ -7,6 +7,13 @@
 SX_IMPLEMENT_RTTI(CSXStateUndoNotification, CSXNotificationMessage)
 SX_IMPLEMENT_RTTI(CSXStateUndoManager, CSXCommandUndoManager)
 
+namespace {
+
+// Marks the rewind whose changes are being listed: equal to no rewind count.
+constexpr uint64_t kListing = uint64_t{1} << 63;
+
+}  // namespace
+
 CSXStateUndoCommand::CSXStateUndoCommand(CSXStateUndoManager* manager) : manager_(manager) {
   if (manager_) manager_->LinkCommand(this);
 }
@@ -239,6 +246,8 @@ void CSXStateUndoManager::Renumber() {
 void CSXStateUndoManager::UnregisterObject(CSXStateUndoObject* object) {
   if (!object || object->owner_ != this) return;
   if (object->touched_) Untouch(object);
+  // The last rewind's list may name it.
+  listedRewind_ = 0;
   const uint32_t slot = object->serial_ - 1;
   if (FindObject(object->serial_) == object)
     registry_[slot >> kPageBits][slot & (kPageSize - 1)] = nullptr;
@@ -575,17 +584,25 @@ void CSXStateUndoManager::DestroyPending() {
 }
 
 bool CSXStateUndoManager::Undo() {
-  ++rewinds_;
+  const uint64_t rewind = ++rewinds_;
   changes_.clear();
+  // Marked while the list fills, as no rewind count: an object that goes away meanwhile clears
+  // the mark, and nobody takes a list half made.
+  listedRewind_ = rewind | kListing;
   const bool result = CSXCommandUndoManager::Undo();
+  listedRewind_ = rewinds_ == rewind && listedRewind_ == (rewind | kListing) ? rewind : 0;
   if (!changes_.empty()) Announce(0, &changes_);
   return result;
 }
 
 bool CSXStateUndoManager::Redo() {
-  ++rewinds_;
+  const uint64_t rewind = ++rewinds_;
   changes_.clear();
+  // Marked while the list fills, as no rewind count: an object that goes away meanwhile clears
+  // the mark, and nobody takes a list half made.
+  listedRewind_ = rewind | kListing;
   const bool result = CSXCommandUndoManager::Redo();
+  listedRewind_ = rewinds_ == rewind && listedRewind_ == (rewind | kListing) ? rewind : 0;
   if (!changes_.empty()) Announce(1, &changes_);
   return result;
 }

@@ -163,6 +163,12 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   // Grows whenever an undo, a redo or a cancelled step sets snapshots back or forth, so that
   // a cache of derived values can tell that its sources moved without it.
   uint64_t GetRewindCount() const { return rewinds_; }
+  // The changes of the undo or redo that made rewind count `rewind`, while that is the last
+  // rewind and every object they name is still there; null otherwise (after a cancel, or once
+  // an object went away).
+  const SXStateUndoChanges* GetRewindChanges(uint64_t rewind) const {
+    return rewind != 0 && rewind == listedRewind_ && rewind == rewinds_ ? &changes_ : nullptr;
+  }
 
  protected:
   void DeleteCommand(std::unique_ptr<ISXCommand> command, bool fromUndoSide) override;
@@ -218,6 +224,8 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   uint32_t slots_ = 0;  // serials given out: 1 to slots_
   CSXStateUndoCommand* firstCommand_ = nullptr;
   uint64_t rewinds_ = 0;
+  // The rewind count changes_ lists in full; 0 when none does.
+  uint64_t listedRewind_ = 0;
   // Serials of objects accessed since the last step ended. An entry counts only while its object
   // is registered and still flagged as touched: an object untouched and touched again in one
   // step has two.

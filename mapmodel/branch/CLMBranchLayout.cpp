@@ -460,12 +460,36 @@ void CLMBranchManager::DropExtentsAfterRewind() const {
   const CSXStateUndoManager* undo = GetOwner();
   const uint64_t rewinds = undo ? undo->GetRewindCount() : 0;
   if (rewinds == extentsRewind_) return;
-  extents_.clear();
+  // One undo or redo since the extents were last in step, whose changes are known: only the
+  // subtrees those touched are measured again. After a cancel, or more than one rewind, all.
+  const SXStateUndoChanges* changes =
+      undo && rewinds == extentsRewind_ + 1 ? undo->GetRewindChanges(rewinds) : nullptr;
   extentsRewind_ = rewinds;
+  if (extents_.empty()) return;
+  if (!changes) {
+    extents_.clear();
+    return;
+  }
+  for (const SXStateUndoChange& change : *changes) {
+    const bool gone = change.kind == 3;
+    if (auto* pos = dynamic_cast<CLMBranchPos*>(change.object)) {
+      // One that went away is no one's child now: the item it hung under changed as well.
+      if (gone) {
+        extents_.erase(pos->GetID());
+      } else {
+        EraseKeptFrom(pos, true);
+      }
+    } else if (gone) {
+      // Its parent's item is in the list too.
+    } else if (auto* item = dynamic_cast<CLPTreeItem*>(change.object)) {
+      EraseKeptFrom(FindPos(item), true);
+    } else if (auto* branch = dynamic_cast<CLMBranch*>(change.object)) {
+      EraseBranchKept(branch);
+    }
+  }
 }
 
-void CLMBranchManager::ForgetExtent(CLMBranchPos* pos, bool itself) {
-  DropExtentsAfterRewind();
+void CLMBranchManager::EraseKeptFrom(CLMBranchPos* pos, bool itself) const {
   if (extents_.empty() || !pos) return;
   if (itself) extents_.erase(pos->GetID());
   // A kept subtree holds only kept subtrees: the climb stops at the first ancestor not kept.
@@ -474,15 +498,25 @@ void CLMBranchManager::ForgetExtent(CLMBranchPos* pos, bool itself) {
   }
 }
 
-void CLMBranchManager::ForgetBranchExtents(CLMBranch* branch) {
-  if (extents_.empty() || !branch) return;
-  CLPTask* task = branch->GetTaskObject();
+void CLMBranchManager::EraseBranchKept(CLMBranch* branch) const {
+  CLPTask* task = branch ? branch->GetTaskObject() : nullptr;
   CLPTreeItem* item = task ? task->GetTreeItemOf() : nullptr;
   if (!item) return;
-  ForgetExtent(FindPos(item), true);
+  EraseKeptFrom(FindPos(item), true);
   for (int32_t k = 0; k < item->GetPlacementCount(); ++k) {
-    ForgetExtent(FindPos(item->PlacementItem(k)), true);
+    EraseKeptFrom(FindPos(item->PlacementItem(k)), true);
   }
+}
+
+void CLMBranchManager::ForgetExtent(CLMBranchPos* pos, bool itself) {
+  DropExtentsAfterRewind();
+  EraseKeptFrom(pos, itself);
+}
+
+void CLMBranchManager::ForgetBranchExtents(CLMBranch* branch) {
+  if (extents_.empty() || !branch) return;
+  DropExtentsAfterRewind();
+  EraseBranchKept(branch);
 }
 
 void CLMBranchManager::SetKeepExtents(bool on) {

@@ -210,6 +210,11 @@ class CLMBranchManager : public ILMBranchManager,
   void ForgetAllExtents() { extents_.clear(); }
   // Off, every measure walks the whole subtree: what the kept answers are checked against.
   void SetKeepExtents(bool on);
+  // How many subtrees have their extent kept, as the next measure finds them.
+  size_t GetKeptExtentCount() const {
+    DropExtentsAfterRewind();
+    return extents_.size();
+  }
   void SetPosition(CLMBranchPos* pos, double x, double y, bool resolve, bool mark, bool noArrange,
                    CLMBranchPos* reference = nullptr, CLMBranchPos* parent = nullptr,
                    bool sideByCentral = false);
@@ -254,7 +259,8 @@ class CLMBranchManager : public ILMBranchManager,
   bool viewFlag_ = false;
   bool suspendOverlaps_ = false;
   // Kept subtree extents by position id, where the subtree stood when measured: a move of the
-  // whole subtree shifts the answer. Neither stored nor undone; an undo forgets them all.
+  // whole subtree shifts the answer. Neither stored nor undone: an undo or redo forgets those of
+  // the subtrees it changed, a cancel all of them.
   struct SKeptExtent {
     double top = 0;
     double bottom = 0;
@@ -264,8 +270,12 @@ class CLMBranchManager : public ILMBranchManager,
   // The undo manager's rewind count the kept extents were measured at.
   mutable uint64_t extentsRewind_ = 0;
   bool keepExtents_ = true;
-  // Forgets the kept extents when an undo, redo or cancel has set snapshots back or forth.
+  // Forgets the kept extents an undo, redo or cancel made stale by setting snapshots back or
+  // forth.
   void DropExtentsAfterRewind() const;
+  // Forgets the kept extents of pos (itself true) and of its kept ancestors.
+  void EraseKeptFrom(CLMBranchPos* pos, bool itself) const;
+  void EraseBranchKept(CLMBranch* branch) const;
 };
 
 // The branch manager of the kernel an object lives in, or null.

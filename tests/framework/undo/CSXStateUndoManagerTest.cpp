@@ -123,6 +123,42 @@ TEST_F(StateUndoTest, AStepOverSeveralObjectsUndoesInReverseOrder) {
   EXPECT_EQ(b->Value(), 2);
 }
 
+// The last undo's or redo's changes are handed out while they name only objects still there: not
+// for an older rewind, not after a cancel, not once an object went away.
+TEST_F(StateUndoTest, TheLastRewindsChangesAreHandedOutWhileTheyNameLiveObjects) {
+  SampleObject *a = nullptr, *b = nullptr;
+  Step(manager, [&] {
+    a = Create(1);
+    b = Create(2);
+  });
+  Step(manager, [&] { a->State()->value = 10; });
+  EXPECT_EQ(manager.GetRewindChanges(manager.GetRewindCount()), nullptr);
+  manager.Undo();
+  const uint64_t undone = manager.GetRewindCount();
+  const SXStateUndoChanges* changes = manager.GetRewindChanges(undone);
+  ASSERT_NE(changes, nullptr);
+  ASSERT_EQ(changes->size(), 1u);
+  EXPECT_EQ(changes->front().object, a);
+  EXPECT_EQ(manager.GetRewindChanges(undone - 1), nullptr);
+  manager.Redo();
+  ASSERT_NE(manager.GetRewindChanges(manager.GetRewindCount()), nullptr);
+  EXPECT_EQ(manager.GetRewindChanges(undone), nullptr);
+  // A cancelled step counts as a rewind with no list.
+  manager.BeginCommand(0);
+  b->State()->value = 7;
+  manager.CancelCommand();
+  EXPECT_EQ(manager.GetRewindChanges(manager.GetRewindCount()), nullptr);
+  manager.Undo();
+  ASSERT_NE(manager.GetRewindChanges(manager.GetRewindCount()), nullptr);
+  // An object that goes away may be one the list names.
+  SampleObject* c = nullptr;
+  Step(manager, [&] { c = Create(3); });
+  manager.Undo();
+  ASSERT_NE(manager.GetRewindChanges(manager.GetRewindCount()), nullptr);
+  manager.ClearHistory();
+  EXPECT_EQ(manager.GetRewindChanges(manager.GetRewindCount()), nullptr);
+}
+
 // Whatever order a step touches its objects in (a load touches a few old objects after many new
 // ones), it records them in registration order.
 TEST_F(StateUndoTest, AStepRecordsInRegistrationOrderWhateverTheTouchOrder) {

@@ -445,7 +445,6 @@ TEST_F(BranchLayoutTest, KeptSubtreeExtentsFollowEveryEdit) {
     m.Branches().SubtreeExtent(t, top, bottom);
     return std::pair{top, bottom};
   };
-  int undone = 0;
   for (int step = 0; step < 400; ++step) {
     std::vector<CLMBranchPos*> topics = Topics(central);
     const int kind = std::uniform_int_distribution<int>(0, 9)(random);
@@ -489,14 +488,20 @@ TEST_F(BranchLayoutTest, KeptSubtreeExtentsFollowEveryEdit) {
         for (CLMBranchPos* t : topics) ASSERT_EQ(WalkedExtent(t), measured(t)) << step;
         p->SetPlaced(!p->IsPlaced());
         break;
-      case 8:
-        what = undone % 2 ? "redo" : "undo";
-        if (undone++ % 2) {
-          m.Undo().Redo();
-        } else {
-          m.Undo().Undo();
+      case 8: {
+        // Runs of undos and redos, each measured after it, and now and then two at once.
+        const bool back = std::uniform_int_distribution<int>(0, 2)(random) != 0;
+        const int times = std::uniform_int_distribution<int>(0, 3)(random) == 0 ? 2 : 1;
+        what = std::string(back ? "undo" : "redo") + (times == 2 ? " twice" : "");
+        for (int k = 0; k < times; ++k) {
+          if (back) {
+            m.Undo().Undo();
+          } else {
+            m.Undo().Redo();
+          }
         }
         break;
+      }
       default:
         what = "cancelled move";
         m.Kernel().BeginChange();
@@ -509,6 +514,50 @@ TEST_F(BranchLayoutTest, KeptSubtreeExtentsFollowEveryEdit) {
           << "step " << step << " after " << what << " at " << MapFixture::Name(t);
     }
   }
+}
+
+// An undo or a redo forgets the kept extents of the subtrees it changed and of their ancestors,
+// and keeps the others; a cancelled step forgets them all.
+TEST_F(BranchLayoutTest, AnUndoKeepsTheExtentsOfSubtreesItDidNotChange) {
+  std::vector<CLMBranchPos*> mains;
+  for (int i = 0; i < 4; ++i) mains.push_back(m.Add(central, 0, 0, true));
+  for (CLMBranchPos* main : mains) {
+    for (int i = 0; i < 3; ++i) m.Add(m.Add(main, 0, 0, true), 0, 0, true);
+  }
+  auto measureAll = [&] {
+    for (CLMBranchPos* t : Topics(central)) {
+      double top = 1e300;
+      double bottom = -1e300;
+      m.Branches().SubtreeExtent(t, top, bottom);
+      ASSERT_EQ(WalkedExtent(t), std::make_pair(top, bottom)) << MapFixture::Name(t);
+    }
+  };
+  measureAll();
+  const size_t all = m.Branches().GetKeptExtentCount();
+  ASSERT_GT(all, 20u);
+  // A sub-topic added under the last main topic's first child, in a step of its own; placing
+  // it may move that main topic's other children, not the other main topics.
+  m.Add(mains.back()->GetChildPos(0), 0, 0, true);
+  measureAll();
+  for (const char* rewind : {"undo", "redo", "undo"}) {
+    SCOPED_TRACE(rewind);
+    if (rewind[0] == 'u') {
+      m.Undo().Undo();
+    } else {
+      m.Undo().Redo();
+    }
+    const size_t kept = m.Branches().GetKeptExtentCount();
+    EXPECT_LT(kept, all);
+    // Below the first three main topics at least (six topics each): the add may have pushed
+    // those main topics aside, which takes back their own extents, not those below them.
+    EXPECT_GE(kept, 3u * 6u);
+    measureAll();
+  }
+  m.Kernel().BeginChange();
+  m.Branches().MoveBy(mains.front(), 0, 40, false);
+  m.Kernel().CancelChange();
+  EXPECT_EQ(m.Branches().GetKeptExtentCount(), 0u);
+  measureAll();
 }
 
 // The same adds, placed with and without kept extents, put every topic in the same place.
