@@ -1,8 +1,10 @@
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "drawing/drawings/CSXDDrawing.h"
+#include "drawing/layers/CSXDLayer.h"
 #include "drawing/states/CSXDDrawKernelEvents.h"
 #include "drawing/states/CSXDState.h"
 #include "drawing/states/CSXDStateManager.h"
@@ -44,24 +46,42 @@ ILMApplicationPictures*& InstalledPictures() {
   return pictures;
 }
 
-bool IsOfClass(const CSXDDrawing* drawing, const char* name) {
-  const ClassID* record = FindClassID(name);
-  return drawing && record && drawing->IsKindOf(record);
+// The record is looked up by name once it is registered: the arrow keys ask for every drawing
+// near the selection.
+bool IsOfClass(const CSXDDrawing* drawing, const ClassID*& kept, const char* name) {
+  if (!kept) kept = FindClassID(name);
+  return drawing && kept && drawing->IsKindOf(kept);
 }
 
 bool IsTopic(const CSXDDrawing* drawing) {
-  return IsOfClass(drawing, "CLMTopicDrawing");
+  static const ClassID* topic = nullptr;
+  return IsOfClass(drawing, topic, "CLMTopicDrawing");
 }
 
 // Shapes and pictures put on the map; topics, branch lines and relations keep their order.
 bool IsFreeDrawing(const CSXDDrawing* drawing) {
-  return IsOfClass(drawing, "CSXDShapeDrawing") || IsOfClass(drawing, "CSXDVectorDrawing");
+  static const ClassID* shape = nullptr;
+  static const ClassID* vector = nullptr;
+  return IsOfClass(drawing, shape, "CSXDShapeDrawing") ||
+         IsOfClass(drawing, vector, "CSXDVectorDrawing");
 }
 
 SXPointD Centre(const CSXDDrawing* drawing) {
   const SXPointD origin = drawing->GetOrigin();
   const SXPointD size = drawing->GetSize();
   return SXPointD{origin.x + size.x / 2, origin.y + size.y / 2};
+}
+
+// Whether every top-level drawing lies in a visible layer, so that a look-up by place sees it.
+bool AllDrawingsInVisibleLayers(const CLMIdeoraDrawManager& manager) {
+  size_t inLayers = 0;
+  for (const auto& layerRef : manager.Layers()) {
+    const CSXDLayer* layer = layerRef.Get();
+    if (!layer) continue;
+    if (!layer->IsVisible()) return false;
+    inLayers += layer->Children().size();
+  }
+  return inLayers == static_cast<size_t>(manager.GetCount());
 }
 
 }  // namespace
@@ -295,50 +315,111 @@ CSXDDrawing* CLMIdeoraDrawManager::FirstSelected() const {
 
 CSXDDrawing* CLMIdeoraDrawManager::FindNeighbour(Direction direction) {
   CSXDDrawing* current = FirstSelected();
-  std::vector<CSXDDrawing*> candidates;
-  for (int32_t i = 0; i < GetCount(); ++i) {
-    CSXDDrawing* d = GetAt(i);
-    if (d && d != current && d->IsVisible() && (IsTopic(d) || IsFreeDrawing(d))) {
-      candidates.push_back(d);
+  const auto candidate = [current](CSXDDrawing* d) {
+    return d && d != current && d->IsVisible() && (IsTopic(d) || IsFreeDrawing(d));
+  };
+  const int32_t count = GetCount();
+  if (!current) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (CSXDDrawing* d = GetAt(i); candidate(d)) return d;
     }
+    return nullptr;
   }
-  if (!current) return candidates.empty() ? nullptr : candidates.front();
   if (ISXDDrawingSelection* selection = GetSelection()) selection->ClearSelection();
   const SXPointD c = Centre(current);
-  CSXDDrawing* best = nullptr;
-  double bestDist = 0;
-  for (CSXDDrawing* d : candidates) {
-    const SXPointD k = Centre(d);
-    const double dx = std::fabs(c.x - k.x);
-    const double dy = std::fabs(c.y - k.y);
-    const double dist = std::hypot(k.x - c.x, k.y - c.y);
-    if (direction == kRight || direction == kLeft) {
-      if (direction == kRight ? !(k.x > c.x) : !(k.x < c.x)) continue;
-      if (!best) {
-        best = d;
-        bestDist = dist;
-        auto* links = dynamic_cast<ILMTopicDrawingParent*>(d);
-        if (IsTopic(current) && IsTopic(d) && links && !links->GetParentTopicDrawing()) {
-          auto* own = dynamic_cast<ILMTopicDrawingParent*>(current);
-          return own ? own->GetParentTopicDrawing() : nullptr;
+  const bool across = direction == kRight || direction == kLeft;
+  // Where a walk in storage order takes its first answer: on the key's side, and for the up
+  // and down keys more above or below than beside.
+  const auto opens = [&](const SXPointD& k) {
+    if (across) return direction == kRight ? k.x > c.x : k.x < c.x;
+    const bool side = direction == kUp ? k.y < c.y : k.y > c.y;
+    return side && std::fabs(c.x - k.x) < std::fabs(c.y - k.y);
+  };
+  // The answer is a walk over the candidates in storage order: the first that opens is taken,
+  // and later ones replace it by rules that ask each to lie nearer than the answer so far.
+  // The walk below gives the same answer over any list in storage order that holds the first
+  // one and every candidate nearer than it.
+  const auto walk = [&](const std::vector<CSXDDrawing*>& candidates) -> CSXDDrawing* {
+    CSXDDrawing* best = nullptr;
+    double bestDist = 0;
+    for (CSXDDrawing* d : candidates) {
+      const SXPointD k = Centre(d);
+      const double dx = std::fabs(c.x - k.x);
+      const double dy = std::fabs(c.y - k.y);
+      const double dist = std::hypot(k.x - c.x, k.y - c.y);
+      if (across) {
+        if (direction == kRight ? !(k.x > c.x) : !(k.x < c.x)) continue;
+        if (!best) {
+          best = d;
+          bestDist = dist;
+          auto* links = dynamic_cast<ILMTopicDrawingParent*>(d);
+          if (IsTopic(current) && IsTopic(d) && links && !links->GetParentTopicDrawing()) {
+            auto* own = dynamic_cast<ILMTopicDrawingParent*>(current);
+            return own ? own->GetParentTopicDrawing() : nullptr;
+          }
+        } else if (dist < bestDist && dx >= dy) {
+          best = d;
+          bestDist = dist;
         }
-      } else if (dist < bestDist && dx >= dy) {
-        best = d;
-        bestDist = dist;
-      }
-    } else {
-      const bool side = direction == kUp ? k.y < c.y : k.y > c.y;
-      if (!side || !(dx < dy)) continue;
-      if (!best) {
-        best = d;
-        bestDist = dist;
-      } else if (std::fabs(Centre(best).x - c.x) >= dx && dist < bestDist) {
-        best = d;
-        bestDist = dist;
+      } else {
+        const bool side = direction == kUp ? k.y < c.y : k.y > c.y;
+        if (!side || !(dx < dy)) continue;
+        if (!best) {
+          best = d;
+          bestDist = dist;
+        } else if (std::fabs(Centre(best).x - c.x) >= dx && dist < bestDist) {
+          best = d;
+          bestDist = dist;
+        }
       }
     }
+    return best;
+  };
+  // The first candidate that opens, in storage order.
+  int32_t first = 0;
+  for (; first < count; ++first) {
+    CSXDDrawing* d = GetAt(first);
+    if (candidate(d) && opens(Centre(d))) break;
   }
-  return best;
+  if (first == count) return nullptr;
+  std::vector<CSXDDrawing*> list;
+  const SXPointD f = Centre(GetAt(first));
+  // Every candidate nearer than the first lies in the square about the selection that reaches
+  // it, on the key's side; the drawings there are looked up by place (a little more is taken
+  // against rounding). Without the look-up every later drawing is walked.
+  const double reach = std::hypot(f.x - c.x, f.y - c.y) * (1 + 1e-9) + 1.0;
+  SXRectD area(c.x - reach, c.y - reach, c.x + reach, c.y + reach);
+  if (direction == kRight) area.left = c.x;
+  if (direction == kLeft) area.right = c.x;
+  if (direction == kDown) area.top = c.y;
+  if (direction == kUp) area.bottom = c.y;
+  std::vector<CSXDDrawing*> near;
+  bool looked =
+      std::isfinite(reach) && AllDrawingsInVisibleLayers(*this) && CollectNear(area, near);
+  if (looked) {
+    std::vector<std::pair<int32_t, CSXDDrawing*>> placed;
+    placed.reserve(near.size());
+    for (CSXDDrawing* d : near) {
+      if (!candidate(d)) continue;
+      const int32_t at = IndexOf(d);
+      if (at < first) {
+        looked = at >= 0;  // not one of the stored drawings: walked instead
+        if (!looked) break;
+        continue;
+      }
+      placed.emplace_back(at, d);
+    }
+    std::sort(placed.begin(), placed.end());
+    list.reserve(placed.size());
+    for (const auto& entry : placed) list.push_back(entry.second);
+  }
+  if (!looked) {
+    list.clear();
+    for (int32_t i = first; i < count; ++i) {
+      if (CSXDDrawing* d = GetAt(i); candidate(d)) list.push_back(d);
+    }
+  }
+  return walk(list);
 }
 
 void CLMIdeoraDrawManager::MoveSelection(Direction direction) {

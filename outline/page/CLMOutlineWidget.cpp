@@ -12,7 +12,8 @@ CLMOutlineWidget::CLMOutlineWidget(CLMGridKernel& pageKernel, QWidget* parent)
   GetHostView()->AddListener(&outline_->GetView());
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
-  outline_->RecalcRowLayout();
+  // The rows are measured when the widget is given its size: measuring every row of a large
+  // page costs seconds, and a window that shows the map alone never shows the outline.
 }
 
 CLMOutlineWidget::~CLMOutlineWidget() {

@@ -203,7 +203,15 @@ CLMIdeoraViewController* CLMPageView::ControllerOf(const Tab& tab, int32_t index
 }
 
 std::pair<const CLMIdeoraViewController*, int32_t> CLMPageView::Copy(
-    TKBMContext& picture, CLMIdeoraViewController* controller) {
+    TKBMContext& picture, CLMIdeoraViewController* controller, bool renderStale) {
+  // A preview to render waits for the next flush: a large page's picture takes long, and a map
+  // being opened is shown first.
+  if (!renderStale && controller != nullptr && controller->IsPagePreviewStale()) {
+    if (picture.IsEmpty()) picture.Create(200, 100);
+    picture.Image().fill(Qt::white);
+    RedrawPages();
+    return {controller, -1};
+  }
   const TKBMContext* preview = controller != nullptr ? controller->GetPagePreview() : nullptr;
   if (preview != nullptr && !preview->IsEmpty()) {
     picture.SetFromImage(preview->Image());
@@ -224,7 +232,7 @@ void CLMPageView::Rebuild(Tab& tab) {
   tab.names.clear();
   for (size_t i = 0; i < tab.pages.size(); ++i) {
     auto picture = std::make_unique<TKBMContext>();
-    tab.sources.push_back(Copy(*picture, ControllerOf(tab, static_cast<int32_t>(i))));
+    tab.sources.push_back(Copy(*picture, ControllerOf(tab, static_cast<int32_t>(i)), flushing_));
     tab.names.push_back(ToQString(tab.pages[i]->GetName()));
     tab.list->AddItem(-1, picture.get(), tab.pages[i]->GetName());
     tab.pictures.push_back(std::move(picture));

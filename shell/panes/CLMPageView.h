@@ -102,9 +102,11 @@ class CLMPageView : public QWidget, public CSXListener {
   void Rebuild(Tab& tab);
   bool PagesChanged(const Tab& tab) const;
   void MarkShownPage(Tab& tab);
-  // Answers what the picture was copied from.
+  // Answers what the picture was copied from. A stale preview is rendered first, or with
+  // `renderStale` false the picture is left blank until the next flush renders it.
   std::pair<const CLMIdeoraViewController*, int32_t> Copy(TKBMContext& picture,
-                                                          CLMIdeoraViewController* controller);
+                                                          CLMIdeoraViewController* controller,
+                                                          bool renderStale = true);
   CLMIdeoraViewController* ControllerOf(const Tab& tab, int32_t index) const;
   void OnTabChanged(int index);
   void FlushPreviews();

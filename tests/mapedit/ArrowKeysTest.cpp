@@ -1,0 +1,149 @@
+// The arrow keys move the selection to a neighbouring drawing: the answer looked up by place
+// must be the one a walk over every drawing in storage order gives, ties and all.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "drawing/drawings/CSXDDrawing.h"
+#include "drawing/shapes/CSXDShapeDrawing.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "tests/mapedit/MapEditFixture.h"
+
+namespace ideora::test {
+namespace {
+
+using Direction = CLMIdeoraDrawManager::Direction;
+
+SXPointD Centre(const CSXDDrawing* d) {
+  const SXPointD o = d->GetOrigin();
+  const SXPointD s = d->GetSize();
+  return SXPointD{o.x + s.x / 2, o.y + s.y / 2};
+}
+
+bool Candidate(CSXDDrawing* d) {
+  return d->IsVisible() && (dynamic_cast<CLMTopicDrawing*>(d) != nullptr ||
+                            dynamic_cast<CSXDShapeDrawing*>(d) != nullptr);
+}
+
+// Every drawing walked in storage order: the rule the arrow keys have always followed.
+CSXDDrawing* WalkEveryDrawing(CLMIdeoraDrawManager& m, CSXDDrawing* current, Direction direction) {
+  std::vector<CSXDDrawing*> candidates;
+  for (int32_t i = 0; i < m.GetCount(); ++i) {
+    CSXDDrawing* d = m.GetAt(i);
+    if (d && d != current && Candidate(d)) candidates.push_back(d);
+  }
+  if (!current) return candidates.empty() ? nullptr : candidates.front();
+  const SXPointD c = Centre(current);
+  CSXDDrawing* best = nullptr;
+  double bestDist = 0;
+  for (CSXDDrawing* d : candidates) {
+    const SXPointD k = Centre(d);
+    const double dx = std::fabs(c.x - k.x);
+    const double dy = std::fabs(c.y - k.y);
+    const double dist = std::hypot(k.x - c.x, k.y - c.y);
+    if (direction == CLMIdeoraDrawManager::kRight || direction == CLMIdeoraDrawManager::kLeft) {
+      if (direction == CLMIdeoraDrawManager::kRight ? !(k.x > c.x) : !(k.x < c.x)) continue;
+      if (!best) {
+        best = d;
+        bestDist = dist;
+        auto* links = dynamic_cast<ILMTopicDrawingParent*>(d);
+        if (dynamic_cast<CLMTopicDrawing*>(current) && dynamic_cast<CLMTopicDrawing*>(d) && links &&
+            !links->GetParentTopicDrawing()) {
+          auto* own = dynamic_cast<ILMTopicDrawingParent*>(current);
+          return own ? own->GetParentTopicDrawing() : nullptr;
+        }
+      } else if (dist < bestDist && dx >= dy) {
+        best = d;
+        bestDist = dist;
+      }
+    } else {
+      const bool side = direction == CLMIdeoraDrawManager::kUp ? k.y < c.y : k.y > c.y;
+      if (!side || !(dx < dy)) continue;
+      if (!best) {
+        best = d;
+        bestDist = dist;
+      } else if (std::fabs(Centre(best).x - c.x) >= dx && dist < bestDist) {
+        best = d;
+        bestDist = dist;
+      }
+    }
+  }
+  return best;
+}
+
+std::string Name(CSXDDrawing* d) {
+  if (!d) return "none";
+  const SXPointD k = Centre(d);
+  return std::to_string(k.x) + "," + std::to_string(k.y);
+}
+
+// Maps of topics and shapes scattered on a coarse grid (so that distances and columns tie), in
+// several sizes and spreads: from every drawing, each key answers as the walk does.
+TEST(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
+  struct Case {
+    int topics;
+    int shapes;
+    int spread;  // grid steps across
+    unsigned seed;
+  };
+  const Case cases[] = {{40, 6, 6, 1}, {120, 10, 12, 2}, {300, 20, 40, 3}, {200, 0, 400, 4}};
+  for (const Case& k : cases) {
+    MapEditDoc m;
+    auto* page = dynamic_cast<CLPProject*>(m.doc->AddPage());
+    ASSERT_NE(page, nullptr);
+    CLMIdeoraViewController* c = m.Controller(page);
+    CLMIdeoraDrawManager* dm = c->GetDrawManager();
+    std::mt19937 random(k.seed);
+    const auto spot = [&] {
+      return std::uniform_int_distribution<int>(-k.spread, k.spread)(random) * 40.0;
+    };
+    std::vector<ILMBranchPos*> topics{m.Central(page)};
+    for (int i = 1; i < k.topics; ++i) {
+      ILMBranchPos* parent =
+          topics[std::uniform_int_distribution<size_t>(0, topics.size() - 1)(random)];
+      topics.push_back(m.AddTopic(parent, u"T"));
+    }
+    m.Command([&] {
+      for (ILMBranchPos* t : topics) t->MoveTo(spot(), spot());
+    });
+    m.Undo().BeginCommand(0);
+    c->GetDrawKernel()->GetContext()->BeginChange();
+    for (int i = 0; i < k.shapes; ++i) {
+      CSXDDrawing* shape = dm->CreateDrawing(&CSXDShapeDrawing::classID);
+      ASSERT_NE(shape, nullptr);
+      shape->SetOriginXY(spot(), spot());
+      shape->SetSize(SXPointD{40, 20});
+    }
+    c->GetDrawKernel()->GetContext()->EndChange();
+    m.Undo().EndCommand();
+    // The index is made as a paint makes it.
+    std::vector<CSXDDrawing*> near;
+    ASSERT_TRUE(dm->CollectNear(dm->GetContentBounds(false), near));
+    int answers = 0;
+    for (int32_t i = 0; i < dm->GetCount(); ++i) {
+      CSXDDrawing* from = dm->GetAt(i);
+      if (!from || !Candidate(from)) continue;
+      for (Direction direction : {CLMIdeoraDrawManager::kLeft, CLMIdeoraDrawManager::kUp,
+                                  CLMIdeoraDrawManager::kRight, CLMIdeoraDrawManager::kDown}) {
+        CSXDDrawing* expected = WalkEveryDrawing(*dm, from, direction);
+        dm->DeselectAll();
+        ASSERT_TRUE(dm->Select(from));
+        CSXDDrawing* found = dm->FindNeighbour(direction);
+        ASSERT_EQ(found, expected)
+            << "seed " << k.seed << " from " << Name(from) << " key " << direction << ": "
+            << Name(found) << " instead of " << Name(expected);
+        answers += expected != nullptr ? 1 : 0;
+      }
+    }
+    // The maps are dense enough that most keys find a neighbour.
+    EXPECT_GT(answers, k.topics);
+  }
+}
+
+}  // namespace
+}  // namespace ideora::test
