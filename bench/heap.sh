@@ -47,28 +47,31 @@ once() {  # environment settings for the program; prints shown, rest, CPU second
   wait "$pid" 2>/dev/null || true
   echo "$(echo "$shown - $start" | bc) $(echo "$ticked - $start" | bc) $(echo "$last / $ticks" | bc -l) $rss"
 }
-measure() {  # label, then environment settings
-  local label="$1"
-  shift
-  local best=""
-  for ((i = 0; i < rounds; ++i)); do
-    local r
-    r=$(once "$@")
-    if [ -z "$best" ] || (($(echo "$(cut -d' ' -f2 <<<"$r") < $(cut -d' ' -f2 <<<"$best")" | bc))); then
-      best=$r
-    fi
-  done
-  read -r shown rest used rss <<<"$best"
-  printf '%-44s %6.2f s shown, %6.2f s to rest, %6.2f s CPU, peak RSS %5s MB\n' "$label" \
-    "$shown" "$rest" "$used" "$rss"
-}
-measure "C library, restart and warmed heap (as is)" IDEORA_HEAP_AS_IS=1
-measure "C library, no restart" IDEORA_SMALL_HEAP_PAGES=1
+# Each round runs every heap once, so that a machine whose load changes meets all of them alike;
+# the best round of each is kept.
+labels=("C library, restart and warmed heap (as is)" "C library, no restart")
+settings=("IDEORA_HEAP_AS_IS=1" "IDEORA_SMALL_HEAP_PAGES=1")
 for allocator in mimalloc jemalloc; do
   if [ -e "$lib/lib$allocator.so.2" ]; then
-    measure "$allocator (Debian), no restart" IDEORA_SMALL_HEAP_PAGES=1 \
-      LD_PRELOAD="$lib/lib$allocator.so.2"
+    labels+=("$allocator (Debian), no restart")
+    settings+=("IDEORA_SMALL_HEAP_PAGES=1 LD_PRELOAD=$lib/lib$allocator.so.2")
   else
     echo "$allocator: not installed (apt-get install lib$allocator-dev)"
   fi
+done
+best=()
+for ((i = 0; i < rounds; ++i)); do
+  for k in "${!labels[@]}"; do
+    read -ra env_settings <<<"${settings[$k]}"
+    r=$(once "${env_settings[@]}")
+    if [ -z "${best[$k]:-}" ] ||
+      (($(echo "$(cut -d' ' -f2 <<<"$r") < $(cut -d' ' -f2 <<<"${best[$k]}")" | bc))); then
+      best[k]=$r
+    fi
+  done
+done
+for k in "${!labels[@]}"; do
+  read -r shown rest used rss <<<"${best[$k]}"
+  printf '%-44s %6.2f s shown, %6.2f s to rest, %6.2f s CPU, peak RSS %5s MB\n' "${labels[$k]}" \
+    "$shown" "$rest" "$used" "$rss"
 done
