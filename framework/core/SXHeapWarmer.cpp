@@ -82,6 +82,9 @@ void Fill(State& state) {
 SXHeapWarmer::SXHeapWarmer(size_t expected) {
 #if SX_HEAP_WARMER
   if (!SXKeepFreedHeap()) return;
+  // Another allocator put in place of the C library's (a preloaded one) leaves the C library's
+  // heap unused: its end never moves, and the threads would wait on it for nothing.
+  if (mallinfo2().arena == 0) return;
   // Free room the heap has already is used first, and its pages were written before.
   const size_t room = mallinfo2().fordblks;
   if (expected < room + kSmallest) return;

@@ -394,24 +394,28 @@ CSXDDrawing* CLMIdeoraDrawManager::FindNeighbour(Direction direction) {
   if (direction == kDown) area.top = c.y;
   if (direction == kUp) area.bottom = c.y;
   std::vector<CSXDDrawing*> near;
-  bool looked =
+  const bool looked =
       std::isfinite(reach) && AllDrawingsInVisibleLayers(*this) && CollectNear(area, near);
   if (looked) {
-    std::vector<std::pair<int32_t, CSXDDrawing*>> placed;
-    placed.reserve(near.size());
+    // Put in storage order by one pass over the list from the first: a place asked of the
+    // storage would make its look-up table again after each edit, which costs far more.
+    std::vector<CSXDDrawing*> wanted;
+    wanted.reserve(near.size());
     for (CSXDDrawing* d : near) {
-      if (!candidate(d)) continue;
-      const int32_t at = IndexOf(d);
-      if (at < first) {
-        looked = at >= 0;  // not one of the stored drawings: walked instead
-        if (!looked) break;
-        continue;
-      }
-      placed.emplace_back(at, d);
+      if (candidate(d)) wanted.push_back(d);
     }
-    std::sort(placed.begin(), placed.end());
-    list.reserve(placed.size());
-    for (const auto& entry : placed) list.push_back(entry.second);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    list.reserve(wanted.size());
+    const auto& children = Children();
+    size_t left = wanted.size();
+    for (size_t i = static_cast<size_t>(first); i < children.size() && left > 0; ++i) {
+      CSXDDrawing* d = children[i].Get();
+      if (d && std::binary_search(wanted.begin(), wanted.end(), d)) {
+        list.push_back(d);
+        --left;
+      }
+    }
   }
   if (!looked) {
     list.clear();

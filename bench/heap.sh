@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The heap the program opens a 100,000-topic map with, side by side in one run under a virtual X
+# server: the C library's as the program sets it (a restart with large heap pages, the heap
+# warmed on a second thread), the C library's without the restart, and the allocators Debian
+# packages (mimalloc, jemalloc) put in place of it. Prints the time to a shown window, to rest,
+# the CPU time and the peak memory of each, best of `rounds`.
+# Usage: bench/heap.sh [build folder, default build/test] [rounds, default 3]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build/test}"
+rounds="${2:-3}"
+if [ "${IDEORA_HEAP_INNER:-}" != 1 ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  "$build/bench/bench_windowcosts" --write-map "$work/large.qvid" 100000 >/dev/null 2>&1
+  IDEORA_HEAP_INNER=1 WORK="$work" xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$build" "$rounds"
+  exit
+fi
+export HOME="$WORK" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/run"
+export IDEORA_NO_STARTUP_SCREEN=1
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+ticks=$(getconf CLK_TCK)
+lib=/usr/lib/x86_64-linux-gnu
+cpu() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo -1; }
+once() {  # environment settings for the program; prints shown, rest, CPU seconds and peak MB
+  local start shown last now ticked used pid rss
+  start=$(date +%s.%N)
+  env "$@" "$build/shell/ideora" "$WORK/large.qvid" >/dev/null 2>&1 &
+  pid=$!
+  xdotool search --sync --onlyvisible --name "large.qvid" >/dev/null 2>&1 || true
+  shown=$(date +%s.%N)
+  last=$(cpu "$pid")
+  ticked=$(date +%s.%N)
+  while :; do
+    sleep 0.02
+    now=$(date +%s.%N)
+    used=$(cpu "$pid")
+    if [ "$used" != "$last" ]; then
+      last=$used
+      ticked=$now
+    fi
+    if (($(echo "$now - $ticked > 1 || $now - $start > 120" | bc))); then break; fi
+  done
+  rss=$(awk '/VmHWM/ {print int($2 / 1024)}' "/proc/$pid/status" 2>/dev/null || echo 0)
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo "$(echo "$shown - $start" | bc) $(echo "$ticked - $start" | bc) $(echo "$last / $ticks" | bc -l) $rss"
+}
+# Each round runs every heap once, so that a machine whose load changes meets all of them alike;
+# the best round of each is kept.
+labels=("C library, restart and warmed heap (as is)" "C library, no restart")
+settings=("IDEORA_HEAP_AS_IS=1" "IDEORA_SMALL_HEAP_PAGES=1")
+for allocator in mimalloc jemalloc; do
+  if [ -e "$lib/lib$allocator.so.2" ]; then
+    labels+=("$allocator (Debian), no restart")
+    settings+=("IDEORA_SMALL_HEAP_PAGES=1 LD_PRELOAD=$lib/lib$allocator.so.2")
+  else
+    echo "$allocator: not installed (apt-get install lib$allocator-dev)"
+  fi
+done
+best=()
+for ((i = 0; i < rounds; ++i)); do
+  for k in "${!labels[@]}"; do
+    read -ra env_settings <<<"${settings[$k]}"
+    r=$(once "${env_settings[@]}")
+    if [ -z "${best[$k]:-}" ] ||
+      (($(echo "$(cut -d' ' -f2 <<<"$r") < $(cut -d' ' -f2 <<<"${best[$k]}")" | bc))); then
+      best[k]=$r
+    fi
+  done
+done
+for k in "${!labels[@]}"; do
+  read -r shown rest used rss <<<"${best[$k]}"
+  printf '%-44s %6.2f s shown, %6.2f s to rest, %6.2f s CPU, peak RSS %5s MB\n' "${labels[$k]}" \
+    "$shown" "$rest" "$used" "$rss"
+done
