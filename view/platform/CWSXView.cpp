@@ -485,12 +485,17 @@ void CWSXView::OnWindowKeyPress(QKeyEvent* event) {
   }
   // The typed character and the key code travel apart: the character notification carries
   // what the key typed, key down the key's code, so that F2 and "q" never look alike.
-  const int32_t character = TypedCharacter(event->text());
+  // Alt with a key is a menu or button key and types nothing (Ctrl+Alt is AltGr on some
+  // keyboards and does type).
+  const int32_t typed = TypedCharacter(event->text());
+  const bool menuKey =
+      (event->modifiers() & Qt::AltModifier) && !(event->modifiers() & Qt::ControlModifier);
+  const int32_t character = menuKey ? 0 : typed;
   if (character != 0) {
     CSXNotificationKey n(CSXNotificationKey::kChar, character, mods);
     if (!Broadcast(&n)) return;
   }
-  const int32_t code = vk != 0 ? vk : static_cast<int32_t>(QChar::toUpper(char32_t(character)));
+  const int32_t code = vk != 0 ? vk : static_cast<int32_t>(QChar::toUpper(char32_t(typed)));
   if (code == 0) return;
   CSXNotificationKey n(CSXNotificationKey::kKeyDown, code, mods);
   Broadcast(&n);

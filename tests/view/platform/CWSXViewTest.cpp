@@ -234,6 +234,13 @@ TEST(ViewHostInput, KeysArriveAsCharacterThenKeyDownAndArrowsAsMoves) {
        Qt::NoModifier,
        QString::fromUcs4(U"\U0001D41A"),
        {{"Char", {0x1D41A, 0}}, {"KeyDown", {0x1D41A, 0}}, {"KeyUp", {0x1D41A, 0}}}},
+      // Alt with a letter is a menu or button key, never typed: Alt+N where nothing answers it
+      // does not write "n" into a topic. Ctrl+Alt (AltGr elsewhere) still types its character.
+      {Qt::Key_N, Qt::AltModifier, "n", {{"KeyDown", {'N', 4}}, {"KeyUp", {'N', 4}}}},
+      {Qt::Key_E,
+       Qt::ControlModifier | Qt::AltModifier,
+       QString::fromUtf8("\xe2\x82\xac"),
+       {{"Char", {0x20AC, 6}}, {"KeyDown", {'E', 6}}, {"KeyUp", {'E', 6}}}},
   };
   for (const Case& c : cases) {
     f.probe.calls.clear();
