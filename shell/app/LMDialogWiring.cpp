@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QPointer>
 #include <QScrollArea>
 #include <QString>
 
@@ -151,11 +152,13 @@ void LMRemoveDialogs() {
 
 void LMInstallLineFormPane(QDockWidget* pane) {
   if (!pane) return;
-  CLMDlgLineFormat* form = LMCreateLineFormPane(pane);
+  // The pane goes with its window while the toolbar's data lives on: the callbacks check it.
+  QPointer<CLMDlgLineFormat> form = LMCreateLineFormPane(pane);
   pane->setWidget(form);
   CLMLineFormatData& data = GetLineFormatData();
   // The toolbar's values are told whole; the one that changed goes to the form.
   data.onChanged = [form, last = data.Values()](const LMLineFormatValues& v) mutable {
+    if (!form) return;
     const LMLineFormatValues before = last;
     last = v;
     if (v.lineColor != before.lineColor) form->LineColor()->Pick(v.lineColor & 0xFFFFFFu);
@@ -166,7 +169,9 @@ void LMInstallLineFormPane(QDockWidget* pane) {
     if (v.startEnd != before.startEnd || v.finishEnd != before.finishEnd)
       form->SelectArrowHeads(v.startEnd, v.finishEnd);
   };
-  data.applyPane = [form] { form->ApplyToData(); };
+  data.applyPane = [form] {
+    if (form) form->ApplyToData();
+  };
 }
 
 void LMDialogsFollowDocument(CLMDocument* document) {
