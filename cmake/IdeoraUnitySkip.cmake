@@ -1,7 +1,5 @@
-# Sources that define a helper of the same name as another source of their target or one of its
-# shared test headers (each in its own anonymous namespace): a unity build compiles them alone.
-# The grid of the outline declares style interfaces of the same names as the drawing's, so a
-# source that reaches the outline's grid is compiled alone too.
+# Sources a unity build compiles alone: most define a helper of the same name as another source
+# of their target or of one of its shared test headers (each in its own anonymous namespace).
 set(IDEORA_UNITY_SKIP
     dialogs/export/CLMImExportDlgController.cpp
     dialogs/line/CLMLineDlgController.cpp

@@ -490,7 +490,7 @@ CSXGridControlStyle* CSXGridControlRow::MakeOwnStyle() {
   return style;
 }
 
-void CSXGridControlRow::SetContainerStyle(ISXStyle* style) {
+void CSXGridControlRow::SetContainerStyle(ISXGridStyle* style) {
   if (auto* grid = dynamic_cast<CSXGridControlStyle*>(style)) SetOwnStyle(grid);
 }
 
@@ -768,7 +768,7 @@ CSXGridControlStyle* CSXGridControlCell::MakeOwnStyle() {
   return style;
 }
 
-void CSXGridControlCell::SetContainerStyle(ISXStyle* style) {
+void CSXGridControlCell::SetContainerStyle(ISXGridStyle* style) {
   if (auto* grid = dynamic_cast<CSXGridControlStyle*>(style)) SetOwnStyle(grid);
 }
 

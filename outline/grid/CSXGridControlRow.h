@@ -205,9 +205,9 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
   int32_t GetStyleId() const;
   virtual void SetStyleId(int32_t id);
   virtual CSXGridControlStyle* MakeOwnStyle();
-  ISXStyle* GetContainerStyle() override { return GetStyle(); }
-  void SetContainerStyle(ISXStyle* style) override;
-  ISXStyle* MakeContainerOwnStyle() override { return MakeOwnStyle(); }
+  ISXGridStyle* GetContainerStyle() override { return GetStyle(); }
+  void SetContainerStyle(ISXGridStyle* style) override;
+  ISXGridStyle* MakeContainerOwnStyle() override { return MakeOwnStyle(); }
   // Has the grid hear the effective style, and the styles of the row's made cells.
   void RelistenToStyle();
   // The style the row draws with changed (told by the grid, SXGridRelayStyle).
@@ -334,9 +334,9 @@ class CSXGridControlCell : public CSXGridControlObject, public ISXStyleContainer
   int32_t GetStyleId() const;
   void SetStyleId(int32_t id);
   CSXGridControlStyle* MakeOwnStyle();
-  ISXStyle* GetContainerStyle() override { return GetStyle(); }
-  void SetContainerStyle(ISXStyle* style) override;
-  ISXStyle* MakeContainerOwnStyle() override { return MakeOwnStyle(); }
+  ISXGridStyle* GetContainerStyle() override { return GetStyle(); }
+  void SetContainerStyle(ISXGridStyle* style) override;
+  ISXGridStyle* MakeContainerOwnStyle() override { return MakeOwnStyle(); }
   void RelistenToStyle();
   void OnStyleChanged();
 

@@ -80,11 +80,11 @@ SXString CSXGridControlStyle::GetName() const {
   return Read<SXGridStyleFields>().name;
 }
 
-ISXStyle* CSXGridControlStyle::GetBaseStyle() const {
+ISXGridStyle* CSXGridControlStyle::GetBaseStyle() const {
   return GetBase();
 }
 
-void CSXGridControlStyle::SetBaseStyle(ISXStyle* base) {
+void CSXGridControlStyle::SetBaseStyle(ISXGridStyle* base) {
   auto* style = dynamic_cast<CSXGridControlStyle*>(base);
   if (base && !style) return;
   if (style == GetBase()) return;
@@ -123,7 +123,7 @@ CSXGridControlStyleAttrib* CSXGridControlStyle::FindInherited(int32_t id) const 
   return nullptr;
 }
 
-ISXStyleAttrib* CSXGridControlStyle::GetAttrib(int32_t id, bool noInherit, bool create) {
+ISXGridStyleAttrib* CSXGridControlStyle::GetAttrib(int32_t id, bool noInherit, bool create) {
   if (CSXGridControlStyleAttrib* own = GetOwnAttrib(id)) return own;
   if (!noInherit) {
     if (CSXGridControlStyleAttrib* inherited = FindInherited(id)) return inherited;
@@ -137,7 +137,7 @@ ISXStyleAttrib* CSXGridControlStyle::GetAttrib(int32_t id, bool noInherit, bool 
   return nullptr;
 }
 
-ISXStyleAttrib* CSXGridControlStyle::GetAttribOrCreate(int32_t id, const ClassID* attribClass) {
+ISXGridStyleAttrib* CSXGridControlStyle::GetAttribOrCreate(int32_t id, const ClassID* attribClass) {
   if (CSXGridControlStyleAttrib* own = GetOwnAttrib(id)) return own;
   CSXGridObjectManager* store = GetStore();
   if (!store || IsDeleted()) return nullptr;
@@ -185,7 +185,7 @@ void CSXGridControlStyle::OnDelete() {
   }
 }
 
-void CSXGridControlStyle::CopyFrom(ISXStyle* other) {
+void CSXGridControlStyle::CopyFrom(ISXGridStyle* other) {
   CopyFrom(dynamic_cast<CSXGridControlStyle*>(other));
 }
 
@@ -210,7 +210,7 @@ void CSXGridControlStyle::CopyFrom(CSXGridControlStyle* other) {
   }
 }
 
-void CSXGridControlStyle::MergeFrom(ISXStyle* sourceStyle, bool sourceOnly, bool overwrite) {
+void CSXGridControlStyle::MergeFrom(ISXGridStyle* sourceStyle, bool sourceOnly, bool overwrite) {
   auto* source = dynamic_cast<CSXGridControlStyle*>(sourceStyle);
   if (!source) return;
   SXGridUpdateScope scope(*this);
@@ -240,14 +240,14 @@ void CSXGridControlStyle::MergeFrom(ISXStyle* sourceStyle, bool sourceOnly, bool
 }
 
 namespace {
-TK_COLOR ColorOf(ISXStyleAttrib* attrib, bool halfTransparent) {
+TK_COLOR ColorOf(ISXGridStyleAttrib* attrib, bool halfTransparent) {
   TK_COLOR stored;
   if (auto* c = dynamic_cast<CSXGridControlStyleAttribColor*>(attrib)) stored = c->GetValue();
   // The stored alpha is not used: opaque, or half transparent when asked.
   return TK_COLOR::FromARGB(halfTransparent ? 128 : 255, stored.Red(), stored.Green(),
                             stored.Blue());
 }
-CSXVariant VariantOf(ISXStyleAttrib* attrib) {
+CSXVariant VariantOf(ISXGridStyleAttrib* attrib) {
   if (auto* v = dynamic_cast<CSXGridControlStyleAttribVariant*>(attrib)) return v->GetValue();
   return CSXVariant();
 }

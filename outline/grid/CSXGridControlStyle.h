@@ -41,7 +41,7 @@ struct SXGridStyleFields : SXGridObjectFields {
   bool Equals(const SXGridStyleFields& o) const;
 };
 
-class CSXGridControlStyle : public CSXGridControlLinked, public ISXStyle {
+class CSXGridControlStyle : public CSXGridControlLinked, public ISXGridStyle {
   SX_DECLARE_RTTI(CSXGridControlStyle)
 
  public:
@@ -55,16 +55,16 @@ class CSXGridControlStyle : public CSXGridControlLinked, public ISXStyle {
 
   void SetName(const SXString& name) override;
   SXString GetName() const override;
-  ISXStyle* GetBaseStyle() const override;
+  ISXGridStyle* GetBaseStyle() const override;
   // A base that is this style or derives from it would close a cycle: refused.
-  void SetBaseStyle(ISXStyle* base) override;
-  ISXStyleAttrib* GetAttribOrCreate(int32_t id, const ClassID* attribClass) override;
+  void SetBaseStyle(ISXGridStyle* base) override;
+  ISXGridStyleAttrib* GetAttribOrCreate(int32_t id, const ClassID* attribClass) override;
   void RemoveAttrib(int32_t id) override;
   void RemoveAllAttribs() override;
-  ISXStyleAttrib* GetAttrib(int32_t id, bool noInherit = false, bool create = false) override;
-  void CopyFrom(ISXStyle* other) override;
+  ISXGridStyleAttrib* GetAttrib(int32_t id, bool noInherit = false, bool create = false) override;
+  void CopyFrom(ISXGridStyle* other) override;
   virtual void CopyFrom(CSXGridControlStyle* other);
-  void MergeFrom(ISXStyle* source, bool sourceOnly, bool overwrite) override;
+  void MergeFrom(ISXGridStyle* source, bool sourceOnly, bool overwrite) override;
   TK_PEN& GetPen(TK_PEN& out, int32_t colorId, int32_t styleId, int32_t widthId,
                  bool halfTransparent) override;
   CTKBrush& GetBrush(CTKBrush& out, int32_t firstColorId, int32_t secondColorId,

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "outline/grid/CSXGridControlObject.h"
-#include "outline/grid/ISXStyle.h"
+#include "outline/grid/ISXGridStyle.h"
 
-class CSXGridControlStyleAttrib : public CSXGridControlObject, public virtual ISXStyleAttrib {
+class CSXGridControlStyleAttrib : public CSXGridControlObject, public virtual ISXGridStyleAttrib {
   SX_DECLARE_RTTI(CSXGridControlStyleAttrib)
 
  public:
@@ -106,7 +106,7 @@ class TSXGridControlStyleAttrib : public CSXGridControlStyleAttrib {
 };
 
 class CSXGridControlStyleAttribVariant : public TSXGridControlStyleAttrib<CSXVariant>,
-                                         public ISXStyleAttribVariant {
+                                         public ISXGridStyleAttribVariant {
   SX_DECLARE_RTTI(CSXGridControlStyleAttribVariant)
 
  public:
@@ -139,7 +139,7 @@ class TSXGridControlStyleAttribOf : public TSXGridControlStyleAttrib<T>, public 
 };
 
 class CSXGridControlStyleAttribColor
-    : public TSXGridControlStyleAttribOf<TK_COLOR, ISXStyleAttribColor> {
+    : public TSXGridControlStyleAttribOf<TK_COLOR, ISXGridStyleAttribColor> {
   SX_DECLARE_RTTI(CSXGridControlStyleAttribColor)
 
  public:
@@ -150,7 +150,7 @@ class CSXGridControlStyleAttribColor
 };
 
 class CSXGridControlStyleAttribPoint
-    : public TSXGridControlStyleAttribOf<SXPointD, ISXStyleAttribPoint> {
+    : public TSXGridControlStyleAttribOf<SXPointD, ISXGridStyleAttribPoint> {
   SX_DECLARE_RTTI(CSXGridControlStyleAttribPoint)
 
  public:
@@ -161,7 +161,7 @@ class CSXGridControlStyleAttribPoint
 };
 
 class CSXGridControlStyleAttribSize
-    : public TSXGridControlStyleAttribOf<SXPointD, ISXStyleAttribSize> {
+    : public TSXGridControlStyleAttribOf<SXPointD, ISXGridStyleAttribSize> {
   SX_DECLARE_RTTI(CSXGridControlStyleAttribSize)
 
  public:
@@ -172,7 +172,7 @@ class CSXGridControlStyleAttribSize
 };
 
 class CSXGridControlStyleAttribRect
-    : public TSXGridControlStyleAttribOf<SXRectD, ISXStyleAttribRect> {
+    : public TSXGridControlStyleAttribOf<SXRectD, ISXGridStyleAttribRect> {
   SX_DECLARE_RTTI(CSXGridControlStyleAttribRect)
 
  public:

@@ -444,6 +444,9 @@ TEST_F(OutlineWidgetTest, ATopicDroppedUnderAnotherStandsBesideItsNewParent) {
   ASSERT_EQ(copy->GetChildCount(), 1);
   EXPECT_TRUE(rightOf(copy->GetChildBranchPos(0), copy));
 
+  // A drag starts with a plain press on its row; the drop reads the keys held from the last
+  // input event, so a Ctrl left over from an earlier click would make it a copy.
+  ClickRow(left);
   auto* row = c->FindGridRow(left)->CSXGridControlRowContainer::GetRow();
   std::vector<CSXGridControlRow*> dragged{row};
   SXGridRowDropRecord drop{0.0, 0.0, &dragged, 0, c->FindGridRow(a)};

@@ -46,7 +46,7 @@ TEST(GridKernel, FreshDefaultStyleHoldsTheTwentyAttributes) {
   EXPECT_EQ(style->GetOwnAttribs().size(), 20u);
   for (const DefaultRow& row : table) {
     SCOPED_TRACE(row.id);
-    ISXStyleAttrib* a = style->GetAttrib(row.id, true);
+    ISXGridStyleAttrib* a = style->GetAttrib(row.id, true);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->GetAttribId(), row.id);
     if (row.color) {

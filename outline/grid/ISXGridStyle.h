@@ -1,5 +1,5 @@
 #pragma once
-// The style interfaces of the framework: a style is a named set of attributes keyed by integer
+// The outline grid's style interfaces: a style is a named set of attributes keyed by integer
 // id that may inherit from a base style; each attribute holds one value of its kind. Code that
 // only needs attribute values works through these on any kernel's styles.
 
@@ -15,13 +15,13 @@ class CTKBrush;
 class CTKFont;
 struct TK_PEN;
 
-class ISXStyleAttrib {
+class ISXGridStyleAttrib {
  public:
-  virtual ~ISXStyleAttrib() = default;
+  virtual ~ISXGridStyleAttrib() = default;
   virtual int32_t GetAttribId() const = 0;
 };
 
-class ISXStyleAttribVariant : public virtual ISXStyleAttrib {
+class ISXGridStyleAttribVariant : public virtual ISXGridStyleAttrib {
  public:
   virtual void SetValue(CSXVariant value) = 0;
   virtual void SetFloat(float value) = 0;
@@ -35,30 +35,31 @@ class ISXStyleAttribVariant : public virtual ISXStyleAttrib {
 };
 
 template <class T>
-class ISXStyleAttribValue : public virtual ISXStyleAttrib {
+class ISXGridStyleAttribValue : public virtual ISXGridStyleAttrib {
  public:
   virtual void SetValue(T value) = 0;
   virtual T GetValue() const = 0;
 };
-using ISXStyleAttribColor = ISXStyleAttribValue<TK_COLOR>;
-using ISXStyleAttribPoint = ISXStyleAttribValue<SXPointD>;
+using ISXGridStyleAttribColor = ISXGridStyleAttribValue<TK_COLOR>;
+using ISXGridStyleAttribPoint = ISXGridStyleAttribValue<SXPointD>;
 // Sizes travel as points: width in x, height in y.
-class ISXStyleAttribSize : public ISXStyleAttribValue<SXPointD> {};
-using ISXStyleAttribRect = ISXStyleAttribValue<SXRectD>;
+class ISXGridStyleAttribSize : public ISXGridStyleAttribValue<SXPointD> {};
+using ISXGridStyleAttribRect = ISXGridStyleAttribValue<SXRectD>;
 
-class ISXStyle {
+class ISXGridStyle {
  public:
-  virtual ~ISXStyle() = default;
+  virtual ~ISXGridStyle() = default;
   virtual void SetName(const SXString& name) = 0;
   virtual SXString GetName() const = 0;
-  virtual ISXStyle* GetBaseStyle() const = 0;
-  virtual void SetBaseStyle(ISXStyle* base) = 0;
-  virtual ISXStyleAttrib* GetAttribOrCreate(int32_t id, const ClassID* attribClass) = 0;
+  virtual ISXGridStyle* GetBaseStyle() const = 0;
+  virtual void SetBaseStyle(ISXGridStyle* base) = 0;
+  virtual ISXGridStyleAttrib* GetAttribOrCreate(int32_t id, const ClassID* attribClass) = 0;
   virtual void RemoveAttrib(int32_t id) = 0;
   virtual void RemoveAllAttribs() = 0;
-  virtual ISXStyleAttrib* GetAttrib(int32_t id, bool noInherit = false, bool create = false) = 0;
-  virtual void CopyFrom(ISXStyle* other) = 0;
-  virtual void MergeFrom(ISXStyle* source, bool sourceOnly, bool overwrite) = 0;
+  virtual ISXGridStyleAttrib* GetAttrib(int32_t id, bool noInherit = false,
+                                        bool create = false) = 0;
+  virtual void CopyFrom(ISXGridStyle* other) = 0;
+  virtual void MergeFrom(ISXGridStyle* source, bool sourceOnly, bool overwrite) = 0;
   virtual TK_PEN& GetPen(TK_PEN& out, int32_t colorId, int32_t styleId, int32_t widthId,
                          bool halfTransparent) = 0;
   virtual CTKBrush& GetBrush(CTKBrush& out, int32_t firstColorId, int32_t secondColorId,
@@ -71,8 +72,8 @@ class ISXStyle {
 class ISXStyleContainer {
  public:
   virtual ~ISXStyleContainer() = default;
-  virtual ISXStyle* GetContainerStyle() = 0;
+  virtual ISXGridStyle* GetContainerStyle() = 0;
   // Only a style of the container's own kernel kind is taken; anything else is ignored.
-  virtual void SetContainerStyle(ISXStyle* style) = 0;
-  virtual ISXStyle* MakeContainerOwnStyle() = 0;
+  virtual void SetContainerStyle(ISXGridStyle* style) = 0;
+  virtual ISXGridStyle* MakeContainerOwnStyle() = 0;
 };
