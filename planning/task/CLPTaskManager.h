@@ -106,8 +106,6 @@ class CLPTaskManager : public ILPTaskManager,
   // recalculated once, when the batch ends, instead of after each of them; a parent made in
   // the batch is recalculated before its first subtask takes its start. The tasks end with
   // the values that adding them one by one gives: for a tree built in one go, as an import.
-  // A batch holds only the adding (and values set on the tasks it makes): a link made in it to
-  // one of its tasks would reach that task's subtasks' starts, which it did not one by one.
   void BeginSubtaskBatch();
   void EndSubtaskBatch();
   void DeleteSubtask(ILPTask* parent, int32_t index);
