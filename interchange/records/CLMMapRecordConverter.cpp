@@ -31,7 +31,6 @@
 #include "planning/resources/CLPResource.h"
 #include "planning/resources/CLPResourceManager.h"
 #include "planning/task/CLPTask.h"
-#include "planning/task/CLPTaskManager.h"
 #include "view/text/CSXRichTextService.h"
 
 namespace {
@@ -316,11 +315,6 @@ ILMBranchPos* CLMMapRecordConverter::AddPosition(ILMBranchPos* parent,
 void CLMMapRecordConverter::CreateSubtree(MMan5TopicRecord& record, ILMBranchPos* position) {
   // Iteratively: a deep tree from a file must not recurse once per level.
   ILPTask* top = position->GetBranch() ? position->GetBranch()->GetTask() : nullptr;
-  CSXKernel* kernel = document_.GetKernel();
-  auto* tasks = subtaskBatch_ && kernel
-                    ? GetManagerAs<CLPTaskManager>(*kernel->GetObjectManager(), ll_LPTaskManager)
-                    : nullptr;
-  if (tasks) tasks->BeginSubtaskBatch();
   std::vector<std::pair<MMan5TopicRecord*, ILPTask*>> pending{{&record, top}};
   while (!pending.empty()) {
     auto [parent, task] = pending.back();
@@ -337,7 +331,6 @@ void CLMMapRecordConverter::CreateSubtree(MMan5TopicRecord& record, ILMBranchPos
       pending.emplace_back(child.get(), made);
     }
   }
-  if (tasks) tasks->EndSubtaskBatch();
 }
 
 void CLMMapRecordConverter::CreateTopicsNow(MMan5TopicRecord& record, ILMBranchPos* position) {

@@ -37,9 +37,6 @@ class CLMMapRecordConverter {
   // Builds the page; false (and nothing changed) when the document has no kernel to build in.
   bool Convert();
   ILPProject* GetPage() const { return page_; }
-  // Whether the sub-topics' tasks are recalculated once per subtree instead of once per set
-  // value (on by default); both give the same page.
-  void SetSubtaskBatch(bool on) { subtaskBatch_ = on; }
 
   // A line kind of the older format as the kind of the lines to the sub-topics and the factor
   // of their width: kinds 8 to 13 are thicker straight (8-10) and curved (11-13) lines.
@@ -76,7 +73,6 @@ class CLMMapRecordConverter {
   CLMDocument& document_;
   const MMan5TopicList& map_;
   int32_t mode_;
-  bool subtaskBatch_ = true;
   ILPProject* page_ = nullptr;
   CLMBranchManager* branches_ = nullptr;
   CLMRelationManager* relations_ = nullptr;

@@ -286,7 +286,7 @@ void CLPTaskManager::AssignCommon(CLPTaskCommonRef& common, SLPTaskCommon&& valu
 }
 
 void CLPTaskManager::RecalcTask(ILPTask* task, int32_t mode) {
-  if (!task || task == quietTask_) return;
+  if (!task) return;
   LPChange change(*this);
   if (!factory_) factory_ = std::make_unique<CLPTaskRecalcStrategyFactory>(GetContext());
   CLPTaskRecalcStrategy* strategy = factory_->GetStrategy(task);
@@ -300,8 +300,7 @@ void CLPTaskManager::RecalcTask(ILPTask* task, int32_t mode) {
 void CLPTaskManager::MarkTaskForRecalc(ILPTask* task, int32_t mode) {
   CLPTask* t = Impl(task);
   if (!t || t->IsDeleted()) return;
-  // try_emplace makes no node for a task marked already (most marks of a batch are repeats).
-  pending_.try_emplace(t->GetID(), t, mode);
+  pending_.emplace(t->GetID(), std::make_pair(t, mode));
 }
 
 void CLPTaskManager::MarkSuccessors(ILPTask* task, bool linkedOnly) {
@@ -776,20 +775,10 @@ ILPTask* CLPTaskManager::AddSubtask(ILPTask* parent, int32_t index) {
   const int32_t count = parentItem->GetChildCount();
   if (index < 0 || index > count) index = count;
   LPChange change(*this);
-  // A parent made in the batch gets, while it is still a leaf, the recalculation it would have
-  // had when it was made: its subtasks start at its design start.
-  if (subtaskBatch_ > 0 && unsettled_.erase(p->GetID()) > 0) RecalcTask(p, 1);
   SetTaskMilestone(p, false);
   CLPTreeItem* item = parentItem->AddChild(index);
   CLPTask* task = item ? AddTask(item) : nullptr;
   if (!task) return nullptr;
-  // In a batch the two setters below leave the recalculation to the batch's end: the second
-  // one's would replace the first one's, and neither reads what the other wrote.
-  if (subtaskBatch_ > 0) {
-    quietTask_ = task;
-    unsettledOrder_.push_back(task->GetID());
-    unsettled_.insert(task->GetID());
-  }
   task->SetDurationInUnits(1.0, LPUnitDays);
   // Level 0 (a page's central topic) is a child of the root; the parent item has no parent.
   if (parentItem->ParentItem()) {
@@ -797,28 +786,7 @@ ILPTask* CLPTaskManager::AddSubtask(ILPTask* parent, int32_t index) {
   } else if (CLPProject* project = item->GetProject()) {
     task->SetStartDate(project->GetStartDate());
   }
-  quietTask_ = nullptr;
   return task;
-}
-
-void CLPTaskManager::BeginSubtaskBatch() {
-  ++subtaskBatch_;
-}
-
-void CLPTaskManager::EndSubtaskBatch() {
-  if (subtaskBatch_ <= 0 || --subtaskBatch_ > 0) return;
-  std::vector<int32_t> order = std::move(unsettledOrder_);
-  std::unordered_set<int32_t> unsettled = std::move(unsettled_);
-  unsettledOrder_.clear();
-  unsettled_.clear();
-  CSXObjectManager* objects = GetObjectManager();
-  if (!objects || unsettled.empty()) return;
-  LPChange change(*this);
-  for (const int32_t id : order) {
-    if (!unsettled.count(id)) continue;
-    auto* task = dynamic_cast<CLPTask*>(objects->FindObject(id));
-    if (task && !task->IsDeleted()) RecalcTask(task, 1);
-  }
 }
 
 void CLPTaskManager::DeleteSubtask(ILPTask* parent, int32_t index) {

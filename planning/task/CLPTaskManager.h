@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <unordered_set>
 #include <vector>
 
 #include "framework/kernel/CSXEventManager.h"
@@ -102,12 +101,6 @@ class CLPTaskManager : public ILPTaskManager,
 
   CLPTask* AddTask(ILPTreeItem* item);
   ILPTask* AddSubtask(ILPTask* parent, int32_t index);
-  // Between these (nestable), a subtask added gets its duration and start as always but is
-  // recalculated once, when the batch ends, instead of after each of them; a parent made in
-  // the batch is recalculated before its first subtask takes its start. The tasks end with
-  // the values that adding them one by one gives: for a tree built in one go, as an import.
-  void BeginSubtaskBatch();
-  void EndSubtaskBatch();
   void DeleteSubtask(ILPTask* parent, int32_t index);
   void DeleteTask(ILPTask* task);
   ILPTask* InsertPlacement(ILPTask* task, int32_t index, ILPTreeItem* target);
@@ -143,13 +136,6 @@ class CLPTaskManager : public ILPTaskManager,
   ILPLinkQueries* Links() const;
   ILPDependencyQueries* Dependencies() const;
 
-  // Tasks of the open subtask batch not recalculated yet: their ids in the order they were
-  // made, and the same as a set.
-  int32_t subtaskBatch_ = 0;
-  std::vector<int32_t> unsettledOrder_;
-  std::unordered_set<int32_t> unsettled_;
-  // The subtask whose first start and duration are being set in a batch: not recalculated now.
-  const ILPTask* quietTask_ = nullptr;
   // Pending recalculations of this batch, by task id (a stable order).
   std::map<int32_t, std::pair<CLPTask*, int32_t>> pending_;
   // Phases marked during this dispatch and held back while other tasks are still recalculated.

@@ -1,15 +1,11 @@
 #include "interchange/records/CLMMapRecordConverter.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "document/CLMDocument.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "framework/values/CSXDateTime.h"
 #include "gtest/gtest.h"
-#include "mapedit/views/CLMViewManager.h"
 #include "mapmodel/branch/CLMBranch.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
@@ -19,9 +15,7 @@
 #include "planning/resources/CLPResource.h"
 #include "planning/resources/CLPResourceManager.h"
 #include "planning/task/CLPTask.h"
-#include "planning/task/CLPTaskManager.h"
 #include "tests/document/DocumentFixture.h"
-#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -235,103 +229,3 @@ TEST(CLMMapRecordConverterTest, FormattedTextBecomesRichText) {
 }
 
 }  // namespace
-
-// The sub-topics' tasks are recalculated once per subtree while they are made: the page must be
-// the one that recalculating them after each value gives. A map with dates, due dates, hours,
-// a zero-hour task, progress, resources, relations, links, callouts and a floating topic, each
-// under topics whose dates feed their sub-topics' starts; compared as the saved bytes and as
-// the tasks' values, with the page's views and without.
-namespace {
-
-void GrowScheduledMap(MMan5MapRecord& map) {
-  map.text = "Central";
-  MMan5TopicRecord* dated = Child(map, "dated");
-  dated->task.presentFlags = kMMan5TaskStart | kMMan5TaskDue;
-  dated->task.startDate = "03.03.2007";  // a Saturday
-  dated->task.dueDate = "09.03.2007";
-  MMan5TopicRecord* hours = Child(map, "hours");
-  hours->task.presentFlags = kMMan5TaskDuration | kMMan5TaskPercentage | kMMan5TaskResources;
-  hours->task.duration = 13;
-  hours->task.percentage = 30;
-  hours->task.resources = "Ann; Bob";
-  MMan5TopicRecord* instant = Child(*hours, "no time");
-  instant->task.presentFlags = kMMan5TaskDuration;
-  instant->task.duration = 0;
-  MMan5TopicRecord* due = Child(*dated, "due only");
-  due->task.presentFlags = kMMan5TaskDue;
-  due->task.dueDate = "20.03.2007";
-  due->hyperlink = "http://example.org/plan";
-  MMan5TopicRecord* callout = Child(*due, "callout");
-  callout->calloutFlag = true;
-  Child(*callout, "under the callout");
-  for (int i = 0; i < 3; ++i) {
-    MMan5TopicRecord* level = Child(*dated, ("step " + std::to_string(i)).c_str());
-    for (int j = 0; j < 3; ++j) {
-      MMan5TopicRecord* leaf = Child(*level, ("leaf " + std::to_string(j)).c_str());
-      if (j == 1) {
-        leaf->task.presentFlags = kMMan5TaskStart | kMMan5TaskDuration;
-        leaf->task.startDate = "12.03.2007";
-        leaf->task.duration = 20;
-        Child(*leaf, "after the leaf");
-      }
-    }
-  }
-  MMan5RelationEntry toHours;
-  toHours.target = hours;
-  due->relations = {toHours};
-  auto floating = std::make_unique<MMan5TopicRecord>(&map);
-  floating->text = "Floating";
-  floating->offsetX = 80;
-  Child(*floating, "under the floating topic");
-  map.floatingTopics.push_back(std::move(floating));
-}
-
-std::string SavedBytes(CLMDocument& doc) {
-  static TempDir dir;
-  const auto path = dir.file("map.imm");
-  EXPECT_TRUE(doc.SaveToFile(SXFromUtf8(path.string())));
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string TaskValues(CLMDocument& doc) {
-  auto* tasks =
-      GetManagerAs<CLPTaskManager>(*doc.GetKernel()->GetObjectManager(), ll_LPTaskManager);
-  std::string out;
-  for (IteratorT<CLPTask*> it = tasks->Tasks(); !it.IsEnd(); it.Next()) {
-    CLPTask* t = it.Get();
-    char line[400];
-    std::snprintf(line, sizeof line,
-                  "%s kind %d %.12f %.12f %.12f unit %d design %.12f %.12f %.12f cost %.6f\n",
-                  SXToUtf8(t->GetName()).c_str(), t->GetKind(), t->GetStartDate(),
-                  t->GetFinishDate(), t->GetDuration(), t->GetDurationUnit(),
-                  t->GetDesignStartDate(), t->GetDesignFinishDate(), t->GetDesignDuration(),
-                  t->GetCost());
-    out += line;
-  }
-  return out;
-}
-
-}  // namespace
-
-TEST(CLMMapRecordConverterTest, SubtaskBatchMakesThePageThatOneByOneMakes) {
-  for (const bool views : {false, true}) {
-    std::string bytes[2];
-    std::string values[2];
-    for (const bool batch : {false, true}) {
-      auto doc = NewDocument();
-      if (views) CLMViewManager::Install(*doc);
-      MMan5MapRecord map;
-      GrowScheduledMap(map);
-      MMan5TopicList list{&map};
-      CLMMapRecordConverter converter(*doc, list, CLMMapRecordConverter::kMindManager);
-      converter.SetSubtaskBatch(batch);
-      ASSERT_TRUE(converter.Convert());
-      bytes[batch] = SavedBytes(*doc);
-      values[batch] = TaskValues(*doc);
-    }
-    EXPECT_NE(values[0].find("after the leaf"), std::string::npos);
-    EXPECT_EQ(values[1], values[0]) << "views " << views;
-    EXPECT_TRUE(bytes[1] == bytes[0]) << "views " << views;
-  }
-}
