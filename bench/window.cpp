@@ -40,6 +40,7 @@
 #include "shell/platform/CLMActionBinder.h"
 #include "shell/platform/CMainFrame.h"
 #include "shell/platform/CQtShellPrompts.h"
+#include "shell/panes/CLMPageView.h"
 #include "view/platform/CWSXViewWin.h"
 
 namespace {
@@ -234,6 +235,10 @@ void RunSize(int topics, CMainFrame& frame, CWLMDocumentManager& manager, EventW
   QElapsedTimer precise;
   precise.start();
   std::map<std::string, std::vector<double>> cpuTimes;
+  std::map<std::string, std::vector<double>> restCpu;
+  // Quiet for longer than any timer a change starts (the command states, the page thumbnails).
+  constexpr qint64 kSettleMs =
+      std::max(CLMActionBinder::kRefreshMs, CLMPageView::kPreviewDelayMs) + 150;
   // One timed key: from before the key is sent to the map painted again.
   auto timed = [&](const std::string& name, const std::function<void()>& send) {
     watch.RunUntilQuiet(CLMActionBinder::kRefreshMs + 100, 1500);
@@ -245,8 +250,13 @@ void RunSize(int topics, CMainFrame& frame, CWLMDocumentManager& manager, EventW
     // The process's CPU time for the same span: on a busy machine the wall time also counts
     // the waits for a core.
     cpuTimes[name].push_back(ms < 0 ? -1 : CpuMs() - cpu);
+    // And all the key set going, up to the window at rest again: what the panes, the command
+    // states and the page thumbnails do after the map is painted is the program's work too.
+    watch.RunUntilQuiet(kSettleMs, 5000);
+    restCpu[name].push_back(ms < 0 ? -1 : CpuMs() - cpu);
     if (std::getenv("IDEORA_BENCH_TRACE_KEYS"))
-      std::fprintf(stderr, "%s: %.1f ms, %.1f ms CPU\n", name.c_str(), ms, cpuTimes[name].back());
+      std::fprintf(stderr, "%s: %.1f ms, %.1f ms CPU, %.1f ms CPU to rest\n", name.c_str(), ms,
+                   cpuTimes[name].back(), restCpu[name].back());
     return std::make_pair(name, ms);
   };
   auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
@@ -290,15 +300,17 @@ void RunSize(int topics, CMainFrame& frame, CWLMDocumentManager& manager, EventW
     Figures()["key to painted: " + name + ", ms"][topics] = Median(v);
   for (const auto& [name, v] : cpuTimes)
     Figures()["key to painted, CPU: " + name + ", ms"][topics] = Median(v);
+  for (const auto& [name, v] : restCpu)
+    Figures()["key to rest, CPU: " + name + ", ms"][topics] = Median(v);
   manager.CloseAll();
   watch.map = nullptr;
   QApplication::processEvents();
 }
 
-// The goals: a key to the map painted again within a frame at 10,000 topics and within 50 ms
-// at 100,000; the window made and at rest within 2 s at 100,000.
+// The goals: a key to the map painted again (and its work done) within a frame at 10,000 topics and
+// within 50 ms at 100,000; the window made and at rest within 2 s at 100,000.
 double Goal(const std::string& name, int topics) {
-  if (name.rfind("key to painted", 0) == 0) {
+  if (name.rfind("key to painted", 0) == 0 || name.rfind("key to rest", 0) == 0) {
     if (topics == 10000) return 16;
     if (topics == 100000) return 50;
   }

@@ -266,6 +266,7 @@ void CLMTopicDataManager::RemoveTopicData(ILMBranchPos* position) {
 void CLMTopicDataManager::ForgetDeletedPositions() {
   std::vector<ILMBranchPos*> gone;
   auto note = [&](ILMBranchPos* position, ILMTopicDrawing*) {
+    ++positionsLookedAt_;
     if (IsDeletedPosition(position)) gone.push_back(position);
   };
   drawingOf_.ForEach(note);
@@ -276,6 +277,13 @@ void CLMTopicDataManager::ForgetDeletedPositions() {
     if (gone.size() > own) ThawLinks();
   }
   for (ILMBranchPos* position : gone) RemoveTopicData(position);
+}
+
+void CLMTopicDataManager::ForgetDeletedPositions(const std::vector<ILMBranchPos*>& among) {
+  for (ILMBranchPos* position : among) {
+    ++positionsLookedAt_;
+    if (position && IsDeletedPosition(position)) RemoveTopicData(position);
+  }
 }
 
 ILMBranchPos* CLMTopicDataManager::FindBranchPos(ILMTopicDrawing* drawing) const {

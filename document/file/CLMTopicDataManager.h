@@ -127,6 +127,11 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   // Drops the bindings of positions that an undo or a redo took away: once their step leaves
   // the history they are freed, and a binding must not outlive them.
   void ForgetDeletedPositions();
+  // The same for those of `among` that are deleted: a change that took topics away names them,
+  // and a walk over every binding of a large map would cost far more than the change.
+  void ForgetDeletedPositions(const std::vector<ILMBranchPos*>& among);
+  // How many bound positions the two above looked at; for tests.
+  int64_t PositionsLookedAt() const { return positionsLookedAt_; }
   void RemoveTopicData(ILMBranchPos* position);
   ILMBranchPos* FindBranchPos(ILMTopicDrawing* drawing) const;
   ILMTopicDrawing* FindTopicDrawing(ILMBranchPos* position) const;
@@ -168,6 +173,7 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   CLMTextMeasurer measurer_;
   // Hashed: an opened map binds every topic at once, and nothing walks these in an order. In
   // tables of slots rather than of nodes: an entry per topic each.
+  int64_t positionsLookedAt_ = 0;
   TSXPointerTable<ILMBranchPos*, ILMTopicDrawing*> drawingOf_;
   TSXPointerTable<ILMTopicDrawing*, ILMBranchPos*> positionOf_;
   // The drawings whose positionOf_ entry names a position that took another drawing since

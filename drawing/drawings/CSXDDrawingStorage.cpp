@@ -36,10 +36,12 @@ int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
     Table& recent = index->recent;
     auto mine = recent.find(drawing);
     const Entry* entry = nullptr;
+    Entry listed{};
     if (mine != recent.end()) {
       entry = &mine->second;
-    } else if (auto shared = index->shared->find(drawing); shared != index->shared->end()) {
-      entry = &shared->second;
+    } else if (const size_t* at = index->shared->Find(drawing)) {
+      listed = Entry{*at, 0};
+      entry = &listed;
     }
     if (!entry) return -1;
     const size_t at = Replay(entry->position, entry->edits);
@@ -69,8 +71,7 @@ int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
 
 void SXDStorageFields::BuildIndex() const {
   // Not while references are still unbound (a list being read).
-  auto table = std::make_shared<Table>();
-  table->reserve(children.size());
+  auto table = std::make_shared<FlatTable>(children.size());
   size_t at = 0;
   for (auto it = children.begin(); it != children.end(); ++it, ++at) {
     const CSXDDrawing* child = it->Get();
@@ -78,9 +79,45 @@ void SXDStorageFields::BuildIndex() const {
       DropIndex();
       return;
     }
-    table->try_emplace(child, Entry{at, 0});
+    table->Add(child, at);
   }
   SetIndex(std::make_unique<Index>(Index{std::move(table), {}, {}, children.size()}));
+}
+
+SXDStorageFields::FlatTable::FlatTable(size_t count) {
+  size_t capacity = 16;
+  shift_ = 60;
+  while (capacity < 2 * count) {
+    capacity *= 2;
+    --shift_;
+  }
+  slots_.assign(capacity, {nullptr, 0});
+  mask_ = capacity - 1;
+}
+
+size_t SXDStorageFields::FlatTable::SlotOf(const CSXDDrawing* drawing) const {
+  // Drawings are aligned heap blocks: the low bits say nothing, the multiply spreads the rest.
+  const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(drawing));
+  return static_cast<size_t>((bits >> 4) * 0x9E3779B97F4A7C15ULL >> shift_);
+}
+
+void SXDStorageFields::FlatTable::Add(const CSXDDrawing* drawing, size_t position) {
+  for (size_t i = SlotOf(drawing);; i = (i + 1) & mask_) {
+    auto& slot = slots_[i];
+    if (slot.first == drawing) return;
+    if (slot.first == nullptr) {
+      slot = {drawing, position};
+      return;
+    }
+  }
+}
+
+const size_t* SXDStorageFields::FlatTable::Find(const CSXDDrawing* drawing) const {
+  for (size_t i = SlotOf(drawing);; i = (i + 1) & mask_) {
+    const auto& slot = slots_[i];
+    if (slot.first == drawing) return &slot.second;
+    if (slot.first == nullptr) return nullptr;
+  }
 }
 
 void SXDStorageFields::SetIndex(std::unique_ptr<Index> index) const {

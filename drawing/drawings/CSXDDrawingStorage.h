@@ -57,6 +57,21 @@ struct SXDStorageFields {
     size_t to;
   };
   using Table = std::unordered_map<const CSXDDrawing*, Entry>;
+  // The positions of a whole list in one block (open addressing): made in one pass without an
+  // allocation per drawing, as a large page's first edit makes it.
+  class FlatTable {
+   public:
+    explicit FlatTable(size_t count);
+    // Keeps the first position of a drawing listed twice.
+    void Add(const CSXDDrawing* drawing, size_t position);
+    const size_t* Find(const CSXDDrawing* drawing) const;
+
+   private:
+    size_t SlotOf(const CSXDDrawing* drawing) const;
+    std::vector<std::pair<const CSXDDrawing*, size_t>> slots_;
+    size_t mask_ = 0;
+    int shift_ = 60;  // the product's top bits pick the slot
+  };
   static constexpr size_t kNone = static_cast<size_t>(-1);
   // Past this many edits since the table was made, making it again costs less than replaying.
   size_t EditLimit() const;
@@ -68,7 +83,7 @@ struct SXDStorageFields {
   struct Index {
     // Positions of the list as it stood when the table was made; shared by the snapshots
     // copied since and never written again.
-    std::shared_ptr<const Table> shared;
+    std::shared_ptr<const FlatTable> shared;
     // This snapshot's positions since: appended drawings and positions found again.
     Table recent;
     std::vector<Edit> edits;

@@ -701,8 +701,10 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   // Merged once: the loops below see the flags as they stand when the batch is applied.
   const std::vector<std::pair<ILMBranchPos*, int32_t>> topics = pendingTopics_.Merged();
   bool removedTopic = false;
+  std::vector<ILMBranchPos*> removed;
   for (const auto& [placement, flags] : topics) {
     if (!(flags & kRemoved)) continue;
+    removed.push_back(placement);
     RemoveOutlineRow(placement);
     if (!links->topicDrawings.count(placement)) continue;
     RemoveTopicDrawings(placement);
@@ -712,7 +714,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
     links->styleOwners.EraseIf(
         [](const auto& entry) { return entry.second && !IsAliveObject(entry.second); });
     if (CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr)
-      data->ForgetDeletedPositions();
+      data->ForgetDeletedPositions(removed);
   }
   // What came.
   struct SChanged {

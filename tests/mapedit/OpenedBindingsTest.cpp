@@ -148,6 +148,38 @@ TEST(OpenedBindingsTest, BindingsFollowTheLinksThroughEditsUndoRedoAndSaves) {
   }
 }
 
+// A delete drops the bindings of the topics it took away by looking at those, not at every
+// binding of the map: on a large map the walk cost more than the delete.
+TEST(OpenedBindingsTest, ADeleteLooksOnlyAtTheTopicsItTookAway) {
+  MapEditDoc m;
+  auto* page = dynamic_cast<CLPProject*>(m.doc->AddPage());
+  ASSERT_NE(page, nullptr);
+  ILMBranchPos* root = m.Central(page);
+  m.Command([&] {
+    for (int i = 0; i < 40; ++i) {
+      ILMBranchPos* main = m.AddTopic(root, SXFromUtf8("Main " + std::to_string(i)));
+      for (int k = 0; k < 5; ++k) m.AddTopic(main, SXFromUtf8("Sub " + std::to_string(k)));
+    }
+  });
+  CLMIdeoraViewController& c = *m.Controller(page);
+  CLMTopicDataManager* data = m.doc->GetTopicDataManager();
+  ILMBranchPos* leaf = root->GetChildBranchPos(7)->GetChildBranchPos(2);
+  ILMBranchPos* branch = root->GetChildBranchPos(20);
+  const std::vector<ILMBranchPos*> gone{leaf,
+                                        branch,
+                                        branch->GetChildBranchPos(0),
+                                        branch->GetChildBranchPos(1),
+                                        branch->GetChildBranchPos(2),
+                                        branch->GetChildBranchPos(3),
+                                        branch->GetChildBranchPos(4)};
+  for (ILMBranchPos* p : gone) ASSERT_NE(data->FindTopicDrawing(p), nullptr);
+  const int64_t before = data->PositionsLookedAt();
+  m.Command([&] { m.Branches().DeleteBranch(leaf); });
+  m.Command([&] { m.Branches().DeleteBranch(branch); });
+  EXPECT_LE(data->PositionsLookedAt() - before, 2 * static_cast<int64_t>(gone.size()));
+  ExpectBoundAsLinked(m, c, gone, "deleted");
+}
+
 // The first thing asked of an opened map's topic data may be an edit of a topic's text, or of
 // one that was deleted and brought back; the edit renames the topic in one undo step, and the
 // save writes what the same session without the edit writes.

@@ -162,7 +162,9 @@ class ClipboardWatcher : public QObject {
 }  // namespace
 
 CSXClipboardController::CSXClipboardController(CSXClpBrdFormatManager& formats)
-    : formats_(formats), watcher_(std::make_unique<ClipboardWatcher>(&sequence_)) {}
+    : formats_(formats),
+      watching_(QGuiApplication::instance() != nullptr),
+      watcher_(std::make_unique<ClipboardWatcher>(&sequence_)) {}
 
 CSXClipboardController::~CSXClipboardController() = default;
 
@@ -171,12 +173,24 @@ const QMimeData* CSXClipboardController::Current() const {
   return QGuiApplication::clipboard()->mimeData();
 }
 
+const CSXClipboardController::Offer& CSXClipboardController::Offered() {
+  // The watcher counts every change of the data, ours and other programs' alike.
+  if (watching_ && offer_.sequence == sequence_) return offer_;
+  ++offerAsks_;
+  offer_ = Offer{sequence_, {}, false};
+  if (const QMimeData* data = Current()) {
+    offer_.formats = data->formats();
+    offer_.image = data->hasImage();
+  }
+  return offer_;
+}
+
 bool CSXClipboardController::IsFormatAvailable(int32_t id) {
-  const QMimeData* data = Current();
-  if (!data) return false;
-  if (formats_.GetKind(id) == CSXClpBrdFormatManager::kImage && data->hasImage()) return true;
+  if (QGuiApplication::instance() == nullptr) return false;
+  const Offer& offer = Offered();
+  if (formats_.GetKind(id) == CSXClpBrdFormatManager::kImage && offer.image) return true;
   for (const QString& mime : formats_.GetNativeFormats(id))
-    if (data->hasFormat(mime)) return true;
+    if (offer.formats.contains(mime)) return true;
   return false;
 }
 

@@ -103,8 +103,18 @@ class CSXClipboardController : public ISXClipboardController {
   bool SetClipText(SXStringView text) override;
 
   bool IsOpen() const { return open_; }
+  // How often the formats on offer were asked of the system clipboard; for tests.
+  int64_t OfferAsks() const { return offerAsks_; }
 
  private:
+  // What the clipboard offers, asked of the system once after each change of its data: under X
+  // every question is a round trip to the server, and the command states ask after every key.
+  struct Offer {
+    int32_t sequence = -1;
+    QStringList formats;
+    bool image = false;
+  };
+  const Offer& Offered();
   const QMimeData* Current() const;
   // The bytes of the id as they would be read, within the size cap; empty when absent.
   QByteArray ReadBlock(int32_t id) const;
@@ -114,6 +124,10 @@ class CSXClipboardController : public ISXClipboardController {
   bool dirty_ = false;
   std::unique_ptr<QMimeData> pending_;
   int32_t sequence_ = 0;
+  // Without an application when made, no change is heard: every question asks the system.
+  bool watching_ = false;
+  Offer offer_;
+  int64_t offerAsks_ = 0;
   std::unique_ptr<class QObject> watcher_;
 };
 

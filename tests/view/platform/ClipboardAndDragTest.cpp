@@ -64,6 +64,33 @@ TEST_F(ClipboardTest, TextRoundTripsAndSettersNeedAnOpenClipboard) {
   EXPECT_EQ(QApplication::clipboard()->text(), "abc");
 }
 
+// The command states ask after every key whether a paste could take the clipboard: the system
+// is asked what it offers once per change of its data, and a change by another program is seen.
+TEST_F(ClipboardTest, WhatIsOfferedIsAskedOncePerChangeAndFollowsOtherProgramsChanges) {
+  auto& own = static_cast<CSXClipboardController&>(clip);
+  const int32_t wanted[] = {kCbfLmBranch, kSXImage, kSXUnicodeString};
+  QApplication::clipboard()->setText(QStringLiteral("from elsewhere"));
+  const int64_t asks = own.OfferAsks();
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(clip.GetPriorityFormat(wanted, 3), kSXUnicodeString);
+    EXPECT_FALSE(clip.IsFormatAvailable(kSXImage));
+  }
+  EXPECT_EQ(own.OfferAsks(), asks + 1);
+
+  auto* branch = new QMimeData;
+  branch->setData(QStringLiteral("application/x-ideora-cbf-lm-branch"), "b");
+  QApplication::clipboard()->setMimeData(branch);
+  EXPECT_EQ(clip.GetPriorityFormat(wanted, 3), kCbfLmBranch);
+  EXPECT_FALSE(clip.IsFormatAvailable(kSXUnicodeString));
+  QImage picture(4, 4, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  QApplication::clipboard()->setImage(picture);
+  EXPECT_EQ(clip.GetPriorityFormat(wanted, 3), kSXImage);
+  QApplication::clipboard()->clear();
+  EXPECT_EQ(clip.GetPriorityFormat(wanted, 3), 0);
+  EXPECT_EQ(own.OfferAsks(), asks + 4);
+}
+
 TEST_F(ClipboardTest, TextFromABlockStopsAtItsEndWithoutATerminator) {
   // Three characters without a zero, and an odd byte count: nothing is read past the block.
   const char16_t chars[] = {u'x', u'y', u'z', u'!'};
