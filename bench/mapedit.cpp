@@ -283,18 +283,20 @@ double LiveHeapKB() {
 // outline make it, on a page of 10,000 or 100,000 topics with every drawing and outline row:
 // kind 0 adds a sub-topic (under a topic half way through the map in tree order, so that every
 // topic after it follows it), 1 deletes a leaf, 2 moves a leaf under another topic, 3 indents a
-// leaf under its previous sibling, 4 outdents it again, 5 adds as 0 does right after an undo, and
-// 6 takes back an add made before it (ms: the undo; its undo_KB is the redo side's).
+// leaf under its previous sibling, 4 outdents it again, 5 adds as 0 does right after an undo, 6
+// takes back one of the edits 0 to 4 made before it (each in turn) and 7 makes it again after its
+// undo (ms: the undo or the redo; undo_KB: what the history gained, the redo side's for an undo).
 // Every iteration edits a different place of the map's middle, each of which looks alike. ms: the
 // command, start to end; undo_KB: what the undo history keeps for one step, measured by clearing
 // the history after the steps (the topics the steps made or took stay where they are; an outdent's
 // indent is taken off as the heap it took).
 void BM_TreeEditOnPage(benchmark::State& state) {
-  static const char* const kKinds[] = {"add",    "delete",  "move",
-                                       "indent", "outdent", "add after an undo"};
+  static const char* const kKinds[] = {
+      "add", "delete", "move", "indent", "outdent", "add after an undo", "undo", "redo"};
   const int64_t kind = state.range(0);
   BigMap& m = MapOf(state);
   CLMIdeoraViewController* c = m.views->GetController(-1);
+  ISXUndoManager* undo = m.doc->GetUndoManager();
   using Clock = std::chrono::steady_clock;
   // Leaves half way through the map, each under a topic of its own: a map of n topics has its
   // leaves from n / 5 on, five to a parent.
@@ -308,21 +310,51 @@ void BM_TreeEditOnPage(benchmark::State& state) {
     if (ILMTopicDrawing* d = c->FindTopicDrawing(topic))
       c->GetDrawManager()->Select(d->AsDrawing());
   };
-  m.doc->GetUndoManager()->ClearHistory();
+  // The edit of a kind 0 to 4; an outdent's indent comes first, as a step of its own.
+  auto edit = [&](int64_t which) {
+    ILMBranchPos* topic = leaf();
+    ILMBranchPos* parent = topic->GetParentBranchPos();
+    if (which == 1 || which >= 3) select(topic);
+    switch (which) {
+      case 0:
+        m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
+        break;
+      case 1:
+        c->DeleteSelection();
+        break;
+      case 2: {
+        ILMBranchPos* other = leaf()->GetParentBranchPos();
+        m.Command([&] {
+          topic->SetParent(other, 0);
+          m.branches->PlaceTopic(topic, parent, other);
+        });
+        break;
+      }
+      case 3:
+        c->IndentTopics();
+        break;
+      default:
+        c->IndentTopics();
+        c->OutdentTopics();
+        break;
+    }
+  };
+  undo->ClearHistory();
   Clock::duration spent{};
   double indents = 0;
   int64_t steps = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ILMBranchPos* topic = leaf();
-    ILMBranchPos* parent = topic->GetParentBranchPos();
-    if (kind == 1 || kind >= 3) select(topic);
+    ILMBranchPos* topic = kind <= 5 ? leaf() : nullptr;
+    ILMBranchPos* parent = topic ? topic->GetParentBranchPos() : nullptr;
+    if (kind == 1 || kind == 3 || kind == 4) select(topic);
     ILMBranchPos* other = kind == 2 ? leaf()->GetParentBranchPos() : nullptr;
-    if (kind == 6) m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
+    if (kind >= 6) edit(steps % 5);
+    if (kind == 7) undo->Undo();
     if (kind == 5) {
       // A step of its own, taken back: the add after it is the first edit after an undo.
       m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
-      m.doc->GetUndoManager()->Undo();
+      undo->Undo();
     }
     if (kind == 4) {
       // The indent each outdent takes back, a step of its own whose history is not counted.
@@ -350,7 +382,10 @@ void BM_TreeEditOnPage(benchmark::State& state) {
         c->IndentTopics();
         break;
       case 6:
-        m.doc->GetUndoManager()->Undo();
+        undo->Undo();
+        break;
+      case 7:
+        undo->Redo();
         break;
       default:
         c->OutdentTopics();
@@ -361,13 +396,13 @@ void BM_TreeEditOnPage(benchmark::State& state) {
   }
   const double n = static_cast<double>(steps);
   const double kept = LiveHeapKB();
-  m.doc->GetUndoManager()->ClearHistory();
+  undo->ClearHistory();
   state.counters["ms"] = std::chrono::duration<double, std::milli>(spent).count() / n;
   state.counters["undo_KB"] = (kept - LiveHeapKB() - indents) / n;
   state.SetLabel(kKinds[kind]);
 }
 BENCHMARK(BM_TreeEditOnPage)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {10000, 100000}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {10000, 100000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 

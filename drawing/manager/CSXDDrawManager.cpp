@@ -401,13 +401,10 @@ void CSXDDrawManager::NoteUndoneContent(const CSXStateUndoNotification& step) {
   }
   extentRewinds_ = undo->GetRewindCount();
   for (const SXStateUndoChange& change : *changes) {
-    // The list of top-level drawings itself came back.
-    if (change.object == static_cast<CSXStateUndoObject*>(this)) {
-      NoteAllContentChanged();
-      return;
-    }
-    // What was placed against it came back (or went) with it, unnamed in the step: the
-    // extent keeps it in its anchor's tree.
+    // The list of top-level drawings itself may have come back as well: a drawing counts by its
+    // own parent, so each one that joined or left the top level is named in the step itself.
+    // What was placed against it came back (or went) with it, unnamed in the step: the extent
+    // keeps it in its anchor's tree.
     if (auto* drawing = dynamic_cast<CSXDDrawing*>(change.object)) NoteContentChange(drawing);
   }
 }

@@ -259,7 +259,7 @@ bool CLMIdeoraViewController::HandleNotification(CSXBroadcaster* sender,
   if (step->GetId() == CSXStateUndoNotification::kUndo ||
       step->GetId() == CSXStateUndoNotification::kRedo) {
     RebindTopicData();
-    SyncOutlineRows();
+    if (!step->GetChanges() || !SyncChangedOutlineRows(*step->GetChanges())) SyncOutlineRows();
     ForgetOutlineHistory();
     FollowSelectionAfterUndo(*step);
   }

@@ -59,6 +59,7 @@ class ILMBranch;
 class ILPTreeItem;
 class TKBMContext;
 struct SLMPasteMemory;
+struct SXStateUndoChange;
 class ILMBranchPos;
 class ILMRelationPos;
 class ILMTopicDrawing;
@@ -444,6 +445,10 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void RefreshOutlineRow(ILMBranchPos* placement);
   // Every row made, moved or dropped to match the page's tree.
   void SyncOutlineRows();
+  // The same after an undo or redo for the topics its changes name (with the rows that came,
+  // went or moved with them); false, having changed nothing, when the changes name something
+  // the rows may show that it cannot follow: the caller then syncs every row.
+  bool SyncChangedOutlineRows(const std::vector<SXStateUndoChange>& changes);
 
  private:
   void SetUpOutline(bool restoring);

@@ -2,6 +2,7 @@
 // the end of each batch, and brought back in line with the tree after undo and redo.
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 #include "document/CLMDocument.h"
 #include "framework/kernel/CSXKernel.h"
@@ -17,6 +18,7 @@
 #include "outline/page/CLMOutlineEditor.h"
 #include "planning/project/CLPProject.h"
 #include "planning/task/CLPTask.h"
+#include "planning/tree/CLPTreeItem.h"
 #include "view/graphics/TKBMContext.h"
 
 namespace {
@@ -332,6 +334,124 @@ void CLMIdeoraViewController::SyncOutlineRows() {
   for (ILMBranchPos* placement : order)
     if (placement->GetChildCount() > 0) OrderChildRows(placement);
   grid->RecalcRowLayout();
+}
+
+bool CLMIdeoraViewController::SyncChangedOutlineRows(
+    const std::vector<SXStateUndoChange>& changes) {
+  CLMGridControl* grid = GetOutline();
+  ILMBranchPos* root = RootPlacement();
+  CLMBranchManager* branches = GetBranchManager();
+  CSXKernel* kernel = document_ ? document_->GetKernel() : nullptr;
+  if (!grid || !root || !branches || !kernel) return false;
+  // The topics whose rows the step may have changed: a topic's row shows its place, its tree
+  // item's parent and children, its task and its branch. Any other object of the map's kernel
+  // but a manager (whose tables follow those objects) may show in rows in ways not followed here.
+  std::vector<ILMBranchPos*> named;
+  auto nameItem = [&](CLPTreeItem* item) {
+    if (!item) return;
+    if (CLMBranchPos* pos = branches->FindPos(item)) named.push_back(pos);
+    for (int32_t k = 0; k < item->GetPlacementCount(); ++k)
+      if (CLMBranchPos* pos = branches->FindPos(item->PlacementItem(k))) named.push_back(pos);
+  };
+  for (const SXStateUndoChange& change : changes) {
+    CSXStateUndoObject* o = change.object;
+    auto* object = dynamic_cast<CSXKernelObject*>(o);
+    if (!object || object->GetContext() != kernel->GetContext()) continue;
+    if (auto* pos = dynamic_cast<CLMBranchPos*>(o)) {
+      named.push_back(pos);
+    } else if (auto* item = dynamic_cast<CLPTreeItem*>(o)) {
+      nameItem(item);
+    } else if (auto* task = dynamic_cast<CLPTask*>(o)) {
+      nameItem(task->GetTreeItemOf());
+    } else if (auto* branch = dynamic_cast<CLMBranch*>(o)) {
+      CLPTask* of = branch->GetTaskObject();
+      nameItem(of ? of->GetTreeItemOf() : nullptr);
+    } else if (!dynamic_cast<CSXKernelManager*>(o)) {
+      return false;
+    }
+  }
+  std::sort(named.begin(), named.end());
+  named.erase(std::unique(named.begin(), named.end()), named.end());
+  // A step that changed a good part of the page is followed as fast by a walk of it all.
+  if (named.size() > outlineRows_.size() / 4 + 64) return false;
+  // How deep a topic hangs under the page's root; -1 for one not on the page's tree now.
+  auto depthOf = [&](ILMBranchPos* p) {
+    int32_t depth = 0;
+    for (ILMBranchPos* up = p; up; up = up->GetParentBranchPos(), ++depth) {
+      if (!IsAlivePlacement(up)) return -1;
+      if (up == root) return depth;
+    }
+    return -1;
+  };
+  grid->SetNumbering(AutoNumbering());
+  RowsGuard guard(selectionSync_);
+  SXGridUpdateScope scope(*grid);
+  std::vector<std::pair<int32_t, ILMBranchPos*>> kept;
+  std::vector<ILMBranchPos*> gone;
+  for (ILMBranchPos* p : named) {
+    if (p == root) continue;
+    const int32_t depth = depthOf(p);
+    if (depth > 0) {
+      kept.emplace_back(depth, p);
+    } else if (FindGridRow(p)) {
+      gone.push_back(p);
+    }
+  }
+  // A row that goes takes the rows below it: those of topics still on the page are taken out
+  // from under it first, and placed again with the topics named.
+  for (ILMBranchPos* placement : gone) {
+    CSXGridControlNode* node = FindGridRow(placement);
+    if (!node) continue;
+    std::vector<CSXGridControlNode*> open;
+    for (int32_t i = 0; i < node->GetChildCount(); ++i) open.push_back(node->GetChild(i));
+    while (!open.empty()) {
+      CSXGridControlNode* child = open.back();
+      open.pop_back();
+      ILMBranchPos* below = FindBranchByGridRow(child);
+      if (const int32_t depth = below ? depthOf(below) : -1; depth > 0) {
+        grid->MoveNode(child, grid->GetRoot(), grid->GetRoot()->GetChildCount());
+        kept.emplace_back(depth, below);
+        continue;
+      }
+      for (int32_t i = 0; i < child->GetChildCount(); ++i) open.push_back(child->GetChild(i));
+    }
+    RemoveOutlineRow(placement);
+  }
+  // Parents before children, so that a row is made under its parent's.
+  std::sort(kept.begin(), kept.end());
+  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  std::vector<ILMBranchPos*> parents{root};
+  for (const auto& [depth, placement] : kept) {
+    (void)depth;
+    if (CSXGridControlNode* node = FindGridRow(placement)) {
+      UpdateOutlineRow(node, placement);
+    } else {
+      // A topic that came back may bring its subtree: rows are made for all of it.
+      std::vector<ILMBranchPos*> open{placement};
+      while (!open.empty()) {
+        ILMBranchPos* p = open.back();
+        open.pop_back();
+        if (FindGridRow(p)) continue;
+        CreateOutlineRow(p);
+        if (p->GetChildCount() > 0) parents.push_back(p);
+        for (int32_t i = p->GetChildCount() - 1; i >= 0; --i)
+          if (ILMBranchPos* child = p->GetChildBranchPos(i)) open.push_back(child);
+      }
+    }
+    parents.push_back(placement);
+    if (ILMBranchPos* parent = placement->GetParentBranchPos()) parents.push_back(parent);
+  }
+  for (ILMBranchPos* placement : gone)
+    if (ILMBranchPos* parent =
+            IsAlivePlacement(placement) ? placement->GetParentBranchPos() : nullptr;
+        parent && depthOf(parent) >= 0)
+      parents.push_back(parent);
+  std::sort(parents.begin(), parents.end());
+  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+  for (ILMBranchPos* parent : parents)
+    if (parent->GetChildCount() > 0) OrderChildRows(parent);
+  grid->RecalcRowLayout();
+  return true;
 }
 
 void CLMIdeoraViewController::BindLoadedRows(CLMLoadedTree& tree) {
