@@ -1,151 +1,37 @@
 # Sources a unity build compiles alone: most define a helper of the same name as another source
 # of their target or of one of its shared test headers (each in its own anonymous namespace).
 set(IDEORA_UNITY_SKIP
-    dialogs/export/CLMImExportDlgController.cpp
-    dialogs/line/CLMLineDlgController.cpp
     dialogs/panes/LMPaneActions.cpp
     dialogs/platform/CLMDlgSpellCheck.cpp
-    dialogs/platform/LMDialogRegistration.cpp
     dialogs/platform/LMToolDialogs.cpp
-    drawing/manager/SXDThumbnail.cpp
     drawing/shapes/CSXDShapeDrawingPaint.cpp
     drawing/shapes/CSXDShapeGeometry.cpp
-    drawing/states/CSXDRelationStates.cpp
-    drawing/vector/CSXDVectorOutlines.cpp
-    drawing/vector/CSXDVectorRecorder.cpp
-    drawing/vector/VFRecords.cpp
-    interchange/tasks/CLMOutlookExchange.cpp
-    interchange/tasks/COutlookTaskManager.cpp
-    interchange/textoutline/CLMTextOutline.cpp
-    interchange/web/LMHtmlText.cpp
-    interchange/xml/IX5NewXmlArch.cpp
     mapdrawing/relation/CLMRelationDrawing.cpp
-    mapdrawing/topic/CLMTopicDrawing.cpp
-    mapdrawing/topic/CLMTopicDrawingRest.cpp
-    mapdrawing/topic/CLMTopicDrawingShapes.cpp
     mapdrawing/topic/LMTopicLayout.cpp
-    mapedit/controller/CLMIdeoraViewController.cpp
-    mapedit/controller/CLMIdeoraViewControllerLevels.cpp
-    mapedit/controller/CLMIdeoraViewControllerOutline.cpp
-    mapedit/controller/CLMIdeoraViewControllerRows.cpp
-    mapedit/controller/CLMOutlineRows.cpp
-    mapedit/printing/LMPrintContent.cpp
-    mapedit/transfer/CLMIdeoraViewControllerTransfer.cpp
-    mapedit/transfer/CLMTransferRecord.cpp
-    mapedit/transfer/LMOutlineView.cpp
-    mapedit/views/CLMViewManager.cpp
-    outline/page/CLMGridControl.cpp
-    shell/document/CLMPageControllerAdapter.cpp
-    shell/panes/CLLImageListControl.cpp
-    shell/panes/CLMPopupMenus.cpp
-    shell/platform/CChildFrame.cpp
-    shell/platform/CLMCommandBarControls.cpp
-    shell/platform/LMToolbarIcons.cpp
-    tests/document/DocumentFixture.cpp
+    shell/panes/CLMPageView.cpp
+    tests/document/file/CLMTopicDataManagerTest.cpp
     tests/document/file/NativeFileTest.cpp
     tests/document/file/SafeSaveTest.cpp
-    tests/document/presets/CLMStylePresetManagerTest.cpp
     tests/document/services/LMAppFunctionsTest.cpp
-    tests/drawing/ClickZonesTest.cpp
-    tests/drawing/DragPreviewAndRelationTest.cpp
-    tests/drawing/DrawKernelEventsTest.cpp
     tests/drawing/DrawManagerPaintTest.cpp
-    tests/drawing/MouseStatesTest.cpp
-    tests/drawing/SelectionManagerTest.cpp
-    tests/drawing/ShapeDrawingTest.cpp
-    tests/drawing/ShapeFigureTest.cpp
     tests/drawing/ShapePrimitivesTest.cpp
-    tests/drawing/ShapeToolStatesTest.cpp
-    tests/drawing/ThumbnailTest.cpp
-    tests/framework/app/CSXAppPropertyTest.cpp
-    tests/framework/format/CLLFormatManagerTest.cpp
-    tests/framework/io/CSXArchTest.cpp
-    tests/framework/io/CSXBlockSerializerTest.cpp
-    tests/framework/io/CSXFileTest.cpp
-    tests/framework/io/CSXFindFileTest.cpp
-    tests/framework/notify/CSXBroadcasterTest.cpp
-    tests/framework/notify/CSXNotificationCenterTest.cpp
-    tests/framework/notify/CSXResponderTest.cpp
-    tests/framework/platform/CSXRegistryTest.cpp
-    tests/framework/platform/CSXThreadManagerTest.cpp
-    tests/framework/rtti/RTTIObjectTest.cpp
-    tests/framework/undo/CSXChunkedListTest.cpp
-    tests/framework/undo/CSXChunkedMapTest.cpp
-    tests/framework/undo/CSXStateUndoManagerTest.cpp
-    tests/framework/undo/StateUndoBaselineTest.cpp
-    tests/framework/values/CSXVariantTest.cpp
-    tests/framework/xml/CNewXmlArchReadTest.cpp
     tests/framework/xml/CNewXmlArchWriteTest.cpp
-    tests/framework/xml/XmlTestSupport.cpp
-    tests/interchange/FtpTransferTest.cpp
-    tests/interchange/InterchangeFixture.cpp
     tests/interchange/OpmlReaderTest.cpp
     tests/interchange/OutlineBatchTest.cpp
     tests/interchange/PlayerNotesTest.cpp
-    tests/interchange/TaskExchangeTest.cpp
-    tests/interchange/TaskListMapTest.cpp
-    tests/interchange/TextOutlineTest.cpp
-    tests/interchange/mindmanager/MMan5StyleDefaultsTest.cpp
     tests/interchange/records/CLMMapRecordConverterTest.cpp
     tests/interchange/records/MapRecordAppearanceTest.cpp
-    tests/mapdrawing/MapFuzzSeedsTest.cpp
-    tests/mapdrawing/branch/CLMTopicTailTest.cpp
-    tests/mapdrawing/branch/LinesRestAsReadTest.cpp
     tests/mapdrawing/branch/OpenedMapLinesTest.cpp
-    tests/mapdrawing/kernel/CLMIdeoraDrawManagerDragTest.cpp
-    tests/mapdrawing/kernel/CLMIdeoraDrawManagerPaintTest.cpp
-    tests/mapdrawing/picture/CLMTopicImageDrawingTest.cpp
-    tests/mapdrawing/picture/OpenedMapPicturesTest.cpp
     tests/mapdrawing/picture/PicturesRestAsReadTest.cpp
-    tests/mapdrawing/relation/CLMRelationDrawingTest.cpp
-    tests/mapdrawing/topic/CLMTopicDrawingGeometryTest.cpp
-    tests/mapdrawing/topic/CLMTopicDrawingLayoutTest.cpp
-    tests/mapdrawing/topic/CLMTopicDrawingRecordTest.cpp
-    tests/mapdrawing/topic/CLMTopicDrawingZonesTest.cpp
-    tests/mapdrawing/topic/OpenedMapTopicsTest.cpp
     tests/mapdrawing/topic/RestingTextZoneTest.cpp
     tests/mapdrawing/topic/TopicsRestAsReadTest.cpp
-    tests/mapedit/CLMIdeoraViewControllerTest.cpp
-    tests/mapedit/DamagedMapFileTest.cpp
-    tests/mapedit/MapEditFixture.cpp
-    tests/mapedit/OutlineRowsTest.cpp
-    tests/mapedit/OutlineWidgetTest.cpp
-    tests/mapedit/StructureCommandsTest.cpp
-    tests/mapedit/TransferTest.cpp
-    tests/mapedit/printing/PrintingTest.cpp
-    tests/mapmodel/LMPasteTest.cpp
+    tests/mapmodel/branch/CLMBranchTest.cpp
     tests/outline/grid/GridRestingCellsTest.cpp
     tests/outline/grid/GridSharedCellsTest.cpp
-    tests/outline/page/GridRestingRowsTest.cpp
     tests/planning/calendar/CLPCalendarManagerMSTest.cpp
     tests/planning/calendar/LPWorkingTimeTest.cpp
-    tests/planning/links/CLPDependencyManagerTest.cpp
-    tests/planning/links/CLPLinkManagerTest.cpp
-    tests/planning/links/LPSchedPasteTest.cpp
     tests/planning/records/LPRecordsTest.cpp
-    tests/planning/resources/CLPAssignmentManagerTest.cpp
-    tests/planning/resources/CLPResourceManagerTest.cpp
-    tests/planning/resources/LPManHourPeriodsTest.cpp
-    tests/planning/schedule/CLPTaskRecalcStrategyTest.cpp
-    tests/planning/schedule/LPIncrementalScheduleTest.cpp
-    tests/planning/schedule/LPScheduleCalcTest.cpp
-    tests/planning/schedule/LPTaskDatesTest.cpp
-    tests/shell/CommandRoutingTest.cpp
-    tests/shell/DocumentShellTest.cpp
-    tests/shell/FrameCommandsTest.cpp
-    tests/shell/MainFrameTest.cpp
-    tests/shell/MainFrameWorkspaceTest.cpp
-    tests/shell/PageListTest.cpp
     tests/shell/PanesTest.cpp
-    tests/view/graphics/ArchiveRecordsTest.cpp
     tests/view/graphics/TextDrawingTest.cpp
-    tests/view/spelling/CSpellCheckWorkerTest.cpp
-    tests/view/text/RichTextDrawingTest.cpp
-    tests/view/text/RunTextTest.cpp
     tests/view/views/CSXSubstrateInplaceEditTest.cpp
-    tests/view/views/LifetimeTest.cpp
-    view/graphics/TKPen.cpp
-    view/platform/CWSXView.cpp
-    view/platform/QtImageService.cpp
-    view/text/CSXRichTextService.cpp
 )
