@@ -166,13 +166,14 @@ class CSXEventManagerT {
     }
   }
 
-  // A destroyed listener has detached itself, so being attached is also being alive.
+  // A destroyed listener has detached itself, so being attached is also being alive. The group
+  // was taken out of the queue before delivery, so nothing a listener does (post, discard, detach)
+  // can change it: every listener reads the same group, uncopied.
   void Deliver(const Group& group) {
     const CSXAliveWatch self = alive_.Watch();
     for (Listener* l : std::vector<Listener*>(listeners_)) {
       if (!self.IsAlive()) return;
       if (!HasListener(l) || !l->enabled_ || l->suspended_) continue;
-      const Group copy = group;
       // A listener may detach (or be destroyed) while it handles an event; look again only then.
       uint64_t seen = detachments_;
       bool there = true;
@@ -184,12 +185,12 @@ class CSXEventManagerT {
         }
         return there;
       };
-      l->OnEventsBegin(copy);
-      for (Event* e : copy) {
+      l->OnEventsBegin(group);
+      for (Event* e : group) {
         if (!stillThere()) break;
         l->OnEvent(*e);
       }
-      if (stillThere()) l->OnEventsEnd(copy);
+      if (stillThere()) l->OnEventsEnd(group);
     }
   }
 

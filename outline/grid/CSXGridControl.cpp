@@ -701,7 +701,7 @@ bool CSXGridControl::ValidateLoaded() const {
 
 bool CSXGridControl::IsTreeSound() const {
   CSXGridControlRoot* root = GetRoot();
-  if (!root || !root->IsAlive() || root->GetParent()) return false;
+  if (!IsKept(root) || root->GetParent()) return false;
   // Every node reached once from the root, each listing its parent, each row held once.
   const size_t objects = GetStore() ? GetStore()->GetObjectCount() : 0;
   CSXGridIdMarks seen(objects);
@@ -712,14 +712,14 @@ bool CSXGridControl::IsTreeSound() const {
     const CSXGridControlNode* n = stack.back();
     stack.pop_back();
     if (CSXGridControlRow* row = n->CSXGridControlRowContainer::GetRow()) {
-      if (!row->IsAlive() || !rows.Mark(row->GetID())) return false;
+      if (!IsKept(row) || !rows.Mark(row->GetID())) return false;
     } else if (n != root) {
       return false;
     }
     bool valid = true;
     n->ForEachChildFromLast([&](const CSXGridControlNode* child) {
-      valid = child && child->IsAlive() && !SXIsKindOf<CSXGridControlRoot>(child) &&
-              child->GetParent() == n && seen.Mark(child->GetID());
+      valid = IsKept(child) && !SXIsKindOf<CSXGridControlRoot>(child) && child->GetParent() == n &&
+              seen.Mark(child->GetID());
       if (valid) stack.push_back(child);
       return valid;
     });

@@ -471,12 +471,12 @@ bool CSXGridControlHeaderManager::HandleNotification(CSXBroadcaster* sender,
 
 bool CSXGridControlHeaderManager::ValidateLoaded() const {
   CSXGridControlRow* header = GetRow();
-  if (!header || !header->IsAlive()) return false;
+  if (!IsKept(header)) return false;
   const SXGridHeaderFields& f = Read<SXGridHeaderFields>();
   const auto count = static_cast<int32_t>(f.columns.size());
   std::set<const CSXGridControlColumnHeader*> columns;
   for (const auto& ref : f.columns) {
-    if (!ref.Get() || !ref->IsAlive() || !columns.insert(ref.Get()).second) return false;
+    if (!IsKept(ref.Get()) || !columns.insert(ref.Get()).second) return false;
   }
   std::set<int32_t> shown;
   for (int32_t entry : f.displayOrder) {
@@ -505,14 +505,14 @@ bool CSXGridControlHeaderManager::ValidateLoaded() const {
   GetStore()->ForEachObject([&](CSXGridObjectBase* o) {
     if (!ok || SXGridIsCell(o)) return;
     auto* row = SXCachedCast<CSXGridControlRow>(o);
-    if (!row || !row->IsAlive() || (replaced_ && replaced_->IsMarked(row->GetID()))) return;
+    if (!row || !IsKept(row)) return;
     if (row->GetCellCount() != count) {
       ok = false;
       return;
     }
     for (int32_t id : row->GetCells()) {
       CSXGridControlCell* cell = SXGridMadeCell(GetStore(), id);
-      if (cell ? !cell->IsAlive() : !isRestingAlive(id)) ok = false;
+      if (cell ? !IsKept(cell) : !isRestingAlive(id)) ok = false;
       if (!cells.Mark(id)) ok = false;
     }
   });

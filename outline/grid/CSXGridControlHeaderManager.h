@@ -149,6 +149,11 @@ class CSXGridControlHeaderManager : public CSXGridControlManager,
   // While a load that replaces the outline is checked: the objects of the outline it replaces,
   // which the check passes over (null: none).
   void SetReplacedObjects(const CSXGridIdMarks* replaced) { replaced_ = replaced; }
+  // Alive and, while a load is checked, not among the objects it replaces: a loaded object that
+  // refers to one of those would be left pointing at a deleted object.
+  bool IsKept(const CSXGridObjectBase* object) const {
+    return object && object->IsAlive() && !(replaced_ && replaced_->IsMarked(object->GetID()));
+  }
 
   bool IsFixedRowContainer() const override { return true; }
   int32_t GetColumnCount() const;

@@ -140,23 +140,26 @@ bool CSXGridKernel::ValidateLoaded() const {
   if (!defaultStyle || !defaultStyle->IsAlive() || defaultStyle->GetBase()) return false;
   CSXGridControlStyle* current = manager->GetCurrentStyle();
   if (!current || !current->IsAlive()) return false;
+  CSXGridControlHeaderManager* grid = GetHeaderManager();
+  auto kept = [grid](const CSXGridObjectBase* o) {
+    return grid ? grid->IsKept(o) : o && o->IsAlive();
+  };
   // Every base chain ends: a chain longer than the number of objects runs in a circle.
   const size_t limit = store_->GetObjectCount();
   bool ok = true;
   store_->ForEachObject([&](CSXGridObjectBase* o) {
     if (!ok || SXGridIsCell(o)) return;
     auto* style = SXCachedCast<CSXGridControlStyle>(o);
-    if (!style || !style->IsAlive()) return;
+    if (!style || !kept(style)) return;
+    for (const auto& [id, ref] : style->GetOwnAttribs()) {
+      if (ref.Get() && !kept(ref.Get())) ok = false;
+    }
     size_t steps = 0;
-    for (CSXGridControlStyle* s = style->GetBase(); s; s = s->GetBase()) {
-      if (s == style || ++steps > limit || !s->IsAlive()) {
-        ok = false;
-        return;
-      }
+    for (CSXGridControlStyle* s = style->GetBase(); ok && s; s = s->GetBase()) {
+      if (s == style || ++steps > limit || !kept(s)) ok = false;
     }
   });
   if (!ok) return false;
-  CSXGridControlHeaderManager* grid = GetHeaderManager();
   return !grid || grid->ValidateLoaded();
 }
 

@@ -418,4 +418,83 @@ TEST(EventManagerTest, AListenerDestroyedWhileHandlingIsNotCalledAgain) {
   EXPECT_FALSE(manager.HasListener(doomed));
 }
 
+// Writes each group it receives as "<items>": what a listener saw, and in which order.
+class GroupLog : public CSXEventListenerT<CSXEventEnum> {
+ public:
+  int OnEventsBegin(const Group& group) override {
+    log += "<";
+    for (Event* e : group) log += std::to_string(static_cast<CTestEvent*>(e)->GetItem());
+    log += ":";
+    return 0;
+  }
+  int OnEvent(Event& e) override {
+    log += std::to_string(static_cast<CTestEvent&>(e).GetItem());
+    if (onEvent) {
+      auto action = std::move(onEvent);
+      onEvent = nullptr;
+      action();
+    }
+    return 0;
+  }
+  int OnEventsEnd(const Group& group) override {
+    log += ":" + std::to_string(group.size()) + ">";
+    return 0;
+  }
+  std::string log;
+  std::function<void()> onEvent;
+};
+
+// Every listener reads the same group, whole and in posting order, whatever an earlier listener
+// does to the manager while it handles the group's first event.
+TEST(EventManagerTest, ChangesMadeDuringDeliveryLeaveTheDeliveredGroupAlone) {
+  struct Case {
+    const char* name;
+    std::function<void(CSXEventManagerT<CSXEventEnum>&, GroupLog& second, GroupLog& late)> act;
+    const char* first;
+    const char* second;
+    const char* late;
+  };
+  const Case cases[] = {
+      {"posts an event",
+       [](auto& m, auto&, auto&) { m.AddEvent(new CTestEvent(0x7100, 9), false); },
+       "<123:123:3><9:9:1>", "<123:123:3><9:9:1>", ""},
+      {"posts and discards it",
+       [](auto& m, auto&, auto&) {
+         m.AddEvent(new CTestEvent(0x7100, 9), false);
+         m.DiscardCurrent();
+       },
+       "<123:123:3>", "<123:123:3>", ""},
+      {"attaches a listener",
+       [](auto& m, auto&, auto& late) {
+         m.AttachListener(&late);
+         m.AddEvent(new CTestEvent(0x7100, 9), false);
+       },
+       "<123:123:3><9:9:1>", "<123:123:3><9:9:1>", "<9:9:1>"},
+      {"detaches the next listener",
+       [](auto& m, auto& second, auto&) { m.DetachListener(&second); }, "<123:123:3>", "", ""},
+      {"posts, then detaches the next listener",
+       [](auto& m, auto& second, auto&) {
+         m.AddEvent(new CTestEvent(0x7100, 9), false);
+         m.DetachListener(&second);
+       },
+       "<123:123:3><9:9:1>", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSXEventManagerT<CSXEventEnum> manager;
+    manager.SetRepeat(true);
+    manager.SetRefuseWhileDispatching(false);
+    GroupLog first, second, late;
+    manager.AttachListener(&first);
+    manager.AttachListener(&second);
+    first.onEvent = [&] { c.act(manager, second, late); };
+    for (int32_t item = 1; item <= 3; ++item) manager.AddEvent(new CTestEvent(0x7100, item), false);
+    manager.DispatchPending();
+    EXPECT_EQ(first.log, c.first);
+    EXPECT_EQ(second.log, c.second);
+    EXPECT_EQ(late.log, c.late);
+    EXPECT_FALSE(manager.HasPendingEvents());
+  }
+}
+
 }  // namespace
