@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "view/text/CSXPlainLineMeasure.h"
 #include "view/text/CSXRichTextService.h"
 
 namespace {
@@ -54,6 +55,7 @@ size_t CLMTextMeasurer::Hash(SXStringView text, double wrap) {
 void CLMTextMeasurer::SetService(std::unique_ptr<CSXRichTextService> service) {
   service_ = std::move(service);
   failed_ = false;
+  plainLine_.reset();
   Clear();
 }
 
@@ -158,11 +160,16 @@ bool CLMTextMeasurer::MeasureAnew(SXStringView text, double wrapWidth, TSXPoint<
   if (!service_ && !failed_) {
     service_ = CreateRichTextService();
     failed_ = service_ == nullptr;
+    if (service_) plainLine_ = std::make_unique<CSXPlainLineMeasure>();
   }
   if (!service_) return false;
   double w = size.x;
   double h = size.y;
-  if (!service_->Measure(w, h, text, wrapWidth)) return false;
+  // A plain text of one line is measured without loading it into the service; a service handed
+  // in measures everything itself.
+  if (!(plainLine_ && plainLine_->Measure(text, wrapWidth, w, h)) &&
+      !service_->Measure(w, h, text, wrapWidth))
+    return false;
   ++measured_;
   if (answers_.size() >= kMaxEntries) Clear();
   size = {w, h};

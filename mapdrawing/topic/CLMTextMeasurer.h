@@ -11,6 +11,7 @@
 #include "framework/core/SXString.h"
 #include "framework/core/TSXRect.h"
 
+class CSXPlainLineMeasure;
 class CSXRichTextService;
 
 class CLMTextMeasurer {
@@ -63,6 +64,8 @@ class CLMTextMeasurer {
 
   std::unique_ptr<CSXRichTextService> service_;
   bool failed_ = false;
+  // Made with the service when the measurer makes that itself; none beside a service handed in.
+  std::unique_ptr<CSXPlainLineMeasure> plainLine_;
   // Blocks, so that many answers never move (nor copy) the ones there are.
   std::deque<Answer> answers_;
   // Open addressing over the answers: an answer's number plus one, 0 for a free slot; at most

@@ -111,17 +111,31 @@ void IVTextHost::RunLayoutAt(double width, bool forDrawing) const {
   runsWidth_ = width;
 }
 
-void IVTextHost::ApplyDefaults() {
-  // The default formats: Arial of the edit font's 16 pixels, left aligned, a tab stop every
-  // 720 twips, no inset around the text.
+QFont IVTextHost::DefaultFont() {
+  // Arial of the edit font's 16 pixels.
   QFont font(QStringLiteral("Arial"));
   font.setPointSizeF(12.0);
-  document_->setDefaultFont(font);
-  document_->setDocumentMargin(0);
-  QTextOption option = document_->defaultTextOption();
+  return font;
+}
+
+QTextOption IVTextHost::DefaultTextOption() {
+  // Left aligned, a tab stop every 720 twips.
+  QTextOption option;
   option.setAlignment(Qt::AlignLeft);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   option.setTabStopDistance(kDefaultTabTwips / CSXRtfDocument::kTwipsPerPixel);
+  return option;
+}
+
+void IVTextHost::ApplyDefaults() {
+  // No inset around the text.
+  document_->setDefaultFont(DefaultFont());
+  document_->setDocumentMargin(0);
+  QTextOption option = document_->defaultTextOption();
+  const QTextOption defaults = DefaultTextOption();
+  option.setAlignment(defaults.alignment());
+  option.setWrapMode(defaults.wrapMode());
+  option.setTabStopDistance(defaults.tabStopDistance());
   document_->setDefaultTextOption(option);
 }
 

@@ -2,8 +2,10 @@
 // The windowless text host: owns the text engine (a QTextDocument) of one rich-text service with
 // the program's default character and paragraph formats, measures the content and draws it.
 
+#include <QFont>
 #include <QRect>
 #include <QSize>
+#include <QTextOption>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +33,10 @@ class IVTextHost {
   static int LayoutWidth(double width);
   static constexpr int kDefaultTabTwips = 720;
   static constexpr uint32_t kSupportedPropertyBits = 0x403;  // rich text, multi-line, word wrap
+
+  // The formats every new text starts with.
+  static QFont DefaultFont();
+  static QTextOption DefaultTextOption();
 
   IVTextHost();
   ~IVTextHost();
