@@ -73,18 +73,11 @@ void FilterRowT(const QImage& image, int y, std::vector<uint8_t>& row) {
   }
 }
 
-// A row equal to the one above (the empty stretches between a map's topics) is filter byte 2
-// (UP) and zeros: nothing to subtract, and the plainest input to compress.
-void FilterRow(const QImage& image, int y, bool alpha, std::vector<uint8_t>& row) {
+// Whether row y repeats the one above (the empty stretches between a map's topics): it is
+// then filter byte 2 (UP) and zeros, nothing to subtract, and the plainest input to compress.
+bool RepeatsRowAbove(const QImage& image, int y) {
   const auto bytes = static_cast<size_t>(image.width()) * sizeof(QRgb);
-  if (y > 0 && std::memcmp(image.constScanLine(y), image.constScanLine(y - 1), bytes) == 0) {
-    row.assign(1 + static_cast<size_t>(image.width()) * (alpha ? 4 : 3), 0);
-    row[0] = 2;
-  } else if (alpha) {
-    FilterRowT<4>(image, y, row);
-  } else {
-    FilterRowT<3>(image, y, row);
-  }
+  return y > 0 && std::memcmp(image.constScanLine(y), image.constScanLine(y - 1), bytes) == 0;
 }
 
 // The cores this process may run on: fewer than the machine has when it is bound to some.
@@ -111,15 +104,29 @@ void InParts(int count, int threads, const Work& work) {
 void CompressStrip(const QImage& image, bool alpha, bool final, Strip& strip) {
   z_stream z{};
   if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-  std::vector<uint8_t> row;
+  const size_t rowSize = 1 + static_cast<size_t>(image.width()) * (alpha ? 4 : 3);
+  // A repeated row is always the same bytes: made and summed once.
+  std::vector<uint8_t> up(rowSize, 0);
+  up[0] = 2;
+  const uLong upAdler = adler32(1, up.data(), static_cast<uInt>(up.size()));
+  std::vector<uint8_t> filtered;
   uint8_t buffer[1 << 16];
   bool ok = true;
   for (int y = strip.first; y < strip.last && ok; ++y) {
-    FilterRow(image, y, alpha, row);
-    strip.adler = adler32(strip.adler, row.data(), static_cast<uInt>(row.size()));
-    strip.rawSize += row.size();
-    z.next_in = row.data();
-    z.avail_in = static_cast<uInt>(row.size());
+    const std::vector<uint8_t>* row = &up;
+    if (RepeatsRowAbove(image, y)) {
+      strip.adler = adler32_combine(strip.adler, upAdler, static_cast<z_off_t>(rowSize));
+    } else {
+      if (alpha)
+        FilterRowT<4>(image, y, filtered);
+      else
+        FilterRowT<3>(image, y, filtered);
+      row = &filtered;
+      strip.adler = adler32(strip.adler, filtered.data(), static_cast<uInt>(filtered.size()));
+    }
+    strip.rawSize += rowSize;
+    z.next_in = const_cast<Bytef*>(row->data());
+    z.avail_in = static_cast<uInt>(rowSize);
     const int flush = y + 1 < strip.last ? Z_NO_FLUSH : (final ? Z_FINISH : Z_SYNC_FLUSH);
     do {
       z.next_out = buffer;
