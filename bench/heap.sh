@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The heap the program opens a 100,000-topic map with, side by side in one run under a virtual X
-# server: the C library's as the program sets it (a restart with large heap pages, the heap
-# warmed on a second thread), the C library's without the restart, and the allocators Debian
-# packages (mimalloc, jemalloc) put in place of it. Prints the time to a shown window, to rest,
-# the CPU time and the peak memory of each, best of `rounds`.
+# server: as built (mimalloc on large pages where it is linked in, else the C library's restarted
+# with large heap pages and warmed on a second thread), as built on small pages, and the
+# allocators Debian packages (mimalloc, jemalloc) preloaded in front of it. Prints the time to a
+# shown window, to rest, the CPU time and the peak memory of each, best of `rounds`.
 # Usage: bench/heap.sh [build folder, default build/test] [rounds, default 3]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,12 +49,16 @@ once() {  # environment settings for the program; prints shown, rest, CPU second
 }
 # Each round runs every heap once, so that a machine whose load changes meets all of them alike;
 # the best round of each is kept.
-labels=("C library, restart and warmed heap (as is)" "C library, no restart")
+labels=("as built" "as built, small heap pages")
 settings=("IDEORA_HEAP_AS_IS=1" "IDEORA_SMALL_HEAP_PAGES=1")
 for allocator in mimalloc jemalloc; do
   if [ -e "$lib/lib$allocator.so.2" ]; then
-    labels+=("$allocator (Debian), no restart")
+    labels+=("$allocator (Debian) preloaded, no restart")
     settings+=("IDEORA_SMALL_HEAP_PAGES=1 LD_PRELOAD=$lib/lib$allocator.so.2")
+    if [ "$allocator" = mimalloc ]; then
+      labels+=("mimalloc preloaded, large pages")
+      settings+=("IDEORA_SMALL_HEAP_PAGES=1 LD_PRELOAD=$lib/libmimalloc.so.2 MIMALLOC_LARGE_OS_PAGES=1")
+    fi
   else
     echo "$allocator: not installed (apt-get install lib$allocator-dev)"
   fi

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -25,8 +26,38 @@
 #include "shell/platform/CMainFrame.h"
 #include "shell/platform/CQtShellPrompts.h"
 
-int main(int argc, char** argv) {
+#if IDEORA_WITH_MIMALLOC
+#include <mimalloc.h>
+#endif
+
+namespace {
+
+// The heap. Linked with mimalloc, the program takes its blocks from it, on large pages, which a
+// large map fills with a fraction of the faults, configured here without a restart. Where it
+// does not serve the blocks (an allocator preloaded before it, a memory checker), or the
+// program was built without it, the C library's heap is used, restarted with large pages on.
+// IDEORA_SMALL_HEAP_PAGES=1 keeps the small pages either way.
+void UseProgramHeap(char** argv) {
+#if IDEORA_WITH_MIMALLOC
+  // Made inside the C library, so that its own blocks are seen to come from mimalloc too.
+  char* probe = strdup("heap");
+  const bool served = probe && mi_is_in_heap_region(probe);
+  std::free(probe);
+  if (served) {
+    const char* small = std::getenv("IDEORA_SMALL_HEAP_PAGES");
+    if (!small || !*small || std::strcmp(small, "0") == 0) {
+      mi_option_set(mi_option_large_os_pages, 1);
+    }
+    return;
+  }
+#endif
   LMUseLargeHeapPages(argv);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  UseProgramHeap(argv);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::puts("Ideora 5");

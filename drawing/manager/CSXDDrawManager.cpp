@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "drawing/styles/CSXDStyleManager.h"
 #include "drawing/vector/CSXDVectorDrawing.h"
 #include "drawing/zones/CSXDClickZones.h"
+#include "framework/core/TSXPointerTable.h"
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/SXLoadChecks.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -39,30 +39,25 @@ bool IsFiniteRect(const SXRectD& r) {
 
 // Refuses a load in which drawings are each other's parent (or any ring of parents): every walk
 // up the tree (to the layer, the page, in painting or deleting) would go round for ever. Each
-// drawing's way up is walked once: a drawing met again on the way being walked closes a ring,
-// one met on a way walked before leads out.
+// drawing's way up is walked once, every drawing on it marked with the drawing the walk started
+// from: one met again with the same mark closes a ring, one with another mark was on a way
+// walked before and leads out. In a flat table: a large map's load has a drawing per topic.
 bool ParentsLeadOut(RTTIObject& object) {
   auto* dm = dynamic_cast<CSXDDrawManager*>(&object);
   CSXObjectManager_RTTIObject* om = dm ? dm->GetObjects() : nullptr;
   if (!om) return true;
-  enum : uint8_t { kWalking = 1, kLeadsOut = 2 };
-  std::unordered_map<const CSXDDrawing*, uint8_t> marks;
-  std::vector<CSXDDrawing*> way;
+  TSXPointerTable<const CSXDDrawing*, const CSXDDrawing*> walkedFrom;
+  walkedFrom.reserve(om->GetObjectCount());
   bool sound = true;
   om->ForEachObject([&](CSXObjectT<SXDClassID>* o) {
-    auto* start = sound && o->IsAlive() ? SXDCast<CSXDDrawing>(o) : nullptr;
-    way.clear();
-    for (CSXDDrawing* d = start; d; d = SXDCast<CSXDDrawing>(d->GetParent())) {
-      uint8_t& mark = marks[d];
-      if (mark == kLeadsOut) break;
-      if (mark == kWalking) {
-        sound = false;
+    const CSXDDrawing* start = sound && o->IsAlive() ? SXDCast<CSXDDrawing>(o) : nullptr;
+    for (const CSXDDrawing* d = start; d; d = SXDCast<CSXDDrawing>(d->GetParent())) {
+      if (const CSXDDrawing* from = walkedFrom.Find(d)) {
+        if (from == start) sound = false;
         break;
       }
-      mark = kWalking;
-      way.push_back(d);
+      walkedFrom.Set(d, start);
     }
-    for (CSXDDrawing* d : way) marks[d] = kLeadsOut;
   });
   return sound;
 }

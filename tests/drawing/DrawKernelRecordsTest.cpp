@@ -439,25 +439,30 @@ TEST(DrawKernelRecordsTest, EveryStoredListenerSetOfAConnectorComesBack) {
 }
 
 // Drawings stored as each other's parent (two, or a longer ring) fail the load before anything
-// walks up from them, and the page stays as it was.
+// walks up from them, and the page stays as it was; also when the first way walked up is a
+// drawing's whose parent lies on the ring.
 TEST(DrawKernelRecordsTest, DrawingsThatAreEachOthersParentFailTheLoad) {
-  for (const int ring : {1, 2, 3}) {
-    SCOPED_TRACE(ring);
-    DrawKernelFixture source;
-    std::vector<CSXDConnector*> chain;
-    for (int i = 0; i < ring; ++i) chain.push_back(source.NewDrawing(10.0 * i, 0, 5, 5));
-    source.NewDrawing(100, 100, 5, 5);
-    source.Step([&] {
-      for (int i = 1; i < ring; ++i)
-        chain[static_cast<size_t>(i - 1)]->Add(chain[static_cast<size_t>(i)]);
-      // As a damaged file would hold it: the first drawing's parent is the last.
-      chain.front()->SetParent(chain.back());
-    });
-    const std::vector<uint8_t> bytes = StoreKernel(*source.kernel);
-    DrawKernelFixture target;
-    target.NewDrawing(1, 2, 3, 4);
-    ExpectRejected(target, bytes);
-    EXPECT_NE(target.dm->HitTest({2, 3}), nullptr);
+  for (const bool tail : {false, true}) {
+    for (const int ring : {1, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << "ring " << ring << " tail " << tail);
+      DrawKernelFixture source;
+      CSXDConnector* below = tail ? source.NewDrawing(200, 0, 5, 5) : nullptr;
+      std::vector<CSXDConnector*> chain;
+      for (int i = 0; i < ring; ++i) chain.push_back(source.NewDrawing(10.0 * i, 0, 5, 5));
+      source.NewDrawing(100, 100, 5, 5);
+      source.Step([&] {
+        for (int i = 1; i < ring; ++i)
+          chain[static_cast<size_t>(i - 1)]->Add(chain[static_cast<size_t>(i)]);
+        if (below) chain.back()->Add(below);
+        // As a damaged file would hold it: the first drawing's parent is the last.
+        chain.front()->SetParent(chain.back());
+      });
+      const std::vector<uint8_t> bytes = StoreKernel(*source.kernel);
+      DrawKernelFixture target;
+      target.NewDrawing(1, 2, 3, 4);
+      ExpectRejected(target, bytes);
+      EXPECT_NE(target.dm->HitTest({2, 3}), nullptr);
+    }
   }
 }
 
