@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/core/SXExactCast.h"
 #include "framework/platform/SXMessageBox.h"
 #include "framework/rtti/RTTIObject.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -166,6 +167,7 @@ std::unique_ptr<CSXKernel> CreateKernel(ISXUndoManager* undoManager) {
 }
 
 CSXKernel* GetKernelOf(const CSXObject& object) {
-  auto* context = dynamic_cast<CSXKernelContext*>(object.GetContext());
+  // Runs for every event posted.
+  auto* context = SXExactCast<CSXKernelContext>(object.GetContext());
   return context ? context->GetKernel() : nullptr;
 }

@@ -395,8 +395,7 @@ void CLMMapRecordConverter::ApplyBranchAttributes(const MMan5TopicRecord& record
         madeRelations_.emplace_back(&relation, made);
     }
   }
-  const std::vector<int32_t> symbols = record.quickSymbols;
-  for (const int32_t symbol : symbols) branch.AddQuickSymbol(symbol, -1);
+  for (const int32_t symbol : record.quickSymbols) branch.AddQuickSymbol(symbol, -1);
 }
 
 void CLMMapRecordConverter::ApplyPosition(const MMan5TopicRecord& record, ILMBranchPos& position) {
@@ -420,7 +419,7 @@ void CLMMapRecordConverter::ApplyTaskData(const MMan5TopicRecord& record, ILMBra
     link.AddLink(HyperLinkRecord{SXFromUtf8(record.hyperlink), LinkKind(record.hyperlinkKind), 0});
     task->SetHyperlink(link.ToString(), -1);
   }
-  const MMan5TaskRecord data = record.task;
+  const MMan5TaskRecord& data = record.task;
   int32_t shown = 0;
   double day = 0;
   if ((data.presentFlags & kMMan5TaskStart) && ParseDate(data.startDate, 0, day)) {

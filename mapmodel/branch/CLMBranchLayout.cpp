@@ -3,7 +3,7 @@
 
 #include <cmath>
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "framework/undo/CSXStateUndoManager.h"
@@ -248,12 +248,15 @@ void CLMBranchManager::ApplyLayout(CLMBranchPos*, const std::vector<CLMBranchPos
   CLMEventManager* ev = Events();
   // A parent laid out in the same pass is judged where it will stand, not where it stood:
   // children are applied before their parents.
-  std::map<CLMBranchPos*, double> targetX;
+  // Hashed, not ordered: only looked up, never walked, and a whole map's topics go in.
+  std::unordered_map<CLMBranchPos*, double> targetX;
+  targetX.reserve(out.targets.size());
   for (const SLMLayoutTarget& t : out.targets)
     targetX[nodes[static_cast<size_t>(t.node)]] = t.point.x;
   // Where each topic and its parent stood before anything moved: a topic changes side when it
   // stood on one side of its parent and ends on the other, wherever the parent goes.
-  std::map<CLMBranchPos*, double> oldX;
+  std::unordered_map<CLMBranchPos*, double> oldX;
+  oldX.reserve(out.targets.size() + 1);
   for (const SLMLayoutTarget& t : out.targets) {
     CLMBranchPos* s = nodes[static_cast<size_t>(t.node)];
     oldX.emplace(s, s->GetPosition().x);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "framework/core/SXExactCast.h"
 #include "planning/calendar/CLPCalendarMS.h"
 #include "planning/calendar/CLPCalendarManagerMS.h"
 #include "planning/core/LPKernel.h"
@@ -22,7 +23,7 @@ CSXObjectManager* Objects(CSXContext* context) {
 template <class T>
 T* ManagerOf(CSXContext* context, ll_ClassID id) {
   CSXObjectManager* om = Objects(context);
-  return om ? dynamic_cast<T*>(om->GetManager(id)) : nullptr;
+  return om ? SXExactCast<T>(om->GetManager(id)) : nullptr;
 }
 
 // The subtasks that exist, in order, gathered in a loop of their own (see RecalcDates).
@@ -39,7 +40,7 @@ std::vector<ILPTask*> SubtasksOf(const CLPTask& task) {
 }  // namespace
 
 CLPTask* CLPTaskRecalcStrategyTM::Task() const {
-  return dynamic_cast<CLPTask*>(GetTask());
+  return SXExactCast<CLPTask>(GetTask());
 }
 
 CLPTaskManager* CLPTaskRecalcStrategyTM::Tasks() const {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "framework/core/SXExactCast.h"
 #include "framework/kernel/CSXKernelProperty.h"
 #include "planning/calendar/CLPCalendarManagerMS.h"
 #include "planning/calendar/LPWorkingTime.h"
@@ -27,7 +28,7 @@ bool Walkable(const CSXObject& manager, double start, double days) {
 }
 
 CLPTask* Impl(ILPTask* task) {
-  return dynamic_cast<CLPTask*>(task);
+  return SXExactCast<CLPTask>(task);
 }
 
 SLPTaskFields* FieldsOf(ILPTask* task) {
@@ -300,7 +301,8 @@ void CLPTaskManager::RecalcTask(ILPTask* task, int32_t mode) {
 void CLPTaskManager::MarkTaskForRecalc(ILPTask* task, int32_t mode) {
   CLPTask* t = Impl(task);
   if (!t || t->IsDeleted()) return;
-  pending_.emplace(t->GetID(), std::make_pair(t, mode));
+  // try_emplace makes no node for a task marked already: most marks of a change are repeats.
+  pending_.try_emplace(t->GetID(), t, mode);
 }
 
 void CLPTaskManager::MarkSuccessors(ILPTask* task, bool linkedOnly) {
