@@ -34,6 +34,12 @@ print_to() {
   xdotool type --delay 10 "$1"
   sleep 0.3
   key Return
+  # On a busy machine the file field's completion list can take that Enter: once more, while the
+  # dialog is still there.
+  if ! wait_gone "^Print$" && [ "$(windows_named "^Print$")" -ge 1 ]; then
+    focus "$dialog"
+    key Return
+  fi
   wait_gone "^Print$" || fail "the print dialog stayed open"
   for _ in $(seq 1 50); do [ -s "$1" ] && break; sleep 0.1; done
   [ -s "$1" ] || fail "nothing was printed to $1"
