@@ -297,6 +297,7 @@ bool CSXGridControl::PlaceInsertedRow(CSXGridControlNode* node) {
     top = up.top + HeightOf(up);
     slot = static_cast<size_t>(visible) + 1;
   }
+  if (allRows_.size() == allRows_.capacity()) ++rowListGrowths_;
   allRows_.insert(allRows_.begin() + static_cast<std::ptrdiff_t>(at), row);
   row->SetRowNumber(static_cast<int32_t>(at));
   row->SetVisible(open);
@@ -315,6 +316,7 @@ bool CSXGridControl::PlaceInsertedRow(CSXGridControlNode* node) {
   }
   if (!shown) return true;
   if (slot < visibleRows_.size() && visibleRows_[slot].top < top) topsRising_ = false;
+  if (visibleRows_.size() == visibleRows_.capacity()) ++rowListGrowths_;
   visibleRows_.insert(visibleRows_.begin() + static_cast<std::ptrdiff_t>(slot),
                       MakeVisibleEntry(row, top, height));
   // Each top is the one above plus its height, added as a whole layout adds them: moving the
@@ -454,8 +456,16 @@ void CSXGridControl::RecalcLayout(bool force) {
   if (rowsDirty_ || force) {
     allRows_.clear();
     CollectRows(GetRoot());
-    // The list grew by doubling: a large outline's first layout (its open's) keeps what it holds.
-    if (allRows_.capacity() - allRows_.size() > allRows_.size() / 8) allRows_.shrink_to_fit();
+    // The list grew by doubling: a large outline's first layout (its open's) keeps what it
+    // holds, and room for the rows the next edits add, so that an added row moves no list (on a
+    // large outline a move touches megabytes of new memory).
+    const size_t wanted = allRows_.size() + RowRoom(allRows_.size());
+    if (allRows_.capacity() < wanted || allRows_.capacity() - wanted > allRows_.size() / 8) {
+      std::vector<CSXGridControlRow*> kept;
+      kept.reserve(wanted);
+      kept.assign(allRows_.begin(), allRows_.end());
+      allRows_.swap(kept);
+    }
     rowsDirty_ = false;
   }
   if (c && !c->GetLayoutFlag(CSXGridControlContext::kRowsLayout) && !force) return;
@@ -464,7 +474,7 @@ void CSXGridControl::RecalcLayout(bool force) {
     if (row) row->SetVisibleIndex(-1);
   topsRising_ = true;
   ClearVisibleRows();
-  visibleRows_.reserve(allRows_.size());
+  visibleRows_.reserve(allRows_.size() + RowRoom(allRows_.size()));
   SetSubtreeVisible(GetRoot(), true, false);
   double top = 0.0;
   AddVisibleRow(CSXGridControlRowContainer::GetRow(), top);

@@ -9,6 +9,7 @@
 // object and the view each keep their own broadcaster, so grid notifications and the host's
 // window notifications never meet in one listener list.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -100,6 +101,8 @@ class CSXGridControlCustom : public CSXGridControlHeaderManager,
   virtual void RecalcLayout(bool force) = 0;
   int32_t GetAllRowCount() const { return static_cast<int32_t>(allRows_.size()); }
   int32_t GetVisibleRowCount() const { return static_cast<int32_t>(visibleRows_.size()); }
+  // How often a row placed by an edit had to move a row list to grow it; for tests.
+  int64_t RowListGrowths() const { return rowListGrowths_; }
   using CSXGridControlRowContainer::GetRow;
 
   // ---- geometry (content coordinates)
@@ -314,6 +317,9 @@ class CSXGridControlCustom : public CSXGridControlHeaderManager,
     double width;
   };
 
+  // The room a whole layout leaves in the row lists for the rows edits add.
+  static size_t RowRoom(size_t rows) { return std::max<size_t>(64, rows / 16); }
+  int64_t rowListGrowths_ = 0;
   std::vector<CSXGridControlRow*> allRows_;
   // In layout order; rows are found by their top in it (a layout adds every row at once).
   std::vector<VisibleEntry> visibleRows_;

@@ -509,6 +509,31 @@ TEST_F(GridTree, PointsFindRowsByTheirExactHeights) {
 // at once, under open and folded nodes, first or last, mixed with removals (of leaves and of
 // subtrees, whole or row by row), moves, folding,
 // height changes (to heights a float holds and ones it does not), undo and redo.
+// A map's outline adds a topic's row by placing it into the laid-out lists: after a whole layout
+// (an open's), the first rows added move neither list, which on a large outline touches
+// megabytes of memory the edit never needed.
+TEST_F(GridTree, RowsAddedAfterAWholeLayoutMoveNoRowList) {
+  std::vector<CSXGridControlNode*> mains;
+  {
+    SXGridUpdateScope scope(*grid);
+    for (int i = 0; i < 40; ++i) {
+      CSXGridControlNode* main = Add(Root(), u"M");
+      mains.push_back(main);
+      for (int k = 0; k < 50; ++k) Add(main, u"S");
+    }
+  }
+  grid->RecalcLayout(true);
+  const int64_t growths = grid->RowListGrowths();
+  const int32_t rows = grid->GetAllRowCount();
+  for (int i = 0; i < 100; ++i) {
+    SXGridUpdateScope scope(*grid);
+    grid->InsertChild(mains[static_cast<size_t>(i % 40)], 3);
+  }
+  EXPECT_EQ(grid->GetAllRowCount(), rows + 100);
+  EXPECT_EQ(grid->GetVisibleRowCount(), rows + 100);
+  EXPECT_EQ(grid->RowListGrowths(), growths);
+}
+
 TEST_F(GridTree, RowsLaidOutBatchByBatchEqualAWholeLayout) {
   BuildSample();
   CSXStateUndoManager* undo = kernel->GetUndoManager();
