@@ -242,6 +242,48 @@ bool CLMIdeoraViewController::AttachDrawing(ILMBranchPos* placement, CSXDDrawing
   return true;
 }
 
+namespace {
+
+// RebindTopicData after an undo or redo, for the topics its changes name.
+void RebindChangedTopicData(CLMIdeoraViewController& controller,
+                            const SXStateUndoChanges& changes) {
+  CLMDocument* document = controller.GetDocument();
+  CLMTopicDataManager* data = document ? document->GetTopicDataManager() : nullptr;
+  const CLMIdeoraViewControllerProp* links = controller.GetLinks();
+  if (!data || !links) return;
+  // Only the topics the step named, or whose drawings it named, can have changed their drawing:
+  // the bindings of every other topic stand as the step found them.
+  std::vector<ILMBranchPos*> named;
+  for (const SXStateUndoChange& change : changes) {
+    if (auto* pos = dynamic_cast<CLMBranchPos*>(change.object)) {
+      named.push_back(pos);
+    } else if (auto* drawing = dynamic_cast<CSXDDrawing*>(change.object)) {
+      if (ILMBranchPos* const* owner = links->drawingOwners.Get(drawing)) named.push_back(*owner);
+      if (auto* td = dynamic_cast<CLMTopicDrawing*>(drawing)) {
+        if (ILMBranchPos* p = data->FindBranchPos(td)) named.push_back(p);
+      }
+    }
+  }
+  std::sort(named.begin(), named.end());
+  named.erase(std::unique(named.begin(), named.end()), named.end());
+  for (ILMBranchPos* placement : named) {
+    auto* undoable = dynamic_cast<CSXStateUndoObject*>(placement);
+    if (!placement || (undoable && undoable->IsDeleted()) || !IsAliveObject(placement)) {
+      data->RemoveTopicData(placement);
+      continue;
+    }
+    ILMTopicDrawing* const* drawing = links->topicDrawings.Get(placement);
+    auto* td = drawing ? dynamic_cast<CLMTopicDrawing*>(*drawing) : nullptr;
+    // As a rebind of all: a drawing taken away keeps what it was bound to.
+    if (!td || td->IsDeleted()) continue;
+    td->SetTopicData(data);
+    data->RemoveTopicData(placement);
+    data->BindTopicData(placement, *drawing);
+  }
+}
+
+}  // namespace
+
 // ---- undo
 
 void CLMIdeoraViewController::OnStateChanged(int kind) {
@@ -258,8 +300,13 @@ bool CLMIdeoraViewController::HandleNotification(CSXBroadcaster* sender,
   // manager's binding of topics to drawings lies outside the undo history.
   if (step->GetId() == CSXStateUndoNotification::kUndo ||
       step->GetId() == CSXStateUndoNotification::kRedo) {
-    RebindTopicData();
-    if (!step->GetChanges() || !SyncChangedOutlineRows(*step->GetChanges())) SyncOutlineRows();
+    if (const SXStateUndoChanges* changes = step->GetChanges()) {
+      RebindChangedTopicData(*this, *changes);
+      if (!SyncChangedOutlineRows(*changes)) SyncOutlineRows();
+    } else {
+      RebindTopicData();
+      SyncOutlineRows();
+    }
     ForgetOutlineHistory();
     FollowSelectionAfterUndo(*step);
   }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "document/CLMDocument.h"
+#include "document/file/CLMTopicDataManager.h"
 #include "drawing/drawings/CSXDDrawing.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
@@ -46,8 +48,10 @@ std::string OutlineRows(CLMIdeoraViewController& c) {
   return out + std::to_string(c.GetOutlineRowCount()) + " linked\n";
 }
 
-// The rows the page's tree asks for, from a walk of it.
-std::string TreeRows(ILMBranchPos* central) {
+// The rows the page's tree asks for, from a walk of it. Each topic's data is bound to the
+// drawing the page shows it with, both ways.
+std::string TreeRows(ILMBranchPos* central, CLMIdeoraViewController& c) {
+  CLMTopicDataManager* data = c.GetDocument()->GetTopicDataManager();
   std::string out;
   std::vector<std::pair<ILMBranchPos*, int>> open;
   ILMBranchPos* root = central->GetParentBranchPos();
@@ -58,8 +62,11 @@ std::string TreeRows(ILMBranchPos* central) {
     auto [p, depth] = open.back();
     open.pop_back();
     ++count;
+    ILMTopicDrawing* drawing = c.FindTopicDrawing(p);
+    const bool bound =
+        drawing && data->FindTopicDrawing(p) == drawing && data->FindBranchPos(drawing) == p;
     out += std::string(static_cast<size_t>(depth) * 2, ' ') + TopicName(p) + " '" + TopicName(p) +
-           "'" + (p->AreSubBranchesVisible() ? "" : " folded") + "\n";
+           "'" + (p->AreSubBranchesVisible() ? "" : " folded") + (bound ? "" : " unbound") + "\n";
     for (int32_t i = p->GetChildCount() - 1; i >= 0; --i)
       open.emplace_back(p->GetChildBranchPos(i), depth + 1);
   }
@@ -170,19 +177,19 @@ TEST_F(UndoRows, RowsAfterRandomUndoAndRedoEqualAWalkOfTheTree) {
       const int back = std::uniform_int_distribution<int>(1, std::min(undoable, 4))(random);
       for (int k = 0; k < back; ++k) {
         ASSERT_TRUE(m.Undo().Undo());
-        ASSERT_EQ(OutlineRows(*c), TreeRows(central)) << "round " << round << " undo " << k;
+        ASSERT_EQ(OutlineRows(*c), TreeRows(central, *c)) << "round " << round << " undo " << k;
       }
       const int again = std::uniform_int_distribution<int>(0, back)(random);
       for (int k = 0; k < again; ++k) {
         ASSERT_TRUE(m.Undo().Redo());
-        ASSERT_EQ(OutlineRows(*c), TreeRows(central)) << "round " << round << " redo " << k;
+        ASSERT_EQ(OutlineRows(*c), TreeRows(central, *c)) << "round " << round << " redo " << k;
       }
       undoable = m.Undo().GetUndoCount();
       redoable = m.Undo().GetRedoCount();
       did = "undo";
     }
     const std::string rows = OutlineRows(*c);
-    ASSERT_EQ(rows, TreeRows(central)) << "round " << round << " after " << did;
+    ASSERT_EQ(rows, TreeRows(central, *c)) << "round " << round << " after " << did;
     c->SyncOutlineRows();
     ASSERT_EQ(OutlineRows(*c), rows) << "round " << round << " after " << did;
   }
