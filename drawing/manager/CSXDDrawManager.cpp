@@ -650,6 +650,50 @@ void CSXDDrawManager::Clear() {
 CSXDActiveZone* CSXDDrawManager::HitTest(const SXPointD& point) {
   // During a drag preview only the working copies are under the pointer.
   if (dragPreviewActive_ && wysiwyg_) return wysiwyg_->HitTest(point);
+  const SXRectD area(point.x - kHitReach, point.y - kHitReach, point.x + kHitReach,
+                     point.y + kHitReach);
+  std::vector<CSXDDrawing*> found;
+  if (!std::isfinite(point.x) || !std::isfinite(point.y) || !FindNear(area, found))
+    return HitTestEveryDrawing(point);
+  // The walk over every drawing answers with the first drawing that is hit, from the last layer
+  // and from the end of its list: the drawings found are asked, and of those hit the one the
+  // walk meets first is taken by its place in its layer.
+  const SXDRefList<CSXDLayer> layers = Layers();
+  struct SHit {
+    CSXDDrawing* drawing;
+    CSXDActiveZone* zone;
+    size_t layer;
+    int32_t at;
+  };
+  std::vector<SHit> hits;
+  for (CSXDDrawing* d : found) {
+    CSXDLayer* layer = d->GetLayer();
+    if (!layer || !layer->IsVisible() || !layer->IsSelectable()) {
+      // A drawing whose layer is asked but which names another: the walk decides.
+      if (layer) continue;
+      return HitTestEveryDrawing(point);
+    }
+    if (CSXDActiveZone* zone = d->HitTest(point)) hits.push_back({d, zone, 0, -1});
+  }
+  if (hits.size() == 1) return hits.front().zone;
+  if (hits.empty()) return nullptr;
+  for (SHit& hit : hits) {
+    CSXDLayer* layer = hit.drawing->GetLayer();
+    hit.layer = layers.size();
+    for (size_t i = 0; i < layers.size(); ++i) {
+      if (layers[i].Get() == layer) hit.layer = i;
+    }
+    hit.at = hit.layer < layers.size() ? layer->IndexOf(hit.drawing) : -1;
+    if (hit.at < 0) return HitTestEveryDrawing(point);
+  }
+  const auto top = std::max_element(hits.begin(), hits.end(), [](const SHit& a, const SHit& b) {
+    return a.layer != b.layer ? a.layer < b.layer : a.at < b.at;
+  });
+  return top->zone;
+}
+
+CSXDActiveZone* CSXDDrawManager::HitTestEveryDrawing(const SXPointD& point) {
+  if (dragPreviewActive_ && wysiwyg_) return wysiwyg_->HitTest(point);
   const SXDRefList<CSXDLayer> layers = Layers();
   for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
     CSXDLayer* layer = it->Get();

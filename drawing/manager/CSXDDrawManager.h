@@ -173,8 +173,14 @@ class CSXDDrawManager : public CSXView,
   bool Remove(CSXDDrawing* drawing) override { return RemoveDrawing(drawing); }
   bool DeleteChild(CSXDDrawing* drawing) override { return DeleteDrawing(drawing); }
   void RemoveAll() override { DeleteAllDrawings(); }
-  // The layered walks: layers from last to first, skipping hidden and unselectable ones.
+  // The layered walks: layers from last to first, skipping hidden and unselectable ones. The hit
+  // test asks only the drawings the place index finds near the point, when it can: a large page
+  // holds far more drawings than lie under the pointer.
   CSXDActiveZone* HitTest(const SXPointD& point) override;
+  // The same answer from a walk over every drawing.
+  CSXDActiveZone* HitTestEveryDrawing(const SXPointD& point);
+  // How far from its drawing's painting a zone may still be hit (a shape's grown outline).
+  static constexpr double kHitReach = 16.0;
   void CollectInRect(SXDZoneList& out, const SXRectD& rect) override;
   void AttachDrawing(CSXDDrawing* drawing);
   void DetachDrawing(CSXDDrawing* drawing);
@@ -293,6 +299,10 @@ class CSXDDrawManager : public CSXView,
   // coordinates), in the order they are painted, looked up by place; false (and `out` empty)
   // when they cannot be, and the caller walks them all.
   bool CollectNear(const SXRectD& area, std::vector<CSXDDrawing*>& out);
+  // The top-level drawings as a picture of `cell` page units to a pixel shows them (see
+  // CSXDPlacedExtent::CollectAtDetail), in no order; false (and `out` empty) when they cannot
+  // be looked up so (a hidden layer, a drawing the index does not count).
+  bool CollectAtDetail(double cell, double span, std::vector<SXDPlacedDetail>& out);
   void Draw(ITKGraphics* graphics, const SXRectD& rect) override;
   void OnBeginPrinting() override;
   void PrintPage(int32_t page, ITKGraphics* graphics) override;
@@ -332,6 +342,13 @@ class CSXDDrawManager : public CSXView,
   void NoteAllContentChanged();
   // Counts every drawing anew in trees of placement.
   void MakeExtentTrees();
+  // The top-level drawings whose painting may reach into the area, with the selected and the
+  // hot one, sorted by address; false when the index does not count every drawing of the layers.
+  bool FindNear(const SXRectD& area, std::vector<CSXDDrawing*>& found);
+  // Brings the index up to date, in trees; false when it does not count every drawing of the
+  // layers (or, with `wholePage`, when a layer is hidden or the top level holds drawings no
+  // layer paints).
+  bool ReadyToLookUp(bool wholePage);
   // What an undo or redo changed, from its notification.
   void NoteUndoneContent(const CSXStateUndoNotification& step);
 

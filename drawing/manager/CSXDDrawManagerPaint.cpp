@@ -89,8 +89,7 @@ bool CSXDDrawManager::Paint(ITKGraphics& g, const SXRectD* rect) {
   return false;
 }
 
-bool CSXDDrawManager::CollectNear(const SXRectD& area, std::vector<CSXDDrawing*>& out) {
-  out.clear();
+bool CSXDDrawManager::ReadyToLookUp(bool wholePage) {
   GetKeptContentBounds();
   if (extent_.IsFlat()) {
     extentNoted_.clear();
@@ -100,28 +99,52 @@ bool CSXDDrawManager::CollectNear(const SXRectD& area, std::vector<CSXDDrawing*>
   extentLookedUp_ = true;
   // Every drawing a layer paints must be one the extent counts; a layer that holds more is
   // walked whole.
-  const SXDRefList<CSXDLayer> layers = Layers();
   size_t inLayers = 0;
-  for (const auto& layerRef : layers) {
-    if (const CSXDLayer* layer = layerRef.Get()) inLayers += layer->Children().size();
+  for (const auto& layerRef : Layers()) {
+    const CSXDLayer* layer = layerRef.Get();
+    if (!layer) continue;
+    if (wholePage && !layer->IsVisible()) return false;
+    inLayers += layer->Children().size();
   }
-  if (inLayers > extent_.GetCount()) return false;
-  std::vector<CSXDDrawing*> found;
+  if (wholePage)
+    return inLayers == extent_.GetCount() && inLayers == static_cast<size_t>(GetCount());
+  return inLayers <= extent_.GetCount();
+}
+
+bool CSXDDrawManager::CollectAtDetail(double cell, double span, std::vector<SXDPlacedDetail>& out) {
+  out.clear();
+  if (!ReadyToLookUp(true)) return false;
+  extent_.CollectAtDetail(cell, span, out);
+  return true;
+}
+
+bool CSXDDrawManager::FindNear(const SXRectD& area, std::vector<CSXDDrawing*>& found) {
+  found.clear();
+  if (!ReadyToLookUp(false)) return false;
   extent_.CollectNear(area, found);
-  // What is selected may be dragged about unheard: it is always asked.
+  // What is selected may be dragged about unheard, and the hot drawing shows what it shows under
+  // the pointer: they are always asked.
   if (ISXDDrawingSelection* selection = GetSelection()) {
     for (CSXDDrawing* d : selection->GetSelected()) {
       if (d && d->GetParent() == this) found.push_back(d);
     }
   }
+  if (CSXDDrawing* hot = hotDrawing_.Get(); hot && hot->GetParent() == this) found.push_back(hot);
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
+  return true;
+}
+
+bool CSXDDrawManager::CollectNear(const SXRectD& area, std::vector<CSXDDrawing*>& out) {
+  out.clear();
+  std::vector<CSXDDrawing*> found;
+  if (!FindNear(area, found)) return false;
   if (found.empty()) return true;
   // Painted as the layers order them. A place in a layer is not asked of the layer: a large
   // page's look-up table of places is made again after every few hundred edits, which costs far
   // more than one pass over its list.
   out.reserve(found.size());
-  for (const auto& layerRef : layers) {
+  for (const auto& layerRef : Layers()) {
     CSXDLayer* layer = layerRef.Get();
     if (!layer || !layer->IsVisible()) continue;
     for (const auto& ref : layer->Children()) {

@@ -566,3 +566,29 @@ void CSXDPlacedExtent::CollectNear(const SXRectD& area, std::vector<CSXDDrawing*
       CollectUnder(node, nullptr, area, out);
   });
 }
+
+void CSXDPlacedExtent::CollectAtDetail(double cell, double span,
+                                       std::vector<SXDPlacedDetail>& out) const {
+  if (flat_) return;
+  std::vector<Index> open;
+  roots_.ForEach([&](const void* key, const SXRectD&) {
+    if (const Index node = Find(static_cast<const CSXDDrawing*>(key)); node != kNone)
+      open.push_back(node);
+  });
+  while (!open.empty()) {
+    const Index at = open.back();
+    open.pop_back();
+    const Node& n = At(at);
+    if (n.gone) continue;
+    SXRectD sub;
+    if (!SubtreeRect(n, sub)) continue;
+    const double least = std::min(sub.Width(), sub.Height());
+    const double most = std::max(sub.Width(), sub.Height());
+    if (n.firstChild != kNone && least < cell && most < span * cell) {
+      out.push_back({n.drawing, sub, true});
+      continue;
+    }
+    if (SXRectD r; CountedRect(n.drawing, r)) out.push_back({n.drawing, r, false});
+    for (Index child = n.firstChild; child != kNone; child = At(child).next) open.push_back(child);
+  }
+}

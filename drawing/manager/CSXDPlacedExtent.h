@@ -17,6 +17,14 @@
 class CSXDDrawing;
 class CSXDObject;
 
+// What a picture at a coarse scale is shown: a counted drawing with its rectangle, or (whole)
+// the subtree of placement under a drawing as one rectangle.
+struct SXDPlacedDetail {
+  CSXDDrawing* drawing = nullptr;
+  SXRectD rect;
+  bool whole = false;
+};
+
 class CSXDPlacedExtent {
  public:
   // Counts the top-level drawings of `owner`.
@@ -44,6 +52,12 @@ class CSXDPlacedExtent {
   // where a subtree may reach the area, so a small area of a large page costs what lies near it.
   void CollectNear(const SXRectD& area, std::vector<CSXDDrawing*>& out) const;
   static constexpr double kMinReach = 32.0;
+
+  // After an Update, with trees: the counted drawings as a picture of `cell` units to a pixel
+  // shows them. A subtree narrower or lower than a cell, and shorter than `span` cells the other
+  // way, is handed whole; every other counted drawing as itself. The trees are walked down only
+  // to the subtrees handed whole, so a large page costs about what the picture can show.
+  void CollectAtDetail(double cell, double span, std::vector<SXDPlacedDetail>& out) const;
 
   // Counts a drawing into one union without a node, while no drawing counted so may move
   // unheard (none placed against a drawing that is no member here): a whole count that no batch

@@ -11,6 +11,7 @@
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/layers/CSXDLayer.h"
 #include "drawing/manager/CSXDDrawManager.h"
+#include "drawing/manager/CSXDPlacedExtent.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "view/graphics/ITKGraphics.h"
 #include "view/graphics/TKBMContext.h"
@@ -90,6 +91,10 @@ class CCoverage {
   bool any_ = false;
 };
 
+// A subtree of placement below a pixel one way and shorter than this many pixels the other is
+// summed as one rectangle: at this scale its branch lines join its drawings into one stroke.
+constexpr double kThumbnailWholeSpan = 8.0;
+
 bool HasArea(const SXRectD& r) {
   const double w = r.right - r.left;
   const double h = r.bottom - r.top;
@@ -108,7 +113,7 @@ bool SXDLineColourOf(CSXDDrawing& drawing, TK_COLOR& colour) {
 bool SXDRenderThumbnail(CSXDDrawManager& manager, ITKGraphics& g, const SXRectD& target,
                         const SXRectD& margins, double detail, const SXDThumbnailColour& colourOf,
                         SXDThumbnailCounts* counts) {
-  const SXRectD s = manager.GetContentBounds(false);
+  const SXRectD s = manager.GetKeptContentBounds();
   const int width = static_cast<int>(target.Width());
   const int height = static_cast<int>(target.Height());
   if (!HasArea(s) || width <= 0 || height <= 0) return false;
@@ -120,25 +125,48 @@ bool SXDRenderThumbnail(CSXDDrawManager& manager, ITKGraphics& g, const SXRectD&
   const double oy = std::abs(ah - k * s.Height()) / 2.0 + margins.top - k * s.top;
   if (!std::isfinite(k) || k <= 0.0) return false;
 
-  // Every drawing in paint order, with its bounds in pixels.
+  // The drawings, with their bounds in pixels: looked up by place where the page allows it, a
+  // subtree of placement below a pixel handed whole; else every drawing in paint order.
   struct SPlaced {
     CSXDDrawing* drawing;
     SXRectD at;
     bool paint;
+    bool whole;
+  };
+  const auto toPixels = [&](const SXRectD& b) {
+    return SXRectD(ox + k * b.left, oy + k * b.top, ox + k * b.right, oy + k * b.bottom);
   };
   std::vector<SPlaced> placed;
   size_t big = 0;
-  for (const auto& layerRef : manager.Layers()) {
-    CSXDLayer* layer = layerRef.Get();
-    if (!layer || !layer->IsVisible()) continue;
-    for (const auto& ref : layer->Children()) {
-      CSXDDrawing* d = ref.Get();
-      if (!d || !d->IsVisible()) continue;
-      const SXRectD b = d->GetBounds();
-      const SXRectD at(ox + k * b.left, oy + k * b.top, ox + k * b.right, oy + k * b.bottom);
+  bool byPlace = false;
+  if (std::vector<SXDPlacedDetail> details;
+      manager.CollectAtDetail(1.0 / k, kThumbnailWholeSpan, details)) {
+    byPlace = true;
+    placed.reserve(details.size());
+    for (const SXDPlacedDetail& found : details) {
+      CSXDDrawing* d = found.drawing;
+      if (found.whole) {
+        placed.push_back({d, toPixels(found.rect), false, true});
+        continue;
+      }
+      if (!d->IsVisible()) continue;
+      const SXRectD at = toPixels(d->GetBounds());
       const bool paint = at.Width() >= detail && at.Height() >= detail;
       big += paint ? 1 : 0;
-      placed.push_back({d, at, paint});
+      placed.push_back({d, at, paint, false});
+    }
+  } else {
+    for (const auto& layerRef : manager.Layers()) {
+      CSXDLayer* layer = layerRef.Get();
+      if (!layer || !layer->IsVisible()) continue;
+      for (const auto& ref : layer->Children()) {
+        CSXDDrawing* d = ref.Get();
+        if (!d || !d->IsVisible()) continue;
+        const SXRectD at = toPixels(d->GetBounds());
+        const bool paint = at.Width() >= detail && at.Height() >= detail;
+        big += paint ? 1 : 0;
+        placed.push_back({d, at, paint, false});
+      }
     }
   }
   // The picture holds so many drawings of the detail's size side by side, a quarter of it
@@ -178,7 +206,22 @@ bool SXDRenderThumbnail(CSXDDrawManager& manager, ITKGraphics& g, const SXRectD&
       ++seen.painted;
     } else if (colourOf && colourOf(*p.drawing, colour)) {
       coverage.Add(p.at.left, p.at.top, p.at.right, p.at.bottom, colour);
-      ++seen.summed;
+      ++(p.whole ? seen.subtrees : seen.summed);
+    }
+  }
+  if (byPlace && painted.size() > 1) {
+    // Painted as the layers order them: one pass over the lists, asking nothing of a drawing.
+    std::vector<CSXDDrawing*> chosen = std::move(painted);
+    std::sort(chosen.begin(), chosen.end());
+    painted.clear();
+    painted.reserve(chosen.size());
+    for (const auto& layerRef : manager.Layers()) {
+      const CSXDLayer* layer = layerRef.Get();
+      if (!layer) continue;
+      for (const auto& ref : layer->Children()) {
+        CSXDDrawing* d = ref.Get();
+        if (d && std::binary_search(chosen.begin(), chosen.end(), d)) painted.push_back(d);
+      }
     }
   }
   if (!coverage.IsEmpty()) {

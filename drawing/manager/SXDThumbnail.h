@@ -4,9 +4,11 @@
 // top-level drawing narrower or lower than `detail` pixels there is not painted: the pixels its
 // bounds cover (one at least) are summed, in the colour that stands for it, into one coverage
 // picture laid under the drawings that are painted. Painting every drawing of a large page
-// costs seconds and leaves the picture blank, each drawing being far below a pixel; this costs
-// a look at each drawing and the painting of those big enough to be seen, no more of them than
-// the picture can show side by side, and shows where the page's drawings are.
+// costs seconds and leaves the picture blank, each drawing being far below a pixel. Where the
+// page's index of places can be asked, a subtree of placement below a pixel is summed as one
+// rectangle without a look at its drawings, so the picture costs about what it can show; the
+// drawings big enough to be seen are painted, no more of them than the picture can show side by
+// side.
 
 #include <cstddef>
 #include <functional>
@@ -25,8 +27,9 @@ using SXDThumbnailColour = std::function<bool(CSXDDrawing& drawing, TK_COLOR& co
 bool SXDLineColourOf(CSXDDrawing& drawing, TK_COLOR& colour);
 
 struct SXDThumbnailCounts {
-  size_t painted = 0;  // top-level drawings painted as themselves
-  size_t summed = 0;   // top-level drawings summed into the coverage picture
+  size_t painted = 0;   // top-level drawings painted as themselves
+  size_t summed = 0;    // top-level drawings summed into the coverage picture
+  size_t subtrees = 0;  // subtrees of placement below a pixel summed as one
 };
 
 // Draws the page's content bounds into the target pixel rectangle of the graphics, inside the

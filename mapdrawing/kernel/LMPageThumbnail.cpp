@@ -44,7 +44,7 @@ bool LMDrawPageThumbnail(CLMIdeoraDrawManager& manager, TKBMContext& bitmap, con
   if (drawn) {
     // The texts were collected in page units: they need the fit the drawings were drawn with.
     g->PushTransform();
-    CSXDDrawManager::FitToTarget(*g, target, manager.GetContentBounds(false), margins);
+    CSXDDrawManager::FitToTarget(*g, target, manager.GetKeptContentBounds(), margins);
     text->FlushBatch(*g);
     g->PopTransform();
   }

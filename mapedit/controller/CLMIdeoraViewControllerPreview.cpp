@@ -106,7 +106,7 @@ void CLMIdeoraViewController::UpdatePagePreview() {
 void CLMIdeoraViewController::DrawBackgroundToBitmap(TKBMContext& bitmap) {
   CLMIdeoraDrawManager* dm = GetDrawManager();
   if (bitmap.IsEmpty() || !dm) return;
-  const SXRectD extent = dm->GetContentBounds(false);
+  const SXRectD extent = dm->GetKeptContentBounds();
   const SXRectD area(0.0, 0.0, std::max(extent.Width(), static_cast<double>(bitmap.GetWidth())),
                      std::max(extent.Height(), static_cast<double>(bitmap.GetHeight())));
   CTKGdiPlusDraw g(bitmap);

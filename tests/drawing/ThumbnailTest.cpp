@@ -140,6 +140,73 @@ TEST(Thumbnail, DrawingsPiledOnOneSpotArePaintedNoMoreThanThePictureCanShow) {
             g.origins.end());
 }
 
+// 40 clusters of 100 drawings each, every one placed against its cluster's first, on a page of
+// 20,000 x 10,000 units drawn into 200 x 100 pixels: each cluster, 60 units across, is summed as
+// one without a look at its drawings, and still shows where it lies.
+TEST(Thumbnail, ASubtreeOfPlacementBelowAPixelIsSummedWholeWhereItLies) {
+  DrawKernelFixture f;
+  std::vector<SXRectD> clusters;
+  f.Step([&] {
+    CSXDDrawing* corner = f.dm->CreateDrawing(&CSXDConnector::classID);
+    corner->SetOrigin({0.0, 0.0});
+    corner->SetSize({1.0, 1.0});
+    CSXDDrawing* far = f.dm->CreateDrawing(&CSXDConnector::classID);
+    far->SetOrigin({19999.0, 9999.0});
+    far->SetSize({1.0, 1.0});
+    for (int c = 0; c < 40; ++c) {
+      const double x = 1000.0 + (c % 8) * 2300.0;
+      const double y = 1000.0 + (c / 8) * 1900.0;
+      CSXDDrawing* root = f.dm->CreateDrawing(&CSXDConnector::classID);
+      root->SetOrigin({x, y});
+      root->SetSize({20.0, 10.0});
+      for (int i = 1; i < 100; ++i) {
+        CSXDDrawing* d = f.dm->CreateDrawing(&CSXDConnector::classID);
+        d->SetOrigin({x + (i % 10) * 4.0, y + (i / 10) * 5.0});
+        d->SetSize({20.0, 10.0});
+        d->PlaceAgainst(i % 3 == 0 ? root : f.dm->GetAt(f.dm->GetCount() - 2));
+      }
+      clusters.emplace_back(x, y, x + 56.0, y + 55.0);
+    }
+  });
+  ASSERT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
+  TKBMContext bitmap;
+  bitmap.Create(200, 100);
+  bitmap.Image().fill(Qt::transparent);
+  SXDThumbnailCounts counts;
+  {
+    CTKGdiPlusDraw g(bitmap);
+    ASSERT_TRUE(
+        SXDRenderThumbnail(*f.dm, g, SXRectD(0, 0, 200, 100), SXRectD(), 3.0, &Red, &counts));
+  }
+  EXPECT_EQ(counts.subtrees, 40u);
+  EXPECT_EQ(counts.painted, 0u);
+  EXPECT_EQ(counts.summed, 2u);  // the two corners
+  const auto at = [&](double x, double y) {
+    return QColor::fromRgba(
+        bitmap.Image().pixel(static_cast<int>(x / 100.0), static_cast<int>(y / 100.0)));
+  };
+  // Half a pixel each way, a cluster covers about half of the pixel its middle lies in.
+  const auto shown = [&](double x, double y) {
+    const QColor colour = at(x, y);
+    return colour.alpha() > 64 && colour.red() == 200 && colour.green() == 0;
+  };
+  for (const SXRectD& c : clusters) {
+    EXPECT_TRUE(shown((c.left + c.right) / 2, (c.top + c.bottom) / 2)) << c.left << "," << c.top;
+    // Between the clusters nothing was drawn.
+    EXPECT_EQ(at(c.left + 1100.0, c.top + 900.0).alpha(), 0) << c.left << "," << c.top;
+  }
+  // A cluster moved is summed where it lies now.
+  f.Step([&] { f.dm->GetAt(2)->SetOrigin({700.0, 8500.0}); });
+  bitmap.Image().fill(Qt::transparent);
+  {
+    CTKGdiPlusDraw g(bitmap);
+    ASSERT_TRUE(
+        SXDRenderThumbnail(*f.dm, g, SXRectD(0, 0, 200, 100), SXRectD(), 3.0, &Red, &counts));
+  }
+  EXPECT_TRUE(shown(728.0, 8528.0));
+  EXPECT_EQ(at(1020.0, 1020.0).alpha(), 0);
+}
+
 TEST(Thumbnail, AnEmptyPageOrTargetDrawsNothing) {
   DrawKernelFixture empty;
   TKBMContext bitmap;
