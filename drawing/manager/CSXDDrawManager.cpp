@@ -667,25 +667,22 @@ CSXDActiveZone* CSXDDrawManager::HitTest(const SXPointD& point) {
   };
   std::vector<SHit> hits;
   for (CSXDDrawing* d : found) {
-    CSXDLayer* layer = d->GetLayer();
-    if (!layer || !layer->IsVisible() || !layer->IsSelectable()) {
-      // A drawing whose layer is asked but which names another: the walk decides.
-      if (layer) continue;
-      return HitTestEveryDrawing(point);
+    // Its layer is the one whose list holds it, as the walk meets it: asking the drawing would
+    // wake one that rests as the load read it.
+    size_t in = layers.size();
+    int32_t at = -1;
+    for (size_t i = 0; i < layers.size() && at < 0; ++i) {
+      if (const CSXDLayer* layer = layers[i].Get()) {
+        at = layer->IndexOf(d);
+        if (at >= 0) in = i;
+      }
     }
-    if (CSXDActiveZone* zone = d->HitTest(point)) hits.push_back({d, zone, 0, -1});
+    if (at < 0) return HitTestEveryDrawing(point);
+    const CSXDLayer* layer = layers[in].Get();
+    if (!layer->IsVisible() || !layer->IsSelectable()) continue;
+    if (CSXDActiveZone* zone = d->HitTest(point)) hits.push_back({d, zone, in, at});
   }
-  if (hits.size() == 1) return hits.front().zone;
   if (hits.empty()) return nullptr;
-  for (SHit& hit : hits) {
-    CSXDLayer* layer = hit.drawing->GetLayer();
-    hit.layer = layers.size();
-    for (size_t i = 0; i < layers.size(); ++i) {
-      if (layers[i].Get() == layer) hit.layer = i;
-    }
-    hit.at = hit.layer < layers.size() ? layer->IndexOf(hit.drawing) : -1;
-    if (hit.at < 0) return HitTestEveryDrawing(point);
-  }
   const auto top = std::max_element(hits.begin(), hits.end(), [](const SHit& a, const SHit& b) {
     return a.layer != b.layer ? a.layer < b.layer : a.at < b.at;
   });
