@@ -16,43 +16,22 @@ if [ "${IDEORA_HEAP_INNER:-}" != 1 ]; then
   IDEORA_HEAP_INNER=1 WORK="$work" xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$build" "$rounds"
   exit
 fi
-export HOME="$WORK" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/run"
-export IDEORA_NO_STARTUP_SCREEN=1
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-ticks=$(getconf CLK_TCK)
+source bench/launch_lib.sh
 lib=/usr/lib/x86_64-linux-gnu
-cpu() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo -1; }
 once() {  # environment settings for the program; prints shown, rest, CPU seconds and peak MB
-  local start shown last now ticked used pid rss
-  start=$(date +%s.%N)
-  env "$@" "$build/shell/ideora" "$WORK/large.qvid" >/dev/null 2>&1 &
-  pid=$!
-  xdotool search --sync --onlyvisible --name "large.qvid" >/dev/null 2>&1 || true
-  shown=$(date +%s.%N)
-  last=$(cpu "$pid")
-  ticked=$(date +%s.%N)
-  while :; do
-    sleep 0.02
-    now=$(date +%s.%N)
-    used=$(cpu "$pid")
-    if [ "$used" != "$last" ]; then
-      last=$used
-      ticked=$now
-    fi
-    if (($(echo "$now - $ticked > 1 || $now - $start > 120" | bc))); then break; fi
-  done
-  rss=$(awk '/VmHWM/ {print int($2 / 1024)}' "/proc/$pid/status" 2>/dev/null || echo 0)
-  kill -TERM "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  echo "$(echo "$shown - $start" | bc) $(echo "$ticked - $start" | bc) $(echo "$last / $ticks" | bc -l) $rss"
+  launch_to_rest "large.qvid" env "$@" "$build/shell/ideora" "$WORK/large.qvid"
 }
 # Each round runs every heap once, so that a machine whose load changes meets all of them alike;
 # the best round of each is kept.
 labels=("as built" "as built, small heap pages")
 settings=("IDEORA_HEAP_AS_IS=1" "IDEORA_SMALL_HEAP_PAGES=1")
+linked_mimalloc=$(ldd "$build/shell/ideora" | grep -c libmimalloc || true)
 for allocator in mimalloc jemalloc; do
-  if [ -e "$lib/lib$allocator.so.2" ]; then
+  if [ "$allocator" = jemalloc ] && [ "$linked_mimalloc" != 0 ]; then
+    # jemalloc has no reallocarray: the libraries would take those blocks from the linked
+    # mimalloc and give them back to jemalloc, which crashes.
+    echo "jemalloc: not measured, the program links mimalloc"
+  elif [ -e "$lib/lib$allocator.so.2" ]; then
     labels+=("$allocator (Debian) preloaded, no restart")
     settings+=("IDEORA_SMALL_HEAP_PAGES=1 LD_PRELOAD=$lib/lib$allocator.so.2")
     if [ "$allocator" = mimalloc ]; then
@@ -68,13 +47,21 @@ for ((i = 0; i < rounds; ++i)); do
   for k in "${!labels[@]}"; do
     read -ra env_settings <<<"${settings[$k]}"
     r=$(once "${env_settings[@]}")
-    if [ -z "${best[$k]:-}" ] ||
+    if [[ $r == failed* ]]; then
+      best[k]=${best[$k]:-$r}
+      continue
+    fi
+    if [ -z "${best[$k]:-}" ] || [[ ${best[$k]} == failed* ]] ||
       (($(echo "$(cut -d' ' -f2 <<<"$r") < $(cut -d' ' -f2 <<<"${best[$k]}")" | bc))); then
       best[k]=$r
     fi
   done
 done
 for k in "${!labels[@]}"; do
+  if [[ ${best[$k]} == failed* ]]; then
+    printf '%-44s %s\n' "${labels[$k]}" "${best[$k]}"
+    continue
+  fi
   read -r shown rest used rss <<<"${best[$k]}"
   printf '%-44s %6.2f s shown, %6.2f s to rest, %6.2f s CPU, peak RSS %5s MB\n' "${labels[$k]}" \
     "$shown" "$rest" "$used" "$rss"

@@ -17,41 +17,17 @@ if [ "${IDEORA_STARTUP_INNER:-}" != 1 ]; then
   IDEORA_STARTUP_INNER=1 WORK="$work" xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
   exit
 fi
-export HOME="$WORK" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/run"
-export IDEORA_NO_STARTUP_SCREEN=1
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-ticks=$(getconf CLK_TCK)
-cpu() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo -1; }
+source bench/launch_lib.sh
 measure() {  # build folder, label, window name to wait for, then the program's arguments
-  local build="$1" label="$2" name="$3"
+  local build="$1" label="$2" name="$3" r
   shift 3
-  local start shown last now ticked used
-  start=$(date +%s.%N)
-  "$build/shell/ideora" "$@" >/dev/null 2>&1 &
-  local pid=$!
-  xdotool search --sync --onlyvisible --name "$name" >/dev/null 2>&1 || true
-  shown=$(date +%s.%N)
-  # At rest once the CPU time has not moved for a second (given up after two minutes).
-  last=$(cpu "$pid")
-  ticked=$(date +%s.%N)
-  while :; do
-    sleep 0.02
-    now=$(date +%s.%N)
-    used=$(cpu "$pid")
-    if [ "$used" != "$last" ]; then
-      last=$used
-      ticked=$now
-    fi
-    if (($(echo "$now - $ticked > 1 || $now - $start > 120" | bc))); then break; fi
-  done
-  local rss
-  rss=$(awk '/VmHWM/ {print int($2 / 1024)}' "/proc/$pid/status" 2>/dev/null || echo 0)
-  kill -TERM "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  read -ra r <<<"$(launch_to_rest "$name" "$build/shell/ideora" "$@")"
+  if [ "${r[0]}" = failed: ]; then
+    printf '%-28s %-20s %s\n' "$build" "$label" "${r[*]}"
+    return
+  fi
   printf '%-28s %-20s %6.2f s to a shown window, %6.2f s to rest, %6.2f s CPU, peak RSS %s MB\n' \
-    "$build" "$label" "$(echo "$shown - $start" | bc)" "$(echo "$ticked - $start" | bc)" \
-    "$(echo "$last / $ticks" | bc -l)" "$rss"
+    "$build" "$label" "${r[0]}" "${r[1]}" "${r[2]}" "${r[3]}"
 }
 for build in "$@"; do
   measure "$build" "new map" "Quorvane IDEORA 5"
