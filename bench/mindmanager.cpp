@@ -2,7 +2,10 @@
 // opening the same tree saved in our own format: time, and the heap each leaves in use.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,6 +17,12 @@
 #include "interchange/mindmanager/MMan5Reader.h"
 
 namespace {
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // The central topic, 20 main topics and the rest spread below them, five to a topic: the
 // shape of the native benchmark map.
@@ -63,20 +72,27 @@ void BM_ImportMindManager(benchmark::State& state) {
   const int topics = static_cast<int>(state.range(0));
   const std::string& path = GeneratedMap(topics);
   double heap = 0;
+  // The CPU column is the importing thread's; the threads the import starts beside it (the
+  // heap warmer's) are counted here as well.
+  double processSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto doc = std::make_unique<CLMDocument>();
     doc->InitDocument();
     const double before = HeapMB();
+    const double cpuBefore = ProcessCpuSeconds();
     state.ResumeTiming();
     SXString error;
     if (!ImportMindManager5(*doc, SXFromUtf8(path), error)) state.SkipWithError("import failed");
     state.PauseTiming();
+    processSeconds += ProcessCpuSeconds() - cpuBefore;
     heap = HeapMB() - before;
     doc.reset();
     state.ResumeTiming();
   }
   state.counters["heap_MB"] = heap;
+  state.counters["process_cpu_ms"] =
+      1000.0 * processSeconds / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
   state.counters["file_MB"] =
       static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
   state.counters["peak_rss_MB"] = PeakRssMB();

@@ -764,7 +764,7 @@ void CMMan5Tags::OnLineStyle(std::string_view) {
 }
 
 void CMMan5Tags::OnTask(std::string_view) {
-  MMan5TaskRecord& task = current_->task;
+  MMan5TaskRecord& task = current_->task.Edit();
   if (const std::string* v = Attr("apTask", "TaskPercentage")) {
     task.percentage = std::clamp(ToInt(v), 0, 100);
     task.presentFlags |= kMMan5TaskPercentage;

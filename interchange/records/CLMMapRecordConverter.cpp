@@ -363,6 +363,10 @@ void CLMMapRecordConverter::ApplySubtree(MMan5TopicRecord& record, bool dataPass
 
 void CLMMapRecordConverter::ApplyRecord(MMan5TopicRecord& record, bool dataPass) {
   ILMBranchPos* position = record.createdPosition;
+  // Only a topic the author moved by hand carries a fractional offset; whole offsets are the
+  // other program's own placement, which the arrangement redoes. Most topics have none, which
+  // the record tells without asking the kernel.
+  if (!dataPass && !HasFraction(record.offsetX) && !HasFraction(record.offsetY)) return;
   ILMBranch* branch = position ? position->GetBranch() : nullptr;
   if (!branch) return;
   if (dataPass) {
@@ -399,11 +403,9 @@ void CLMMapRecordConverter::ApplyBranchAttributes(const MMan5TopicRecord& record
 }
 
 void CLMMapRecordConverter::ApplyPosition(const MMan5TopicRecord& record, ILMBranchPos& position) {
-  // Only a topic the author moved by hand carries a fractional offset; whole offsets are the
-  // other program's own placement, which the arrangement redoes.
+  if (!HasFraction(record.offsetX) && !HasFraction(record.offsetY)) return;
   if (position.GetParentBranchPos() == nullptr || position.IsCentralTopic()) return;
   if (!position.GetParentBranchPos()->GetParentBranchPos()) return;  // floating: placed already
-  if (!HasFraction(record.offsetX) && !HasFraction(record.offsetY)) return;
   const double x = record.offsetX * pixelsPerMmX_;
   const double y = record.offsetY * pixelsPerMmY_;
   if (std::isfinite(x) && std::isfinite(y)) position.SetPosition(x, y, mode_ != 0, true, true);
@@ -419,7 +421,7 @@ void CLMMapRecordConverter::ApplyTaskData(const MMan5TopicRecord& record, ILMBra
     link.AddLink(HyperLinkRecord{SXFromUtf8(record.hyperlink), LinkKind(record.hyperlinkKind), 0});
     task->SetHyperlink(link.ToString(), -1);
   }
-  const MMan5TaskRecord& data = record.task;
+  const MMan5TaskRecord& data = record.task.Get();
   int32_t shown = 0;
   double day = 0;
   if ((data.presentFlags & kMMan5TaskStart) && ParseDate(data.startDate, 0, day)) {

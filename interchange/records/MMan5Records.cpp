@@ -3,25 +3,19 @@
 #include "interchange/platform/IXPrivateFolder.h"
 
 MMan5TopicRecord::MMan5TopicRecord(MMan5TopicRecord* parentRecord)
-    : level(parentRecord ? parentRecord->level + 1 : -1), parent(parentRecord) {}
+    : parent(parentRecord), level(parentRecord ? parentRecord->level + 1 : -1) {}
 
 MMan5TopicRecord::MMan5TopicRecord(const MMan5TopicRecord& o)
     : text(o.text),
       fontRuns(o.fontRuns),
       quickSymbols(o.quickSymbols),
       relations(o.relations),
-      level(o.level),
       style(o.style),
       task(o.task),
       pictureFile(o.pictureFile),
       note(o.note),
       objectId(o.objectId),
-      labelFlag(o.labelFlag),
-      calloutFlag(o.calloutFlag),
-      producerFlag(o.producerFlag),
-      hyperlinkKind(o.hyperlinkKind),
       hyperlink(o.hyperlink),
-      noHyperlink(o.noHyperlink),
       boundary(o.boundary ? std::make_unique<MMan5BoundaryRecord>(*o.boundary) : nullptr),
       parent(o.parent),
       offsetX(o.offsetX),
@@ -31,12 +25,18 @@ MMan5TopicRecord::MMan5TopicRecord(const MMan5TopicRecord& o)
       topicWidth(o.topicWidth),
       padding(o.padding),
       createdPosition(o.createdPosition),
+      level(o.level),
+      hyperlinkKind(o.hyperlinkKind),
       textAlignment(o.textAlignment),
       picturePlacement(o.picturePlacement),
       verticalAlignment(o.verticalAlignment),
       horizontalAlignment(o.horizontalAlignment),
       rawDirection(o.rawDirection),
-      layoutKind(o.layoutKind) {}
+      layoutKind(o.layoutKind),
+      labelFlag(o.labelFlag),
+      calloutFlag(o.calloutFlag),
+      producerFlag(o.producerFlag),
+      noHyperlink(o.noHyperlink) {}
 
 MMan5TopicRecord::~MMan5TopicRecord() {
   // Deep trees from a file must not recurse once per level: take the descendants apart first.

@@ -98,6 +98,39 @@ struct MMan5TaskRecord {
   int32_t duration = 0;  // whole hours from the MindManager reader
 };
 
+// A part of a record that most topics leave as it is made: held apart, and made on the first
+// write through a non-const record, so that a map of many plain topics does not carry it for
+// each of them. Reading through a const record never makes it.
+template <class T>
+class MMan5Rare {
+ public:
+  MMan5Rare() = default;
+  MMan5Rare(const MMan5Rare& other)
+      : part_(other.part_ ? std::make_unique<T>(*other.part_) : nullptr) {}
+  MMan5Rare& operator=(const MMan5Rare& other) {
+    if (this != &other) part_ = other.part_ ? std::make_unique<T>(*other.part_) : nullptr;
+    return *this;
+  }
+  MMan5Rare(MMan5Rare&&) noexcept = default;
+  MMan5Rare& operator=(MMan5Rare&&) noexcept = default;
+
+  bool IsMade() const { return part_ != nullptr; }
+  const T& Get() const { return part_ ? *part_ : Unset(); }
+  T& Edit() {
+    if (!part_) part_ = std::make_unique<T>();
+    return *part_;
+  }
+  const T* operator->() const { return &Get(); }
+  T* operator->() { return &Edit(); }
+
+ private:
+  static const T& Unset() {
+    static const T unset{};
+    return unset;
+  }
+  std::unique_ptr<T> part_;
+};
+
 enum class MMan5HyperlinkKind : int32_t { kWeb = 0, kFile = 1, kMail = 2 };
 
 struct MMan5TopicRecord {
@@ -115,18 +148,12 @@ struct MMan5TopicRecord {
   std::vector<MMan5FontRun> fontRuns;
   std::vector<int32_t> quickSymbols;
   std::vector<MMan5RelationEntry> relations;
-  int32_t level = -1;
   MMan5StyleRecord style;
-  MMan5TaskRecord task;
+  MMan5Rare<MMan5TaskRecord> task;
   std::string pictureFile;
   std::string note;
   std::string objectId;
-  bool labelFlag = false;
-  bool calloutFlag = false;
-  bool producerFlag = false;
-  MMan5HyperlinkKind hyperlinkKind = MMan5HyperlinkKind::kWeb;
   std::string hyperlink;
-  bool noHyperlink = true;
   std::unique_ptr<MMan5BoundaryRecord> boundary;
   MMan5TopicRecord* parent = nullptr;
   std::vector<std::unique_ptr<MMan5TopicRecord>> children;
@@ -137,12 +164,18 @@ struct MMan5TopicRecord {
   double topicWidth = 0.0;  // millimetres; 0 the kernel's own width
   double padding = 0.0;
   ILMBranchPos* createdPosition = nullptr;  // written by the converter
-  int32_t textAlignment = 0;                // 0 left, 1 right, 4 centre
+  int32_t level = -1;
+  MMan5HyperlinkKind hyperlinkKind = MMan5HyperlinkKind::kWeb;
+  int32_t textAlignment = 0;  // 0 left, 1 right, 4 centre
   int32_t picturePlacement = 0;
   int32_t verticalAlignment = 4;
   int32_t horizontalAlignment = 4;
   int32_t rawDirection = 0;  // the map kernel's side of a new topic
   int32_t layoutKind = 0;    // the map kernel's ordering of a new topic
+  bool labelFlag = false;
+  bool calloutFlag = false;
+  bool producerFlag = false;
+  bool noHyperlink = true;
 };
 
 struct MMan5MapRecord : MMan5TopicRecord {

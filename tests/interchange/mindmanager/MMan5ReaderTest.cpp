@@ -118,13 +118,13 @@ TEST(MMan5ReaderTest, AZippedMapBringsItsTopicsAndWhatTheyHold) {
     EXPECT_EQ(a.quickSymbols, (std::vector<int32_t>{12, 69}));
     EXPECT_EQ(a.hyperlink, "HTTP://Example.org/X");  // case kept
     EXPECT_EQ(a.hyperlinkKind, MMan5HyperlinkKind::kWeb);
-    EXPECT_EQ(a.task.percentage, 50);
-    EXPECT_EQ(a.task.priority, 3);
-    EXPECT_EQ(a.task.startDate, "05.03.2007");
-    EXPECT_EQ(a.task.dueDate, "09.03.2007");
-    EXPECT_EQ(a.task.duration, 16);
-    EXPECT_EQ(a.task.resources, "Ann; Bob");
-    EXPECT_EQ(a.task.presentFlags, 1 | 2 | 4 | 8 | 16 | 64);
+    EXPECT_EQ(a.task->percentage, 50);
+    EXPECT_EQ(a.task->priority, 3);
+    EXPECT_EQ(a.task->startDate, "05.03.2007");
+    EXPECT_EQ(a.task->dueDate, "09.03.2007");
+    EXPECT_EQ(a.task->duration, 16);
+    EXPECT_EQ(a.task->resources, "Ann; Bob");
+    EXPECT_EQ(a.task->presentFlags, 1 | 2 | 4 | 8 | 16 | 64);
     EXPECT_EQ(a.style.fillColour, 0x0000FFu);  // red in the low byte
     EXPECT_NEAR(a.style.fillTransparency, 127.0 / 255.0, 1e-9);
     EXPECT_EQ(a.style.lineColour, 0xFF0000u);
@@ -144,6 +144,11 @@ TEST(MMan5ReaderTest, AZippedMapBringsItsTopicsAndWhatTheyHold) {
     ASSERT_EQ(b.relations.size(), 1u);
     EXPECT_EQ(b.relations[0].target, &b);  // ends at b's boundary
     EXPECT_TRUE(b.hyperlink.empty());      // "#" links are dropped
+    // A topic without task values carries no task part; its values read as none given.
+    EXPECT_TRUE(a.task.IsMade());
+    EXPECT_FALSE(b.task.IsMade());
+    EXPECT_EQ(b.task->presentFlags, 0);
+    EXPECT_FALSE(b.task.IsMade());
     ASSERT_NE(b.boundary, nullptr);
     EXPECT_EQ(b.boundary->shape, 4);
     ASSERT_EQ(b.children.size(), 1u);

@@ -130,10 +130,10 @@ TEST(MMan5StyleDefaultsTest, ShortAndOddValuesNeverReadOutOfRange) {
   auto map = ReadXml(Map(topics));
   ASSERT_EQ(map->children.size(), 1u);
   const MMan5TopicRecord& a = *map->children[0];
-  EXPECT_EQ(a.task.presentFlags & kMMan5TaskPriority, 0);
-  EXPECT_EQ(a.task.duration, 0);
-  EXPECT_EQ(a.task.percentage, 100);
-  EXPECT_EQ(a.task.startDate, "");
+  EXPECT_EQ(a.task->presentFlags & kMMan5TaskPriority, 0);
+  EXPECT_EQ(a.task->duration, 0);
+  EXPECT_EQ(a.task->percentage, 100);
+  EXPECT_EQ(a.task->startDate, "");
   EXPECT_EQ(a.style.fillColour, kMMan5NoColour);
   EXPECT_EQ(a.style.lineColour, kMMan5NoColour);
   EXPECT_EQ(a.offsetX, 0.0);

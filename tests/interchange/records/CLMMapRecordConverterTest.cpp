@@ -143,22 +143,22 @@ TEST(CLMMapRecordConverterTest, TaskValuesDatesHoursAndResources) {
   Converted c;
   c.map.text = "Central";
   MMan5TopicRecord* dates = Child(c.map, "dates");
-  dates->task.presentFlags = kMMan5TaskStart | kMMan5TaskDue;
-  dates->task.startDate = "05.03.2007";
-  dates->task.dueDate = "09.03.2007";
+  dates->task->presentFlags = kMMan5TaskStart | kMMan5TaskDue;
+  dates->task->startDate = "05.03.2007";
+  dates->task->dueDate = "09.03.2007";
   MMan5TopicRecord* bad = Child(c.map, "bad dates");
-  bad->task.presentFlags = kMMan5TaskStart;
-  bad->task.startDate = "2007-03-05";  // not the record's form: nothing is set
+  bad->task->presentFlags = kMMan5TaskStart;
+  bad->task->startDate = "2007-03-05";  // not the record's form: nothing is set
   MMan5TopicRecord* hours = Child(c.map, "hours");
-  hours->task.presentFlags = kMMan5TaskDuration | kMMan5TaskPercentage;
-  hours->task.duration = 6;
-  hours->task.percentage = 40;
+  hours->task->presentFlags = kMMan5TaskDuration | kMMan5TaskPercentage;
+  hours->task->duration = 6;
+  hours->task->percentage = 40;
   MMan5TopicRecord* people = Child(c.map, "people");
-  people->task.presentFlags = kMMan5TaskResources;
-  people->task.resources = "Ann; Bob,Ann;;";
+  people->task->presentFlags = kMMan5TaskResources;
+  people->task->resources = "Ann; Bob,Ann;;";
   MMan5TopicRecord* again = Child(c.map, "again");
-  again->task.presentFlags = kMMan5TaskResources;
-  again->task.resources = "Ann";
+  again->task->presentFlags = kMMan5TaskResources;
+  again->task->resources = "Ann";
   c.Run();
   ASSERT_TRUE(c.ok);
 
