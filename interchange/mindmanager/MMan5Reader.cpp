@@ -154,6 +154,7 @@ bool ImportMindManager5(CLMDocument& document, const SXString& path, SXString& e
   }
   MMan5TopicList list{&map};
   CLMMapRecordConverter converter(document, list, CLMMapRecordConverter::kMindManager);
+  converter.SetDropRecords(true);
   if (!converter.Convert()) {
     error = u"The map cannot be added to the document.";
     return false;

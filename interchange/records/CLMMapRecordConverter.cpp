@@ -285,15 +285,32 @@ bool CLMMapRecordConverter::Convert() {
     drawings->EndChange();
   }
   branches_->SetSuspendOverlaps(suspended);
-  if (ILMBranchPos* central = map_.front()->createdPosition) {
+  ILMBranchPos* central = map_.front()->createdPosition;
+  const int32_t arrangement = Arrangement(*map_.front());
+  if (dropRecords_) DropRecords();
+  if (central) {
     ILMBranch* branch = central->GetBranch();
-    const int32_t arrangement = Arrangement(*map_.front());
     branches_->ArrangeMap(central, arrangement >= 0 ? arrangement : branch->GetSide(),
                           branch->GetTopicOrdering());
   }
   kernel->EndChange();
   document_.EndCommand();
   return true;
+}
+
+void CLMMapRecordConverter::DropRecords() {
+  madeTasks_.clear();
+  callouts_.clear();
+  madeRelations_.clear();
+  for (MMan5TopicRecord* record : map_) {
+    if (!record) continue;
+    record->children.clear();
+    record->relations.clear();
+    if (auto* mapRecord = dynamic_cast<MMan5MapRecord*>(record)) {
+      mapRecord->mainTopics.clear();
+      mapRecord->floatingTopics.clear();
+    }
+  }
 }
 
 ILMBranchPos* CLMMapRecordConverter::AddPosition(ILMBranchPos* parent,

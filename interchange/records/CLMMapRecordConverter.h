@@ -36,6 +36,11 @@ class CLMMapRecordConverter {
 
   // Builds the page; false (and nothing changed) when the document has no kernel to build in.
   bool Convert();
+  // For a caller that drops the records after the conversion: the converter drops the top
+  // records' sub-topics, relations and page topics itself once it has read them for the last
+  // time, before the page is arranged, so that the arrangement reuses their memory instead of
+  // growing the heap. Off unless asked for.
+  void SetDropRecords(bool drop) { dropRecords_ = drop; }
   ILPProject* GetPage() const { return page_; }
 
   // A line kind of the older format as the kind of the lines to the sub-topics and the factor
@@ -54,6 +59,7 @@ class CLMMapRecordConverter {
   // Sub-topics as topics at once (under callouts).
   void CreateTopicsNow(MMan5TopicRecord& record, ILMBranchPos* position);
   ILMBranchPos* AddPosition(ILMBranchPos* parent, const MMan5TopicRecord& record);
+  void DropRecords();
   void ApplySubtree(MMan5TopicRecord& record, bool dataPass);
   void ApplyRecord(MMan5TopicRecord& record, bool dataPass);
   void ApplyBranchAttributes(const MMan5TopicRecord& record, ILMBranch& branch);
@@ -83,6 +89,7 @@ class CLMMapRecordConverter {
   std::vector<MMan5TopicRecord*> callouts_;
   // The relations made, with the entries whose look their drawings take.
   std::vector<std::pair<const MMan5RelationEntry*, ILMRelation*>> madeRelations_;
+  bool dropRecords_ = false;
   double pixelsPerMmX_ = 96 * 0.03937007874015748;
   double pixelsPerMmY_ = 96 * 0.03937007874015748;
 };

@@ -1,6 +1,7 @@
 #include "interchange/records/CLMMapRecordConverter.h"
 
 #include <string>
+#include <vector>
 
 #include "document/CLMDocument.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -114,6 +115,73 @@ TEST(CLMMapRecordConverterTest, TopicsTextsNotesLinksAndSymbolsComeThrough) {
   ASSERT_EQ(bb->GetQuickSymbolCount(), 2);
   EXPECT_EQ(bb->GetQuickSymbol(0), 3);
   EXPECT_EQ(bb->GetQuickSymbol(1), 5);
+}
+
+// Every topic of the page with its parent's text, its place and its relations' count, in tree
+// order.
+std::vector<std::string> Outline(CLMDocument& doc, ILMBranchPos* central) {
+  std::vector<std::string> lines;
+  std::vector<ILMBranchPos*> pending{central->GetParentBranchPos()};
+  while (!pending.empty()) {
+    ILMBranchPos* pos = pending.back();
+    pending.pop_back();
+    for (int32_t i = pos->GetChildCount() - 1; i >= 0; --i)
+      pending.push_back(pos->GetChildBranchPos(i));
+    if (!pos->GetBranch()) continue;
+    ILMBranchPos* parent = pos->GetParentBranchPos();
+    const SLMPoint at = pos->GetPosition();
+    auto* relations = GetManagerAs<CLMRelationManager>(*doc.GetKernel()->GetObjectManager(),
+                                                       ll_LMRelationManager);
+    const size_t relationCount =
+        relations->GetRelationsOf(dynamic_cast<CLMBranch*>(pos->GetBranch())).size();
+    lines.push_back(SXToUtf8(pos->GetBranch()->GetTask()->GetName()) + " under " +
+                    (parent && parent->GetBranch()
+                         ? SXToUtf8(parent->GetBranch()->GetTask()->GetName())
+                         : std::string("page")) +
+                    " at " + std::to_string(at.x) + "," + std::to_string(at.y) + " relations " +
+                    std::to_string(relationCount));
+  }
+  return lines;
+}
+
+TEST(CLMMapRecordConverterTest, DroppingTheRecordsBeforeTheArrangementMakesTheSamePage) {
+  std::vector<std::string> outlines[2];
+  for (int drop = 0; drop < 2; ++drop) {
+    std::unique_ptr<CLMDocument> doc = NewDocument();
+    MMan5MapRecord map;
+    map.text = "Central";
+    for (int i = 0; i < 3; ++i) {
+      MMan5TopicRecord* main = Child(map, ("M" + std::to_string(i)).c_str());
+      for (int j = 0; j < 3; ++j)
+        Child(*main, ("M" + std::to_string(i) + std::to_string(j)).c_str());
+    }
+    MMan5TopicRecord* moved = map.children[1]->children[0].get();
+    moved->offsetX = 12.5;  // placed by hand
+    moved->offsetY = -3.25;
+    MMan5TopicRecord* callout = Child(*map.children[2], "Callout");
+    callout->calloutFlag = true;
+    Child(*callout, "Under callout");
+    MMan5RelationEntry relation;
+    relation.target = map.children[0]->children[2].get();
+    map.children[2]->children[1]->relations.push_back(relation);
+    auto label = std::make_unique<MMan5TopicRecord>(&map);
+    label->text = "Label";
+    label->labelFlag = true;
+    label->offsetX = 40;
+    Child(*label, "Under label");
+    map.mainTopics.push_back(std::move(label));
+    MMan5TopicList list{&map};
+    CLMMapRecordConverter converter(*doc, list, CLMMapRecordConverter::kMindManager);
+    converter.SetDropRecords(drop == 1);
+    ASSERT_TRUE(converter.Convert());
+    ASSERT_NE(map.createdPosition, nullptr);
+    outlines[drop] = Outline(*doc, map.createdPosition);
+    // Dropped, only the top record is left; kept, the caller still reads the whole tree.
+    EXPECT_EQ(map.children.empty(), drop == 1);
+    EXPECT_EQ(map.mainTopics.empty(), drop == 1);
+  }
+  ASSERT_EQ(outlines[0].size(), 18u);  // the page's own topic, the central topic and 16 more
+  EXPECT_EQ(outlines[0], outlines[1]);
 }
 
 TEST(CLMMapRecordConverterTest, RelationsToMissingTopicsAreLeftOut) {
