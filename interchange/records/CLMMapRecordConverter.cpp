@@ -198,6 +198,8 @@ bool CLMMapRecordConverter::Convert() {
   // which the map kernel makes the topics when the change closes; callouts, and the topics of
   // the page itself, are made as topics at once.
   document_.BeginCommand();
+  kernel_ = kernel;
+  madeInChange_ = 0;
   kernel->BeginChange();
   CLPProject* page = pages->CreateProject();
   page_ = page;
@@ -224,9 +226,7 @@ bool CLMMapRecordConverter::Convert() {
         if ((*it)->createdPosition) CreateSubtree(**it, (*it)->createdPosition);
       }
     }
-    // The page's view exists before the change closes, so that the events of the change
-    // make the drawings of every topic (and the topics their sizes).
-    if (CLMViewManager* views = CLMViewManager::Of(document_)) views->CreatePageView(page);
+    MakePageView();
   }
   kernel->EndChange();
   if (root) {
@@ -298,6 +298,14 @@ bool CLMMapRecordConverter::Convert() {
   return true;
 }
 
+void CLMMapRecordConverter::MakePageView() {
+  // The page's view exists before the first change of topics closes, so that the events of
+  // the changes make the drawings of every topic (and the topics their sizes).
+  if (pageViewMade_ || !page_) return;
+  pageViewMade_ = true;
+  if (CLMViewManager* views = CLMViewManager::Of(document_)) views->CreatePageView(page_);
+}
+
 void CLMMapRecordConverter::DropRecords() {
   madeTasks_.clear();
   callouts_.clear();
@@ -346,6 +354,12 @@ void CLMMapRecordConverter::CreateSubtree(MMan5TopicRecord& record, ILMBranchPos
       if (!made) continue;
       madeTasks_.emplace_back(child.get(), made);
       pending.emplace_back(child.get(), made);
+      if (++madeInChange_ >= topicsPerChange_) {
+        MakePageView();
+        kernel_->EndChange();
+        kernel_->BeginChange();
+        madeInChange_ = 0;
+      }
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "interchange/records/MMan5Records.h"
 
 class CLMDocument;
+class CSXKernel;
 class CLMIdeoraViewController;
 class CLMTopicDrawing;
 class CSXDStyle;
@@ -41,6 +42,12 @@ class CLMMapRecordConverter {
   // time, before the page is arranged, so that the arrangement reuses their memory instead of
   // growing the heap. Off unless asked for.
   void SetDropRecords(bool drop) { dropRecords_ = drop; }
+  // How many sub-topics one change of the first step makes at most (at least 1). The events of a
+  // change wait, each in a block of its own, until the change closes: a large map's would take
+  // more memory than its topics. In changes of a few thousand topics (still one undo step), the
+  // next change reuses the memory of the events of the last.
+  static constexpr size_t kTopicsPerChange = 4096;
+  void SetTopicsPerChange(size_t count) { topicsPerChange_ = count > 0 ? count : 1; }
   ILPProject* GetPage() const { return page_; }
 
   // A line kind of the older format as the kind of the lines to the sub-topics and the factor
@@ -60,6 +67,8 @@ class CLMMapRecordConverter {
   void CreateTopicsNow(MMan5TopicRecord& record, ILMBranchPos* position);
   ILMBranchPos* AddPosition(ILMBranchPos* parent, const MMan5TopicRecord& record);
   void DropRecords();
+  void MakePageView();
+
   void ApplySubtree(MMan5TopicRecord& record, bool dataPass);
   void ApplyRecord(MMan5TopicRecord& record, bool dataPass);
   void ApplyBranchAttributes(const MMan5TopicRecord& record, ILMBranch& branch);
@@ -90,6 +99,10 @@ class CLMMapRecordConverter {
   // The relations made, with the entries whose look their drawings take.
   std::vector<std::pair<const MMan5RelationEntry*, ILMRelation*>> madeRelations_;
   bool dropRecords_ = false;
+  CSXKernel* kernel_ = nullptr;
+  size_t madeInChange_ = 0;
+  size_t topicsPerChange_ = kTopicsPerChange;
+  bool pageViewMade_ = false;
   double pixelsPerMmX_ = 96 * 0.03937007874015748;
   double pixelsPerMmY_ = 96 * 0.03937007874015748;
 };

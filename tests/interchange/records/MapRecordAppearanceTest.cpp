@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleAttrib.h"
+#include "framework/undo/CSXStateUndoManager.h"
 #include "framework/values/CSXImageStore.h"
 #include "gtest/gtest.h"
 #include "interchange/records/CLMMapRecordConverter.h"
@@ -165,6 +167,39 @@ TEST(MapRecordAppearanceTest, TopicsTakeColoursShapesLinesMarginsAndAlignments) 
   EXPECT_EQ(c.Style(a)->ReadLong(kLMTopicShape), 12);
   EXPECT_EQ(c.Style(a)->ReadLong(kLMBranchLineKind), 6);
   EXPECT_EQ(c.Style(&c.map)->ReadColor(SXDFillColor), Opaque(255, 0, 0));
+}
+
+TEST(MapRecordAppearanceTest, TopicsMadeOverManyChangesAllHaveTheirDrawingsAndLooks) {
+  // Two sub-topics a change: the page's view has to exist before the first change closes, or
+  // the topics of that change would have no drawings.
+  Imported c;
+  c.map.text = "Central";
+  std::vector<MMan5TopicRecord*> records{&c.map};
+  for (int i = 0; i < 4; ++i) {
+    MMan5TopicRecord* main = Child(c.map, ("M" + std::to_string(i)).c_str());
+    main->style.fillColour = 0x0000FF00;  // green
+    records.push_back(main);
+    for (int j = 0; j < 3; ++j) {
+      MMan5TopicRecord* sub = Child(*main, ("S" + std::to_string(j)).c_str());
+      sub->style.fillColour = 0x00FF0000;  // blue
+      records.push_back(sub);
+    }
+  }
+  CSXStateUndoManager* undo = c.m.doc->GetStateUndoManager();
+  const int32_t undoBefore = undo->GetUndoCount();
+  MMan5TopicList list{&c.map};
+  CLMMapRecordConverter converter(*c.m.doc, list, CLMMapRecordConverter::kMindManager);
+  converter.SetTopicsPerChange(2);
+  ASSERT_TRUE(converter.Convert());
+  EXPECT_EQ(undo->GetUndoCount(), undoBefore + 2);
+  for (const MMan5TopicRecord* r : records) {
+    ASSERT_NE(r->createdPosition, nullptr) << r->text;
+    CSXDStyle* style = c.Style(r);
+    ASSERT_NE(style, nullptr) << r->text;
+    if (r == &c.map) continue;
+    EXPECT_EQ(style->ReadColor(SXDFillColor), r->level == 0 ? Opaque(0, 255, 0) : Opaque(0, 0, 255))
+        << r->text;
+  }
 }
 
 TEST(MapRecordAppearanceTest, RelationsAreOpaqueWithTheirArrowsDashesAndWidth) {
