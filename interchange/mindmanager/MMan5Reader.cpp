@@ -137,14 +137,15 @@ bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::stri
 bool ImportMindManager5(CLMDocument& document, const SXString& path, SXString& error) {
   const std::string file = SXToUtf8(path);
   // The records, the new page's objects and the events of making them grow the heap by many
-  // times the file (a generated map of 100,000 topics: 7 MB of XML, some 240 MB of heap at the
-  // most). The warmer has the system fill that room ahead of the import instead of a fault per
-  // page on first use; 28 times the file stays below that growth, so that it fills nothing the
-  // import leaves unused. A zipped map's file understates the growth, which only warms less.
+  // times the file (a generated map of 100,000 topics: 7 MB of XML, some 175 MB of heap at the
+  // most). The warmer has the system fill part of that room ahead of the import instead of a
+  // fault per page on first use; 16 times the file stays well below the growth, so that it
+  // fills nothing the import leaves unused. A zipped map's file understates the growth, which
+  // only warms less.
   std::error_code sizeError;
   const uintmax_t fileBytes = std::filesystem::file_size(file, sizeError);
   const SXHeapWarmer warmer(
-      sizeError ? 0 : static_cast<size_t>(std::min<uintmax_t>(fileBytes, SIZE_MAX / 28) * 28));
+      sizeError ? 0 : static_cast<size_t>(std::min<uintmax_t>(fileBytes, SIZE_MAX / 16) * 16));
   MMan5MapRecord map;
   std::string why;
   std::string warnings;

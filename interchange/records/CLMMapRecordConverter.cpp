@@ -244,6 +244,7 @@ bool CLMMapRecordConverter::Convert() {
     }
     kernel->EndChange();
     kernel->BeginChange();
+    madeInChange_ = 0;
     for (MMan5TopicRecord* record : map_)
       if (record) ApplySubtree(*record, true);
   }
@@ -296,6 +297,12 @@ bool CLMMapRecordConverter::Convert() {
   kernel->EndChange();
   document_.EndCommand();
   return true;
+}
+
+void CLMMapRecordConverter::NextChange() {
+  kernel_->EndChange();
+  kernel_->BeginChange();
+  madeInChange_ = 0;
 }
 
 void CLMMapRecordConverter::MakePageView() {
@@ -356,9 +363,7 @@ void CLMMapRecordConverter::CreateSubtree(MMan5TopicRecord& record, ILMBranchPos
       pending.emplace_back(child.get(), made);
       if (++madeInChange_ >= topicsPerChange_) {
         MakePageView();
-        kernel_->EndChange();
-        kernel_->BeginChange();
-        madeInChange_ = 0;
+        NextChange();
       }
     }
   }
@@ -388,6 +393,9 @@ void CLMMapRecordConverter::ApplySubtree(MMan5TopicRecord& record, bool dataPass
     pending.pop_back();
     if (!r->createdPosition) continue;  // its subtree was not made either
     ApplyRecord(*r, dataPass);
+    // The texts, notes and task values of a large map are given in changes of a few thousand
+    // topics as well.
+    if (dataPass && ++madeInChange_ >= topicsPerChange_) NextChange();
     for (auto& child : r->children) pending.push_back(child.get());
   }
 }

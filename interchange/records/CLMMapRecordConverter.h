@@ -68,6 +68,8 @@ class CLMMapRecordConverter {
   ILMBranchPos* AddPosition(ILMBranchPos* parent, const MMan5TopicRecord& record);
   void DropRecords();
   void MakePageView();
+  // Closes the open change and opens the next.
+  void NextChange();
 
   void ApplySubtree(MMan5TopicRecord& record, bool dataPass);
   void ApplyRecord(MMan5TopicRecord& record, bool dataPass);
