@@ -146,10 +146,6 @@ CSXObjectManager* CLMTopicDataManager::KernelObjects() const {
   return kernel_ ? kernel_->GetObjectManager() : nullptr;
 }
 
-int CLMTopicDataManager::OnEvent(Event& event) {
-  return CSXEventListenerT<CSXEventEnum>::OnEvent(event);
-}
-
 void CLMTopicDataManager::OnBranchAdded(ILMBranch* topic) {
   if (!topic || HasTopicData(topic)) return;
   if (CLMTopicDataManagerProp* f = ListFields()) f->list.Set(topic, nullptr);

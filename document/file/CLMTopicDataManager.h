@@ -114,7 +114,6 @@ class CLMTopicDataManager : public CSXStateUndoObject,
 
   // ---- kernel
   bool OnKernelMessage(SXKernelMessage& message) override;
-  int OnEvent(Event& event) override;
   // Made for the topic when it has none yet but is listed.
   CLLMTopicData* FindTopicData(ILMBranch* topic);
   bool HasTopicData(ILMBranch* topic);

@@ -39,7 +39,7 @@ class CSXEventManagerT {
     for (Group& g : groups_) DiscardGroup(g);
     if (history_) {
       for (auto& entry : *history_) {
-        for (Event* e : entry.second) delete e;
+        for (Event* e : entry.second) Release(e);
       }
     }
   }
@@ -64,7 +64,7 @@ class CSXEventManagerT {
         groups_.back().push_back(event);
         --budgetLeft_;
       } else {
-        delete event;
+        Release(event);
       }
     }
     if (dispatchNow) DispatchPending();
@@ -88,6 +88,17 @@ class CSXEventManagerT {
   bool HasListener(const Listener* listener) const {
     return std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end();
   }
+  // Whether an event of this id, posted now, would reach one of the listeners attached now or
+  // be kept: a listener without a subscription table hears every event, a disabled or suspended
+  // one may be woken before the dispatch. A raiser may leave out an event nobody hears, where
+  // no listener that hears it can attach before the dispatch.
+  bool IsHeard(TEnum id) const {
+    if (history_) return true;
+    for (const Listener* l : listeners_) {
+      if (!l->HasTable() || l->FindHandler(id)) return true;
+    }
+    return false;
+  }
 
   // False when a repeating dispatch stopped at kMaxRepeatPasses; the events still queued are
   // dropped then. A listener may destroy the manager: the dispatch ends there.
@@ -107,10 +118,12 @@ class CSXEventManagerT {
       groups_.pop_front();
       Deliver(group);
       if (!self.IsAlive()) {
-        for (Event* e : group) delete e;
+        for (Event* e : group) Release(e);
         return true;
       }
       DiscardGroup(group);
+      // The ids of a large group are not kept for the next, mostly small, ones.
+      if (ids_.capacity() > kKeptIds) std::vector<TEnum>().swap(ids_);
       if (limited_) {
         if (passesLeft_ <= 0) break;
       } else if (!repeat_) {
@@ -124,9 +137,7 @@ class CSXEventManagerT {
     }
     ForEachActive([](Listener* l) { l->OnDispatchEnd(); });
     if (!self.IsAlive()) return !overran;
-    for (Listener* l : std::vector<Listener*>(listeners_)) {
-      if (HasListener(l)) l->suspended_ = false;
-    }
+    for (Listener* l : listeners_) l->suspended_ = false;
     // Events raised in the last pass of a limited (or overrun) dispatch are dropped.
     if (!groups_.front().empty() || groups_.size() > 1) DiscardGroup(groups_.front());
     dispatching_ = false;
@@ -141,13 +152,24 @@ class CSXEventManagerT {
       if (history_) {
         (*history_)[e->GetID()].push_back(e);
       } else {
-        delete e;
+        Release(e);
       }
     }
     group.clear();
   }
 
   const std::map<TEnum, std::vector<Event*>>* GetHistory() const { return history_.get(); }
+
+ protected:
+  // The event is held by one more manager: each that holds it releases it once.
+  static void Share(Event* event) { ++event->shares_; }
+  static void Release(Event* event) {
+    if (event->shares_ > 0) {
+      --event->shares_;
+    } else {
+      delete event;
+    }
+  }
 
  private:
   friend class CSXEventListenerT<TEnum>;
@@ -157,23 +179,44 @@ class CSXEventManagerT {
     ++detachments_;
   }
 
+  // The listeners as they are when a walk over them starts: listeners attached meanwhile wait
+  // for the next walk. Only the dispatch walks them, and a dispatch does not nest, so one buffer
+  // serves every walk.
+  void TakeSnapshot() {
+    snapshot_.assign(listeners_.begin(), listeners_.end());
+    snapshotDetachments_ = detachments_;
+  }
+  // A listener of the snapshot that has not been detached since (a destroyed listener has
+  // detached itself); the list is searched only when something was detached.
+  bool StillListening(const Listener* l) const {
+    return detachments_ == snapshotDetachments_ || HasListener(l);
+  }
+
   template <class F>
   void ForEachActive(F f) {
     const CSXAliveWatch self = alive_.Watch();
-    for (Listener* l : std::vector<Listener*>(listeners_)) {
-      if (!self.IsAlive()) return;
-      if (HasListener(l) && l->enabled_ && !l->suspended_) f(l);
+    TakeSnapshot();
+    for (size_t k = 0;; ++k) {
+      if (!self.IsAlive() || k >= snapshot_.size()) return;
+      Listener* l = snapshot_[k];
+      if (StillListening(l) && l->enabled_ && !l->suspended_) f(l);
     }
   }
 
   // A destroyed listener has detached itself, so being attached is also being alive. The group
   // was taken out of the queue before delivery, so nothing a listener does (post, discard, detach)
   // can change it: every listener reads the same group, uncopied.
+  // A listener with a subscription table gets its handlers called for the events it subscribed
+  // to, found by the events' ids read once per group; the others get every event through
+  // OnEvent. Either way in group order, each listener in attachment order.
   void Deliver(const Group& group) {
     const CSXAliveWatch self = alive_.Watch();
-    for (Listener* l : std::vector<Listener*>(listeners_)) {
-      if (!self.IsAlive()) return;
-      if (!HasListener(l) || !l->enabled_ || l->suspended_) continue;
+    TakeSnapshot();
+    bool idsRead = false;
+    for (size_t k = 0;; ++k) {
+      if (!self.IsAlive() || k >= snapshot_.size()) return;
+      Listener* l = snapshot_[k];
+      if (!StillListening(l) || !l->enabled_ || l->suspended_) continue;
       // A listener may detach (or be destroyed) while it handles an event; look again only then.
       uint64_t seen = detachments_;
       bool there = true;
@@ -186,9 +229,24 @@ class CSXEventManagerT {
         return there;
       };
       l->OnEventsBegin(group);
-      for (Event* e : group) {
-        if (!stillThere()) break;
-        l->OnEvent(*e);
+      if (!stillThere()) continue;
+      if (l->HasTable()) {
+        if (!idsRead) {
+          ids_.resize(group.size());
+          for (size_t i = 0; i < group.size(); ++i) ids_[i] = group[i]->GetID();
+          idsRead = true;
+        }
+        for (size_t i = 0; i < group.size(); ++i) {
+          typename Listener::Handler* handler = l->FindHandler(ids_[i]);
+          if (!handler) continue;
+          (*handler)(*group[i]);
+          if (!stillThere()) break;
+        }
+      } else {
+        for (Event* e : group) {
+          l->OnEvent(*e);
+          if (!stillThere()) break;
+        }
       }
       if (stillThere()) l->OnEventsEnd(group);
     }
@@ -204,13 +262,17 @@ class CSXEventManagerT {
   std::deque<Group> groups_;
   std::vector<Listener*> listeners_;
   uint64_t detachments_ = 0;
+  std::vector<Listener*> snapshot_;
+  uint64_t snapshotDetachments_ = 0;
+  std::vector<TEnum> ids_;  // the ids of the group being delivered
+  static constexpr size_t kKeptIds = 4096;
   std::unique_ptr<std::map<TEnum, std::vector<Event*>>> history_;
   CSXAliveToken alive_;
 };
 
 using CSXKernelEventManagerBase = CSXEventManagerT<CSXEventEnum>;
 
-// Receives every posted event and hands a copy to the linked (secondary) manager.
+// Receives every posted event and hands it to the linked (secondary) manager too.
 class CSXKernelEventManager : public CSXEventManagerT<CSXEventEnum> {
  public:
   void SetLinkedManager(CSXEventManagerT<CSXEventEnum>* linked) { linked_ = linked; }
@@ -218,8 +280,15 @@ class CSXKernelEventManager : public CSXEventManagerT<CSXEventEnum> {
 
   void PostEvent(CSXKernelEventBase* event, bool dispatchNow) {
     if (!event) return;
-    if (linked_ && linked_->Accepts()) linked_->AddEvent(event->Clone(), false);
+    if (linked_ && linked_->Accepts()) {
+      Share(event);
+      linked_->AddEvent(event, false);
+    }
     AddEvent(event, dispatchNow);
+  }
+  // Whether a posted event of this id would reach a listener here or in the linked manager.
+  bool IsHeardByAny(CSXEventEnum id) const {
+    return IsHeard(id) || (linked_ && linked_->IsHeard(id));
   }
 
  private:

@@ -16,6 +16,14 @@ void CLMIdeoraViewController::CreateInplaceEditors() {
                                                          &CLLMTopicData::SetInplaceText);
   // The topic's text always travels as RTF.
   looks.mapEditor->SetRtf(true);
+  // The editor grows as the topic will when its text is stored: a topic left of its parent
+  // toward the left, the central topic both ways.
+  looks.mapEditor->SetKeptEdgeOf([](const CLLMTopicData& data) {
+    const ILMBranch* topic = data.GetTopic();
+    const int32_t side = topic ? topic->GetSide() : 1;
+    if (side == 2) return CSXRichTextService::KeptEdge::kRight;
+    return side == 0 ? CSXRichTextService::KeptEdge::kMiddle : CSXRichTextService::KeptEdge::kLeft;
+  });
   dm->RegisterInplaceEdit(0, looks.mapEditor.get());
   // The draw manager hears Enter and Escape and ends or cancels the edit.
   looks.mapEditor->GetService().AddListener(static_cast<CSXDObject*>(dm)->AsListener());

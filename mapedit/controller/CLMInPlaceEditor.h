@@ -4,7 +4,9 @@
 // and is cancelled; the editor only moves the text between the edited data and the service.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "framework/core/SXString.h"
 #include "framework/notify/CSXBroadcaster.h"
@@ -31,6 +33,11 @@ class CSXRichTextInplaceEdit : public CSXCustomInplaceEdit, public CSXListener {
     service_->RemoveListener(this);
   }
 
+  // The edge of the edited box that stays put as the text grows, by the edited data (the left
+  // edge without one).
+  void SetKeptEdgeOf(std::function<CSXRichTextService::KeptEdge(const T&)> of) {
+    keptEdgeOf_ = std::move(of);
+  }
   // True moves the text in and out as RTF, false as plain text.
   void SetRtf(bool on) { rtf_ = on; }
   bool IsRtf() const { return rtf_; }
@@ -82,6 +89,9 @@ class CSXRichTextInplaceEdit : public CSXCustomInplaceEdit, public CSXListener {
 
  private:
   void Show(const SXRectD& rect) {
+    const T* data = dynamic_cast<T*>(GetEditData());
+    service_->SetKeptEdge(data && keptEdgeOf_ ? keptEdgeOf_(*data)
+                                              : CSXRichTextService::KeptEdge::kLeft);
     service_->BeginEdit(rect.left, rect.top, rect.right, rect.bottom, host_);
     open_ = true;
     if (CSXRichEditWnd* window = service_->GetEditWindow()) {
@@ -94,6 +104,7 @@ class CSXRichTextInplaceEdit : public CSXCustomInplaceEdit, public CSXListener {
   Getter getter_;
   Setter setter_;
   std::unique_ptr<CSXRichTextService> service_;
+  std::function<CSXRichTextService::KeptEdge(const T&)> keptEdgeOf_;
   bool rtf_ = false;
   bool open_ = false;
 };

@@ -121,8 +121,12 @@ void CLMTextNoteView::FillFromData() {
   filling_ = true;
   const SXString note = shownTopics_.empty() ? SXString() : lmpane::NoteOf(shownTopics_.front());
   shownNote_ = note;
-  const QString nick = application_ != nullptr ? ToQString(application_->nickName) : QString();
-  editor_->setPlainText(nick + QStringLiteral(": "));
+  // A topic without a note starts with the nick name, unless the preferences turned that off or
+  // there is no name to show.
+  const bool nick =
+      application_ != nullptr && application_->useNickName && !application_->nickName.empty();
+  editor_->setPlainText(nick ? ToQString(application_->nickName) + QStringLiteral(": ")
+                             : QString());
   hint_->hide();
   editor_->show();
   if (!note.empty()) {

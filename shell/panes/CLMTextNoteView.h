@@ -1,8 +1,9 @@
 #pragma once
 // The docked pane in which the user reads and edits the note of the selected topics: a rich-text
 // editor with spelling over the note's RTF, opening with the user's nick name as a starting text
-// when a topic has no note, and a hint while no topic is selected. Every change of the text
-// goes to the selected topics at once; a note of any length is kept whole.
+// when a topic has no note (if the preferences ask for it), and a hint while no topic is
+// selected. Every change of the text goes to the selected topics at once; a note of any length
+// is kept whole.
 
 #include <QWidget>
 #include <vector>

@@ -46,14 +46,6 @@ class HitTestByPlace : public CanvasTest {
     for (const SXPointD& p : points) {
       CSXDActiveZone* found = dm->HitTest(p);
       CSXDActiveZone* walked = dm->HitTestEveryDrawing(p);
-      // A branch line between topics piled on one spot is laid out with bounds far past the
-      // page (1e14 and more): a fault of its own, which the look-up by place does not follow.
-      if (CSXDDrawing* d = walked ? walked->GetDrawing() : nullptr) {
-        const SXRectD b = d->GetBounds();
-        if (!(std::fabs(b.left) < 1e9 && std::fabs(b.top) < 1e9 && std::fabs(b.right) < 1e9 &&
-              std::fabs(b.bottom) < 1e9))
-          continue;
-      }
       EXPECT_EQ(found, walked) << what << " at " << p.x << "," << p.y << ": " << Name(found)
                                << " instead of " << Name(walked);
       if (found != walked) return hits;
@@ -72,7 +64,6 @@ class HitTestByPlace : public CanvasTest {
     for (int i = 0; i < scattered; ++i) points.push_back({x(random), y(random)});
     for (int32_t i = 0; i < dm->GetCount(); ++i) {
       const SXRectD b = dm->GetAt(i)->GetBounds();
-      if (!(std::fabs(b.left) < 1e9 && std::fabs(b.bottom) < 1e9)) continue;
       for (double off : {-20.0, -9.5, -1.0, 0.0, 1.0, 9.5}) {
         points.push_back({b.left + off, b.top + off});
         points.push_back({b.right - off, b.bottom - off});
@@ -104,11 +95,17 @@ TEST_F(HitTestByPlace, AnswersAsAWalkOverEveryDrawing) {
     const auto any = [&](const std::vector<ILMBranchPos*>& from) {
       return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
     };
+    // The piles stay where they are put: pushing siblings apart would carry whole sub-trees
+    // away, each new topic being far from its parent's sub-tree, and a hundred such pushes up
+    // the tree fling topics out to 1e50 and beyond, where a double no longer holds a line's
+    // near end.
+    m.Branches().SetSuspendOverlaps(true);
     std::vector<ILMBranchPos*> topics{central};
     for (int i = 1; i < k.topics; ++i) topics.push_back(m.AddTopic(any(topics), u"Topic"));
     m.Command([&] {
       for (ILMBranchPos* t : topics) t->MoveTo(spot(), spot());
     });
+    m.Branches().SetSuspendOverlaps(false);
     for (int i = 0; i < k.floating; ++i) {
       const SXPointD at{spot(), spot()};
       c->AddFloatingTopic(&at);
@@ -137,6 +134,14 @@ TEST_F(HitTestByPlace, AnswersAsAWalkOverEveryDrawing) {
     m.Undo().EndCommand();
     ShowAll();
     const double reach = k.spread * 35.0 + 150.0;
+    // Every drawing lies near the spots: points about it are asked below.
+    for (int32_t i = 0; i < dm->GetCount(); ++i) {
+      const SXRectD b = dm->GetAt(i)->GetBounds();
+      ASSERT_TRUE(b.left > -4 * reach && b.top > -4 * reach && b.right < 4 * reach &&
+                  b.bottom < 4 * reach)
+          << dm->GetAt(i)->GetClassID()->GetName() << " at " << b.left << "," << b.top << " to "
+          << b.right << "," << b.bottom;
+    }
     // The index is made as a paint makes it.
     std::vector<CSXDDrawing*> near;
     ASSERT_TRUE(dm->CollectNear(dm->GetContentBounds(false), near));

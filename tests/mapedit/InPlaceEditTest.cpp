@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <array>
 
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -199,6 +200,50 @@ TEST_F(InPlaceEditTest, AnyLetterTypedStartsTheEditWithIt) {
     Key(Qt::Key_Escape);
     EXPECT_FALSE(editor->IsOpen());
     EXPECT_EQ(Name(a), u"Alpha");
+  }
+}
+
+// The editor grows as its topic grows once the text is stored: a topic right of its parent to
+// the right, one left of it to the left (away from the central topic), the central topic both
+// ways.
+TEST_F(InPlaceEditTest, TheEditorGrowsTheWayItsTopicGrows) {
+  ILMBranchPos* central = m.Central(page);
+  m.Command([&] {
+    const SLMPoint at = central->GetPosition();
+    a->MoveTo(at.x + 260, at.y);
+    b->MoveTo(at.x - 260, at.y);
+  });
+  ASSERT_EQ(b->GetBranch()->GetSide(), 2);
+  enum Edge { kLeft, kRight, kMiddle };
+  const struct {
+    ILMBranchPos* topic;
+    Edge kept;
+    const char* name;
+  } cases[] = {{a, kLeft, "right topic"}, {b, kRight, "left topic"}, {central, kMiddle, "central"}};
+  CWSXView* view = window.GetHostView();
+  // Where an edge of the window stands on the page (the view may scroll while typing).
+  const auto edges = [&] {
+    const QRect g = EditWindow()->geometry();
+    const double x = view->GetScrollPos().x;
+    return std::array<double, 3>{g.x() + x, g.x() + g.width() + x, g.x() + g.width() / 2.0 + x};
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    CSXDDrawing* drawing = c->FindTopicDrawing(k.topic)->AsDrawing();
+    const SXRectD box = drawing->GetBounds();
+    ASSERT_NE(dm->BeginTextEdit(TextZoneOf(k.topic), -1), nullptr);
+    const auto opened = edges();
+    Key(Qt::Key_End);
+    Type(" and more");
+    const auto grown = edges();
+    EXPECT_GT(grown[1] - grown[0], opened[1] - opened[0]);
+    EXPECT_NEAR(grown[k.kept], opened[k.kept], 1);
+    Key(Qt::Key_Return);
+    const SXRectD stored = drawing->GetBounds();
+    ASSERT_GT(stored.Width(), box.Width());
+    const double before[] = {box.left, box.right, (box.left + box.right) / 2};
+    const double after[] = {stored.left, stored.right, (stored.left + stored.right) / 2};
+    EXPECT_NEAR(after[k.kept], before[k.kept], 1);
   }
 }
 

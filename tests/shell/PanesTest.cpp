@@ -164,6 +164,33 @@ TEST_F(Panes, TheNoteStartsWithTheNickNameAndRoundTripsItsRtf) {
   EXPECT_EQ(PlainOf(lmpane::NoteOf(central)), QStringLiteral("Kim: ship it"));
 }
 
+// "Use Nickname for Text Notes" turned off, or no nick name at all: a topic without a note
+// opens with an empty editor, not with a name or a lone colon.
+TEST_F(Panes, TheNickNameStartsANoteOnlyWhenThePreferencesAskForIt) {
+  struct Case {
+    bool use;
+    const char16_t* nick;
+    const char* shown;
+  } const cases[] = {{true, u"Kim", "Kim: "}, {false, u"Kim", ""}, {true, u"", ""}};
+  ILMBranchPos* central = Central();
+  for (const Case& k : cases) {
+    application_->useNickName = k.use;
+    application_->nickName = k.nick;
+    CLMTextNoteView note(application_.get(), Source());
+    note.show();
+    Select({central});
+    note.UpdateFromController();
+    EXPECT_EQ(note.Editor()->toPlainText(), QString::fromUtf8(k.shown)) << k.use;
+    EXPECT_TRUE(lmpane::NoteOf(central).empty());
+    note.Editor()->moveCursor(QTextCursor::End);
+    note.Editor()->insertPlainText(QStringLiteral("typed"));
+    EXPECT_EQ(PlainOf(lmpane::NoteOf(central)),
+              QString::fromUtf8(k.shown) + QStringLiteral("typed"))
+        << k.use;
+    lmpane::SetNote(Controller(), {central}, SXString());
+  }
+}
+
 TEST_F(Panes, NotesOfAnyLengthAreKeptWhole) {
   ILMBranchPos* central = Central();
   const QString longText(6000, QLatin1Char('x'));

@@ -148,6 +148,18 @@ double CSXRichEditWnd::LayoutWidth() const {
 void CSXRichEditWnd::Place(const QRect& rect, double zoom) {
   zoom_ = zoom > 0 ? zoom : 1.0;
   setGeometry(rect);
+  laidLeft_ = rect.x();
+  switch (owner_.GetKeptEdge()) {
+    case CSXRichTextService::KeptEdge::kLeft:
+      keptAt_ = rect.x();
+      break;
+    case CSXRichTextService::KeptEdge::kRight:
+      keptAt_ = rect.x() + rect.width();
+      break;
+    case CSXRichTextService::KeptEdge::kMiddle:
+      keptAt_ = rect.x() + rect.width() / 2.0;
+      break;
+  }
   setEnabled(true);
   show();
   raise();
@@ -214,8 +226,18 @@ void CSXRichEditWnd::RequestResize() {
   int h = 1;
   host.GetNaturalSize(&w, &h);
   // Room for the caret after the last character.
-  resize(static_cast<int>(std::ceil(std::max(w, 1) * zoom_)) + 2,
-         static_cast<int>(std::ceil(std::max(h, 1) * zoom_)));
+  const int width = static_cast<int>(std::ceil(std::max(w, 1) * zoom_)) + 2;
+  const int height = static_cast<int>(std::ceil(std::max(h, 1) * zoom_));
+  // The kept edge went along with any scroll since the window was last laid.
+  keptAt_ += x() - laidLeft_;
+  int left = x();
+  if (owner_.GetKeptEdge() == CSXRichTextService::KeptEdge::kRight) {
+    left = static_cast<int>(std::lround(keptAt_)) - width;
+  } else if (owner_.GetKeptEdge() == CSXRichTextService::KeptEdge::kMiddle) {
+    left = static_cast<int>(std::lround(keptAt_ - width / 2.0));
+  }
+  setGeometry(left, y(), width, height);
+  laidLeft_ = left;
 }
 
 void CSXRichEditWnd::KeepCaretVisible() {
@@ -223,13 +245,19 @@ void CSXRichEditWnd::KeepCaretVisible() {
   if (!parent || !isVisible()) return;
   const QPoint caret = mapToParent(PosFromChar(owner_.GetSelectionCursor().position()).toPoint());
   const QRect client = parent->rect();
-  int left = x();
-  int top = y();
-  if (caret.x() < client.left() || caret.x() > client.right())
-    left += client.width() / 2 - caret.x();
-  if (caret.y() < client.top() || caret.y() > client.bottom())
-    top += client.height() / 2 - caret.y();
-  if (left != x() || top != y()) move(left, top);
+  int dx = 0;
+  int dy = 0;
+  if (caret.x() < client.left() || caret.x() > client.right()) dx = client.width() / 2 - caret.x();
+  if (caret.y() < client.top() || caret.y() > client.bottom()) dy = client.height() / 2 - caret.y();
+  if (dx == 0 && dy == 0) return;
+  // The view scrolls the caret toward its middle, and this window goes along with what it edits
+  // (a scroll moves the view's child windows); moved alone it would leave its topic behind.
+  if (CSXView* view = owner_.GetView()) {
+    const SXPointD at = view->GetScrollPos();
+    view->ScrollTo(at.x - dx, at.y - dy);
+    return;
+  }
+  move(x() + dx, y() + dy);
 }
 
 void CSXRichEditWnd::AfterEdit(bool changed) {

@@ -51,9 +51,11 @@ class CSXRichEditWnd : public QWidget, public ISXRichTextContol {
   int CharFromPos(const QPointF& point) const;
   QPointF PosFromChar(int position) const;
   void PaintContent(QPainter& painter);
-  // The content grew or shrank: the window takes the text's natural size at the wrap width.
+  // The content grew or shrank: the window takes the text's natural size at the wrap width,
+  // around the service's kept edge.
   void RequestResize();
-  // Moves the window so that a caret that left the parent's client area lands at its middle.
+  // A caret that left the parent's client area: the view scrolls it toward the middle, carrying
+  // this window along (without a view, the window moves).
   void KeepCaretVisible();
   CSpellCheckHelper* GetSpellHelper() const { return helper_.get(); }
   bool IsSpellChecking() const { return spell_; }
@@ -137,6 +139,10 @@ class CSXRichEditWnd : public QWidget, public ISXRichTextContol {
   CSXRichTextService& owner_;
   SpellControl spellControl_{*this};
   double zoom_ = 1.0;
+  // Where the service's kept edge stands (parent pixels) and where the window's left edge was
+  // when it was last placed or resized: a scroll since moved both by the same amount.
+  double keptAt_ = 0.0;
+  int laidLeft_ = 0;
   bool spell_ = false;
   bool ownedByService_ = true;
   std::unique_ptr<CSpellCheckHelper> helper_;

@@ -144,6 +144,11 @@ class CSXRichTextService : public ISXRichTextService {
   QTextDocument& GetDocument() const;
 
   // ---- in-place editing through the service's edit window (pixels of the view's window)
+  // The edge of the edited box that stays where it is while the text grows or shrinks: a text
+  // left of what it hangs on grows toward the left, away from it.
+  enum class KeptEdge : int32_t { kLeft, kRight, kMiddle };
+  void SetKeptEdge(KeptEdge edge) { keptEdge_ = edge; }
+  KeptEdge GetKeptEdge() const { return keptEdge_; }
   void BeginEdit(double left, double top, double right, double bottom, CSXView* view);
   void EndEdit();
   void MoveEditor(double left, double top, double right, double bottom);
@@ -183,6 +188,7 @@ class CSXRichTextService : public ISXRichTextService {
   SXPointD lastLayout_;
   double wrapWidth_ = kInitialWrapWidth;
   CSXView* view_ = nullptr;
+  KeptEdge keptEdge_ = KeptEdge::kLeft;
   std::unique_ptr<CSXRichEditWnd, CSXRichEditWndDeleter> editWnd_;
 };
 

@@ -129,13 +129,70 @@ TEST(RichEditWindow, TheWindowFollowsTheTextAndKeepsTheCaretInsideTheView) {
   QTest::keyClicks(w, "cdefghijklmnop");
   EXPECT_GT(w->width(), before);
 
+  // A caret past the view's right edge: the view scrolls it to the middle, and the window goes
+  // along with the text it sits on instead of leaving it.
   f.service->EndEdit();
+  f.probe.SetScrollFlags(true, true);
+  f.host()->SetExtent(SXRectD(0, 0, 3000, 1200));
   f.service->SetText(u"a long line of text");
   f.service->BeginEdit(330, 10, 530, 40, &f.probe);
   QTest::keyClick(w, Qt::Key_End);
   const QPoint caret = w->mapToParent(w->PosFromChar(f.service->GetTextLength()).toPoint());
-  EXPECT_LT(w->x(), 330);
+  EXPECT_GT(f.host()->GetScrollPos().x, 0);
+  EXPECT_EQ(w->x() + f.host()->GetScrollPos().x, 330);
+  EXPECT_EQ(w->y() + f.host()->GetScrollPos().y, 10);
   EXPECT_NEAR(caret.x(), f.viewport()->width() / 2, 2);
+
+  // At the end of the scroll range the window stays on its text all the same.
+  f.service->EndEdit();
+  f.host()->ScrollTo(0, 0);
+  f.host()->SetExtent(SXRectD(0, 0, 100, 100));
+  f.service->SetText(u"a long line of text");
+  f.service->BeginEdit(330, 10, 530, 40, &f.probe);
+  QTest::keyClick(w, Qt::Key_End);
+  EXPECT_EQ(f.host()->GetScrollPos().x, 0);
+  EXPECT_EQ(w->x(), 330);
+}
+
+// The text grows away from the edge that is kept: a topic left of its parent toward the left,
+// the central topic both ways.
+TEST(RichEditWindow, TheTextGrowsAwayFromTheKeptEdge) {
+  struct Case {
+    CSXRichTextService::KeptEdge edge;
+    const char* name;
+  } const cases[] = {{CSXRichTextService::KeptEdge::kLeft, "left"},
+                     {CSXRichTextService::KeptEdge::kRight, "right"},
+                     {CSXRichTextService::KeptEdge::kMiddle, "middle"}};
+  for (const Case& k : cases) {
+    EditFixture f;
+    f.service->SetText(u"ab");
+    f.service->SetKeptEdge(k.edge);
+    f.service->BeginEdit(150, 10, 210, 40, &f.probe);
+    CSXRichEditWnd* w = f.window();
+    ASSERT_EQ(w->geometry(), QRect(150, 10, 60, 30)) << k.name;
+    QTest::keyClick(w, Qt::Key_End);
+    QTest::keyClicks(w, "cdefghijkl");
+    const QRect g = w->geometry();
+    EXPECT_GT(g.width(), 60) << k.name;
+    switch (k.edge) {
+      case CSXRichTextService::KeptEdge::kLeft:
+        EXPECT_EQ(g.left(), 150) << k.name;
+        break;
+      case CSXRichTextService::KeptEdge::kRight:
+        EXPECT_EQ(g.left() + g.width(), 210) << k.name;
+        break;
+      case CSXRichTextService::KeptEdge::kMiddle:
+        EXPECT_NEAR(g.left() + g.width() / 2.0, 180, 1) << k.name;
+        break;
+    }
+    // Shrinking keeps the same edge.
+    QTest::keyClick(w, Qt::Key_Backspace);
+    QTest::keyClick(w, Qt::Key_Backspace);
+    if (k.edge == CSXRichTextService::KeptEdge::kRight) {
+      EXPECT_EQ(w->geometry().left() + w->geometry().width(), 210);
+    }
+    EXPECT_LT(w->geometry().width(), g.width()) << k.name;
+  }
 }
 
 TEST(RichEditWindow, AClickPlacesTheCaretAndDoubleClickSelectsAWord) {
