@@ -107,7 +107,9 @@ BigMap& MapOf(int64_t topics) {
   static BigMap* tenThousand = installed(10000);
   return *tenThousand;
 }
-BigMap& MapOf(const benchmark::State& state) { return MapOf(state.range(0)); }
+BigMap& MapOf(const benchmark::State& state) {
+  return MapOf(state.range(0));
+}
 
 // Where every topic drawing of the page stands.
 std::unordered_map<const void*, SXPointD> DrawingOrigins(BigMap& m) {
