@@ -6,19 +6,26 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cxxabi.h>
 #include <malloc.h>
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
 #include "document/CLMDocument.h"
 #include "framework/core/CSXSmallPool.h"
 #include "framework/kernel/CSXKernel.h"
+#include "framework/undo/CSXMacroCommand.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "drawing/drawings/CSXDDrawing.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -87,18 +94,21 @@ struct BigMap {
 };
 
 // Each size's map is built once and kept for every benchmark that asks for it.
-BigMap& MapOf(const benchmark::State& state) {
-  auto installed = [](int topics) {
-    auto* m = new BigMap(topics);
+BigMap& MapOf(int64_t topics) {
+  auto installed = [](int count) {
+    auto* m = new BigMap(count);
     m->Install();
     return m;
   };
-  if (state.range(0) == 100000) {
+  if (topics == 100000) {
     static BigMap* hundredThousand = installed(100000);
     return *hundredThousand;
   }
   static BigMap* tenThousand = installed(10000);
   return *tenThousand;
+}
+BigMap& MapOf(const benchmark::State& state) {
+  return MapOf(state.range(0));
 }
 
 // Where every topic drawing of the page stands.
@@ -279,6 +289,52 @@ double LiveHeapKB() {
   return bytes / 1024.0;
 }
 
+// Leaves half way through the map, each under a topic of its own: a map of n topics has its
+// leaves from n / 5 on, five to a parent.
+ILMBranchPos* NextLeaf(BigMap& m) {
+  if (m.nextLeaf == 0) m.nextLeaf = m.tasks.size() / 2;
+  m.nextLeaf += 5;
+  return m.TopicOf(m.nextLeaf);
+}
+
+void SelectTopic(BigMap& m, ILMBranchPos* topic) {
+  CLMIdeoraViewController* c = m.views->GetController(-1);
+  c->GetDrawManager()->DeselectAll();
+  if (ILMTopicDrawing* d = c->FindTopicDrawing(topic)) c->GetDrawManager()->Select(d->AsDrawing());
+}
+
+// The edit of a kind 0 to 4 of BM_TreeEditOnPage, each at the next leaf; an outdent's indent
+// comes first, as a step of its own.
+void EditTree(BigMap& m, int64_t which) {
+  CLMIdeoraViewController* c = m.views->GetController(-1);
+  ILMBranchPos* topic = NextLeaf(m);
+  ILMBranchPos* parent = topic->GetParentBranchPos();
+  if (which == 1 || which >= 3) SelectTopic(m, topic);
+  switch (which) {
+    case 0:
+      m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
+      break;
+    case 1:
+      c->DeleteSelection();
+      break;
+    case 2: {
+      ILMBranchPos* other = NextLeaf(m)->GetParentBranchPos();
+      m.Command([&] {
+        topic->SetParent(other, 0);
+        m.branches->PlaceTopic(topic, parent, other);
+      });
+      break;
+    }
+    case 3:
+      c->IndentTopics();
+      break;
+    default:
+      c->IndentTopics();
+      c->OutdentTopics();
+      break;
+  }
+}
+
 // One edit of the tree's structure inside the map, each a command as the keyboard and the
 // outline make it, on a page of 10,000 or 100,000 topics with every drawing and outline row:
 // kind 0 adds a sub-topic (under a topic half way through the map in tree order, so that every
@@ -294,51 +350,13 @@ void BM_TreeEditOnPage(benchmark::State& state) {
   static const char* const kKinds[] = {
       "add", "delete", "move", "indent", "outdent", "add after an undo", "undo", "redo"};
   const int64_t kind = state.range(0);
-  BigMap& m = MapOf(state);
+  BigMap& m = MapOf(state.range(1));
   CLMIdeoraViewController* c = m.views->GetController(-1);
   ISXUndoManager* undo = m.doc->GetUndoManager();
   using Clock = std::chrono::steady_clock;
-  // Leaves half way through the map, each under a topic of its own: a map of n topics has its
-  // leaves from n / 5 on, five to a parent.
-  auto leaf = [&] {
-    if (m.nextLeaf == 0) m.nextLeaf = m.tasks.size() / 2;
-    m.nextLeaf += 5;
-    return m.TopicOf(m.nextLeaf);
-  };
-  auto select = [&](ILMBranchPos* topic) {
-    c->GetDrawManager()->DeselectAll();
-    if (ILMTopicDrawing* d = c->FindTopicDrawing(topic))
-      c->GetDrawManager()->Select(d->AsDrawing());
-  };
-  // The edit of a kind 0 to 4; an outdent's indent comes first, as a step of its own.
-  auto edit = [&](int64_t which) {
-    ILMBranchPos* topic = leaf();
-    ILMBranchPos* parent = topic->GetParentBranchPos();
-    if (which == 1 || which >= 3) select(topic);
-    switch (which) {
-      case 0:
-        m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
-        break;
-      case 1:
-        c->DeleteSelection();
-        break;
-      case 2: {
-        ILMBranchPos* other = leaf()->GetParentBranchPos();
-        m.Command([&] {
-          topic->SetParent(other, 0);
-          m.branches->PlaceTopic(topic, parent, other);
-        });
-        break;
-      }
-      case 3:
-        c->IndentTopics();
-        break;
-      default:
-        c->IndentTopics();
-        c->OutdentTopics();
-        break;
-    }
-  };
+  auto leaf = [&] { return NextLeaf(m); };
+  auto select = [&](ILMBranchPos* topic) { SelectTopic(m, topic); };
+  auto edit = [&](int64_t which) { EditTree(m, which); };
   undo->ClearHistory();
   Clock::duration spent{};
   double indents = 0;
@@ -406,11 +424,116 @@ BENCHMARK(BM_TreeEditOnPage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 
+// What the undo history keeps of each edit of BM_TreeEditOnPage (kinds 0 to 4), by the class of
+// the objects the step recorded: per class the objects it changed, made and took away, and the
+// heap that the snapshots of the changed ones before the step keep (freed class by class and
+// measured). Each counted edit follows one of its kind, so that what a step shares with the one
+// before it is shared as in a run of edits. Printed to stderr; undo_KB: the sum of the classes.
+std::string TypeName(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string out = status == 0 && name ? name : type.name();
+  std::free(name);
+  return out;
+}
+
+void ForEachStep(const ISXCommand* command,
+                 const std::function<void(const CSXStateUndoCommand&)>& f) {
+  if (const auto* macro = dynamic_cast<const CSXMacroCommand*>(command)) {
+    for (size_t i = 0; i < macro->GetCount(); ++i) ForEachStep(macro->GetAt(i), f);
+  } else if (const auto* step = dynamic_cast<const CSXStateUndoCommand*>(command)) {
+    f(*step);
+  }
+}
+
+void BM_TreeEditUndoRecords(benchmark::State& state) {
+  static const char* const kKinds[] = {"add", "delete", "move", "indent", "outdent"};
+  const int64_t kind = state.range(0);
+  BigMap& m = MapOf(state.range(1));
+  CSXStateUndoManager* undo = m.doc->GetStateUndoManager();
+  struct Share {
+    double changed = 0, made = 0, taken = 0, kb = 0;
+    std::vector<std::pair<CSXStateUndoObject*, CSXStateUndoCommand::SEntry>> entries;
+  };
+  std::map<std::string, Share> byClass;
+  int64_t steps = 0;
+  for (auto _ : state) {
+    undo->ClearHistory();
+    EditTree(m, kind);
+    EditTree(m, kind);
+    const ISXCommand* last = undo->GetLastUndo();
+    if (!last) continue;
+    ForEachStep(last, [&](const CSXStateUndoCommand& step) {
+      step.ForEachEntry([&](const CSXStateUndoCommand::SEntry& entry) {
+        CSXStateUndoObject* o = step.GetObject(entry);
+        if (!o) return;
+        Share& share = byClass[TypeName(typeid(*o))];
+        if (entry.currentBefore < 0) {
+          ++share.made;
+        } else if (entry.currentAfter < 0) {
+          ++share.taken;
+        } else {
+          ++share.changed;
+          share.entries.emplace_back(o, entry);
+        }
+      });
+    });
+    for (auto& [name, share] : byClass) {
+      if (share.entries.empty()) continue;
+      const double heap = LiveHeapKB();
+      for (const auto& [o, entry] : share.entries) {
+        o->FreeState(entry.baseBefore);
+        o->FreeState(entry.currentBefore);
+      }
+      share.kb += heap - LiveHeapKB();
+      share.entries.clear();
+    }
+    undo->ClearHistory();
+    ++steps;
+  }
+  double kb = 0;
+  const double n = static_cast<double>(steps);
+  std::fprintf(stderr, "%s at %lld topics, per step: %-40s %8s %6s %6s %9s\n", kKinds[kind],
+               static_cast<long long>(state.range(1)), "class", "changed", "made", "taken", "KB");
+  for (const auto& [name, share] : byClass) {
+    std::fprintf(stderr, "  %-70s %8.1f %6.1f %6.1f %9.2f\n", name.c_str(), share.changed / n,
+                 share.made / n, share.taken / n, share.kb / n);
+    kb += share.kb;
+  }
+  state.counters["undo_KB"] = kb / n;
+  state.SetLabel(kKinds[kind]);
+}
+BENCHMARK(BM_TreeEditUndoRecords)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// --write-edited-map <file> <topics>: the map of the benchmarks after a fixed run of the edits
+// of BM_TreeEditOnPage with undos and redos between them, saved in the native format, so that
+// two builds can be checked to store the same bytes.
+int WriteEditedMap(const char* path, int topics) {
+  BigMap m(topics);
+  m.Install();
+  ISXUndoManager* undo = m.doc->GetUndoManager();
+  for (int k = 0; k < 15; ++k) {
+    EditTree(m, k % 5);
+    if (k % 4 == 3) {
+      undo->Undo();
+      undo->Undo();
+      undo->Redo();
+    }
+  }
+  return m.doc->SaveToFile(SXFromUtf8(path)) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  if (argc == 4 && std::string(argv[1]) == "--write-edited-map") {
+    return WriteEditedMap(argv[2], std::atoi(argv[3]));
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -5,6 +5,8 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "framework/core/SXDouble.h"
 #include "framework/kernel/CSXKernel.h"
@@ -91,30 +93,65 @@ bool SameStoredValue(const CSXVariant& a, const CSXVariant& b) {
 
 bool CSXKernelPropertyProp::IsEqual(const ISXStateUndoObjectData& other) const {
   const auto& o = static_cast<const CSXKernelPropertyProp&>(other);
-  if (values.size() != o.values.size()) return false;
-  auto a = values.begin();
-  for (auto b = o.values.begin(); b != o.values.end(); ++a, ++b) {
-    if (a->first != b->first || !SameStoredValue(a->second, b->second)) return false;
+  if (shared_ == o.shared_ && recent_.size() == o.recent_.size()) {
+    bool same = true;
+    auto a = recent_.begin();
+    for (auto b = o.recent_.begin(); same && b != o.recent_.end(); ++a, ++b) {
+      same = a->first == b->first && SameStoredValue(a->second, b->second);
+    }
+    if (same) return true;
   }
-  return true;
+  std::vector<std::pair<int32_t, const CSXVariant*>> mine;
+  ForEach([&](int32_t id, const CSXVariant& value) { mine.emplace_back(id, &value); });
+  size_t at = 0;
+  bool same = true;
+  o.ForEach([&](int32_t id, const CSXVariant& value) {
+    same = same && at < mine.size() && mine[at].first == id &&
+           SameStoredValue(*mine[at].second, value);
+    ++at;
+  });
+  return same && at == mine.size();
 }
 
 void CSXKernelPropertyProp::CopyFrom(const ISXStateUndoObjectData& other) {
-  if (&other != this) values = static_cast<const CSXKernelPropertyProp&>(other).values;
+  if (&other == this) return;
+  const auto& o = static_cast<const CSXKernelPropertyProp&>(other);
+  shared_ = o.shared_;
+  recent_ = o.recent_;
+}
+
+const CSXVariant* CSXKernelPropertyProp::Find(int32_t id) const {
+  if (auto it = recent_.find(id); it != recent_.end()) return &it->second;
+  if (!shared_) return nullptr;
+  auto it = shared_->find(id);
+  return it == shared_->end() ? nullptr : &it->second;
+}
+
+void CSXKernelPropertyProp::Set(int32_t id, CSXVariant value) {
+  recent_[id] = std::move(value);
+  if (recent_.size() <= kMaxRecent) return;
+  auto table = std::make_shared<std::map<int32_t, CSXVariant>>();
+  ForEach([&](int32_t key, const CSXVariant& v) { table->emplace_hint(table->end(), key, v); });
+  shared_ = std::move(table);
+  recent_.clear();
+}
+
+size_t CSXKernelPropertyProp::Size() const {
+  size_t count = 0;
+  ForEach([&](int32_t, const CSXVariant&) { ++count; });
+  return count;
 }
 
 const CSXVariant* CSXKernelProperty::GetProperty(int32_t id) {
   CSXKernelPropertyProp* state = State();
-  if (!state) return nullptr;
-  auto it = state->values.find(id);
-  return it == state->values.end() ? nullptr : &it->second;
+  return state ? state->Find(id) : nullptr;
 }
 
 void CSXKernelProperty::Store(int32_t id, CSXVariant value) {
   CSXContext* context = GetContext();
   context->BeginChange();
   if (CSXKernel* kernel = GetKernelOf(*this)) kernel->PostKernelPropertyEvent(id);
-  if (CSXKernelPropertyProp* state = State()) state->values[id] = std::move(value);
+  if (CSXKernelPropertyProp* state = State()) state->Set(id, std::move(value));
   context->EndChange();
 }
 
@@ -184,11 +221,11 @@ void CSXKernelProperty::Serialize(CSXArch& ar) {
       ar.WriteLong(0);
       return;
     }
-    ar.WriteLong(static_cast<int32_t>(state->values.size()));
-    for (const auto& [id, value] : state->values) {
+    ar.WriteLong(static_cast<int32_t>(state->Size()));
+    state->ForEach([&](int32_t id, const CSXVariant& value) {
       ar.WriteLong(id);
       const_cast<CSXVariant&>(value).Serialize(ar);
-    }
+    });
     return;
   }
   int32_t count = 0;
@@ -213,7 +250,7 @@ void CSXKernelProperty::Serialize(CSXArch& ar) {
       ar.SetError();
       return;
     }
-    if (state) state->values[id] = std::move(value);
+    if (state) state->Set(id, std::move(value));
   }
 }
 

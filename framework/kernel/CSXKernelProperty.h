@@ -77,11 +77,43 @@ class ISXKernelProperty {
   virtual const CSXVariant* GetProperty(int32_t id) = 0;
 };
 
+// The values by id. Steps write one or two of them (the counter of a new topic's name), so a
+// snapshot shares the table of its predecessors and keeps its own writes beside it: a copy for
+// the undo history costs those writes, not the table.
 class CSXKernelPropertyProp : public CSXStateUndoObjectData {
  public:
   bool IsEqual(const ISXStateUndoObjectData& other) const override;
   void CopyFrom(const ISXStateUndoObjectData& other) override;
-  std::map<int32_t, CSXVariant> values;
+
+  // The value of an id, or null.
+  const CSXVariant* Find(int32_t id) const;
+  void Set(int32_t id, CSXVariant value);
+  size_t Size() const;
+  // Calls f(int32_t id, const CSXVariant&) for every value in id order.
+  template <class F>
+  void ForEach(F f) const {
+    static const std::map<int32_t, CSXVariant> kNone;
+    const std::map<int32_t, CSXVariant>& shared = shared_ ? *shared_ : kNone;
+    auto a = shared.begin();
+    auto b = recent_.begin();
+    while (a != shared.end() || b != recent_.end()) {
+      if (b == recent_.end() || (a != shared.end() && a->first < b->first)) {
+        f(a->first, a->second);
+        ++a;
+      } else {
+        if (a != shared.end() && a->first == b->first) ++a;
+        f(b->first, b->second);
+        ++b;
+      }
+    }
+  }
+
+ private:
+  // Past this many own writes they are folded with the shared table into a new one.
+  static constexpr size_t kMaxRecent = 8;
+  std::shared_ptr<const std::map<int32_t, CSXVariant>> shared_;
+  // Written since the shared table was made; these win over its entries.
+  std::map<int32_t, CSXVariant> recent_;
 };
 
 class CSXKernelProperty : public CSXKernelManager, public ISXKernelProperty {

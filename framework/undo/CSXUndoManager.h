@@ -106,6 +106,9 @@ class CSXCommandUndoManager : public CSXUndoManager {
 
   virtual bool AddCommand(ISXCommand* command);
   CSXMacroCommand* GetOpenCommand() const { return open_.empty() ? nullptr : open_.back().get(); }
+  // The step an undo would take back next and the one a redo would make again (for accounting).
+  const ISXCommand* GetLastUndo() const { return undo_.empty() ? nullptr : undo_.back().get(); }
+  const ISXCommand* GetLastRedo() const { return redo_.empty() ? nullptr : redo_.back().get(); }
   int32_t GetOpenCount() const { return static_cast<int32_t>(open_.size()); }
 
  protected:

@@ -245,6 +245,18 @@ int32_t CLMTopicTail::GetKind() const {
   return f ? f->kind : kStraight;
 }
 
+SXPointD CLMTopicTail::GetParentAnchor() const {
+  const SEnds ends = ReadEnds();
+  const SXPointD shift = GetPlacementShift();
+  return {ends.parentAnchor.x + shift.x, ends.parentAnchor.y + shift.y};
+}
+
+SXPointD CLMTopicTail::GetChildAnchor() const {
+  const SEnds ends = ReadEnds();
+  const SXPointD shift = GetPlacementShift();
+  return {ends.childAnchor.x + shift.x, ends.childAnchor.y + shift.y};
+}
+
 void CLMTopicTail::SetKind(int32_t kind) {
   if (IsDeleted() || GetKind() == kind) return;
   BeginBatch();
@@ -456,9 +468,9 @@ void CLMTopicTail::Translate(const SXPointD& by) {
   BeginBatch();
   InvalidateAll();
   if (GetPlacementAnchor() && GetPlacementAnchor() == GetSource()) {
-    // It went along with its topic already.
-    Settle();
-    InvalidateAll();
+    // It went along with its topic already, and its anchors with it: they are read (and stored)
+    // as kept plus the shift the topic carried the line by, so nothing is written. A whole
+    // subtree that moves then records only the topics it moved, not every line below them.
     EndBatch();
     return;
   }

@@ -131,6 +131,10 @@ class CLMTopicTail : public CSXDConnector {
   int32_t GetKind() const;
   void SetKind(int32_t kind);
   const CLMTopicTailProp* GetFields() const { return TailFields(); }
+  // Where the ends stand on the page now: as the line was laid, carried along by the topic it is
+  // placed against since (the fields keep them as laid; a subtree's move writes no line).
+  SXPointD GetParentAnchor() const;
+  SXPointD GetChildAnchor() const;
   // Whether the line keeps its record at rest instead of its snapshot (see Rest).
   bool IsAtRest() const { return aside_ != nullptr; }
   // Whether the open's read put the line to rest as it read its record and nothing woke it

@@ -5,9 +5,12 @@
 #include <QImage>
 #include <cmath>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "mapdrawing/branch/CLMTopicTail.h"
 #include "drawing/styles/CSXDStyle.h"
+#include "framework/undo/CSXMacroCommand.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
@@ -127,11 +130,11 @@ TEST_F(BranchLinesTest, EveryTopicBelowTheCentralTopicIsJoinedToItsParentOnTheCa
     // bottom for the underlined shape).
     const SXRectD child = DrawingOf(k.child)->GetBounds();
     const SXRectD parent = DrawingOf(k.parent)->GetBounds();
-    const SXPointD at = line->GetFields()->childAnchor;
+    const SXPointD at = line->GetChildAnchor();
     const bool childRight = child.CenterPoint().x > parent.CenterPoint().x;
     EXPECT_DOUBLE_EQ(at.x, childRight ? child.left : child.right);
     EXPECT_DOUBLE_EQ(at.y, AnchorY(k.child));
-    EXPECT_EQ(InkAlong(AlphaInk(image), origin, line->GetFields()->parentAnchor, at), 21);
+    EXPECT_EQ(InkAlong(AlphaInk(image), origin, line->GetParentAnchor(), at), 21);
   }
   // Nothing is drawn where no line runs: the middle between the two main topics.
   const SXPointD a = DrawingOf(left)->GetBounds().CenterPoint();
@@ -146,20 +149,18 @@ TEST_F(BranchLinesTest, TheLineFollowsAMovedTopicAndGoesWithItsFoldedParent) {
     right->MoveTo(at.x + 40, at.y - 30);
   });
   const SXRectD moved = DrawingOf(right)->GetBounds();
-  EXPECT_DOUBLE_EQ(line->GetFields()->childAnchor.x, moved.left);
-  EXPECT_DOUBLE_EQ(line->GetFields()->childAnchor.y, AnchorY(right));
+  EXPECT_DOUBLE_EQ(line->GetChildAnchor().x, moved.left);
+  EXPECT_DOUBLE_EQ(line->GetChildAnchor().y, AnchorY(right));
   // The sub-topic's line starts again at the moved parent.
-  const SXPointD subParentEnd = LineOf(sub)->GetFields()->parentAnchor;
+  const SXPointD subParentEnd = LineOf(sub)->GetParentAnchor();
   EXPECT_GE(subParentEnd.x, moved.left);
   EXPECT_LE(subParentEnd.x, moved.right);
   SXPointD origin;
   QImage image = Render(origin);
-  EXPECT_EQ(InkAlong(AlphaInk(image), origin, line->GetFields()->parentAnchor,
-                     line->GetFields()->childAnchor),
-            21);
+  EXPECT_EQ(InkAlong(AlphaInk(image), origin, line->GetParentAnchor(), line->GetChildAnchor()), 21);
   // Folding the right topic hides its sub-topic and that line.
-  const SXPointD p = LineOf(sub)->GetFields()->parentAnchor;
-  const SXPointD q = LineOf(sub)->GetFields()->childAnchor;
+  const SXPointD p = LineOf(sub)->GetParentAnchor();
+  const SXPointD q = LineOf(sub)->GetChildAnchor();
   m.Command([&] { right->SetSubBranchesVisible(false); });
   EXPECT_FALSE(LineOf(sub)->IsVisible());
   image = Render(origin);
@@ -177,8 +178,8 @@ TEST_F(BranchLinesTest, UndoAndRedoOfANewTopicTakeItsLineAlong) {
   CLMTopicTail* line = LineOf(added);
   ASSERT_NE(line, nullptr);
   EXPECT_TRUE(line->IsVisible());
-  const SXPointD p = line->GetFields()->parentAnchor;
-  const SXPointD q = line->GetFields()->childAnchor;
+  const SXPointD p = line->GetParentAnchor();
+  const SXPointD q = line->GetChildAnchor();
   m.Undo().Undo();
   m.Undo().Undo();
   EXPECT_EQ(c->FindTopicDrawing(added), nullptr);
@@ -191,9 +192,108 @@ TEST_F(BranchLinesTest, UndoAndRedoOfANewTopicTakeItsLineAlong) {
   ASSERT_NE(line, nullptr);
   EXPECT_TRUE(line->IsVisible());
   image = Render(origin);
-  EXPECT_EQ(InkAlong(AlphaInk(image), origin, line->GetFields()->parentAnchor,
-                     line->GetFields()->childAnchor),
-            21);
+  EXPECT_EQ(InkAlong(AlphaInk(image), origin, line->GetParentAnchor(), line->GetChildAnchor()), 21);
+}
+
+// A topic's move carries its whole subtree, and the lines below it, without writing them: the
+// step records the moved topic and its own line only. Undo and redo then bring back every line's
+// ends, bounds and what the file stores exactly, since nothing of the carried lines was written.
+TEST_F(BranchLinesTest, LinesCarriedByAMovedTopicAreNotRecordedAndUndoRestoresThemExactly) {
+  ILMBranchPos* deep = m.AddTopic(sub, u"Deep");
+  ILMBranchPos* second = m.AddTopic(right, u"Second");
+  m.Command([&] {
+    const SLMPoint at = sub->GetPosition();
+    deep->MoveTo(at.x + 200, at.y - 90);
+    second->MoveTo(at.x - 20, at.y + 120);
+  });
+  struct SLine {
+    SXPointD parentEnd, childEnd, origin, size, parentLocal, childLocal;
+  };
+  const std::vector<ILMBranchPos*> topics = {right, left, sub, deep, second};
+  auto lines = [&] {
+    std::vector<SLine> out;
+    for (ILMBranchPos* t : topics) {
+      CLMTopicTail* line = LineOf(t);
+      EXPECT_NE(line, nullptr);
+      if (!line) return out;
+      out.push_back({line->GetParentAnchor(), line->GetChildAnchor(), line->GetPosition(),
+                     line->GetSize(), line->GetFields()->parentLocal,
+                     line->GetFields()->childLocal});
+    }
+    return out;
+  };
+  auto expectSame = [&](const std::vector<SLine>& a, const std::vector<SLine>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      SCOPED_TRACE(TopicName(topics[i]));
+      for (auto field : {&SLine::parentEnd, &SLine::childEnd, &SLine::origin, &SLine::size,
+                         &SLine::parentLocal, &SLine::childLocal}) {
+        EXPECT_EQ((a[i].*field).x, (b[i].*field).x);
+        EXPECT_EQ((a[i].*field).y, (b[i].*field).y);
+      }
+    }
+  };
+  TempDir dir;
+  // Always to one path: the file names where it was saved.
+  auto saved = [&] {
+    EXPECT_TRUE(m.doc->SaveToFile(SXFromUtf8(dir.file("map.qvid").string())));
+    return ReadWholeFile(dir.file("map.qvid"));
+  };
+  const std::vector<SLine> before = lines();
+  const std::vector<uint8_t> fileBefore = saved();
+
+  m.Command([&] {
+    const SLMPoint at = right->GetPosition();
+    right->MoveTo(at.x + 45.5, at.y - 31.25);
+  });
+  const std::vector<SLine> after = lines();
+  // Carried: the lines below the moved topic keep their shape and move by the topic's offset.
+  for (size_t i : {size_t{2}, size_t{3}, size_t{4}}) {
+    SCOPED_TRACE(TopicName(topics[i]));
+    EXPECT_DOUBLE_EQ(after[i].childEnd.x - before[i].childEnd.x, 45.5);
+    EXPECT_DOUBLE_EQ(after[i].childEnd.y - before[i].childEnd.y, -31.25);
+    EXPECT_DOUBLE_EQ(after[i].parentEnd.x - before[i].parentEnd.x, 45.5);
+    EXPECT_DOUBLE_EQ(after[i].origin.y - before[i].origin.y, -31.25);
+  }
+  // The step holds the moved topic's line, not the carried ones.
+  std::set<const CSXStateUndoObject*> recorded;
+  std::function<void(const ISXCommand*)> collect = [&](const ISXCommand* command) {
+    if (const auto* macro = dynamic_cast<const CSXMacroCommand*>(command)) {
+      for (size_t i = 0; i < macro->GetCount(); ++i) collect(macro->GetAt(i));
+    } else if (const auto* states = dynamic_cast<const CSXStateUndoCommand*>(command)) {
+      states->ForEachEntry(
+          [&](const CSXStateUndoCommand::SEntry& e) { recorded.insert(states->GetObject(e)); });
+    }
+  };
+  collect(m.Undo().GetLastUndo());
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_TRUE(recorded.count(LineOf(right)));
+  for (ILMBranchPos* carried : {sub, deep, second}) {
+    SCOPED_TRACE(TopicName(carried));
+    EXPECT_FALSE(recorded.count(LineOf(carried)));
+  }
+  const std::vector<uint8_t> fileAfter = saved();
+  EXPECT_NE(fileAfter, fileBefore);
+
+  m.Undo().Undo();
+  expectSame(lines(), before);
+  EXPECT_EQ(saved(), fileBefore);
+  m.Undo().Redo();
+  expectSame(lines(), after);
+  EXPECT_EQ(saved(), fileAfter);
+
+  // A carried line laid again later (its own topic moved) starts from where it was carried to,
+  // and its undo puts it back there.
+  m.Command([&] {
+    const SLMPoint at = deep->GetPosition();
+    deep->MoveTo(at.x + 10, at.y + 10);
+  });
+  EXPECT_NE(LineOf(deep)->GetChildAnchor().x, after[3].childEnd.x);
+  m.Undo().Undo();
+  expectSame(lines(), after);
+  EXPECT_EQ(saved(), fileAfter);
+  m.Undo().Undo();
+  expectSame(lines(), before);
 }
 
 TEST_F(BranchLinesTest, AnExportedPictureShowsTheLines) {
@@ -224,9 +324,7 @@ TEST_F(BranchLinesTest, AnExportedPictureShowsTheLines) {
   };
   for (ILMBranchPos* child : {right, left, sub}) {
     CLMTopicTail* line = LineOf(child);
-    EXPECT_EQ(
-        InkAlong(inked, origin, line->GetFields()->parentAnchor, line->GetFields()->childAnchor),
-        21);
+    EXPECT_EQ(InkAlong(inked, origin, line->GetParentAnchor(), line->GetChildAnchor()), 21);
   }
 }
 
