@@ -1,5 +1,7 @@
 #include "mapedit/platform/CLMMapView.h"
 
+#include <vector>
+
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 
 CLMMapView::CLMMapView(QWidget* parent) : CWSXViewWin(parent) {
@@ -28,6 +30,10 @@ void CLMMapView::BindDrawManager(CLMIdeoraDrawManager* drawManager) {
 void CLMMapView::OnInitialUpdate() {
   if (!drawManager_) return;
   drawManager_->UpdateContentExtent();
-  drawManager_->ScrollRectIntoView(drawManager_->GetContentBounds(false), true);
+  drawManager_->ScrollRectIntoView(drawManager_->GetKeptContentBounds(), true);
+  // The first paint looks up what the view shows by place: the look-up is made now, before the
+  // window shows, rather than in the paint that shows it.
+  std::vector<CSXDDrawing*> shown;
+  drawManager_->FindNear(drawManager_->GetVisibleArea(), shown);
   viewport()->update();
 }
