@@ -1,7 +1,5 @@
 #include "mapedit/platform/CLMMapView.h"
 
-#include <vector>
-
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 
 CLMMapView::CLMMapView(QWidget* parent) : CWSXViewWin(parent) {
@@ -31,9 +29,5 @@ void CLMMapView::OnInitialUpdate() {
   if (!drawManager_) return;
   drawManager_->UpdateContentExtent();
   drawManager_->ScrollRectIntoView(drawManager_->GetKeptContentBounds(), true);
-  // The first paint looks up what the view shows by place: the look-up is made now, before the
-  // window shows, rather than in the paint that shows it.
-  std::vector<CSXDDrawing*> shown;
-  drawManager_->FindNear(drawManager_->GetVisibleArea(), shown);
   viewport()->update();
 }
