@@ -295,6 +295,14 @@ void RunSize(int topics, CMainFrame& frame, CWLMDocumentManager& manager, EventW
     map->setFocus();
     add(timed("wheel scroll", wheel(round % 2 ? 120 : -120, Qt::NoModifier)));
     add(timed("zoom step", trigger(round % 2 ? lmcmd::kZoomOut : lmcmd::kZoomIn)));
+    // The wheel with Ctrl zooms and centres the whole map.
+    add(timed("Ctrl+wheel (zoom)", wheel(round % 2 ? -120 : 120, Qt::ControlModifier)));
+    // From the central topic across to the other side of the map, the view scrolling to it.
+    for (Qt::Key across : {Qt::Key_Right, Qt::Key_Left}) {
+      Select(*c, c->GetCentralTopic());
+      add(timed(across == Qt::Key_Right ? "Right arrow (across)" : "Left arrow (across)",
+                key(across)));
+    }
   }
   for (const auto& [name, v] : times)
     Figures()["key to painted: " + name + ", ms"][topics] = Median(v);

@@ -299,6 +299,10 @@ class CSXDDrawManager : public CSXView,
   // coordinates), in the order they are painted, looked up by place; false (and `out` empty)
   // when they cannot be, and the caller walks them all.
   bool CollectNear(const SXRectD& area, std::vector<CSXDDrawing*>& out);
+  // The top-level drawings whose painting may reach into the area, with the selected and the
+  // hot one, sorted by address (a caller that asks few of them needs no pass over the layers);
+  // false when the index does not count every drawing of the layers.
+  bool FindNear(const SXRectD& area, std::vector<CSXDDrawing*>& found);
   // The top-level drawings as a picture of `cell` page units to a pixel shows them (see
   // CSXDPlacedExtent::CollectAtDetail), in no order; false (and `out` empty) when they cannot
   // be looked up so (a hidden layer, a drawing the index does not count).
@@ -342,9 +346,6 @@ class CSXDDrawManager : public CSXView,
   void NoteAllContentChanged();
   // Counts every drawing anew in trees of placement.
   void MakeExtentTrees();
-  // The top-level drawings whose painting may reach into the area, with the selected and the
-  // hot one, sorted by address; false when the index does not count every drawing of the layers.
-  bool FindNear(const SXRectD& area, std::vector<CSXDDrawing*>& found);
   // Brings the index up to date, in trees; false when it does not count every drawing of the
   // layers (or, with `wholePage`, when a layer is hidden or the top level holds drawings no
   // layer paints).

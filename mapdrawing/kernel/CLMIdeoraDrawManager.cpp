@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/layers/CSXDLayer.h"
@@ -266,7 +267,7 @@ void CLMIdeoraDrawManager::OnKeyNotification(CSXNotificationKey* n) {
     return;
   }
   if (ctrl) {
-    const SXRectD content = GetContentBounds(false);
+    const SXRectD content = GetKeptContentBounds();
     if (key == kVkHome) {
       ScrollTo(content.left, content.top);
       InvalidateDrawingArea(nullptr, false);
@@ -382,46 +383,101 @@ CSXDDrawing* CLMIdeoraDrawManager::FindNeighbour(Direction direction) {
     if (candidate(d) && opens(Centre(d))) break;
   }
   if (first == count) return nullptr;
-  std::vector<CSXDDrawing*> list;
-  const SXPointD f = Centre(GetAt(first));
-  // Every candidate nearer than the first lies in the square about the selection that reaches
-  // it, on the key's side; the drawings there are looked up by place (a little more is taken
-  // against rounding). Without the look-up every later drawing is walked.
-  const double reach = std::hypot(f.x - c.x, f.y - c.y) * (1 + 1e-9) + 1.0;
-  SXRectD area(c.x - reach, c.y - reach, c.x + reach, c.y + reach);
-  if (direction == kRight) area.left = c.x;
-  if (direction == kLeft) area.right = c.x;
-  if (direction == kDown) area.top = c.y;
-  if (direction == kUp) area.bottom = c.y;
+  CSXDDrawing* const firstOpen = GetAt(first);
+  const SXPointD f = Centre(firstOpen);
+  const double firstDist = std::hypot(f.x - c.x, f.y - c.y);
+  // Every candidate the walk could take instead of the first lies nearer than it; the drawings
+  // there are looked up by place (a little more is taken against rounding).
+  const auto grown = [](double d) { return d * (1 + 1e-9) + 1.0; };
+  const bool canLook = std::isfinite(firstDist) && AllDrawingsInVisibleLayers(*this);
   std::vector<CSXDDrawing*> near;
-  const bool looked =
-      std::isfinite(reach) && AllDrawingsInVisibleLayers(*this) && CollectNear(area, near);
-  if (looked) {
-    // Put in storage order by one pass over the list from the first: a place asked of the
-    // storage would make its look-up table again after each edit, which costs far more.
-    std::vector<CSXDDrawing*> wanted;
-    wanted.reserve(near.size());
-    for (CSXDDrawing* d : near) {
-      if (candidate(d)) wanted.push_back(d);
-    }
-    std::sort(wanted.begin(), wanted.end());
-    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    list.reserve(wanted.size());
+  // The earliest in storage order of a few drawings that follow the first.
+  const auto earliest = [&](std::vector<CSXDDrawing*> few) -> CSXDDrawing* {
+    std::sort(few.begin(), few.end());
     const auto& children = Children();
-    size_t left = wanted.size();
-    for (size_t i = static_cast<size_t>(first); i < children.size() && left > 0; ++i) {
-      CSXDDrawing* d = children[i].Get();
-      if (d && std::binary_search(wanted.begin(), wanted.end(), d)) {
-        list.push_back(d);
-        --left;
+    for (size_t i = static_cast<size_t>(first); i < children.size(); ++i) {
+      if (CSXDDrawing* d = children[i].Get(); d && std::binary_search(few.begin(), few.end(), d))
+        return d;
+    }
+    return nullptr;
+  };
+  if (across && canLook) {
+    if (auto* links = dynamic_cast<ILMTopicDrawingParent*>(firstOpen);
+        IsTopic(current) && IsTopic(firstOpen) && links && !links->GetParentTopicDrawing()) {
+      auto* own = dynamic_cast<ILMTopicDrawingParent*>(current);
+      return own ? own->GetParentTopicDrawing() : nullptr;
+    }
+    // The walk keeps the first unless a later candidate lies nearer and more beside than above
+    // or below: it answers the nearest of those (the earliest of equals), else the first. The
+    // nearest is looked for in squares about the selection that grow until one holds a
+    // candidate no farther than its half side, so a key costs what lies near the selection.
+    const SXPointD size = current->GetSize();
+    double half = std::max({200.0, 2 * std::fabs(size.x), 2 * std::fabs(size.y)});
+    for (bool looked = true; looked; half *= 4) {
+      const double sure = std::min(half, firstDist);
+      const double reach = grown(sure);
+      SXRectD area(c.x - reach, c.y - reach, c.x + reach, c.y + reach);
+      if (direction == kRight) area.left = c.x;
+      if (direction == kLeft) area.right = c.x;
+      looked = FindNear(area, near);
+      if (!looked) break;
+      double best = std::numeric_limits<double>::infinity();
+      std::vector<CSXDDrawing*> nearest;
+      for (CSXDDrawing* d : near) {
+        if (d == firstOpen || !candidate(d)) continue;
+        const SXPointD k = Centre(d);
+        if (!opens(k) || !(std::fabs(c.x - k.x) >= std::fabs(c.y - k.y))) continue;
+        const double dist = std::hypot(k.x - c.x, k.y - c.y);
+        if (!(dist <= sure) || dist > best) continue;
+        if (dist < best) nearest.clear();
+        best = dist;
+        nearest.push_back(d);
       }
+      if (nearest.empty() && sure < firstDist) continue;
+      if (nearest.empty() || !(best < firstDist)) return firstOpen;
+      return nearest.size() == 1 ? nearest.front() : earliest(nearest);
     }
   }
-  if (!looked) {
-    list.clear();
-    for (int32_t i = first; i < count; ++i) {
-      if (CSXDDrawing* d = GetAt(i); candidate(d)) list.push_back(d);
+  std::vector<CSXDDrawing*> list;
+  if (!across && canLook) {
+    // A later candidate is taken only when it lies nearer than the one taken so far and no
+    // farther beside: never farther beside than the first, nor farther off.
+    const double beside = std::fabs(f.x - c.x);
+    const double reach = grown(firstDist);
+    SXRectD area(c.x - grown(beside), c.y - reach, c.x + grown(beside), c.y + reach);
+    if (direction == kDown) area.top = c.y;
+    if (direction == kUp) area.bottom = c.y;
+    if (FindNear(area, near)) {
+      std::vector<CSXDDrawing*> wanted;
+      for (CSXDDrawing* d : near) {
+        if (d == firstOpen || !candidate(d)) continue;
+        const SXPointD k = Centre(d);
+        if (opens(k) && std::fabs(c.x - k.x) <= beside &&
+            std::hypot(k.x - c.x, k.y - c.y) < firstDist)
+          wanted.push_back(d);
+      }
+      if (wanted.empty()) return firstOpen;
+      if (wanted.size() == 1) return wanted.front();
+      // Put in storage order by one pass over the list from the first: a place asked of the
+      // storage would make its look-up table again after each edit, which costs far more.
+      std::sort(wanted.begin(), wanted.end());
+      list.reserve(wanted.size() + 1);
+      list.push_back(firstOpen);
+      const auto& children = Children();
+      size_t left = wanted.size();
+      for (size_t i = static_cast<size_t>(first) + 1; i < children.size() && left > 0; ++i) {
+        CSXDDrawing* d = children[i].Get();
+        if (d && std::binary_search(wanted.begin(), wanted.end(), d)) {
+          list.push_back(d);
+          --left;
+        }
+      }
+      return walk(list);
     }
+  }
+  // Without the look-up every later drawing is walked.
+  for (int32_t i = first; i < count; ++i) {
+    if (CSXDDrawing* d = GetAt(i); candidate(d)) list.push_back(d);
   }
   return walk(list);
 }

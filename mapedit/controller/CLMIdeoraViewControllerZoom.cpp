@@ -4,6 +4,16 @@
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 
+namespace {
+
+// The whole map's bounds are the kept ones: a zoom by the wheel centres the map at every step,
+// and a walk over a large map's drawings would cost more than the step's repaint.
+SXRectD RegionBounds(CLMIdeoraDrawManager& dm, bool selectedOnly) {
+  return selectedOnly ? dm.GetContentBounds(true) : dm.GetKeptContentBounds();
+}
+
+}  // namespace
+
 void CLMIdeoraViewController::SetZoom(double factor) {
   CLMIdeoraDrawManager* dm = GetDrawManager();
   if (!dm) return;
@@ -23,7 +33,7 @@ void CLMIdeoraViewController::SetZoom(double factor) {
 int32_t CLMIdeoraViewController::ComputeFitZoom(bool selectedOnly) {
   CLMIdeoraDrawManager* dm = GetDrawManager();
   if (!dm) return -1;
-  const SXRectD bounds = dm->GetContentBounds(selectedOnly);
+  const SXRectD bounds = RegionBounds(*dm, selectedOnly);
   // An empty map or selection has no fit (the ratio would divide by zero).
   if (bounds.Width() <= 0.0 || bounds.Height() <= 0.0) return -1;
   const SXRectD client = dm->GetClientRect();
@@ -35,7 +45,7 @@ int32_t CLMIdeoraViewController::ComputeFitZoom(bool selectedOnly) {
 void CLMIdeoraViewController::ScrollRegionIntoView(bool selectedOnly) {
   CLMIdeoraDrawManager* dm = GetDrawManager();
   if (!dm) return;
-  const SXRectD bounds = dm->GetContentBounds(selectedOnly);
+  const SXRectD bounds = RegionBounds(*dm, selectedOnly);
   if (bounds.Width() <= 0.0 && bounds.Height() <= 0.0) return;
   dm->ScrollRectIntoView(bounds, true);
 }

@@ -28,6 +28,6 @@ void CLMMapView::BindDrawManager(CLMIdeoraDrawManager* drawManager) {
 void CLMMapView::OnInitialUpdate() {
   if (!drawManager_) return;
   drawManager_->UpdateContentExtent();
-  drawManager_->ScrollRectIntoView(drawManager_->GetContentBounds(false), true);
+  drawManager_->ScrollRectIntoView(drawManager_->GetKeptContentBounds(), true);
   viewport()->update();
 }

@@ -37,6 +37,7 @@ CLMPageView::CLMPageView(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_
   rename_->hide();
   rename_->installEventFilter(this);
   previewTimer_ = new QTimer(this);
+  previewTimer_->setObjectName(QStringLiteral("PreviewTimer"));
   previewTimer_->setSingleShot(true);
   previewTimer_->setInterval(kPreviewDelayMs);
   connect(previewTimer_, &QTimer::timeout, this, [this] { FlushPreviews(); });
@@ -240,6 +241,9 @@ void CLMPageView::Rebuild(Tab& tab) {
   tab.current = -1;
   MarkShownPage(tab);
   tab.host->viewport()->update();
+  // The pictures of a map just opened are rendered in the next pass of the event loop, not
+  // after the delay that gathers edits: the window is then at rest as soon as it is painted.
+  if (redrawPending_ && !flushing_) previewTimer_->start(0);
 }
 
 void CLMPageView::MarkShownPage(Tab& tab) {
@@ -263,6 +267,8 @@ void CLMPageView::RedrawPages() {
 }
 
 void CLMPageView::FlushPreviews() {
+  // A flush brought forward leaves the delay for the next edits as it was.
+  previewTimer_->setInterval(kPreviewDelayMs);
   if (!isVisible()) return;  // drawn when the pane is shown again
   flushing_ = true;
   redrawPending_ = false;

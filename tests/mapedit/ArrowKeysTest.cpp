@@ -91,7 +91,9 @@ TEST(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
     int spread;  // grid steps across
     unsigned seed;
   };
-  const Case cases[] = {{40, 6, 6, 1}, {120, 10, 12, 2}, {300, 20, 40, 3}, {200, 0, 400, 4}};
+  // The last spreads its drawings far wider than the first square the keys look in.
+  const Case cases[] = {
+      {40, 6, 6, 1}, {120, 10, 12, 2}, {300, 20, 40, 3}, {200, 0, 400, 4}, {150, 5, 2000, 5}};
   for (const Case& k : cases) {
     MapEditDoc m;
     auto* page = dynamic_cast<CLPProject*>(m.doc->AddPage());

@@ -96,5 +96,34 @@ TEST_F(ZoomTest, FitSelectionCentresTheSelectedTopic) {
   EXPECT_NEAR(window.scroll.y + 200, (o.y + s.y / 2) * scale, 1e-6);
 }
 
+// The wheel with Ctrl centres the whole map at every step: on the map as it stands after each
+// change, undo and redo included, as a walk over its drawings finds it.
+TEST_F(ZoomTest, CentringTheWholeMapFollowsEveryChange) {
+  window.client = {0, 0, 500, 400};
+  const auto centresOnTheWalk = [&](const char* after) {
+    c->ScrollRegionIntoView(false);
+    const SXRectD walked = dm->GetContentBounds(false);
+    const double scale = Zoom().scaleX;
+    EXPECT_NEAR(window.scroll.x + 250, (walked.left + walked.right) / 2 * scale, 1e-6) << after;
+    EXPECT_NEAR(window.scroll.y + 200, (walked.top + walked.bottom) / 2 * scale, 1e-6) << after;
+  };
+  centresOnTheWalk("nothing");
+  ILMBranchPos* far = m.AddTopic(central, u"Far");
+  centresOnTheWalk("an added topic");
+  m.Command([&] { far->MoveTo(4000, -2500); });
+  centresOnTheWalk("a move");
+  c->SetZoom(0.5);
+  centresOnTheWalk("a zoom");
+  ASSERT_TRUE(m.Undo().Undo());
+  centresOnTheWalk("undo of the move");
+  ASSERT_TRUE(m.Undo().Redo());
+  centresOnTheWalk("redo of the move");
+  CSXDContext* context = c->GetDrawKernel()->GetContext();
+  context->BeginChange();
+  DrawingOf(far)->Hide();
+  context->EndChange();
+  centresOnTheWalk("a hidden topic");
+}
+
 }  // namespace
 }  // namespace ideora::test

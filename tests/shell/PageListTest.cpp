@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QThread>
+#include <QTimer>
 
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -358,6 +359,26 @@ TEST_F(PageList, TheShownPageIsDraggedOutAsAPictureThatAnotherMapTakesAndTheOutl
   Mouse(Viewport(), QEvent::MouseButtonRelease, QPointF(-5, CentreOf(0).y()), Qt::LeftButton,
         Qt::NoButton);
   EXPECT_EQ(drags, 1);
+}
+
+TEST_F(PageList, AMapJustOpenedIsPicturedAtOnceAndEditsStillWaitForTheDelay) {
+  CWLMDocument* opened = app_.NewDocument();
+  ASSERT_NE(opened, nullptr);
+  Activate(opened);
+  CLMIdeoraViewController* controller = frame_->CurrentPageController();
+  ASSERT_NE(controller, nullptr);
+  // A few passes of the event loop, without waiting for the delay that gathers edits: the
+  // window is at rest once it is painted.
+  for (int i = 0; i < 3 && controller->IsPagePreviewStale(); ++i) QApplication::processEvents();
+  EXPECT_FALSE(controller->IsPagePreviewStale());
+  auto* timer = Pane()->findChild<QTimer*>(QStringLiteral("PreviewTimer"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->interval(), CLMPageView::kPreviewDelayMs);
+  // An edit waits for the delay again.
+  controller->AddTopic(false);
+  EXPECT_TRUE(controller->IsPagePreviewStale());
+  EXPECT_EQ(timer->interval(), CLMPageView::kPreviewDelayMs);
+  EXPECT_TRUE(WaitFor([&] { return !controller->IsPagePreviewStale(); }, 3000));
 }
 
 TEST_F(PageList, AChangeOfAPageRedrawsItsThumbnailShortlyAfter) {
