@@ -1,7 +1,8 @@
 // Web export of a 10,000-topic page: the map view's pages with the whole map as a PNG picture
 // and an image map of every topic with a link or a note, and the outline view's page.
-// Run with GLIBC_TUNABLES=glibc.malloc.hugetlb=1, the setting the program starts itself with: a
-// picture of a hundred million pixels is touched page by page once.
+// Run with GLIBC_TUNABLES=glibc.malloc.hugetlb=1, the setting the program starts itself with.
+// `bench_webexport --compare` exports the map once and compares its picture, pixel by pixel, with
+// the map drawn whole into one bitmap.
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QPainter>
-#include <QRegion>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -360,33 +359,25 @@ class MapWriter {
     const SXRectD ground(0.0, 0.0, std::max(kept.Width(), width), std::max(kept.Height(), height));
     const SXRectD target(0.0, 0.0, w, h);
     // A hundred million pixels need not be held at once: the picture is drawn a band of rows at
-    // a time on a picture of the whole size, and compressed while the next is drawn. The painter
-    // is kept to the band by a clip that also holds the picture's first and last pixel: lines
-    // are cut at the bounds of the clip before they are drawn, and cut at a band's edge they
-    // would move their pixels; cut at the picture's edges every pixel comes out as in the
-    // picture drawn whole. What those two pixels get outside the band is never read.
+    // a time on a picture of the whole size, by a painter clipped to the band, and compressed
+    // while the next is drawn.
     const auto drawRows = [&](QImage& picture, int first, int last) {
+      // A picture over the band's memory (white, as the writer hands it). Opaque pixels: the
+      // page's ground covers the picture, and the painter draws on them several times faster
+      // than on pixels with their own transparency.
       TKBMContext bitmap;
       if (!bitmap.Create(1, 1)) return false;
-      // Opaque pixels: the page's ground covers the picture, and the painter draws on them
-      // several times faster than on pixels with their own transparency.
       bitmap.Image() = QImage(picture.bits(), w, h, picture.bytesPerLine(), QImage::Format_RGB32);
-      auto* rows = reinterpret_cast<QRgb*>(bitmap.Image().bits());
-      const qsizetype stride = picture.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-      std::fill(rows + first * stride, rows + last * stride, qRgb(255, 255, 255));
       QPainter painter(&bitmap.Image());
-      QRegion band(0, first, w, last - first);
-      band += QRegion(0, 0, 1, 1);
-      band += QRegion(w - 1, h - 1, 1, 1);
-      painter.setClipRegion(band);
+      painter.setClipRect(QRect(0, first, w, last - first));
       {
         CTKGdiPlusDraw g(&painter);
         controller_->PaintPageBackground(g, ground);
       }
       if (!fits) return true;
-      CTKGdiPlusDraw g(&painter);
       CSXRichTextService* texts = dm->GetRichTextService();
       if (!texts) return false;
+      CTKGdiPlusDraw g(&painter);
       const int32_t mode = texts->GetDrawMode();
       texts->SetDrawMode(kTextsAtOnce);
       texts->ClearBatch();
@@ -407,8 +398,8 @@ class MapWriter {
       texts->SetDrawMode(mode);
       return true;
     };
-    const bool ok =
-        LMWritePngInBands(QString::fromStdString(png.string()), w, h, drawRows, 0, BandRows());
+    const bool ok = LMWritePngInBands(QString::fromStdString(png.string()), w, h, drawRows, 0,
+                                      BandEnds(painted, w, h));
     if (!ok) return Fail(u"The picture " + LMPathText(png) + u" could not be written.");
     List(png);
     if (!WithBar()) return true;
@@ -429,6 +420,38 @@ class MapWriter {
     if (!made) return Fail(u"The picture " + LMPathText(thumb) + u" could not be written.");
     List(thumb);
     return true;
+  }
+
+  // Where the picture's bands end: bands of about LMBandRows rows, each ending on the row, in
+  // the lower half of those rows, that the fewest drawings reach over (the gaps between a
+  // map's branches), since a drawing that reaches over a band's edge is drawn for both bands,
+  // and through the clip.
+  static std::vector<int> BandEnds(const std::vector<PaintedRows>& painted, int w, int h) {
+    if (BandRows() > 0) return LMEvenBands(h, BandRows());
+    // over[y]: the drawings reaching over the edge between rows y - 1 and y.
+    std::vector<int> over(static_cast<size_t>(h) + 2, 0);
+    for (const PaintedRows& p : painted) {
+      const auto from = static_cast<int>(std::floor(std::clamp(p.top, -1.0, h + 1.0))) + 1;
+      const auto to = static_cast<int>(std::floor(std::clamp(p.bottom, -1.0, h + 1.0)));
+      if (from > to) continue;
+      ++over[static_cast<size_t>(std::clamp(from, 0, h + 1))];
+      --over[static_cast<size_t>(std::clamp(to + 1, 0, h + 1))];
+    }
+    for (size_t y = 1; y < over.size(); ++y) over[y] += over[y - 1];
+    const int most = LMBandRows(w);
+    std::vector<int> ends;
+    for (int first = 0; first < h;) {
+      int end = h;
+      if (h - first > most) {
+        end = first + most;
+        for (int y = end - 1; y >= first + most / 2; --y) {
+          if (over[static_cast<size_t>(y)] < over[static_cast<size_t>(end)]) end = y;
+        }
+      }
+      ends.push_back(end);
+      first = end;
+    }
+    return ends;
   }
 
   bool CopyImages() {

@@ -241,6 +241,11 @@ class BandMemory {
   BandMemory& operator=(const BandMemory&) = delete;
 
   bool IsValid() const { return base_ != nullptr; }
+  // Sets the band's memory, `bytes` of it, to one colour.
+  void Fill(size_t bytes, QRgb colour) const {
+    auto* at = reinterpret_cast<QRgb*>(base_ + offset_);
+    std::fill(at, at + bytes / sizeof(QRgb), colour);
+  }
   // Where the picture's first row lies when the band starts `bandStart` bytes into it.
   uint8_t* PictureAt(size_t bandStart) const { return base_ + offset_ - bandStart; }
 
@@ -286,20 +291,37 @@ bool LMWritePng(const QImage& source, const QString& path, int threads) {
   return file.Finish();
 }
 
+int LMBandRows(int width) {
+  const size_t rowBytes = static_cast<size_t>(std::max(1, width)) * sizeof(QRgb);
+  return static_cast<int>(std::clamp<size_t>((size_t{8} << 20) / rowBytes, 16, 1 << 20));
+}
+
+std::vector<int> LMEvenBands(int height, int rows) {
+  std::vector<int> ends;
+  if (rows <= 0) return ends;
+  for (int y = 0; y < height;) {
+    y = static_cast<int>(std::min<int64_t>(height, int64_t{y} + rows));
+    ends.push_back(y);
+  }
+  return ends;
+}
+
 bool LMWritePngInBands(const QString& path, int width, int height, const LMDrawRows& draw,
-                       int threads, int bandRows) {
+                       int threads, std::vector<int> bandEnds, QRgb ground) {
   if (!RowFits(width) || height <= 0) return false;
+  if (bandEnds.empty()) bandEnds = LMEvenBands(height, LMBandRows(width));
+  // Each band ends below the one before, the last with the picture.
+  int bandRows = 0;
+  for (size_t b = 0; b < bandEnds.size(); ++b) {
+    const int first = b == 0 ? 0 : bandEnds[b - 1];
+    if (bandEnds[b] <= first) return false;
+    bandRows = std::max(bandRows, bandEnds[b] - first);
+  }
+  if (bandEnds.back() != height) return false;
   if (threads <= 0) threads = UsableCores();
   const size_t rowBytes = static_cast<size_t>(width) * sizeof(QRgb);
   const auto pictureBytes = rowBytes * static_cast<size_t>(height);
-  // Bands of about 8 MB (fresh memory is dear, and drawings reaching over a band's edge are
-  // drawn for each band they reach), each compressed in four strips, so that the threads
-  // share it.
-  if (bandRows <= 0)
-    bandRows = static_cast<int>(std::clamp<size_t>((size_t{8} << 20) / rowBytes, 16, 1 << 20));
-  bandRows = std::min(bandRows, height);
-  const int stripRows = std::max(1, (bandRows + 3) / 4);
-  const int bands = (height + bandRows - 1) / bandRows;
+  const auto bands = static_cast<int>(bandEnds.size());
   // One band is drawn while the ones before are compressed.
   const int slots = std::min(bands, 3);
   std::vector<std::unique_ptr<BandMemory>> memory;
@@ -311,13 +333,16 @@ bool LMWritePngInBands(const QString& path, int width, int height, const LMDrawR
   PngStream file(path, width, height, false);
   if (!file.IsOk()) return false;
 
+  // Each band is compressed in four strips, so that the threads share it.
   std::vector<Strip> strips;
-  for (int y = 0; y < height;) {
-    // Strips never reach over a band's edge.
-    const int bandEnd = std::min(height, (y / bandRows + 1) * bandRows);
-    const int last = std::min(bandEnd, y + stripRows);
-    strips.push_back({y, last, {}, 1, 0, false});
-    y = last;
+  std::vector<int> bandOf;
+  for (int b = 0, first = 0; b < bands; first = bandEnds[static_cast<size_t>(b)], ++b) {
+    const int last = bandEnds[static_cast<size_t>(b)];
+    const int stripRows = std::max(1, (last - first + 3) / 4);
+    for (int y = first; y < last; y = std::min(last, y + stripRows)) {
+      strips.push_back({y, std::min(last, y + stripRows), {}, 1, 0, false});
+      bandOf.push_back(b);
+    }
   }
   // The last row of each band but the last: the next one's first row compares with it.
   std::vector<std::vector<QRgb>> lastRows(static_cast<size_t>(bands));
@@ -332,7 +357,13 @@ bool LMWritePngInBands(const QString& path, int width, int height, const LMDrawR
   std::deque<Task> tasks;
   std::vector<int> pending(static_cast<size_t>(slots), 0);  // strips left per slot
   std::deque<int> idle;
-  for (int b = 0; b < slots; ++b) idle.push_back(b);
+  const size_t bandBytes = rowBytes * static_cast<size_t>(bandRows);
+  // A band's memory is set to the ground before it is drawn on: by the thread that compressed
+  // it last, and at first, on the threads that will compress them. Fresh memory costs its first
+  // touch, which the drawing thread is spared.
+  memory.front()->Fill(bandBytes, ground);
+  idle.push_back(0);
+  constexpr size_t kFill = static_cast<size_t>(-1);
   std::vector<char> done(strips.size(), 0);
   // Finished pieces are written in order as they come, and their memory used again.
   std::vector<std::vector<uint8_t>> spare;
@@ -347,32 +378,54 @@ bool LMWritePngInBands(const QString& path, int width, int height, const LMDrawR
         if (tasks.empty()) return;
         task = tasks.front();
         tasks.pop_front();
-        if (!spare.empty()) {
+        if (task.strip != kFill && !spare.empty()) {
           strips[task.strip].out = std::move(spare.back());
           strips[task.strip].out.clear();
           spare.pop_back();
         }
       }
+      if (task.strip == kFill) {
+        memory[static_cast<size_t>(task.slot)]->Fill(bandBytes, ground);
+        {
+          std::lock_guard lock(mutex);
+          idle.push_back(task.slot);
+        }
+        changed.notify_all();
+        continue;
+      }
       Strip& s = strips[task.strip];
       const Rows rows{task.picture, rowBytes, width};
-      const int band = s.first / bandRows;
+      const int band = bandOf[task.strip];
       const QRgb* above = nullptr;
-      if (s.first % bandRows != 0)
+      if (s.first != (band == 0 ? 0 : bandEnds[static_cast<size_t>(band) - 1]))
         above = rows.Row(s.first - 1);
       else if (band > 0)
         above = lastRows[static_cast<size_t>(band)].data();
       compressor.Run(rows, above, false, task.strip + 1 == strips.size(), s);
+      bool refill = false;
       {
         std::lock_guard lock(mutex);
         done[task.strip] = 1;
-        if (--pending[static_cast<size_t>(task.slot)] == 0) idle.push_back(task.slot);
+        refill = --pending[static_cast<size_t>(task.slot)] == 0;
       }
       changed.notify_all();
+      if (refill) {
+        memory[static_cast<size_t>(task.slot)]->Fill(bandBytes, ground);
+        {
+          std::lock_guard lock(mutex);
+          idle.push_back(task.slot);
+        }
+        changed.notify_all();
+      }
     }
   };
   std::vector<std::thread> pool;
   // The drawing thread is the one that sets the pace: the others compress behind it.
   const int workers = std::clamp(threads - 1, 1, static_cast<int>(strips.size()));
+  {
+    std::lock_guard lock(mutex);
+    for (int b = 1; b < slots; ++b) tasks.push_back({kFill, nullptr, b});
+  }
   for (int t = 0; t < workers; ++t) pool.emplace_back(work);
 
   size_t written = 0;
@@ -397,8 +450,8 @@ bool LMWritePngInBands(const QString& path, int width, int height, const LMDrawR
       slot = idle.front();
       idle.pop_front();
     }
-    const int first = band * bandRows;
-    const int last = std::min(height, first + bandRows);
+    const int first = band == 0 ? 0 : bandEnds[static_cast<size_t>(band) - 1];
+    const int last = bandEnds[static_cast<size_t>(band)];
     uint8_t* at = memory[static_cast<size_t>(slot)]->PictureAt(rowBytes * first);
     {
       // Independent of any other picture over the memory: drawing on it never copies it.

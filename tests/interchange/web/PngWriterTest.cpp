@@ -141,7 +141,7 @@ TEST(PngWriterTest, PicturesDrawnInBandsAreThePictureDrawnWhole) {
   struct Row {
     int width, height, threads, bandRows;
   };
-  // Bands of 16 rows, of an odd few dozen, a single band, more threads than strips, one row.
+  // Bands of 16 rows, of an odd few dozen, the writer's own, more threads than strips, one row.
   for (const Row row : {Row{300, 400, 8, 16}, Row{640, 700, 3, 37}, Row{200, 90, 1, 0},
                         Row{37, 5, 6, 2}, Row{51, 1, 2, 0}}) {
     SCOPED_TRACE(testing::Message() << row.width << "x" << row.height << " on " << row.threads
@@ -158,7 +158,8 @@ TEST(PngWriterTest, PicturesDrawnInBandsAreThePictureDrawnWhole) {
           PaintScene(picture, QRect(0, first, picture.width(), last - first));
           return true;
         },
-        row.threads, row.bandRows));
+        row.threads,
+        row.bandRows > 0 ? LMEvenBands(row.height, row.bandRows) : std::vector<int>{}));
     // The bands cover the rows once, in order.
     ASSERT_FALSE(bands.empty());
     EXPECT_EQ(bands.front().first, 0);
@@ -188,7 +189,7 @@ TEST(PngWriterTest, RowsRepeatedAcrossBandsReadBack) {
                       static_cast<size_t>(runs.bytesPerLine()));
         return true;
       },
-      3, 11));
+      3, LMEvenBands(500, 11)));
   QImage back(path, "png");
   EXPECT_TRUE(back.convertToFormat(QImage::Format_RGB32) == runs);
 }
@@ -204,7 +205,7 @@ TEST(PngWriterTest, ABandThatFailsOrSwapsItsPictureWritesNothing) {
         PaintScene(picture, QRect(0, first, 100, last - first));
         return ++calls < 3;
       },
-      2, 40));
+      2, LMEvenBands(300, 40)));
   EXPECT_EQ(calls, 3);
   EXPECT_FALSE(std::filesystem::exists(file));
   // A picture of its own instead of the rows handed over would leave them unset.
@@ -214,13 +215,18 @@ TEST(PngWriterTest, ABandThatFailsOrSwapsItsPictureWritesNothing) {
         picture = QImage(100, 300, QImage::Format_RGB32);
         return true;
       },
-      2, 40));
+      2, LMEvenBands(300, 40)));
   EXPECT_FALSE(std::filesystem::exists(file));
   const auto never = [](QImage&, int, int) {
     ADD_FAILURE() << "drawn";
     return true;
   };
   EXPECT_FALSE(LMWritePngInBands(path, 0, 10, never));
+  // Bands that do not cover the rows once, in order.
+  EXPECT_FALSE(LMWritePngInBands(path, 10, 10, never, 2, {4, 4, 10}));
+  EXPECT_FALSE(LMWritePngInBands(path, 10, 10, never, 2, {6, 3, 10}));
+  EXPECT_FALSE(LMWritePngInBands(path, 10, 10, never, 2, {4, 8}));
+  EXPECT_FALSE(LMWritePngInBands(path, 10, 10, never, 2, {4, 12}));
   EXPECT_FALSE(LMWritePngInBands(path, 10, -1, never));
   EXPECT_FALSE(
       LMWritePngInBands(QString::fromStdString(dir.file("no/such/f.png").string()), 10, 10, never));
