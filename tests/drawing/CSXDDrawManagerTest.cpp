@@ -782,8 +782,8 @@ TEST(DrawManagerTest, KeptContentBoundsHoldForLongChainsOfAnchors) {
     EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
     ASSERT_TRUE(f.undo().Undo());
     EXPECT_EQ(f.dm->GetKeptContentBounds(), moved);
-    // Asked once per step: past the depth a place is followed, every drawing is measured again
-    // at each asking, which on these chains costs as much as the walk.
+    // Asked once per step: each asking measures again every drawing that lies deeper than a
+    // place is followed, which on these chains costs about as much as the walk.
     ASSERT_TRUE(f.undo().Undo());
     const SXRectD undone = f.dm->GetKeptContentBounds();
     EXPECT_EQ(undone, placed);
