@@ -32,6 +32,11 @@ function(ideora_unity target)
   endforeach()
 endfunction()
 
+# moc reads only a target's own headers, none that a build makes, so a target's moc and sources
+# need not wait for the libraries it links: a cold build then keeps every core busy instead of
+# working through the layers one library at a time.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 # Subsystems built without Qt; every other one reaches Qt's headers through the view.
 set(IDEORA_CORE_SUBSYSTEMS framework planning mapmodel)
 
@@ -97,7 +102,8 @@ endfunction()
 
 # ideora_test(<folder> [QT] [SHARDS n] [DEPS ...]): one GoogleTest executable per library. Run
 # whole, a program that takes minutes under the sanitizers is split into n parts that CTest runs
-# side by side.
+# side by side. Run whole, the programs also run at the lowest priority: the window tests beside
+# them (tests/CMakeLists.txt) mostly wait on the display, and then get the processor at once.
 function(ideora_test folder)
   cmake_parse_arguments(ARG "QT" "SHARDS" "DEPS" ${ARGN})
   set(target ${folder}_tests)
@@ -119,13 +125,13 @@ function(ideora_test folder)
   if(IDEORA_TEST_PER_PROGRAM AND ARG_SHARDS)
     math(EXPR last "${ARG_SHARDS} - 1")
     foreach(i RANGE ${last})
-      add_test(NAME ${target}.${i} COMMAND ${target} --gtest_brief=1)
+      add_test(NAME ${target}.${i} COMMAND nice -n 19 $<TARGET_FILE:${target}> --gtest_brief=1)
       set_tests_properties(${target}.${i} PROPERTIES TIMEOUT 1800 ENVIRONMENT
         "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}"
         COST 100)
     endforeach()
   elseif(IDEORA_TEST_PER_PROGRAM)
-    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    add_test(NAME ${target} COMMAND nice -n 19 $<TARGET_FILE:${target}> --gtest_brief=1)
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1800)
   else()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60

@@ -782,11 +782,15 @@ TEST(DrawManagerTest, KeptContentBoundsHoldForLongChainsOfAnchors) {
     EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
     ASSERT_TRUE(f.undo().Undo());
     EXPECT_EQ(f.dm->GetKeptContentBounds(), moved);
+    // Asked once per step: each asking measures again every drawing that lies deeper than a
+    // place is followed, which on these chains costs about as much as the walk.
     ASSERT_TRUE(f.undo().Undo());
-    EXPECT_EQ(f.dm->GetKeptContentBounds(), placed);
-    EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
+    const SXRectD undone = f.dm->GetKeptContentBounds();
+    EXPECT_EQ(undone, placed);
+    EXPECT_EQ(undone, f.dm->GetContentBounds(false));
     ASSERT_TRUE(f.undo().Redo());
-    EXPECT_EQ(f.dm->GetKeptContentBounds(), moved);
-    EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
+    const SXRectD redone = f.dm->GetKeptContentBounds();
+    EXPECT_EQ(redone, moved);
+    EXPECT_EQ(redone, f.dm->GetContentBounds(false));
   }
 }

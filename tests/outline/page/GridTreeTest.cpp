@@ -2,10 +2,12 @@
 // with undo, and the rows that a collapsed subtree or a zero height keeps out of the layout.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -436,43 +438,68 @@ TEST_F(GridTree, ANonFiniteRowHeightIsRefusedAtLoad) {
   }
 }
 
-// A chain of 300,000 nodes, each the only child of the one before, is read back and removed
-// without running out of stack.
+// Runs `body` on a thread of its own with a stack of `bytes`.
+void OnStackOf(size_t bytes, const std::function<void()>& body) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+  pthread_t thread;
+  const int made = pthread_create(
+      &thread, &attr,
+      [](void* f) -> void* {
+        (*static_cast<const std::function<void()>*>(f))();
+        return nullptr;
+      },
+      const_cast<std::function<void()>*>(&body));
+  pthread_attr_destroy(&attr);
+  ASSERT_EQ(made, 0);
+  pthread_join(thread, nullptr);
+}
+
+// A chain of 50,000 nodes, each the only child of the one before, is made, written, read back,
+// walked, removed and destroyed on a stack of 512 KB: a walk that took a call per level, even
+// one of the smallest frame (16 bytes), would run out of it. (The chain is built, read and torn
+// down whole on that thread, so that the outline's own teardown is covered as well.)
 TEST_F(GridTree, AVeryDeepChainIsReadAndRemoved) {
-  constexpr int32_t kDepth = 300000;
-  CSXGridControlNode* last = Root();
-  {
-    SXGridUpdateScope scope(*grid);
-    for (int32_t i = 0; i < kDepth; ++i) last = grid->InsertChild(last, -1);
-  }
-  ASSERT_NE(last, nullptr);
-  std::vector<uint8_t> bytes;
-  {
-    CSXMemoryFile file(1 << 20, 1 << 20);
-    CSXArch ar(file, false);
-    ASSERT_TRUE(kernel->Serialize(ar));
-    bytes.assign(static_cast<const uint8_t*>(file.GetBuffer()),
-                 static_cast<const uint8_t*>(file.GetBuffer()) + ar.GetPosition());
-  }
-  CLMGridKernel copy;
-  copy.InitializeKernel();
-  {
-    CSXArch ar(bytes.data(), bytes.size(), true);
-    ASSERT_TRUE(copy.Serialize(ar));
-  }
-  CLMGridControl* loaded = copy.GetGridControl();
-  CSXGridControlNode* top = loaded->GetRoot()->GetChild(0);
-  ASSERT_NE(top, nullptr);
-  int32_t depth = 0;
-  for (CSXGridControlNode* n = top; n; n = n->GetChildCount() > 0 ? n->GetChild(0) : nullptr)
-    ++depth;
-  EXPECT_EQ(depth, kDepth);
-  top->RemoveAllChildren();
-  EXPECT_EQ(top->GetChildCount(), 0);
-  CSXGridControlNode* first = Root()->GetChild(0);
-  first->RemoveAllChildren();
-  EXPECT_TRUE(last->IsDeleted());
-  EXPECT_EQ(VisibleTexts().size(), 1u);
+  constexpr size_t kStack = 512 * 1024;
+  OnStackOf(kStack, [] {
+    constexpr int32_t kDepth = 50000;
+    static_assert(size_t{kDepth} * 16 > kStack);
+    OutlineFixture deep;
+    CSXGridControlNode* last = deep.Root();
+    {
+      SXGridUpdateScope scope(*deep.grid);
+      for (int32_t i = 0; i < kDepth; ++i) last = deep.grid->InsertChild(last, -1);
+    }
+    ASSERT_NE(last, nullptr);
+    std::vector<uint8_t> bytes;
+    {
+      CSXMemoryFile file(1 << 20, 1 << 20);
+      CSXArch ar(file, false);
+      ASSERT_TRUE(deep.kernel->Serialize(ar));
+      bytes.assign(static_cast<const uint8_t*>(file.GetBuffer()),
+                   static_cast<const uint8_t*>(file.GetBuffer()) + ar.GetPosition());
+    }
+    CLMGridKernel copy;
+    copy.InitializeKernel();
+    {
+      CSXArch ar(bytes.data(), bytes.size(), true);
+      ASSERT_TRUE(copy.Serialize(ar));
+    }
+    CLMGridControl* loaded = copy.GetGridControl();
+    CSXGridControlNode* top = loaded->GetRoot()->GetChild(0);
+    ASSERT_NE(top, nullptr);
+    int32_t depth = 0;
+    for (CSXGridControlNode* n = top; n; n = n->GetChildCount() > 0 ? n->GetChild(0) : nullptr)
+      ++depth;
+    EXPECT_EQ(depth, kDepth);
+    top->RemoveAllChildren();
+    EXPECT_EQ(top->GetChildCount(), 0);
+    CSXGridControlNode* first = deep.Root()->GetChild(0);
+    first->RemoveAllChildren();
+    EXPECT_TRUE(last->IsDeleted());
+    EXPECT_EQ(deep.VisibleTexts().size(), 1u);
+  });
 }
 
 // A point finds the row laid over it by the row's exact height, whether a float holds the
