@@ -1,6 +1,7 @@
 // The outline exchange formats at 100,000 topics: a text outline and an OPML file read into a
-// new page of a map document, and the first page written as a text outline, an RTF outline and
-// an OPML file. Targets: imports under 1 s, exports under 0.5 s.
+// new page of a map document (the text outline also into a document with page views, as the
+// program imports), and the first page written as a text outline, an RTF outline and an OPML
+// file. Targets: imports under 1 s, exports under 0.5 s.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchMaps.h"
 #include "bench/BenchQt.h"
 #include "document/CLMDocument.h"
 #include "document/startup/LMStartup.h"
@@ -19,6 +21,7 @@
 #include "interchange/opml/COPMLTags.h"
 #include "interchange/opml/COPMLXmlSerializer.h"
 #include "interchange/textoutline/CLMTextOutline.h"
+#include "mapedit/views/CLMViewManager.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/task/CLPTask.h"
 
@@ -109,22 +112,44 @@ void BM_ExportOpml100k(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportOpml100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ImportTextOutline100k(benchmark::State& state) {
+// A new document for an import, with page views as the program has them (views true) or the
+// map model alone.
+std::unique_ptr<CLMDocument> ImportTarget(bool views) {
+  auto doc = std::make_unique<CLMDocument>();
+  doc->InitDocument();
+  if (views) CLMViewManager::Install(*doc);
+  return doc;
+}
+
+// Each import reports the heap the imported page leaves in use.
+void ImportTextOutline(benchmark::State& state, bool views) {
   CLMTextOutline writer(&Map());
   const std::string bytes = writer.ExportToString();
+  double heap = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto doc = std::make_unique<CLMDocument>();
-    doc->InitDocument();
+    auto doc = ImportTarget(views);
+    const double before = HeapMB();
     state.ResumeTiming();
     CLMTextOutline reader(doc.get());
     if (!reader.ImportBytes(bytes, 0)) state.SkipWithError("import failed");
     state.PauseTiming();
+    heap = HeapMB() - before;
     doc.reset();
     state.ResumeTiming();
   }
+  state.counters["heap_MB"] = heap;
+}
+
+void BM_ImportTextOutline100k(benchmark::State& state) {
+  ImportTextOutline(state, false);
 }
 BENCHMARK(BM_ImportTextOutline100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportTextOutlineWithViews100k(benchmark::State& state) {
+  ImportTextOutline(state, true);
+}
+BENCHMARK(BM_ImportTextOutlineWithViews100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ImportOpml100k(benchmark::State& state) {
   const std::string file = TempPath("-in.opml");
@@ -134,10 +159,11 @@ void BM_ImportOpml100k(benchmark::State& state) {
     CLMOpmlConverter(&Map(), &root).ExportFromDocument();
     ExportOPMLFile(SXFromUtf8(file), root, error);
   }
+  double heap = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto doc = std::make_unique<CLMDocument>();
-    doc->InitDocument();
+    auto doc = ImportTarget(false);
+    const double before = HeapMB();
     state.ResumeTiming();
     OPMLDocumentRecord root;
     SXString error;
@@ -145,9 +171,11 @@ void BM_ImportOpml100k(benchmark::State& state) {
         !CLMOpmlConverter(doc.get(), &root).ImportToDocument())
       state.SkipWithError("import failed");
     state.PauseTiming();
+    heap = HeapMB() - before;
     doc.reset();
     state.ResumeTiming();
   }
+  state.counters["heap_MB"] = heap;
   std::remove(file.c_str());
 }
 BENCHMARK(BM_ImportOpml100k)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -566,6 +566,14 @@ TSXPoint<double> CLMTopicDataManager::UpdateBoundTopicDrawing(ILMBranchPos* posi
 }
 
 bool CLMTopicDataManager::OnKernelMessage(SXKernelMessage& message) {
+  if (message.kind == SLMPageBuiltMessage::kKind) {
+    // A page built without events: its topics are listed as their adds would have listed them.
+    auto& built = static_cast<SLMPageBuiltMessage&>(message);
+    if (built.stage == SLMPageBuiltMessage::kTopicsMade && built.topics) {
+      for (ILMBranchPos* pos : *built.topics) OnBranchAdded(pos ? pos->GetBranch() : nullptr);
+    }
+    return false;
+  }
   if (message.kind != SLMBranchSizeQuery::kKind) return false;
   auto& query = static_cast<SLMBranchSizeQuery&>(message);
   ILMBranch* topic = query.object ? query.object->GetBranch() : nullptr;

@@ -100,17 +100,15 @@ bool CLMOpmlConverter::ImportToDocument() {
   ILPProject* page = document_->AddPage();
   ILMBranchPos* central = page ? branches->GetRootBranchPos(page) : nullptr;
   if (!central) return false;
-  // The page is laid out once at the end, not topic by topic.
-  const bool suspended = branches->IsSuspendOverlaps();
-  branches->SetSuspendOverlaps(true);
   kernel->BeginChange();
   if (CSXKernelProperty* properties = document_->GetProperties()) {
     properties->SetString(kPropTitle, SXFromUtf8(root_->headTitle));
     properties->SetString(kPropAuthor, SXFromUtf8(root_->ownerName));
   }
-  // The outlines are built in one batch: their events are delivered once, and each topic is
-  // measured once, not topic by topic.
-  branches->BeginBuildBatch();
+  // The page is built at once: no event per topic, and everything that follows the page
+  // (sizes, sums of the phases, schedule, views) brought up to date once from the finished
+  // page, which is then laid out once.
+  branches->BeginPageBuild(central);
   Fill(central, *root_);
   if (ILPTask* task = central->GetBranch()->GetTask(); task && task->GetName().empty())
     task->SetName(SXFromUtf8(root_->headTitle));
@@ -128,10 +126,7 @@ bool CLMOpmlConverter::ImportToDocument() {
     }
     work.insert(work.end(), children.rbegin(), children.rend());
   }
-  branches->EndBuildBatch();
-  LMSumPhasesFromBelow(*kernel, central->GetBranch()->GetTask());
+  branches->EndPageBuild(true);
   kernel->EndChange();
-  branches->SetSuspendOverlaps(suspended);
-  LMFinishImport(*document_);
   return true;
 }

@@ -288,26 +288,24 @@ bool CLMTextOutline::ImportBytes(std::string_view bytes, int32_t dialect) {
     error_ = u"The document is not ready for an import.";
     return false;
   }
-  // Each page is laid out once at the end; placing every new topic among the others would cost
-  // time that grows with the square of the outline.
-  const bool suspended = branches->IsSuspendOverlaps();
-  branches->SetSuspendOverlaps(true);
   kernel->BeginChange();
-  // Each page's topics are built in one batch: their events are delivered once, and each topic
-  // is measured once, not topic by topic.
-  branches->BeginBuildBatch();
-  std::vector<ILMBranchPos*> path{branches->GetRootBranchPos(page)};
+  // Each page is built at once: no event per topic, and everything that follows the page
+  // (sizes, sums of the phases, schedule, views) brought up to date once from the finished
+  // page, which is then laid out once.
+  ILMBranchPos* central = branches->GetRootBranchPos(page);
+  if (central) branches->BeginPageBuild(central);
+  std::vector<ILMBranchPos*> path{central};
   int32_t pageNumber = 1;
   bool first = true;
   for (const TextOutlineEntry& entry : entries) {
     if (entry.kind == TextOutlineEntry::kNewMap) {
-      branches->EndBuildBatch();
-      if (path.front()) LMSumPhasesFromBelow(*kernel, path.front()->GetBranch()->GetTask());
+      branches->EndPageBuild(true);
       kernel->EndChange();
       page = document_->AddPage();
       kernel->BeginChange();
-      branches->BeginBuildBatch();
-      path.assign(1, page ? branches->GetRootBranchPos(page) : nullptr);
+      central = page ? branches->GetRootBranchPos(page) : nullptr;
+      if (central) branches->BeginPageBuild(central);
+      path.assign(1, central);
       first = true;
       continue;
     }
@@ -331,8 +329,7 @@ bool CLMTextOutline::ImportBytes(std::string_view bytes, int32_t dialect) {
     }
     path.push_back(topic);
   }
-  branches->EndBuildBatch();
-  if (path.front()) LMSumPhasesFromBelow(*kernel, path.front()->GetBranch()->GetTask());
+  branches->EndPageBuild(true);
   // A numbered outline shows its numbers; an indented one does not.
   if (CSXKernelProperty* properties = document_->GetProperties()) {
     const bool numbered = dialect == kNumbered;
@@ -340,8 +337,6 @@ bool CLMTextOutline::ImportBytes(std::string_view bytes, int32_t dialect) {
       properties->SetBool(kPropAutoNumbering, numbered);
   }
   kernel->EndChange();
-  branches->SetSuspendOverlaps(suspended);
-  LMFinishImport(*document_);
   return true;
 }
 

@@ -146,6 +146,11 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void ClearAllDrawings();
   // Every drawing of the page made again from the kernel (after an import).
   void BuildDrawingsFromKernel();
+  // The topics of a page built without events (CLMBranchManager::BeginPageBuild), the central
+  // topic first, in one batch as their events would have had them: with `added` drawn (the
+  // central topic's drawing brought up to date), else every drawing brought up to date (the
+  // page was measured and laid out).
+  void DrawBuiltTopics(const std::vector<ILMBranchPos*>& topics, bool added);
   void UpdateTopicDrawing(ILMTopicDrawing* drawing, ILMBranchPos* placement);
   // The same with the parent's placement and the drawing the branch line hangs on (null when
   // the parent stands alone) already looked up.

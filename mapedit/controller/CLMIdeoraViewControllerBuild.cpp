@@ -48,6 +48,22 @@ void CLMIdeoraViewController::SettleBuiltTopics(const std::vector<ILMBranchPos*>
   kernel->EndChange();
 }
 
+void CLMIdeoraViewController::DrawBuiltTopics(const std::vector<ILMBranchPos*>& topics,
+                                              bool added) {
+  if (!listening_ || topics.empty()) return;
+  pendingAttached_.clear();
+  pendingTopics_.clear();
+  allMarked_ = false;
+  pendingRelations_.clear();
+  MarkBranchPosChanged(topics.front());
+  for (size_t i = 1; i < topics.size(); ++i)
+    added ? MarkBranchPosAdded(topics[i]) : MarkBranchPosChanged(topics[i]);
+  if (added && AutoNumbering()) MarkAllChanged();
+  ApplyPendingChanges();
+  if (!previewSuspended_) InvalidatePagePreview();
+  if (document_) document_->SetModified(true);
+}
+
 // ---- the theme id in the undo state
 
 void CLMIdeoraViewController::SetPresetId(int32_t id) {

@@ -8,6 +8,7 @@
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapmodel/branch/ILMBranch.h"
 #include "outline/page/CLMGridControl.h"
 #include "planning/events/CLPEvent.h"
 #include "planning/project/CLPProject.h"
@@ -65,6 +66,7 @@ CLMViewManager::CLMViewManager(CLMDocument& document)
       document_(document),
       undo_(document.GetStateUndoManager()) {
   if (auto* events = document_.GetKernel()->GetEventManager()) events->AttachListener(this);
+  if (auto* messages = document_.GetKernel()->GetMessageBroadcaster()) messages->AddObserver(this);
   if (undo_) undo_->AddListener(this);
 }
 
@@ -161,6 +163,19 @@ int CLMViewManager::OnEvent(Event& event) {
     RemovePageView(PageIdOf(e->GetObject()));
   }
   return 0;
+}
+
+bool CLMViewManager::OnKernelMessage(SXKernelMessage& message) {
+  if (message.kind != SLMPageBuiltMessage::kKind) return false;
+  auto& built = static_cast<SLMPageBuiltMessage&>(message);
+  if (!built.page || !built.topics) return false;
+  CLMIdeoraViewController* controller = GetController(PageIdOf(built.page));
+  if (!controller) return false;
+  if (built.stage == SLMPageBuiltMessage::kTopicsShown)
+    controller->DrawBuiltTopics(*built.topics, true);
+  if (built.stage == SLMPageBuiltMessage::kPageFinished)
+    controller->DrawBuiltTopics(*built.topics, false);
+  return false;
 }
 
 void CLMViewManager::Sync(bool report) {

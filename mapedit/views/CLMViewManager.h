@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelEvent.h"
 #include "framework/notify/CSXBroadcaster.h"
 #include "framework/serialize/CSXSerializationManager.h"
@@ -58,7 +59,8 @@ class CLMViewManagerProp : public CSXStateUndoObjectData {
 class CLMViewManager : public ISXSerializationItem,
                        public CSXStateUndoObject,
                        public CSXEventListenerT<CSXEventEnum>,
-                       public CSXListener {
+                       public CSXListener,
+                       public ISXKernelMessageListener {
  public:
   static constexpr int32_t kItemId = 420;
   // Restore codes the document is told after an undo or a redo.
@@ -96,6 +98,9 @@ class CLMViewManager : public ISXSerializationItem,
 
   // Pages added and deleted in the kernel.
   int OnEvent(Event& event) override;
+  // A page built without events (SLMPageBuiltMessage): its view draws the topics made, and
+  // brings them up to date once the page is finished, as their events would have had it.
+  bool OnKernelMessage(SXKernelMessage& message) override;
   // Undo and redo: the views that came back or went are switched on or off and reported.
   bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
 

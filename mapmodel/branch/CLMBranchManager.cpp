@@ -13,8 +13,10 @@
 #include "planning/core/LPKernel.h"
 #include "planning/events/CLPEvent.h"
 #include "planning/events/CLPEventManager.h"
+#include "planning/links/CLPDependencyManager.h"
 #include "planning/project/CLPProject.h"
 #include "planning/task/CLPTask.h"
+#include "planning/task/CLPTaskManager.h"
 #include "planning/tree/CLPTreeItem.h"
 #include "planning/tree/CLPTreeItemManager.h"
 
@@ -596,11 +598,12 @@ SXString CLMBranchManager::GetNumber(ILMBranchPos* topic) {
 }
 
 void CLMBranchManager::BeginBuildBatch() {
+  if (pageBuild_) return;
   buildBatch_ = true;
 }
 
 void CLMBranchManager::EndBuildBatch() {
-  if (!buildBatch_) return;
+  if (!buildBatch_ || pageBuild_) return;
   // The waiting events ask for sizes, which the batch gathers.
   if (CSXKernel* kernel = GetKernelOf(*this)) kernel->GetKernelEventManager()->DispatchPending();
   buildBatch_ = false;
@@ -626,9 +629,92 @@ void CLMBranchManager::EndBuildBatch() {
   }
 }
 
+void CLMBranchManager::HoldEvents(bool held) {
+  if (CLMEventManager* ev = Events()) ev->SetHeld(held);
+  if (CLPEventManager* ev = LPEvents(*this)) ev->SetHeld(held);
+}
+
+bool CLMBranchManager::BeginPageBuild(ILMBranchPos* central) {
+  auto* pos = dynamic_cast<CLMBranchPos*>(central);
+  if (buildBatch_ || !pos || !pos->IsCentralTopic() || !pos->GetItem()) return false;
+  buildBatch_ = true;
+  pageBuild_ = pos;
+  pageBuildOverlaps_ = suspendOverlaps_;
+  suspendOverlaps_ = true;
+  HoldEvents(true);
+  return true;
+}
+
+void CLMBranchManager::EndPageBuild(bool arrange) {
+  CLMBranchPos* central = pageBuild_;
+  if (!central) return;
+  CSXKernel* kernel = GetKernelOf(*this);
+  LPChange bracket(*this);
+  // The page's topics, parents first.
+  std::vector<ILMBranchPos*> topics{central};
+  for (size_t i = 0; i < topics.size(); ++i) {
+    auto* pos = static_cast<CLMBranchPos*>(topics[i]);
+    for (int32_t c = 0; c < pos->GetChildCount(); ++c) {
+      if (CLMBranchPos* child = pos->GetChildPos(c)) topics.push_back(child);
+    }
+  }
+  // Their tasks as the events of their dates would have had them recalculated: the leaves,
+  // then every phase after all the phases below it, so that each sums its final subtasks.
+  if (auto* tasks = LPManager<CLPTaskManager>(*this, ll_LPTaskManager)) {
+    std::vector<ILPTask*> phases;
+    for (ILMBranchPos* pos : topics) {
+      ILPTask* task = pos->GetBranch() ? pos->GetBranch()->GetTask() : nullptr;
+      if (!task) continue;
+      if (task->GetSubtaskCount() > 0) {
+        phases.push_back(task);
+      } else {
+        tasks->RecalcTask(task, 0);
+      }
+    }
+    for (auto it = phases.rbegin(); it != phases.rend(); ++it) tasks->RecalcTask(*it, 0);
+  }
+  // The task graph of the schedule as a load leaves it, and the schedule from it.
+  if (auto* deps = LPManager<CLPDependencyManager>(*this, ll_LPDependencyManager)) {
+    deps->Rebuild(true);
+    deps->RecalculateSchedule();
+  }
+  SLMPageBuiltMessage built;
+  built.page = central->GetItem() ? central->GetItem()->GetProject() : nullptr;
+  built.topics = &topics;
+  CSXKernelMessageBroadcaster* messages = kernel ? kernel->GetMessageBroadcaster() : nullptr;
+  if (messages) messages->DispatchToFirstHandler(built);
+  built.stage = SLMPageBuiltMessage::kTopicsShown;
+  if (messages) messages->DispatchToFirstHandler(built);
+  // Every topic with its final text, whether or not a view shows it.
+  for (ILMBranchPos* topic : topics) {
+    auto* pos = static_cast<CLMBranchPos*>(topic);
+    CLMBranch* branch = pos->IsDeleted() ? nullptr : pos->GetBranchObject();
+    if (!branch) continue;
+    SLMBranchSizeQuery query;
+    query.object = pos;
+    if (messages && messages->DispatchToFirstHandler(query)) {
+      SetSize(branch, query.width, query.height);
+    } else {
+      SetSize(branch, 50, 50);
+    }
+  }
+  if (arrange) {
+    if (CLMBranch* branch = central->GetBranchObject())
+      ArrangeMap(central, branch->GetSide(), branch->GetTopicOrdering());
+  }
+  built.stage = SLMPageBuiltMessage::kPageFinished;
+  if (messages) messages->DispatchToFirstHandler(built);
+  HoldEvents(false);
+  suspendOverlaps_ = pageBuildOverlaps_;
+  pageBuild_ = nullptr;
+  buildBatch_ = false;
+}
+
 void CLMBranchManager::RequestSize(CLMBranchPos* pos, int32_t mode) {
   CSXKernel* kernel = GetKernelOf(*this);
   if (!kernel || !pos) return;
+  // A page being built measures all its topics at its end.
+  if (pageBuild_) return;
   if (buildBatch_) {
     auto [at, added] = batchSizeAt_.emplace(pos, batchSizes_.size());
     if (added) {
@@ -723,7 +809,9 @@ ILMBranchPos* CLMBranchManager::AddBranchPos(ILMBranchPos* parent, double x, dou
   SLMBranchSizeQuery query;
   query.object = pos;
   CSXKernel* kernel = GetKernelOf(*this);
-  if (buildBatch_) {
+  if (pageBuild_) {
+    // Measured with the rest of the page at its end.
+  } else if (buildBatch_) {
     // Measured at the batch's end, with the text the builder gives it.
     if (batchSizeAt_.emplace(pos, batchSizes_.size()).second)
       batchSizes_.emplace_back(pos, query.mode);

@@ -152,6 +152,23 @@ class CLMBranchManager : public ILMBranchManager,
   void EndBuildBatch();
   bool IsBuildBatch() const { return buildBatch_; }
 
+  // A whole page built at once (a reader filling a new page), inside one open change. From
+  // BeginPageBuild to EndPageBuild no event of the planning or map kernel is made at all: each
+  // would reach every listener topic by topic. The topics added are not given default names
+  // (the builder names them), nor placed among the others (the page is laid out afterwards).
+  // EndPageBuild then brings everything that follows the page up to
+  // date once, from the finished page, as a load does: every task of the page is recalculated
+  // (the leaves, then each phase from its subtasks), the schedule's task graph is built again
+  // and the schedule recalculated, the listeners of kernel messages hear SLMPageBuiltMessage
+  // (the topics made and shown), every topic is measured with its final text, with `arrange`
+  // the page is laid out from its central topic, and the listeners hear that the page is
+  // finished. The page left is the
+  // one adding its topics one by one (and laying the page out) leaves. False when a batch is
+  // open already or `central` is not a central topic.
+  bool BeginPageBuild(ILMBranchPos* central);
+  void EndPageBuild(bool arrange);
+  bool IsPageBuild() const { return pageBuild_ != nullptr; }
+
   // Behind the branch setters: compare, bracket, raise the update event, store.
   void UpdateBranch(CLMBranch* branch, const std::function<bool(SLMBranchFields&)>& change);
   // Gives `look` the values, sharing the block of a branch given the same values lately: the
@@ -252,6 +269,10 @@ class CLMBranchManager : public ILMBranchManager,
   size_t nextRecentLook_ = 0;
   bool quickMove_ = false;
   bool buildBatch_ = false;
+  // The central topic of the page being built (BeginPageBuild), or null.
+  CLMBranchPos* pageBuild_ = nullptr;
+  bool pageBuildOverlaps_ = false;  // whether overlaps were suspended before the build
+  void HoldEvents(bool held);
   // The topics a batch measures at its end, in the order first asked, with the last mode asked.
   std::vector<std::pair<CLMBranchPos*, int32_t>> batchSizes_;
   std::unordered_map<const CLMBranchPos*, size_t> batchSizeAt_;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "framework/core/SXString.h"
 #include "framework/kernel/CSXKernel.h"
@@ -88,6 +89,22 @@ struct SLMBranchSizeQuery : SXKernelMessage {
   // The asker does not read the answer: only a drawing that shows the topic is brought up to
   // date, and a topic without one is not measured.
   bool refreshOnly = false;
+};
+
+// Told to every listener of kernel messages when a page was built at once
+// (CLMBranchManager::BeginPageBuild), which raised no events meanwhile, in three stages: the
+// topics made (kTopicsMade: what keeps a record of topics lists them), then shown (kTopicsShown:
+// a view of the page draws them, before they are measured), and once the page is finished,
+// measured and laid out (kPageFinished: a view brings every drawing up to date). Every listener
+// answers false, so that all hear it.
+struct SLMPageBuiltMessage : SXKernelMessage {
+  static constexpr int32_t kKind = 0x1001;
+  enum Stage : int32_t { kTopicsMade = 0, kTopicsShown = 1, kPageFinished = 2 };
+  SLMPageBuiltMessage() { kind = kKind; }
+  int32_t stage = kTopicsMade;
+  ILPProject* page = nullptr;
+  // The page's topics, the central topic first and every parent before its children.
+  const std::vector<ILMBranchPos*>* topics = nullptr;
 };
 
 // Progress symbols 81..89 and the completion each stands for.

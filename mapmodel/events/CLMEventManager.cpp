@@ -5,7 +5,7 @@
 template <class E>
 E* CLMEventManager::Post(E* event) {
   CSXKernel* kernel = GetKernelOf(*this);
-  if (!kernel) {
+  if (!kernel || held_) {
     delete event;
     return nullptr;
   }

@@ -26,6 +26,10 @@ class CLMEventManager : public CSXKernelManager {
   }
   void Serialize(CSXArch&) override {}
 
+  // While held, every event is dropped (each Raise answers null), as CLPEventManager::SetHeld.
+  void SetHeld(bool held) { held_ = held; }
+  bool IsHeld() const { return held_; }
+
   CLMEventBranchAdd* RaiseBranchAdd(ILMBranch* branch);
   CLMEventBranchDel* RaiseBranchDel(ILMBranch* branch);
   CLMEventBranchUpdate* RaiseBranchUpdate(ILMBranch* branch);
@@ -62,6 +66,8 @@ class CLMEventManager : public CSXKernelManager {
  private:
   template <class E>
   E* Post(E* event);
+
+  bool held_ = false;
 };
 
 // The mind-map event manager of the kernel an object lives in, or null.

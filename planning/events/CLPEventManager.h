@@ -19,11 +19,17 @@ class CLPEventManager : public CSXKernelManager {
     return std::make_unique<CLPStateT<SLPNoFields>>();
   }
 
+  // While held, every event is dropped unmade: a builder of many objects (a whole page read
+  // from a file) brings each listener up to date itself once it is done, as a load does.
+  void SetHeld(bool held) { held_ = held; }
+  bool IsHeld() const { return held_; }
+
   // Posts an event built from the arguments; the kernel event manager owns it afterwards.
   // False when no kernel is reachable. (The event itself is not handed back: a manager that
   // refuses it deletes it at once.)
   template <class E, class... Args>
   bool Post(Args&&... args) {
+    if (held_) return true;
     return Dispatch(new E(std::forward<Args>(args)...));
   }
 
@@ -101,4 +107,6 @@ class CLPEventManager : public CSXKernelManager {
  private:
   // Hands the event on (dispatch now off); deletes it when no kernel is reachable.
   bool Dispatch(CSXKernelEventBase* event);
+
+  bool held_ = false;
 };

@@ -27,7 +27,13 @@ bool SLPAssignmentManagerFields::Equals(const SLPAssignmentManagerFields& o) con
   return true;
 }
 
-CLPAssignmentManager::CLPAssignmentManager(CSXContext* context) : CSXKernelManager(context) {}
+CLPAssignmentManager::CLPAssignmentManager(CSXContext* context) : CSXKernelManager(context) {
+  // Heard through the table, so that the many events of other kinds pass this manager by.
+  for (CSXEventEnum id : {LPEventID::ResourceDel, LPEventID::TaskDel, LPEventID::ResourceUpdateType,
+                          LPEventID::CalendarMSUpdate}) {
+    Subscribe(id, [this](Event& e) { return HandleEvent(e); });
+  }
+}
 
 CLPAssignmentManager::~CLPAssignmentManager() = default;
 
@@ -643,7 +649,7 @@ int CLPAssignmentManager::OnEventsBegin(const Group& group) {
   return 0;
 }
 
-int CLPAssignmentManager::OnEvent(Event& event) {
+int CLPAssignmentManager::HandleEvent(Event& event) {
   switch (event.GetID()) {
     case LPEventID::ResourceDel:
     case LPEventID::TaskDel: {

@@ -144,10 +144,10 @@ class CLPAssignmentManager : public ILPAssignmentManager,
 
   // Listener.
   int OnEventsBegin(const Group& group) override;
-  int OnEvent(Event& event) override;
   int OnEventsEnd(const Group& group) override;
 
  private:
+  int HandleEvent(Event& event);
   SLPAssignmentManagerFields* Fields();
   const SLPAssignmentManagerFields* Fields() const;
 

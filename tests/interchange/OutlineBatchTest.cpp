@@ -1,8 +1,10 @@
-// The outline readers build their topics in one batch: the events of the new topics are
-// delivered once, at the batch's end, where each topic is measured with its final text and every
-// phase is summed again from its subtopics. The document they make is the one the topic-by-topic
-// way makes (add a topic, name it, give it its note and link, each delivered at once, then lay
-// the page out) once two faults of that way are mended (see Mend), compared topic by topic.
+// The outline readers build each page at once: no event is made while its topics are added,
+// and everything that follows the page (the tasks' sums, the schedule, the topics' sizes, the
+// page's view) is brought up to date once from the finished page. The document they make is the
+// one the topic-by-topic way makes (add a topic, name it, give it its note and link, each
+// delivered at once, then lay the page out) once two faults of that way are mended (see Mend),
+// compared topic by topic, with and without page views, and the import's undo steps take it
+// back whole.
 
 #include <gtest/gtest.h>
 
@@ -20,11 +22,13 @@
 #include "interchange/opml/CLMOpmlConverter.h"
 #include "interchange/opml/OPMLRecords.h"
 #include "interchange/textoutline/CLMTextOutline.h"
+#include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
 #include "planning/task/CLPTask.h"
 #include "planning/task/CLPTaskManager.h"
 #include "tests/interchange/InterchangeFixture.h"
+#include "tests/mapedit/MapEditFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace ideora::test {
@@ -52,7 +56,10 @@ void DumpSizes(std::string& out, ILMBranchPos* pos, int level) {
          SXToUtf8(t->GetNote()) + "] [" + SXToUtf8(t->GetHyperlink()) + "] flags " +
          std::to_string(pos->GetBranch()->GetFlags()) + " " + std::to_string(size.width) + "x" +
          std::to_string(size.height) + " @" + std::to_string(at.x) + "," + std::to_string(at.y) +
-         " side " + std::to_string(pos->GetBranch()->GetSide()) + values + "\n";
+         " side " + std::to_string(pos->GetBranch()->GetSide()) + values + " gaps " +
+         std::to_string(pos->GetBranch()->GetDistanceFromParent()) + "/" +
+         std::to_string(pos->GetBranch()->GetDistanceBetweenSiblings()) + " order " +
+         std::to_string(pos->GetBranch()->GetTopicOrdering()) + "\n";
   for (int32_t i = 0; i < pos->GetChildCount(); ++i)
     DumpSizes(out, pos->GetChildBranchPos(i), level + 1);
 }
@@ -304,6 +311,108 @@ TEST(OutlineBatchBuild, OpmlMakesTheDocumentTheOneByOneBuildMade) {
   auto other = EmptyDocument();
   OpmlOneByOne(*other, root);
   EXPECT_NE(Sizes(*other), Sizes(*old));
+}
+
+// What the page views of a document show, page by page.
+std::string Views(MapEditDoc& m) {
+  std::string out;
+  for (CLPProject* page : m.Pages()) {
+    CLMIdeoraViewController* c = m.Controller(page);
+    out += c ? DumpPage(*c) : std::string("no view\n");
+  }
+  return out;
+}
+
+// With page views (as in the program): the views show each new page as the topic-by-topic way
+// has them show it.
+TEST(OutlineBatchBuild, PageViewsShowTheBuiltPageAsTheOneByOneBuildHasThemShowIt) {
+  for (const auto& [bytes, dialect] : {std::pair<std::string, int32_t>{kTextOutline, 0},
+                                       {kNumberedOutline, 1},
+                                       {RandomOutline(11, 300), 0}}) {
+    MapEditDoc fast;
+    CLMTextOutline reader(fast.doc.get());
+    ASSERT_TRUE(reader.ImportBytes(bytes, dialect)) << SXToUtf8(reader.GetError());
+    MapEditDoc old;
+    TextOneByOne(*old.doc, bytes, dialect);
+    ASSERT_EQ(fast.Pages().size(), old.Pages().size());
+    EXPECT_EQ(Sizes(*fast.doc), Sizes(*old.doc)) << "dialect " << dialect;
+    const std::string shown = Views(fast);
+    EXPECT_EQ(shown, Views(old)) << "dialect " << dialect;
+    EXPECT_NE(shown.find("'Page1' @777,777"), std::string::npos);
+  }
+}
+
+// Undoing the import's steps takes its pages away whole (with their views); redoing them brings
+// back the same pages, shown as before; and the document goes on after it as after any change:
+// an added topic is drawn, and an undo of it is undone.
+TEST(OutlineBatchBuild, UndoTakesTheImportBackAndRedoBringsItAgain) {
+  MapEditDoc m;
+  CSXStateUndoManager& undo = m.Undo();
+  undo.ClearHistory();
+  const size_t pagesBefore = m.Pages().size();
+  CLMTextOutline reader(m.doc.get());
+  ASSERT_TRUE(reader.ImportBytes(kTextOutline, 0));
+  ASSERT_EQ(m.Pages().size(), pagesBefore + 2);
+  const std::string model = Sizes(*m.doc);
+  const std::string shown = Views(m);
+  int steps = 0;
+  while (undo.CanUndo()) {
+    ASSERT_TRUE(undo.Undo());
+    ++steps;
+  }
+  EXPECT_GE(steps, 2);
+  EXPECT_EQ(m.Pages().size(), pagesBefore);
+  while (undo.CanRedo()) ASSERT_TRUE(undo.Redo());
+  EXPECT_EQ(Sizes(*m.doc), model);
+  EXPECT_EQ(Views(m), shown);
+
+  CLPProject* second = m.Pages().back();
+  ILMBranchPos* added = m.AddTopic(m.Central(second), u"After the import");
+  ASSERT_NE(added, nullptr);
+  EXPECT_NE(m.Controller(second)->FindTopicDrawing(added), nullptr);
+  ASSERT_TRUE(undo.Undo());
+  EXPECT_EQ(Sizes(*m.doc), model);
+  EXPECT_EQ(Views(m), shown);
+}
+
+// Records the ids of the events delivered to it, kernel property changes aside (making a task
+// counts it in a property of the kernel).
+class EventRecorder : public CSXEventListenerT<CSXEventEnum> {
+ public:
+  int OnEvent(Event& event) override {
+    if (event.GetID() != CSXEventUpdateKernelProp::kID) ids.push_back(event.GetID());
+    return 0;
+  }
+  std::vector<CSXEventEnum> ids;
+};
+
+// A page build makes no event of the planning or map kernel while it runs, and a second build
+// cannot open inside it; events flow again once it ended.
+TEST(OutlineBatchBuild, PageBuildMakesNoEventsAndDoesNotNest) {
+  auto doc = EmptyDocument();
+  ILPProject* page = doc->AddPage();
+  CLMBranchManager& branches = Branches(*doc);
+  ILMBranchPos* central = branches.GetRootBranchPos(page);
+  EventRecorder recorder;
+  doc->GetKernel()->GetKernelEventManager()->AttachListener(&recorder);
+  doc->GetKernel()->BeginChange();
+  ASSERT_TRUE(branches.BeginPageBuild(central));
+  EXPECT_FALSE(branches.BeginPageBuild(central));
+  EXPECT_FALSE(branches.BeginPageBuild(nullptr));
+  ILMBranchPos* topic = branches.AddBranchPos(central, 0, 0, false, nullptr);
+  ASSERT_NE(topic, nullptr);
+  topic->GetBranch()->GetTask()->SetName(u"Quiet");
+  branches.AddBranchPos(topic, 0, 0, false, nullptr)->GetBranch()->GetTask()->SetNote(u"n");
+  branches.EndPageBuild(true);
+  EXPECT_FALSE(branches.IsPageBuild());
+  doc->GetKernel()->EndChange();
+  EXPECT_TRUE(recorder.ids.empty()) << recorder.ids.size() << " events";
+  EXPECT_GT(topic->GetBranch()->GetSize().width, 0);
+  EXPECT_TRUE(topic->GetBranch()->GetTask()->IsPhase());
+  doc->GetKernel()->BeginChange();
+  topic->GetBranch()->GetTask()->SetName(u"Heard");
+  doc->GetKernel()->EndChange();
+  EXPECT_FALSE(recorder.ids.empty());
 }
 
 }  // namespace

@@ -325,3 +325,32 @@ TEST(EventDeliveryTest, EventsSharedWithTheLinkedManagerAreDeliveredByBothAndFre
 }
 
 }  // namespace
+
+namespace {
+
+// What a raiser asks before it builds an event: a table listener hears its subscriptions, any
+// other listener everything, and a manager that keeps a history keeps everything; the kernel's
+// manager answers for its linked manager too.
+TEST(EventDeliveryTest, AnEventIsHeardWhenAnAttachedListenerWouldGetIt) {
+  std::string log;
+  Probe table("t", log, true), all("a", log, false);
+  CSXKernelEventManager kernel;
+  Manager linked;
+  kernel.SetLinkedManager(&linked);
+  EXPECT_FALSE(kernel.IsHeardByAny(kHeard));
+  kernel.AttachListener(&table);
+  EXPECT_TRUE(kernel.IsHeard(kHeard));
+  EXPECT_TRUE(kernel.IsHeard(kAlsoHeard));
+  EXPECT_FALSE(kernel.IsHeardByAny(kUnheard));
+  table.SetEnabled(false);  // may be enabled again before the dispatch
+  EXPECT_TRUE(kernel.IsHeard(kHeard));
+  linked.AttachListener(&all);
+  EXPECT_FALSE(kernel.IsHeard(kUnheard));
+  EXPECT_TRUE(kernel.IsHeardByAny(kUnheard));
+  linked.DetachListener(&all);
+  EXPECT_FALSE(kernel.IsHeardByAny(kUnheard));
+  Manager keeping(true);
+  EXPECT_TRUE(keeping.IsHeard(kUnheard));
+}
+
+}  // namespace
