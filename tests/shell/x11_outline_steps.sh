@@ -127,6 +127,9 @@ read -r l1 t1 r1 b1 <<<"$(screen "$work/editor-grown.png" white 262 684)" || fai
 key Return
 grep -qx "    Delta and a long text that makes the editor grow" <<<"$(save_and_dump)" ||
   fail "F2 and End did not add to the text: $(save_and_dump)"
+# The caret ran past the view's edge, which scrolled the map (the editor along with its topic):
+# the page's place on the screen is found again.
+find_page "Delta and a long text that makes the editor grow" after-long-text 258 690
 
 # A click on the expand button beside Alpha folds its new sub-topic away, a second unfolds it.
 click_topic Alpha
@@ -145,7 +148,11 @@ shot unfolded
 
 # Copy Gamma; Paste from the context menu of the empty map below it puts the copy where the
 # right click was, a floating topic.
-click_topic Gamma
+# The long text scrolled Gamma out of the view: a click on the scroll bar's trough pages back to
+# the left end, and the arrow keys select it.
+click_at 280 710
+key Left
+key Left
 find_page Gamma gamma 258 690
 key ctrl+c
 read -r gx _ <<<"$(on_screen Gamma centre)"
