@@ -167,12 +167,18 @@ shot context-menu
 click_at $((px + 40)) $((py + 10))   # its first entry, Paste
 dump=$(save_and_dump)
 grep -qx "  Gamma" <<<"$dump" || fail "Paste from the context menu made no floating Gamma: $dump"
-read -r fx fy _ _ <<<"$("$ideora" --dump-boxes "$map" | awk -F' [|] ' '$1 == "  Gamma" { print $2 }')"
-awk -v x="$fx" -v y="$fy" -v px=$((px - ox)) -v py=$((py - oy)) \
-  'BEGIN { exit !(x - px < 12 && px - x < 12 && y - py < 12 && py - y < 12) }' ||
-  fail "the pasted topic is at $fx,$fy, the click was at $((px - ox)),$((py - oy))"
+# A floating topic is drawn larger than a main topic, and left of the main idea it grows toward the
+# left: the click lies on its top edge, not necessarily at its corner.
+read -r fx fy fw _ <<<"$("$ideora" --dump-boxes "$map" | awk -F' [|] ' '$1 == "  Gamma" { print $2 }')"
+awk -v x="$fx" -v y="$fy" -v w="$fw" -v px=$((px - ox)) -v py=$((py - oy)) \
+  'BEGIN { exit !(x - 12 < px && px < x + w && y - py < 12 && py - y < 12) }' ||
+  fail "the pasted topic is at $fx,$fy (width $fw), the click was at $((px - ox)),$((py - oy))"
 shot pasted
-# From a topic's context menu (P, its Paste entry) the copy goes under that topic.
+# From a topic's context menu (P, its Paste entry) the copy goes under that topic. Paging left
+# took Alpha out of the view: the arrow key from the main idea selects it and brings it back.
+click_topic "Main Idea"
+key Right
+find_page Alpha alpha 258 690
 read -r ax ay <<<"$(on_screen Alpha centre)"
 xdotool mousemove "$ax" "$ay"
 sleep 0.3
