@@ -271,7 +271,10 @@ void CLMTopicTail::SetSource(CSXDDrawing* source) {
   if (source == GetSource()) return;
   if (tLayOnce.depth > 0) tLayOnce.ends.Relay(this);
   CSXDConnector::SetSource(source);
-  if (auto* parent = SXDCast<CLMTopicDrawing>(GetDestination())) parent->UpdateChildSpread();
+  // Under a lay-once scope the parent's spread is brought up to date once, when it closes: for
+  // each of many sub-topics hung on one parent it walked all the parent's lines.
+  auto* parent = SXDCast<CLMTopicDrawing>(GetDestination());
+  if (parent && !MarkForLaying()) parent->UpdateChildSpread();
 }
 
 void CLMTopicTail::SetDestination(CSXDDrawing* destination) {
@@ -284,7 +287,8 @@ void CLMTopicTail::SetDestination(CSXDDrawing* destination) {
     PlaceBehind(destination);
   }
   CSXDConnector::SetDestination(destination);
-  if (auto* parent = SXDCast<CLMTopicDrawing>(destination)) parent->UpdateChildSpread();
+  auto* parent = SXDCast<CLMTopicDrawing>(destination);
+  if (parent && !MarkForLaying()) parent->UpdateChildSpread();
   EndBatch();
 }
 

@@ -59,6 +59,10 @@ TKBMContext* AsBitmap(const ISXPicture* picture) {
 int32_t IndexAmongSiblings(ILMBranchPos* placement) {
   ILMBranchPos* parent = placement ? placement->GetParentBranchPos() : nullptr;
   if (!parent) return -1;
+  // The tree item knows its place by its parent's list of ids; asking the parent for each
+  // sibling's placement made rows for a topic of many sub-topics quadratic.
+  if (auto* pos = dynamic_cast<CLMBranchPos*>(placement))
+    if (CLPTreeItem* item = pos->GetItem()) return item->GetIndex();
   for (int32_t i = 0; i < parent->GetChildCount(); ++i)
     if (parent->GetChildBranchPos(i) == placement) return i;
   return -1;
