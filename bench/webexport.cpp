@@ -1,13 +1,17 @@
 // Web export of a 10,000-topic page: the map view's pages with the whole map as a PNG picture
 // and an image map of every topic with a link or a note, and the outline view's page.
-// Run with GLIBC_TUNABLES=glibc.malloc.hugetlb=1, the setting the program starts itself with: a
-// picture of a hundred million pixels is touched page by page once.
+// Run with GLIBC_TUNABLES=glibc.malloc.hugetlb=1, the setting the program starts itself with.
+// `bench_webexport --compare` exports the map once and compares its picture, pixel by pixel, with
+// the map drawn whole into one bitmap.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QImageReader>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +28,7 @@
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
 #include "planning/project/CLPProject.h"
 #include "planning/task/CLPTask.h"
+#include "view/graphics/TKBMContext.h"
 #include "view/graphics/TKGraphicsStartup.h"
 
 namespace {
@@ -105,6 +110,37 @@ void BM_WebExportMap10k(benchmark::State& state) {
 }
 BENCHMARK(BM_WebExportMap10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// With --compare: the exported picture against the map drawn whole into one bitmap, as the
+// export drew it before it drew bands; prints how many pixels differ.
+int ComparePicture() {
+  BigMap& m = Map();
+  SLMWebMapOptions options;
+  if (!LMExportWebPagesAsMap(*m.doc, options, SXFromUtf8((m.folder / "Plan.html").string())).ok)
+    return 2;
+  const QImage exported =
+      QImage(QString::fromStdString((m.folder / "Plan" / "Main Idea.png").string()), "png")
+          .convertToFormat(QImage::Format_RGB32);
+  CLMIdeoraViewController* controller =
+      CLMViewManager::Of(*m.doc)->GetController(CLMViewManager::PageIdOf(m.page));
+  const SXRectD bounds = controller->GetDrawManager()->GetContentBounds(false);
+  TKBMContext bitmap;
+  if (exported.isNull() || !bitmap.Create(1, 1)) return 2;
+  bitmap.Image() = QImage(exported.size(), QImage::Format_RGB32);
+  bitmap.Image().fill(qRgb(255, 255, 255));
+  controller->DrawBackgroundToBitmap(bitmap);
+  controller->GetDrawManager()->DrawToBitmap(bitmap, SXRectD(20, 20, 20, 20), false, &bounds,
+                                             nullptr, nullptr, 0);
+  long long differ = 0;
+  for (int y = 0; y < exported.height(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(exported.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(bitmap.Image().constScanLine(y));
+    for (int x = 0; x < exported.width(); ++x) differ += a[x] != b[x];
+  }
+  std::printf("%dx%d picture: %lld pixels differ from the map drawn whole\n", exported.width(),
+              exported.height(), differ);
+  return differ == 0 ? 0 : 1;
+}
+
 void BM_WebExportOutline10k(benchmark::State& state) {
   BigMap& m = Map();
   SLMWebOutlineOptions options;
@@ -125,6 +161,10 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   GraphicsStartup();
+  if (argc > 1 && std::string(argv[1]) == "--compare") {
+    QImageReader::setAllocationLimit(0);
+    return ComparePicture();
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -59,6 +59,9 @@ void LMSetWebSymbols(SLMWebSymbols symbols);
 std::filesystem::path LMWebExportImagesFolder();
 // Another folder for them (tests); an empty path restores the default.
 void LMSetWebExportImagesFolder(const std::filesystem::path& folder);
+// The rows a map's picture is drawn in at a time (tests: thin bands on a small map); 0 restores
+// the writer's choice.
+void LMSetWebExportBandRows(int rows);
 
 SLMWebExportResult LMExportWebPagesAsMap(CLMDocument& document, const SLMWebMapOptions& options,
                                          const SXString& target);

@@ -24,7 +24,11 @@
 #include "planning/project/CLPProject.h"
 #include "planning/project/CLPProjectManager.h"
 #include "planning/task/CLPTask.h"
+#include "drawing/layers/CSXDLayer.h"
+#include "view/graphics/CTKGdiPlusDraw.h"
+#include "view/graphics/ITKGraphics.h"
 #include "view/graphics/TKBMContext.h"
+#include "view/text/CSXRichTextService.h"
 #include "view/text/CSXRtfReader.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +50,11 @@ fs::path& ImagesFolder() {
   return folder;
 }
 
+int& BandRows() {
+  static int rows = 0;
+  return rows;
+}
+
 std::string Text(long long n) {
   return std::to_string(n);
 }
@@ -63,8 +72,37 @@ void DrawThumbnailFrame(TKBMContext& frame) {
   p.drawRoundedRect(QRectF(3.5, 1.5, 112, 71), 3, 3);
 }
 
-// A page's picture can hold a hundred million pixels: it is written straight from the bitmap by
-// the export's own PNG writer (fast, on every core), beside its target and renamed into place.
+// What the drawing and its child drawings may paint (a text without area paints at its corner);
+// false when none of them is visible.
+bool PaintedRect(CSXDDrawing* d, SXRectD& out, int depth) {
+  if (!d->IsVisible()) return false;
+  SXRectD b = d->GetBounds();
+  if (b.Width() != 0.0 && b.Height() != 0.0) d->AdjustBounds(b);
+  bool any = std::isfinite(b.left) && std::isfinite(b.top) && std::isfinite(b.right) &&
+             std::isfinite(b.bottom);
+  if (any) out = b;
+  if (depth >= 16) return any;
+  for (const auto& ref : d->Children()) {
+    SXRectD c;
+    if (CSXDDrawing* child = ref.Get(); child && PaintedRect(child, c, depth + 1)) {
+      out = any ? SXRectD(std::min(out.left, c.left), std::min(out.top, c.top),
+                          std::max(out.right, c.right), std::max(out.bottom, c.bottom))
+                : c;
+      any = true;
+    }
+  }
+  return any;
+}
+
+// A drawing of the map's picture and the rows of the picture its painting may reach.
+struct PaintedRows {
+  CSXDDrawing* drawing;
+  double top;
+  double bottom;
+};
+
+// The thumbnail is small: written by the export's own PNG writer, beside its target and renamed
+// into place.
 bool SavePng(const fs::path& path, const TKBMContext& bitmap) {
   return !bitmap.IsEmpty() && LMWritePng(bitmap.Image(), QString::fromStdString(path.string()));
 }
@@ -288,21 +326,80 @@ class MapWriter {
                   SXFromUtf8(Text(static_cast<long long>(height))) +
                   u" pixels); choose a smaller zoom.");
     const SXRectD margins(kMargin, kMargin, kMargin, kMargin);
-    TKBMContext bitmap;
-    // Opaque pixels: the page's ground covers the picture, and the painter draws on them several
-    // times faster than on pixels with their own transparency.
-    bool ok = bitmap.Create(1, 1);
-    if (ok) {
-      bitmap.Image() =
-          LMFilledImage(static_cast<int>(width), static_cast<int>(height), qRgb(255, 255, 255));
-      ok = !bitmap.Image().isNull();
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
+    // The fit DrawToBitmap gives the map in a picture of this size.
+    const double aw = w - 2.0 * kMargin;
+    const double ah = h - 2.0 * kMargin;
+    const bool fits = bounds_.Width() > 0 && bounds_.Height() > 0 && aw > 0 && ah > 0;
+    const double k = fits ? std::min(ah / bounds_.Height(), aw / bounds_.Width()) : 1.0;
+    const double oy = std::abs(ah - k * bounds_.Height()) / 2.0 + kMargin - k * bounds_.top;
+    // What DrawToBitmap paints, in its order: the drawings of the visible layers that meet the
+    // map. Each is drawn for the bands its painting reaches, as its bounds measure it, and a few
+    // pixels more for the edges of lines and their smoothing.
+    std::vector<PaintedRows> painted;
+    if (fits) {
+      for (const auto& layerRef : dm->Layers()) {
+        CSXDLayer* layer = layerRef.Get();
+        if (!layer || !layer->IsVisible()) continue;
+        for (const auto& ref : layer->Children()) {
+          CSXDDrawing* d = ref.Get();
+          if (!d || !d->BoundsIntersect(bounds_)) continue;
+          drawn.push_back(d);
+          SXRectD r;
+          if (PaintedRect(d, r, 0))
+            painted.push_back({d, k * r.top + oy - 3, k * r.bottom + oy + 3});
+          else
+            painted.push_back({d, -HUGE_VAL, HUGE_VAL});
+        }
+      }
     }
-    if (ok) {
-      controller_->DrawBackgroundToBitmap(bitmap);
-      if (bounds_.Width() > 0 && bounds_.Height() > 0)
-        dm->DrawToBitmap(bitmap, margins, false, &bounds_, &drawn, nullptr, kTextsAtOnce);
-      ok = SavePng(png, bitmap);
-    }
+    const SXRectD kept = dm->GetKeptContentBounds();
+    // The page's ground as DrawBackgroundToBitmap paints it over the picture.
+    const SXRectD ground(0.0, 0.0, std::max(kept.Width(), width), std::max(kept.Height(), height));
+    const SXRectD target(0.0, 0.0, w, h);
+    // A hundred million pixels need not be held at once: the picture is drawn a band of rows at
+    // a time on a picture of the whole size, by a painter clipped to the band, and compressed
+    // while the next is drawn.
+    const auto drawRows = [&](QImage& picture, int first, int last) {
+      // A picture over the band's memory (white, as the writer hands it). Opaque pixels: the
+      // page's ground covers the picture, and the painter draws on them several times faster
+      // than on pixels with their own transparency.
+      TKBMContext bitmap;
+      if (!bitmap.Create(1, 1)) return false;
+      bitmap.Image() = QImage(picture.bits(), w, h, picture.bytesPerLine(), QImage::Format_RGB32);
+      QPainter painter(&bitmap.Image());
+      painter.setClipRect(QRect(0, first, w, last - first));
+      {
+        CTKGdiPlusDraw g(&painter);
+        controller_->PaintPageBackground(g, ground);
+      }
+      if (!fits) return true;
+      CSXRichTextService* texts = dm->GetRichTextService();
+      if (!texts) return false;
+      CTKGdiPlusDraw g(&painter);
+      const int32_t mode = texts->GetDrawMode();
+      texts->SetDrawMode(kTextsAtOnce);
+      texts->ClearBatch();
+      const bool wasRendering = dm->IsRenderingToBitmap();
+      dm->SetRenderingToBitmap(true);
+      g.PushTransform();
+      CSXDDrawManager::FitToTarget(g, target, bounds_, margins);
+      g.SetAntialias(true);
+      for (const PaintedRows& p : painted) {
+        if (p.bottom >= first && p.top <= last) p.drawing->Paint(g, &bounds_);
+      }
+      g.PopTransform();
+      dm->SetRenderingToBitmap(wasRendering);
+      g.PushTransform();
+      CSXDDrawManager::FitToTarget(g, target, bounds_, margins);
+      texts->FlushBatch(g);
+      g.PopTransform();
+      texts->SetDrawMode(mode);
+      return true;
+    };
+    const bool ok = LMWritePngInBands(QString::fromStdString(png.string()), w, h, drawRows, 0,
+                                      BandEnds(painted, w, h));
     if (!ok) return Fail(u"The picture " + LMPathText(png) + u" could not be written.");
     List(png);
     if (!WithBar()) return true;
@@ -310,19 +407,51 @@ class MapWriter {
     const fs::path thumb = P.string() + "-thumb.png";
     TKBMContext frame;
     TKBMContext inner;
-    ok = frame.Create(kThumbWidth, kThumbHeight) && inner.Create(104, 66);
-    if (ok) {
+    bool made = frame.Create(kThumbWidth, kThumbHeight) && inner.Create(104, 66);
+    if (made) {
       DrawThumbnailFrame(frame);
       controller_->DrawBackgroundToBitmap(inner);
       if (bounds_.Width() > 0 && bounds_.Height() > 0)
         dm->DrawToBitmap(inner, SXRectD(3, 3, 3, 3), false, &bounds_, nullptr, nullptr,
                          kTextsAtOnce);
       QPainter(&frame.Image()).drawImage(8, 5, inner.Image());
-      ok = SavePng(thumb, frame);
+      made = SavePng(thumb, frame);
     }
-    if (!ok) return Fail(u"The picture " + LMPathText(thumb) + u" could not be written.");
+    if (!made) return Fail(u"The picture " + LMPathText(thumb) + u" could not be written.");
     List(thumb);
     return true;
+  }
+
+  // Where the picture's bands end: bands of about LMBandRows rows, each ending on the row, in
+  // the lower half of those rows, that the fewest drawings reach over (the gaps between a
+  // map's branches), since a drawing that reaches over a band's edge is drawn for both bands,
+  // and through the clip.
+  static std::vector<int> BandEnds(const std::vector<PaintedRows>& painted, int w, int h) {
+    if (BandRows() > 0) return LMEvenBands(h, BandRows());
+    // over[y]: the drawings reaching over the edge between rows y - 1 and y.
+    std::vector<int> over(static_cast<size_t>(h) + 2, 0);
+    for (const PaintedRows& p : painted) {
+      const auto from = static_cast<int>(std::floor(std::clamp(p.top, -1.0, h + 1.0))) + 1;
+      const auto to = static_cast<int>(std::floor(std::clamp(p.bottom, -1.0, h + 1.0)));
+      if (from > to) continue;
+      ++over[static_cast<size_t>(std::clamp(from, 0, h + 1))];
+      --over[static_cast<size_t>(std::clamp(to + 1, 0, h + 1))];
+    }
+    for (size_t y = 1; y < over.size(); ++y) over[y] += over[y - 1];
+    const int most = LMBandRows(w);
+    std::vector<int> ends;
+    for (int first = 0; first < h;) {
+      int end = h;
+      if (h - first > most) {
+        end = first + most;
+        for (int y = end - 1; y >= first + most / 2; --y) {
+          if (over[static_cast<size_t>(y)] < over[static_cast<size_t>(end)]) end = y;
+        }
+      }
+      ends.push_back(end);
+      first = end;
+    }
+    return ends;
   }
 
   bool CopyImages() {
@@ -395,6 +524,10 @@ fs::path LMWebExportImagesFolder() {
 
 void LMSetWebExportImagesFolder(const fs::path& folder) {
   ImagesFolder() = folder;
+}
+
+void LMSetWebExportBandRows(int rows) {
+  BandRows() = std::max(0, rows);
 }
 
 SLMWebExportResult LMExportWebPagesAsMap(CLMDocument& document, const SLMWebMapOptions& options,

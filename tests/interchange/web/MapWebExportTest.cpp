@@ -2,7 +2,10 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,7 +43,10 @@ class MapWebExport : public ::testing::Test {
     m.SetProperty(kPropAuthor, u"Ann");
     m.SetProperty(kPropEmail, u"ann@example.com");
   }
-  void TearDown() override { LMSetWebExportImagesFolder({}); }
+  void TearDown() override {
+    LMSetWebExportImagesFolder({});
+    LMSetWebExportBandRows(0);
+  }
 
   void AddPages(int count) {
     static const char16_t* const kNames[] = {u"First", u"Second", u"Third", u"Fourth"};
@@ -258,6 +264,86 @@ TEST_F(MapWebExport, PicturesAreTheMapAtTheZoomPlusMarginsAndAreasSitOnTheirTopi
               "CELLSPACING=0 CELLPADDING=0>\n\t<TR><TD>"
               "<IMG ALIGN=MIDDLE SRC=\"Ideas.png\" USEMAP=\"#QuorvaneMap\" BORDER=0></TD></TR>\n"
               "\t</TABLE>\n");
+  }
+}
+
+// The picture as the map renders it whole into one bitmap: white, the page's ground, the map.
+QImage WholeRender(CLMIdeoraViewController& controller, QSize size, const SXRectD& bounds) {
+  TKBMContext bitmap;
+  EXPECT_TRUE(bitmap.Create(1, 1));
+  bitmap.Image() = QImage(size, QImage::Format_RGB32);
+  bitmap.Image().fill(qRgb(255, 255, 255));
+  controller.DrawBackgroundToBitmap(bitmap);
+  controller.GetDrawManager()->DrawToBitmap(bitmap, SXRectD(20, 20, 20, 20), false, &bounds,
+                                            nullptr, nullptr, 0);
+  return bitmap.Image();
+}
+
+TEST_F(MapWebExport, ThePictureDrawnInBandsIsTheMapRenderedWhole) {
+  AddPages(1);
+  // Topics far apart above and below each other: their lines are long and slanted and cross
+  // many bands' edges; a relation crosses them; notes and links add their markers.
+  ILMBranchPos* central = m.Central(pages[0]);
+  std::vector<ILMBranchPos*> topics;
+  m.Command([&] {
+    for (int i = 0; i < 14; ++i)
+      topics.push_back(m.Branches().AddBranchPos(central, (i % 2 ? 420.0 : -380.0) + 13.7 * i,
+                                                 -330.0 + 51.3 * i, false, nullptr));
+    for (int i = 0; i < 6; ++i)
+      m.Branches().AddBranchPos(topics[static_cast<size_t>(i)], 900.0 - 131.0 * i, 370.0 - 71.1 * i,
+                                false, nullptr);
+  });
+  for (size_t i = 0; i < topics.size(); ++i)
+    m.Rename(topics[i], u"Topic " + SXFromUtf8(std::to_string(i)));
+  m.SetNote(topics[3], u"A note");
+  m.SetLink(topics[4], {u"https://example.com/a", kLinkUrl, 0});
+  m.Command([&] { m.Relations().AddRelation(topics[0]->GetBranch(), topics[13]->GetBranch()); });
+  // A background picture stretched over the page, as well as the plain ground.
+  const fs::path ground = dir.file("ground.png");
+  {
+    QImage picture(37, 23, QImage::Format_RGB32);
+    for (int y = 0; y < 23; ++y)
+      for (int x = 0; x < 37; ++x) picture.setPixel(x, y, qRgb(x * 7, y * 11, (x ^ y) * 5));
+    ASSERT_TRUE(picture.save(QString::fromStdString(ground.string())));
+  }
+  // Bands thinner than a topic and the writer's own on the plain ground; bands a few topics
+  // high on the picture.
+  struct Row {
+    bool picture;
+    int rows;
+  };
+  for (const Row row : {Row{false, 7}, Row{false, 0}, Row{true, 61}}) {
+    SCOPED_TRACE(testing::Message() << (row.picture ? "background picture" : "background colour")
+                                    << ", bands of " << row.rows << " rows");
+    if (row.picture) {
+      m.SetProperty(kPropBackgroundFile, SXFromUtf8(ground.string()));
+      m.Command([&] { m.doc->GetProperties()->SetInt(kPropBackgroundPicture, 1); });
+    }
+    LMSetWebExportBandRows(row.rows);
+    ASSERT_TRUE(Export().ok);
+    QImage exported(QString::fromStdString(Site("Ideas.png")), "png");
+    ASSERT_FALSE(exported.isNull());
+    EXPECT_GT(exported.height(), 400);
+    const QImage whole = WholeRender(*Controller(0), exported.size(), Bounds(0));
+    // A painter kept to a band smooths a few slanted lines a shade differently from one on the
+    // whole picture (the map of the benchmark, of thin lines, comes out the same to the bit);
+    // nothing moves, is missing or is drawn twice.
+    const QImage e = exported.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(e.size(), whole.size());
+    int64_t differ = 0;
+    int most = 0;
+    for (int y = 0; y < e.height(); ++y) {
+      for (int x = 0; x < e.width(); ++x) {
+        const QRgb a = e.pixel(x, y);
+        const QRgb b = whole.pixel(x, y);
+        if (a == b) continue;
+        ++differ;
+        most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                         std::abs(qBlue(a) - qBlue(b))});
+      }
+    }
+    EXPECT_LE(most, 3);
+    EXPECT_LT(differ, int64_t{e.width()} * e.height() / 100);
   }
 }
 

@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "interchange/web/LMPngWriter.h"
 #include "tests/support/TestSupport.h"
@@ -85,23 +88,6 @@ TEST(PngWriterTest, PicturesReadBackPixelForPixel) {
   }
 }
 
-TEST(PngWriterTest, AFilledPictureIsOneOpaqueColourOnEveryRow) {
-  struct Row {
-    int width, height, threads;
-  };
-  // More threads than rows, one row, and rows that do not share out evenly.
-  for (const Row row : {Row{7, 3, 8}, Row{1, 1, 0}, Row{333, 101, 4}, Row{2000, 5, 3}}) {
-    SCOPED_TRACE(testing::Message() << row.width << "x" << row.height << " on " << row.threads);
-    const QImage filled = LMFilledImage(row.width, row.height, qRgba(12, 200, 34, 0), row.threads);
-    QImage expected(row.width, row.height, QImage::Format_RGB32);
-    expected.fill(QColor(12, 200, 34));
-    ASSERT_EQ(filled.format(), QImage::Format_RGB32);
-    EXPECT_TRUE(filled == expected);
-  }
-  EXPECT_TRUE(LMFilledImage(0, 5, qRgb(0, 0, 0)).isNull());
-  EXPECT_TRUE(LMFilledImage(5, -1, qRgb(0, 0, 0)).isNull());
-}
-
 TEST(PngWriterTest, AFailedWriteLeavesTheTargetAndSaysSo) {
   TempDir dir;
   const QImage image = Sample(50, 40, QImage::Format_RGB32);
@@ -121,6 +107,130 @@ TEST(PngWriterTest, AFailedWriteLeavesTheTargetAndSaysSo) {
     EXPECT_EQ(old.readAll(), QByteArray("old"));
   }
   std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_all);
+}
+
+// A scene that a cut at a band's edge would change: smoothed lines of one pixel, long and short,
+// steep and flat, crossing every band; text; a rectangle whose edges lie where bands meet; a
+// curve; a picture scaled over them. `clip` limits the painter to some rows, as a band's drawing
+// is limited.
+void PaintScene(QImage& image, const QRect& clip) {
+  QPainter p(&image);
+  p.setClipRect(clip);
+  p.fillRect(clip, QColor(244, 246, 254));
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const int w = image.width();
+  const int h = image.height();
+  p.drawImage(QRectF(w * 0.1, h * 0.2, w * 0.53, h * 0.61), Sample(37, 23, QImage::Format_ARGB32));
+  p.setPen(QPen(QColor(60, 60, 60), 1));
+  for (int i = 0; i < 24; ++i) {
+    p.drawLine(QPointF(w * 0.5, 3.3), QPointF(i * w / 23.0 + 0.37, h - 2.6));
+    p.drawLine(QPointF(2.2 + i * 7.1, 10.4 + i * 19.7), QPointF(w - 3.1, 41.6 + i * 17.3));
+  }
+  p.setPen(QPen(QColor(200, 30, 30), 1.5));
+  p.drawRect(QRectF(30.5, 16.5, w - 61.0, 84.0));
+  QPainterPath curve(QPointF(5, h - 5));
+  curve.cubicTo(QPointF(w, 0), QPointF(0, 0), QPointF(w - 5, h - 5));
+  p.drawPath(curve);
+  p.setPen(QColor(20, 20, 20));
+  for (int y = 12; y < h; y += 31) p.drawText(QPointF(17.25, y + 0.5), QStringLiteral("A topic"));
+}
+
+TEST(PngWriterTest, PicturesDrawnInBandsAreThePictureDrawnWhole) {
+  TempDir dir;
+  struct Row {
+    int width, height, threads, bandRows;
+  };
+  // Bands of 16 rows, of an odd few dozen, the writer's own, more threads than strips, one row.
+  for (const Row row : {Row{300, 400, 8, 16}, Row{640, 700, 3, 37}, Row{200, 90, 1, 0},
+                        Row{37, 5, 6, 2}, Row{51, 1, 2, 0}}) {
+    SCOPED_TRACE(testing::Message() << row.width << "x" << row.height << " on " << row.threads
+                                    << " in bands of " << row.bandRows);
+    QImage whole(row.width, row.height, QImage::Format_RGB32);
+    PaintScene(whole, whole.rect());
+    std::vector<std::pair<int, int>> bands;
+    const QString path = QString::fromStdString(dir.file("b.png").string());
+    ASSERT_TRUE(LMWritePngInBands(
+        path, row.width, row.height,
+        [&](QImage& picture, int first, int last) {
+          bands.emplace_back(first, last);
+          if (picture.size() != whole.size()) return false;
+          PaintScene(picture, QRect(0, first, picture.width(), last - first));
+          return true;
+        },
+        row.threads,
+        row.bandRows > 0 ? LMEvenBands(row.height, row.bandRows) : std::vector<int>{}));
+    // The bands cover the rows once, in order.
+    ASSERT_FALSE(bands.empty());
+    EXPECT_EQ(bands.front().first, 0);
+    EXPECT_EQ(bands.back().second, row.height);
+    for (size_t i = 1; i < bands.size(); ++i) EXPECT_EQ(bands[i].first, bands[i - 1].second);
+    if (row.bandRows > 0) {
+      EXPECT_EQ(bands.size(), static_cast<size_t>((row.height + row.bandRows - 1) / row.bandRows));
+    }
+    QImage back(path, "png");
+    ASSERT_EQ(back.size(), whole.size());
+    EXPECT_FALSE(back.hasAlphaChannel());
+    EXPECT_TRUE(back.convertToFormat(QImage::Format_RGB32) == whole);
+  }
+}
+
+TEST(PngWriterTest, RowsRepeatedAcrossBandsReadBack) {
+  // Runs of equal rows that begin in one band and go on in the next: the first row of a band
+  // is compared with the last of the band before, which is no longer in memory.
+  TempDir dir;
+  const QImage runs = Runs(700, 500, QImage::Format_RGB32);
+  const QString path = QString::fromStdString(dir.file("r.png").string());
+  ASSERT_TRUE(LMWritePngInBands(
+      path, runs.width(), runs.height(),
+      [&](QImage& picture, int first, int last) {
+        for (int y = first; y < last; ++y)
+          std::memcpy(picture.scanLine(y), runs.constScanLine(y),
+                      static_cast<size_t>(runs.bytesPerLine()));
+        return true;
+      },
+      3, LMEvenBands(500, 11)));
+  QImage back(path, "png");
+  EXPECT_TRUE(back.convertToFormat(QImage::Format_RGB32) == runs);
+}
+
+TEST(PngWriterTest, ABandThatFailsOrSwapsItsPictureWritesNothing) {
+  TempDir dir;
+  const std::string file = dir.file("f.png").string();
+  const QString path = QString::fromStdString(file);
+  int calls = 0;
+  EXPECT_FALSE(LMWritePngInBands(
+      path, 100, 300,
+      [&](QImage& picture, int first, int last) {
+        PaintScene(picture, QRect(0, first, 100, last - first));
+        return ++calls < 3;
+      },
+      2, LMEvenBands(300, 40)));
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  // A picture of its own instead of the rows handed over would leave them unset.
+  EXPECT_FALSE(LMWritePngInBands(
+      path, 100, 300,
+      [](QImage& picture, int, int) {
+        picture = QImage(100, 300, QImage::Format_RGB32);
+        return true;
+      },
+      2, LMEvenBands(300, 40)));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  const auto never = [](QImage&, int, int) {
+    ADD_FAILURE() << "drawn";
+    return true;
+  };
+  EXPECT_FALSE(LMWritePngInBands(path, 0, 10, never));
+  // Bands that do not cover the rows once, in order.
+  EXPECT_FALSE(LMWritePngInBands(path, 10, 10, never, 2, {4, 4, 10}));
+  EXPECT_FALSE(LMWritePngInBands(path, 10, 10, never, 2, {6, 3, 10}));
+  EXPECT_FALSE(LMWritePngInBands(path, 10, 10, never, 2, {4, 8}));
+  EXPECT_FALSE(LMWritePngInBands(path, 10, 10, never, 2, {4, 12}));
+  EXPECT_FALSE(LMWritePngInBands(path, 10, -1, never));
+  EXPECT_FALSE(
+      LMWritePngInBands(QString::fromStdString(dir.file("no/such/f.png").string()), 10, 10, never));
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace
