@@ -187,7 +187,9 @@ CLPDependencyManager::CLPDependencyManager(CSXContext* context)
     auto* ev = dynamic_cast<CLPEventLink*>(&e);
     auto* link = ev ? dynamic_cast<CLPLink*>(ev->GetObject()) : nullptr;
     if (!link) return 0;
-    LinkChange& change = linkChanges_[link];
+    auto [at, fresh] = linkChangeAt_.try_emplace(link, linkChanges_.size());
+    if (fresh) linkChanges_.emplace_back(link, LinkChange{});
+    LinkChange& change = linkChanges_[at->second].second;
     change.flags |= flag;
     if (auto* del = dynamic_cast<CLPEventLinkDel*>(&e)) {
       change.oldFrom = LPTaskImpl(del->GetFromTask());
@@ -361,6 +363,7 @@ void CLPDependencyManager::OnChangeParent(ILPTreeItem* item, ILPTreeItem* oldPar
 int CLPDependencyManager::OnEventsBegin(const Group& group) {
   (void)group;
   linkChanges_.clear();
+  linkChangeAt_.clear();
   pending_.clear();
   touched_.clear();
   return 0;
@@ -402,6 +405,7 @@ int CLPDependencyManager::OnEventsEnd(const Group& group) {
   (void)group;
   if (!built_) {
     linkChanges_.clear();
+    linkChangeAt_.clear();
     DrainJournal();
     return 0;
   }
@@ -424,6 +428,7 @@ int CLPDependencyManager::OnEventsEnd(const Group& group) {
   }
   RepairLinkEdges();
   linkChanges_.clear();
+  linkChangeAt_.clear();
   pending_.clear();
   touched_.clear();
   DrainJournal();

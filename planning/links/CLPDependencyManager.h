@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/kernel/CSXEventManager.h"
@@ -160,7 +161,10 @@ class CLPDependencyManager : public ILPDependencyManager,
   std::set<CLPTask*> pending_;
   // Tasks whose entering link edges may have been cut; their links are laid again.
   std::set<CLPTask*> touched_;
-  std::map<CLPLink*, LinkChange> linkChanges_;
+  // In the order the links first changed, not by address: when two links meet on one pair of
+  // tasks the first keeps the edge, and that must be the one a rebuild from the list keeps.
+  std::vector<std::pair<CLPLink*, LinkChange>> linkChanges_;
+  std::unordered_map<CLPLink*, size_t> linkChangeAt_;
 
   // Tasks at the ends of edges the graph gained or lost, collected while they are alive and
   // moved into scheduleInputs_ at the end of each batch.

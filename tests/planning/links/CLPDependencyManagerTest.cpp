@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
+#include "framework/core/CSXSmallPool.h"
+#include "planning/calendar/LPDurationUnits.h"
+#include "planning/links/CLPLink.h"
+#include "planning/links/LPLinkTypes.h"
 #include "planning/task/CLPTaskManager.h"
 #include "planning/tree/CLPTreeItem.h"
 #include "tests/planning/links/LPSchedFixture.h"
@@ -53,6 +58,55 @@ TEST(CLPDependencyManager, LinksIntoPhasesSpreadOverTheLeaves) {
       f.Deps()->GetGraph().FindEdge(PlanningFixture::Task(top[0]), PlanningFixture::Task(top[1])),
       -1);
   EXPECT_EQ(PairsOf(f.Deps()->GetGraph()), PairsOf(f.Deps()->BuildFresh()));
+}
+
+// When a link into a phase and a link straight to one of its leaves join the same pair of
+// tasks, the pair's edge carries the link made first, as a rebuild from the link list gives,
+// wherever the links lie in memory: the pool's free blocks are shuffled first, so that the
+// links' addresses do not follow the order they are made in.
+TEST(CLPDependencyManager, APairReachedByTwoLinksKeepsTheFirstWhereverTheLinksLie) {
+  SchedFixture f;
+  CLPProject* page = f.AddPage();
+  ILPTask* central = page->GetRootTask()->GetSubtask(0);
+  struct Group {
+    CLPTask* from;
+    CLPTask* phase;
+    CLPTask* leaf;
+  };
+  std::vector<Group> groups;
+  for (int i = 0; i < 24; ++i) {
+    auto top = f.AddChildren(central, {"A" + std::to_string(i), "P" + std::to_string(i)});
+    auto leaf = f.AddChildren(top[1], {"L" + std::to_string(i)});
+    groups.push_back({top[0], top[1], leaf[0]});
+  }
+  std::vector<void*> blocks(96);
+  for (void*& b : blocks) b = SXSmallAllocate(sizeof(CLPLink));
+  std::shuffle(blocks.begin(), blocks.end(), std::mt19937(7));
+  for (void* b : blocks) SXSmallFree(b, sizeof(CLPLink));
+
+  f.Kernel().BeginChange();
+  {
+    CLPLinkManager::LinkBatch batch(&f.Links());
+    for (size_t i = 0; i < groups.size(); ++i) {
+      const Group& g = groups[i];
+      // Half the groups link the phase first, half the leaf.
+      CLPTask* first = i % 2 ? g.leaf : g.phase;
+      CLPTask* second = i % 2 ? g.phase : g.leaf;
+      ASSERT_EQ(f.Links().AddLink(g.from, first, LPFinishToStart, 1, LPUnitDays, true), 0);
+      ASSERT_EQ(f.Links().AddLink(g.from, second, LPStartToStart, 2, LPUnitDays, true), 0);
+    }
+  }
+  f.Kernel().EndChange();
+
+  const CLPDependencyGraph& graph = f.Deps()->GetGraph();
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const Group& g = groups[i];
+    const CLPGraphItem* edge = graph.GetEdge(graph.FindEdge(g.from, g.leaf));
+    ASSERT_NE(edge, nullptr) << "group " << i;
+    ASSERT_NE(edge->link, nullptr) << "group " << i;
+    EXPECT_EQ(edge->link->GetType(), LPFinishToStart) << "group " << i;
+  }
+  EXPECT_TRUE(graph.SameShape(f.Deps()->BuildFresh()));
 }
 
 // Any sequence of edits, undos and redos leaves the graph equal to one built from scratch.
