@@ -2,7 +2,8 @@
 // and an image map of every topic with a link or a note, and the outline view's page.
 // Run with GLIBC_TUNABLES=glibc.malloc.hugetlb=1, the setting the program starts itself with.
 // `bench_webexport --compare` exports the map once and compares its picture, pixel by pixel, with
-// the map drawn whole into one bitmap.
+// the map drawn whole into one bitmap; `bench_webexport --write-map <path>` saves the map, to
+// export it from the running program.
 
 #include <benchmark/benchmark.h>
 
@@ -165,6 +166,8 @@ int main(int argc, char** argv) {
     QImageReader::setAllocationLimit(0);
     return ComparePicture();
   }
+  if (argc > 2 && std::string(argv[1]) == "--write-map")
+    return Map().doc->SaveToFile(SXFromUtf8(argv[2])) ? 0 : 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
