@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -17,6 +18,12 @@
 #include "interchange/mindmanager/MMan5Reader.h"
 
 namespace {
+
+// IDEORA_BENCH_TOPICS overrides the size of the map, to see how a cost grows.
+int64_t Topics() {
+  const char* n = std::getenv("IDEORA_BENCH_TOPICS");
+  return n ? std::max(1000, std::atoi(n)) : 100000;
+}
 
 double ProcessCpuSeconds() {
   timespec t{};
@@ -97,7 +104,7 @@ void BM_ImportMindManager(benchmark::State& state) {
       static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
   state.counters["peak_rss_MB"] = PeakRssMB();
 }
-BENCHMARK(BM_ImportMindManager)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportMindManager)->Arg(Topics())->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenNativeMap(benchmark::State& state) {
   const int topics = static_cast<int>(state.range(0));
@@ -117,7 +124,7 @@ void BM_OpenNativeMap(benchmark::State& state) {
   }
   state.counters["heap_MB"] = heap;
 }
-BENCHMARK(BM_OpenNativeMap)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenNativeMap)->Arg(Topics())->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same tree made through the kernels directly in one change: what any import of it costs
 // at least.
@@ -130,7 +137,7 @@ void BM_BuildTreeInKernel(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_BuildTreeInKernel)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildTreeInKernel)->Arg(Topics())->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

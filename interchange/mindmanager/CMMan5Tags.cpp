@@ -165,7 +165,7 @@ bool CMMan5Tags::RegisterTags() {
   relationTemplate_.lineStyleOverride = -1;
   boundaryTemplate_ = MMan5BoundaryRecord{};
   inBoundary_ = false;
-  savedFloating_ = false;
+  outerFloating_.clear();
   mapSeen_ = false;
   using T = CMMan5Tags;
   struct Row {
@@ -286,7 +286,7 @@ void CMMan5Tags::SetPass(int pass) {
     if (CIX5TagItem* item = Lookup(name)) item->ClearCurrentCell();
   current_ = &map_;
   floating_ = false;
-  savedFloating_ = false;
+  outerFloating_.clear();
   inBoundary_ = false;
   relationSource_ = nullptr;
 }
@@ -494,9 +494,20 @@ void CMMan5Tags::EndSubtopics() {
   if (!parent->children.empty() && parent->children.back().get() == current_)
     parent->children.pop_back();  // made in advance for a sibling that never came
   current_ = parent;
-  if (savedFloating_) {
-    floating_ = true;
-    savedFloating_ = false;
+}
+
+void CMMan5Tags::EnterTopicList(bool floating) {
+  outerFloating_.push_back(floating_);
+  floating_ = floating;
+  current_ = NewRecord(current_);
+}
+
+void CMMan5Tags::LeaveTopicList() {
+  EndSubtopics();
+  // The topics after the list's owner are floating or not as they were before the list.
+  if (!outerFloating_.empty()) {
+    floating_ = outerFloating_.back();
+    outerFloating_.pop_back();
   }
 }
 
@@ -626,28 +637,20 @@ void CMMan5Tags::OnTopicEnd(std::string_view) {
 }
 
 void CMMan5Tags::OnSubTopicsStart(std::string_view) {
-  if (floating_) {
-    floating_ = false;
-    savedFloating_ = true;
-  }
-  current_ = NewRecord(current_);
+  // Sub-topics are never floating, under a floating topic neither.
+  EnterTopicList(false);
 }
 
 void CMMan5Tags::OnSubTopicsEnd(std::string_view) {
-  EndSubtopics();
+  LeaveTopicList();
 }
 
 void CMMan5Tags::OnFloatingStart(std::string_view) {
-  floating_ = true;
-  current_ = NewRecord(current_);
+  EnterTopicList(true);
 }
 
 void CMMan5Tags::OnFloatingEnd(std::string_view) {
-  const MMan5TopicRecord* parent = current_->parent;
-  const bool nested = (current_->labelFlag || current_->calloutFlag) && parent &&
-                      (parent->labelFlag || parent->calloutFlag);
-  if (!nested) floating_ = false;
-  EndSubtopics();
+  LeaveTopicList();
 }
 
 void CMMan5Tags::OnText(std::string_view) {

@@ -64,6 +64,9 @@ class CMMan5Tags : public CIX5TagTable {
   // Records.
   MMan5TopicRecord* NewRecord(MMan5TopicRecord* parent);
   void EndSubtopics();
+  // A list of sub-topics (not floating) or of floating topics opens or closes.
+  void EnterTopicList(bool floating);
+  void LeaveTopicList();
   MMan5TopicRecord* DefaultsTarget(int* level);
   MMan5RelationEntry* SourceRelation();
   MMan5TopicRecord* FindByObjectId(const std::string& id);
@@ -140,7 +143,8 @@ class CMMan5Tags : public CIX5TagTable {
   MMan5BoundaryRecord boundaryTemplate_;
   int firstConnectionShape_ = -1;
   bool floating_ = false;
-  bool savedFloating_ = false;
+  // Whether the topics were floating outside each list of sub-topics or floating topics open.
+  std::vector<bool> outerFloating_;
   bool inBoundary_ = false;
   bool mapSeen_ = false;
   int connectionStyleCounter_ = 0;

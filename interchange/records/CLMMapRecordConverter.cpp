@@ -21,6 +21,7 @@
 #include "mapedit/views/CLMViewManager.h"
 #include "mapmodel/branch/CLMBranch.h"
 #include "mapmodel/branch/CLMBranchManager.h"
+#include "mapmodel/branch/CLMBranchPos.h"
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
 #include "mapmodel/layout/LMLayoutGeometry.h"
 #include "mapmodel/relation/CLMRelation.h"
@@ -194,9 +195,9 @@ bool CLMMapRecordConverter::Convert() {
   const bool suspended = branches_->IsSuspendOverlaps();
   branches_->SetSuspendOverlaps(true);
 
-  // First step: the page, its topics and what they hold. Sub-topics are made as tasks, for
-  // which the map kernel makes the topics when the change closes; callouts, and the topics of
-  // the page itself, are made as topics at once.
+  // First step: the page, its topics and what they hold. The central topic's sub-topics are
+  // made as one page build; callouts, floating topics and what stands under them topic by
+  // topic, afterwards.
   document_.BeginCommand();
   kernel_ = kernel;
   madeInChange_ = 0;
@@ -212,29 +213,28 @@ bool CLMMapRecordConverter::Convert() {
       // The top records keep their position too, so that relations can end at them.
       record->createdPosition = top;
       if (!top) continue;
-      CreateSubtree(*record, top);
+      if (i == 0 && pageBuild_) {
+        BuildCentralSubtree(*record);
+      } else {
+        if (i == 0) MakePageView();
+        CreateTopicsNow(*record, top);
+      }
       if (i != 0) continue;
       auto* mapRecord = dynamic_cast<MMan5MapRecord*>(record);
       if (!mapRecord) continue;
       for (auto& floating : mapRecord->mainTopics) {
         floating->createdPosition = AddPosition(root, *floating);
-        if (floating->createdPosition) CreateSubtree(*floating, floating->createdPosition);
+        if (floating->createdPosition) CreateTopicsNow(*floating, floating->createdPosition);
       }
       for (auto it = mapRecord->floatingTopics.rbegin(); it != mapRecord->floatingTopics.rend();
            ++it) {
         (*it)->createdPosition = AddPosition(root, **it);
-        if ((*it)->createdPosition) CreateSubtree(**it, (*it)->createdPosition);
+        if ((*it)->createdPosition) CreateTopicsNow(**it, (*it)->createdPosition);
       }
     }
     MakePageView();
-  }
-  kernel->EndChange();
-  if (root) {
-    for (const auto& [record, task] : madeTasks_) {
-      ILMBranch* branch = branches_->FindBranchByTask(task);
-      record->createdPosition = branch ? branch->GetBranchPos(page) : nullptr;
-    }
-    kernel->BeginChange();
+    // A callout stands after its topic's sub-topics; the sub-topics of callouts can hold
+    // callouts again, which this loop comes to as well.
     for (size_t i = 0; i < callouts_.size(); ++i) {
       MMan5TopicRecord* callout = callouts_[i];
       ILMBranchPos* parent = callout->parent ? callout->parent->createdPosition : nullptr;
@@ -242,9 +242,7 @@ bool CLMMapRecordConverter::Convert() {
           parent ? branches_->AddCalloutBranchPos(parent, 0.0, 0.0, true, nullptr) : nullptr;
       if (callout->createdPosition) CreateTopicsNow(*callout, callout->createdPosition);
     }
-    kernel->EndChange();
-    kernel->BeginChange();
-    madeInChange_ = 0;
+    NextChange();
     for (MMan5TopicRecord* record : map_)
       if (record) ApplySubtree(*record, true);
   }
@@ -286,6 +284,7 @@ bool CLMMapRecordConverter::Convert() {
     drawings->EndChange();
   }
   branches_->SetSuspendOverlaps(suspended);
+  PlaceFloatingSubtopics();
   ILMBranchPos* central = map_.front()->createdPosition;
   const int32_t arrangement = Arrangement(*map_.front());
   if (dropRecords_) DropRecords();
@@ -313,8 +312,43 @@ void CLMMapRecordConverter::MakePageView() {
   if (CLMViewManager* views = CLMViewManager::Of(document_)) views->CreatePageView(page_);
 }
 
+void CLMMapRecordConverter::PlaceFloatingSubtopics() {
+  // The arrangement lays out the central topic's tree only; the topics under a floating topic
+  // are placed one after the other, parents first, as the map places a sub-topic added to a
+  // floating topic: the first beside its parent, each further one below the one before.
+  std::vector<MMan5TopicRecord*> pending;
+  for (size_t i = 1; i < map_.size(); ++i)
+    if (map_[i]) pending.push_back(map_[i]);
+  if (auto* mapRecord = dynamic_cast<MMan5MapRecord*>(map_.front())) {
+    for (auto& t : mapRecord->mainTopics) pending.push_back(t.get());
+    for (auto& t : mapRecord->floatingTopics) pending.push_back(t.get());
+  }
+  // Placing sorts out overlaps, which the build held off until now.
+  const bool suspended = branches_->IsSuspendOverlaps();
+  branches_->SetSuspendOverlaps(false);
+  while (!pending.empty()) {
+    MMan5TopicRecord* parent = pending.back();
+    pending.pop_back();
+    auto* at = dynamic_cast<CLMBranchPos*>(parent->createdPosition);
+    if (!at) continue;
+    CLMBranchPos* before = nullptr;
+    for (auto& child : parent->children) {
+      auto* pos = dynamic_cast<CLMBranchPos*>(child->createdPosition);
+      if (!pos || child->calloutFlag) continue;
+      // A topic the author placed by hand keeps its place.
+      if (!HasFraction(child->offsetX) && !HasFraction(child->offsetY)) {
+        // With no sibling before it, a count of all the parent's children tells the layout
+        // that none stands before this one.
+        branches_->PlaceTopicEx(pos, before, at, nullptr, before ? 1 : at->GetChildCount(), 0);
+      }
+      before = pos;
+      pending.push_back(child.get());
+    }
+  }
+  branches_->SetSuspendOverlaps(suspended);
+}
+
 void CLMMapRecordConverter::DropRecords() {
-  madeTasks_.clear();
   callouts_.clear();
   madeRelations_.clear();
   for (MMan5TopicRecord* record : map_) {
@@ -344,37 +378,52 @@ ILMBranchPos* CLMMapRecordConverter::AddPosition(ILMBranchPos* parent,
   return branches_->AddBranchPos(parent, 0.0, 0.0, false, nullptr);
 }
 
-void CLMMapRecordConverter::CreateSubtree(MMan5TopicRecord& record, ILMBranchPos* position) {
-  // Iteratively: a deep tree from a file must not recurse once per level.
-  ILPTask* top = position->GetBranch() ? position->GetBranch()->GetTask() : nullptr;
-  std::vector<std::pair<MMan5TopicRecord*, ILPTask*>> pending{{&record, top}};
+void CLMMapRecordConverter::BuildCentralSubtree(MMan5TopicRecord& central) {
+  ILMBranchPos* at = central.createdPosition;
+  // The page's view and the central topic are made first, so that the view hears of the page
+  // it shows before the page's topics are shown to it all at once.
+  MakePageView();
+  NextChange();
+  builtAtOnce_ = branches_->BeginPageBuild(at);
+  if (!builtAtOnce_) {
+    CreateTopicsNow(central, at);
+    return;
+  }
+  if (ILMBranch* branch = at->GetBranch()) ApplyTexts(central, *branch);
+  // Callouts are gathered in the order the topic-by-topic build gathers them.
+  std::vector<MMan5TopicRecord*> pending{&central};
   while (!pending.empty()) {
-    auto [parent, task] = pending.back();
+    MMan5TopicRecord* parent = pending.back();
     pending.pop_back();
-    if (!task) continue;
     for (auto& child : parent->children) {
       if (child->calloutFlag) {
         callouts_.push_back(child.get());
         continue;
       }
-      ILPTask* made = task->AddSubtask(-1);
-      if (!made) continue;
-      madeTasks_.emplace_back(child.get(), made);
-      pending.emplace_back(child.get(), made);
-      if (++madeInChange_ >= topicsPerChange_) {
-        MakePageView();
-        NextChange();
-      }
+      ILMBranchPos* made =
+          branches_->AddBranchPos(parent->createdPosition, 0.0, 0.0, false, nullptr);
+      child->createdPosition = made;
+      ILMBranch* branch = made ? made->GetBranch() : nullptr;
+      if (!branch) continue;
+      ApplyTexts(*child, *branch);
+      pending.push_back(child.get());
     }
   }
+  // Laid out with the rest of the page in the second step, once the topics have their looks.
+  branches_->EndPageBuild(false);
 }
 
 void CLMMapRecordConverter::CreateTopicsNow(MMan5TopicRecord& record, ILMBranchPos* position) {
+  // Iteratively: a deep tree from a file must not recurse once per level.
   std::vector<std::pair<MMan5TopicRecord*, ILMBranchPos*>> pending{{&record, position}};
   while (!pending.empty()) {
     auto [parent, at] = pending.back();
     pending.pop_back();
     for (auto& child : parent->children) {
+      if (child->calloutFlag) {
+        callouts_.push_back(child.get());
+        continue;
+      }
       child->createdPosition = AddPosition(at, *child);
       if (child->createdPosition) pending.emplace_back(child.get(), child->createdPosition);
     }
@@ -382,25 +431,27 @@ void CLMMapRecordConverter::CreateTopicsNow(MMan5TopicRecord& record, ILMBranchP
 }
 
 void CLMMapRecordConverter::ApplySubtree(MMan5TopicRecord& record, bool dataPass) {
-  std::vector<MMan5TopicRecord*> pending{&record};
-  if (&record == map_.front())
+  // With each record whether the page build made its topic (and gave it its texts).
+  const bool central = &record == map_.front();
+  std::vector<std::pair<MMan5TopicRecord*, bool>> pending{{&record, central && builtAtOnce_}};
+  if (central)
     if (auto* mapRecord = dynamic_cast<MMan5MapRecord*>(&record)) {
-      for (auto& t : mapRecord->mainTopics) pending.push_back(t.get());
-      for (auto& t : mapRecord->floatingTopics) pending.push_back(t.get());
+      for (auto& t : mapRecord->mainTopics) pending.emplace_back(t.get(), false);
+      for (auto& t : mapRecord->floatingTopics) pending.emplace_back(t.get(), false);
     }
   while (!pending.empty()) {
-    MMan5TopicRecord* r = pending.back();
+    const auto [r, built] = pending.back();
     pending.pop_back();
     if (!r->createdPosition) continue;  // its subtree was not made either
-    ApplyRecord(*r, dataPass);
+    ApplyRecord(*r, dataPass, built);
     // The texts, notes and task values of a large map are given in changes of a few thousand
     // topics as well.
     if (dataPass && ++madeInChange_ >= topicsPerChange_) NextChange();
-    for (auto& child : r->children) pending.push_back(child.get());
+    for (auto& child : r->children) pending.emplace_back(child.get(), built && !child->calloutFlag);
   }
 }
 
-void CLMMapRecordConverter::ApplyRecord(MMan5TopicRecord& record, bool dataPass) {
+void CLMMapRecordConverter::ApplyRecord(MMan5TopicRecord& record, bool dataPass, bool built) {
   ILMBranchPos* position = record.createdPosition;
   // Only a topic the author moved by hand carries a fractional offset; whole offsets are the
   // other program's own placement, which the arrangement redoes. Most topics have none, which
@@ -410,6 +461,7 @@ void CLMMapRecordConverter::ApplyRecord(MMan5TopicRecord& record, bool dataPass)
   if (!branch) return;
   if (dataPass) {
     ApplyBranchAttributes(record, *branch);
+    if (!built) ApplyTexts(record, *branch);
     ApplyTaskData(record, *branch);
     ApplyPicture(record, *branch);
   } else {
@@ -450,7 +502,7 @@ void CLMMapRecordConverter::ApplyPosition(const MMan5TopicRecord& record, ILMBra
   if (std::isfinite(x) && std::isfinite(y)) position.SetPosition(x, y, mode_ != 0, true, true);
 }
 
-void CLMMapRecordConverter::ApplyTaskData(const MMan5TopicRecord& record, ILMBranch& branch) {
+void CLMMapRecordConverter::ApplyTexts(const MMan5TopicRecord& record, ILMBranch& branch) {
   ILPTask* task = branch.GetTask();
   if (!task) return;
   task->SetName(TextToRtf(record));
@@ -460,6 +512,11 @@ void CLMMapRecordConverter::ApplyTaskData(const MMan5TopicRecord& record, ILMBra
     link.AddLink(HyperLinkRecord{SXFromUtf8(record.hyperlink), LinkKind(record.hyperlinkKind), 0});
     task->SetHyperlink(link.ToString(), -1);
   }
+}
+
+void CLMMapRecordConverter::ApplyTaskData(const MMan5TopicRecord& record, ILMBranch& branch) {
+  ILPTask* task = branch.GetTask();
+  if (!task) return;
   const MMan5TaskRecord& data = record.task.Get();
   int32_t shown = 0;
   double day = 0;

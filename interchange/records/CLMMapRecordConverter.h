@@ -42,13 +42,17 @@ class CLMMapRecordConverter {
   // time, before the page is arranged, so that the arrangement reuses their memory instead of
   // growing the heap. Off unless asked for.
   void SetDropRecords(bool drop) { dropRecords_ = drop; }
-  // How many sub-topics one change of the first step makes at most (at least 1). The events of a
-  // change wait, each in a block of its own, until the change closes: a large map's would take
-  // more memory than its topics. In changes of a few thousand topics (still one undo step), the
-  // next change reuses the memory of the events of the last.
+  // For how many topics the first step gives texts, notes and task values in one change at most
+  // (at least 1). The events of a change wait, each in a block of its own, until the change
+  // closes: a large map's would take more memory than its topics. In changes of a few thousand
+  // topics (still one undo step), the next change reuses the memory of the events of the last.
   static constexpr size_t kTopicsPerChange = 4096;
   void SetTopicsPerChange(size_t count) { topicsPerChange_ = count > 0 ? count : 1; }
   ILPProject* GetPage() const { return page_; }
+  // The central topic's sub-topics made as one page build (no event per topic, the page
+  // brought up to date once at its end) or, off, one by one. Both make the same page; on unless
+  // turned off.
+  void SetPageBuild(bool on) { pageBuild_ = on; }
 
   // A line kind of the older format as the kind of the lines to the sub-topics and the factor
   // of their width: kinds 8 to 13 are thicker straight (8-10) and curved (11-13) lines.
@@ -61,20 +65,27 @@ class CLMMapRecordConverter {
   static SXString TextToRtf(const MMan5TopicRecord& record);
 
  private:
-  // Sub-topics as tasks, whose topics the map kernel makes when the change closes.
-  void CreateSubtree(MMan5TopicRecord& record, ILMBranchPos* position);
-  // Sub-topics as topics at once (under callouts).
+  // The central topic's sub-topics (but callouts) with their texts, in one page build.
+  void BuildCentralSubtree(MMan5TopicRecord& central);
+  // Sub-topics one by one, each brought up to date as it is added; callouts are gathered for
+  // later.
   void CreateTopicsNow(MMan5TopicRecord& record, ILMBranchPos* position);
   ILMBranchPos* AddPosition(ILMBranchPos* parent, const MMan5TopicRecord& record);
   void DropRecords();
+  // The sub-topics of the floating topics, placed as the map places each added sub-topic.
+  void PlaceFloatingSubtopics();
   void MakePageView();
   // Closes the open change and opens the next.
   void NextChange();
 
   void ApplySubtree(MMan5TopicRecord& record, bool dataPass);
-  void ApplyRecord(MMan5TopicRecord& record, bool dataPass);
+  // `built`: the page build made the topic and gave it its texts.
+  void ApplyRecord(MMan5TopicRecord& record, bool dataPass, bool built);
   void ApplyBranchAttributes(const MMan5TopicRecord& record, ILMBranch& branch);
   void ApplyPosition(const MMan5TopicRecord& record, ILMBranchPos& position);
+  // Name, note and link.
+  void ApplyTexts(const MMan5TopicRecord& record, ILMBranch& branch);
+  // Dates, duration, completion and resources.
   void ApplyTaskData(const MMan5TopicRecord& record, ILMBranch& branch);
   void AssignResources(const std::string& text, ILPTask& task);
   void ApplyPicture(const MMan5TopicRecord& record, ILMBranch& branch);
@@ -96,7 +107,6 @@ class CLMMapRecordConverter {
   CLPResourceManager* resources_ = nullptr;
   CLPAssignmentManager* assignments_ = nullptr;
   std::set<SXString> resourceNames_;
-  std::vector<std::pair<MMan5TopicRecord*, ILPTask*>> madeTasks_;
   std::vector<MMan5TopicRecord*> callouts_;
   // The relations made, with the entries whose look their drawings take.
   std::vector<std::pair<const MMan5RelationEntry*, ILMRelation*>> madeRelations_;
@@ -105,6 +115,8 @@ class CLMMapRecordConverter {
   size_t madeInChange_ = 0;
   size_t topicsPerChange_ = kTopicsPerChange;
   bool pageViewMade_ = false;
+  bool pageBuild_ = true;
+  bool builtAtOnce_ = false;
   double pixelsPerMmX_ = 96 * 0.03937007874015748;
   double pixelsPerMmY_ = 96 * 0.03937007874015748;
 };

@@ -287,7 +287,7 @@ void CLPTaskManager::AssignCommon(CLPTaskCommonRef& common, SLPTaskCommon&& valu
 }
 
 void CLPTaskManager::RecalcTask(ILPTask* task, int32_t mode) {
-  if (!task) return;
+  if (!task || recalcHeld_) return;
   LPChange change(*this);
   if (!factory_) factory_ = std::make_unique<CLPTaskRecalcStrategyFactory>(GetContext());
   CLPTaskRecalcStrategy* strategy = factory_->GetStrategy(task);
@@ -781,6 +781,9 @@ ILPTask* CLPTaskManager::AddSubtask(ILPTask* parent, int32_t index) {
   CLPTreeItem* item = parentItem->AddChild(index);
   CLPTask* task = item ? AddTask(item) : nullptr;
   if (!task) return nullptr;
+  // Recalculated once, with both its duration and its start, not after each.
+  const bool held = recalcHeld_;
+  recalcHeld_ = true;
   task->SetDurationInUnits(1.0, LPUnitDays);
   // Level 0 (a page's central topic) is a child of the root; the parent item has no parent.
   if (parentItem->ParentItem()) {
@@ -788,6 +791,8 @@ ILPTask* CLPTaskManager::AddSubtask(ILPTask* parent, int32_t index) {
   } else if (CLPProject* project = item->GetProject()) {
     task->SetStartDate(project->GetStartDate());
   }
+  recalcHeld_ = held;
+  RecalcTask(task, 1);
   return task;
 }
 

@@ -141,6 +141,8 @@ class CLPTaskManager : public ILPTaskManager,
   // Phases marked during this dispatch and held back while other tasks are still recalculated.
   std::map<int32_t, std::pair<CLPTask*, int32_t>> heldPhases_;
   bool calendarChanged_ = false;
+  // A new task's values are being set: it is recalculated once they all are.
+  bool recalcHeld_ = false;
   bool scheduleNeeded_ = false;
   std::unique_ptr<CLPTaskRecalcStrategyFactory> factory_;
   // The blocks last assigned (AssignCommon), one share each: a few, since the tasks of a

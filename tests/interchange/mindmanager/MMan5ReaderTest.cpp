@@ -206,6 +206,96 @@ TEST(MMan5ReaderTest, ImportIntoADocumentMakesThePage) {
   EXPECT_EQ(floating, 1);
 }
 
+TEST(MMan5ReaderTest, ListsOfSubTopicsAndFloatingTopicsNestInAnyOrder) {
+  // A label with sub-topics, the first holding sub-topics and a callout of its own, then a
+  // second label: every topic is what its own list makes it, whatever was closed before it.
+  const std::string first =
+      Topic("l1", "First",
+            "<ap:SubTopics>" + Topic("l11", "Deeper") + "</ap:SubTopics><ap:FloatingTopics>" +
+                Topic("c", "Callout") + "</ap:FloatingTopics>");
+  const std::string label =
+      Topic("l", "Label", "<ap:SubTopics>" + first + Topic("l2", "Second") + "</ap:SubTopics>");
+  const std::string xml = Map("<ap:Text PlainText=\"Central\"/><ap:SubTopics>" + Topic("a", "A") +
+                              "</ap:SubTopics><ap:FloatingTopics>" + label +
+                              Topic("m", "Other label") + "</ap:FloatingTopics>");
+  Read r(xml, true);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.map.children.size(), 1u);
+  ASSERT_EQ(r.map.mainTopics.size(), 2u);
+  const MMan5TopicRecord& l = *r.map.mainTopics[0];
+  const MMan5TopicRecord& m = *r.map.mainTopics[1];
+  EXPECT_EQ(l.text, "Label");
+  EXPECT_EQ(m.text, "Other label");
+  EXPECT_TRUE(m.labelFlag);
+  ASSERT_EQ(l.children.size(), 2u);
+  struct Case {
+    const MMan5TopicRecord* record;
+    const char* text;
+    bool callout;
+  };
+  const MMan5TopicRecord& f = *l.children[0];
+  ASSERT_EQ(f.children.size(), 2u);
+  for (const Case& c :
+       {Case{&f, "First", false}, Case{l.children[1].get(), "Second", false},
+        Case{f.children[0].get(), "Deeper", false}, Case{f.children[1].get(), "Callout", true}}) {
+    EXPECT_EQ(c.record->text, c.text);
+    EXPECT_EQ(c.record->calloutFlag, c.callout) << c.text;
+    EXPECT_FALSE(c.record->labelFlag) << c.text;
+  }
+}
+
+TEST(MMan5ReaderTest, TheSubTopicsOfAFloatingTopicStandBesideItAsAddedOnesWould) {
+  // A floating label topic with two sub-topics, the first with one of its own: none may stay
+  // at the page's corner; the first stands to the right of the label, the second below it.
+  const std::string label =
+      Topic("l", "Label",
+            "<ap:Offset CX=\"60\" CY=\"-40\"/><ap:SubTopics>" +
+                Topic("l1", "First under label",
+                      "<ap:SubTopics>" + Topic("l11", "Deeper") + "</ap:SubTopics>") +
+                Topic("l2", "Second under label") + "</ap:SubTopics>");
+  const std::string xml =
+      Map("<ap:Text PlainText=\"Central\"/><ap:SubTopics>" + Topic("a", "A") +
+          "</ap:SubTopics><ap:FloatingTopics>" + label + "</ap:FloatingTopics>");
+  ideora::test::TempDir dir;
+  const fs::path path = dir.file("floating.mmap");
+  ASSERT_TRUE(WriteZip(path, {Member{"Document.xml", Bytes(xml)}}));
+  auto doc = ideora::test::NewDocument();
+  SXString error;
+  ASSERT_TRUE(ImportMindManager5(*doc, SXFromUtf8(path.string()), error)) << SXToUtf8(error);
+  CLPTreeItem* root = ideora::test::Pages(*doc).back()->GetTreeItemOf();
+  ILMBranchPos* floating = nullptr;
+  for (int32_t i = 0; i < root->GetChildCount(); ++i) {
+    ILMBranchPos* pos = ideora::test::Branches(*doc).FindPos(root->GetChild(i));
+    if (pos && !pos->IsCentralTopic()) floating = pos;
+  }
+  ASSERT_NE(floating, nullptr);
+  ASSERT_EQ(floating->GetChildCount(), 2);
+  ILMBranchPos* first = floating->GetChildBranchPos(0);
+  ILMBranchPos* second = floating->GetChildBranchPos(1);
+  ASSERT_EQ(first->GetChildCount(), 1);
+  ILMBranchPos* deeper = first->GetChildBranchPos(0);
+  EXPECT_EQ(SXToUtf8(deeper->GetBranch()->GetTask()->GetName()), "Deeper");
+  // The label where its offset puts it, right of and above the central topic.
+  const SLMPoint at = floating->GetPosition();
+  const SLMPoint central = ideora::test::Branches(*doc)
+                               .GetRootBranchPos(ideora::test::Pages(*doc).back())
+                               ->GetPosition();
+  EXPECT_GT(at.x, central.x);
+  EXPECT_LT(at.y, central.y);
+  const double right = at.x + floating->GetBranch()->GetSize().width;
+  const SLMPoint p1 = first->GetPosition();
+  const SLMPoint p2 = second->GetPosition();
+  const SLMPoint p3 = deeper->GetPosition();
+  // The first beside the label, level with it; the second in the same column, below the first;
+  // the deeper one beside the first.
+  EXPECT_GT(p1.x, right);
+  EXPECT_DOUBLE_EQ(p1.y, at.y);
+  EXPECT_DOUBLE_EQ(p2.x, p1.x);
+  EXPECT_GE(p2.y, p1.y + first->GetBranch()->GetSize().height);
+  EXPECT_GT(p3.x, p1.x + first->GetBranch()->GetSize().width);
+  EXPECT_DOUBLE_EQ(p3.y, p1.y);
+}
+
 TEST(MMan5ReaderTest, WhatWasPassedOverIsToldOnceAfterASuccessfulImport) {
   // Misplaced elements under the map are met in both passes, and told once each; past a dozen
   // lines the rest are counted.

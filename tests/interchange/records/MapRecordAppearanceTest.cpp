@@ -15,6 +15,9 @@
 #include "mapdrawing/kernel/LMStyleAttributes.h"
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "mapmodel/branch/CLMBranchManager.h"
+#include "mapmodel/relation/CLMRelation.h"
+#include "planning/task/CLPTask.h"
 #include "tests/interchange/mindmanager/MMan5Fixtures.h"
 #include "tests/mapedit/MapEditFixture.h"
 #include "tests/support/TestSupport.h"
@@ -170,8 +173,7 @@ TEST(MapRecordAppearanceTest, TopicsTakeColoursShapesLinesMarginsAndAlignments) 
 }
 
 TEST(MapRecordAppearanceTest, TopicsMadeOverManyChangesAllHaveTheirDrawingsAndLooks) {
-  // Two sub-topics a change: the page's view has to exist before the first change closes, or
-  // the topics of that change would have no drawings.
+  // The texts given two topics a change: every topic still has its drawing and its look.
   Imported c;
   c.map.text = "Central";
   std::vector<MMan5TopicRecord*> records{&c.map};
@@ -200,6 +202,121 @@ TEST(MapRecordAppearanceTest, TopicsMadeOverManyChangesAllHaveTheirDrawingsAndLo
     EXPECT_EQ(style->ReadColor(SXDFillColor), r->level == 0 ? Opaque(0, 255, 0) : Opaque(0, 0, 255))
         << r->text;
   }
+}
+
+// A map with something of everything a topic record holds, for comparing ways of building it.
+void FillVariedMap(MMan5MapRecord& map) {
+  map.text = "Central";
+  map.style.fillColour = 0x000000FF;
+  for (int i = 0; i < 3; ++i) {
+    MMan5TopicRecord* main = Child(map, ("Main topic " + std::to_string(i)).c_str());
+    for (int j = 0; j < 4; ++j) {
+      MMan5TopicRecord* sub =
+          Child(*main,
+                ("Sub " + std::to_string(i) + std::to_string(j) + std::string(j * 9, 'x')).c_str());
+      if (j == 1) Child(*sub, "A leaf\nof two lines");
+    }
+  }
+  MMan5TopicRecord* first = map.children[0].get();
+  first->note = "a note";
+  first->hyperlink = "http://example.org/x";
+  first->quickSymbols = {3, 5};
+  first->style.distanceFromParent = 44;
+  first->style.fillColour = 0x0000FF00;
+  MMan5TopicRecord* dated = first->children[0].get();
+  dated->task->presentFlags = kMMan5TaskStart | kMMan5TaskDue | kMMan5TaskResources;
+  dated->task->startDate = "05.03.2007";
+  dated->task->dueDate = "09.03.2007";
+  dated->task->resources = "Ann; Bob";
+  MMan5TopicRecord* hours = first->children[2].get();
+  hours->task->presentFlags = kMMan5TaskDuration | kMMan5TaskPercentage;
+  hours->task->duration = 6;
+  hours->task->percentage = 40;
+  MMan5TopicRecord* moved = map.children[1]->children[0].get();
+  moved->offsetX = 12.5;  // placed by hand
+  moved->offsetY = -3.25;
+  map.children[1]->children[3]->topicWidth = 20;
+  MMan5TopicRecord* callout = Child(*map.children[2], "Callout");
+  callout->calloutFlag = true;
+  Child(*callout, "Under callout");
+  MMan5RelationEntry relation;
+  relation.target = map.children[0]->children[3].get();
+  map.children[2]->children[1]->relations.push_back(relation);
+  auto label = std::make_unique<MMan5TopicRecord>(&map);
+  label->text = "Label";
+  label->labelFlag = true;
+  label->offsetX = 40;
+  Child(*label, "Under label");
+  map.mainTopics.push_back(std::move(label));
+}
+
+std::string Rgb(const TK_COLOR& c) {
+  return std::to_string(c.Red()) + "." + std::to_string(c.Green()) + "." + std::to_string(c.Blue());
+}
+
+// Every topic the records made, in the records' order: what the model and the drawing hold.
+std::vector<std::string> Describe(Imported& c) {
+  std::vector<const MMan5TopicRecord*> pending{&c.map};
+  for (const auto& t : c.map.mainTopics) pending.push_back(t.get());
+  std::vector<std::string> lines;
+  auto number = [](double v) { return std::to_string(v); };
+  while (!pending.empty()) {
+    const MMan5TopicRecord* r = pending.back();
+    pending.pop_back();
+    for (const auto& child : r->children) pending.push_back(child.get());
+    ILMBranchPos* pos = r->createdPosition;
+    if (!pos) {
+      lines.push_back(r->text + " not made");
+      continue;
+    }
+    ILMBranch* branch = pos->GetBranch();
+    ILPTask* task = branch->GetTask();
+    const SLMPoint at = pos->GetPosition();
+    const SLMSize size = branch->GetSize();
+    CLMTopicDrawing* drawing = c.Drawing(r);
+    lines.push_back(
+        SXToUtf8(task->GetName()) + " at " + number(at.x) + "," + number(at.y) + " size " +
+        number(size.width) + "x" + number(size.height) + " side " +
+        std::to_string(branch->GetSide()) + " distances " +
+        number(branch->GetDistanceFromParent()) + "/" +
+        number(branch->GetDistanceBetweenSiblings()) + " symbols " +
+        std::to_string(branch->GetQuickSymbolCount()) + " flags " +
+        std::to_string(branch->GetFlags()) + " note " + SXToUtf8(task->GetNote()) + " link " +
+        SXToUtf8(task->GetHyperlink()) + " dates " + number(task->GetStartDate()) + "-" +
+        number(task->GetFinishDate()) + " duration " + number(task->GetDuration()) + " complete " +
+        number(task->GetComplete()) + " relations " +
+        std::to_string(c.m.Relations().GetRelationsOf(dynamic_cast<CLMBranch*>(branch)).size()) +
+        (drawing ? " drawn, fill " + Rgb(drawing->GetStyle(false)->ReadColor(SXDFillColor)) +
+                       " text width " + number(drawing->GetTextWidth())
+                 : std::string(" not drawn")));
+  }
+  return lines;
+}
+
+TEST(MapRecordAppearanceTest, BuildingTheCentralTopicsTreeAtOnceMakesTheSamePage) {
+  // Made as one page build (no event per topic) and as tasks whose topics the events make,
+  // two topics a change: every topic, its data and its drawing come out the same, in two undo
+  // steps that both take the page away again.
+  std::vector<std::string> pages[2];
+  for (int atOnce = 0; atOnce < 2; ++atOnce) {
+    Imported c;
+    FillVariedMap(c.map);
+    CSXStateUndoManager* undo = c.m.doc->GetStateUndoManager();
+    const int32_t undoBefore = undo->GetUndoCount();
+    const size_t pagesBefore = c.m.Pages().size();
+    MMan5TopicList list{&c.map};
+    CLMMapRecordConverter converter(*c.m.doc, list, CLMMapRecordConverter::kMindManager);
+    converter.SetPageBuild(atOnce == 1);
+    converter.SetTopicsPerChange(2);
+    ASSERT_TRUE(converter.Convert());
+    pages[atOnce] = Describe(c);
+    EXPECT_EQ(undo->GetUndoCount(), undoBefore + 2);
+    ASSERT_TRUE(undo->Undo());
+    ASSERT_TRUE(undo->Undo());
+    EXPECT_EQ(c.m.Pages().size(), pagesBefore);
+  }
+  ASSERT_EQ(pages[0].size(), 23u);
+  for (size_t i = 0; i < pages[0].size(); ++i) EXPECT_EQ(pages[0][i], pages[1][i]);
 }
 
 TEST(MapRecordAppearanceTest, RelationsAreOpaqueWithTheirArrowsDashesAndWidth) {
