@@ -595,13 +595,27 @@ void CLMMapRecordConverter::ApplyTopicAppearance(const MMan5TopicRecord& record,
   auto* drawing =
       position ? dynamic_cast<CLMTopicDrawing*>(view.FindTopicDrawing(position)) : nullptr;
   if (!drawing || drawing->IsDeleted()) return;
-  CSXDStyle* style = OwnStyleOf(*drawing, *position, view);
-  if (!style) return;
+  // A value the topic's style gives already is left to it: a topic whose values are all its
+  // level's keeps the shared style, and the map is not filled with one style per topic. The
+  // topic's own style is made at the first value that differs.
+  CSXDStyle* const shared = drawing->GetStyle(false);
+  if (!shared) return;
+  CSXDStyle* style = nullptr;
+  auto own = [&]() -> CSXDStyle* {
+    if (!style) style = OwnStyleOf(*drawing, *position, view);
+    return style;
+  };
   const MMan5StyleRecord& s = record.style;
   const bool mindManager = mode_ == kMindManager;
-  // Each value set here is the topic's own: restyling its level later keeps it.
+  // Each value set here is the topic's own: restyling its level later keeps it. A number is
+  // compared as the drawings read it.
   auto set = [&](int32_t id, int32_t value) {
     if (value == kMMan5NoCode) return;
+    if (CSXDStyleAttrib* found = shared->GetAttrib(id, false, false)) {
+      CSXDStyleAttribVariant* given = found->AsVariant();
+      if (given && given->GetValue().GetLong() == value) return;
+    }
+    if (!own()) return;
     WriteLong(*style, id, value);
     view.RecordStyleAttribute(position, id);
   };
@@ -609,7 +623,12 @@ void CLMMapRecordConverter::ApplyTopicAppearance(const MMan5TopicRecord& record,
     // The reader leaves a colour the map does not give unset; the theme's then stays, where
     // opaque white would hide lines on the white page.
     if (mindManager && word == kMMan5NoColour) return;
-    WriteColour(*style, id, OpaqueColour(word));
+    const TK_COLOR wanted = OpaqueColour(word);
+    if (auto* given = dynamic_cast<ISXStyleAttribColor*>(shared->GetAttrib(id, false, false));
+        given && given->GetColor().kind == wanted.kind && given->GetColor().value == wanted.value)
+      return;
+    if (!own()) return;
+    WriteColour(*style, id, wanted);
     view.RecordStyleAttribute(position, id);
   };
 
@@ -638,10 +657,12 @@ void CLMMapRecordConverter::ApplyTopicAppearance(const MMan5TopicRecord& record,
   if (ToPixels(s.leftMargin, pixelsPerMmX_, left) && ToPixels(s.topMargin, pixelsPerMmY_, top) &&
       ToPixels(s.rightMargin, pixelsPerMmX_, right) &&
       ToPixels(s.bottomMargin, pixelsPerMmY_, bottom) && left + top + right + bottom > 0) {
-    WriteRect(*style, kLMTopicMargins, TSXRect<double>(left, top, right, bottom));
-    view.RecordStyleAttribute(position, kLMTopicMargins);
+    if (own()) {
+      WriteRect(*style, kLMTopicMargins, TSXRect<double>(left, top, right, bottom));
+      view.RecordStyleAttribute(position, kLMTopicMargins);
+    }
   }
-  if (double px = 0; record.padding > 0 && ToPixels(record.padding, pixelsPerMmX_, px)) {
+  if (double px = 0; record.padding > 0 && ToPixels(record.padding, pixelsPerMmX_, px) && own()) {
     WriteDouble(*style, kLMTopicSpacing, px);
     view.RecordStyleAttribute(position, kLMTopicSpacing);
   }
