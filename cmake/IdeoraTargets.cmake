@@ -59,6 +59,15 @@ function(ideora_pch_headers out)
   set(${out} ${headers} PARENT_SCOPE)
 endfunction()
 
+# What a header's maker and its users must agree on beyond their own flags: clang refuses a header
+# made without threads in a unit that has them, which some system libraries' flags switch on.
+function(ideora_pch_options target)
+  target_compile_options(${target} PRIVATE -pthread)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+endfunction()
+
 # The target that makes one kind's header. It takes the flags its users must share with it (the
 # optimisation level comes from the folder it is made in, as for its users).
 function(ideora_pch_host host)
@@ -85,9 +94,7 @@ function(ideora_pch_host host)
   endif()
   ideora_pch_headers(headers ${kind})
   target_precompile_headers(${host} PRIVATE ${headers})
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_options(${host} PRIVATE -Xclang -fno-pch-timestamp)
-  endif()
+  ideora_pch_options(${host})
 endfunction()
 
 function(ideora_precompile target folder)
@@ -115,9 +122,7 @@ function(ideora_precompile target folder)
     ideora_pch_host(${host} ${kind} OPTIONS ${options})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${host})
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
-  endif()
+  ideora_pch_options(${target})
 endfunction()
 
 function(ideora_apply_flags target)
