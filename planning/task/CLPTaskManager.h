@@ -147,6 +147,11 @@ class CLPTaskManager : public ILPTaskManager,
   // map mostly hold the same.
   std::array<CLPTaskCommonRef, 4> recentCommon_;
   size_t nextRecentCommon_ = 0;
+  // A task whose recalculation after a change of its duration is left to the change of its
+  // start that follows at once (AddSubtask while events are held); whichever recalculation
+  // comes next settles it.
+  CLPTask* recalcOwed_ = nullptr;
+  bool deferDurationRecalc_ = false;
 };
 
 using CTaskAlgorithm = CLPListAlgT<ILPTask*, CLPTaskManager>;
