@@ -57,6 +57,49 @@ int32_t FindSibling(const std::vector<ILMBranchPos*>& all,
   return -1;
 }
 
+// The topics of the page's tree among those given, in the order a walk of the tree meets them
+// (each before its sub-topics, siblings in order), found from their places rather than by the
+// walk: what costs the selection, not the map.
+std::vector<ILMBranchPos*> InTreeOrder(const std::vector<ILMBranchPos*>& topics,
+                                       const ILPTreeItem* root, CLMBranchManager& branches) {
+  std::vector<std::pair<std::vector<int32_t>, ILMBranchPos*>> keyed;
+  for (ILMBranchPos* t : topics) {
+    ILPTreeItem* item = t ? t->GetTreeItem() : nullptr;
+    // The walk meets the topic its tree item names.
+    if (!item || branches.FindBranchPosByTreeItem(item) != t) continue;
+    std::vector<int32_t> path;
+    const ILPTreeItem* up = item;
+    for (; up && up != root; up = up->GetParent()) path.push_back(up->GetIndex());
+    if (!up) continue;
+    std::reverse(path.begin(), path.end());
+    keyed.emplace_back(std::move(path), t);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<ILMBranchPos*> out;
+  for (const auto& [path, t] : keyed) {
+    (void)path;
+    if (!Contains(out, t)) out.push_back(t);
+  }
+  return out;
+}
+
+// The nearest sibling before the topic that is not selected, among its parent's sub-topics as
+// they stand now; null when there is none.
+ILMBranchPos* UnselectedSiblingBefore(ILMBranchPos* t, const std::vector<ILMBranchPos*>& selected,
+                                      CLMBranchManager& branches) {
+  if (LevelOf(t) <= 0) return nullptr;
+  ILPTreeItem* item = t->GetTreeItem();
+  ILPTreeItem* parentItem = item ? item->GetParent() : nullptr;
+  ILMBranchPos* parent = t->GetParentBranchPos();
+  if (!parentItem) return nullptr;
+  for (int32_t i = item->GetIndex() - 1; i >= 0; --i) {
+    ILMBranchPos* u = branches.FindBranchPosByTreeItem(parentItem->GetChild(i));
+    if (!u) continue;
+    if (u->GetParentBranchPos() == parent && !Contains(selected, u)) return u;
+  }
+  return nullptr;
+}
+
 // The topic becomes the next sibling of its parent, and the topics that followed it under that
 // parent become its own last sub-topics, in their order. Written out with single moves: the
 // tree item's own outdent left the following siblings where they were once topics hang on the
@@ -126,18 +169,18 @@ bool CLMIdeoraViewController::CanIndentTopics() {
 void CLMIdeoraViewController::IndentTopics() {
   CLMBranchManager* branches = GetBranchManager();
   std::vector<ILMBranchPos*> selected;
-  std::vector<ILMBranchPos*> all;
-  if (!branches || !CollectSelectedTopics(selected, &all)) return;
+  auto* project = dynamic_cast<CLPProject*>(page_);
+  CLPTreeItem* root = project ? project->GetTreeItemOf() : nullptr;
+  if (!branches || !root || !CollectSelectedTopics(selected, nullptr)) return;
+  const std::vector<ILMBranchPos*> ordered = InTreeOrder(selected, root, *branches);
   CLMCommandFrame frame(document_);
   {
     CLMKernelChange change(document_);
-    for (int32_t k = 0; k < static_cast<int32_t>(all.size()); ++k) {
-      ILMBranchPos* t = all[static_cast<size_t>(k)];
-      if (!t || !Contains(selected, t)) continue;
+    for (ILMBranchPos* t : ordered) {
       // The tree is read as it is now: a topic moved before is no sibling of the later ones.
-      const int32_t target = k > 0 ? FindSibling(all, selected, k, -1, 0) : -1;
+      ILMBranchPos* target = UnselectedSiblingBefore(t, selected, *branches);
       ILMBranchPos* before = t->GetParentBranchPos();
-      if (target >= 0) t->SetParent(all[static_cast<size_t>(target)], -1);
+      if (target) t->SetParent(target, -1);
       ILMBranchPos* after = t->GetParentBranchPos();
       branches->PlaceTopic(t, before, after);
     }

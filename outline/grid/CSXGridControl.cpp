@@ -447,8 +447,8 @@ void CSXGridControl::NoteMovedRows(CSXGridControlNode* from, CSXGridControlNode*
     rowsDirty_ = true;
     return;
   }
-  moved_.push_back({from, to, from->CSXGridObjectBase::WatchAlive(),
-                    to->CSXGridObjectBase::WatchAlive()});
+  moved_.push_back(
+      {from, to, from->CSXGridObjectBase::WatchAlive(), to->CSXGridObjectBase::WatchAlive()});
 }
 
 bool CSXGridControl::LayOutMoved() {
@@ -463,8 +463,7 @@ bool CSXGridControl::LayOutMoved() {
   // the rows outside it keep their places.
   CSXGridControlNode* top = nullptr;
   for (const SMovedRows& m : moved) {
-    if (!m.fromAlive.IsAlive() || !m.toAlive.IsAlive() || m.from->IsDeleted() ||
-        m.to->IsDeleted())
+    if (!m.fromAlive.IsAlive() || !m.toAlive.IsAlive() || m.from->IsDeleted() || m.to->IsDeleted())
       return false;
     for (CSXGridControlNode* n : {m.from, m.to}) {
       top = top ? CommonAncestor(top, n, root) : n;
