@@ -141,12 +141,14 @@ TEST_F(StructureCommands, TheCentralAndFloatingTopicsNeverMove) {
   }
 }
 
-// Indent of random selections in a random map: each selected topic (those below another
-// selected one stay where they are), taken in the order of a walk of the whole tree, goes last
-// under the nearest sibling above it that is not selected, the tree read as the topics before
-// it left it. The model below walks the whole tree as that rule says; the command finds the
-// same places from the selected topics' own.
-TEST_F(StructureCommands, IndentOfRandomSelectionsFollowsAWalkOfTheWholeTree) {
+// Indent and moves to the previous and next place, of random selections in a random map: each
+// selected topic (those below another selected one stay where they are), taken in the order of
+// a walk of the whole tree (backwards for a move to the next place), goes last under the nearest
+// sibling above it that is not selected, the tree read as the topics before it left it; or trades
+// places with the nearest unselected sibling before or after it, found in the tree as it stood
+// before the command. The model below walks the whole tree as those rules say; the commands find
+// the same places from the selected topics' own.
+TEST_F(StructureCommands, IndentAndMovesOfRandomSelectionsFollowAWalkOfTheWholeTree) {
   std::mt19937 rng(5);
   const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
   std::vector<ILMBranchPos*> topics{a, a1, a2, b, b1, b11, b111, cc, d};
@@ -159,7 +161,7 @@ TEST_F(StructureCommands, IndentOfRandomSelectionsFollowsAWalkOfTheWholeTree) {
     Node* parent;
     std::vector<Node*> children;
   };
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 60; ++round) {
     // The model: the map as it stands.
     std::vector<std::unique_ptr<Node>> nodes;
     std::vector<Node*> walk;
@@ -186,17 +188,31 @@ TEST_F(StructureCommands, IndentOfRandomSelectionsFollowsAWalkOfTheWholeTree) {
     const auto isSelected = [&](Node* n) {
       return std::find(selected.begin(), selected.end(), n) != selected.end();
     };
-    for (size_t k = 0; k < walk.size(); ++k) {
+    const size_t command = pick(3);
+    const size_t n = walk.size();
+    for (size_t j = 0; j < n; ++j) {
+      // A move to the next place starts from the end of the walk.
+      const size_t k = command == 2 ? n - 1 - j : j;
       Node* t = walk[k];
       if (!isSelected(t) || !t->parent) continue;
       Node* target = nullptr;
-      for (size_t i = k; i-- > 0 && !target;)
-        if (walk[i]->parent == t->parent && !isSelected(walk[i])) target = walk[i];
+      if (command == 2) {
+        for (size_t i = k + 1; i < n && !target; ++i)
+          if (walk[i]->parent == t->parent && !isSelected(walk[i])) target = walk[i];
+      } else {
+        for (size_t i = k; i-- > 0 && !target;)
+          if (walk[i]->parent == t->parent && !isSelected(walk[i])) target = walk[i];
+      }
       if (!target) continue;
-      auto& from = t->parent->children;
-      from.erase(std::find(from.begin(), from.end(), t));
-      target->children.push_back(t);
-      t->parent = target;
+      auto& siblings = t->parent->children;
+      if (command == 0) {
+        siblings.erase(std::find(siblings.begin(), siblings.end(), t));
+        target->children.push_back(t);
+        t->parent = target;
+      } else {
+        std::iter_swap(std::find(siblings.begin(), siblings.end(), t),
+                       std::find(siblings.begin(), siblings.end(), target));
+      }
     }
     const std::function<std::string(Node*)> shape = [&](Node* n) {
       std::string out = TopicName(n->topic);
@@ -209,8 +225,10 @@ TEST_F(StructureCommands, IndentOfRandomSelectionsFollowsAWalkOfTheWholeTree) {
 
     c->GetDrawManager()->DeselectAll();
     for (ILMBranchPos* t : chosen) c->GetDrawManager()->Select(c->FindTopicDrawing(t)->AsDrawing());
-    c->IndentTopics();
-    ASSERT_EQ(TopicShape(central), expected) << "round " << round;
+    if (command == 0) c->IndentTopics();
+    if (command == 1) c->MoveTopicsToPrevious();
+    if (command == 2) c->MoveTopicsToNext();
+    ASSERT_EQ(TopicShape(central), expected) << "round " << round << " command " << command;
     // Every other round builds on the last one's result.
     if (round % 2 == 0) m.Undo().Undo();
   }
