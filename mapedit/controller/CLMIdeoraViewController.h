@@ -355,6 +355,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // Whether a selected topic of the page's tree has an unselected sibling before it (-1) or
   // after it (1).
   bool AnySelectedWithSibling(int32_t step);
+  // Move to Previous (step -1) and Move to Next (1).
+  void MoveTopicsAmongSiblings(int32_t step);
   void MarkSubtreeChanged(ILMBranchPos* topic);
   void DeleteRelationsOfSubtree(ILMBranchPos* topic);
 

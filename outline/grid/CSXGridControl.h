@@ -124,6 +124,21 @@ class CSXGridControl : public CSXGridControlCustom {
   bool LayOutRemoved();
   bool TakeOutRows(const SRemovedRows& rows);
   std::vector<SRemovedRows> removed_;
+  // The parents each node moved in a batch left and joined. A batch of moves alone keeps every
+  // row outside the lowest node above all of those parents where it lies: only that node's rows
+  // are laid out again, in place (a node moved to its previous sibling, or a few places on,
+  // costs the rows of its parent's subtree, not the outline's).
+  struct SMovedRows {
+    CSXGridControlNode* from = nullptr;
+    CSXGridControlNode* to = nullptr;
+    CSXAliveWatch fromAlive;
+    CSXAliveWatch toAlive;
+  };
+  void NoteMovedRows(CSXGridControlNode* from, CSXGridControlNode* to);
+  // False (the lists then laid out whole) when the moves cannot be followed in place.
+  bool LayOutMoved();
+  bool RelayRowsBelow(CSXGridControlNode* top);
+  std::vector<SMovedRows> moved_;
 
   CSXGridRef<CSXGridControlRoot> root_;
   bool treeMode_ = true;

@@ -636,5 +636,88 @@ TEST_F(GridTree, RowsLaidOutBatchByBatchEqualAWholeLayout) {
   }
 }
 
+// Batches of moves alone are followed by laying out again only the rows below the lowest node
+// above the parents left and joined: the lists equal a whole layout's after moves to a sibling,
+// to a cousin, out to the root, into folded nodes and out of them, past rows of height 0 and of
+// heights a float rounds, several in one batch (one into the subtree another left), and after
+// undo and redo.
+TEST_F(GridTree, RowsMovedInBatchesOfMovesEqualAWholeLayout) {
+  std::mt19937 rng(7);
+  const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  {
+    SXGridUpdateScope scope(*grid);
+    for (int i = 0; i < 6; ++i) {
+      CSXGridControlNode* main = Add(Root(), u"M");
+      for (int k = 0; k < 4; ++k) {
+        CSXGridControlNode* sub = Add(main, u"S");
+        for (int j = 0; j < 3; ++j) Add(sub, u"L");
+      }
+    }
+  }
+  grid->RecalcLayout(true);
+  CSXStateUndoManager* undo = kernel->GetUndoManager();
+  const auto nodes = [&] {
+    std::vector<CSXGridControlNode*> out{Root()};
+    for (size_t i = 0; i < out.size(); ++i)
+      for (int32_t k = 0; k < out[i]->GetChildCount(); ++k) out.push_back(out[i]->GetChild(k));
+    return out;
+  };
+  const auto layout = [&] {
+    std::ostringstream out;
+    out.precision(17);
+    for (int32_t i = 0; i < grid->GetAllRowCount(); ++i) {
+      CSXGridControlRow* row = grid->GetRow(i);
+      out << "row " << i << " " << row << " number " << row->GetRowNumber() << " visible "
+          << row->IsVisible() << " at " << row->GetVisibleIndex() << "\n";
+    }
+    for (int32_t i = 0; i < grid->GetVisibleRowCount(); ++i) {
+      double top = 0.0;
+      CSXGridControlRow* row = grid->GetVisibleRow(i, &top);
+      out << "shown " << i << " " << row << " top " << top << "\n";
+    }
+    out << "height " << grid->GetTotalHeight() << "\n";
+    return out.str();
+  };
+  for (int step = 0; step < 800; ++step) {
+    const size_t kind = pick(24);
+    std::vector<CSXGridControlNode*> all = nodes();
+    CSXGridControlNode* n = all[1 + pick(all.size() - 1)];
+    if (kind == 0) {
+      undo->Undo();
+    } else if (kind == 1) {
+      undo->Redo();
+    } else if (kind == 2) {
+      grid->SetExpanded(n, !n->IsExpanded());
+    } else if (kind == 3) {
+      static constexpr double kHeights[] = {20.0, 0.0, 20.1, 7.3};
+      SXGridUpdateScope scope(*grid);
+      RowOf(n)->SetHeight(kHeights[pick(std::size(kHeights))]);
+    } else {
+      SXGridUpdateScope scope(*grid);
+      const size_t moves = 1 + pick(3);
+      for (size_t m = 0; m < moves; ++m) {
+        all = nodes();
+        n = all[1 + pick(all.size() - 1)];
+        CSXGridControlNode* parent = n->GetParent();
+        CSXGridControlNode* to = parent;
+        const size_t where = pick(4);
+        if (where == 0 && n->GetIndexInParent() > 0) {
+          // Under the sibling before it, as an indent puts it.
+          to = parent->GetChild(n->GetIndexInParent() - 1);
+        } else if (where == 1 && parent != Root()) {
+          // Beside its parent, as an outdent puts it.
+          to = parent->GetParent();
+        } else if (where == 2) {
+          to = all[pick(all.size())];
+        }
+        grid->MoveNode(n, to, static_cast<int32_t>(pick(to->GetChildCount() + 1)));
+      }
+    }
+    const std::string kept = layout();
+    grid->RecalcLayout(true);
+    ASSERT_EQ(kept, layout()) << "after step " << step << " kind " << kind;
+  }
+}
+
 }  // namespace
 }  // namespace ideora::test
