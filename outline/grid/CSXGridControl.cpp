@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 #include "outline/grid/CSXGridIdMarks.h"
 
 #include "framework/io/CSXArch.h"
@@ -130,6 +131,38 @@ void CSXGridControl::MoveNodes(const std::vector<CSXGridControlNode*>& given,
     node->SetParent(newParent);
     ++at;
   }
+  if (CSXGridControlContext* c = GetGridContext())
+    c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
+}
+
+void CSXGridControl::PlaceChildrenFirst(CSXGridControlNode* parent,
+                                        const std::vector<CSXGridControlNode*>& nodes) {
+  if (!parent) return;
+  SXGridUpdateScope scope(*this);
+  std::vector<CSXGridControlNode*> order;
+  order.reserve(nodes.size());
+  std::unordered_set<const CSXGridControlNode*> placed;
+  placed.reserve(nodes.size());
+  bool inPlace = true;
+  for (CSXGridControlNode* node : nodes) {
+    if (!node || node == parent || placed.count(node)) continue;
+    if (node->GetParent() != parent) {
+      MoveNode(node, parent, parent->GetChildCount());
+      if (node->GetParent() != parent) continue;
+    }
+    if (inPlace && parent->GetChild(static_cast<int32_t>(order.size())) != node) inPlace = false;
+    placed.insert(node);
+    order.push_back(node);
+  }
+  if (inPlace) return;
+  auto* f = parent->WriteNode();
+  if (!f) return;
+  SXGridRefList<CSXGridControlNode> children;
+  for (CSXGridControlNode* node : order) children.push_back(CSXGridRef<CSXGridControlNode>(node));
+  for (const auto& ref : f->children)
+    if (!placed.count(ref.Get())) children.push_back(ref);
+  f->children = std::move(children);
+  rowsDirty_ = true;
   if (CSXGridControlContext* c = GetGridContext())
     c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
 }

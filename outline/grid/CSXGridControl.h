@@ -52,6 +52,12 @@ class CSXGridControl : public CSXGridControlCustom {
   // other. Nodes below another moved node travel with it.
   void MoveNodes(const std::vector<CSXGridControlNode*>& nodes, CSXGridControlNode* newParent,
                  int32_t index);
+  // Puts the nodes given first under the parent, in their order, and its other children after
+  // them as they stood: what moving each to its slot in turn gives, in one pass over the list
+  // (a topic of a thousand sub-topics ordered its rows in a million steps). A node under
+  // another parent is moved under this one; one that holds the parent is left out.
+  void PlaceChildrenFirst(CSXGridControlNode* parent,
+                          const std::vector<CSXGridControlNode*>& nodes);
 
   // ---- expansion and visibility
   void SetExpanded(CSXGridControlNode* node, bool expanded);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -229,6 +230,83 @@ TEST_F(GridTree, DraggingSeveralRowsKeepsTheirOrder) {
     for (int32_t i : t.dragged) dragged.push_back(nodes[static_cast<size_t>(i)]);
     f.grid->MoveNodes(dragged, f.Root(), t.index);
     EXPECT_EQ(f.VisibleTexts(), t.expected) << t.index;
+  }
+}
+
+TEST_F(GridTree, PlacingChildrenFirstEqualsMovingEachToItsSlotInTurn) {
+  // Root -> A, B, C, D, E; A -> A1, A2. The nodes are named by their texts; each case is done
+  // once by moves, slot by slot, and once in one pass, and both trees are compared.
+  struct Case {
+    const char* what;
+    std::vector<const char16_t*> first;
+    const char16_t* under;
+  };
+  const Case cases[] = {
+      {"reversed", {u"E", u"D", u"C", u"B", u"A"}, u"root"},
+      {"some first, the rest keep their order", {u"D", u"B"}, u"root"},
+      {"already in place", {u"A", u"B", u"C"}, u"root"},
+      {"a node twice", {u"C", u"C", u"A"}, u"root"},
+      {"nodes from under another parent", {u"A2", u"C", u"A1"}, u"root"},
+      {"a node that holds the parent is left out", {u"A", u"C", u"B"}, u"A1"},
+      {"none", {}, u"root"},
+  };
+  for (const Case& t : cases) {
+    OutlineFixture moved;
+    OutlineFixture placed;
+    std::map<std::u16string, CSXGridControlNode*> names[2];
+    int side = 0;
+    for (OutlineFixture* f : {&moved, &placed}) {
+      auto& n = names[side++];
+      n[u"root"] = f->Root();
+      for (const char16_t* name : {u"A", u"B", u"C", u"D", u"E"}) n[name] = f->Add(f->Root(), name);
+      n[u"A1"] = f->Add(n[u"A"], u"A1");
+      n[u"A2"] = f->Add(n[u"A"], u"A2");
+      f->kernel->GetUndoManager()->ClearHistory();
+    }
+    const std::string before = [&] {
+      std::ostringstream out;
+      for (int32_t i = 0; i < placed.grid->GetAllRowCount(); ++i) out << placed.grid->GetRow(i);
+      return out.str();
+    }();
+    {
+      // As the rows of a page's sub-topics were put in order, one move per row out of place.
+      CSXGridControlNode* under = names[0][t.under];
+      int32_t slot = 0;
+      for (const char16_t* name : t.first) {
+        CSXGridControlNode* node = names[0][name];
+        if (under->GetChild(slot) != node) moved.grid->MoveNode(node, under, slot);
+        if (node->GetParent() == under) ++slot;
+      }
+    }
+    std::vector<CSXGridControlNode*> first;
+    for (const char16_t* name : t.first) first.push_back(names[1][name]);
+    const bool wasInPlace = std::string(t.what) == "already in place" || t.first.empty();
+    placed.grid->PlaceChildrenFirst(names[1][t.under], first);
+    EXPECT_EQ(placed.VisibleTexts(), moved.VisibleTexts()) << t.what;
+    for (const char16_t* parent : {u"root", u"A", u"A1"}) {
+      std::vector<SXString> got;
+      std::vector<SXString> want;
+      for (int32_t i = 0; i < names[1][parent]->GetChildCount(); ++i) {
+        CSXGridControlNode* child = names[1][parent]->GetChild(i);
+        EXPECT_EQ(child->GetParent(), names[1][parent]) << t.what;
+        got.push_back(placed.RowOf(child)->GetCell(0)->GetStoredText());
+      }
+      for (int32_t i = 0; i < names[0][parent]->GetChildCount(); ++i)
+        want.push_back(moved.RowOf(names[0][parent]->GetChild(i))->GetCell(0)->GetStoredText());
+      EXPECT_EQ(got, want) << t.what << " under " << std::string(parent, parent + 2);
+    }
+    // A list already in order is not written: no step to undo. A written one is undone whole.
+    CSXStateUndoManager* undo = placed.kernel->GetUndoManager();
+    EXPECT_EQ(undo->CanUndo(), !wasInPlace) << t.what;
+    if (undo->CanUndo()) {
+      ASSERT_TRUE(undo->Undo()) << t.what;
+      EXPECT_EQ(placed.VisibleTexts(),
+                (std::vector<SXString>{u"A", u"A1", u"A2", u"B", u"C", u"D", u"E"}))
+          << t.what;
+      std::ostringstream out;
+      for (int32_t i = 0; i < placed.grid->GetAllRowCount(); ++i) out << placed.grid->GetRow(i);
+      EXPECT_EQ(out.str(), before) << t.what;
+    }
   }
 }
 
