@@ -48,7 +48,10 @@ int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
     // Replayed past its erase: the drawing went, and only an append brings it back.
     if (at == kNone) return -1;
     if (at < size && children[at].Get() == drawing) {
-      recent.insert_or_assign(drawing, Entry{at, index->edits.size()});
+      // Only a position of this snapshot's own is kept: one read from the shared table is
+      // replayed again next time, so that a paint asking for hundreds leaves no more for the
+      // next step's copy to carry (past a few, the copy starts without the table).
+      if (entry != &listed) recent.insert_or_assign(drawing, Entry{at, index->edits.size()});
       return static_cast<int32_t>(at);
     }
   }

@@ -37,6 +37,16 @@ struct SXDStorageFields {
   // written (a few hundred at most, then the table is made again). The snapshots of later
   // steps share it, so that a step on a large page does not make it again.
   int32_t Find(const CSXDDrawing* drawing) const;
+  // Whether a look-up table answers Find now, without a walk of the list.
+  bool IsIndexed() const {
+    const Index* index = GetIndex();
+    return index && index->indexed == children.size();
+  }
+  // Makes the look-up table now, for a caller about to ask a long list for places again and
+  // again (none while a reference of the list is unbound).
+  void MakeIndex() const {
+    if (!IsIndexed()) BuildIndex();
+  }
   // Called after a drawing was appended with children.emplace_back.
   void NoteAppended(const CSXDDrawing* drawing) const;
   // Called after the child at `at` was erased.
