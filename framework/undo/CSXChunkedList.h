@@ -48,7 +48,14 @@
 
 #include "framework/core/CSXSmallPool.h"
 
-template <class T, size_t N = 256>
+// Entries per chunk unless a list says otherwise: about a kilobyte of them, whatever an entry's
+// size, since a write copies its chunk into the undo history; from 16 to 256.
+template <class T>
+constexpr size_t SXChunkEntries() {
+  return std::clamp<size_t>(1024 / sizeof(T), 16, 256);
+}
+
+template <class T, size_t N = SXChunkEntries<T>()>
 class CSXChunkedList {
   static_assert(N >= 4 && N < (size_t{1} << 30), "chunks must hold a few entries");
   static_assert(alignof(T) <= 8, "entries are placed in 8-byte aligned pool blocks");
