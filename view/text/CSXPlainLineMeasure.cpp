@@ -118,8 +118,8 @@ void CSXPlainLineMeasure::TryFont() {
   }
   // Digits are kerned in pairs ("11"); a number is summed from its digits and their pairs once
   // every run of three digits is seen to add up so.
-  digitsAdd_ =
-      std::all_of(u"0123456789", u"0123456789" + 10, [&](char16_t c) { return glyph_[c] >= 0; });
+  digitsAdd_ = true;
+  for (char16_t c = u'0'; c <= u'9'; ++c) digitsAdd_ = digitsAdd_ && glyph_[c] >= 0;
   for (char16_t a = u'0'; a <= u'9' && digitsAdd_; ++a) {
     for (char16_t b = u'0'; b <= u'9' && digitsAdd_; ++b) {
       const char16_t two[2] = {a, b};
