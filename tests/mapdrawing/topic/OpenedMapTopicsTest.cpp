@@ -198,7 +198,7 @@ const SViewQuery kViewQueries[] = {
        const uint8_t* p = bitmap.GetPixels();
        return std::string(p, p + size_t{900} * 400 * 4);
      },
-     false},
+     true},
     {"hit-test over the topics",
      [](LoadedMap& m) {
        std::string out;
