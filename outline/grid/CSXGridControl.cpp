@@ -405,23 +405,9 @@ bool CSXGridControl::TakeOutRows(const SRemovedRows& rows) {
   const auto from = static_cast<size_t>(rows.first->GetRowNumber());
   const size_t to = static_cast<size_t>(rows.last->GetRowNumber()) + 1;
   if (to <= from || to - from != rows.count) return false;
-  // The shown ones among them lie side by side in the layout.
   size_t shownFrom = 0;
   size_t shown = 0;
-  for (size_t i = from; i < to; ++i) {
-    CSXGridControlRow* r = allRows_[i];
-    if (!r) return false;
-    const int32_t v = r->GetVisibleIndex();
-    if (v < 0) continue;
-    const auto at = static_cast<size_t>(v);
-    if (at == 0 || at >= visibleRows_.size() || visibleRows_[at].rowId != r->GetID()) return false;
-    if (shown == 0) {
-      shownFrom = at;
-    } else if (at != shownFrom + shown) {
-      return false;
-    }
-    ++shown;
-  }
+  if (!FindShownSpan(from, to, shownFrom, shown)) return false;
   allRows_.erase(allRows_.begin() + static_cast<std::ptrdiff_t>(from),
                  allRows_.begin() + static_cast<std::ptrdiff_t>(to));
   // The rows below move up, as PlaceInsertedRow moves them down.
@@ -547,23 +533,10 @@ bool CSXGridControl::RelayRowsBelow(CSXGridControlNode* top) {
     const auto at = static_cast<size_t>(row->GetRowNumber());
     if (at < from || at >= from + count) return false;
   }
-  // The shown ones among them lie side by side in the layout, after the nearest shown row
-  // above them.
+  // When none of them is shown, they go after the nearest shown row above them.
   size_t shownFrom = 0;
   size_t shown = 0;
-  for (size_t i = from; i < from + count; ++i) {
-    CSXGridControlRow* r = allRows_[i];
-    const int32_t v = r->GetVisibleIndex();
-    if (v < 0) continue;
-    const auto at = static_cast<size_t>(v);
-    if (at == 0 || at >= visibleRows_.size() || visibleRows_[at].rowId != r->GetID()) return false;
-    if (shown == 0) {
-      shownFrom = at;
-    } else if (at != shownFrom + shown) {
-      return false;
-    }
-    ++shown;
-  }
+  if (!FindShownSpan(from, from + count, shownFrom, shown)) return false;
   if (shown == 0) {
     size_t above = from;
     while (above-- > 0) {
@@ -628,6 +601,26 @@ bool CSXGridControl::LayOutRemoved() {
   // In the order they were taken out: each reads the numbers the one before left.
   for (const SRemovedRows& rows : removed) {
     if (!TakeOutRows(rows)) return false;
+  }
+  return true;
+}
+
+bool CSXGridControl::FindShownSpan(size_t from, size_t to, size_t& shownFrom, size_t& shown) const {
+  shownFrom = 0;
+  shown = 0;
+  for (size_t i = from; i < to; ++i) {
+    const CSXGridControlRow* r = allRows_[i];
+    if (!r) return false;
+    const int32_t v = r->GetVisibleIndex();
+    if (v < 0) continue;
+    const auto at = static_cast<size_t>(v);
+    if (at == 0 || at >= visibleRows_.size() || visibleRows_[at].rowId != r->GetID()) return false;
+    if (shown == 0) {
+      shownFrom = at;
+    } else if (at != shownFrom + shown) {
+      return false;
+    }
+    ++shown;
   }
   return true;
 }

@@ -110,6 +110,9 @@ class CSXGridControl : public CSXGridControlCustom {
   // Puts the rows of the inserted nodes into the laid-out lists; false (nothing changed) when
   // one of them cannot be placed without a walk of the tree.
   bool LayOutInserted();
+  // Where the shown rows among the laid-out rows [from, to) stand in the shown list: they must
+  // lie side by side there; false when they do not, or a row is missing or stale.
+  bool FindShownSpan(size_t from, size_t to, size_t& shownFrom, size_t& shown) const;
   static constexpr size_t kMaxInsertedRows = 64;
   bool PlaceInsertedRow(CSXGridControlNode* node);
   // The rows of a subtree taken out in a batch: its first and last rows in the laid-out order
