@@ -62,7 +62,7 @@ for k in "${!labels[@]}"; do
     printf '%-44s %s\n' "${labels[$k]}" "${best[$k]}"
     continue
   fi
-  read -r shown rest used rss <<<"${best[$k]}"
+  read -r shown rest used rss _ <<<"${best[$k]}"
   printf '%-44s %6.2f s shown, %6.2f s to rest, %6.2f s CPU, peak RSS %5s MB\n' "${labels[$k]}" \
     "$shown" "$rest" "$used" "$rss"
 done

@@ -7,12 +7,15 @@ unset QT_QPA_PLATFORM
 ticks=$(getconf CLK_TCK)
 
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo -1; }
+# The CPU time of all the process's threads in nanoseconds, finer than the ticks above.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
 
 # Window name to wait for, then the command that starts the program. Prints the seconds to a
 # shown window and to rest (the CPU time still for a second; given up after two minutes), the
-# CPU seconds to rest and the peak memory in MB.
+# CPU seconds to rest, the peak memory in MB and the CPU milliseconds spent after the window
+# showed (what keeps the program from resting once it is seen).
 launch_to_rest() {
-  local name="$1" start shown last now ticked used pid rss
+  local name="$1" start shown last now ticked used pid rss shown_ns after
   shift
   start=$(date +%s.%N)
   "$@" >/dev/null 2>&1 &
@@ -27,6 +30,7 @@ launch_to_rest() {
     sleep 0.02
   done
   shown=$(date +%s.%N)
+  shown_ns=$(cpu_ns "$pid")
   last=$(cpu "$pid")
   ticked=$(date +%s.%N)
   while :; do
@@ -40,8 +44,9 @@ launch_to_rest() {
     if (($(echo "$now - $ticked > 1 || $now - $start > 120" | bc))); then break; fi
   done
   rss=$(awk '/VmHWM/ {print int($2 / 1024)}' "/proc/$pid/status" 2>/dev/null || echo 0)
+  after=$(echo "($(cpu_ns "$pid") - $shown_ns) / 1000000" | bc -l)
   kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   echo "$(echo "$shown - $start" | bc) $(echo "$ticked - $start" | bc)" \
-    "$(echo "$last / $ticks" | bc -l) $rss"
+    "$(echo "$last / $ticks" | bc -l) $rss $after"
 }

@@ -190,7 +190,7 @@ void AddListHeap(const List& list, std::set<const void*>& seen, ListHeap& heap) 
     heap.bytes += bytes;
     if (SXSmallBlockSize(block)) heap.pooled += bytes;
   };
-  add(list.GetSpineIdentity());
+  list.ForEachSpineBlock([&](const void* block, size_t) { add(block); });
   list.ForEachChunk([&](const void* chunk, size_t) { add(chunk); });
 }
 

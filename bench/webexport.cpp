@@ -1,6 +1,7 @@
 // Web export of a 10,000-topic page: the map view's pages with the whole map as a PNG picture
 // and an image map of every topic with a link or a note, and the outline view's page.
 // Run with GLIBC_TUNABLES=glibc.malloc.hugetlb=1, the setting the program starts itself with.
+// BM_WebExportOpenedMap10k exports the map saved and opened again, as the running program does.
 // `bench_webexport --compare` exports the map once and compares its picture, pixel by pixel, with
 // the map drawn whole into one bitmap; `bench_webexport --write-map <path>` saves the map, to
 // export it from the running program.
@@ -110,6 +111,35 @@ void BM_WebExportMap10k(benchmark::State& state) {
   state.counters["mapHeight"] = b.Height();
 }
 BENCHMARK(BM_WebExportMap10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same map saved and opened again, as the program exports it: its topics are at rest and
+// their texts come back from the file.
+struct OpenedMap {
+  OpenedMap() {
+    const fs::path file = Map().folder / "Opened.qvid";
+    if (!Map().doc->SaveToFile(SXFromUtf8(file.string()))) return;
+    doc = std::make_unique<CLMDocument>();
+    doc->InitDocument();
+    CLMViewManager::Install(*doc);
+    if (!doc->OpenFromFile(SXFromUtf8(file.string()))) doc.reset();
+  }
+  std::unique_ptr<CLMDocument> doc;
+};
+
+void BM_WebExportOpenedMap10k(benchmark::State& state) {
+  static OpenedMap opened;
+  if (!opened.doc) {
+    state.SkipWithError("the saved map did not open");
+    return;
+  }
+  SLMWebMapOptions options;
+  const SXString target = SXFromUtf8((Map().folder / "Opened.html").string());
+  for (auto _ : state) {
+    const SLMWebExportResult result = LMExportWebPagesAsMap(*opened.doc, options, target);
+    if (!result.ok) state.SkipWithError(SXToUtf8(result.error).c_str());
+  }
+}
+BENCHMARK(BM_WebExportOpenedMap10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // With --compare: the exported picture against the map drawn whole into one bitmap, as the
 // export drew it before it drew bands; prints how many pixels differ.

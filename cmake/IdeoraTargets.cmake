@@ -41,25 +41,88 @@ set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 set(IDEORA_CORE_SUBSYSTEMS framework planning mapmodel)
 
 # Most of a unit's compile time is spent parsing the standard library, GoogleTest and Qt headers
-# it includes; each target parses them once. ccache keeps working through the scripts' sloppiness.
-function(ideora_precompile target folder)
-  if(NOT IDEORA_PCH)
-    return()
-  endif()
-  cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
+# it includes. Targets of one kind (libraries or test programs, with or without Qt) share one
+# precompiled header, made by a small target of that kind's flags that holds nothing else: a
+# header per target cost about as much as compiling the targets' sources. ccache keeps working
+# through the scripts' sloppiness.
+function(ideora_pch_headers out)
+  cmake_parse_arguments(ARG "TEST;QT" "" "" ${ARGN})
   set(headers <algorithm> <cstdint> <functional> <map> <memory> <set> <string> <unordered_map>
               <vector>)
   if(ARG_TEST)
     list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
   endif()
-  if(NOT folder IN_LIST IDEORA_CORE_SUBSYSTEMS)
+  if(ARG_QT)
     list(APPEND headers <QtCore/QObject> <QtCore/QString> <QtGui/QImage> <QtGui/QPainter>
                 <QtWidgets/QWidget>)
   endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
+  set(${out} ${headers} PARENT_SCOPE)
+endfunction()
+
+# What a header's maker and its users must agree on beyond their own flags: clang refuses a header
+# made without threads in a unit that has them, which some system libraries' flags switch on.
+function(ideora_pch_options target)
+  target_compile_options(${target} PRIVATE -pthread)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
   endif()
+endfunction()
+
+# The target that makes one kind's header. It takes the flags its users must share with it (the
+# optimisation level comes from the folder it is made in, as for its users).
+function(ideora_pch_host host)
+  cmake_parse_arguments(ARG "TEST;QT" "" "OPTIONS" ${ARGN})
+  set(source ${CMAKE_BINARY_DIR}/ideora_pch_host.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Only makes the shared precompiled header.\nnamespace {}\n")
+  endif()
+  add_library(${host} OBJECT ${source})
+  ideora_apply_flags(${host})
+  target_compile_options(${host} PRIVATE ${ARG_OPTIONS})
+  if(ARG_QT)
+    target_link_libraries(${host} PRIVATE Qt6::Widgets)
+  endif()
+  if(ARG_TEST)
+    target_link_libraries(${host} PRIVATE GTest::gtest GTest::gmock)
+  endif()
+  set(kind)
+  if(ARG_TEST)
+    list(APPEND kind TEST)
+  endif()
+  if(ARG_QT)
+    list(APPEND kind QT)
+  endif()
+  ideora_pch_headers(headers ${kind})
+  target_precompile_headers(${host} PRIVATE ${headers})
+  ideora_pch_options(${host})
+endfunction()
+
+function(ideora_precompile target folder)
+  if(NOT IDEORA_PCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
+  set(kind)
+  set(host ideora_pch)
+  set(options)
+  if(ARG_TEST)
+    list(APPEND kind TEST)
+    string(APPEND host _test)
+  else()
+    string(APPEND host _lib)
+    if(IDEORA_FUZZ)
+      set(options -fsanitize=fuzzer-no-link)
+    endif()
+  endif()
+  if(NOT folder IN_LIST IDEORA_CORE_SUBSYSTEMS)
+    list(APPEND kind QT)
+    string(APPEND host _qt)
+  endif()
+  if(NOT TARGET ${host})
+    ideora_pch_host(${host} ${kind} OPTIONS ${options})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${host})
+  ideora_pch_options(${target})
 endfunction()
 
 function(ideora_apply_flags target)
@@ -100,12 +163,14 @@ function(ideora_library folder)
   endif()
 endfunction()
 
-# ideora_test(<folder> [QT] [SHARDS n] [DEPS ...]): one GoogleTest executable per library. Run
-# whole, a program that takes minutes under the sanitizers is split into n parts that CTest runs
-# side by side. Run whole, the programs also run at the lowest priority: the window tests beside
-# them (tests/CMakeLists.txt) mostly wait on the display, and then get the processor at once.
+# ideora_test(<folder> [QT] [SHARDS n] [ALONE pattern...] [DEPS ...]): one GoogleTest executable
+# per library. Run whole, a program that takes minutes under the sanitizers is split into n parts
+# that CTest runs side by side, and its tests that take most of that time (GoogleTest patterns)
+# run as one test of their own that starts first, so that no part is left running alone at the
+# end. Run whole, the programs also run at the lowest priority: the window tests beside them
+# (tests/CMakeLists.txt) mostly wait on the display, and then get the processor at once.
 function(ideora_test folder)
-  cmake_parse_arguments(ARG "QT" "SHARDS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "SHARDS" "DEPS;ALONE" ${ARGN})
   set(target ${folder}_tests)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   add_executable(${target} ${sources})
@@ -122,16 +187,26 @@ function(ideora_test folder)
   ideora_apply_flags(${target})
   ideora_precompile(${target} ${folder} TEST)
   ideora_unity(${target})
+  set(rest)
+  if(IDEORA_TEST_PER_PROGRAM AND ARG_ALONE)
+    list(JOIN ARG_ALONE ":" alone)
+    add_test(NAME ${target}.long COMMAND nice -n 19 $<TARGET_FILE:${target}> --gtest_brief=1
+                                         --gtest_filter=${alone})
+    set_tests_properties(${target}.long PROPERTIES TIMEOUT 1800 ENVIRONMENT
+                         "QT_QPA_PLATFORM=offscreen" COST 180)
+    set(rest --gtest_filter=-${alone})
+  endif()
   if(IDEORA_TEST_PER_PROGRAM AND ARG_SHARDS)
     math(EXPR last "${ARG_SHARDS} - 1")
     foreach(i RANGE ${last})
-      add_test(NAME ${target}.${i} COMMAND nice -n 19 $<TARGET_FILE:${target}> --gtest_brief=1)
+      add_test(NAME ${target}.${i} COMMAND nice -n 19 $<TARGET_FILE:${target}> --gtest_brief=1
+                                           ${rest})
       set_tests_properties(${target}.${i} PROPERTIES TIMEOUT 1800 ENVIRONMENT
         "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}"
         COST 100)
     endforeach()
   elseif(IDEORA_TEST_PER_PROGRAM)
-    add_test(NAME ${target} COMMAND nice -n 19 $<TARGET_FILE:${target}> --gtest_brief=1)
+    add_test(NAME ${target} COMMAND nice -n 19 $<TARGET_FILE:${target}> --gtest_brief=1 ${rest})
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1800)
   else()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60

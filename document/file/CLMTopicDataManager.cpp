@@ -570,6 +570,8 @@ bool CLMTopicDataManager::OnKernelMessage(SXKernelMessage& message) {
     // A page built without events: its topics are listed as their adds would have listed them.
     auto& built = static_cast<SLMPageBuiltMessage&>(message);
     if (built.stage == SLMPageBuiltMessage::kTopicsMade && built.topics) {
+      // Every topic's text is measured next: room for their answers at once.
+      measurer_.Reserve(measurer_.GetEntryCount() + built.topics->size());
       for (ILMBranchPos* pos : *built.topics) OnBranchAdded(pos ? pos->GetBranch() : nullptr);
     }
     return false;

@@ -39,7 +39,7 @@ int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
     Entry listed{};
     if (mine != recent.end()) {
       entry = &mine->second;
-    } else if (const size_t* at = index->shared->Find(drawing)) {
+    } else if (const size_t* at = index->table->Find(drawing)) {
       listed = Entry{*at, 0};
       entry = &listed;
     }
@@ -48,7 +48,10 @@ int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
     // Replayed past its erase: the drawing went, and only an append brings it back.
     if (at == kNone) return -1;
     if (at < size && children[at].Get() == drawing) {
-      recent.insert_or_assign(drawing, Entry{at, index->edits.size()});
+      // Only a position of this snapshot's own is kept: one read from the shared table is
+      // replayed again next time, so that a paint asking for hundreds leaves no more for the
+      // next step's copy to carry (past a few, the copy starts without the table).
+      if (entry != &listed) recent.insert_or_assign(drawing, Entry{at, index->edits.size()});
       return static_cast<int32_t>(at);
     }
   }
@@ -71,7 +74,7 @@ int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
 
 void SXDStorageFields::BuildIndex() const {
   // Not while references are still unbound (a list being read).
-  auto table = std::make_shared<FlatTable>(children.size());
+  auto table = std::make_unique<FlatTable>(children.size());
   size_t at = 0;
   for (auto it = children.begin(); it != children.end(); ++it, ++at) {
     const CSXDDrawing* child = it->Get();
@@ -131,16 +134,15 @@ void SXDStorageFields::SetWalked(size_t walked) const {
   state_ = walked << 1 | 1;
 }
 
-void SXDStorageFields::ShareIndex(const SXDStorageFields& other) {
-  // A snapshot that changed much since its table starts without one, as a copy always did:
-  // copying its own positions would cost what making the table costs.
-  const Index* theirs = other.GetIndex();
-  if (!theirs || theirs->indexed != children.size() || theirs->edits.size() > EditLimit() ||
-      theirs->recent.size() > 64) {
+void SXDStorageFields::TakeIndex(const SXDStorageFields& other) {
+  Index* theirs = other.GetIndex();
+  if (!theirs || theirs->indexed != children.size()) {
     DropIndex();
     return;
   }
-  SetIndex(std::make_unique<Index>(*theirs));
+  // The other fields go on without one, as if never searched.
+  other.state_ = 1;
+  SetIndex(std::unique_ptr<Index>(theirs));
 }
 
 size_t SXDStorageFields::Replay(size_t position, size_t fromEdit) const {
@@ -182,7 +184,7 @@ void SXDStorageFields::NoteErased(const CSXDDrawing* drawing, size_t at) const {
     DropIndex();
     return;
   }
-  // The shared table keeps its entry: replayed past this edit, it answers that the drawing went.
+  // The table keeps its entry: replayed past this edit, it answers that the drawing went.
   index->recent.erase(drawing);
   --index->indexed;
   index->edits.push_back({at, kNone});

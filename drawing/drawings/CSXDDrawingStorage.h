@@ -18,13 +18,15 @@ struct SXDStorageFields {
   bool Equals(const SXDStorageFields& other) const { return SXDSameIds(children, other.children); }
 
   SXDStorageFields() = default;
-  // A copy (the next snapshot of a step) shares the list, and the look-up table with it: the
-  // table is never written once made, and what each snapshot changed since lies beside it.
-  SXDStorageFields(const SXDStorageFields& other) : children(other.children) { ShareIndex(other); }
+  // A copy shares the list and takes the look-up table over from the fields it copies: those
+  // are the snapshot that a step's first write leaves to the undo history, which only reads
+  // them, so that the history keeps no table (a large page's is megabytes, and it is made
+  // again now and then).
+  SXDStorageFields(const SXDStorageFields& other) : children(other.children) { TakeIndex(other); }
   SXDStorageFields& operator=(const SXDStorageFields& other) {
     if (this != &other) {
       children = other.children;
-      ShareIndex(other);
+      TakeIndex(other);
     }
     return *this;
   }
@@ -35,8 +37,18 @@ struct SXDStorageFields {
   // walking the list, which costs less than a table. The table survives appends, erases and
   // moves: a position it holds is brought up to date by replaying the edits made since it was
   // written (a few hundred at most, then the table is made again). The snapshots of later
-  // steps share it, so that a step on a large page does not make it again.
+  // steps take it over (see the copy), so that a step on a large page does not make it again.
   int32_t Find(const CSXDDrawing* drawing) const;
+  // Whether a look-up table answers Find now, without a walk of the list.
+  bool IsIndexed() const {
+    const Index* index = GetIndex();
+    return index && index->indexed == children.size();
+  }
+  // Makes the look-up table now, for a caller about to ask a long list for places again and
+  // again (none while a reference of the list is unbound).
+  void MakeIndex() const {
+    if (!IsIndexed()) BuildIndex();
+  }
   // Called after a drawing was appended with children.emplace_back.
   void NoteAppended(const CSXDDrawing* drawing) const;
   // Called after the child at `at` was erased.
@@ -76,14 +88,13 @@ struct SXDStorageFields {
   // Past this many edits since the table was made, making it again costs less than replaying.
   size_t EditLimit() const;
   void BuildIndex() const;
-  void ShareIndex(const SXDStorageFields& other);
+  void TakeIndex(const SXDStorageFields& other);
   size_t Replay(size_t position, size_t fromEdit) const;
   // Made only for a list searched again and again, so that every other drawing's fields carry
   // one pointer for it.
   struct Index {
-    // Positions of the list as it stood when the table was made; shared by the snapshots
-    // copied since and never written again.
-    std::shared_ptr<const FlatTable> shared;
+    // Positions of the list as it stood when the table was made; never written again.
+    std::unique_ptr<const FlatTable> table;
     // This snapshot's positions since: appended drawings and positions found again.
     Table recent;
     std::vector<Edit> edits;

@@ -299,6 +299,9 @@ class CSXDDrawManager : public CSXView,
   // coordinates), in the order they are painted, looked up by place; false (and `out` empty)
   // when they cannot be, and the caller walks them all.
   bool CollectNear(const SXRectD& area, std::vector<CSXDDrawing*>& out);
+  // Fewer found drawings than the layers' drawings over this are ordered by their places in
+  // the layers rather than by a pass over the lists.
+  static constexpr size_t kFewOfLayers = 16;
   // The top-level drawings whose painting may reach into the area, with the selected and the
   // hot one, sorted by address (a caller that asks few of them needs no pass over the layers);
   // false when the index does not count every drawing of the layers.

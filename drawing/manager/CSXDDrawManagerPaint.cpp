@@ -140,11 +140,49 @@ bool CSXDDrawManager::CollectNear(const SXRectD& area, std::vector<CSXDDrawing*>
   std::vector<CSXDDrawing*> found;
   if (!FindNear(area, found)) return false;
   if (found.empty()) return true;
-  // Painted as the layers order them. A place in a layer is not asked of the layer: a large
-  // page's look-up table of places is made again after every few hundred edits, which costs far
-  // more than one pass over its list.
   out.reserve(found.size());
-  for (const auto& layerRef : Layers()) {
+  const SXDRefList<CSXDLayer>& layers = Layers();
+  size_t listed = 0;
+  for (const auto& layerRef : layers) {
+    if (const CSXDLayer* layer = layerRef.Get(); layer && layer->IsVisible())
+      listed += layer->Children().size();
+  }
+  // Painted as the layers order them. A few drawings of long lists are put in that order by
+  // their places in the layers: each layer keeps a look-up table of places across edits (made
+  // again here after many edits dropped it, which a large page needs about once in a thousand
+  // edits). Many are met by one pass over the lists.
+  bool indexed = found.size() * kFewOfLayers < listed;
+  for (const auto& layerRef : layers) {
+    const CSXDLayer* layer = layerRef.Get();
+    if (!indexed || !layer || !layer->IsVisible()) continue;
+    const SXDStorageFields* storage = layer->ReadStorageState();
+    if (storage) storage->MakeIndex();
+    indexed = storage && storage->IsIndexed();
+  }
+  if (indexed) {
+    struct SPlaced {
+      size_t layer;
+      int32_t at;
+      CSXDDrawing* drawing;
+    };
+    std::vector<SPlaced> placed;
+    placed.reserve(found.size());
+    size_t layerAt = 0;
+    for (const auto& layerRef : layers) {
+      const CSXDLayer* layer = layerRef.Get();
+      ++layerAt;
+      if (!layer || !layer->IsVisible()) continue;
+      for (CSXDDrawing* d : found) {
+        if (const int32_t at = layer->IndexOf(d); at >= 0) placed.push_back({layerAt, at, d});
+      }
+    }
+    std::sort(placed.begin(), placed.end(), [](const SPlaced& a, const SPlaced& b) {
+      return a.layer != b.layer ? a.layer < b.layer : a.at < b.at;
+    });
+    for (const SPlaced& p : placed) out.push_back(p.drawing);
+    return true;
+  }
+  for (const auto& layerRef : layers) {
     CSXDLayer* layer = layerRef.Get();
     if (!layer || !layer->IsVisible()) continue;
     for (const auto& ref : layer->Children()) {

@@ -8,12 +8,14 @@
 //
 // How: the entries live in chunks of at most N entries, each one heap block with a count of the
 // lists holding it. A list of one chunk (most lists: a topic's children, its references) points
-// to it directly; a longer list holds its chunks through a spine, one counted heap block too.
-// Copying the list copies one pointer, so a snapshot and its copy share the spine and every
-// chunk; blocks come from the small-block pools. A chunk that is shared is never written: a write
-// copies that one chunk first (copy on write), so a step keeps new storage only for the chunks it
-// changed. Equality skips chunks that the two lists share and compares entries only where they
-// differ.
+// to it directly; a longer list holds its chunks through a spine in two levels: pages of up to
+// 32 chunk pointers (a full page splits in two), and above them one block of page pointers,
+// each block counted too. Copying
+// the list copies one pointer, so a snapshot and its copy share the spine and every chunk; blocks
+// come from the small-block pools. A block that is shared is never written: a write copies the
+// top block, the one page and the one chunk it changes first (copy on write), so a step on a list
+// of 100,000 entries keeps about a kilobyte of spine instead of all its chunk pointers. Equality
+// skips chunks that the two lists share and compares entries only where they differ.
 //
 // Use it like this in a manager's snapshot fields:
 //   struct SFooManagerFields {
@@ -46,7 +48,14 @@
 
 #include "framework/core/CSXSmallPool.h"
 
-template <class T, size_t N = 256>
+// Entries per chunk unless a list says otherwise: about a kilobyte of them, whatever an entry's
+// size, since a write copies its chunk into the undo history; from 16 to 256.
+template <class T>
+constexpr size_t SXChunkEntries() {
+  return std::clamp<size_t>(1024 / sizeof(T), 16, 256);
+}
+
+template <class T, size_t N = SXChunkEntries<T>()>
 class CSXChunkedList {
   static_assert(N >= 4 && N < (size_t{1} << 30), "chunks must hold a few entries");
   static_assert(alignof(T) <= 8, "entries are placed in 8-byte aligned pool blocks");
@@ -65,13 +74,15 @@ class CSXChunkedList {
     static constexpr size_t kAt =
         (sizeof(std::atomic<uint32_t>) + 8 + alignof(T) - 1) / alignof(T) * alignof(T);
   };
-  // A chunk and the number of entries up to and including it, for finding an index.
+  // A chunk and the number of entries of its page up to and including it, for finding an index.
   struct Slot {
     Chunk* chunk;
     size_t end;
   };
-  // The spine: the count of lists holding it, then its slots, in one heap block.
-  struct Spine {
+  // A block of up to kPageSlots slots: the count of spines holding it, then its slots. A chunk's
+  // place in the list is its page's number times kPageSlots plus its slot: places rise along
+  // the list, with gaps where a page is not full.
+  struct Page {
     std::atomic<uint32_t> holders{1};
     uint32_t size = 0;
     uint32_t capacity = 0;
@@ -81,28 +92,28 @@ class CSXChunkedList {
     }
     static constexpr size_t kAt = 16;
   };
-  static_assert(sizeof(Chunk) <= Chunk::kAt && sizeof(Spine) <= Spine::kAt);
-  static_assert(std::is_trivially_copyable_v<Slot>);
-
-  // A read-only view of the slots (never a variable named after them: Qt defines that word). A
-  // list without a spine has its one slot made here, so a view is never copied.
-  struct SlotView {
-    SlotView() = default;
-    SlotView(const Slot* slots, size_t n) : first(slots), count(n) {}
-    explicit SlotView(Chunk* only) : first(&one), count(1), one{only, only->size} {}
-    SlotView(const SlotView&) = delete;
-    SlotView& operator=(const SlotView&) = delete;
-    const Slot* first = nullptr;
-    size_t count = 0;
-    Slot one{};
-    size_t size() const { return count; }
-    bool empty() const { return count == 0; }
-    const Slot* begin() const { return first; }
-    const Slot* end() const { return first + count; }
-    const Slot& operator[](size_t i) const { return first[i]; }
-    const Slot& back() const { return first[count - 1]; }
-    const Slot& front() const { return first[0]; }
+  // A page and the number of entries of the list up to and including it.
+  struct PageSlot {
+    Page* page;
+    size_t end;
   };
+  // The spine's top: the count of lists holding it, its pages and how many chunks they hold.
+  struct Spine {
+    std::atomic<uint32_t> holders{1};
+    uint32_t size = 0;  // pages
+    uint32_t capacity = 0;
+    uint32_t chunks = 0;
+    PageSlot* Pages() { return reinterpret_cast<PageSlot*>(reinterpret_cast<char*>(this) + kAt); }
+    const PageSlot* Pages() const {
+      return reinterpret_cast<const PageSlot*>(reinterpret_cast<const char*>(this) + kAt);
+    }
+    static constexpr size_t kAt = 16;
+  };
+  static constexpr size_t kPageBits = 5;
+  static constexpr size_t kPageSlots = size_t{1} << kPageBits;
+  static_assert(sizeof(Chunk) <= Chunk::kAt && sizeof(Spine) <= Spine::kAt &&
+                sizeof(Page) <= Page::kAt);
+  static_assert(std::is_trivially_copyable_v<Slot> && std::is_trivially_copyable_v<PageSlot>);
 
  public:
   using value_type = T;
@@ -121,14 +132,15 @@ class CSXChunkedList {
     using reference = const T&;
 
     const_iterator() = default;
-    reference operator*() const { return (*list_->ChunkAt(chunk_))[offset_]; }
+    reference operator*() const { return (*at_)[offset_]; }
     pointer operator->() const { return &**this; }
     reference operator[](difference_type n) const { return *(*this + n); }
     const_iterator& operator++() {
       ++index_;
-      if (++offset_ == list_->ChunkAt(chunk_)->size) {
-        ++chunk_;
+      if (++offset_ == at_->size) {
         offset_ = 0;
+        chunk_ = list_->NextChunk(chunk_);
+        at_ = chunk_ != list_->EndChunk() ? list_->ChunkAt(chunk_) : nullptr;
       }
       return *this;
     }
@@ -140,8 +152,9 @@ class CSXChunkedList {
     const_iterator& operator--() {
       --index_;
       if (offset_ == 0) {
-        --chunk_;
-        offset_ = list_->ChunkAt(chunk_)->size - 1;
+        chunk_ = list_->PrevChunk(chunk_);
+        at_ = list_->ChunkAt(chunk_);
+        offset_ = at_->size - 1;
       } else {
         --offset_;
       }
@@ -175,8 +188,14 @@ class CSXChunkedList {
    private:
     friend class CSXChunkedList;
     const_iterator(const CSXChunkedList* list, size_t chunk, size_t offset, size_t index)
-        : list_(list), chunk_(chunk), offset_(offset), index_(index) {}
+        : list_(list),
+          at_(chunk != list->EndChunk() ? list->ChunkAt(chunk) : nullptr),
+          chunk_(chunk),
+          offset_(offset),
+          index_(index) {}
     const CSXChunkedList* list_ = nullptr;
+    // The chunk the iterator stands in (null at the end), so that a step finds it at once.
+    const Chunk* at_ = nullptr;
     size_t chunk_ = 0;
     size_t offset_ = 0;
     size_t index_ = 0;
@@ -214,7 +233,7 @@ class CSXChunkedList {
   size_t size() const {
     if (IsSpine()) {
       const Spine& spine = *GetSpine();
-      return spine.size ? spine.Slots()[spine.size - 1].end : 0;
+      return spine.size ? spine.Pages()[spine.size - 1].end : 0;
     }
     return rep_ ? OnlyChunk()->size : 0;
   }
@@ -227,12 +246,12 @@ class CSXChunkedList {
   }
   const T& front() const { return (*ChunkAt(0))[0]; }
   const T& back() const {
-    const Chunk& last = *ChunkAt(ChunkCount() - 1);
+    const Chunk& last = *ChunkAt(LastChunk());
     return last[last.size - 1];
   }
 
   const_iterator begin() const { return const_iterator(this, 0, 0, 0); }
-  const_iterator end() const { return const_iterator(this, ChunkCount(), 0, size()); }
+  const_iterator end() const { return const_iterator(this, EndChunk(), 0, size()); }
   const_iterator cbegin() const { return begin(); }
   const_iterator cend() const { return end(); }
   const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
@@ -248,7 +267,7 @@ class CSXChunkedList {
   // Calls f(T&) on every entry; copies every shared chunk.
   template <class F>
   void ModifyEach(F f) {
-    for (size_t c = 0; c < ChunkCount(); ++c) {
+    for (size_t c = 0; c != EndChunk(); c = NextChunk(c)) {
       Chunk& owned = Own(c, 0);
       for (uint32_t i = 0; i < owned.size; ++i) f(owned[i]);
     }
@@ -259,8 +278,9 @@ class CSXChunkedList {
   // names). Equality and sharing stay as they were.
   template <class F>
   void ModifyEachShared(F f) const {
-    for (const Slot& slot : Slots()) {
-      for (uint32_t i = 0; i < slot.chunk->size; ++i) f((*slot.chunk)[i]);
+    for (size_t c = 0; c != EndChunk(); c = NextChunk(c)) {
+      Chunk& chunk = *ChunkAt(c);
+      for (uint32_t i = 0; i < chunk.size; ++i) f(chunk[i]);
     }
   }
 
@@ -285,17 +305,12 @@ class CSXChunkedList {
         return ConstructLast(chunk, std::forward<Args>(args)...);
       }
     }
-    const bool newChunk = ChunkAt(ChunkCount() - 1)->size >= N;
-    Spine& spine = OwnSpine(newChunk ? 1 : 0);
-    if (newChunk) {
-      // A list that has filled a chunk is a long one: its next chunk is made whole at once.
-      const size_t end = size();
-      spine.Slots()[spine.size] = Slot{NewChunk(N), end};
-      ++spine.size;
-    }
-    Chunk& chunk = Own(spine.size - 1, 1);
+    // A list that has filled a chunk is a long one: its next chunk is made whole at once.
+    if (ChunkAt(LastChunk())->size >= N) AppendSlot(NewChunk(N), 2);
+    const size_t last = LastChunk();
+    Chunk& chunk = Own(last, 1);
     T& item = ConstructLast(chunk, std::forward<Args>(args)...);
-    ++spine.Slots()[spine.size - 1].end;
+    AddToEnds(last, 1);
     return item;
   }
   void pop_back() { erase(size() - 1); }
@@ -310,10 +325,7 @@ class CSXChunkedList {
     auto [chunk, offset] = Locate(index);
     Chunk& owned = Own(chunk, 1);
     InsertAt(owned, offset, std::move(value));
-    if (IsSpine()) {
-      Spine& spine = *GetSpine();
-      for (size_t c = chunk; c < spine.size; ++c) ++spine.Slots()[c].end;
-    }
+    if (IsSpine()) AddToEnds(chunk, 1);
     if (owned.size > N) Split(chunk);
   }
   const_iterator insert(const_iterator pos, T value) {
@@ -337,16 +349,14 @@ class CSXChunkedList {
     }
     while (first < last) {
       const auto [chunk, offset] = Locate(first);
-      Spine& spine = OwnSpine(0);
-      const size_t inChunk = spine.Slots()[chunk].chunk->size;
+      const size_t inChunk = ChunkAt(chunk)->size;
       const size_t count = std::min(last - first, inChunk - offset);
       if (count == inChunk) {
         EraseSlot(chunk);
-        for (size_t c = chunk; c < spine.size; ++c) spine.Slots()[c].end -= count;
       } else {
         Chunk& owned = Own(chunk, 0);
         EraseAt(owned, offset, count);
-        for (size_t c = chunk; c < spine.size; ++c) spine.Slots()[c].end -= count;
+        AddToEnds(chunk, -static_cast<std::ptrdiff_t>(count));
         MergeSmall(chunk);
       }
       last -= count;
@@ -369,46 +379,43 @@ class CSXChunkedList {
   size_t EraseIf(Pred pred) {
     // Entries before the first match are asked through the shared storage, so that a list
     // without a match keeps sharing everything.
-    const size_t chunks = ChunkCount();
     size_t c = 0;
     size_t first = 0;
-    for (; c < chunks; ++c) {
+    for (; c != EndChunk(); c = NextChunk(c)) {
       const Chunk& items = *ChunkAt(c);
       first = 0;
       while (first < items.size && !pred(items[first])) ++first;
       if (first < items.size) break;
     }
-    if (c == chunks) return 0;
+    if (c == EndChunk()) return 0;
     if (!IsSpine()) {
       Chunk& owned = Own(0, 0);
       const size_t removed = Compact(owned, first, pred);
       if (owned.size == 0) clear();
       return removed;
     }
-    Spine& spine = OwnSpine(0);
     size_t removed = 0;
     auto skipUnmatched = [&] {
       first = 0;
-      while (c < spine.size && first < spine.Slots()[c].chunk->size &&
-             !pred(std::as_const(*spine.Slots()[c].chunk)[first])) {
+      while (c != EndChunk() && first < ChunkAt(c)->size &&
+             !pred(std::as_const(*ChunkAt(c))[first])) {
         ++first;
       }
     };
-    while (c < spine.size) {
-      const size_t count = spine.Slots()[c].chunk->size;
-      if (first == count) {
-        spine.Slots()[c].end -= removed;
-        ++c;
+    while (c != EndChunk()) {
+      if (first == ChunkAt(c)->size) {
+        c = NextChunk(c);
         skipUnmatched();
         continue;
       }
       Chunk& owned = Own(c, 0);
-      removed += Compact(owned, first, pred);
-      spine.Slots()[c].end -= removed;
+      const size_t gone = Compact(owned, first, pred);
+      removed += gone;
       if (owned.size == 0) {
-        EraseSlot(c);
+        c = EraseSlot(c);
       } else {
-        ++c;
+        AddToEnds(c, -static_cast<std::ptrdiff_t>(gone));
+        c = NextChunk(c);
       }
       skipUnmatched();
     }
@@ -435,12 +442,12 @@ class CSXChunkedList {
       return -1;
     }
     size_t start = 0;
-    for (const Slot& slot : Slots()) {
-      const Chunk& items = *slot.chunk;
+    for (size_t c = 0; c != EndChunk(); c = NextChunk(c)) {
+      const Chunk& items = *ChunkAt(c);
       for (size_t i = 0; i < items.size; ++i) {
         if (pred(items[i])) return static_cast<difference_type>(start + i);
       }
-      start = slot.end;
+      start += items.size;
     }
     return -1;
   }
@@ -460,17 +467,29 @@ class CSXChunkedList {
   // For a list sorted by less(entry, key): the first entry not less than key, in O(log n).
   template <class K, class Less>
   const_iterator LowerBound(const K& key, Less less) const {
-    const SlotView view = Slots();
-    const Slot* slot = std::partition_point(view.begin(), view.end(), [&](const Slot& s) {
-      return less((*s.chunk)[s.chunk->size - 1], key);
-    });
-    if (slot == view.end()) return end();
-    const T* items = slot->chunk->Items();
-    const T* at = std::partition_point(items, items + slot->chunk->size,
-                                       [&](const T& v) { return less(v, key); });
-    const size_t chunk = static_cast<size_t>(slot - view.begin());
+    // The first chunk whose last entry is not less than key: its page first.
+    const auto lastLess = [&](const Chunk* c) { return less((*c)[c->size - 1], key); };
+    size_t chunk = 0;
+    if (!IsSpine()) {
+      if (!rep_ || lastLess(OnlyChunk())) return end();
+    } else {
+      const Spine& spine = *GetSpine();
+      const PageSlot* page = std::partition_point(
+          spine.Pages(), spine.Pages() + spine.size,
+          [&](const PageSlot& e) { return lastLess(e.page->Slots()[e.page->size - 1].chunk); });
+      if (page == spine.Pages() + spine.size) return end();
+      const Slot* slots = page->page->Slots();
+      const Slot* slot = std::partition_point(slots, slots + page->page->size,
+                                              [&](const Slot& e) { return lastLess(e.chunk); });
+      chunk = (static_cast<size_t>(page - spine.Pages()) << kPageBits) +
+              static_cast<size_t>(slot - slots);
+    }
+    const Chunk& found = *ChunkAt(chunk);
+    const T* items = found.Items();
+    const T* at =
+        std::partition_point(items, items + found.size, [&](const T& v) { return less(v, key); });
     const size_t offset = static_cast<size_t>(at - items);
-    const size_t start = chunk ? view[chunk - 1].end : 0;
+    const size_t start = StartOf(chunk);
     // The first entry not less than key is always inside the chunk found.
     return const_iterator(this, chunk, offset, start + offset);
   }
@@ -507,14 +526,20 @@ class CSXChunkedList {
     if (size() != other.size()) return false;
     if (rep_ == other.rep_) return true;
     size_t ca = 0, oa = 0, cb = 0, ob = 0;
-    const SlotView mine = Slots();
-    const SlotView theirs = other.Slots();
-    while (ca < mine.size()) {
-      const Chunk& a = *mine[ca].chunk;
-      const Chunk& b = *theirs[cb].chunk;
+    const size_t endA = EndChunk();
+    while (ca != endA) {
+      // A page both lists share holds the same entries.
+      if (oa == 0 && ob == 0 && (ca & (kPageSlots - 1)) == 0 && (cb & (kPageSlots - 1)) == 0 &&
+          IsSpine() && other.IsSpine() && PageAt(ca) == other.PageAt(cb)) {
+        ca = ((ca >> kPageBits) + 1) << kPageBits;
+        cb = ((cb >> kPageBits) + 1) << kPageBits;
+        continue;
+      }
+      const Chunk& a = *ChunkAt(ca);
+      const Chunk& b = *other.ChunkAt(cb);
       if (oa == 0 && ob == 0 && &a == &b) {
-        ++ca;
-        ++cb;
+        ca = NextChunk(ca);
+        cb = other.NextChunk(cb);
         continue;
       }
       const size_t n = std::min(a.size - oa, b.size - ob);
@@ -524,11 +549,11 @@ class CSXChunkedList {
       oa += n;
       ob += n;
       if (oa == a.size) {
-        ++ca;
+        ca = NextChunk(ca);
         oa = 0;
       }
       if (ob == b.size) {
-        ++cb;
+        cb = other.NextChunk(cb);
         ob = 0;
       }
     }
@@ -540,19 +565,39 @@ class CSXChunkedList {
   // for every chunk; lists that share a chunk report the same identity.
   template <class F>
   void ForEachChunk(F f) const {
-    for (const Slot& slot : Slots()) {
-      f(static_cast<const void*>(slot.chunk), ChunkBytes(slot.chunk->capacity));
+    for (size_t c = 0; c != EndChunk(); c = NextChunk(c)) {
+      const Chunk* chunk = ChunkAt(c);
+      f(static_cast<const void*>(chunk), ChunkBytes(chunk->capacity));
     }
   }
   size_t GetChunkCount() const { return ChunkCount(); }
-  // The spine's heap (the chunk pointers); lists that share it report the same identity. A
-  // list of one chunk has none.
+  // The spine's top block; lists that share it report the same identity. A list of one chunk
+  // has no spine.
   const void* GetSpineIdentity() const { return IsSpine() ? GetSpine() : nullptr; }
-  size_t GetSpineBytes() const { return IsSpine() ? SpineBytes(GetSpine()->capacity) : 0; }
+  // f(const void* blockIdentity, size_t heapBytes) for the spine's top and every page of it;
+  // lists that share a block report the same identity.
+  template <class F>
+  void ForEachSpineBlock(F f) const {
+    if (!IsSpine()) return;
+    const Spine& spine = *GetSpine();
+    f(static_cast<const void*>(&spine), SpineBytes(spine.capacity));
+    for (uint32_t p = 0; p < spine.size; ++p) {
+      const Page* page = spine.Pages()[p].page;
+      f(static_cast<const void*>(page), PageBytes(page->capacity));
+    }
+  }
+  // The heap of the spine's blocks (the chunk pointers).
+  size_t GetSpineBytes() const {
+    size_t bytes = 0;
+    ForEachSpineBlock([&](const void*, size_t each) { bytes += each; });
+    return bytes;
+  }
 
  private:
   static size_t ChunkBytes(size_t capacity) { return Chunk::kAt + capacity * sizeof(T); }
-  static size_t SpineBytes(size_t capacity) { return Spine::kAt + capacity * sizeof(Slot); }
+  static size_t SpineBytes(size_t capacity) { return Spine::kAt + capacity * sizeof(PageSlot); }
+  static size_t PageBytes(size_t capacity) { return Page::kAt + capacity * sizeof(Slot); }
+  static size_t PagesFor(size_t chunks) { return (chunks + kPageSlots - 1) >> kPageBits; }
 
   static Chunk* NewChunk(size_t capacity) {
     auto* chunk = ::new (SXSmallAllocate(ChunkBytes(capacity))) Chunk();
@@ -611,8 +656,24 @@ class CSXChunkedList {
   }
   static void ReleaseSpine(Spine* spine) {
     if (spine->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    for (uint32_t i = 0; i < spine->size; ++i) ReleaseChunk(spine->Slots()[i].chunk);
+    for (uint32_t i = 0; i < spine->size; ++i) ReleasePage(spine->Pages()[i].page);
     FreeSpine(spine);
+  }
+  static Page* NewPage(size_t capacity) {
+    auto* page = ::new (SXSmallAllocate(PageBytes(capacity))) Page();
+    page->capacity = static_cast<uint32_t>(capacity);
+    return page;
+  }
+  // Frees the block alone: its chunks have gone elsewhere.
+  static void FreePage(Page* page) {
+    const size_t bytes = PageBytes(page->capacity);
+    page->~Page();
+    SXSmallFree(page, bytes);
+  }
+  static void ReleasePage(Page* page) {
+    if (page->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    for (uint32_t i = 0; i < page->size; ++i) ReleaseChunk(page->Slots()[i].chunk);
+    FreePage(page);
   }
   static void Release(uintptr_t rep) {
     if (rep & kSpineTag) {
@@ -652,7 +713,8 @@ class CSXChunkedList {
       rep_ = reinterpret_cast<uintptr_t>(FilledChunk(count, make));
       return;
     }
-    Spine& spine = OwnSpine((count + N - 1) / N);
+    const size_t chunks = (count + N - 1) / N;
+    OwnSpine(PagesFor(chunks));
     for (size_t end = 0; end < count;) {
       const size_t n = std::min(N, count - end);
       Chunk* chunk;
@@ -663,8 +725,7 @@ class CSXChunkedList {
         throw;
       }
       end += n;
-      spine.Slots()[spine.size] = Slot{chunk, end};
-      ++spine.size;
+      AppendSlot(chunk, std::min(chunks, kPageSlots));
     }
   }
   template <class Make>
@@ -688,33 +749,63 @@ class CSXChunkedList {
   Spine* GetSpine() const { return reinterpret_cast<Spine*>(rep_ & ~kSpineTag); }
   Chunk* OnlyChunk() const { return reinterpret_cast<Chunk*>(rep_); }
   size_t ChunkCount() const {
-    if (IsSpine()) return GetSpine()->size;
+    if (IsSpine()) return GetSpine()->chunks;
     return rep_ ? 1 : 0;
   }
-  Chunk* ChunkAt(size_t chunk) const {
-    return IsSpine() ? GetSpine()->Slots()[chunk].chunk : OnlyChunk();
+  // Chunks are named by their places (see Page): the first is 0, EndChunk is the place after
+  // the last.
+  size_t EndChunk() const {
+    if (IsSpine()) return size_t{GetSpine()->size} << kPageBits;
+    return rep_ ? 1 : 0;
   }
-
-  SlotView Slots() const {
-    if (IsSpine()) return SlotView(GetSpine()->Slots(), GetSpine()->size);
-    if (rep_) return SlotView(OnlyChunk());
-    return SlotView();
+  size_t NextChunk(size_t chunk) const {
+    if (!IsSpine()) return chunk + 1;
+    const size_t p = chunk >> kPageBits;
+    if ((chunk & (kPageSlots - 1)) + 1 < GetSpine()->Pages()[p].page->size) return chunk + 1;
+    return (p + 1) << kPageBits;
+  }
+  size_t PrevChunk(size_t chunk) const {
+    if (!IsSpine() || (chunk & (kPageSlots - 1)) != 0) return chunk - 1;
+    const size_t p = (chunk >> kPageBits) - 1;
+    return (p << kPageBits) + GetSpine()->Pages()[p].page->size - 1;
+  }
+  size_t LastChunk() const { return PrevChunk(EndChunk()); }
+  // The page of a chunk of a spine.
+  const Page* PageAt(size_t chunk) const { return GetSpine()->Pages()[chunk >> kPageBits].page; }
+  Chunk* ChunkAt(size_t chunk) const {
+    return IsSpine() ? PageAt(chunk)->Slots()[chunk & (kPageSlots - 1)].chunk : OnlyChunk();
+  }
+  // The entries before a chunk of a spine, and up to and including it.
+  size_t StartOf(size_t chunk) const {
+    if (!IsSpine()) return 0;
+    const size_t p = chunk >> kPageBits;
+    const size_t s = chunk & (kPageSlots - 1);
+    const size_t before = p ? GetSpine()->Pages()[p - 1].end : 0;
+    return before + (s ? PageAt(chunk)->Slots()[s - 1].end : 0);
   }
 
   std::pair<size_t, size_t> Locate(size_t index) const {
     if (!IsSpine()) return {0, index};
-    const SlotView view = Slots();
-    // Chunks are mostly full, so the guess index / N is usually right.
-    size_t chunk = std::min(index / N, view.size() - 1);
-    size_t start = chunk ? view[chunk - 1].end : 0;
-    if (index < start || index >= view[chunk].end) {
-      chunk =
-          static_cast<size_t>(std::upper_bound(view.begin(), view.end(), index,
-                                               [](size_t i, const Slot& s) { return i < s.end; }) -
-                              view.begin());
-      start = chunk ? view[chunk - 1].end : 0;
+    const Spine& spine = *GetSpine();
+    const PageSlot* pages = spine.Pages();
+    // Pages and chunks are mostly full, so the guesses are usually right.
+    size_t p = std::min(index / (N * kPageSlots), size_t{spine.size} - 1);
+    if (index < (p ? pages[p - 1].end : 0) || index >= pages[p].end) {
+      p = static_cast<size_t>(
+          std::upper_bound(pages, pages + spine.size, index,
+                           [](size_t i, const PageSlot& e) { return i < e.end; }) -
+          pages);
     }
-    return {chunk, index - start};
+    const size_t within = index - (p ? pages[p - 1].end : 0);
+    const Page& page = *pages[p].page;
+    const Slot* slots = page.Slots();
+    size_t s = std::min(within / N, size_t{page.size} - 1);
+    if (within < (s ? slots[s - 1].end : 0) || within >= slots[s].end) {
+      s = static_cast<size_t>(std::upper_bound(slots, slots + page.size, within,
+                                               [](size_t i, const Slot& e) { return i < e.end; }) -
+                              slots);
+    }
+    return {(p << kPageBits) + s, within - (s ? slots[s - 1].end : 0)};
   }
   const_iterator IteratorAt(size_t index) const {
     if (index >= size()) return end();
@@ -722,15 +813,20 @@ class CSXChunkedList {
     return const_iterator(this, chunk, offset, index);
   }
 
-  // The spine for writing, with room for `extra` more slots: a private copy when another list
-  // shares it (a list of one chunk gets one around its chunk). Every write takes the spine
-  // first, so that a chunk this list alone points to is not shared with anyone.
+  // The spine's top for writing, with room for `extra` more pages: a private copy when another
+  // list shares it (a list of one chunk gets one around its chunk). Every write
+  // takes the top first, then the page it writes, so that a page or chunk that this list alone
+  // points to is not shared with anyone.
   Spine& OwnSpine(size_t extra) {
     if (!IsSpine()) {
-      Spine* spine = NewSpine(std::max<size_t>(extra + (rep_ ? 1 : 0), 1));
+      Spine* spine = NewSpine(std::max<size_t>((rep_ ? 1 : 0) + extra, 1));
       if (rep_) {
-        spine->Slots()[0] = Slot{OnlyChunk(), OnlyChunk()->size};
+        Page* page = NewPage(2);
+        page->Slots()[0] = Slot{OnlyChunk(), OnlyChunk()->size};
+        page->size = 1;
+        spine->Pages()[0] = PageSlot{page, OnlyChunk()->size};
         spine->size = 1;
+        spine->chunks = 1;
       }
       rep_ = reinterpret_cast<uintptr_t>(spine) | kSpineTag;
       return *spine;
@@ -743,10 +839,12 @@ class CSXChunkedList {
           needed > spine->capacity ? std::max(needed, size_t{spine->capacity} * 2) : needed;
       Spine* grown = NewSpine(capacity);
       grown->size = spine->size;
-      std::memcpy(static_cast<void*>(grown->Slots()), spine->Slots(), spine->size * sizeof(Slot));
+      grown->chunks = spine->chunks;
+      std::memcpy(static_cast<void*>(grown->Pages()), spine->Pages(),
+                  spine->size * sizeof(PageSlot));
       if (shared) {
         for (uint32_t i = 0; i < grown->size; ++i) {
-          grown->Slots()[i].chunk->holders.fetch_add(1, std::memory_order_relaxed);
+          grown->Pages()[i].page->holders.fetch_add(1, std::memory_order_relaxed);
         }
         ReleaseSpine(spine);
       } else {
@@ -757,10 +855,44 @@ class CSXChunkedList {
     }
     return *spine;
   }
+  // Page p of the top (which this list owns) for writing, with room for `extra` more slots: a
+  // private copy when another top shares it.
+  Page& OwnPage(size_t p, size_t extra) {
+    PageSlot& entry = GetSpine()->Pages()[p];
+    Page* page = entry.page;
+    const size_t needed = page->size + extra;
+    assert(needed <= kPageSlots);
+    const bool shared = page->holders.load(std::memory_order_acquire) != 1;
+    if (shared || needed > page->capacity) {
+      const size_t capacity =
+          needed > page->capacity
+              ? std::max(needed, std::min<size_t>(page->capacity * 2, kPageSlots))
+              : page->capacity;
+      Page* fresh = NewPage(capacity);
+      fresh->size = page->size;
+      std::memcpy(static_cast<void*>(fresh->Slots()), page->Slots(), page->size * sizeof(Slot));
+      if (shared) {
+        for (uint32_t i = 0; i < fresh->size; ++i) {
+          fresh->Slots()[i].chunk->holders.fetch_add(1, std::memory_order_relaxed);
+        }
+        ReleasePage(page);
+      } else {
+        FreePage(page);
+      }
+      entry.page = fresh;
+      page = fresh;
+    }
+    return *page;
+  }
   // The chunk for writing: a private copy when another list shares it, with room for `extra`
   // more entries so that an insert does not grow it again.
   Chunk& Own(size_t chunk, size_t extra) {
-    Chunk* held = IsSpine() ? OwnSpine(0).Slots()[chunk].chunk : OnlyChunk();
+    Slot* slot = nullptr;
+    if (IsSpine()) {
+      OwnSpine(0);
+      slot = &OwnPage(chunk >> kPageBits, 0).Slots()[chunk & (kPageSlots - 1)];
+    }
+    Chunk* held = slot ? slot->chunk : OnlyChunk();
     const size_t needed = held->size + extra;
     Chunk* owned = held;
     if (held->holders.load(std::memory_order_acquire) != 1) {
@@ -774,64 +906,177 @@ class CSXChunkedList {
       FreeChunk(held);
     }
     if (owned != held) {
-      if (IsSpine()) {
-        GetSpine()->Slots()[chunk].chunk = owned;
+      if (slot) {
+        slot->chunk = owned;
       } else {
         rep_ = reinterpret_cast<uintptr_t>(owned);
       }
     }
     return *owned;
   }
-  void EraseSlot(size_t chunk) {
+  // Moves the ends of a chunk (whose page this list owns) and of every one after it by delta.
+  void AddToEnds(size_t chunk, std::ptrdiff_t delta) {
     Spine& spine = *GetSpine();
-    ReleaseChunk(spine.Slots()[chunk].chunk);
-    std::memmove(static_cast<void*>(spine.Slots() + chunk), spine.Slots() + chunk + 1,
-                 (spine.size - chunk - 1) * sizeof(Slot));
-    --spine.size;
+    const size_t p = chunk >> kPageBits;
+    Page& page = *spine.Pages()[p].page;
+    const auto step = static_cast<size_t>(delta);  // wraps as the sum wants
+    for (size_t s = chunk & (kPageSlots - 1); s < page.size; ++s) page.Slots()[s].end += step;
+    for (size_t q = p; q < spine.size; ++q) spine.Pages()[q].end += step;
   }
-  void InsertSlot(size_t at, Slot slot) {
+  // Adds a chunk after the last one; a new first page gets room for `firstPage` slots.
+  void AppendSlot(Chunk* chunk, size_t firstPage) {
     Spine& spine = OwnSpine(1);
-    std::memmove(static_cast<void*>(spine.Slots() + at + 1), spine.Slots() + at,
-                 (spine.size - at) * sizeof(Slot));
-    spine.Slots()[at] = slot;
-    ++spine.size;
+    const size_t before = spine.size ? spine.Pages()[spine.size - 1].end : 0;
+    Page* page;
+    if (spine.size == 0 || spine.Pages()[spine.size - 1].page->size == kPageSlots) {
+      // A list that has filled a page is a long one: its next page is made whole at once.
+      page = NewPage(spine.size == 0 ? std::clamp<size_t>(firstPage, 1, kPageSlots) : kPageSlots);
+      spine.Pages()[spine.size] = PageSlot{page, before};
+      ++spine.size;
+    } else {
+      page = &OwnPage(spine.size - 1, 1);
+    }
+    PageSlot& entry = spine.Pages()[spine.size - 1];
+    const size_t s = page->size;
+    const size_t end = (s ? page->Slots()[s - 1].end : 0) + chunk->size;
+    page->Slots()[s] = Slot{chunk, end};
+    ++page->size;
+    entry.end = (spine.size > 1 ? spine.Pages()[spine.size - 2].end : 0) + end;
+    ++spine.chunks;
+  }
+  // Counts the ends of page p (which this list owns) again from its chunks' sizes, and moves
+  // the ends of the pages after it by what its own end moved.
+  void Recount(size_t p) {
+    Spine& spine = *GetSpine();
+    Page& page = *spine.Pages()[p].page;
+    size_t end = 0;
+    for (uint32_t i = 0; i < page.size; ++i) {
+      end += page.Slots()[i].chunk->size;
+      page.Slots()[i].end = end;
+    }
+    const size_t was = spine.Pages()[p].end;
+    const size_t now = (p ? spine.Pages()[p - 1].end : 0) + end;
+    for (size_t q = p; q < spine.size; ++q) spine.Pages()[q].end += now - was;
+  }
+  // Takes the slot of a chunk out (releasing the chunk) and answers the place of the chunk that
+  // followed it. A page left empty goes; a page under a quarter full takes in the next one when
+  // both fit in one page, so that the top stays short.
+  size_t EraseSlot(size_t chunk) {
+    Spine& spine = OwnSpine(0);
+    const size_t p = chunk >> kPageBits;
+    const size_t s = chunk & (kPageSlots - 1);
+    Page* page = &OwnPage(p, 0);
+    ReleaseChunk(page->Slots()[s].chunk);
+    std::memmove(static_cast<void*>(page->Slots() + s), page->Slots() + s + 1,
+                 (page->size - s - 1) * sizeof(Slot));
+    --page->size;
+    --spine.chunks;
+    if (page->size == 0) {
+      // Its entries leave the count of every page after it.
+      const size_t before = p ? spine.Pages()[p - 1].end : 0;
+      const size_t gone = spine.Pages()[p].end - before;
+      FreePage(page);
+      std::memmove(static_cast<void*>(spine.Pages() + p), spine.Pages() + p + 1,
+                   (spine.size - p - 1) * sizeof(PageSlot));
+      --spine.size;
+      for (size_t q = p; q < spine.size; ++q) spine.Pages()[q].end -= gone;
+      return p < spine.size ? p << kPageBits : EndChunk();
+    }
+    Recount(p);
+    if (page->size < kPageSlots / 4 && p + 1 < spine.size &&
+        page->size + spine.Pages()[p + 1].page->size <= kPageSlots) {
+      Page& next = OwnPage(p + 1, 0);
+      const size_t moved = next.size;
+      page = &OwnPage(p, moved);
+      std::memcpy(static_cast<void*>(page->Slots() + page->size), next.Slots(),
+                  moved * sizeof(Slot));
+      page->size += static_cast<uint32_t>(moved);
+      FreePage(&next);
+      spine.Pages()[p].end = spine.Pages()[p + 1].end;
+      std::memmove(static_cast<void*>(spine.Pages() + p + 1), spine.Pages() + p + 2,
+                   (spine.size - p - 2) * sizeof(PageSlot));
+      --spine.size;
+      Recount(p);
+    }
+    if (s < page->size) return chunk;
+    return p + 1 < spine.size ? (p + 1) << kPageBits : EndChunk();
+  }
+  // Puts a chunk (whose hold this list owns) right after another; a full page splits in two.
+  void InsertSlotAfter(size_t chunk, Chunk* inserted) {
+    Spine& spine = OwnSpine(1);
+    size_t p = chunk >> kPageBits;
+    size_t s = (chunk & (kPageSlots - 1)) + 1;
+    if (spine.Pages()[p].page->size == kPageSlots) {
+      Page& full = OwnPage(p, 0);
+      constexpr size_t kHalf = kPageSlots / 2;
+      Page* upper = NewPage(kPageSlots);
+      std::memcpy(static_cast<void*>(upper->Slots()), full.Slots() + kHalf,
+                  (kPageSlots - kHalf) * sizeof(Slot));
+      upper->size = static_cast<uint32_t>(kPageSlots - kHalf);
+      full.size = static_cast<uint32_t>(kHalf);
+      std::memmove(static_cast<void*>(spine.Pages() + p + 2), spine.Pages() + p + 1,
+                   (spine.size - p - 1) * sizeof(PageSlot));
+      spine.Pages()[p + 1] = PageSlot{upper, spine.Pages()[p].end};
+      ++spine.size;
+      Recount(p);
+      Recount(p + 1);
+      if (s > kHalf) {
+        ++p;
+        s -= kHalf;
+      }
+    }
+    Page& page = OwnPage(p, 1);
+    std::memmove(static_cast<void*>(page.Slots() + s + 1), page.Slots() + s,
+                 (page.size - s) * sizeof(Slot));
+    page.Slots()[s] = Slot{inserted, 0};
+    ++page.size;
+    ++spine.chunks;
+    Recount(p);
   }
   // An empty list holds nothing, so that it costs nothing and equals a new list at once, and a
-  // list of one chunk holds no spine. Only after a write, which took the spine for itself.
+  // list of one chunk holds no spine. Only after a write, which took the top for itself.
   void DropSpineOfOne() {
-    if (!IsSpine() || GetSpine()->size > 1) return;
+    if (!IsSpine() || GetSpine()->chunks > 1) return;
     Spine* spine = GetSpine();
     assert(spine->holders.load(std::memory_order_relaxed) == 1);
-    Chunk* only = spine->size ? spine->Slots()[0].chunk : nullptr;
+    Chunk* only = nullptr;
+    if (spine->size) {
+      Page* page = spine->Pages()[0].page;
+      if (page->size) {
+        only = page->Slots()[0].chunk;
+        // The page's hold on the chunk becomes the list's.
+        only->holders.fetch_add(1, std::memory_order_relaxed);
+      }
+      ReleasePage(page);
+    }
     FreeSpine(spine);
     rep_ = reinterpret_cast<uintptr_t>(only);
   }
-  // Splits an overfull chunk in two halves (a list of one chunk gets a spine first).
+  // Splits an overfull chunk (which this list owns) in two halves (a list of one chunk gets a
+  // spine).
   void Split(size_t chunk) {
-    Spine& spine = OwnSpine(1);
-    Chunk& items = *spine.Slots()[chunk].chunk;
+    Chunk& items = *ChunkAt(chunk);
     const size_t half = items.size / 2;
     Chunk* tail = NewChunk(N);
     std::uninitialized_move(items.Items() + half, items.Items() + items.size, tail->Items());
     tail->size = static_cast<uint32_t>(items.size - half);
     std::destroy_n(items.Items() + half, items.size - half);
     items.size = static_cast<uint32_t>(half);
-    const size_t end = spine.Slots()[chunk].end;
-    spine.Slots()[chunk].end = end - tail->size;
-    InsertSlot(chunk + 1, Slot{tail, end});
+    InsertSlotAfter(chunk, tail);
   }
   // Keeps chunks from thinning out after many erases: a chunk under a quarter full joins its
   // next neighbour when both fit in one chunk.
   void MergeSmall(size_t chunk) {
-    Spine& spine = OwnSpine(0);
-    if (spine.Slots()[chunk].chunk->size >= N / 4 || chunk + 1 >= spine.size) return;
-    if (spine.Slots()[chunk].chunk->size + spine.Slots()[chunk + 1].chunk->size > N) return;
-    const Chunk& next = *spine.Slots()[chunk + 1].chunk;
+    const size_t after = NextChunk(chunk);
+    if (ChunkAt(chunk)->size >= N / 4 || after == EndChunk()) return;
+    const Chunk& next = *ChunkAt(after);
+    if (ChunkAt(chunk)->size + next.size > N) return;
     Chunk& owned = Own(chunk, next.size);
     std::uninitialized_copy_n(next.Items(), next.size, owned.Items() + owned.size);
     owned.size += next.size;
-    spine.Slots()[chunk].end = spine.Slots()[chunk + 1].end;
-    EraseSlot(chunk + 1);
+    // The next chunk's page first: the place of this one stays.
+    EraseSlot(after);
+    Recount(chunk >> kPageBits);
   }
 
   uintptr_t rep_ = 0;  // never holds an empty chunk

@@ -10,7 +10,7 @@
 
 #include "framework/undo/CSXChunkedList.h"
 
-template <class K, class V, size_t N = 256>
+template <class K, class V, size_t N = SXChunkEntries<std::pair<K, V>>()>
 class CSXChunkedMap {
  public:
   using key_type = K;
@@ -106,7 +106,7 @@ class CSXChunkedMap {
   List entries_;
 };
 
-template <class K, size_t N = 256>
+template <class K, size_t N = SXChunkEntries<K>()>
 class CSXChunkedSet {
  public:
   using key_type = K;

@@ -249,7 +249,10 @@ bool CLMTextOutline::ReadEntries(std::string_view bytes, int32_t dialect,
   }
   indentUnit_.clear();
   counters_.clear();
+  // At most an entry a line.
+  const size_t lineCount = lines.size();
   Reader reader(*this, std::move(lines), dialect == kNumbered ? kNumbered : kIndented);
+  out.reserve(out.size() + lineCount);
   TextOutlineEntry entry;
   while (reader.ReadEntry(entry)) out.push_back(std::move(entry));
   return true;

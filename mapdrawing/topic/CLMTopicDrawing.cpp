@@ -757,10 +757,9 @@ void CLMTopicDrawing::UpdatePictureSelection() {
   if (!(IsSelected() && count <= 1 && GetPictureId() != -1)) pictureSelected_ = 0;
 }
 
+// These ask what the topic keeps, at rest as awake: a paint asks them of every zone it draws.
 int32_t CLMTopicDrawing::SymbolIdOfZone(int32_t zoneId) const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  if (!f) return -1;
-  const auto& zones = f->extras->symbolZones;
+  const auto& zones = ReadExtras().symbolZones;
   auto it = zones.find(zoneId);
   return it == zones.end() ? -1 : it->second;
 }
@@ -772,28 +771,24 @@ bool SameZone(const SXDRef<CSXDActiveZone>& ref, const CSXDActiveZone* zone) {
 }  // namespace
 
 bool CLMTopicDrawing::IsTaskNoteButton(const CSXDActiveZone* zone) const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  return f && SameZone(f->extras->taskNoteButton, zone);
+  return SameZone(ReadExtras().taskNoteButton, zone);
 }
 
 bool CLMTopicDrawing::IsTaskInfoButton(const CSXDActiveZone* zone) const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  return f && SameZone(f->extras->taskInfoButton, zone);
+  return SameZone(ReadExtras().taskInfoButton, zone);
 }
 
 bool CLMTopicDrawing::IsHyperlinkButton(const CSXDActiveZone* zone) const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  return f && SameZone(f->extras->hyperlinkButton, zone);
+  return SameZone(ReadExtras().hyperlinkButton, zone);
 }
 
 bool CLMTopicDrawing::IsExpandButton(const CSXDActiveZone* zone) const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  return f && SameZone(f->branch->expandButton, zone);
+  return SameZone(ReadBranch().expandButton, zone);
 }
 
 bool CLMTopicDrawing::IsTextZone(const CSXDActiveZone* zone) const {
-  const CLMTopicDrawingProp* f = TopicFields();
-  return f && SameZone(f->textZone, zone);
+  const SXDRef<CSXDActiveZone>* text = ReadTextZoneRef();
+  return text && SameZone(*text, zone);
 }
 
 bool CLMTopicDrawing::IsOwnClickZone(const CSXDActiveZone* zone) const {

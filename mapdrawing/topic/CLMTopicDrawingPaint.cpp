@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/states/CSXDDrawKernelEvents.h"
@@ -199,13 +200,17 @@ void CLMTopicDrawing::DrawContent(ITKGraphics& g) {
   const SXPointD size = GetSize();
   DrawBody(g, SXRectD(0, 0, size.x, size.y));
   PaintFrames(g, size);
-  // Zones kept at rest are handles, which are drawn with the selection, and the text zone.
-  const CLMTopicDrawingProp* f = TopicFields();
-  const SXDRefList<CSXDActiveZone> zones = ZoneRefs();
+  // Zones kept at rest are handles, which are drawn with the selection, and the text zone. A
+  // topic at rest is drawn from what it keeps: a paint of an opened map wakes none of them.
+  const SXDRef<CSXDActiveZone>* textRef = ReadTextZoneRef();
+  const std::optional<int32_t> textId =
+      textRef ? std::optional<int32_t>(textRef->GetID()) : std::nullopt;
+  const SXDRefList<CSXDActiveZone>* kept = ReadRestingZoneRefs();
+  const SXDRefList<CSXDActiveZone> zones = kept ? *kept : ZoneRefs();
   for (const auto& ref : zones) {
     if (CSXDActiveZone* zone = ref.Get()) {
       if (IsOwnClickZone(zone)) DrawZone(g, zone);
-    } else if (f && ref.GetID() == f->textZone.GetID()) {
+    } else if (textId && ref.GetID() == *textId) {
       if (const std::optional<SXDRestingZone> text = RestingTextZone()) {
         const SXDGeometry& at = text->geometry;
         DrawTextZone(g,
@@ -274,26 +279,28 @@ void CLMTopicDrawing::PaintDropAreas(ITKGraphics& g, const SXPointD& size) {
 
 void CLMTopicDrawing::DrawBody(ITKGraphics& g, const SXRectD& rect) {
   DrawTopicShape(g, rect);
-  const CLMTopicDrawingProp* f = TopicFields();
+  LaidPlaces laid;
   CLMIdeoraDrawManager* dm = MapManager();
   CSXRichTextService* service = dm ? dm->GetRichTextService() : nullptr;
-  if (!f || !service || f->extras->numberText.empty()) return;
-  SXRectD r(rect.left + f->box.left + f->numberOffset.x, rect.top + f->box.top + f->numberOffset.y,
-            0, 0);
-  r.right = r.left + f->extras->numberSize.x;
-  r.bottom = r.top + f->extras->numberSize.y;
+  if (!service || !ReadLaidPlaces(laid)) return;
+  const SLMTopicExtraFields& x = ReadExtras();
+  if (x.numberText.empty()) return;
+  SXRectD r(rect.left + laid.box.left + laid.numberOffset.x,
+            rect.top + laid.box.top + laid.numberOffset.y, 0, 0);
+  r.right = r.left + x.numberSize.x;
+  r.bottom = r.top + x.numberSize.y;
   if (service->GetDrawMode() == 1) {
     const SXPointD o = GetOrigin();
     r = SXRectD(r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y);
   }
-  service->DrawTextAt(g, r, f->extras->numberText, nullptr,
-                      static_cast<int32_t>(std::ceil(std::max(f->extras->numberSize.x, 1.0))));
+  service->DrawTextAt(g, r, x.numberText, nullptr,
+                      static_cast<int32_t>(std::ceil(std::max(x.numberSize.x, 1.0))));
 }
 
 void CLMTopicDrawing::DrawZone(ITKGraphics& g, CSXDActiveZone* zone) {
   CLMIdeoraDrawManager* dm = MapManager();
-  const CLMTopicDrawingProp* f = TopicFields();
-  if (!zone || !dm || !f) return;
+  StoredText stored;
+  if (!zone || !dm || !ReadStoredText(stored)) return;
   const SXRectD r = ZoneRect(zone);
   const bool bitmap = dm->IsRenderingToBitmap();
   if (IsTextZone(zone)) {
@@ -324,8 +331,8 @@ void CLMTopicDrawing::DrawZone(ITKGraphics& g, CSXDActiveZone* zone) {
 
 void CLMTopicDrawing::DrawTextZone(ITKGraphics& g, const SXRectD& r) {
   CLMIdeoraDrawManager* dm = MapManager();
-  const CLMTopicDrawingProp* f = TopicFields();
-  if (!dm || !f) return;
+  StoredText stored;
+  if (!dm || !ReadStoredText(stored)) return;
   CSXCustomInplaceEdit* editor = dm->GetInplaceEdit(0);
   CSXSubstrateInplaceEdit* substrate = editor ? editor->GetSubstrate() : nullptr;
   const bool editing = substrate && substrate->GetCurrentEditor() == editor &&
@@ -339,8 +346,10 @@ void CLMTopicDrawing::DrawTextZone(ITKGraphics& g, const SXRectD& r) {
     const SXPointD o = GetOrigin();
     at = SXRectD(r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y);
   }
-  service->DrawTextAt(g, at, f->text, nullptr,
-                      static_cast<int32_t>(std::ceil(std::max(f->extras->textWidth, 1.0))));
+  // Read again: nothing above may have kept the topic at rest.
+  if (!ReadStoredText(stored)) return;
+  service->DrawTextAt(g, at, stored.text, nullptr,
+                      static_cast<int32_t>(std::ceil(std::max(stored.extras->textWidth, 1.0))));
 }
 
 // ---- repaint area

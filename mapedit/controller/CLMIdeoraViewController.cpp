@@ -732,6 +732,16 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   CLMIdeoraViewControllerProp* links = Links();
   if (IsDeleted() || !links || !drawKernel_) return;
   BeginOutlineBatch();
+  // The tree stands still while the batch is applied: places among siblings are listed once.
+  struct SPlacesScope {
+    SSiblingPlaces& places;
+    explicit SPlacesScope(SSiblingPlaces& p) : places(p) { ++places.depth; }
+    ~SPlacesScope() {
+      if (--places.depth == 0) places.byParent.clear();
+    }
+    SPlacesScope(const SPlacesScope&) = delete;
+    SPlacesScope& operator=(const SPlacesScope&) = delete;
+  } placesListed(siblingPlaces_);
   drawKernel_->GetContext()->BeginChange();
   // A moved topic's branch line is laid once, when every topic of the batch stands where it goes.
   CLMTopicTail::CLayOnce laidOnce;

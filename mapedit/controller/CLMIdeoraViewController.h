@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -355,6 +356,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // Whether a selected topic of the page's tree has an unselected sibling before it (-1) or
   // after it (1).
   bool AnySelectedWithSibling(int32_t step);
+  // Move to Previous (step -1) and Move to Next (1).
+  void MoveTopicsAmongSiblings(int32_t step);
   void MarkSubtreeChanged(ILMBranchPos* topic);
   void DeleteRelationsOfSubtree(ILMBranchPos* topic);
 
@@ -486,6 +489,15 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // that brings a topic back makes its row under the same ids, so the outline's record is the
   // one it was.
   std::map<const ILMBranchPos*, std::vector<int32_t>> removedRowIds_;
+  // While a batch is applied (the tree stands still): the places of sub-topics among their
+  // siblings under parents of many, by item id, so that a row made for each of a thousand
+  // sub-topics does not walk them all to find its place.
+  struct SSiblingPlaces {
+    int32_t depth = 0;
+    std::unordered_map<const void*, std::unordered_map<int32_t, int32_t>> byParent;
+  };
+  SSiblingPlaces siblingPlaces_;
+  int32_t IndexAmongSiblings(ILMBranchPos* placement);
   // ---- end of outline rows
 
  private:

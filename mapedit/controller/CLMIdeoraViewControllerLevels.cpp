@@ -38,23 +38,48 @@ bool CanShiftLeft(ILMBranchPos* topic) {
          !parent->IsCentralTopic() && LevelOf(parent) > 0;
 }
 
-// The unselected sibling a topic of the tree list goes under (indent) or trades places with
-// (moves); -1 when there is none. Entries without a topic are passed over.
-int32_t FindSibling(const std::vector<ILMBranchPos*>& all,
-                    const std::vector<ILMBranchPos*>& selected, int32_t k, int32_t step,
-                    int32_t lowest) {
-  ILMBranchPos* t = all[static_cast<size_t>(k)];
-  const int32_t level = LevelOf(t);
-  if (level <= 0) return -1;
-  ILMBranchPos* parent = t->GetParentBranchPos();
-  const int32_t n = static_cast<int32_t>(all.size());
-  for (int32_t i = k + step; i >= lowest && i < n; i += step) {
-    ILMBranchPos* u = all[static_cast<size_t>(i)];
-    if (!u) continue;
-    if (LevelOf(u) == level && u->GetParentBranchPos() == parent && !Contains(selected, u))
-      return i;
+// The topics of the page's tree among those given, in the order a walk of the tree meets them
+// (each before its sub-topics, siblings in order), found from their places rather than by the
+// walk: what costs the selection, not the map.
+std::vector<ILMBranchPos*> InTreeOrder(const std::vector<ILMBranchPos*>& topics,
+                                       const ILPTreeItem* root, CLMBranchManager& branches) {
+  std::vector<std::pair<std::vector<int32_t>, ILMBranchPos*>> keyed;
+  for (ILMBranchPos* t : topics) {
+    ILPTreeItem* item = t ? t->GetTreeItem() : nullptr;
+    // The walk meets the topic its tree item names.
+    if (!item || branches.FindBranchPosByTreeItem(item) != t) continue;
+    std::vector<int32_t> path;
+    const ILPTreeItem* up = item;
+    for (; up && up != root; up = up->GetParent()) path.push_back(up->GetIndex());
+    if (!up) continue;
+    std::reverse(path.begin(), path.end());
+    keyed.emplace_back(std::move(path), t);
   }
-  return -1;
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<ILMBranchPos*> out;
+  for (const auto& [path, t] : keyed) {
+    (void)path;
+    if (!Contains(out, t)) out.push_back(t);
+  }
+  return out;
+}
+
+// The nearest sibling before (step -1) or after (step 1) the topic that is not selected, among
+// its parent's sub-topics as they stand now; null when there is none.
+ILMBranchPos* UnselectedSibling(ILMBranchPos* t, const std::vector<ILMBranchPos*>& selected,
+                                CLMBranchManager& branches, int32_t step) {
+  if (LevelOf(t) <= 0) return nullptr;
+  ILPTreeItem* item = t->GetTreeItem();
+  ILPTreeItem* parentItem = item ? item->GetParent() : nullptr;
+  ILMBranchPos* parent = t->GetParentBranchPos();
+  if (!parentItem) return nullptr;
+  const int32_t count = parentItem->GetChildCount();
+  for (int32_t i = item->GetIndex() + step; i >= 0 && i < count; i += step) {
+    ILMBranchPos* u = branches.FindBranchPosByTreeItem(parentItem->GetChild(i));
+    if (!u) continue;
+    if (u->GetParentBranchPos() == parent && !Contains(selected, u)) return u;
+  }
+  return nullptr;
 }
 
 // The topic becomes the next sibling of its parent, and the topics that followed it under that
@@ -126,18 +151,18 @@ bool CLMIdeoraViewController::CanIndentTopics() {
 void CLMIdeoraViewController::IndentTopics() {
   CLMBranchManager* branches = GetBranchManager();
   std::vector<ILMBranchPos*> selected;
-  std::vector<ILMBranchPos*> all;
-  if (!branches || !CollectSelectedTopics(selected, &all)) return;
+  auto* project = dynamic_cast<CLPProject*>(page_);
+  CLPTreeItem* root = project ? project->GetTreeItemOf() : nullptr;
+  if (!branches || !root || !CollectSelectedTopics(selected, nullptr)) return;
+  const std::vector<ILMBranchPos*> ordered = InTreeOrder(selected, root, *branches);
   CLMCommandFrame frame(document_);
   {
     CLMKernelChange change(document_);
-    for (int32_t k = 0; k < static_cast<int32_t>(all.size()); ++k) {
-      ILMBranchPos* t = all[static_cast<size_t>(k)];
-      if (!t || !Contains(selected, t)) continue;
+    for (ILMBranchPos* t : ordered) {
       // The tree is read as it is now: a topic moved before is no sibling of the later ones.
-      const int32_t target = k > 0 ? FindSibling(all, selected, k, -1, 0) : -1;
+      ILMBranchPos* target = UnselectedSibling(t, selected, *branches, -1);
       ILMBranchPos* before = t->GetParentBranchPos();
-      if (target >= 0) t->SetParent(all[static_cast<size_t>(target)], -1);
+      if (target) t->SetParent(target, -1);
       ILMBranchPos* after = t->GetParentBranchPos();
       branches->PlaceTopic(t, before, after);
     }
@@ -179,8 +204,8 @@ bool CLMIdeoraViewController::CanMoveTopicsToNext() {
   return AnySelectedWithSibling(1);
 }
 
-// What FindSibling finds in the list of all topics, looked up among the topic's own siblings:
-// the state of a command costs what is selected, not the size of the map.
+// Whether a selected topic has an unselected sibling on that side: the state of a command costs
+// what is selected, not the size of the map.
 bool CLMIdeoraViewController::AnySelectedWithSibling(int32_t step) {
   CLMBranchManager* branches = GetBranchManager();
   std::vector<ILMBranchPos*> selected;
@@ -226,34 +251,30 @@ void SwapPlaces(CLMBranchManager& branches, ILMBranchPos* a, ILMBranchPos* b) {
 
 }  // namespace
 
-// The list of all topics is taken once, before the first move: a run of selected siblings then
-// moves one step together, each finding the unselected sibling at its old place.
+// Each topic's partner is found before the first move, among the siblings as they stood: a run
+// of selected siblings then moves one step together, each trading places with the unselected
+// sibling at its old place. A move keeps every topic's parent.
 void CLMIdeoraViewController::MoveTopicsToPrevious() {
-  CLMBranchManager* branches = GetBranchManager();
-  std::vector<ILMBranchPos*> selected;
-  std::vector<ILMBranchPos*> all;
-  if (!branches || !CollectSelectedTopics(selected, &all)) return;
-  CLMKernelChange change(document_);
-  for (int32_t k = 1; k < static_cast<int32_t>(all.size()); ++k) {
-    ILMBranchPos* t = all[static_cast<size_t>(k)];
-    if (!t || !Contains(selected, t)) continue;
-    const int32_t u = FindSibling(all, selected, k, -1, 1);
-    if (u >= 0) SwapPlaces(*branches, t, all[static_cast<size_t>(u)]);
-  }
+  MoveTopicsAmongSiblings(-1);
 }
 
 void CLMIdeoraViewController::MoveTopicsToNext() {
+  MoveTopicsAmongSiblings(1);
+}
+
+void CLMIdeoraViewController::MoveTopicsAmongSiblings(int32_t step) {
   CLMBranchManager* branches = GetBranchManager();
   std::vector<ILMBranchPos*> selected;
-  std::vector<ILMBranchPos*> all;
-  if (!branches || !CollectSelectedTopics(selected, &all)) return;
+  auto* project = dynamic_cast<CLPProject*>(page_);
+  CLPTreeItem* root = project ? project->GetTreeItemOf() : nullptr;
+  if (!branches || !root || !CollectSelectedTopics(selected, nullptr)) return;
+  std::vector<std::pair<ILMBranchPos*, ILMBranchPos*>> swaps;
+  for (ILMBranchPos* t : InTreeOrder(selected, root, *branches))
+    if (ILMBranchPos* u = UnselectedSibling(t, selected, *branches, step)) swaps.emplace_back(t, u);
+  // Toward the end, the last topic first.
+  if (step > 0) std::reverse(swaps.begin(), swaps.end());
   CLMKernelChange change(document_);
-  for (int32_t k = static_cast<int32_t>(all.size()) - 1; k >= 1; --k) {
-    ILMBranchPos* t = all[static_cast<size_t>(k)];
-    if (!t || !Contains(selected, t)) continue;
-    const int32_t u = FindSibling(all, selected, k, 1, 1);
-    if (u >= 0) SwapPlaces(*branches, t, all[static_cast<size_t>(u)]);
-  }
+  for (const auto& [t, u] : swaps) SwapPlaces(*branches, t, u);
 }
 
 void CLMIdeoraViewController::MarkSubtreeChanged(ILMBranchPos* topic) {

@@ -56,19 +56,34 @@ TKBMContext* AsBitmap(const ISXPicture* picture) {
   return const_cast<TKBMContext*>(dynamic_cast<const TKBMContext*>(picture));
 }
 
-int32_t IndexAmongSiblings(ILMBranchPos* placement) {
+}  // namespace
+
+int32_t CLMIdeoraViewController::IndexAmongSiblings(ILMBranchPos* placement) {
   ILMBranchPos* parent = placement ? placement->GetParentBranchPos() : nullptr;
   if (!parent) return -1;
   // The tree item knows its place by its parent's list of ids; asking the parent for each
   // sibling's placement made rows for a topic of many sub-topics quadratic.
-  if (auto* pos = dynamic_cast<CLMBranchPos*>(placement))
-    if (CLPTreeItem* item = pos->GetItem()) return item->GetIndex();
+  if (auto* pos = dynamic_cast<CLMBranchPos*>(placement)) {
+    CLPTreeItem* item = pos->GetItem();
+    CLPTreeItem* up = item ? item->ParentItem() : nullptr;
+    const SLPTreeItemFields* pf = up ? std::as_const(*up).Fields() : nullptr;
+    // A few siblings are walked; the places under a parent of many are listed once a batch.
+    constexpr size_t kWalked = 32;
+    if (!pf || siblingPlaces_.depth == 0 || pf->children.size() <= kWalked)
+      return item ? item->GetIndex() : -1;
+    auto [listed, made] = siblingPlaces_.byParent.try_emplace(up);
+    if (made) {
+      listed->second.reserve(pf->children.size());
+      int32_t i = 0;
+      for (const auto& ref : pf->children) listed->second.try_emplace(ref.GetID(), i++);
+    }
+    auto found = listed->second.find(item->GetID());
+    return found != listed->second.end() ? found->second : -1;
+  }
   for (int32_t i = 0; i < parent->GetChildCount(); ++i)
     if (parent->GetChildBranchPos(i) == placement) return i;
   return -1;
 }
-
-}  // namespace
 
 CLMGridControl* CLMIdeoraViewController::GetOutline() const {
   return gridKernel_ ? dynamic_cast<CLMGridControl*>(gridKernel_->GetHeaderManager()) : nullptr;
@@ -215,15 +230,18 @@ void CLMIdeoraViewController::OrderChildRowsUnder(ILMBranchPos* parent, CSXGridC
   CLMGridControl* grid = GetOutline();
   if (!grid || !under) return;
   // The rows of the children, in the children's order, come first under the parent's row;
-  // only rows out of place are moved.
-  int32_t slot = 0;
+  // the list is written only when a row is out of place, then once.
+  std::vector<CSXGridControlNode*> rows;
+  rows.reserve(static_cast<size_t>(std::max(0, parent->GetChildCount())));
+  bool inPlace = true;
   for (int32_t i = 0; i < parent->GetChildCount(); ++i) {
     CSXGridControlNode* node =
         FindGridRow(tree ? tree->ChildOf(parent, i) : parent->GetChildBranchPos(i));
     if (!node) continue;
-    if (under->GetChild(slot) != node) grid->MoveNode(node, under, slot);
-    ++slot;
+    if (inPlace && under->GetChild(static_cast<int32_t>(rows.size())) != node) inPlace = false;
+    rows.push_back(node);
   }
+  if (!inPlace) grid->PlaceChildrenFirst(under, rows);
 }
 
 void CLMIdeoraViewController::RefreshOutlineRow(ILMBranchPos* placement) {

@@ -1,5 +1,7 @@
 #include "mapedit/platform/CLMMapView.h"
 
+#include <vector>
+
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 
 CLMMapView::CLMMapView(QWidget* parent) : CWSXViewWin(parent) {
@@ -29,5 +31,11 @@ void CLMMapView::OnInitialUpdate() {
   if (!drawManager_) return;
   drawManager_->UpdateContentExtent();
   drawManager_->ScrollRectIntoView(drawManager_->GetKeptContentBounds(), true);
+  // The first paint looks up what the view shows by place, and its order in the layers: the
+  // look-ups are made now, before the window shows, rather than in the paint that shows it (and
+  // the page's picture in the Pages pane, drawn in the next pass, finds them made too). Made
+  // after the load has settled, as here, they cost a later edit nothing.
+  std::vector<CSXDDrawing*> shown;
+  drawManager_->CollectNear(drawManager_->GetVisibleArea(), shown);
   viewport()->update();
 }

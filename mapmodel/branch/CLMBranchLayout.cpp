@@ -2,8 +2,8 @@
 // moving single topics with their sub-trees, pushing siblings apart and placing new topics.
 
 #include <cmath>
+#include <limits>
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 #include "framework/undo/CSXStateUndoManager.h"
@@ -201,15 +201,29 @@ void CLMBranchManager::ArrangeMap(ILMBranchPos* centralTopic, int32_t arrangemen
   const double spacing = mb->GetDistanceBetweenSiblings();
   const double gap = mb->GetDistanceFromParent();
 
-  // The sub-trees as layout nodes: node 0.. are the central topic's children.
+  // The sub-trees as layout nodes: node 0.. are the central topic's children. The topics are
+  // listed first, each with its parent's node (-1: the central topic) and its children's run
+  // in the list, so that the nodes are made at once.
   std::vector<CLMBranchPos*> topics = Children(m);
   const int32_t count = static_cast<int32_t>(topics.size());
+  std::vector<int32_t> parents(topics.size(), -1);
+  std::vector<std::pair<int32_t, int32_t>> runs;  // first child's node, how many
+  runs.reserve(topics.size());
+  for (size_t i = 0; i < topics.size(); ++i) {
+    const auto first = static_cast<int32_t>(topics.size());
+    if (topics[i]->AreSubBranchesVisible()) {
+      ForEachChild(this, topics[i], [&](CLMBranchPos* child) {
+        topics.push_back(child);
+        parents.push_back(static_cast<int32_t>(i));
+      });
+    }
+    runs.emplace_back(first, static_cast<int32_t>(topics.size()) - first);
+  }
   std::vector<SLMLayoutNode> nodes(topics.size());
   for (size_t i = 0; i < topics.size(); ++i) {
     CLMBranchPos* t = topics[i];
-    CLMBranch* b = t->GetBranchObject();
     SLMLayoutNode& node = nodes[i];
-    if (b) {
+    if (CLMBranch* b = t->GetBranchObject()) {
       const SLMBranchFields* f = b->Fields();
       node.width = f->Width();
       node.height = f->Height();
@@ -217,12 +231,9 @@ void CLMBranchManager::ArrangeMap(ILMBranchPos* centralTopic, int32_t arrangemen
       node.spacing = f->DistanceBetweenSiblings();
     }
     node.expanded = t->AreSubBranchesVisible();
-    if (!node.expanded) continue;
-    for (CLMBranchPos* child : Children(t)) {
-      nodes[i].children.push_back(static_cast<int32_t>(topics.size()));
-      topics.push_back(child);
-      nodes.emplace_back();
-    }
+    const auto [first, children] = runs[i];
+    node.children.resize(static_cast<size_t>(children));
+    for (int32_t c = 0; c < children; ++c) node.children[static_cast<size_t>(c)] = first + c;
   }
   const std::vector<SLMSideCall> calls =
       LMArrangeCalls(arrangement, ordering, count, corner.y + size.height / 2, spacing / 2);
@@ -240,41 +251,44 @@ void CLMBranchManager::ArrangeMap(ILMBranchPos* centralTopic, int32_t arrangemen
     }
   }
   mb->SetSide(arrangement);
-  for (const SLMLayoutOutput& out : outs) ApplyLayout(m, topics, out);
+  for (const SLMLayoutOutput& out : outs) ApplyLayout(m, topics, parents, out);
 }
 
-void CLMBranchManager::ApplyLayout(CLMBranchPos*, const std::vector<CLMBranchPos*>& nodes,
+void CLMBranchManager::ApplyLayout(CLMBranchPos* central, const std::vector<CLMBranchPos*>& nodes,
+                                   const std::vector<int32_t>& parents,
                                    const SLMLayoutOutput& out) {
   CLMEventManager* ev = Events();
   // A parent laid out in the same pass is judged where it will stand, not where it stood:
-  // children are applied before their parents.
-  // Hashed, not ordered: only looked up, never walked, and a whole map's topics go in.
-  std::unordered_map<CLMBranchPos*, double> targetX;
-  targetX.reserve(out.targets.size());
-  for (const SLMLayoutTarget& t : out.targets)
-    targetX[nodes[static_cast<size_t>(t.node)]] = t.point.x;
+  // children are applied before their parents. By node; NaN for a node this pass leaves.
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> targetX(nodes.size(), kNone);
+  for (const SLMLayoutTarget& t : out.targets) targetX[static_cast<size_t>(t.node)] = t.point.x;
   // Where each topic and its parent stood before anything moved: a topic changes side when it
   // stood on one side of its parent and ends on the other, wherever the parent goes.
-  std::unordered_map<CLMBranchPos*, double> oldX;
-  oldX.reserve(out.targets.size() + 1);
+  std::vector<double> oldX(nodes.size(), kNone);
+  const double centralX = central->GetPosition().x;
   for (const SLMLayoutTarget& t : out.targets) {
-    CLMBranchPos* s = nodes[static_cast<size_t>(t.node)];
-    oldX.emplace(s, s->GetPosition().x);
-    if (CLMBranchPos* parent = s->GetParentPos()) oldX.emplace(parent, parent->GetPosition().x);
+    const auto s = static_cast<size_t>(t.node);
+    oldX[s] = nodes[s]->GetPosition().x;
+    const int32_t parent = parents[s];
+    if (parent >= 0 && std::isnan(oldX[static_cast<size_t>(parent)]))
+      oldX[static_cast<size_t>(parent)] = nodes[static_cast<size_t>(parent)]->GetPosition().x;
   }
   for (const auto& [node, side] : out.sides) {
     if (CLMBranch* b = nodes[static_cast<size_t>(node)]->GetBranchObject()) b->SetSide(side);
   }
   for (const SLMLayoutTarget& t : out.targets) {
     CLMBranchPos* s = nodes[static_cast<size_t>(t.node)];
-    CLMBranchPos* parent = s->GetParentPos();
+    const int32_t parent = parents[static_cast<size_t>(t.node)];
     const SLMPoint old = s->GetPosition();
-    bool crossed = false;
-    if (parent) {
-      auto moved = targetX.find(parent);
-      const double px = moved != targetX.end() ? moved->second : parent->GetPosition().x;
-      crossed = (oldX[s] < oldX[parent]) != (t.point.x < px);
+    double px = centralX;
+    double parentOld = centralX;
+    if (parent >= 0) {
+      const auto p = static_cast<size_t>(parent);
+      px = std::isnan(targetX[p]) ? nodes[p]->GetPosition().x : targetX[p];
+      parentOld = oldX[p];
     }
+    const bool crossed = (oldX[static_cast<size_t>(t.node)] < parentOld) != (t.point.x < px);
     if (crossed && ev) ev->RaiseBranchPosMirrorAttachedShapes(s, old.x, old.y, 1);
     if (t.block) {
       MoveBy(s, t.point.x - old.x, t.point.y - old.y, false);

@@ -254,8 +254,9 @@ class CLMBranchManager : public ILMBranchManager,
   const SLMBranchManagerFields* Fields() const;
   void SetChildrenVisible(CLMBranchPos* pos, bool value);
   void ReorderAfterMove(CLMBranchPos* pos);
+  // parents: each node's parent node, -1 for the central topic.
   void ApplyLayout(CLMBranchPos* central, const std::vector<CLMBranchPos*>& nodes,
-                   const struct SLMLayoutOutput& out);
+                   const std::vector<int32_t>& parents, const struct SLMLayoutOutput& out);
   void RequestSize(CLMBranchPos* pos, int32_t mode);
   void SortChildren(CLMBranchPos* pos, int32_t code, bool backwards);
   void ForgetBranchExtents(CLMBranch* branch);

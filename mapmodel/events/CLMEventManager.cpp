@@ -17,86 +17,87 @@ E* CLMEventManager::Post(E* event) {
 }
 
 CLMEventBranchAdd* CLMEventManager::RaiseBranchAdd(ILMBranch* branch) {
-  return Post(new CLMEventBranchAdd(branch));
+  return held_ ? nullptr : Post(new CLMEventBranchAdd(branch));
 }
 CLMEventBranchDel* CLMEventManager::RaiseBranchDel(ILMBranch* branch) {
-  return Post(new CLMEventBranchDel(branch));
+  return held_ ? nullptr : Post(new CLMEventBranchDel(branch));
 }
 CLMEventBranchUpdate* CLMEventManager::RaiseBranchUpdate(ILMBranch* branch) {
-  return Post(new CLMEventBranchUpdate(branch));
+  return held_ ? nullptr : Post(new CLMEventBranchUpdate(branch));
 }
 CLMEventBranchUpdateSize* CLMEventManager::RaiseBranchUpdateSize(ILMBranch* branch,
                                                                  double prevWidth,
                                                                  double prevHeight) {
-  return Post(new CLMEventBranchUpdateSize(branch, prevWidth, prevHeight));
+  return held_ ? nullptr : Post(new CLMEventBranchUpdateSize(branch, prevWidth, prevHeight));
 }
 CLMEventBranchPosAdd* CLMEventManager::RaiseBranchPosAdd(ILMBranchPos* pos) {
-  return Post(new CLMEventBranchPosAdd(pos));
+  return held_ ? nullptr : Post(new CLMEventBranchPosAdd(pos));
 }
 CLMEventBranchPosDel* CLMEventManager::RaiseBranchPosDel(ILMBranchPos* pos) {
-  return Post(new CLMEventBranchPosDel(pos));
+  return held_ ? nullptr : Post(new CLMEventBranchPosDel(pos));
 }
 CLMEventBranchPosUpdatePos* CLMEventManager::RaiseBranchPosUpdatePos(ILMBranchPos* pos,
                                                                      double prevX, double prevY) {
-  return Post(new CLMEventBranchPosUpdatePos(pos, prevX, prevY));
+  return held_ ? nullptr : Post(new CLMEventBranchPosUpdatePos(pos, prevX, prevY));
 }
 CLMEventBranchPosUpdateVisible* CLMEventManager::RaiseBranchPosUpdateVisible(ILMBranchPos* pos,
                                                                              bool visible) {
-  return Post(new CLMEventBranchPosUpdateVisible(pos, visible));
+  return held_ ? nullptr : Post(new CLMEventBranchPosUpdateVisible(pos, visible));
 }
 CLMEventBranchPosUpdateVisibleSubBranches* CLMEventManager::RaiseBranchPosUpdateVisibleSubBranches(
     ILMBranchPos* pos) {
-  return Post(new CLMEventBranchPosUpdateVisibleSubBranches(pos));
+  return held_ ? nullptr : Post(new CLMEventBranchPosUpdateVisibleSubBranches(pos));
 }
 CLMEventBranchPosMirrorAttachedShapes* CLMEventManager::RaiseBranchPosMirrorAttachedShapes(
     ILMBranchPos* pos, double x, double y, int32_t value) {
-  return Post(new CLMEventBranchPosMirrorAttachedShapes(pos, x, y, value));
+  return held_ ? nullptr : Post(new CLMEventBranchPosMirrorAttachedShapes(pos, x, y, value));
 }
 CLMEventRelationAdd* CLMEventManager::RaiseRelationAdd(ILMRelation* relation) {
-  return Post(new CLMEventRelationAdd(relation));
+  return held_ ? nullptr : Post(new CLMEventRelationAdd(relation));
 }
 CLMEventRelationDel* CLMEventManager::RaiseRelationDel(ILMRelation* relation) {
-  return Post(new CLMEventRelationDel(relation));
+  return held_ ? nullptr : Post(new CLMEventRelationDel(relation));
 }
 CLMEventRelationUpdateBranch* CLMEventManager::RaiseRelationUpdateBranch(ILMRelation* relation,
                                                                          ILMBranch* prevBranch,
                                                                          int32_t end) {
-  return Post(new CLMEventRelationUpdateBranch(relation, prevBranch, end));
+  return held_ ? nullptr : Post(new CLMEventRelationUpdateBranch(relation, prevBranch, end));
 }
 CLMEventRelationPosAdd* CLMEventManager::RaiseRelationPosAdd(ILMRelationPos* pos) {
-  return Post(new CLMEventRelationPosAdd(pos));
+  return held_ ? nullptr : Post(new CLMEventRelationPosAdd(pos));
 }
 CLMEventRelationPosDel* CLMEventManager::RaiseRelationPosDel(ILMRelationPos* pos) {
-  return Post(new CLMEventRelationPosDel(pos));
+  return held_ ? nullptr : Post(new CLMEventRelationPosDel(pos));
 }
 CLMEventRelationPosUpdatePos* CLMEventManager::RaiseRelationPosUpdatePos(ILMRelationPos* pos,
                                                                          double prevX, double prevY,
                                                                          int32_t end) {
-  return Post(new CLMEventRelationPosUpdatePos(pos, prevX, prevY, end));
+  return held_ ? nullptr : Post(new CLMEventRelationPosUpdatePos(pos, prevX, prevY, end));
 }
 CLMEventRelationPosUpdateVector* CLMEventManager::RaiseRelationPosUpdateVector(ILMRelationPos* pos,
                                                                                double prevX,
                                                                                double prevY,
                                                                                int32_t end) {
-  return Post(new CLMEventRelationPosUpdateVector(pos, prevX, prevY, end));
+  return held_ ? nullptr : Post(new CLMEventRelationPosUpdateVector(pos, prevX, prevY, end));
 }
 CLMEventAttachedObjectAdd* CLMEventManager::RaiseAttachedObjectAdd(ILMAttachedObject* object) {
-  return Post(new CLMEventAttachedObjectAdd(object));
+  return held_ ? nullptr : Post(new CLMEventAttachedObjectAdd(object));
 }
 CLMEventAttachedObjectDel* CLMEventManager::RaiseAttachedObjectDel(ILMAttachedObject* object) {
-  return Post(new CLMEventAttachedObjectDel(object));
+  return held_ ? nullptr : Post(new CLMEventAttachedObjectDel(object));
 }
 CLMEventAttachedObjectUpdateSize* CLMEventManager::RaiseAttachedObjectUpdateSize(
     ILMAttachedObject* object, double prevWidth, double prevHeight) {
-  return Post(new CLMEventAttachedObjectUpdateSize(object, prevWidth, prevHeight));
+  return held_ ? nullptr
+               : Post(new CLMEventAttachedObjectUpdateSize(object, prevWidth, prevHeight));
 }
 CLMEventAttachedObjectPosAdd* CLMEventManager::RaiseAttachedObjectPosAdd(
     ILMAttachedObjectPos* pos) {
-  return Post(new CLMEventAttachedObjectPosAdd(pos));
+  return held_ ? nullptr : Post(new CLMEventAttachedObjectPosAdd(pos));
 }
 CLMEventAttachedObjectPosDel* CLMEventManager::RaiseAttachedObjectPosDel(
     ILMAttachedObjectPos* pos) {
-  return Post(new CLMEventAttachedObjectPosDel(pos));
+  return held_ ? nullptr : Post(new CLMEventAttachedObjectPosDel(pos));
 }
 
 CLMEventManager* GetLMEventManager(const CSXObject& object) {

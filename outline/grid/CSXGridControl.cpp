@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 #include "outline/grid/CSXGridIdMarks.h"
 
 #include "framework/io/CSXArch.h"
@@ -85,7 +86,7 @@ void CSXGridControl::MoveNode(CSXGridControlNode* node, CSXGridControlNode* newP
       f->children.insert(f->children.begin() + index, ref);
   }
   node->SetParent(newParent);
-  rowsDirty_ = true;
+  NoteMovedRows(parent, newParent);
   if (CSXGridControlContext* c = GetGridContext())
     c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
 }
@@ -111,6 +112,7 @@ void CSXGridControl::MoveNodes(const std::vector<CSXGridControlNode*>& given,
   SXGridUpdateScope scope(*this);
   for (CSXGridControlNode* node : nodes) {
     CSXGridControlNode* parent = node->GetParent();
+    NoteMovedRows(parent, newParent);
     if (auto* f = parent->WriteNode()) {
       for (auto it = f->children.begin(); it != f->children.end(); ++it) {
         if (it->Get() == node) {
@@ -129,6 +131,37 @@ void CSXGridControl::MoveNodes(const std::vector<CSXGridControlNode*>& given,
     node->SetParent(newParent);
     ++at;
   }
+  if (CSXGridControlContext* c = GetGridContext())
+    c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
+}
+
+void CSXGridControl::PlaceChildrenFirst(CSXGridControlNode* parent,
+                                        const std::vector<CSXGridControlNode*>& nodes) {
+  if (!parent) return;
+  SXGridUpdateScope scope(*this);
+  std::vector<CSXGridControlNode*> order;
+  order.reserve(nodes.size());
+  std::unordered_set<const CSXGridControlNode*> placed;
+  placed.reserve(nodes.size());
+  bool inPlace = true;
+  for (CSXGridControlNode* node : nodes) {
+    if (!node || node == parent || placed.count(node)) continue;
+    if (node->GetParent() != parent) {
+      MoveNode(node, parent, parent->GetChildCount());
+      if (node->GetParent() != parent) continue;
+    }
+    if (inPlace && parent->GetChild(static_cast<int32_t>(order.size())) != node) inPlace = false;
+    placed.insert(node);
+    order.push_back(node);
+  }
+  if (inPlace) return;
+  auto* f = parent->WriteNode();
+  if (!f) return;
+  SXGridRefList<CSXGridControlNode> children;
+  for (CSXGridControlNode* node : order) children.push_back(CSXGridRef<CSXGridControlNode>(node));
+  for (const auto& ref : f->children)
+    if (!placed.count(ref.Get())) children.push_back(ref);
+  f->children = std::move(children);
   rowsDirty_ = true;
   if (CSXGridControlContext* c = GetGridContext())
     c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
@@ -372,23 +405,9 @@ bool CSXGridControl::TakeOutRows(const SRemovedRows& rows) {
   const auto from = static_cast<size_t>(rows.first->GetRowNumber());
   const size_t to = static_cast<size_t>(rows.last->GetRowNumber()) + 1;
   if (to <= from || to - from != rows.count) return false;
-  // The shown ones among them lie side by side in the layout.
   size_t shownFrom = 0;
   size_t shown = 0;
-  for (size_t i = from; i < to; ++i) {
-    CSXGridControlRow* r = allRows_[i];
-    if (!r) return false;
-    const int32_t v = r->GetVisibleIndex();
-    if (v < 0) continue;
-    const auto at = static_cast<size_t>(v);
-    if (at == 0 || at >= visibleRows_.size() || visibleRows_[at].rowId != r->GetID()) return false;
-    if (shown == 0) {
-      shownFrom = at;
-    } else if (at != shownFrom + shown) {
-      return false;
-    }
-    ++shown;
-  }
+  if (!FindShownSpan(from, to, shownFrom, shown)) return false;
   allRows_.erase(allRows_.begin() + static_cast<std::ptrdiff_t>(from),
                  allRows_.begin() + static_cast<std::ptrdiff_t>(to));
   // The rows below move up, as PlaceInsertedRow moves them down.
@@ -410,6 +429,168 @@ bool CSXGridControl::TakeOutRows(const SRemovedRows& rows) {
   return true;
 }
 
+namespace {
+
+constexpr size_t kMaxHops = size_t{1} << 20;
+
+// How many parent links lead from the node to the root; -1 when it hangs outside the root's tree.
+int64_t DepthBelow(const CSXGridControlNode* node, const CSXGridControlNode* root) {
+  int64_t depth = 0;
+  for (const CSXGridControlNode* n = node; n; n = n->GetParent(), ++depth) {
+    if (n == root) return depth;
+    if (static_cast<size_t>(depth) > kMaxHops) return -1;
+  }
+  return -1;
+}
+
+// The lowest node at or above both, inside the root's tree; null when either is outside it.
+CSXGridControlNode* CommonAncestor(CSXGridControlNode* a, CSXGridControlNode* b,
+                                   const CSXGridControlNode* root) {
+  int64_t da = DepthBelow(a, root);
+  int64_t db = DepthBelow(b, root);
+  if (da < 0 || db < 0) return nullptr;
+  for (; da > db; --da) a = a->GetParent();
+  for (; db > da; --db) b = b->GetParent();
+  while (a != b) {
+    a = a->GetParent();
+    b = b->GetParent();
+  }
+  return a;
+}
+
+}  // namespace
+
+void CSXGridControl::NoteMovedRows(CSXGridControlNode* from, CSXGridControlNode* to) {
+  if (rowsDirty_) return;
+  if (!from || !to || moved_.size() >= kMaxInsertedRows) {
+    rowsDirty_ = true;
+    return;
+  }
+  moved_.push_back(
+      {from, to, from->CSXGridObjectBase::WatchAlive(), to->CSXGridObjectBase::WatchAlive()});
+}
+
+bool CSXGridControl::LayOutMoved() {
+  std::vector<SMovedRows> moved;
+  moved.swap(moved_);
+  const bool sorting =
+      GetSortState() != 2 && comparator_ && comparator_->IsColumnSortable(GetSortColumn());
+  CSXGridControlRoot* root = GetRoot();
+  if (!root || !treeMode_ || (comparator_ && comparator_->IsFilterActive()) || sorting)
+    return false;
+  // Rows only move inside the subtree of the lowest node above every parent left or joined:
+  // the rows outside it keep their places.
+  CSXGridControlNode* top = nullptr;
+  for (const SMovedRows& m : moved) {
+    if (!m.fromAlive.IsAlive() || !m.toAlive.IsAlive() || m.from->IsDeleted() || m.to->IsDeleted())
+      return false;
+    for (CSXGridControlNode* n : {m.from, m.to}) {
+      top = top ? CommonAncestor(top, n, root) : n;
+      if (!top || DepthBelow(top, root) < 0) return false;
+    }
+  }
+  // Under the root itself every row may have moved: the whole layout is as fast.
+  if (!top || top == root) return false;
+  return RelayRowsBelow(top);
+}
+
+bool CSXGridControl::RelayRowsBelow(CSXGridControlNode* top) {
+  CSXGridControlRoot* root = GetRoot();
+  const auto laidOut = [&](CSXGridControlRow* r) {
+    const int32_t n = r ? r->GetRowNumber() : -1;
+    return n >= 0 && static_cast<size_t>(n) < allRows_.size() &&
+           allRows_[static_cast<size_t>(n)] == r;
+  };
+  CSXGridControlRow* own = top->CSXGridControlRowContainer::GetRow();
+  // The header row (number 0) is no node's.
+  if (!laidOut(own) || own->GetRowNumber() == 0) return false;
+  // Shown, as a whole layout shows rows, when every node above is open.
+  bool open = true;
+  for (CSXGridControlNode* up = top->GetParent(); up; up = up->GetParent()) {
+    open = open && up->IsExpanded();
+    if (up == root) break;
+  }
+  // The subtree's rows in layout order, each with whether the nodes above it are open.
+  std::vector<std::pair<CSXGridControlRow*, bool>> rows;
+  std::vector<std::pair<CSXGridControlNode*, bool>> stack{{top, open}};
+  while (!stack.empty()) {
+    auto [n, v] = stack.back();
+    stack.pop_back();
+    if (CSXGridControlRow* row = n->CSXGridControlRowContainer::GetRow()) rows.emplace_back(row, v);
+    const bool below = v && n->IsExpanded();
+    n->ForEachChildFromLast([&stack, below](CSXGridControlNode* child) {
+      if (child) stack.emplace_back(child, below);
+      return true;
+    });
+  }
+  // The same rows lie in the subtree's place now: each laid out inside it, each once.
+  const auto from = static_cast<size_t>(own->GetRowNumber());
+  const size_t count = rows.size();
+  if (from + count > allRows_.size()) return false;
+  for (const auto& [row, v] : rows) {
+    (void)v;
+    if (!laidOut(row) || row->IsDeleted()) return false;
+    const auto at = static_cast<size_t>(row->GetRowNumber());
+    if (at < from || at >= from + count) return false;
+  }
+  // When none of them is shown, they go after the nearest shown row above them.
+  size_t shownFrom = 0;
+  size_t shown = 0;
+  if (!FindShownSpan(from, from + count, shownFrom, shown)) return false;
+  if (shown == 0) {
+    size_t above = from;
+    while (above-- > 0) {
+      CSXGridControlRow* r = allRows_[above];
+      if (r && r->GetVisibleIndex() >= 0) break;
+    }
+    if (above < from) {
+      CSXGridControlRow* r = allRows_[above];
+      const auto at = static_cast<size_t>(r->GetVisibleIndex());
+      if (at >= visibleRows_.size() || visibleRows_[at].rowId != r->GetID()) return false;
+      shownFrom = at + 1;
+    }
+  }
+  std::vector<VisibleEntry> entries;
+  for (size_t k = 0; k < count; ++k) {
+    auto [row, v] = rows[k];
+    allRows_[from + k] = row;
+    row->SetRowNumber(static_cast<int32_t>(from + k));
+    // As a whole layout does: no longer laid out before it is shown or hidden.
+    row->SetVisibleIndex(-1);
+    row->SetVisible(v);
+    // Rows of height 0 are never laid out.
+    const double height = v ? row->GetHeight() : 0.0;
+    if (height == 0.0) continue;
+    row->SetVisibleIndex(static_cast<int32_t>(shownFrom + entries.size()));
+    entries.push_back(MakeVisibleEntry(row, 0.0, height));
+  }
+  // A row shown or hidden by its move shifts the shown rows below.
+  if (entries.size() != shown) {
+    const auto shift = static_cast<int32_t>(entries.size()) - static_cast<int32_t>(shown);
+    for (size_t i = from + count; i < allRows_.size(); ++i) {
+      CSXGridControlRow* r = allRows_[i];
+      if (r && r->GetVisibleIndex() >= 0) r->SetVisibleIndex(r->GetVisibleIndex() + shift);
+    }
+    if (visibleRows_.size() - shown + entries.size() > visibleRows_.capacity()) ++rowListGrowths_;
+  }
+  const size_t common = std::min(shown, entries.size());
+  std::copy(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(common),
+            visibleRows_.begin() + static_cast<std::ptrdiff_t>(shownFrom));
+  const auto rest = visibleRows_.begin() + static_cast<std::ptrdiff_t>(shownFrom + common);
+  if (entries.size() > shown)
+    visibleRows_.insert(rest, entries.begin() + static_cast<std::ptrdiff_t>(common), entries.end());
+  else
+    visibleRows_.erase(rest, rest + static_cast<std::ptrdiff_t>(shown - common));
+  // Each top is the one above plus its height, added as a whole layout adds them.
+  topsRising_ = true;
+  for (size_t i = 0; i < visibleRows_.size(); ++i) {
+    if (i >= shownFrom)
+      visibleRows_[i].top = i == 0 ? 0.0 : visibleRows_[i - 1].top + HeightOf(visibleRows_[i - 1]);
+    if (i > 0 && visibleRows_[i].top < visibleRows_[i - 1].top) topsRising_ = false;
+  }
+  return true;
+}
+
 bool CSXGridControl::LayOutRemoved() {
   std::vector<SRemovedRows> removed;
   removed.swap(removed_);
@@ -420,6 +601,26 @@ bool CSXGridControl::LayOutRemoved() {
   // In the order they were taken out: each reads the numbers the one before left.
   for (const SRemovedRows& rows : removed) {
     if (!TakeOutRows(rows)) return false;
+  }
+  return true;
+}
+
+bool CSXGridControl::FindShownSpan(size_t from, size_t to, size_t& shownFrom, size_t& shown) const {
+  shownFrom = 0;
+  shown = 0;
+  for (size_t i = from; i < to; ++i) {
+    const CSXGridControlRow* r = allRows_[i];
+    if (!r) return false;
+    const int32_t v = r->GetVisibleIndex();
+    if (v < 0) continue;
+    const auto at = static_cast<size_t>(v);
+    if (at == 0 || at >= visibleRows_.size() || visibleRows_[at].rowId != r->GetID()) return false;
+    if (shown == 0) {
+      shownFrom = at;
+    } else if (at != shownFrom + shown) {
+      return false;
+    }
+    ++shown;
   }
   return true;
 }
@@ -441,9 +642,12 @@ bool CSXGridControl::LayOutInserted() {
 
 void CSXGridControl::RecalcLayout(bool force) {
   CSXGridControlContext* c = GetGridContext();
-  if (!inserted_.empty() || !removed_.empty()) {
-    if (!rowsDirty_ && !force && !(c && c->GetLayoutFlag(CSXGridControlContext::kRowHeights)) &&
-        LayOutRemoved() && LayOutInserted()) {
+  if (!inserted_.empty() || !removed_.empty() || !moved_.empty()) {
+    const bool inPlace =
+        !rowsDirty_ && !force && !(c && c->GetLayoutFlag(CSXGridControlContext::kRowHeights));
+    // Moves are followed in place only in a batch of moves alone.
+    if (inPlace && (moved_.empty() ? LayOutRemoved() && LayOutInserted()
+                                   : inserted_.empty() && removed_.empty() && LayOutMoved())) {
       if (c) c->SetLayoutFlag(CSXGridControlContext::kRowsLayout, false);
       UpdateExtent(true);
       Notify(kGridLaidOut, 0, 0);
@@ -451,6 +655,7 @@ void CSXGridControl::RecalcLayout(bool force) {
     }
     inserted_.clear();
     removed_.clear();
+    moved_.clear();
     rowsDirty_ = true;
   }
   if (rowsDirty_ || force) {

@@ -52,6 +52,12 @@ class CSXGridControl : public CSXGridControlCustom {
   // other. Nodes below another moved node travel with it.
   void MoveNodes(const std::vector<CSXGridControlNode*>& nodes, CSXGridControlNode* newParent,
                  int32_t index);
+  // Puts the nodes given first under the parent, in their order, and its other children after
+  // them as they stood: what moving each to its slot in turn gives, in one pass over the list
+  // (a topic of a thousand sub-topics ordered its rows in a million steps). A node under
+  // another parent is moved under this one; one that holds the parent is left out.
+  void PlaceChildrenFirst(CSXGridControlNode* parent,
+                          const std::vector<CSXGridControlNode*>& nodes);
 
   // ---- expansion and visibility
   void SetExpanded(CSXGridControlNode* node, bool expanded);
@@ -104,6 +110,9 @@ class CSXGridControl : public CSXGridControlCustom {
   // Puts the rows of the inserted nodes into the laid-out lists; false (nothing changed) when
   // one of them cannot be placed without a walk of the tree.
   bool LayOutInserted();
+  // Where the shown rows among the laid-out rows [from, to) stand in the shown list: they must
+  // lie side by side there; false when they do not, or a row is missing or stale.
+  bool FindShownSpan(size_t from, size_t to, size_t& shownFrom, size_t& shown) const;
   static constexpr size_t kMaxInsertedRows = 64;
   bool PlaceInsertedRow(CSXGridControlNode* node);
   // The rows of a subtree taken out in a batch: its first and last rows in the laid-out order
@@ -124,6 +133,21 @@ class CSXGridControl : public CSXGridControlCustom {
   bool LayOutRemoved();
   bool TakeOutRows(const SRemovedRows& rows);
   std::vector<SRemovedRows> removed_;
+  // The parents each node moved in a batch left and joined. A batch of moves alone keeps every
+  // row outside the lowest node above all of those parents where it lies: only that node's rows
+  // are laid out again, in place (a node moved to its previous sibling, or a few places on,
+  // costs the rows of its parent's subtree, not the outline's).
+  struct SMovedRows {
+    CSXGridControlNode* from = nullptr;
+    CSXGridControlNode* to = nullptr;
+    CSXAliveWatch fromAlive;
+    CSXAliveWatch toAlive;
+  };
+  void NoteMovedRows(CSXGridControlNode* from, CSXGridControlNode* to);
+  // False (the lists then laid out whole) when the moves cannot be followed in place.
+  bool LayOutMoved();
+  bool RelayRowsBelow(CSXGridControlNode* top);
+  std::vector<SMovedRows> moved_;
 
   CSXGridRef<CSXGridControlRoot> root_;
   bool treeMode_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "framework/core/SXExactCast.h"
 #include "framework/kernel/CSXKernelProperty.h"
@@ -287,7 +288,8 @@ void CLPTaskManager::AssignCommon(CLPTaskCommonRef& common, SLPTaskCommon&& valu
 }
 
 void CLPTaskManager::RecalcTask(ILPTask* task, int32_t mode) {
-  if (!task || recalcHeld_) return;
+  if (!task) return;
+  if (recalcOwed_ && Impl(task) == recalcOwed_) recalcOwed_ = nullptr;
   LPChange change(*this);
   if (!factory_) factory_ = std::make_unique<CLPTaskRecalcStrategyFactory>(GetContext());
   CLPTaskRecalcStrategy* strategy = factory_->GetStrategy(task);
@@ -470,6 +472,10 @@ void CLPTaskManager::SetTaskDuration(ILPTask* task, double days, int32_t unit) {
   f->WriteDates().durationUnit = unit;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateDuration(task);
   if (ILPTaskAssignmentHooks* hooks = Assignments()) hooks->SetAssignmentsDuration(task, days);
+  if (deferDurationRecalc_) {
+    recalcOwed_ = Impl(task);
+    return;
+  }
   RecalcTask(task, 1);
 }
 
@@ -781,18 +787,21 @@ ILPTask* CLPTaskManager::AddSubtask(ILPTask* parent, int32_t index) {
   CLPTreeItem* item = parentItem->AddChild(index);
   CLPTask* task = item ? AddTask(item) : nullptr;
   if (!task) return nullptr;
-  // Recalculated once, with both its duration and its start, not after each.
-  const bool held = recalcHeld_;
-  recalcHeld_ = true;
-  task->SetDurationInUnits(1.0, LPUnitDays);
   // Level 0 (a page's central topic) is a child of the root; the parent item has no parent.
+  CLPProject* project = parentItem->ParentItem() ? nullptr : item->GetProject();
+  const bool dated = parentItem->ParentItem() || project;
+  // While nobody hears of the change, the recalculation after the duration is left to the one
+  // after the start, which redoes it at once (and is owed should the start change nothing).
+  const CLPEventManager* ev = LPEvents(*this);
+  deferDurationRecalc_ = dated && ev && ev->IsHeld();
+  task->SetDurationInUnits(1.0, LPUnitDays);
+  deferDurationRecalc_ = false;
   if (parentItem->ParentItem()) {
     task->SetStartDate(p->GetDesignStartDate());
-  } else if (CLPProject* project = item->GetProject()) {
+  } else if (project) {
     task->SetStartDate(project->GetStartDate());
   }
-  recalcHeld_ = held;
-  RecalcTask(task, 1);
+  if (CLPTask* owed = std::exchange(recalcOwed_, nullptr)) RecalcTask(owed, 1);
   return task;
 }
 

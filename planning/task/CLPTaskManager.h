@@ -141,14 +141,17 @@ class CLPTaskManager : public ILPTaskManager,
   // Phases marked during this dispatch and held back while other tasks are still recalculated.
   std::map<int32_t, std::pair<CLPTask*, int32_t>> heldPhases_;
   bool calendarChanged_ = false;
-  // A new task's values are being set: it is recalculated once they all are.
-  bool recalcHeld_ = false;
   bool scheduleNeeded_ = false;
   std::unique_ptr<CLPTaskRecalcStrategyFactory> factory_;
   // The blocks last assigned (AssignCommon), one share each: a few, since the tasks of a
   // map mostly hold the same.
   std::array<CLPTaskCommonRef, 4> recentCommon_;
   size_t nextRecentCommon_ = 0;
+  // A task whose recalculation after a change of its duration is left to the change of its
+  // start that follows at once (AddSubtask while events are held); whichever recalculation
+  // comes next settles it.
+  CLPTask* recalcOwed_ = nullptr;
+  bool deferDurationRecalc_ = false;
 };
 
 using CTaskAlgorithm = CLPListAlgT<ILPTask*, CLPTaskManager>;

@@ -573,6 +573,86 @@ TEST(DrawManagerTest, KeptContentBoundsHoldForThousandsOfPlacedDrawings) {
   EXPECT_GT(painted, 100u);
 }
 
+// A large page looked at through areas from a few units to the whole page: what the look-up by
+// place paints is what a walk of the layers paints, in the walk's order, whether the order
+// comes from the layers' tables of places (few drawings found) or from a pass over the lists
+// (many) — after the list is reordered, after a root is moved with the trees standing against
+// it (only the root is told), while a selected drawing is dragged on a copy of its origin that
+// nothing standing against it follows, and after an undo.
+TEST(DrawManagerTest, LookUpByPlacePaintsAsTheLayersWalkForEveryAreaSize) {
+  DrawKernelFixture f;
+  std::mt19937 rng(11);
+  constexpr int kSpan = 6000;
+  const std::vector<CSXDDrawing*> drawings =
+      MakePlacedForest(f, rng, {.count = 3000, .span = kSpan, .largest = 60, .placedOneIn = 4});
+  struct SAreaCase {
+    const char* name;
+    double side;
+  };
+  const SAreaCase areaCases[] = {{"a few units", 3.0},
+                                 {"a window", 400.0},
+                                 {"a quarter", kSpan / 2.0},
+                                 {"the page", 2.0 * kSpan}};
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  const auto expectAsWalked = [&](const char* stage) {
+    f.dm->SetRenderingToBitmap(true);
+    for (const SAreaCase& c : areaCases) {
+      for (int k = 0; k < 6; ++k) {
+        const double x = pick(kSpan) - kSpan / 2.0 - c.side / 2.0;
+        const double y = pick(kSpan) - kSpan / 2.0 - c.side / 2.0;
+        const SXRectD area(x, y, x + c.side, y + c.side);
+        std::vector<CSXDDrawing*> walked;
+        for (const auto& layer : f.dm->Layers()) {
+          if (!layer.Get() || !layer->IsVisible()) continue;
+          for (const auto& ref : layer->Children()) {
+            if (ref.Get() && PaintsInto(ref.Get(), area)) walked.push_back(ref.Get());
+          }
+        }
+        std::vector<CSXDDrawing*> near;
+        ASSERT_TRUE(f.dm->CollectNear(area, near)) << stage << ", " << c.name;
+        std::erase_if(near, [&](CSXDDrawing* d) { return !PaintsInto(d, area); });
+        EXPECT_EQ(near, walked) << stage << ", " << c.name << " at " << x << ", " << y;
+      }
+    }
+    f.dm->SetRenderingToBitmap(false);
+  };
+  expectAsWalked("made");
+  f.Step([&] {
+    for (size_t i = 0; i < drawings.size(); i += 7) drawings[i]->BringToFront();
+    for (size_t i = 3; i < drawings.size(); i += 11) drawings[i]->SendToBack();
+  });
+  expectAsWalked("reordered");
+  // The root with the most standing against it, moved across the page.
+  std::map<CSXDDrawing*, int> below;
+  for (CSXDDrawing* d : drawings) {
+    for (CSXDActiveZone* a = d->GetPlacementAnchor(); a; a = a->GetPlacementAnchor())
+      ++below[a->AsDrawing()];
+  }
+  CSXDDrawing* root = nullptr;
+  for (const auto& [d, n] : below) {
+    if (d && !d->GetPlacementAnchor() && (!root || n > below[root])) root = d;
+  }
+  ASSERT_NE(root, nullptr);
+  ASSERT_GT(below[root], 20);
+  f.Step([&] {
+    root->SetOrigin({root->GetOrigin().x + kSpan / 3.0, root->GetOrigin().y - 500.0});
+  });
+  expectAsWalked("a root moved");
+  // A selected drawing with others against it dragged on a copy of its origin: they stay.
+  CSXDDrawing* dragged = nullptr;
+  for (const auto& [d, n] : below) {
+    if (d && d->GetPlacementAnchor() && n > 3) dragged = d;
+  }
+  ASSERT_NE(dragged, nullptr);
+  f.dm->Select(dragged);
+  dragged->SetTransientOrigin(true);
+  dragged->SetOrigin({dragged->GetOrigin().x - 700.0, dragged->GetOrigin().y + 900.0});
+  expectAsWalked("dragged");
+  dragged->SetTransientOrigin(false);
+  ASSERT_TRUE(f.undo().Undo());
+  expectAsWalked("undone");
+}
+
 // The bookkeeping itself: each drawing has one node however many drawings come and go, and the
 // bounds it keeps are those of a walk.
 TEST(PlacedExtentTest, KeepsOneNodePerDrawingThroughManyComingsAndGoings) {

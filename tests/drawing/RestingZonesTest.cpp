@@ -192,8 +192,14 @@ TEST(RestingZones, APageOfManyDrawingsRestsEveryHandle) {
   constexpr int kDrawings = 3000;
   DrawKernelFixture page;
   std::vector<CSXDConnector*> drawings;
-  for (int i = 0; i < kDrawings; ++i)
-    drawings.push_back(page.NewDrawing(i % 50 * 10.0, i / 50 * 10.0, 5 + i % 7, 5 + i % 3));
+  // Made in one step: a step each would only make the set-up slow.
+  page.Step([&] {
+    for (int i = 0; i < kDrawings; ++i) {
+      drawings.push_back(SXDCast<CSXDConnector>(page.dm->CreateDrawing(&CSXDConnector::classID)));
+      drawings.back()->SetOrigin({i % 50 * 10.0, i / 50 * 10.0});
+      drawings.back()->SetSize({5.0 + i % 7, 5.0 + i % 3});
+    }
+  });
   page.Step([&] {
     for (int i = 0; i < kDrawings; ++i) {
       drawings[i]->ShowHandles(i % 2 ? 255 : CSXDHLActiveZone::kBit | CSXDHRActiveZone::kBit);

@@ -258,6 +258,23 @@ std::string RandomOutline(uint32_t seed, int32_t topics) {
   return out;
 }
 
+// Topics of many sub-topics (more than the few whose places are walked), each sub-topic with
+// two of its own, on two pages: their rows are made in no order of the tree and put in order
+// once per parent.
+std::string WideOutline(int32_t wide) {
+  std::string out = "Wide\r\n";
+  for (int32_t page = 0; page < 2; ++page) {
+    if (page == 1) out += ">>New Map 2\r\nSecond\r\n";
+    for (int32_t i = 0; i < wide; ++i) {
+      out += "\tSub " + std::to_string(page) + "." + std::to_string(i) + "\r\n";
+      for (int32_t k = 0; k < 2; ++k)
+        out += "\t\tLeaf " + std::to_string(i) + "." + std::to_string(k) + "\r\n";
+    }
+    out += "Last main topic\r\n";
+  }
+  return out;
+}
+
 TEST(OutlineBatchBuild, TextOutlineMakesTheDocumentTheOneByOneBuildMade) {
   for (const auto& [bytes, dialect] : {std::pair<std::string, int32_t>{kTextOutline, 0},
                                        {kNumberedOutline, 1},
@@ -328,7 +345,8 @@ std::string Views(MapEditDoc& m) {
 TEST(OutlineBatchBuild, PageViewsShowTheBuiltPageAsTheOneByOneBuildHasThemShowIt) {
   for (const auto& [bytes, dialect] : {std::pair<std::string, int32_t>{kTextOutline, 0},
                                        {kNumberedOutline, 1},
-                                       {RandomOutline(11, 300), 0}}) {
+                                       {RandomOutline(11, 300), 0},
+                                       {WideOutline(150), 0}}) {
     MapEditDoc fast;
     CLMTextOutline reader(fast.doc.get());
     ASSERT_TRUE(reader.ImportBytes(bytes, dialect)) << SXToUtf8(reader.GetError());

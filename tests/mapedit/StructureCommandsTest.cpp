@@ -2,9 +2,13 @@
 
 #include <cctype>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/kernel/CSXKernelProperty.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -134,6 +138,99 @@ TEST_F(StructureCommands, TheCentralAndFloatingTopicsNeverMove) {
     c->MoveTopicsToNext();
     EXPECT_EQ(Level(top), 0);
     EXPECT_EQ(TopicShape(central), "M(A(A1,A2),B(B1(B11(B111))),C,D)");
+  }
+}
+
+// Indent and moves to the previous and next place, of random selections in a random map: each
+// selected topic (those below another selected one stay where they are), taken in the order of
+// a walk of the whole tree (backwards for a move to the next place), goes last under the nearest
+// sibling above it that is not selected, the tree read as the topics before it left it; or trades
+// places with the nearest unselected sibling before or after it, found in the tree as it stood
+// before the command. The model below walks the whole tree as those rules say; the commands find
+// the same places from the selected topics' own.
+TEST_F(StructureCommands, IndentAndMovesOfRandomSelectionsFollowAWalkOfTheWholeTree) {
+  std::mt19937 rng(5);
+  const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  std::vector<ILMBranchPos*> topics{a, a1, a2, b, b1, b11, b111, cc, d};
+  for (int i = 0; i < 16; ++i) {
+    ILMBranchPos* parent = i % 4 == 0 ? central : topics[pick(topics.size())];
+    topics.push_back(Add(parent, SXFromUtf8("T" + std::to_string(i)).c_str()));
+  }
+  struct Node {
+    ILMBranchPos* topic;
+    Node* parent;
+    std::vector<Node*> children;
+  };
+  for (int round = 0; round < 60; ++round) {
+    // The model: the map as it stands.
+    std::vector<std::unique_ptr<Node>> nodes;
+    std::vector<Node*> walk;
+    const std::function<Node*(ILMBranchPos*, Node*)> mirror = [&](ILMBranchPos* p, Node* up) {
+      nodes.push_back(std::make_unique<Node>(Node{p, up, {}}));
+      Node* n = nodes.back().get();
+      walk.push_back(n);
+      for (int32_t i = 0; i < p->GetChildCount(); ++i)
+        n->children.push_back(mirror(p->GetChildBranchPos(i), n));
+      return n;
+    };
+    mirror(central, nullptr);
+    std::vector<ILMBranchPos*> chosen;
+    const size_t count = 1 + pick(4);
+    for (size_t i = 0; i < count; ++i) chosen.push_back(topics[pick(topics.size())]);
+    std::vector<Node*> selected;
+    for (Node* n : walk) {
+      if (std::find(chosen.begin(), chosen.end(), n->topic) == chosen.end()) continue;
+      bool below = false;
+      for (Node* up = n->parent; up; up = up->parent)
+        below = below || std::find(chosen.begin(), chosen.end(), up->topic) != chosen.end();
+      if (!below) selected.push_back(n);
+    }
+    const auto isSelected = [&](Node* n) {
+      return std::find(selected.begin(), selected.end(), n) != selected.end();
+    };
+    const size_t command = pick(3);
+    const size_t n = walk.size();
+    for (size_t j = 0; j < n; ++j) {
+      // A move to the next place starts from the end of the walk.
+      const size_t k = command == 2 ? n - 1 - j : j;
+      Node* t = walk[k];
+      if (!isSelected(t) || !t->parent) continue;
+      Node* target = nullptr;
+      if (command == 2) {
+        for (size_t i = k + 1; i < n && !target; ++i)
+          if (walk[i]->parent == t->parent && !isSelected(walk[i])) target = walk[i];
+      } else {
+        for (size_t i = k; i-- > 0 && !target;)
+          if (walk[i]->parent == t->parent && !isSelected(walk[i])) target = walk[i];
+      }
+      if (!target) continue;
+      auto& siblings = t->parent->children;
+      if (command == 0) {
+        siblings.erase(std::find(siblings.begin(), siblings.end(), t));
+        target->children.push_back(t);
+        t->parent = target;
+      } else {
+        std::iter_swap(std::find(siblings.begin(), siblings.end(), t),
+                       std::find(siblings.begin(), siblings.end(), target));
+      }
+    }
+    const std::function<std::string(Node*)> shape = [&](Node* n) {
+      std::string out = TopicName(n->topic);
+      if (n->children.empty()) return out;
+      out += "(";
+      for (size_t i = 0; i < n->children.size(); ++i) out += (i ? "," : "") + shape(n->children[i]);
+      return out + ")";
+    };
+    const std::string expected = shape(walk.front());
+
+    c->GetDrawManager()->DeselectAll();
+    for (ILMBranchPos* t : chosen) c->GetDrawManager()->Select(c->FindTopicDrawing(t)->AsDrawing());
+    if (command == 0) c->IndentTopics();
+    if (command == 1) c->MoveTopicsToPrevious();
+    if (command == 2) c->MoveTopicsToNext();
+    ASSERT_EQ(TopicShape(central), expected) << "round " << round << " command " << command;
+    // Every other round builds on the last one's result.
+    if (round % 2 == 0) m.Undo().Undo();
   }
 }
 

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -92,6 +94,17 @@ class CommandBars : public testing::Test {
   }
   QToolBar* Bar(const char* name) const {
     return frame_->findChild<QToolBar*>(QString::fromLatin1(name));
+  }
+  // The toolbar's boxes take the state of the new selection in the refresh that follows a
+  // change shortly after, not at once: as a user, the test reaches for them once enabled.
+  bool BoxesEnabledAfterTheRefresh(std::initializer_list<const QWidget*> boxes) {
+    frame_->Binder()->MarkChanged();
+    return QTest::qWaitFor(
+        [&] {
+          return std::all_of(boxes.begin(), boxes.end(),
+                             [](const QWidget* box) { return box->isEnabled(); });
+        },
+        10000);
   }
   CLMCommandBarControls* Controls() const {
     return dynamic_cast<CLMCommandBarControls*>(
@@ -217,6 +230,11 @@ TEST_F(CommandBars, TheFontSizeBoxAppliesATypedOrPickedSizeOnce) {
       sizes.push_back(twips);
       return true;
     }
+    // A selected topic: the box is enabled.
+    bool GetSelectionFontSize(int32_t& twips) override {
+      twips = 240;
+      return true;
+    }
   };
   frame_->Binder()->Action(kFileNew)->trigger();
   CChildFrame* child = frame_->ActiveChild();
@@ -226,6 +244,7 @@ TEST_F(CommandBars, TheFontSizeBoxAppliesATypedOrPickedSizeOnce) {
   auto* box = frame_->findChild<QComboBox*>(QStringLiteral("FontSizeBox"));
   ASSERT_NE(box, nullptr);
   ASSERT_NE(box->lineEdit(), nullptr);
+  ASSERT_TRUE(BoxesEnabledAfterTheRefresh({box}));
   box->setFocus();
   box->lineEdit()->selectAll();
   QTest::keyClicks(box->lineEdit(), QStringLiteral("36"));
@@ -270,6 +289,7 @@ TEST_F(CommandBars, AfterTheFormatBoxesApplyTheKeysGoBackToTheMapOrOutline) {
   auto* font = frame_->findChild<QFontComboBox*>(QStringLiteral("FontNameBox"));
   ASSERT_NE(size, nullptr);
   ASSERT_NE(font, nullptr);
+  ASSERT_TRUE(BoxesEnabledAfterTheRefresh({size, font}));
   struct Case {
     const char* what;
     QWidget* view;

@@ -145,6 +145,119 @@ TEST(ChunkedListTest, ACopySharesAllChunksAndAWriteCopiesOnlyItsChunk) {
   }
 }
 
+// Long lists hold their chunks in pages: edits that split, merge and drop chunks anywhere move
+// chunks between pages, and copies taken on the way share pages with the list. Each copy must
+// keep what it held, and equality must match the entries however the chunks lie.
+TEST(ChunkedListTest, LongListsKeepEntriesAndCopiesThroughEditsAcrossPages) {
+  std::mt19937 rng(23);
+  SmallList list;
+  std::vector<int> model;
+  std::vector<std::pair<SmallList, std::vector<int>>> copies;
+  int next = 0;
+  // Grows to a few thousand entries (some twenty pages of chunks of four), then shrinks.
+  for (int round = 0; round < 12000; ++round) {
+    const size_t at = model.empty() ? 0 : rng() % model.size();
+    const bool growing = round < 7000;
+    switch (rng() % 10) {
+      case 0:
+      case 1:
+      case 2:
+        if (growing) {
+          list.insert(at, next);
+          model.insert(model.begin() + static_cast<long>(at), next++);
+          break;
+        }
+        [[fallthrough]];
+      case 3:
+        if (!model.empty()) {
+          const size_t last = std::min(model.size(), at + rng() % 9);
+          list.erase(at, last);
+          model.erase(model.begin() + static_cast<long>(at),
+                      model.begin() + static_cast<long>(last));
+        }
+        break;
+      case 4:
+        list.push_back(next);
+        model.push_back(next++);
+        break;
+      case 5:
+        if (!model.empty()) {
+          list.Set(at, -next);
+          model[at] = -next++;
+        }
+        break;
+      case 6:
+        if (rng() % 25 == 0) {
+          const int mod = static_cast<int>(rng() % 5) + 2;
+          const auto pred = [mod](int v) { return v % mod == 1; };
+          ASSERT_EQ(list.EraseIf(pred), static_cast<size_t>(std::erase_if(model, pred)));
+        }
+        break;
+      case 7:
+        if (rng() % 8 == 0) copies.emplace_back(list, model);
+        break;
+      default:
+        if (!model.empty()) {
+          ASSERT_EQ(list[at], model[at]) << round;
+          ASSERT_EQ(*(list.begin() + static_cast<long>(at)), model[at]) << round;
+        }
+        break;
+    }
+    ASSERT_EQ(list.size(), model.size()) << round;
+    if (round % 500 == 0) {
+      ExpectSame(list, model);
+      // The same entries made whole in one pass lie in other chunks and pages.
+      const SmallList made(model.begin(), model.end());
+      EXPECT_TRUE(made == list);
+      EXPECT_TRUE(list == made);
+    }
+  }
+  ExpectSame(list, model);
+  for (const auto& [copy, expected] : copies) {
+    ExpectSame(copy, expected);
+    EXPECT_EQ(copy == list, expected == model);
+  }
+}
+
+// A write to a copy of a long list takes new blocks only for the top of the spine, the one page
+// and the one chunk it changes: the undo history keeps what the write left behind of them.
+TEST(ChunkedListTest, AWriteToALongListCopiesOnePageOfItsSpine) {
+  CSXChunkedList<int> base;
+  for (int i = 0; i < 100000; ++i) base.push_back(i);
+  const auto blocksOf = [](const CSXChunkedList<int>& list) {
+    std::set<const void*> blocks;
+    list.ForEachSpineBlock([&](const void* block, size_t) { blocks.insert(block); });
+    return blocks;
+  };
+  const std::set<const void*> before = blocksOf(base);
+  ASSERT_GT(before.size(), 4u);
+  struct Case {
+    const char* name;
+    void (*write)(CSXChunkedList<int>&);
+  };
+  const Case cases[] = {
+      {"set", [](CSXChunkedList<int>& l) { l.Set(50000, -1); }},
+      {"insert", [](CSXChunkedList<int>& l) { l.insert(30001, -1); }},
+      {"erase", [](CSXChunkedList<int>& l) { l.erase(70002); }},
+      {"push_back", [](CSXChunkedList<int>& l) { l.push_back(-1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSXChunkedList<int> copy = base;
+    c.write(copy);
+    size_t fresh = 0;
+    for (const void* block : blocksOf(copy)) fresh += before.count(block) == 0 ? 1 : 0;
+    // The top and one page, or the two halves of a full page that split.
+    EXPECT_GE(fresh, 2u);
+    EXPECT_LE(fresh, 3u);
+    EXPECT_EQ(SharedChunks(base, copy), base.GetChunkCount() - 1);
+    EXPECT_EQ(base.size(), 100000u);
+    EXPECT_EQ(base[50000], 50000);
+    EXPECT_EQ(base[30001], 30001);
+    EXPECT_EQ(base[70002], 70002);
+  }
+}
+
 TEST(ChunkedListTest, EqualityLooksOnlyAtChunksTheListsDoNotShare) {
   CSXChunkedList<int> a;
   for (int i = 0; i < 5000; ++i) a.push_back(i);

@@ -198,7 +198,7 @@ const SViewQuery kViewQueries[] = {
        const uint8_t* p = bitmap.GetPixels();
        return std::string(p, p + size_t{900} * 400 * 4);
      },
-     false},
+     true},
     {"hit-test over the topics",
      [](LoadedMap& m) {
        std::string out;
@@ -530,6 +530,71 @@ TEST(OpenedMapTopics, ADeepChainAtRestStandsWhereItStandsAwake) {
     EXPECT_EQ(a.x, b.x);
     EXPECT_EQ(a.y, b.y);
   }
+  EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
+}
+
+// Topics laid alike, each with a style of its own (some with the same values): each rests with
+// its own style, paints as awake, and keeps it while the others wake in any order.
+TEST(OpenedMapTopics, TopicsLaidAlikeWithStylesOfTheirOwnRestApart) {
+  constexpr int kAlike = 48;
+  TopicKernel k;
+  CLMTopicDrawing* root = k.NewTopic(0, 0, 140, 60);
+  std::vector<CLMTopicDrawing*> alike;
+  for (int i = 0; i < kAlike; ++i) {
+    alike.push_back(k.NewTopic(200 + 110.0 * (i % 8), 50.0 * (i / 8), 90, 30));
+    k.Link(root, alike.back());
+  }
+  k.Step([&] {
+    root->SetText(SXString(u"Central topic"));
+    for (CLMTopicDrawing* t : alike) t->SetText(SXString(u"Same text"));
+  });
+  for (int i = 0; i < kAlike; ++i) k.SetLong(alike[i], kLMTopicShape, 1 + i % 3);
+  k.Step([&] {
+    CLMTopicDrawing::Layout l;
+    l.textSize = {60, 17};
+    l.box = SXRectD(10, 6, 80, 24);
+    l.textOffset = {2, 1};
+    for (CLMTopicDrawing* t : alike) t->StoreLayout(l);
+    root->RefreshLayout();
+    for (CLMTopicDrawing* t : alike) t->RefreshLayout();
+  });
+  const std::vector<uint8_t> bytes = StoreReadBack(*k.kernel);
+  ASSERT_FALSE(bytes.empty());
+
+  LoadedMap opened(bytes, true);
+  LoadedMap plain(bytes, false);
+  ASSERT_TRUE(opened.loaded && plain.loaded);
+  ASSERT_EQ(opened.Resting(), std::vector<bool>(kAlike + 1, true));
+  auto styles = [](LoadedMap& m) {
+    std::string out;
+    for (CLMTopicDrawing* t : m.Topics()) {
+      CSXDStyle* own = t->GetStyle(true);
+      out +=
+          std::to_string(own ? own->GetID() : -1) + ":" + std::to_string(t->GetTopicShape()) + ";";
+    }
+    return out;
+  };
+  auto paint = [](LoadedMap& m) {
+    TKBMContext bitmap;
+    bitmap.Create(1200, 400);
+    m.dm->DrawToBitmap(bitmap, SXRectD(-50, -50, 1150, 350), false, nullptr, nullptr, nullptr, 0);
+    const uint8_t* p = bitmap.GetPixels();
+    return std::string(p, p + size_t{1200} * 400 * 4);
+  };
+  EXPECT_EQ(paint(opened), paint(plain));
+  EXPECT_EQ(opened.Resting(), std::vector<bool>(kAlike + 1, true));
+  EXPECT_EQ(styles(opened), styles(plain));
+  // Woken from the middle out, one at a time: those still at rest keep their own styles.
+  for (int step = 0; step < kAlike; step += 7) {
+    const size_t i = 1 + static_cast<size_t>((kAlike / 2 + step * 5) % kAlike);
+    for (LoadedMap* m : {&opened, &plain}) {
+      CLMTopicDrawing* t = m->Topic(i);
+      m->Step([&] { t->SetText(SXString(u"Woken")); });
+    }
+    ASSERT_FALSE(opened.Topic(i)->IsAtRest());
+    EXPECT_EQ(styles(opened), styles(plain));
+  }
+  EXPECT_EQ(paint(opened), paint(plain));
   EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
 }
 

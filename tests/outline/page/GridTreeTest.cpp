@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -229,6 +230,83 @@ TEST_F(GridTree, DraggingSeveralRowsKeepsTheirOrder) {
     for (int32_t i : t.dragged) dragged.push_back(nodes[static_cast<size_t>(i)]);
     f.grid->MoveNodes(dragged, f.Root(), t.index);
     EXPECT_EQ(f.VisibleTexts(), t.expected) << t.index;
+  }
+}
+
+TEST_F(GridTree, PlacingChildrenFirstEqualsMovingEachToItsSlotInTurn) {
+  // Root -> A, B, C, D, E; A -> A1, A2. The nodes are named by their texts; each case is done
+  // once by moves, slot by slot, and once in one pass, and both trees are compared.
+  struct Case {
+    const char* what;
+    std::vector<const char16_t*> first;
+    const char16_t* under;
+  };
+  const Case cases[] = {
+      {"reversed", {u"E", u"D", u"C", u"B", u"A"}, u"root"},
+      {"some first, the rest keep their order", {u"D", u"B"}, u"root"},
+      {"already in place", {u"A", u"B", u"C"}, u"root"},
+      {"a node twice", {u"C", u"C", u"A"}, u"root"},
+      {"nodes from under another parent", {u"A2", u"C", u"A1"}, u"root"},
+      {"a node that holds the parent is left out", {u"A", u"C", u"B"}, u"A1"},
+      {"none", {}, u"root"},
+  };
+  for (const Case& t : cases) {
+    OutlineFixture moved;
+    OutlineFixture placed;
+    std::map<std::u16string, CSXGridControlNode*> names[2];
+    int side = 0;
+    for (OutlineFixture* f : {&moved, &placed}) {
+      auto& n = names[side++];
+      n[u"root"] = f->Root();
+      for (const char16_t* name : {u"A", u"B", u"C", u"D", u"E"}) n[name] = f->Add(f->Root(), name);
+      n[u"A1"] = f->Add(n[u"A"], u"A1");
+      n[u"A2"] = f->Add(n[u"A"], u"A2");
+      f->kernel->GetUndoManager()->ClearHistory();
+    }
+    const std::string before = [&] {
+      std::ostringstream out;
+      for (int32_t i = 0; i < placed.grid->GetAllRowCount(); ++i) out << placed.grid->GetRow(i);
+      return out.str();
+    }();
+    {
+      // As the rows of a page's sub-topics were put in order, one move per row out of place.
+      CSXGridControlNode* under = names[0][t.under];
+      int32_t slot = 0;
+      for (const char16_t* name : t.first) {
+        CSXGridControlNode* node = names[0][name];
+        if (under->GetChild(slot) != node) moved.grid->MoveNode(node, under, slot);
+        if (node->GetParent() == under) ++slot;
+      }
+    }
+    std::vector<CSXGridControlNode*> first;
+    for (const char16_t* name : t.first) first.push_back(names[1][name]);
+    const bool wasInPlace = std::string(t.what) == "already in place" || t.first.empty();
+    placed.grid->PlaceChildrenFirst(names[1][t.under], first);
+    EXPECT_EQ(placed.VisibleTexts(), moved.VisibleTexts()) << t.what;
+    for (const char16_t* parent : {u"root", u"A", u"A1"}) {
+      std::vector<SXString> got;
+      std::vector<SXString> want;
+      for (int32_t i = 0; i < names[1][parent]->GetChildCount(); ++i) {
+        CSXGridControlNode* child = names[1][parent]->GetChild(i);
+        EXPECT_EQ(child->GetParent(), names[1][parent]) << t.what;
+        got.push_back(placed.RowOf(child)->GetCell(0)->GetStoredText());
+      }
+      for (int32_t i = 0; i < names[0][parent]->GetChildCount(); ++i)
+        want.push_back(moved.RowOf(names[0][parent]->GetChild(i))->GetCell(0)->GetStoredText());
+      EXPECT_EQ(got, want) << t.what << " under " << std::string(parent, parent + 2);
+    }
+    // A list already in order is not written: no step to undo. A written one is undone whole.
+    CSXStateUndoManager* undo = placed.kernel->GetUndoManager();
+    EXPECT_EQ(undo->CanUndo(), !wasInPlace) << t.what;
+    if (undo->CanUndo()) {
+      ASSERT_TRUE(undo->Undo()) << t.what;
+      EXPECT_EQ(placed.VisibleTexts(),
+                (std::vector<SXString>{u"A", u"A1", u"A2", u"B", u"C", u"D", u"E"}))
+          << t.what;
+      std::ostringstream out;
+      for (int32_t i = 0; i < placed.grid->GetAllRowCount(); ++i) out << placed.grid->GetRow(i);
+      EXPECT_EQ(out.str(), before) << t.what;
+    }
   }
 }
 
@@ -628,6 +706,89 @@ TEST_F(GridTree, RowsLaidOutBatchByBatchEqualAWholeLayout) {
         } else {
           grid->InsertChild(n, 0);
         }
+      }
+    }
+    const std::string kept = layout();
+    grid->RecalcLayout(true);
+    ASSERT_EQ(kept, layout()) << "after step " << step << " kind " << kind;
+  }
+}
+
+// Batches of moves alone are followed by laying out again only the rows below the lowest node
+// above the parents left and joined: the lists equal a whole layout's after moves to a sibling,
+// to a cousin, out to the root, into folded nodes and out of them, past rows of height 0 and of
+// heights a float rounds, several in one batch (one into the subtree another left), and after
+// undo and redo.
+TEST_F(GridTree, RowsMovedInBatchesOfMovesEqualAWholeLayout) {
+  std::mt19937 rng(7);
+  const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  {
+    SXGridUpdateScope scope(*grid);
+    for (int i = 0; i < 6; ++i) {
+      CSXGridControlNode* main = Add(Root(), u"M");
+      for (int k = 0; k < 4; ++k) {
+        CSXGridControlNode* sub = Add(main, u"S");
+        for (int j = 0; j < 3; ++j) Add(sub, u"L");
+      }
+    }
+  }
+  grid->RecalcLayout(true);
+  CSXStateUndoManager* undo = kernel->GetUndoManager();
+  const auto nodes = [&] {
+    std::vector<CSXGridControlNode*> out{Root()};
+    for (size_t i = 0; i < out.size(); ++i)
+      for (int32_t k = 0; k < out[i]->GetChildCount(); ++k) out.push_back(out[i]->GetChild(k));
+    return out;
+  };
+  const auto layout = [&] {
+    std::ostringstream out;
+    out.precision(17);
+    for (int32_t i = 0; i < grid->GetAllRowCount(); ++i) {
+      CSXGridControlRow* row = grid->GetRow(i);
+      out << "row " << i << " " << row << " number " << row->GetRowNumber() << " visible "
+          << row->IsVisible() << " at " << row->GetVisibleIndex() << "\n";
+    }
+    for (int32_t i = 0; i < grid->GetVisibleRowCount(); ++i) {
+      double top = 0.0;
+      CSXGridControlRow* row = grid->GetVisibleRow(i, &top);
+      out << "shown " << i << " " << row << " top " << top << "\n";
+    }
+    out << "height " << grid->GetTotalHeight() << "\n";
+    return out.str();
+  };
+  for (int step = 0; step < 800; ++step) {
+    const size_t kind = pick(24);
+    std::vector<CSXGridControlNode*> all = nodes();
+    CSXGridControlNode* n = all[1 + pick(all.size() - 1)];
+    if (kind == 0) {
+      undo->Undo();
+    } else if (kind == 1) {
+      undo->Redo();
+    } else if (kind == 2) {
+      grid->SetExpanded(n, !n->IsExpanded());
+    } else if (kind == 3) {
+      static constexpr double kHeights[] = {20.0, 0.0, 20.1, 7.3};
+      SXGridUpdateScope scope(*grid);
+      RowOf(n)->SetHeight(kHeights[pick(std::size(kHeights))]);
+    } else {
+      SXGridUpdateScope scope(*grid);
+      const size_t moves = 1 + pick(3);
+      for (size_t m = 0; m < moves; ++m) {
+        all = nodes();
+        n = all[1 + pick(all.size() - 1)];
+        CSXGridControlNode* parent = n->GetParent();
+        CSXGridControlNode* to = parent;
+        const size_t where = pick(4);
+        if (where == 0 && n->GetIndexInParent() > 0) {
+          // Under the sibling before it, as an indent puts it.
+          to = parent->GetChild(n->GetIndexInParent() - 1);
+        } else if (where == 1 && parent != Root()) {
+          // Beside its parent, as an outdent puts it.
+          to = parent->GetParent();
+        } else if (where == 2) {
+          to = all[pick(all.size())];
+        }
+        grid->MoveNode(n, to, static_cast<int32_t>(pick(to->GetChildCount() + 1)));
       }
     }
     const std::string kept = layout();

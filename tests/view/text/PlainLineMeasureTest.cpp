@@ -102,4 +102,63 @@ TEST(CSXPlainLineMeasure, AnswersExactlyAsTheRichTextMeasure) {
   }
 }
 
+// Texts summed from their words get what one layout of the whole text gives: kerning pairs
+// inside words and across them, ligatures, repeated and new words, digits, Latin letters, and
+// lengths up to the width's edge. A summing measure (trying the font at once) is compared with
+// one that never sums.
+TEST(CSXPlainLineMeasure, WordSumsAnswerAsTheWholeLine) {
+  std::vector<SXString> texts = {
+      u"AV To Ty Wa Yo LT",
+      u"A V T o Y a L T W A",
+      u"Y A T Y 1 A 1 T a Y \u00c0 T \u00dd A",
+      u"To. Ty, Yo; \"Quoted\" (paren) [bracket] {brace}",
+      u"fi fl ffi office affluent",
+      u"r. y, f' f\" 7/ 1. 11 111 1,1",
+      u"Topic number 0",
+      u"Topic number 12345",
+      u"Topic number 99999",
+      u"0123456789 9876543210 1111 7777 1717",
+      u"1 11 111 1111 11111 101 110 2024 1.1.1 x1 1x 41 14 74 47",
+      u"Gr\u00f6\u00dfe \u00c5ngstr\u00f6m \u00c6sir \u00e6 \u00f8 \u00a9 \u00bf \u00ff",
+      u"x",
+      u"W",
+      u"Main Idea",
+      u"A note of the topic",
+      u"a-b c/d e_f g~h i|j k@l",
+      u"double  spaces",
+      u" leading",
+      u"trailing ",
+      u"soft\u00adhyphen",
+      u"no\u00a0break",
+      u"\u0141\u00f3d\u017a mixed",
+  };
+  SXString words;
+  for (int i = 0; i < 40; ++i) {
+    words += (i % 3 ? u"Wave" : u"AVATAR") + SXFromUtf8(std::to_string(i * 37));
+    texts.push_back(words);  // toward and past the width's edge
+    words += u' ';
+  }
+  for (int i = 0; i < 3000; i += 97)
+    texts.push_back(u"Task " + SXFromUtf8(std::to_string(i)) + u" of Yves' T.V. plan");
+
+  CSXPlainLineMeasure whole(static_cast<size_t>(-1));
+  CSXPlainLineMeasure summed(0);
+  int sums = 0;
+  for (double wrap : {227.0, 10000.0, 100.0, 31.0}) {
+    for (const SXString& text : texts) {
+      double w1 = -1, h1 = -1, w2 = -1, h2 = -1;
+      const bool a = whole.Measure(text, wrap, w1, h1);
+      const bool b = summed.Measure(text, wrap, w2, h2);
+      EXPECT_EQ(a, b) << SXToUtf8(text) << " at " << wrap;
+      EXPECT_EQ(w1, w2) << SXToUtf8(text) << " at " << wrap;
+      EXPECT_EQ(h1, h2) << SXToUtf8(text) << " at " << wrap;
+      sums += b;
+    }
+  }
+  EXPECT_FALSE(whole.SumsWords());
+  // Under the test's fonts the trial passes; were it to fail, nothing above was summed.
+  EXPECT_TRUE(summed.SumsWords());
+  EXPECT_GT(sums, 100);
+}
+
 }  // namespace
