@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "bench/BenchMaps.h"
+#include "bench/BenchQt.h"
 #include "document/CLMDocument.h"
 #include "interchange/mindmanager/MMan5Reader.h"
+#include "interchange/records/CLMMapRecordConverter.h"
+#include "mapedit/views/CLMViewManager.h"
 
 namespace {
 
@@ -139,6 +142,44 @@ void BM_BuildTreeInKernel(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildTreeInKernel)->Arg(Topics())->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The import into a document with page views, as the program imports: the drawing pass gives
+// every topic its look. Argument 1: topics share their level's style where the map's values
+// are the level's; 0: every topic holds every value in a style of its own.
+void BM_ImportMindManagerWithViews(benchmark::State& state) {
+  const int topics = static_cast<int>(state.range(0));
+  const bool share = state.range(1) != 0;
+  const std::string& path = GeneratedMap(topics);
+  double heap = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = std::make_unique<CLMDocument>();
+    doc->InitDocument();
+    CLMViewManager::Install(*doc);
+    const double before = HeapMB();
+    state.ResumeTiming();
+    MMan5MapRecord map;
+    std::string why;
+    if (!ReadMindManager5Map(path, map, &why)) state.SkipWithError(why.c_str());
+    MMan5TopicList list{&map};
+    CLMMapRecordConverter converter(*doc, list, CLMMapRecordConverter::kMindManager);
+    converter.SetDropRecords(true);
+    converter.SetShareLevelStyles(share);
+    if (!converter.Convert()) state.SkipWithError("import failed");
+    state.PauseTiming();
+    heap = HeapMB() - before;
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["heap_MB"] = heap;
+}
+BENCHMARK(BM_ImportMindManagerWithViews)
+    ->Args({Topics(), 1})
+    ->Args({Topics(), 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return RunOffscreenBenchmarks(argc, argv, false);
+}

@@ -281,6 +281,9 @@ bool CMMan5Tags::RegisterTags() {
 
 void CMMan5Tags::SetPass(int pass) {
   pass_ = pass;
+  // The style group has been read: what each kind of topic starts as goes with the map, before
+  // the central topic's own elements change the map record.
+  if (pass == 1) KeepStyleDefaults();
   // "Opened in this pass" is read from the cells: the other pass's cells must not count.
   for (const std::string& name : registered_)
     if (CIX5TagItem* item = Lookup(name)) item->ClearCurrentCell();
@@ -289,6 +292,22 @@ void CMMan5Tags::SetPass(int pass) {
   outerFloating_.clear();
   inBoundary_ = false;
   relationSource_ = nullptr;
+}
+
+void CMMan5Tags::KeepStyleDefaults() {
+  auto copy = [](const MMan5TopicRecord* from) {
+    return from ? std::make_unique<MMan5TopicRecord>(*from) : nullptr;
+  };
+  auto defaults = std::make_unique<MMan5StyleDefaults>();
+  defaults->central =
+      std::make_unique<MMan5TopicRecord>(static_cast<const MMan5TopicRecord&>(map_));
+  // The central topic's sub-topics stand at level 0; the first levels are those a map's look
+  // tells apart.
+  for (int level = 0; level < kHandedLevels; ++level)
+    defaults->levels.push_back(copy(GetLevelDefaults(level)));
+  defaults->callout = copy(calloutDefaults_.get());
+  defaults->label = copy(labelDefaults_.get());
+  map_.styleDefaults = std::move(defaults);
 }
 
 const MMan5TopicRecord* CMMan5Tags::GetLevelDefaults(int level) const {

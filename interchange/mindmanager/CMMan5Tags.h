@@ -50,6 +50,8 @@ class CMMan5Tags : public CIX5TagTable {
   static bool ClassifyLink(std::string& url, MMan5HyperlinkKind& kind);
 
   const MMan5TopicRecord* GetLevelDefaults(int level) const;
+  // How many sub-topic levels' defaults go with the map (MMan5StyleDefaults).
+  static constexpr int kHandedLevels = 5;
   const MMan5TopicRecord* GetLabelDefaults() const { return labelDefaults_.get(); }
   const MMan5TopicRecord* GetCalloutDefaults() const { return calloutDefaults_.get(); }
   const MMan5RelationEntry& GetRelationTemplate() const { return relationTemplate_; }
@@ -127,6 +129,7 @@ class CMMan5Tags : public CIX5TagTable {
   void OnDefaultConnectionStyle(std::string_view);
   void OnDefaultLineStyle(std::string_view);
   void OnDefaultBoundaryShape(std::string_view);
+  void KeepStyleDefaults();
 
   MMan5MapRecord& map_;
   const IXPrivateFolder* folder_;

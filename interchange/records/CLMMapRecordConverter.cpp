@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "document/CLMDocument.h"
 #include "document/services/ILMAppFunctions.h"
@@ -116,6 +117,54 @@ void WriteRect(CSXDStyle& style, int32_t id, const TSXRect<double>& rect) {
 bool ToPixels(double mm, double perMm, double& px) {
   px = mm * perMm;
   return std::isfinite(px) && px >= 0 && px < 1e6;
+}
+
+// Whether the style (through its chain) gives the value already.
+bool Gives(CSXDStyle& style, const CLMMapRecordConverter::LookValue& v) {
+  using Kind = CLMMapRecordConverter::LookValue::Kind;
+  CSXDStyleAttrib* found = style.GetAttrib(v.id, false, false);
+  if (!found) return false;
+  switch (v.kind) {
+    case Kind::kLong:
+    case Kind::kDouble: {
+      const CSXDStyleAttribVariant* given = found->AsVariant();
+      if (!given) return false;
+      const CSXVariant& value = given->GetValue();
+      // A number is compared as the drawings read it.
+      return v.kind == Kind::kLong ? value.GetLong() == v.number : value.GetDouble() == v.real;
+    }
+    case Kind::kColour: {
+      const auto* given = dynamic_cast<ISXStyleAttribColor*>(found);
+      return given && given->GetColor().kind == v.colour.kind &&
+             given->GetColor().value == v.colour.value;
+    }
+    case Kind::kRect: {
+      const auto* given = dynamic_cast<ISXStyleAttribRect*>(found);
+      if (!given) return false;
+      const TSXRect<double>& r = given->GetRect();
+      return r.left == v.rect.left && r.top == v.rect.top && r.right == v.rect.right &&
+             r.bottom == v.rect.bottom;
+    }
+  }
+  return false;
+}
+
+void Write(CSXDStyle& style, const CLMMapRecordConverter::LookValue& v) {
+  using Kind = CLMMapRecordConverter::LookValue::Kind;
+  switch (v.kind) {
+    case Kind::kLong:
+      WriteLong(style, v.id, v.number);
+      break;
+    case Kind::kDouble:
+      WriteDouble(style, v.id, v.real);
+      break;
+    case Kind::kColour:
+      WriteColour(style, v.id, v.colour);
+      break;
+    case Kind::kRect:
+      WriteRect(style, v.id, v.rect);
+      break;
+  }
 }
 
 }  // namespace
@@ -238,8 +287,7 @@ bool CLMMapRecordConverter::Convert() {
     for (size_t i = 0; i < callouts_.size(); ++i) {
       MMan5TopicRecord* callout = callouts_[i];
       ILMBranchPos* parent = callout->parent ? callout->parent->createdPosition : nullptr;
-      callout->createdPosition =
-          parent ? branches_->AddCalloutBranchPos(parent, 0.0, 0.0, true, nullptr) : nullptr;
+      callout->createdPosition = parent ? AddCallout(parent) : nullptr;
       if (callout->createdPosition) CreateTopicsNow(*callout, callout->createdPosition);
     }
     NextChange();
@@ -265,6 +313,8 @@ bool CLMMapRecordConverter::Convert() {
       view && view->GetDrawKernel() ? view->GetDrawKernel()->GetContext() : nullptr;
   if (drawings) {
     drawings->BeginChange();
+    // Before any topic follows a level style: a write to a style tells every drawing on it.
+    ApplyLevelDefaults(*view);
     std::vector<MMan5TopicRecord*> pending;
     for (MMan5TopicRecord* record : map_)
       if (record) pending.push_back(record);
@@ -374,8 +424,16 @@ ILMBranchPos* CLMMapRecordConverter::AddPosition(ILMBranchPos* parent,
     return branches_->AddBranchPos(parent, std::isfinite(x) ? x : kCentralX,
                                    std::isfinite(y) ? y : kCentralY, false, nullptr);
   }
-  if (record.calloutFlag) return branches_->AddCalloutBranchPos(parent, 0.0, 0.0, true, nullptr);
+  if (record.calloutFlag) return AddCallout(parent);
   return branches_->AddBranchPos(parent, 0.0, 0.0, false, nullptr);
+}
+
+ILMBranchPos* CLMMapRecordConverter::AddCallout(ILMBranchPos* parent) {
+  ILMBranchPos* made = branches_->AddCalloutBranchPos(parent, 0.0, 0.0, true, nullptr);
+  // Marked as the map's callout command marks one: the page styles it as a callout.
+  if (ILMBranch* branch = made ? made->GetBranch() : nullptr)
+    branch->SetFlagged(CLMIdeoraViewController::kCalloutFlagId, true);
+  return made;
 }
 
 void CLMMapRecordConverter::BuildCentralSubtree(MMan5TopicRecord& central) {
@@ -589,34 +647,33 @@ CSXDStyle* CLMMapRecordConverter::OwnStyleOf(CLMTopicDrawing& drawing, ILMBranch
   return own;
 }
 
-void CLMMapRecordConverter::ApplyTopicAppearance(const MMan5TopicRecord& record,
-                                                 CLMIdeoraViewController& view) {
-  ILMBranchPos* position = record.createdPosition;
-  auto* drawing =
-      position ? dynamic_cast<CLMTopicDrawing*>(view.FindTopicDrawing(position)) : nullptr;
-  if (!drawing || drawing->IsDeleted()) return;
-  CSXDStyle* style = OwnStyleOf(*drawing, *position, view);
-  if (!style) return;
+std::vector<CLMMapRecordConverter::LookValue> CLMMapRecordConverter::LookOf(
+    const MMan5TopicRecord& record) const {
+  std::vector<LookValue> look;
   const MMan5StyleRecord& s = record.style;
   const bool mindManager = mode_ == kMindManager;
-  // Each value set here is the topic's own: restyling its level later keeps it.
-  auto set = [&](int32_t id, int32_t value) {
+  auto number = [&](int32_t id, int32_t value) {
     if (value == kMMan5NoCode) return;
-    WriteLong(*style, id, value);
-    view.RecordStyleAttribute(position, id);
+    LookValue v;
+    v.id = id;
+    v.number = value;
+    look.push_back(v);
   };
   auto colour = [&](int32_t id, MMan5Colour word) {
     // The reader leaves a colour the map does not give unset; the theme's then stays, where
     // opaque white would hide lines on the white page.
     if (mindManager && word == kMMan5NoColour) return;
-    WriteColour(*style, id, OpaqueColour(word));
-    view.RecordStyleAttribute(position, id);
+    LookValue v;
+    v.id = id;
+    v.kind = LookValue::Kind::kColour;
+    v.colour = OpaqueColour(word);
+    look.push_back(v);
   };
 
   const std::pair<int32_t, double> split = SplitImportLineKind(s.lineKind);
   if (!mindManager) {
     const int32_t w = s.lineWidth < 2 ? s.lineWidth : s.lineWidth / 4 + 1;
-    set(SXDLineWidth, static_cast<int32_t>(split.second * w));
+    number(SXDLineWidth, static_cast<int32_t>(split.second * w));
   }
   colour(SXDLineColor, s.lineColour);
   colour(SXDFillColor, s.fillColour);
@@ -625,38 +682,111 @@ void CLMMapRecordConverter::ApplyTopicAppearance(const MMan5TopicRecord& record,
   colour(SXDShadowBackColor, s.colour5);
   if (mindManager) {
     // The map gives a fill colour and no fill pattern: its fill is solid.
-    if (s.fillColour != kMMan5NoColour) set(SXDFillStyle, 1);
-    set(kLMTopicShape, MMan5TopicShapeCode(s.topicShape));
-    set(kLMBranchLineKind, MMan5LineKindCode(s.lineKind));
+    if (s.fillColour != kMMan5NoColour) number(SXDFillStyle, 1);
+    number(kLMTopicShape, MMan5TopicShapeCode(s.topicShape));
+    number(kLMBranchLineKind, MMan5LineKindCode(s.lineKind));
   } else {
-    set(SXDFillStyle, s.styleValue7);
-    set(SXDShadowFillStyle, s.styleValue10);
-    set(kLMTopicShape, s.topicShape);
-    set(kLMBranchLineKind, split.first);
+    number(SXDFillStyle, s.styleValue7);
+    number(SXDShadowFillStyle, s.styleValue10);
+    number(kLMTopicShape, s.topicShape);
+    number(kLMBranchLineKind, split.first);
   }
   double left = 0, top = 0, right = 0, bottom = 0;
   if (ToPixels(s.leftMargin, pixelsPerMmX_, left) && ToPixels(s.topMargin, pixelsPerMmY_, top) &&
       ToPixels(s.rightMargin, pixelsPerMmX_, right) &&
       ToPixels(s.bottomMargin, pixelsPerMmY_, bottom) && left + top + right + bottom > 0) {
-    WriteRect(*style, kLMTopicMargins, TSXRect<double>(left, top, right, bottom));
-    view.RecordStyleAttribute(position, kLMTopicMargins);
+    LookValue v;
+    v.id = kLMTopicMargins;
+    v.kind = LookValue::Kind::kRect;
+    v.rect = TSXRect<double>(left, top, right, bottom);
+    look.push_back(v);
   }
   if (double px = 0; record.padding > 0 && ToPixels(record.padding, pixelsPerMmX_, px)) {
-    WriteDouble(*style, kLMTopicSpacing, px);
-    view.RecordStyleAttribute(position, kLMTopicSpacing);
+    LookValue v;
+    v.id = kLMTopicSpacing;
+    v.kind = LookValue::Kind::kDouble;
+    v.real = px;
+    look.push_back(v);
   }
-  set(kLMImportedAttr288, record.textAlignment);
+  number(kLMImportedAttr288, record.textAlignment);
   if (record.picturePlacement >= 0 && record.picturePlacement <= 3)
-    set(kLMPicturePlacement, record.picturePlacement);
-  set(kLMSubtopicAnchor,
-      s.connectionPoint >= 0 && s.connectionPoint <= 2 ? s.connectionPoint : kMMan5NoCode);
-  set(kLMPictureAlignment, MMan5AlignmentCode(record.picturePlacement, record.verticalAlignment,
-                                              record.horizontalAlignment));
+    number(kLMPicturePlacement, record.picturePlacement);
+  number(kLMSubtopicAnchor,
+         s.connectionPoint >= 0 && s.connectionPoint <= 2 ? s.connectionPoint : kMMan5NoCode);
+  number(kLMPictureAlignment, MMan5AlignmentCode(record.picturePlacement, record.verticalAlignment,
+                                                 record.horizontalAlignment));
+  return look;
+}
+
+void CLMMapRecordConverter::ApplyLevelDefaults(CLMIdeoraViewController& view) {
+  // The look each kind of topic starts as in the map is its level's on the page: a topic that
+  // keeps it shares its level's style, and restyling the level later restyles it too.
+  auto* mapRecord = dynamic_cast<MMan5MapRecord*>(map_.front());
+  if (mode_ != kMindManager || !mapRecord) return;
+  const MMan5StyleDefaults none;
+  const MMan5StyleDefaults& given = mapRecord->styleDefaults ? *mapRecord->styleDefaults : none;
+  const MMan5TopicRecord plain;
+  auto level = [&](size_t i) -> const MMan5TopicRecord& {
+    if (given.levels.empty()) return plain;
+    const auto& at = given.levels[std::min(i, given.levels.size() - 1)];
+    return at ? *at : plain;
+  };
+  // The page's style keys: 0 the central topic, 1 to 5 the levels below it (the fifth and
+  // deeper share one), 6 callouts, 8 topics floating on the page.
+  const std::pair<int32_t, const MMan5TopicRecord*> keys[] = {
+      {0, given.central ? given.central.get() : &plain},
+      {1, &level(0)},
+      {2, &level(1)},
+      {3, &level(2)},
+      {4, &level(3)},
+      {5, &level(4)},
+      {6, given.callout ? given.callout.get() : &plain},
+      {8, given.label ? given.label.get() : &plain},
+  };
+  const std::map<int32_t, CSXDStyle*>& styles = view.GetLevelStyles();
+  for (const auto& [key, record] : keys) {
+    auto it = styles.find(key);
+    CSXDStyle* style =
+        it != styles.end() && it->second && it->second->IsAlive() ? it->second : nullptr;
+    if (!style) continue;
+    for (const LookValue& v : LookOf(*record))
+      if (!Gives(*style, v)) Write(*style, v);
+  }
+}
+
+void CLMMapRecordConverter::ApplyTopicAppearance(const MMan5TopicRecord& record,
+                                                 CLMIdeoraViewController& view) {
+  ILMBranchPos* position = record.createdPosition;
+  auto* drawing =
+      position ? dynamic_cast<CLMTopicDrawing*>(view.FindTopicDrawing(position)) : nullptr;
+  if (!drawing || drawing->IsDeleted()) return;
+  // The topic follows its level's style on the page, as a topic made on the page does.
+  if (!drawing->GetStyle(true)) {
+    const std::map<int32_t, CSXDStyle*>& styles = view.GetLevelStyles();
+    auto it = styles.find(view.GetStyleLevelKey(position));
+    if (it != styles.end() && it->second && it->second->IsAlive())
+      drawing->SetBaseStyleId(it->second->GetID());
+  }
+  // A value the level gives already is left to it: a topic whose values are all its level's
+  // keeps the shared style, and the map is not filled with one style per topic. The topic's
+  // own style is made at the first value that differs; each value it holds is recorded as the
+  // topic's own, which restyling its level later keeps.
+  CSXDStyle* const shared = drawing->GetStyle(false);
+  if (!shared) return;
+  CSXDStyle* style = nullptr;
+  for (const LookValue& v : LookOf(record)) {
+    if (shareLevelStyles_ && Gives(*shared, v)) continue;
+    if (!style) style = OwnStyleOf(*drawing, *position, view);
+    if (!style) break;
+    Write(*style, v);
+    view.RecordStyleAttribute(position, v.id);
+  }
 
   // The width in whole millimetres, as the map gives it; none keeps the topic's own.
   if (double px = 0;
       record.topicWidth > 0 && ToPixels(std::trunc(record.topicWidth + 0.99), pixelsPerMmX_, px))
     drawing->SetTextWidthWhole(px);
+  const MMan5StyleRecord& s = record.style;
   if (s.topicShape == 8 && !s.customShapePictureFile.empty()) {
     if (CSXImageStore* shapes = document_.GetCustomPictures()) {
       const int32_t id = shapes->AddFromFile(SXFromUtf8(s.customShapePictureFile));

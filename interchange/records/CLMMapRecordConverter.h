@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "framework/core/SXString.h"
+#include "framework/core/TSXRect.h"
 #include "interchange/records/MMan5Records.h"
+#include "view/graphics/TKColor.h"
 
 class CLMDocument;
 class CSXKernel;
@@ -53,6 +55,21 @@ class CLMMapRecordConverter {
   // brought up to date once at its end) or, off, one by one. Both make the same page; on unless
   // turned off.
   void SetPageBuild(bool on) { pageBuild_ = on; }
+  // The page's level styles start as the map's look of each kind of topic. On: a topic holds
+  // in a style of its own only the values its level does not give. Off: every topic holds
+  // every value of its look itself. Both show the same values; on unless turned off.
+  void SetShareLevelStyles(bool on) { shareLevelStyles_ = on; }
+
+  // One value of a topic's look as a style attribute of its drawing.
+  struct LookValue {
+    enum class Kind { kLong, kDouble, kColour, kRect };
+    int32_t id = 0;
+    Kind kind = Kind::kLong;
+    int32_t number = 0;
+    double real = 0.0;
+    TK_COLOR colour{};
+    TSXRect<double> rect{};
+  };
 
   // A line kind of the older format as the kind of the lines to the sub-topics and the factor
   // of their width: kinds 8 to 13 are thicker straight (8-10) and curved (11-13) lines.
@@ -71,6 +88,7 @@ class CLMMapRecordConverter {
   // later.
   void CreateTopicsNow(MMan5TopicRecord& record, ILMBranchPos* position);
   ILMBranchPos* AddPosition(ILMBranchPos* parent, const MMan5TopicRecord& record);
+  ILMBranchPos* AddCallout(ILMBranchPos* parent);
   void DropRecords();
   // The sub-topics of the floating topics, placed as the map places each added sub-topic.
   void PlaceFloatingSubtopics();
@@ -91,6 +109,10 @@ class CLMMapRecordConverter {
   void ApplyPicture(const MMan5TopicRecord& record, ILMBranch& branch);
   // The drawing pass: the look of the record's topic drawing and of its relations' drawings.
   void ApplyTopicAppearance(const MMan5TopicRecord& record, CLMIdeoraViewController& view);
+  // The values the record gives a topic's drawing, in the order they are set.
+  std::vector<LookValue> LookOf(const MMan5TopicRecord& record) const;
+  // The page's level styles take the map's look of each kind of topic.
+  void ApplyLevelDefaults(CLMIdeoraViewController& view);
   void ApplyRelationAppearance(const MMan5RelationEntry& entry, ILMRelation& relation,
                                CLMIdeoraViewController& view);
   // The topic's own style, derived from its level's so that what the import leaves unset keeps
@@ -117,6 +139,7 @@ class CLMMapRecordConverter {
   bool pageViewMade_ = false;
   bool pageBuild_ = true;
   bool builtAtOnce_ = false;
+  bool shareLevelStyles_ = true;
   double pixelsPerMmX_ = 96 * 0.03937007874015748;
   double pixelsPerMmY_ = 96 * 0.03937007874015748;
 };

@@ -178,6 +178,18 @@ struct MMan5TopicRecord {
   bool noHyperlink = true;
 };
 
+// The look a map's style group gives each kind of topic before the topic's own elements: what
+// a new topic record of that kind starts as. A null record stands for a record as made.
+struct MMan5StyleDefaults {
+  // The central topic's, from the style group alone.
+  std::unique_ptr<MMan5TopicRecord> central;
+  // Sub-topic levels 0, 1, ... as far as the reader hands them over; deeper levels are
+  // taken as the last.
+  std::vector<std::unique_ptr<MMan5TopicRecord>> levels;
+  std::unique_ptr<MMan5TopicRecord> callout;
+  std::unique_ptr<MMan5TopicRecord> label;
+};
+
 struct MMan5MapRecord : MMan5TopicRecord {
   MMan5MapRecord();
   ~MMan5MapRecord() override;
@@ -189,6 +201,8 @@ struct MMan5MapRecord : MMan5TopicRecord {
   std::string comments;
   std::vector<std::unique_ptr<MMan5TopicRecord>> mainTopics;
   std::vector<std::unique_ptr<MMan5TopicRecord>> floatingTopics;
+  // Set by the MindManager reader once it has read the style group; null otherwise.
+  std::unique_ptr<MMan5StyleDefaults> styleDefaults;
   // Where the reader unpacked the map's files; removed with the record, after conversion.
   std::unique_ptr<IXPrivateFolder> folder;
 };

@@ -1,5 +1,6 @@
 // The look an imported map gives its page's drawings: the codings of the records as the map
 // drawings' attributes, and what the theme keeps when the import gives nothing.
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -170,6 +171,109 @@ TEST(MapRecordAppearanceTest, TopicsTakeColoursShapesLinesMarginsAndAlignments) 
   EXPECT_EQ(c.Style(a)->ReadLong(kLMTopicShape), 12);
   EXPECT_EQ(c.Style(a)->ReadLong(kLMBranchLineKind), 6);
   EXPECT_EQ(c.Style(&c.map)->ReadColor(SXDFillColor), Opaque(255, 0, 0));
+}
+
+// Each topic reads the values its record gives; only those its level does not give already are
+// held in a style of its own, and a topic that differs in none keeps the level's shared style.
+TEST(MapRecordAppearanceTest, OnlyValuesTheLevelLacksAreATopicsOwn) {
+  // First the level's own values, from a topic that takes every value the import gives.
+  Imported probe;
+  Child(probe.map, "probe");
+  probe.Run();
+  ASSERT_TRUE(probe.ok);
+  CLMTopicDrawing* probed = probe.Drawing(probe.map.children.front().get());
+  ASSERT_NE(probed, nullptr);
+  CSXDStyle* level =
+      probed->GetStyle(true) ? probed->GetStyle(true)->GetBaseStyle() : probed->GetStyle(false);
+  ASSERT_NE(level, nullptr);
+  const int32_t shape = level->ReadLong(kLMTopicShape), kind = level->ReadLong(kLMBranchLineKind);
+  const int32_t anchor = level->ReadLong(kLMSubtopicAnchor);
+  const int32_t attr288 = level->ReadLong(kLMImportedAttr288);
+  // The record codes that give the level's shape and line kind.
+  int32_t sameShape = -1, sameKind = -1;
+  for (int32_t i = 0; i < 64; ++i) {
+    if (sameShape < 0 && MMan5TopicShapeCode(i) == shape) sameShape = i;
+    if (sameKind < 0 && MMan5LineKindCode(i) == kind) sameKind = i;
+  }
+  ASSERT_GE(sameShape, 0);
+  ASSERT_GE(sameKind, 0);
+
+  struct Case {
+    const char* name;
+    std::function<void(MMan5TopicRecord&)> make;
+    bool ownStyle;
+  };
+  auto levelValues = [&](MMan5TopicRecord& r) {
+    r.style.topicShape = sameShape;
+    r.style.lineKind = sameKind;
+    r.style.connectionPoint = anchor >= 0 && anchor <= 2 ? anchor : 1;
+    r.textAlignment = attr288;
+    r.picturePlacement = level->ReadLong(kLMPicturePlacement);
+    r.verticalAlignment = 0;  // gives no alignment: the level's stays
+  };
+  const std::vector<Case> cases = {
+      {"the level's values", levelValues, false},
+      {"another shape", [&](MMan5TopicRecord& r) { levelValues(r), r.style.topicShape = 11; },
+       true},
+      {"another anchor",
+       [&](MMan5TopicRecord& r) { levelValues(r), r.style.connectionPoint = anchor == 2 ? 0 : 2; },
+       true},
+      {"a fill colour", [&](MMan5TopicRecord& r) { levelValues(r), r.style.fillColour = 0xFF; },
+       true},
+      {"margins",
+       [&](MMan5TopicRecord& r) {
+         levelValues(r);
+         r.style.leftMargin = r.style.topMargin = r.style.rightMargin = r.style.bottomMargin = 1;
+       },
+       true},
+      {"no values given", [](MMan5TopicRecord&) {}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Imported c;
+    MMan5TopicRecord* t = Child(c.map, "T");
+    k.make(*t);
+    c.Run();
+    ASSERT_TRUE(c.ok);
+    CLMTopicDrawing* d = c.Drawing(t);
+    ASSERT_NE(d, nullptr);
+    CSXDStyle* own = d->GetStyle(true);
+    // The record's defaults may differ from the level's; what they bring is checked below.
+    if (k.ownStyle) {
+      EXPECT_NE(own, nullptr);
+    }
+    if (!k.ownStyle && std::string(k.name) != "no values given") {
+      EXPECT_EQ(own, nullptr);
+    }
+    CSXDStyle* style = d->GetStyle(false);
+    const int32_t connection = t->style.connectionPoint;
+    EXPECT_EQ(style->ReadLong(kLMTopicShape), MMan5TopicShapeCode(t->style.topicShape));
+    EXPECT_EQ(style->ReadLong(kLMBranchLineKind), MMan5LineKindCode(t->style.lineKind));
+    EXPECT_EQ(style->ReadLong(kLMSubtopicAnchor), connection);
+    EXPECT_EQ(style->ReadLong(kLMImportedAttr288), t->textAlignment);
+    EXPECT_EQ(style->ReadLong(kLMPicturePlacement), t->picturePlacement);
+    const int32_t alignment =
+        MMan5AlignmentCode(t->picturePlacement, t->verticalAlignment, t->horizontalAlignment);
+    EXPECT_EQ(style->ReadLong(kLMPictureAlignment),
+              alignment == kMMan5NoCode ? level->ReadLong(kLMPictureAlignment) : alignment);
+    if (t->style.fillColour != kMMan5NoColour) {
+      EXPECT_EQ(style->ReadColor(SXDFillColor), Opaque(255, 0, 0));
+    }
+    if (!own) continue;
+    // Every value the topic holds itself differs from its level's.
+    std::vector<int32_t> ids;
+    own->GetAttribIds(ids);
+    CSXDStyle* base = own->GetBaseStyle();
+    ASSERT_NE(base, nullptr);
+    for (int32_t id : ids) {
+      SCOPED_TRACE(id);
+      auto* mine = own->GetOwnAttrib(id);
+      auto* theirs = base->GetAttrib(id, false, false);
+      ASSERT_NE(mine, nullptr);
+      if (!theirs || !mine->AsVariant() || !theirs->AsVariant()) continue;
+      EXPECT_NE(mine->AsVariant()->GetValue().GetLong(), theirs->AsVariant()->GetValue().GetLong());
+    }
+  }
 }
 
 TEST(MapRecordAppearanceTest, TopicsMadeOverManyChangesAllHaveTheirDrawingsAndLooks) {
