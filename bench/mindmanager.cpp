@@ -1,21 +1,32 @@
 // Importing a generated MindManager map of 100,000 topics (its bare Document.xml), beside
 // opening the same tree saved in our own format: time, and the heap each leaves in use.
+//   bench_mindmanager --open <map> [--heap-per-phase]
+//       imports a map once into a document with page views, as the program opens it: seconds
+//       and memory per phase (reading, the drawings, the looks, the arrangement, the undo steps)
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/BenchMaps.h"
 #include "bench/BenchQt.h"
 #include "document/CLMDocument.h"
+#include "document/startup/LMHeapPages.h"
+#include "document/startup/LMStartup.h"
+#include "framework/core/SXPhaseTrace.h"
 #include "interchange/mindmanager/MMan5Reader.h"
 #include "interchange/records/CLMMapRecordConverter.h"
 #include "mapedit/views/CLMViewManager.h"
@@ -178,8 +189,60 @@ BENCHMARK(BM_ImportMindManagerWithViews)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
+// The phases of one import into a document with page views; the heap per phase only when asked
+// (counting it walks the allocator's lists, which slows the import).
+int OpenOnce(const char* path, bool heapPerPhase) {
+  struct SPhase {
+    std::string name;
+    double cpu;
+    double heap;
+    double peak;
+  };
+  std::vector<SPhase> phases;
+  phases.reserve(32);
+  auto take = [&](std::string_view name) {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    phases.push_back({std::string(name), cpu, heapPerPhase ? HeapMB() : -1, PeakRssMB()});
+  };
+  auto doc = std::make_unique<CLMDocument>();
+  doc->InitDocument();
+  CLMViewManager::Install(*doc);
+  take("empty document with page views");
+  SXPhaseTrace::SetRecorder(take);
+  SXString error;
+  const bool ok = ImportMindManager5(*doc, SXFromUtf8(path), error);
+  SXPhaseTrace::SetRecorder({});
+  if (!ok) {
+    std::fprintf(stderr, "%s: %s\n", path, SXToUtf8(error).c_str());
+    return 1;
+  }
+  take("imported");
+  std::printf("%-52s %8s %9s %8s\n", "phase", "cpu s", "+heap MB", "peak MB");
+  for (size_t i = 1; i < phases.size(); ++i) {
+    char heap[32] = "-";
+    if (heapPerPhase) std::snprintf(heap, sizeof heap, "%.1f", phases[i].heap - phases[i - 1].heap);
+    std::printf("%-52s %8.3f %9s %8.0f\n", phases[i].name.c_str(),
+                phases[i].cpu - phases[i - 1].cpu, heap, phases[i].peak);
+  }
+  std::printf("imported in %.3f s of this thread's CPU, peak RSS %.0f MB\n",
+              phases.back().cpu - phases.front().cpu, phases.back().peak);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool heapPerPhase = argc == 4 && std::strcmp(argv[3], "--heap-per-phase") == 0;
+  if ((argc == 3 || heapPerPhase) && std::strcmp(argv[1], "--open") == 0) {
+    // As the program does: its heap, and Qt for the drawings' text.
+    LMUseLargeHeapPages(argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    LMDocumentStartup();
+    return OpenOnce(argv[2], heapPerPhase);
+  }
   return RunOffscreenBenchmarks(argc, argv, false);
 }

@@ -120,6 +120,8 @@ class CSXDStyle : public CSXDObject, public CSXBroadcaster, public ISXStyle {
   double ReadDouble(int32_t id);
   SXString ReadString(int32_t id);
   TK_COLOR ReadColor(int32_t id);
+  // Tells the listeners (the drawings that use the style) that its values changed.
+  void Announce();
 
  protected:
   // Any write may change what the chain resolves to.
@@ -128,7 +130,6 @@ class CSXDStyle : public CSXDObject, public CSXBroadcaster, public ISXStyle {
     return Prop<CSXDStyleProp>();
   }
   const CSXDStyleProp* Fields() const { return Prop<CSXDStyleProp>(); }
-  void Announce();
 
  private:
   // Resolved look-ups (id -> attribute, null for none), valid for one generation of all styles:

@@ -11,6 +11,7 @@
 
 #include "document/import/LMImportEntryPoints.h"
 #include "framework/core/SXHeapWarmer.h"
+#include "framework/core/SXPhaseTrace.h"
 #include "interchange/mindmanager/CMMan5Tags.h"
 #include "interchange/platform/IXPrivateFolder.h"
 #include "interchange/platform/IXZipReader.h"
@@ -153,6 +154,7 @@ bool ImportMindManager5(CLMDocument& document, const SXString& path, SXString& e
     error = SXFromUtf8(why);
     return false;
   }
+  SXPhaseTrace::Mark("map read");
   MMan5TopicList list{&map};
   CLMMapRecordConverter converter(document, list, CLMMapRecordConverter::kMindManager);
   converter.SetDropRecords(true);

@@ -17,6 +17,7 @@
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
+#include "framework/core/SXPhaseTrace.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/values/CSXDateTime.h"
 #include "mapedit/views/CLMViewManager.h"
@@ -296,6 +297,7 @@ bool CLMMapRecordConverter::Convert() {
   }
   kernel->EndChange();
   document_.EndCommand();
+  SXPhaseTrace::Mark("texts and task values given, first step committed");
   if (!root) {
     branches_->SetSuspendOverlaps(suspended);
     return false;
@@ -333,6 +335,7 @@ bool CLMMapRecordConverter::Convert() {
       ApplyRelationAppearance(*entry, *relation, *view);
     drawings->EndChange();
   }
+  SXPhaseTrace::Mark("topics' looks given");
   branches_->SetSuspendOverlaps(suspended);
   PlaceFloatingSubtopics();
   ILMBranchPos* central = map_.front()->createdPosition;
@@ -343,8 +346,11 @@ bool CLMMapRecordConverter::Convert() {
     branches_->ArrangeMap(central, arrangement >= 0 ? arrangement : branch->GetSide(),
                           branch->GetTopicOrdering());
   }
+  SXPhaseTrace::Mark("map arranged");
   kernel->EndChange();
+  SXPhaseTrace::Mark("drawings follow the arrangement");
   document_.EndCommand();
+  SXPhaseTrace::Mark("second step committed");
   return true;
 }
 
@@ -467,8 +473,10 @@ void CLMMapRecordConverter::BuildCentralSubtree(MMan5TopicRecord& central) {
       pending.push_back(child.get());
     }
   }
+  SXPhaseTrace::Mark("central topic's tree built");
   // Laid out with the rest of the page in the second step, once the topics have their looks.
   branches_->EndPageBuild(false);
+  SXPhaseTrace::Mark("its drawings and outline rows made");
 }
 
 void CLMMapRecordConverter::CreateTopicsNow(MMan5TopicRecord& record, ILMBranchPos* position) {
@@ -635,16 +643,19 @@ void CLMMapRecordConverter::ApplyPicture(const MMan5TopicRecord& record, ILMBran
   if (id >= 0) branches_->SetPictureId(&branch, id);
 }
 
-CSXDStyle* CLMMapRecordConverter::OwnStyleOf(CLMTopicDrawing& drawing, ILMBranchPos& position,
-                                             CLMIdeoraViewController& view) {
-  if (CSXDStyle* own = drawing.GetStyle(true)) return own;
+CSXDStyle* CLMMapRecordConverter::NewOwnStyleFor(CLMTopicDrawing& drawing,
+                                                 CLMIdeoraViewController& view) {
   CLMIdeoraDrawKernel* kernel = view.GetDrawKernel();
   CSXDStyleManager* styles = kernel ? kernel->GetStyles() : nullptr;
-  CSXDStyle* own = styles ? styles->CreateStyle(drawing.GetStyle(false), true) : nullptr;
-  if (!own) return nullptr;
-  drawing.SetOwnStyle(own);
-  if (ILMBranch* branch = position.GetBranch()) view.RecordStyleOwner(own, branch);
-  return own;
+  return styles ? styles->CreateStyle(drawing.GetStyle(false), true) : nullptr;
+}
+
+void CLMMapRecordConverter::GiveOwnStyle(CLMTopicDrawing& drawing, CSXDStyle& own,
+                                         ILMBranchPos& position, CLMIdeoraViewController& view) {
+  drawing.SetOwnStyle(&own);
+  if (ILMBranch* branch = position.GetBranch()) view.RecordStyleOwner(&own, branch);
+  // The drawing hears the values it was given at once, as it would have heard each.
+  own.Announce();
 }
 
 std::vector<CLMMapRecordConverter::LookValue> CLMMapRecordConverter::LookOf(
@@ -773,14 +784,18 @@ void CLMMapRecordConverter::ApplyTopicAppearance(const MMan5TopicRecord& record,
   // topic's own, which restyling its level later keeps.
   CSXDStyle* const shared = drawing->GetStyle(false);
   if (!shared) return;
-  CSXDStyle* style = nullptr;
+  // A new style is filled before the drawing takes it: a drawing hears every value written
+  // into its style, and a topic is given several.
+  CSXDStyle* style = drawing->GetStyle(true);
+  const bool fresh = style == nullptr;
   for (const LookValue& v : LookOf(record)) {
     if (shareLevelStyles_ && Gives(*shared, v)) continue;
-    if (!style) style = OwnStyleOf(*drawing, *position, view);
+    if (!style) style = NewOwnStyleFor(*drawing, view);
     if (!style) break;
     Write(*style, v);
     view.RecordStyleAttribute(position, v.id);
   }
+  if (fresh && style) GiveOwnStyle(*drawing, *style, *position, view);
 
   // The width in whole millimetres, as the map gives it; none keeps the topic's own.
   if (double px = 0;

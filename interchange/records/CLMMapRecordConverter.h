@@ -115,10 +115,11 @@ class CLMMapRecordConverter {
   void ApplyLevelDefaults(CLMIdeoraViewController& view);
   void ApplyRelationAppearance(const MMan5RelationEntry& entry, ILMRelation& relation,
                                CLMIdeoraViewController& view);
-  // The topic's own style, derived from its level's so that what the import leaves unset keeps
-  // following the level.
-  CSXDStyle* OwnStyleOf(CLMTopicDrawing& drawing, ILMBranchPos& position,
-                        CLMIdeoraViewController& view);
+  // A new own style for the topic, derived from its level's so that what the import leaves
+  // unset keeps following the level; the drawing takes it with GiveOwnStyle once it is filled.
+  CSXDStyle* NewOwnStyleFor(CLMTopicDrawing& drawing, CLMIdeoraViewController& view);
+  void GiveOwnStyle(CLMTopicDrawing& drawing, CSXDStyle& own, ILMBranchPos& position,
+                    CLMIdeoraViewController& view);
 
   CLMDocument& document_;
   const MMan5TopicList& map_;

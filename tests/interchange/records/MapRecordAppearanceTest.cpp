@@ -486,6 +486,36 @@ TEST(MapRecordAppearanceTest, OlderFormatRecordsKeepTheirOwnCodes) {
   EXPECT_EQ(sa->ReadColor(SXDShadowColor), Opaque(255, 255, 255));
 }
 
+TEST(MapRecordAppearanceTest, ADrawingHearsTheLookItsNewStyleWasGivenAndUndoTakesItBack) {
+  // The topic's own style is filled before its drawing takes it: the drawing must still follow
+  // what the style holds (its repaint margin takes the line width), and undoing the look step
+  // leaves the drawing on its level's style again.
+  Imported c;
+  c.map.text = "Central";
+  MMan5TopicRecord* a = Child(c.map, "A");
+  a->style.lineWidth = 10;  // 12 pixels
+  a->style.lineKind = 11;
+  MMan5TopicRecord* plain = Child(c.map, "B");
+  c.Run(CLMMapRecordConverter::kOlderFormat);
+  ASSERT_TRUE(c.ok);
+  CLMTopicDrawing* drawing = c.Drawing(a);
+  ASSERT_NE(drawing, nullptr);
+  CSXDStyle* own = drawing->GetStyle(true);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->ReadLong(SXDLineWidth), 12);
+  EXPECT_GE(drawing->GetInvalidationMargin(), 12.0);
+  EXPECT_LT(c.Drawing(plain)->GetInvalidationMargin(), 12.0);
+  EXPECT_TRUE(c.View()->IsStyleAttributeRecorded(a->createdPosition, SXDLineWidth));
+
+  CSXStateUndoManager* undo = c.m.doc->GetStateUndoManager();
+  ASSERT_TRUE(undo->Undo());
+  ASSERT_FALSE(drawing->IsDeleted());
+  EXPECT_EQ(drawing->GetStyle(true), nullptr);
+  ASSERT_TRUE(undo->Redo());
+  ASSERT_NE(drawing->GetStyle(true), nullptr);
+  EXPECT_EQ(drawing->GetStyle(true)->ReadLong(SXDLineWidth), 12);
+}
+
 TEST(MapRecordAppearanceTest, PicturesAreLoadedIntoTheDocument) {
   TempDir dir;
   const auto png = dir.file("p.png");
