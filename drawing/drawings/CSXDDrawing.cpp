@@ -234,7 +234,7 @@ void CSXDDrawing::MoveDown(int32_t n) {
 
 void CSXDDrawing::PlaceBehind(CSXDDrawing* other) {
   CSXDLayer* layer = GetLayer();
-  if (!layer || !other) return;
+  if (!layer || !other || layer->PlaceBehindLater(this, other)) return;
   const int32_t j = layer->IndexOf(other);
   const int32_t i = layer->IndexOf(this);
   if (j >= 0 && i > j) layer->MoveTo(this, j);

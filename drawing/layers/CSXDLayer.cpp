@@ -1,6 +1,7 @@
 #include "drawing/layers/CSXDLayer.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "drawing/drawings/CSXDDrawing.h"
@@ -23,7 +24,126 @@ void CSXDLayerProp::CopyValues(const CSXDObjectProp& other) {
   selectable = o.selectable;
 }
 
+namespace {
+
+// The open batches of this thread and the layers holding what they noted.
+thread_local int tBehindDepth = 0;
+thread_local std::vector<const CSXDLayer*> tBehindLayers;
+
+// Up to this many noted places are applied one move after another: a pass over a long list
+// costs more.
+constexpr size_t kFewBehind = 16;
+
+}  // namespace
+
+CSXDBehindBatch::CSXDBehindBatch() {
+  ++tBehindDepth;
+}
+
+CSXDBehindBatch::~CSXDBehindBatch() {
+  Close();
+}
+
+void CSXDBehindBatch::Close() {
+  if (!open_) return;
+  open_ = false;
+  if (--tBehindDepth > 0) return;
+  // A layer applying its list may be asked by another layer's drawings: taken one at a time.
+  while (!tBehindLayers.empty()) {
+    const CSXDLayer* layer = tBehindLayers.back();
+    tBehindLayers.pop_back();
+    layer->ApplyPlacedBehind();
+  }
+}
+
+bool CSXDBehindBatch::IsOpen() {
+  return tBehindDepth > 0;
+}
+
+void CSXDBehindBatch::Noted(const CSXDLayer* layer) {
+  tBehindLayers.push_back(layer);
+}
+
+CSXDLayer::~CSXDLayer() {
+  if (!behind_.empty()) std::erase(tBehindLayers, this);
+}
+
+bool CSXDLayer::PlaceBehindLater(const CSXDDrawing* drawing, const CSXDDrawing* other) {
+  if (!CSXDBehindBatch::IsOpen() || !drawing || !other) return false;
+  if (drawing == other) return true;
+  // The pass keeps the order of one move after another while no drawing that goes is also one
+  // that others go behind, and none goes twice: otherwise what was noted is applied first.
+  if (behindMoved_.count(drawing) || behindTargets_.count(drawing) || behindMoved_.count(other))
+    ApplyPlacedBehind();
+  if (behind_.empty()) CSXDBehindBatch::Noted(this);
+  behind_.push_back({drawing, other});
+  behindMoved_.insert(drawing);
+  behindTargets_.insert(other);
+  return true;
+}
+
+void CSXDLayer::ApplyPlacedBehind() const {
+  if (behind_.empty()) return;
+  std::vector<SBehind> noted;
+  noted.swap(behind_);
+  behindMoved_.clear();
+  behindTargets_.clear();
+  if (noted.size() <= kFewBehind) {
+    auto* self = const_cast<CSXDLayer*>(this);
+    for (const SBehind& b : noted) {
+      const int32_t j = IndexOf(b.other);
+      const int32_t i = IndexOf(b.drawing);
+      if (j >= 0 && i > j) self->MoveTo(const_cast<CSXDDrawing*>(b.drawing), j);
+    }
+    return;
+  }
+  CSXDLayerProp* f = const_cast<CSXDLayer*>(this)->Fields();
+  if (!f) return;
+  SXDRefList<CSXDDrawing>& list = f->storage.children;
+  // The places of the drawings named, as the list stands: no drawing that goes is one that
+  // others go behind, and those stay where they are, so each move keeps the order between the
+  // two drawings of every later one.
+  constexpr size_t kAbsent = static_cast<size_t>(-1);
+  std::unordered_map<const CSXDDrawing*, size_t> at;
+  at.reserve(2 * noted.size());
+  for (const SBehind& b : noted) {
+    at.emplace(b.drawing, kAbsent);
+    at.emplace(b.other, kAbsent);
+  }
+  size_t k = 0;
+  for (auto it = list.begin(); it != list.end(); ++it, ++k) {
+    auto found = at.find(it->Get());
+    if (found != at.end() && found->second == kAbsent) found->second = k;
+  }
+  // Each drawing that goes stands just behind its target, after those that went there before.
+  std::unordered_map<const CSXDDrawing*, std::vector<size_t>> goBehind;
+  std::vector<bool> goes(list.size(), false);
+  bool any = false;
+  for (const SBehind& b : noted) {
+    const size_t i = at[b.drawing];
+    const size_t j = at[b.other];
+    if (i == kAbsent || j == kAbsent || i <= j) continue;
+    goBehind[b.other].push_back(i);
+    goes[i] = true;
+    any = true;
+  }
+  if (!any) return;
+  std::vector<SXDRef<CSXDDrawing>> order;
+  order.reserve(list.size());
+  k = 0;
+  for (auto it = list.begin(); it != list.end(); ++it, ++k) {
+    if (goes[k]) continue;
+    if (auto found = goBehind.find(it->Get()); found != goBehind.end()) {
+      for (const size_t i : found->second) order.push_back(list[i]);
+    }
+    order.push_back(*it);
+  }
+  list.assign(order.begin(), order.end());
+  f->storage.DropIndex();
+}
+
 SXDStorageFields* CSXDLayer::GetStorageState() const {
+  ApplyPlacedBehind();
   CSXDLayerProp* f = const_cast<CSXDLayer*>(this)->Fields();
   return f ? &f->storage : nullptr;
 }
@@ -49,6 +169,7 @@ void CSXDLayer::SetSelectable(bool selectable) {
 }
 
 void CSXDLayer::DropUnresolved() {
+  ApplyPlacedBehind();
   CSXDLayerProp* f = Fields();
   if (!f) return;
   SXDDropNull(f->storage.children);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
 #include "drawing/drawings/CSXDDrawingStorage.h"
 #include "drawing/kernel/CSXDObject.h"
@@ -22,6 +24,7 @@ class CSXDLayer : public CSXDDrawingStorage, public CSXDObject {
 
  public:
   explicit CSXDLayer(CSXDContextBase* context) : CSXDObject(context) {}
+  ~CSXDLayer() override;
 
   void Serialize(CSXArch& ar) override;
   std::unique_ptr<CSXDObjectProp> CreateProp() const override {
@@ -36,9 +39,43 @@ class CSXDLayer : public CSXDDrawingStorage, public CSXDObject {
   void SetSelectable(bool selectable);
   void DropUnresolved();
 
+  // While a CSXDBehindBatch is open: notes that `drawing` goes just behind `other` (as
+  // CSXDDrawing::PlaceBehind does, when it stands in front of it), and answers true. The list
+  // is put in order once, before anything reads or edits it, or when the batch closes.
+  bool PlaceBehindLater(const CSXDDrawing* drawing, const CSXDDrawing* other);
+  // Puts the noted drawings in their places now.
+  void ApplyPlacedBehind() const;
+
  private:
+  struct SBehind {
+    const CSXDDrawing* drawing;
+    const CSXDDrawing* other;
+  };
   CSXDLayerProp* Fields() { return Prop<CSXDLayerProp>(); }
   const CSXDLayerProp* Fields() const { return Prop<CSXDLayerProp>(); }
+  // Not part of the snapshot: the batch is applied within the step that noted it.
+  mutable std::vector<SBehind> behind_;
+  mutable std::unordered_set<const CSXDDrawing*> behindMoved_;
+  mutable std::unordered_set<const CSXDDrawing*> behindTargets_;
+};
+
+// Many drawings placed behind others in one step (the branch lines of a page of new topics,
+// each behind its parent): each move of a long list looks both places up in it and shifts
+// what lies between, so the layers keep the wishes and apply them in one pass over the list,
+// with the same order as one move after another.
+class CSXDBehindBatch {
+ public:
+  CSXDBehindBatch();
+  ~CSXDBehindBatch();
+  CSXDBehindBatch(const CSXDBehindBatch&) = delete;
+  CSXDBehindBatch& operator=(const CSXDBehindBatch&) = delete;
+  // Applies what the layers noted; the outermost batch of the thread does, inner ones wait.
+  void Close();
+  static bool IsOpen();
+  static void Noted(const CSXDLayer* layer);
+
+ private:
+  bool open_ = true;
 };
 
 class CSXDLayerManagerProp : public CSXDObjectProp {

@@ -2,11 +2,13 @@
 #include "mapedit/controller/LMMapDialogs.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "document/CLMDocument.h"
 #include "document/file/CLMTopicDataManager.h"
 #include "document/presets/CLMStylePresetManager.h"
+#include "drawing/layers/CSXDLayer.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "framework/kernel/CSXKernel.h"
@@ -757,6 +759,10 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   }
   // Merged once: the loops below see the flags as they stand when the batch is applied.
   const std::vector<std::pair<ILMBranchPos*, int32_t>> topics = pendingTopics_.Merged();
+  // Many new branch lines go behind their parents in one pass over the layer at the end.
+  constexpr size_t kManyTopics = 64;
+  std::optional<CSXDBehindBatch> behind;
+  if (topics.size() >= kManyTopics) behind.emplace();
   bool removedTopic = false;
   std::vector<ILMBranchPos*> removed;
   for (const auto& [placement, flags] : topics) {
@@ -821,6 +827,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
     CLMRelationDrawing* drawing = FindRelationDrawing(placement);
     if (drawing && !placement->GetFlag()) drawing->UpdateGeometry();
   }
+  if (behind) behind->Close();
   laidOnce.Close();
   drawKernel_->GetContext()->EndChange();
   // A topic that only moved keeps its row where it was: the rows are laid out again only when

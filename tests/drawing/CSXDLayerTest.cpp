@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -157,6 +158,94 @@ TEST(LayerTest, PositionsStayTrueThroughReordersInOneStep) {
       }
     }
   });
+}
+
+// Drawings placed behind others while a batch is open take the places that one move after
+// another gives them, whatever comes between: a drawing that went being a target or going
+// again, reads and other edits of the list, appends and removals. Undo brings back the order
+// before the step.
+TEST(LayerTest, PlacesBehindInABatchMatchOneMoveAfterAnother) {
+  struct SOp {
+    size_t roll;
+    size_t x;
+    size_t y;
+    size_t to;
+  };
+  // The same operations on a fresh page, in a batch or not: the orders seen at each read and
+  // at the end, and the order before the step.
+  const auto run = [](const std::vector<SOp>& ops, bool inBatch,
+                      std::vector<std::vector<int>>& seen, std::vector<int>& before) {
+    DrawKernelFixture f;
+    std::vector<CSXDDrawing*> all;
+    f.Step([&] {
+      for (int i = 0; i < 120; ++i) all.push_back(f.NewDrawing(i, i, 5, 5));
+    });
+    CSXDLayer* layer = f.dm->GetCurrentLayer();
+    const auto order = [&] {
+      std::vector<int> out;
+      for (const auto& ref : layer->Children())
+        out.push_back(static_cast<int>(std::find(all.begin(), all.end(), ref.Get()) - all.begin()));
+      return out;
+    };
+    before = order();
+    f.Step([&] {
+      std::optional<CSXDBehindBatch> batch;
+      if (inBatch) batch.emplace();
+      int added = 0;
+      for (const SOp& op : ops) {
+        CSXDDrawing* d = all[op.x % all.size()];
+        if (op.roll < 85) {
+          d->PlaceBehind(all[op.y % all.size()]);
+        } else if (op.roll < 90) {
+          seen.push_back(order());
+        } else if (op.roll < 93) {
+          all.push_back(f.NewDrawing(1000 + added, 0, 5, 5));
+          ++added;
+        } else if (op.roll < 96) {
+          if (layer->IndexOf(d) >= 0) {
+            layer->Remove(d);
+          } else {
+            layer->Add(d);
+          }
+        } else {
+          layer->MoveTo(d, static_cast<int32_t>(op.to % static_cast<size_t>(layer->GetCount())));
+        }
+      }
+      if (batch) batch->Close();
+      seen.push_back(order());
+    });
+    // The table of places answers as a walk does.
+    for (size_t i = 0; i < all.size(); ++i) {
+      const auto& list = layer->Children();
+      const auto at = std::find_if(list.begin(), list.end(),
+                                   [&](const auto& ref) { return ref.Get() == all[i]; });
+      const int32_t expected =
+          at == list.end() ? -1 : static_cast<int32_t>(std::distance(list.begin(), at));
+      EXPECT_EQ(layer->IndexOf(all[i]), expected);
+    }
+    ASSERT_TRUE(f.undo().Undo());
+    seen.push_back(order());
+  };
+  for (const uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    std::mt19937 random(seed);
+    // Few movers in some runs, so that drawings meet again within a batch.
+    const size_t spread = seed % 2 ? 12 : 1000;
+    std::vector<SOp> ops(700);
+    for (SOp& op : ops) {
+      op = {random() % 100, random() % spread, random(), random()};
+      // Long runs of places between the reads and edits in the later runs.
+      if (seed > 3) op.roll = op.roll < 97 ? 0 : 85 + (op.roll - 97) * 4;
+    }
+    std::vector<std::vector<int>> batched;
+    std::vector<std::vector<int>> direct;
+    std::vector<int> before;
+    run(ops, true, batched, before);
+    run(ops, false, direct, before);
+    EXPECT_EQ(batched, direct) << "seed " << seed;
+    ASSERT_FALSE(batched.empty());
+    EXPECT_EQ(batched.back(), before) << "seed " << seed;
+    EXPECT_NE(batched[batched.size() - 2], before) << "seed " << seed;
+  }
 }
 
 }  // namespace
