@@ -634,8 +634,8 @@ class CSXChunkedList {
     size_t w = head;
     size_t n = head;
     for (size_t i = head; i < now.size() - tail; ++i) {
-      const auto found = std::lower_bound(sorted.begin(), sorted.end(),
-                                          std::make_pair(now[i].chunk, size_t{0}));
+      const auto found =
+          std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(now[i].chunk, size_t{0}));
       if (found == sorted.end() || found->first != now[i].chunk || found->second < w) continue;
       if (!keep({startOf(was, w, wasSize), was[found->second].start, startOf(now, n, nowSize),
                  now[i].start})) {
