@@ -341,14 +341,17 @@ void EditTree(BigMap& m, int64_t which) {
 // topic after it follows it), 1 deletes a leaf, 2 moves a leaf under another topic, 3 indents a
 // leaf under its previous sibling, 4 outdents it again, 5 adds as 0 does right after an undo, 6
 // takes back one of the edits 0 to 4 made before it (each in turn) and 7 makes it again after its
-// undo (ms: the undo or the redo; undo_KB: what the history gained, the redo side's for an undo).
+// undo (ms: the undo or the redo; undo_KB: what the history gained, the redo side's for an undo),
+// 8 adds as 0 does after a run of two undos and a redo with nothing between them (as the keys
+// are pressed one after the other).
 // Every iteration edits a different place of the map's middle, each of which looks alike. ms: the
 // command, start to end; undo_KB: what the undo history keeps for one step, measured by clearing
 // the history after the steps (the topics the steps made or took stay where they are; an outdent's
 // indent is taken off as the heap it took).
 void BM_TreeEditOnPage(benchmark::State& state) {
-  static const char* const kKinds[] = {
-      "add", "delete", "move", "indent", "outdent", "add after an undo", "undo", "redo"};
+  static const char* const kKinds[] = {"add",    "delete",  "move",
+                                       "indent", "outdent", "add after an undo",
+                                       "undo",   "redo",    "add after undo, undo, redo"};
   const int64_t kind = state.range(0);
   BigMap& m = MapOf(state.range(1));
   CLMIdeoraViewController* c = m.views->GetController(-1);
@@ -363,16 +366,23 @@ void BM_TreeEditOnPage(benchmark::State& state) {
   int64_t steps = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ILMBranchPos* topic = kind <= 5 ? leaf() : nullptr;
+    ILMBranchPos* topic = kind <= 5 || kind == 8 ? leaf() : nullptr;
     ILMBranchPos* parent = topic ? topic->GetParentBranchPos() : nullptr;
     if (kind == 1 || kind == 3 || kind == 4) select(topic);
     ILMBranchPos* other = kind == 2 ? leaf()->GetParentBranchPos() : nullptr;
-    if (kind >= 6) edit(steps % 5);
+    if (kind == 6 || kind == 7) edit(steps % 5);
     if (kind == 7) undo->Undo();
     if (kind == 5) {
       // A step of its own, taken back: the add after it is the first edit after an undo.
       m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
       undo->Undo();
+    }
+    if (kind == 8) {
+      m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
+      m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
+      undo->Undo();
+      undo->Undo();
+      undo->Redo();
     }
     if (kind == 4) {
       // The indent each outdent takes back, a step of its own whose history is not counted.
@@ -385,6 +395,7 @@ void BM_TreeEditOnPage(benchmark::State& state) {
     switch (kind) {
       case 0:
       case 5:
+      case 8:
         m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
         break;
       case 1:
@@ -420,7 +431,7 @@ void BM_TreeEditOnPage(benchmark::State& state) {
   state.SetLabel(kKinds[kind]);
 }
 BENCHMARK(BM_TreeEditOnPage)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {10000, 100000}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {10000, 100000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 

@@ -26,7 +26,14 @@ size_t SXDStorageFields::EditLimit() const {
 int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
   if (!drawing) return -1;
   const size_t size = children.size();
-  Index* index = GetIndex();
+  // A long list is worth a table from its first search: a walk that finds nothing (as every
+  // drawing added asks) passes every entry, and making the table costs little more.
+  constexpr size_t kLong = 2048;
+  Index* index = Claim();
+  if (!index && size >= kLong && Walked() == 0) {
+    BuildIndex();
+    index = GetIndex();
+  }
   if (index && index->indexed == size &&
       (index->edits.size() > EditLimit() || index->recent.size() > size / 2 + 64)) {
     BuildIndex();
@@ -45,12 +52,12 @@ int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
     }
     if (!entry) return -1;
     const size_t at = Replay(entry->position, entry->edits);
-    // Replayed past its erase: the drawing went, and only an append brings it back.
+    // Replayed past its erase: the drawing went, and only an append or a change between
+    // snapshots (which note where they put it) brings it back.
     if (at == kNone) return -1;
     if (at < size && children[at].Get() == drawing) {
-      // Only a position of this snapshot's own is kept: one read from the shared table is
-      // replayed again next time, so that a paint asking for hundreds leaves no more for the
-      // next step's copy to carry (past a few, the copy starts without the table).
+      // Only a position of this list's own is kept: one read from the table is replayed again
+      // next time, so that a paint asking for hundreds does not fill the table of recent ones.
       if (entry != &listed) recent.insert_or_assign(drawing, Entry{at, index->edits.size()});
       return static_cast<int32_t>(at);
     }
@@ -72,6 +79,52 @@ int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
   return found;
 }
 
+SXDStorageFields::Index* SXDStorageFields::Claim() const {
+  Index* index = GetIndex();
+  if (!index) return nullptr;
+  if (!index->table) {
+    SetWalked(0);
+    return nullptr;
+  }
+  if (index->owner == this) return index;
+  const SXDRefList<CSXDDrawing>& from = index->owner ? index->owner->children : index->list;
+  // What this list changed from the one the table follows, as edits to replay; each drawing
+  // placed anew is noted where it stands now.
+  const size_t room = EditLimit() > index->edits.size() ? EditLimit() - index->edits.size() : 0;
+  bool unbound = false;
+  const bool followed =
+      index->indexed == from.size() &&
+      children.ForEachChange(
+          from, room, [](const auto& a, const auto& b) { return a == b; },
+          [&](size_t at, size_t removed, size_t added) {
+            index->edits.push_back({at, kNone, removed, added});
+            for (size_t i = at; i < at + added; ++i) {
+              if (const CSXDDrawing* child = children[i].Get()) {
+                index->recent.insert_or_assign(child, Entry{i, index->edits.size()});
+              } else {
+                unbound = true;
+              }
+            }
+          });
+  if (followed && !unbound) {
+    index->owner = this;
+    index->indexed = children.size();
+    index->list.clear();
+    return index;
+  }
+  // Too far apart: the table is made again for this list, and the others follow it from here.
+  index->owner = this;
+  index->list.clear();
+  BuildIndex();
+  index = GetIndex();
+  return index && index->table ? index : nullptr;
+}
+
+bool SXDStorageFields::IsIndexed() const {
+  const Index* index = Claim();
+  return index && index->indexed == children.size();
+}
+
 void SXDStorageFields::BuildIndex() const {
   // Not while references are still unbound (a list being read).
   auto table = std::make_unique<FlatTable>(children.size());
@@ -84,7 +137,20 @@ void SXDStorageFields::BuildIndex() const {
     }
     table->Add(child, at);
   }
-  SetIndex(std::make_unique<Index>(Index{std::move(table), {}, {}, children.size()}));
+  Index* index = GetIndex();
+  if (index && index->owner == this) {
+    // Made again in place: the other snapshots of the list follow this one.
+    index->table = std::move(table);
+    index->recent = Table();
+    index->edits = std::vector<Edit>();
+    index->indexed = children.size();
+    return;
+  }
+  auto* made = new Index;
+  made->table = std::move(table);
+  made->indexed = children.size();
+  made->owner = this;
+  SetIndex(made);
 }
 
 SXDStorageFields::FlatTable::FlatTable(size_t count) {
@@ -123,26 +189,41 @@ const size_t* SXDStorageFields::FlatTable::Find(const CSXDDrawing* drawing) cons
   }
 }
 
-void SXDStorageFields::SetIndex(std::unique_ptr<Index> index) const {
+void SXDStorageFields::SetIndex(Index* index) const {
   static_assert(alignof(Index) > 1, "the lowest bit tells a table from a count");
-  delete GetIndex();
-  state_ = index ? reinterpret_cast<uintptr_t>(index.release()) : 1;
+  LeaveIndex();
+  state_ = index ? reinterpret_cast<uintptr_t>(index) : 1;
 }
 
 void SXDStorageFields::SetWalked(size_t walked) const {
-  delete GetIndex();
+  LeaveIndex();
   state_ = walked << 1 | 1;
 }
 
-void SXDStorageFields::TakeIndex(const SXDStorageFields& other) {
+void SXDStorageFields::ShareIndex(const SXDStorageFields& other) {
   Index* theirs = other.GetIndex();
-  if (!theirs || theirs->indexed != children.size()) {
-    DropIndex();
+  if (!theirs || !theirs->table) {
+    state_ = 1;
     return;
   }
-  // The other fields go on without one, as if never searched.
-  other.state_ = 1;
-  SetIndex(std::unique_ptr<Index>(theirs));
+  ++theirs->holders;
+  // The copy is the one a step goes on to write, and its list is the other's now.
+  if (theirs->owner == &other) theirs->owner = this;
+  state_ = reinterpret_cast<uintptr_t>(theirs);
+}
+
+void SXDStorageFields::LeaveIndex() const {
+  Index* index = GetIndex();
+  state_ = 1;
+  if (!index) return;
+  if (--index->holders == 0) {
+    delete index;
+    return;
+  }
+  if (index->owner == this) {
+    index->owner = nullptr;
+    index->list = children;
+  }
 }
 
 size_t SXDStorageFields::Replay(size_t position, size_t fromEdit) const {
@@ -151,10 +232,10 @@ size_t SXDStorageFields::Replay(size_t position, size_t fromEdit) const {
   for (size_t k = fromEdit; k < edits.size() && p != kNone; ++k) {
     const Edit& e = edits[k];
     if (e.to == kNone) {
-      if (p == e.from)
+      if (p >= e.from + e.removed)
+        p = p - e.removed + e.added;
+      else if (p >= e.from)
         p = kNone;
-      else if (p > e.from)
-        --p;
     } else if (p == e.from) {
       p = e.to;
     } else if (e.from < e.to) {
@@ -169,7 +250,7 @@ size_t SXDStorageFields::Replay(size_t position, size_t fromEdit) const {
 void SXDStorageFields::NoteAppended(const CSXDDrawing* drawing) const {
   Index* index = GetIndex();
   if (!index) return;
-  if (index->indexed + 1 != children.size() || !drawing) {
+  if (index->owner != this || !index->table || index->indexed + 1 != children.size() || !drawing) {
     DropIndex();
     return;
   }
@@ -180,27 +261,36 @@ void SXDStorageFields::NoteAppended(const CSXDDrawing* drawing) const {
 void SXDStorageFields::NoteErased(const CSXDDrawing* drawing, size_t at) const {
   Index* index = GetIndex();
   if (!index) return;
-  if (index->indexed != children.size() + 1 || !drawing) {
+  if (index->owner != this || !index->table || index->indexed != children.size() + 1 || !drawing) {
     DropIndex();
     return;
   }
   // The table keeps its entry: replayed past this edit, it answers that the drawing went.
   index->recent.erase(drawing);
   --index->indexed;
-  index->edits.push_back({at, kNone});
+  index->edits.push_back({at, kNone, 1, 0});
 }
 
 void SXDStorageFields::NoteMoved(size_t from, size_t to) const {
   Index* index = GetIndex();
   if (!index) return;
-  if (index->indexed != children.size()) {
+  if (index->owner != this || !index->table || index->indexed != children.size()) {
     DropIndex();
     return;
   }
-  index->edits.push_back({from, to});
+  index->edits.push_back({from, to, 0, 0});
 }
 
 void SXDStorageFields::DropIndex() const {
+  Index* index = GetIndex();
+  if (index && index->owner == this) {
+    // The list changed in a way the table cannot follow: it answers for no snapshot any more,
+    // and its memory goes now rather than with the last snapshot holding it.
+    index->table.reset();
+    index->recent = Table();
+    index->edits = std::vector<Edit>();
+    index->owner = nullptr;
+  }
   SetWalked(0);
 }
 

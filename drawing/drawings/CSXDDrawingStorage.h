@@ -18,32 +18,31 @@ struct SXDStorageFields {
   bool Equals(const SXDStorageFields& other) const { return SXDSameIds(children, other.children); }
 
   SXDStorageFields() = default;
-  // A copy shares the list and takes the look-up table over from the fields it copies: those
-  // are the snapshot that a step's first write leaves to the undo history, which only reads
-  // them, so that the history keeps no table (a large page's is megabytes, and it is made
-  // again now and then).
-  SXDStorageFields(const SXDStorageFields& other) : children(other.children) { TakeIndex(other); }
+  // A copy shares the list and the look-up table with the fields it copies: those are the
+  // snapshot that a step's first write leaves to the undo history. Every snapshot of one list
+  // holds the same table (a large page's is megabytes): it stands for one of them at a time,
+  // the one last searched, and a search in another first brings it over by the changes between
+  // the two lists, which share their unchanged chunks (see CSXChunkedList::ForEachChange). So
+  // neither a step nor its undo or redo makes a table again.
+  SXDStorageFields(const SXDStorageFields& other) : children(other.children) { ShareIndex(other); }
   SXDStorageFields& operator=(const SXDStorageFields& other) {
     if (this != &other) {
+      LeaveIndex();
       children = other.children;
-      TakeIndex(other);
+      ShareIndex(other);
     }
     return *this;
   }
-  ~SXDStorageFields() { delete GetIndex(); }
+  ~SXDStorageFields() { LeaveIndex(); }
 
-  // The position of a child, -1 for none. A list that is searched again and again (many
-  // drawings made in one step) gets a look-up table; one or two searches in a step keep
-  // walking the list, which costs less than a table. The table survives appends, erases and
-  // moves: a position it holds is brought up to date by replaying the edits made since it was
-  // written (a few hundred at most, then the table is made again). The snapshots of later
-  // steps take it over (see the copy), so that a step on a large page does not make it again.
+  // The position of a child, -1 for none. A long list, or one searched again and again (many
+  // drawings made in one step), gets a look-up table; one or two searches of a short list keep
+  // walking it, which costs less than a table. The table survives appends, erases, moves and
+  // the changes between snapshots: a position it holds is brought up to date by replaying the
+  // edits made since it was written (a few hundred at most, then the table is made again).
   int32_t Find(const CSXDDrawing* drawing) const;
   // Whether a look-up table answers Find now, without a walk of the list.
-  bool IsIndexed() const {
-    const Index* index = GetIndex();
-    return index && index->indexed == children.size();
-  }
+  bool IsIndexed() const;
   // Makes the look-up table now, for a caller about to ask a long list for places again and
   // again (none while a reference of the list is unbound).
   void MakeIndex() const {
@@ -63,10 +62,13 @@ struct SXDStorageFields {
     size_t position;
     size_t edits;  // how many logged edits the position already includes
   };
-  // One list edit: a move, or an erase when `to` is kNone.
+  // One list edit: a move from `from` to `to`, or (`to` is kNone) `removed` entries from `from`
+  // on replaced by `added` others (an erase removes one and adds none).
   struct Edit {
     size_t from;
     size_t to;
+    size_t removed;
+    size_t added;
   };
   using Table = std::unordered_map<const CSXDDrawing*, Entry>;
   // The positions of a whole list in one block (open addressing): made in one pass without an
@@ -88,23 +90,35 @@ struct SXDStorageFields {
   // Past this many edits since the table was made, making it again costs less than replaying.
   size_t EditLimit() const;
   void BuildIndex() const;
-  void TakeIndex(const SXDStorageFields& other);
   size_t Replay(size_t position, size_t fromEdit) const;
   // Made only for a list searched again and again, so that every other drawing's fields carry
-  // one pointer for it.
+  // one pointer for it. Shared by the snapshots of one list (see the copy).
   struct Index {
-    // Positions of the list as it stood when the table was made; never written again.
+    // Positions of the list as it stood when the table was made; never written again. Null
+    // once the list it stood for changed past following: then it answers for no snapshot.
     std::unique_ptr<const FlatTable> table;
-    // This snapshot's positions since: appended drawings and positions found again.
+    // Positions found or made since: appended drawings, the drawings a change between
+    // snapshots brought in, and positions found again.
     Table recent;
     std::vector<Edit> edits;
     size_t indexed = 0;  // the list's size the table and edits stand for
+    uint32_t holders = 1;
+    // The fields whose list the positions stand for; null once those went, and `list` then
+    // holds what their list was.
+    const SXDStorageFields* owner = nullptr;
+    SXDRefList<CSXDDrawing> list;
   };
+  // The table brought over to this snapshot's list (see the copy); null when there is none or
+  // it could not be (the fields then hold none).
+  Index* Claim() const;
+  void ShareIndex(const SXDStorageFields& other);
+  // Lets go of the table; as its owner, leaves it what the list is.
+  void LeaveIndex() const;
   // Every drawing's fields hold one word for both: the table, or (lowest bit set) how many
   // entries the walks since there was none passed, which tells when to make one.
   Index* GetIndex() const { return (state_ & 1) != 0 ? nullptr : reinterpret_cast<Index*>(state_); }
   size_t Walked() const { return (state_ & 1) != 0 ? state_ >> 1 : 0; }
-  void SetIndex(std::unique_ptr<Index> index) const;
+  void SetIndex(Index* index) const;
   void SetWalked(size_t walked) const;
   mutable uintptr_t state_ = 1;
 };

@@ -561,6 +561,97 @@ class CSXChunkedList {
   }
   bool operator==(const CSXChunkedList& other) const { return Equals(other, std::equal_to<T>()); }
 
+  // What changed from `before`, another version of this list that shares its unchanged chunks
+  // (an undo snapshot of it, or the list a snapshot was copied from): f(at, removed, added) for
+  // each stretch that differs, first to last, where `removed` entries of `before` became the
+  // `added` entries of this list from index `at` on (indexes of this list: the stretches before
+  // are already counted as they are here). Chunks both lists hold are passed over unread, so the
+  // cost follows the chunk count and the entries changed. False, with f never called, when more
+  // than `limit` entries were removed and added in all.
+  template <class Eq, class F>
+  bool ForEachChange(const CSXChunkedList& before, size_t limit, Eq eq, F f) const {
+    if (rep_ == before.rep_) return true;
+    struct Stretch {
+      size_t from, fromEnd, at, atEnd;  // [from, fromEnd) of before, [at, atEnd) of this list
+    };
+    std::vector<Stretch> stretches;
+    size_t changed = 0;
+    // Trims the entries alike at both ends of a stretch, and keeps what is left.
+    const auto keep = [&](Stretch s) {
+      while (s.from < s.fromEnd && s.at < s.atEnd && eq(before[s.from], (*this)[s.at])) {
+        ++s.from;
+        ++s.at;
+      }
+      while (s.from < s.fromEnd && s.at < s.atEnd &&
+             eq(before[s.fromEnd - 1], (*this)[s.atEnd - 1])) {
+        --s.fromEnd;
+        --s.atEnd;
+      }
+      if (s.from == s.fromEnd && s.at == s.atEnd) return true;
+      changed += (s.fromEnd - s.from) + (s.atEnd - s.at);
+      if (changed > limit) return false;
+      stretches.push_back(s);
+      return true;
+    };
+    // Every chunk of each list with the index of its first entry.
+    struct Run {
+      const Chunk* chunk;
+      size_t start;
+    };
+    const auto runs = [](const CSXChunkedList& list) {
+      std::vector<Run> out;
+      out.reserve(list.ChunkCount());
+      size_t start = 0;
+      for (size_t c = 0; c != list.EndChunk(); c = list.NextChunk(c)) {
+        const Chunk* chunk = list.ChunkAt(c);
+        out.push_back({chunk, start});
+        start += chunk->size;
+      }
+      return out;
+    };
+    const std::vector<Run> was = runs(before);
+    const std::vector<Run> now = runs(*this);
+    // A chunk both hold stands in both at the same distance from their starts before the first
+    // change and from their ends after the last; in between, a shared chunk is found by a sorted
+    // look-up of before's chunks, and shared chunks must come in the same order.
+    size_t head = 0;
+    while (head < was.size() && head < now.size() && was[head].chunk == now[head].chunk) ++head;
+    size_t tail = 0;
+    while (tail < was.size() - head && tail < now.size() - head &&
+           was[was.size() - 1 - tail].chunk == now[now.size() - 1 - tail].chunk) {
+      ++tail;
+    }
+    std::vector<std::pair<const Chunk*, size_t>> sorted;
+    sorted.reserve(was.size() - head - tail);
+    for (size_t i = head; i < was.size() - tail; ++i) sorted.emplace_back(was[i].chunk, i);
+    std::sort(sorted.begin(), sorted.end());
+    const auto startOf = [](const std::vector<Run>& list, size_t i, size_t total) {
+      return i < list.size() ? list[i].start : total;
+    };
+    const size_t wasSize = before.size();
+    const size_t nowSize = size();
+    // The next chunk of before not yet passed, and the same for this list.
+    size_t w = head;
+    size_t n = head;
+    for (size_t i = head; i < now.size() - tail; ++i) {
+      const auto found =
+          std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(now[i].chunk, size_t{0}));
+      if (found == sorted.end() || found->first != now[i].chunk || found->second < w) continue;
+      if (!keep({startOf(was, w, wasSize), was[found->second].start, startOf(now, n, nowSize),
+                 now[i].start})) {
+        return false;
+      }
+      w = found->second + 1;
+      n = i + 1;
+    }
+    if (!keep({startOf(was, w, wasSize), startOf(was, was.size() - tail, wasSize),
+               startOf(now, n, nowSize), startOf(now, now.size() - tail, nowSize)})) {
+      return false;
+    }
+    for (const Stretch& s : stretches) f(s.at, s.fromEnd - s.from, s.atEnd - s.at);
+    return true;
+  }
+
   // Storage, for tests and memory accounting: f(const void* chunkIdentity, size_t heapBytes)
   // for every chunk; lists that share a chunk report the same identity.
   template <class F>

@@ -7,8 +7,10 @@
 #include "framework/core/TSXPointerTable.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelProperty.h"
+#include "framework/notify/CSXBroadcaster.h"
 #include "framework/rtti/SXCachedCast.h"
 #include "framework/strings/CSXStringManager.h"
+#include "framework/undo/CSXStateUndoManager.h"
 #include "mapmodel/events/CLMEventManager.h"
 #include "planning/core/LPKernel.h"
 #include "planning/events/CLPEvent.h"
@@ -185,11 +187,38 @@ CLMBranchManager::CLMBranchManager(CSXContext* context) : CSXKernelManager(conte
 
 CLMBranchManager::~CLMBranchManager() = default;
 
+namespace {
+
+// Calls its action at the end of every undo and redo of the undo manager it listens to.
+class CLMRewindListener : public CSXListener {
+ public:
+  explicit CLMRewindListener(std::function<void()> action) : action_(std::move(action)) {}
+  bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) override {
+    (void)sender;
+    const auto* step = dynamic_cast<const CSXStateUndoNotification*>(notification);
+    if (step && (step->GetId() == CSXStateUndoNotification::kUndo ||
+                 step->GetId() == CSXStateUndoNotification::kRedo)) {
+      action_();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> action_;
+};
+
+}  // namespace
+
 void CLMBranchManager::Attach() {
   CSXKernel* kernel = GetKernelOf(*this);
   if (!kernel) return;
   kernel->GetKernelEventManager()->AttachListener(this);
   kernel->GetMessageBroadcaster()->AddObserver(this);
+  auto* undo = dynamic_cast<CSXBroadcaster*>(kernel->GetUndoManager());
+  if (undo && !rewindListener_) {
+    rewindListener_ = std::make_unique<CLMRewindListener>([this] { DropExtentsAfterRewind(); });
+    undo->AddListener(rewindListener_.get());
+  }
 }
 
 bool CLMBranchManager::OnKernelMessage(SXKernelMessage& message) {

@@ -24,6 +24,7 @@ class CLPTask;
 class CLPTreeItem;
 class CLPProject;
 class CLMEventManager;
+class CSXListener;
 
 class ILMBranchManager {
  public:
@@ -295,6 +296,10 @@ class CLMBranchManager : public ILMBranchManager,
   // Forgets the kept extents an undo, redo or cancel made stale by setting snapshots back or
   // forth.
   void DropExtentsAfterRewind() const;
+  // Calls DropExtentsAfterRewind as each undo and redo ends, while its changes are known: a run
+  // of them (undo, undo, redo) then forgets only what they changed, where a late look would
+  // find more than one gone by and forget every extent.
+  std::unique_ptr<CSXListener> rewindListener_;
   // Forgets the kept extents of pos (itself true) and of its kept ancestors.
   void EraseKeptFrom(CLMBranchPos* pos, bool itself) const;
   void EraseBranchKept(CLMBranch* branch) const;

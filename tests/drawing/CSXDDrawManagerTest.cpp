@@ -1,5 +1,6 @@
 // The draw manager: update batches, invalidation, content bounds, scrolling and zooming.
 #include "drawing/manager/CSXDDrawManager.h"
+#include "drawing/layers/CSXDLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -324,6 +325,75 @@ TEST(DrawManagerTest, PositionsStayRightWhenLaterStepsShareTheLookUpTable) {
       });
     }
     check(step);
+  }
+}
+
+// A list long enough to span many chunks and pages of chunks (the layer's, which holds every
+// drawing made), edited anywhere in steps, with runs of undos and redos between them and new
+// steps after undos (which drop the steps undone): each snapshot the undo history puts back
+// shares the one look-up table with the others, brought over by the changes between the lists,
+// and must answer as a walk of its own list does.
+TEST(DrawManagerTest, PositionsStayRightWhenUndoAndRedoBringBackOtherSnapshotsOfALongList) {
+  DrawKernelFixture f;
+  CSXDLayer* layer = f.dm->GetCurrentLayer();
+  ASSERT_NE(layer, nullptr);
+  std::mt19937 rng(54);
+  std::vector<CSXDDrawing*> made;
+  const auto pick = [&](int32_t n) {
+    return static_cast<int32_t>(rng() % static_cast<uint32_t>(n));
+  };
+  auto check = [&](int step) {
+    std::map<const CSXDDrawing*, int32_t> walked;
+    int32_t at = 0;
+    for (const auto& ref : layer->Children()) walked.emplace(ref.Get(), at++);
+    for (CSXDDrawing* d : made) {
+      auto it = walked.find(d);
+      ASSERT_EQ(layer->IndexOf(d), it == walked.end() ? -1 : it->second) << "step " << step;
+    }
+  };
+  f.Step([&] {
+    for (int i = 0; i < 3000; ++i) made.push_back(f.dm->CreateDrawing(&CSXDConnector::classID));
+  });
+  ASSERT_EQ(layer->GetCount(), 3000);
+  // The list stays long: no undo takes back the drawings made first.
+  f.undo().ClearHistory();
+  check(-1);
+  for (int step = 0; step < 90; ++step) {
+    const int32_t kind = pick(7);
+    if (kind >= 5) {
+      for (int32_t n = 1 + pick(4); n-- > 0;) {
+        if (kind == 5) {
+          f.undo().Undo();
+        } else {
+          f.undo().Redo();
+        }
+      }
+    } else {
+      f.Step([&] {
+        // Some steps change many places, more than the table follows between two snapshots.
+        const int32_t edits = step % 15 == 0 ? 400 : 1 + pick(3);
+        for (int32_t n = edits; n-- > 0 && layer->GetCount() > 1;) {
+          CSXDDrawing* d = layer->GetAt(pick(layer->GetCount()));
+          switch (kind) {
+            case 0:
+              f.dm->DeleteDrawing(d);
+              break;
+            case 1:
+              layer->SendToBack(d);
+              break;
+            case 2:
+              layer->MoveTo(d, pick(layer->GetCount()));
+              break;
+            default:
+              made.push_back(f.dm->CreateDrawing(&CSXDConnector::classID));
+              layer->MoveTo(made.back(), pick(layer->GetCount()));
+              break;
+          }
+        }
+      });
+    }
+    check(step);
+    EXPECT_TRUE(layer->ReadStorageState()->IsIndexed()) << "step " << step;
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -540,3 +542,116 @@ TEST(ChunkedListTest, EntriesThatOwnMemorySurviveEveryEdit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Applies the changes a list reports against an earlier version to that version's entries.
+template <class List>
+bool ApplyChanges(const List& now, const List& before, size_t limit, std::vector<int>& entries,
+                  size_t* changed = nullptr) {
+  size_t count = 0;
+  const bool ok = now.ForEachChange(
+      before, limit, std::equal_to<int>(), [&](size_t at, size_t removed, size_t added) {
+        const auto where = entries.begin() + static_cast<std::ptrdiff_t>(at);
+        entries.erase(where, where + static_cast<std::ptrdiff_t>(removed));
+        for (size_t i = 0; i < added; ++i) {
+          entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at + i), now[at + i]);
+        }
+        count += removed + added;
+      });
+  if (changed) *changed = count;
+  return ok;
+}
+
+}  // namespace
+
+// A few edits anywhere in a long list (inserts, erases, moves, writes, across chunk splits and
+// merges), then the changes the list reports against its copy from before them: applied to the
+// copy's entries, they make the list's entries, and they hold little more than the chunks
+// touched.
+TEST(ChunkedListTest, ChangesAgainstAnEarlierCopyRebuildTheList) {
+  std::mt19937 rng(54);
+  const auto pick = [&](size_t bound) {
+    return std::uniform_int_distribution<size_t>(0, bound)(rng);
+  };
+  SmallList list;
+  int next = 0;
+  for (; next < 3000; ++next) list.push_back(next);
+  for (int round = 0; round < 300; ++round) {
+    const SmallList before = list;
+    const size_t edits = 1 + pick(round % 10 == 0 ? 40 : 3);
+    for (size_t e = 0; e < edits; ++e) {
+      switch (pick(4)) {
+        case 0:
+          list.insert(pick(list.size()), next++);
+          break;
+        case 1:
+          list.erase(pick(list.size() - 1));
+          break;
+        case 2: {
+          const size_t from = pick(list.size() - 1);
+          const int moved = list[from];
+          list.erase(from);
+          list.insert(pick(list.size()), moved);
+          break;
+        }
+        case 3:
+          list.Set(pick(list.size() - 1), next++);
+          break;
+        default:
+          list.push_back(next++);
+          break;
+      }
+    }
+    std::vector<int> entries = before.ToVector();
+    size_t changed = 0;
+    ASSERT_TRUE(ApplyChanges(list, before, list.size() + before.size(), entries, &changed));
+    ASSERT_EQ(entries, list.ToVector()) << "round " << round;
+    // Entries between two edits of neighbouring chunks may count too, but never much more than
+    // the chunks the edits wrote (a move is an erase and an insert).
+    EXPECT_LE(changed, 2 * edits * (2 * SmallList::kChunkSize + 2)) << "round " << round;
+    // Asked to stop below that, it reports nothing.
+    if (changed > 0) {
+      std::vector<int> untouched = before.ToVector();
+      EXPECT_FALSE(ApplyChanges(list, before, changed - 1, untouched));
+      EXPECT_EQ(untouched, before.ToVector());
+    }
+  }
+}
+
+// The changes of one edit, as (at, removed, added); a list against itself or an equal copy has
+// none.
+TEST(ChunkedListTest, OneEditIsOneChange) {
+  struct Case {
+    const char* name;
+    void (*edit)(SmallList&);
+    std::vector<std::array<size_t, 3>> expected;
+  };
+  const Case cases[] = {
+      {"none", [](SmallList&) {}, {}},
+      {"insert", [](SmallList& l) { l.insert(37, -1); }, {{37, 0, 1}}},
+      {"erase", [](SmallList& l) { l.erase(90); }, {{90, 1, 0}}},
+      {"write", [](SmallList& l) { l.Set(5, -1); }, {{5, 1, 1}}},
+      {"append", [](SmallList& l) { l.push_back(-1); }, {{200, 0, 1}}},
+      {"erase first", [](SmallList& l) { l.erase(0); }, {{0, 1, 0}}},
+      {"two places",
+       [](SmallList& l) {
+         l.erase(150);
+         l.insert(10, -1);
+       },
+       {{10, 0, 1}, {151, 1, 0}}},
+  };
+  for (const Case& c : cases) {
+    SmallList list;
+    for (int i = 0; i < 200; ++i) list.push_back(i);
+    const SmallList before = list;
+    c.edit(list);
+    std::vector<std::array<size_t, 3>> got;
+    ASSERT_TRUE(list.ForEachChange(before, 1000, std::equal_to<int>(),
+                                   [&](size_t at, size_t removed, size_t added) {
+                                     got.push_back({at, removed, added});
+                                   }))
+        << c.name;
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+}

@@ -560,6 +560,40 @@ TEST_F(BranchLayoutTest, AnUndoKeepsTheExtentsOfSubtreesItDidNotChange) {
   measureAll();
 }
 
+// A run of undos and redos with no measure between them (as the keys are pressed one after the
+// other) keeps the extents of the subtrees none of them changed, as one at a time does.
+TEST_F(BranchLayoutTest, ARunOfUndosAndRedosKeepsTheExtentsOfSubtreesTheyDidNotChange) {
+  std::vector<CLMBranchPos*> mains;
+  for (int i = 0; i < 4; ++i) mains.push_back(m.Add(central, 0, 0, true));
+  for (CLMBranchPos* main : mains) {
+    for (int i = 0; i < 3; ++i) m.Add(m.Add(main, 0, 0, true), 0, 0, true);
+  }
+  CLMBranchPos* deep = mains.back()->GetChildPos(0);
+  m.Add(deep, 0, 0, true);
+  m.Add(deep, 0, 0, true);
+  auto measureAll = [&] {
+    for (CLMBranchPos* t : Topics(central)) {
+      double top = 1e300;
+      double bottom = -1e300;
+      m.Branches().SubtreeExtent(t, top, bottom);
+      ASSERT_EQ(WalkedExtent(t), std::make_pair(top, bottom)) << MapFixture::Name(t);
+    }
+  };
+  measureAll();
+  for (const char* run : {"uu", "r", "uur", "rr"}) {
+    SCOPED_TRACE(run);
+    for (const char* k = run; *k; ++k) {
+      if (*k == 'u') {
+        m.Undo().Undo();
+      } else {
+        m.Undo().Redo();
+      }
+    }
+    EXPECT_GE(m.Branches().GetKeptExtentCount(), 3u * 6u);
+    measureAll();
+  }
+}
+
 // The same adds, placed with and without kept extents, put every topic in the same place.
 TEST(BranchLayoutExtentTest, AddsLayOutAsWithoutKeptExtents) {
   std::vector<SLMPoint> places[2];
