@@ -151,6 +151,33 @@ void CLMTopicDataManager::OnBranchAdded(ILMBranch* topic) {
   if (CLMTopicDataManagerProp* f = ListFields()) f->list.Set(topic, nullptr);
 }
 
+void CLMTopicDataManager::ListBuiltTopics(const std::vector<ILMBranchPos*>& positions) {
+  std::vector<ILMBranch*> topics;
+  topics.reserve(positions.size());
+  for (ILMBranchPos* pos : positions) {
+    if (ILMBranch* topic = pos ? pos->GetBranch() : nullptr) topics.push_back(topic);
+  }
+  if (topics.empty()) return;
+  std::sort(topics.begin(), topics.end(), std::less<ILMBranch*>());
+  CLMTopicDataManagerProp* f = ListFields();
+  if (!f) return;
+  // Merged with the list in key order, rather than one insert each into the middle of the
+  // list; a topic listed already keeps its entry, as OnBranchAdded leaves it.
+  decltype(f->list)::List merged;
+  auto listed = f->list.begin();
+  const auto end = f->list.end();
+  const std::less<ILMBranch*> less;
+  for (size_t i = 0; i < topics.size(); ++i) {
+    ILMBranch* topic = topics[i];
+    if (i > 0 && topic == topics[i - 1]) continue;
+    for (; listed != end && less(listed->first, topic); ++listed) merged.push_back(*listed);
+    if (listed != end && listed->first == topic) continue;
+    merged.push_back({topic, nullptr});
+  }
+  for (; listed != end; ++listed) merged.push_back(*listed);
+  f->list.AssignSorted(std::move(merged));
+}
+
 void CLMTopicDataManager::OnBranchDeleted(ILMBranch* topic) {
   if (!HasTopicData(topic)) return;
   if (CLMTopicDataManagerProp* f = ListFields()) f->list.erase(topic);
@@ -572,7 +599,7 @@ bool CLMTopicDataManager::OnKernelMessage(SXKernelMessage& message) {
     if (built.stage == SLMPageBuiltMessage::kTopicsMade && built.topics) {
       // Every topic's text is measured next: room for their answers at once.
       measurer_.Reserve(measurer_.GetEntryCount() + built.topics->size());
-      for (ILMBranchPos* pos : *built.topics) OnBranchAdded(pos ? pos->GetBranch() : nullptr);
+      ListBuiltTopics(*built.topics);
     }
     return false;
   }

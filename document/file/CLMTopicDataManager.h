@@ -165,6 +165,8 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   void ThawLinks();
   bool InTakenLinks(ILMBranchPos* position, ILMTopicDrawing* drawing) const;
   void OnBranchAdded(ILMBranch* topic);
+  // The topics of a page built at once, listed as OnBranchAdded lists each.
+  void ListBuiltTopics(const std::vector<ILMBranchPos*>& positions);
   void OnBranchDeleted(ILMBranch* topic);
 
   CLMDocument* document_;

@@ -30,7 +30,7 @@ bool StartsWith(SXStringView text, SXStringView prefix) {
 // One line of the file as the reader holds it: its text (numbering already taken off when it
 // was parsed) and its kind.
 struct CLMTextOutline::Line {
-  SXString text;
+  SXStringView text;
   int32_t kind = kLineNone;
 };
 
@@ -39,11 +39,16 @@ struct CLMTextOutline::Line {
 // line, and the numbering counters run through the file.
 class CLMTextOutline::Reader {
  public:
-  Reader(CLMTextOutline& owner, std::vector<SXString> lines, int32_t dialect)
-      : owner_(owner), lines_(std::move(lines)), dialect_(dialect) {}
+  Reader(CLMTextOutline& owner, const LMOutlineFileLines& lines, int32_t dialect)
+      : owner_(owner), lines_(lines), dialect_(dialect) {}
 
+  // The entry's strings keep their room from the entry before: most topics of a large outline
+  // are then read without a new string.
   bool ReadEntry(TextOutlineEntry& entry) {
-    entry = TextOutlineEntry{};
+    entry.kind = TextOutlineEntry::kNone;
+    entry.level = 0;
+    entry.text.clear();
+    entry.note.clear();
     // A line kept from reading ahead is delivered even when it was the file's last.
     if (!pending_ && next_ >= lines_.size()) return false;
     fresh_ = false;
@@ -67,13 +72,14 @@ class CLMTextOutline::Reader {
     if (base_ < 0) base_ = raw;
     entry.level = std::max(0, raw - base_);
     const bool indented = owner_.indentUnit_.size() == 1;
-    entry.text =
+    SXStringView text =
         indented ? line.text.substr(std::min<size_t>(static_cast<size_t>(raw), line.text.size()))
                  : line.text;
     if (dialect_ == kNumbered && indented) {
       const SXString number = owner_.NumberingFor(entry.level);
-      if (!number.empty() && StartsWith(entry.text, number)) entry.text.erase(0, number.size());
+      if (!number.empty() && StartsWith(text, number)) text.remove_prefix(number.size());
     }
+    entry.text.assign(text);
 
     // Unindented plain lines continue the topic's text.
     Line next;
@@ -91,12 +97,13 @@ class CLMTextOutline::Reader {
       Line marker = std::move(*pending_);
       pending_.reset();
       const size_t markerLength = std::char_traits<char16_t>::length(kTextOutlineNoteMarker);
-      const SXString rest = marker.text.substr(std::min(markerLength, marker.text.size()));
+      const SXStringView rest = marker.text.substr(std::min(markerLength, marker.text.size()));
       if (marker.kind == kLineNote) {
-        entry.note = rest;
+        entry.note.assign(rest);
       } else {
         if (!entry.note.empty()) entry.note += u'\n';
-        entry.note += u"Hyperlink: " + rest;
+        entry.note += u"Hyperlink: ";
+        entry.note += rest;
       }
       have = ReadLine(next);
       nextLevel = have ? LineLevel(next) : 0;
@@ -114,7 +121,7 @@ class CLMTextOutline::Reader {
  private:
   bool ReadLine(Line& line) {
     if (next_ >= lines_.size()) return false;
-    line.text = std::move(lines_[next_++]);
+    line.text = lines_[next_++];
     line.kind = ClassifyLine(line.text);
     fresh_ = true;
     return true;
@@ -128,7 +135,7 @@ class CLMTextOutline::Reader {
     }
     if (unit.size() == 1) {
       const size_t n = line.text.find_first_not_of(unit[0]);
-      return static_cast<int32_t>(n == SXString::npos ? line.text.size() : n);
+      return static_cast<int32_t>(n == SXStringView::npos ? line.text.size() : n);
     }
     if (dialect_ == kIndented) {
       if (!levelSeen_) {
@@ -147,10 +154,10 @@ class CLMTextOutline::Reader {
   }
 
   // "1.2.3 text": the numbers, and the line keeps what follows them.
-  static std::vector<int32_t> ParseNumbering(SXString& text) {
+  static std::vector<int32_t> ParseNumbering(SXStringView& text) {
     std::vector<int32_t> numbers;
     size_t i = text.find_first_not_of(u"\t ");
-    if (i == SXString::npos) i = text.size();
+    if (i == SXStringView::npos) i = text.size();
     while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
       int64_t value = 0;
       while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
@@ -165,7 +172,7 @@ class CLMTextOutline::Reader {
       if (!point) break;
     }
     if (numbers.empty()) return numbers;
-    text.erase(0, std::min(i, text.size()));
+    text.remove_prefix(std::min(i, text.size()));
     return numbers;
   }
 
@@ -186,7 +193,7 @@ class CLMTextOutline::Reader {
   }
 
   CLMTextOutline& owner_;
-  std::vector<SXString> lines_;
+  const LMOutlineFileLines& lines_;
   size_t next_ = 0;
   int32_t dialect_;
   std::optional<Line> pending_;
@@ -232,10 +239,8 @@ SXString CLMTextOutline::NumberingFor(int32_t level) {
   return SXFromUtf8(text);
 }
 
-bool CLMTextOutline::ReadEntries(std::string_view bytes, int32_t dialect,
-                                 std::vector<TextOutlineEntry>& out) {
+bool CLMTextOutline::SplitLines(std::string_view bytes, LMOutlineFileLines& lines) {
   error_.clear();
-  std::vector<SXString> lines;
   size_t lineNumber = 0;
   if (!LMSplitOutlineLines(bytes, kMaxLineLength, lines, lineNumber)) {
     if (lineNumber == 0) {
@@ -249,12 +254,18 @@ bool CLMTextOutline::ReadEntries(std::string_view bytes, int32_t dialect,
   }
   indentUnit_.clear();
   counters_.clear();
+  return true;
+}
+
+bool CLMTextOutline::ReadEntries(std::string_view bytes, int32_t dialect,
+                                 std::vector<TextOutlineEntry>& out) {
+  LMOutlineFileLines lines;
+  if (!SplitLines(bytes, lines)) return false;
   // At most an entry a line.
-  const size_t lineCount = lines.size();
-  Reader reader(*this, std::move(lines), dialect == kNumbered ? kNumbered : kIndented);
-  out.reserve(out.size() + lineCount);
+  out.reserve(out.size() + lines.size());
+  Reader reader(*this, lines, dialect == kNumbered ? kNumbered : kIndented);
   TextOutlineEntry entry;
-  while (reader.ReadEntry(entry)) out.push_back(std::move(entry));
+  while (reader.ReadEntry(entry)) out.push_back(entry);
   return true;
 }
 
@@ -282,9 +293,11 @@ bool CLMTextOutline::ImportBytes(std::string_view bytes, int32_t dialect) {
     error_ = u"The document is not ready for an import.";
     return false;
   }
-  // The whole file is read before the document changes, so a bad file changes nothing.
-  std::vector<TextOutlineEntry> entries;
-  if (!ReadEntries(bytes, dialect, entries)) return false;
+  // Every line is checked before the document changes, so a bad file changes nothing; nothing
+  // after that can fail, and the entries are read as the page is built.
+  LMOutlineFileLines lines;
+  if (!SplitLines(bytes, lines)) return false;
+  Reader reader(*this, lines, dialect == kNumbered ? kNumbered : kIndented);
 
   ILPProject* page = document_->AddPage();
   if (!page) {
@@ -300,7 +313,8 @@ bool CLMTextOutline::ImportBytes(std::string_view bytes, int32_t dialect) {
   std::vector<ILMBranchPos*> path{central};
   int32_t pageNumber = 1;
   bool first = true;
-  for (const TextOutlineEntry& entry : entries) {
+  TextOutlineEntry entry;
+  while (reader.ReadEntry(entry)) {
     if (entry.kind == TextOutlineEntry::kNewMap) {
       branches->EndPageBuild(true);
       kernel->EndChange();

@@ -13,6 +13,7 @@
 
 class CLMDocument;
 class ILMBranchPos;
+struct LMOutlineFileLines;
 
 // One piece of an outline file as the reader delivers it.
 struct TextOutlineEntry {
@@ -73,6 +74,8 @@ class CLMTextOutline {
  private:
   struct Line;
   class Reader;
+  // The file's lines, each checked against the limit; false with GetError() set.
+  bool SplitLines(std::string_view bytes, LMOutlineFileLines& lines);
   void WriteTopic(std::string& out, ILMBranchPos* pos, int32_t level);
   void WriteRtf(std::string& out, ILMBranchPos* central);
   SXString LinkText(const SXString& stored) const;

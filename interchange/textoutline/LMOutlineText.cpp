@@ -46,8 +46,10 @@ std::string Utf16ToUtf8(std::string_view bytes, bool littleEndian) {
 
 }  // namespace
 
-bool LMSplitOutlineLines(std::string_view bytes, size_t maxLength, std::vector<SXString>& lines,
+bool LMSplitOutlineLines(std::string_view bytes, size_t maxLength, LMOutlineFileLines& lines,
                          size_t& badLine) {
+  lines.text.clear();
+  lines.lines.clear();
   std::string converted;
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
@@ -63,31 +65,37 @@ bool LMSplitOutlineLines(std::string_view bytes, size_t maxLength, std::vector<S
   // NUL is no character of any text a user writes: such bytes are some other kind of file.
   if (bytes.find('\0') != std::string_view::npos) {
     badLine = 0;
-    lines.clear();
     return false;
   }
-  const bool utf8 = IsUtf8(bytes);
+  // Every line's length is checked before anything is decoded.
   size_t start = 0, number = 0;
   while (start < bytes.size()) {
     ++number;
     size_t end = bytes.find('\n', start);
-    const bool last = end == std::string_view::npos;
-    if (last) end = bytes.size();
+    if (end == std::string_view::npos) end = bytes.size();
     if (end - start > maxLength) {
       badLine = number;
-      lines.clear();
       return false;
     }
-    std::string_view line = bytes.substr(start, end - start);
-    if (const size_t cr = line.find('\r'); cr != std::string_view::npos) line = line.substr(0, cr);
-    if (utf8) {
-      lines.push_back(SXFromUtf8(line));
-    } else {
-      SXString wide;
-      wide.reserve(line.size());
-      for (char c : line) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
-      lines.push_back(std::move(wide));
-    }
+    start = end + 1;
+  }
+  // Decoded whole: a line feed never lies inside a UTF-8 sequence, so the lines of the text are
+  // those of the bytes.
+  if (IsUtf8(bytes)) {
+    lines.text = SXFromUtf8(bytes);
+  } else {
+    lines.text.resize(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+      lines.text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]));
+  }
+  const SXStringView text(lines.text);
+  lines.lines.reserve(number);
+  start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(u'\n', start);
+    if (end == SXStringView::npos) end = text.size();
+    const size_t cr = text.substr(start, end - start).find(u'\r');
+    lines.lines.emplace_back(start, cr == SXStringView::npos ? end - start : cr);
     start = end + 1;
   }
   return true;

@@ -240,6 +240,10 @@ void CLMBranchManager::ArrangeMap(ILMBranchPos* centralTopic, int32_t arrangemen
   std::vector<SLMLayoutOutput> outs(calls.size());
   for (size_t i = 0; i < calls.size(); ++i) {
     const SLMSideCall& call = calls[i];
+    // Room for every topic at once: a large map's lists would otherwise be copied as they grow.
+    // Room not written costs no memory.
+    outs[i].targets.reserve(topics.size());
+    outs[i].sides.reserve(topics.size());
     LMLayoutSide(nodes, call.members, call.left, call.reverse, call.y0,
                  call.left ? corner.x : corner.x + size.width, spacing, gap, call.alignment,
                  outs[i]);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "framework/core/TSXPointerTable.h"
 #include "framework/kernel/CSXKernel.h"
@@ -850,7 +851,24 @@ ILMBranchPos* CLMBranchManager::AddBranchPos(ILMBranchPos* parent, double x, dou
     SetSize(branch, 50, 50);
   }
 
-  if (!pos->IsCentralTopic()) {
+  if (!pos->IsCentralTopic() && pageBuild_ && !autoPlace) {
+    // Nobody hears of a page being built: the gaps and the side are given without an update
+    // each, in a look shared with the topics before that look the same.
+    SLMBranchLook look = std::as_const(*branch).Fields()->Look();
+    look.SetMeasure(ELMBranchMeasure::kDistanceFromParent, 20);
+    look.SetMeasure(ELMBranchMeasure::kBetweenSiblings, 17);
+    AssignLook(branch->Fields()->look, std::move(look));
+    SetPosition(pos, x, y, false, false, false);
+    look = std::as_const(*branch).Fields()->Look();
+    if (pos->GetLevel() == 0) {
+      look.side = 1;
+    } else {
+      const double parentRight = pp->GetPosition().x + pp->GetSize().width;
+      const double ownRight = pos->GetPosition().x + branch->GetSize().width;
+      look.side = parentRight < ownRight ? 1 : 2;
+    }
+    AssignLook(branch->Fields()->look, std::move(look));
+  } else if (!pos->IsCentralTopic()) {
     branch->SetDistanceFromParent(20);
     branch->SetDistanceBetweenSiblings(17);
     if (autoPlace) {

@@ -443,6 +443,10 @@ void CLPTaskManager::SetTaskStart(ILPTask* task, double date) {
   f->WriteDates().start = date;
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskUpdateStartDate(task);
   if (ILPTaskAssignmentHooks* hooks = Assignments()) hooks->SetAssignmentsStart(task, date);
+  if (deferStartRecalc_) {
+    recalcOwed_ = Impl(task);
+    return;
+  }
   RecalcTask(task, 1);
 }
 
@@ -783,6 +787,12 @@ ILPTask* CLPTaskManager::AddSubtask(ILPTask* parent, int32_t index) {
   const int32_t count = parentItem->GetChildCount();
   if (index < 0 || index > count) index = count;
   LPChange change(*this);
+  const CLPEventManager* ev = LPEvents(*this);
+  const bool held = ev && ev->IsHeld();
+  // A task added while the events are held was left to be recalculated later (see below): one
+  // about to take its first subtask is recalculated now, as the leaf it still is, since the new
+  // subtask starts at its dates. Any other leaf is settled already and stays as it is.
+  if (held && count == 0) RecalcTask(p, 1);
   SetTaskMilestone(p, false);
   CLPTreeItem* item = parentItem->AddChild(index);
   CLPTask* task = item ? AddTask(item) : nullptr;
@@ -790,18 +800,21 @@ ILPTask* CLPTaskManager::AddSubtask(ILPTask* parent, int32_t index) {
   // Level 0 (a page's central topic) is a child of the root; the parent item has no parent.
   CLPProject* project = parentItem->ParentItem() ? nullptr : item->GetProject();
   const bool dated = parentItem->ParentItem() || project;
-  // While nobody hears of the change, the recalculation after the duration is left to the one
-  // after the start, which redoes it at once (and is owed should the start change nothing).
-  const CLPEventManager* ev = LPEvents(*this);
-  deferDurationRecalc_ = dated && ev && ev->IsHeld();
+  // While nobody hears of the change (a page built at once), the new task is recalculated by
+  // whoever holds the events, with the rest of the page: the page build recalculates every task
+  // of the page at its end, from the same dates.
+  deferDurationRecalc_ = dated && held;
   task->SetDurationInUnits(1.0, LPUnitDays);
   deferDurationRecalc_ = false;
+  deferStartRecalc_ = held;
   if (parentItem->ParentItem()) {
     task->SetStartDate(p->GetDesignStartDate());
   } else if (project) {
     task->SetStartDate(project->GetStartDate());
   }
-  if (CLPTask* owed = std::exchange(recalcOwed_, nullptr)) RecalcTask(owed, 1);
+  deferStartRecalc_ = false;
+  CLPTask* owed = std::exchange(recalcOwed_, nullptr);
+  if (owed && !held) RecalcTask(owed, 1);
   return task;
 }
 

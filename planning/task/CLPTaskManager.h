@@ -148,10 +148,11 @@ class CLPTaskManager : public ILPTaskManager,
   std::array<CLPTaskCommonRef, 4> recentCommon_;
   size_t nextRecentCommon_ = 0;
   // A task whose recalculation after a change of its duration is left to the change of its
-  // start that follows at once (AddSubtask while events are held); whichever recalculation
-  // comes next settles it.
+  // start that follows at once (AddSubtask); whichever recalculation comes next settles it.
+  // While events are held the change of its start leaves it too, to the one holding them.
   CLPTask* recalcOwed_ = nullptr;
   bool deferDurationRecalc_ = false;
+  bool deferStartRecalc_ = false;
 };
 
 using CTaskAlgorithm = CLPListAlgT<ILPTask*, CLPTaskManager>;
