@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "framework/core/SXPhaseTrace.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/document/ILMShellPrompts.h"
 #include "shell/document/LMFileTypes.h"
@@ -24,7 +25,9 @@ CWLMDocument* CWLMDocumentManager::Adopt(std::unique_ptr<CWLMDocument> document)
   CWLMDocument* doc = document.get();
   documents_.push_back(std::move(document));
   if (windows_ != nullptr) {
+    SXPhaseTrace::Mark("document read");
     ILMPageWindow* window = windows_->CreateDocumentWindow(doc);
+    SXPhaseTrace::Mark("document window made");
     if (window == nullptr || !doc->ShowFirstPage(window)) {
       windows_->DestroyDocumentWindows(doc);
       documents_.pop_back();
