@@ -236,12 +236,18 @@ int main(int argc, char** argv) {
   CQVIdeoraApp app(&manager, &prompts, LMShellPreferences::Load());
   int result = 0;
   {
-    CMainFrame frame(&manager, &app);
-    SXPhaseTrace::Mark("main window made");
-    prompts.SetParent(&frame);
     // The splash while the program starts; the window tests, which set the variable, go without.
     CLMDlgSplash::Enable(!parser.isSet(noSplash) &&
                          qEnvironmentVariableIntValue("IDEORA_NO_STARTUP_SCREEN") != 1);
+    if (!files.isEmpty()) {
+      // A map named here is read before the window is built (its first page's look-ups are
+      // made on another thread while it is); the splash shows meanwhile, over the screen.
+      CLMDlgSplash::Show(nullptr, true);
+      manager.ReadAhead(files.first());
+    }
+    CMainFrame frame(&manager, &app);
+    SXPhaseTrace::Mark("main window made");
+    prompts.SetParent(&frame);
     CLMDlgSplash::Show(&frame, true);
     bool started = true;
     if (!files.isEmpty()) {

@@ -165,6 +165,21 @@ bool CWLMDocument::ImportFile(const QString& path, ELMFileTypeCode code, QString
   return ok;
 }
 
+void CWLMDocument::MakeFirstPageLookUps() {
+  CLMDocument* doc = GetLMDocument();
+  CLPProjectManager* pages = Pages(doc);
+  if (pages == nullptr || pages->GetListCount() == 0) return;
+  CLMViewManager* views = CLMViewManager::Of(*doc);
+  CLMIdeoraDrawManager* canvas =
+      views ? views->GetDrawManager(CLMViewManager::PageIdOf(pages->GetListItem(0))) : nullptr;
+  if (canvas == nullptr && doc->GetDrawKernel()) canvas = doc->GetDrawKernel()->GetMapDrawManager();
+  if (canvas == nullptr) return;
+  // Any small area: asking near it makes the look-ups for the whole page.
+  const SXRectD bounds = canvas->GetKeptContentBounds();
+  std::vector<CSXDDrawing*> near;
+  canvas->CollectNear(SXRectD(bounds.left, bounds.top, bounds.left + 1, bounds.top + 1), near);
+}
+
 bool CWLMDocument::ShowFirstPage(ILMPageWindow* window) {
   CLPProjectManager* pages = Pages(GetLMDocument());
   if (pages == nullptr || pages->GetListCount() == 0 || window == nullptr) return false;
