@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "document/import/LMImportEntryPoints.h"
+#include "drawing/drawings/CSXDDrawingStorage.h"
+#include "drawing/layers/CSXDLayer.h"
 #include "interchange/mindmanager/MMan5Reader.h"
 #include "interchange/msproject/MSProjectImport.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
@@ -178,6 +180,14 @@ void CWLMDocument::MakeFirstPageLookUps() {
   const SXRectD bounds = canvas->GetKeptContentBounds();
   std::vector<CSXDDrawing*> near;
   canvas->CollectNear(SXRectD(bounds.left, bounds.top, bounds.left + 1, bounds.top + 1), near);
+  // The layers' tables of places, which a paint that finds a few drawings orders them by (the
+  // area above may have found none, and then made none).
+  for (int32_t i = 0; i < canvas->GetLayerCount(); ++i) {
+    const CSXDLayer* layer = canvas->GetLayerAt(i);
+    const SXDStorageFields* storage =
+        layer && layer->IsVisible() ? layer->ReadStorageState() : nullptr;
+    if (storage) storage->MakeIndex();
+  }
 }
 
 bool CWLMDocument::ShowFirstPage(ILMPageWindow* window) {
