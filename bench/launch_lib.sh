@@ -8,7 +8,7 @@ ticks=$(getconf CLK_TCK)
 
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo -1; }
 # The CPU time of all the process's threads in nanoseconds, finer than the ticks above.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 
 # Window name to wait for, then the command that starts the program. Prints the seconds to a
 # shown window and to rest (the CPU time still for a second; given up after two minutes), the

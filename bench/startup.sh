@@ -4,6 +4,8 @@
 # topics given on the command line, under a virtual X server; its CPU time to rest (and the part
 # of it spent after the window showed) and peak memory. With several build folders each program is timed in turn on the same map, so a
 # change and the program before it are measured side by side in one run.
+# The program started with IDEORA_LAUNCH_TRACE=1 prints where its launch goes: each step's time
+# since the process started and the CPU time of the process and of the thread that marks it.
 # Usage: bench/startup.sh [build folder...] (default build/test)
 set -euo pipefail
 cd "$(dirname "$0")/.."

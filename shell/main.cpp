@@ -1,7 +1,9 @@
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QLocale>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "document/startup/LMHeapPages.h"
 #include "document/startup/LMStartup.h"
 #include "framework/app/CSXApplication.h"
+#include "framework/core/SXPhaseTrace.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "shell/app/CLMApplication.h"
 #include "shell/app/CLMShellSettings.h"
@@ -30,7 +33,99 @@
 #include <mimalloc.h>
 #endif
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <set>
+#include <string>
+
 namespace {
+
+// IDEORA_LAUNCH_TRACE=1: each mark of the launch on standard error, with the seconds since the
+// process started, the CPU seconds of the whole process and of the thread that marks, and the
+// resident memory; then the first paint of each kind of widget and the event loop's first
+// waits, to tell when the shown window comes to rest.
+class CLaunchTrace : public QObject {
+ public:
+  static bool Wanted() { return qEnvironmentVariableIntValue("IDEORA_LAUNCH_TRACE") == 1; }
+
+  CLaunchTrace() {
+    // The process's start, in clock ticks since boot, is field 22 of its stat line.
+    if (FILE* f = std::fopen("/proc/self/stat", "r")) {
+      char line[1024];
+      const size_t n = std::fread(line, 1, sizeof line - 1, f);
+      std::fclose(f);
+      line[n] = 0;
+      const char* p = std::strrchr(line, ')');
+      for (int field = 2; p && *p && field < 22; ++p) {
+        if (*p == ' ') ++field;
+      }
+      if (p)
+        start_ = static_cast<double>(std::atoll(p)) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    SXPhaseTrace::SetRecorder([this](std::string_view phase) { Print(phase); });
+    Print("main entered");
+  }
+  ~CLaunchTrace() override { SXPhaseTrace::SetRecorder({}); }
+
+  // Once the application exists: paints and the event loop's waits are watched from here on.
+  void Watch(QApplication* qapp) {
+    qapp->installEventFilter(this);
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     this, [this] {
+                       if (waits_ < 12) Print("event loop waits " + std::to_string(++waits_));
+                     });
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+      std::string kind = watched->metaObject()->className();
+      if (!watched->objectName().isEmpty()) kind += " " + watched->objectName().toStdString();
+      if (painted_.insert(kind).second) Print("first paint of " + kind);
+    }
+    return false;
+  }
+
+ private:
+  static double Clock(clockid_t id) {
+    timespec t{};
+    clock_gettime(id, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+  void Print(std::string_view phase) const {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+      std::fclose(f);
+    }
+    std::fprintf(stderr, "launch %8.3f s  cpu %7.3f s  thread %7.3f s  rss %5ld MB  %.*s\n",
+                 Clock(CLOCK_BOOTTIME) - start_, Clock(CLOCK_PROCESS_CPUTIME_ID),
+                 Clock(CLOCK_THREAD_CPUTIME_ID), resident * sysconf(_SC_PAGESIZE) >> 20,
+                 static_cast<int>(phase.size()), phase.data());
+  }
+  double start_ = 0;
+  int waits_ = 0;
+  std::set<std::string> painted_;
+};
+
+// The first argument that names a regular file is read ahead by the system while the program
+// starts, so that a map not in memory yet (a first launch after boot) comes from the disk beside
+// the window's building instead of after it. Options are passed over by their leading dash.
+void ReadAheadFileToOpen(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') continue;
+    struct stat info {};
+    if (stat(argv[i], &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    const int fd = open(argv[i], O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+    close(fd);
+    return;
+  }
+}
 
 // The heap. Linked with mimalloc, the program takes its blocks from it, on large pages, which a
 // large map fills with a fraction of the faults, configured here without a restart. Where it
@@ -58,6 +153,9 @@ void UseProgramHeap(char** argv) {
 
 int main(int argc, char** argv) {
   UseProgramHeap(argv);
+  ReadAheadFileToOpen(argc, argv);
+  std::unique_ptr<CLaunchTrace> trace;
+  if (CLaunchTrace::Wanted()) trace = std::make_unique<CLaunchTrace>();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::puts("Ideora 5");
@@ -67,6 +165,8 @@ int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvane IDEORA 5"));
   QApplication::setOrganizationName(QStringLiteral("Tolvarik"));
+  if (trace) trace->Watch(&qapp);
+  SXPhaseTrace::Mark("application made");
 
   // Released with the framework's other long-lived objects at exit.
   auto* framework = new CSXApplication();
@@ -128,6 +228,7 @@ int main(int argc, char** argv) {
     qWarning("clipart: %s", qUtf8Printable(ToQString(error)));
   }
 
+  SXPhaseTrace::Mark("services and themes loaded");
   LMInstallDialogs();
   CQtShellPrompts prompts;
   CWLMDocumentManager manager(&prompts);
@@ -135,11 +236,18 @@ int main(int argc, char** argv) {
   CQVIdeoraApp app(&manager, &prompts, LMShellPreferences::Load());
   int result = 0;
   {
-    CMainFrame frame(&manager, &app);
-    prompts.SetParent(&frame);
     // The splash while the program starts; the window tests, which set the variable, go without.
     CLMDlgSplash::Enable(!parser.isSet(noSplash) &&
                          qEnvironmentVariableIntValue("IDEORA_NO_STARTUP_SCREEN") != 1);
+    if (!files.isEmpty()) {
+      // A map named here is read before the window is built (its first page's look-ups are
+      // made on another thread while it is); the splash shows meanwhile, over the screen.
+      CLMDlgSplash::Show(nullptr, true);
+      manager.ReadAhead(files.first());
+    }
+    CMainFrame frame(&manager, &app);
+    SXPhaseTrace::Mark("main window made");
+    prompts.SetParent(&frame);
     CLMDlgSplash::Show(&frame, true);
     bool started = true;
     if (!files.isEmpty()) {
@@ -148,6 +256,7 @@ int main(int argc, char** argv) {
     } else {
       app.RunStartupAction();
     }
+    SXPhaseTrace::Mark("file opened in its window");
     CLMSingleInstance instance(
         [&frame] {
           return QApplication::activeModalWidget() == nullptr && frame.isVisible() &&
@@ -162,6 +271,7 @@ int main(int argc, char** argv) {
     if (started) {
       instance.Listen();
       frame.RestoreWindowPlacement();
+      SXPhaseTrace::Mark("main window shown");
       result = QApplication::exec();
     } else {
       result = 1;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <system_error>
 
@@ -243,7 +244,8 @@ std::vector<SXString>& LMUserWords() {
   return words;
 }
 
-bool LMRestartSpelling(const SLMSpellChoice& choice, std::string_view systemLocale) {
+bool LMRestartSpelling(const SLMSpellChoice& choice, std::string_view systemLocale,
+                       bool inBackground) {
   const std::vector<SLMInstalledLanguage> languages =
       LMActiveSpellLanguages(choice, systemLocale, CSpellLanguage::DefaultDictionaryFolders());
   if (languages.empty()) {
@@ -251,7 +253,14 @@ bool LMRestartSpelling(const SLMSpellChoice& choice, std::string_view systemLoca
     SetSpellCheckEnabled(false);
     return false;
   }
-  SetSpellCheckerEngine(LMBuildSpellEngine(languages, LMUserWords()));
+  if (inBackground) {
+    // The thread has copies of its own: the program's word list may change meanwhile.
+    SetSpellCheckerEngineWhenBuilt(std::async(
+        std::launch::async,
+        [languages, words = LMUserWords()] { return LMBuildSpellEngine(languages, words); }));
+  } else {
+    SetSpellCheckerEngine(LMBuildSpellEngine(languages, LMUserWords()));
+  }
   SetSpellCheckEnabled(choice.useSpellCheck);
   return true;
 }

@@ -78,5 +78,7 @@ std::vector<SXString>& LMUserWords();
 // of user.dic that were left out are told in `bad`.
 bool LMStartSpellingFromSettings(std::string_view systemLocale, std::vector<std::string>* bad);
 // The same after the preferences or the user dictionary changed: the engine is made again from
-// the given choice and the program's word list.
-bool LMRestartSpelling(const SLMSpellChoice& choice, std::string_view systemLocale);
+// the given choice and the program's word list. In the background, the dictionaries are loaded on
+// another thread and the first use of the engine waits for them (start-up goes on meanwhile).
+bool LMRestartSpelling(const SLMSpellChoice& choice, std::string_view systemLocale,
+                       bool inBackground = false);

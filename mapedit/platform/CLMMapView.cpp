@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "framework/core/SXPhaseTrace.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 
 CLMMapView::CLMMapView(QWidget* parent) : CWSXViewWin(parent) {
@@ -29,6 +30,7 @@ void CLMMapView::BindDrawManager(CLMIdeoraDrawManager* drawManager) {
 
 void CLMMapView::OnInitialUpdate() {
   if (!drawManager_) return;
+  SXPhaseTrace::Mark("map view bound");
   drawManager_->UpdateContentExtent();
   drawManager_->ScrollRectIntoView(drawManager_->GetKeptContentBounds(), true);
   // The first paint looks up what the view shows by place, and its order in the layers: the
@@ -37,5 +39,6 @@ void CLMMapView::OnInitialUpdate() {
   // after the load has settled, as here, they cost a later edit nothing.
   std::vector<CSXDDrawing*> shown;
   drawManager_->CollectNear(drawManager_->GetVisibleArea(), shown);
+  SXPhaseTrace::Mark("map view's look-ups made");
   viewport()->update();
 }

@@ -61,6 +61,16 @@ bool CLMShellSettings::WriteString(const QString& group, const QString& name,
   return g.IsOpen() && g.Arch().WriteString(FromQString(name), FromQString(value));
 }
 
+bool CLMShellSettings::WriteStrings(const QString& group,
+                                    const std::vector<std::pair<QString, QString>>& values) {
+  Group g(group, false);
+  if (!g.IsOpen()) return false;
+  bool written = true;
+  for (const auto& [name, value] : values)
+    written = g.Arch().WriteString(FromQString(name), FromQString(value)) && written;
+  return written;
+}
+
 std::optional<QByteArray> CLMShellSettings::ReadBlock(const QString& group, const QString& name) {
   Group g(group, true);
   if (!g.IsOpen()) return std::nullopt;

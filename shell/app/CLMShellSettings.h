@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class CLMShellSettings {
  public:
@@ -22,6 +24,10 @@ class CLMShellSettings {
   // Strings longer than kMaxString characters read as missing.
   static std::optional<QString> ReadString(const QString& group, const QString& name);
   static bool WriteString(const QString& group, const QString& name, const QString& value);
+  // Several names of one group in one write of the store (each write is made safe on disk,
+  // which takes a while: opening a map saves the recent files).
+  static bool WriteStrings(const QString& group,
+                           const std::vector<std::pair<QString, QString>>& values);
   // Blocks larger than kMaxBlock read as missing.
   static std::optional<QByteArray> ReadBlock(const QString& group, const QString& name);
   static bool WriteBlock(const QString& group, const QString& name, const QByteArray& value);

@@ -14,7 +14,7 @@ bool LMStartSpelling(const std::string& locale, bool enabled) {
     qWarning("The user dictionary %s: %s was left out.", LMUserWordsPath().c_str(), line.c_str());
   SLMSpellChoice choice = LMLoadSpellChoice();
   choice.useSpellCheck = enabled;
-  return LMRestartSpelling(choice, locale);
+  return LMRestartSpelling(choice, locale, true);
 }
 
 bool LMUseSpellCheckPreference() {

@@ -29,5 +29,7 @@ void CLMRecentFiles::Load() {
 }
 
 void CLMRecentFiles::Save() const {
-  for (int i = 0; i < kSize; ++i) CLMShellSettings::WriteString(kGroup, Key(i), At(i));
+  std::vector<std::pair<QString, QString>> values;
+  for (int i = 0; i < kSize; ++i) values.emplace_back(Key(i), At(i));
+  CLMShellSettings::WriteStrings(kGroup, values);
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "document/import/LMImportEntryPoints.h"
+#include "drawing/drawings/CSXDDrawingStorage.h"
+#include "drawing/layers/CSXDLayer.h"
 #include "interchange/mindmanager/MMan5Reader.h"
 #include "interchange/msproject/MSProjectImport.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
@@ -163,6 +165,29 @@ bool CWLMDocument::ImportFile(const QString& path, ELMFileTypeCode code, QString
   }
   fileType_ = ELMFileTypeCode::kNative;
   return ok;
+}
+
+void CWLMDocument::MakeFirstPageLookUps() {
+  CLMDocument* doc = GetLMDocument();
+  CLPProjectManager* pages = Pages(doc);
+  if (pages == nullptr || pages->GetListCount() == 0) return;
+  CLMViewManager* views = CLMViewManager::Of(*doc);
+  CLMIdeoraDrawManager* canvas =
+      views ? views->GetDrawManager(CLMViewManager::PageIdOf(pages->GetListItem(0))) : nullptr;
+  if (canvas == nullptr && doc->GetDrawKernel()) canvas = doc->GetDrawKernel()->GetMapDrawManager();
+  if (canvas == nullptr) return;
+  // Any small area: asking near it makes the look-ups for the whole page.
+  const SXRectD bounds = canvas->GetKeptContentBounds();
+  std::vector<CSXDDrawing*> near;
+  canvas->CollectNear(SXRectD(bounds.left, bounds.top, bounds.left + 1, bounds.top + 1), near);
+  // The layers' tables of places, which a paint that finds a few drawings orders them by (the
+  // area above may have found none, and then made none).
+  for (int32_t i = 0; i < canvas->GetLayerCount(); ++i) {
+    const CSXDLayer* layer = canvas->GetLayerAt(i);
+    const SXDStorageFields* storage =
+        layer && layer->IsVisible() ? layer->ReadStorageState() : nullptr;
+    if (storage) storage->MakeIndex();
+  }
 }
 
 bool CWLMDocument::ShowFirstPage(ILMPageWindow* window) {

@@ -44,6 +44,9 @@ class CWLMDocument : public CSXResponder, public CWSXDocument, public CLMPlatfor
   bool ImportFile(const QString& path, ELMFileTypeCode code, QString* error = nullptr);
   // Binds the first page to the window; false when the map has no page.
   bool ShowFirstPage(ILMPageWindow* window);
+  // Makes the look-ups by place (and the layers' position tables) that the first page's window
+  // paints from, so that its first paint finds them made.
+  void MakeFirstPageLookUps();
   // Writes with the current file type: to the own path when `path` is empty (and only then
   // the modified flag is cleared, after the write succeeded), else to `path`.
   bool OnSaveDocument(const QString& path);

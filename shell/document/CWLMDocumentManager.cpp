@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "framework/core/SXPhaseTrace.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/document/ILMShellPrompts.h"
 #include "shell/document/LMFileTypes.h"
@@ -9,6 +10,9 @@
 CWLMDocumentManager::CWLMDocumentManager(ILMShellPrompts* prompts) : prompts_(prompts) {}
 
 CWLMDocumentManager::~CWLMDocumentManager() {
+  // A map read ahead and never opened: its look-ups end before it goes.
+  if (readAhead_ && readAhead_->lookUps.valid()) readAhead_->lookUps.wait();
+  readAhead_.reset();
   // Windows go before their documents.
   for (auto& doc : documents_) {
     if (windows_ != nullptr) windows_->DestroyDocumentWindows(doc.get());
@@ -24,7 +28,9 @@ CWLMDocument* CWLMDocumentManager::Adopt(std::unique_ptr<CWLMDocument> document)
   CWLMDocument* doc = document.get();
   documents_.push_back(std::move(document));
   if (windows_ != nullptr) {
+    SXPhaseTrace::Mark("document read");
     ILMPageWindow* window = windows_->CreateDocumentWindow(doc);
+    SXPhaseTrace::Mark("document window made");
     if (window == nullptr || !doc->ShowFirstPage(window)) {
       windows_->DestroyDocumentWindows(doc);
       documents_.pop_back();
@@ -53,6 +59,33 @@ CWLMDocument* CWLMDocumentManager::FindByPath(const QString& path) const {
   return nullptr;
 }
 
+std::unique_ptr<CWLMDocument> CWLMDocumentManager::Read(const QString& path, QString& failure) {
+  auto doc = std::make_unique<CWLMDocument>(this, prompts_);
+  doc->SetTextOutlineDialect(textOutlineKind);
+  failure = doc->OpenDocument(path, xmlAsMindManager);
+  return doc;
+}
+
+void CWLMDocumentManager::ReadAhead(const QString& given) {
+  if (given.isEmpty() || readAhead_) return;
+  const QString path = QFileInfo(given).absoluteFilePath();
+  if (LMFileTypeForExtension(LMExtensionOf(path), xmlAsMindManager).code !=
+      ELMFileTypeCode::kNative)
+    return;
+  SReadAhead ahead;
+  ahead.path = path;
+  ahead.document = Read(path, ahead.failure);
+  SXPhaseTrace::Mark("document read ahead");
+  if (ahead.failure.isEmpty()) {
+    // No window knows the map yet: the thread is the only one to touch it until it is opened.
+    ahead.lookUps = std::async(std::launch::async, [doc = ahead.document.get()] {
+      doc->MakeFirstPageLookUps();
+      SXPhaseTrace::Mark("first page's look-ups made");
+    });
+  }
+  readAhead_ = std::move(ahead);
+}
+
 CWLMDocument* CWLMDocumentManager::OpenDocumentFile(const QString& given) {
   if (given.isEmpty()) return nullptr;
   // Always the full path the caller chose; never folded to another case.
@@ -62,9 +95,16 @@ CWLMDocument* CWLMDocumentManager::OpenDocumentFile(const QString& given) {
     if (windows_ != nullptr) windows_->ActivateDocumentWindow(open);
     return open;
   }
-  auto doc = std::make_unique<CWLMDocument>(this, prompts_);
-  doc->SetTextOutlineDialect(textOutlineKind);
-  const QString failure = doc->OpenDocument(path, xmlAsMindManager);
+  QString failure;
+  std::unique_ptr<CWLMDocument> doc;
+  if (readAhead_ && readAhead_->path == path) {
+    if (readAhead_->lookUps.valid()) readAhead_->lookUps.get();
+    doc = std::move(readAhead_->document);
+    failure = readAhead_->failure;
+    readAhead_.reset();
+  } else {
+    doc = Read(path, failure);
+  }
   if (!failure.isEmpty()) {
     prompts_->ShowError(failure);
     return nullptr;

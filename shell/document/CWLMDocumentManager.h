@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "shell/document/CLMRecentFiles.h"
@@ -40,6 +42,12 @@ class CWLMDocumentManager {
   // a new untitled map; a failure shows its message and leaves nothing open.
   CWLMDocument* OpenDocumentFile(const QString& path);
   CWLMDocument* OpenTemplateAsNew(const QString& path);
+  // A map named at launch: read before the main window is built, and the look-ups its first
+  // page's window paints from are made on another thread while the window is built. The
+  // OpenDocumentFile that follows for the same path takes the map (or shows why it could not be
+  // read) instead of reading it again. Only a map of our own format: an import may have things
+  // to tell, which wait for the window.
+  void ReadAhead(const QString& path);
 
   // Asks about unsaved changes and saves when told to; false when the user cancelled or the
   // save did not happen.
@@ -64,6 +72,8 @@ class CWLMDocumentManager {
 
  private:
   CWLMDocument* Adopt(std::unique_ptr<CWLMDocument> document);
+  // Reads the file into a new document; the reason it could not, if it could not.
+  std::unique_ptr<CWLMDocument> Read(const QString& path, QString& failure);
   void Changed() const;
 
   ILMShellPrompts* prompts_;
@@ -71,4 +81,11 @@ class CWLMDocumentManager {
   std::vector<std::unique_ptr<CWLMDocument>> documents_;
   CLMRecentFiles recent_;
   int untitled_ = 0;
+  struct SReadAhead {
+    QString path;
+    std::unique_ptr<CWLMDocument> document;
+    QString failure;
+    std::future<void> lookUps;
+  };
+  std::optional<SReadAhead> readAhead_;
 };

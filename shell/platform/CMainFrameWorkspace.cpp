@@ -43,7 +43,9 @@ void CMainFrame::ApplyTheme(int32_t theme) {
     nativePalette_ = std::make_unique<QPalette>(QApplication::palette());
   }
   theme_ = theme;
-  CLMShellSettings::WriteInt(QStringLiteral("Settings"), QStringLiteral("Theme"), theme);
+  // Written when it changes: every write of the settings waits for the disk.
+  if (CLMShellSettings::ReadInt(QStringLiteral("Settings"), QStringLiteral("Theme")) != theme)
+    CLMShellSettings::WriteInt(QStringLiteral("Settings"), QStringLiteral("Theme"), theme);
   if (theme == 3) {
     QApplication::setStyle(nativeStyle_);
     QApplication::setPalette(*nativePalette_);

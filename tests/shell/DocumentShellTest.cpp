@@ -184,6 +184,41 @@ TEST_F(DocumentShell, BadFilesFailWithTheMessageAndLeaveNothingOpen) {
   EXPECT_NE(manager_.OpenDocumentFile(Q(dir_.file("a.QVID"))), nullptr);
 }
 
+// A map named at launch is read before the window exists; opening that path takes what was
+// read (the file is not read again, so a file replaced meanwhile does not matter), and a map
+// that could not be read is told when it is opened, not before. Another path is read as usual.
+TEST_F(DocumentShell, AMapReadAheadIsTheOneOpenedAndItsFailureIsToldWhenOpened) {
+  const QString path = SavedMap("ahead");
+  manager_.ReadAhead(path);
+  EXPECT_TRUE(manager_.Documents().empty());
+  EXPECT_TRUE(prompts_.errors.empty());
+  ideora::test::WriteWholeFile(dir_.file("ahead.qvid"), {'g', 'o', 'n', 'e'});
+  CWLMDocument* doc = manager_.OpenDocumentFile(path);
+  ASSERT_NE(doc, nullptr) << prompts_.errors.join('\n').toStdString();
+  EXPECT_EQ(doc->GetPathName(), path);
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(PageCount(doc), 1);
+  EXPECT_EQ(manager_.Documents().size(), 1u);
+  ASSERT_TRUE(manager_.CloseDocument(doc));
+
+  // Taken once: opened again, the (now broken) file is read.
+  EXPECT_EQ(manager_.OpenDocumentFile(path), nullptr);
+  ASSERT_EQ(prompts_.errors.size(), 1);
+  prompts_.errors.clear();
+
+  ideora::test::WriteWholeFile(dir_.file("junk.qvid"), {'n', 'o', 't'});
+  manager_.ReadAhead(Q(dir_.file("junk.qvid")));
+  EXPECT_TRUE(prompts_.errors.empty());
+  EXPECT_EQ(manager_.OpenDocumentFile(Q(dir_.file("junk.qvid"))), nullptr);
+  ASSERT_EQ(prompts_.errors.size(), 1);
+  EXPECT_TRUE(prompts_.errors[0].startsWith(QStringLiteral("Failed to open document.")));
+  EXPECT_TRUE(manager_.Documents().empty());
+
+  // Read ahead and never opened (the program ended first): let go with the manager.
+  const QString other = SavedMap("other");
+  manager_.ReadAhead(other);
+}
+
 TEST_F(DocumentShell, TextOutlinesOpenInTheChosenDialectAndExportAsCopies) {
   const std::string text = "Main\r\n1 Alpha\r\n1.1 Beta\r\n";
   ideora::test::WriteWholeFile(dir_.file("plan.txt"),

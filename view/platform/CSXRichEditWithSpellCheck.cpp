@@ -16,8 +16,9 @@
 CSXRichEditWithSpellCheck::CSXRichEditWithSpellCheck(QWidget* parent) : QTextEdit(parent) {
   spellPoll_.setInterval(50);
   connect(&spellPoll_, &QTimer::timeout, this, [this] { RefreshUnderlines(); });
+  // The checker is made when the control first takes the focus: the notes pane's control is
+  // made with the main window, while the dictionaries may still be loading.
   spell_ = IsSpellCheckEnabled();
-  if (spell_) helper_ = std::make_unique<CSpellCheckHelper>(*this, GetSpellCheckerEngine());
 }
 
 CSXRichEditWithSpellCheck::~CSXRichEditWithSpellCheck() {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "tests/support/TestSupport.h"
 #include "view/spelling/CSpellLanguage.h"
+#include "view/spelling/SXSpellSettings.h"
 
 namespace {
 
@@ -158,6 +161,50 @@ TEST(CQVSpellChecker, AnUnknownEncodingKnowsNoWord) {
   EXPECT_FALSE(engine.CheckWord(u"bonjour"));
   std::vector<SXString> suggestions;
   EXPECT_FALSE(engine.Suggest(u"bonjou", suggestions));
+}
+
+}  // namespace
+
+namespace {
+
+// An engine handed over while its dictionaries still load: whoever asks first waits for it and
+// gets it, and a later engine set in its place (the preferences changing at start-up) wins even
+// when the build ends after it.
+TEST(SpellCheckerEngineSlot, AnEngineStillBuildingIsWaitedForAndCanBeReplaced) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto slow = [released] {
+    released.wait();
+    auto engine = std::make_shared<CQVSpellCheckerEngine>();
+    engine->AddWord(u"zorp");
+    return engine;
+  };
+
+  SetSpellCheckerEngineWhenBuilt(std::async(std::launch::async, slow));
+  std::thread opener([&release] { release.set_value(); });
+  const std::shared_ptr<CQVSpellCheckerEngine> built = GetSpellCheckerEngine();
+  opener.join();
+  ASSERT_NE(built, nullptr);
+  EXPECT_TRUE(built->CheckWord(u"zorp"));
+  EXPECT_EQ(GetSpellCheckerEngine(), built);
+
+  std::promise<void> second;
+  std::shared_future<void> secondReleased = second.get_future().share();
+  SetSpellCheckerEngineWhenBuilt(std::async(std::launch::async, [secondReleased] {
+    secondReleased.wait();
+    return std::make_shared<CQVSpellCheckerEngine>();
+  }));
+  auto replacement = std::make_shared<CQVSpellCheckerEngine>();
+  std::thread late([&second] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    second.set_value();
+  });
+  SetSpellCheckerEngine(replacement);
+  late.join();
+  EXPECT_EQ(GetSpellCheckerEngine(), replacement);
+
+  SetSpellCheckerEngine(nullptr);
+  EXPECT_EQ(GetSpellCheckerEngine(), nullptr);
 }
 
 }  // namespace
