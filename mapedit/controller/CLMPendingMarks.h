@@ -1,11 +1,12 @@
 #pragma once
 // The topics one kernel batch marked, each with the union of its flags. A large move marks
-// every topic it moves, once per move: marking only appends, and the list is put in pointer
-// order and merged once, when the batch is applied.
+// every topic it moves, once per move: marking only appends, and the list is merged once, when
+// the batch is applied. The merged list keeps the order of first marks, not of addresses: the
+// view makes its objects in that order, and their ids go into the saved file.
 
+#include <cstddef>
 #include <cstdint>
-#include <algorithm>
-#include <functional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,21 +18,21 @@ class CLMPendingMarks {
   void Mark(T* item, int32_t flags) { entries_.emplace_back(item, flags); }
   bool empty() const { return entries_.empty(); }
   void clear() { entries_.clear(); }
-  // Every marked item once, in pointer order (as an ordered map would list them), with the
-  // union of the flags it was marked with.
+  // Every marked item once, where it was first marked, with the union of the flags it was
+  // marked with.
   std::vector<Entry> Merged() const {
-    std::vector<Entry> out(entries_);
-    std::sort(out.begin(), out.end(),
-              [](const Entry& a, const Entry& b) { return std::less<T*>()(a.first, b.first); });
-    size_t kept = 0;
-    for (size_t i = 0; i < out.size(); ++i) {
-      if (kept > 0 && out[kept - 1].first == out[i].first) {
-        out[kept - 1].second |= out[i].second;
+    std::vector<Entry> out;
+    out.reserve(entries_.size());
+    std::unordered_map<T*, size_t> at;
+    at.reserve(entries_.size());
+    for (const Entry& e : entries_) {
+      auto [it, added] = at.try_emplace(e.first, out.size());
+      if (added) {
+        out.push_back(e);
       } else {
-        out[kept++] = out[i];
+        out[it->second].second |= e.second;
       }
     }
-    out.resize(kept);
     return out;
   }
 
