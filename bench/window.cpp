@@ -136,6 +136,13 @@ ILMBranchPos* MiddleTopic(CLMIdeoraViewController& c) {
   return t;
 }
 
+// A leaf at the end of the map, the last child taken at each level.
+ILMBranchPos* LastLeaf(CLMIdeoraViewController& c) {
+  ILMBranchPos* t = c.GetCentralTopic();
+  while (t && t->GetChildCount() > 0) t = t->GetChildBranchPos(t->GetChildCount() - 1);
+  return t;
+}
+
 void Select(CLMIdeoraViewController& c, ILMBranchPos* topic) {
   CLMIdeoraDrawManager* dm = c.GetDrawManager();
   dm->DeselectAll();
@@ -297,6 +304,12 @@ void RunSize(int topics, CMainFrame& frame, CWLMDocumentManager& manager, EventW
     add(timed("zoom step", trigger(round % 2 ? lmcmd::kZoomOut : lmcmd::kZoomIn)));
     // The wheel with Ctrl zooms and centres the whole map.
     add(timed("Ctrl+wheel (zoom)", wheel(round % 2 ? -120 : 120, Qt::ControlModifier)));
+    // Up and down among the leaves at the end of the map, far from where its first topics lie.
+    Select(*c, LastLeaf(*c));
+    add(timed("Up arrow (from a leaf)", key(round % 2 ? Qt::Key_Down : Qt::Key_Up)));
+    add(timed("Page Down", key(round % 2 ? Qt::Key_PageUp : Qt::Key_PageDown)));
+    add(timed("Ctrl+End (to the middle)",
+              key(round % 2 ? Qt::Key_Home : Qt::Key_End, Qt::ControlModifier)));
     // From the central topic across to the other side of the map, the view scrolling to it.
     for (Qt::Key across : {Qt::Key_Right, Qt::Key_Left}) {
       Select(*c, c->GetCentralTopic());

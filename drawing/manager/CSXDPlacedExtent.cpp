@@ -15,13 +15,33 @@ constexpr int kMaxHops = 4096;
 // from a node reaches the root.
 constexpr int kMaxDepth = kMaxHops - 1;
 
-// The drawing's rectangle as the content bounds count it; false when it is not counted.
-bool CountedRect(CSXDDrawing* d, SXRectD& r) {
+// The drawing's rectangle as the content bounds count it, from its origin as `at` gives it when
+// known; false when it is not counted.
+bool CountedRect(CSXDDrawing* d, SXRectD& r, const SXPointD* at = nullptr) {
   if (!d->IsVisible()) return false;
-  const SXPointD o = d->GetOrigin();
+  const SXPointD o = at ? *at : d->GetOrigin();
   const SXPointD s = d->GetSize();
   r = SXRectD(o.x, o.y, o.x + s.x, o.y + s.y);
   return !std::isnan(r.left) && !std::isnan(r.top) && !std::isnan(r.right) && !std::isnan(r.bottom);
+}
+
+// Where a drawing at rest stands, from where the drawing it is placed against stands (`anchorAt`,
+// null when not known): the last step of the walk up its chain of anchors, summed as that walk
+// sums it, so the same origin to the bit. False where the step can not be taken alone: a
+// drawing awake or dragged, or placed against another drawing than `anchor`.
+bool PlacedFrom(const CSXDDrawing* d, const CSXDDrawing* anchor, const SXPointD* anchorAt,
+                SXPointD& at) {
+  if (d->HasTransientOrigin() || !d->IsResting()) return false;
+  CSXDActiveZone::SXDPlace place;
+  if (!d->ReadPlaceAtRest(place)) return false;
+  if (!place.anchor.zone) {
+    at = place.origin;
+    return true;
+  }
+  if (!anchorAt || !anchor || place.anchor.zone != anchor) return false;
+  at = {place.origin.x + (anchorAt->x - place.anchor.base.x),
+        place.origin.y + (anchorAt->y - place.anchor.base.y)};
+  return true;
 }
 
 double Edge(const SXRectD& r, int k) {
@@ -85,6 +105,14 @@ float ReachBeyond(const SXRectD& painted, const SXRectD& within) {
 // Left and top are the least, right and bottom the greatest.
 bool Beats(int k, double value, double best) {
   return k < 2 ? value < best : value > best;
+}
+
+// An edge's offset as a float no nearer the middle than the measure.
+float OutwardOffset(int k, double offset) {
+  float f = static_cast<float>(offset);
+  if (k < 2 && static_cast<double>(f) > offset) f = std::nextafter(f, -HUGE_VALF);
+  if (k >= 2 && static_cast<double>(f) < offset) f = std::nextafter(f, HUGE_VALF);
+  return f;
 }
 
 }  // namespace
@@ -426,18 +454,23 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
     }
     Index measured = kNone;
     bool counted = false;
+    SXRectD held;
     for (int k = 0; k < 4; ++k) {
       const Index holder = c.edges[k];
       if (holder == kNone) continue;
       // One drawing often holds several edges of a subtree: it is measured once.
       if (holder != measured) {
         measured = holder;
-        counted = CountedRect(At(holder).drawing, r);
+        counted = CountedRect(At(holder).drawing, held);
       }
-      if (counted) offer(holder, Edge(r, k), k);
+      if (counted) offer(holder, Edge(held, k), k);
     }
   }
   std::copy(best, best + 4, n.edges);
+  if (best[0] != kNone) {
+    const SXPointD o = own ? SXPointD(r.left, r.top) : n.drawing->GetOrigin();
+    for (int k = 0; k < 4; ++k) n.offsets[k] = OutwardOffset(k, value[k] - (k % 2 ? o.y : o.x));
+  }
   n.depth = static_cast<int32_t>(here.size());
   here.push_back({node, {value[0], value[1], value[2], value[3]}});
   if (n.parent != kNone) return;
@@ -529,33 +562,55 @@ bool CSXDPlacedExtent::SubtreeRect(const Node& n, SXRectD& r) const {
   return true;
 }
 
+bool CSXDPlacedExtent::SubtreeBounds(const Node& n, const SXPointD* ownOrigin, SXRectD& r) const {
+  if (n.edges[0] == kNone) return false;
+  // Held where the drag puts it, with its subtree where it stood: measured as it is.
+  if (n.drawing->HasTransientOrigin()) return SubtreeRect(n, r);
+  const SXPointD o = ownOrigin ? *ownOrigin : n.drawing->GetOrigin();
+  r = SXRectD(o.x + n.offsets[0], o.y + n.offsets[1], o.x + n.offsets[2], o.y + n.offsets[3]);
+  // The subtree's drawings were measured from their own chains of anchors, whose sums round a
+  // little differently from the origin's plus the offset.
+  const double most =
+      std::max({std::fabs(r.left), std::fabs(r.top), std::fabs(r.right), std::fabs(r.bottom)});
+  r = Grown(r, 1.0 + most * 1e-9);
+  return true;
+}
+
 void CSXDPlacedExtent::CollectUnder(Index node, const SXRectD* anchorRect, const SXRectD& area,
                                     std::vector<CSXDDrawing*>& out) const {
-  // Deep trees are walked with a list of their own instead of the stack.
+  // Deep trees are walked with a list of their own instead of the stack. A drawing at rest is
+  // placed from where its anchor stands, known from the walk down to it.
   struct SOpen {
     Index node;
     bool hasAnchor;
+    bool anchorPlaced;
     SXRectD anchor;
+    SXPointD placed;
   };
   std::vector<SOpen> open;
-  open.push_back({node, anchorRect != nullptr, anchorRect ? *anchorRect : SXRectD()});
+  open.push_back(
+      {node, anchorRect != nullptr, false, anchorRect ? *anchorRect : SXRectD(), SXPointD()});
   while (!open.empty()) {
     const SOpen at = open.back();
     open.pop_back();
     const Node& n = At(at.node);
     if (n.gone) continue;
+    SXPointD placed;
+    const bool known = PlacedFrom(n.drawing, n.parent != kNone ? At(n.parent).drawing : nullptr,
+                                  at.anchorPlaced ? &at.placed : nullptr, placed);
+    SXRectD r;
+    const bool own = CountedRect(n.drawing, r, known ? &placed : nullptr);
+    const SXPointD origin = known ? placed : own ? SXPointD(r.left, r.top) : SXPointD();
     SXRectD sub;
-    if (!SubtreeRect(n, sub)) continue;
+    if (!SubtreeBounds(n, known || own ? &origin : nullptr, sub)) continue;
     if (at.hasAnchor) sub = Union(sub, at.anchor);
     if (!Meets(Grown(sub, n.subtreeReach), area)) continue;
-    SXRectD r;
-    const bool own = CountedRect(n.drawing, r);
     if (own) {
       const SXRectD within = at.hasAnchor ? Union(r, at.anchor) : r;
       if (Meets(Grown(within, n.reach), area)) out.push_back(n.drawing);
     }
     for (Index child = n.firstChild; child != kNone; child = At(child).next)
-      open.push_back({child, own, r});
+      open.push_back({child, own, known, r, placed});
   }
 }
 
@@ -581,7 +636,7 @@ void CSXDPlacedExtent::CollectAtDetail(double cell, double span,
     const Node& n = At(at);
     if (n.gone) continue;
     SXRectD sub;
-    if (!SubtreeRect(n, sub)) continue;
+    if (!SubtreeBounds(n, nullptr, sub)) continue;
     const double least = std::min(sub.Width(), sub.Height());
     const double most = std::max(sub.Width(), sub.Height());
     if (n.firstChild != kNone && least < cell && most < span * cell) {

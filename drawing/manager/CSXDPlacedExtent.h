@@ -85,6 +85,10 @@ class CSXDPlacedExtent {
     // The nodes of the subtree whose drawings hold its left, top, right and bottom edges; none
     // when nothing in the subtree is counted.
     Index edges[4] = {};
+    // The same edges as the update measured them, from the drawing's own origin and rounded
+    // outward: a move of the drawing carries its subtree, so a look-up reads one origin
+    // instead of following the chain of anchors of every holder.
+    float offsets[4] = {};
     // Its depth while an update orders the nodes; once the update has measured it, its place
     // among the measures of its level.
     int32_t depth = 0;
@@ -138,6 +142,9 @@ class CSXDPlacedExtent {
   void Recompute(Index node, const std::vector<SMeasure>& deeper, std::vector<SMeasure>& here);
   // The node's subtree as counted now: its edges' holders measured again.
   bool SubtreeRect(const Node& n, SXRectD& r) const;
+  // The node's subtree from its drawing's origin (`ownOrigin` when read already) and the
+  // offsets kept, a little wider than measured; SubtreeRect for a drawing dragged about.
+  bool SubtreeBounds(const Node& n, const SXPointD* ownOrigin, SXRectD& r) const;
   void CollectUnder(Index node, const SXRectD* anchorRect, const SXRectD& area,
                     std::vector<CSXDDrawing*>& out) const;
 

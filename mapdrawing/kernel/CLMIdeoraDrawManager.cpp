@@ -448,31 +448,43 @@ CSXDDrawing* CLMIdeoraDrawManager::FindNeighbour(Direction direction) {
     if (direction == kDown) area.top = c.y;
     if (direction == kUp) area.bottom = c.y;
     if (FindNear(area, near)) {
-      std::vector<CSXDDrawing*> wanted;
+      // Each candidate the walk could take, measured once (`near` is in address order, and so
+      // is this list).
+      struct SWanted {
+        CSXDDrawing* drawing;
+        double beside;
+        double dist;
+      };
+      std::vector<SWanted> wanted;
       for (CSXDDrawing* d : near) {
         if (d == firstOpen || !candidate(d)) continue;
         const SXPointD k = Centre(d);
-        if (opens(k) && std::fabs(c.x - k.x) <= beside &&
-            std::hypot(k.x - c.x, k.y - c.y) < firstDist)
-          wanted.push_back(d);
+        const double dx = std::fabs(c.x - k.x);
+        const double dist = std::hypot(k.x - c.x, k.y - c.y);
+        if (opens(k) && dx <= beside && dist < firstDist) wanted.push_back({d, dx, dist});
       }
       if (wanted.empty()) return firstOpen;
-      if (wanted.size() == 1) return wanted.front();
-      // Put in storage order by one pass over the list from the first: a place asked of the
-      // storage would make its look-up table again after each edit, which costs far more.
-      std::sort(wanted.begin(), wanted.end());
-      list.reserve(wanted.size() + 1);
-      list.push_back(firstOpen);
+      if (wanted.size() == 1) return wanted.front().drawing;
+      // The walk in storage order from the first, by one pass over the list (a place asked of
+      // the storage would make its look-up table again after each edit, which costs far more).
+      // Only what lies nearer than the answer so far and no farther beside can replace it, and
+      // none of that lies before it in storage order (it would have replaced an earlier
+      // answer): the candidates are narrowed at each answer and the pass ends when none is left.
+      CSXDDrawing* best = firstOpen;
       const auto& children = Children();
-      size_t left = wanted.size();
-      for (size_t i = static_cast<size_t>(first) + 1; i < children.size() && left > 0; ++i) {
+      const auto byAddress = [](const SWanted& w, const CSXDDrawing* d) { return w.drawing < d; };
+      for (size_t i = static_cast<size_t>(first) + 1; i < children.size() && !wanted.empty(); ++i) {
         CSXDDrawing* d = children[i].Get();
-        if (d && std::binary_search(wanted.begin(), wanted.end(), d)) {
-          list.push_back(d);
-          --left;
-        }
+        const auto it = std::lower_bound(wanted.begin(), wanted.end(), d, byAddress);
+        if (it == wanted.end() || it->drawing != d) continue;
+        best = d;
+        const double bestBeside = it->beside;
+        const double bestDist = it->dist;
+        std::erase_if(wanted, [&](const SWanted& w) {
+          return !(w.beside <= bestBeside && w.dist < bestDist);
+        });
       }
-      return walk(list);
+      return best;
     }
   }
   // Without the look-up every later drawing is walked.
