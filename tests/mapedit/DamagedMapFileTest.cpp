@@ -112,10 +112,14 @@ TEST_P(DamagedMapFileTest, EveryRefusedOpenLeavesTheMapStoringTheSameBytes) {
     }
     ++refused;
     const std::vector<uint8_t> now = StoredBytes(*target->doc);
-    const auto differ = std::mismatch(now.begin(), now.end(), stored.begin(), stored.end());
-    ASSERT_TRUE(now == stored) << "damage at " << at << ": the stored bytes differ from "
-                               << (differ.first - now.begin()) << " of " << now.size() << " (was "
-                               << stored.size() << ")";
+    // Where they differ is looked for only when they do: unoptimised, the search over every
+    // byte of every refusal cost more than the comparison.
+    if (now != stored) {
+      const auto differ = std::mismatch(now.begin(), now.end(), stored.begin(), stored.end());
+      FAIL() << "damage at " << at << ": the stored bytes differ from "
+             << (differ.first - now.begin()) << " of " << now.size() << " (was " << stored.size()
+             << ")";
+    }
     ASSERT_EQ(target->doc->GetKernel()->GetObjectManager()->GetNextObjectID(), nextKernelId)
         << "damage at " << at;
   }
