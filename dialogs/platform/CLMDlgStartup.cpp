@@ -289,10 +289,11 @@ void CLMDlgSplash::Show(QWidget* owner, bool autoClose, Picture picture) {
                          : (screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
   splash->move(area.center() - splash->rect().center());
   splash->show();
-  if (autoClose) QTimer::singleShot(kAutoCloseMs, splash, [splash] { splash->close(); });
   // Drawn now, before the rest of start-up keeps the event loop waiting.
   splash->repaint();
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // Its time counts from when it could be seen: on a slow start the drawing alone outlasted it.
+  if (autoClose) QTimer::singleShot(kAutoCloseMs, splash, [splash] { splash->close(); });
 }
 
 void CLMDlgSplash::Hide() {

@@ -46,7 +46,8 @@ FtpTestServer::FtpTestServer(std::vector<std::string> switches) : root_(dir_.pat
     pid_ = -1;
     return;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  // Generous: beside sanitized test programs at the lowest priority, Python's start took 19 s.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (std::chrono::steady_clock::now() < deadline) {
     std::ifstream in(portFile);
     if (in >> port_) return;

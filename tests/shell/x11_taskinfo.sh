@@ -8,4 +8,4 @@ rm -rf "$work" && mkdir -p "$work/home/config" "$work/home/runtime"
 chmod 700 "$work/home/runtime"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/home/runtime"
 unset QT_QPA_PLATFORM
-exec xvfb-run -a -s "-screen 0 1280x800x24" "$(dirname "$0")/x11_taskinfo_steps.sh" "$ideora" "$work"
+exec "$(dirname "$0")/xvfb.sh" "-screen 0 1280x800x24" "$(dirname "$0")/x11_taskinfo_steps.sh" "$ideora" "$work"

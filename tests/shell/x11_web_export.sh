@@ -9,4 +9,4 @@ chmod 700 "$work/home/runtime"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/home/runtime"
 unset QT_QPA_PLATFORM
 export IDEORA_NO_STARTUP_SCREEN=1  # no start-up screen waiting for a click
-exec xvfb-run -a -s "-screen 0 1280x800x24" "$(dirname "$0")/x11_web_export_steps.sh" "$ideora" "$work"
+exec "$(dirname "$0")/xvfb.sh" "-screen 0 1280x800x24" "$(dirname "$0")/x11_web_export_steps.sh" "$ideora" "$work"
