@@ -12,10 +12,11 @@ cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { 
 
 # Window name to wait for, then the command that starts the program. Prints the seconds to a
 # shown window and to rest (the CPU time still for a second; given up after two minutes), the
-# CPU seconds to rest, the peak memory in MB and the CPU milliseconds spent after the window
-# showed (what keeps the program from resting once it is seen).
+# CPU seconds to rest, the peak memory in MB, the CPU milliseconds spent after the window
+# showed (what keeps the program from resting once it is seen) and the main thread's CPU seconds
+# to the shown window (on a busy machine the wall times wander; this does much less).
 launch_to_rest() {
-  local name="$1" start shown last now ticked used pid rss shown_ns after
+  local name="$1" start shown last now ticked used pid rss shown_ns after main_ns
   shift
   start=$(date +%s.%N)
   "$@" >/dev/null 2>&1 &
@@ -31,6 +32,7 @@ launch_to_rest() {
   done
   shown=$(date +%s.%N)
   shown_ns=$(cpu_ns "$pid")
+  main_ns=$(awk '{print $1}' "/proc/$pid/task/$pid/schedstat" 2>/dev/null || echo 0)
   last=$(cpu "$pid")
   ticked=$(date +%s.%N)
   while :; do
@@ -48,5 +50,5 @@ launch_to_rest() {
   kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   echo "$(echo "$shown - $start" | bc) $(echo "$ticked - $start" | bc)" \
-    "$(echo "$last / $ticks" | bc -l) $rss $after"
+    "$(echo "$last / $ticks" | bc -l) $rss $after $(echo "$main_ns / 1000000000" | bc -l)"
 }

@@ -2,7 +2,8 @@
 # Wall-clock time of the real program from its start to a shown main window and to rest (the
 # process's CPU time still for a second), with a new map and with an arranged map of 100,000
 # topics given on the command line, under a virtual X server; its CPU time to rest (and the part
-# of it spent after the window showed) and peak memory. With several build folders each program is timed in turn on the same map, so a
+# of it spent after the window showed), the main thread's CPU time to the shown window, and peak
+# memory. With several build folders each program is timed in turn on the same map, so a
 # change and the program before it are measured side by side in one run.
 # The program started with IDEORA_LAUNCH_TRACE=1 prints where its launch goes: each step's time
 # since the process started and the CPU time of the process and of the thread that marks it.
@@ -28,8 +29,9 @@ measure() {  # build folder, label, window name to wait for, then the program's 
     printf '%-28s %-20s %s\n' "$build" "$label" "${r[*]}"
     return
   fi
-  printf '%-28s %-20s %6.2f s to a shown window, %6.2f s to rest, %6.2f s CPU (%4.0f ms after'\
-' it showed), peak RSS %s MB\n' "$build" "$label" "${r[0]}" "${r[1]}" "${r[2]}" "${r[4]}" "${r[3]}"
+  printf '%-28s %-20s %6.2f s to a shown window (main thread %5.2f s CPU), %6.2f s to rest,'\
+' %6.2f s CPU (%4.0f ms after it showed), peak RSS %s MB\n' "$build" "$label" "${r[0]}" "${r[5]}" \
+    "${r[1]}" "${r[2]}" "${r[4]}" "${r[3]}"
 }
 for build in "$@"; do
   measure "$build" "new map" "Quorvane IDEORA 5"

@@ -34,12 +34,17 @@
 #endif
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -111,28 +116,95 @@ class CLaunchTrace : public QObject {
   std::set<std::string> painted_;
 };
 
-// The first argument that names a regular file is read ahead by the system while the program
-// starts, so that a map not in memory yet (a first launch after boot) comes from the disk beside
-// the window's building instead of after it. Options are passed over by their leading dash.
-void ReadAheadFileToOpen(int argc, char** argv) {
+// The first argument that names a regular file, and its size (a map to open); none when there
+// is none. Options are passed over by their leading dash.
+struct SFileToOpen {
+  const char* path = nullptr;
+  off_t size = 0;
+};
+SFileToOpen FileToOpen(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] == '-') continue;
     struct stat info {};
-    if (stat(argv[i], &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    const int fd = open(argv[i], O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
-    close(fd);
-    return;
+    if (stat(argv[i], &info) == 0 && S_ISREG(info.st_mode)) return {argv[i], info.st_size};
   }
+  return {};
 }
 
+// The map is read ahead by the system while the program starts, so that a map not in memory yet
+// (a first launch after boot) comes from the disk beside the window's building instead of after
+// it.
+void ReadAheadFileToOpen(const SFileToOpen& file) {
+  if (file.path == nullptr) return;
+  const int fd = open(file.path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+  close(fd);
+}
+
+#if IDEORA_WITH_MIMALLOC
+// Room for the heap a large map takes, set aside from the heap's start, and threads that have
+// the system fill its pages (the zeroing of each fresh page, at the first write to it, is a
+// large part of reading a map on the machines we run on) ahead of the thread that reads the map.
+// The pages are filled without writing to them, so blocks already handed out there keep theirs;
+// no more than the growth expected is filled, so the most memory the process holds stays about
+// as it would be (some megabytes of the room may be left to later blocks).
+class CHeapRoom {
+ public:
+  // The growth below which no room is set aside.
+  static constexpr size_t kSmallest = size_t{32} << 20;
+
+  explicit CHeapRoom(size_t expected) {
+    if (expected < kSmallest) return;
+    mi_arena_id_t arena = 0;
+    if (mi_reserve_os_memory_ex(expected, true, true, false, &arena) != 0) return;
+    size_t size = 0;
+    auto* start = static_cast<char*>(mi_arena_area(arena, &size));
+    if (start != nullptr) {
+      start_ = start;
+      slices_ = std::min(size, expected) / kSlice;
+    }
+  }
+  ~CHeapRoom() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+  CHeapRoom(const CHeapRoom&) = delete;
+  CHeapRoom& operator=(const CHeapRoom&) = delete;
+
+  // Once the program knows it opens the map itself. Two threads where the machine has cores to
+  // spare: the reading thread takes new room about as fast as one of them fills it.
+  void Fill() {
+    if (start_ == nullptr || !threads_.empty()) return;
+    const int wanted = std::thread::hardware_concurrency() > 2 ? 2 : 1;
+    for (int i = 0; i < wanted; ++i) threads_.emplace_back([this] { FillSlices(); });
+  }
+
+ private:
+  static constexpr size_t kSlice = size_t{2} << 20;
+
+  void FillSlices() {
+    for (size_t i = next_++; i < slices_ && !stop_; i = next_++) {
+      // Fails on a system without it: the reading thread faults the pages in itself.
+      if (madvise(start_ + i * kSlice, kSlice, MADV_POPULATE_WRITE) != 0) break;
+    }
+  }
+
+  char* start_ = nullptr;
+  size_t slices_ = 0;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+#endif
+
 // The heap. Linked with mimalloc, the program takes its blocks from it, on large pages, which a
-// large map fills with a fraction of the faults, configured here without a restart. Where it
-// does not serve the blocks (an allocator preloaded before it, a memory checker), or the
-// program was built without it, the C library's heap is used, restarted with large pages on.
+// large map fills with a fraction of the faults, configured here without a restart; with room
+// set aside for the map to open. Where it does not serve the blocks (an allocator preloaded
+// before it, a memory checker), or the program was built without it, the C library's heap is
+// used, restarted with large pages on (its own reader warms that heap).
 // IDEORA_SMALL_HEAP_PAGES=1 keeps the small pages either way.
-void UseProgramHeap(char** argv) {
+[[nodiscard]] bool UseProgramHeap(char** argv) {
 #if IDEORA_WITH_MIMALLOC
   // Made inside the C library, so that its own blocks are seen to come from mimalloc too.
   char* probe = strdup("heap");
@@ -143,17 +215,25 @@ void UseProgramHeap(char** argv) {
     if (!small || !*small || std::strcmp(small, "0") == 0) {
       mi_option_set(mi_option_large_os_pages, 1);
     }
-    return;
+    return true;
   }
 #endif
   LMUseLargeHeapPages(argv);
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  UseProgramHeap(argv);
-  ReadAheadFileToOpen(argc, argv);
+  const bool programHeap = UseProgramHeap(argv);
+  const SFileToOpen fileToOpen = FileToOpen(argc, argv);
+  ReadAheadFileToOpen(fileToOpen);
+#if IDEORA_WITH_MIMALLOC
+  // The launch with a map grows the heap by a little more than the map file's size.
+  CHeapRoom heapRoom(programHeap ? static_cast<size_t>(fileToOpen.size) : 0);
+#else
+  (void)programHeap;
+#endif
   std::unique_ptr<CLaunchTrace> trace;
   if (CLaunchTrace::Wanted()) trace = std::make_unique<CLaunchTrace>();
   for (int i = 1; i < argc; ++i) {
@@ -208,6 +288,9 @@ int main(int argc, char** argv) {
       CLMSingleInstance::SendToRunning(QFileInfo(files.first()).absoluteFilePath())) {
     return 0;
   }
+#if IDEORA_WITH_MIMALLOC
+  if (!files.isEmpty()) heapRoom.Fill();
+#endif
 
   // The application's services and preferences; clipart load notifications come back to this
   // thread, and the files that could not be read are told on the way.
