@@ -1,6 +1,7 @@
 // A Microsoft Project XML file of 10,000 tasks (100 summary tasks of 99 tasks each, every task
 // linked to the one before it, 50 resources with one assignment per task) imported into a new
-// map document, and into a planning kernel, which makes the links too. Target: under 1 s.
+// map document, and into a planning kernel, which makes the links too; and the file read alone.
+// Target: imports under 1 s.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelSetup.h"
 #include "framework/undo/CSXStateUndoManager.h"
+#include "interchange/msproject/CMSProjectTags.h"
 #include "interchange/msproject/MSProjectImport.h"
 
 namespace {
@@ -86,6 +88,18 @@ const std::string& ProjectFile() {
   }();
   return path;
 }
+
+// The file read into its records alone, the reader's own share of an import.
+void BM_ReadProjectFile10k(benchmark::State& state) {
+  const SXString path = SXFromUtf8(ProjectFile());
+  for (auto _ : state) {
+    MSProjectRecords records;
+    CMSProjectXmlSerializer reader;
+    SXString error;
+    if (!reader.Read(path, records, error)) state.SkipWithError("read failed");
+  }
+}
+BENCHMARK(BM_ReadProjectFile10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ImportProjectIntoMap10k(benchmark::State& state) {
   LMDocumentStartup();

@@ -7,6 +7,6 @@ bool CHashTable::Add(std::unique_ptr<CHashItem> item) {
 }
 
 CHashItem* CHashTable::Find(SXStringView name) const {
-  const auto it = items_.find(SXString(name));
+  const auto it = items_.find(name);
   return it == items_.end() ? nullptr : it->second.get();
 }

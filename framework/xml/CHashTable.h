@@ -1,6 +1,7 @@
 #pragma once
 // A table of named items, looked up by their exact wide name.
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -25,5 +26,10 @@ class CHashTable {
   size_t GetCount() const { return items_.size(); }
 
  private:
-  std::unordered_map<SXString, std::unique_ptr<CHashItem>> items_;
+  // Looked up by a view, without making a string of the name first.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(SXStringView name) const { return std::hash<SXStringView>{}(name); }
+  };
+  std::unordered_map<SXString, std::unique_ptr<CHashItem>, Hash, std::equal_to<>> items_;
 };

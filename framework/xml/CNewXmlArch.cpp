@@ -60,12 +60,31 @@ SXString HideControls(const SXString& text) {
   return out;
 }
 
-SXString ShowControls(SXString text) {
-  for (char16_t& c : text) {
+void ShowControlsFrom(SXString& text, size_t from) {
+  for (size_t i = from; i < text.size(); ++i) {
+    char16_t& c = text[i];
     if (c >= 0xE000 && c <= 0xE01F) c = static_cast<char16_t>(c - 0xE000);
     if (c == 0x000E) c = 0x000A;
   }
+}
+
+SXString ShowControls(SXString text) {
+  ShowControlsFrom(text, 0);
   return text;
+}
+
+// Appends UTF-8 text as SXFromUtf8 reads it; the plain ASCII that names and most values are
+// made of is widened in place, without a string of its own.
+void AppendUtf8(SXString& to, std::string_view utf8) {
+  for (char c : utf8) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      to += SXFromUtf8(utf8);
+      return;
+    }
+  }
+  const size_t at = to.size();
+  to.resize(at + utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) to[at + i] = static_cast<char16_t>(utf8[i]);
 }
 
 // Without entity substitution the parser hands an attribute's "&" over as "&#38;" (and never
@@ -354,36 +373,49 @@ void CNewXmlArch::OnEndDocument() {
 
 void CNewXmlArch::OnStartElement(const char* name, const char** attributes) {
   if (table_ == nullptr || error_ != kErrNone) return;
-  const SXString wide = SXFromUtf8(name);
-  CTagItem* item = table_->FindWide(wide);
+  name_.clear();
+  AppendUtf8(name_, name);
+  CTagItem* item = table_->FindWide(name_);
   if (item == nullptr) return;  // not part of this format
   CTagItem* parent = stack_.empty() ? nullptr : stack_.back();
   stack_.push_back(item);
   if (IsSkipping()) return;
   if (!item->IsAllowedUnder(parent)) {
-    SXString text = u"Misplaced tag " + wide + u" is ignored.";
+    SXString text = u"Misplaced tag " + name_ + u" is ignored.";
     if (text.size() > 256) text.resize(256);
     OnWarningText(text);
-    BeginSkip(wide);
+    BeginSkip(name_);
     return;
   }
-  auto cell = item->GetDefaultCell() != nullptr
-                  ? std::make_unique<CNewParamCell>(*item->GetDefaultCell())
-                  : std::make_unique<CNewParamCell>(CNewParamCell::kKeepAttributes |
-                                                    CNewParamCell::kKeepText);
+  // The cell of the element's previous occurrence is refilled: an element costs no new cell.
+  CNewParamCell* cell = item->GetCurrentCell();
+  if (cell == nullptr) {
+    item->SetCurrentCell(std::make_unique<CNewParamCell>());
+    cell = item->GetCurrentCell();
+  }
+  if (const CNewParamCell* defaults = item->GetDefaultCell()) {
+    *cell = *defaults;
+  } else {
+    cell->flags = CNewParamCell::kKeepAttributes | CNewParamCell::kKeepText;
+    cell->cdata.present = false;
+    cell->cdata.text.clear();
+    cell->text.clear();
+    cell->attributes.Clear();
+  }
   for (const char** a = attributes; a != nullptr && a[0] != nullptr; a += 2)
     cell->attributes.Set(SXFromUtf8(a[0]), AttributeValue(a[1]));
-  item->SetCurrentCell(std::move(cell));
-  if (item->GetHandler() != nullptr) item->GetHandler()->OnTagStart(wide);
+  if (item->GetHandler() != nullptr) item->GetHandler()->OnTagStart(name_);
 }
 
 void CNewXmlArch::OnEndElement(const char* name) {
   if (table_ == nullptr) return;
-  const SXString wide = SXFromUtf8(name);
-  CTagItem* item = table_->FindWide(wide);
-  if (item == nullptr || stack_.empty() || stack_.back() != item) return;
+  name_.clear();
+  AppendUtf8(name_, name);
+  // Only the innermost open element of the table can end here: one name is one item.
+  if (stack_.empty() || stack_.back()->GetName() != name_) return;
+  CTagItem* item = stack_.back();
   if (skipIndex_ >= 0) {
-    if (IsSkipping(wide)) {
+    if (IsSkipping(name_)) {
       skipIndex_ = -1;
       skipName_.clear();
     }
@@ -391,14 +423,16 @@ void CNewXmlArch::OnEndElement(const char* name) {
     return;
   }
   stack_.pop_back();
-  if (item->GetHandler() != nullptr && error_ == kErrNone) item->GetHandler()->OnTagEnd(wide);
+  if (item->GetHandler() != nullptr && error_ == kErrNone) item->GetHandler()->OnTagEnd(name_);
 }
 
 void CNewXmlArch::OnCharacters(const char* utf8, int length) {
   if (IsSkipping() || stack_.empty() || length <= 0) return;
   CNewParamCell* cell = stack_.back()->GetCurrentCell();
   if (cell == nullptr) return;
-  cell->text += ShowControls(SXFromUtf8(std::string_view(utf8, static_cast<size_t>(length))));
+  const size_t at = cell->text.size();
+  AppendUtf8(cell->text, std::string_view(utf8, static_cast<size_t>(length)));
+  ShowControlsFrom(cell->text, at);
 }
 
 void CNewXmlArch::OnCDataBlock(const char* utf8, int length) {

@@ -192,6 +192,7 @@ class CNewXmlArch : public CSAXInterface {
   CTagTable* table_ = nullptr;
   _xmlParserCtxt* parser_ = nullptr;
   std::vector<CTagItem*> stack_;
+  SXString name_;  // the name of the element being handled, kept to reuse its room
   SXString skipName_;
   int skipIndex_ = -1;
   size_t chunkSize_ = 16384;

@@ -34,7 +34,10 @@ CTagItem* CTagTable::AddTag(const SXString& name, int id, ISXTagHandler* handler
 }
 
 CTagItem* CTagTable::FindWide(SXStringView name) const {
-  return dynamic_cast<CTagItem*>(Find(name));
+  if (lastFound_ != nullptr && lastFound_->GetName() == name) return lastFound_;
+  CTagItem* item = dynamic_cast<CTagItem*>(Find(name));
+  if (item != nullptr) lastFound_ = item;
+  return item;
 }
 
 int CTagTable::GetTagId(SXStringView name) const {

@@ -20,6 +20,7 @@ class CAttributes {
   const SXString* Find(SXStringView name) const;
   const std::vector<std::pair<SXString, SXString>>& Items() const { return items_; }
   size_t GetCount() const { return items_.size(); }
+  void Clear() { items_.clear(); }
 
  private:
   std::vector<std::pair<SXString, SXString>> items_;
@@ -95,4 +96,7 @@ class CTagTable : public CHashTable {
  private:
   CNewXmlArch* archive_ = nullptr;
   void* serializer_ = nullptr;
+  // The item found last: an element's name is looked up by the archive and then again by its
+  // handler.
+  mutable CTagItem* lastFound_ = nullptr;
 };

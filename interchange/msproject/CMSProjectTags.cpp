@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -197,6 +198,55 @@ std::optional<double> MSProjectParseDouble(SXStringView text) {
   return value;
 }
 
+// The names of the serializer's children, in the order of its Child values.
+constexpr const char16_t* kChildNames[] = {
+    u"ActualStart",
+    u"Author",
+    u"BaseCalendarUID",
+    u"CalendarUID",
+    u"Company",
+    u"ConstraintDate",
+    u"ConstraintType",
+    u"Cost",
+    u"CurrencyDigits",
+    u"CurrencySymbol",
+    u"CurrencySymbolPosition",
+    u"DayType",
+    u"DayWorking",
+    u"Deadline",
+    u"Duration",
+    u"DurationFormat",
+    u"EmailAddress",
+    u"FinishDate",
+    u"FromDate",
+    u"FromTime",
+    u"IsBaseCalendar",
+    u"IsNull",
+    u"LagFormat",
+    u"LinkLag",
+    u"Milestone",
+    u"Name",
+    u"Notes",
+    u"Number",
+    u"OutlineLevel",
+    u"OutlineNumber",
+    u"PercentComplete",
+    u"PredecessorUID",
+    u"ResourceUID",
+    u"StandardRate",
+    u"StandardRateFormat",
+    u"Start",
+    u"StartDate",
+    u"TaskUID",
+    u"Title",
+    u"ToDate",
+    u"ToTime",
+    u"Type",
+    u"UID",
+    u"Units",
+    u"Work",
+};
+
 // --- the table ---
 
 bool CMSProjectTags::Register(const char16_t* name, const char16_t* parent, int32_t id) {
@@ -329,12 +379,15 @@ bool CMSProjectXmlSerializer::Run(CNewXmlArch& archive, MSProjectRecords& record
     tags.SetOwner(this);
     tags.SetSerializer(this);
     tags_ = &tags;
+    static_assert(std::size(kChildNames) == kChildCount);
+    for (size_t i = 0; i < children_.size(); ++i) children_[i] = tags.FindWide(kChildNames[i]);
     archive_ = &archive;
     records_ = &records;
     Begin();
     archive.SetTagTable(&tags);
     const int code = archive.Parse();
     tags_ = nullptr;
+    children_.fill(nullptr);
     archive_ = nullptr;
     records_ = nullptr;
     if (code != CNewXmlArch::kErrNone) {
@@ -349,6 +402,7 @@ bool CMSProjectXmlSerializer::Run(CNewXmlArch& archive, MSProjectRecords& record
     return true;
   } catch (const std::bad_alloc&) {
     tags_ = nullptr;
+    children_.fill(nullptr);
     archive_ = nullptr;
     records_ = nullptr;
     error = u"The project file is too large to import.";
@@ -367,8 +421,8 @@ void CMSProjectXmlSerializer::Begin() {
   records_->links.clear();
 }
 
-const CNewParamCell* CMSProjectXmlSerializer::Child(const char16_t* name) const {
-  const CTagItem* item = tags_ ? tags_->FindWide(name) : nullptr;
+const CNewParamCell* CMSProjectXmlSerializer::Get(Child child) const {
+  const CTagItem* item = children_[static_cast<size_t>(child)];
   const CNewParamCell* cell = item ? item->GetCurrentCell() : nullptr;
   if (cell == nullptr) return nullptr;
   if (cell->attributes.GetCount() == 0 && cell->text.empty() && !cell->cdata.present)
@@ -376,59 +430,59 @@ const CNewParamCell* CMSProjectXmlSerializer::Child(const char16_t* name) const 
   return cell;
 }
 
-void CMSProjectXmlSerializer::Empty(const char16_t* name) {
-  if (CTagItem* item = tags_ ? tags_->FindWide(name) : nullptr) item->ClearCurrentCell();
+void CMSProjectXmlSerializer::Empty(Child child) {
+  if (CTagItem* item = children_[static_cast<size_t>(child)]) item->ClearCurrentCell();
 }
 
-std::optional<int32_t> CMSProjectXmlSerializer::ReadInt(const char16_t* name, bool clear) {
+std::optional<int32_t> CMSProjectXmlSerializer::ReadInt(Child child, bool clear) {
   std::optional<int32_t> out;
-  if (const CNewParamCell* cell = Child(name)) out = MSProjectParseInt(cell->text);
-  if (clear) Empty(name);
+  if (const CNewParamCell* cell = Get(child)) out = MSProjectParseInt(cell->text);
+  if (clear) Empty(child);
   return out;
 }
 
-std::optional<double> CMSProjectXmlSerializer::ReadDouble(const char16_t* name, bool clear) {
+std::optional<double> CMSProjectXmlSerializer::ReadDouble(Child child, bool clear) {
   std::optional<double> out;
-  if (const CNewParamCell* cell = Child(name)) out = MSProjectParseDouble(cell->text);
-  if (clear) Empty(name);
+  if (const CNewParamCell* cell = Get(child)) out = MSProjectParseDouble(cell->text);
+  if (clear) Empty(child);
   return out;
 }
 
-std::optional<SXString> CMSProjectXmlSerializer::ReadText(const char16_t* name, bool clear) {
+std::optional<SXString> CMSProjectXmlSerializer::ReadText(Child child, bool clear) {
   std::optional<SXString> out;
-  if (const CNewParamCell* cell = Child(name)) out = cell->text;
-  if (clear) Empty(name);
+  if (const CNewParamCell* cell = Get(child)) out = cell->text;
+  if (clear) Empty(child);
   return out;
 }
 
-std::optional<double> CMSProjectXmlSerializer::ReadDate(const char16_t* name, bool clear) {
+std::optional<double> CMSProjectXmlSerializer::ReadDate(Child child, bool clear) {
   std::optional<double> out;
   double value = 0.0;
-  if (const CNewParamCell* cell = Child(name);
+  if (const CNewParamCell* cell = Get(child);
       cell && CPropDate().FromText(&cell->text, value) && InRange(value))
     out = value;
-  if (clear) Empty(name);
+  if (clear) Empty(child);
   return out;
 }
 
-std::optional<double> CMSProjectXmlSerializer::ReadTime(const char16_t* name, bool clear) {
+std::optional<double> CMSProjectXmlSerializer::ReadTime(Child child, bool clear) {
   std::optional<double> out;
   double value = 0.0;
-  if (const CNewParamCell* cell = Child(name);
+  if (const CNewParamCell* cell = Get(child);
       cell && CPropTime().FromText(&cell->text, value) && value >= 0.0 && value <= 1.0)
     out = value;
-  if (clear) Empty(name);
+  if (clear) Empty(child);
   return out;
 }
 
-std::optional<double> CMSProjectXmlSerializer::ReadDuration(const char16_t* name, bool clear) {
+std::optional<double> CMSProjectXmlSerializer::ReadDuration(Child child, bool clear) {
   std::optional<double> out;
   double value = 0.0;
-  if (const CNewParamCell* cell = Child(name);
+  if (const CNewParamCell* cell = Get(child);
       cell && CPropDuration().FromText(&cell->text, value) && std::isfinite(value) &&
       std::fabs(value) <= MSProjectLimits::kMaxDurationDays)
     out = value;
-  if (clear) Empty(name);
+  if (clear) Empty(child);
   return out;
 }
 
@@ -448,35 +502,35 @@ void CMSProjectXmlSerializer::OnTimephasedDataStart() {
 }
 
 void CMSProjectXmlSerializer::OnBaselineEnd() {
-  const std::optional<int32_t> number = ReadInt(u"Number");
-  const std::optional<int32_t> cost = ReadInt(u"Cost");
+  const std::optional<int32_t> number = ReadInt(kNumber);
+  const std::optional<int32_t> cost = ReadInt(kCost);
   // Costs are kept in hundredths.
   if (number && *number == 0 && cost) baselineCost_ = *cost * 0.01;
 }
 
 void CMSProjectXmlSerializer::OnTaskEnd() {
   MSPTask t;
-  t.uid = ReadInt(u"UID");
-  t.isNull = ReadInt(u"IsNull").value_or(0) != 0;
-  t.name = ReadText(u"Name").value_or(u"Task");
+  t.uid = ReadInt(kUID);
+  t.isNull = ReadInt(kIsNull).value_or(0) != 0;
+  t.name = ReadText(kName).value_or(u"Task");
   // A note comes as a CDATA section or, as most writers give it, as plain text.
-  if (const CNewParamCell* cell = Child(u"Notes")) {
+  if (const CNewParamCell* cell = Get(kNotes)) {
     SXString note = cell->cdata.present ? cell->cdata.text : cell->text;
     if (!note.empty()) t.note = std::move(note);
   }
-  Empty(u"Notes");
-  t.start = ReadDate(u"Start");
-  t.actualStart = ReadDate(u"ActualStart").value_or(0.0);
-  t.constraintDate = ReadDate(u"ConstraintDate", true);
-  t.constraintType = ReadInt(u"ConstraintType", true);
-  t.duration = ReadDuration(u"Duration").value_or(0.0);
-  t.durationFormat = ReadInt(u"DurationFormat").value_or(7);
-  t.outlineNumber = ReadText(u"OutlineNumber", true);
-  t.outlineLevel = ReadInt(u"OutlineLevel", true);
-  t.milestone = ReadInt(u"Milestone").value_or(0) != 0;
-  const double percent = ReadDouble(u"PercentComplete").value_or(0.0);
+  Empty(kNotes);
+  t.start = ReadDate(kStart);
+  t.actualStart = ReadDate(kActualStart).value_or(0.0);
+  t.constraintDate = ReadDate(kConstraintDate, true);
+  t.constraintType = ReadInt(kConstraintType, true);
+  t.duration = ReadDuration(kDuration).value_or(0.0);
+  t.durationFormat = ReadInt(kDurationFormat).value_or(7);
+  t.outlineNumber = ReadText(kOutlineNumber, true);
+  t.outlineLevel = ReadInt(kOutlineLevel, true);
+  t.milestone = ReadInt(kMilestone).value_or(0) != 0;
+  const double percent = ReadDouble(kPercentComplete).value_or(0.0);
   t.percentComplete = std::clamp(percent, 0.0, 100.0);
-  t.deadline = ReadDate(u"Deadline", true);
+  t.deadline = ReadDate(kDeadline, true);
   t.timephased = timephased_;
   t.baselineCost = baselineCost_;
   records_->items.emplace_back(std::move(t));
@@ -484,37 +538,37 @@ void CMSProjectXmlSerializer::OnTaskEnd() {
 
 void CMSProjectXmlSerializer::OnPredecessorLinkEnd() {
   MSPLink link;
-  link.predecessor = ReadInt(u"PredecessorUID").value_or(0);
+  link.predecessor = ReadInt(kPredecessorUID).value_or(0);
   // The most recent UID is the enclosing task's.
-  link.successor = ReadInt(u"UID").value_or(0);
-  link.type = ReadInt(u"Type").value_or(1);
-  link.lag = ReadDouble(u"LinkLag").value_or(0.0);
-  link.lagFormat = ReadInt(u"LagFormat").value_or(7);
+  link.successor = ReadInt(kUID).value_or(0);
+  link.type = ReadInt(kType).value_or(1);
+  link.lag = ReadDouble(kLinkLag).value_or(0.0);
+  link.lagFormat = ReadInt(kLagFormat).value_or(7);
   records_->links.push_back(link);
 }
 
 void CMSProjectXmlSerializer::OnResourceEnd() {
   MSPResource r;
-  r.uid = ReadInt(u"UID");
-  r.isNull = ReadInt(u"IsNull").value_or(0) != 0;
-  r.name = ReadText(u"Name").value_or(u"Resource");
-  r.type = ReadInt(u"Type").value_or(1);
+  r.uid = ReadInt(kUID);
+  r.isNull = ReadInt(kIsNull).value_or(0) != 0;
+  r.name = ReadText(kName).value_or(u"Resource");
+  r.type = ReadInt(kType).value_or(1);
   // A resource without its own address or calendar must not take the previous resource's.
-  r.email = ReadText(u"EmailAddress", true);
-  const double rate = ReadDouble(u"StandardRate").value_or(0.0);
+  r.email = ReadText(kEmailAddress, true);
+  const double rate = ReadDouble(kStandardRate).value_or(0.0);
   r.rate = rate >= 0.0 && rate <= MSProjectLimits::kMaxRate ? rate : 0.0;
-  r.rateFormat = ReadInt(u"StandardRateFormat").value_or(2);
-  r.calendarUid = ReadInt(u"CalendarUID", true).value_or(-1);
+  r.rateFormat = ReadInt(kStandardRateFormat).value_or(2);
+  r.calendarUid = ReadInt(kCalendarUID, true).value_or(-1);
   records_->items.emplace_back(std::move(r));
 }
 
 void CMSProjectXmlSerializer::OnAssignmentEnd() {
   MSPAssignment a;
-  a.taskUid = ReadInt(u"TaskUID").value_or(0);
-  a.resourceUid = ReadInt(u"ResourceUID").value_or(0);
-  const double units = ReadDouble(u"Units").value_or(1.0);
+  a.taskUid = ReadInt(kTaskUID).value_or(0);
+  a.resourceUid = ReadInt(kResourceUID).value_or(0);
+  const double units = ReadDouble(kUnits).value_or(1.0);
   a.units = units >= 0.0 && units <= MSProjectLimits::kMaxUnits ? units : 1.0;
-  a.work = ReadDuration(u"Work");
+  a.work = ReadDuration(kWork);
   records_->items.emplace_back(a);
 }
 
@@ -523,31 +577,31 @@ void CMSProjectXmlSerializer::OnProjectField(int32_t code) {
   field.code = code;
   switch (code) {
     case kMSPFieldStartDate:
-      field.date = ReadDate(u"StartDate");
+      field.date = ReadDate(kStartDate);
       break;
     case kMSPFieldFinishDate:
-      field.date = ReadDate(u"FinishDate");
+      field.date = ReadDate(kFinishDate);
       break;
     case kMSPFieldCalendarUID:
-      if (const std::optional<int32_t> uid = ReadInt(u"CalendarUID")) projectCalendarUid_ = *uid;
+      if (const std::optional<int32_t> uid = ReadInt(kCalendarUID)) projectCalendarUid_ = *uid;
       return;
     case kMSPFieldTitle:
-      field.text = ReadText(u"Title");
+      field.text = ReadText(kTitle);
       break;
     case kMSPFieldCompany:
-      field.text = ReadText(u"Company");
+      field.text = ReadText(kCompany);
       break;
     case kMSPFieldAuthor:
-      field.text = ReadText(u"Author");
+      field.text = ReadText(kAuthor);
       break;
     case kMSPFieldCurrencyDigits:
-      field.text = ReadText(u"CurrencyDigits");
+      field.text = ReadText(kCurrencyDigits);
       break;
     case kMSPFieldCurrencySymbol:
-      field.text = ReadText(u"CurrencySymbol");
+      field.text = ReadText(kCurrencySymbol);
       break;
     case kMSPFieldCurrencySymbolPosition:
-      field.text = ReadText(u"CurrencySymbolPosition");
+      field.text = ReadText(kCurrencySymbolPosition);
       break;
     default:
       // The working-time settings of the file leave the document's own as they are.
@@ -566,21 +620,21 @@ void CMSProjectXmlSerializer::OnWeekDayStart() {
 }
 
 void CMSProjectXmlSerializer::OnWorkingTimeEnd() {
-  const std::optional<double> from = ReadTime(u"FromTime");
-  const std::optional<double> to = ReadTime(u"ToTime");
+  const std::optional<double> from = ReadTime(kFromTime);
+  const std::optional<double> to = ReadTime(kToTime);
   if (from && to) times_.emplace_back(*from, *to);
 }
 
 void CMSProjectXmlSerializer::OnWeekDayEnd() {
-  const std::optional<int32_t> type = ReadInt(u"DayType");
-  const std::optional<int32_t> working = ReadInt(u"DayWorking");
+  const std::optional<int32_t> type = ReadInt(kDayType);
+  const std::optional<int32_t> working = ReadInt(kDayWorking);
   if (!type || !working) return;
   MSPWeekDay day;
   day.type = *type;
   day.working = *working != 0;
   if (*type == 0) {
-    const std::optional<double> from = ReadDate(u"FromDate", true);
-    const std::optional<double> to = ReadDate(u"ToDate", true);
+    const std::optional<double> from = ReadDate(kFromDate, true);
+    const std::optional<double> to = ReadDate(kToDate, true);
     // An excepted period must run forwards; a long one is cut to its first years.
     if (!from || !to || *to < *from) return;
     day.from = std::trunc(*from);
@@ -594,10 +648,10 @@ void CMSProjectXmlSerializer::OnWeekDayEnd() {
 
 void CMSProjectXmlSerializer::OnCalendarEnd() {
   MSPCalendar c;
-  c.uid = ReadInt(u"UID");
-  c.name = ReadText(u"Name").value_or(SXString());
-  const int32_t isBase = ReadInt(u"IsBaseCalendar").value_or(0);
-  c.baseUid = ReadInt(u"BaseCalendarUID").value_or(0);
+  c.uid = ReadInt(kUID);
+  c.name = ReadText(kName).value_or(SXString());
+  const int32_t isBase = ReadInt(kIsBaseCalendar).value_or(0);
+  c.baseUid = ReadInt(kBaseCalendarUID).value_or(0);
   const int32_t uid = c.uid.value_or(0);
   if (projectCalendarUid_ >= 1) {
     c.intoDefault = uid == projectCalendarUid_;

@@ -5,6 +5,7 @@
 // anywhere in the file; the reads that empty a cell keep one task's value from leaking into the
 // next.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -83,20 +84,72 @@ class CMSProjectXmlSerializer {
   void OnWorkingTimeEnd();
 
  private:
+  // The elements whose values the handlers read, each looked up in the table once per read of a
+  // file rather than once per value.
+  enum Child : int32_t {
+    kActualStart,
+    kAuthor,
+    kBaseCalendarUID,
+    kCalendarUID,
+    kCompany,
+    kConstraintDate,
+    kConstraintType,
+    kCost,
+    kCurrencyDigits,
+    kCurrencySymbol,
+    kCurrencySymbolPosition,
+    kDayType,
+    kDayWorking,
+    kDeadline,
+    kDuration,
+    kDurationFormat,
+    kEmailAddress,
+    kFinishDate,
+    kFromDate,
+    kFromTime,
+    kIsBaseCalendar,
+    kIsNull,
+    kLagFormat,
+    kLinkLag,
+    kMilestone,
+    kName,
+    kNotes,
+    kNumber,
+    kOutlineLevel,
+    kOutlineNumber,
+    kPercentComplete,
+    kPredecessorUID,
+    kResourceUID,
+    kStandardRate,
+    kStandardRateFormat,
+    kStart,
+    kStartDate,
+    kTaskUID,
+    kTitle,
+    kToDate,
+    kToTime,
+    kType,
+    kUID,
+    kUnits,
+    kWork,
+    kChildCount
+  };
+
   bool Run(CNewXmlArch& archive, MSProjectRecords& records, SXString& error);
   void Begin();
 
   // The child's current cell when it holds a value (an attribute or non-empty text).
-  const CNewParamCell* Child(const char16_t* name) const;
-  void Empty(const char16_t* name);
-  std::optional<int32_t> ReadInt(const char16_t* name, bool clear = false);
-  std::optional<double> ReadDouble(const char16_t* name, bool clear = false);
-  std::optional<SXString> ReadText(const char16_t* name, bool clear = false);
-  std::optional<double> ReadDate(const char16_t* name, bool clear = false);
-  std::optional<double> ReadTime(const char16_t* name, bool clear = false);
-  std::optional<double> ReadDuration(const char16_t* name, bool clear = false);
+  const CNewParamCell* Get(Child child) const;
+  void Empty(Child child);
+  std::optional<int32_t> ReadInt(Child child, bool clear = false);
+  std::optional<double> ReadDouble(Child child, bool clear = false);
+  std::optional<SXString> ReadText(Child child, bool clear = false);
+  std::optional<double> ReadDate(Child child, bool clear = false);
+  std::optional<double> ReadTime(Child child, bool clear = false);
+  std::optional<double> ReadDuration(Child child, bool clear = false);
 
   CMSProjectTags* tags_ = nullptr;
+  std::array<CTagItem*, kChildCount> children_{};
   CNewXmlArch* archive_ = nullptr;
   MSProjectRecords* records_ = nullptr;
   int32_t projectCalendarUid_ = -1;

@@ -3,6 +3,7 @@
 // reaches a kernel: a file that does not read to its end leaves no trace in the document.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -98,7 +99,7 @@ struct MSPAssignment {
 using MSPItem = std::variant<MSPProjectField, MSPCalendar, MSPTask, MSPResource, MSPAssignment>;
 
 struct MSProjectRecords {
-  bool projectSeen = false;  // the root element was a Project
-  std::vector<MSPItem> items;
+  bool projectSeen = false;    // the root element was a Project
+  std::deque<MSPItem> items;   // grows without moving what it holds
   std::vector<MSPLink> links;  // made after every task exists
 };

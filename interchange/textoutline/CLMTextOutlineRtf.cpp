@@ -2,7 +2,11 @@
 // again with the outline's own font and colour tables, every character escaped, so that no text
 // is lost whatever it holds.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "document/CLMDocument.h"
 #include "framework/kernel/CSXKernel.h"
@@ -27,28 +31,32 @@ struct FontEntry {
   bool operator==(const FontEntry&) const = default;
 };
 
-// The paragraphs of a topic text or note; plain text becomes paragraphs of one unformatted run.
-std::vector<SXRtfParagraph> Paragraphs(const SXString& text) {
+// The paragraphs of RTF text. False for plain text, and for RTF that cannot be read, which are
+// written as their plain lines, each a paragraph of one unformatted run (an empty line none).
+bool RtfParagraphs(const SXString& text, std::vector<SXRtfParagraph>& out) {
   CSXRtfParagraphSink sink;
-  if (CSXRtfReader::IsRtf(SXStringView(text)) && CSXRtfReader::Read(SXStringView(text), sink)) {
-    // The closing paragraph mark of RTF text adds no empty paragraph of its own.
-    while (sink.paragraphs.size() > 1 && sink.paragraphs.back().runs.empty())
-      sink.paragraphs.pop_back();
-    return sink.paragraphs;
-  }
-  std::vector<SXRtfParagraph> out(1);
-  const SXString plain = LMOutlinePlainText(text);
-  size_t start = 0;
-  while (true) {
-    const size_t end = plain.find(u'\n', start);
-    SXRtfRun run;
-    run.text = plain.substr(start, end == SXString::npos ? SXString::npos : end - start);
-    if (!run.text.empty()) out.back().runs.push_back(std::move(run));
-    if (end == SXString::npos) break;
-    out.emplace_back();
-    start = end + 1;
-  }
-  return out;
+  if (!CSXRtfReader::IsRtf(SXStringView(text)) || !CSXRtfReader::Read(SXStringView(text), sink))
+    return false;
+  // The closing paragraph mark of RTF text adds no empty paragraph of its own.
+  while (sink.paragraphs.size() > 1 && sink.paragraphs.back().runs.empty())
+    sink.paragraphs.pop_back();
+  out = std::move(sink.paragraphs);
+  return true;
+}
+
+// Whether text that is not read as RTF has a line with characters, so a run of its own.
+bool HasPlainRun(const SXString& text) {
+  // RTF that cannot be read has no plain text at all.
+  if (CSXRtfReader::IsRtf(SXStringView(text))) return false;
+  return std::any_of(text.begin(), text.end(), [](char16_t c) {
+    return c != u'\r' && c != u'\n' && c != u'\u2028' && c != u'\u2029';
+  });
+}
+
+void AppendNumber(std::string& out, long value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
 }
 
 FontEntry FontOf(const SXRtfCharFormat& f) {
@@ -90,6 +98,16 @@ class RtfTables {
     }
   }
 
+  // A plain text's runs: unformatted, in the default font and text colour.
+  void CollectPlain() {
+    if (plainSeen_) return;
+    plainSeen_ = true;
+    const FontEntry font = FontOf(SXRtfCharFormat{});
+    if (std::find(topicFonts_.begin(), topicFonts_.end(), font) == topicFonts_.end())
+      topicFonts_.push_back(font);
+    AddColour(kTextColour);
+  }
+
   // One Arial per character set in front (the last set found first), then the topics' fonts.
   void Finish() {
     std::vector<int> charsets;
@@ -104,6 +122,8 @@ class RtfTables {
     }
     const auto plain = std::find(fonts_.begin(), fonts_.end(), FontEntry{kDefaultFace, 0, 0});
     plainFont_ = plain == fonts_.end() ? 0 : static_cast<int>(plain - fonts_.begin());
+    plainRunStart_.clear();
+    AppendRunStart(plainRunStart_, SXRtfCharFormat{});
   }
 
   void WriteHeader(std::string& out) const {
@@ -126,24 +146,35 @@ class RtfTables {
   }
 
   void WriteRun(std::string& out, const SXRtfRun& run) const {
-    const SXRtfCharFormat& f = run.format;
-    out += "{\\f" + std::to_string(FontIndex(FontOf(f))) + "\\fs" +
-           std::to_string(std::clamp(f.halfPoints, 2, 3276)) + "\\cf" +
-           std::to_string(ColourNumber(f.color.value_or(kTextColour)));
-    if (f.background) out += "\\highlight" + std::to_string(ColourNumber(*f.background));
-    if (f.bold) out += "\\b";
-    if (f.italic) out += "\\i";
-    if (f.underline) out += "\\ul";
-    if (f.strike) out += "\\strike";
-    out += ' ';
+    AppendRunStart(out, run.format);
     Escape(out, run.text);
     out += '}';
+  }
+
+  // Plain text's lines as paragraphs of one unformatted run each.
+  void WritePlainParagraphs(std::string& out, SXStringView plain) const {
+    size_t start = 0;
+    while (true) {
+      const size_t end = plain.find(u'\n', start);
+      const SXStringView line =
+          plain.substr(start, end == SXStringView::npos ? SXStringView::npos : end - start);
+      if (!line.empty()) {
+        out += plainRunStart_;
+        Escape(out, line);
+        out += '}';
+      }
+      out += "\\par\n";
+      if (end == SXStringView::npos) break;
+      start = end + 1;
+    }
   }
 
   // Marker, numbering and link texts: the plain Arial in the default text colour.
   void WritePlain(std::string& out, SXStringView text) const {
     if (text.empty()) return;
-    out += "{\\f" + std::to_string(plainFont_) + "\\fs24\\cf1 ";
+    out += "{\\f";
+    AppendNumber(out, plainFont_);
+    out += "\\fs24\\cf1 ";
     Escape(out, text);
     out += '}';
   }
@@ -156,6 +187,25 @@ class RtfTables {
   }
 
  private:
+  // A run's group up to its text: font, size, colours and styles.
+  void AppendRunStart(std::string& out, const SXRtfCharFormat& f) const {
+    out += "{\\f";
+    AppendNumber(out, FontIndex(FontOf(f)));
+    out += "\\fs";
+    AppendNumber(out, std::clamp(f.halfPoints, 2, 3276));
+    out += "\\cf";
+    AppendNumber(out, ColourNumber(f.color.value_or(kTextColour)));
+    if (f.background) {
+      out += "\\highlight";
+      AppendNumber(out, ColourNumber(*f.background));
+    }
+    if (f.bold) out += "\\b";
+    if (f.italic) out += "\\i";
+    if (f.underline) out += "\\ul";
+    if (f.strike) out += "\\strike";
+    out += ' ';
+  }
+
   void AddColour(uint32_t c) {
     if (std::find(colours_.begin(), colours_.end(), c) == colours_.end()) colours_.push_back(c);
   }
@@ -172,13 +222,28 @@ class RtfTables {
   std::vector<FontEntry> fonts_;
   std::vector<uint32_t> colours_;
   int plainFont_ = 0;
+  bool plainSeen_ = false;
+  std::string plainRunStart_;  // the group start of an unformatted run
 };
+
+// A topic text's or note's fonts and colours.
+void CollectText(RtfTables& tables, const SXString& text) {
+  std::vector<SXRtfParagraph> paragraphs;
+  if (RtfParagraphs(text, paragraphs)) {
+    tables.Collect(paragraphs);
+  } else if (HasPlainRun(text)) {
+    tables.CollectPlain();
+  }
+}
 
 void CollectTopics(RtfTables& tables, ILMBranchPos* pos, bool notes) {
   ILPTask* task = pos->GetBranch() ? pos->GetBranch()->GetTask() : nullptr;
   if (task) {
-    tables.Collect(Paragraphs(task->GetName()));
-    if (notes && !task->GetNote().empty()) tables.Collect(Paragraphs(task->GetNote()));
+    CollectText(tables, task->GetName());
+    if (notes) {
+      const SXString note = task->GetNote();
+      if (!note.empty()) CollectText(tables, note);
+    }
   }
   for (int32_t i = 0; i < pos->GetChildCount(); ++i) {
     if (ILMBranchPos* child = pos->GetChildBranchPos(i)) CollectTopics(tables, child, notes);
@@ -207,10 +272,15 @@ void CLMTextOutline::WriteRtf(std::string& out, ILMBranchPos* central) {
     CLMTextOutline& self;
     RtfTables& tables;
     std::string& out;
+    std::vector<SXRtfParagraph> paragraphs;
     // The text's own runs, or its plain text in the outline's plain style.
     void WriteText(const SXString& text) {
       if (self.writeFormatting_) {
-        tables.WriteParagraphs(out, Paragraphs(text));
+        if (RtfParagraphs(text, paragraphs)) {
+          tables.WriteParagraphs(out, paragraphs);
+        } else {
+          tables.WritePlainParagraphs(out, LMOutlinePlainText(text));
+        }
         return;
       }
       const SXString plain = LMOutlinePlainText(text);
@@ -237,9 +307,10 @@ void CLMTextOutline::WriteRtf(std::string& out, ILMBranchPos* central) {
           tables.WritePlain(out, self.LinkText(task->GetHyperlink()));
           out += "\\cf0\\highlight0\\b0\\ulnone\\i0\\par\n";
         }
-        if (self.writeNotes_ && !task->GetNote().empty()) {
+        const SXString note = self.writeNotes_ ? task->GetNote() : SXString();
+        if (!note.empty()) {
           tables.WritePlain(out, kTextOutlineNoteMarker);
-          WriteText(task->GetNote());
+          WriteText(note);
           out += "\\cf0\\highlight0\\b0\\ulnone\\i0\n";
         }
       }
@@ -247,17 +318,19 @@ void CLMTextOutline::WriteRtf(std::string& out, ILMBranchPos* central) {
         if (ILMBranchPos* child = pos->GetChildBranchPos(i)) Topic(child, level + 1);
       }
     }
-  } walk{*this, tables, out};
+  } walk{*this, tables, out, {}};
   for (int32_t i = 0; central && i < central->GetChildCount(); ++i) {
     if (ILMBranchPos* child = central->GetChildBranchPos(i)) walk.Topic(child, 0);
   }
   out += "}\n";
-  // The file's lines end in CR LF.
-  std::string crlf;
-  crlf.reserve(out.size() + out.size() / 16);
-  for (char c : out) {
-    if (c == '\n') crlf += '\r';
-    crlf += c;
+  // The file's lines end in CR LF: each line feed gets its carriage return, filled in from the
+  // end so that nothing is copied twice.
+  const size_t feeds = static_cast<size_t>(std::count(out.begin(), out.end(), '\n'));
+  size_t from = out.size();
+  out.resize(out.size() + feeds);
+  for (size_t to = out.size(); from > 0 && to != from;) {
+    const char c = out[--from];
+    out[--to] = c;
+    if (c == '\n') out[--to] = '\r';
   }
-  out.swap(crlf);
 }
