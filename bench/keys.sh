@@ -6,6 +6,10 @@
 # growth per x10. IDEORA_KEYS_BEFORE=<another ideora> runs that program too, in turns with this
 # one, and prints it beside. Goals: 16 ms at 10,000 topics, 50 ms at 100,000.
 # Runs in the X server of $DISPLAY when set, else under xvfb-run.
+# IDEORA_KEYS_MAPS=<folder> takes the maps from there when it holds them (map<topics>.qvid, as
+# bench_windowcosts --write-map writes them; the 100,000-topic one takes most of a minute).
+# IDEORA_KEYS_ROUNDS=<n> runs n rounds instead of 3: a run of the three sizes with two programs
+# takes about an hour on a loaded machine, each key waiting for half a second of rest.
 # Usage: bench/keys.sh [build folder, default build/test] [topics...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +21,10 @@ if [ "${IDEORA_KEYS_INNER:-}" != 1 ]; then
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   for n in "${sizes[@]}"; do
+    if [ -f "${IDEORA_KEYS_MAPS:-/nonexistent}/map$n.qvid" ]; then
+      ln -s "$(realpath "$IDEORA_KEYS_MAPS/map$n.qvid")" "$work/map$n.qvid"
+      continue
+    fi
     QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" \
       "$build/bench/bench_windowcosts" --write-map "$work/map$n.qvid" "$n" >/dev/null 2>&1
   done
@@ -29,7 +37,7 @@ if [ "${IDEORA_KEYS_INNER:-}" != 1 ]; then
 fi
 export IDEORA_NO_STARTUP_SCREEN=1
 unset QT_QPA_PLATFORM
-rounds=3
+rounds=${IDEORA_KEYS_ROUNDS:-3}
 programs=("$build/shell/ideora")
 [ -n "${IDEORA_KEYS_BEFORE:-}" ] && programs+=("$IDEORA_KEYS_BEFORE")
 # Each key: a name and the xdotool words that send it. The selection starts on the central topic,

@@ -290,6 +290,10 @@ void RunSize(int topics, CMainFrame& frame, CWLMDocumentManager& manager, EventW
     add(timed("Delete", key(Qt::Key_Delete)));
     Select(*c, anchor);
     add(timed("Down arrow", key(round % 2 ? Qt::Key_Up : Qt::Key_Down)));
+    // From the central topic up or down: the first topic above it in storage order lies far
+    // off, at the other end of a column of the map.
+    Select(*c, c->GetCentralTopic());
+    add(timed("Up arrow (central topic)", key(round % 2 ? Qt::Key_Down : Qt::Key_Up)));
     Select(*c, anchor);
     add(timed("F2 (edit)", key(Qt::Key_F2)));
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : map,
@@ -307,6 +311,8 @@ void RunSize(int topics, CMainFrame& frame, CWLMDocumentManager& manager, EventW
     // Up and down among the leaves at the end of the map, far from where its first topics lie.
     Select(*c, LastLeaf(*c));
     add(timed("Up arrow (from a leaf)", key(round % 2 ? Qt::Key_Down : Qt::Key_Up)));
+    Select(*c, LastLeaf(*c));
+    add(timed("Left arrow (from a leaf)", key(round % 2 ? Qt::Key_Right : Qt::Key_Left)));
     add(timed("Page Down", key(round % 2 ? Qt::Key_PageUp : Qt::Key_PageDown)));
     add(timed("Ctrl+End (to the middle)",
               key(round % 2 ? Qt::Key_Home : Qt::Key_End, Qt::ControlModifier)));

@@ -5,6 +5,7 @@
 // its part of the model. Interaction (painting, selection, mouse tools) builds on it.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -306,6 +307,14 @@ class CSXDDrawManager : public CSXView,
   // hot one, sorted by address (a caller that asks few of them needs no pass over the layers);
   // false when the index does not count every drawing of the layers.
   bool FindNear(const SXRectD& area, std::vector<CSXDDrawing*>& found);
+  // Calls visit(drawing) on the top-level drawings that `walked` takes, in storage order, but
+  // on none that `mayHold` rules out by where it stands (see CSXDPlacedExtent::WalkInOrder);
+  // the selected and the hot drawing are visited wherever they stand. A visit answers false
+  // to end the walk. False, before any visit, when the index cannot answer for every drawing
+  // of the list: the caller walks the list.
+  bool WalkInStorageOrder(bool (*walked)(const CSXDDrawing*),
+                          const std::function<bool(const SXRectD&)>& mayHold,
+                          const std::function<bool(CSXDDrawing*)>& visit);
   // The top-level drawings as a picture of `cell` page units to a pixel shows them (see
   // CSXDPlacedExtent::CollectAtDetail), in no order; false (and `out` empty) when they cannot
   // be looked up so (a hidden layer, a drawing the index does not count).

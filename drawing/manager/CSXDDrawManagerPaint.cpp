@@ -135,6 +135,23 @@ bool CSXDDrawManager::FindNear(const SXRectD& area, std::vector<CSXDDrawing*>& f
   return true;
 }
 
+bool CSXDDrawManager::WalkInStorageOrder(bool (*walked)(const CSXDDrawing*),
+                                         const std::function<bool(const SXRectD&)>& mayHold,
+                                         const std::function<bool(CSXDDrawing*)>& visit) {
+  if (!ReadyToLookUp(false) || !extent_.Order(Children(), walked)) return false;
+  // As FindNear asks them: what may be dragged about unheard.
+  std::vector<CSXDDrawing*> also;
+  if (ISXDDrawingSelection* selection = GetSelection()) {
+    for (CSXDDrawing* d : selection->GetSelected()) {
+      if (d && d->GetParent() == this) also.push_back(d);
+    }
+  }
+  if (CSXDDrawing* hot = hotDrawing_.Get(); hot && hot->GetParent() == this) also.push_back(hot);
+  std::sort(also.begin(), also.end());
+  also.erase(std::unique(also.begin(), also.end()), also.end());
+  return extent_.WalkInOrder(mayHold, visit, also);
+}
+
 bool CSXDDrawManager::CollectNear(const SXRectD& area, std::vector<CSXDDrawing*>& out) {
   out.clear();
   std::vector<CSXDDrawing*> found;

@@ -136,6 +136,10 @@ void CSXDPlacedExtent::Clear(size_t expected) {
   flat_ = false;
   flatCounted_ = false;
   flatBounds_ = {};
+  keyedList_ = {};
+  keyed_ = false;
+  unkeyed_.clear();
+  unkeyedOver_ = false;
 }
 
 bool CSXDPlacedExtent::CountFlat(CSXDDrawing* drawing) {
@@ -176,6 +180,14 @@ CSXDPlacedExtent::Index CSXDPlacedExtent::Make(CSXDDrawing* drawing) {
       chunks_.push_back(std::make_unique<Node[]>(size_t{1} << kChunkBits));
   }
   At(node).drawing = drawing;
+  if (keyed_ && !unkeyedOver_) {
+    if (unkeyed_.size() < std::max<size_t>(1024, count_ / 4)) {
+      unkeyed_.push_back(node);
+    } else {
+      unkeyedOver_ = true;
+      unkeyed_.clear();
+    }
+  }
   return node;
 }
 
@@ -440,9 +452,11 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
       n.reach = ReachBeyond(painted, Union(r, anchor));
   }
   n.subtreeReach = n.reach;
+  n.firstKey = n.walked ? n.key : kNoKey;
   for (Index child = n.firstChild; child != kNone; child = At(child).next) {
     const Node& c = At(child);
     n.subtreeReach = std::max(n.subtreeReach, c.subtreeReach);
+    n.firstKey = std::min(n.firstKey, c.firstKey);
     // Measured in this update (a subtree noted as a whole, as a load notes the page): the
     // drawings that hold its edges stand as they did then.
     const auto slot = static_cast<size_t>(c.depth);
@@ -646,4 +660,219 @@ void CSXDPlacedExtent::CollectAtDetail(double cell, double span,
     if (SXRectD r; CountedRect(n.drawing, r)) out.push_back({n.drawing, r, false});
     for (Index child = n.firstChild; child != kNone; child = At(child).next) open.push_back(child);
   }
+}
+
+// ---- the drawings in the order of the owner's list
+
+uint32_t CSXDPlacedExtent::FirstKeyOf(const Node& n) const {
+  uint32_t first = n.walked ? n.key : kNoKey;
+  for (Index child = n.firstChild; child != kNone; child = At(child).next)
+    first = std::min(first, At(child).firstKey);
+  return first;
+}
+
+void CSXDPlacedExtent::KeyChanged(Index node) {
+  for (Index at = node; at != kNone; at = At(at).parent) {
+    Node& n = At(at);
+    const uint32_t first = FirstKeyOf(n);
+    if (first == n.firstKey) return;
+    n.firstKey = first;
+  }
+}
+
+bool CSXDPlacedExtent::KeyAll(const SXDRefList<CSXDDrawing>& list) {
+  keyed_ = false;
+  keyedList_ = {};
+  unkeyed_.clear();
+  unkeyedOver_ = false;
+  const size_t size = list.size();
+  if (size >= (size_t{1} << 30)) return false;
+  keyStep_ = static_cast<uint32_t>(std::max<size_t>(1, (size_t{1} << 31) / (size + 1)));
+  for (Index node = 1; node < unused_; ++node) {
+    Node& n = At(node);
+    n.key = kNoKey;
+    n.firstKey = kNoKey;
+    n.walked = false;
+  }
+  uint32_t key = 0;
+  for (const auto& ref : list) {
+    key += keyStep_;
+    CSXDDrawing* d = ref.Get();
+    const Index node = d ? Find(d) : kNone;
+    if (node == kNone || At(node).gone || !At(node).watch.IsAlive() || At(node).key != kNoKey)
+      return false;
+    Node& n = At(node);
+    n.key = key;
+    n.walked = walkedBy_(d);
+  }
+  // Each node's least key after its children's: the nodes of every tree from its root down,
+  // then taken from the last.
+  std::vector<Index> down;
+  down.reserve(count_);
+  for (Index root = 1; root < unused_; ++root) {
+    const Node& r = At(root);
+    if (!r.drawing || r.gone || r.parent != kNone) continue;
+    const size_t from = down.size();
+    down.push_back(root);
+    for (size_t i = from; i < down.size(); ++i) {
+      for (Index child = At(down[i]).firstChild; child != kNone; child = At(child).next)
+        down.push_back(child);
+    }
+  }
+  for (auto it = down.rbegin(); it != down.rend(); ++it) At(*it).firstKey = FirstKeyOf(At(*it));
+  keyedList_ = list;
+  keyed_ = true;
+  return true;
+}
+
+bool CSXDPlacedExtent::KeyChanges(const SXDRefList<CSXDDrawing>& list) {
+  const size_t size = list.size();
+  if (size >= (size_t{1} << 30)) return false;
+  // The stretches of the list that hold drawings placed anew (added or moved).
+  std::vector<std::pair<size_t, size_t>> placed;
+  const size_t limit = 64 + size / 64;
+  const bool followed = list.ForEachChange(
+      keyedList_, limit, [](const auto& a, const auto& b) { return a == b; },
+      [&](size_t at, size_t, size_t added) {
+        if (added == 0) return;
+        if (!placed.empty() && placed.back().second == at) {
+          placed.back().second += added;
+        } else {
+          placed.emplace_back(at, at + added);
+        }
+      });
+  if (!followed) return false;
+  // The key of a drawing that kept its place; false for none.
+  const auto keyAt = [&](size_t i, uint32_t& key) {
+    CSXDDrawing* d = list[i].Get();
+    const Index node = d ? Find(d) : kNone;
+    if (node == kNone || At(node).gone || At(node).key == kNoKey) return false;
+    key = At(node).key;
+    return true;
+  };
+  std::vector<Index> changed;
+  for (const auto& [from, to] : placed) {
+    // Between the keys of the neighbours that kept their places; what is appended leaves room
+    // for more.
+    uint32_t low = 0;
+    uint32_t high = kNoKey;
+    if (from > 0 && !keyAt(from - 1, low)) return false;
+    if (to < size && !keyAt(to, high)) return false;
+    const uint64_t count = to - from;
+    if (high <= low || uint64_t{high} - low - 1 < count) return false;
+    const uint64_t step = to < size
+                              ? (uint64_t{high} - low) / (count + 1)
+                              : std::min<uint64_t>(keyStep_, (uint64_t{high} - low - 1) / count);
+    for (size_t i = from; i < to; ++i) {
+      CSXDDrawing* d = list[i].Get();
+      const Index node = d ? Find(d) : kNone;
+      if (node == kNone || At(node).gone || !At(node).watch.IsAlive()) return false;
+      At(node).key = static_cast<uint32_t>(low + step * (i - from + 1));
+      At(node).walked = walkedBy_(d);
+      changed.push_back(node);
+    }
+  }
+  for (Index node : changed) KeyChanged(node);
+  keyedList_ = list;
+  return true;
+}
+
+bool CSXDPlacedExtent::Order(const SXDRefList<CSXDDrawing>& list,
+                             bool (*walked)(const CSXDDrawing*)) {
+  if (flat_ || !walked) return false;
+  if (keyed_ && walkedBy_ == walked && !unkeyedOver_ && KeyChanges(list)) {
+    // A node made again for a drawing that kept its place in the list has no key yet.
+    const bool all = std::all_of(unkeyed_.begin(), unkeyed_.end(), [this](Index node) {
+      const Node& n = At(node);
+      return !n.drawing || n.gone || n.key != kNoKey;
+    });
+    unkeyed_.clear();
+    if (all) return true;
+  }
+  walkedBy_ = walked;
+  return KeyAll(list);
+}
+
+namespace {
+
+// A rectangle with its edges in order, a little wider than measured.
+SXRectD Loose(const SXRectD& r) {
+  SXRectD n(std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+            std::max(r.top, r.bottom));
+  const double most =
+      std::max({std::fabs(n.left), std::fabs(n.top), std::fabs(n.right), std::fabs(n.bottom)});
+  return Grown(n, 1.0 + most * 1e-9);
+}
+
+}  // namespace
+
+bool CSXDPlacedExtent::WalkInOrder(const std::function<bool(const SXRectD&)>& mayHold,
+                                   const std::function<bool(CSXDDrawing*)>& visit,
+                                   const std::vector<CSXDDrawing*>& also) const {
+  if (!keyed_ || flat_) return false;
+  enum : uint8_t { kSubtree, kOwn, kAlso };
+  // A subtree (with where its anchor stands when known) or a drawing (with its rectangle),
+  // waiting for its turn by key.
+  struct SItem {
+    uint32_t key;
+    Index node;
+    uint8_t kind;
+    bool anchorPlaced;
+    SXPointD placed;
+    SXRectD rect;
+  };
+  std::vector<SItem> heap;
+  for (CSXDDrawing* d : also) {
+    const Index node = d ? Find(d) : kNone;
+    if (node == kNone || At(node).key == kNoKey) return false;
+    if (At(node).walked) heap.push_back({At(node).key, node, kAlso, false, {}, {}});
+  }
+  const auto isAlso = [&](const CSXDDrawing* d) {
+    return std::find(also.begin(), also.end(), d) != also.end();
+  };
+  roots_.ForEach([&](const void* key, const SXRectD&) {
+    const Index node = Find(static_cast<const CSXDDrawing*>(key));
+    if (node != kNone && At(node).firstKey != kNoKey)
+      heap.push_back({At(node).firstKey, node, kSubtree, false, {}, {}});
+  });
+  const auto later = [](const SItem& a, const SItem& b) { return a.key > b.key; };
+  std::make_heap(heap.begin(), heap.end(), later);
+  const auto push = [&](const SItem& item) {
+    heap.push_back(item);
+    std::push_heap(heap.begin(), heap.end(), later);
+  };
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    const SItem at = heap.back();
+    heap.pop_back();
+    const Node& n = At(at.node);
+    if (n.gone) continue;
+    if (at.kind != kSubtree) {
+      if (at.kind == kOwn && (isAlso(n.drawing) || !mayHold(Loose(at.rect)))) continue;
+      if (IsMember(n.drawing) && !visit(n.drawing)) return true;
+      continue;
+    }
+    if (!n.watch.IsAlive()) {
+      // Destroyed unheard: what stands against it is walked without its bounds.
+      for (Index child = n.firstChild; child != kNone; child = At(child).next) {
+        if (At(child).firstKey != kNoKey)
+          push({At(child).firstKey, child, kSubtree, false, {}, {}});
+      }
+      continue;
+    }
+    SXPointD placed;
+    const bool known = PlacedFrom(n.drawing, n.parent != kNone ? At(n.parent).drawing : nullptr,
+                                  at.anchorPlaced ? &at.placed : nullptr, placed);
+    SXRectD r;
+    const bool own = CountedRect(n.drawing, r, known ? &placed : nullptr);
+    const SXPointD origin = known ? placed : own ? SXPointD(r.left, r.top) : SXPointD();
+    SXRectD sub;
+    if (!SubtreeBounds(n, known || own ? &origin : nullptr, sub) || !mayHold(Loose(sub))) continue;
+    if (own && n.walked && n.key != kNoKey) push({n.key, at.node, kOwn, false, {}, r});
+    for (Index child = n.firstChild; child != kNone; child = At(child).next) {
+      if (At(child).firstKey != kNoKey)
+        push({At(child).firstKey, child, kSubtree, known, placed, {}});
+    }
+  }
+  return true;
 }

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "drawing/kernel/CSXDObject.h"
 #include "drawing/manager/CSXDContentExtent.h"
 #include "framework/core/CSXAlive.h"
 #include "framework/core/TSXRect.h"
@@ -67,12 +69,29 @@ class CSXDPlacedExtent {
   bool CountFlat(CSXDDrawing* drawing);
   bool IsFlat() const { return flat_; }
 
+  // After an Update, with trees: gives each drawing a key that orders the drawings as `list`
+  // (the owner's) does, and each subtree the least key of the drawings in it that `walked`
+  // takes. The keys are kept: the changes of the list since the last call are brought over,
+  // and the list is keyed whole again only when it changed past following or the nodes were
+  // made again. False when a drawing of the list has no node (a walk would not meet it).
+  bool Order(const SXDRefList<CSXDDrawing>& list, bool (*walked)(const CSXDDrawing*));
+  // After an Order: calls visit(drawing) on the drawings `walked` takes, in the order of the
+  // list, but none in a subtree whose bounds `mayHold` rejects nor one whose own rectangle it
+  // rejects (rectangles normalised, a little wider than measured); `mayHold` may narrow as the
+  // walk goes, never widen. The drawings of `also` (which may move unheard) are visited in
+  // their turn wherever they stand. A visit answers false to end the walk. False, before any
+  // visit, when a drawing of `also` has no key.
+  bool WalkInOrder(const std::function<bool(const SXRectD&)>& mayHold,
+                   const std::function<bool(CSXDDrawing*)>& visit,
+                   const std::vector<CSXDDrawing*>& also) const;
+
  private:
   // A large map holds a node for each topic and each branch line, so nodes are small: they lie
   // in chunks and name each other by their place there (0 names none), and a node's children
   // are a list through their sibling links.
   using Index = uint32_t;
   static constexpr Index kNone = 0;
+  static constexpr uint32_t kNoKey = UINT32_MAX;
   static constexpr unsigned kChunkBits = 10;
   struct Node {
     CSXDDrawing* drawing = nullptr;
@@ -96,6 +115,11 @@ class CSXDPlacedExtent {
     // anchor's; the most of that in its subtree.
     float reach = 0;
     float subtreeReach = 0;
+    // The drawing's key in the owner's list (see Order), kNoKey for none; the least key in the
+    // subtree of a drawing that walks take.
+    uint32_t key = kNoKey;
+    uint32_t firstKey = kNoKey;
+    bool walked = false;
     bool dirty = false;
     // Placed against a drawing that is no node here: it may move unheard, so it is measured
     // again at every update.
@@ -147,6 +171,13 @@ class CSXDPlacedExtent {
   bool SubtreeBounds(const Node& n, const SXPointD* ownOrigin, SXRectD& r) const;
   void CollectUnder(Index node, const SXRectD* anchorRect, const SXRectD& area,
                     std::vector<CSXDDrawing*>& out) const;
+  // The node's least key from its own and its children's.
+  uint32_t FirstKeyOf(const Node& n) const;
+  // The least keys of the node and the nodes above it made again, up to where none changes.
+  void KeyChanged(Index node);
+  bool KeyAll(const SXDRefList<CSXDDrawing>& list);
+  // Brings the keys over by the changes of `list` since it was keyed; false when it can not.
+  bool KeyChanges(const SXDRefList<CSXDDrawing>& list);
 
   const CSXDObject* owner_;
   std::vector<std::unique_ptr<Node[]>> chunks_;
@@ -163,4 +194,16 @@ class CSXDPlacedExtent {
   bool flat_ = false;
   bool flatCounted_ = false;
   SXRectD flatBounds_;
+  // The list as the keys stand for it, and what decided which drawings walks take; whether
+  // the keys stand for it.
+  SXDRefList<CSXDDrawing> keyedList_;
+  bool (*walkedBy_)(const CSXDDrawing*) = nullptr;
+  bool keyed_ = false;
+  // Keys given apart: a list keyed whole leaves this much between neighbours, and half of
+  // the keys free after the last for what is appended.
+  uint32_t keyStep_ = 1;
+  // Nodes made since the list was keyed: each must be given a key by its changes. Past a
+  // bound, the list is keyed whole instead.
+  std::vector<Index> unkeyed_;
+  bool unkeyedOver_ = false;
 };

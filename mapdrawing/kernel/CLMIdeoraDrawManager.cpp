@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/layers/CSXDLayer.h"
@@ -67,22 +66,15 @@ bool IsFreeDrawing(const CSXDDrawing* drawing) {
          IsOfClass(drawing, vector, "CSXDVectorDrawing");
 }
 
+// What the arrow keys walk to.
+bool IsWalkedByKeys(const CSXDDrawing* drawing) {
+  return IsTopic(drawing) || IsFreeDrawing(drawing);
+}
+
 SXPointD Centre(const CSXDDrawing* drawing) {
   const SXPointD origin = drawing->GetOrigin();
   const SXPointD size = drawing->GetSize();
   return SXPointD{origin.x + size.x / 2, origin.y + size.y / 2};
-}
-
-// Whether every top-level drawing lies in a visible layer, so that a look-up by place sees it.
-bool AllDrawingsInVisibleLayers(const CLMIdeoraDrawManager& manager) {
-  size_t inLayers = 0;
-  for (const auto& layerRef : manager.Layers()) {
-    const CSXDLayer* layer = layerRef.Get();
-    if (!layer) continue;
-    if (!layer->IsVisible()) return false;
-    inLayers += layer->Children().size();
-  }
-  return inLayers == static_cast<size_t>(manager.GetCount());
 }
 
 }  // namespace
@@ -329,169 +321,73 @@ CSXDDrawing* CLMIdeoraDrawManager::FindNeighbour(Direction direction) {
   if (ISXDDrawingSelection* selection = GetSelection()) selection->ClearSelection();
   const SXPointD c = Centre(current);
   const bool across = direction == kRight || direction == kLeft;
-  // Where a walk in storage order takes its first answer: on the key's side, and for the up
-  // and down keys more above or below than beside.
-  const auto opens = [&](const SXPointD& k) {
-    if (across) return direction == kRight ? k.x > c.x : k.x < c.x;
-    const bool side = direction == kUp ? k.y < c.y : k.y > c.y;
-    return side && std::fabs(c.x - k.x) < std::fabs(c.y - k.y);
-  };
-  // The answer is a walk over the candidates in storage order: the first that opens is taken,
-  // and later ones replace it by rules that ask each to lie nearer than the answer so far.
-  // The walk below gives the same answer over any list in storage order that holds the first
-  // one and every candidate nearer than it.
-  const auto walk = [&](const std::vector<CSXDDrawing*>& candidates) -> CSXDDrawing* {
-    CSXDDrawing* best = nullptr;
-    double bestDist = 0;
-    for (CSXDDrawing* d : candidates) {
-      const SXPointD k = Centre(d);
-      const double dx = std::fabs(c.x - k.x);
-      const double dy = std::fabs(c.y - k.y);
-      const double dist = std::hypot(k.x - c.x, k.y - c.y);
-      if (across) {
-        if (direction == kRight ? !(k.x > c.x) : !(k.x < c.x)) continue;
-        if (!best) {
-          best = d;
-          bestDist = dist;
-          auto* links = dynamic_cast<ILMTopicDrawingParent*>(d);
-          if (IsTopic(current) && IsTopic(d) && links && !links->GetParentTopicDrawing()) {
-            auto* own = dynamic_cast<ILMTopicDrawingParent*>(current);
-            return own ? own->GetParentTopicDrawing() : nullptr;
-          }
-        } else if (dist < bestDist && dx >= dy) {
-          best = d;
-          bestDist = dist;
-        }
-      } else {
-        const bool side = direction == kUp ? k.y < c.y : k.y > c.y;
-        if (!side || !(dx < dy)) continue;
-        if (!best) {
-          best = d;
-          bestDist = dist;
-        } else if (std::fabs(Centre(best).x - c.x) >= dx && dist < bestDist) {
-          best = d;
-          bestDist = dist;
-        }
-      }
-    }
-    return best;
-  };
-  // The first candidate that opens, in storage order.
-  int32_t first = 0;
-  for (; first < count; ++first) {
-    CSXDDrawing* d = GetAt(first);
-    if (candidate(d) && opens(Centre(d))) break;
-  }
-  if (first == count) return nullptr;
-  CSXDDrawing* const firstOpen = GetAt(first);
-  const SXPointD f = Centre(firstOpen);
-  const double firstDist = std::hypot(f.x - c.x, f.y - c.y);
-  // Every candidate the walk could take instead of the first lies nearer than it; the drawings
-  // there are looked up by place (a little more is taken against rounding).
-  const auto grown = [](double d) { return d * (1 + 1e-9) + 1.0; };
-  const bool canLook = std::isfinite(firstDist) && AllDrawingsInVisibleLayers(*this);
-  std::vector<CSXDDrawing*> near;
-  // The earliest in storage order of a few drawings that follow the first.
-  const auto earliest = [&](std::vector<CSXDDrawing*> few) -> CSXDDrawing* {
-    std::sort(few.begin(), few.end());
-    const auto& children = Children();
-    for (size_t i = static_cast<size_t>(first); i < children.size(); ++i) {
-      if (CSXDDrawing* d = children[i].Get(); d && std::binary_search(few.begin(), few.end(), d))
-        return d;
-    }
-    return nullptr;
-  };
-  if (across && canLook) {
-    if (auto* links = dynamic_cast<ILMTopicDrawingParent*>(firstOpen);
-        IsTopic(current) && IsTopic(firstOpen) && links && !links->GetParentTopicDrawing()) {
-      auto* own = dynamic_cast<ILMTopicDrawingParent*>(current);
-      return own ? own->GetParentTopicDrawing() : nullptr;
-    }
-    // The walk keeps the first unless a later candidate lies nearer and more beside than above
-    // or below: it answers the nearest of those (the earliest of equals), else the first. The
-    // nearest is looked for in squares about the selection that grow until one holds a
-    // candidate no farther than its half side, so a key costs what lies near the selection.
-    const SXPointD size = current->GetSize();
-    double half = std::max({200.0, 2 * std::fabs(size.x), 2 * std::fabs(size.y)});
-    for (bool looked = true; looked; half *= 4) {
-      const double sure = std::min(half, firstDist);
-      const double reach = grown(sure);
-      SXRectD area(c.x - reach, c.y - reach, c.x + reach, c.y + reach);
-      if (direction == kRight) area.left = c.x;
-      if (direction == kLeft) area.right = c.x;
-      looked = FindNear(area, near);
-      if (!looked) break;
-      double best = std::numeric_limits<double>::infinity();
-      std::vector<CSXDDrawing*> nearest;
-      for (CSXDDrawing* d : near) {
-        if (d == firstOpen || !candidate(d)) continue;
-        const SXPointD k = Centre(d);
-        if (!opens(k) || !(std::fabs(c.x - k.x) >= std::fabs(c.y - k.y))) continue;
-        const double dist = std::hypot(k.x - c.x, k.y - c.y);
-        if (!(dist <= sure) || dist > best) continue;
-        if (dist < best) nearest.clear();
-        best = dist;
-        nearest.push_back(d);
-      }
-      if (nearest.empty() && sure < firstDist) continue;
-      if (nearest.empty() || !(best < firstDist)) return firstOpen;
-      return nearest.size() == 1 ? nearest.front() : earliest(nearest);
-    }
-  }
-  std::vector<CSXDDrawing*> list;
-  if (!across && canLook) {
-    // A later candidate is taken only when it lies nearer than the one taken so far and no
-    // farther beside: never farther beside than the first, nor farther off.
-    const double beside = std::fabs(f.x - c.x);
-    const double reach = grown(firstDist);
-    SXRectD area(c.x - grown(beside), c.y - reach, c.x + grown(beside), c.y + reach);
-    if (direction == kDown) area.top = c.y;
-    if (direction == kUp) area.bottom = c.y;
-    if (FindNear(area, near)) {
-      // Each candidate the walk could take, measured once (`near` is in address order, and so
-      // is this list).
-      struct SWanted {
-        CSXDDrawing* drawing;
-        double beside;
-        double dist;
-      };
-      std::vector<SWanted> wanted;
-      for (CSXDDrawing* d : near) {
-        if (d == firstOpen || !candidate(d)) continue;
-        const SXPointD k = Centre(d);
-        const double dx = std::fabs(c.x - k.x);
-        const double dist = std::hypot(k.x - c.x, k.y - c.y);
-        if (opens(k) && dx <= beside && dist < firstDist) wanted.push_back({d, dx, dist});
-      }
-      if (wanted.empty()) return firstOpen;
-      if (wanted.size() == 1) return wanted.front().drawing;
-      // The walk in storage order from the first, by one pass over the list (a place asked of
-      // the storage would make its look-up table again after each edit, which costs far more).
-      // Only what lies nearer than the answer so far and no farther beside can replace it, and
-      // none of that lies before it in storage order (it would have replaced an earlier
-      // answer): the candidates are narrowed at each answer and the pass ends when none is left.
-      CSXDDrawing* best = firstOpen;
-      const auto& children = Children();
-      const auto byAddress = [](const SWanted& w, const CSXDDrawing* d) { return w.drawing < d; };
-      for (size_t i = static_cast<size_t>(first) + 1; i < children.size() && !wanted.empty(); ++i) {
-        CSXDDrawing* d = children[i].Get();
-        const auto it = std::lower_bound(wanted.begin(), wanted.end(), d, byAddress);
-        if (it == wanted.end() || it->drawing != d) continue;
+  // The answer is a walk over the candidates in storage order: the first on the key's side
+  // (for Up and Down, more above or below than beside) is taken, and later ones replace it
+  // when they lie nearer (for Left and Right, more beside than above or below; for Up and
+  // Down, no farther beside). Right or Left onto a topic without a parent answers the
+  // selection's parent at once.
+  CSXDDrawing* best = nullptr;
+  double bestDist = 0;
+  double bestBeside = 0;
+  CSXDDrawing* answer = nullptr;
+  bool answered = false;
+  const auto step = [&](CSXDDrawing* d) {
+    if (!candidate(d)) return true;
+    const SXPointD k = Centre(d);
+    const double dx = std::fabs(c.x - k.x);
+    const double dy = std::fabs(c.y - k.y);
+    const double dist = std::hypot(k.x - c.x, k.y - c.y);
+    if (across) {
+      if (direction == kRight ? !(k.x > c.x) : !(k.x < c.x)) return true;
+      if (!best) {
         best = d;
-        const double bestBeside = it->beside;
-        const double bestDist = it->dist;
-        std::erase_if(wanted, [&](const SWanted& w) {
-          return !(w.beside <= bestBeside && w.dist < bestDist);
-        });
+        bestDist = dist;
+        auto* links = dynamic_cast<ILMTopicDrawingParent*>(d);
+        if (IsTopic(current) && IsTopic(d) && links && !links->GetParentTopicDrawing()) {
+          auto* own = dynamic_cast<ILMTopicDrawingParent*>(current);
+          answer = own ? own->GetParentTopicDrawing() : nullptr;
+          answered = true;
+          return false;
+        }
+      } else if (dist < bestDist && dx >= dy) {
+        best = d;
+        bestDist = dist;
       }
-      return best;
+      return true;
     }
+    const bool side = direction == kUp ? k.y < c.y : k.y > c.y;
+    if (!side || !(dx < dy)) return true;
+    if (!best || (bestBeside >= dx && dist < bestDist)) {
+      best = d;
+      bestDist = dist;
+      bestBeside = std::fabs(k.x - c.x);
+    }
+    return true;
+  };
+  // Whether a drawing that `step` would take may lie in the rectangle: only what lies on the
+  // key's side, and once there is an answer only what lies nearer, can change it.
+  const auto mayHold = [&](const SXRectD& r) {
+    // How far the rectangle lies beside and above or below the selection, at the least.
+    const double gapX = std::max({0.0, r.left - c.x, c.x - r.right});
+    const double gapY = std::max({0.0, r.top - c.y, c.y - r.bottom});
+    if (across) {
+      const double reach = direction == kRight ? r.right - c.x : c.x - r.left;
+      if (reach < 0) return false;
+      return !best || !(reach < gapY || std::hypot(gapX, gapY) > bestDist);
+    }
+    const double reach = direction == kUp ? c.y - r.top : r.bottom - c.y;
+    if (reach < 0 || gapX > reach) return false;
+    return !best || !(gapX > bestBeside || std::hypot(gapX, gapY) > bestDist);
+  };
+  const auto found = [&] { return answered ? answer : best; };
+  if (std::isfinite(c.x) && std::isfinite(c.y) &&
+      WalkInStorageOrder(&IsWalkedByKeys, mayHold, step))
+    return found();
+  // Without the index every drawing is walked.
+  for (int32_t i = 0; i < count; ++i) {
+    if (!step(GetAt(i))) break;
   }
-  // Without the look-up every later drawing is walked.
-  for (int32_t i = first; i < count; ++i) {
-    if (CSXDDrawing* d = GetAt(i); candidate(d)) list.push_back(d);
-  }
-  return walk(list);
+  return found();
 }
 
 void CLMIdeoraDrawManager::MoveSelection(Direction direction) {

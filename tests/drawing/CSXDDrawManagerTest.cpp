@@ -723,6 +723,128 @@ TEST(DrawManagerTest, LookUpByPlacePaintsAsTheLayersWalkForEveryAreaSize) {
   expectAsWalked("undone");
 }
 
+// A walk in storage order through the index of places, after every random edit of a page of
+// drawings in trees of placement (made, moved, placed against another, hidden, deleted, put at
+// the front, the back or elsewhere in the list, many at once, selected, undone, redone): it
+// meets the drawings it takes as the list orders them, all of them when nothing is ruled out,
+// those standing in an area when the rest is, and it ends where a visit ends it.
+TEST(DrawManagerTest, WalksInStorageOrderAcrossEditsUndoAndRedo) {
+  // A drawing's kind never changes: here, its id says it.
+  bool (*const walked)(const CSXDDrawing*) = [](const CSXDDrawing* d) {
+    return d->GetId() % 4 != 1;
+  };
+  for (uint32_t seed : {5u, 29u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    DrawKernelFixture f;
+    std::mt19937 rng(seed);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    MakePlacedForest(f, rng, {.count = 400, .span = 3000, .largest = 40, .placedOneIn = 3});
+    const auto anyDrawing = [&]() -> CSXDDrawing* {
+      return f.dm->GetCount() > 0 ? f.dm->GetAt(pick(f.dm->GetCount())) : nullptr;
+    };
+    const auto coordinate = [&] { return static_cast<double>(pick(3000) - 1500); };
+    const auto expectInOrder = [&](int edit) {
+      std::vector<CSXDDrawing*> listed;
+      for (const auto& ref : f.dm->Children()) {
+        CSXDDrawing* d = ref.Get();
+        if (d && walked(d) && (d->IsVisible() || d->IsSelected())) listed.push_back(d);
+      }
+      std::vector<CSXDDrawing*> met;
+      const auto meet = [&](CSXDDrawing* d) {
+        met.push_back(d);
+        return true;
+      };
+      ASSERT_TRUE(f.dm->WalkInStorageOrder(
+          walked, [](const SXRectD&) { return true; }, meet))
+          << "edit " << edit;
+      ASSERT_EQ(met, listed) << "edit " << edit;
+      const double x = coordinate();
+      const double y = coordinate();
+      const SXRectD area(x, y, x + 300, y + 200);
+      const auto inArea = [&](const CSXDDrawing* d) {
+        const SXPointD o = d->GetOrigin();
+        const SXPointD s = d->GetSize();
+        return !(o.x + s.x < area.left || o.x > area.right || o.y + s.y < area.top ||
+                 o.y > area.bottom);
+      };
+      met.clear();
+      ASSERT_TRUE(f.dm->WalkInStorageOrder(
+          walked,
+          [&](const SXRectD& r) {
+            return !(r.right < area.left || r.left > area.right || r.bottom < area.top ||
+                     r.top > area.bottom);
+          },
+          meet));
+      std::erase_if(met, [&](CSXDDrawing* d) { return !inArea(d); });
+      std::erase_if(listed, [&](CSXDDrawing* d) { return !inArea(d); });
+      ASSERT_EQ(met, listed) << "edit " << edit << ", area at " << x << ", " << y;
+      size_t visits = 0;
+      ASSERT_TRUE(f.dm->WalkInStorageOrder(
+          walked, [](const SXRectD&) { return true; }, [&](CSXDDrawing*) { return ++visits < 3; }));
+      ASSERT_EQ(visits, 3u);
+    };
+    for (int i = 0; i < 300; ++i) {
+      CSXDDrawing* d = anyDrawing();
+      switch (pick(12)) {
+        case 0:
+          f.NewDrawing(coordinate(), coordinate(), pick(40) + 1, pick(40) + 1);
+          break;
+        case 1:
+          if (d) f.Step([&] { d->SetOrigin({coordinate(), coordinate()}); });
+          break;
+        case 2:
+          if (d) f.Step([&] { d->IsVisible() ? d->Hide() : d->Show(); });
+          break;
+        case 3:
+          if (d) f.Step([&] { f.dm->DeleteDrawing(d); });
+          break;
+        case 4:
+          if (d) f.Step([&] { pick(2) ? f.dm->BringToFront(d) : f.dm->SendToBack(d); });
+          break;
+        case 5:
+          if (d) f.Step([&] { f.dm->MoveTo(d, pick(f.dm->GetCount())); });
+          break;
+        case 6:
+          // Many at once: more than the changes a walk brings over one by one.
+          f.Step([&] {
+            for (int k = 0; k < 40; ++k) {
+              if (CSXDDrawing* m = anyDrawing()) f.dm->MoveTo(m, pick(f.dm->GetCount()));
+            }
+            f.dm->CreateDrawing(&CSXDConnector::classID);
+          });
+          break;
+        case 7:
+          f.undo().Undo();
+          break;
+        case 8:
+          f.undo().Redo();
+          break;
+        case 9:
+          if (d) {
+            CSXDDrawing* anchor = pick(3) == 0 ? nullptr : anyDrawing();
+            f.Step([&] { d->PlaceAgainst(anchor == d ? nullptr : anchor); });
+          }
+          break;
+        case 10:
+          if (d) d->IsSelected() ? f.dm->Deselect(d) : f.dm->Select(d);
+          break;
+        default:
+          // Added in the middle of the list and taken out again in one step.
+          f.Step([&] {
+            CSXDDrawing* made = f.dm->CreateDrawing(&CSXDConnector::classID);
+            made->SetOrigin({coordinate(), coordinate()});
+            made->SetSize({10, 10});
+            f.dm->MoveTo(made, pick(f.dm->GetCount()));
+            if (d) f.dm->DeleteDrawing(d);
+          });
+          break;
+      }
+      expectInOrder(i);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 // The bookkeeping itself: each drawing has one node however many drawings come and go, and the
 // bounds it keeps are those of a walk.
 TEST(PlacedExtentTest, KeepsOneNodePerDrawingThroughManyComingsAndGoings) {

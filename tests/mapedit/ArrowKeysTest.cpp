@@ -160,6 +160,47 @@ TEST(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
     });
     dm->DeselectAll();
     expectAsWalked("moved");
+    // Topics added at spots of their own (appended to the storage), then some taken away with
+    // what hangs from them, and both undone and redone: the keys' order follows the list.
+    m.Command([&] {
+      for (int i = 0; i < 6; ++i) {
+        ILMBranchPos* parent =
+            topics[std::uniform_int_distribution<size_t>(0, topics.size() - 1)(random)];
+        ILMBranchPos* added = m.Branches().AddBranchPos(parent, 0, 0, false, nullptr);
+        added->MoveTo(spot(across), spot(k.spread));
+      }
+    });
+    dm->DeselectAll();
+    expectAsWalked("added");
+    m.Command([&] {
+      for (size_t i = topics.size() - 1; i > 0 && i + 8 > topics.size(); i -= 2)
+        m.Branches().DeleteBranch(topics[i]);
+    });
+    dm->DeselectAll();
+    expectAsWalked("deleted");
+    ASSERT_TRUE(m.Undo().Undo());
+    ASSERT_TRUE(m.Undo().Undo());
+    dm->DeselectAll();
+    expectAsWalked("undone");
+    ASSERT_TRUE(m.Undo().Redo());
+    dm->DeselectAll();
+    expectAsWalked("redone");
+    // Drawings put elsewhere in the storage: shapes to the back or the front as their keys
+    // put them, and some topics moved to other places in the list.
+    m.Undo().BeginCommand(0);
+    c->GetDrawKernel()->GetContext()->BeginChange();
+    for (int32_t i = 0, n = dm->GetCount(); i < n; i += 5) {
+      CSXDDrawing* d = dm->GetAt(i);
+      if (dynamic_cast<CSXDShapeDrawing*>(d)) {
+        i % 2 ? dm->SendToBack(d) : dm->BringToFront(d);
+      } else if (dynamic_cast<CLMTopicDrawing*>(d)) {
+        dm->MoveTo(d, (i * 7) % n);
+      }
+    }
+    c->GetDrawKernel()->GetContext()->EndChange();
+    m.Undo().EndCommand();
+    dm->DeselectAll();
+    expectAsWalked("reordered");
   }
 }
 
