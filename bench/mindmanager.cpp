@@ -1,8 +1,10 @@
 // Importing a generated MindManager map of 100,000 topics (its bare Document.xml), beside
 // opening the same tree saved in our own format: time, and the heap each leaves in use.
-//   bench_mindmanager --open <map> [--heap-per-phase]
-//       imports a map once into a document with page views, as the program opens it: seconds
-//       and memory per phase (reading, the drawings, the looks, the arrangement, the undo steps)
+//   bench_mindmanager --open <map> [--heap-per-phase] [--stepwise] [--save <file>]
+//       imports a map once into a document with page views, as the program opens it (the import
+//       as the document's opening step; --stepwise: as its own undo steps): seconds and memory per
+//       phase (reading, the drawings, the looks, the arrangement, the undo steps); --save writes
+//       the imported map as a native file
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -24,6 +26,7 @@
 #include "bench/BenchMaps.h"
 #include "bench/BenchQt.h"
 #include "document/CLMDocument.h"
+#include "document/import/LMImportEntryPoints.h"
 #include "document/startup/LMHeapPages.h"
 #include "document/startup/LMStartup.h"
 #include "framework/core/SXPhaseTrace.h"
@@ -191,7 +194,7 @@ BENCHMARK(BM_ImportMindManagerWithViews)
 
 // The phases of one import into a document with page views; the heap per phase only when asked
 // (counting it walks the allocator's lists, which slows the import).
-int OpenOnce(const char* path, bool heapPerPhase) {
+int OpenOnce(const char* path, bool heapPerPhase, bool stepwise, const char* saveTo) {
   struct SPhase {
     std::string name;
     double cpu;
@@ -213,13 +216,18 @@ int OpenOnce(const char* path, bool heapPerPhase) {
   take("empty document with page views");
   SXPhaseTrace::SetRecorder(take);
   SXString error;
-  const bool ok = ImportMindManager5(*doc, SXFromUtf8(path), error);
+  const auto import = [&] { return ImportMindManager5(*doc, SXFromUtf8(path), error); };
+  const bool ok = stepwise ? import() : LMImportAsOpening(*doc, import);
   SXPhaseTrace::SetRecorder({});
   if (!ok) {
     std::fprintf(stderr, "%s: %s\n", path, SXToUtf8(error).c_str());
     return 1;
   }
   take("imported");
+  if (saveTo && !doc->SaveToFile(SXFromUtf8(saveTo))) {
+    std::fprintf(stderr, "%s: cannot be written\n", saveTo);
+    return 1;
+  }
   std::printf("%-52s %8s %9s %8s\n", "phase", "cpu s", "+heap MB", "peak MB");
   for (size_t i = 1; i < phases.size(); ++i) {
     char heap[32] = "-";
@@ -235,14 +243,28 @@ int OpenOnce(const char* path, bool heapPerPhase) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool heapPerPhase = argc == 4 && std::strcmp(argv[3], "--heap-per-phase") == 0;
-  if ((argc == 3 || heapPerPhase) && std::strcmp(argv[1], "--open") == 0) {
+  if (argc >= 3 && std::strcmp(argv[1], "--open") == 0) {
+    bool heapPerPhase = false;
+    bool stepwise = false;
+    const char* saveTo = nullptr;
+    for (int i = 3; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--heap-per-phase") == 0) {
+        heapPerPhase = true;
+      } else if (std::strcmp(argv[i], "--stepwise") == 0) {
+        stepwise = true;
+      } else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
+        saveTo = argv[++i];
+      } else {
+        std::fprintf(stderr, "unknown option %s\n", argv[i]);
+        return 2;
+      }
+    }
     // As the program does: its heap, and Qt for the drawings' text.
     LMUseLargeHeapPages(argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     LMDocumentStartup();
-    return OpenOnce(argv[2], heapPerPhase);
+    return OpenOnce(argv[2], heapPerPhase, stepwise, saveTo);
   }
   return RunOffscreenBenchmarks(argc, argv, false);
 }

@@ -2,19 +2,26 @@
 // new page of a map document (the text outline also into a document with page views, as the
 // program imports), and the first page written as a text outline, an RTF outline and an OPML
 // file. Targets: imports under 1 s, exports under 0.5 s.
+//   bench_outlineformats --open <file.txt|file.opml> [--numbered] [--stepwise] [--save <file>]
+//       imports one file into a document with page views, as the program opens it (the import
+//       as the document's opening step; --stepwise: as its own undo steps), and prints its CPU
+//       time and the heap it leaves; --save writes the imported map as a native file
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "bench/BenchMaps.h"
 #include "bench/BenchQt.h"
 #include "document/CLMDocument.h"
+#include "document/import/LMImportEntryPoints.h"
 #include "document/startup/LMStartup.h"
 #include "framework/kernel/CSXKernel.h"
 #include "interchange/opml/CLMOpmlConverter.h"
@@ -180,8 +187,67 @@ void BM_ImportOpml100k(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportOpml100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+double ThreadCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int OpenOnce(const std::string& path, bool numbered, bool stepwise, const char* saveTo) {
+  LMDocumentStartup();
+  auto doc = ImportTarget(true);
+  const double heapBefore = HeapMB();
+  const double cpuBefore = ThreadCpuSeconds();
+  const bool opml = path.size() > 5 && path.compare(path.size() - 5, 5, ".opml") == 0;
+  SXString error;
+  const auto import = [&] {
+    if (!opml) {
+      CLMTextOutline reader(doc.get());
+      if (reader.Import(SXFromUtf8(path), numbered ? 1 : 0)) return true;
+      error = reader.GetError();
+      return false;
+    }
+    OPMLDocumentRecord root;
+    return ImportOPMLFile(SXFromUtf8(path), root, error) &&
+           CLMOpmlConverter(doc.get(), &root).ImportToDocument();
+  };
+  const bool ok = stepwise ? import() : LMImportAsOpening(*doc, import);
+  if (!ok) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), SXToUtf8(error).c_str());
+    return 1;
+  }
+  std::printf("imported in %.3f s of this thread's CPU, %.0f MB of heap, peak RSS %.0f MB\n",
+              ThreadCpuSeconds() - cpuBefore, HeapMB() - heapBefore, PeakRssMB());
+  if (saveTo && !doc->SaveToFile(SXFromUtf8(saveTo))) {
+    std::fprintf(stderr, "%s: cannot be written\n", saveTo);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--open") == 0) {
+    bool numbered = false;
+    bool stepwise = false;
+    const char* saveTo = nullptr;
+    for (int i = 3; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--numbered") == 0) {
+        numbered = true;
+      } else if (std::strcmp(argv[i], "--stepwise") == 0) {
+        stepwise = true;
+      } else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
+        saveTo = argv[++i];
+      } else {
+        std::fprintf(stderr, "unknown option %s\n", argv[i]);
+        return 2;
+      }
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    return OpenOnce(argv[2], numbered, stepwise, saveTo);
+  }
   return RunOffscreenBenchmarks(argc, argv, false);
 }

@@ -193,6 +193,20 @@ bool LMImportProjectDocument(CLMDocument& document, const SXString& path, SXStri
   return true;
 }
 
+bool LMImportAsOpening(CLMDocument& document, const std::function<bool()>& import) {
+  CSXStateUndoManager* undo = document.GetStateUndoManager();
+  if (!undo || undo->IsInStep()) return import();
+  document.BeginCommand();
+  undo->MakeStepBaseline();
+  const bool ok = import();
+  if (ok) {
+    document.EndCommand();
+  } else {
+    document.CancelCommand();
+  }
+  return ok;
+}
+
 bool LMImportByCode(CLMDocument& document, int32_t code, const SXString& path, SXString& error) {
   switch (code) {
     case kLMImportNative:

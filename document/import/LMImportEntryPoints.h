@@ -39,5 +39,12 @@ void LMFinishImport(CLMDocument& document);
 // nothing is left to undo. False with the reason when the file is not one or does not read.
 bool LMImportProjectDocument(CLMDocument& document, const SXString& path, SXString& error);
 
+// Runs `import` as the opening step of a document made for the file, whose history an open clears
+// anyway: what the import makes starts the history instead of being steps in it, as a map file
+// read from disk does, so that no step keeps copies of what a later step of the import changes
+// and the new objects rest once it ends. The document is the one the import alone makes. A failed
+// import is taken back whole. Inside an open step the import runs as it is.
+bool LMImportAsOpening(CLMDocument& document, const std::function<bool()>& import);
+
 // By import code: the native file, the planning documents, or the registered reader.
 bool LMImportByCode(CLMDocument& document, int32_t code, const SXString& path, SXString& error);

@@ -155,11 +155,19 @@ bool CWLMDocument::ImportFile(const QString& path, ELMFileTypeCode code, QString
     ok = doc->OpenFromFile(FromQString(path));
   } else if (doc != nullptr && LMExchangeReads(code)) {
     importError_.clear();
-    ok = LMImportExchangeFile(*doc, code, path, textOutlineDialect_, importError_);
+    // The history is cleared once the file is open: the import is the document's first step.
+    ok = LMImportAsOpening(*doc, [&] {
+      return LMImportExchangeFile(*doc, code, path, textOutlineDialect_, importError_);
+    });
     if (!ok && error != nullptr) *error = importError_;
   } else if (doc != nullptr) {
     SXString why;
-    ok = LMImportByCode(*doc, static_cast<int32_t>(code), FromQString(path), why);
+    const auto importByCode = [&] {
+      return LMImportByCode(*doc, static_cast<int32_t>(code), FromQString(path), why);
+    };
+    // The planning documents' imports settle their own history.
+    ok = code == ELMFileTypeCode::kMindManager ? LMImportAsOpening(*doc, importByCode)
+                                               : importByCode();
     if (!ok && error != nullptr) *error = ToQString(why);
     if (ok) importWarnings_ = ToQString(why);
   }

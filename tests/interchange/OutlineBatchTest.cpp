@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -19,6 +22,8 @@
 #include "document/import/LMImportEntryPoints.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelProperty.h"
+#include "framework/undo/CSXStateUndoManager.h"
+#include "interchange/mindmanager/MMan5Reader.h"
 #include "interchange/opml/CLMOpmlConverter.h"
 #include "interchange/opml/OPMLRecords.h"
 #include "interchange/textoutline/CLMTextOutline.h"
@@ -391,6 +396,82 @@ TEST(OutlineBatchBuild, UndoTakesTheImportBackAndRedoBringsItAgain) {
   ASSERT_TRUE(undo.Undo());
   EXPECT_EQ(Sizes(*m.doc), model);
   EXPECT_EQ(Views(m), shown);
+}
+
+// An import run as the opening step of its document (as the program opens a file) makes the
+// document its own steps make, saved byte for byte the same, leaves no step to undo, and the map
+// goes on after it as after an open: an added topic is drawn and its undo brings the imported
+// page back. A failed import leaves the document as it was.
+TEST(OutlineBatchBuild, ImportAsTheOpeningStepMakesTheDocumentItsStepsMake) {
+  TempDir dir;
+  const std::filesystem::path map = dir.file("map.xml");
+  {
+    std::ofstream out(map, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ap:Map xmlns:ap=\"urn:ap\"><ap:OneTopic>"
+           "<ap:Topic OId=\"a\"><ap:Text PlainText=\"Centre\"/><ap:SubTopics>"
+           "<ap:Topic OId=\"b\"><ap:Text PlainText=\"First\"/><ap:SubTopics>"
+           "<ap:Topic OId=\"c\"><ap:Text PlainText=\"Under the first\"/></ap:Topic>"
+           "</ap:SubTopics></ap:Topic>"
+           "<ap:Topic OId=\"d\"><ap:Text PlainText=\"Second, with a longer text\"/>"
+           "<ap:Offset CX=\"12.5\" CY=\"30\"/></ap:Topic>"
+           "</ap:SubTopics></ap:Topic></ap:OneTopic></ap:Map>\n";
+  }
+  OPMLDocumentRecord root;
+  root.headTitle = "Garden";
+  OPMLOutlineRecord* soil = root.AddChild();
+  soil->text = "Soil";
+  soil->note = "Test the pH first";
+  soil->AddChild()->text = "Compost";
+  root.AddChild()->text = "Seeds";
+  const std::pair<const char*, std::function<bool(CLMDocument&)>> imports[] = {
+      {"indented", [](CLMDocument& d) { return CLMTextOutline(&d).ImportBytes(kTextOutline, 0); }},
+      {"numbered",
+       [](CLMDocument& d) { return CLMTextOutline(&d).ImportBytes(kNumberedOutline, 1); }},
+      {"random",
+       [](CLMDocument& d) { return CLMTextOutline(&d).ImportBytes(RandomOutline(5, 400), 0); }},
+      {"opml", [&root](CLMDocument& d) { return CLMOpmlConverter(&d, &root).ImportToDocument(); }},
+      {"mindmanager",
+       [&map](CLMDocument& d) {
+         SXString error;
+         return LMImportByCode(d, kLMImportMindManager5, SXFromUtf8(map.string()), error);
+       }},
+  };
+  IXRegisterImporters();
+  const SXString saved = SXFromUtf8(dir.file("saved.qvid").string());
+  for (const auto& [name, import] : imports) {
+    MapEditDoc steps;
+    ASSERT_TRUE(import(*steps.doc)) << name;
+    ASSERT_TRUE(steps.doc->SaveToFile(saved)) << name;
+    const std::vector<uint8_t> stepBytes = ReadWholeFile(dir.file("saved.qvid"));
+
+    MapEditDoc opened;
+    CSXStateUndoManager& undo = opened.Undo();
+    undo.ClearHistory();
+    ASSERT_TRUE(LMImportAsOpening(*opened.doc, [&] { return import(*opened.doc); })) << name;
+    EXPECT_FALSE(undo.CanUndo()) << name;
+    EXPECT_EQ(Sizes(*opened.doc), Sizes(*steps.doc)) << name;
+    const std::string shown = Views(opened);
+    EXPECT_EQ(shown, Views(steps)) << name;
+    ASSERT_TRUE(opened.doc->SaveToFile(saved)) << name;
+    EXPECT_TRUE(ReadWholeFile(dir.file("saved.qvid")) == stepBytes) << name;
+
+    CLPProject* last = opened.Pages().back();
+    ILMBranchPos* added = opened.AddTopic(opened.Central(last), u"After the import");
+    ASSERT_NE(added, nullptr) << name;
+    EXPECT_NE(opened.Controller(last)->FindTopicDrawing(added), nullptr) << name;
+    ASSERT_TRUE(undo.Undo()) << name;
+    EXPECT_FALSE(undo.CanUndo()) << name;
+    EXPECT_EQ(Views(opened), shown) << name;
+  }
+
+  MapEditDoc failed;
+  const size_t pages = failed.Pages().size();
+  const std::string before = Sizes(*failed.doc);
+  EXPECT_FALSE(LMImportAsOpening(*failed.doc, [&] {
+    return CLMTextOutline(failed.doc.get()).ImportBytes(kTextOutline, 0) && false;
+  }));
+  EXPECT_EQ(failed.Pages().size(), pages);
+  EXPECT_EQ(Sizes(*failed.doc), before);
 }
 
 // Records the ids of the events delivered to it, kernel property changes aside (making a task
