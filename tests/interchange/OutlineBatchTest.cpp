@@ -447,7 +447,8 @@ TEST(OutlineBatchBuild, ImportAsTheOpeningStepMakesTheDocumentItsStepsMake) {
     MapEditDoc opened;
     CSXStateUndoManager& undo = opened.Undo();
     undo.ClearHistory();
-    ASSERT_TRUE(LMImportAsOpening(*opened.doc, [&] { return import(*opened.doc); })) << name;
+    ASSERT_TRUE(LMImportAsOpening(*opened.doc, [&, &run = import] { return run(*opened.doc); }))
+        << name;
     EXPECT_FALSE(undo.CanUndo()) << name;
     EXPECT_EQ(Sizes(*opened.doc), Sizes(*steps.doc)) << name;
     const std::string shown = Views(opened);
