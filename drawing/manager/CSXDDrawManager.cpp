@@ -589,6 +589,9 @@ void CSXDDrawManager::AddDrawing(CSXDDrawing* drawing) {
   // Only the drawings whose parent is the manager are in its list: a large page's list is not
   // searched for it, nor its look-up table made for the search.
   if (SXDStorageFields* s = GetStorageState()) {
+    // The look-up table another snapshot of the list holds (an undo restored an older one) is
+    // brought over first, so that the append keeps it rather than leaving it to the history.
+    s->IsIndexed();
     s->children.emplace_back(drawing);
     s->NoteAppended(drawing);
   }
