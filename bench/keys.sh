@@ -5,6 +5,8 @@
 # rests again (still for half a second), the median of a few rounds, at each size with its
 # growth per x10. IDEORA_KEYS_BEFORE=<another ideora> runs that program too, in turns with this
 # one, and prints it beside. Goals: 16 ms at 10,000 topics, 50 ms at 100,000.
+# IDEORA_KEYS=edit sends the edit keys instead: Insert, Enter, Delete, undo and redo on a topic
+# inside the map, the first Insert and the first undo after opening each on a line of its own.
 # Runs in the X server of $DISPLAY when set, else under xvfb-run.
 # IDEORA_KEYS_MAPS=<folder> takes the maps from there when it holds them (map<topics>.qvid, as
 # bench_windowcosts --write-map writes them; the 100,000-topic one takes most of a minute).
@@ -48,6 +50,14 @@ keys=("Up (central topic)|key Up" "Down|key Down" "Right|key Right" "Right|key R
   "Page Down|key Next" "Page Up|key Prior" "Ctrl+End|key ctrl+End" "Ctrl+Home|key ctrl+Home"
   "wheel down|click 5" "wheel up|click 4" "Ctrl+wheel (zoom in)|keydown ctrl click 4 keyup ctrl"
   "Ctrl+wheel (zoom out)|keydown ctrl click 5 keyup ctrl")
+# Two steps right of the central topic stands a topic with a subtree of its own: every edit
+# there moves topics aside at each level above it.
+if [ "${IDEORA_KEYS:-}" = edit ]; then
+  keys=("Right|key Right" "Right|key Right" "Insert (first)|key Insert" "Insert|key Insert"
+    "Enter|key Return" "Enter|key Return" "Delete|key Delete" "Ctrl+Z (first undo)|key ctrl+z"
+    "Ctrl+Y|key ctrl+y" "Ctrl+Z|key ctrl+z" "Up|key Up" "Insert|key Insert" "Delete|key Delete"
+    "Enter|key Return" "Ctrl+Z|key ctrl+z" "Ctrl+Z|key ctrl+z")
+fi
 
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 rest() {  # until the process's CPU time stands still for half a second

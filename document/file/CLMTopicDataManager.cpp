@@ -133,6 +133,8 @@ CLMTopicDataManager::~CLMTopicDataManager() {
   own_.clear();
   takenLinks_.clear();
   takenKeys_.clear();
+  untakenPositions_.clear();
+  untakenDrawings_.clear();
   shapePictures_.clear();
 }
 
@@ -227,47 +229,90 @@ bool CLMTopicDataManager::TakeLinks(const void* source, const LinkMap& links, co
   linksSource_ = source;
   takenLinks_ = links;
   takenKeys_ = keys;
+  untakenPositions_.clear();
+  untakenDrawings_.clear();
+  takenTouched_ = false;
   return true;
 }
 
 void CLMTopicDataManager::ReleaseLinks(const void* source) {
   if (!source || source != linksSource_) return;
+  if (takenTouched_) {
+    ThawLinks();
+    return;
+  }
   linksSource_ = nullptr;
   takenLinks_.clear();
   takenKeys_.clear();
+  untakenPositions_.clear();
+  untakenDrawings_.clear();
 }
 
-bool CLMTopicDataManager::InTakenLinks(ILMBranchPos* position, ILMTopicDrawing* drawing) const {
-  return linksSource_ && ((position && takenLinks_.contains(position)) ||
-                          (drawing && takenKeys_.contains(drawing)));
+ILMTopicDrawing* CLMTopicDataManager::DrawingOf(ILMBranchPos* position) const {
+  if (ILMTopicDrawing* drawing = drawingOf_.Find(position)) return drawing;
+  if (!linksSource_ || untakenPositions_.Contains(position)) return nullptr;
+  ILMTopicDrawing* const* taken = takenLinks_.Get(position);
+  return taken ? *taken : nullptr;
+}
+
+ILMBranchPos* CLMTopicDataManager::PositionOf(ILMTopicDrawing* drawing) const {
+  if (ILMBranchPos* position = positionOf_.Find(drawing)) return position;
+  if (!linksSource_ || untakenDrawings_.Contains(drawing)) return nullptr;
+  ILMBranchPos* const* taken = takenKeys_.Get(drawing);
+  return taken ? *taken : nullptr;
+}
+
+void CLMTopicDataManager::ErasePosition(ILMBranchPos* position) {
+  drawingOf_.EraseAll(position);
+  if (linksSource_ && takenLinks_.contains(position)) {
+    untakenPositions_.Insert(position);
+    takenTouched_ = true;
+  }
+}
+
+void CLMTopicDataManager::EraseDrawing(ILMTopicDrawing* drawing) {
+  positionOf_.EraseAll(drawing);
+  if (linksSource_ && takenKeys_.contains(drawing)) {
+    untakenDrawings_.Insert(drawing);
+    takenTouched_ = true;
+  }
 }
 
 void CLMTopicDataManager::ThawLinks() {
   if (!linksSource_) return;
   LinkMap links;
+  KeyMap keys;
   links.swap(takenLinks_);
-  takenKeys_.clear();
+  keys.swap(takenKeys_);
+  TSXPointerSet<ILMBranchPos*> untakenPositions;
+  TSXPointerSet<ILMTopicDrawing*> untakenDrawings;
+  untakenPositions.swap(untakenPositions_);
+  untakenDrawings.swap(untakenDrawings_);
   linksSource_ = nullptr;
+  takenTouched_ = false;
   drawingOf_.reserve(drawingOf_.size() + links.size());
-  positionOf_.reserve(positionOf_.size() + links.size());
-  // As the page view would have bound them one by one: no drawing of these names another
-  // position, and none of these positions is in the tables.
+  positionOf_.reserve(positionOf_.size() + keys.size());
   for (const auto& [position, drawing] : links) {
-    drawingOf_.Set(position, drawing);
-    positionOf_.Set(drawing, position);
+    if (!untakenPositions.Contains(position) && !drawingOf_.Find(position))
+      drawingOf_.Set(position, drawing);
+  }
+  for (const auto& [drawing, position] : keys) {
+    if (!untakenDrawings.Contains(drawing) && !positionOf_.Find(drawing))
+      positionOf_.Set(drawing, position);
   }
 }
 
 void CLMTopicDataManager::BindTopicData(ILMBranchPos* position, ILMTopicDrawing* drawing) {
   if (!position || !drawing) return;
-  if (InTakenLinks(position, drawing)) ThawLinks();
-  ILMTopicDrawing* was = drawingOf_.Find(position);
+  if (linksSource_ && (takenLinks_.contains(position) || takenKeys_.contains(drawing)))
+    takenTouched_ = true;
+  ILMTopicDrawing* was = DrawingOf(position);
   if (was != drawing) {
     // The position's drawing before, if it still names the position, goes on naming it.
-    if (was && positionOf_.Find(was) == position) namedBy_.Add(position, was);
+    if (was && PositionOf(was) == position) namedBy_.Add(position, was);
     drawingOf_.Set(position, drawing);
   }
-  ILMBranchPos* named = positionOf_.Find(drawing);
+  ILMBranchPos* named = PositionOf(drawing);
   // The drawing named another position (or this one, as a former drawing of it): it names
   // this position now, as its drawing.
   if (named) namedBy_.Erase(named, drawing);
@@ -275,14 +320,13 @@ void CLMTopicDataManager::BindTopicData(ILMBranchPos* position, ILMTopicDrawing*
 }
 
 void CLMTopicDataManager::RemoveTopicData(ILMBranchPos* position) {
-  if (InTakenLinks(position, nullptr)) ThawLinks();
   // Every drawing that names the position: its drawing, and the former ones in the reverse index
   // rather than found by a walk over all drawings.
-  if (ILMTopicDrawing* drawing = drawingOf_.Find(position)) {
-    if (positionOf_.Find(drawing) == position) positionOf_.EraseAll(drawing);
-    drawingOf_.EraseAll(position);
+  if (ILMTopicDrawing* drawing = DrawingOf(position)) {
+    if (PositionOf(drawing) == position) EraseDrawing(drawing);
+    ErasePosition(position);
   }
-  namedBy_.ForEachOf(position, [&](ILMTopicDrawing* drawing) { positionOf_.EraseAll(drawing); });
+  namedBy_.ForEachOf(position, [&](ILMTopicDrawing* drawing) { EraseDrawing(drawing); });
   namedBy_.EraseAll(position);
 }
 
@@ -295,9 +339,10 @@ void CLMTopicDataManager::ForgetDeletedPositions() {
   drawingOf_.ForEach(note);
   namedBy_.ForEach(note);
   if (linksSource_) {
-    const size_t own = gone.size();
-    for (const auto& [position, drawing] : takenLinks_) note(position, drawing);
-    if (gone.size() > own) ThawLinks();
+    for (const auto& [position, drawing] : takenLinks_) {
+      if (!drawingOf_.Find(position) && !untakenPositions_.Contains(position))
+        note(position, drawing);
+    }
   }
   for (ILMBranchPos* position : gone) RemoveTopicData(position);
 }
@@ -310,17 +355,11 @@ void CLMTopicDataManager::ForgetDeletedPositions(const std::vector<ILMBranchPos*
 }
 
 ILMBranchPos* CLMTopicDataManager::FindBranchPos(ILMTopicDrawing* drawing) const {
-  if (!drawing) return nullptr;
-  if (ILMBranchPos* position = positionOf_.Find(drawing)) return position;
-  ILMBranchPos* const* taken = linksSource_ ? takenKeys_.Get(drawing) : nullptr;
-  return taken ? *taken : nullptr;
+  return drawing ? PositionOf(drawing) : nullptr;
 }
 
 ILMTopicDrawing* CLMTopicDataManager::FindTopicDrawing(ILMBranchPos* position) const {
-  if (!position) return nullptr;
-  if (ILMTopicDrawing* drawing = drawingOf_.Find(position)) return drawing;
-  ILMTopicDrawing* const* taken = linksSource_ ? takenLinks_.Get(position) : nullptr;
-  return taken ? *taken : nullptr;
+  return position ? DrawingOf(position) : nullptr;
 }
 
 void CLMTopicDataManager::ApplyCustomImage(ILMBranchPos* position) {
@@ -583,7 +622,8 @@ TSXPoint<double> CLMTopicDataManager::UpdateBoundTopicDrawing(ILMBranchPos* posi
   if (drawing->GetPictureId() != topic->GetPictureId()) drawing->SetImageId(topic->GetPictureId());
   // While only taken links bind (one position to each drawing, both ways), the drawing's
   // position is this one.
-  const bool known = linksSource_ && drawingOf_.empty() && positionOf_.empty();
+  const bool known = linksSource_ && drawingOf_.empty() && positionOf_.empty() &&
+                     untakenPositions_.empty() && untakenDrawings_.empty();
   const CLMTopicDrawing* const outer = std::exchange(sizing_, known ? drawing : nullptr);
   ILMBranchPos* const outerPosition = std::exchange(sizingPosition_, position);
   drawing->RefreshLayout();
@@ -666,8 +706,12 @@ bool CLMTopicDataManager::Store(CSXArch& ar) {
     }
   };
   positionOf_.ForEach(collect);
-  if (linksSource_)
-    for (const auto& [drawing, position] : takenKeys_) collect(drawing, position);
+  if (linksSource_) {
+    for (const auto& [drawing, position] : takenKeys_) {
+      if (!positionOf_.Find(drawing) && !untakenDrawings_.Contains(drawing))
+        collect(drawing, position);
+    }
+  }
   // Drawings of one position (there may be several) by their own ids.
   auto drawingId = [](ILMTopicDrawing* d) {
     CSXDDrawing* drawing = d ? d->AsDrawing() : nullptr;

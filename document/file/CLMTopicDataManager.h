@@ -161,9 +161,14 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   int32_t StoredIdOf(const CSXObject* object) const;
   bool Store(CSXArch& ar);
   bool Load(CSXArch& ar);
-  // The taken links become bindings of the tables before one of them changes.
+  // Each side's binding: the tables', else the taken links' unless unbound since.
+  ILMTopicDrawing* DrawingOf(ILMBranchPos* position) const;
+  ILMBranchPos* PositionOf(ILMTopicDrawing* drawing) const;
+  // Unbinds the key on its side, in the tables and among the taken links.
+  void ErasePosition(ILMBranchPos* position);
+  void EraseDrawing(ILMTopicDrawing* drawing);
+  // The taken links that still answer become bindings of the tables.
   void ThawLinks();
-  bool InTakenLinks(ILMBranchPos* position, ILMTopicDrawing* drawing) const;
   void OnBranchAdded(ILMBranch* topic);
   // The topics of a page built at once, listed as OnBranchAdded lists each.
   void ListBuiltTopics(const std::vector<ILMBranchPos*>& positions);
@@ -180,10 +185,18 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   // The drawings whose positionOf_ entry names a position that took another drawing since
   // (usually none), so that forgetting a position does not walk every drawing.
   TSXPointerTable<ILMBranchPos*, ILMTopicDrawing*> namedBy_;
-  // Bindings taken from a page view's links (see TakeLinks), besides those of the tables.
+  // Bindings taken from a page view's links (see TakeLinks), beneath those of the tables: a key
+  // the tables hold answers from them, and a taken key unbound since is listed as such. Edits
+  // bind and unbind a few topics; copying every link into the tables at the first of them cost
+  // as much as the map is large.
   const void* linksSource_ = nullptr;
   LinkMap takenLinks_;
   KeyMap takenKeys_;
+  TSXPointerSet<ILMBranchPos*> untakenPositions_;
+  TSXPointerSet<ILMTopicDrawing*> untakenDrawings_;
+  // A binding or an unbinding reached a taken key since the take: once the links are let go,
+  // what they still answer for stays bound, as the bindings made one by one would.
+  bool takenTouched_ = false;
   std::map<ILMBranchPos*, int32_t> shapePictures_;
   // Every topic data made here, the deleted ones too: the undo history and the drawings may name
   // them until the manager goes. Two words each, in blocks that never move.

@@ -586,7 +586,15 @@ void CSXDDrawManager::AddDrawing(CSXDDrawing* drawing) {
   if (!drawing || drawing->GetParent() == this || drawing->IsDeleted()) return;
   BeginUpdate();
   if (CSXDDrawingStorage* old = drawing->GetParentStorage()) old->Remove(drawing);
-  ListAppend(drawing);
+  // Only the drawings whose parent is the manager are in its list: a large page's list is not
+  // searched for it, nor its look-up table made for the search.
+  if (SXDStorageFields* s = GetStorageState()) {
+    // The look-up table another snapshot of the list holds (an undo restored an older one) is
+    // brought over first, so that the append keeps it rather than leaving it to the history.
+    s->IsIndexed();
+    s->children.emplace_back(drawing);
+    s->NoteAppended(drawing);
+  }
   AttachDrawing(drawing);
   drawing->SetParent(this);
   drawing->UpdatePosition();

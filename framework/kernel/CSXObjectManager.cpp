@@ -858,10 +858,12 @@ bool CSXObjectManagerT<TClassID>::ReadObjects(CSXArch& ar, std::vector<int32_t>*
   size_t before = 0;
   for (const LoadRun& run : loadRuns_) before += static_cast<size_t>(run.length);
   // Room for what the count announces, growing as push_back would (a paste into a large store
-  // must not copy its whole table).
+  // must not copy its whole table). A file read leaves an eighth more: the first objects made
+  // after an open would otherwise copy the whole table, on a large map at the first edit.
   auto reserve = [&](auto& v, size_t more) {
     const size_t needed = v.size() + more;
-    if (needed > v.capacity()) v.reserve(std::max(needed, 2 * v.capacity()));
+    const size_t room = pasting_ ? needed : needed + needed / 8;
+    if (needed > v.capacity()) v.reserve(std::max(room, 2 * v.capacity()));
   };
   reserve(objects_, static_cast<size_t>(count));
   if (restingReader_ && loading_ && !pasting_)

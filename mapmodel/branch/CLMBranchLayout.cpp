@@ -18,6 +18,9 @@ namespace {
 
 // Far enough out that no sub-tree of a map reaches it.
 constexpr double kFar = 1e15;
+// The fewest topics a subtree keeps its measured extent for: a smaller one is walked again, which
+// costs less than keeping an entry for every topic of a large map at its first edit.
+constexpr size_t kKeptExtentTopics = 16;
 // The farthest a move or an arrangement places a topic: far enough below the largest double
 // that the sums the drawings make of places and sizes stay finite.
 constexpr double kMaxPlace = 1e300;
@@ -421,6 +424,8 @@ void CLMBranchManager::SubtreeExtent(CLMBranchPos* pos, double& top, double& bot
     double top;
     double bottom;
     bool whole;
+    // The topics walked in the subtree, a kept one below counted as the least a kept one holds.
+    size_t topics = 1;
   };
   auto kept = [&](CLMBranchPos* p, double y, double& t, double& b) {
     if (!m->keepExtents_) return false;
@@ -455,6 +460,7 @@ void CLMBranchManager::SubtreeExtent(CLMBranchPos* pos, double& top, double& bot
       if (kept(child, at.y, t, b)) {
         o.top = std::min(o.top, t);
         o.bottom = std::max(o.bottom, b);
+        o.topics += kKeptExtentTopics;
       } else {
         path.push_back(open(child, at));
       }
@@ -462,7 +468,7 @@ void CLMBranchManager::SubtreeExtent(CLMBranchPos* pos, double& top, double& bot
     }
     const Open done = o;
     path.pop_back();
-    if (done.whole && m->keepExtents_) {
+    if (done.whole && m->keepExtents_ && done.topics >= kKeptExtentTopics) {
       m->extents_[done.pos->GetID()] = SKeptExtent{done.top, done.bottom, done.at.y};
     }
     if (path.empty()) {
@@ -474,6 +480,7 @@ void CLMBranchManager::SubtreeExtent(CLMBranchPos* pos, double& top, double& bot
     parent.top = std::min(parent.top, done.top);
     parent.bottom = std::max(parent.bottom, done.bottom);
     parent.whole = parent.whole && done.whole;
+    parent.topics += done.topics;
   }
 }
 
@@ -513,9 +520,13 @@ void CLMBranchManager::DropExtentsAfterRewind() const {
 void CLMBranchManager::EraseKeptFrom(CLMBranchPos* pos, bool itself) const {
   if (extents_.empty() || !pos) return;
   if (itself) extents_.erase(pos->GetID());
-  // A kept subtree holds only kept subtrees: the climb stops at the first ancestor not kept.
-  for (CLMBranchPos* p = pos->GetParentPos(); p && extents_.erase(p->GetID()) > 0;
+  // A kept subtree holds only kept subtrees but for those too small to be kept, which lie fewer
+  // than kKeptExtentTopics levels below a large one: once the climb passed as many ancestors
+  // not kept, one of them was large, and none above it is kept.
+  size_t missed = 0;
+  for (CLMBranchPos* p = pos->GetParentPos(); p && missed < kKeptExtentTopics;
        p = p->GetParentPos()) {
+    missed = extents_.erase(p->GetID()) > 0 ? 0 : missed + 1;
   }
 }
 

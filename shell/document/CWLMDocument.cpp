@@ -196,6 +196,8 @@ void CWLMDocument::MakeFirstPageLookUps() {
         layer && layer->IsVisible() ? layer->ReadStorageState() : nullptr;
     if (storage) storage->MakeIndex();
   }
+  // And the page's own list of drawings, which a topic's delete takes its drawings out of.
+  if (const SXDStorageFields* own = canvas->ReadStorageState()) own->MakeIndex();
 }
 
 bool CWLMDocument::ShowFirstPage(ILMPageWindow* window) {

@@ -514,6 +514,18 @@ TEST_F(TopicDataTest, BindingsFollowARandomSessionOfBindsAndRemovals) {
     }
     std::mt19937 rng(440);
     std::uniform_int_distribution<size_t> pick(0, positionSlots.size() - 1);
+    auto expectModel = [&](int step) {
+      for (size_t i = 0; i < positionSlots.size(); ++i) {
+        auto dIt = drawingOf.find(position(i));
+        ASSERT_EQ(topics_->FindTopicDrawing(position(i)),
+                  dIt == drawingOf.end() ? nullptr : dIt->second)
+            << step;
+        auto pIt = positionOf.find(drawing(i));
+        ASSERT_EQ(topics_->FindBranchPos(drawing(i)),
+                  pIt == positionOf.end() ? nullptr : pIt->second)
+            << step;
+      }
+    };
     for (int step = 0; step < 400; ++step) {
       ILMBranchPos* p = position(pick(rng));
       if (rng() % 3 == 0) {
@@ -526,17 +538,11 @@ TEST_F(TopicDataTest, BindingsFollowARandomSessionOfBindsAndRemovals) {
         drawingOf[p] = d;
         positionOf[d] = p;
       }
-      for (size_t i = 0; i < positionSlots.size(); ++i) {
-        auto dIt = drawingOf.find(position(i));
-        ASSERT_EQ(topics_->FindTopicDrawing(position(i)),
-                  dIt == drawingOf.end() ? nullptr : dIt->second)
-            << step;
-        auto pIt = positionOf.find(drawing(i));
-        ASSERT_EQ(topics_->FindBranchPos(drawing(i)),
-                  pIt == positionOf.end() ? nullptr : pIt->second)
-            << step;
-      }
+      expectModel(step);
     }
+    // Once the links are let go, what they answered for after the session stays bound.
+    topics_->ReleaseLinks(this);
+    expectModel(400);
     for (size_t i = 0; i < positionSlots.size(); ++i) topics_->RemoveTopicData(position(i));
   }
 }

@@ -434,7 +434,18 @@ std::vector<CLMBranchPos*> Topics(CLMBranchPos* central) {
 // deletes, re-parenting, taking topics out of placement, undo, redo, a cancelled step), each
 // followed by measuring every subtree: the kept answers always equal a full walk.
 TEST_F(BranchLayoutTest, KeptSubtreeExtentsFollowEveryEdit) {
-  for (int i = 0; i < 6; ++i) m.Add(central, 0, 0, true);
+  // Subtrees large enough to be kept, and a chain of single sub-topics deeper than the smallest
+  // kept subtree's size: a change at its end must reach the kept subtrees above the small ones.
+  std::vector<CLMBranchPos*> mains;
+  for (int i = 0; i < 6; ++i) mains.push_back(m.Add(central, 0, 0, true));
+  CLMBranchPos* chain = mains[0];
+  for (int i = 0; i < 24; ++i) chain = m.Add(chain, 0, 0, true);
+  for (size_t i = 1; i < mains.size(); ++i) {
+    for (int k = 0; k < 3; ++k) {
+      CLMBranchPos* child = m.Add(mains[i], 0, 0, true);
+      for (int j = 0; j < 6; ++j) m.Add(child, 0, 0, true);
+    }
+  }
   std::mt19937 random(54);
   auto pick = [&](const std::vector<CLMBranchPos*>& from, size_t first) {
     return from[std::uniform_int_distribution<size_t>(first, from.size() - 1)(random)];
@@ -519,10 +530,14 @@ TEST_F(BranchLayoutTest, KeptSubtreeExtentsFollowEveryEdit) {
 // An undo or a redo forgets the kept extents of the subtrees it changed and of their ancestors,
 // and keeps the others; a cancelled step forgets them all.
 TEST_F(BranchLayoutTest, AnUndoKeepsTheExtentsOfSubtreesItDidNotChange) {
+  // Each main topic's children hold enough topics to be kept, and so does the main topic.
   std::vector<CLMBranchPos*> mains;
   for (int i = 0; i < 4; ++i) mains.push_back(m.Add(central, 0, 0, true));
   for (CLMBranchPos* main : mains) {
-    for (int i = 0; i < 3; ++i) m.Add(m.Add(main, 0, 0, true), 0, 0, true);
+    for (int i = 0; i < 3; ++i) {
+      CLMBranchPos* child = m.Add(main, 0, 0, true);
+      for (int k = 0; k < 16; ++k) m.Add(child, 0, 0, true);
+    }
   }
   auto measureAll = [&] {
     for (CLMBranchPos* t : Topics(central)) {
@@ -534,7 +549,7 @@ TEST_F(BranchLayoutTest, AnUndoKeepsTheExtentsOfSubtreesItDidNotChange) {
   };
   measureAll();
   const size_t all = m.Branches().GetKeptExtentCount();
-  ASSERT_GT(all, 20u);
+  ASSERT_GT(all, 3u * 4u);
   // A sub-topic added under the last main topic's first child, in a step of its own; placing
   // it may move that main topic's other children, not the other main topics.
   m.Add(mains.back()->GetChildPos(0), 0, 0, true);
@@ -548,9 +563,9 @@ TEST_F(BranchLayoutTest, AnUndoKeepsTheExtentsOfSubtreesItDidNotChange) {
     }
     const size_t kept = m.Branches().GetKeptExtentCount();
     EXPECT_LT(kept, all);
-    // Below the first three main topics at least (six topics each): the add may have pushed
-    // those main topics aside, which takes back their own extents, not those below them.
-    EXPECT_GE(kept, 3u * 6u);
+    // Those of the first three main topics' children at least: the add may have pushed those
+    // main topics aside, which takes back their own extents, not those below them.
+    EXPECT_GE(kept, 3u * 3u);
     measureAll();
   }
   m.Kernel().BeginChange();
@@ -566,7 +581,10 @@ TEST_F(BranchLayoutTest, ARunOfUndosAndRedosKeepsTheExtentsOfSubtreesTheyDidNotC
   std::vector<CLMBranchPos*> mains;
   for (int i = 0; i < 4; ++i) mains.push_back(m.Add(central, 0, 0, true));
   for (CLMBranchPos* main : mains) {
-    for (int i = 0; i < 3; ++i) m.Add(m.Add(main, 0, 0, true), 0, 0, true);
+    for (int i = 0; i < 3; ++i) {
+      CLMBranchPos* child = m.Add(main, 0, 0, true);
+      for (int k = 0; k < 16; ++k) m.Add(child, 0, 0, true);
+    }
   }
   CLMBranchPos* deep = mains.back()->GetChildPos(0);
   m.Add(deep, 0, 0, true);
@@ -589,7 +607,7 @@ TEST_F(BranchLayoutTest, ARunOfUndosAndRedosKeepsTheExtentsOfSubtreesTheyDidNotC
         m.Undo().Redo();
       }
     }
-    EXPECT_GE(m.Branches().GetKeptExtentCount(), 3u * 6u);
+    EXPECT_GE(m.Branches().GetKeptExtentCount(), 3u * 3u);
     measureAll();
   }
 }
