@@ -1019,50 +1019,61 @@ TEST(PlacedExtentTest, CountsFlatOnlyWhileNoDrawingCanMoveUnheard) {
 // A chain of anchors longer than any tree of topics (a file may hold one of any length): each
 // drawing placed against the one before, the chain made from its root or from its far end, then
 // its root moved, undone and redone. The kept bounds stay those of a walk.
-TEST(DrawManagerTest, KeptContentBoundsHoldForLongChainsOfAnchors) {
-  struct SCase {
-    size_t count;
-    bool fromFarEnd;
-  };
-  for (const SCase c :
-       {SCase{4200, false}, SCase{4200, true}, SCase{10000, false}, SCase{10000, true}}) {
-    SCOPED_TRACE(testing::Message() << c.count << (c.fromFarEnd ? " from the far end" : ""));
-    DrawKernelFixture f;
-    std::vector<CSXDDrawing*> chain;
-    f.Step([&] {
-      for (size_t i = 0; i < c.count; ++i) {
-        CSXDDrawing* d = f.dm->CreateDrawing(&CSXDConnector::classID);
-        d->SetOrigin({static_cast<double>(i), static_cast<double>(i % 7) * 3.0});
-        d->SetSize({5.0, 4.0 + static_cast<double>(i % 5)});
-        chain.push_back(d);
-      }
-    });
-    f.Step([&] {
-      if (c.fromFarEnd) {
-        for (size_t i = c.count; i-- > 1;) chain[i]->PlaceAgainst(chain[i - 1]);
-      } else {
-        for (size_t i = 1; i < c.count; ++i) chain[i]->PlaceAgainst(chain[i - 1]);
-      }
-    });
-    const SXRectD placed = f.dm->GetKeptContentBounds();
-    ASSERT_EQ(placed, f.dm->GetContentBounds(false));
-    f.Step([&] { chain[0]->SetOrigin({-20000.0, 9000.0}); });
-    const SXRectD moved = f.dm->GetKeptContentBounds();
-    EXPECT_EQ(moved, f.dm->GetContentBounds(false));
-    // The far end moves on its own: the edges its subtree held are measured again.
-    f.Step([&] { chain.back()->SetOrigin({40000.0, -7000.0}); });
-    EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
-    ASSERT_TRUE(f.undo().Undo());
-    EXPECT_EQ(f.dm->GetKeptContentBounds(), moved);
-    // Asked once per step: each asking measures again every drawing that lies deeper than a
-    // place is followed, which on these chains costs about as much as the walk.
-    ASSERT_TRUE(f.undo().Undo());
-    const SXRectD undone = f.dm->GetKeptContentBounds();
-    EXPECT_EQ(undone, placed);
-    EXPECT_EQ(undone, f.dm->GetContentBounds(false));
-    ASSERT_TRUE(f.undo().Redo());
-    const SXRectD redone = f.dm->GetKeptContentBounds();
-    EXPECT_EQ(redone, moved);
-    EXPECT_EQ(redone, f.dm->GetContentBounds(false));
-  }
+namespace {
+struct SChain {
+  size_t count;
+  bool fromFarEnd;
+};
+}  // namespace
+
+// Each chain a test of its own, so that they run side by side.
+class LongAnchorChain : public ::testing::TestWithParam<SChain> {};
+
+TEST_P(LongAnchorChain, KeptContentBoundsHold) {
+  const SChain c = GetParam();
+  DrawKernelFixture f;
+  std::vector<CSXDDrawing*> chain;
+  f.Step([&] {
+    for (size_t i = 0; i < c.count; ++i) {
+      CSXDDrawing* d = f.dm->CreateDrawing(&CSXDConnector::classID);
+      d->SetOrigin({static_cast<double>(i), static_cast<double>(i % 7) * 3.0});
+      d->SetSize({5.0, 4.0 + static_cast<double>(i % 5)});
+      chain.push_back(d);
+    }
+  });
+  f.Step([&] {
+    if (c.fromFarEnd) {
+      for (size_t i = c.count; i-- > 1;) chain[i]->PlaceAgainst(chain[i - 1]);
+    } else {
+      for (size_t i = 1; i < c.count; ++i) chain[i]->PlaceAgainst(chain[i - 1]);
+    }
+  });
+  const SXRectD placed = f.dm->GetKeptContentBounds();
+  ASSERT_EQ(placed, f.dm->GetContentBounds(false));
+  f.Step([&] { chain[0]->SetOrigin({-20000.0, 9000.0}); });
+  const SXRectD moved = f.dm->GetKeptContentBounds();
+  EXPECT_EQ(moved, f.dm->GetContentBounds(false));
+  // The far end moves on its own: the edges its subtree held are measured again.
+  f.Step([&] { chain.back()->SetOrigin({40000.0, -7000.0}); });
+  EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
+  ASSERT_TRUE(f.undo().Undo());
+  EXPECT_EQ(f.dm->GetKeptContentBounds(), moved);
+  // Asked once per step: each asking measures again every drawing that lies deeper than a
+  // place is followed, which on these chains costs about as much as the walk.
+  ASSERT_TRUE(f.undo().Undo());
+  const SXRectD undone = f.dm->GetKeptContentBounds();
+  EXPECT_EQ(undone, placed);
+  EXPECT_EQ(undone, f.dm->GetContentBounds(false));
+  ASSERT_TRUE(f.undo().Redo());
+  const SXRectD redone = f.dm->GetKeptContentBounds();
+  EXPECT_EQ(redone, moved);
+  EXPECT_EQ(redone, f.dm->GetContentBounds(false));
 }
+
+INSTANTIATE_TEST_SUITE_P(Chains, LongAnchorChain,
+                         ::testing::Values(SChain{4200, false}, SChain{4200, true},
+                                           SChain{10000, false}, SChain{10000, true}),
+                         [](const ::testing::TestParamInfo<SChain>& info) {
+                           return std::to_string(info.param.count) +
+                                  (info.param.fromFarEnd ? "FromTheFarEnd" : "FromTheRoot");
+                         });

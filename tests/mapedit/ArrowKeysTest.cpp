@@ -85,124 +85,132 @@ std::string Name(CSXDDrawing* d) {
 // Maps of topics and shapes scattered on a coarse grid (so that distances and columns tie), in
 // several sizes and spreads: from every drawing, each key answers as the walk does, also after
 // topics moved with what stands against them.
-TEST(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
-  struct Case {
-    int topics;
-    int shapes;
-    int spread;  // grid steps down
-    unsigned seed;
-    int across = -1;  // grid steps across, when not the same
+struct ScatteredMap {
+  int topics;
+  int shapes;
+  int spread;  // grid steps down
+  unsigned seed;
+  int across = -1;  // grid steps across, when not the same
+};
+// The fifth spreads its drawings far wider than the first square the keys look in; the last
+// two stand in one and in three tall columns, so that the first drawing above or below in
+// storage order often lies far off and many beside it tie.
+const ScatteredMap kMaps[] = {{40, 6, 6, 1},       {120, 10, 12, 2},  {300, 20, 40, 3},
+                              {200, 0, 400, 4},    {150, 5, 2000, 5}, {300, 0, 3000, 6, 0},
+                              {250, 8, 1500, 7, 1}};
+
+// Each map a test of its own, so that the larger ones run side by side.
+class ArrowKeys : public ::testing::TestWithParam<ScatteredMap> {};
+
+TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
+  const ScatteredMap& k = GetParam();
+  MapEditDoc m;
+  auto* page = dynamic_cast<CLPProject*>(m.doc->AddPage());
+  ASSERT_NE(page, nullptr);
+  CLMIdeoraViewController* c = m.Controller(page);
+  CLMIdeoraDrawManager* dm = c->GetDrawManager();
+  std::mt19937 random(k.seed);
+  const auto spot = [&](int spread) {
+    return std::uniform_int_distribution<int>(-spread, spread)(random) * 40.0;
   };
-  // The fifth spreads its drawings far wider than the first square the keys look in; the last
-  // two stand in one and in three tall columns, so that the first drawing above or below in
-  // storage order often lies far off and many beside it tie.
-  const Case cases[] = {{40, 6, 6, 1},       {120, 10, 12, 2},  {300, 20, 40, 3},
-                        {200, 0, 400, 4},    {150, 5, 2000, 5}, {300, 0, 3000, 6, 0},
-                        {250, 8, 1500, 7, 1}};
-  for (const Case& k : cases) {
-    MapEditDoc m;
-    auto* page = dynamic_cast<CLPProject*>(m.doc->AddPage());
-    ASSERT_NE(page, nullptr);
-    CLMIdeoraViewController* c = m.Controller(page);
-    CLMIdeoraDrawManager* dm = c->GetDrawManager();
-    std::mt19937 random(k.seed);
-    const auto spot = [&](int spread) {
-      return std::uniform_int_distribution<int>(-spread, spread)(random) * 40.0;
-    };
-    const int across = k.across < 0 ? k.spread : k.across;
-    std::vector<ILMBranchPos*> topics{m.Central(page)};
-    for (int i = 1; i < k.topics; ++i) {
+  const int across = k.across < 0 ? k.spread : k.across;
+  std::vector<ILMBranchPos*> topics{m.Central(page)};
+  for (int i = 1; i < k.topics; ++i) {
+    ILMBranchPos* parent =
+        topics[std::uniform_int_distribution<size_t>(0, topics.size() - 1)(random)];
+    topics.push_back(m.AddTopic(parent, u"T"));
+  }
+  m.Command([&] {
+    for (ILMBranchPos* t : topics) t->MoveTo(spot(across), spot(k.spread));
+  });
+  m.Undo().BeginCommand(0);
+  c->GetDrawKernel()->GetContext()->BeginChange();
+  for (int i = 0; i < k.shapes; ++i) {
+    CSXDDrawing* shape = dm->CreateDrawing(&CSXDShapeDrawing::classID);
+    ASSERT_NE(shape, nullptr);
+    shape->SetOriginXY(spot(across), spot(k.spread));
+    shape->SetSize(SXPointD{40, 20});
+  }
+  c->GetDrawKernel()->GetContext()->EndChange();
+  m.Undo().EndCommand();
+  // The index is made as a paint makes it.
+  std::vector<CSXDDrawing*> near;
+  ASSERT_TRUE(dm->CollectNear(dm->GetContentBounds(false), near));
+  const auto expectAsWalked = [&](const char* stage) {
+    int answers = 0;
+    for (int32_t i = 0; i < dm->GetCount(); ++i) {
+      CSXDDrawing* from = dm->GetAt(i);
+      if (!from || !Candidate(from)) continue;
+      for (Direction direction : {CLMIdeoraDrawManager::kLeft, CLMIdeoraDrawManager::kUp,
+                                  CLMIdeoraDrawManager::kRight, CLMIdeoraDrawManager::kDown}) {
+        CSXDDrawing* expected = WalkEveryDrawing(*dm, from, direction);
+        dm->DeselectAll();
+        ASSERT_TRUE(dm->Select(from));
+        CSXDDrawing* found = dm->FindNeighbour(direction);
+        ASSERT_EQ(found, expected)
+            << stage << ", seed " << k.seed << " from " << Name(from) << " key " << direction
+            << ": " << Name(found) << " instead of " << Name(expected);
+        answers += expected != nullptr ? 1 : 0;
+      }
+    }
+    // The maps are dense enough that most keys find a neighbour.
+    EXPECT_GT(answers, k.topics) << stage;
+  };
+  expectAsWalked("made");
+  // A few topics near the root moved, what stands against them carried along unheard.
+  m.Command([&] {
+    for (size_t i = 1; i < topics.size() && i < 12; i += 3)
+      topics[i]->MoveTo(spot(across) + 20.0, spot(k.spread) + 20.0);
+  });
+  dm->DeselectAll();
+  expectAsWalked("moved");
+  // Topics added at spots of their own (appended to the storage), then some taken away with
+  // what hangs from them, and both undone and redone: the keys' order follows the list.
+  m.Command([&] {
+    for (int i = 0; i < 6; ++i) {
       ILMBranchPos* parent =
           topics[std::uniform_int_distribution<size_t>(0, topics.size() - 1)(random)];
-      topics.push_back(m.AddTopic(parent, u"T"));
+      ILMBranchPos* added = m.Branches().AddBranchPos(parent, 0, 0, false, nullptr);
+      added->MoveTo(spot(across), spot(k.spread));
     }
-    m.Command([&] {
-      for (ILMBranchPos* t : topics) t->MoveTo(spot(across), spot(k.spread));
-    });
-    m.Undo().BeginCommand(0);
-    c->GetDrawKernel()->GetContext()->BeginChange();
-    for (int i = 0; i < k.shapes; ++i) {
-      CSXDDrawing* shape = dm->CreateDrawing(&CSXDShapeDrawing::classID);
-      ASSERT_NE(shape, nullptr);
-      shape->SetOriginXY(spot(across), spot(k.spread));
-      shape->SetSize(SXPointD{40, 20});
+  });
+  dm->DeselectAll();
+  expectAsWalked("added");
+  m.Command([&] {
+    for (size_t i = topics.size() - 1; i > 0 && i + 8 > topics.size(); i -= 2)
+      m.Branches().DeleteBranch(topics[i]);
+  });
+  dm->DeselectAll();
+  expectAsWalked("deleted");
+  ASSERT_TRUE(m.Undo().Undo());
+  ASSERT_TRUE(m.Undo().Undo());
+  dm->DeselectAll();
+  expectAsWalked("undone");
+  ASSERT_TRUE(m.Undo().Redo());
+  dm->DeselectAll();
+  expectAsWalked("redone");
+  // Drawings put elsewhere in the storage: shapes to the back or the front as their keys
+  // put them, and some topics moved to other places in the list.
+  m.Undo().BeginCommand(0);
+  c->GetDrawKernel()->GetContext()->BeginChange();
+  for (int32_t i = 0, n = dm->GetCount(); i < n; i += 5) {
+    CSXDDrawing* d = dm->GetAt(i);
+    if (dynamic_cast<CSXDShapeDrawing*>(d)) {
+      i % 2 ? dm->SendToBack(d) : dm->BringToFront(d);
+    } else if (dynamic_cast<CLMTopicDrawing*>(d)) {
+      dm->MoveTo(d, (i * 7) % n);
     }
-    c->GetDrawKernel()->GetContext()->EndChange();
-    m.Undo().EndCommand();
-    // The index is made as a paint makes it.
-    std::vector<CSXDDrawing*> near;
-    ASSERT_TRUE(dm->CollectNear(dm->GetContentBounds(false), near));
-    const auto expectAsWalked = [&](const char* stage) {
-      int answers = 0;
-      for (int32_t i = 0; i < dm->GetCount(); ++i) {
-        CSXDDrawing* from = dm->GetAt(i);
-        if (!from || !Candidate(from)) continue;
-        for (Direction direction : {CLMIdeoraDrawManager::kLeft, CLMIdeoraDrawManager::kUp,
-                                    CLMIdeoraDrawManager::kRight, CLMIdeoraDrawManager::kDown}) {
-          CSXDDrawing* expected = WalkEveryDrawing(*dm, from, direction);
-          dm->DeselectAll();
-          ASSERT_TRUE(dm->Select(from));
-          CSXDDrawing* found = dm->FindNeighbour(direction);
-          ASSERT_EQ(found, expected)
-              << stage << ", seed " << k.seed << " from " << Name(from) << " key " << direction
-              << ": " << Name(found) << " instead of " << Name(expected);
-          answers += expected != nullptr ? 1 : 0;
-        }
-      }
-      // The maps are dense enough that most keys find a neighbour.
-      EXPECT_GT(answers, k.topics) << stage;
-    };
-    expectAsWalked("made");
-    // A few topics near the root moved, what stands against them carried along unheard.
-    m.Command([&] {
-      for (size_t i = 1; i < topics.size() && i < 12; i += 3)
-        topics[i]->MoveTo(spot(across) + 20.0, spot(k.spread) + 20.0);
-    });
-    dm->DeselectAll();
-    expectAsWalked("moved");
-    // Topics added at spots of their own (appended to the storage), then some taken away with
-    // what hangs from them, and both undone and redone: the keys' order follows the list.
-    m.Command([&] {
-      for (int i = 0; i < 6; ++i) {
-        ILMBranchPos* parent =
-            topics[std::uniform_int_distribution<size_t>(0, topics.size() - 1)(random)];
-        ILMBranchPos* added = m.Branches().AddBranchPos(parent, 0, 0, false, nullptr);
-        added->MoveTo(spot(across), spot(k.spread));
-      }
-    });
-    dm->DeselectAll();
-    expectAsWalked("added");
-    m.Command([&] {
-      for (size_t i = topics.size() - 1; i > 0 && i + 8 > topics.size(); i -= 2)
-        m.Branches().DeleteBranch(topics[i]);
-    });
-    dm->DeselectAll();
-    expectAsWalked("deleted");
-    ASSERT_TRUE(m.Undo().Undo());
-    ASSERT_TRUE(m.Undo().Undo());
-    dm->DeselectAll();
-    expectAsWalked("undone");
-    ASSERT_TRUE(m.Undo().Redo());
-    dm->DeselectAll();
-    expectAsWalked("redone");
-    // Drawings put elsewhere in the storage: shapes to the back or the front as their keys
-    // put them, and some topics moved to other places in the list.
-    m.Undo().BeginCommand(0);
-    c->GetDrawKernel()->GetContext()->BeginChange();
-    for (int32_t i = 0, n = dm->GetCount(); i < n; i += 5) {
-      CSXDDrawing* d = dm->GetAt(i);
-      if (dynamic_cast<CSXDShapeDrawing*>(d)) {
-        i % 2 ? dm->SendToBack(d) : dm->BringToFront(d);
-      } else if (dynamic_cast<CLMTopicDrawing*>(d)) {
-        dm->MoveTo(d, (i * 7) % n);
-      }
-    }
-    c->GetDrawKernel()->GetContext()->EndChange();
-    m.Undo().EndCommand();
-    dm->DeselectAll();
-    expectAsWalked("reordered");
   }
+  c->GetDrawKernel()->GetContext()->EndChange();
+  m.Undo().EndCommand();
+  dm->DeselectAll();
+  expectAsWalked("reordered");
 }
+
+INSTANTIATE_TEST_SUITE_P(Maps, ArrowKeys, ::testing::ValuesIn(kMaps),
+                         [](const ::testing::TestParamInfo<ScatteredMap>& info) {
+                           return "seed" + std::to_string(info.param.seed);
+                         });
 
 }  // namespace
 }  // namespace ideora::test
