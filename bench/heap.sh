@@ -13,7 +13,7 @@ if [ "${IDEORA_HEAP_INNER:-}" != 1 ]; then
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   "$build/bench/bench_windowcosts" --write-map "$work/large.qvid" 100000 >/dev/null 2>&1
-  IDEORA_HEAP_INNER=1 WORK="$work" xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$build" "$rounds"
+  IDEORA_HEAP_INNER=1 WORK="$work" tests/shell/xvfb.sh "-screen 0 1280x800x24" "$0" "$build" "$rounds"
   exit
 fi
 source bench/launch_lib.sh

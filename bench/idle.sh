@@ -14,7 +14,7 @@ if [ "${IDEORA_IDLE_INNER:-}" != 1 ]; then
   trap 'rm -rf "$work"' EXIT
   QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" \
     "$build/bench/bench_shell" --write-map "$work/large.qvid" "$topics"
-  IDEORA_IDLE_INNER=1 WORK="$work" exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+  IDEORA_IDLE_INNER=1 WORK="$work" exec tests/shell/xvfb.sh "-screen 0 1280x800x24" "$0" "$@"
 fi
 export HOME="$WORK" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"

@@ -7,7 +7,7 @@
 # one, and prints it beside. Goals: 16 ms at 10,000 topics, 50 ms at 100,000.
 # IDEORA_KEYS=edit sends the edit keys instead: Insert, Enter, Delete, undo and redo on a topic
 # inside the map, the first Insert and the first undo after opening each on a line of its own.
-# Runs in the X server of $DISPLAY when set, else under xvfb-run.
+# Runs in the X server of $DISPLAY when set, else under a virtual X server of its own.
 # IDEORA_KEYS_MAPS=<folder> takes the maps from there when it holds them (map<topics>.qvid, as
 # bench_windowcosts --write-map writes them; the 100,000-topic one takes most of a minute).
 # IDEORA_KEYS_ROUNDS=<n> runs n rounds instead of 3: a run of the three sizes with two programs
@@ -33,7 +33,7 @@ if [ "${IDEORA_KEYS_INNER:-}" != 1 ]; then
   if [ -n "${DISPLAY:-}" ]; then
     IDEORA_KEYS_INNER=1 WORK="$work" "$0" "$build" "${sizes[@]}"
   else
-    IDEORA_KEYS_INNER=1 WORK="$work" xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$build" "${sizes[@]}"
+    IDEORA_KEYS_INNER=1 WORK="$work" tests/shell/xvfb.sh "-screen 0 1280x800x24" "$0" "$build" "${sizes[@]}"
   fi
   exit
 fi

@@ -17,7 +17,7 @@ if [ "${IDEORA_STARTUP_INNER:-}" != 1 ]; then
   # Laid out and with its page views, as a map saved by the program is: a map without them
   # shows nothing until it is arranged.
   "$1/bench/bench_windowcosts" --write-map "$work/large.qvid" 100000 >/dev/null 2>&1
-  IDEORA_STARTUP_INNER=1 WORK="$work" xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+  IDEORA_STARTUP_INNER=1 WORK="$work" tests/shell/xvfb.sh "-screen 0 1280x800x24" "$0" "$@"
   exit
 fi
 source bench/launch_lib.sh
