@@ -1,17 +1,22 @@
 #include "view/graphics/CTKGdiPlusDraw.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPaintDevice>
 #include <QRegion>
 #include <algorithm>
 #include <cmath>
 
 #include "view/graphics/TKBMContext.h"
+#include "view/graphics/TKPathTrim.h"
 #include "view/platform/QtGraphicsConvert.h"
 #include "view/platform/QtStrings.h"
 #include "view/platform/QtTextBlock.h"
 
 namespace {
+
+// Beyond the window by this many pixels a stroke is cut down to its pieces near it.
+constexpr double kFarOutside = 8192;
 
 QString TextOf(const char16_t* text, int length) {
   if (!text) return {};
@@ -158,7 +163,30 @@ void CTKGdiPlusDraw::StrokePath(const TK_PEN& pen) {
   if (!pathStarted_ || !painter_->isActive()) return;
   const auto qpen = CreateNativePen(pen);
   if (!qpen) return;
-  painter_->strokePath(path_, *qpen);
+  painter_->strokePath(StrokedPart(*qpen), *qpen);
+}
+
+QPainterPath CTKGdiPlusDraw::StrokedPart(const QPen& pen) const {
+  // Dashes would start over where a piece is left out; other engines keep the whole shape.
+  QPaintEngine* engine = painter_->paintEngine();
+  if (pen.style() != Qt::SolidLine || pen.isCosmetic() || !engine ||
+      engine->type() != QPaintEngine::Raster)
+    return path_;
+  bool invertible = false;
+  const QTransform toLogical = painter_->combinedTransform().inverted(&invertible);
+  if (!invertible) return path_;
+  const QRectF device(painter_->viewport());
+  // Only lines reaching thousands of pixels outside: a curve cut into pieces is flattened at
+  // other points, which may turn an edge pixel's shade, and a picture drawn in bands should
+  // show what it shows drawn whole.
+  const QRectF whole = painter_->combinedTransform().mapRect(path_.controlPointRect());
+  if (whole.width() <= device.width() + kFarOutside &&
+      whole.height() <= device.height() + kFarOutside)
+    return path_;
+  QRectF seen = toLogical.mapRect(device);
+  if (painter_->hasClipping()) seen = seen.intersected(painter_->clipBoundingRect());
+  const double reach = pen.widthF() * std::max(pen.miterLimit(), 1.0) + 2.0;
+  return TKTrimPathToArea(path_, seen, reach);
 }
 
 void CTKGdiPlusDraw::FillPath(const CTKBrush& brush) {

@@ -84,6 +84,8 @@ class CTKGdiPlusDraw : public CTKGraphics {
 
   void Setup();
   void ContinueFigureAt(double x, double y);
+  // The path as far as a stroke of `pen` can show in the window.
+  QPainterPath StrokedPart(const QPen& pen) const;
   void DrawQImage(const QImage& image, const QRectF& target, const SXRectD* clip);
   QFont FontFor(const CTKFont& font) const;
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <QPicture>
 #include <QPrinter>
 #include <filesystem>
 #include <numbers>
@@ -11,6 +13,7 @@
 #include "view/graphics/TKBMContext.h"
 #include "tests/support/TestSupport.h"
 #include "view/graphics/TKOutline.h"
+#include "view/graphics/TKPathTrim.h"
 
 namespace {
 
@@ -266,6 +269,126 @@ TEST(CTKGdiPlusDrawPathTest, CapsAreFlatAndDashesFollowTheStyles) {
   s.G().AddLine(0, 10, 100, 10);
   s.G().StrokePath(Pen(2, kRed, 99));
   EXPECT_EQ(CountNotWhite(s.Done(), QRect(0, 9, 100, 2)), 200);
+}
+
+// Figures far larger than the window, as a parent's branches to its farthest children are.
+struct SFarFigure {
+  const char* name;
+  std::function<void(ITKGraphics&)> add;
+  int style;
+  double width;
+};
+
+// The pixels of two pictures of one size that differ by more than a shade.
+int CountApart(const QImage& a, const QImage& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      if (std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                    std::abs(p.blue() - q.blue())}) > 8)
+        ++n;
+    }
+  return n;
+}
+
+TEST(CTKGdiPlusDrawPathTest, StrokesFarOutsideTheWindowPaintWhatTheWholeFigurePaints) {
+  const std::vector<SFarFigure> figures = {
+      {"curve down a tall column",
+       [](ITKGraphics& g) { g.AddBezier(40, 50, 3000, 50, 3000, 90000, 6000, 90000); }, TKPenSolid,
+       2},
+      {"curve up from below",
+       [](ITKGraphics& g) { g.AddBezier(-500, 70000, -200, 70000, 60, 30, 120, 30); }, TKPenSolid,
+       3},
+      {"curve crossing the window",
+       [](ITKGraphics& g) { g.AddBezier(-40000, -40000, 60, -30000, 60, 30000, 40120, 40100); },
+       TKPenSolid, 1.5},
+      {"flat curve from far left to far right",
+       [](ITKGraphics& g) { g.AddBezier(-60000, 50, -20000, 50, 20000, 50, 60000, 50); },
+       TKPenSolid, 4},
+      {"elbow of lines",
+       [](ITKGraphics& g) {
+         g.AddLine(30, -80000, 30, 70);
+         g.AddLine(30, 70, 90000, 70);
+       },
+       TKPenSolid, 5},
+      {"two figures",
+       [](ITKGraphics& g) {
+         g.AddBezier(10, 10, 10, 40000, 50, 40000, 50, 80000);
+         g.NewFigure(false);
+         g.AddLine(-70000, 95, 70000, 5);
+       },
+       TKPenSolid, 2},
+      {"dashed curve",
+       [](ITKGraphics& g) { g.AddBezier(40, 50, 3000, 50, 3000, 90000, 6000, 90000); }, TKPenDash,
+       2},
+  };
+  for (const SFarFigure& f : figures) {
+    SCOPED_TRACE(f.name);
+    Canvas drawn(120, 100);
+    drawn.G().BeginPath();
+    f.add(drawn.G());
+    drawn.G().StrokePath(Pen(f.width, kRed, f.style));
+    // The same figure recorded as a picture, which keeps the whole path, played back on a
+    // picture painted by Qt alone.
+    QPicture recorded;
+    {
+      CTKGdiPlusDraw g(&recorded);
+      g.BeginPath();
+      f.add(g);
+      g.StrokePath(Pen(f.width, kRed, f.style));
+    }
+    QImage expected(120, 100, drawn.ctx.Image().format());
+    expected.fill(Qt::white);
+    {
+      QPainter p(&expected);
+      recorded.play(&p);
+    }
+    const QImage& got = drawn.Done();
+    // A curve cut into pieces is flattened at other points: a pixel or two on its edge may
+    // turn, where a missing piece would leave a whole stretch white.
+    EXPECT_GT(CountNotWhite(got, got.rect()), 100);
+    EXPECT_LE(CountApart(got, expected), 3);
+  }
+}
+
+TEST(CTKGdiPlusDrawPathTest, TrimmedPathKeepsThePiecesNearTheArea) {
+  const QRectF area(0, 0, 100, 100);
+  QPainterPath tall;
+  tall.moveTo(40, 50);
+  tall.cubicTo(3000, 50, 3000, 90000, 6000, 90000);
+  const QPainterPath part = TKTrimPathToArea(tall, area, 4);
+  // Starts where the whole starts, stays a curve, and reaches only a little beyond the area.
+  EXPECT_EQ(part.elementAt(0), tall.elementAt(0));
+  EXPECT_EQ(part.elementAt(1).type, QPainterPath::CurveToElement);
+  EXPECT_LT(part.controlPointRect().bottom(), 1000);
+  EXPECT_LT(part.controlPointRect().right(), 1000);
+  // Every point of the whole inside the area lies on the part.
+  for (int i = 0; i <= 20000; ++i) {
+    const QPointF at = tall.pointAtPercent(i / 20000.0);
+    if (!area.contains(at)) continue;
+    QPainterPathStroker thin;
+    thin.setWidth(0.05);
+    ASSERT_TRUE(thin.createStroke(part).contains(at)) << at.x() << "," << at.y();
+  }
+
+  // Left as they are: a path inside the area, a closed figure, an empty path.
+  QPainterPath inside;
+  inside.moveTo(10, 10);
+  inside.cubicTo(20, 90, 80, 90, 90, 10);
+  EXPECT_EQ(TKTrimPathToArea(inside, area, 4), inside);
+  QPainterPath closed;
+  closed.moveTo(-50000, 50);
+  closed.lineTo(50000, 50);
+  closed.lineTo(0, 90000);
+  closed.lineTo(-50000, 50);
+  EXPECT_EQ(TKTrimPathToArea(closed, area, 4), closed);
+  EXPECT_TRUE(TKTrimPathToArea(QPainterPath(), area, 4).isEmpty());
+  // Nothing near the area: nothing left.
+  QPainterPath away;
+  away.moveTo(5000, 5000);
+  away.lineTo(9000, 9000);
+  EXPECT_TRUE(TKTrimPathToArea(away, area, 4).isEmpty());
 }
 
 TEST(CTKGdiPlusDrawTransformTest, TransformsPrependAndPop) {
