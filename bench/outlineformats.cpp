@@ -2,10 +2,12 @@
 // new page of a map document (the text outline also into a document with page views, as the
 // program imports), and the first page written as a text outline, an RTF outline and an OPML
 // file. Targets: imports under 1 s, exports under 0.5 s.
-//   bench_outlineformats --open <file.txt|file.opml> [--numbered] [--stepwise] [--save <file>]
+//   bench_outlineformats --open <file.txt|file.opml> [--numbered] [--stepwise] [--model]
+//                        [--save <file>]
 //       imports one file into a document with page views, as the program opens it (the import
-//       as the document's opening step; --stepwise: as its own undo steps), and prints its CPU
-//       time and the heap it leaves; --save writes the imported map as a native file
+//       as the document's opening step; --stepwise: as its own undo steps; --model: into the
+//       map model alone, without page views), and prints its CPU time and the heap it leaves;
+//       --save writes the imported map as a native file
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -194,9 +196,10 @@ double ThreadCpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-int OpenOnce(const std::string& path, bool numbered, bool stepwise, const char* saveTo) {
+int OpenOnce(const std::string& path, bool numbered, bool stepwise, bool views,
+             const char* saveTo) {
   LMDocumentStartup();
-  auto doc = ImportTarget(true);
+  auto doc = ImportTarget(views);
   const double heapBefore = HeapMB();
   const double cpuBefore = ThreadCpuSeconds();
   const bool opml = path.size() > 5 && path.compare(path.size() - 5, 5, ".opml") == 0;
@@ -232,12 +235,15 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--open") == 0) {
     bool numbered = false;
     bool stepwise = false;
+    bool views = true;
     const char* saveTo = nullptr;
     for (int i = 3; i < argc; ++i) {
       if (std::strcmp(argv[i], "--numbered") == 0) {
         numbered = true;
       } else if (std::strcmp(argv[i], "--stepwise") == 0) {
         stepwise = true;
+      } else if (std::strcmp(argv[i], "--model") == 0) {
+        views = false;
       } else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
         saveTo = argv[++i];
       } else {
@@ -247,7 +253,7 @@ int main(int argc, char** argv) {
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    return OpenOnce(argv[2], numbered, stepwise, saveTo);
+    return OpenOnce(argv[2], numbered, stepwise, views, saveTo);
   }
   return RunOffscreenBenchmarks(argc, argv, false);
 }

@@ -1,5 +1,6 @@
 #include "interchange/textoutline/LMOutlineText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -80,8 +81,11 @@ bool LMSplitOutlineLines(std::string_view bytes, size_t maxLength, LMOutlineFile
     start = end + 1;
   }
   // Decoded whole: a line feed never lies inside a UTF-8 sequence, so the lines of the text are
-  // those of the bytes.
-  if (IsUtf8(bytes)) {
+  // those of the bytes. Plain ASCII, the usual outline, reads the same either way and is widened
+  // byte by byte.
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii && IsUtf8(bytes)) {
     lines.text = SXFromUtf8(bytes);
   } else {
     lines.text.resize(bytes.size());

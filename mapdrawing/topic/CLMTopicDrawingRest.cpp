@@ -59,12 +59,19 @@ struct CLMTopicDrawing::SShared : SLMTopicLaidPlaces {
            LMSameBits(pictureOffset, o.pictureOffset) && LMSameBits(textOffset, o.textOffset) &&
            SameBits(box, o.box) && LMSameBits(size, o.size) && extras.Equals(o.extras);
   }
-  // What tells the records of a page apart; the rest is compared. The own style is in it: a
-  // page whose topics each have their own style and one layout would otherwise hold one chain
-  // of records as long as the page.
+  // What tells the records of a page apart; the rest is compared. The own style and the
+  // objects of the topic's own (buttons, symbols, relations) are in it: a page whose topics
+  // each have their own style, or each a note, and one layout would otherwise hold one chain of
+  // records as long as the page.
   uint64_t Hash() const {
     uint64_t h = static_cast<uint32_t>(parent.GetID());
     for (int32_t id : {layer.GetID(), ownStyle.GetID(), tag, baseStyleId})
+      h = Mix(h, static_cast<uint32_t>(id));
+    const SLMTopicExtraFields& e = *extras;
+    for (int32_t id :
+         {e.taskNoteButton.GetID(), e.taskInfoButton.GetID(), e.hyperlinkButton.GetID(),
+          e.symbolZones.empty() ? -1 : e.symbolZones.begin()->first,
+          e.relations.empty() ? -1 : e.relations.front().GetID()})
       h = Mix(h, static_cast<uint32_t>(id));
     for (double v : {textSize.x, textSize.y, box.left, box.top, size.x, size.y})
       h = Mix(h, Bits(v));

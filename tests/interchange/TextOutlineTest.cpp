@@ -126,11 +126,13 @@ TEST(TextOutlineReader, HostileBytesReadWithoutHarm) {
       "\xef\xbb\xbf"
       "A\n\tB\n",                                 // UTF-8 mark
       "Caf\xe9\n\tna\xefve\n",                    // Latin-1
+      "Caf\xc3\xa9\n\t\xe2\x82\xac 5\n",          // UTF-8 without its mark
       "99999999999999999999.1 x\n1.1.1.1.1 y\n",  // huge numbers
       "\r\r\r\n\n\n>>Note: \n>>Link: \n>>New Map \n",
   };
   const std::string expected[] = {"Page1\n  A\n    B\n", "Page1\n  A\n    B\n",
-                                  "Page1\n  Caf\xc3\xa9\n    na\xc3\xafve\n"};
+                                  "Page1\n  Caf\xc3\xa9\n    na\xc3\xafve\n",
+                                  "Page1\n  Caf\xc3\xa9\n    \xe2\x82\xac 5\n"};
   for (size_t i = 0; i < std::size(inputs); ++i) {
     for (int32_t dialect : {0, 1}) {
       const std::string tree = ImportDump(inputs[i], dialect);
