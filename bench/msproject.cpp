@@ -1,14 +1,21 @@
 // A Microsoft Project XML file of 10,000 tasks (100 summary tasks of 99 tasks each, every task
 // linked to the one before it, 50 resources with one assignment per task) imported into a new
-// map document, and into a planning kernel, which makes the links too; and the file read alone.
-// Target: imports under 1 s.
+// map document (also into one with page views, as the program imports), and into a planning
+// kernel, which makes the links too; and the file read alone. Target: imports under 1 s.
+//   bench_msproject --write-file <file.xml>
+//       writes the file the benchmarks import
+//   bench_msproject --open <file.xml> [--save <file.qvid>]
+//       imports one file into a document with page views, as the program opens it, and prints
+//       its CPU time; --save writes the imported map as a native file
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -22,6 +29,7 @@
 #include "framework/undo/CSXStateUndoManager.h"
 #include "interchange/msproject/CMSProjectTags.h"
 #include "interchange/msproject/MSProjectImport.h"
+#include "mapedit/views/CLMViewManager.h"
 
 namespace {
 
@@ -31,9 +39,8 @@ int Tasks() {
   return n ? std::max(1000, std::atoi(n)) : 10000;
 }
 
-const std::string& ProjectFile() {
-  static const std::string path = [] {
-    const std::string p = "/tmp/ideora-bench-msproject-" + std::to_string(getpid()) + ".xml";
+bool WriteProjectFile(const std::string& p) {
+  {
     std::ofstream out(p, std::ios::binary);
     out << "<?xml version=\"1.0\"?>\n<Project xmlns=\"http://schemas.microsoft.com/project\">"
            "<Title>Bench</Title><StartDate>2024-01-01T08:00:00</StartDate>"
@@ -84,6 +91,15 @@ const std::string& ProjectFile() {
       out << "<Assignment><UID>" << t << "</UID><TaskUID>" << t << "</TaskUID><ResourceUID>"
           << (t % 50) + 1 << "</ResourceUID><Units>1</Units><Work>PT16H0M0S</Work></Assignment>";
     out << "</Assignments></Project>\n";
+    if (!out) return false;
+  }
+  return true;
+}
+
+const std::string& ProjectFile() {
+  static const std::string path = [] {
+    const std::string p = "/tmp/ideora-bench-msproject-" + std::to_string(getpid()) + ".xml";
+    WriteProjectFile(p);
     return p;
   }();
   return path;
@@ -101,13 +117,21 @@ void BM_ReadProjectFile10k(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadProjectFile10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_ImportProjectIntoMap10k(benchmark::State& state) {
+// A new document for an import, with page views as the program has them (views true) or the
+// map model alone.
+std::unique_ptr<CLMDocument> ImportTarget(bool views) {
+  auto doc = std::make_unique<CLMDocument>();
+  doc->InitDocument();
+  if (views) CLMViewManager::Install(*doc);
+  return doc;
+}
+
+void ImportProjectIntoMap(benchmark::State& state, bool views) {
   LMDocumentStartup();
   const SXString path = SXFromUtf8(ProjectFile());
   for (auto _ : state) {
     state.PauseTiming();
-    auto doc = std::make_unique<CLMDocument>();
-    doc->InitDocument();
+    auto doc = ImportTarget(views);
     state.ResumeTiming();
     SXString error;
     if (!ImportMSProjectXml(*doc, path, error)) state.SkipWithError("import failed");
@@ -116,7 +140,16 @@ void BM_ImportProjectIntoMap10k(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+
+void BM_ImportProjectIntoMap10k(benchmark::State& state) {
+  ImportProjectIntoMap(state, false);
+}
 BENCHMARK(BM_ImportProjectIntoMap10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportProjectWithViews10k(benchmark::State& state) {
+  ImportProjectIntoMap(state, true);
+}
+BENCHMARK(BM_ImportProjectWithViews10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ImportProjectWithLinks10k(benchmark::State& state) {
   LMDocumentStartup();
@@ -137,9 +170,49 @@ void BM_ImportProjectWithLinks10k(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportProjectWithLinks10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+double ThreadCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int OpenOnce(const std::string& path, const char* saveTo) {
+  LMDocumentStartup();
+  auto doc = ImportTarget(true);
+  const double cpuBefore = ThreadCpuSeconds();
+  SXString error;
+  if (!ImportMSProjectXml(*doc, SXFromUtf8(path), error)) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), SXToUtf8(error).c_str());
+    return 1;
+  }
+  std::printf("imported in %.3f s of this thread's CPU\n", ThreadCpuSeconds() - cpuBefore);
+  if (saveTo && !doc->SaveToFile(SXFromUtf8(saveTo))) {
+    std::fprintf(stderr, "%s: cannot be written\n", saveTo);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--write-file") == 0)
+    return WriteProjectFile(argv[2]) ? 0 : 1;
+  if (argc >= 3 && std::strcmp(argv[1], "--open") == 0) {
+    const char* saveTo = nullptr;
+    for (int i = 3; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
+        saveTo = argv[++i];
+      } else {
+        std::fprintf(stderr, "unknown option %s\n", argv[i]);
+        return 2;
+      }
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    return OpenOnce(argv[2], saveTo);
+  }
   const int rc = RunOffscreenBenchmarks(argc, argv, false);
   std::remove(ProjectFile().c_str());
   return rc;

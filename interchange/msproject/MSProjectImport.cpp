@@ -27,6 +27,8 @@
 #include "planning/resources/CLPResource.h"
 #include "planning/resources/CLPResourceManager.h"
 #include "planning/task/CLPTask.h"
+#include "planning/task/CLPTaskManager.h"
+#include "planning/tree/CLPTreeItem.h"
 
 namespace {
 
@@ -185,6 +187,7 @@ void CMSProjectImporter::Impl::Calendar(const MSPCalendar& c) {
   ILPCalendarMS* cal =
       c.intoDefault ? calendars->GetStandardCalendar() : calendars->CreateResourceCalendar();
   if (!cal) return;
+  if (c.intoDefault) self.loadedStandard_ = true;
   if (c.uid) calendarOf[*c.uid] = cal;
   cal->SetName(c.name);
   if (c.baseUid > 0) {
@@ -392,6 +395,7 @@ void CMSProjectImporter::Impl::Links(const std::vector<MSPLink>& links) {
 bool CMSProjectImporter::Apply(const MSProjectRecords& records,
                                const MSProjectPageMaker& makePage) {
   made_.clear();
+  loadedStandard_ = false;
   Impl impl(*this, kernel_);
   impl.calendars = Manager<ILPCalendarManagerMS>(kernel_, ll_LPCalendarManagerMS);
   impl.resources = Manager<ILPResourceManager>(kernel_, ll_LPResourceManager);
@@ -451,6 +455,11 @@ bool ImportMSProjectXmlFile(const SXString& path, CSXKernel& kernel, CLLFormatMa
 }
 
 bool ImportMSProjectXml(CLMDocument& document, const SXString& path, SXString& error) {
+  return ImportMSProjectXml(document, path, error, MSProjectPageBuild::kAtOnce);
+}
+
+bool ImportMSProjectXml(CLMDocument& document, const SXString& path, SXString& error,
+                        MSProjectPageBuild build) {
   CSXKernel* kernel = document.GetKernel();
   CSXStateUndoManager* undo = document.GetStateUndoManager();
   auto* branches = kernel ? Manager<CLMBranchManager>(*kernel, ll_LMBranchManager) : nullptr;
@@ -484,15 +493,42 @@ bool ImportMSProjectXml(CLMDocument& document, const SXString& path, SXString& e
   ILMBranchPos* central = page ? branches->GetRootBranchPos(page) : nullptr;
   ILPTask* top = central && central->GetBranch() ? central->GetBranch()->GetTask() : nullptr;
   CMSProjectImporter importer(*kernel, document.GetFormatManager());
+  kernel->BeginChange();
+  // The page is built at once: no event per task, and everything that follows the page (the
+  // topics, their sizes, the sums of the phases, the views) brought up to date once from the
+  // finished page, which is then laid out once.
+  const bool atOnce =
+      build == MSProjectPageBuild::kAtOnce && top && branches->BeginPageBuild(central);
   const bool ok = top && importer.Apply(records, [&](CSXKernel&) {
     top->SetName(title);
     return MSProjectTarget{page, top};
   });
+  // The topics show their task information: every flag in one mask.
+  constexpr int32_t kTaskFields = 0x17;
+  std::vector<ILMBranchPos*> made;
+  if (ok && atOnce) {
+    // Nobody heard of the tasks: their topics are made here, in the order the kernel's events
+    // would have made them.
+    made.reserve(importer.GetTasks().size());
+    for (ILPTask* task : importer.GetTasks()) {
+      made.push_back(
+          branches->FindOrCreateBranchPos(dynamic_cast<CLPTreeItem*>(task->GetTreeItem())));
+      if (CLMBranch* branch = branches->FindOrCreateBranch(dynamic_cast<CLPTask*>(task)))
+        branch->SetFlags(kTaskFields, true);
+    }
+  }
+  if (atOnce) {
+    branches->EndPageBuild(true, made);
+    // A new standard calendar has every task recalculated, the page's own task among them: the
+    // page build did the others.
+    auto* tasks = Manager<CLPTaskManager>(*kernel, ll_LPTaskManager);
+    if (tasks && ok && importer.LoadedStandardCalendar()) tasks->RecalcTask(page->GetRootTask(), 0);
+  }
+  kernel->EndChange();
   branches->SetSuspendOverlaps(suspended);
-  if (ok) {
-    // The topics show their task information: every flag in one mask. Each topic is measured
-    // once, with its name and flags in place, before the page is laid out.
-    constexpr int32_t kTaskFields = 0x17;
+  if (ok && !atOnce) {
+    // Each topic is measured once, with its name and flags in place, before the page is laid
+    // out.
     kernel->BeginChange();
     for (ILPTask* task : importer.GetTasks()) {
       ILMBranch* branch = branches->FindBranchByTask(task);
@@ -506,8 +542,8 @@ bool ImportMSProjectXml(CLMDocument& document, const SXString& path, SXString& e
       }
     }
     kernel->EndChange();
-    LMFinishImport(document);
   }
+  if (ok) LMFinishImport(document);
   if (!ok) {
     if (auto* pages = Manager<ILPProjectManager>(*kernel, ll_LPProjectManager); pages && page)
       pages->DeleteProject(page);
@@ -555,5 +591,8 @@ std::string IXXmlRootName(const std::string& path) {
 }
 
 void IXRegisterProjectImporter() {
-  LMSetImporter(kLMImportMSProjectXml, &ImportMSProjectXml);
+  LMSetImporter(kLMImportMSProjectXml,
+                [](CLMDocument& document, const SXString& path, SXString& error) {
+                  return ImportMSProjectXml(document, path, error);
+                });
 }

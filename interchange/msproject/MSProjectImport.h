@@ -33,6 +33,8 @@ class CMSProjectImporter {
   // Every task made, in the order made.
   const std::vector<ILPTask*>& GetTasks() const { return made_; }
   ILPProject* GetPage() const { return target_.page; }
+  // Whether a calendar of the file was loaded into the kernel's standard calendar.
+  bool LoadedStandardCalendar() const { return loadedStandard_; }
 
  private:
   struct Impl;
@@ -40,6 +42,7 @@ class CMSProjectImporter {
   CLLFormatManager* formats_;
   MSProjectTarget target_;
   std::vector<ILPTask*> made_;
+  bool loadedStandard_ = false;
 };
 
 // Reads the file into the kernel as a new page; false with the reason when the file does not
@@ -50,6 +53,13 @@ bool ImportMSProjectXmlFile(const SXString& path, CSXKernel& kernel, CLLFormatMa
 // The map document's import: the page's main topic is named after the project and takes the
 // file's first outline level; the topics show their task information; nothing is left to undo.
 bool ImportMSProjectXml(CLMDocument& document, const SXString& path, SXString& error);
+
+// How that import makes the page's topics: at once, with no event per task and the views built
+// once from the finished page (what the import above does), or task by task, as the kernel's
+// events make them. Both leave the same document.
+enum class MSProjectPageBuild { kAtOnce, kTaskByTask };
+bool ImportMSProjectXml(CLMDocument& document, const SXString& path, SXString& error,
+                        MSProjectPageBuild build);
 
 // The local name of the first element of an XML file ("Project", "Map" for "ap:Map"), empty when
 // none is found near its start.

@@ -675,17 +675,24 @@ bool CLMBranchManager::BeginPageBuild(ILMBranchPos* central) {
   return true;
 }
 
-void CLMBranchManager::EndPageBuild(bool arrange) {
+void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos*>& made) {
   CLMBranchPos* central = pageBuild_;
   if (!central) return;
   CSXKernel* kernel = GetKernelOf(*this);
   LPChange bracket(*this);
   // The page's topics, parents first.
   std::vector<ILMBranchPos*> topics{central};
-  for (size_t i = 0; i < topics.size(); ++i) {
-    auto* pos = static_cast<CLMBranchPos*>(topics[i]);
-    for (int32_t c = 0; c < pos->GetChildCount(); ++c) {
-      if (CLMBranchPos* child = pos->GetChildPos(c)) topics.push_back(child);
+  if (made.empty()) {
+    for (size_t i = 0; i < topics.size(); ++i) {
+      auto* pos = static_cast<CLMBranchPos*>(topics[i]);
+      for (int32_t c = 0; c < pos->GetChildCount(); ++c) {
+        if (CLMBranchPos* child = pos->GetChildPos(c)) topics.push_back(child);
+      }
+    }
+  } else {
+    topics.reserve(made.size() + 1);
+    for (ILMBranchPos* pos : made) {
+      if (pos && pos != central) topics.push_back(pos);
     }
   }
   // Their tasks as the events of their dates would have had them recalculated: the leaves,

@@ -165,9 +165,12 @@ class CLMBranchManager : public ILMBranchManager,
   // the page is laid out from its central topic, and the listeners hear that the page is
   // finished. The page left is the
   // one adding its topics one by one (and laying the page out) leaves. False when a batch is
-  // open already or `central` is not a central topic.
+  // open already or `central` is not a central topic. `made` lists the page's topics in the
+  // order the builder made them (each after its parent): the views then make theirs in the
+  // order the kernel's events would have had them; empty, the topics go parents first, level
+  // by level.
   bool BeginPageBuild(ILMBranchPos* central);
-  void EndPageBuild(bool arrange);
+  void EndPageBuild(bool arrange, const std::vector<ILMBranchPos*>& made = {});
   bool IsPageBuild() const { return pageBuild_ != nullptr; }
 
   // Behind the branch setters: compare, bracket, raise the update event, store.

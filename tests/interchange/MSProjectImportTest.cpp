@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -31,6 +33,7 @@
 #include "planning/resources/CLPResourceManager.h"
 #include "planning/task/CLPTask.h"
 #include "tests/interchange/InterchangeFixture.h"
+#include "tests/mapedit/MapEditFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace ideora::test {
@@ -707,6 +710,59 @@ TEST(MSProjectImport, LinksCheckedInABatchGiveTheLinkByLinkSchedule) {
     EXPECT_NE(fast.find("link "), std::string::npos);
 
     EXPECT_EQ(fast, ImportLinkByLink(path, importer.GetTasks(), *plan.kernel));
+  }
+}
+
+// The page built at once, with no event per task, is the page the kernel's events build task by
+// task: the saved files (tasks, topics, the page's own task, the views' drawings and outline
+// rows with their numbers) are the same bytes, and neither import leaves a step to undo.
+TEST(MSProjectImport, PageBuiltAtOnceSavesTheBytesOfTheTaskByTaskBuild) {
+  TempDir dir;
+  const std::string outOfOrder =
+      "<Title>Shuffled</Title><StartDate>2024-03-04T08:00:00</StartDate><Tasks>"
+      "<Task><UID>1</UID><Name>One</Name><OutlineNumber>1</OutlineNumber>"
+      "<Duration>PT24H0M0S</Duration></Task>"
+      "<Task><UID>2</UID><Name>Two</Name><OutlineNumber>2</OutlineNumber></Task>"
+      "<Task><UID>3</UID><Name>One.One</Name><OutlineNumber>1.1</OutlineNumber>"
+      "<Start>2024-03-06T08:00:00</Start><Duration>PT40H0M0S</Duration></Task>"
+      "<Task><UID>4</UID><Name>Before one</Name><OutlineNumber>1</OutlineNumber></Task>"
+      "<Task><UID>5</UID><Name>Deep</Name><OutlineNumber>2.1.1</OutlineNumber>"
+      "<Start>2024-02-01T08:00:00</Start></Task>"
+      "<Task><UID>6</UID><Name>Under two</Name><OutlineNumber>3.1</OutlineNumber>"
+      "<Milestone>1</Milestone></Task>"
+      "</Tasks>";
+  const SXString files[] = {
+      SXFromUtf8(IDEORA_TEST_DATA "/msproject/mpxj-null-tasks.xml"),
+      SXFromUtf8(IDEORA_TEST_DATA "/msproject/mpxj-task-links-project2003.xml"),
+      WriteFile(dir, "rich.xml", Project(kRichProject)),
+      WriteFile(dir, "shuffled.xml", Project(outOfOrder)),
+      WriteFile(dir, "random.xml", RandomProject(3, 80)),
+  };
+  // The file's own name is kept in it: both saves go to the same one.
+  const std::string saved = dir.file("imported.qvid").string();
+  for (const SXString& path : files) {
+    SCOPED_TRACE(SXToUtf8(path));
+    std::string bytes[2];
+    const MSProjectPageBuild builds[] = {MSProjectPageBuild::kTaskByTask,
+                                         MSProjectPageBuild::kAtOnce};
+    for (int i = 0; i < 2; ++i) {
+      MapEditDoc m;
+      SXString error;
+      ASSERT_TRUE(ImportMSProjectXml(*m.doc, path, error, builds[i])) << SXToUtf8(error);
+      EXPECT_FALSE(m.Undo().CanUndo());
+      EXPECT_EQ(m.doc->GetKernel()->GetChangeDepth(), 0);
+      ASSERT_EQ(m.Pages().size(), 1u);
+      ASSERT_NE(m.Controller(m.Pages().front()), nullptr);
+      ASSERT_TRUE(m.doc->SaveToFile(SXFromUtf8(saved)));
+      std::ifstream in(saved, std::ios::binary);
+      bytes[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_FALSE(bytes[0].empty());
+    // Where they part, for the failure message.
+    const auto at =
+        std::mismatch(bytes[0].begin(), bytes[0].end(), bytes[1].begin(), bytes[1].end()).first;
+    EXPECT_TRUE(bytes[0] == bytes[1]) << "sizes " << bytes[0].size() << " and " << bytes[1].size()
+                                      << ", first difference at byte " << (at - bytes[0].begin());
   }
 }
 
