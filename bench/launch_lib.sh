@@ -19,7 +19,8 @@ launch_to_rest() {
   local name="$1" start shown last now ticked used pid rss shown_ns after main_ns
   shift
   start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 &
+  # The program's messages go to $LAUNCH_LOG when it is set.
+  "$@" >/dev/null 2>"${LAUNCH_LOG:-/dev/null}" &
   pid=$!
   # A program that ends before it shows a window is reported, not waited for.
   until xdotool search --onlyvisible --name "$name" >/dev/null 2>&1; do

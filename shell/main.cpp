@@ -146,9 +146,9 @@ void ReadAheadFileToOpen(const SFileToOpen& file) {
 // Room for the heap a large map takes, set aside from the heap's start, and threads that have
 // the system fill its pages (the zeroing of each fresh page, at the first write to it, is a
 // large part of reading a map on the machines we run on) ahead of the thread that reads the map.
-// The pages are filled without writing to them, so blocks already handed out there keep theirs;
-// no more than the growth expected is filled, so the most memory the process holds stays about
-// as it would be (some megabytes of the room may be left to later blocks).
+// Blocks already handed out there keep what they hold; no more than the growth expected is
+// filled, so the most memory the process holds stays about as it would be (some megabytes of
+// the room may be left to later blocks).
 class CHeapRoom {
  public:
   // The growth below which no room is set aside.
@@ -183,10 +183,17 @@ class CHeapRoom {
  private:
   static constexpr size_t kSlice = size_t{2} << 20;
 
+  // Each page is faulted in by an atomic or of nothing into one of its bytes, which keeps what a
+  // block handed out there holds. A fault takes only its own mapping's lock, where asking the
+  // system to fill a range holds the lock of the whole address space while it finds and zeroes
+  // the range's pages: the main thread's mappings (the libraries and plugins it loads meanwhile)
+  // waited seconds for it on a busy machine.
   void FillSlices() {
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     for (size_t i = next_++; i < slices_ && !stop_; i = next_++) {
-      // Fails on a system without it: the reading thread faults the pages in itself.
-      if (madvise(start_ + i * kSlice, kSlice, MADV_POPULATE_WRITE) != 0) break;
+      char* slice = start_ + i * kSlice;
+      for (size_t at = 0; at < kSlice; at += page)
+        std::atomic_ref<char>(slice[at]).fetch_or(0, std::memory_order_relaxed);
     }
   }
 
@@ -315,6 +322,8 @@ int main(int argc, char** argv) {
   LMInstallDialogs();
   CQtShellPrompts prompts;
   CWLMDocumentManager manager(&prompts);
+  // A map named here is read on another thread while the window is built.
+  if (!files.isEmpty()) manager.ReadAhead(files.first());
   manager.Recent().Load();
   CQVIdeoraApp app(&manager, &prompts, LMShellPreferences::Load());
   int result = 0;
@@ -322,12 +331,8 @@ int main(int argc, char** argv) {
     // The splash while the program starts; the window tests, which set the variable, go without.
     CLMDlgSplash::Enable(!parser.isSet(noSplash) &&
                          qEnvironmentVariableIntValue("IDEORA_NO_STARTUP_SCREEN") != 1);
-    if (!files.isEmpty()) {
-      // A map named here is read before the window is built (its first page's look-ups are
-      // made on another thread while it is); the splash shows meanwhile, over the screen.
-      CLMDlgSplash::Show(nullptr, true);
-      manager.ReadAhead(files.first());
-    }
+    // With a map to read, the splash shows over the screen until the window is there.
+    if (!files.isEmpty()) CLMDlgSplash::Show(nullptr, true);
     CMainFrame frame(&manager, &app);
     SXPhaseTrace::Mark("main window made");
     prompts.SetParent(&frame);
