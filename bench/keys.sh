@@ -6,7 +6,8 @@
 # growth per x10. IDEORA_KEYS_BEFORE=<another ideora> runs that program too, in turns with this
 # one, and prints it beside. Goals: 16 ms at 10,000 topics, 50 ms at 100,000.
 # IDEORA_KEYS=edit sends the edit keys instead: Insert, Enter, Delete, undo and redo on a topic
-# inside the map, the first Insert and the first undo after opening each on a line of its own.
+# inside the map, the first Insert and the first undo after opening each on a line of its own,
+# then Tab, Shift+Tab, Ctrl+Down and Ctrl+Up (indent, outdent, move) on a topic not edited yet.
 # Runs in the X server of $DISPLAY when set, else under a virtual X server of its own.
 # IDEORA_KEYS_MAPS=<folder> takes the maps from there when it holds them (map<topics>.qvid, as
 # bench_windowcosts --write-map writes them; the 100,000-topic one takes most of a minute).
@@ -56,7 +57,9 @@ if [ "${IDEORA_KEYS:-}" = edit ]; then
   keys=("Right|key Right" "Right|key Right" "Insert (first)|key Insert" "Insert|key Insert"
     "Enter|key Return" "Enter|key Return" "Delete|key Delete" "Ctrl+Z (first undo)|key ctrl+z"
     "Ctrl+Y|key ctrl+y" "Ctrl+Z|key ctrl+z" "Up|key Up" "Insert|key Insert" "Delete|key Delete"
-    "Enter|key Return" "Ctrl+Z|key ctrl+z" "Ctrl+Z|key ctrl+z")
+    "Enter|key Return" "Ctrl+Z|key ctrl+z" "Ctrl+Z|key ctrl+z" "Down|key Down" "Down|key Down"
+    "Tab (indent)|key Tab" "Shift+Tab (outdent)|key shift+Tab" "Ctrl+Down (move)|key ctrl+Down"
+    "Ctrl+Up (move)|key ctrl+Up")
 fi
 
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }

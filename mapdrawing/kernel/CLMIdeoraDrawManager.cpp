@@ -390,6 +390,12 @@ CSXDDrawing* CLMIdeoraDrawManager::FindNeighbour(Direction direction) {
   return found();
 }
 
+void CLMIdeoraDrawManager::MakeKeyWalkOrder() {
+  // A walk that takes nothing: ordering is all it does.
+  WalkInStorageOrder(
+      &IsWalkedByKeys, [](const SXRectD&) { return false; }, [](CSXDDrawing*) { return false; });
+}
+
 void CLMIdeoraDrawManager::MoveSelection(Direction direction) {
   CSXDDrawing* current = FirstSelected();
   CSXDDrawing* next = FindNeighbour(direction);

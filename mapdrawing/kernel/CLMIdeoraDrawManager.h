@@ -129,6 +129,9 @@ class CLMIdeoraDrawManager : public CSXDDrawManager {
 
   // The drawing the arrow keys move to from the first selected one (null: none found).
   CSXDDrawing* FindNeighbour(Direction direction);
+  // Orders the page's drawings as the arrow keys walk them, ahead of the first key (an open's
+  // look-ups, off the window's thread); a change after it is followed, not ordered again.
+  void MakeKeyWalkOrder();
   void MoveSelection(Direction direction);
 
   // A drag of the selection turns into a freehand drag of a topic: only while the selection is

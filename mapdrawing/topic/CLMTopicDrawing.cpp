@@ -609,11 +609,11 @@ bool CLMTopicDrawing::HasPlacedDrawings() const {
 
 void CLMTopicDrawing::InvalidatePlacedDrawings() {
   CSXDDrawManager* dm = GetDrawManager();
-  const CLMTopicDrawingProp* f = TopicFields();
-  if (!dm || !f) return;
+  if (!dm || IsDeleted()) return;
   // A subtree that moves along is repainted whole: walking it would cost what placing it
-  // against its root saves. The content bounds carry it with this topic.
-  for (const auto& ref : f->branch->childLines) {
+  // against its root saves. The content bounds carry it with this topic. Read as the topic
+  // stands: one at rest stays so.
+  for (const auto& ref : ReadBranch().childLines) {
     CSXDDrawing* child = ref.Get() ? ref->GetSource() : nullptr;
     if (child && child->GetPlacementAnchor() == this) {
       dm->InvalidatePlacedMove();

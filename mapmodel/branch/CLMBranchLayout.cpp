@@ -98,20 +98,24 @@ void CLMBranchManager::AnchorTo(CLMBranchPos* pos, CLMBranchPos* anchor) {
 }
 
 void CLMBranchManager::WritePosition(CLMBranchPos* pos, double x, double y) {
+  if (StorePosition(pos, x, y)) ForgetExtent(pos, false);
+}
+
+bool CLMBranchManager::StorePosition(CLMBranchPos* pos, double x, double y) {
   const SLMBranchPosFields* cf = pos ? std::as_const(*pos).Fields() : nullptr;
-  if (!cf) return;
+  if (!cf) return false;
   // Written against where the anchor stands now, so that it reads back as written.
   SLMPoint base;
   const int32_t id = pos->GetAnchorPosition(base) ? cf->anchor : -1;
   if (cf->StoredX() == x && cf->StoredY() == y && cf->BaseX() == base.x && cf->BaseY() == base.y &&
       cf->anchor == id) {
-    return;
+    return false;
   }
   SLMBranchPosFields* f = pos->Fields();
   f->SetStored(x, y);
   f->SetBase(base.x, base.y);
   f->anchor = id;
-  ForgetExtent(pos, false);
+  return true;
 }
 
 void CLMBranchManager::PlaceOnly(CLMBranchPos* pos, double x, double y) {
@@ -368,9 +372,11 @@ void CLMBranchManager::Mirror(CLMBranchPos* pos, CLMBranchPos* reference) {
   // come first, so that each topic is written against its parent's new place.
   std::vector<std::pair<CLMBranchPos*, SLMPoint>> subtree;
   PreOrder(pos, [&](CLMBranchPos* p, SLMPoint at) { subtree.emplace_back(p, at); });
+  // Every topic keeps its row, so the kept extents (rows only) of the subtree and of the
+  // subtrees holding it stay true: a handed-over main topic is not measured again.
   for (const auto& [p, at] : subtree) {
     if (ev) ev->RaiseBranchPosUpdatePos(p, at.x, at.y);
-    WritePosition(p, LMMirrorX(at.x, p->GetSize().width, refX, refW), at.y);
+    StorePosition(p, LMMirrorX(at.x, p->GetSize().width, refX, refW), at.y);
   }
 }
 
@@ -482,6 +488,16 @@ void CLMBranchManager::SubtreeExtent(CLMBranchPos* pos, double& top, double& bot
     parent.whole = parent.whole && done.whole;
     parent.topics += done.topics;
   }
+}
+
+void CLMBranchManager::MeasureExtents(ILMBranchPos* central) const {
+  auto* pos = dynamic_cast<CLMBranchPos*>(central);
+  if (!pos || !keepExtents_) return;
+  ForEachChild(this, pos, [&](CLMBranchPos* child) {
+    double top = kFar;
+    double bottom = -kFar;
+    if (child->IsPlaced()) SubtreeExtent(child, top, bottom);
+  });
 }
 
 void CLMBranchManager::DropExtentsAfterRewind() const {

@@ -201,6 +201,9 @@ class CLMBranchManager : public ILMBranchManager,
   // Where a topic stands. Writes carry what stands against the topic along, so that a moved
   // subtree writes its root alone; PlaceOnly keeps the sub-topics where they stand.
   void WritePosition(CLMBranchPos* pos, double x, double y);
+  // WritePosition without forgetting kept extents, for a write that keeps every row; false
+  // when nothing changed.
+  bool StorePosition(CLMBranchPos* pos, double x, double y);
   void PlaceOnly(CLMBranchPos* pos, double x, double y);
   // The position a topic stands against: its parent's, for a sub-topic (the central and floating
   // topics stand alone). Anchor sets it from the tree, keeping where the topic stands.
@@ -231,6 +234,9 @@ class CLMBranchManager : public ILMBranchManager,
   void ForgetAllExtents() { extents_.clear(); }
   // Off, every measure walks the whole subtree: what the kept answers are checked against.
   void SetKeepExtents(bool on);
+  // Measures (and keeps) the extents of every main topic's subtree of the page, so that the
+  // first edit in a part of the map not edited yet does not walk its siblings' subtrees.
+  void MeasureExtents(ILMBranchPos* central) const;
   // How many subtrees have their extent kept, as the next measure finds them.
   size_t GetKeptExtentCount() const {
     DropExtentsAfterRewind();

@@ -14,6 +14,7 @@
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "document/services/ILMAppFunctions.h"
 #include "mapedit/views/CLMViewManager.h"
+#include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/project/CLPProjectManager.h"
 #include "shell/app/CLMApplication.h"
 #include "shell/commands/LMCommandIds.h"
@@ -198,6 +199,12 @@ void CWLMDocument::MakeFirstPageLookUps() {
   }
   // And the page's own list of drawings, which a topic's delete takes its drawings out of.
   if (const SXDStorageFields* own = canvas->ReadStorageState()) own->MakeIndex();
+  // The order the arrow keys walk the drawings in, and the extents of the subtrees an edit
+  // places its topics among.
+  canvas->MakeKeyWalkOrder();
+  if (auto* branches =
+          GetManagerAs<CLMBranchManager>(*doc->GetKernel()->GetObjectManager(), ll_LMBranchManager))
+    branches->MeasureExtents(branches->GetRootBranchPos(pages->GetListItem(0)));
 }
 
 bool CWLMDocument::ShowFirstPage(ILMPageWindow* window) {

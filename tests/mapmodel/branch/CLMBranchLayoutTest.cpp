@@ -612,6 +612,61 @@ TEST_F(BranchLayoutTest, ARunOfUndosAndRedosKeepsTheExtentsOfSubtreesTheyDidNotC
   }
 }
 
+// A mirror keeps every row, so it forgets no kept extent, and the kept answers still equal a
+// full walk; so do those measured ahead for the whole page, after an add that hands a main topic
+// over to the other side and after its undo.
+TEST_F(BranchLayoutTest, MirrorsAndMeasuresAheadKeepExtentsThatStayTrue) {
+  std::vector<CLMBranchPos*> mains;
+  for (int i = 0; i < 5; ++i) mains.push_back(m.Add(central, 0, 0, true));
+  for (CLMBranchPos* main : mains) {
+    for (int i = 0; i < 3; ++i) {
+      CLMBranchPos* child = m.Add(main, 0, 0, true);
+      for (int k = 0; k < 16; ++k) m.Add(child, 0, 0, true);
+    }
+  }
+  auto expectTrue = [&](const char* after) {
+    for (CLMBranchPos* t : Topics(central)) {
+      double top = 1e300;
+      double bottom = -1e300;
+      m.Branches().SubtreeExtent(t, top, bottom);
+      ASSERT_EQ(WalkedExtent(t), std::make_pair(top, bottom))
+          << after << " at " << MapFixture::Name(t);
+    }
+  };
+  m.Branches().ForgetAllExtents();
+  m.Branches().MeasureExtents(central);
+  const size_t ahead = m.Branches().GetKeptExtentCount();
+  EXPECT_GE(ahead, mains.size() * 4);
+  expectTrue("measured ahead");
+  struct Case {
+    const char* name;
+    CLMBranchPos* pos;
+    CLMBranchPos* reference;
+  };
+  const Case cases[] = {{"a main topic about the central topic", mains[1], central},
+                        {"a sub-topic about its parent", mains[2]->GetChildPos(1), mains[2]},
+                        {"a main topic about a sibling", mains[3], mains[0]}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = m.Branches().GetKeptExtentCount();
+    m.Kernel().BeginChange();
+    m.Branches().Mirror(c.pos, c.reference);
+    m.Kernel().EndChange();
+    EXPECT_EQ(m.Branches().GetKeptExtentCount(), before);
+    expectTrue(c.name);
+  }
+  // Adds under the central topic: one of them hands a main topic over to the fuller side's
+  // other column, mirrored whole.
+  for (int i = 0; i < 3; ++i) {
+    m.Add(central, 0, 0, true);
+    expectTrue("an add of a main topic");
+  }
+  m.Undo().Undo();
+  expectTrue("the undo of the add");
+  m.Branches().MeasureExtents(central);
+  expectTrue("measured ahead again");
+}
+
 // The same adds, placed with and without kept extents, put every topic in the same place.
 TEST(BranchLayoutExtentTest, AddsLayOutAsWithoutKeptExtents) {
   std::vector<SLMPoint> places[2];
