@@ -1,5 +1,7 @@
 // Importing a generated MindManager map of 100,000 topics (its bare Document.xml), beside
 // opening the same tree saved in our own format: time, and the heap each leaves in use.
+//   bench_mindmanager --write-map <path> [topics]
+//       writes the generated map (its Document.xml; zip it as Document.xml for a .mmap)
 //   bench_mindmanager --open <map> [--heap-per-phase] [--stepwise] [--save <file>]
 //       imports a map once into a document with page views, as the program opens it (the import
 //       as the document's opening step; --stepwise: as its own undo steps): seconds and memory per
@@ -50,15 +52,7 @@ double ProcessCpuSeconds() {
 
 // The central topic, 20 main topics and the rest spread below them, five to a topic: the
 // shape of the native benchmark map.
-const std::string& GeneratedMap(int topics) {
-  struct Files : std::map<int, std::string> {
-    ~Files() {
-      for (const auto& entry : *this) std::filesystem::remove(entry.second);
-    }
-  };
-  static Files files;
-  auto it = files.find(topics);
-  if (it != files.end()) return it->second;
+std::string GeneratedXml(int topics) {
   std::vector<std::vector<int>> children(static_cast<size_t>(topics));
   for (int i = 1; i < topics; ++i)
     children[static_cast<size_t>(i < 21 ? 0 : (i - 1) / 5)].push_back(i);
@@ -84,11 +78,27 @@ const std::string& GeneratedMap(int topics) {
     stack.pop_back();
   }
   xml += "</ap:OneTopic></ap:Map>\n";
+  return xml;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
+}
+
+const std::string& GeneratedMap(int topics) {
+  struct Files : std::map<int, std::string> {
+    ~Files() {
+      for (const auto& entry : *this) std::filesystem::remove(entry.second);
+    }
+  };
+  static Files files;
+  auto it = files.find(topics);
+  if (it != files.end()) return it->second;
   const std::string path = BenchTempPath("ideora-mmap") + "-" + std::to_string(topics) + ".xml";
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(xml.data(), 1, xml.size(), f);
-    std::fclose(f);
-  }
+  WriteFile(path, GeneratedXml(topics));
   return files.emplace(topics, path).first->second;
 }
 
@@ -243,6 +253,13 @@ int OpenOnce(const char* path, bool heapPerPhase, bool stepwise, const char* sav
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--write-map") == 0) {
+    // The map as its bare Document.xml; zipped as Document.xml it is a .mmap archive.
+    const int topics = argc >= 4 ? std::max(1, std::atoi(argv[3])) : static_cast<int>(Topics());
+    if (WriteFile(argv[2], GeneratedXml(topics))) return 0;
+    std::fprintf(stderr, "%s: cannot be written\n", argv[2]);
+    return 1;
+  }
   if (argc >= 3 && std::strcmp(argv[1], "--open") == 0) {
     bool heapPerPhase = false;
     bool stepwise = false;
