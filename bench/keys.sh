@@ -44,13 +44,16 @@ rounds=${IDEORA_KEYS_ROUNDS:-3}
 programs=("$build/shell/ideora")
 [ -n "${IDEORA_KEYS_BEFORE:-}" ] && programs+=("$IDEORA_KEYS_BEFORE")
 # Each key: a name and the xdotool words that send it. The selection starts on the central topic,
-# goes down and up, then right to the map's edge, along the leaves there and back left.
+# goes down and up, then right to the map's edge, along the leaves there and back left; then the
+# wheel scrolls and zooms, and the text of the topic is edited in place and left unchanged (the
+# caret blinks while the editor is open, so each edit is left in the same step).
 keys=("Up (central topic)|key Up" "Down|key Down" "Right|key Right" "Right|key Right"
   "Right|key Right" "Right (to the edge)|key Right" "Right (at the edge)|key Right"
   "Up (a leaf at the edge)|key Up" "Down (a leaf at the edge)|key Down" "Left (from a leaf)|key Left"
   "Page Down|key Next" "Page Up|key Prior" "Ctrl+End|key ctrl+End" "Ctrl+Home|key ctrl+Home"
   "wheel down|click 5" "wheel up|click 4" "Ctrl+wheel (zoom in)|keydown ctrl click 4 keyup ctrl"
-  "Ctrl+wheel (zoom out)|keydown ctrl click 5 keyup ctrl")
+  "Ctrl+wheel (zoom out)|keydown ctrl click 5 keyup ctrl"
+  "F2, Escape (an edit, left)|key F2 Escape" "a, Escape (typed, left)|key a Escape")
 # Two steps right of the central topic stands a topic with a subtree of its own: every edit
 # there moves topics aside at each level above it.
 if [ "${IDEORA_KEYS:-}" = edit ]; then

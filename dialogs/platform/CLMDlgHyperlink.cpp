@@ -240,9 +240,17 @@ bool CLMDlgHyperlink::UpdateFromController() {
   topic_->setText(ToQString(SXStringView(c->GetTopicPathText(d->topicId.GetValue()))));
   file_->setText(ToQString(SXStringView(d->filePath.GetValue())));
   folder_->setText(ToQString(SXStringView(d->folderPath.GetValue())));
-  email_->clear();
+  QStringList emails;
   for (int32_t i = 0; i < c->GetEmailCount(); ++i)
-    email_->addItem(ToQString(SXStringView(c->GetEmail(i))));
+    emails.append(ToQString(SXStringView(c->GetEmail(i))));
+  // The list is made again only when it changed: each new list lays the pane out again.
+  bool sameEmails = email_->count() == emails.size();
+  for (int i = 0; sameEmails && i < emails.size(); ++i)
+    sameEmails = email_->itemText(i) == emails[i];
+  if (!sameEmails) {
+    email_->clear();
+    email_->addItems(emails);
+  }
   email_->setEditText(ToQString(SXStringView(d->email.GetValue())));
   filled_ = true;
   EnableControls(d->IsValid());
@@ -250,16 +258,17 @@ bool CLMDlgHyperlink::UpdateFromController() {
 }
 
 void CLMDlgHyperlink::EnableControls(bool on) {
+  // Each control is set once to its final state: one switched off and on again repaints, and an
+  // edit field sets the window's cursor each time.
   for (QWidget* w :
-       std::initializer_list<QWidget*>{web_, topic_, file_, folder_, relative_, absolute_, email_,
-                                       browser_, chooseTopic_, chooseFile_, chooseFolder_, goTo_})
+       std::initializer_list<QWidget*>{browser_, chooseTopic_, chooseFile_, chooseFolder_, goTo_})
     w->setEnabled(on);
   for (QRadioButton* r : kinds_) r->setEnabled(on);
-  if (on) EnableByKind();
+  EnableByKind(on);
 }
 
-void CLMDlgHyperlink::EnableByKind() {
-  const int32_t kind = Kind();
+void CLMDlgHyperlink::EnableByKind(bool on) {
+  const int32_t kind = on ? Kind() : -1;
   web_->setEnabled(kind == kFormWeb);
   topic_->setEnabled(kind == kFormTopic);
   file_->setEnabled(kind == kFormFile);

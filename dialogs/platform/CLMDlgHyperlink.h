@@ -52,7 +52,8 @@ class CLMDlgHyperlink : public QWidget, public CSXDialog {
 
  private:
   int32_t Kind() const;
-  void EnableByKind();
+  // The fields of the chosen kind on, the others off; all off when `on` is false.
+  void EnableByKind(bool on = true);
 
   std::array<QRadioButton*, 6> kinds_{};
   QButtonGroup* kindGroup_;

@@ -60,6 +60,8 @@ CLMColorButton::CLMColorButton(const QString& text, QWidget* parent) : QWidget(p
 }
 
 void CLMColorButton::SetColor(uint32_t colorRef, bool mixed) {
+  // A new icon lays the pane and the main window out again: the same colour keeps its icon.
+  if ((colorRef & 0xFFFFFFu) == color_ && mixed == mixed_) return;
   color_ = colorRef & 0xFFFFFFu;
   mixed_ = mixed;
   Paint();

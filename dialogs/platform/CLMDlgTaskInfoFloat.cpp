@@ -121,14 +121,11 @@ void CLMDlgTaskInfoFloat::EnableByChecks() {
 }
 
 void CLMDlgTaskInfoFloat::EnableControls(bool on) {
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{startCheck_, startDate_, dueCheck_, dueDate_, durationCheck_,
-                                       duration_, unit_, resources_, completion_})
-    w->setEnabled(on);
-  if (!on) return;
+  // Each control is set once to its final state: one switched off and on again repaints.
+  resources_->setEnabled(on);
   for (QWidget* w :
        std::initializer_list<QWidget*>{startCheck_, dueCheck_, durationCheck_, completion_})
-    w->setEnabled(editable_);
+    w->setEnabled(on && editable_);
   EnableByChecks();
 }
 

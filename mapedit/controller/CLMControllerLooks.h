@@ -13,10 +13,23 @@
 
 using CLMTopicTextEditor = CSXRichTextInplaceEdit<CLLMTopicData>;
 
+// What a topic text answers to the text-format queries. The toolbars and panes ask several
+// times after each change; the answers depend on the text alone, which is loaded once.
+struct SLMTextFormatAnswers {
+  bool known = false;
+  SXString text;
+  SXString face;
+  int32_t size = 0;
+  int32_t effects = 0;
+  int32_t color = 0;
+  int32_t back = 0;
+};
+
 struct SLMControllerLooks {
   std::unique_ptr<CLMTopicTextEditor> mapEditor;
   TKBMContext preview;
   bool previewStale = true;
   int32_t previewRenders = 0;
   CLMBackgroundPicture background;
+  SLMTextFormatAnswers textFormat;
 };

@@ -510,30 +510,41 @@ bool CLMIdeoraViewController::QuerySelectionTextFormat(SLMTextFormat& format) {
       selection ? selection->GetSelected() : std::vector<CSXDDrawing*>{};
   auto* topic = drawings.empty() ? nullptr : dynamic_cast<CLMTopicDrawing*>(drawings.front());
   ILMBranchPos* placement = topic ? FindBranchByDrawing(topic) : nullptr;
-  std::unique_ptr<CSXRichTextService> text = CreateRichTextService();
-  if (!placement || !text) return false;
-  LoadText(*text, placement);
+  if (!placement) return false;
+  ILMBranch* branch = placement->GetBranch();
+  ILPTask* task = branch ? branch->GetTask() : nullptr;
+  SLMTextFormatAnswers& answers = Looks().textFormat;
+  if (!answers.known || answers.text != (task ? task->GetName() : SXString())) {
+    std::unique_ptr<CSXRichTextService> text = CreateRichTextService();
+    if (!text) return false;
+    answers = SLMTextFormatAnswers();
+    answers.text = LoadText(*text, placement);
+    text->GetFaceName(answers.face);
+    text->GetFontSize(answers.size);
+    uint32_t flags = 0;
+    text->GetEffects(flags);
+    answers.effects = static_cast<int32_t>(flags);
+    uint32_t ref = 0;
+    text->GetTextColor(ref);
+    answers.color = static_cast<int32_t>(ref);
+    text->GetBackColor(answers.back);
+    answers.known = true;
+  }
   switch (format.kind) {
     case 0:
-      text->GetFaceName(format.fontName);
+      format.fontName = answers.face;
       break;
     case 1:
-      text->GetFontSize(format.value);
+      format.value = answers.size;
       break;
-    case 2: {
-      uint32_t flags = 0;
-      text->GetEffects(flags);
-      format.value = static_cast<int32_t>(flags);
+    case 2:
+      format.value = answers.effects;
       break;
-    }
-    case 3: {
-      uint32_t ref = 0;
-      text->GetTextColor(ref);
-      format.value = static_cast<int32_t>(ref);
+    case 3:
+      format.value = answers.color;
       break;
-    }
     case 4:
-      text->GetBackColor(format.value);
+      format.value = answers.back;
       break;
     default:
       break;

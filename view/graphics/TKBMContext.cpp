@@ -21,8 +21,11 @@ bool SizeAcceptable(double w, double h) {
 bool TKBMContext::Create(double width, double height, int32_t pixelFormat) {
   image_ = QImage();
   pixelBuffer_.clear();
-  if (pixelFormat != kTKPixelFormat32bppARGB || !SizeAcceptable(width, height)) return false;
-  image_ = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
+  const bool premultiplied = pixelFormat == kTKPixelFormat32bppPARGB;
+  if ((pixelFormat != kTKPixelFormat32bppARGB && !premultiplied) || !SizeAcceptable(width, height))
+    return false;
+  image_ = QImage(static_cast<int>(width), static_cast<int>(height),
+                  premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
   if (image_.isNull()) return false;
   image_.fill(Qt::transparent);
   return true;

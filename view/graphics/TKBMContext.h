@@ -12,8 +12,12 @@
 
 class ITKGraphics;
 
-// The only pixel format of the program's pictures: 32 bits, ARGB, not premultiplied.
+// The pixel format of the program's pictures: 32 bits, ARGB, not premultiplied.
 inline constexpr int32_t kTKPixelFormat32bppARGB = 0x26200A;
+// Premultiplied ARGB, for off-screen surfaces that are only drawn on and shown: Qt blends opaque
+// colours into them row by row, where into plain ARGB it hands every batch of a line's rows to
+// its thread pool and waits, which costs more than the drawing.
+inline constexpr int32_t kTKPixelFormat32bppPARGB = 0xE200B;
 // Larger pictures are refused: 16384 x 16384 pixels is 1 GiB of ARGB.
 inline constexpr int32_t kTKMaxPictureSide = 16384;
 
@@ -24,7 +28,8 @@ class TKBMContext : public ISXPicture {
   TKBMContext& operator=(const TKBMContext&) = delete;
   ~TKBMContext() override = default;
 
-  // A new picture of that size (truncated), every pixel transparent black.
+  // A new picture of that size (truncated), every pixel transparent black, in one of the two
+  // formats above.
   bool Create(double width, double height, int32_t pixelFormat = kTKPixelFormat32bppARGB);
   // A picture over the caller's rows, used in place; the rows must outlive the picture.
   bool CreateFromPixels(int32_t width, int32_t height, int32_t stride, int32_t pixelFormat,
@@ -36,7 +41,8 @@ class TKBMContext : public ISXPicture {
 
   int32_t GetWidth() const override;
   int32_t GetHeight() const override;
-  // Rows of width x 4 bytes, top first, in memory order blue, green, red, alpha.
+  // Rows of width x 4 bytes, top first, in memory order blue, green, red, alpha, not
+  // premultiplied (a premultiplied picture is converted to that for good).
   const uint8_t* GetPixels() const;
   bool IsEmpty() const { return image_.isNull(); }
 

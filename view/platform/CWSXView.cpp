@@ -406,7 +406,7 @@ void CWSXView::EnsureBackBuffer(int width, int height) {
     backBuffer_.reset();
   if (!backBuffer_ && width > 0 && height > 0) {
     backBuffer_ = std::make_shared<TKBMContext>();
-    if (!backBuffer_->Create(width, height)) backBuffer_.reset();
+    if (!backBuffer_->Create(width, height, kTKPixelFormat32bppPARGB)) backBuffer_.reset();
   }
 }
 
