@@ -322,8 +322,6 @@ int main(int argc, char** argv) {
   LMInstallDialogs();
   CQtShellPrompts prompts;
   CWLMDocumentManager manager(&prompts);
-  // A map named here is read on another thread while the window is built.
-  if (!files.isEmpty()) manager.ReadAhead(files.first());
   manager.Recent().Load();
   CQVIdeoraApp app(&manager, &prompts, LMShellPreferences::Load());
   int result = 0;
@@ -331,8 +329,12 @@ int main(int argc, char** argv) {
     // The splash while the program starts; the window tests, which set the variable, go without.
     CLMDlgSplash::Enable(!parser.isSet(noSplash) &&
                          qEnvironmentVariableIntValue("IDEORA_NO_STARTUP_SCREEN") != 1);
-    // With a map to read, the splash shows over the screen until the window is there.
-    if (!files.isEmpty()) CLMDlgSplash::Show(nullptr, true);
+    if (!files.isEmpty()) {
+      // A map named here is read before the window is built (its first page's look-ups are
+      // made on another thread while it is); the splash shows meanwhile, over the screen.
+      CLMDlgSplash::Show(nullptr, true);
+      manager.ReadAhead(files.first());
+    }
     CMainFrame frame(&manager, &app);
     SXPhaseTrace::Mark("main window made");
     prompts.SetParent(&frame);

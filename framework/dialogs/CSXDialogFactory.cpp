@@ -5,15 +5,7 @@ CSXDialogFactory& CSXDialogFactory::Instance() {
   return factory;
 }
 
-bool CSXDialogFactory::OnOwnThread() const {
-  const std::thread::id owner = owner_.load(std::memory_order_acquire);
-  return owner == std::thread::id() || owner == std::this_thread::get_id();
-}
-
 void CSXDialogFactory::Register(int32_t key, ISXDialogController* controller) {
-  std::thread::id none;
-  owner_.compare_exchange_strong(none, std::this_thread::get_id(), std::memory_order_acq_rel);
-  if (!OnOwnThread()) return;
   if (controller) {
     controllers_[key] = controller;
   } else {
@@ -23,7 +15,6 @@ void CSXDialogFactory::Register(int32_t key, ISXDialogController* controller) {
 
 void CSXDialogFactory::Adopt(int32_t key, std::unique_ptr<ISXDialogController> controller) {
   Register(key, controller.get());
-  if (!OnOwnThread()) return;
   if (controller) {
     owned_[key] = std::move(controller);
   } else {
@@ -32,18 +23,15 @@ void CSXDialogFactory::Adopt(int32_t key, std::unique_ptr<ISXDialogController> c
 }
 
 ISXDialogController* CSXDialogFactory::GetController(int32_t key) const {
-  if (!OnOwnThread()) return nullptr;
   auto it = controllers_.find(key);
   return it == controllers_.end() ? nullptr : it->second;
 }
 
 void CSXDialogFactory::RefreshAll() {
-  if (!OnOwnThread()) return;
   for (auto& [key, controller] : controllers_) controller->RefreshDialog();
 }
 
 void CSXDialogFactory::InvalidateAll() {
-  if (!OnOwnThread()) return;
   for (auto& [key, controller] : controllers_) controller->InvalidateDialog();
 }
 

@@ -1,15 +1,11 @@
 #pragma once
 // The process-wide table of dialog controllers by integer key. The dialogs register their
 // controllers at start-up; the map side asks for a controller by key and does without the dialog
-// when none is registered. The controllers belong to the thread that registered the first of
-// them, the one that runs the windows: asked from any other (a map read there while the window
-// is built), the factory has none, so that a model worked on aside tells no window.
+// when none is registered.
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <thread>
 
 class ISXDialogController {
  public:
@@ -41,9 +37,6 @@ class CSXDialogFactory {
   void ReleaseOwned();
 
  private:
-  bool OnOwnThread() const;
-
-  std::atomic<std::thread::id> owner_{};
   std::map<int32_t, ISXDialogController*> controllers_;
   std::map<int32_t, std::unique_ptr<ISXDialogController>> owned_;
 };

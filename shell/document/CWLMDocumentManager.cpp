@@ -1,19 +1,17 @@
 #include "shell/document/CWLMDocumentManager.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "framework/core/SXPhaseTrace.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/document/ILMShellPrompts.h"
 #include "shell/document/LMFileTypes.h"
-#include "view/text/IVTextHost.h"
 
 CWLMDocumentManager::CWLMDocumentManager(ILMShellPrompts* prompts) : prompts_(prompts) {}
 
 CWLMDocumentManager::~CWLMDocumentManager() {
-  // A map read ahead and never opened: its thread ends before it goes.
-  FinishReadAhead();
+  // A map read ahead and never opened: its look-ups end before it goes.
+  if (readAhead_ && readAhead_->lookUps.valid()) readAhead_->lookUps.wait();
   readAhead_.reset();
   // Windows go before their documents.
   for (auto& doc : documents_) {
@@ -62,12 +60,6 @@ CWLMDocument* CWLMDocumentManager::FindByPath(const QString& path) const {
 }
 
 std::unique_ptr<CWLMDocument> CWLMDocumentManager::Read(const QString& path, QString& failure) {
-  return Read(path, failure, textOutlineKind, xmlAsMindManager);
-}
-
-std::unique_ptr<CWLMDocument> CWLMDocumentManager::Read(const QString& path, QString& failure,
-                                                        int textOutlineKind,
-                                                        bool xmlAsMindManager) {
   auto doc = std::make_unique<CWLMDocument>(this, prompts_);
   doc->SetTextOutlineDialect(textOutlineKind);
   failure = doc->OpenDocument(path, xmlAsMindManager);
@@ -80,27 +72,18 @@ void CWLMDocumentManager::ReadAhead(const QString& given) {
   if (LMFileTypeForExtension(LMExtensionOf(path), xmlAsMindManager).code !=
       ELMFileTypeCode::kNative)
     return;
-  // The choices as they are now: the window's start may change them meanwhile.
-  readAhead_.emplace();
-  readAhead_->path = path;
-  readAhead_->read =
-      std::async(std::launch::async, [this, path, kind = textOutlineKind, xml = xmlAsMindManager] {
-        SRead read;
-        read.document = Read(path, read.failure, kind, xml);
-        SXPhaseTrace::Mark("document read ahead");
-        if (read.failure.isEmpty()) {
-          read.document->MakeFirstPageLookUps();
-          SXPhaseTrace::Mark("first page's look-ups made");
-        }
-        // The map's text engines are Qt objects: they live on in the window's thread.
-        if (const QCoreApplication* app = QCoreApplication::instance())
-          IVTextHost::HandOverThreadHosts(app->thread());
-        return read;
-      });
-}
-
-void CWLMDocumentManager::FinishReadAhead() {
-  if (readAhead_ && readAhead_->read.valid()) readAhead_->read.wait();
+  SReadAhead ahead;
+  ahead.path = path;
+  ahead.document = Read(path, ahead.failure);
+  SXPhaseTrace::Mark("document read ahead");
+  if (ahead.failure.isEmpty()) {
+    // No window knows the map yet: the thread is the only one to touch it until it is opened.
+    ahead.lookUps = std::async(std::launch::async, [doc = ahead.document.get()] {
+      doc->MakeFirstPageLookUps();
+      SXPhaseTrace::Mark("first page's look-ups made");
+    });
+  }
+  readAhead_ = std::move(ahead);
 }
 
 CWLMDocument* CWLMDocumentManager::OpenDocumentFile(const QString& given) {
@@ -115,9 +98,9 @@ CWLMDocument* CWLMDocumentManager::OpenDocumentFile(const QString& given) {
   QString failure;
   std::unique_ptr<CWLMDocument> doc;
   if (readAhead_ && readAhead_->path == path) {
-    SRead read = readAhead_->read.get();
-    doc = std::move(read.document);
-    failure = read.failure;
+    if (readAhead_->lookUps.valid()) readAhead_->lookUps.get();
+    doc = std::move(readAhead_->document);
+    failure = readAhead_->failure;
     readAhead_.reset();
   } else {
     doc = Read(path, failure);

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dialogs/framework/CSXDialogController.h"
@@ -192,32 +191,4 @@ TEST(DialogFramework, FactoryOwnsControllersByKeyAndReachesThemInKeyOrder) {
   EXPECT_EQ(deleted, 3);
   EXPECT_EQ(factory.GetController(3), nullptr);
   EXPECT_EQ(factory.GetController(40), nullptr);
-}
-
-// The windows' thread registered them: a map read on another thread reaches no controller and
-// tells no window, while the windows' thread still does.
-TEST(DialogFramework, FactoryAnswersOnlyTheThreadThatRegistered) {
-  CSXDialogFactory& factory = CSXDialogFactory::Instance();
-  Window window;
-  auto owned = std::make_unique<Controller>();
-  owned->SetDialog(&window);
-  Controller* controller = owned.get();
-  ASSERT_NE(SXRegisterController(7, std::move(owned)), nullptr);
-  const size_t refreshes = window.enabled.size();
-  ISXDialogController* seenAside = controller;
-  std::thread aside([&] {
-    seenAside = factory.GetController(7);
-    factory.RefreshAll();
-    factory.InvalidateAll();
-    // Nor does a registration from there take a key.
-    factory.Register(8, controller);
-  });
-  aside.join();
-  EXPECT_EQ(seenAside, nullptr);
-  EXPECT_EQ(window.enabled.size(), refreshes);
-  EXPECT_EQ(factory.GetController(7), controller);
-  EXPECT_EQ(factory.GetController(8), nullptr);
-  factory.RefreshAll();
-  EXPECT_GT(window.enabled.size(), refreshes);
-  factory.ReleaseOwned();
 }

@@ -184,15 +184,12 @@ TEST_F(DocumentShell, BadFilesFailWithTheMessageAndLeaveNothingOpen) {
   EXPECT_NE(manager_.OpenDocumentFile(Q(dir_.file("a.QVID"))), nullptr);
 }
 
-// A map named at launch is read on another thread while the window is built; opening that path
-// takes what was read (the file is not read again, so a file replaced once it was read does not
-// matter), and a map that could not be read is told when it is opened, not before. Another path
-// is read as usual.
+// A map named at launch is read before the window exists; opening that path takes what was
+// read (the file is not read again, so a file replaced meanwhile does not matter), and a map
+// that could not be read is told when it is opened, not before. Another path is read as usual.
 TEST_F(DocumentShell, AMapReadAheadIsTheOneOpenedAndItsFailureIsToldWhenOpened) {
   const QString path = SavedMap("ahead");
   manager_.ReadAhead(path);
-  EXPECT_TRUE(manager_.Documents().empty());
-  manager_.FinishReadAhead();
   EXPECT_TRUE(manager_.Documents().empty());
   EXPECT_TRUE(prompts_.errors.empty());
   ideora::test::WriteWholeFile(dir_.file("ahead.qvid"), {'g', 'o', 'n', 'e'});
@@ -211,7 +208,6 @@ TEST_F(DocumentShell, AMapReadAheadIsTheOneOpenedAndItsFailureIsToldWhenOpened) 
 
   ideora::test::WriteWholeFile(dir_.file("junk.qvid"), {'n', 'o', 't'});
   manager_.ReadAhead(Q(dir_.file("junk.qvid")));
-  manager_.FinishReadAhead();
   EXPECT_TRUE(prompts_.errors.empty());
   EXPECT_EQ(manager_.OpenDocumentFile(Q(dir_.file("junk.qvid"))), nullptr);
   ASSERT_EQ(prompts_.errors.size(), 1);

@@ -9,10 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
-#include <QThread>
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "view/platform/QtStrings.h"
 #include "view/text/CSXRtfDocument.h"
@@ -28,9 +25,6 @@ double ScreenDpi(bool horizontal) {
   return 96.0;
 }
 
-// The hosts made on this thread, when it is not the application's.
-thread_local std::vector<IVTextHost*> madeAside;
-
 int MulDiv(int a, int b, double c) {
   return static_cast<int>(std::lround(static_cast<double>(a) * b / c));
 }
@@ -40,26 +34,12 @@ int MulDiv(int a, int b, double c) {
 IVTextHost::IVTextHost() = default;
 
 IVTextHost::~IVTextHost() {
-  if (madeAside_) std::erase(madeAside, this);
   // The text goes first: nothing it might still tell reaches a half-destroyed host.
   document_.reset();
 }
 
-void IVTextHost::HandOverThreadHosts(QThread* thread) {
-  for (IVTextHost* host : madeAside) {
-    if (host->document_) host->document_->moveToThread(thread);
-    host->madeAside_ = false;
-  }
-  madeAside.clear();
-}
-
 bool IVTextHost::Init() {
   document_ = std::make_unique<QTextDocument>();
-  const QCoreApplication* app = QCoreApplication::instance();
-  if (!madeAside_ && app && app->thread() != QThread::currentThread()) {
-    madeAside_ = true;
-    madeAside.push_back(this);
-  }
   // Any change of the text (its characters or their formats) may change which layout it takes.
   QObject::connect(document_.get(), &QTextDocument::contentsChanged, [this] {
     if (filling_) return;  // the runs being put in stay the text's runs

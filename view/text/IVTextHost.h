@@ -20,7 +20,6 @@ struct CSXRunText;
 class QPainter;
 class QRectF;
 class QTextDocument;
-class QThread;
 
 class IVTextHost {
  public:
@@ -46,11 +45,6 @@ class IVTextHost {
 
   // Creates the engine with the default formats; false when that fails.
   bool Init();
-  // Gives the engines of the hosts made on the calling thread, and alive, to `thread`, where
-  // their texts are then edited and their layouts' timers run (a map read on another thread
-  // while the window is built hands its texts to the window's thread). The calling thread uses
-  // them no more after it.
-  static void HandOverThreadHosts(QThread* thread);
   // The text engine with the current text. A read text of very many format runs reaches the
   // engine only here, the first time it is asked for: measuring and drawing never need it.
   QTextDocument* GetDocument() const;
@@ -115,8 +109,6 @@ class IVTextHost {
   // The text as runs while the run layout lays it out: a read text the engine has not seen yet
   // (pending_), or the engine's own text taken out of it.
   mutable std::unique_ptr<CSXRunText> runText_;
-  // Made on a thread other than the application's, and not handed over yet.
-  bool madeAside_ = false;
   mutable bool pending_ = false;
   mutable bool filling_ = false;
   mutable bool runsChecked_ = false;

@@ -5,17 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QTextDocument>
 #include <QTextOption>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -32,40 +28,6 @@ TEST(IVTextHost, DefaultsOfANewHost) {
   EXPECT_EQ(host.TxGetPropertyBits(0x4), 0u);
   EXPECT_EQ(IVTextHost::PixelsToHimetric(QSize(96, 48), 96, 96), QSize(2540, 1270));
   EXPECT_EQ(IVTextHost::PixelsToHimetric(QSize(227, 1), 96, 96), QSize(6006, 26));
-}
-
-// Hosts made by a thread other than the application's (a map read there) are used there, then
-// handed to the application's thread, where their texts are edited: their engines, and the
-// layouts the engines made meanwhile, live there from then on. A host gone before the hand-over
-// is not reached; a host made on the application's thread stays as it is.
-TEST(IVTextHost, HostsMadeAsideAreHandedToTheApplicationThread) {
-  QThread* app = QCoreApplication::instance()->thread();
-  IVTextHost own;
-  ASSERT_TRUE(own.Init());
-  std::unique_ptr<IVTextHost> kept;
-  QThread* madeOn = nullptr;
-  std::thread aside([&] {
-    kept = std::make_unique<IVTextHost>();
-    ASSERT_TRUE(kept->Init());
-    kept->SetText(u"Measured aside");
-    kept->GetNaturalSize(nullptr, nullptr);
-    madeOn = kept->GetDocument()->thread();
-    {
-      IVTextHost gone;
-      gone.Init();
-    }
-    IVTextHost::HandOverThreadHosts(app);
-  });
-  aside.join();
-  ASSERT_NE(kept, nullptr);
-  EXPECT_NE(madeOn, app);
-  EXPECT_EQ(kept->GetDocument()->thread(), app);
-  EXPECT_EQ(kept->GetDocument()->documentLayout()->thread(), app);
-  EXPECT_EQ(own.GetDocument()->thread(), app);
-  // Edited here as any other text.
-  kept->SetText(u"Edited here");
-  kept->GetNaturalSize(nullptr, nullptr);
-  EXPECT_GT(kept->GetNaturalWidth(), 0);
 }
 
 TEST(IVTextHost, NaturalSizeFitsTheContent) {
