@@ -510,6 +510,7 @@ class CSXObjectManagerT : public ISXObjectResolver {
   using RestingReader = ISXRestingReaderT<TClassID>;
   // The reader that keeps records of loads at rest; null keeps none.
   void SetRestingReader(RestingReader* reader) { restingReader_ = reader; }
+  RestingReader* GetRestingReader() const { return restingReader_; }
   bool IsResting(int32_t id) const {
     return InTable(id) && objects_.IsAtRest(static_cast<size_t>(id));
   }
@@ -519,6 +520,9 @@ class CSXObjectManagerT : public ISXObjectResolver {
   void SetRestingSource(int32_t id, RestingSource* source);
   // Gives up a reserved id that the source no longer keeps (its owner went): it names nothing.
   void ForgetResting(int32_t id, RestingSource* source);
+  // Reserves for the source the id CreateObject would give the next object: an object kept at
+  // rest from its making. -1 while the next objects take given ids (AdoptIdsForNext).
+  int32_t ReserveResting(RestingSource* source);
   // Makes the object of a reserved id from the class's creator, under that id; the caller
   // gives it the record's values. Null when the class has no creator (the id then names nothing).
   Object* MakeReserved(TClassID classId, int32_t id);
