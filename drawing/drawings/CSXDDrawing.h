@@ -18,6 +18,7 @@ class CSXDDrawing;
 class CSXCustomInplaceEdit;
 class CSXInplaceEditBaseData;
 class CSXDRestingZones;
+class CSXDRestingZoneReader;
 class CSXDRestingTable;
 struct SXDRestingRecord;
 struct SXDRestingKept;
@@ -358,6 +359,12 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
     bool Has(int i) const { return made[i] || resting[i] >= 0; }
   };
   SHandles FindHandles() const;
+  // The reader whose table keeps the records of the zones this drawing makes at rest, when it
+  // may: the open step starts the history and made the drawing, so no step reaches a zone list
+  // of it without them.
+  CSXDRestingZoneReader* ZonesMadeAtRest() const;
+  // Lists the handle of the bit as a record at rest; false when no id could be reserved.
+  bool AddRestingHandle(int32_t bit, CSXDRestingZoneReader& reader);
 
   bool hover_ = false;
   bool dragging_ = false;

@@ -7,6 +7,7 @@
 #include "drawing/drawings/CSXDRestingZones.h"
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/vector/CSXDVectorDrawing.h"
+#include "framework/undo/CSXStateUndoManager.h"
 
 namespace {
 const ClassID* const kHandleClasses[] = {
@@ -53,6 +54,40 @@ CSXDDrawing::SHandles CSXDDrawing::FindHandles() const {
   return found;
 }
 
+CSXDRestingZoneReader* CSXDDrawing::ZonesMadeAtRest() const {
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  if (!om || om->IsLoading() || IsDeleted() || IsResting()) return nullptr;
+  CSXStateUndoManager* undo = GetContext() ? GetContext()->GetUndoManager() : nullptr;
+  // Only in a step that starts the history (an import opening a document): a zone made later
+  // stands as if made with its drawing, which only such a step, never undone, leaves true.
+  if (!undo || !undo->IsInStep() || !undo->IsStepBaseline() || !undo->IsNewInStep(this))
+    return nullptr;
+  return dynamic_cast<CSXDRestingZoneReader*>(om->GetRestingReader());
+}
+
+bool CSXDDrawing::AddRestingHandle(int32_t bit, CSXDRestingZoneReader& reader) {
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  CSXDDrawingProp* f = Fields();
+  if (!om || !f) return false;
+  if (!resting_) resting_ = std::make_unique<CSXDRestingZones>(*this);
+  const int32_t id = om->ReserveResting(resting_.get());
+  if (id < 0) {
+    if (resting_->empty()) resting_.reset();
+    return false;
+  }
+  // As a handle is made: the zone's defaults, then the handle's tag, heard by this drawing.
+  SXDRestingRecord record;
+  record.geometry = reader.KeepGeometry(SXDGeometry{});
+  record.id = id;
+  record.tag = ISXDActiveZoneService::Instance().GetHandleTag(bit);
+  record.kind = static_cast<uint8_t>(std::countr_zero(static_cast<uint32_t>(bit)));
+  record.active = true;
+  record.heard = true;
+  resting_->Append({record}, reader.Table());
+  f->zones.push_back(SXDRef<CSXDActiveZone>::NamingId(id));
+  return true;
+}
+
 void CSXDDrawing::ShowHandles(int32_t mask) {
   // One walk over the zones finds the first handle of each class (every loaded topic shows its
   // handles again); only a missing handle is looked for again as it is made.
@@ -63,6 +98,8 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
     }
     return nullptr;
   };
+  // A page built in one go makes hundreds of thousands of handles that are never touched.
+  CSXDRestingZoneReader* atRest = ZonesMadeAtRest();
   bool created = false;
   BeginBatch();
   // The classes are listed in the order of their bits.
@@ -72,11 +109,14 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
     if (const int32_t id = handles.resting[i]; id >= 0) {
       const std::optional<SXDRestingRecord> resting = resting_ ? resting_->Find(id) : std::nullopt;
       if (resting && resting->active == show) continue;
+      if (resting && atRest && resting_->Change(id, resting->geometry, show)) continue;
       // A handle made above lists every zone, which makes those still at rest: it is made now.
       handles.made[i] = resting ? MakeRestingZone(id) : madeZone(id);
     }
     if (CSXDActiveZone* existing = handles.made[i]) {
       existing->SetActive(show);
+    } else if (show && atRest && AddRestingHandle(bit, *atRest)) {
+      created = true;
     } else if (show) {
       created = ShowHandle(kHandleClasses[i], mask) || created;
     }
@@ -97,6 +137,7 @@ void CSXDDrawing::LayoutHandles() {
   // after every move, and most hold no handle at all).
   const SHandles handles = FindHandles();
   auto index = [](int32_t bit) { return std::countr_zero(static_cast<uint32_t>(bit)); };
+  CSXDRestingZoneReader* atRest = ZonesMadeAtRest();
   const double t = handles.Has(index(CSXDLTActiveZone::kBit)) ? b : 0.0;
   const double u = handles.Has(index(CSXDLBActiveZone::kBit)) ? b : 0.0;
   auto place = [&](int32_t bit, SXPointD origin, SXPointD extent) {
@@ -106,6 +147,9 @@ void CSXDDrawing::LayoutHandles() {
       const std::optional<SXDRestingRecord> resting = resting_ ? resting_->Find(id) : std::nullopt;
       const SXDGeometry* at = resting ? &resting_->GeometryOf(*resting) : nullptr;
       if (at && at->origin == origin && at->size == extent) return;
+      if (at && atRest &&
+          resting_->Change(id, atRest->KeepGeometry({origin, extent, at->angle}), resting->active))
+        return;
       handle = MakeRestingZone(id);
     }
     if (handle) {

@@ -280,6 +280,17 @@ void CSXDRestingZones::Erase(int32_t id) {
   }
 }
 
+bool CSXDRestingZones::Change(int32_t id, uint32_t geometry, bool active) {
+  if (!FindStored(id)) return false;
+  Rewrite([&](SRecord& r) {
+    if (r.id != id || (r.geometry == geometry && r.active == active)) return false;
+    r.geometry = geometry;
+    r.active = active;
+    return true;
+  });
+  return true;
+}
+
 SXDRestingZone SXDExpandResting(const SXDRestingRecord& record,
                                 const std::vector<SXDGeometry>& geometries) {
   SXDRestingZone zone;

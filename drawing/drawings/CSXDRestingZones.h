@@ -147,6 +147,9 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   // Keeps the list held for the caller in place of none: a load's records of one drawing.
   void Take(const SXDRestingKept& kept);
   void Erase(int32_t id);
+  // Gives the record of the id the geometry (a place in the table) and active flag; false when
+  // none is kept under the id.
+  bool Change(int32_t id, uint32_t geometry, bool active);
   // As a load's end does to a made zone: each record the list names by its id alone that was
   // read with its parent listening is now heard by it.
   void HearLoaded(const SXDRefList<CSXDActiveZone>& zones);
@@ -192,6 +195,11 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
   CSXObjectT<SXDClassID>* GetRestingExemplar(int32_t id) const override;
   void StoreResting(int32_t id, CSXArch& ar) const override;
   CSXObjectT<SXDClassID>* MakeResting(int32_t id) override;
+
+  // For records of zones made at rest outside a load (by a drawing new in the open step): the
+  // table they are kept in, and the place of a geometry there, added when new.
+  CSXDRestingTable& Table() { return table_; }
+  uint32_t KeepGeometry(const SXDGeometry& geometry) { return GeometryIndex(geometry); }
 
  private:
   // The records of one parent kept as a drawing keeps them: a large page reads a million

@@ -351,6 +351,114 @@ TEST(RestingZones, ACopiedDrawingCarriesTheSameRecords) {
   EXPECT_EQ(resting.Bytes(), bytes);
 }
 
+// A page built in one step, as an import opening a document builds one: the handles of the
+// drawings the step makes are kept at rest from their making, and the page stores as one whose
+// handles were all made then (`made`). Every size is given after the handles are listed, which
+// moves them. A step that does not start the history makes them all, as it can be undone.
+void BuildPage(LoadedPage& p, bool made, bool opening = true) {
+  p.Step([&] {
+    if (opening) p.undo().MakeStepBaseline();
+    for (int i = 0; i < 3; ++i) {
+      CSXDDrawing* d = p.dm->CreateDrawing(&CSXDConnector::classID);
+      d->SetOrigin({10.0 + 200 * i, 20});
+      d->ShowHandles(i == 2 ? CSXDHLActiveZone::kBit | CSXDHRActiveZone::kBit : 255);
+      if (made) d->Zones();
+      d->SetSize({100.0 + 10 * i, 50});
+      if (i != 1) continue;
+      CSXDDrawing* child = p.dm->CreateDrawing(&CSXDConnector::classID);
+      d->Add(child);
+      child->SetOrigin({5, 5});
+      child->ShowHandles(CSXDHLActiveZone::kBit | CSXDHRActiveZone::kBit);
+      if (made) child->Zones();
+      child->SetSize({20, 10});
+      // Hidden again in the same step: the record keeps the flag.
+      child->ShowHandles(CSXDHLActiveZone::kBit);
+    }
+  });
+}
+
+std::vector<uint8_t> EmptyPageBytes() {
+  DrawKernelFixture empty;
+  return StoreKernel(*empty.kernel);
+}
+
+TEST(RestingZones, APageBuiltAsADocumentOpensKeepsItsNewHandlesAtRest) {
+  const std::vector<uint8_t> empty = EmptyPageBytes();
+  LoadedPage resting(empty);
+  LoadedPage made(empty);
+  BuildPage(resting, false);
+  BuildPage(made, true);
+  EXPECT_EQ(resting.objects().GetRestingCount(), 20u);
+  EXPECT_EQ(made.objects().GetRestingCount(), 0u);
+  EXPECT_FALSE(resting.undo().CanUndo());
+  const std::vector<uint8_t> built = made.Bytes();
+  EXPECT_EQ(resting.Bytes(), built);
+  // The handles stand where the made ones do, the child's right one hidden; making them is no
+  // step, and the page stores the same.
+  EXPECT_EQ(resting.HandleBounds(), made.HandleBounds());
+  const CSXDActiveZone* right =
+      resting.Top(1)->GetAt(0)->FindZoneByClass(&CSXDHRActiveZone::classID);
+  ASSERT_NE(right, nullptr);
+  EXPECT_FALSE(right->IsActive());
+  EXPECT_EQ(resting.objects().GetRestingCount(), 0u);
+  EXPECT_FALSE(resting.undo().CanUndo());
+  EXPECT_EQ(resting.Bytes(), built);
+}
+
+// A zone made after its drawing's step would stand outside that step: undone, the step would
+// leave it behind.
+TEST(RestingZones, ABuildThatCanBeUndoneMakesItsHandles) {
+  const std::vector<uint8_t> empty = EmptyPageBytes();
+  LoadedPage page(empty);
+  LoadedPage made(empty);
+  BuildPage(page, false, false);
+  BuildPage(made, true, false);
+  EXPECT_EQ(page.objects().GetRestingCount(), 0u);
+  EXPECT_EQ(page.Bytes(), made.Bytes());
+  page.Step([&] { page.Top(0)->SetSize({60, 70}); });
+  page.undo().Undo();
+  page.undo().Undo();
+  EXPECT_EQ(page.Bytes(), empty);
+  page.undo().Redo();
+  EXPECT_EQ(page.Bytes(), made.Bytes());
+}
+
+TEST(RestingZones, ACancelledOpeningLeavesNoIdAtRest) {
+  const std::vector<uint8_t> empty = EmptyPageBytes();
+  LoadedPage page(empty);
+  page.context().BeginChange();
+  page.undo().MakeStepBaseline();
+  CSXDDrawing* d = page.dm->CreateDrawing(&CSXDConnector::classID);
+  d->ShowHandles(255);
+  d->SetSize({40, 30});
+  EXPECT_EQ(page.objects().GetRestingCount(), 8u);
+  page.context().CancelChange();
+  EXPECT_EQ(page.objects().GetRestingCount(), 0u);
+  EXPECT_EQ(page.Bytes(), empty);
+}
+
+// What a user does after the build, undone and redone, stores as on the page whose handles were
+// made as it was built.
+TEST(RestingZones, StepsAfterABuildStoreAsOnAPageAllMade) {
+  const std::vector<uint8_t> empty = EmptyPageBytes();
+  for (const SAction& action : kActions) {
+    SCOPED_TRACE(action.name);
+    LoadedPage resting(empty);
+    LoadedPage made(empty);
+    BuildPage(resting, false);
+    BuildPage(made, true);
+    resting.Step([&] { action.step(resting); });
+    made.Step([&] { action.step(made); });
+    EXPECT_EQ(resting.Bytes(), made.Bytes());
+    resting.undo().Undo();
+    made.undo().Undo();
+    EXPECT_EQ(resting.Bytes(), made.Bytes());
+    resting.undo().Redo();
+    made.undo().Redo();
+    EXPECT_EQ(resting.Bytes(), made.Bytes());
+  }
+}
+
 // A zone at rest is typed by its record's kind: the exemplar found by the kind is the one found
 // by the class the kind names, for every kind a record can hold.
 TEST(RestingZones, TheExemplarOfAKindIsThatOfItsClass) {
