@@ -363,8 +363,10 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   // may: the open step starts the history and made the drawing, so no step reaches a zone list
   // of it without them.
   CSXDRestingZoneReader* ZonesMadeAtRest() const;
-  // Lists the handle of the bit as a record at rest; false when no id could be reserved.
-  bool AddRestingHandle(int32_t bit, CSXDRestingZoneReader& reader);
+  // Lists the handle of the bit as a record at rest, added to `records` for the caller to keep;
+  // false when no id could be reserved.
+  bool AddRestingHandle(int32_t bit, CSXDRestingZoneReader& reader,
+                        std::vector<SXDRestingRecord>& records);
 
   bool hover_ = false;
   bool dragging_ = false;

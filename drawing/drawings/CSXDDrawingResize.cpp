@@ -65,14 +65,15 @@ CSXDRestingZoneReader* CSXDDrawing::ZonesMadeAtRest() const {
   return dynamic_cast<CSXDRestingZoneReader*>(om->GetRestingReader());
 }
 
-bool CSXDDrawing::AddRestingHandle(int32_t bit, CSXDRestingZoneReader& reader) {
+bool CSXDDrawing::AddRestingHandle(int32_t bit, CSXDRestingZoneReader& reader,
+                                   std::vector<SXDRestingRecord>& records) {
   CSXObjectManager_RTTIObject* om = GetObjects();
   CSXDDrawingProp* f = Fields();
   if (!om || !f) return false;
   if (!resting_) resting_ = std::make_unique<CSXDRestingZones>(*this);
   const int32_t id = om->ReserveResting(resting_.get());
   if (id < 0) {
-    if (resting_->empty()) resting_.reset();
+    if (resting_->empty() && records.empty()) resting_.reset();
     return false;
   }
   // As a handle is made: the zone's defaults, then the handle's tag, heard by this drawing.
@@ -83,7 +84,7 @@ bool CSXDDrawing::AddRestingHandle(int32_t bit, CSXDRestingZoneReader& reader) {
   record.kind = static_cast<uint8_t>(std::countr_zero(static_cast<uint32_t>(bit)));
   record.active = true;
   record.heard = true;
-  resting_->Append({record}, reader.Table());
+  records.push_back(record);
   f->zones.push_back(SXDRef<CSXDActiveZone>::NamingId(id));
   return true;
 }
@@ -100,6 +101,12 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
   };
   // A page built in one go makes hundreds of thousands of handles that are never touched.
   CSXDRestingZoneReader* atRest = ZonesMadeAtRest();
+  // Kept together once all are listed: each keeping looks the drawing's records up again.
+  std::vector<SXDRestingRecord> added;
+  const auto keepAdded = [&] {
+    if (!added.empty()) resting_->Append(added, atRest->Table());
+    added.clear();
+  };
   bool created = false;
   BeginBatch();
   // The classes are listed in the order of their bits.
@@ -109,18 +116,25 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
     if (const int32_t id = handles.resting[i]; id >= 0) {
       const std::optional<SXDRestingRecord> resting = resting_ ? resting_->Find(id) : std::nullopt;
       if (resting && resting->active == show) continue;
-      if (resting && atRest && resting_->Change(id, resting->geometry, show)) continue;
+      if (resting && atRest) {
+        SXDRestingRecord shown = *resting;
+        shown.active = show;
+        resting_->Replace({shown});
+        continue;
+      }
       // A handle made above lists every zone, which makes those still at rest: it is made now.
       handles.made[i] = resting ? MakeRestingZone(id) : madeZone(id);
     }
     if (CSXDActiveZone* existing = handles.made[i]) {
       existing->SetActive(show);
-    } else if (show && atRest && AddRestingHandle(bit, *atRest)) {
+    } else if (show && atRest && AddRestingHandle(bit, *atRest, added)) {
       created = true;
     } else if (show) {
+      keepAdded();
       created = ShowHandle(kHandleClasses[i], mask) || created;
     }
   }
+  keepAdded();
   if (created) LayoutHandles();
   EndBatch();
 }
@@ -138,6 +152,8 @@ void CSXDDrawing::LayoutHandles() {
   const SHandles handles = FindHandles();
   auto index = [](int32_t bit) { return std::countr_zero(static_cast<uint32_t>(bit)); };
   CSXDRestingZoneReader* atRest = ZonesMadeAtRest();
+  // Handles at rest placed anew, kept together once all are placed.
+  std::vector<SXDRestingRecord> placed;
   const double t = handles.Has(index(CSXDLTActiveZone::kBit)) ? b : 0.0;
   const double u = handles.Has(index(CSXDLBActiveZone::kBit)) ? b : 0.0;
   auto place = [&](int32_t bit, SXPointD origin, SXPointD extent) {
@@ -147,9 +163,12 @@ void CSXDDrawing::LayoutHandles() {
       const std::optional<SXDRestingRecord> resting = resting_ ? resting_->Find(id) : std::nullopt;
       const SXDGeometry* at = resting ? &resting_->GeometryOf(*resting) : nullptr;
       if (at && at->origin == origin && at->size == extent) return;
-      if (at && atRest &&
-          resting_->Change(id, atRest->KeepGeometry({origin, extent, at->angle}), resting->active))
+      if (at && atRest) {
+        SXDRestingRecord moved = *resting;
+        moved.geometry = atRest->KeepGeometry({origin, extent, at->angle});
+        placed.push_back(moved);
         return;
+      }
       handle = MakeRestingZone(id);
     }
     if (handle) {
@@ -165,6 +184,7 @@ void CSXDDrawing::LayoutHandles() {
   place(CSXDRBActiveZone::kBit, {w - a, h - b}, {a + 4.0, b + 4.0});
   place(CSXDLBActiveZone::kBit, {-4.0, h - b}, {a + 4.0, b + 4.0});
   place(CSXDLTActiveZone::kBit, {-4.0, -4.0}, {a + 4.0, b + 4.0});
+  if (!placed.empty()) resting_->Replace(placed);
   for (const auto& ref : zones) {
     if (CSXDActiveZone* zone = ref.Get()) {
       if (SXDHandleBit(zone->GetClassID()) == 0) LayoutClickZone(zone);

@@ -280,15 +280,16 @@ void CSXDRestingZones::Erase(int32_t id) {
   }
 }
 
-bool CSXDRestingZones::Change(int32_t id, uint32_t geometry, bool active) {
-  if (!FindStored(id)) return false;
+void CSXDRestingZones::Replace(const std::vector<SRecord>& records) {
   Rewrite([&](SRecord& r) {
-    if (r.id != id || (r.geometry == geometry && r.active == active)) return false;
-    r.geometry = geometry;
-    r.active = active;
-    return true;
+    for (const SRecord& given : records) {
+      if (given.id != r.id) continue;
+      if (given == r) return false;
+      r = given;
+      return true;
+    }
+    return false;
   });
-  return true;
 }
 
 SXDRestingZone SXDExpandResting(const SXDRestingRecord& record,

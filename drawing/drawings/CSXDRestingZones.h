@@ -147,9 +147,9 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   // Keeps the list held for the caller in place of none: a load's records of one drawing.
   void Take(const SXDRestingKept& kept);
   void Erase(int32_t id);
-  // Gives the record of the id the geometry (a place in the table) and active flag; false when
-  // none is kept under the id.
-  bool Change(int32_t id, uint32_t geometry, bool active);
+  // Puts each record given (its own id, its geometry in the table) in place of the one kept under
+  // its id; one not kept is left out.
+  void Replace(const std::vector<SRecord>& records);
   // As a load's end does to a made zone: each record the list names by its id alone that was
   // read with its parent listening is now heard by it.
   void HearLoaded(const SXDRefList<CSXDActiveZone>& zones);
