@@ -140,6 +140,56 @@ TEST(ObjectManagerTest, AdoptedIdsAreTakenOnlyWhereFree) {
   EXPECT_EQ(k.manager->AddItem(20)->GetID(), next + 4);
 }
 
+// Keeps items as their ids until first looked up, then makes them under those ids.
+class CItemsAtRest : public ISXRestingSourceT<ll_ClassID> {
+ public:
+  explicit CItemsAtRest(CSXObjectManager& om) : om_(om) {}
+  ll_ClassID GetRestingClass(int32_t) const override { return kTestItemID; }
+  bool IsRestingAlive(int32_t) const override { return true; }
+  CSXObjectT<ll_ClassID>* GetRestingExemplar(int32_t) const override { return nullptr; }
+  void StoreResting(int32_t, CSXArch& ar) const override { ar.SetError(); }
+  CSXObjectT<ll_ClassID>* MakeResting(int32_t id) override {
+    ++made;
+    return om_.MakeReserved(kTestItemID, id);
+  }
+  int made = 0;
+
+ private:
+  CSXObjectManager& om_;
+};
+
+// An id reserved at rest is the one the next object made would have taken, and the objects made
+// after it take the ids after it; it is made on first look-up. No id is reserved while ids are
+// handed back to the next objects made.
+TEST(ObjectManagerTest, AnIdReservedAtRestIsTheNextNewOneAndMadeOnFirstUse) {
+  TestKernel k;
+  CSXObjectManager& om = k.Objects();
+  CItemsAtRest source(om);
+  const int32_t first = k.manager->AddItem(1)->GetID();
+  const int32_t reserved = om.ReserveResting(&source);
+  EXPECT_EQ(reserved, first + 1);
+  EXPECT_TRUE(om.IsResting(reserved));
+  EXPECT_EQ(om.GetRestingSource(reserved), &source);
+  EXPECT_EQ(k.manager->AddItem(2)->GetID(), first + 2);
+  EXPECT_EQ(source.made, 0);
+  CSXObject* made = om.FindObject(reserved);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetID(), reserved);
+  EXPECT_EQ(source.made, 1);
+  EXPECT_EQ(om.GetRestingCount(), 0u);
+  EXPECT_EQ(om.FindObject(reserved), made);
+
+  k.kernel->BeginChange();
+  const int32_t gone = k.manager->AddItem(3)->GetID();
+  k.kernel->CancelChange();
+  om.AdoptIdsForNext({gone});
+  EXPECT_EQ(om.ReserveResting(&source), -1);
+  EXPECT_EQ(k.manager->AddItem(4)->GetID(), gone);
+  EXPECT_EQ(om.ReserveResting(nullptr), -1);
+  EXPECT_EQ(om.ReserveResting(&source), gone + 1);
+  EXPECT_EQ(om.GetRestingCount(), 1u);
+}
+
 TEST(ObjectManagerTest, AReferenceIsStoredOnlyWhileItsObjectIsAliveAndTheSame) {
   TestKernel k;
   CSXObjectManager& om = k.Objects();
