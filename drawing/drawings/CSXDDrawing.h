@@ -334,6 +334,13 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   virtual const SXDRefList<CSXDActiveZone>* RestingZoneRefs() const { return nullptr; }
   // Copies the members that live outside the snapshot (transient zone values included).
   void CopyDrawingMembersFrom(const CSXDDrawing& other);
+  // A zone of the class (a handle or a text zone) listed after the others and kept at rest from
+  // its making, active and heard by this drawing, when the drawing may keep its new zones so
+  // (ZonesMadeAtRest): its id; -1 when it may not.
+  int32_t AddRestingZone(const ClassID* record, int32_t tag, const SXDGeometry& geometry);
+  // Gives a zone this drawing keeps at rest another place and active flag, when it may keep
+  // its new zones so; false when it may not.
+  bool PlaceRestingZone(int32_t id, const SXDGeometry& geometry, bool active);
   // A handle being dragged: the move becomes an edge or corner resize.
   void OnHandleMoved(CSXDActiveZone* handle, double dx, double dy);
   // Stops or starts listening to the current style.
@@ -363,10 +370,9 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
   // may: the open step starts the history and made the drawing, so no step reaches a zone list
   // of it without them.
   CSXDRestingZoneReader* ZonesMadeAtRest() const;
-  // Lists the handle of the bit as a record at rest, added to `records` for the caller to keep;
-  // false when no id could be reserved.
-  bool AddRestingHandle(int32_t bit, CSXDRestingZoneReader& reader,
-                        std::vector<SXDRestingRecord>& records);
+  // Lists a zone as the record at rest given (its id reserved here), added to `records` for the
+  // caller to keep; false when no id could be reserved.
+  bool AddRestingRecord(SXDRestingRecord record, std::vector<SXDRestingRecord>& records);
 
   bool hover_ = false;
   bool dragging_ = false;

@@ -7,6 +7,7 @@
 #include "drawing/drawings/CSXDRestingZones.h"
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/vector/CSXDVectorDrawing.h"
+#include "drawing/zones/CSXDClickZones.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
 namespace {
@@ -15,6 +16,15 @@ const ClassID* const kHandleClasses[] = {
     &CSXDVBActiveZone::classID, &CSXDRTActiveZone::classID, &CSXDRBActiveZone::classID,
     &CSXDLBActiveZone::classID, &CSXDLTActiveZone::classID,
 };
+
+// A handle as it is made: the zone's defaults, then the handle's tag.
+SXDRestingRecord NewHandleRecord(int32_t bit, CSXDRestingZoneReader& reader) {
+  SXDRestingRecord record;
+  record.geometry = reader.KeepGeometry(SXDGeometry{});
+  record.tag = ISXDActiveZoneService::Instance().GetHandleTag(bit);
+  record.kind = static_cast<uint8_t>(std::countr_zero(static_cast<uint32_t>(bit)));
+  return record;
+}
 }  // namespace
 
 bool CSXDDrawing::ShowHandle(const ClassID* handleClass, int32_t mask) {
@@ -65,27 +75,48 @@ CSXDRestingZoneReader* CSXDDrawing::ZonesMadeAtRest() const {
   return dynamic_cast<CSXDRestingZoneReader*>(om->GetRestingReader());
 }
 
-bool CSXDDrawing::AddRestingHandle(int32_t bit, CSXDRestingZoneReader& reader,
+bool CSXDDrawing::AddRestingRecord(SXDRestingRecord record,
                                    std::vector<SXDRestingRecord>& records) {
   CSXObjectManager_RTTIObject* om = GetObjects();
   CSXDDrawingProp* f = Fields();
   if (!om || !f) return false;
   if (!resting_) resting_ = std::make_unique<CSXDRestingZones>(*this);
-  const int32_t id = om->ReserveResting(resting_.get());
-  if (id < 0) {
+  record.id = om->ReserveResting(resting_.get());
+  if (record.id < 0) {
     if (resting_->empty() && records.empty()) resting_.reset();
     return false;
   }
-  // As a handle is made: the zone's defaults, then the handle's tag, heard by this drawing.
-  SXDRestingRecord record;
-  record.geometry = reader.KeepGeometry(SXDGeometry{});
-  record.id = id;
-  record.tag = ISXDActiveZoneService::Instance().GetHandleTag(bit);
-  record.kind = static_cast<uint8_t>(std::countr_zero(static_cast<uint32_t>(bit)));
+  // Made zones are active and heard by their drawing.
   record.active = true;
   record.heard = true;
   records.push_back(record);
-  f->zones.push_back(SXDRef<CSXDActiveZone>::NamingId(id));
+  f->zones.push_back(SXDRef<CSXDActiveZone>::NamingId(record.id));
+  return true;
+}
+
+int32_t CSXDDrawing::AddRestingZone(const ClassID* record, int32_t tag,
+                                    const SXDGeometry& geometry) {
+  const int32_t bit = SXDHandleBit(record);
+  CSXDRestingZoneReader* reader = ZonesMadeAtRest();
+  if (!reader || (bit == 0 && record != &CSXDEditTextActiveZone::classID)) return -1;
+  SXDRestingRecord made;
+  made.kind = static_cast<uint8_t>(bit != 0 ? std::countr_zero(static_cast<uint32_t>(bit))
+                                            : SXDRestingRecord::kEditText);
+  made.tag = tag;
+  made.geometry = reader->KeepGeometry(geometry);
+  std::vector<SXDRestingRecord> added;
+  if (!AddRestingRecord(made, added)) return -1;
+  resting_->Append(added, reader->Table());
+  return added.back().id;
+}
+
+bool CSXDDrawing::PlaceRestingZone(int32_t id, const SXDGeometry& geometry, bool active) {
+  CSXDRestingZoneReader* reader = ZonesMadeAtRest();
+  std::optional<SXDRestingRecord> record = reader && resting_ ? resting_->Find(id) : std::nullopt;
+  if (!record) return false;
+  record->geometry = reader->KeepGeometry(geometry);
+  record->active = active;
+  resting_->Replace({*record});
   return true;
 }
 
@@ -127,7 +158,7 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
     }
     if (CSXDActiveZone* existing = handles.made[i]) {
       existing->SetActive(show);
-    } else if (show && atRest && AddRestingHandle(bit, *atRest, added)) {
+    } else if (show && atRest && AddRestingRecord(NewHandleRecord(bit, *atRest), added)) {
       created = true;
     } else if (show) {
       keepAdded();

@@ -117,6 +117,10 @@ void CLMTopicDrawing::LayoutRestingClickZone(int32_t id) {
   if (textZone->GetID() == id) {
     const SXDGeometry at = TextZonePlace();
     if (resting->geometry.origin == at.origin && resting->geometry.size == at.size) return;
+    SXDGeometry moved = resting->geometry;
+    moved.origin = at.origin;
+    moved.size = at.size;
+    if (PlaceRestingZone(id, moved, resting->active)) return;
   }
   LayoutZone(MakeRestingZone(id));
 }
@@ -137,12 +141,36 @@ CSXDActiveZone* CLMTopicDrawing::ShowZone(int32_t number, bool show, bool place)
         if (show && place) InvalidateAll();
         return nullptr;
       }
+      SXDGeometry moved = resting->geometry;
+      if (show && place) {
+        moved.origin = at.origin;
+        moved.size = at.size;
+      }
+      if (PlaceRestingZone(resting->id, moved, show)) {
+        if (show && place) InvalidateAll();
+        return nullptr;
+      }
       zone = MakeRestingZone(resting->id);
     }
     if (!zone && show) {
       const bool text = number == kZoneText;
       const int32_t tag = text ? kTextZoneTag : number == kZoneExpand ? kExpandedTag : kLinkTag;
-      zone = CreateZone(tag, ZoneClass(text ? "CSXDEditTextActiveZone" : "CSXDTriggerActiveZone"));
+      const ClassID* record = ZoneClass(text ? "CSXDEditTextActiveZone" : "CSXDTriggerActiveZone");
+      // A topic of a page built as a document opens keeps its text zone at rest, placed as a
+      // made one would be.
+      SXDGeometry made;
+      if (text && place) {
+        const SXDGeometry at = TextZonePlace();
+        made.origin = at.origin;
+        made.size = at.size;
+      }
+      if (const int32_t id = text ? AddRestingZone(record, tag, made) : -1; id >= 0) {
+        if (SXDRef<CSXDActiveZone>* field = ButtonField(number))
+          *field = SXDRef<CSXDActiveZone>::NamingId(id);
+        if (place) InvalidateAll();
+        return nullptr;
+      }
+      zone = CreateZone(tag, record);
       SXDRef<CSXDActiveZone>* field = zone ? ButtonField(number) : nullptr;
       if (field) field->Set(zone);
     }

@@ -13,6 +13,7 @@
 
 namespace {
 
+using ideora::test::BytesDifference;
 using ideora::test::StoreCompactKernel;
 using ideora::test::TopicKernel;
 
@@ -181,6 +182,84 @@ TEST(RestingTextZones, StepsUndoAndRedoStoreAsOnAMapAllMade) {
     resting.undo.Redo();
     made.undo.Redo();
     EXPECT_EQ(resting.Bytes(), made.Bytes());
+  }
+}
+
+// The map of MapBytes built in one step that starts the history, as an import opening a
+// document builds one: the zones of its new topics are kept at rest from their making, unless
+// `made` makes each as it is shown (as before). The first topic's text is placed twice.
+void BuildMap(LoadedMap& m, bool made) {
+  m.Step([&] {
+    m.undo.MakeStepBaseline();
+    CLMTopicDrawing* root = m.NewTopic(0, 0, 140, 60);
+    CLMTopicDrawing* a = m.NewTopic(300, 0, 120, 50);
+    CLMTopicDrawing* b = m.NewTopic(300, 120, 100, 40);
+    m.Link(root, a);
+    m.Link(root, b);
+    double x = 4;
+    for (CLMTopicDrawing* t : {root, a, b}) {
+      t->SetText(SXString(u"Topic text"));
+      CLMTopicDrawingProp* f = t->MutableTopicFields();
+      f->box = SXRectD(x, 6, 100, 40);
+      f->textOffset = {3, 2};
+      f->textSize = {80 + x, 18};
+      t->ShowZone(CLMTopicDrawing::kZoneText, true, true);
+      if (made) t->Zones();
+      if (t == root) {
+        t->MutableTopicFields()->textOffset = {5, 1};
+        t->ShowZone(CLMTopicDrawing::kZoneText, true, true);
+      }
+      if (t == b) t->ShowZone(CLMTopicDrawing::kZoneText, false, false);
+      x += 5;
+    }
+  });
+}
+
+TEST(RestingTextZones, AMapBuiltAsADocumentOpensStoresAsOneAllMade) {
+  const std::vector<uint8_t> empty = StoreCompactKernel(*TopicKernel().kernel);
+  LoadedMap resting(empty);
+  LoadedMap made(empty);
+  BuildMap(resting, false);
+  BuildMap(made, true);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(resting.TextAtRest(i)) << i;
+    EXPECT_FALSE(made.TextAtRest(i)) << i;
+  }
+  EXPECT_TRUE(resting.Topic(0)->IsTextZoneShown());
+  EXPECT_FALSE(resting.Topic(2)->IsTextZoneShown());
+  EXPECT_FALSE(resting.undo.CanUndo());
+  EXPECT_EQ(BytesDifference(resting.Bytes(), made.Bytes()), "");
+  // Made on first use where the made one stands, bound in its topic's field, and no step.
+  CSXDActiveZone* text = resting.Topic(0)->GetTextZone();
+  ASSERT_NE(SXDCast<CSXDEditTextActiveZone>(text), nullptr);
+  EXPECT_EQ(resting.Topic(0)->TopicFields()->textZone.Get(), text);
+  EXPECT_EQ(text->GetOrigin(), made.Topic(0)->GetTextZone()->GetOrigin());
+  EXPECT_EQ(text->GetSize(), made.Topic(0)->GetTextZone()->GetSize());
+  EXPECT_FALSE(resting.undo.CanUndo());
+  resting.MakeAll();
+  EXPECT_EQ(resting.objects().GetRestingCount(), 0u);
+  EXPECT_EQ(BytesDifference(resting.Bytes(), made.Bytes()), "");
+}
+
+// What a user does after the build, undone and redone, stores as on the map made as it was built.
+TEST(RestingTextZones, StepsAfterABuildStoreAsOnAMapAllMade) {
+  const std::vector<uint8_t> empty = StoreCompactKernel(*TopicKernel().kernel);
+  for (const SAction& action : kActions) {
+    SCOPED_TRACE(action.name);
+    LoadedMap resting(empty);
+    LoadedMap made(empty);
+    BuildMap(resting, false);
+    BuildMap(made, true);
+    ASSERT_TRUE(resting.TextAtRest(1));
+    resting.Step([&] { action.step(resting); });
+    made.Step([&] { action.step(made); });
+    EXPECT_EQ(BytesDifference(resting.Bytes(), made.Bytes()), "");
+    resting.undo.Undo();
+    made.undo.Undo();
+    EXPECT_EQ(BytesDifference(resting.Bytes(), made.Bytes()), "");
+    resting.undo.Redo();
+    made.undo.Redo();
+    EXPECT_EQ(BytesDifference(resting.Bytes(), made.Bytes()), "");
   }
 }
 
