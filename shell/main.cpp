@@ -319,6 +319,7 @@ int main(int argc, char** argv) {
   }
 
   SXPhaseTrace::Mark("services and themes loaded");
+  LMInstallDialogs();
   CQtShellPrompts prompts;
   CWLMDocumentManager manager(&prompts);
   manager.Recent().Load();
@@ -334,10 +335,6 @@ int main(int argc, char** argv) {
       CLMDlgSplash::Show(nullptr, true);
       manager.ReadAhead(files.first());
     }
-    // No map reads a dialog: they are made while the first page's look-ups are, rather than
-    // before the map is read.
-    LMInstallDialogs();
-    SXPhaseTrace::Mark("dialogs installed");
     CMainFrame frame(&manager, &app);
     SXPhaseTrace::Mark("main window made");
     prompts.SetParent(&frame);
