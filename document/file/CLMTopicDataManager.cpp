@@ -415,29 +415,36 @@ bool CLMTopicDataManager::TrustStoredTextSizes(const std::vector<CLMTopicDrawing
   }
   if (texts.empty()) return false;
   // Nothing here changes a topic's stored text: every read gives what the first one gave.
-  auto at = [&texts](size_t i) {
-    auto* d = reinterpret_cast<CLMTopicDrawing*>(texts[i] & ~uintptr_t{1});
+  auto read = [](uintptr_t word) {
+    auto* d = reinterpret_cast<CLMTopicDrawing*>(word & ~uintptr_t{1});
     CLMTopicDrawing::StoredText f;
     d->ReadStoredText(f);
-    if (texts[i] & 1) return Stored{f.extras->numberText, kUnwrapped, f.extras->numberSize};
+    if (word & 1) return Stored{f.extras->numberText, kUnwrapped, f.extras->numberSize};
     return Stored{f.text, f.extras->textWidth, f.textSize};
   };
+  auto at = [&](size_t i) { return read(texts[i]); };
   // The sample: texts spread over the map, and the first text of every set of fonts a rich text
   // names, since a font missing here changes only the texts that use it.
   const size_t step = std::max<size_t>(1, texts.size() / kTrustSample);
   std::unordered_set<SXStringView> fontSets;
-  // Equal texts stored with different sizes are left to be measured. Equal keys are found
-  // next to each other once sorted by their hash: no node per text as a hashed map takes.
-  // Half a hash is enough: equal halves of unequal texts are told apart by their texts. Keyed
-  // in the sample's walk: each read of a text goes back to its topic.
-  struct Keyed {
-    uint32_t hash;
-    uint32_t index;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) {
-    const Stored s = at(i);
+  // Equal texts stored with different sizes are left to be measured. Each text is grouped with
+  // the first equal one in one walk in the topics' order, through an open-addressed table of
+  // half hashes and indexes: the texts of a large map are read in the order they lie in memory,
+  // and only a text whose half hash is met again is compared with the one that has it.
+  size_t bits = 6;
+  while ((size_t{1} << bits) < 2 * texts.size()) ++bits;
+  const size_t mask = (size_t{1} << bits) - 1;
+  constexpr uint64_t kFree = UINT64_MAX;
+  std::vector<uint64_t> slots(mask + 1, kFree);
+  // The first text of each one's group; by its first text, whether a group's sizes disagree or
+  // its number text is remembered.
+  std::vector<uint32_t> first(texts.size());
+  constexpr uint8_t kDisagree = 1;
+  constexpr uint8_t kRemembered = 2;
+  std::vector<uint8_t> disagrees(texts.size(), 0);
+  size_t i = 0;
+  for (auto it = texts.begin(); it != texts.end(); ++it, ++i) {
+    const Stored s = read(*it);
     const bool newFonts = fontSets.insert(FontTableOf(s.text)).second;
     if (i % step == 0 || newFonts) {
       TSXPoint<double> size;
@@ -445,53 +452,49 @@ bool CLMTopicDataManager::TrustStoredTextSizes(const std::vector<CLMTopicDrawing
     }
     const size_t hash =
         std::hash<SXStringView>()(s.text) ^ (std::hash<double>()(s.wrap) * 0x9E3779B97F4A7C15ull);
-    keyed.push_back({static_cast<uint32_t>(hash ^ (hash >> 32)), static_cast<uint32_t>(i)});
-  }
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
-  });
-  // Set once an entry is grouped with the equal texts. A group whose sizes agree, and agree with
-  // an answer remembered before, is trusted: its drawings keep their sizes and its number text is
-  // remembered by the first of the group.
-  std::vector<uint8_t> taken(texts.size(), 0);
-  std::vector<uint32_t> group;
-  std::vector<uint32_t> remembered;
-  for (size_t run = 0; run < keyed.size();) {
-    size_t end = run + 1;
-    while (end < keyed.size() && keyed[end].hash == keyed[run].hash) ++end;
-    for (size_t j = run; j < end; ++j) {
-      if (taken[keyed[j].index]) continue;
-      const Stored s = at(keyed[j].index);
-      group.assign(1, keyed[j].index);
-      bool same = true;
-      for (size_t k = j + 1; k < end; ++k) {
-        if (taken[keyed[k].index]) continue;
-        const Stored t = at(keyed[k].index);
-        if (!(t.text == s.text && t.wrap == s.wrap)) continue;
-        taken[keyed[k].index] = 1;
-        group.push_back(keyed[k].index);
-        if (t.size != s.size) same = false;
+    const auto half = static_cast<uint32_t>(hash ^ (hash >> 32));
+    first[i] = static_cast<uint32_t>(i);
+    for (size_t slot = (half * 0x9E3779B9u) & mask;; slot = (slot + 1) & mask) {
+      if (slots[slot] == kFree) {
+        slots[slot] = (uint64_t{half} << 32) | i;
+        break;
       }
-      taken[keyed[j].index] = 1;
-      if (!same || measurer_.Contradicts(s.text, s.wrap, s.size)) continue;
-      bool number = false;
-      for (uint32_t i : group) {
-        if (texts[i] & 1)
-          number = true;
-        else
-          reinterpret_cast<CLMTopicDrawing*>(texts[i])->TrustStoredTextSize();
-      }
-      if (number) remembered.push_back(keyed[j].index);
+      if (static_cast<uint32_t>(slots[slot] >> 32) != half) continue;
+      const auto other = static_cast<uint32_t>(slots[slot]);
+      const Stored t = at(other);
+      if (!(t.text == s.text && t.wrap == s.wrap)) continue;
+      first[i] = other;
+      if (t.size != s.size) disagrees[other] = kDisagree;
+      break;
     }
-    run = end;
+  }
+  std::vector<uint64_t>().swap(slots);
+  // A group whose sizes agree, and agree with an answer remembered before, is trusted: its
+  // drawings keep their sizes and its number text is remembered by the first of the group.
+  // Its first text comes before the others.
+  std::vector<uint32_t> remembered;
+  i = 0;
+  for (auto it = texts.begin(); it != texts.end(); ++it, ++i) {
+    const uint32_t lead = first[i];
+    if (lead == i && disagrees[i] != kDisagree) {
+      const Stored s = read(*it);
+      if (measurer_.Contradicts(s.text, s.wrap, s.size)) disagrees[i] = kDisagree;
+    }
+    if (disagrees[lead] == kDisagree) continue;
+    if (!(*it & 1)) {
+      reinterpret_cast<CLMTopicDrawing*>(*it)->TrustStoredTextSize();
+    } else if (disagrees[lead] != kRemembered) {
+      disagrees[lead] = kRemembered;
+      remembered.push_back(lead);
+    }
   }
   // Let go before the remembered sizes are added: this is the open's highest point.
-  std::vector<Keyed>().swap(keyed);
-  std::vector<uint8_t>().swap(taken);
+  std::vector<uint32_t>().swap(first);
+  std::vector<uint8_t>().swap(disagrees);
   std::sort(remembered.begin(), remembered.end());
   measurer_.Reserve(measurer_.GetEntryCount() + remembered.size());
-  for (uint32_t i : remembered) {
-    const Stored s = at(i);
+  for (uint32_t r : remembered) {
+    const Stored s = at(r);
     measurer_.Remember(s.text, s.wrap, s.size);
   }
   return true;

@@ -494,12 +494,19 @@ void CLMIdeoraViewController::BindLoadedRows(CLMLoadedTree& tree) {
   };
   std::vector<ILMBranchPos*> parents;
   parents.reserve(outlineRows_.size());
-  // Moving rows binds none: the bound rows are walked as they stand.
+  // Moving rows binds none: the bound rows are walked as they stand. Siblings mostly come one
+  // after another: their parent's row is looked up once for them.
+  ILMBranchPos* lastParent = nullptr;
+  CSXGridControlNode* lastUnder = nullptr;
   outlineRows_.ForEach([&](ILMBranchPos* placement, CSXGridControlNode* node) {
     ILMBranchPos* parent = grid ? tree.ParentOf(placement) : nullptr;
     if (!parent) return;
-    UpdateOutlineRowUnder(node, placement, rowUnder(parent));
-    parents.push_back(parent);
+    if (parent != lastParent) {
+      lastParent = parent;
+      lastUnder = rowUnder(parent);
+      parents.push_back(parent);
+    }
+    UpdateOutlineRowUnder(node, placement, lastUnder);
   });
   std::sort(parents.begin(), parents.end());
   parents.erase(std::unique(parents.begin(), parents.end()), parents.end());

@@ -139,14 +139,14 @@ TEST_F(TopicDataTest, SizesWithoutADrawingMeasureTheTextAtTheDefaultWidth) {
 
 // After an open the stored text sizes answer for their texts once a sample of them measures the
 // same here, each drawing for its own text: the measurer keeps only what it measured. A text
-// stored with two sizes is measured again, whichever copy comes first.
+// stored with two sizes is measured again in every copy, whichever copy differs.
 TEST_F(TopicDataTest, ATextStoredWithTwoSizesIsMeasuredAgain) {
-  // The sample takes every second drawing of the 48; the shared text sits at 1 and 3, where the
-  // sample does not look.
+  // The sample takes every second drawing of the 48; the shared text sits at 1, 3 and 5, where
+  // the sample does not look.
   constexpr int kDrawings = 2 * static_cast<int>(CLMTopicDataManager::kTrustSample);
   const auto text = [](int i) {
     return u"{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs20 Topic " +
-           SXFromUtf8(std::to_string(i == 3 ? 1 : i)) + u"}";
+           SXFromUtf8(std::to_string(i == 3 || i == 5 ? 1 : i)) + u"}";
   };
   CLMTextMeasurer reference;
   std::vector<SXPointD> measured;
@@ -160,8 +160,8 @@ TEST_F(TopicDataTest, ATextStoredWithTwoSizesIsMeasuredAgain) {
     int stale;  // the drawing stored with a size of its own; -1 for none
     size_t measuredAgain;
   };
-  for (const Case& c : {Case{"both copies agree", -1, 0}, Case{"the first is stale", 1, 1},
-                        Case{"the second is stale", 3, 1}}) {
+  for (const Case& c : {Case{"all copies agree", -1, 0}, Case{"the first is stale", 1, 1},
+                        Case{"the second is stale", 3, 1}, Case{"the last is stale", 5, 1}}) {
     SCOPED_TRACE(c.name);
     CLMTextMeasurer& measurer = topics_->GetMeasurer();
     measurer.Clear();
