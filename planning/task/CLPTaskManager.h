@@ -124,6 +124,9 @@ class CLPTaskManager : public ILPTaskManager,
   SLPTaskManagerFields* Fields();
   const SLPTaskManagerFields* Fields() const;
   void RemoveFromList(const CLPTask* task);
+  // A task just added while the events are held: the dates a duration of a day and `start`
+  // give it, without recalculating it.
+  void GiveFirstDates(CLPTask* task, double start);
   void MarkTaskForRecalc(ILPTask* task, int32_t mode);
   // Marks the link's successor, and every leaf below it when it is a phase.
   void MarkLinkTarget(ILPTask* task);

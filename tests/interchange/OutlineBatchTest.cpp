@@ -57,6 +57,12 @@ void DumpSizes(std::string& out, ILMBranchPos* pos, int level) {
                 t->GetStartDate(), t->GetFinishDate(), t->GetDuration(), t->GetDesignStartDate(),
                 t->GetDesignFinishDate(), t->GetDesignDuration(), t->IsPhase(), t->IsMilestone(),
                 t->GetCost(), t->GetBaseCost(), t->GetComplete());
+  // The marks of the date set last and the one before decide what a later change of dates
+  // keeps: a file saves them.
+  const SLPTaskFields* fields = dynamic_cast<CLPTask*>(t)->Fields();
+  const std::string marks = " unit " + std::to_string(fields->Dates().durationUnit) + " marks " +
+                            std::to_string(fields->Dates().lastChanged) + "/" +
+                            std::to_string(fields->Dates().changedBefore);
   out += std::string(static_cast<size_t>(level) * 2, ' ') + SXToUtf8(t->GetName()) + " [" +
          SXToUtf8(t->GetNote()) + "] [" + SXToUtf8(t->GetHyperlink()) + "] flags " +
          std::to_string(pos->GetBranch()->GetFlags()) + " " + std::to_string(size.width) + "x" +
@@ -64,7 +70,7 @@ void DumpSizes(std::string& out, ILMBranchPos* pos, int level) {
          " side " + std::to_string(pos->GetBranch()->GetSide()) + values + " gaps " +
          std::to_string(pos->GetBranch()->GetDistanceFromParent()) + "/" +
          std::to_string(pos->GetBranch()->GetDistanceBetweenSiblings()) + " order " +
-         std::to_string(pos->GetBranch()->GetTopicOrdering()) + "\n";
+         std::to_string(pos->GetBranch()->GetTopicOrdering()) + marks + "\n";
   for (int32_t i = 0; i < pos->GetChildCount(); ++i)
     DumpSizes(out, pos->GetChildBranchPos(i), level + 1);
 }
