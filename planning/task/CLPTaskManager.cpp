@@ -287,6 +287,21 @@ void CLPTaskManager::AssignCommon(CLPTaskCommonRef& common, SLPTaskCommon&& valu
   nextRecentCommon_ = (nextRecentCommon_ + 1) % recentCommon_.size();
 }
 
+void CLPTaskManager::ShareCommon(ILPTask* task) {
+  CLPTask* t = Impl(task);
+  SLPTaskFields* f = t ? t->Fields() : nullptr;
+  if (!f || !f->common.HasBlock()) return;
+  for (const CLPTaskCommonRef& recent : recentCommon_) {
+    if (recent.SharesBlockWith(f->common)) return;
+    if (recent.HasBlock() && recent.Get().Equals(f->common.Get())) {
+      f->common = recent;
+      return;
+    }
+  }
+  recentCommon_[nextRecentCommon_] = f->common;
+  nextRecentCommon_ = (nextRecentCommon_ + 1) % recentCommon_.size();
+}
+
 void CLPTaskManager::RecalcTask(ILPTask* task, int32_t mode) {
   if (!task) return;
   if (recalcOwed_ && Impl(task) == recalcOwed_) recalcOwed_ = nullptr;

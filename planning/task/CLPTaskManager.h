@@ -111,6 +111,9 @@ class CLPTaskManager : public ILPTaskManager,
   // Gives a task's fields beside its name the values, in the block of a task read or made lately
   // that holds the same where there is one.
   void AssignCommon(CLPTaskCommonRef& common, SLPTaskCommon&& values);
+  // The task's fields beside its name move to the block of a task read or made lately that holds
+  // the same, its own block going; otherwise its block is remembered for the next.
+  void ShareCommon(ILPTask* task);
   // Early and late dates over the dependency graph; nothing without a dependency manager.
   void RecalculateSchedule();
 

@@ -310,6 +310,35 @@ TEST(OutlineBatchBuild, TextOutlineMakesTheDocumentTheOneByOneBuildMade) {
   EXPECT_GT(seeds->GetBranch()->GetSize().width, soil->GetBranch()->GetSize().width);
 }
 
+// Leaves a page build left with the same dates hold them in one block, and a later change of
+// one leaf's dates leaves its neighbours' as they were.
+TEST(OutlineBatchBuild, LeavesOfTheSameDatesShareThemUntilOneChanges) {
+  auto doc = EmptyDocument();
+  CLMTextOutline reader(doc.get());
+  ASSERT_TRUE(reader.ImportBytes("Beds\n\tSoil\n\tSeeds\n\tWater\nTools\n", 0));
+  ILMBranchPos* beds = MainTopic(*doc, 0)->GetChildBranchPos(0);
+  ASSERT_EQ(beds->GetChildCount(), 3);
+  const auto task = [&](int32_t i) {
+    return dynamic_cast<CLPTask*>(beds->GetChildBranchPos(i)->GetBranch()->GetTask());
+  };
+  const auto common = [&](int32_t i) -> const CLPTaskCommonRef& {
+    return std::as_const(*task(i)).Fields()->common;
+  };
+  EXPECT_TRUE(common(0).SharesBlockWith(common(1)));
+  EXPECT_TRUE(common(1).SharesBlockWith(common(2)));
+  const double start = task(1)->GetStartDate();
+  const double finish = task(1)->GetFinishDate();
+  doc->GetKernel()->BeginChange();
+  task(1)->SetStartDate(start + 7.0);
+  doc->GetKernel()->EndChange();
+  EXPECT_GT(task(1)->GetStartDate(), start);
+  for (int32_t i : {0, 2}) {
+    EXPECT_EQ(task(i)->GetStartDate(), start) << i;
+    EXPECT_EQ(task(i)->GetFinishDate(), finish) << i;
+  }
+  EXPECT_FALSE(common(0).SharesBlockWith(common(1)));
+}
+
 TEST(OutlineBatchBuild, OpmlMakesTheDocumentTheOneByOneBuildMade) {
   OPMLDocumentRecord root;
   root.headTitle = "Garden";
