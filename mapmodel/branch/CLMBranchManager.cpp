@@ -696,7 +696,9 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
     }
   }
   // Their tasks as the events of their dates would have had them recalculated: the leaves,
-  // then every phase after all the phases below it, so that each sums its final subtasks.
+  // then every phase after all the phases below it, so that each sums its final subtasks. A
+  // leaf's dates come out as its neighbour's mostly: it shares that block, and the block it
+  // wrote serves the next leaf's write.
   if (auto* tasks = LPManager<CLPTaskManager>(*this, ll_LPTaskManager)) {
     std::vector<ILPTask*> phases;
     for (ILMBranchPos* pos : topics) {
@@ -706,6 +708,7 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
         phases.push_back(task);
       } else {
         tasks->RecalcTask(task, 0);
+        tasks->ShareCommon(task);
       }
     }
     for (auto it = phases.rbegin(); it != phases.rend(); ++it) tasks->RecalcTask(*it, 0);

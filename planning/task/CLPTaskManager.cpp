@@ -287,6 +287,21 @@ void CLPTaskManager::AssignCommon(CLPTaskCommonRef& common, SLPTaskCommon&& valu
   nextRecentCommon_ = (nextRecentCommon_ + 1) % recentCommon_.size();
 }
 
+void CLPTaskManager::ShareCommon(ILPTask* task) {
+  CLPTask* t = Impl(task);
+  SLPTaskFields* f = t ? t->Fields() : nullptr;
+  if (!f || !f->common.HasBlock()) return;
+  for (const CLPTaskCommonRef& recent : recentCommon_) {
+    if (recent.SharesBlockWith(f->common)) return;
+    if (recent.HasBlock() && recent.Get().Equals(f->common.Get())) {
+      f->common = recent;
+      return;
+    }
+  }
+  recentCommon_[nextRecentCommon_] = f->common;
+  nextRecentCommon_ = (nextRecentCommon_ + 1) % recentCommon_.size();
+}
+
 void CLPTaskManager::RecalcTask(ILPTask* task, int32_t mode) {
   if (!task) return;
   if (recalcOwed_ && Impl(task) == recalcOwed_) recalcOwed_ = nullptr;
@@ -802,7 +817,13 @@ ILPTask* CLPTaskManager::AddSubtask(ILPTask* parent, int32_t index) {
   const bool dated = parentItem->ParentItem() || project;
   // While nobody hears of the change (a page built at once), the new task is recalculated by
   // whoever holds the events, with the rest of the page: the page build recalculates every task
-  // of the page at its end, from the same dates.
+  // of the page at its end, from the same dates. A task nobody hears of and with nothing
+  // assigned yet then takes the dates the two setters below leave in one write, in the block of
+  // the task made before it: a page build makes thousands alike.
+  if (held && dated) {
+    GiveFirstDates(task, project ? project->GetStartDate() : p->GetDesignStartDate());
+    return task;
+  }
   deferDurationRecalc_ = dated && held;
   task->SetDurationInUnits(1.0, LPUnitDays);
   deferDurationRecalc_ = false;
@@ -816,6 +837,35 @@ ILPTask* CLPTaskManager::AddSubtask(ILPTask* parent, int32_t index) {
   CLPTask* owed = std::exchange(recalcOwed_, nullptr);
   if (owed && !held) RecalcTask(owed, 1);
   return task;
+}
+
+void CLPTaskManager::GiveFirstDates(CLPTask* task, double start) {
+  SLPTaskFields* f = task->Fields();
+  if (!f) return;
+  auto* calendars = LPManager<CLPCalendarManagerMS>(*this, ll_LPCalendarManagerMS);
+  const double days =
+      calendars ? calendars->UnitToDays(1.0, LPUnitDays) : LPUnitToDays(1.0, LPUnitDays, {});
+  SLPTaskCommon c = f->common.Get();
+  SLPTaskSchedule& d = c.dates;
+  const auto mark = [&d](int32_t which) {
+    if (d.lastChanged == which) return;
+    d.changedBefore = d.lastChanged;
+    d.lastChanged = which;
+  };
+  // As SetTaskDuration and SetTaskStart leave them, each refused where its setter refuses.
+  if (std::isfinite(days)) {
+    const double walked = days >= 0.0 ? days : 0.0;
+    if (Walkable(*this, d.start, walked)) {
+      mark(LPMarkDuration);
+      d.duration = walked;
+      d.durationUnit = LPUnitDays;
+    }
+  }
+  if (std::isfinite(start) && Walkable(*this, start, d.duration)) {
+    mark(LPMarkStart);
+    d.start = start;
+  }
+  AssignCommon(f->common, std::move(c));
 }
 
 void CLPTaskManager::DeleteSubtask(ILPTask* parent, int32_t index) {

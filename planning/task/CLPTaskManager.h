@@ -111,6 +111,9 @@ class CLPTaskManager : public ILPTaskManager,
   // Gives a task's fields beside its name the values, in the block of a task read or made lately
   // that holds the same where there is one.
   void AssignCommon(CLPTaskCommonRef& common, SLPTaskCommon&& values);
+  // The task's fields beside its name move to the block of a task read or made lately that holds
+  // the same, its own block going; otherwise its block is remembered for the next.
+  void ShareCommon(ILPTask* task);
   // Early and late dates over the dependency graph; nothing without a dependency manager.
   void RecalculateSchedule();
 
@@ -124,6 +127,9 @@ class CLPTaskManager : public ILPTaskManager,
   SLPTaskManagerFields* Fields();
   const SLPTaskManagerFields* Fields() const;
   void RemoveFromList(const CLPTask* task);
+  // A task just added while the events are held: the dates a duration of a day and `start`
+  // give it, without recalculating it.
+  void GiveFirstDates(CLPTask* task, double start);
   void MarkTaskForRecalc(ILPTask* task, int32_t mode);
   // Marks the link's successor, and every leaf below it when it is a phase.
   void MarkLinkTarget(ILPTask* task);

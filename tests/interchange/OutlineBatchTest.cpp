@@ -57,6 +57,12 @@ void DumpSizes(std::string& out, ILMBranchPos* pos, int level) {
                 t->GetStartDate(), t->GetFinishDate(), t->GetDuration(), t->GetDesignStartDate(),
                 t->GetDesignFinishDate(), t->GetDesignDuration(), t->IsPhase(), t->IsMilestone(),
                 t->GetCost(), t->GetBaseCost(), t->GetComplete());
+  // The marks of the date set last and the one before decide what a later change of dates
+  // keeps: a file saves them.
+  const SLPTaskFields* fields = dynamic_cast<CLPTask*>(t)->Fields();
+  const std::string marks = " unit " + std::to_string(fields->Dates().durationUnit) + " marks " +
+                            std::to_string(fields->Dates().lastChanged) + "/" +
+                            std::to_string(fields->Dates().changedBefore);
   out += std::string(static_cast<size_t>(level) * 2, ' ') + SXToUtf8(t->GetName()) + " [" +
          SXToUtf8(t->GetNote()) + "] [" + SXToUtf8(t->GetHyperlink()) + "] flags " +
          std::to_string(pos->GetBranch()->GetFlags()) + " " + std::to_string(size.width) + "x" +
@@ -64,7 +70,7 @@ void DumpSizes(std::string& out, ILMBranchPos* pos, int level) {
          " side " + std::to_string(pos->GetBranch()->GetSide()) + values + " gaps " +
          std::to_string(pos->GetBranch()->GetDistanceFromParent()) + "/" +
          std::to_string(pos->GetBranch()->GetDistanceBetweenSiblings()) + " order " +
-         std::to_string(pos->GetBranch()->GetTopicOrdering()) + "\n";
+         std::to_string(pos->GetBranch()->GetTopicOrdering()) + marks + "\n";
   for (int32_t i = 0; i < pos->GetChildCount(); ++i)
     DumpSizes(out, pos->GetChildBranchPos(i), level + 1);
 }
@@ -302,6 +308,35 @@ TEST(OutlineBatchBuild, TextOutlineMakesTheDocumentTheOneByOneBuildMade) {
   ASSERT_EQ(SXToUtf8(soil->GetBranch()->GetTask()->GetName()), "Soil");
   ASSERT_EQ(seeds->GetBranch()->GetTask()->GetName().substr(0, 5), u"Seeds");
   EXPECT_GT(seeds->GetBranch()->GetSize().width, soil->GetBranch()->GetSize().width);
+}
+
+// Leaves a page build left with the same dates hold them in one block, and a later change of
+// one leaf's dates leaves its neighbours' as they were.
+TEST(OutlineBatchBuild, LeavesOfTheSameDatesShareThemUntilOneChanges) {
+  auto doc = EmptyDocument();
+  CLMTextOutline reader(doc.get());
+  ASSERT_TRUE(reader.ImportBytes("Beds\n\tSoil\n\tSeeds\n\tWater\nTools\n", 0));
+  ILMBranchPos* beds = MainTopic(*doc, 0)->GetChildBranchPos(0);
+  ASSERT_EQ(beds->GetChildCount(), 3);
+  const auto task = [&](int32_t i) {
+    return dynamic_cast<CLPTask*>(beds->GetChildBranchPos(i)->GetBranch()->GetTask());
+  };
+  const auto common = [&](int32_t i) -> const CLPTaskCommonRef& {
+    return std::as_const(*task(i)).Fields()->common;
+  };
+  EXPECT_TRUE(common(0).SharesBlockWith(common(1)));
+  EXPECT_TRUE(common(1).SharesBlockWith(common(2)));
+  const double start = task(1)->GetStartDate();
+  const double finish = task(1)->GetFinishDate();
+  doc->GetKernel()->BeginChange();
+  task(1)->SetStartDate(start + 7.0);
+  doc->GetKernel()->EndChange();
+  EXPECT_GT(task(1)->GetStartDate(), start);
+  for (int32_t i : {0, 2}) {
+    EXPECT_EQ(task(i)->GetStartDate(), start) << i;
+    EXPECT_EQ(task(i)->GetFinishDate(), finish) << i;
+  }
+  EXPECT_FALSE(common(0).SharesBlockWith(common(1)));
 }
 
 TEST(OutlineBatchBuild, OpmlMakesTheDocumentTheOneByOneBuildMade) {
