@@ -26,6 +26,15 @@
 
 namespace {
 
+// While a page built at once is shown and measured: the drawings its view brought up to date.
+// The page's sizes are asked right after the view drew it, with nothing changed in between, so
+// that those drawings answer with the size they have.
+struct SShownPage {
+  const CLMTopicDataManager* manager = nullptr;
+  TSXPointerSet<const CLMTopicDrawing*> laidOut;
+};
+thread_local SShownPage tShownPage;
+
 constexpr double kFailedWidth = 100.0;
 constexpr double kFailedHeight = 30.0;
 
@@ -632,6 +641,7 @@ TSXPoint<double> CLMTopicDataManager::UpdateBoundTopicDrawing(ILMBranchPos* posi
   drawing->RefreshLayout();
   sizing_ = outer;
   sizingPosition_ = outerPosition;
+  if (tShownPage.manager == this) tShownPage.laidOut.Insert(drawing);
   return drawing->GetSize();
 }
 
@@ -643,6 +653,12 @@ bool CLMTopicDataManager::OnKernelMessage(SXKernelMessage& message) {
       // Every topic's text is measured next: room for their answers at once.
       measurer_.Reserve(measurer_.GetEntryCount() + built.topics->size());
       ListBuiltTopics(*built.topics);
+      tShownPage.manager = this;
+      tShownPage.laidOut.clear();
+      tShownPage.laidOut.reserve(built.topics->size());
+    } else if (built.stage == SLMPageBuiltMessage::kPageFinished && tShownPage.manager == this) {
+      tShownPage.manager = nullptr;
+      tShownPage.laidOut.clear();
     }
     return false;
   }
@@ -652,8 +668,12 @@ bool CLMTopicDataManager::OnKernelMessage(SXKernelMessage& message) {
   const bool drawn = topic && HasTopicData(topic) && FindTopicDrawing(query.object);
   // A size nobody reads is not measured.
   if (!drawn && query.refreshOnly) return true;
-  const TSXPoint<double> size =
-      drawn ? UpdateTopicDrawing(query.object) : CalculatePositionSize(query.object);
+  auto* shown = drawn && tShownPage.manager == this
+                    ? dynamic_cast<CLMTopicDrawing*>(FindTopicDrawing(query.object))
+                    : nullptr;
+  const TSXPoint<double> size = shown && tShownPage.laidOut.Contains(shown) ? shown->GetSize()
+                                : drawn ? UpdateTopicDrawing(query.object)
+                                        : CalculatePositionSize(query.object);
   query.width = size.x;
   query.height = size.y;
   return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "document/CLMDocument.h"
 #include "document/services/ILMAppFunctions.h"
@@ -12,6 +13,7 @@
 #include "drawing/styles/CSXDStyleManager.h"
 #include "framework/values/CSXImageStore.h"
 #include "interchange/records/MMan5Codings.h"
+#include "mapdrawing/branch/CLMTopicTail.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
 #include "mapdrawing/relation/CLMRelationDrawing.h"
@@ -313,6 +315,10 @@ bool CLMMapRecordConverter::Convert() {
       views ? views->GetController(CLMViewManager::PageIdOf(page)) : nullptr;
   CSXDContext* drawings =
       view && view->GetDrawKernel() ? view->GetDrawKernel()->GetContext() : nullptr;
+  // Every branch line is laid once, where the arrangement puts its topics: their looks resize
+  // the topics first, and a line laid at each resize re-reads all its parent's lines.
+  std::optional<CLMTopicTail::CLayOnce> laidOnce;
+  if (drawings) laidOnce.emplace();
   if (drawings) {
     drawings->BeginChange();
     // Before any topic follows a level style: a write to a style tells every drawing on it.
@@ -348,6 +354,11 @@ bool CLMMapRecordConverter::Convert() {
   }
   SXPhaseTrace::Mark("map arranged");
   kernel->EndChange();
+  if (laidOnce) {
+    drawings->BeginChange();
+    laidOnce->Close();
+    drawings->EndChange();
+  }
   SXPhaseTrace::Mark("drawings follow the arrangement");
   document_.EndCommand();
   SXPhaseTrace::Mark("second step committed");

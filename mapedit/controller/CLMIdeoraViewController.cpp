@@ -691,10 +691,18 @@ void CLMIdeoraViewController::UpdateTopicDrawingUnder(ILMTopicDrawing* drawing,
   td->ShowTaskNoteButton(!task->GetNote().empty());
   // Read as the topic stands: a topic at rest that is laid as stored is not woken.
   const SXString name = task->GetName();
+  CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
+  const bool bound = data && data->FindTopicDrawing(placement) == drawing;
   CLMTopicDrawing::StoredText stored;
-  if (name != (td->ReadStoredText(stored) ? stored.text : SXStringView())) td->SetText(name);
-  if (CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
-      data && data->FindTopicDrawing(placement) == drawing) {
+  if (name != (td->ReadStoredText(stored) ? stored.text : SXStringView())) {
+    // A bound topic is measured and laid out with its new text just below, once.
+    if (bound && name.find(u'\0') == SXString::npos) {
+      td->SetText(name.c_str());
+    } else {
+      td->SetText(name);
+    }
+  }
+  if (bound) {
     data->UpdateBoundTopicDrawing(placement, td);
   } else if (branch->GetPictureId() != td->GetPictureId()) {
     td->SetImageId(branch->GetPictureId());

@@ -149,8 +149,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   void BuildDrawingsFromKernel();
   // The topics of a page built without events (CLMBranchManager::BeginPageBuild), the central
   // topic first, in one batch as their events would have had them: with `added` drawn (the
-  // central topic's drawing brought up to date), else every drawing brought up to date (the
-  // page was measured and laid out).
+  // central topic's drawing brought up to date), else every drawing placed where the page was
+  // laid out (it was measured as it was drawn).
   void DrawBuiltTopics(const std::vector<ILMBranchPos*>& topics, bool added);
   void UpdateTopicDrawing(ILMTopicDrawing* drawing, ILMBranchPos* placement);
   // The same with the parent's placement and the drawing the branch line hangs on (null when

@@ -56,8 +56,14 @@ void CLMIdeoraViewController::DrawBuiltTopics(const std::vector<ILMBranchPos*>& 
   allMarked_ = false;
   pendingRelations_.clear();
   MarkBranchPosChanged(topics.front());
-  for (size_t i = 1; i < topics.size(); ++i)
-    added ? MarkBranchPosAdded(topics[i]) : MarkBranchPosChanged(topics[i]);
+  for (size_t i = 1; i < topics.size(); ++i) {
+    if (added) {
+      MarkBranchPosAdded(topics[i]);
+    } else if (IsOnPage(topics[i])) {
+      // Drawn and measured when they were shown; since then the page was only laid out.
+      MarkTopic(topics[i], kMoved | kOnPage);
+    }
+  }
   if (added && AutoNumbering()) MarkAllChanged();
   ApplyPendingChanges();
   if (!previewSuspended_) InvalidatePagePreview();

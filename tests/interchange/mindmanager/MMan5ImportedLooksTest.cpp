@@ -13,6 +13,8 @@
 #include "interchange/mindmanager/MMan5Reader.h"
 #include "interchange/records/CLMMapRecordConverter.h"
 #include "interchange/records/MMan5Codings.h"
+#include "mapdrawing/branch/CLMTopicTail.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapmodel/branch/CLMBranchManager.h"
@@ -250,6 +252,41 @@ TEST(MMan5ImportedLooksTest, AValueTheMapStatesAsItsLevelsFollowsTheLevelWhenRes
   view->ApplyLevelStylesToPage();
   EXPECT_EQ(style(d)->ReadLong(kLMTopicShape), MMan5TopicShapeCode(4));
   EXPECT_EQ(style(a)->ReadLong(kLMTopicShape), 6);
+}
+
+// The branch lines of an imported map stand where the topics ended: laid after the topics took
+// their looks (which resize them) and the arrangement placed them, laying one again moves
+// nothing, at every level.
+TEST(MMan5ImportedLooksTest, BranchLinesAreLaidWhereTheArrangedTopicsStand) {
+  Imported c(StyledMap(), true);
+  ASSERT_TRUE(c.ok);
+  struct SLaid {
+    SXPointD parent, child, origin, size;
+    int32_t kind;
+  };
+  auto laid = [](const CLMTopicTail& line) {
+    return SLaid{line.GetParentAnchor(), line.GetChildAnchor(), line.GetOrigin(), line.GetSize(),
+                 line.GetKind()};
+  };
+  int32_t lines = 0;
+  EachTopic(c.m, [&](ILMBranchPos* p, CLMTopicDrawing* d, CLMIdeoraViewController* view) {
+    SCOPED_TRACE(Name(p));
+    ASSERT_NE(d, nullptr);
+    auto* line = dynamic_cast<CLMTopicTail*>(d->GetOwnTail());
+    if (!line || !line->GetDestination()) return;
+    ++lines;
+    const SLaid before = laid(*line);
+    view->GetDrawKernel()->GetContext()->BeginChange();
+    line->UpdateGeometry(false);
+    view->GetDrawKernel()->GetContext()->EndChange();
+    const SLaid after = laid(*line);
+    EXPECT_EQ(before.parent, after.parent);
+    EXPECT_EQ(before.child, after.child);
+    EXPECT_EQ(before.origin, after.origin);
+    EXPECT_EQ(before.size, after.size);
+    EXPECT_EQ(before.kind, after.kind);
+  });
+  EXPECT_GT(lines, 8);
 }
 
 }  // namespace
