@@ -485,7 +485,11 @@ bool ImportMSProjectXml(CLMDocument& document, const SXString& path, SXString& e
       title.resize(dot);
   }
 
+  // Opened on its own, the import starts the history: its objects keep one snapshot each and
+  // its drawings' zones may stay at rest from their making.
+  const bool opening = !undo->IsInStep();
   undo->BeginCommand(0);
+  if (opening) undo->MakeStepBaseline();
   // The page is laid out once at the end, not topic by topic.
   const bool suspended = branches->IsSuspendOverlaps();
   branches->SetSuspendOverlaps(true);

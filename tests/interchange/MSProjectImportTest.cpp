@@ -766,5 +766,52 @@ TEST(MSProjectImport, PageBuiltAtOnceSavesTheBytesOfTheTaskByTaskBuild) {
   }
 }
 
+// An import that opens the document starts its history: it saves the bytes of the same import
+// made inside a step that is then ended and cleared, leaves nothing to undo, and a later edit
+// undoes back to those bytes.
+TEST(MSProjectImport, ImportStartingTheHistorySavesTheBytesOfAClearedStep) {
+  TempDir dir;
+  const SXString files[] = {
+      SXFromUtf8(IDEORA_TEST_DATA "/msproject/mpxj-task-links-project2003.xml"),
+      WriteFile(dir, "rich.xml", Project(kRichProject)),
+      WriteFile(dir, "random.xml", RandomProject(5, 60)),
+  };
+  const std::string saved = dir.file("imported.qvid").string();
+  const auto save = [&](MapEditDoc& m) {
+    EXPECT_TRUE(m.doc->SaveToFile(SXFromUtf8(saved)));
+    std::ifstream in(saved, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  for (const SXString& path : files) {
+    SCOPED_TRACE(SXToUtf8(path));
+    SXString error;
+    MapEditDoc inStep;
+    inStep.Undo().BeginCommand(0);
+    ASSERT_TRUE(ImportMSProjectXml(*inStep.doc, path, error)) << SXToUtf8(error);
+    inStep.Undo().EndCommand();
+    inStep.Undo().ClearHistory();
+    const std::string expected = save(inStep);
+    ASSERT_FALSE(expected.empty());
+
+    MapEditDoc opened;
+    ASSERT_TRUE(ImportMSProjectXml(*opened.doc, path, error)) << SXToUtf8(error);
+    EXPECT_FALSE(opened.Undo().CanUndo());
+    EXPECT_EQ(save(opened), expected);
+    ASSERT_EQ(opened.Pages().size(), 1u);
+    ILMBranchPos* central = opened.Central(opened.Pages().front());
+    ASSERT_NE(central, nullptr);
+    ASSERT_NE(opened.ControllerOf(central), nullptr);
+    opened.AddFinishedTopic(central, u"Added");
+    opened.RenameFinished(central, u"Renamed");
+    EXPECT_NE(save(opened), expected);
+    ASSERT_TRUE(opened.Undo().Undo());
+    ASSERT_TRUE(opened.Undo().Undo());
+    EXPECT_FALSE(opened.Undo().CanUndo());
+    EXPECT_EQ(save(opened), expected);
+    ASSERT_TRUE(opened.Undo().Redo());
+    EXPECT_NE(save(opened), expected);
+  }
+}
+
 }  // namespace
 }  // namespace ideora::test
