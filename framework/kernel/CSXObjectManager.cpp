@@ -349,6 +349,16 @@ void CSXObjectManagerT<TClassID>::ForgetResting(int32_t id, RestingSource* sourc
 }
 
 template <class TClassID>
+int32_t CSXObjectManagerT<TClassID>::ReserveResting(RestingSource* source) {
+  if (!source || adoptId_ >= 0 || adoptAt_ < adoptNext_.size()) return -1;
+  const int32_t id = NextFreeId();
+  objects_.MakeRoomFor(static_cast<size_t>(id));
+  objects_.Set(static_cast<size_t>(id), RestingEntry(source));
+  ++restingCount_;
+  return id;
+}
+
+template <class TClassID>
 auto CSXObjectManagerT<TClassID>::MakeReserved(TClassID classId, int32_t id) -> Object* {
   if (!IsResting(id)) return nullptr;
   objects_.Clear(static_cast<size_t>(id));

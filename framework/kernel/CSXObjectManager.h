@@ -519,6 +519,9 @@ class CSXObjectManagerT : public ISXObjectResolver {
   void SetRestingSource(int32_t id, RestingSource* source);
   // Gives up a reserved id that the source no longer keeps (its owner went): it names nothing.
   void ForgetResting(int32_t id, RestingSource* source);
+  // Reserves the id the next made object would take, for a record the source keeps at rest
+  // outside a load; -1 while ids are being adopted (AdoptIdsForNext), which made objects take.
+  int32_t ReserveResting(RestingSource* source);
   // Makes the object of a reserved id from the class's creator, under that id; the caller
   // gives it the record's values. Null when the class has no creator (the id then names nothing).
   Object* MakeReserved(TClassID classId, int32_t id);
