@@ -146,10 +146,8 @@ void CLMIdeoraViewController::CreateOutlineRow(ILMBranchPos* placement) {
   CSXGridControlNode* node = grid->InsertChild(under, index);
   if (store) store->ClearAdoptedIds();
   if (!node || !outlineRows_.Bind(placement, node)) return;
-  if (CSXGridControlRow* row = node->CSXGridControlRowContainer::GetRow()) {
-    if (CSXGridControlCell* cell = row->GetCell(CLMGridControl::kTopicColumn))
-      cell->SetFlags(kGridCellReadOnly, false);
-  }
+  if (CSXGridControlRow* row = node->CSXGridControlRowContainer::GetRow())
+    row->SetCellFlags(CLMGridControl::kTopicColumn, kGridCellReadOnly, false);
   node->SetExpandedFlag(placement->AreSubBranchesVisible());
   UpdateOutlineRow(node, placement);
 }
@@ -176,13 +174,12 @@ void CLMIdeoraViewController::UpdateOutlineRowUnder(CSXGridControlNode* node,
                    index < 0 ? under->GetChildCount() : std::min(index, under->GetChildCount()));
   }
   CSXGridControlRow* row = node->CSXGridControlRowContainer::GetRow();
-  // A cell is made only for a change: an opened outline's cells mostly stay records.
+  // A cell is made only for a change: an opened outline's cells mostly stay records, and so do
+  // those of rows new in an opened import.
   if (row && row->HasCell(CLMGridControl::kTopicColumn)) {
     const SXString text = TaskName(placement);
-    CSXGridControlCell* cell = row->GetCellText(CLMGridControl::kTopicColumn) != text
-                                   ? row->GetCell(CLMGridControl::kTopicColumn)
-                                   : nullptr;
-    if (cell) cell->SetText(text);
+    if (row->GetCellText(CLMGridControl::kTopicColumn) != text)
+      row->SetCellText(CLMGridControl::kTopicColumn, text);
   }
   if (node->IsExpanded() != placement->AreSubBranchesVisible())
     grid->SetExpanded(node, placement->AreSubBranchesVisible());
@@ -523,8 +520,16 @@ void CLMIdeoraViewController::ForgetOutlineHistory() {
 
 void CLMIdeoraViewController::BeginOutlineBatch() {
   ++selectionSync_;
-  if (CLMGridControl* grid = GetOutline())
-    if (CSXGridControlContext* c = grid->GetGridContext()) c->BeginUpdate();
+  CLMGridControl* grid = GetOutline();
+  CSXGridControlContext* c = grid ? grid->GetGridContext() : nullptr;
+  if (!c) return;
+  c->BeginUpdate();
+  // The outline's history is cleared at the batch's end: while the document's starts at its open
+  // step (an import that opens it), the batch is the start of the outline's too, and its new rows
+  // rest from then on as an opened outline's do.
+  CSXStateUndoManager* own = gridKernel_ ? gridKernel_->GetUndoManager() : nullptr;
+  if (own && own != undo_ && undo_ && undo_->IsStepBaseline() && own->GetStepDepth() == 1)
+    own->MakeStepBaseline();
 }
 
 void CLMIdeoraViewController::EndOutlineBatch(bool relayout) {

@@ -11,6 +11,7 @@
 #include "framework/core/CSXAlive.h"
 #include "outline/grid/CSXGridControlObject.h"
 
+class CSXGridRestingCells;
 class CSXStateUndoManager;
 
 // The update bracket: a nesting counter, a busy mark while the outermost end commits, and a
@@ -100,6 +101,9 @@ class CSXGridControlContext : public CSXGridContextBase {
   SCellValues& CellValues() { return cellValues_; }
   // The same for the fields of loaded rows beside their cells.
   SCellValues& RowValues() { return rowValues_; }
+  // The keeper of the kernel's cells at rest; null for a store that keeps none.
+  void SetRestingCells(CSXGridRestingCells* cells) { restingCells_ = cells; }
+  CSXGridRestingCells* GetRestingCells() const { return restingCells_; }
 
  private:
   void AfterLevelClosed(CSXUpdaterBase* updater, const CSXAliveWatch& bracket);
@@ -112,4 +116,5 @@ class CSXGridControlContext : public CSXGridContextBase {
   bool flags_[4] = {false, false, false, false};
   SCellValues cellValues_;
   SCellValues rowValues_;
+  CSXGridRestingCells* restingCells_ = nullptr;
 };

@@ -223,11 +223,21 @@ void CSXGridControlRow::Attach() {
   if (auto* f = WriteFields()) f->height = height;
   CSXGridObjectManager* store = GetStore();
   if (store && store->IsLoading()) return;
+  CSXGridControlContext* context = GetGridContext();
+  CSXGridRestingCells* resting = context ? context->GetRestingCells() : nullptr;
   if (grid) {
     const int32_t columns = grid->GetColumnCount();
-    for (int32_t c = 0; c < columns; ++c) AddCell(c);
+    // A row new in the step that starts the history keeps its cells as records, as a load does.
+    for (int32_t c = 0; c < columns; ++c) {
+      const int32_t id = resting ? resting->KeepNewCell(*this, static_cast<size_t>(c)) : -1;
+      if (id < 0) {
+        AddCell(c);
+      } else if (CSXGridRowProp* f = WriteRow()) {
+        f->cells.push_back(id);
+      }
+    }
   }
-  if (CSXGridControlContext* c = GetGridContext()) {
+  if (CSXGridControlContext* c = context) {
     c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
     c->SetLayoutFlag(CSXGridControlContext::kExtent);
   }
@@ -299,6 +309,34 @@ void CSXGridControlRow::AdoptMadeCell(CSXGridControlCell& cell) {
       return;
     }
   }
+}
+
+CSXGridRestingCells* CSXGridControlRow::ChangeableAtRest(int32_t column) const {
+  const CSXGridCellList& cells = GetCells();
+  if (column < 0 || static_cast<size_t>(column) >= cells.size()) return nullptr;
+  CSXGridControlContext* context = GetGridContext();
+  CSXGridRestingCells* resting = context ? context->GetRestingCells() : nullptr;
+  return resting && resting->MayChange(cells[static_cast<size_t>(column)]) ? resting : nullptr;
+}
+
+void CSXGridControlRow::SetCellText(int32_t column, const SXString& text) {
+  if (CSXGridRestingCells* resting = ChangeableAtRest(column)) {
+    const int32_t id = GetCells()[static_cast<size_t>(column)];
+    SXGridRestingValues values = resting->ValuesOf(id);
+    values.text = text;
+    if (resting->Change(id, values)) return;
+  }
+  if (CSXGridControlCell* cell = GetCell(column)) cell->SetText(text);
+}
+
+void CSXGridControlRow::SetCellFlags(int32_t column, uint32_t mask, bool on) {
+  if (CSXGridRestingCells* resting = ChangeableAtRest(column)) {
+    const int32_t id = GetCells()[static_cast<size_t>(column)];
+    SXGridRestingValues values = resting->ValuesOf(id);
+    values.flags = on ? (values.flags | mask) : (values.flags & ~mask);
+    if (resting->Change(id, values)) return;
+  }
+  if (CSXGridControlCell* cell = GetCell(column)) cell->SetFlags(mask, on);
 }
 
 int32_t CSXGridControlRow::AddCell(int32_t column) {

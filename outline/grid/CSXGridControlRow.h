@@ -15,6 +15,7 @@
 
 class CSXGridControlCell;
 class CSXGridControlHeaderManager;
+class CSXGridRestingCells;
 class CSXGridControlRow;
 class CSXCustomInplaceEdit;
 class TKBMContext;
@@ -168,6 +169,10 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
   void MakeRestingCells();
   // A cell made from its record: it learns its column (the lists name it by id already).
   void AdoptMadeCell(CSXGridControlCell& cell);
+  // Writes the cell of the column; a cell at rest whose record may still change (see
+  // CSXGridRestingCells::MayChange) stays at rest.
+  void SetCellText(int32_t column, const SXString& text);
+  void SetCellFlags(int32_t column, uint32_t mask, bool on);
   int32_t AddCell(int32_t column);
   int32_t InsertCell(int32_t index, CSXGridControlCell* cell);
   bool RemoveCell(int32_t index);
@@ -227,7 +232,10 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
   // list and fields block at rest, from the end of the load or of the step that starts the
   // history, and the first write makes its snapshot again.
   void OnLoadRead() override { Rest(); }
-  void OnBaselineSettled() override { Rest(); }
+  void OnBaselineSettled() override {
+    SettleLoaded();
+    Rest();
+  }
   std::unique_ptr<CSXStateUndoObjectData> MakeRestingState() override {
     return CSXGridRowProp::FromKept(TakeKeptRecord<CSXGridRowProp::SKept>());
   }
@@ -254,6 +262,8 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
   }
 
  private:
+  // The keeper of the column's cell when it is at rest and its record may still change.
+  CSXGridRestingCells* ChangeableAtRest(int32_t column) const;
   // Not at rest: the snapshot, made when the row holds none.
   const CSXGridRowProp& ReadRow() const {
     auto* self = const_cast<CSXGridControlRow*>(this);

@@ -33,6 +33,7 @@ CSXGridKernel::CSXGridKernel(CSXStateUndoManager* undo) : undo_(undo), shared_(u
   store_->SetCompactIdsOnStore(true);
   restingCells_ = std::make_unique<CSXGridRestingCells>(*store_);
   store_->SetRestingReader(restingCells_.get());
+  context_->SetRestingCells(restingCells_.get());
   undo_->BeginCommand(0);
   setUpOpen_ = true;
   store_->RegisterManager(&CSXGridControlStyleManager::classID,
@@ -42,6 +43,7 @@ CSXGridKernel::CSXGridKernel(CSXStateUndoManager* undo) : undo_(undo), shared_(u
 CSXGridKernel::~CSXGridKernel() {
   if (setUpOpen_) undo_->EndCommand();
   store_.reset();
+  context_->SetRestingCells(nullptr);
   restingCells_.reset();
   context_.reset();
   ownUndo_.reset();

@@ -421,6 +421,69 @@ void CSXGridRestingCells::ForgetLastLoad() {
   lastFound_ = 0;
 }
 
+int32_t CSXGridRestingCells::KeepNewCell(const CSXGridControlRow& row, size_t column) {
+  if (row.GetClassID() != &CSXGridControlRow::classID || store_.IsLoading() ||
+      !KeepsAtRest(&CSXGridControlCell::classID))
+    return -1;
+  CSXStateUndoManager* undo = store_.GetContext()->GetUndoManager();
+  if (!undo->IsInStep() || !undo->IsNewInStep(&row)) return -1;
+  // Runs rise by their ids: a store that went back below them keeps no more.
+  if (!runs_.empty() &&
+      int64_t{store_.GetNextObjectID()} <= int64_t{runs_.back().firstId} + runs_.back().count - 1)
+    return -1;
+  // A made cell's values until written.
+  const SXGridCellFields made;
+  SXGridRestingValues values;
+  values.flags = made.flags;
+  values.extentWidth = made.extentWidth;
+  values.extentHeight = made.extentHeight;
+  values.contentKind = made.contentKind;
+  values.styleId = made.styleId;
+  uint32_t value = 0;
+  if (!ValueIndex(values, column, value)) return -1;
+  const int32_t id = store_.ReserveResting(this);
+  if (id < 0) return -1;
+  AddCell(id, row.GetID(), value);
+  // Outside a load: no run is pending.
+  loadStart_ = runs_.size();
+  return id;
+}
+
+bool CSXGridRestingCells::MayChange(int32_t id) const {
+  const SAt at = Find(id);
+  if (!at.run || IsPending(*at.run)) return false;
+  CSXGridControlRow* row = RowOf(*at.run);
+  CSXGridContextBase* context = store_.GetContext();
+  CSXStateUndoManager* undo = context ? context->GetUndoManager() : nullptr;
+  return row && undo && undo->IsStepBaseline() && undo->IsNewInStep(row);
+}
+
+SXGridRestingValues CSXGridRestingCells::ValuesOf(int32_t id) const {
+  const SAt at = Find(id);
+  return at.run ? Unpacked(ValueOf(*at.run, at.cell)) : SXGridRestingValues();
+}
+
+bool CSXGridRestingCells::Change(int32_t id, const SXGridRestingValues& values) {
+  if (!MayChange(id)) return false;
+  const SAt at = Find(id);
+  uint32_t value = 0;
+  if (!ValueIndex(values, at.cell, value)) return false;
+  SRun& run = *at.run;
+  if (at.cell == 0) {
+    run.first = value;
+  } else if (runOpen_ && &run == &runs_.back()) {
+    openValues_[at.cell] = value;
+  } else {
+    // Runs of equal values share them: the run takes values of its own.
+    std::vector<uint32_t> own(shapes_.begin() + run.rest,
+                              shapes_.begin() + run.rest + run.count - 1);
+    own[at.cell - 1] = value;
+    run.rest = static_cast<uint32_t>(shapes_.size());
+    shapes_.insert(shapes_.end(), own.begin(), own.end());
+  }
+  return true;
+}
+
 const ClassID* CSXGridRestingCells::GetRestingClass(int32_t id) const {
   return Find(id).run ? &CSXGridControlCell::classID : nullptr;
 }

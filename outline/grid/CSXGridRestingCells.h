@@ -37,7 +37,10 @@ class CSXGridRestingCells final : public ISXRestingReaderT<const ClassID*> {
   SXString TextOf(int32_t id) const;
 
   // Called as a load of the store begins: ForgetLastLoad gives up what it keeps from then on.
-  void BeginLoad() { lastLoad_ = runs_.size(); }
+  void BeginLoad() {
+    CloseRun();
+    lastLoad_ = runs_.size();
+  }
   // A load that ended but failed the checks after it: its runs name rows that the cancel of
   // its step takes away.
   void ForgetLastLoad();
@@ -48,6 +51,18 @@ class CSXGridRestingCells final : public ISXRestingReaderT<const ClassID*> {
   void ExpectResting(size_t objects) override;
   bool ReadResting(CSXArch& ar, const ClassID* classId, int32_t storedId, int32_t id) override;
   void EndRestingLoad(CSXGridObjectManager& store, bool ok) override;
+
+  // A row made in a step that starts the history (an import that opens a document) keeps its
+  // cells as records from the start, as a load would: the record of a new cell of the row, under
+  // the id the store reserves for it (the one a made cell would take). -1 when it cannot be kept
+  // so (another step, or the store gives out adopted ids): the row makes the cell.
+  int32_t KeepNewCell(const CSXGridControlRow& row, size_t column);
+  // Whether the record may still change without the cell being made: its row is new in the open
+  // step that starts the history, which no undo reaches into.
+  bool MayChange(int32_t id) const;
+  SXGridRestingValues ValuesOf(int32_t id) const;
+  // False (nothing changed) for an id MayChange refuses, or when the table has no room left.
+  bool Change(int32_t id, const SXGridRestingValues& values);
 
   const ClassID* GetRestingClass(int32_t id) const override;
   bool IsRestingAlive(int32_t id) const override;

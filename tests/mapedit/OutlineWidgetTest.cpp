@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "document/import/LMImportEntryPoints.h"
 #include "document/services/ILMAppShell.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/relation/CLMRelationDrawing.h"
@@ -514,6 +515,61 @@ TEST_F(OutlineWidgetTest, AReopenedMapsOutlineFollowsAndEditsAsANewOne) {
   const auto selected = controller->GetDrawManager()->GetSelection()->GetSelected();
   ASSERT_EQ(selected.size(), 1u);
   EXPECT_EQ(selected.front(), controller->FindTopicDrawing(first)->AsDrawing());
+}
+
+// A map built by the step that opens its document (an imported file) keeps its outline's new
+// cells as records, as an opened map does: the pane still renames a topic by typing over its row
+// and folds one by its row, each in one step that undoes.
+TEST_F(OutlineWidgetTest, AnOutlineMadeByTheOpeningStepEditsAsAnyOther) {
+  MapEditDoc opened;
+  opened.Undo().ClearHistory();
+  CLPProject* built = nullptr;
+  ASSERT_TRUE(LMImportAsOpening(*opened.doc, [&] {
+    built = dynamic_cast<CLPProject*>(opened.doc->AddPage());
+    if (!built) return false;
+    ILMBranchPos* root = opened.Central(built);
+    opened.Command([&] { Task(root)->SetName(u"Plan"); });
+    a = opened.AddTopic(root, u"A");
+    a1 = opened.AddTopic(a, u"A1");
+    b = opened.AddTopic(root, u"B");
+    return a && a1 && b;
+  }));
+  EXPECT_FALSE(opened.Undo().CanUndo());
+  CLMGridKernel* rows = opened.views->GetGridKernel(CLMViewManager::PageIdOf(built));
+  ASSERT_NE(rows, nullptr);
+  EXPECT_GE(rows->GetObjectManager()->GetRestingCount(), 3u);
+  c = opened.Controller(built);
+  // The pane goes before its document.
+  struct Closing {
+    std::unique_ptr<CLMOutlineWidget>& pane;
+    ~Closing() { pane.reset(); }
+  } closing{outline};
+  outline = std::make_unique<CLMOutlineWidget>(*rows);
+  outline->resize(600, 400);
+  outline->show();
+  QApplication::processEvents();
+  grid = outline->GetOutline();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Plan", "  A", "    A1", "  B"}));
+
+  ClickRow(a1);
+  QTest::keyClick(outline->viewport(), Qt::Key_Z, Qt::NoModifier);
+  auto* editor = dynamic_cast<CLMOutlineTextEditor*>(grid->GetCurrentEditor());
+  ASSERT_NE(editor, nullptr);
+  QWidget* window = editor->GetService().GetEditWindow();
+  ASSERT_NE(window, nullptr);
+  QTest::keyClicks(window, "oo");
+  QTest::keyClick(window, Qt::Key_Return);
+  EXPECT_EQ(LMToPlainText(Task(a1)->GetName()), u"zoo");
+  EXPECT_EQ(Rows()[2], "    zoo");
+  grid->SetExpanded(c->FindGridRow(a), false);
+  EXPECT_FALSE(a->AreSubBranchesVisible());
+  ASSERT_TRUE(opened.Undo().Undo());
+  EXPECT_TRUE(a->AreSubBranchesVisible());
+  ASSERT_TRUE(opened.Undo().Undo());
+  EXPECT_EQ(LMToPlainText(Task(a1)->GetName()), u"A1");
+  EXPECT_EQ(Rows()[2], "    A1");
+  EXPECT_FALSE(opened.Undo().CanUndo());
 }
 
 // The narrow columns 2 to 4 are named by the map's note, hyperlink and task-information

@@ -553,6 +553,123 @@ TEST(GridRestingCells, CellListsAreCheckedAsWhenEveryCellIsMade) {
   }
 }
 
+// Rows made in a step that starts the history (an import that opens a document) keep their cells
+// as records from the start; the grid reads, stores, edits and undoes as one whose step made
+// every cell and whose history was cleared after it.
+struct NewRows {
+  const char* name;
+  std::function<void(CTestGridControl&)> inStep;  // after the rows are made, in their step
+  size_t atRest;
+};
+
+std::u16string TopicText(size_t row) {
+  return u"topic " + std::u16string(1, static_cast<char16_t>(u'a' + row));
+}
+
+Opened MadeInOpeningStep(bool startsHistory, const NewRows& rows) {
+  Opened o;
+  o.kernel = MakeKernel();
+  o.grid = o.kernel->Grid();
+  o.store = o.kernel->GetObjectManager();
+  CSXStateUndoManager& undo = *o.kernel->GetUndoManager();
+  {
+    SXGridUpdateScope columns(*o.grid);
+    for (int32_t c = 0; c < kColumns; ++c) o.grid->AddColumn(40, u"c");
+  }
+  undo.ClearHistory();
+  {
+    SXGridUpdateScope step(*o.grid);
+    if (startsHistory) undo.MakeStepBaseline();
+    for (size_t i = 0; i < kRows; ++i) {
+      CSXGridControlRow* row = o.grid->AddRow();
+      row->SetCellText(0, TopicText(i));
+      row->SetCellFlags(0, kGridCellReadOnly, false);
+    }
+    if (rows.inStep) rows.inStep(*o.grid);
+  }
+  undo.ClearHistory();
+  return o;
+}
+
+const NewRows kNewRows[] = {
+    {"texts and flags written", nullptr, kRows* kColumns},
+    {"a text written again",
+     [](CTestGridControl& g) {
+       g.rows[2]->SetCellText(0, u"again");
+       g.rows[2]->SetCellText(1, u"beside");
+       g.rows[2]->SetCellFlags(0, kGridCellChecked, true);
+     },
+     kRows* kColumns},
+    // The cells after a row's first share their values with the rows' before them.
+    {"a cell of an earlier row written",
+     [](CTestGridControl& g) {
+       g.rows[1]->SetCellText(2, u"late");
+       g.rows[0]->SetCellFlags(1, kGridCellReadOnly, false);
+     },
+     kRows* kColumns},
+    {"a cell made and written",
+     [](CTestGridControl& g) {
+       g.rows[1]->GetCell(2)->SetText(u"made");
+       g.rows[1]->SetCellText(2, u"made again");
+     },
+     kRows* kColumns - 1},
+    {"a row deleted",
+     [](CTestGridControl& g) {
+       g.rows[3]->MarkDeleted();
+       g.rows.erase(g.rows.begin() + 3);
+     },
+     (kRows - 1) * kColumns},
+    {"a column added", [](CTestGridControl& g) { g.AddColumn(30, u"More"); }, kRows* kColumns},
+    {"a row made while ids are adopted",
+     [](CTestGridControl& g) {
+       g.GetStore()->AdoptIdsForNext({0, 1, 2, 3});
+       g.AddRow();
+       g.GetStore()->ClearAdoptedIds();
+       g.AddRow()->SetCellText(0, u"after");
+     },
+     (kRows + 1) * kColumns},
+};
+
+TEST(GridRestingCells, RowsMadeInAStepThatStartsTheHistoryKeepTheirCellsAtRest) {
+  for (const NewRows& rows : kNewRows) {
+    SCOPED_TRACE(rows.name);
+    Opened resting = MadeInOpeningStep(true, rows);
+    Opened made = MadeInOpeningStep(false, rows);
+    EXPECT_EQ(resting.store->GetRestingCount(), rows.atRest);
+    EXPECT_EQ(made.store->GetRestingCount(), 0u);
+    const std::vector<uint8_t> stored = StoreKernel(*made.kernel);
+    EXPECT_EQ(StoreKernel(*resting.kernel), stored);
+    EXPECT_EQ(Texts(resting), Texts(made));
+    EXPECT_TRUE(resting.grid->rows[0]->IsResting());
+    EXPECT_EQ(resting.grid->rows[0]->GetCellText(0), TopicText(0));
+
+    // Once the step ended a write makes the cell, in a step of its own.
+    for (Opened* o : {&resting, &made}) {
+      SXGridUpdateScope step(*o->grid);
+      o->grid->rows[0]->SetCellText(0, u"renamed");
+      o->grid->rows[1]->SetCellFlags(1, kGridCellChecked, true);
+    }
+    EXPECT_EQ(resting.store->GetRestingCount(), rows.atRest - 2);
+    ASSERT_NE(resting.grid->rows[0]->PeekCell(0), nullptr);
+    const std::vector<uint8_t> changed = StoreKernel(*made.kernel);
+    EXPECT_EQ(StoreKernel(*resting.kernel), changed);
+    for (Opened* o : {&resting, &made}) {
+      CSXStateUndoManager& undo = *o->kernel->GetUndoManager();
+      ASSERT_TRUE(undo.Undo());
+      EXPECT_FALSE(undo.CanUndo());
+      EXPECT_EQ(StoreKernel(*o->kernel), stored);
+      EXPECT_EQ(o->grid->rows[0]->GetCellText(0), TopicText(0));
+      ASSERT_TRUE(undo.Redo());
+      EXPECT_EQ(StoreKernel(*o->kernel), changed);
+    }
+    EXPECT_EQ(Texts(resting), Texts(made));
+
+    // What is stored reads back the same.
+    Opened again = Open(changed, true);
+    EXPECT_EQ(StoreKernel(*again.kernel), changed);
+  }
+}
+
 // Marks of ids across the words that hold them, and past the room asked for.
 TEST(GridIdMarks, EachIdIsMarkedOnceAndNoOther) {
   const int32_t kIds[] = {0, 1, 62, 63, 64, 65, 127, 128, 129, 1000, 4097};
