@@ -335,12 +335,23 @@ double CLMBranch::GetDistanceBetweenSiblings() const {
 }
 
 void CLMBranch::SetSide(int32_t side) {
+  WriteSide(side, true);
+}
+
+void CLMBranch::TakeSide(int32_t side) {
+  WriteSide(side, false);
+}
+
+void CLMBranch::WriteSide(int32_t side, bool tell) {
   if (CLMBranchManager* m = Manager()) {
-    m->UpdateBranch(this, [&](SLMBranchFields& f) {
-      if (f.Side() == side) return false;
-      f.WriteLook().side = side;
-      return true;
-    });
+    m->UpdateBranch(
+        this,
+        [&](SLMBranchFields& f) {
+          if (f.Side() == side) return false;
+          f.WriteLook().side = side;
+          return true;
+        },
+        tell);
   }
 }
 

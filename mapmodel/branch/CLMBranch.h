@@ -140,6 +140,10 @@ class CLMBranch : public ILMBranch, public CSXKernelObject {
   void SetDistanceBetweenSiblings(double value) override;
   double GetDistanceBetweenSiblings() const override;
   void SetSide(int32_t side) override;
+  // As SetSide, untold: the side a topic takes in an arrangement shows in no drawing, row or
+  // size, and a main topic handed to the other side hands over its whole subtree, each topic
+  // of which would be measured and drawn again. The moves that go with it are told.
+  void TakeSide(int32_t side);
   int32_t GetSide() const override;
   void SetTopicOrdering(int32_t ordering) override;
   int32_t GetTopicOrdering() const override;
@@ -175,4 +179,5 @@ class CLMBranch : public ILMBranch, public CSXKernelObject {
   // At rest with the fields alone, in the room of the snapshot list.
   void RestKeepingOwnFields();
   CLMBranchManager* Manager() const;
+  void WriteSide(int32_t side, bool tell);
 };

@@ -286,7 +286,7 @@ void CLMBranchManager::ApplyLayout(CLMBranchPos* central, const std::vector<CLMB
       oldX[static_cast<size_t>(parent)] = nodes[static_cast<size_t>(parent)]->GetPosition().x;
   }
   for (const auto& [node, side] : out.sides) {
-    if (CLMBranch* b = nodes[static_cast<size_t>(node)]->GetBranchObject()) b->SetSide(side);
+    if (CLMBranch* b = nodes[static_cast<size_t>(node)]->GetBranchObject()) b->TakeSide(side);
   }
   for (const SLMLayoutTarget& t : out.targets) {
     CLMBranchPos* s = nodes[static_cast<size_t>(t.node)];
@@ -386,9 +386,9 @@ void CLMBranchManager::FlipSide(CLMBranchPos* pos) {
   PreOrder(pos, [&](CLMBranchPos* p, SLMPoint at) {
     if (CLMBranch* b = p->GetBranchObject()) {
       if (b->GetSide() == 2) {
-        b->SetSide(1);
+        b->TakeSide(1);
       } else if (b->GetSide() == 1) {
-        b->SetSide(2);
+        b->TakeSide(2);
       }
     }
     if (ev) ev->RaiseBranchPosMirrorAttachedShapes(p, at.x, at.y, 0);

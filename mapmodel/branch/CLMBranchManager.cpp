@@ -507,7 +507,8 @@ void CLMBranchManager::DeleteBranchPosOfTreeItem(ILPTreeItem* item) {
 }
 
 void CLMBranchManager::UpdateBranch(CLMBranch* branch,
-                                    const std::function<bool(SLMBranchFields&)>& change) {
+                                    const std::function<bool(SLMBranchFields&)>& change,
+                                    bool tell) {
   const SLMBranchFields* current = branch ? branch->Fields() : nullptr;
   if (!current) return;
   SLMBranchFields trial = *current;
@@ -516,7 +517,7 @@ void CLMBranchManager::UpdateBranch(CLMBranch* branch,
   if (trial.HasRareBlock() && trial.Rare().IsDefault()) trial.WriteLook().rare = {};
   const bool resized = trial.Height() != current->Height();
   LPChange bracket(*this);
-  if (CLMEventManager* ev = Events()) ev->RaiseBranchUpdate(branch);
+  if (CLMEventManager* ev = Events(); ev && tell) ev->RaiseBranchUpdate(branch);
   *branch->Fields() = std::move(trial);
   if (resized) ForgetBranchExtents(branch);
 }

@@ -173,8 +173,10 @@ class CLMBranchManager : public ILMBranchManager,
   void EndPageBuild(bool arrange, const std::vector<ILMBranchPos*>& made = {});
   bool IsPageBuild() const { return pageBuild_ != nullptr; }
 
-  // Behind the branch setters: compare, bracket, raise the update event, store.
-  void UpdateBranch(CLMBranch* branch, const std::function<bool(SLMBranchFields&)>& change);
+  // Behind the branch setters: compare, bracket, raise the update event (unless `tell` is
+  // false), store.
+  void UpdateBranch(CLMBranch* branch, const std::function<bool(SLMBranchFields&)>& change,
+                    bool tell = true);
   // Gives `look` the values, sharing the block of a branch given the same values lately: the
   // branches of a map mostly look alike.
   void AssignLook(TLPSharedBlockRef<SLMBranchLook>& look, SLMBranchLook&& values);

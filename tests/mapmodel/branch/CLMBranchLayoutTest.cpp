@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -665,6 +666,44 @@ TEST_F(BranchLayoutTest, MirrorsAndMeasuresAheadKeepExtentsThatStayTrue) {
   expectTrue("the undo of the add");
   m.Branches().MeasureExtents(central);
   expectTrue("measured ahead again");
+}
+
+// Adds under the central topic hand main topics over to the other side with their subtrees:
+// every topic handed over is told as moved, not as changed (its side shows nowhere, and a
+// change has its drawing measured and drawn again), and undo gives every side back.
+TEST_F(BranchLayoutTest, TopicsHandedOverAreToldMovedNotChanged) {
+  for (int i = 0; i < 4; ++i) {
+    CLMBranchPos* main = m.Add(central, 0, 0, true);
+    for (int k = 0; k < 3; ++k) m.Add(m.Add(main, 0, 0, true), 0, 0, true);
+  }
+  std::vector<std::pair<CLMBranchPos*, int32_t>> sides;
+  for (CLMBranchPos* t : Topics(central)) sides.emplace_back(t, MapFixture::Branch(t)->GetSide());
+  const std::string before = m.Dump();
+  std::set<ILMBranch*> changed;
+  std::set<ILMBranchPos*> moved;
+  m.Log().onEvent = [&](CSXEventT<CSXEventEnum>& e) {
+    if (auto* ev = dynamic_cast<CLMEventBranch*>(&e); ev && e.GetID() == kEvBranchUpdate)
+      changed.insert(ev->GetObject());
+    if (auto* ev = dynamic_cast<CLMEventBranchPos*>(&e); ev && e.GetID() == kEvBranchPosUpdatePos)
+      moved.insert(ev->GetObject());
+  };
+  int adds = 0;
+  std::vector<CLMBranchPos*> handed;
+  for (; adds < 4 && handed.empty(); ++adds) {
+    m.Add(central, 0, 0, true);
+    for (const auto& [t, side] : sides)
+      if (MapFixture::Branch(t)->GetSide() != side) handed.push_back(t);
+  }
+  m.Log().onEvent = nullptr;
+  // A main topic and its six sub-topics at the least.
+  ASSERT_GE(handed.size(), 7u);
+  for (CLMBranchPos* t : handed) {
+    EXPECT_EQ(changed.count(MapFixture::Branch(t)), 0u) << MapFixture::Name(t);
+    EXPECT_EQ(moved.count(t), 1u) << MapFixture::Name(t);
+  }
+  for (int i = 0; i < adds; ++i) m.Undo().Undo();
+  EXPECT_EQ(m.Dump(), before);
+  for (const auto& [t, side] : sides) EXPECT_EQ(MapFixture::Branch(t)->GetSide(), side);
 }
 
 // The same adds, placed with and without kept extents, put every topic in the same place.
