@@ -348,7 +348,10 @@ void CLMBranch::WriteSide(int32_t side, bool tell) {
         this,
         [&](SLMBranchFields& f) {
           if (f.Side() == side) return false;
-          f.WriteLook().side = side;
+          // An arrangement turns whole branches: their topics keep sharing their look.
+          SLMBranchLook look = f.Look();
+          look.side = side;
+          m->AssignLook(f.look, std::move(look));
           return true;
         },
         tell);

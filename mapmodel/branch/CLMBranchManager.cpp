@@ -551,6 +551,19 @@ void CLMBranchManager::SetSize(CLMBranch* branch, double width, double height) {
   ForgetBranchExtents(branch);
 }
 
+void CLMBranchManager::SetBuiltSize(CLMBranch* branch, double width, double height) {
+  const SLMBranchFields* current = std::as_const(*branch).Fields();
+  if (!current || !std::isfinite(width) || !std::isfinite(height)) return;
+  if (current->Width() == width && current->Height() == height) return;
+  LPChange bracket(*this);
+  // Topics of the same size and look share it, as they share it while they are added.
+  SLMBranchLook look = current->Look();
+  if (!LMSameBits(current->Width(), width)) look.SetMeasure(ELMBranchMeasure::kWidth, width);
+  if (!LMSameBits(current->Height(), height)) look.SetMeasure(ELMBranchMeasure::kHeight, height);
+  AssignLook(branch->Fields()->look, std::move(look));
+  ForgetBranchExtents(branch);
+}
+
 void CLMBranchManager::SetBranchSize(ILMBranch* branch, const SLMSize* size) {
   if (size) SetSize(dynamic_cast<CLMBranch*>(branch), size->width, size->height);
 }
@@ -734,9 +747,9 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
     SLMBranchSizeQuery query;
     query.object = pos;
     if (messages && messages->DispatchToFirstHandler(query)) {
-      SetSize(branch, query.width, query.height);
+      SetBuiltSize(branch, query.width, query.height);
     } else {
-      SetSize(branch, 50, 50);
+      SetBuiltSize(branch, 50, 50);
     }
   }
   if (arrange) {

@@ -180,6 +180,9 @@ class CLMBranchManager : public ILMBranchManager,
   // Gives `look` the values, sharing the block of a branch given the same values lately: the
   // branches of a map mostly look alike.
   void AssignLook(TLPSharedBlockRef<SLMBranchLook>& look, SLMBranchLook&& values);
+  // A built page's topic measured: SetSize without its event (a page build holds them), in a
+  // look shared with the topics before it that look the same.
+  void SetBuiltSize(CLMBranch* branch, double width, double height);
   void SetSize(CLMBranch* branch, double width, double height);
   void InsertQuickSymbol(CLMBranch* branch, int32_t symbol, int32_t index);
   void SetFlags(CLMBranch* branch, int32_t mask, bool on);

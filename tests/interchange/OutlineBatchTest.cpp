@@ -315,7 +315,7 @@ TEST(OutlineBatchBuild, TextOutlineMakesTheDocumentTheOneByOneBuildMade) {
 TEST(OutlineBatchBuild, LeavesOfTheSameDatesShareThemUntilOneChanges) {
   auto doc = EmptyDocument();
   CLMTextOutline reader(doc.get());
-  ASSERT_TRUE(reader.ImportBytes("Beds\n\tSoil\n\tSeeds\n\tWater\nTools\n", 0));
+  ASSERT_TRUE(reader.ImportBytes("Beds\n\tSoil\n\tSeeds\n\tWater\n", 0));
   ILMBranchPos* beds = MainTopic(*doc, 0)->GetChildBranchPos(0);
   ASSERT_EQ(beds->GetChildCount(), 3);
   const auto task = [&](int32_t i) {
@@ -337,6 +337,36 @@ TEST(OutlineBatchBuild, LeavesOfTheSameDatesShareThemUntilOneChanges) {
     EXPECT_EQ(task(i)->GetFinishDate(), finish) << i;
   }
   EXPECT_FALSE(common(0).SharesBlockWith(common(1)));
+}
+
+// Topics a page build measured alike and the arrangement put on the same side share their
+// look; turning one to the other side leaves its neighbours where they were.
+TEST(OutlineBatchBuild, TopicsMeasuredAlikeShareTheirLookUntilOneChanges) {
+  auto doc = EmptyDocument();
+  CLMTextOutline reader(doc.get());
+  ASSERT_TRUE(reader.ImportBytes("Beds\n\tRow\n\tRow\n\tRow\n", 0));
+  ILMBranchPos* beds = MainTopic(*doc, 0)->GetChildBranchPos(0);
+  ASSERT_EQ(beds->GetChildCount(), 3);
+  const auto branch = [&](int32_t i) {
+    return dynamic_cast<CLMBranch*>(beds->GetChildBranchPos(i)->GetBranch());
+  };
+  const auto look = [&](int32_t i) -> const TLPSharedBlockRef<SLMBranchLook>& {
+    return std::as_const(*branch(i)).Fields()->look;
+  };
+  EXPECT_GT(branch(0)->GetSize().width, 0.0);
+  EXPECT_TRUE(look(0).SharesBlockWith(look(1)));
+  EXPECT_TRUE(look(1).SharesBlockWith(look(2)));
+  const int32_t side = branch(1)->GetSide();
+  const SLMSize size = branch(1)->GetSize();
+  doc->GetKernel()->BeginChange();
+  branch(1)->SetSide(side == 1 ? 2 : 1);
+  doc->GetKernel()->EndChange();
+  EXPECT_NE(branch(1)->GetSide(), side);
+  for (int32_t i : {0, 2}) {
+    EXPECT_EQ(branch(i)->GetSide(), side) << i;
+    EXPECT_EQ(branch(i)->GetSize().width, size.width) << i;
+  }
+  EXPECT_FALSE(look(0).SharesBlockWith(look(1)));
 }
 
 TEST(OutlineBatchBuild, OpmlMakesTheDocumentTheOneByOneBuildMade) {
