@@ -22,6 +22,7 @@
 
 #include "bench/BenchQt.h"
 #include "document/CLMDocument.h"
+#include "document/startup/LMHeapPages.h"
 #include "document/startup/LMStartup.h"
 #include "framework/format/CLLFormatManager.h"
 #include "framework/kernel/CSXKernel.h"
@@ -209,6 +210,8 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
+    // As the program does: its heap, and Qt for the drawings' text.
+    LMUseLargeHeapPages(argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     return OpenOnce(argv[2], saveTo);

@@ -24,6 +24,7 @@
 #include "bench/BenchQt.h"
 #include "document/CLMDocument.h"
 #include "document/import/LMImportEntryPoints.h"
+#include "document/startup/LMHeapPages.h"
 #include "document/startup/LMStartup.h"
 #include "framework/kernel/CSXKernel.h"
 #include "interchange/opml/CLMOpmlConverter.h"
@@ -251,6 +252,8 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
+    // As the program does: its heap, and Qt for the drawings' text.
+    LMUseLargeHeapPages(argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     return OpenOnce(argv[2], numbered, stepwise, views, saveTo);
