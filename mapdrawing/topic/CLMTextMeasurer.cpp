@@ -66,6 +66,7 @@ bool CLMTextMeasurer::CanMeasure() {
 void CLMTextMeasurer::Clear() {
   answers_.clear();
   answers_.shrink_to_fit();
+  answerCount_ = 0;
   slots_.clear();
   slots_.shrink_to_fit();
   texts_.clear();
@@ -82,7 +83,7 @@ CLMTextMeasurer::Answer* CLMTextMeasurer::Find(SXStringView text, double wrap, s
   if (slots_.empty()) return nullptr;
   const auto low = static_cast<uint32_t>(hash);
   for (size_t i = hash % slots_.size(); slots_[i] != 0; i = i + 1 == slots_.size() ? 0 : i + 1) {
-    Answer& a = answers_[slots_[i] - 1];
+    Answer& a = AnswerAt(slots_[i] - 1);
     if (a.hash == low && a.wrap == wrap && SameText(a.text, a.length, text)) return &a;
   }
   return nullptr;
@@ -115,8 +116,8 @@ const char16_t* CLMTextMeasurer::KeepText(SXStringView text) {
 void CLMTextMeasurer::Rehash(size_t slotCount) {
   slots_.assign(slotCount, 0);
   SXString text;
-  for (size_t n = 0; n < answers_.size(); ++n) {
-    const Answer& a = answers_[n];
+  for (size_t n = 0; n < answerCount_; ++n) {
+    const Answer& a = AnswerAt(n);
     Widen(a.text, a.length, text);
     size_t i = Hash(text, a.wrap) % slotCount;
     while (slots_[i] != 0) i = i + 1 == slotCount ? 0 : i + 1;
@@ -126,10 +127,13 @@ void CLMTextMeasurer::Rehash(size_t slotCount) {
 
 void CLMTextMeasurer::Add(SXStringView text, double wrap, size_t hash,
                           const TSXPoint<double>& size) {
-  const size_t count = answers_.size() + 1;
+  const size_t count = answerCount_ + 1;
   if (count * 5 > slots_.size() * 4) Rehash(count * 15 / 8 + 8);
   const uint32_t length = static_cast<uint32_t>(text.size()) | (Narrowable(text) ? kNarrow : 0);
-  answers_.push_back({KeepText(text), length, static_cast<uint32_t>(hash), wrap, size});
+  if (answerCount_ % kAnswerBlock == 0)
+    answers_.push_back(std::make_unique_for_overwrite<Answer[]>(kAnswerBlock));
+  AnswerAt(answerCount_) = {KeepText(text), length, static_cast<uint32_t>(hash), wrap, size};
+  answerCount_ = count;
   size_t i = hash % slots_.size();
   while (slots_[i] != 0) i = i + 1 == slots_.size() ? 0 : i + 1;
   slots_[i] = static_cast<uint32_t>(count);
@@ -145,7 +149,7 @@ bool CLMTextMeasurer::Measure(SXStringView text, double wrapWidth, TSXPoint<doub
 
 void CLMTextMeasurer::Remember(SXStringView text, double wrapWidth, const TSXPoint<double>& size) {
   const size_t hash = Hash(text, wrapWidth);
-  if (answers_.size() >= kMaxEntries || Find(text, wrapWidth, hash)) return;
+  if (answerCount_ >= kMaxEntries || Find(text, wrapWidth, hash)) return;
   Add(text, wrapWidth, hash, size);
 }
 
@@ -171,7 +175,7 @@ bool CLMTextMeasurer::MeasureAnew(SXStringView text, double wrapWidth, TSXPoint<
       !service_->Measure(w, h, text, wrapWidth))
     return false;
   ++measured_;
-  if (answers_.size() >= kMaxEntries) Clear();
+  if (answerCount_ >= kMaxEntries) Clear();
   size = {w, h};
   const size_t hash = Hash(text, wrapWidth);
   if (Answer* a = Find(text, wrapWidth, hash)) {

@@ -4,7 +4,6 @@
 // every opened file), while laying a text out costs far more than a look-up.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -38,7 +37,7 @@ class CLMTextMeasurer {
   bool Contradicts(SXStringView text, double wrapWidth, const TSXPoint<double>& size);
   // Room for `count` answers, so that remembering many at once does not grow the table by steps.
   void Reserve(size_t count);
-  size_t GetEntryCount() const { return answers_.size(); }
+  size_t GetEntryCount() const { return answerCount_; }
   size_t GetMeasureCount() const { return measured_; }
   void Clear();
   // The service is made on first use; tests hand in one of their own.
@@ -66,8 +65,12 @@ class CLMTextMeasurer {
   bool failed_ = false;
   // Made with the service when the measurer makes that itself; none beside a service handed in.
   std::unique_ptr<CSXPlainLineMeasure> plainLine_;
-  // Blocks, so that many answers never move (nor copy) the ones there are.
-  std::deque<Answer> answers_;
+  Answer& AnswerAt(size_t n) { return answers_[n / kAnswerBlock][n % kAnswerBlock]; }
+  // Blocks, so that many answers never move (nor copy) the ones there are; large ones, as an
+  // opened map remembers an answer per topic.
+  static constexpr size_t kAnswerBlock = 1024;
+  std::vector<std::unique_ptr<Answer[]>> answers_;
+  size_t answerCount_ = 0;
   // Open addressing over the answers: an answer's number plus one, 0 for a free slot; at most
   // four fifths full.
   std::vector<uint32_t> slots_;
