@@ -9,6 +9,7 @@
 
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleAttrib.h"
+#include "framework/undo/CSXStateUndoManager.h"
 #include "gtest/gtest.h"
 #include "interchange/mindmanager/MMan5Reader.h"
 #include "interchange/records/CLMMapRecordConverter.h"
@@ -256,10 +257,8 @@ TEST(MMan5ImportedLooksTest, AValueTheMapStatesAsItsLevelsFollowsTheLevelWhenRes
 
 // The branch lines of an imported map stand where the topics ended: laid after the topics took
 // their looks (which resize them) and the arrangement placed them, laying one again moves
-// nothing, at every level.
+// nothing, at every level; and so they stand again after the import is undone and redone.
 TEST(MMan5ImportedLooksTest, BranchLinesAreLaidWhereTheArrangedTopicsStand) {
-  Imported c(StyledMap(), true);
-  ASSERT_TRUE(c.ok);
   struct SLaid {
     SXPointD parent, child, origin, size;
     int32_t kind;
@@ -268,25 +267,39 @@ TEST(MMan5ImportedLooksTest, BranchLinesAreLaidWhereTheArrangedTopicsStand) {
     return SLaid{line.GetParentAnchor(), line.GetChildAnchor(), line.GetOrigin(), line.GetSize(),
                  line.GetKind()};
   };
-  int32_t lines = 0;
-  EachTopic(c.m, [&](ILMBranchPos* p, CLMTopicDrawing* d, CLMIdeoraViewController* view) {
-    SCOPED_TRACE(Name(p));
-    ASSERT_NE(d, nullptr);
-    auto* line = dynamic_cast<CLMTopicTail*>(d->GetOwnTail());
-    if (!line || !line->GetDestination()) return;
-    ++lines;
-    const SLaid before = laid(*line);
-    view->GetDrawKernel()->GetContext()->BeginChange();
-    line->UpdateGeometry(false);
-    view->GetDrawKernel()->GetContext()->EndChange();
-    const SLaid after = laid(*line);
-    EXPECT_EQ(before.parent, after.parent);
-    EXPECT_EQ(before.child, after.child);
-    EXPECT_EQ(before.origin, after.origin);
-    EXPECT_EQ(before.size, after.size);
-    EXPECT_EQ(before.kind, after.kind);
-  });
-  EXPECT_GT(lines, 8);
+  auto expectLaid = [&](MapEditDoc& m) {
+    int32_t lines = 0;
+    EachTopic(m, [&](ILMBranchPos* p, CLMTopicDrawing* d, CLMIdeoraViewController* view) {
+      SCOPED_TRACE(Name(p));
+      ASSERT_NE(d, nullptr);
+      auto* line = dynamic_cast<CLMTopicTail*>(d->GetOwnTail());
+      if (!line || !line->GetDestination()) return;
+      ++lines;
+      const SLaid before = laid(*line);
+      view->GetDrawKernel()->GetContext()->BeginChange();
+      line->UpdateGeometry(false);
+      view->GetDrawKernel()->GetContext()->EndChange();
+      const SLaid after = laid(*line);
+      EXPECT_EQ(before.parent, after.parent);
+      EXPECT_EQ(before.child, after.child);
+      EXPECT_EQ(before.origin, after.origin);
+      EXPECT_EQ(before.size, after.size);
+      EXPECT_EQ(before.kind, after.kind);
+    });
+    EXPECT_GT(lines, 8);
+  };
+  {
+    Imported c(StyledMap(), true);
+    ASSERT_TRUE(c.ok);
+    expectLaid(c.m);
+  }
+  Imported c(StyledMap(), true);
+  ASSERT_TRUE(c.ok);
+  const int32_t steps = c.m.Undo().GetUndoCount();
+  ASSERT_GT(steps, 0);
+  for (int32_t i = 0; i < steps; ++i) ASSERT_TRUE(c.m.Undo().Undo());
+  for (int32_t i = 0; i < steps; ++i) ASSERT_TRUE(c.m.Undo().Redo());
+  expectLaid(c.m);
 }
 
 }  // namespace
