@@ -8,9 +8,6 @@
 //       phase (reading, the drawings, the looks, the arrangement, the undo steps); --save writes
 //       the imported map as a native file
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-
-#include <QApplication>
 
 #include <algorithm>
 #include <cstdint>
@@ -26,10 +23,10 @@
 #include <vector>
 
 #include "bench/BenchMaps.h"
+#include "bench/BenchOpen.h"
 #include "bench/BenchQt.h"
 #include "document/CLMDocument.h"
 #include "document/import/LMImportEntryPoints.h"
-#include "document/startup/LMHeapPages.h"
 #include "document/startup/LMStartup.h"
 #include "framework/core/SXPhaseTrace.h"
 #include "interchange/mindmanager/MMan5Reader.h"
@@ -214,11 +211,8 @@ int OpenOnce(const char* path, bool heapPerPhase, bool stepwise, const char* sav
   std::vector<SPhase> phases;
   phases.reserve(32);
   auto take = [&](std::string_view name) {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    phases.push_back({std::string(name), cpu, heapPerPhase ? HeapMB() : -1, PeakRssMB()});
+    phases.push_back(
+        {std::string(name), ThreadCpuSeconds(), heapPerPhase ? HeapMB() : -1, PeakRssMB()});
   };
   auto doc = std::make_unique<CLMDocument>();
   doc->InitDocument();
@@ -234,10 +228,7 @@ int OpenOnce(const char* path, bool heapPerPhase, bool stepwise, const char* sav
     return 1;
   }
   take("imported");
-  if (saveTo && !doc->SaveToFile(SXFromUtf8(saveTo))) {
-    std::fprintf(stderr, "%s: cannot be written\n", saveTo);
-    return 1;
-  }
+  if (const int failed = SaveImported(*doc, saveTo)) return failed;
   std::printf("%-52s %8s %9s %8s\n", "phase", "cpu s", "+heap MB", "peak MB");
   for (size_t i = 1; i < phases.size(); ++i) {
     char heap[32] = "-";
@@ -263,25 +254,12 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--open") == 0) {
     bool heapPerPhase = false;
     bool stepwise = false;
-    const char* saveTo = nullptr;
-    for (int i = 3; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--heap-per-phase") == 0) {
-        heapPerPhase = true;
-      } else if (std::strcmp(argv[i], "--stepwise") == 0) {
-        stepwise = true;
-      } else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
-        saveTo = argv[++i];
-      } else {
-        std::fprintf(stderr, "unknown option %s\n", argv[i]);
-        return 2;
-      }
-    }
-    // As the program does: its heap, and Qt for the drawings' text.
-    LMUseLargeHeapPages(argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    LMDocumentStartup();
-    return OpenOnce(argv[2], heapPerPhase, stepwise, saveTo);
+    return RunOpenDriver(argc, argv,
+                         {{"--heap-per-phase", &heapPerPhase}, {"--stepwise", &stepwise}},
+                         [&](const char* path, const char* saveTo) {
+                           LMDocumentStartup();
+                           return OpenOnce(path, heapPerPhase, stepwise, saveTo);
+                         });
   }
   return RunOffscreenBenchmarks(argc, argv, false);
 }

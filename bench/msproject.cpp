@@ -9,7 +9,6 @@
 //       its CPU time; --save writes the imported map as a native file
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +19,9 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchOpen.h"
 #include "bench/BenchQt.h"
 #include "document/CLMDocument.h"
-#include "document/startup/LMHeapPages.h"
 #include "document/startup/LMStartup.h"
 #include "framework/format/CLLFormatManager.h"
 #include "framework/kernel/CSXKernel.h"
@@ -171,13 +170,6 @@ void BM_ImportProjectWithLinks10k(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportProjectWithLinks10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-double ThreadCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 int OpenOnce(const std::string& path, const char* saveTo) {
   LMDocumentStartup();
   auto doc = ImportTarget(true);
@@ -188,11 +180,7 @@ int OpenOnce(const std::string& path, const char* saveTo) {
     return 1;
   }
   std::printf("imported in %.3f s of this thread's CPU\n", ThreadCpuSeconds() - cpuBefore);
-  if (saveTo && !doc->SaveToFile(SXFromUtf8(saveTo))) {
-    std::fprintf(stderr, "%s: cannot be written\n", saveTo);
-    return 1;
-  }
-  return 0;
+  return SaveImported(*doc, saveTo);
 }
 
 }  // namespace
@@ -201,20 +189,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--write-file") == 0)
     return WriteProjectFile(argv[2]) ? 0 : 1;
   if (argc >= 3 && std::strcmp(argv[1], "--open") == 0) {
-    const char* saveTo = nullptr;
-    for (int i = 3; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
-        saveTo = argv[++i];
-      } else {
-        std::fprintf(stderr, "unknown option %s\n", argv[i]);
-        return 2;
-      }
-    }
-    // As the program does: its heap, and Qt for the drawings' text.
-    LMUseLargeHeapPages(argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    return OpenOnce(argv[2], saveTo);
+    return RunOpenDriver(argc, argv, {}, OpenOnce);
   }
   const int rc = RunOffscreenBenchmarks(argc, argv, false);
   std::remove(ProjectFile().c_str());

@@ -10,7 +10,6 @@
 //       --save writes the imported map as a native file
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,10 +20,10 @@
 #include <string>
 
 #include "bench/BenchMaps.h"
+#include "bench/BenchOpen.h"
 #include "bench/BenchQt.h"
 #include "document/CLMDocument.h"
 #include "document/import/LMImportEntryPoints.h"
-#include "document/startup/LMHeapPages.h"
 #include "document/startup/LMStartup.h"
 #include "framework/kernel/CSXKernel.h"
 #include "interchange/opml/CLMOpmlConverter.h"
@@ -190,13 +189,6 @@ void BM_ImportOpml100k(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportOpml100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-double ThreadCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 int OpenOnce(const std::string& path, bool numbered, bool stepwise, bool views,
              const char* saveTo) {
   LMDocumentStartup();
@@ -223,11 +215,7 @@ int OpenOnce(const std::string& path, bool numbered, bool stepwise, bool views,
   }
   std::printf("imported in %.3f s of this thread's CPU, %.0f MB of heap, peak RSS %.0f MB\n",
               ThreadCpuSeconds() - cpuBefore, HeapMB() - heapBefore, PeakRssMB());
-  if (saveTo && !doc->SaveToFile(SXFromUtf8(saveTo))) {
-    std::fprintf(stderr, "%s: cannot be written\n", saveTo);
-    return 1;
-  }
-  return 0;
+  return SaveImported(*doc, saveTo);
 }
 
 }  // namespace
@@ -236,27 +224,12 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--open") == 0) {
     bool numbered = false;
     bool stepwise = false;
-    bool views = true;
-    const char* saveTo = nullptr;
-    for (int i = 3; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--numbered") == 0) {
-        numbered = true;
-      } else if (std::strcmp(argv[i], "--stepwise") == 0) {
-        stepwise = true;
-      } else if (std::strcmp(argv[i], "--model") == 0) {
-        views = false;
-      } else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
-        saveTo = argv[++i];
-      } else {
-        std::fprintf(stderr, "unknown option %s\n", argv[i]);
-        return 2;
-      }
-    }
-    // As the program does: its heap, and Qt for the drawings' text.
-    LMUseLargeHeapPages(argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    return OpenOnce(argv[2], numbered, stepwise, views, saveTo);
+    bool model = false;
+    return RunOpenDriver(
+        argc, argv, {{"--numbered", &numbered}, {"--stepwise", &stepwise}, {"--model", &model}},
+        [&](const char* path, const char* saveTo) {
+          return OpenOnce(path, numbered, stepwise, !model, saveTo);
+        });
   }
   return RunOffscreenBenchmarks(argc, argv, false);
 }
