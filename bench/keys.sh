@@ -65,7 +65,9 @@ if [ "${IDEORA_KEYS:-}" = edit ]; then
     "Ctrl+Up (move)|key ctrl+Up")
 fi
 
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
+# A thread that ends between the listing and the read is left out (the program starts and
+# ends threads as it opens a map) rather than ending the run.
+cpu_ns() { { cat /proc/"$1"/task/*/schedstat 2>/dev/null || true; } | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 rest() {  # until the process's CPU time stands still for half a second
   local last now still=0
   last=$(cpu_ns "$1")

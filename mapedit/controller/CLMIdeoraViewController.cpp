@@ -25,6 +25,7 @@
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/events/CLMEvents.h"
 #include "mapmodel/relation/CLMRelation.h"
+#include "outline/page/CLMGridControl.h"
 #include "outline/page/CLMOutlineEditor.h"
 #include "planning/events/CLPEvent.h"
 #include "planning/project/CLPProject.h"
@@ -792,18 +793,35 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
     int32_t depth;
     ILMBranchPos* placement;
     int32_t flags;
+    // Its row was made in this batch under its parent's row, as the tree stands to the batch's
+    // end: the row's update at its making holds.
+    bool rowMade;
   };
   std::vector<SChanged> changed;
   changed.reserve(topics.size());
+  // Whether the placement's row hangs under its parent's row (a main topic's under the root).
+  const auto rowUnderParentRow = [this](ILMBranchPos* placement) {
+    CSXGridControlNode* node = FindGridRow(placement);
+    ILMBranchPos* parent = node ? placement->GetParentBranchPos() : nullptr;
+    CLMGridControl* grid = parent ? GetOutline() : nullptr;
+    if (!grid) return false;
+    CSXGridControlNode* under = parent->GetParentBranchPos()
+                                    ? FindGridRow(parent)
+                                    : static_cast<CSXGridControlNode*>(grid->GetRoot());
+    return under && node->GetParent() == under;
+  };
   for (const auto& [placement, flags] : topics) {
     if (!(flags & kOnPage) && !IsOnPage(placement)) continue;
+    bool rowMade = false;
     if (flags & kAdded) {
       const FlagScope drawingNew(drawingNewTopics_, true);
       CreateTopicDrawing(placement);
+      const bool hadRow = FindGridRow(placement) != nullptr;
       CreateOutlineRow(placement);
+      rowMade = !hadRow && rowUnderParentRow(placement);
     }
     if (flags & (kAdded | kChanged | kMoved))
-      changed.push_back({DepthOf(placement), placement, flags});
+      changed.push_back({DepthOf(placement), placement, flags, rowMade});
   }
   for (const auto& [placement, flags] : pendingRelations_) {
     if ((flags & kAdded) && IsAliveObject(placement) && !links->relationDrawings.count(placement))
@@ -816,7 +834,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   // A topic that only moved keeps everything but its place: most of a large map moves when a
   // topic is added, and updating each moved topic in full would dominate the batch.
   std::set<ILMBranchPos*> parents;
-  for (const auto& [depth, placement, flags] : changed) {
+  for (const auto& [depth, placement, flags, rowMade] : changed) {
     (void)depth;
     const bool moved = (flags & (kAdded | kChanged)) == 0;
     if (ILMTopicDrawing* drawing = FindTopicDrawing(placement)) {
@@ -824,7 +842,8 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
       moved ? MoveTopicDrawing(drawing, placement) : UpdateTopicDrawing(drawing, placement);
     }
     if (moved) continue;
-    if (CSXGridControlNode* row = FindGridRow(placement)) UpdateOutlineRow(row, placement);
+    if (CSXGridControlNode* row = rowMade ? nullptr : FindGridRow(placement))
+      UpdateOutlineRow(row, placement);
     // Siblings' rows take their order once every changed row hangs under its parent's row.
     parents.insert(placement->GetParentBranchPos());
   }

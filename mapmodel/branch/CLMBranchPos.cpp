@@ -155,8 +155,19 @@ ILMBranch* CLMBranchPos::GetBranch() const {
 
 CLMBranchPos* CLMBranchPos::GetParentPos() const {
   CLPTreeItem* item = GetItem();
+  CLPTreeItem* up = item ? item->ParentItem() : nullptr;
+  if (!up) return nullptr;
+  if (const CSXObjectManager* om = GetObjectManager(); om && cachedParentId_ >= 0) {
+    CSXObject* object = om->FindObject(cachedParentId_);
+    if (object && object->GetClassID() == kClassID && object->IsAlive()) {
+      auto* parent = static_cast<CLMBranchPos*>(object);
+      if (parent->GetItem() == up) return parent;
+    }
+  }
   CLMBranchManager* m = Manager();
-  return (item && m) ? m->FindPos(item->ParentItem()) : nullptr;
+  CLMBranchPos* parent = m ? m->FindPos(up) : nullptr;
+  cachedParentId_ = parent ? parent->GetID() : -1;
+  return parent;
 }
 
 ILMBranchPos* CLMBranchPos::GetParentBranchPos() const {

@@ -152,6 +152,9 @@ class CLMBranchPos : public ILMBranchPos, public CSXKernelObject {
   // that task's live branch: an id, not pointers, so that the position takes no more room than
   // the task and tree item (a map holds one per topic and page).
   mutable int32_t cachedBranchId_ = -1;
+  // The same for the position of the item's parent: the views climb from every topic to its
+  // parent several times while a page is built, and the manager's table is searched otherwise.
+  mutable int32_t cachedParentId_ = -1;
   // The flags side by side: a map holds one position per topic and page.
   bool placed_ = true;
   mutable bool centralKnown_ = false;

@@ -10,8 +10,6 @@
 CWLMDocumentManager::CWLMDocumentManager(ILMShellPrompts* prompts) : prompts_(prompts) {}
 
 CWLMDocumentManager::~CWLMDocumentManager() {
-  // A map read ahead and never opened: its look-ups end before it goes.
-  if (readAhead_ && readAhead_->lookUps.valid()) readAhead_->lookUps.wait();
   readAhead_.reset();
   // Windows go before their documents.
   for (auto& doc : documents_) {
@@ -76,12 +74,12 @@ void CWLMDocumentManager::ReadAhead(const QString& given) {
   ahead.path = path;
   ahead.document = Read(path, ahead.failure);
   SXPhaseTrace::Mark("document read ahead");
+  // Made here rather than on a thread beside the window's building: a new thread's heap takes
+  // fresh pages, whose first writes cost that thread more than the whole building of the
+  // window, where this thread reuses the room its read left.
   if (ahead.failure.isEmpty()) {
-    // No window knows the map yet: the thread is the only one to touch it until it is opened.
-    ahead.lookUps = std::async(std::launch::async, [doc = ahead.document.get()] {
-      doc->MakeFirstPageLookUps();
-      SXPhaseTrace::Mark("first page's look-ups made");
-    });
+    ahead.document->MakeFirstPageLookUps();
+    SXPhaseTrace::Mark("first page's look-ups made");
   }
   readAhead_ = std::move(ahead);
 }
@@ -98,7 +96,6 @@ CWLMDocument* CWLMDocumentManager::OpenDocumentFile(const QString& given) {
   QString failure;
   std::unique_ptr<CWLMDocument> doc;
   if (readAhead_ && readAhead_->path == path) {
-    if (readAhead_->lookUps.valid()) readAhead_->lookUps.get();
     doc = std::move(readAhead_->document);
     failure = readAhead_->failure;
     readAhead_.reset();

@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,11 +41,11 @@ class CWLMDocumentManager {
   // a new untitled map; a failure shows its message and leaves nothing open.
   CWLMDocument* OpenDocumentFile(const QString& path);
   CWLMDocument* OpenTemplateAsNew(const QString& path);
-  // A map named at launch: read before the main window is built, and the look-ups its first
-  // page's window paints from are made on another thread while the window is built. The
-  // OpenDocumentFile that follows for the same path takes the map (or shows why it could not be
-  // read) instead of reading it again. Only a map of our own format: an import may have things
-  // to tell, which wait for the window.
+  // A map named at launch: read before the main window is built, with the look-ups its first
+  // page's window paints from and its arrow keys and edits walk. The OpenDocumentFile that
+  // follows for the same path takes the map (or shows why it could not be read) instead of
+  // reading it again. Only a map of our own format: an import may have things to tell, which
+  // wait for the window.
   void ReadAhead(const QString& path);
 
   // Asks about unsaved changes and saves when told to; false when the user cancelled or the
@@ -85,7 +84,6 @@ class CWLMDocumentManager {
     QString path;
     std::unique_ptr<CWLMDocument> document;
     QString failure;
-    std::future<void> lookUps;
   };
   std::optional<SReadAhead> readAhead_;
 };

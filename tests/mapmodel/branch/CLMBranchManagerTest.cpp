@@ -81,6 +81,50 @@ TEST_F(BranchManagerTest, PositionsByItemIdAnswerAsFindPosDoes) {
   check();
 }
 
+// A position remembers where it last found its parent's: every answer is still the table's after
+// moves, a deleted parent, undo and redo.
+TEST_F(BranchManagerTest, ParentPositionsFollowMovesDeletionsUndoAndRedo) {
+  CLMBranchPos* central = m.Central(m.AddPage());
+  CLMBranchPos* a = m.Add(central, 100, 0);
+  CLMBranchPos* b = m.Add(central, 100, 100);
+  CLMBranchPos* x = m.Add(a, 200, 0);
+  CLMBranchPos* y = m.Add(x, 300, 0);
+  const auto check = [&](const char* when) {
+    for (CLMBranchPos* pos : m.Branches().GetAllPositions()) {
+      CLPTreeItem* item = pos->GetItem();
+      ASSERT_NE(item, nullptr) << when;
+      EXPECT_EQ(pos->GetParentPos(), m.Branches().FindBranchPosByTreeItem(item->ParentItem()))
+          << when;
+    }
+  };
+  check("built");
+  EXPECT_EQ(x->GetParentPos(), a);
+  const auto move = [&](CLMBranchPos* pos, CLMBranchPos* to) {
+    m.Kernel().BeginChange();
+    pos->SetParent(to, -1);
+    m.Kernel().EndChange();
+  };
+  move(x, b);
+  EXPECT_EQ(x->GetParentPos(), b);
+  check("moved");
+  m.Undo().Undo();
+  EXPECT_EQ(x->GetParentPos(), a);
+  check("move undone");
+  m.Undo().Redo();
+  EXPECT_EQ(x->GetParentPos(), b);
+  check("move redone");
+  ASSERT_TRUE(m.Branches().DeleteBranch(b));
+  EXPECT_FALSE(x->IsAlive());
+  check("parent deleted");
+  m.Undo().Undo();
+  EXPECT_EQ(x->GetParentPos(), b);
+  EXPECT_EQ(y->GetParentPos(), x);
+  check("deletion undone");
+  m.Undo().Undo();
+  EXPECT_EQ(x->GetParentPos(), a);
+  check("back to the start");
+}
+
 TEST_F(BranchManagerTest, NewTopicsAreNamedByKindAndLevel) {
   CLMBranchPos* central = m.Central(m.AddPage());
   CLMBranchPos* root = central->GetParentPos();
