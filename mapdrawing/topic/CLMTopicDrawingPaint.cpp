@@ -144,8 +144,10 @@ void CLMTopicDrawing::Relayout(const SXPointD& size) {
   if ((computed.x != current.x || computed.y != current.y) && computed.x > 2 && computed.y > 2) {
     PostResize(computed);
   }
+  const SXPointD laid = GetSize();
   CSXDDrawing::SetSize(computed);
-  LayoutHandles();
+  // A resize laid the handles and zones already; the same size lays the zones for the text.
+  if (GetSize() == laid) LayoutHandles();
   InvalidateAll();
 }
 
