@@ -6,6 +6,7 @@
 
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/styles/CSXDStyleManager.h"
+#include "drawing/zones/SXDBeingRead.h"
 #include "drawing/zones/SXDFinite.h"
 #include "framework/core/CSXSmallPool.h"
 #include "framework/io/CSXArch.h"
@@ -220,6 +221,14 @@ CSXDStyle* CLMTopicImageDrawing::GetStyle(bool ownOnly) {
 const SXDStorageFields* CLMTopicImageDrawing::ReadStorageState() const {
   static const SXDStorageFields kNoChildren;
   return Resting() ? &kNoChildren : CSXDDrawing::ReadStorageState();
+}
+
+void CLMTopicImageDrawing::InitDefaults() {
+  CSXDDrawing::InitDefaults();
+  if (SXDBeingRead(this)) return;
+  // Before the handles are laid: a page built in one go resized each picture of a new topic
+  // right after its handles were placed, placing them all again.
+  WriteSize({0.0, 0.0});
 }
 
 void CLMTopicImageDrawing::Attach() {

@@ -45,6 +45,8 @@ class CLMTopicImageDrawing : public CSXDDrawing {
   }
   // The drawing record, then the picture id. Storing leaves a picture at rest at rest.
   void Serialize(CSXArch& ar) override;
+  // Made empty, without a size: its topic gives it one only with a picture.
+  void InitDefaults() override;
   // All eight resize handles, except while a file is read (they come from the file).
   void Attach() override;
   bool OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) override;

@@ -211,6 +211,32 @@ TEST_F(TopicPicture, CloneKeepsThePictureAndWhereItsTopicWas) {
   EXPECT_EQ(copy->GetZoneCount(), 8);
 }
 
+// A topic's picture is made empty, its handles laid for no size from the start: awake in a step,
+// and at rest in the step that opens a document. Resized and emptied again, it stores as made.
+TEST(NewTopicPicture, IsMadeEmptyWithItsHandlesLaidForNoSize) {
+  for (const bool opening : {false, true}) {
+    SCOPED_TRACE(opening ? "made by the open step" : "made by a step");
+    MapKernelFixture f;
+    f.context().BeginChange();
+    if (opening) f.undo().MakeStepBaseline();
+    auto* picture =
+        SXDCast<CLMTopicImageDrawing>(f.dm->CreateDrawing(&CLMTopicImageDrawing::classID));
+    f.context().EndChange();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetSize(), (SXPointD{0, 0}));
+    EXPECT_EQ(picture->GetZoneCount(), 8);
+    const std::vector<uint8_t> made = ideora::test::StoreKernel(*f.kernel);
+    for (const SXPointD size : {SXPointD{2, 2}, SXPointD{0, 0}})
+      f.Step([&] { picture->CSXDDrawing::SetSize(size); });
+    EXPECT_EQ(ideora::test::StoreKernel(*f.kernel), made);
+    // The top-left handle of an empty picture: a corner of the least handle size around it.
+    CSXDActiveZone* corner = picture->FindZoneByClass(&CSXDLTActiveZone::classID);
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->GetOrigin(), (SXPointD{-4, -4}));
+    EXPECT_EQ(corner->GetSize(), (SXPointD{5, 5}));
+  }
+}
+
 TEST_F(TopicPicture, PaintsThePictureInsetAndTheFrameWhenPictureSelected) {
   CSXImageStore store(false, 10000);
   TKBMContext image;
