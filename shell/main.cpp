@@ -330,8 +330,8 @@ int main(int argc, char** argv) {
     CLMDlgSplash::Enable(!parser.isSet(noSplash) &&
                          qEnvironmentVariableIntValue("IDEORA_NO_STARTUP_SCREEN") != 1);
     if (!files.isEmpty()) {
-      // A map named here is read before the window is built, and its first page's look-ups
-      // made; the splash shows meanwhile, over the screen.
+      // A map named here is read before the window is built (its first page's look-ups are
+      // made once it is); the splash shows meanwhile, over the screen.
       CLMDlgSplash::Show(nullptr, true);
       manager.ReadAhead(files.first());
     }

@@ -74,13 +74,6 @@ void CWLMDocumentManager::ReadAhead(const QString& given) {
   ahead.path = path;
   ahead.document = Read(path, ahead.failure);
   SXPhaseTrace::Mark("document read ahead");
-  // Made here rather than on a thread beside the window's building: a new thread's heap takes
-  // fresh pages, whose first writes cost that thread more than the whole building of the
-  // window, where this thread reuses the room its read left.
-  if (ahead.failure.isEmpty()) {
-    ahead.document->MakeFirstPageLookUps();
-    SXPhaseTrace::Mark("first page's look-ups made");
-  }
   readAhead_ = std::move(ahead);
 }
 
@@ -99,6 +92,14 @@ CWLMDocument* CWLMDocumentManager::OpenDocumentFile(const QString& given) {
     doc = std::move(readAhead_->document);
     failure = readAhead_->failure;
     readAhead_.reset();
+    // Made here, once the window is built, rather than on a thread beside its building: a new
+    // thread's heap takes fresh pages, whose first writes cost that thread more than the whole
+    // building of the window, where this thread reuses the room its read left. The window's
+    // first refreshes, timed from its building, come due meanwhile rather than after it shows.
+    if (failure.isEmpty()) {
+      doc->MakeFirstPageLookUps();
+      SXPhaseTrace::Mark("first page's look-ups made");
+    }
   } else {
     doc = Read(path, failure);
   }

@@ -41,10 +41,10 @@ class CWLMDocumentManager {
   // a new untitled map; a failure shows its message and leaves nothing open.
   CWLMDocument* OpenDocumentFile(const QString& path);
   CWLMDocument* OpenTemplateAsNew(const QString& path);
-  // A map named at launch: read before the main window is built, with the look-ups its first
-  // page's window paints from and its arrow keys and edits walk. The OpenDocumentFile that
+  // A map named at launch: read before the main window is built. The OpenDocumentFile that
   // follows for the same path takes the map (or shows why it could not be read) instead of
-  // reading it again. Only a map of our own format: an import may have things to tell, which
+  // reading it again, and makes the look-ups its first page's window paints from and its arrow
+  // keys and edits walk. Only a map of our own format: an import may have things to tell, which
   // wait for the window.
   void ReadAhead(const QString& path);
 
