@@ -3,9 +3,9 @@
 # process's CPU time still for a second), with a new map and with an arranged map of 100,000
 # topics given on the command line, under a virtual X server; its CPU time to rest (and the part
 # of it spent after the window showed), the CPU time to the shown window of the main thread and of
-# the busiest thread (the one that read the map: the main thread, or the thread the program reads
-# a map named at launch on while the window is built, whose CPU the launch trace tells), and peak
-# memory. With several build folders each program is timed in turn on the same map, so a
+# the busiest thread (the main thread, which reads the map and makes its first page's look-ups;
+# a program before this one made them on a thread of their own, whose CPU the launch trace
+# tells), and peak memory. With several build folders each program is timed in turn on the same map, so a
 # change and the program before it are measured side by side in one run.
 # The program started with IDEORA_LAUNCH_TRACE=1 prints where its launch goes: each step's time
 # since the process started and the CPU time of the process and of the thread that marks it.
@@ -32,8 +32,8 @@ measure() {  # build folder, label, window name to wait for, then the program's 
     printf '%-28s %-20s %s\n' "$build" "$label" "${r[*]}"
     return
   fi
-  # The thread that read the map marks the end of its look-ups with its own CPU time (the eighth
-  # field).
+  # The thread that made the first page's look-ups marks their end with its own CPU time (the
+  # eighth field).
   local busiest
   busiest=$(awk -v main="${r[5]}" '/first page/ { read = $8 }
     END { print (read > main ? read : main) }' "$WORK/launch.log")
