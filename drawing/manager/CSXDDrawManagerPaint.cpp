@@ -137,8 +137,7 @@ bool CSXDDrawManager::FindNear(const SXRectD& area, std::vector<CSXDDrawing*>& f
 
 bool CSXDDrawManager::WalkInStorageOrder(bool (*walked)(const CSXDDrawing*),
                                          const std::function<bool(const SXRectD&)>& mayHold,
-                                         const std::function<bool(CSXDDrawing*)>& visit,
-                                         bool byCentres) {
+                                         const std::function<bool(CSXDDrawing*)>& visit) {
   if (!ReadyToLookUp(false) || !extent_.Order(Children(), walked)) return false;
   // As FindNear asks them: what may be dragged about unheard.
   std::vector<CSXDDrawing*> also;
@@ -150,7 +149,7 @@ bool CSXDDrawManager::WalkInStorageOrder(bool (*walked)(const CSXDDrawing*),
   if (CSXDDrawing* hot = hotDrawing_.Get(); hot && hot->GetParent() == this) also.push_back(hot);
   std::sort(also.begin(), also.end());
   also.erase(std::unique(also.begin(), also.end()), also.end());
-  return extent_.WalkInOrder(mayHold, visit, also, byCentres);
+  return extent_.WalkInOrder(mayHold, visit, also);
 }
 
 bool CSXDDrawManager::CollectNear(const SXRectD& area, std::vector<CSXDDrawing*>& out) {
