@@ -82,13 +82,18 @@ class OutlineWidgetTest : public ::testing::Test {
     map->BindDrawManager(dm);
     CLMGridKernel* rows = m.views->GetGridKernel(CLMViewManager::PageIdOf(page));
     ASSERT_NE(rows, nullptr);
-    outline = std::make_unique<CLMOutlineWidget>(*rows);
+    ShowOutline(*rows);
+    ASSERT_NE(grid, nullptr);
+    m.Undo().ClearHistory();
+  }
+
+  // The outline pane of these rows, shown: `grid` is its outline.
+  void ShowOutline(CLMGridKernel& rows) {
+    outline = std::make_unique<CLMOutlineWidget>(rows);
     outline->resize(600, 400);
     outline->show();
     QApplication::processEvents();
     grid = outline->GetOutline();
-    ASSERT_NE(grid, nullptr);
-    m.Undo().ClearHistory();
   }
   void TearDown() override {
     outline.reset();
@@ -544,11 +549,7 @@ TEST_F(OutlineWidgetTest, AnOutlineMadeByTheOpeningStepEditsAsAnyOther) {
     std::unique_ptr<CLMOutlineWidget>& pane;
     ~Closing() { pane.reset(); }
   } closing{outline};
-  outline = std::make_unique<CLMOutlineWidget>(*rows);
-  outline->resize(600, 400);
-  outline->show();
-  QApplication::processEvents();
-  grid = outline->GetOutline();
+  ShowOutline(*rows);
   ASSERT_NE(grid, nullptr);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"Plan", "  A", "    A1", "  B"}));
 
