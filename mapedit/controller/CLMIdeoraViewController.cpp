@@ -85,6 +85,7 @@ CLMIdeoraViewController::CLMIdeoraViewController(CLMDocument* document, CSXState
     : CSXStateUndoObject(undo), document_(document), undo_(undo) {}
 
 CLMIdeoraViewController::~CLMIdeoraViewController() {
+  builtPageHold_.reset();
   SetListening(false);
   LMForgetSelectionOf(this);
   // The topic data must not keep drawings that go with this page view.

@@ -88,6 +88,12 @@ struct SLMControllerLooksDeleter {
   void operator()(SLMControllerLooks* looks) const;
 };
 
+// What a page build holds from its topics shown to its page finished (DrawBuiltTopics).
+struct SLMBuiltPageHold;
+struct SLMBuiltPageHoldEnd {
+  void operator()(SLMBuiltPageHold* hold) const;
+};
+
 // The controller's snapshot: the six links of the page view record, under one set of names.
 class CLMIdeoraViewControllerProp : public CSXStateUndoObjectData {
  public:
@@ -150,7 +156,8 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // The topics of a page built without events (CLMBranchManager::BeginPageBuild), the central
   // topic first, in one batch as their events would have had them: with `added` drawn (the
   // central topic's drawing brought up to date), else every drawing placed where the page was
-  // laid out (it was measured as it was drawn).
+  // laid out (it was measured as it was drawn). From the first to the second the branch lines
+  // wait to be laid and the page to be measured: the page is laid out in between.
   void DrawBuiltTopics(const std::vector<ILMBranchPos*>& topics, bool added);
   void UpdateTopicDrawing(ILMTopicDrawing* drawing, ILMBranchPos* placement);
   // The same with the parent's placement and the drawing the branch line hangs on (null when
@@ -544,6 +551,7 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // While drawings are made for topics the kernel already placed, the sizes they report only
   // reach the kernel: the neighbours make room for a topic that grows, not for one being drawn.
   bool drawingNewTopics_ = false;
+  std::unique_ptr<SLMBuiltPageHold, SLMBuiltPageHoldEnd> builtPageHold_;
   // Level styles, text formats, themes, preview and in-place editing.
   SLMControllerLooks& Looks() const;
   void BindLevelStylesToTheme(bool copyAttributes);

@@ -3,6 +3,8 @@
 #include "document/CLMDocument.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/undo/CSXStateUndoManager.h"
+#include "mapdrawing/branch/CLMTopicTail.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
@@ -18,6 +20,21 @@ constexpr double kTopicGapX = 20.0;
 constexpr double kTopicGapY = 10.0;
 
 }  // namespace
+
+// The page's draw batch stays open and its branch lines marked: laid and measured where the
+// topics stood when shown, they would all be laid and measured again once the page is laid out.
+struct SLMBuiltPageHold {
+  CSXDContext* drawings = nullptr;
+  CLMTopicTail::CLayOnce lines;
+};
+
+void SLMBuiltPageHoldEnd::operator()(SLMBuiltPageHold* hold) const {
+  // The lines are laid inside the batch, whose end measures the page with them.
+  hold->lines.Close();
+  CSXDContext* drawings = hold->drawings;
+  delete hold;
+  if (drawings) drawings->EndChange();
+}
 
 void CLMIdeoraViewController::SettleBuiltTopics(const std::vector<ILMBranchPos*>& topics) {
   CSXKernel* kernel = document_ ? document_->GetKernel() : nullptr;
@@ -50,7 +67,10 @@ void CLMIdeoraViewController::SettleBuiltTopics(const std::vector<ILMBranchPos*>
 
 void CLMIdeoraViewController::DrawBuiltTopics(const std::vector<ILMBranchPos*>& topics,
                                               bool added) {
-  if (!listening_ || topics.empty()) return;
+  if (!listening_ || topics.empty()) {
+    builtPageHold_.reset();
+    return;
+  }
   pendingAttached_.clear();
   pendingTopics_.clear();
   allMarked_ = false;
@@ -65,7 +85,13 @@ void CLMIdeoraViewController::DrawBuiltTopics(const std::vector<ILMBranchPos*>& 
     }
   }
   if (added && AutoNumbering()) MarkAllChanged();
+  if (added && !builtPageHold_ && drawKernel_ && drawKernel_->GetContext()) {
+    CSXDContext* drawings = drawKernel_->GetContext();
+    drawings->BeginChange();
+    builtPageHold_.reset(new SLMBuiltPageHold{drawings, {}});
+  }
   ApplyPendingChanges();
+  if (!added) builtPageHold_.reset();
   if (!previewSuspended_) InvalidatePagePreview();
   if (document_) document_->SetModified(true);
 }
