@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "document/CLMDocument.h"
 #include "document/services/ILMAppFunctions.h"
@@ -21,6 +22,7 @@
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "framework/core/SXPhaseTrace.h"
 #include "framework/kernel/CSXKernel.h"
+#include "framework/undo/CSXStateUndoManager.h"
 #include "framework/values/CSXDateTime.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "mapmodel/branch/CLMBranch.h"
@@ -247,6 +249,21 @@ bool CLMMapRecordConverter::Convert() {
   const bool suspended = branches_->IsSuspendOverlaps();
   branches_->SetSuspendOverlaps(true);
 
+  // When both steps make one (an opening), the page's drawings are laid out once, where the
+  // arrangement puts them: every branch line is laid once and the page measured once, at the
+  // end, rather than where the page build left the topics and again after their looks.
+  const CSXStateUndoManager* undo = document_.GetStateUndoManager();
+  holdDrawings_ = undo && undo->IsInStep();
+  struct SHeldDrawings {
+    CSXDContext*& held;
+    ~SHeldDrawings() {
+      if (held) std::exchange(held, nullptr)->EndChange();
+    }
+  } releaseDrawings{heldDrawings_};
+  // Lays the lines inside the held batch: made after it, it closes before it.
+  std::optional<CLMTopicTail::CLayOnce> laidOnce;
+  if (holdDrawings_) laidOnce.emplace();
+
   // First step: the page, its topics and what they hold. The central topic's sub-topics are
   // made as one page build; callouts, floating topics and what stands under them topic by
   // topic, afterwards.
@@ -317,8 +334,7 @@ bool CLMMapRecordConverter::Convert() {
       view && view->GetDrawKernel() ? view->GetDrawKernel()->GetContext() : nullptr;
   // Every branch line is laid once, where the arrangement puts its topics: their looks resize
   // the topics first, and a line laid at each resize re-reads all its parent's lines.
-  std::optional<CLMTopicTail::CLayOnce> laidOnce;
-  if (drawings) laidOnce.emplace();
+  if (drawings && !laidOnce) laidOnce.emplace();
   if (drawings) {
     drawings->BeginChange();
     // Before any topic follows a level style: a write to a style tells every drawing on it.
@@ -354,11 +370,12 @@ bool CLMMapRecordConverter::Convert() {
   }
   SXPhaseTrace::Mark("map arranged");
   kernel->EndChange();
-  if (laidOnce) {
+  if (laidOnce && drawings) {
     drawings->BeginChange();
     laidOnce->Close();
     drawings->EndChange();
   }
+  if (heldDrawings_) std::exchange(heldDrawings_, nullptr)->EndChange();
   SXPhaseTrace::Mark("drawings follow the arrangement");
   document_.EndCommand();
   SXPhaseTrace::Mark("second step committed");
@@ -376,7 +393,16 @@ void CLMMapRecordConverter::MakePageView() {
   // the changes make the drawings of every topic (and the topics their sizes).
   if (pageViewMade_ || !page_) return;
   pageViewMade_ = true;
-  if (CLMViewManager* views = CLMViewManager::Of(document_)) views->CreatePageView(page_);
+  CLMViewManager* views = CLMViewManager::Of(document_);
+  if (!views) return;
+  views->CreatePageView(page_);
+  CLMIdeoraViewController* view = views->GetController(CLMViewManager::PageIdOf(page_));
+  CSXDContext* drawings =
+      view && view->GetDrawKernel() ? view->GetDrawKernel()->GetContext() : nullptr;
+  if (holdDrawings_ && drawings && !heldDrawings_) {
+    drawings->BeginChange();
+    heldDrawings_ = drawings;
+  }
 }
 
 void CLMMapRecordConverter::PlaceFloatingSubtopics() {

@@ -16,6 +16,7 @@
 
 class CLMDocument;
 class CSXKernel;
+class CSXDContext;
 class CLMIdeoraViewController;
 class CLMTopicDrawing;
 class CSXDStyle;
@@ -138,6 +139,10 @@ class CLMMapRecordConverter {
   size_t madeInChange_ = 0;
   size_t topicsPerChange_ = kTopicsPerChange;
   bool pageViewMade_ = false;
+  // The import is the document's one step (an opening): the page's draw batch is held from its
+  // view's making to the import's end (heldDrawings_), so that the page is measured once.
+  bool holdDrawings_ = false;
+  CSXDContext* heldDrawings_ = nullptr;
   bool pageBuild_ = true;
   bool builtAtOnce_ = false;
   bool shareLevelStyles_ = true;

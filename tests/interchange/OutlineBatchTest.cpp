@@ -27,6 +27,9 @@
 #include "interchange/opml/CLMOpmlConverter.h"
 #include "interchange/opml/OPMLRecords.h"
 #include "interchange/textoutline/CLMTextOutline.h"
+#include "mapdrawing/branch/CLMTopicTail.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
+#include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
@@ -463,6 +466,32 @@ TEST(OutlineBatchBuild, UndoTakesTheImportBackAndRedoBringsItAgain) {
   EXPECT_EQ(Views(m), shown);
 }
 
+// The topics whose branch line, laid again where its topics stand, moves; none when every line
+// of every page was laid after its page was laid out.
+std::string LinesMovedByALay(MapEditDoc& m) {
+  std::string moved;
+  for (CLPProject* page : m.Pages()) {
+    CLMIdeoraViewController* c = m.Controller(page);
+    const CLMIdeoraViewControllerProp* links = c ? c->GetLinks() : nullptr;
+    if (!links) continue;
+    for (const auto& [placement, drawing] : links->topicDrawings) {
+      auto* topic = dynamic_cast<CLMTopicDrawing*>(drawing);
+      auto* line = topic ? dynamic_cast<CLMTopicTail*>(topic->GetOwnTail()) : nullptr;
+      if (!line || !line->GetDestination()) continue;
+      const auto laid = [line] {
+        return std::vector<SXPointD>{line->GetParentAnchor(), line->GetChildAnchor(),
+                                     line->GetOrigin(), line->GetSize()};
+      };
+      const std::vector<SXPointD> before = laid();
+      c->GetDrawKernel()->GetContext()->BeginChange();
+      line->UpdateGeometry(false);
+      c->GetDrawKernel()->GetContext()->EndChange();
+      if (laid() != before) moved += TopicName(placement) + "\n";
+    }
+  }
+  return moved;
+}
+
 // An import run as the opening step of its document (as the program opens a file) makes the
 // document its own steps make, saved byte for byte the same, leaves no step to undo, and the map
 // goes on after it as after an open: an added topic is drawn and its undo brings the imported
@@ -514,6 +543,8 @@ TEST(OutlineBatchBuild, ImportAsTheOpeningStepMakesTheDocumentItsStepsMake) {
     undo.ClearHistory();
     ASSERT_TRUE(LMImportAsOpening(*opened.doc, [&, &run = import] { return run(*opened.doc); }))
         << name;
+    // No batch of the page's drawings is left open.
+    EXPECT_FALSE(undo.IsInStep()) << name;
     EXPECT_FALSE(undo.CanUndo()) << name;
     EXPECT_EQ(Sizes(*opened.doc), Sizes(*steps.doc)) << name;
     const std::string shown = Views(opened);
@@ -528,6 +559,9 @@ TEST(OutlineBatchBuild, ImportAsTheOpeningStepMakesTheDocumentItsStepsMake) {
     ASSERT_TRUE(undo.Undo()) << name;
     EXPECT_FALSE(undo.CanUndo()) << name;
     EXPECT_EQ(Views(opened), shown) << name;
+    // Every line of each page was laid once its page was laid out.
+    EXPECT_EQ(LinesMovedByALay(opened), "") << name;
+    EXPECT_EQ(LinesMovedByALay(steps), "") << name;
   }
 
   MapEditDoc failed;
