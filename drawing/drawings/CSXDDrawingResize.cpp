@@ -17,10 +17,60 @@ const ClassID* const kHandleClasses[] = {
     &CSXDLBActiveZone::classID, &CSXDLTActiveZone::classID,
 };
 
-// A handle as it is made: the zone's defaults, then the handle's tag.
-SXDRestingRecord NewHandleRecord(int32_t bit, CSXDRestingZoneReader& reader) {
+// Where the handle of a bit stands on a drawing of the size: the side handles leave room for
+// the corner handles on the left that the drawing has (top, bottom).
+SXDGeometry HandlePlace(int32_t bit, const SXPointD& size, bool top, bool bottom) {
+  const double w = size.x;
+  const double h = size.y;
+  const double a = std::max(1.0, w < 16.0 ? w * 0.25 : 4.0);
+  const double b = std::max(1.0, h < 16.0 ? h * 0.25 : 4.0);
+  const double t = top ? b : 0.0;
+  const double u = bottom ? b : 0.0;
+  SXDGeometry at;
+  switch (bit) {
+    case CSXDHLActiveZone::kBit:
+      at.origin = {-4.0, t};
+      at.size = {a + 4.0, h - t - u};
+      break;
+    case CSXDHRActiveZone::kBit:
+      at.origin = {w - a, t};
+      at.size = {a + 4.0, h - t - u};
+      break;
+    case CSXDVTActiveZone::kBit:
+      at.origin = {a, -b};
+      at.size = {w - 2 * a, b + 4.0};
+      break;
+    case CSXDVBActiveZone::kBit:
+      at.origin = {a, h - 4.0};
+      at.size = {w - 2 * a, b + 4.0};
+      break;
+    case CSXDRTActiveZone::kBit:
+      at.origin = {w - a, -4.0};
+      at.size = {a + 4.0, b + 4.0};
+      break;
+    case CSXDRBActiveZone::kBit:
+      at.origin = {w - a, h - b};
+      at.size = {a + 4.0, b + 4.0};
+      break;
+    case CSXDLBActiveZone::kBit:
+      at.origin = {-4.0, h - b};
+      at.size = {a + 4.0, b + 4.0};
+      break;
+    case CSXDLTActiveZone::kBit:
+      at.origin = {-4.0, -4.0};
+      at.size = {a + 4.0, b + 4.0};
+      break;
+    default:
+      break;
+  }
+  return at;
+}
+
+// A handle as it is made: the zone's defaults, then the handle's tag, at the place given.
+SXDRestingRecord NewHandleRecord(int32_t bit, CSXDRestingZoneReader& reader,
+                                 const SXDGeometry& place) {
   SXDRestingRecord record;
-  record.geometry = reader.KeepGeometry(SXDGeometry{});
+  record.geometry = reader.KeepGeometry(place);
   record.tag = ISXDActiveZoneService::Instance().GetHandleTag(bit);
   record.kind = static_cast<uint8_t>(std::countr_zero(static_cast<uint32_t>(bit)));
   return record;
@@ -132,6 +182,14 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
   };
   // A page built in one go makes hundreds of thousands of handles that are never touched.
   CSXDRestingZoneReader* atRest = ZonesMadeAtRest();
+  // A drawing with no zone yet that makes every handle shown at rest makes each where it is
+  // laid: nothing is left to lay after.
+  const SXPointD size = GetSize();
+  const int32_t asked = mask & ((int32_t{1} << std::size(kHandleClasses)) - 1);
+  const bool placeMade = atRest && ReadZoneRefs().empty();
+  const bool top = (asked & CSXDLTActiveZone::kBit) != 0;
+  const bool bottom = (asked & CSXDLBActiveZone::kBit) != 0;
+  int32_t madeInPlace = 0;
   // Kept together once all are listed: each keeping looks the drawing's records up again.
   std::vector<SXDRestingRecord> added;
   const auto keepAdded = [&] {
@@ -158,15 +216,20 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
     }
     if (CSXDActiveZone* existing = handles.made[i]) {
       existing->SetActive(show);
-    } else if (show && atRest && AddRestingRecord(NewHandleRecord(bit, *atRest), added)) {
+    } else if (show && atRest &&
+               AddRestingRecord(
+                   NewHandleRecord(bit, *atRest,
+                                   placeMade ? HandlePlace(bit, size, top, bottom) : SXDGeometry{}),
+                   added)) {
       created = true;
+      if (placeMade) madeInPlace |= bit;
     } else if (show) {
       keepAdded();
       created = ShowHandle(kHandleClasses[i], mask) || created;
     }
   }
   keepAdded();
-  if (created) LayoutHandles();
+  if (created && !(placeMade && madeInPlace == asked)) LayoutHandles();
   EndBatch();
 }
 
@@ -174,10 +237,6 @@ void CSXDDrawing::LayoutHandles() {
   const SXDRefList<CSXDActiveZone> zones = ReadZoneRefs();
   if (zones.empty()) return;
   const SXPointD size = GetSize();
-  const double w = size.x;
-  const double h = size.y;
-  const double a = std::max(1.0, w < 16.0 ? w * 0.25 : 4.0);
-  const double b = std::max(1.0, h < 16.0 ? h * 0.25 : 4.0);
   // One walk over the zones finds the first handle of each class (a drawing is laid out again
   // after every move, and most hold no handle at all).
   const SHandles handles = FindHandles();
@@ -185,9 +244,12 @@ void CSXDDrawing::LayoutHandles() {
   CSXDRestingZoneReader* atRest = ZonesMadeAtRest();
   // Handles at rest placed anew, kept together once all are placed.
   std::vector<SXDRestingRecord> placed;
-  const double t = handles.Has(index(CSXDLTActiveZone::kBit)) ? b : 0.0;
-  const double u = handles.Has(index(CSXDLBActiveZone::kBit)) ? b : 0.0;
-  auto place = [&](int32_t bit, SXPointD origin, SXPointD extent) {
+  const bool top = handles.Has(index(CSXDLTActiveZone::kBit));
+  const bool bottom = handles.Has(index(CSXDLBActiveZone::kBit));
+  auto place = [&](int32_t bit) {
+    const SXDGeometry laid = HandlePlace(bit, size, top, bottom);
+    const SXPointD origin = laid.origin;
+    const SXPointD extent = laid.size;
     CSXDActiveZone* handle = handles.made[index(bit)];
     if (const int32_t id = handles.resting[index(bit)]; id >= 0) {
       // A handle at rest where it is placed stays at rest.
@@ -207,14 +269,8 @@ void CSXDDrawing::LayoutHandles() {
       handle->SetSize(extent);
     }
   };
-  place(CSXDHLActiveZone::kBit, {-4.0, t}, {a + 4.0, h - t - u});
-  place(CSXDHRActiveZone::kBit, {w - a, t}, {a + 4.0, h - t - u});
-  place(CSXDVTActiveZone::kBit, {a, -b}, {w - 2 * a, b + 4.0});
-  place(CSXDVBActiveZone::kBit, {a, h - 4.0}, {w - 2 * a, b + 4.0});
-  place(CSXDRTActiveZone::kBit, {w - a, -4.0}, {a + 4.0, b + 4.0});
-  place(CSXDRBActiveZone::kBit, {w - a, h - b}, {a + 4.0, b + 4.0});
-  place(CSXDLBActiveZone::kBit, {-4.0, h - b}, {a + 4.0, b + 4.0});
-  place(CSXDLTActiveZone::kBit, {-4.0, -4.0}, {a + 4.0, b + 4.0});
+  // In the order of their bits.
+  for (size_t i = 0; i < std::size(kHandleClasses); ++i) place(int32_t{1} << i);
   if (!placed.empty()) resting_->Replace(placed);
   for (const auto& ref : zones) {
     if (CSXDActiveZone* zone = ref.Get()) {

@@ -2,6 +2,7 @@
 // stored to the same bytes as on a page whose handles were all made; making one is no step.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <span>
 #include <string>
@@ -421,6 +422,56 @@ TEST(RestingZones, ABuildThatCanBeUndoneMakesItsHandles) {
   EXPECT_EQ(page.Bytes(), empty);
   page.undo().Redo();
   EXPECT_EQ(page.Bytes(), made.Bytes());
+}
+
+// Handles shown on a drawing that has no zone yet are made at rest where they are laid, not laid
+// after: for any set of handles on any size they stand, and store, as the handles a step that
+// can be undone makes and lays, and so they do after a resize, its undo and its redo.
+TEST(RestingZones, HandlesMadeOnABareDrawingStandWhereMadeOnesAreLaid) {
+  const std::vector<uint8_t> empty = EmptyPageBytes();
+  const int32_t masks[] = {
+      255,
+      CSXDHLActiveZone::kBit | CSXDHRActiveZone::kBit,
+      CSXDHLActiveZone::kBit | CSXDLTActiveZone::kBit,
+      CSXDHRActiveZone::kBit | CSXDVBActiveZone::kBit | CSXDLBActiveZone::kBit,
+      CSXDRTActiveZone::kBit | CSXDRBActiveZone::kBit | CSXDVTActiveZone::kBit,
+  };
+  const SXPointD sizes[] = {{0, 0}, {10, 6}, {100, 50}};
+  const auto build = [](LoadedPage& p, int32_t mask, const SXPointD& size, bool opening) {
+    p.Step([&] {
+      if (opening) p.undo().MakeStepBaseline();
+      CSXDDrawing* d = p.dm->CreateDrawing(&CSXDConnector::classID);
+      d->SetOrigin({10, 20});
+      d->SetSize(size);
+      d->ShowHandles(mask);
+    });
+  };
+  for (const int32_t mask : masks) {
+    for (const SXPointD& size : sizes) {
+      SCOPED_TRACE(std::to_string(mask) + " on " + std::to_string(size.x) + "x" +
+                   std::to_string(size.y));
+      LoadedPage resting(empty);
+      LoadedPage made(empty);
+      build(resting, mask, size, true);
+      build(made, mask, size, false);
+      EXPECT_EQ(resting.objects().GetRestingCount(),
+                static_cast<size_t>(std::popcount(static_cast<uint32_t>(mask))));
+      EXPECT_EQ(made.objects().GetRestingCount(), 0u);
+      EXPECT_EQ(resting.Bytes(), made.Bytes());
+      const std::vector<uint8_t> built = made.Bytes();
+      resting.Step([&] { resting.Top(0)->SetSize({37, 12}); });
+      made.Step([&] { made.Top(0)->SetSize({37, 12}); });
+      EXPECT_EQ(resting.Bytes(), made.Bytes());
+      EXPECT_EQ(resting.HandleBounds(), made.HandleBounds());
+      resting.undo().Undo();
+      made.undo().Undo();
+      EXPECT_EQ(resting.Bytes(), built);
+      EXPECT_EQ(resting.HandleBounds(), made.HandleBounds());
+      resting.undo().Redo();
+      made.undo().Redo();
+      EXPECT_EQ(resting.Bytes(), made.Bytes());
+    }
+  }
 }
 
 TEST(RestingZones, ACancelledOpeningLeavesNoIdAtRest) {
