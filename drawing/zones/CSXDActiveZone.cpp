@@ -387,9 +387,21 @@ class CPlacesAtRest {
   bool full_ = false;
 };
 
-CPlacesAtRest& PlacesAtRest() {
-  thread_local CPlacesAtRest places;
-  return places;
+// None once the thread's own is destroyed: zones may still be read as the thread ends.
+thread_local bool t_placesGone = false;
+
+CPlacesAtRest* PlacesAtRest() {
+  if (t_placesGone) return nullptr;
+  struct SHolder {
+    CPlacesAtRest places;
+    ~SHolder() { t_placesGone = true; }
+  };
+  thread_local SHolder holder;
+  return &holder.places;
+}
+
+const CPlacesAtRest::SEntry* FindKept(CPlacesAtRest* kept, const CSXDActiveZone* zone) {
+  return kept ? kept->Find(zone) : nullptr;
 }
 
 // The snapshot an anchor's place is read from; none for a deleted anchor, which places nothing.
@@ -475,7 +487,7 @@ SXPointD WalkAtRest(const CSXDActiveZone* self, const CSXDActiveZone::SXDPlace& 
                     bool keepSelf, int& hops) {
   // Walked in a loop, as PlacedOriginFrom walks boxes: a load lays every topic by reading the
   // chains of its parents, and a call per level cost more than the level's own reading.
-  CPlacesAtRest& kept = PlacesAtRest();
+  CPlacesAtRest* kept = PlacesAtRest();
   SChainLevel levels[kChainLevels];
   const CSXDActiveZone* anchors[kChainLevels];
   int n = 0;
@@ -494,7 +506,7 @@ SXPointD WalkAtRest(const CSXDActiveZone* self, const CSXDActiveZone::SXDPlace& 
     const SChainLevel sum{level.origin.x, level.origin.y, level.anchor.base.x, level.anchor.base.y};
     // Only an anchor at rest is ever kept.
     if (const CPlacesAtRest::SEntry* e =
-            depth <= kMaxAnchorDepth && anchor->IsResting() ? kept.Find(anchor) : nullptr;
+            depth <= kMaxAnchorDepth && anchor->IsResting() ? FindKept(kept, anchor) : nullptr;
         e && depth + e->hops <= kMaxAnchorDepth) {
       levels[n] = sum;
       anchors[n++] = anchor;
@@ -524,16 +536,16 @@ SXPointD WalkAtRest(const CSXDActiveZone* self, const CSXDActiveZone::SXDPlace& 
     at = PlacedOriginFrom(box, depth + 1);
     break;
   }
-  if (hops < 0) return SumBack(levels, n, at);
+  if (hops < 0 || !kept) return SumBack(levels, n, at);
   // Summed as SumBack sums, each anchor's place kept as the sum reaches it.
   while (n-- > 0) {
-    if (!found) kept.Keep(anchors[n], at, hops);
+    if (!found) kept->Keep(anchors[n], at, hops);
     found = false;
     const SChainLevel& l = levels[n];
     at = {l.x + (at.x - l.baseX), l.y + (at.y - l.baseY)};
     ++hops;
   }
-  if (self && keepSelf) kept.Keep(self, at, hops);
+  if (self && keepSelf) kept->Keep(self, at, hops);
   return at;
 }
 
@@ -541,7 +553,7 @@ SXPointD WalkAtRest(const CSXDActiveZone* self, const CSXDActiveZone::SXDPlace& 
 // one that keeps no place.
 bool PlacedAtRestOf(const CSXDActiveZone* zone, int depth, bool keep, SXPointD& at) {
   if (!zone->IsResting()) return false;
-  if (const CPlacesAtRest::SEntry* e = PlacesAtRest().Find(zone);
+  if (const CPlacesAtRest::SEntry* e = FindKept(PlacesAtRest(), zone);
       e && depth + e->hops <= kMaxAnchorDepth) {
     at = e->at;
     return true;
@@ -556,7 +568,7 @@ bool PlacedAtRestOf(const CSXDActiveZone* zone, int depth, bool keep, SXPointD& 
 }  // namespace
 
 void SXDForgetPlacesThrough(const CSXDActiveZone* zone) {
-  if (PlacesAtRest().Find(zone)) SXNoteRestChange();
+  if (FindKept(PlacesAtRest(), zone)) SXNoteRestChange();
 }
 
 SXPointD CSXDActiveZone::GetPlacedOrigin() const {
