@@ -387,14 +387,22 @@ class CPlacesAtRest {
   bool full_ = false;
 };
 
-// None once the thread's own is destroyed: zones may still be read as the thread ends.
+// The thread's own, made at its first read; none once it is destroyed, as zones may still be
+// read while the thread ends. Plain pointers, read without a guard on every walk.
+thread_local CPlacesAtRest* t_places = nullptr;
 thread_local bool t_placesGone = false;
 
 CPlacesAtRest* PlacesAtRest() {
+  if (CPlacesAtRest* places = t_places) [[likely]]
+    return places;
   if (t_placesGone) return nullptr;
   struct SHolder {
     CPlacesAtRest places;
-    ~SHolder() { t_placesGone = true; }
+    SHolder() { t_places = &places; }
+    ~SHolder() {
+      t_places = nullptr;
+      t_placesGone = true;
+    }
   };
   thread_local SHolder holder;
   return &holder.places;
@@ -479,15 +487,15 @@ SXPointD PlacedOriginFrom(const CSXDPropBox* box, int depth) {
 }
 
 // Where a zone at rest placed as `place` stands, its anchors followed (see
-// CSXDActiveZone::PlacedOriginAtRest); `self` is the zone when known, kept once worked out when
-// `keepSelf`. The anchors of a chain read wholly at rest are kept on the way, and a kept anchor
-// ends the walk: its place is the one the rest of the walk would sum. `hops` gets the anchors
-// followed from the zone to the end of its chain, -1 when the walk left the records at rest.
-SXPointD WalkAtRest(const CSXDActiveZone* self, const CSXDActiveZone::SXDPlace& place, int depth,
-                    bool keepSelf, int& hops) {
+// CSXDActiveZone::PlacedOriginAtRest), with the thread's `kept` places (none: nothing is kept);
+// `self` is the zone when known, kept once worked out when `keepSelf`. The anchors of a chain read
+// wholly at rest are kept on the way, and a kept anchor ends the walk: its place is the one the
+// rest of the walk would sum. `hops` gets the anchors followed from the zone to the end of its
+// chain, -1 when the walk left the records at rest.
+SXPointD WalkAtRest(CPlacesAtRest* kept, const CSXDActiveZone* self,
+                    const CSXDActiveZone::SXDPlace& place, int depth, bool keepSelf, int& hops) {
   // Walked in a loop, as PlacedOriginFrom walks boxes: a load lays every topic by reading the
   // chains of its parents, and a call per level cost more than the level's own reading.
-  CPlacesAtRest* kept = PlacesAtRest();
   SChainLevel levels[kChainLevels];
   const CSXDActiveZone* anchors[kChainLevels];
   int n = 0;
@@ -520,7 +528,7 @@ SXPointD WalkAtRest(const CSXDActiveZone* self, const CSXDActiveZone::SXDPlace& 
       anchors[n] = anchor;
       ++depth;
       if (++n == kChainLevels) {
-        at = WalkAtRest(anchor, rest, depth, true, hops);
+        at = WalkAtRest(kept, anchor, rest, depth, true, hops);
         found = true;
         break;
       }
@@ -553,7 +561,8 @@ SXPointD WalkAtRest(const CSXDActiveZone* self, const CSXDActiveZone::SXDPlace& 
 // one that keeps no place.
 bool PlacedAtRestOf(const CSXDActiveZone* zone, int depth, bool keep, SXPointD& at) {
   if (!zone->IsResting()) return false;
-  if (const CPlacesAtRest::SEntry* e = FindKept(PlacesAtRest(), zone);
+  CPlacesAtRest* kept = PlacesAtRest();
+  if (const CPlacesAtRest::SEntry* e = FindKept(kept, zone);
       e && depth + e->hops <= kMaxAnchorDepth) {
     at = e->at;
     return true;
@@ -561,7 +570,7 @@ bool PlacedAtRestOf(const CSXDActiveZone* zone, int depth, bool keep, SXPointD& 
   CSXDActiveZone::SXDPlace place;
   if (!zone->ReadPlaceAtRest(place)) return false;
   int hops = -1;
-  at = WalkAtRest(zone, place, depth, keep, hops);
+  at = WalkAtRest(kept, zone, place, depth, keep, hops);
   return true;
 }
 
@@ -583,7 +592,7 @@ SXPointD CSXDActiveZone::PlacedOriginIn(const CSXDPropBox* box) const {
 
 SXPointD CSXDActiveZone::PlacedOriginAtRest(const SXDPlace& place, int depth) {
   int hops = -1;
-  return WalkAtRest(nullptr, place, depth, false, hops);
+  return WalkAtRest(PlacesAtRest(), nullptr, place, depth, false, hops);
 }
 
 SXPointD CSXDActiveZone::ShiftOf(const SXDAnchor& anchor) {
