@@ -20,6 +20,7 @@
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/SXLoadChecks.h"
 #include "framework/undo/CSXStateUndoManager.h"
+#include "framework/undo/SXRestChanges.h"
 #include "view/graphics/ITKGraphics.h"
 
 const ClassID CSXDDrawManager::classID(0, 0, "CSXDDrawManager", &CSXView::classID,
@@ -138,6 +139,8 @@ void CSXDDrawManager::Reset() {
 }
 
 void CSXDDrawManager::OnEndLoad() {
+  // The load bound what its drawings at rest are placed against only now.
+  SXNoteRestChange();
   NoteAllContentChanged();
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!om) return;

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/zones/SXDFinite.h"
 #include "framework/io/CSXArch.h"
+#include "framework/undo/SXRestChanges.h"
 #include "drawing/zones/SXDBeingRead.h"
 #include "drawing/zones/SXDLoadedEnds.h"
+#include "drawing/zones/SXDPlacesAtRest.h"
 
 SX_IMPLEMENT_RTTI(CSXDInnerMessage, CSXNotification)
 SX_IMPLEMENT_RTTI(CSXDInnerMessageAZ, CSXDInnerMessage)
@@ -270,11 +274,6 @@ SXPointD CSXDActiveZone::GetOrigin() const {
   return GetPlacedOrigin();
 }
 
-SXPointD CSXDActiveZone::GetPlacedOrigin() const {
-  if (SXDPlace place; IsResting() && ReadPlaceAtRest(place)) return PlacedOriginAtRest(place, 0);
-  return PlacedOriginIn(ReadBox());
-}
-
 bool CSXDActiveZone::ReadGeometryAtRest(SXDGeometry& geometry) const {
   SXDAnchor anchor;
   return IsResting() && ReadRestingPlace(geometry, anchor);
@@ -292,6 +291,126 @@ namespace {
 
 // A chain of anchors is a path up a tree of topics; the bound only stops a broken one.
 constexpr int kMaxAnchorDepth = 4096;
+
+// Where the anchors of chains read wholly at rest stand: a page's topics are laid by reading the
+// chains of their parents, and each parent is asked again for every topic and line under it.
+// What a chain at rest reads changes only through what SXRestChanges counts and the places its
+// zones write at rest (SXDForgetPlacesThrough), so the places are kept until then. Every zone of
+// a kept place's chain is kept as well: a zone kept by none is on no kept chain. Kept per thread,
+// as loads may run on several.
+class CPlacesAtRest {
+ public:
+  struct SEntry {
+    const CSXDActiveZone* zone = nullptr;
+    SXPointD at;
+    // The anchors followed from the zone to the end of its chain.
+    int32_t hops = 0;
+    uint32_t round = 0;
+  };
+
+  // The place kept for the zone; null when none is kept since the last change.
+  const SEntry* Find(const CSXDActiveZone* zone) {
+    if (count_ == 0 || !Current()) return nullptr;
+    const size_t mask = table_.size() - 1;
+    for (size_t at = Home(zone);; at = (at + 1) & mask) {
+      const SEntry& e = table_[at];
+      if (e.round != round_) return nullptr;
+      if (e.zone == zone) return &e;
+    }
+  }
+
+  void Keep(const CSXDActiveZone* zone, const SXPointD& at, int hops) {
+    Current();
+    if (2 * (count_ + 1) > table_.size() && !Grow()) {
+      // Past the most kept, the chains kept would lose zones: none is kept until the next
+      // change.
+      Forget();
+      full_ = true;
+    }
+    if (full_) return;
+    const size_t mask = table_.size() - 1;
+    for (size_t i = Home(zone);; i = (i + 1) & mask) {
+      SEntry& e = table_[i];
+      if (e.round == round_ && e.zone != zone) continue;
+      if (e.round != round_) ++count_;
+      e = {zone, at, hops, round_};
+      return;
+    }
+  }
+
+ private:
+  // More than a page of a few hundred thousand topics holds as anchors.
+  static constexpr size_t kMostEntries = size_t{1} << 20;
+
+  // Forgets every place when something changed since they were kept.
+  bool Current() {
+    const uint64_t now = SXRestChanges();
+    if (now == seen_) return true;
+    seen_ = now;
+    full_ = false;
+    Forget();
+    return false;
+  }
+
+  // An entry of an earlier round reads as empty.
+  void Forget() {
+    count_ = 0;
+    if (++round_ == 0) {
+      // Rounds came round: no entry may pass for one of the new round.
+      std::fill(table_.begin(), table_.end(), SEntry{});
+      round_ = 1;
+    }
+  }
+
+  size_t Home(const CSXDActiveZone* zone) const {
+    const auto key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(zone));
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+  }
+
+  bool Grow() {
+    if (table_.size() >= kMostEntries) return false;
+    std::vector<SEntry> old(size_t{1} << (bits_ + 1));
+    old.swap(table_);
+    ++bits_;
+    const uint32_t round = round_;
+    count_ = 0;
+    for (const SEntry& e : old)
+      if (e.round == round) Keep(e.zone, e.at, e.hops);
+    return true;
+  }
+
+  std::vector<SEntry> table_ = std::vector<SEntry>(size_t{1} << 10);
+  unsigned bits_ = 10;
+  size_t count_ = 0;
+  uint32_t round_ = 1;
+  uint64_t seen_ = SXRestChanges();
+  bool full_ = false;
+};
+
+// The thread's own, made at its first read; none once it is destroyed, as zones may still be
+// read while the thread ends. Plain pointers, read without a guard on every walk.
+thread_local CPlacesAtRest* t_places = nullptr;
+thread_local bool t_placesGone = false;
+
+CPlacesAtRest* PlacesAtRest() {
+  if (CPlacesAtRest* places = t_places) [[likely]]
+    return places;
+  if (t_placesGone) return nullptr;
+  struct SHolder {
+    CPlacesAtRest places;
+    SHolder() { t_places = &places; }
+    ~SHolder() {
+      t_places = nullptr;
+      t_placesGone = true;
+    }
+  };
+  thread_local SHolder holder;
+  return &holder.places;
+}
+
+const CPlacesAtRest::SEntry* FindKept(CPlacesAtRest* kept, const CSXDActiveZone* zone) {
+  return kept ? kept->Find(zone) : nullptr;
+}
 
 // The snapshot an anchor's place is read from; none for a deleted anchor, which places nothing.
 // Its working snapshot would answer only until the step that deleted it closes (and none is
@@ -323,6 +442,8 @@ SXPointD SumBack(const SChainLevel* levels, int n, SXPointD at) {
   return at;
 }
 
+bool PlacedAtRestOf(const CSXDActiveZone* zone, int depth, bool keep, SXPointD& at);
+
 // Where the geometry of `box` stands, its anchors followed up the chain; `depth` anchors were
 // followed to reach it. Walked in a loop and summed back from the far end.
 SXPointD PlacedOriginFrom(const CSXDPropBox* box, int depth) {
@@ -343,10 +464,8 @@ SXPointD PlacedOriginFrom(const CSXDPropBox* box, int depth) {
     }
     if (a->zone->IsResting()) [[unlikely]] {
       // An anchor at rest that keeps its place answers without its snapshot.
-      CSXDActiveZone::SXDPlace rest;
-      if (depth <= kMaxAnchorDepth && a->zone->ReadPlaceAtRest(rest)) {
+      if (depth <= kMaxAnchorDepth && PlacedAtRestOf(a->zone, depth + 1, true, at)) {
         levels[n++] = {g->origin.x, g->origin.y, a->base.x, a->base.y};
-        at = CSXDActiveZone::PlacedOriginAtRest(rest, depth + 1);
         break;
       }
     }
@@ -367,31 +486,50 @@ SXPointD PlacedOriginFrom(const CSXDPropBox* box, int depth) {
   return SumBack(levels, n, at);
 }
 
-}  // namespace
-
-SXPointD CSXDActiveZone::PlacedOriginIn(const CSXDPropBox* box) const {
-  return box ? PlacedOriginFrom(box, 0) : SXPointD();
-}
-
-SXPointD CSXDActiveZone::PlacedOriginAtRest(const SXDPlace& place, int depth) {
+// Where a zone at rest placed as `place` stands, its anchors followed (see
+// CSXDActiveZone::PlacedOriginAtRest), with the thread's `kept` places (none: nothing is kept);
+// `self` is the zone when known, kept once worked out when `keepSelf`. The anchors of a chain read
+// wholly at rest are kept on the way, and a kept anchor ends the walk: its place is the one the
+// rest of the walk would sum. `hops` gets the anchors followed from the zone to the end of its
+// chain, -1 when the walk left the records at rest.
+SXPointD WalkAtRest(CPlacesAtRest* kept, const CSXDActiveZone* self,
+                    const CSXDActiveZone::SXDPlace& place, int depth, bool keepSelf, int& hops) {
   // Walked in a loop, as PlacedOriginFrom walks boxes: a load lays every topic by reading the
   // chains of its parents, and a call per level cost more than the level's own reading.
   SChainLevel levels[kChainLevels];
+  const CSXDActiveZone* anchors[kChainLevels];
   int n = 0;
-  SXDPlace level = place;
+  CSXDActiveZone::SXDPlace level = place;
   SXPointD at;
+  // The anchors followed past the last level's anchor, and whether that anchor was found kept.
+  hops = -1;
+  bool found = false;
   for (;;) {
     const CSXDActiveZone* anchor = level.anchor.zone;
     if (!anchor) {
       at = level.origin;
+      hops = 0;
       break;
     }
     const SChainLevel sum{level.origin.x, level.origin.y, level.anchor.base.x, level.anchor.base.y};
-    if (SXDPlace rest; depth <= kMaxAnchorDepth && anchor->ReadPlaceAtRest(rest)) {
+    // Only an anchor at rest is ever kept.
+    if (const CPlacesAtRest::SEntry* e =
+            depth <= kMaxAnchorDepth && anchor->IsResting() ? FindKept(kept, anchor) : nullptr;
+        e && depth + e->hops <= kMaxAnchorDepth) {
       levels[n] = sum;
+      anchors[n++] = anchor;
+      at = e->at;
+      hops = e->hops;
+      found = true;
+      break;
+    }
+    if (CSXDActiveZone::SXDPlace rest; depth <= kMaxAnchorDepth && anchor->ReadPlaceAtRest(rest)) {
+      levels[n] = sum;
+      anchors[n] = anchor;
       ++depth;
       if (++n == kChainLevels) {
-        at = PlacedOriginAtRest(rest, depth);
+        at = WalkAtRest(kept, anchor, rest, depth, true, hops);
+        found = true;
         break;
       }
       level = rest;
@@ -406,15 +544,63 @@ SXPointD CSXDActiveZone::PlacedOriginAtRest(const SXDPlace& place, int depth) {
     at = PlacedOriginFrom(box, depth + 1);
     break;
   }
-  return SumBack(levels, n, at);
+  if (hops < 0 || !kept) return SumBack(levels, n, at);
+  // Summed as SumBack sums, each anchor's place kept as the sum reaches it.
+  while (n-- > 0) {
+    if (!found) kept->Keep(anchors[n], at, hops);
+    found = false;
+    const SChainLevel& l = levels[n];
+    at = {l.x + (at.x - l.baseX), l.y + (at.y - l.baseY)};
+    ++hops;
+  }
+  if (self && keepSelf) kept->Keep(self, at, hops);
+  return at;
+}
+
+// Where a zone at rest stands, `depth` anchors followed to reach it; false for a zone awake or
+// one that keeps no place.
+bool PlacedAtRestOf(const CSXDActiveZone* zone, int depth, bool keep, SXPointD& at) {
+  if (!zone->IsResting()) return false;
+  CPlacesAtRest* kept = PlacesAtRest();
+  if (const CPlacesAtRest::SEntry* e = FindKept(kept, zone);
+      e && depth + e->hops <= kMaxAnchorDepth) {
+    at = e->at;
+    return true;
+  }
+  CSXDActiveZone::SXDPlace place;
+  if (!zone->ReadPlaceAtRest(place)) return false;
+  int hops = -1;
+  at = WalkAtRest(kept, zone, place, depth, keep, hops);
+  return true;
+}
+
+}  // namespace
+
+void SXDForgetPlacesThrough(const CSXDActiveZone* zone) {
+  if (FindKept(PlacesAtRest(), zone)) SXNoteRestChange();
+}
+
+SXPointD CSXDActiveZone::GetPlacedOrigin() const {
+  // Most zones at rest are no anchor of another: kept only when reached as one.
+  if (SXPointD at; PlacedAtRestOf(this, 0, false, at)) return at;
+  return PlacedOriginIn(ReadBox());
+}
+
+SXPointD CSXDActiveZone::PlacedOriginIn(const CSXDPropBox* box) const {
+  return box ? PlacedOriginFrom(box, 0) : SXPointD();
+}
+
+SXPointD CSXDActiveZone::PlacedOriginAtRest(const SXDPlace& place, int depth) {
+  int hops = -1;
+  return WalkAtRest(PlacesAtRest(), nullptr, place, depth, false, hops);
 }
 
 SXPointD CSXDActiveZone::ShiftOf(const SXDAnchor& anchor) {
   if (!anchor.zone) return {};
   SXPointD at;
-  if (SXDPlace rest; anchor.zone->IsResting() && anchor.zone->ReadPlaceAtRest(rest)) {
-    at = PlacedOriginAtRest(rest, 1);
-  } else {
+  // Not kept for itself: each topic is the anchor of its own branch line, and a large page
+  // would keep a place for every topic.
+  if (!PlacedAtRestOf(anchor.zone, 1, false, at)) {
     const CSXDPropBox* box = AnchorBox(anchor.zone);
     if (!box) return {};
     at = PlacedOriginFrom(box, 1);

@@ -1,6 +1,7 @@
 #include "framework/undo/CSXStateUndoObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <mutex>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 
 #include "framework/core/CSXSmallPool.h"
 #include "framework/undo/CSXStateUndoManager.h"
+#include "framework/undo/SXRestChanges.h"
 
 void* CSXStateUndoObjectData::operator new(size_t size) {
   return SXSmallAllocate(size);
@@ -23,6 +25,21 @@ void* SXUndoObjectHandle::operator new(size_t size) {
 
 void SXUndoObjectHandle::operator delete(void* block, size_t size) {
   SXSmallFree(block, size);
+}
+
+namespace {
+
+// Loads may run on several threads.
+std::atomic<uint64_t> g_restChanges{0};
+
+}  // namespace
+
+uint64_t SXRestChanges() {
+  return g_restChanges.load(std::memory_order_relaxed);
+}
+
+void SXNoteRestChange() {
+  g_restChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
 CSXStateUndoObject::CSXStateUndoObject(CSXStateUndoManager* owner) {
@@ -46,6 +63,7 @@ SHandleTable& Handles() {
 }  // namespace
 
 CSXStateUndoObject::~CSXStateUndoObject() {
+  if (resting_) SXNoteRestChange();
   if (owner_) owner_->UnregisterObject(this);
   if (hasRef_) {
     SXUndoObjectHandle* ref = nullptr;
@@ -107,6 +125,7 @@ CSXStateUndoObjectData* CSXStateUndoObject::GetCurrentState() {
 bool CSXStateUndoObject::Wake() {
   // Cleared first: the making may ask the object about itself.
   resting_ = false;
+  SXNoteRestChange();
   CSXStateUndoObjectData* state = AddState(MakeRestingState());
   SetUndoCurrent(state);
   // Touched while at rest only when it went to rest in the step that made it: it is made in

@@ -7,6 +7,7 @@
 
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleManager.h"
+#include "drawing/zones/SXDPlacesAtRest.h"
 #include "framework/core/CSXSmallPool.h"
 #include "framework/core/SXDouble.h"
 #include "framework/core/TSXPointerTable.h"
@@ -653,6 +654,7 @@ void CLMTopicTail::Place(CSXDActiveZone* anchor) {
     PlaceAgainst(anchor);
     return;
   }
+  SXDForgetPlacesThrough(this);
   rest->placed = anchor != nullptr;
   rest->anchorBase = anchor ? anchor->GetPlacedOrigin() : SXPointD();
   OnPlacementChanged();

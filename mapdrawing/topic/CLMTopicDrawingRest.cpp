@@ -11,6 +11,7 @@
 
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleManager.h"
+#include "drawing/zones/SXDPlacesAtRest.h"
 #include "framework/core/CSXSmallPool.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
@@ -416,6 +417,7 @@ bool CLMTopicDrawing::Place(CSXDActiveZone* anchor) {
   // stands now.
   const SXPointD at = GetPlacedOrigin();
   const SXDAnchor placed{anchor, anchor ? anchor->GetPlacedOrigin() : SXPointD()};
+  SXDForgetPlacesThrough(this);
   rest->origin = at;
   rest->anchor = placed;
   OnPlacementChanged();

@@ -687,14 +687,16 @@ void CLMIdeoraViewController::UpdateTopicDrawingUnder(ILMTopicDrawing* drawing,
   ILPTask* task = branch ? branch->GetTask() : nullptr;
   if (!td || !task) return;
   const bool hasChildren = placement->GetChildCount() > 0;
-  td->ShowExpandButton(hasChildren);
+  CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
+  const bool bound = data && data->FindTopicDrawing(placement) == drawing;
+  // A bound topic is laid out below, its buttons with it (unless dragged): the button is only
+  // shown here.
+  td->ShowZone(CLMTopicDrawing::kZoneExpand, hasChildren, !bound || td->IsDragging());
   PlaceTopicDrawing(td, placement, parentDrawing);
   td->ShowHyperlinkButton(!task->GetHyperlink().empty() || task->GetHyperlinkNumber() != -1);
   td->ShowTaskNoteButton(!task->GetNote().empty());
   // Read as the topic stands: a topic at rest that is laid as stored is not woken.
   const SXString name = task->GetName();
-  CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
-  const bool bound = data && data->FindTopicDrawing(placement) == drawing;
   CLMTopicDrawing::StoredText stored;
   if (name != (td->ReadStoredText(stored) ? stored.text : SXStringView())) {
     // A bound topic is measured and laid out with its new text just below, once.

@@ -426,5 +426,40 @@ TEST_F(ControllerTest, KeptContentBoundsEqualAWalkOfThePage) {
   }
 }
 
+// After every step of a random session (topics added under leaves, moved from one side of their
+// parent to the other, renamed, folded, re-hung, undone and redone), each shown expand button
+// stands where a layout of its topic puts it, and a topic with sub-topics shows one.
+TEST_F(ControllerTest, ExpandButtonsStandWhereTheirTopicsLayThem) {
+  RandomSession session(*this, 20261217,
+                        {{Edit::Add, {u"T"}},
+                         {Edit::Add, {u"A topic with a longer name"}},
+                         {Edit::Move, {}, -420, 35},
+                         {Edit::Move, {}, 390, -20},
+                         {Edit::Rename, {u"R", u"Renamed to a much longer name"}},
+                         {Edit::Fold},
+                         {Edit::Rehang},
+                         {Edit::Delete},
+                         {Edit::Undo},
+                         {Edit::Redo}});
+  for (int step = 0; step < 120; ++step) {
+    const Edit::Kind kind = session.Step(step).kind;
+    for (ILMBranchPos* p : LiveTopics()) {
+      CLMTopicDrawing* d = DrawingOf(p);
+      ASSERT_NE(d, nullptr);
+      CSXDActiveZone* button = d->ReadBranch().expandButton.Get();
+      if (p->GetChildCount() > 0 && p != central) {
+        ASSERT_NE(button, nullptr) << "after step " << step << " edit " << kind;
+        EXPECT_TRUE(button->IsActive()) << "after step " << step << " edit " << kind;
+      }
+      if (!button || !button->IsActive()) continue;
+      const SXPointD origin = button->GetOrigin();
+      const SXPointD size = button->GetSize();
+      d->LayoutZone(button);
+      EXPECT_EQ(button->GetOrigin(), origin) << "after step " << step << " edit " << kind;
+      EXPECT_EQ(button->GetSize(), size) << "after step " << step << " edit " << kind;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ideora::test

@@ -533,6 +533,108 @@ TEST(OpenedMapTopics, ADeepChainAtRestStandsWhereItStandsAwake) {
   EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
 }
 
+// A tree four levels deep, each sub-topic placed against its parent at an uneven offset: the
+// places of the anchors read at rest are kept between reads, so each change is made after every
+// place was read, and the topics and their lines must stand where those of the map loaded
+// plainly stand, through the change, its undo and its redo.
+TEST(OpenedMapTopics, PlacesKeptAtRestFollowEveryChangeOfTheirChains) {
+  std::vector<uint8_t> bytes;
+  {
+    TopicKernel k;
+    std::vector<CLMTopicDrawing*> tree{k.NewTopic(0, 0, 140, 60)};
+    for (size_t i = 1; i < 15; ++i) {
+      const double level = i < 3 ? 1 : i < 7 ? 2 : 3;
+      tree.push_back(k.NewTopic(230.5 * level, 41.25 * static_cast<double>(i) - 300, 90, 30));
+      k.Link(tree[(i - 1) / 2], tree.back());
+    }
+    k.Step([&] {
+      for (size_t i = 1; i < tree.size(); ++i) tree[i]->PlaceAgainst(tree[(i - 1) / 2]);
+    });
+    k.Step([&] {
+      for (size_t i = 1; i < tree.size(); ++i)
+        SXDCast<CLMTopicTail>(tree[i]->GetOwnTail())->UpdateGeometry(false);
+    });
+    k.Step([&] { tree[0]->Offset({3.1, -0.7}); });
+    bytes = StoreReadBack(*k.kernel);
+  }
+  ASSERT_FALSE(bytes.empty());
+  // Where each topic and each line stands.
+  const auto places = [](LoadedMap& m) {
+    std::string out = ReadPlaces(m);
+    for (CLMTopicDrawing* t : m.Topics()) {
+      if (auto* line = SXDCast<CLMTopicTail>(t->GetOwnTail()))
+        out += Text(line->GetBounds()) + Text(line->GetPlacementShift());
+    }
+    return out;
+  };
+  const STopicStep steps[] = {
+      {"move a topic halfway down",
+       [](LoadedMap& m) {
+         CLMTopicTail::CLayOnce once;
+         m.Topic(2)->Offset({13.5, -4.25});
+       }},
+      {"move the root",
+       [](LoadedMap& m) {
+         m.Topic(0)->Offset({-9.5, 6.125});
+       }},
+      {"move a topic and then its parent",
+       [](LoadedMap& m) {
+         m.Topic(4)->Offset({1.5, 2.5});
+         m.Topic(1)->Offset({-7, 0.75});
+       }},
+      {"fold a topic: its sub-topics hide",
+       [](LoadedMap& m) {
+         m.Topic(1)->SetExpanded(false);
+         for (size_t i : {3, 4, 7, 8, 9, 10}) m.Topic(i)->Hide();
+       }},
+      {"restyle a topic and lay it again",
+       [](LoadedMap& m) {
+         CSXDStyle* own = m.Topic(1)->MakeOwnStyle();
+         auto* a = dynamic_cast<ISXStyleAttribVariant*>(
+             own->AddAttrib(kLMTopicShape, &CSXDStyleAttribVariant::classID));
+         ASSERT_NE(a, nullptr);
+         a->SetLong(5);
+         m.Topic(1)->RefreshLayout();
+         m.Topic(1)->SetSize({180.5, 72});
+       }},
+      {"place a topic against another and move that one",
+       [](LoadedMap& m) {
+         m.Topic(9)->PlaceAgainst(m.Topic(2));
+         m.Topic(2)->Offset({-2.25, 11});
+       }},
+      {"delete a topic halfway down", [](LoadedMap& m) { m.Topic(5)->Delete(); }},
+  };
+  for (const STopicStep& s : steps) {
+    SCOPED_TRACE(s.name);
+    LoadedMap opened(bytes, true);
+    LoadedMap plain(bytes, false);
+    ASSERT_TRUE(opened.loaded && plain.loaded);
+    ASSERT_EQ(opened.Resting(), std::vector<bool>(15, true));
+    EXPECT_EQ(places(opened), places(plain));
+    StepUndoRedoAlike<LoadedMap>(opened, plain, s.step, true, [&] {
+      EXPECT_EQ(places(opened), places(plain));
+      // Read again: what the first read kept answers the same.
+      EXPECT_EQ(places(opened), places(plain));
+    });
+  }
+  // Placed against other topics while the open still writes into what they keep: read first,
+  // then each topic of the second level placed against the root, then the root moved.
+  const auto replace = [](LoadedMap& m) {
+    (void)ReadPlaces(m);
+    for (size_t i : {3, 4, 5, 6}) m.Topic(i)->Place(m.Topic(0));
+  };
+  LoadedMap opened(bytes, true, replace);
+  LoadedMap plain(bytes, false, replace);
+  ASSERT_TRUE(opened.loaded && plain.loaded);
+  EXPECT_EQ(places(opened), places(plain));
+  StepUndoRedoAlike<LoadedMap>(
+      opened, plain,
+      [](LoadedMap& m) {
+        m.Topic(0)->Offset({5.5, -3});
+      },
+      true, [&] { EXPECT_EQ(places(opened), places(plain)); });
+}
+
 // Topics laid alike, each with a style of its own (some with the same values): each rests with
 // its own style, paints as awake, and keeps it while the others wake in any order.
 TEST(OpenedMapTopics, TopicsLaidAlikeWithStylesOfTheirOwnRestApart) {
