@@ -44,6 +44,17 @@ bool PlacedFrom(const CSXDDrawing* d, const CSXDDrawing* anchor, const SXPointD*
   return true;
 }
 
+// The drawing's centre as a look-up by centre reads it (the expression its callers use, so
+// the same bits); false when it is not counted.
+bool CountedCentre(CSXDDrawing* d, double centre[2]) {
+  if (!d->IsVisible()) return false;
+  const SXPointD o = d->GetOrigin();
+  const SXPointD s = d->GetSize();
+  centre[0] = o.x + s.x / 2;
+  centre[1] = o.y + s.y / 2;
+  return !std::isnan(centre[0]) && !std::isnan(centre[1]);
+}
+
 double Edge(const SXRectD& r, int k) {
   switch (k) {
     case 0:
@@ -436,11 +447,22 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
       value[k] = v;
     }
   };
+  Index inner[4] = {};
+  double centre[4] = {};
+  const auto offerCentre = [&](Index holder, double v, int k) {
+    if (inner[k] == kNone || Beats(k, v, centre[k])) {
+      inner[k] = holder;
+      centre[k] = v;
+    }
+  };
   Node& n = At(node);
   SXRectD r;
   const bool own = CountedRect(n.drawing, r);
   if (own) {
     for (int k = 0; k < 4; ++k) offer(node, Edge(r, k), k);
+    if (double c[2]; CountedCentre(n.drawing, c)) {
+      for (int k = 0; k < 4; ++k) offerCentre(node, c[k % 2], k);
+    }
   }
   n.reach = static_cast<float>(kMinReach);
   if (SXRectD painted; own && PaintedRect(n.drawing, painted, 0, &r)) {
@@ -463,8 +485,21 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
     if (c.depth >= 0 && slot < deeper.size() && deeper[slot].node == child) {
       for (int k = 0; k < 4; ++k) {
         if (c.edges[k] != kNone) offer(c.edges[k], deeper[slot].value[k], k);
+        if (c.centres[k] != kNone) offerCentre(c.centres[k], deeper[slot].centre[k], k);
       }
       continue;
+    }
+    Index centred = kNone;
+    bool central = false;
+    double at[2] = {};
+    for (int k = 0; k < 4; ++k) {
+      const Index holder = c.centres[k];
+      if (holder == kNone) continue;
+      if (holder != centred) {
+        centred = holder;
+        central = CountedCentre(At(holder).drawing, at);
+      }
+      if (central) offerCentre(holder, at[k % 2], k);
     }
     Index measured = kNone;
     bool counted = false;
@@ -481,12 +516,18 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
     }
   }
   std::copy(best, best + 4, n.edges);
-  if (best[0] != kNone) {
+  std::copy(inner, inner + 4, n.centres);
+  if (best[0] != kNone || inner[0] != kNone) {
     const SXPointD o = own ? SXPointD(r.left, r.top) : n.drawing->GetOrigin();
-    for (int k = 0; k < 4; ++k) n.offsets[k] = OutwardOffset(k, value[k] - (k % 2 ? o.y : o.x));
+    for (int k = 0; k < 4; ++k) {
+      if (best[0] != kNone) n.offsets[k] = OutwardOffset(k, value[k] - (k % 2 ? o.y : o.x));
+      if (inner[0] != kNone) n.centreOffsets[k] = OutwardOffset(k, centre[k] - (k % 2 ? o.y : o.x));
+    }
   }
   n.depth = static_cast<int32_t>(here.size());
-  here.push_back({node, {value[0], value[1], value[2], value[3]}});
+  here.push_back({node,
+                  {value[0], value[1], value[2], value[3]},
+                  {centre[0], centre[1], centre[2], centre[3]}});
   if (n.parent != kNone) return;
   if (best[0] == kNone) {
     roots_.Set(n.drawing, nullptr);
@@ -587,6 +628,27 @@ bool CSXDPlacedExtent::SubtreeBounds(const Node& n, const SXPointD* ownOrigin, S
   const double most =
       std::max({std::fabs(r.left), std::fabs(r.top), std::fabs(r.right), std::fabs(r.bottom)});
   r = Grown(r, 1.0 + most * 1e-9);
+  return true;
+}
+
+bool CSXDPlacedExtent::SubtreeCentres(const Node& n, SXRectD& r) const {
+  double value[4] = {};
+  Index measured = kNone;
+  double c[2] = {};
+  for (int k = 0; k < 4; ++k) {
+    const Index holder = n.centres[k];
+    if (holder == kNone) return false;
+    if (holder != measured) {
+      measured = holder;
+      const Node& h = At(holder);
+      // A dragged holder stands apart from the drawings it was measured against.
+      if (h.gone || !h.watch.IsAlive() || h.drawing->HasTransientOrigin() ||
+          !CountedCentre(h.drawing, c))
+        return false;
+    }
+    value[k] = c[k % 2];
+  }
+  r = SXRectD(value[0], value[1], value[2], value[3]);
   return true;
 }
 
@@ -808,7 +870,7 @@ SXRectD Loose(const SXRectD& r) {
 
 bool CSXDPlacedExtent::WalkInOrder(const std::function<bool(const SXRectD&)>& mayHold,
                                    const std::function<bool(CSXDDrawing*)>& visit,
-                                   const std::vector<CSXDDrawing*>& also) const {
+                                   const std::vector<CSXDDrawing*>& also, bool byCentres) const {
   if (!keyed_ || flat_) return false;
   enum : uint8_t { kSubtree, kOwn, kAlso };
   // A subtree (with where its anchor stands when known) or a drawing (with its rectangle),
@@ -867,7 +929,24 @@ bool CSXDPlacedExtent::WalkInOrder(const std::function<bool(const SXRectD&)>& ma
     const bool own = CountedRect(n.drawing, r, known ? &placed : nullptr);
     const SXPointD origin = known ? placed : own ? SXPointD(r.left, r.top) : SXPointD();
     SXRectD sub;
-    if (!SubtreeBounds(n, known || own ? &origin : nullptr, sub) || !mayHold(Loose(sub))) continue;
+    if (!SubtreeBounds(n, known || own ? &origin : nullptr, sub)) continue;
+    if (byCentres && n.centres[0] != kNone && !n.drawing->HasTransientOrigin()) {
+      // The centres from the offsets lie within a little of where they stand: a rectangle a
+      // little wider holds them all, one a little narrower none but theirs. Only between the
+      // two are the holders read.
+      const SXPointD o = known || own ? origin : n.drawing->GetOrigin();
+      const SXRectD kept(o.x + n.centreOffsets[0], o.y + n.centreOffsets[1],
+                         o.x + n.centreOffsets[2], o.y + n.centreOffsets[3]);
+      const double most = std::max({std::fabs(kept.left), std::fabs(kept.top),
+                                    std::fabs(kept.right), std::fabs(kept.bottom)});
+      if (!mayHold(Grown(kept, 1.0 + most * 1e-9))) continue;
+      const SXRectD within = Grown(kept, -(2.0 + most * 1e-6));
+      const bool sure =
+          within.left <= within.right && within.top <= within.bottom && mayHold(within);
+      if (SXRectD centres; !sure && SubtreeCentres(n, centres) && !mayHold(centres)) continue;
+    } else if (!mayHold(Loose(sub))) {
+      continue;
+    }
     if (own && n.walked && n.key != kNoKey) push({n.key, at.node, kOwn, false, {}, r});
     for (Index child = n.firstChild; child != kNone; child = At(child).next) {
       if (At(child).firstKey != kNoKey)

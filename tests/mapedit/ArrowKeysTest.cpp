@@ -91,13 +91,16 @@ struct ScatteredMap {
   int spread;  // grid steps down
   unsigned seed;
   int across = -1;  // grid steps across, when not the same
+  int names = 1;    // names of that many lengths, so that topics differ in width
 };
-// The fifth spreads its drawings far wider than the first square the keys look in; the last
+// The fifth spreads its drawings far wider than the first square the keys look in; the next
 // two stand in one and in three tall columns, so that the first drawing above or below in
-// storage order often lies far off and many beside it tie.
-const ScatteredMap kMaps[] = {{40, 6, 6, 1},       {120, 10, 12, 2},  {300, 20, 40, 3},
-                              {200, 0, 400, 4},    {150, 5, 2000, 5}, {300, 0, 3000, 6, 0},
-                              {250, 8, 1500, 7, 1}};
+// storage order often lies far off and many beside it tie. In the last two the topics differ in
+// width: in a column their centres tie with some beside them and lie a little apart from
+// others, as a map's leaves at its edge do.
+const ScatteredMap kMaps[] = {{40, 6, 6, 1},        {120, 10, 12, 2},        {300, 20, 40, 3},
+                              {200, 0, 400, 4},     {150, 5, 2000, 5},       {300, 0, 3000, 6, 0},
+                              {250, 8, 1500, 7, 1}, {300, 0, 2000, 8, 0, 3}, {250, 6, 40, 9, 2, 4}};
 
 // Each map a test of its own, so that the larger ones run side by side.
 class ArrowKeys : public ::testing::TestWithParam<ScatteredMap> {};
@@ -118,7 +121,8 @@ TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
   for (int i = 1; i < k.topics; ++i) {
     ILMBranchPos* parent =
         topics[std::uniform_int_distribution<size_t>(0, topics.size() - 1)(random)];
-    topics.push_back(m.AddTopic(parent, u"T"));
+    topics.push_back(
+        m.AddTopic(parent, SXString(static_cast<size_t>(1 + (i % k.names) * 5), u'T')));
   }
   m.Command([&] {
     for (ILMBranchPos* t : topics) t->MoveTo(spot(across), spot(k.spread));
