@@ -460,7 +460,10 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
   const bool own = CountedRect(n.drawing, r);
   if (own) {
     for (int k = 0; k < 4; ++k) offer(node, Edge(r, k), k);
-    if (double c[2]; CountedCentre(n.drawing, c)) {
+    // The rectangle's corner is the origin as read: its chain of anchors is not walked again.
+    const SXPointD s = n.drawing->GetSize();
+    const double c[2] = {r.left + s.x / 2, r.top + s.y / 2};
+    if (!std::isnan(c[0]) && !std::isnan(c[1])) {
       for (int k = 0; k < 4; ++k) offerCentre(node, c[k % 2], k);
     }
   }
