@@ -113,6 +113,21 @@ float ReachBeyond(const SXRectD& painted, const SXRectD& within) {
                                             : std::numeric_limits<float>::infinity();
 }
 
+// Whether sums and differences of such values, and halves of them, round nothing: multiples
+// of 2^-16 below 2^32 take at most 50 of a double's 53 bits.
+bool OnGrid(double v) {
+  const double scaled = std::ldexp(v, 16);
+  return std::fabs(v) < 0x1p32 && scaled == std::trunc(scaled);
+}
+
+bool OnGrid(const SXPointD& p) {
+  return OnGrid(p.x) && OnGrid(p.y);
+}
+
+double Magnitude(const SXPointD& p) {
+  return std::max(std::fabs(p.x), std::fabs(p.y));
+}
+
 // Left and top are the least, right and bottom the greatest.
 bool Beats(int k, double value, double best) {
   return k < 2 ? value < best : value > best;
@@ -458,6 +473,24 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
   Node& n = At(node);
   SXRectD r;
   const bool own = CountedRect(n.drawing, r);
+  // The place the drawing's position is summed from: the origin it keeps and, against an
+  // anchor, the anchor's position it was written at (read only from a place at rest).
+  double scale = 0;
+  bool exact = true;
+  {
+    const SXPointD at = own ? SXPointD(r.left, r.top) : n.drawing->GetOrigin();
+    const SXPointD size = n.drawing->GetSize();
+    scale = std::max(Magnitude(at), Magnitude({at.x + size.x, at.y + size.y}));
+    exact = OnGrid(at) && OnGrid(size);
+    if (CSXDActiveZone::SXDPlace place;
+        n.drawing->IsResting() && n.drawing->ReadPlaceAtRest(place)) {
+      scale = std::max({scale, Magnitude(place.origin), Magnitude(place.anchor.base)});
+      exact = exact && OnGrid(place.origin) && OnGrid(place.anchor.base);
+    } else {
+      scale = std::max(scale, Magnitude(n.drawing->GetStoredOrigin()));
+      exact = exact && n.parent == kNone && !n.loose && !n.far;
+    }
+  }
   if (own) {
     for (int k = 0; k < 4; ++k) offer(node, Edge(r, k), k);
     // The rectangle's corner is the origin as read: its chain of anchors is not walked again.
@@ -480,6 +513,8 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
   n.firstKey = n.walked ? n.key : kNoKey;
   for (Index child = n.firstChild; child != kNone; child = At(child).next) {
     const Node& c = At(child);
+    scale = std::max(scale, static_cast<double>(c.scale));
+    exact = exact && c.exact;
     n.subtreeReach = std::max(n.subtreeReach, c.subtreeReach);
     n.firstKey = std::min(n.firstKey, c.firstKey);
     // Measured in this update (a subtree noted as a whole, as a load notes the page): the
@@ -520,6 +555,8 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
   }
   std::copy(best, best + 4, n.edges);
   std::copy(inner, inner + 4, n.centres);
+  n.scale = std::isnan(scale) ? std::numeric_limits<float>::infinity() : OutwardOffset(2, scale);
+  n.exact = exact;
   if (best[0] != kNone || inner[0] != kNone) {
     const SXPointD o = own ? SXPointD(r.left, r.top) : n.drawing->GetOrigin();
     for (int k = 0; k < 4; ++k) {
@@ -628,8 +665,8 @@ bool CSXDPlacedExtent::SubtreeBounds(const Node& n, const SXPointD* ownOrigin, S
   r = SXRectD(o.x + n.offsets[0], o.y + n.offsets[1], o.x + n.offsets[2], o.y + n.offsets[3]);
   // The subtree's drawings were measured from their own chains of anchors, whose sums round a
   // little differently from the origin's plus the offset.
-  const double most =
-      std::max({std::fabs(r.left), std::fabs(r.top), std::fabs(r.right), std::fabs(r.bottom)});
+  const double most = std::max({std::fabs(r.left), std::fabs(r.top), std::fabs(r.right),
+                                std::fabs(r.bottom), static_cast<double>(n.scale)});
   r = Grown(r, 1.0 + most * 1e-9);
   return true;
 }
@@ -940,13 +977,17 @@ bool CSXDPlacedExtent::WalkInOrder(const std::function<bool(const SXRectD&)>& ma
       const SXPointD o = known || own ? origin : n.drawing->GetOrigin();
       const SXRectD kept(o.x + n.centreOffsets[0], o.y + n.centreOffsets[1],
                          o.x + n.centreOffsets[2], o.y + n.centreOffsets[3]);
-      const double most = std::max({std::fabs(kept.left), std::fabs(kept.top),
-                                    std::fabs(kept.right), std::fabs(kept.bottom)});
+      const double most =
+          std::max({std::fabs(kept.left), std::fabs(kept.top), std::fabs(kept.right),
+                    std::fabs(kept.bottom), static_cast<double>(n.scale)});
       if (!mayHold(Grown(kept, 1.0 + most * 1e-9))) continue;
       const SXRectD within = Grown(kept, -(2.0 + most * 1e-6));
       const bool sure =
           within.left <= within.right && within.top <= within.bottom && mayHold(within);
-      if (SXRectD centres; !sure && SubtreeCentres(n, centres) && !mayHold(centres)) continue;
+      // Read to the bit only where the move that carried the subtree here rounded nothing.
+      if (SXRectD centres;
+          !sure && n.exact && OnGrid(o) && SubtreeCentres(n, centres) && !mayHold(centres))
+        continue;
     } else if (!mayHold(Loose(sub))) {
       continue;
     }

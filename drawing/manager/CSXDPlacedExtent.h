@@ -111,6 +111,10 @@ class CSXDPlacedExtent {
     // centre reads the holders as they stand only where the offsets' rounding blurs a tie.
     Index centres[4] = {};
     float centreOffsets[4] = {};
+    // The largest magnitude the positions of the subtree's drawings were summed from (their
+    // places and where they stood), rounded up: a move of the drawing carries the subtree with
+    // the rounding of sums that large, not to the bit, so a look-up allows that much.
+    float scale = 0;
     // The same edges as the update measured them, from the drawing's own origin and rounded
     // outward: a move of the drawing carries its subtree, so a look-up reads one origin
     // instead of following the chain of anchors of every holder.
@@ -135,6 +139,10 @@ class CSXDPlacedExtent {
     // followed, so a move far up the chain carries some of what stands below and not the rest.
     bool far = false;
     bool gone = false;
+    // Every place and size in the subtree lies on a grid fine and small enough that its sums
+    // round nothing: a move carries the subtree to the bit, and its centres' holders still
+    // hold them.
+    bool exact = false;
   };
 
   Node& At(Index node) { return chunks_[node >> kChunkBits][node & ((1u << kChunkBits) - 1)]; }

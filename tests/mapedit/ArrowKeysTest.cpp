@@ -113,10 +113,14 @@ TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
   CLMIdeoraViewController* c = m.Controller(page);
   CLMIdeoraDrawManager* dm = c->GetDrawManager();
   std::mt19937 random(k.seed);
-  const auto spot = [&](int spread) {
-    return std::uniform_int_distribution<int>(-spread, spread)(random) * 40.0;
-  };
   const int across = k.across < 0 ? k.spread : k.across;
+  // Across first, then down, drawn one after the other: the order the arguments of one call
+  // are worked out in is the compiler's, and every build must lay the same map.
+  const auto spot = [&] {
+    const double x = std::uniform_int_distribution<int>(-across, across)(random) * 40.0;
+    const double y = std::uniform_int_distribution<int>(-k.spread, k.spread)(random) * 40.0;
+    return SXPointD{x, y};
+  };
   std::vector<ILMBranchPos*> topics{m.Central(page)};
   for (int i = 1; i < k.topics; ++i) {
     ILMBranchPos* parent =
@@ -125,14 +129,18 @@ TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
         m.AddTopic(parent, SXString(static_cast<size_t>(1 + (i % k.names) * 5), u'T')));
   }
   m.Command([&] {
-    for (ILMBranchPos* t : topics) t->MoveTo(spot(across), spot(k.spread));
+    for (ILMBranchPos* t : topics) {
+      const SXPointD at = spot();
+      t->MoveTo(at.x, at.y);
+    }
   });
   m.Undo().BeginCommand(0);
   c->GetDrawKernel()->GetContext()->BeginChange();
   for (int i = 0; i < k.shapes; ++i) {
     CSXDDrawing* shape = dm->CreateDrawing(&CSXDShapeDrawing::classID);
     ASSERT_NE(shape, nullptr);
-    shape->SetOriginXY(spot(across), spot(k.spread));
+    const SXPointD at = spot();
+    shape->SetOriginXY(at.x, at.y);
     shape->SetSize(SXPointD{40, 20});
   }
   c->GetDrawKernel()->GetContext()->EndChange();
@@ -163,8 +171,10 @@ TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
   expectAsWalked("made");
   // A few topics near the root moved, what stands against them carried along unheard.
   m.Command([&] {
-    for (size_t i = 1; i < topics.size() && i < 12; i += 3)
-      topics[i]->MoveTo(spot(across) + 20.0, spot(k.spread) + 20.0);
+    for (size_t i = 1; i < topics.size() && i < 12; i += 3) {
+      const SXPointD at = spot();
+      topics[i]->MoveTo(at.x + 20.0, at.y + 20.0);
+    }
   });
   dm->DeselectAll();
   expectAsWalked("moved");
@@ -175,7 +185,8 @@ TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
       ILMBranchPos* parent =
           topics[std::uniform_int_distribution<size_t>(0, topics.size() - 1)(random)];
       ILMBranchPos* added = m.Branches().AddBranchPos(parent, 0, 0, false, nullptr);
-      added->MoveTo(spot(across), spot(k.spread));
+      const SXPointD at = spot();
+      added->MoveTo(at.x, at.y);
     }
   });
   dm->DeselectAll();
