@@ -477,11 +477,12 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
   // anchor, the anchor's position it was written at (read only from a place at rest).
   double scale = 0;
   bool exact = true;
+  bool sharp = true;
+  const SXPointD placedAt = own ? SXPointD(r.left, r.top) : n.drawing->GetOrigin();
   {
-    const SXPointD at = own ? SXPointD(r.left, r.top) : n.drawing->GetOrigin();
     const SXPointD size = n.drawing->GetSize();
-    scale = std::max(Magnitude(at), Magnitude({at.x + size.x, at.y + size.y}));
-    exact = OnGrid(at) && OnGrid(size);
+    scale = std::max(Magnitude(placedAt), Magnitude({placedAt.x + size.x, placedAt.y + size.y}));
+    exact = OnGrid(placedAt) && OnGrid(size);
     if (CSXDActiveZone::SXDPlace place;
         n.drawing->IsResting() && n.drawing->ReadPlaceAtRest(place)) {
       scale = std::max({scale, Magnitude(place.origin), Magnitude(place.anchor.base)});
@@ -521,12 +522,15 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
     // drawings that hold its edges stand as they did then.
     const auto slot = static_cast<size_t>(c.depth);
     if (c.depth >= 0 && slot < deeper.size() && deeper[slot].node == child) {
+      sharp = sharp && (c.centres[0] == kNone || c.sharp);
       for (int k = 0; k < 4; ++k) {
         if (c.edges[k] != kNone) offer(c.edges[k], deeper[slot].value[k], k);
         if (c.centres[k] != kNone) offerCentre(c.centres[k], deeper[slot].centre[k], k);
       }
       continue;
     }
+    // Carried unheard since it was measured: its holders may hold no longer.
+    if (sharp && c.centres[0] != kNone) sharp = HoldsCentres(c, c.drawing->GetOrigin());
     Index centred = kNone;
     bool central = false;
     double at[2] = {};
@@ -557,6 +561,8 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
   std::copy(inner, inner + 4, n.centres);
   n.scale = std::isnan(scale) ? std::numeric_limits<float>::infinity() : OutwardOffset(2, scale);
   n.exact = exact;
+  n.sharp = sharp;
+  n.measuredAt = placedAt;
   if (best[0] != kNone || inner[0] != kNone) {
     const SXPointD o = own ? SXPointD(r.left, r.top) : n.drawing->GetOrigin();
     for (int k = 0; k < 4; ++k) {
@@ -690,6 +696,10 @@ bool CSXDPlacedExtent::SubtreeCentres(const Node& n, SXRectD& r) const {
   }
   r = SXRectD(value[0], value[1], value[2], value[3]);
   return true;
+}
+
+bool CSXDPlacedExtent::HoldsCentres(const Node& n, const SXPointD& at) {
+  return n.sharp && ((n.exact && OnGrid(at)) || (at.x == n.measuredAt.x && at.y == n.measuredAt.y));
 }
 
 void CSXDPlacedExtent::CollectUnder(Index node, const SXRectD* anchorRect, const SXRectD& area,
@@ -984,9 +994,8 @@ bool CSXDPlacedExtent::WalkInOrder(const std::function<bool(const SXRectD&)>& ma
       const SXRectD within = Grown(kept, -(2.0 + most * 1e-6));
       const bool sure =
           within.left <= within.right && within.top <= within.bottom && mayHold(within);
-      // Read to the bit only where the move that carried the subtree here rounded nothing.
       if (SXRectD centres;
-          !sure && n.exact && OnGrid(o) && SubtreeCentres(n, centres) && !mayHold(centres))
+          !sure && HoldsCentres(n, o) && SubtreeCentres(n, centres) && !mayHold(centres))
         continue;
     } else if (!mayHold(Loose(sub))) {
       continue;

@@ -143,6 +143,12 @@ class CSXDPlacedExtent {
     // round nothing: a move carries the subtree to the bit, and its centres' holders still
     // hold them.
     bool exact = false;
+    // The drawings that hold the subtree's centres held them to the bit when it was measured,
+    // and every subtree below that was not measured again then still stood where it was
+    // measured or was carried to the bit: they still hold them while the drawing stands where
+    // it was measured (`measuredAt`), or anywhere when exact.
+    bool sharp = false;
+    SXPointD measuredAt;
   };
 
   Node& At(Index node) { return chunks_[node >> kChunkBits][node & ((1u << kChunkBits) - 1)]; }
@@ -188,6 +194,9 @@ class CSXDPlacedExtent {
   // The rectangle the centres of the node's subtree lie in, read from their holders; false when
   // a holder cannot vouch for it (gone, or dragged away from what it was measured with).
   bool SubtreeCentres(const Node& n, SXRectD& r) const;
+  // Whether the drawings that hold the centres of the node's subtree hold them to the bit with
+  // the node's drawing at `at`.
+  static bool HoldsCentres(const Node& n, const SXPointD& at);
   void CollectUnder(Index node, const SXRectD* anchorRect, const SXRectD& area,
                     std::vector<CSXDDrawing*>& out) const;
   // The node's least key from its own and its children's.
