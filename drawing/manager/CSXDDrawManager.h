@@ -311,10 +311,11 @@ class CSXDDrawManager : public CSXView,
   // on none that `mayHold` rules out by where it stands (see CSXDPlacedExtent::WalkInOrder);
   // the selected and the hot drawing are visited wherever they stand. A visit answers false
   // to end the walk. False, before any visit, when the index cannot answer for every drawing
-  // of the list: the caller walks the list.
+  // of the list: the caller walks the list. With `byCentres`, `mayHold` may be handed the
+  // rectangle the drawings' centres lie in instead of their bounds.
   bool WalkInStorageOrder(bool (*walked)(const CSXDDrawing*),
                           const std::function<bool(const SXRectD&)>& mayHold,
-                          const std::function<bool(CSXDDrawing*)>& visit);
+                          const std::function<bool(CSXDDrawing*)>& visit, bool byCentres = false);
   // The top-level drawings as a picture of `cell` page units to a pixel shows them (see
   // CSXDPlacedExtent::CollectAtDetail), in no order; false (and `out` empty) when they cannot
   // be looked up so (a hidden layer, a drawing the index does not count).

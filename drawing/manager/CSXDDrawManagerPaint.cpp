@@ -137,7 +137,8 @@ bool CSXDDrawManager::FindNear(const SXRectD& area, std::vector<CSXDDrawing*>& f
 
 bool CSXDDrawManager::WalkInStorageOrder(bool (*walked)(const CSXDDrawing*),
                                          const std::function<bool(const SXRectD&)>& mayHold,
-                                         const std::function<bool(CSXDDrawing*)>& visit) {
+                                         const std::function<bool(CSXDDrawing*)>& visit,
+                                         bool byCentres) {
   if (!ReadyToLookUp(false) || !extent_.Order(Children(), walked)) return false;
   // As FindNear asks them: what may be dragged about unheard.
   std::vector<CSXDDrawing*> also;
@@ -149,7 +150,7 @@ bool CSXDDrawManager::WalkInStorageOrder(bool (*walked)(const CSXDDrawing*),
   if (CSXDDrawing* hot = hotDrawing_.Get(); hot && hot->GetParent() == this) also.push_back(hot);
   std::sort(also.begin(), also.end());
   also.erase(std::unique(also.begin(), also.end()), also.end());
-  return extent_.WalkInOrder(mayHold, visit, also);
+  return extent_.WalkInOrder(mayHold, visit, also, byCentres);
 }
 
 bool CSXDDrawManager::CollectNear(const SXRectD& area, std::vector<CSXDDrawing*>& out) {

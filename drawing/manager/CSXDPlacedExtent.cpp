@@ -44,6 +44,17 @@ bool PlacedFrom(const CSXDDrawing* d, const CSXDDrawing* anchor, const SXPointD*
   return true;
 }
 
+// The drawing's centre as a look-up by centre reads it (the expression its callers use, so
+// the same bits); false when it is not counted.
+bool CountedCentre(CSXDDrawing* d, double centre[2]) {
+  if (!d->IsVisible()) return false;
+  const SXPointD o = d->GetOrigin();
+  const SXPointD s = d->GetSize();
+  centre[0] = o.x + s.x / 2;
+  centre[1] = o.y + s.y / 2;
+  return !std::isnan(centre[0]) && !std::isnan(centre[1]);
+}
+
 double Edge(const SXRectD& r, int k) {
   switch (k) {
     case 0:
@@ -100,6 +111,21 @@ float ReachBeyond(const SXRectD& painted, const SXRectD& within) {
   // A reach past what a float holds is taken as endless.
   return std::isfinite(most) && most < 1e30 ? static_cast<float>(most)
                                             : std::numeric_limits<float>::infinity();
+}
+
+// Whether sums and differences of such values, and halves of them, round nothing: multiples
+// of 2^-16 below 2^32 take at most 50 of a double's 53 bits.
+bool OnGrid(double v) {
+  const double scaled = std::ldexp(v, 16);
+  return std::fabs(v) < 0x1p32 && scaled == std::trunc(scaled);
+}
+
+bool OnGrid(const SXPointD& p) {
+  return OnGrid(p.x) && OnGrid(p.y);
+}
+
+double Magnitude(const SXPointD& p) {
+  return std::max(std::fabs(p.x), std::fabs(p.y));
 }
 
 // Left and top are the least, right and bottom the greatest.
@@ -436,11 +462,44 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
       value[k] = v;
     }
   };
+  Index inner[4] = {};
+  double centre[4] = {};
+  const auto offerCentre = [&](Index holder, double v, int k) {
+    if (inner[k] == kNone || Beats(k, v, centre[k])) {
+      inner[k] = holder;
+      centre[k] = v;
+    }
+  };
   Node& n = At(node);
   SXRectD r;
   const bool own = CountedRect(n.drawing, r);
+  // The place the drawing's position is summed from: the origin it keeps and, against an
+  // anchor, the anchor's position it was written at (read only from a place at rest).
+  double scale = 0;
+  bool exact = true;
+  bool sharp = true;
+  const SXPointD placedAt = own ? SXPointD(r.left, r.top) : n.drawing->GetOrigin();
+  {
+    const SXPointD size = n.drawing->GetSize();
+    scale = std::max(Magnitude(placedAt), Magnitude({placedAt.x + size.x, placedAt.y + size.y}));
+    exact = OnGrid(placedAt) && OnGrid(size);
+    if (CSXDActiveZone::SXDPlace place;
+        n.drawing->IsResting() && n.drawing->ReadPlaceAtRest(place)) {
+      scale = std::max({scale, Magnitude(place.origin), Magnitude(place.anchor.base)});
+      exact = exact && OnGrid(place.origin) && OnGrid(place.anchor.base);
+    } else {
+      scale = std::max(scale, Magnitude(n.drawing->GetStoredOrigin()));
+      exact = exact && n.parent == kNone && !n.loose && !n.far;
+    }
+  }
   if (own) {
     for (int k = 0; k < 4; ++k) offer(node, Edge(r, k), k);
+    // The rectangle's corner is the origin as read: its chain of anchors is not walked again.
+    const SXPointD s = n.drawing->GetSize();
+    const double c[2] = {r.left + s.x / 2, r.top + s.y / 2};
+    if (!std::isnan(c[0]) && !std::isnan(c[1])) {
+      for (int k = 0; k < 4; ++k) offerCentre(node, c[k % 2], k);
+    }
   }
   n.reach = static_cast<float>(kMinReach);
   if (SXRectD painted; own && PaintedRect(n.drawing, painted, 0, &r)) {
@@ -455,16 +514,34 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
   n.firstKey = n.walked ? n.key : kNoKey;
   for (Index child = n.firstChild; child != kNone; child = At(child).next) {
     const Node& c = At(child);
+    scale = std::max(scale, static_cast<double>(c.scale));
+    exact = exact && c.exact;
     n.subtreeReach = std::max(n.subtreeReach, c.subtreeReach);
     n.firstKey = std::min(n.firstKey, c.firstKey);
     // Measured in this update (a subtree noted as a whole, as a load notes the page): the
     // drawings that hold its edges stand as they did then.
     const auto slot = static_cast<size_t>(c.depth);
     if (c.depth >= 0 && slot < deeper.size() && deeper[slot].node == child) {
+      sharp = sharp && (c.centres[0] == kNone || c.sharp);
       for (int k = 0; k < 4; ++k) {
         if (c.edges[k] != kNone) offer(c.edges[k], deeper[slot].value[k], k);
+        if (c.centres[k] != kNone) offerCentre(c.centres[k], deeper[slot].centre[k], k);
       }
       continue;
+    }
+    // Carried unheard since it was measured: its holders may hold no longer.
+    if (sharp && c.centres[0] != kNone) sharp = HoldsCentres(c, c.drawing->GetOrigin());
+    Index centred = kNone;
+    bool central = false;
+    double at[2] = {};
+    for (int k = 0; k < 4; ++k) {
+      const Index holder = c.centres[k];
+      if (holder == kNone) continue;
+      if (holder != centred) {
+        centred = holder;
+        central = CountedCentre(At(holder).drawing, at);
+      }
+      if (central) offerCentre(holder, at[k % 2], k);
     }
     Index measured = kNone;
     bool counted = false;
@@ -481,12 +558,22 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
     }
   }
   std::copy(best, best + 4, n.edges);
-  if (best[0] != kNone) {
+  std::copy(inner, inner + 4, n.centres);
+  n.scale = std::isnan(scale) ? std::numeric_limits<float>::infinity() : OutwardOffset(2, scale);
+  n.exact = exact;
+  n.sharp = sharp;
+  n.measuredAt = placedAt;
+  if (best[0] != kNone || inner[0] != kNone) {
     const SXPointD o = own ? SXPointD(r.left, r.top) : n.drawing->GetOrigin();
-    for (int k = 0; k < 4; ++k) n.offsets[k] = OutwardOffset(k, value[k] - (k % 2 ? o.y : o.x));
+    for (int k = 0; k < 4; ++k) {
+      if (best[0] != kNone) n.offsets[k] = OutwardOffset(k, value[k] - (k % 2 ? o.y : o.x));
+      if (inner[0] != kNone) n.centreOffsets[k] = OutwardOffset(k, centre[k] - (k % 2 ? o.y : o.x));
+    }
   }
   n.depth = static_cast<int32_t>(here.size());
-  here.push_back({node, {value[0], value[1], value[2], value[3]}});
+  here.push_back({node,
+                  {value[0], value[1], value[2], value[3]},
+                  {centre[0], centre[1], centre[2], centre[3]}});
   if (n.parent != kNone) return;
   if (best[0] == kNone) {
     roots_.Set(n.drawing, nullptr);
@@ -584,10 +671,35 @@ bool CSXDPlacedExtent::SubtreeBounds(const Node& n, const SXPointD* ownOrigin, S
   r = SXRectD(o.x + n.offsets[0], o.y + n.offsets[1], o.x + n.offsets[2], o.y + n.offsets[3]);
   // The subtree's drawings were measured from their own chains of anchors, whose sums round a
   // little differently from the origin's plus the offset.
-  const double most =
-      std::max({std::fabs(r.left), std::fabs(r.top), std::fabs(r.right), std::fabs(r.bottom)});
+  const double most = std::max({std::fabs(r.left), std::fabs(r.top), std::fabs(r.right),
+                                std::fabs(r.bottom), static_cast<double>(n.scale)});
   r = Grown(r, 1.0 + most * 1e-9);
   return true;
+}
+
+bool CSXDPlacedExtent::SubtreeCentres(const Node& n, SXRectD& r) const {
+  double value[4] = {};
+  Index measured = kNone;
+  double c[2] = {};
+  for (int k = 0; k < 4; ++k) {
+    const Index holder = n.centres[k];
+    if (holder == kNone) return false;
+    if (holder != measured) {
+      measured = holder;
+      const Node& h = At(holder);
+      // A dragged holder stands apart from the drawings it was measured against.
+      if (h.gone || !h.watch.IsAlive() || h.drawing->HasTransientOrigin() ||
+          !CountedCentre(h.drawing, c))
+        return false;
+    }
+    value[k] = c[k % 2];
+  }
+  r = SXRectD(value[0], value[1], value[2], value[3]);
+  return true;
+}
+
+bool CSXDPlacedExtent::HoldsCentres(const Node& n, const SXPointD& at) {
+  return n.sharp && ((n.exact && OnGrid(at)) || (at.x == n.measuredAt.x && at.y == n.measuredAt.y));
 }
 
 void CSXDPlacedExtent::CollectUnder(Index node, const SXRectD* anchorRect, const SXRectD& area,
@@ -808,7 +920,7 @@ SXRectD Loose(const SXRectD& r) {
 
 bool CSXDPlacedExtent::WalkInOrder(const std::function<bool(const SXRectD&)>& mayHold,
                                    const std::function<bool(CSXDDrawing*)>& visit,
-                                   const std::vector<CSXDDrawing*>& also) const {
+                                   const std::vector<CSXDDrawing*>& also, bool byCentres) const {
   if (!keyed_ || flat_) return false;
   enum : uint8_t { kSubtree, kOwn, kAlso };
   // A subtree (with where its anchor stands when known) or a drawing (with its rectangle),
@@ -867,7 +979,27 @@ bool CSXDPlacedExtent::WalkInOrder(const std::function<bool(const SXRectD&)>& ma
     const bool own = CountedRect(n.drawing, r, known ? &placed : nullptr);
     const SXPointD origin = known ? placed : own ? SXPointD(r.left, r.top) : SXPointD();
     SXRectD sub;
-    if (!SubtreeBounds(n, known || own ? &origin : nullptr, sub) || !mayHold(Loose(sub))) continue;
+    if (!SubtreeBounds(n, known || own ? &origin : nullptr, sub)) continue;
+    if (byCentres && n.centres[0] != kNone && !n.drawing->HasTransientOrigin()) {
+      // The centres from the offsets lie within a little of where they stand: a rectangle a
+      // little wider holds them all, one a little narrower none but theirs. Only between the
+      // two are the holders read.
+      const SXPointD o = known || own ? origin : n.drawing->GetOrigin();
+      const SXRectD kept(o.x + n.centreOffsets[0], o.y + n.centreOffsets[1],
+                         o.x + n.centreOffsets[2], o.y + n.centreOffsets[3]);
+      const double most =
+          std::max({std::fabs(kept.left), std::fabs(kept.top), std::fabs(kept.right),
+                    std::fabs(kept.bottom), static_cast<double>(n.scale)});
+      if (!mayHold(Grown(kept, 1.0 + most * 1e-9))) continue;
+      const SXRectD within = Grown(kept, -(2.0 + most * 1e-6));
+      const bool sure =
+          within.left <= within.right && within.top <= within.bottom && mayHold(within);
+      if (SXRectD centres;
+          !sure && HoldsCentres(n, o) && SubtreeCentres(n, centres) && !mayHold(centres))
+        continue;
+    } else if (!mayHold(Loose(sub))) {
+      continue;
+    }
     if (own && n.walked && n.key != kNoKey) push({n.key, at.node, kOwn, false, {}, r});
     for (Index child = n.firstChild; child != kNone; child = At(child).next) {
       if (At(child).firstKey != kNoKey)

@@ -80,10 +80,12 @@ class CSXDPlacedExtent {
   // rejects (rectangles normalised, a little wider than measured); `mayHold` may narrow as the
   // walk goes, never widen. The drawings of `also` (which may move unheard) are visited in
   // their turn wherever they stand. A visit answers false to end the walk. False, before any
-  // visit, when a drawing of `also` has no key.
+  // visit, when a drawing of `also` has no key. With `byCentres` a subtree is handed as the
+  // rectangle its drawings' centres (origin plus half the size, as the drawings give them) lie
+  // in, to the bit, where its holders can vouch for it; its bounds otherwise.
   bool WalkInOrder(const std::function<bool(const SXRectD&)>& mayHold,
                    const std::function<bool(CSXDDrawing*)>& visit,
-                   const std::vector<CSXDDrawing*>& also) const;
+                   const std::vector<CSXDDrawing*>& also, bool byCentres = false) const;
 
  private:
   // A large map holds a node for each topic and each branch line, so nodes are small: they lie
@@ -104,6 +106,15 @@ class CSXDPlacedExtent {
     // The nodes of the subtree whose drawings hold its left, top, right and bottom edges; none
     // when nothing in the subtree is counted.
     Index edges[4] = {};
+    // The nodes of the subtree whose drawings' centres lie farthest left, up, right and down,
+    // and those centres from the drawing's own origin as the offsets are kept: a look-up by
+    // centre reads the holders as they stand only where the offsets' rounding blurs a tie.
+    Index centres[4] = {};
+    float centreOffsets[4] = {};
+    // The largest magnitude the positions of the subtree's drawings were summed from (their
+    // places and where they stood), rounded up: a move of the drawing carries the subtree with
+    // the rounding of sums that large, not to the bit, so a look-up allows that much.
+    float scale = 0;
     // The same edges as the update measured them, from the drawing's own origin and rounded
     // outward: a move of the drawing carries its subtree, so a look-up reads one origin
     // instead of following the chain of anchors of every holder.
@@ -128,6 +139,16 @@ class CSXDPlacedExtent {
     // followed, so a move far up the chain carries some of what stands below and not the rest.
     bool far = false;
     bool gone = false;
+    // Every place and size in the subtree lies on a grid fine and small enough that its sums
+    // round nothing: a move carries the subtree to the bit, and its centres' holders still
+    // hold them.
+    bool exact = false;
+    // The drawings that hold the subtree's centres held them to the bit when it was measured,
+    // and every subtree below that was not measured again then still stood where it was
+    // measured or was carried to the bit: they still hold them while the drawing stands where
+    // it was measured (`measuredAt`), or anywhere when exact.
+    bool sharp = false;
+    SXPointD measuredAt;
   };
 
   Node& At(Index node) { return chunks_[node >> kChunkBits][node & ((1u << kChunkBits) - 1)]; }
@@ -161,6 +182,7 @@ class CSXDPlacedExtent {
   struct SMeasure {
     Index node = kNone;
     double value[4] = {};
+    double centre[4] = {};
   };
   // `deeper` holds the measures of the level below, `here` takes the node's.
   void Recompute(Index node, const std::vector<SMeasure>& deeper, std::vector<SMeasure>& here);
@@ -169,6 +191,12 @@ class CSXDPlacedExtent {
   // The node's subtree from its drawing's origin (`ownOrigin` when read already) and the
   // offsets kept, a little wider than measured; SubtreeRect for a drawing dragged about.
   bool SubtreeBounds(const Node& n, const SXPointD* ownOrigin, SXRectD& r) const;
+  // The rectangle the centres of the node's subtree lie in, read from their holders; false when
+  // a holder cannot vouch for it (gone, or dragged away from what it was measured with).
+  bool SubtreeCentres(const Node& n, SXRectD& r) const;
+  // Whether the drawings that hold the centres of the node's subtree hold them to the bit with
+  // the node's drawing at `at`.
+  static bool HoldsCentres(const Node& n, const SXPointD& at);
   void CollectUnder(Index node, const SXRectD* anchorRect, const SXRectD& area,
                     std::vector<CSXDDrawing*>& out) const;
   // The node's least key from its own and its children's.

@@ -364,24 +364,26 @@ CSXDDrawing* CLMIdeoraDrawManager::FindNeighbour(Direction direction) {
     }
     return true;
   };
-  // Whether a drawing that `step` would take may lie in the rectangle: only what lies on the
-  // key's side, and once there is an answer only what lies nearer, can change it.
+  // Whether a centre that `step` would take may lie in the rectangle: only what lies on the
+  // key's side, and once there is an answer only what lies nearer, can change it. The side is
+  // taken strictly: a column of topics as wide as the selection, centred with it, is passed
+  // over whole (the walk hands the rectangle of the centres, to the bit, where it can).
   const auto mayHold = [&](const SXRectD& r) {
     // How far the rectangle lies beside and above or below the selection, at the least.
     const double gapX = std::max({0.0, r.left - c.x, c.x - r.right});
     const double gapY = std::max({0.0, r.top - c.y, c.y - r.bottom});
     if (across) {
       const double reach = direction == kRight ? r.right - c.x : c.x - r.left;
-      if (reach < 0) return false;
+      if (!(reach > 0)) return false;
       return !best || !(reach < gapY || std::hypot(gapX, gapY) > bestDist);
     }
     const double reach = direction == kUp ? c.y - r.top : r.bottom - c.y;
-    if (reach < 0 || gapX > reach) return false;
+    if (!(reach > 0) || gapX >= reach) return false;
     return !best || !(gapX > bestBeside || std::hypot(gapX, gapY) > bestDist);
   };
   const auto found = [&] { return answered ? answer : best; };
   if (std::isfinite(c.x) && std::isfinite(c.y) &&
-      WalkInStorageOrder(&IsWalkedByKeys, mayHold, step))
+      WalkInStorageOrder(&IsWalkedByKeys, mayHold, step, true))
     return found();
   // Without the index every drawing is walked.
   for (int32_t i = 0; i < count; ++i) {

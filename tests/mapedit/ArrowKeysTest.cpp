@@ -91,13 +91,16 @@ struct ScatteredMap {
   int spread;  // grid steps down
   unsigned seed;
   int across = -1;  // grid steps across, when not the same
+  int names = 1;    // names of that many lengths, so that topics differ in width
 };
-// The fifth spreads its drawings far wider than the first square the keys look in; the last
+// The fifth spreads its drawings far wider than the first square the keys look in; the next
 // two stand in one and in three tall columns, so that the first drawing above or below in
-// storage order often lies far off and many beside it tie.
-const ScatteredMap kMaps[] = {{40, 6, 6, 1},       {120, 10, 12, 2},  {300, 20, 40, 3},
-                              {200, 0, 400, 4},    {150, 5, 2000, 5}, {300, 0, 3000, 6, 0},
-                              {250, 8, 1500, 7, 1}};
+// storage order often lies far off and many beside it tie. In the last two the topics differ in
+// width: in a column their centres tie with some beside them and lie a little apart from
+// others, as a map's leaves at its edge do.
+const ScatteredMap kMaps[] = {{40, 6, 6, 1},        {120, 10, 12, 2},        {300, 20, 40, 3},
+                              {200, 0, 400, 4},     {150, 5, 2000, 5},       {300, 0, 3000, 6, 0},
+                              {250, 8, 1500, 7, 1}, {300, 0, 2000, 8, 0, 3}, {250, 6, 40, 9, 2, 4}};
 
 // Each map a test of its own, so that the larger ones run side by side.
 class ArrowKeys : public ::testing::TestWithParam<ScatteredMap> {};
@@ -110,25 +113,34 @@ TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
   CLMIdeoraViewController* c = m.Controller(page);
   CLMIdeoraDrawManager* dm = c->GetDrawManager();
   std::mt19937 random(k.seed);
-  const auto spot = [&](int spread) {
-    return std::uniform_int_distribution<int>(-spread, spread)(random) * 40.0;
-  };
   const int across = k.across < 0 ? k.spread : k.across;
+  // Across first, then down, drawn one after the other: the order the arguments of one call
+  // are worked out in is the compiler's, and every build must lay the same map.
+  const auto spot = [&] {
+    const double x = std::uniform_int_distribution<int>(-across, across)(random) * 40.0;
+    const double y = std::uniform_int_distribution<int>(-k.spread, k.spread)(random) * 40.0;
+    return SXPointD{x, y};
+  };
   std::vector<ILMBranchPos*> topics{m.Central(page)};
   for (int i = 1; i < k.topics; ++i) {
     ILMBranchPos* parent =
         topics[std::uniform_int_distribution<size_t>(0, topics.size() - 1)(random)];
-    topics.push_back(m.AddTopic(parent, u"T"));
+    topics.push_back(
+        m.AddTopic(parent, SXString(static_cast<size_t>(1 + (i % k.names) * 5), u'T')));
   }
   m.Command([&] {
-    for (ILMBranchPos* t : topics) t->MoveTo(spot(across), spot(k.spread));
+    for (ILMBranchPos* t : topics) {
+      const SXPointD at = spot();
+      t->MoveTo(at.x, at.y);
+    }
   });
   m.Undo().BeginCommand(0);
   c->GetDrawKernel()->GetContext()->BeginChange();
   for (int i = 0; i < k.shapes; ++i) {
     CSXDDrawing* shape = dm->CreateDrawing(&CSXDShapeDrawing::classID);
     ASSERT_NE(shape, nullptr);
-    shape->SetOriginXY(spot(across), spot(k.spread));
+    const SXPointD at = spot();
+    shape->SetOriginXY(at.x, at.y);
     shape->SetSize(SXPointD{40, 20});
   }
   c->GetDrawKernel()->GetContext()->EndChange();
@@ -159,8 +171,10 @@ TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
   expectAsWalked("made");
   // A few topics near the root moved, what stands against them carried along unheard.
   m.Command([&] {
-    for (size_t i = 1; i < topics.size() && i < 12; i += 3)
-      topics[i]->MoveTo(spot(across) + 20.0, spot(k.spread) + 20.0);
+    for (size_t i = 1; i < topics.size() && i < 12; i += 3) {
+      const SXPointD at = spot();
+      topics[i]->MoveTo(at.x + 20.0, at.y + 20.0);
+    }
   });
   dm->DeselectAll();
   expectAsWalked("moved");
@@ -171,7 +185,8 @@ TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
       ILMBranchPos* parent =
           topics[std::uniform_int_distribution<size_t>(0, topics.size() - 1)(random)];
       ILMBranchPos* added = m.Branches().AddBranchPos(parent, 0, 0, false, nullptr);
-      added->MoveTo(spot(across), spot(k.spread));
+      const SXPointD at = spot();
+      added->MoveTo(at.x, at.y);
     }
   });
   dm->DeselectAll();
