@@ -442,6 +442,42 @@ BENCHMARK(BM_TreeEditOnPage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 
+// A main topic deleted with its subtree (a twentieth of the map), as the Delete key deletes it,
+// each iteration another, taken back after (the undo timed apart): what it costs beside what it
+// takes away (topics: the topics it deleted).
+void BM_DeleteMainTopic(benchmark::State& state) {
+  BigMap& m = MapOf(state);
+  CLMIdeoraViewController* c = m.views->GetController(-1);
+  ISXUndoManager* undo = m.doc->GetUndoManager();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration undone{};
+  double topics = 0;
+  int32_t k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ILMBranchPos* main = m.central->GetChildBranchPos(k++ % m.central->GetChildCount());
+    const size_t before = c->GetLinks()->topicDrawings.size();
+    SelectTopic(m, main);
+    state.ResumeTiming();
+    c->DeleteSelection();
+    state.PauseTiming();
+    topics += static_cast<double>(before - c->GetLinks()->topicDrawings.size());
+    const Clock::time_point t0 = Clock::now();
+    undo->Undo();
+    undone += Clock::now() - t0;
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["topics"] = topics / n;
+  state.counters["undo_ms"] = std::chrono::duration<double, std::milli>(undone).count() / n;
+  undo->ClearHistory();
+}
+BENCHMARK(BM_DeleteMainTopic)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 // What the undo history keeps of each edit of BM_TreeEditOnPage (kinds 0 to 4), by the class of
 // the objects the step recorded: per class the objects it changed, made and took away, and the
 // heap that the snapshots of the changed ones before the step keep (freed class by class and
