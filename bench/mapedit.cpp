@@ -442,9 +442,9 @@ BENCHMARK(BM_TreeEditOnPage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 
-// A main topic deleted with its subtree (a twentieth of the map), as the Delete key deletes it,
-// each iteration another, taken back after (the undo timed apart): what it costs beside what it
-// takes away (topics: the topics it deleted).
+// A main topic deleted with its subtree, as the Delete key deletes it, each iteration another from
+// the last on (the first three hold none), taken back after (the undo timed apart): what it costs
+// beside what it takes away (topics: the topics it deleted).
 void BM_DeleteMainTopic(benchmark::State& state) {
   BigMap& m = MapOf(state);
   CLMIdeoraViewController* c = m.views->GetController(-1);
@@ -455,7 +455,8 @@ void BM_DeleteMainTopic(benchmark::State& state) {
   int32_t k = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ILMBranchPos* main = m.central->GetChildBranchPos(k++ % m.central->GetChildCount());
+    const int32_t count = m.central->GetChildCount();
+    ILMBranchPos* main = m.central->GetChildBranchPos(count - 1 - k++ % count);
     const size_t before = c->GetLinks()->topicDrawings.size();
     SelectTopic(m, main);
     state.ResumeTiming();
