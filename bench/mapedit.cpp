@@ -347,7 +347,9 @@ void EditTree(BigMap& m, int64_t which) {
 // Every iteration edits a different place of the map's middle, each of which looks alike. ms: the
 // command, start to end; undo_KB: what the undo history keeps for one step, measured by clearing
 // the history after the steps (the topics the steps made or took stay where they are; an outdent's
-// indent is taken off as the heap it took).
+// indent is taken off as the heap it took). An edit's step is one of those the history holds at
+// the end, so for the edits (0 to 5, 8) the heap is shared by the steps held: kind 8 holds the
+// redone add of its setup beside the timed one.
 void BM_TreeEditOnPage(benchmark::State& state) {
   static const char* const kKinds[] = {"add",    "delete",  "move",
                                        "indent", "outdent", "add after an undo",
@@ -361,6 +363,7 @@ void BM_TreeEditOnPage(benchmark::State& state) {
   auto select = [&](ILMBranchPos* topic) { SelectTopic(m, topic); };
   auto edit = [&](int64_t which) { EditTree(m, which); };
   undo->ClearHistory();
+  const CSXStateUndoManager* history = m.doc->GetStateUndoManager();
   Clock::duration spent{};
   double indents = 0;
   int64_t steps = 0;
@@ -424,16 +427,57 @@ void BM_TreeEditOnPage(benchmark::State& state) {
     ++steps;
   }
   const double n = static_cast<double>(steps);
+  // The outdents' indents are steps of their own, taken off above.
+  const double held = static_cast<double>(history->GetUndoCount()) - (kind == 4 ? n : 0.0);
+  const double perStep = kind == 6 || kind == 7 || held < 1 ? n : held;
   const double kept = LiveHeapKB();
   undo->ClearHistory();
   state.counters["ms"] = std::chrono::duration<double, std::milli>(spent).count() / n;
-  state.counters["undo_KB"] = (kept - LiveHeapKB() - indents) / n;
+  state.counters["undo_KB"] = (kept - LiveHeapKB() - indents) / perStep;
+  if (kind != 6 && kind != 7) state.counters["steps_held"] = held;
   state.SetLabel(kKinds[kind]);
 }
 BENCHMARK(BM_TreeEditOnPage)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {10000, 100000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+
+// A main topic deleted with its subtree, as the Delete key deletes it, each iteration another from
+// the last on (the first three hold none), taken back after (the undo timed apart): what it costs
+// beside what it takes away (topics: the topics it deleted).
+void BM_DeleteMainTopic(benchmark::State& state) {
+  BigMap& m = MapOf(state);
+  CLMIdeoraViewController* c = m.views->GetController(-1);
+  ISXUndoManager* undo = m.doc->GetUndoManager();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration undone{};
+  double topics = 0;
+  int32_t k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int32_t count = m.central->GetChildCount();
+    ILMBranchPos* main = m.central->GetChildBranchPos(count - 1 - k++ % count);
+    const size_t before = c->GetLinks()->topicDrawings.size();
+    SelectTopic(m, main);
+    state.ResumeTiming();
+    c->DeleteSelection();
+    state.PauseTiming();
+    topics += static_cast<double>(before - c->GetLinks()->topicDrawings.size());
+    const Clock::time_point t0 = Clock::now();
+    undo->Undo();
+    undone += Clock::now() - t0;
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["topics"] = topics / n;
+  state.counters["undo_ms"] = std::chrono::duration<double, std::milli>(undone).count() / n;
+  undo->ClearHistory();
+}
+BENCHMARK(BM_DeleteMainTopic)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // What the undo history keeps of each edit of BM_TreeEditOnPage (kinds 0 to 4), by the class of
 // the objects the step recorded: per class the objects it changed, made and took away, and the

@@ -1,5 +1,6 @@
 #include "drawing/styles/CSXDStyleManager.h"
 
+#include <cstddef>
 #include <set>
 #include <utility>
 
@@ -95,11 +96,32 @@ CSXDStyle* CSXDStyleManager::CreateStyleFrom(bool fromDefault, bool derive) {
   return CreateStyle(fromDefault ? GetDefaultStyle() : GetCurrentStyle(), derive);
 }
 
+namespace {
+
+// Styles are listed as they are made, by rising id, and every topic has one of its own: a binary
+// search finds one where a walk from the front made deleting a large subtree cost its size times
+// the list. A list out of that order is walked.
+ptrdiff_t FindStyle(const SXDRefList<CSXDStyle>& styles, int32_t id) {
+  size_t low = 0;
+  size_t high = styles.size();
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (styles[middle].GetID() < id) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low < styles.size() && styles[low].GetID() == id) return static_cast<ptrdiff_t>(low);
+  return styles.FindIndexIf([&](const SXDRef<CSXDStyle>& r) { return r.GetID() == id; });
+}
+
+}  // namespace
+
 void CSXDStyleManager::RemoveStyle(CSXDStyle* style) {
   CSXDStyleManagerProp* f = Fields();
   if (!f || !style) return;
-  const auto at = f->styles.FindIndexIf(
-      [&](const SXDRef<CSXDStyle>& r) { return r.GetID() == style->GetId(); });
+  const auto at = FindStyle(f->styles, style->GetId());
   if (at < 0) return;
   style->RemoveListener(AsListener());
   style->Delete();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "framework/core/SXExactCast.h"
@@ -895,13 +896,20 @@ void CLPTaskManager::DeleteTask(ILPTask* task) {
     }
   }
   CLPEventManager* ev = LPEvents(*this);
+  if (collected.empty()) {
+    RemoveFromList(t);
+  } else if (SLPTaskManagerFields* f = Fields()) {
+    // The subtree leaves the list in one pass: a pass per task made deleting a main topic of a
+    // large map cost its subtree times the map.
+    std::unordered_set<decltype(t->GetID())> gone{t->GetID()};
+    for (CLPTask* sub : collected) gone.insert(sub->GetID());
+    erase_if(f->tasks, [&](const CSXObjectPtrT<CLPTask>& r) { return gone.count(r.GetID()) != 0; });
+  }
   for (CLPTask* sub : collected) {
-    RemoveFromList(sub);
     sub->MarkDeleted();
     if (ev) ev->PostTaskDel(sub);
   }
   t->MarkDeleted();
-  RemoveFromList(t);
   if (ev) ev->PostTaskDel(t);
   if (item && item->GetManager()) item->GetManager()->DeleteItem(item);
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "tests/drawing/DrawingTestSupport.h"
 
 using namespace ideora::test;
@@ -290,6 +293,28 @@ TEST(StyleTest, RemovingStylesAndAttributesIsUndone) {
   // Removing a style the manager does not list does nothing.
   f.Step([&] { f.styles().RemoveStyle(f.Default()); });
   EXPECT_TRUE(f.Default()->IsAlive());
+}
+
+// A style found in a long list goes, wherever it stands, the others keeping their order: the
+// middle, the first and the last of the list in turn.
+TEST(StyleTest, RemovingAStyleLeavesTheOthersInTheirOrder) {
+  StyleFixture f;
+  std::vector<CSXDStyle*> listed;
+  for (int i = 0; i < 40; ++i) listed.push_back(f.Derived());
+  const auto styles = [&] {
+    std::vector<CSXDStyle*> out;
+    for (int32_t i = 0; i < f.styles().GetStyleCount(); ++i)
+      out.push_back(f.styles().GetStyleAt(i));
+    return out;
+  };
+  ASSERT_EQ(styles(), listed);
+  for (const size_t at : {size_t{17}, size_t{0}, size_t{37}}) {
+    CSXDStyle* gone = listed[at];
+    f.Step([&] { f.styles().RemoveStyle(gone); });
+    listed.erase(listed.begin() + static_cast<std::ptrdiff_t>(at));
+    EXPECT_FALSE(gone->IsAlive());
+    EXPECT_EQ(styles(), listed) << "removed at " << at;
+  }
 }
 
 }  // namespace

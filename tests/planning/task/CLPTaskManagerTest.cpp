@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -620,6 +621,43 @@ TEST_F(TaskTest, TaskIteratorsFollowTheList) {
   EXPECT_EQ(forward[2], second);
   auto back = f.Tasks().GetTasksBackward(true);
   EXPECT_EQ(back.Get(), second);
+}
+
+// A deleted task leaves the list with everything below it, the other tasks keeping their order,
+// and the undo brings the list back as it stood: a leaf, a task with a subtree, and one whose
+// subtree holds the list's last task.
+TEST_F(TaskTest, DeletingATaskTakesItsSubtreeOutOfTheList) {
+  ILPTask* root = page->GetRootTask();
+  ILPTask* a = root->AddSubtask(-1);
+  ILPTask* a1 = a->AddSubtask(-1);
+  ILPTask* a11 = a1->AddSubtask(-1);
+  ILPTask* a2 = a->AddSubtask(-1);
+  ILPTask* b = root->AddSubtask(-1);
+  ILPTask* b1 = b->AddSubtask(-1);
+  const auto list = [&] {
+    std::vector<ILPTask*> out;
+    for (auto it = f.Tasks().GetTasks(false); !it.IsEnd(); it.Next()) out.push_back(it.Get());
+    return out;
+  };
+  const std::vector<ILPTask*> all = list();
+  ASSERT_EQ(all.size(), 8u);
+  const std::vector<uint8_t> before = f.Store();
+  struct Case {
+    ILPTask* parent;
+    int32_t index;
+    std::vector<ILPTask*> gone;
+  };
+  const Case cases[] = {{a, 1, {a2}}, {root, 1, {a, a1, a11, a2}}, {root, 2, {b, b1}}};
+  for (const Case& c : cases) {
+    std::vector<ILPTask*> kept;
+    for (ILPTask* t : all)
+      if (std::find(c.gone.begin(), c.gone.end(), t) == c.gone.end()) kept.push_back(t);
+    c.parent->DeleteSubtask(c.index);
+    EXPECT_EQ(list(), kept) << c.gone.size() << " tasks gone";
+    ASSERT_TRUE(f.Undo().Undo());
+    EXPECT_EQ(list(), all);
+    EXPECT_EQ(f.Store(), before);
+  }
 }
 
 }  // namespace
