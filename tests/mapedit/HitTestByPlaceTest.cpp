@@ -106,7 +106,12 @@ TEST_P(HitTestByPlace, AnswersAsAWalkOverEveryDrawing) {
   std::vector<ILMBranchPos*> topics{central};
   for (int i = 1; i < k.topics; ++i) topics.push_back(m.AddTopic(any(topics), u"Topic"));
   m.Command([&] {
-    for (ILMBranchPos* t : topics) t->MoveTo(spot(), spot());
+    // Drawn one after the other: the order a call's arguments are worked out in is not fixed,
+    // and the map must not depend on the compiler.
+    for (ILMBranchPos* t : topics) {
+      const double across = spot();
+      t->MoveTo(across, spot());
+    }
   });
   m.Branches().SetSuspendOverlaps(false);
   for (int i = 0; i < k.floating; ++i) {
@@ -127,7 +132,8 @@ TEST_P(HitTestByPlace, AnswersAsAWalkOverEveryDrawing) {
   for (int i = 0; i < k.shapes; ++i) {
     CSXDDrawing* shape = dm->CreateDrawing(&CSXDShapeDrawing::classID);
     ASSERT_NE(shape, nullptr);
-    shape->SetOriginXY(spot(), spot());
+    const double across = spot();
+    shape->SetOriginXY(across, spot());
     shape->SetSize(SXPointD{70, 45});
     // Half in front of the topics, half behind them.
     if (i % 2 == 0) shape->SendToBack();
