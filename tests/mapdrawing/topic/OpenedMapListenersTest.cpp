@@ -70,15 +70,9 @@ std::string Links(TopicKernel& k) {
 // placed against the root.
 SBuilt Build() {
   TopicKernel k;
-  CLMTopicDrawing* root = k.NewTopic(0, 0, 140, 60);
-  CLMTopicDrawing* a = k.NewTopic(300, -80, 120, 50);
-  CLMTopicDrawing* b = k.NewTopic(300, 120, 100, 40);
-  CLMTopicDrawing* c = k.NewTopic(-260, 30, 90, 30);
-  CLMTopicDrawing* d = k.NewTopic(520, -140, 80, 30);
-  k.Link(root, a);
-  k.Link(root, b);
-  k.Link(root, c);
-  k.Link(a, d);
+  // Plain pointers: the steps' lambdas take them, and not every compiler here captures bindings.
+  const TopicKernel::SSmallTree tree = k.SmallTree();
+  CLMTopicDrawing *root = tree.root, *a = tree.a, *b = tree.b, *c = tree.c, *d = tree.d;
   k.Step([&] {
     root->SetText(SXString(u"Central topic"));
     a->SetText(SXString(u"Topic 1"));

@@ -65,6 +65,20 @@ struct TopicKernel {
     });
     return line;
   }
+  // A root with three sub-topics and a sub-topic of the first, linked as the map view links them.
+  struct SSmallTree {
+    CLMTopicDrawing *root, *a, *b, *c, *d;
+  };
+  SSmallTree SmallTree() {
+    const SSmallTree t{NewTopic(0, 0, 140, 60), NewTopic(300, -80, 120, 50),
+                       NewTopic(300, 120, 100, 40), NewTopic(-260, 30, 90, 30),
+                       NewTopic(520, -140, 80, 30)};
+    Link(t.root, t.a);
+    Link(t.root, t.b);
+    Link(t.root, t.c);
+    Link(t.a, t.d);
+    return t;
+  }
   void SetLong(CSXDDrawing* d, int32_t id, int32_t value) {
     Step([&] {
       CSXDStyle* own = d->MakeOwnStyle();
