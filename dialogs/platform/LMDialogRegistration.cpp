@@ -93,6 +93,36 @@ class CLMFormatSheetWindow : public CLMDlgFormat {
   }
 };
 
+// The Format sheet is made the first time it is shown: its pages, pictures and buttons are a
+// good part of the program's start, and every change of the selection would refill it unseen.
+// Until then its controller holds this stand-in; a sheet fills itself from the data when shown,
+// so the one made late shows what one made early would.
+class CLMFormatSheetStandIn final : public CSXDialog {
+ public:
+  // Nothing was typed into a sheet not yet shown: the data is as it was.
+  bool ApplyToData() override {
+    const CSXDlgData* data = GetController() ? GetController()->GetData() : nullptr;
+    return data && data->IsValid();
+  }
+  bool UpdateFromController() override { return GetController() && GetController()->GetData(); }
+  void EnableControls(bool) override {}
+  void FillFromData(CSXDlgData*) override {}
+  void Show() override {
+    CSXDialogController* controller = GetController();
+    if (!controller) return;
+    auto sheet = std::make_unique<CLMFormatSheetWindow>();
+    CLMFormatSheetWindow* shown = sheet.get();
+    Windows().push_back(std::move(sheet));
+    controller->SetDialog(shown);
+    shown->Show();
+  }
+};
+
+std::unique_ptr<CLMFormatSheetStandIn>& FormatSheetStandIn() {
+  static std::unique_ptr<CLMFormatSheetStandIn> standIn;
+  return standIn;
+}
+
 }  // namespace
 
 void LMRegisterDialogs() {
@@ -100,7 +130,10 @@ void LMRegisterDialogs() {
   SXRegisterController(lmdlg::kLineFormat, std::make_unique<CLMLineDlgController>());
   if (auto* line = Controller<CLMLineDlgController>(lmdlg::kLineFormat))
     line->GetData()->SetValid(false);
-  RegisterModal<CLMFormatSheetWindow, CLMFormatTopicDlgController>(lmdlg::kTopicFormat);
+  FormatSheetStandIn() = std::make_unique<CLMFormatSheetStandIn>();
+  auto format = std::make_unique<CLMFormatTopicDlgController>();
+  format->SetDialog(FormatSheetStandIn().get());
+  SXRegisterController(lmdlg::kTopicFormat, std::move(format));
   SXRegisterController(lmdlg::kHyperlink, std::make_unique<CLMHyperLinkDlgController>());
   if (auto* link = Controller<CLMHyperLinkDlgController>(lmdlg::kHyperlink)) {
     link->GetData()->SetValid(false);
@@ -153,6 +186,7 @@ void LMReleaseDialogs() {
   delete FindWindow().data();
   if (auto* link = Controller<CLMHyperLinkDlgController>(lmdlg::kHyperlink)) link->SaveEmails();
   Windows().clear();
+  FormatSheetStandIn().reset();
   CSXDialogFactory::Instance().ReleaseOwned();
 }
 

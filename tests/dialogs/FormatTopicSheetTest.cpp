@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <cmath>
 #include <QDoubleSpinBox>
 #include <QListWidget>
 
 #include "dialogs/format/CLMFormatTopicDlgController.h"
 #include "dialogs/platform/CLMDlgFormat.h"
+#include "dialogs/platform/LMDialogRegistration.h"
+#include "framework/dialogs/CSXDialogFactory.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleAttrib.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -184,6 +188,86 @@ TEST_F(FormatTopicSheetTest, InvalidSelectionOpensTheSheetDisabled) {
   EXPECT_FALSE(sheet.ApplyToData());
   EXPECT_EQ(m.Undo().GetUndoCount(), 0);
   controller.SetDialog(nullptr);
+}
+
+// What the registered sheet showed when it came up, and what was typed into it before OK.
+struct SSheetSeen {
+  bool shown = false;
+  bool enabled = false;
+  double padding = -1;
+  double dataPadding = -1;
+};
+
+// Answers the next Format sheet once it shows: notes what it and its data show, types `padding`
+// (when not negative) and presses OK.
+void AnswerNextSheet(const CLMFormatTopicDlgController& format, SSheetSeen& seen, double padding) {
+  QTimer::singleShot(0, [&format, &seen, padding] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* sheet = dynamic_cast<CLMDlgFormat*>(w);
+      if (!sheet || !sheet->isVisible()) continue;
+      seen.shown = true;
+      seen.enabled = sheet->SpacingPage()->isEnabled();
+      seen.padding = sheet->SpacingPage()->Edit(CLMDlgMargins::kPadding)->value();
+      seen.dataPadding = format.Data()->padding.GetValue();
+      if (padding >= 0) {
+        sheet->SpacingPage()->Edit(CLMDlgMargins::kPadding)->setValue(padding);
+        sheet->ApplyToData();
+      }
+      sheet->accept();
+      return;
+    }
+  });
+}
+
+// The registered sheet is made when it is first shown, after the selection it shows has changed
+// any number of times: it comes up with the selection's values, its changes reach the map, and
+// shown again it follows the selection as it stands then.
+TEST_F(FormatTopicSheetTest, RegisteredSheetShowsTheSelectionItComesUpFor) {
+  LMRegisterDialogs();
+  auto* format = CSXDialogFactory::Instance().GetControllerAs<CLMFormatTopicDlgController>(
+      lmdlg::kTopicFormat);
+  ASSERT_NE(format, nullptr);
+  CLMIdeoraDrawManager* dm = c->GetDrawManager();
+  ASSERT_NE(dm, nullptr);
+  struct Case {
+    const char* name;
+    std::vector<ILMBranchPos*> selected;
+    double typed;
+  };
+  const Case cases[] = {
+      {"first shown, one topic", {a}, 6.5},
+      {"again, another topic", {b}, -1},
+      {"again, nothing selected", {}, -1},
+      {"again, both", {a, b}, 4.0},
+  };
+  for (const Case& k : cases) {
+    // The selection changes before the sheet shows, as the keys and the mouse change it.
+    for (const std::vector<ILMBranchPos*>& on : {std::vector<ILMBranchPos*>{a, b}, k.selected}) {
+      dm->DeselectAll();
+      for (ILMBranchPos* p : on) dm->Select(DrawingOf(p));
+      c->UpdateFloatingDialogs();
+    }
+    const size_t stepsBefore = m.Undo().GetUndoCount();
+    std::vector<double> paddingBefore;
+    for (ILMBranchPos* p : k.selected) paddingBefore.push_back(Padding(p));
+    SSheetSeen seen;
+    AnswerNextSheet(*format, seen, k.typed);
+    ASSERT_TRUE(LMShowFormatTopics(*c)) << k.name;
+    ASSERT_TRUE(seen.shown) << k.name;
+    EXPECT_EQ(seen.enabled, !k.selected.empty()) << k.name;
+    if (!k.selected.empty()) {
+      // The edit shows tenths of a millimetre.
+      EXPECT_NEAR(seen.padding, seen.dataPadding, 0.05) << k.name;
+    }
+    if (k.typed >= 0) {
+      EXPECT_GT(m.Undo().GetUndoCount(), stepsBefore) << k.name;
+      for (size_t i = 0; i < k.selected.size(); ++i)
+        EXPECT_NE(Padding(k.selected[i]), paddingBefore[i]) << k.name;
+    } else {
+      EXPECT_EQ(m.Undo().GetUndoCount(), stepsBefore) << k.name;
+    }
+  }
+  LMReleaseDialogs();
 }
 
 }  // namespace
