@@ -34,6 +34,10 @@ int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
     BuildIndex();
     index = GetIndex();
   }
+  if (index && index->indexed == size && index->owner == this && index->erasesOnly &&
+      index->edits.size() > EditLimit() && index->recent.size() <= size / 2 + 64) {
+    FoldErases();
+  }
   if (index && index->indexed == size &&
       (index->edits.size() > EditLimit() || index->recent.size() > size / 2 + 64)) {
     BuildIndex();
@@ -98,6 +102,7 @@ SXDStorageFields::Index* SXDStorageFields::Claim() const {
           from, room, [](const auto& a, const auto& b) { return a == b; },
           [&](size_t at, size_t removed, size_t added) {
             index->edits.push_back({at, kNone, removed, added});
+            index->erasesOnly = false;
             for (size_t i = at; i < at + added; ++i) {
               if (const CSXDDrawing* child = children[i].Get()) {
                 index->recent.insert_or_assign(child, Entry{i, index->edits.size()});
@@ -144,11 +149,15 @@ void SXDStorageFields::BuildIndex() const {
     index->recent = Table();
     index->edits = std::vector<Edit>();
     index->indexed = children.size();
+    index->listed = children.size();
+    index->erased = std::vector<bool>();
+    index->erasesOnly = true;
     return;
   }
   auto* made = new Index;
   made->table = std::move(table);
   made->indexed = children.size();
+  made->listed = children.size();
   made->owner = this;
   SetIndex(made);
 }
@@ -179,6 +188,35 @@ void SXDStorageFields::FlatTable::Add(const CSXDDrawing* drawing, size_t positio
       return;
     }
   }
+}
+
+void SXDStorageFields::FlatTable::Renumber(const std::vector<size_t>& to) {
+  for (auto& slot : slots_) {
+    if (slot.first && slot.second != kNone) slot.second = to[slot.second];
+  }
+}
+
+void SXDStorageFields::FoldErases() const {
+  Index* index = GetIndex();
+  // The drawings the table lists keep their order and stand before every one appended since.
+  std::vector<size_t> to(index->listed, kNone);
+  size_t next = 0;
+  for (size_t p = 0; p < index->listed; ++p) {
+    if (p >= index->erased.size() || !index->erased[p]) to[p] = next++;
+  }
+  index->table->Renumber(to);
+  for (auto it = index->recent.begin(); it != index->recent.end();) {
+    const size_t at = Replay(it->second.position, it->second.edits);
+    if (at == kNone) {
+      it = index->recent.erase(it);
+    } else {
+      it->second = Entry{at, 0};
+      ++it;
+    }
+  }
+  index->listed = next;
+  index->erased = std::vector<bool>();
+  index->edits.clear();
 }
 
 const size_t* SXDStorageFields::FlatTable::Find(const CSXDDrawing* drawing) const {
@@ -266,6 +304,22 @@ void SXDStorageFields::NoteErased(const CSXDDrawing* drawing, size_t at) const {
     return;
   }
   // The table keeps its entry: replayed past this edit, it answers that the drawing went.
+  if (index->erasesOnly) {
+    // One appended since goes from after every drawing the table lists: their places hold.
+    const size_t* listed = index->table->Find(drawing);
+    const bool appended = index->recent.count(drawing) != 0;
+    if (listed && *listed != kNone && *listed < index->listed &&
+        (index->erased.size() <= *listed || !index->erased[*listed])) {
+      if (appended) {
+        index->erasesOnly = false;
+      } else {
+        if (index->erased.size() < index->listed) index->erased.resize(index->listed);
+        index->erased[*listed] = true;
+      }
+    } else if (!appended) {
+      index->erasesOnly = false;
+    }
+  }
   index->recent.erase(drawing);
   --index->indexed;
   index->edits.push_back({at, kNone, 1, 0});
@@ -278,6 +332,7 @@ void SXDStorageFields::NoteMoved(size_t from, size_t to) const {
     DropIndex();
     return;
   }
+  index->erasesOnly = false;
   index->edits.push_back({from, to, 0, 0});
 }
 

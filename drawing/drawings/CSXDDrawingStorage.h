@@ -79,6 +79,8 @@ struct SXDStorageFields {
     // Keeps the first position of a drawing listed twice.
     void Add(const CSXDDrawing* drawing, size_t position);
     const size_t* Find(const CSXDDrawing* drawing) const;
+    // Each position p becomes to[p] (kNone: the drawing went).
+    void Renumber(const std::vector<size_t>& to);
 
    private:
     size_t SlotOf(const CSXDDrawing* drawing) const;
@@ -90,13 +92,22 @@ struct SXDStorageFields {
   // Past this many edits since the table was made, making it again costs less than replaying.
   size_t EditLimit() const;
   void BuildIndex() const;
+  // Brings the table over the erases logged since it was made, in one pass over it: a large
+  // deletion erases thousands of drawings one by one, and making the table again at each
+  // limit of edits cost most of it.
+  void FoldErases() const;
   size_t Replay(size_t position, size_t fromEdit) const;
   // Made only for a list searched again and again, so that every other drawing's fields carry
   // one pointer for it. Shared by the snapshots of one list (see the copy).
   struct Index {
-    // Positions of the list as it stood when the table was made; never written again. Null
-    // once the list it stood for changed past following: then it answers for no snapshot.
-    std::unique_ptr<const FlatTable> table;
+    // Positions of the list as it stood when the table was made (or its erases were folded
+    // in). Null once the list it stood for changed past following: then it answers for no
+    // snapshot.
+    std::unique_ptr<FlatTable> table;
+    size_t listed = 0;  // the size of that list
+    // While every edit logged erased a drawing: the table's positions of those it lists.
+    std::vector<bool> erased;
+    bool erasesOnly = true;
     // Positions found or made since: appended drawings, the drawings a change between
     // snapshots brought in, and positions found again.
     Table recent;

@@ -316,6 +316,11 @@ class CSXDDrawManager : public CSXView,
   bool WalkInStorageOrder(bool (*walked)(const CSXDDrawing*),
                           const std::function<bool(const SXRectD&)>& mayHold,
                           const std::function<bool(CSXDDrawing*)>& visit, bool byCentres = false);
+  // The first top-level drawing in storage order that such a walk would visit with its centre
+  // right of `x` (left of it when `right` is false), hidden ones left out; null for none. False
+  // when the index can not tell: the caller walks.
+  bool FirstInStorageOrderBeyond(bool (*walked)(const CSXDDrawing*), double x, bool right,
+                                 CSXDDrawing*& first);
   // The top-level drawings as a picture of `cell` page units to a pixel shows them (see
   // CSXDPlacedExtent::CollectAtDetail), in no order; false (and `out` empty) when they cannot
   // be looked up so (a hidden layer, a drawing the index does not count).
@@ -363,6 +368,8 @@ class CSXDDrawManager : public CSXView,
   // layers (or, with `wholePage`, when a layer is hidden or the top level holds drawings no
   // layer paints).
   bool ReadyToLookUp(bool wholePage);
+  // The selected and the hot top-level drawings, which may be dragged about unheard.
+  std::vector<CSXDDrawing*> MayMoveUnheard();
   // What an undo or redo changed, from its notification.
   void NoteUndoneContent(const CSXStateUndoNotification& step);
 

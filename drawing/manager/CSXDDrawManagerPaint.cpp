@@ -135,11 +135,7 @@ bool CSXDDrawManager::FindNear(const SXRectD& area, std::vector<CSXDDrawing*>& f
   return true;
 }
 
-bool CSXDDrawManager::WalkInStorageOrder(bool (*walked)(const CSXDDrawing*),
-                                         const std::function<bool(const SXRectD&)>& mayHold,
-                                         const std::function<bool(CSXDDrawing*)>& visit,
-                                         bool byCentres) {
-  if (!ReadyToLookUp(false) || !extent_.Order(Children(), walked)) return false;
+std::vector<CSXDDrawing*> CSXDDrawManager::MayMoveUnheard() {
   // As FindNear asks them: what may be dragged about unheard.
   std::vector<CSXDDrawing*> also;
   if (ISXDDrawingSelection* selection = GetSelection()) {
@@ -150,7 +146,22 @@ bool CSXDDrawManager::WalkInStorageOrder(bool (*walked)(const CSXDDrawing*),
   if (CSXDDrawing* hot = hotDrawing_.Get(); hot && hot->GetParent() == this) also.push_back(hot);
   std::sort(also.begin(), also.end());
   also.erase(std::unique(also.begin(), also.end()), also.end());
-  return extent_.WalkInOrder(mayHold, visit, also, byCentres);
+  return also;
+}
+
+bool CSXDDrawManager::WalkInStorageOrder(bool (*walked)(const CSXDDrawing*),
+                                         const std::function<bool(const SXRectD&)>& mayHold,
+                                         const std::function<bool(CSXDDrawing*)>& visit,
+                                         bool byCentres) {
+  if (!ReadyToLookUp(false) || !extent_.Order(Children(), walked)) return false;
+  return extent_.WalkInOrder(mayHold, visit, MayMoveUnheard(), byCentres);
+}
+
+bool CSXDDrawManager::FirstInStorageOrderBeyond(bool (*walked)(const CSXDDrawing*), double x,
+                                                bool right, CSXDDrawing*& first) {
+  first = nullptr;
+  if (!ReadyToLookUp(false) || !extent_.Order(Children(), walked)) return false;
+  return extent_.FirstBeyond(x, right, MayMoveUnheard(), first);
 }
 
 bool CSXDDrawManager::CollectNear(const SXRectD& area, std::vector<CSXDDrawing*>& out) {

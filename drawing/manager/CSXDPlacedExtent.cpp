@@ -166,6 +166,10 @@ void CSXDPlacedExtent::Clear(size_t expected) {
   keyed_ = false;
   unkeyed_.clear();
   unkeyedOver_ = false;
+  acrossMade_ = false;
+  across_.clear();
+  leastFrom_.clear();
+  leastUpTo_.clear();
 }
 
 bool CSXDPlacedExtent::CountFlat(CSXDDrawing* drawing) {
@@ -291,6 +295,7 @@ bool CSXDPlacedExtent::IsMember(CSXDDrawing* drawing) const {
 }
 
 void CSXDPlacedExtent::MarkDirty(Index node) {
+  acrossMade_ = false;
   Node& n = At(node);
   if (n.dirty || n.gone) return;
   n.dirty = true;
@@ -317,6 +322,7 @@ void CSXDPlacedExtent::Detach(Index node) {
 }
 
 void CSXDPlacedExtent::Remove(Index node) {
+  acrossMade_ = false;
   Detach(node);
   Node& n = At(node);
   // What stood against it stays where it stands, measured at every update until it is placed
@@ -794,6 +800,7 @@ void CSXDPlacedExtent::KeyChanged(Index node) {
 
 bool CSXDPlacedExtent::KeyAll(const SXDRefList<CSXDDrawing>& list) {
   keyed_ = false;
+  acrossMade_ = false;
   keyedList_ = {};
   unkeyed_.clear();
   unkeyedOver_ = false;
@@ -884,6 +891,7 @@ bool CSXDPlacedExtent::KeyChanges(const SXDRefList<CSXDDrawing>& list) {
       changed.push_back(node);
     }
   }
+  if (!changed.empty()) acrossMade_ = false;
   for (Index node : changed) KeyChanged(node);
   keyedList_ = list;
   return true;
@@ -1006,5 +1014,73 @@ bool CSXDPlacedExtent::WalkInOrder(const std::function<bool(const SXRectD&)>& ma
         push({At(child).firstKey, child, kSubtree, known, placed, {}});
     }
   }
+  return true;
+}
+
+void CSXDPlacedExtent::MakeAcross() const {
+  across_.clear();
+  for (Index node = 1; node < unused_; ++node) {
+    const Node& n = At(node);
+    if (!n.drawing || n.gone || !n.walked || n.key == kNoKey || !n.watch.IsAlive() ||
+        !IsMember(n.drawing))
+      continue;
+    if (double c[2]; CountedCentre(n.drawing, c)) across_.push_back({c[0], n.key, node});
+  }
+  std::sort(across_.begin(), across_.end(),
+            [](const SAcross& a, const SAcross& b) { return a.x < b.x; });
+  const size_t size = across_.size();
+  leastFrom_.resize(size);
+  leastUpTo_.resize(size);
+  for (size_t i = size; i-- > 0;) {
+    leastFrom_[i] = i + 1 < size && across_[leastFrom_[i + 1]].key < across_[i].key
+                        ? leastFrom_[i + 1]
+                        : static_cast<uint32_t>(i);
+  }
+  for (size_t i = 0; i < size; ++i) {
+    leastUpTo_[i] = i > 0 && across_[leastUpTo_[i - 1]].key < across_[i].key
+                        ? leastUpTo_[i - 1]
+                        : static_cast<uint32_t>(i);
+  }
+  acrossMade_ = true;
+}
+
+bool CSXDPlacedExtent::FirstBeyond(double x, bool right, const std::vector<CSXDDrawing*>& also,
+                                   CSXDDrawing*& first) const {
+  first = nullptr;
+  if (!keyed_ || flat_ || std::isnan(x)) return false;
+  if (!acrossMade_) MakeAcross();
+  const auto isAlso = [&](const CSXDDrawing* d) {
+    return std::find(also.begin(), also.end(), d) != also.end();
+  };
+  uint32_t key = kNoKey;
+  Index found = kNone;
+  const auto byX = [](const SAcross& a, double v) { return a.x < v; };
+  const auto atX = [](double v, const SAcross& a) { return v < a.x; };
+  const size_t at =
+      right ? static_cast<size_t>(std::upper_bound(across_.begin(), across_.end(), x, atX) -
+                                  across_.begin())
+            : static_cast<size_t>(std::lower_bound(across_.begin(), across_.end(), x, byX) -
+                                  across_.begin());
+  const bool any = right ? at < across_.size() : at > 0;
+  if (any) {
+    const SAcross& least = across_[right ? leastFrom_[at] : leastUpTo_[at - 1]];
+    const Node& n = At(least.node);
+    // What may be dragged unheard is read where it stands, never where it stood.
+    if (n.gone || n.key != least.key || !n.watch.IsAlive() || isAlso(n.drawing)) return false;
+    key = least.key;
+    found = least.node;
+  }
+  for (CSXDDrawing* d : also) {
+    const Index node = d ? Find(d) : kNone;
+    if (node == kNone || At(node).key == kNoKey) return false;
+    const Node& n = At(node);
+    double c[2];
+    if (!n.walked || n.key >= key || !IsMember(d) || !CountedCentre(d, c)) continue;
+    if (right ? c[0] > x : c[0] < x) {
+      key = n.key;
+      found = node;
+    }
+  }
+  if (found != kNone) first = At(found).drawing;
   return true;
 }

@@ -86,6 +86,13 @@ class CSXDPlacedExtent {
   bool WalkInOrder(const std::function<bool(const SXRectD&)>& mayHold,
                    const std::function<bool(CSXDDrawing*)>& visit,
                    const std::vector<CSXDDrawing*>& also, bool byCentres = false) const;
+  // After an Order: the drawing of least key, of those a walk visits, whose centre (origin plus
+  // half the size, as the drawing gives them) lies right of `x` (left of it when `right` is
+  // false), visible drawings only, those of `also` read where they stand; null for none. Every
+  // visited drawing before it in the order stands on `x` or the other side of it, or is hidden.
+  // False when it can not be told (a drawing of `also` has no key or leads).
+  bool FirstBeyond(double x, bool right, const std::vector<CSXDDrawing*>& also,
+                   CSXDDrawing*& first) const;
 
  private:
   // A large map holds a node for each topic and each branch line, so nodes are small: they lie
@@ -234,4 +241,17 @@ class CSXDPlacedExtent {
   // bound, the list is keyed whole instead.
   std::vector<Index> unkeyed_;
   bool unkeyedOver_ = false;
+  // The walked drawings by their centres across, with the place of the least key from each
+  // place on and up to each place: made when first asked after anything was measured again or
+  // keyed anew (a move carries drawings unnoted only below a drawing that is noted).
+  struct SAcross {
+    double x;
+    uint32_t key;
+    Index node;
+  };
+  void MakeAcross() const;
+  mutable std::vector<SAcross> across_;
+  mutable std::vector<uint32_t> leastFrom_;
+  mutable std::vector<uint32_t> leastUpTo_;
+  mutable bool acrossMade_ = false;
 };

@@ -306,6 +306,14 @@ CSXDDrawing* CLMIdeoraDrawManager::FirstSelected() const {
   return selected.empty() ? nullptr : selected.front();
 }
 
+namespace {
+int passedBeforeLookUp = CLMIdeoraDrawManager::kPassedBeforeLookUp;
+}  // namespace
+
+void CLMIdeoraDrawManager::SetPassedBeforeLookUp(int passed) {
+  passedBeforeLookUp = passed;
+}
+
 CSXDDrawing* CLMIdeoraDrawManager::FindNeighbour(Direction direction) {
   CSXDDrawing* current = FirstSelected();
   const auto candidate = [current](CSXDDrawing* d) {
@@ -382,9 +390,29 @@ CSXDDrawing* CLMIdeoraDrawManager::FindNeighbour(Direction direction) {
     return !best || !(gapX > bestBeside || std::hypot(gapX, gapY) > bestDist);
   };
   const auto found = [&] { return answered ? answer : best; };
+  // Left or Right: until the walk meets a candidate on the key's side it passes over what lies
+  // on the other, which at a map's edge may be most of the map. Past a few hundred such, the
+  // first on the key's side is looked up by place (every drawing before it in storage order lies
+  // on the other side), taken, and the walk starts again with it: it then passes over all but
+  // what lies nearer.
+  int passed = 0;
+  bool gaveUp = false;
+  const auto bounded = [&](CSXDDrawing* d) {
+    if (across && !best && ++passed > passedBeforeLookUp) {
+      gaveUp = true;
+      return false;
+    }
+    return step(d);
+  };
   if (std::isfinite(c.x) && std::isfinite(c.y) &&
-      WalkInStorageOrder(&IsWalkedByKeys, mayHold, step, true))
-    return found();
+      WalkInStorageOrder(&IsWalkedByKeys, mayHold, bounded, true)) {
+    if (!gaveUp) return found();
+    CSXDDrawing* first = nullptr;
+    if (FirstInStorageOrderBeyond(&IsWalkedByKeys, c.x, direction == kRight, first) && first &&
+        candidate(first) && !step(first))
+      return found();
+    if (WalkInStorageOrder(&IsWalkedByKeys, mayHold, step, true)) return found();
+  }
   // Without the index every drawing is walked.
   for (int32_t i = 0; i < count; ++i) {
     if (!step(GetAt(i))) break;

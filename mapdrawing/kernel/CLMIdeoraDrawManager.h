@@ -129,6 +129,10 @@ class CLMIdeoraDrawManager : public CSXDDrawManager {
 
   // The drawing the arrow keys move to from the first selected one (null: none found).
   CSXDDrawing* FindNeighbour(Direction direction);
+  // How many drawings on the other side a Left or Right walk passes over before it looks the
+  // first one on the key's side up by place (tests set 0, so that every such key does).
+  static void SetPassedBeforeLookUp(int passed);
+  static constexpr int kPassedBeforeLookUp = 256;
   // Orders the page's drawings as the arrow keys walk them, ahead of the first key (an open's
   // look-ups, off the window's thread); a change after it is followed, not ordered again.
   void MakeKeyWalkOrder();

@@ -328,6 +328,50 @@ TEST(DrawManagerTest, PositionsStayRightWhenLaterStepsShareTheLookUpTable) {
   }
 }
 
+// Long runs of erases in one step, as a deleted subtree makes them: the look-up table is
+// brought over the erases in one pass each time its log of edits outgrows it, with drawings
+// appended between the erases, a move that ends the run of erases alone, positions asked all
+// along, and the step undone and redone.
+TEST(DrawManagerTest, PositionsStayRightThroughLongRunsOfErasesInOneStep) {
+  struct Run {
+    int erases;
+    int appendEvery;  // 0: none
+    bool moveHalfway;
+  };
+  const Run kRuns[] = {{900, 0, false}, {700, 50, false}, {800, 0, true}, {600, 7, true}};
+  for (const Run& run : kRuns) {
+    SCOPED_TRACE(testing::Message() << "erases " << run.erases << ", appends every "
+                                    << run.appendEvery << ", move " << run.moveHalfway);
+    DrawKernelFixture f;
+    std::mt19937 rng(static_cast<unsigned>(run.erases + run.appendEvery));
+    std::vector<CSXDDrawing*> made;
+    const auto pick = [&](int32_t n) {
+      return static_cast<int32_t>(rng() % static_cast<uint32_t>(n));
+    };
+    auto check = [&](int step) { ExpectIndexesAsWalked(f, made, step); };
+    f.Step([&] {
+      for (int i = 0; i < 3000; ++i) made.push_back(f.dm->CreateDrawing(&CSXDConnector::classID));
+    });
+    f.undo().ClearHistory();
+    check(-1);
+    f.Step([&] {
+      for (int i = 0; i < run.erases && f.dm->GetCount() > 1; ++i) {
+        f.dm->DeleteDrawing(f.dm->GetAt(pick(f.dm->GetCount())));
+        if (run.appendEvery != 0 && i % run.appendEvery == 0)
+          made.push_back(f.dm->CreateDrawing(&CSXDConnector::classID));
+        if (run.moveHalfway && i == run.erases / 2)
+          f.dm->MoveTo(f.dm->GetAt(pick(f.dm->GetCount())), pick(f.dm->GetCount()));
+        if (i % 97 == 0) check(i);
+      }
+    });
+    check(run.erases);
+    ASSERT_TRUE(f.undo().Undo());
+    check(-2);
+    ASSERT_TRUE(f.undo().Redo());
+    check(-3);
+  }
+}
+
 // A list long enough to span many chunks and pages of chunks (the layer's, which holds every
 // drawing made), edited anywhere in steps, with runs of undos and redos between them and new
 // steps after undos (which drop the steps undone): each snapshot the undo history puts back

@@ -148,25 +148,31 @@ TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
   // The index is made as a paint makes it.
   std::vector<CSXDDrawing*> near;
   ASSERT_TRUE(dm->CollectNear(dm->GetContentBounds(false), near));
+  // Each key as the look-up answers it alone, and with Left and Right looking up the first
+  // drawing on their side by place at once.
   const auto expectAsWalked = [&](const char* stage) {
-    int answers = 0;
-    for (int32_t i = 0; i < dm->GetCount(); ++i) {
-      CSXDDrawing* from = dm->GetAt(i);
-      if (!from || !Candidate(from)) continue;
-      for (Direction direction : {CLMIdeoraDrawManager::kLeft, CLMIdeoraDrawManager::kUp,
-                                  CLMIdeoraDrawManager::kRight, CLMIdeoraDrawManager::kDown}) {
-        CSXDDrawing* expected = WalkEveryDrawing(*dm, from, direction);
-        dm->DeselectAll();
-        ASSERT_TRUE(dm->Select(from));
-        CSXDDrawing* found = dm->FindNeighbour(direction);
-        ASSERT_EQ(found, expected)
-            << stage << ", seed " << k.seed << " from " << Name(from) << " key " << direction
-            << ": " << Name(found) << " instead of " << Name(expected);
-        answers += expected != nullptr ? 1 : 0;
+    for (int passed : {CLMIdeoraDrawManager::kPassedBeforeLookUp, 0}) {
+      CLMIdeoraDrawManager::SetPassedBeforeLookUp(passed);
+      int answers = 0;
+      for (int32_t i = 0; i < dm->GetCount(); ++i) {
+        CSXDDrawing* from = dm->GetAt(i);
+        if (!from || !Candidate(from)) continue;
+        for (Direction direction : {CLMIdeoraDrawManager::kLeft, CLMIdeoraDrawManager::kUp,
+                                    CLMIdeoraDrawManager::kRight, CLMIdeoraDrawManager::kDown}) {
+          CSXDDrawing* expected = WalkEveryDrawing(*dm, from, direction);
+          dm->DeselectAll();
+          ASSERT_TRUE(dm->Select(from));
+          CSXDDrawing* found = dm->FindNeighbour(direction);
+          ASSERT_EQ(found, expected) << stage << ", seed " << k.seed << " from " << Name(from)
+                                     << " key " << direction << " looked up after " << passed
+                                     << ": " << Name(found) << " instead of " << Name(expected);
+          answers += expected != nullptr ? 1 : 0;
+        }
       }
+      // The maps are dense enough that most keys find a neighbour.
+      EXPECT_GT(answers, k.topics) << stage;
     }
-    // The maps are dense enough that most keys find a neighbour.
-    EXPECT_GT(answers, k.topics) << stage;
+    CLMIdeoraDrawManager::SetPassedBeforeLookUp(CLMIdeoraDrawManager::kPassedBeforeLookUp);
   };
   expectAsWalked("made");
   // A few topics near the root moved, what stands against them carried along unheard.
@@ -204,6 +210,16 @@ TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
   ASSERT_TRUE(m.Undo().Redo());
   dm->DeselectAll();
   expectAsWalked("redone");
+  // Subtrees folded away and shown again: hidden topics are no neighbours.
+  m.Command([&] {
+    for (size_t i = topics.size() / 3; i + 8 < topics.size(); i += 7)
+      topics[i]->SetSubBranchesVisible(false);
+  });
+  dm->DeselectAll();
+  expectAsWalked("folded");
+  ASSERT_TRUE(m.Undo().Undo());
+  dm->DeselectAll();
+  expectAsWalked("unfolded");
   // Drawings put elsewhere in the storage: shapes to the back or the front as their keys
   // put them, and some topics moved to other places in the list.
   m.Undo().BeginCommand(0);
