@@ -20,6 +20,7 @@
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/task/CLPTask.h"
+#include "tests/drawing/DrawingTestSupport.h"
 #include "tests/interchange/mindmanager/MMan5Fixtures.h"
 #include "tests/mapedit/MapEditFixture.h"
 #include "tests/support/TestSupport.h"
@@ -303,3 +304,35 @@ TEST(MMan5ImportedLooksTest, BranchLinesAreLaidWhereTheArrangedTopicsStand) {
 }
 
 }  // namespace
+
+// Every topic of an imported map stands as a full update of its drawing lays it: its size,
+// buttons, zones, picture and line, and the size its topic holds. The import lays each topic
+// once its looks are given, and leaves out the updates that would lay it to the same size.
+TEST(MMan5ImportedLooksTest, TopicsStandAsAFullUpdateLaysThem) {
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "through the import entry" : "each topic holding its values");
+    Imported c(StyledMap(), shared);
+    ASSERT_TRUE(c.ok);
+    CLMIdeoraViewController* view = c.m.Controller(c.m.Pages().back());
+    ASSERT_NE(view, nullptr);
+    CSXDrawKernel& drawings = *view->GetDrawKernel();
+    int32_t topics = 0;
+    EachTopic(c.m, [&](ILMBranchPos* p, CLMTopicDrawing* d, CLMIdeoraViewController*) {
+      SCOPED_TRACE(Name(p));
+      ASSERT_NE(d, nullptr);
+      ++topics;
+      const SLMSize size = p->GetBranch()->GetSize();
+      EXPECT_EQ(d->GetSize(), (SXPointD{size.width, size.height}));
+    });
+    EXPECT_GT(topics, 10);
+    const std::vector<uint8_t> imported = ideora::test::StoreKernel(drawings);
+    c.m.Command([&] {
+      drawings.GetContext()->BeginChange();
+      EachTopic(c.m, [&](ILMBranchPos* p, CLMTopicDrawing* d, CLMIdeoraViewController* v) {
+        v->UpdateTopicDrawing(d, p);
+      });
+      drawings.GetContext()->EndChange();
+    });
+    EXPECT_TRUE(ideora::test::StoreKernel(drawings) == imported);
+  }
+}
