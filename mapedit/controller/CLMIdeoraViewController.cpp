@@ -655,6 +655,11 @@ void CLMIdeoraViewController::CreateTopicDrawing(ILMBranchPos* placement) {
   if (!dm || !links || links->topicDrawings.count(placement)) return;
   auto* drawing = SXDCast<CLMTopicDrawing>(dm->CreateDrawing(&CLMTopicDrawing::classID));
   if (!drawing) return;
+  if (newTopicsFollowLevels_) {
+    auto level = levelStyles_.find(GetStyleLevelKey(placement));
+    if (level != levelStyles_.end() && level->second && level->second->IsAlive())
+      drawing->SetBaseStyleId(level->second->GetID());
+  }
   CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
   if (data) drawing->SetTopicData(data);
   links->topicDrawings.Set(placement, drawing);
