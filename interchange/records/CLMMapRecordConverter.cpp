@@ -339,19 +339,22 @@ bool CLMMapRecordConverter::Convert() {
     drawings->BeginChange();
     // Before any topic follows a level style: a write to a style tells every drawing on it.
     ApplyLevelDefaults(*view);
-    std::vector<MMan5TopicRecord*> pending;
+    // With each record whether the page build drew its topic (with its level's style).
+    std::vector<std::pair<MMan5TopicRecord*, bool>> pending;
     for (MMan5TopicRecord* record : map_)
-      if (record) pending.push_back(record);
+      if (record) pending.emplace_back(record, false);
     if (auto* mapRecord = dynamic_cast<MMan5MapRecord*>(map_.front())) {
-      for (auto& t : mapRecord->mainTopics) pending.push_back(t.get());
-      for (auto& t : mapRecord->floatingTopics) pending.push_back(t.get());
+      for (auto& t : mapRecord->mainTopics) pending.emplace_back(t.get(), false);
+      for (auto& t : mapRecord->floatingTopics) pending.emplace_back(t.get(), false);
     }
     while (!pending.empty()) {
-      MMan5TopicRecord* r = pending.back();
+      const auto [r, drawnInBuild] = pending.back();
       pending.pop_back();
       if (!r->createdPosition) continue;
-      ApplyTopicAppearance(*r, *view);
-      for (auto& child : r->children) pending.push_back(child.get());
+      ApplyTopicAppearance(*r, *view, drawnInBuild);
+      const bool builds = builtAtOnce_ && (drawnInBuild || r == map_.front());
+      for (auto& child : r->children)
+        pending.emplace_back(child.get(), builds && !child->calloutFlag);
     }
     for (const auto& [entry, relation] : madeRelations_)
       ApplyRelationAppearance(*entry, *relation, *view);
@@ -512,7 +515,13 @@ void CLMMapRecordConverter::BuildCentralSubtree(MMan5TopicRecord& central) {
   }
   SXPhaseTrace::Mark("central topic's tree built");
   // Laid out with the rest of the page in the second step, once the topics have their looks.
+  // Drawn with their levels' styles, which the looks give them: laid out once, as they end.
+  CLMViewManager* views = CLMViewManager::Of(document_);
+  CLMIdeoraViewController* view =
+      views ? views->GetController(CLMViewManager::PageIdOf(page_)) : nullptr;
+  if (view) view->SetNewTopicsFollowLevels(true);
   branches_->EndPageBuild(false);
+  if (view) view->SetNewTopicsFollowLevels(false);
   SXPhaseTrace::Mark("its drawings and outline rows made");
 }
 
@@ -797,23 +806,33 @@ void CLMMapRecordConverter::ApplyLevelDefaults(CLMIdeoraViewController& view) {
     CSXDStyle* style =
         it != styles.end() && it->second && it->second->IsAlive() ? it->second : nullptr;
     if (!style) continue;
-    for (const LookValue& v : LookOf(*record))
-      if (!Gives(*style, v)) Write(*style, v);
+    for (const LookValue& v : LookOf(*record)) {
+      if (Gives(*style, v)) continue;
+      Write(*style, v);
+      levelsRestyled_ = true;
+    }
   }
 }
 
 void CLMMapRecordConverter::ApplyTopicAppearance(const MMan5TopicRecord& record,
-                                                 CLMIdeoraViewController& view) {
+                                                 CLMIdeoraViewController& view, bool drawnInBuild) {
   ILMBranchPos* position = record.createdPosition;
   auto* drawing =
       position ? dynamic_cast<CLMTopicDrawing*>(view.FindTopicDrawing(position)) : nullptr;
   if (!drawing || drawing->IsDeleted()) return;
-  // The topic follows its level's style on the page, as a topic made on the page does.
-  if (!drawing->GetStyle(true)) {
+  // Laid out already as it stands when the page build drew it with its level's style (see
+  // SetNewTopicsFollowLevels), unless the level or anything below changes its look.
+  bool restyled = !drawnInBuild || levelsRestyled_;
+  // The topic follows its level's style on the page, as a topic made on the page does; one the
+  // page build drew follows it already.
+  if (!drawing->GetStyle(true) && !(drawnInBuild && drawing->GetBaseStyleId() != 0)) {
     const std::map<int32_t, CSXDStyle*>& styles = view.GetLevelStyles();
     auto it = styles.find(view.GetStyleLevelKey(position));
-    if (it != styles.end() && it->second && it->second->IsAlive())
+    if (it != styles.end() && it->second && it->second->IsAlive() &&
+        drawing->GetBaseStyleId() != it->second->GetID()) {
       drawing->SetBaseStyleId(it->second->GetID());
+      restyled = true;
+    }
   }
   // A value the level gives already is left to it: a topic whose values are all its level's
   // keeps the shared style, and the map is not filled with one style per topic. The topic's
@@ -831,21 +850,25 @@ void CLMMapRecordConverter::ApplyTopicAppearance(const MMan5TopicRecord& record,
     if (!style) break;
     Write(*style, v);
     view.RecordStyleAttribute(position, v.id);
+    restyled = true;
   }
   if (fresh && style) GiveOwnStyle(*drawing, *style, *position, view);
 
   // The width in whole millimetres, as the map gives it; none keeps the topic's own.
   if (double px = 0;
-      record.topicWidth > 0 && ToPixels(std::trunc(record.topicWidth + 0.99), pixelsPerMmX_, px))
+      record.topicWidth > 0 && ToPixels(std::trunc(record.topicWidth + 0.99), pixelsPerMmX_, px)) {
     drawing->SetTextWidthWhole(px);
+    restyled = true;
+  }
   const MMan5StyleRecord& s = record.style;
   if (s.topicShape == 8 && !s.customShapePictureFile.empty()) {
     if (CSXImageStore* shapes = document_.GetCustomPictures()) {
       const int32_t id = shapes->AddFromFile(SXFromUtf8(s.customShapePictureFile));
       if (id >= 0) drawing->SetShapePictureId(id);
+      restyled = true;
     }
   }
-  drawing->RefreshLayout();
+  if (restyled) drawing->RefreshLayout();
 }
 
 void CLMMapRecordConverter::ApplyRelationAppearance(const MMan5RelationEntry& entry,

@@ -109,7 +109,9 @@ class CLMMapRecordConverter {
   void AssignResources(const std::string& text, ILPTask& task);
   void ApplyPicture(const MMan5TopicRecord& record, ILMBranch& branch);
   // The drawing pass: the look of the record's topic drawing and of its relations' drawings.
-  void ApplyTopicAppearance(const MMan5TopicRecord& record, CLMIdeoraViewController& view);
+  // `drawnInBuild`: the page build drew the topic, with its level's style.
+  void ApplyTopicAppearance(const MMan5TopicRecord& record, CLMIdeoraViewController& view,
+                            bool drawnInBuild);
   // The values the record gives a topic's drawing, in the order they are set.
   std::vector<LookValue> LookOf(const MMan5TopicRecord& record) const;
   // The page's level styles take the map's look of each kind of topic.
@@ -146,6 +148,9 @@ class CLMMapRecordConverter {
   bool pageBuild_ = true;
   bool builtAtOnce_ = false;
   bool shareLevelStyles_ = true;
+  // The map's look of a level differs from the page's: topics laid out before it was given are
+  // laid out again.
+  bool levelsRestyled_ = false;
   double pixelsPerMmX_ = 96 * 0.03937007874015748;
   double pixelsPerMmY_ = 96 * 0.03937007874015748;
 };

@@ -665,13 +665,18 @@ void CLMTopicDrawing::SortChildLines() {
 
 void CLMTopicDrawing::AddChildTail(CSXDConnector* line) {
   if (!line) return;
+  bool hung = false;
   if (CLMTopicDrawingProp* f = MutableTopicFields()) {
     auto& lines = f->branch.Write().childLines;
+    hung = !lines.empty();
     auto at = std::lower_bound(lines.begin(), lines.end(), line->GetId(),
                                [](const auto& r, int32_t id) { return r.GetID() < id; });
     if (at == lines.end() || at->GetID() != line->GetId()) lines.insert(at, line);
   }
-  ShowExpandButton(true);
+  // A button shown for the lines hung before stands where the topic's moves and layouts laid
+  // it: a topic of many sub-topics laid it again for every line.
+  const CSXDActiveZone* button = hung ? ReadBranch().expandButton.Get() : nullptr;
+  if (!button || !button->IsActive()) ShowExpandButton(true);
   SetExpanded(true);
   line->AddListener(AsListener());
   InvalidateAll();

@@ -454,7 +454,18 @@ int CLMIdeoraViewController::OnEvent(Event& event) {
   }
   if (auto* e = dynamic_cast<CLMEventBranch*>(&event)) {
     ILMBranch* branch = e->GetObject();
-    if (branch && page_ && IsAliveObject(branch)) MarkBranchPosChanged(branch->GetBranchPos(page_));
+    if (!branch || !page_ || !IsAliveObject(branch)) return 0;
+    ILMBranchPos* placement = branch->GetBranchPos(page_);
+    // A size the topic's drawing has already is the one it reported: updating the drawing in
+    // full for it would lay it out again to the same size, for every topic of an import.
+    if (id == kEvBranchUpdateSize && placement)
+      if (ILMTopicDrawing* drawing = FindTopicDrawing(placement);
+          drawing && !drawing->AsDrawing()->IsDeleted()) {
+        const SXPointD shown = drawing->AsDrawing()->GetSize();
+        const SLMSize size = branch->GetSize();
+        if (shown.x == size.width && shown.y == size.height) return 0;
+      }
+    MarkBranchPosChanged(placement);
     return 0;
   }
   if (auto* e = dynamic_cast<CLMEventRelationPos*>(&event)) {
@@ -644,6 +655,11 @@ void CLMIdeoraViewController::CreateTopicDrawing(ILMBranchPos* placement) {
   if (!dm || !links || links->topicDrawings.count(placement)) return;
   auto* drawing = SXDCast<CLMTopicDrawing>(dm->CreateDrawing(&CLMTopicDrawing::classID));
   if (!drawing) return;
+  if (newTopicsFollowLevels_) {
+    auto level = levelStyles_.find(GetStyleLevelKey(placement));
+    if (level != levelStyles_.end() && level->second && level->second->IsAlive())
+      drawing->SetBaseStyleId(level->second->GetID());
+  }
   CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
   if (data) drawing->SetTopicData(data);
   links->topicDrawings.Set(placement, drawing);

@@ -217,6 +217,9 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // ---- level styles and theme
   const std::map<int32_t, CSXDStyle*>& GetLevelStyles() const { return levelStyles_; }
   int32_t GetCurrentPresetId() const { return presetId_; }
+  // While on, a topic drawn for a new topic follows its level's style from its making: an import
+  // that gives its topics their levels' styles lays each topic out once, with that style.
+  void SetNewTopicsFollowLevels(bool on) { newTopicsFollowLevels_ = on; }
 
   // ---- level styles, text formats, map themes, page preview and in-place editing
   static constexpr int32_t kWholeSubtree = 100000;
@@ -551,6 +554,7 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // While drawings are made for topics the kernel already placed, the sizes they report only
   // reach the kernel: the neighbours make room for a topic that grows, not for one being drawn.
   bool drawingNewTopics_ = false;
+  bool newTopicsFollowLevels_ = false;
   std::unique_ptr<SLMBuiltPageHold, SLMBuiltPageHoldEnd> builtPageHold_;
   // Level styles, text formats, themes, preview and in-place editing.
   SLMControllerLooks& Looks() const;

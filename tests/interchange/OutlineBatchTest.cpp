@@ -35,6 +35,7 @@
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
 #include "planning/task/CLPTask.h"
 #include "planning/task/CLPTaskManager.h"
+#include "tests/drawing/DrawingTestSupport.h"
 #include "tests/interchange/InterchangeFixture.h"
 #include "tests/mapedit/MapEditFixture.h"
 #include "tests/support/TestSupport.h"
@@ -612,6 +613,57 @@ TEST(OutlineBatchBuild, PageBuildMakesNoEventsAndDoesNotNest) {
   topic->GetBranch()->GetTask()->SetName(u"Heard");
   doc->GetKernel()->EndChange();
   EXPECT_FALSE(recorder.ids.empty());
+}
+
+// Imported as the document's opening, every topic of an outline stands as a full update of its
+// drawing lays it (its size, buttons, zones, picture and line), whatever number of sub-topics
+// hang on it; and every shown expand button stands where its topic's layout puts it.
+TEST(OutlineBatchBuild, TopicsOfAnOpenedOutlineStandAsAFullUpdateLaysThem) {
+  for (const std::string& bytes :
+       {std::string(kTextOutline), RandomOutline(5, 200), WideOutline(70)}) {
+    MapEditDoc m;
+    CLMTextOutline reader(m.doc.get());
+    ASSERT_TRUE(LMImportAsOpening(*m.doc, [&] { return reader.ImportBytes(bytes, 0); }))
+        << SXToUtf8(reader.GetError());
+    for (CLPProject* page : m.Pages()) {
+      CLMIdeoraViewController* view = m.Controller(page);
+      ASSERT_NE(view, nullptr);
+      std::vector<ILMBranchPos*> topics;
+      ILMBranchPos* central = m.Central(page);
+      ASSERT_NE(central, nullptr);
+      // From the page's root: the topics standing beside the central topic as well.
+      ILMBranchPos* root = central->GetParentBranchPos();
+      std::vector<ILMBranchPos*> pending;
+      for (int32_t i = 0; i < root->GetChildCount(); ++i)
+        pending.push_back(root->GetChildBranchPos(i));
+      while (!pending.empty()) {
+        ILMBranchPos* p = pending.back();
+        pending.pop_back();
+        topics.push_back(p);
+        for (int32_t i = 0; i < p->GetChildCount(); ++i) pending.push_back(p->GetChildBranchPos(i));
+      }
+      ASSERT_GE(topics.size(), 2u);
+      for (ILMBranchPos* p : topics) {
+        auto* d = dynamic_cast<CLMTopicDrawing*>(view->FindTopicDrawing(p));
+        ASSERT_NE(d, nullptr);
+        CSXDActiveZone* button = d->ReadBranch().expandButton.Get();
+        if (!button || !button->IsActive()) continue;
+        const SXPointD origin = button->GetOrigin();
+        const SXPointD size = button->GetSize();
+        d->LayoutZone(button);
+        EXPECT_EQ(button->GetOrigin(), origin) << ideora::test::TopicName(p);
+        EXPECT_EQ(button->GetSize(), size) << ideora::test::TopicName(p);
+      }
+      CSXDrawKernel& drawings = *view->GetDrawKernel();
+      const std::vector<uint8_t> opened = StoreKernel(drawings);
+      m.Command([&] {
+        drawings.GetContext()->BeginChange();
+        for (ILMBranchPos* p : topics) view->UpdateTopicDrawing(view->FindTopicDrawing(p), p);
+        drawings.GetContext()->EndChange();
+      });
+      EXPECT_TRUE(StoreKernel(drawings) == opened);
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drawing/styles/CSXDStyle.h"
@@ -20,6 +21,7 @@
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/task/CLPTask.h"
+#include "tests/drawing/DrawingTestSupport.h"
 #include "tests/interchange/mindmanager/MMan5Fixtures.h"
 #include "tests/mapedit/MapEditFixture.h"
 #include "tests/support/TestSupport.h"
@@ -37,8 +39,9 @@ constexpr int32_t kNumbers[] = {SXDFillStyle,       kLMTopicShape,      kLMBranc
                                 kLMPictureAlignment};
 
 // A map whose style group gives the central topic, two levels, callouts and labels a look, and
-// whose topics keep it, state it again, or give values of their own.
-std::string StyledMap() {
+// whose topics keep it, state it again, or give values of their own; without the style group the
+// page's levels keep their own looks.
+std::string StyledMap(bool styleGroup = true) {
   const std::string style =
       "<ap:StyleGroup>"
       "<ap:RootTopicDefaultsGroup><ap:DefaultColor FillColor=\"ff112233\"/>"
@@ -70,7 +73,7 @@ std::string StyledMap() {
             "<ap:SubTopicShape SubTopicShape=\"urn:x:Hexagon\"/>"
             "<ap:Color FillColor=\"ff445566\"/><ap:TopicLayout Padding=\"3\"/>") +
       "</ap:SubTopics><ap:FloatingTopics>" + Topic("l", "L") + "</ap:FloatingTopics>";
-  return Map(topics, style);
+  return Map(topics, styleGroup ? style : "");
 }
 
 // The map imported into a new document: through the import entry, or with every topic holding
@@ -303,3 +306,38 @@ TEST(MMan5ImportedLooksTest, BranchLinesAreLaidWhereTheArrangedTopicsStand) {
 }
 
 }  // namespace
+
+// Every topic of an imported map stands as a full update of its drawing lays it: its size,
+// buttons, zones, picture and line, and the size its topic holds. The import lays each topic
+// once its looks are given, and leaves out the updates that would lay it to the same size.
+TEST(MMan5ImportedLooksTest, TopicsStandAsAFullUpdateLaysThem) {
+  const std::pair<bool, bool> cases[] = {
+      {true, true}, {true, false}, {false, true}, {false, false}};
+  for (const auto& [styleGroup, shared] : cases) {
+    SCOPED_TRACE(styleGroup ? "levels restyled by the map" : "levels as the page has them");
+    SCOPED_TRACE(shared ? "through the import entry" : "each topic holding its values");
+    Imported c(StyledMap(styleGroup), shared);
+    ASSERT_TRUE(c.ok);
+    CLMIdeoraViewController* view = c.m.Controller(c.m.Pages().back());
+    ASSERT_NE(view, nullptr);
+    CSXDrawKernel& drawings = *view->GetDrawKernel();
+    int32_t topics = 0;
+    EachTopic(c.m, [&](ILMBranchPos* p, CLMTopicDrawing* d, CLMIdeoraViewController*) {
+      SCOPED_TRACE(Name(p));
+      ASSERT_NE(d, nullptr);
+      ++topics;
+      const SLMSize size = p->GetBranch()->GetSize();
+      EXPECT_EQ(d->GetSize(), (SXPointD{size.width, size.height}));
+    });
+    EXPECT_GT(topics, 10);
+    const std::vector<uint8_t> imported = ideora::test::StoreKernel(drawings);
+    c.m.Command([&] {
+      drawings.GetContext()->BeginChange();
+      EachTopic(c.m, [&](ILMBranchPos* p, CLMTopicDrawing* d, CLMIdeoraViewController* v) {
+        v->UpdateTopicDrawing(d, p);
+      });
+      drawings.GetContext()->EndChange();
+    });
+    EXPECT_TRUE(ideora::test::StoreKernel(drawings) == imported);
+  }
+}
