@@ -108,6 +108,13 @@ class CLPExceptedDayIteratorAlgorithm : public IteratorAlgorithmT<double> {
   int32_t key_ = 0;
 };
 
+// The base named by fields already fetched: a day's lookup walks the chain of bases for every
+// day a schedule passes, and fetches each calendar's fields once per step.
+CLPCalendarMS* BaseIn(const SLPCalendarFields* f) {
+  CLPCalendarMS* base = f ? f->base.Get() : nullptr;
+  return (base && base->IsAlive()) ? base : nullptr;
+}
+
 }  // namespace
 
 bool SLPCalendarFields::Equals(const SLPCalendarFields& o) const {
@@ -147,9 +154,7 @@ bool CLPCalendarMS::ExceptedKey(double date, int32_t& key) {
 }
 
 CLPCalendarMS* CLPCalendarMS::Base() const {
-  const SLPCalendarFields* f = Fields();
-  CLPCalendarMS* base = f ? f->base.Get() : nullptr;
-  return (base && base->IsAlive()) ? base : nullptr;
+  return BaseIn(Fields());
 }
 
 void CLPCalendarMS::Attach() {
@@ -211,7 +216,7 @@ const SLPCalendarDay* CLPCalendarMS::GetExceptedDay(double date, bool ownOnly) c
     auto it = f->excepted.find(key);
     if (it != f->excepted.end()) return &it->second;
     if (ownOnly) return nullptr;
-    cal = cal->Base();
+    cal = BaseIn(f);
   }
   return nullptr;
 }
@@ -224,7 +229,7 @@ const SLPCalendarDay* CLPCalendarMS::GetWeekDay(int32_t day, bool ownOnly) const
     const SLPCalendarFields* f = cal->Fields();
     if (!f) break;
     found = &f->week[day];
-    CLPCalendarMS* base = cal->Base();
+    CLPCalendarMS* base = BaseIn(f);
     if (!found->isDefault || ownOnly || !base) break;
     cal = base;
   }
