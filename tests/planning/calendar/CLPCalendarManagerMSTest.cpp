@@ -209,3 +209,24 @@ TEST_F(CalendarTest, ACancelledStepTakesBackDefaultFlagsAndExceptedKeys) {
 }
 
 }  // namespace
+
+TEST_F(CalendarTest, DurationUnitsFollowTheKernelsWorkingTime) {
+  // A model day is 24 hours; a working day, week and month are what the kernel's settings say,
+  // read afresh at every conversion.
+  struct Case {
+    int32_t hoursPerDay, hoursPerWeek, daysPerMonth;
+  };
+  for (const Case& c : {Case{8, 40, 20}, Case{6, 30, 22}, Case{10, 50, 18}, Case{8, 40, 20}}) {
+    f.Properties().SetInt(kPropHoursPerDay, c.hoursPerDay);
+    f.Properties().SetInt(kPropHoursPerWeek, c.hoursPerWeek);
+    f.Properties().SetInt(kPropDaysPerMonth, c.daysPerMonth);
+    const double workDay = c.hoursPerDay / 24.0;
+    EXPECT_DOUBLE_EQ(f.Calendars().DaysToUnit(3 * workDay, LPUnitDays), 3.0) << c.hoursPerDay;
+    EXPECT_DOUBLE_EQ(f.Calendars().DaysToUnit(c.hoursPerWeek / 24.0, LPUnitWeeks), 1.0);
+    EXPECT_DOUBLE_EQ(f.Calendars().DaysToUnit(2 * c.daysPerMonth * workDay, LPUnitMonths), 2.0);
+    EXPECT_DOUBLE_EQ(f.Calendars().UnitToDays(2.0, LPUnitDays), 2 * workDay);
+    EXPECT_DOUBLE_EQ(f.Calendars().UnitToDays(1.0, LPUnitWeeks), c.hoursPerWeek / 24.0);
+    EXPECT_DOUBLE_EQ(f.Calendars().UnitToDays(1.0, LPUnitMonths), c.daysPerMonth * workDay);
+    EXPECT_DOUBLE_EQ(f.Calendars().UnitToDays(90.0, LPUnitMinutes), 90.0 / 1440);
+  }
+}
