@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <cstring>
 #include <mutex>
 #include <unistd.h>
 
@@ -278,7 +279,8 @@ int CNewXmlArch::RunParser() {
   stack_.clear();
   skipIndex_ = -1;
   // The table may have changed since the last parse; it holds still during this one.
-  nameSlots_.clear();
+  nameSlots_.assign(kNameSlots, NameSlot{});
+  namesKept_ = 0;
   char head[8];
   const size_t first = ReadInput(head, sizeof head);
   if (first == 0) {
@@ -374,13 +376,25 @@ void CNewXmlArch::OnEndDocument() {
 }
 
 CTagItem* CNewXmlArch::ItemNamed(const char* name) {
-  if (auto it = nameSlots_.find(name); it != nameSlots_.end() && it->second.utf8 == name)
-    return it->second.item;
-  // A parser without a dictionary hands over names at ever new addresses.
-  if (nameSlots_.size() >= 4096) nameSlots_.clear();
+  if (nameSlots_.empty()) nameSlots_.assign(kNameSlots, NameSlot{});
+  const auto key = reinterpret_cast<uintptr_t>(name);
+  size_t i = static_cast<size_t>((uint64_t{key} * 0x9E3779B97F4A7C15u) >> 56) % kNameSlots;
+  for (; nameSlots_[i].at != nullptr; i = (i + 1) % kNameSlots) {
+    NameSlot& slot = nameSlots_[i];
+    if (slot.at != name) continue;
+    if (std::strcmp(slot.utf8.c_str(), name) == 0) return slot.item;
+    break;  // another name now lives at this address: the slot is refilled
+  }
+  if (nameSlots_[i].at == nullptr && ++namesKept_ > kNameSlots / 2) {
+    // A parser without a dictionary hands over names at ever new addresses.
+    nameSlots_.assign(kNameSlots, NameSlot{});
+    namesKept_ = 1;
+    i = static_cast<size_t>((uint64_t{key} * 0x9E3779B97F4A7C15u) >> 56) % kNameSlots;
+  }
+  NameSlot& slot = nameSlots_[i];
   name_.clear();
   AppendUtf8(name_, name);
-  NameSlot& slot = nameSlots_[name];
+  slot.at = name;
   slot.utf8 = name;
   slot.item = table_->FindWide(name_);
   return slot.item;

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/core/SXString.h"
@@ -199,11 +198,15 @@ class CNewXmlArch : public CSAXInterface {
   // Names the parser handed over, by address: it gives each distinct name from one dictionary,
   // so an element's start and end find their item without widening and hashing the name. The
   // bytes are compared as well, so a name at a reused address is looked up afresh.
+  // An open-addressed table, at most half full: a format knows a few dozen names.
   struct NameSlot {
+    const char* at = nullptr;
     std::string utf8;
     CTagItem* item = nullptr;
   };
-  std::unordered_map<const char*, NameSlot> nameSlots_;
+  static constexpr size_t kNameSlots = 256;
+  std::vector<NameSlot> nameSlots_;
+  size_t namesKept_ = 0;
   SXString skipName_;
   int skipIndex_ = -1;
   size_t chunkSize_ = 16384;
