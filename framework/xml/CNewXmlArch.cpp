@@ -224,6 +224,9 @@ bool CNewXmlArch::SetTagTable(CTagTable* table) {
   if (mode_ != kLoading) return false;
   table_ = table;
   if (table_ != nullptr) table_->SetArchive(this);
+  // Names found in another table are looked up again.
+  nameSlots_.clear();
+  namesKept_ = 0;
   return true;
 }
 
