@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <cstring>
 #include <mutex>
 #include <unistd.h>
 
@@ -223,6 +224,9 @@ bool CNewXmlArch::SetTagTable(CTagTable* table) {
   if (mode_ != kLoading) return false;
   table_ = table;
   if (table_ != nullptr) table_->SetArchive(this);
+  // Names found in another table are looked up again.
+  nameSlots_.clear();
+  namesKept_ = 0;
   return true;
 }
 
@@ -277,6 +281,9 @@ int CNewXmlArch::RunParser() {
   InitSAXHandler();
   stack_.clear();
   skipIndex_ = -1;
+  // The table may have changed since the last parse; it holds still during this one.
+  nameSlots_.assign(kNameSlots, NameSlot{});
+  namesKept_ = 0;
   char head[8];
   const size_t first = ReadInput(head, sizeof head);
   if (first == 0) {
@@ -371,20 +378,44 @@ void CNewXmlArch::OnEndDocument() {
   skipName_.clear();
 }
 
-void CNewXmlArch::OnStartElement(const char* name, const char** attributes) {
-  if (table_ == nullptr || error_ != kErrNone) return;
+CTagItem* CNewXmlArch::ItemNamed(const char* name) {
+  if (nameSlots_.empty()) nameSlots_.assign(kNameSlots, NameSlot{});
+  const auto key = reinterpret_cast<uintptr_t>(name);
+  size_t i = static_cast<size_t>((uint64_t{key} * 0x9E3779B97F4A7C15u) >> 56) % kNameSlots;
+  for (; nameSlots_[i].at != nullptr; i = (i + 1) % kNameSlots) {
+    NameSlot& slot = nameSlots_[i];
+    if (slot.at != name) continue;
+    if (std::strcmp(slot.utf8.c_str(), name) == 0) return slot.item;
+    break;  // another name now lives at this address: the slot is refilled
+  }
+  if (nameSlots_[i].at == nullptr && ++namesKept_ > kNameSlots / 2) {
+    // A parser without a dictionary hands over names at ever new addresses.
+    nameSlots_.assign(kNameSlots, NameSlot{});
+    namesKept_ = 1;
+    i = static_cast<size_t>((uint64_t{key} * 0x9E3779B97F4A7C15u) >> 56) % kNameSlots;
+  }
+  NameSlot& slot = nameSlots_[i];
   name_.clear();
   AppendUtf8(name_, name);
-  CTagItem* item = table_->FindWide(name_);
+  slot.at = name;
+  slot.utf8 = name;
+  slot.item = table_->FindWide(name_);
+  return slot.item;
+}
+
+void CNewXmlArch::OnStartElement(const char* name, const char** attributes) {
+  if (table_ == nullptr || error_ != kErrNone) return;
+  CTagItem* item = ItemNamed(name);
   if (item == nullptr) return;  // not part of this format
+  const SXString& itemName = item->GetName();
   CTagItem* parent = stack_.empty() ? nullptr : stack_.back();
   stack_.push_back(item);
   if (IsSkipping()) return;
   if (!item->IsAllowedUnder(parent)) {
-    SXString text = u"Misplaced tag " + name_ + u" is ignored.";
+    SXString text = u"Misplaced tag " + itemName + u" is ignored.";
     if (text.size() > 256) text.resize(256);
     OnWarningText(text);
-    BeginSkip(name_);
+    BeginSkip(itemName);
     return;
   }
   // The cell of the element's previous occurrence is refilled: an element costs no new cell.
@@ -404,18 +435,20 @@ void CNewXmlArch::OnStartElement(const char* name, const char** attributes) {
   }
   for (const char** a = attributes; a != nullptr && a[0] != nullptr; a += 2)
     cell->attributes.Set(SXFromUtf8(a[0]), AttributeValue(a[1]));
-  if (item->GetHandler() != nullptr) item->GetHandler()->OnTagStart(name_);
+  if (item->GetHandler() != nullptr) {
+    table_->NoteFound(item);
+    item->GetHandler()->OnTagStart(itemName);
+  }
 }
 
 void CNewXmlArch::OnEndElement(const char* name) {
-  if (table_ == nullptr) return;
-  name_.clear();
-  AppendUtf8(name_, name);
+  if (table_ == nullptr || stack_.empty()) return;
   // Only the innermost open element of the table can end here: one name is one item.
-  if (stack_.empty() || stack_.back()->GetName() != name_) return;
-  CTagItem* item = stack_.back();
+  CTagItem* item = ItemNamed(name);
+  if (item == nullptr || stack_.back() != item) return;
+  const SXString& itemName = item->GetName();
   if (skipIndex_ >= 0) {
-    if (IsSkipping(name_)) {
+    if (IsSkipping(itemName)) {
       skipIndex_ = -1;
       skipName_.clear();
     }
@@ -423,7 +456,10 @@ void CNewXmlArch::OnEndElement(const char* name) {
     return;
   }
   stack_.pop_back();
-  if (item->GetHandler() != nullptr && error_ == kErrNone) item->GetHandler()->OnTagEnd(name_);
+  if (item->GetHandler() != nullptr && error_ == kErrNone) {
+    table_->NoteFound(item);
+    item->GetHandler()->OnTagEnd(itemName);
+  }
 }
 
 void CNewXmlArch::OnCharacters(const char* utf8, int length) {

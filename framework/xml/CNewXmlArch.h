@@ -174,6 +174,8 @@ class CNewXmlArch : public CSAXInterface {
   void AttributeText(std::string_view name, std::string_view text);
   int LastIndexOf(SXStringView name) const;
   void WriteLogLine(const std::string& line);
+  // The table's item of an element name as the parser hands it over (null: not in the table).
+  CTagItem* ItemNamed(const char* name);
 
   int mode_ = kClosed;
   SXString path_;
@@ -193,6 +195,18 @@ class CNewXmlArch : public CSAXInterface {
   _xmlParserCtxt* parser_ = nullptr;
   std::vector<CTagItem*> stack_;
   SXString name_;  // the name of the element being handled, kept to reuse its room
+  // Names the parser handed over, by address: it gives each distinct name from one dictionary,
+  // so an element's start and end find their item without widening and hashing the name. The
+  // bytes are compared as well, so a name at a reused address is looked up afresh.
+  // An open-addressed table, at most half full: a format knows a few dozen names.
+  struct NameSlot {
+    const char* at = nullptr;
+    std::string utf8;
+    CTagItem* item = nullptr;
+  };
+  static constexpr size_t kNameSlots = 256;
+  std::vector<NameSlot> nameSlots_;
+  size_t namesKept_ = 0;
   SXString skipName_;
   int skipIndex_ = -1;
   size_t chunkSize_ = 16384;

@@ -34,7 +34,12 @@ CTagItem* CTagTable::AddTag(const SXString& name, int id, ISXTagHandler* handler
 }
 
 CTagItem* CTagTable::FindWide(SXStringView name) const {
-  if (lastFound_ != nullptr && lastFound_->GetName() == name) return lastFound_;
+  if (lastFound_ != nullptr) {
+    // The archive hands its handlers the item's own name: the same characters at the same place.
+    const SXString& last = lastFound_->GetName();
+    if ((name.data() == last.data() && name.size() == last.size()) || last == name)
+      return lastFound_;
+  }
   CTagItem* item = dynamic_cast<CTagItem*>(Find(name));
   if (item != nullptr) lastFound_ = item;
   return item;

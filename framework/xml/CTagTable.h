@@ -90,6 +90,8 @@ class CTagTable : public CHashTable {
   void* GetSerializer() const { return serializer_; }
 
   CTagItem* FindWide(SXStringView name) const;
+  // The archive found the item by other means; its handler's lookup of the name finds it first.
+  void NoteFound(CTagItem* item) const { lastFound_ = item; }
   // The element's numeric id, 0 for a name the table does not hold.
   int GetTagId(SXStringView name) const;
 

@@ -108,6 +108,13 @@ class CLPExceptedDayIteratorAlgorithm : public IteratorAlgorithmT<double> {
   int32_t key_ = 0;
 };
 
+// The base named by fields already fetched: a day's lookup walks the chain of bases for every
+// day a schedule passes, and fetches each calendar's fields once per step.
+CLPCalendarMS* BaseIn(const SLPCalendarFields* f) {
+  CLPCalendarMS* base = f ? f->base.Get() : nullptr;
+  return (base && base->IsAlive()) ? base : nullptr;
+}
+
 }  // namespace
 
 bool SLPCalendarFields::Equals(const SLPCalendarFields& o) const {
@@ -147,9 +154,7 @@ bool CLPCalendarMS::ExceptedKey(double date, int32_t& key) {
 }
 
 CLPCalendarMS* CLPCalendarMS::Base() const {
-  const SLPCalendarFields* f = Fields();
-  CLPCalendarMS* base = f ? f->base.Get() : nullptr;
-  return (base && base->IsAlive()) ? base : nullptr;
+  return BaseIn(Fields());
 }
 
 void CLPCalendarMS::Attach() {
@@ -211,7 +216,7 @@ const SLPCalendarDay* CLPCalendarMS::GetExceptedDay(double date, bool ownOnly) c
     auto it = f->excepted.find(key);
     if (it != f->excepted.end()) return &it->second;
     if (ownOnly) return nullptr;
-    cal = cal->Base();
+    cal = BaseIn(f);
   }
   return nullptr;
 }
@@ -224,7 +229,7 @@ const SLPCalendarDay* CLPCalendarMS::GetWeekDay(int32_t day, bool ownOnly) const
     const SLPCalendarFields* f = cal->Fields();
     if (!f) break;
     found = &f->week[day];
-    CLPCalendarMS* base = cal->Base();
+    CLPCalendarMS* base = BaseIn(f);
     if (!found->isDefault || ownOnly || !base) break;
     cal = base;
   }
@@ -232,16 +237,60 @@ const SLPCalendarDay* CLPCalendarMS::GetWeekDay(int32_t day, bool ownOnly) const
 }
 
 bool CLPCalendarMS::HasWorkingTime() const {
+  // Asked before every walk through working time: the fields of the calendars up the chain of
+  // bases are fetched once each, and only as far up as the days looked at need them.
+  constexpr size_t kKept = 4;
+  const SLPCalendarFields* chain[kKept] = {};
+  CLPCalendarMS* bases[kKept] = {};
+  size_t known = 0;
+  const size_t limit = ChainLimit();
   for (int32_t i = 0; i < 7; ++i) {
-    const SLPCalendarDay* d = GetWeekDay(i, false);
+    const SLPCalendarDay* d = nullptr;
+    for (size_t depth = 0; depth < limit; ++depth) {
+      if (depth == kKept) {
+        d = GetWeekDay(i, false);  // a chain this long is walked the ordinary way
+        break;
+      }
+      if (depth == known) {
+        const CLPCalendarMS* cal = depth == 0 ? this : bases[depth - 1];
+        chain[depth] = cal ? cal->Fields() : nullptr;
+        bases[depth] = BaseIn(chain[depth]);
+        ++known;
+      }
+      if (!chain[depth]) break;
+      d = &chain[depth]->week[i];
+      if (!d->isDefault || !bases[depth]) break;
+    }
     if (d && d->working && !d->intervals.empty()) return true;
   }
   return false;
 }
 
 const SLPCalendarDay* CLPCalendarMS::GetDayDescription(double date) const {
-  if (const SLPCalendarDay* exc = GetExceptedDay(date, false)) return exc;
-  return GetWeekDay(LPWeekDay(date), false);
+  // One walk up the chain of bases serves both lookups: an excepted day anywhere on it comes
+  // first, else the week day of the first calendar with a day of its own.
+  int32_t key = 0;
+  const bool keyed = ExceptedKey(date, key);
+  const int32_t weekDay = LPWeekDay(date);
+  const SLPCalendarDay* week = nullptr;
+  bool weekFound = weekDay < 0 || weekDay > 6;
+  const CLPCalendarMS* cal = this;
+  for (size_t steps = ChainLimit(); cal && steps > 0; --steps) {
+    if (!keyed && weekFound) break;
+    const SLPCalendarFields* f = cal->Fields();
+    if (!f) break;
+    if (keyed) {
+      auto it = f->excepted.find(key);
+      if (it != f->excepted.end()) return &it->second;
+    }
+    CLPCalendarMS* base = BaseIn(f);
+    if (!weekFound) {
+      week = &f->week[weekDay];
+      weekFound = !week->isDefault || !base;
+    }
+    cal = base;
+  }
+  return week;
 }
 
 bool CLPCalendarMS::IsWeekDayDefault(int32_t day) const {

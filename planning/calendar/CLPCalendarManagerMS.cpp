@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "framework/kernel/CSXKernelProperty.h"
 #include "planning/core/LPKernel.h"
 #include "planning/events/CLPEventManager.h"
 
@@ -121,9 +122,17 @@ void CLPCalendarManagerMS::DeleteCalendar(ILPCalendarMS* calendar) {
 
 SLPWorkSettings CLPCalendarManagerMS::WorkSettings() const {
   SLPWorkSettings s;
-  s.hoursPerDay = LPGetIntProperty(*this, LPProp::HoursPerDay).value_or(s.hoursPerDay);
-  s.hoursPerWeek = LPGetIntProperty(*this, LPProp::HoursPerWeek).value_or(s.hoursPerWeek);
-  s.daysPerMonth = LPGetIntProperty(*this, LPProp::DaysPerMonth).value_or(s.daysPerMonth);
+  // Every conversion of a duration asks: the kernel's properties are found once for all three.
+  CSXObjectManager* om = GetObjectManager();
+  CSXKernelProperty* props = om ? GetKernelProperties(*om) : nullptr;
+  if (!props) return s;
+  const auto read = [props](int32_t id, int32_t otherwise) {
+    const CSXVariant* v = props->GetProperty(id);
+    return v ? v->GetLong() : otherwise;
+  };
+  s.hoursPerDay = read(LPProp::HoursPerDay, s.hoursPerDay);
+  s.hoursPerWeek = read(LPProp::HoursPerWeek, s.hoursPerWeek);
+  s.daysPerMonth = read(LPProp::DaysPerMonth, s.daysPerMonth);
   return s;
 }
 

@@ -1,6 +1,7 @@
 #include "planning/calendar/LPWorkingTime.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -28,7 +29,13 @@ double LPDayOf(double date) {
 
 int LPWeekDay(double date) {
   if (!std::isfinite(date)) return -1;
-  int w = static_cast<int>(std::fmod(std::trunc(date), 7.0)) - 1;
+  const double day = std::trunc(date);
+  // A whole number of days as large as this is exact as a 64-bit count, whose remainder is the
+  // same as fmod's and far cheaper; schedules ask for it for every day they walk.
+  constexpr double kCountable = 4.0e18;
+  const int r = std::fabs(day) < kCountable ? static_cast<int>(static_cast<int64_t>(day) % 7)
+                                            : static_cast<int>(std::fmod(day, 7.0));
+  const int w = r - 1;
   return w < 0 ? w + 7 : w;
 }
 

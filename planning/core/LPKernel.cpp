@@ -1,5 +1,6 @@
 #include "planning/core/LPKernel.h"
 
+#include "framework/core/SXExactCast.h"
 #include "framework/kernel/CSXKernelProperty.h"
 #include "planning/events/CLPEventManager.h"
 
@@ -18,7 +19,9 @@ const CSXVariant* Find(const CSXObject& object, int32_t id) {
 }  // namespace
 
 CLPEventManager* LPEvents(const CSXObject& object) {
-  return LPManager<CLPEventManager>(object, ll_LPEventManager);
+  // Every change of the model asks for it: its exact type is checked before the general cast.
+  CSXObjectManager* om = object.GetObjectManager();
+  return om ? SXExactCast<CLPEventManager>(om->GetManager(ll_LPEventManager)) : nullptr;
 }
 
 std::optional<int32_t> LPGetIntProperty(const CSXObject& object, int32_t id) {

@@ -4,6 +4,7 @@
 
 #include "planning/core/LPKernel.h"
 #include "framework/core/SXDouble.h"
+#include "framework/core/SXExactCast.h"
 #include "planning/resources/CLPAssignmentManager.h"
 #include "planning/task/CLPTask.h"
 
@@ -133,7 +134,9 @@ CLPTask* CLPAssignment::TaskImpl() const {
 
 CLPResource* CLPAssignment::ResourceImpl() const {
   const SLPAssignmentFields* f = Fields();
-  return f ? dynamic_cast<CLPResource*>(f->resource.Get()) : nullptr;
+  // Asked for at every step of a recalculation; what an assignment names is nearly always a
+  // resource itself.
+  return f ? SXExactCast<CLPResource>(f->resource.Get()) : nullptr;
 }
 
 bool CLPAssignment::IsWork() const {

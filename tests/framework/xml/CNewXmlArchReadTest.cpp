@@ -266,3 +266,66 @@ TEST(CNewXmlArchRead, ReadsDeclaredEncodings) {
     }
   }
 }
+
+TEST(CNewXmlArchRead, ElementNamesFindTheirOwnItems) {
+  // Names a letter or a case away from the table's, names beyond ASCII, and more distinct
+  // unknown names than the archive keeps at hand, among and around the known ones. An unknown
+  // element is passed through: its text is its known parent's.
+  std::string many = "<map>";
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 300; ++i) many += "<u" + std::to_string(i) + "/>";
+    many += "<topic name='r" + std::to_string(round) + "'><text>t</text></topic>";
+  }
+  many += "</map>";
+  struct Case {
+    const char* name;
+    std::string xml;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"near names",
+       "<map><topics/><topic name='a'><Text>x</Text><tex/><textt/><text>y</text></topic></map>",
+       {"<map", "<topic name=a", "<text", ">text text=y", ">topic text=x", ">map"}},
+      {"beyond ASCII",
+       "<map><t\xC3\xB3pic name='no'/><topic name='b'><t\xC3\xA9xt>z</t\xC3\xA9xt></topic></map>",
+       {"<map", "<topic name=b", ">topic text=z", ">map"}},
+      {"unknown end inside a known element",
+       "<map><topic name='c'><x><text>w</text></x></topic><note>n</note></map>",
+       {"<map", "<topic name=c", "<text", ">text text=w", ">topic", "<note", ">note text=n",
+        ">map"}},
+      {"many names",
+       many,
+       {"<map", "<topic name=r0", "<text", ">text text=t", ">topic", "<topic name=r1", "<text",
+        ">text text=t", ">topic", ">map"}},
+  };
+  for (const Case& c : cases) {
+    for (size_t chunk : {size_t(1), size_t(7), size_t(1) << 20}) {
+      const ParseResult r = ParseBytes(c.xml, chunk);
+      EXPECT_EQ(r.code, 0) << c.name << " chunk " << chunk;
+      EXPECT_EQ(r.calls, c.calls) << c.name << " chunk " << chunk;
+    }
+  }
+}
+
+TEST(CNewXmlArchRead, OneArchiveReadsWithEachTableItIsGiven) {
+  // The same names, parsed again by the same archive against another table, reach only that
+  // table's handlers.
+  const std::string xml = "<map><topic name='a'><text>x</text></topic><zzz/></map>";
+  RecordingTable first;
+  RecordingTable second;
+  second.table.AddTag(u"zzz", 9, &second, {second.map});
+  CNewXmlArch arch;
+  for (RecordingTable* t : {&first, &second}) {
+    ASSERT_TRUE(arch.OpenMemory(xml.data(), xml.size()));
+    ASSERT_TRUE(arch.SetTagTable(&t->table));
+    EXPECT_EQ(arch.Parse(), 0);
+  }
+  const std::vector<std::string> known = {"<map", "<topic name=a", "<text", ">text text=x",
+                                          ">topic"};
+  std::vector<std::string> withZzz = known;
+  withZzz.insert(withZzz.end(), {"<zzz", ">zzz", ">map"});
+  std::vector<std::string> withoutZzz = known;
+  withoutZzz.push_back(">map");
+  EXPECT_EQ(first.calls, withoutZzz);
+  EXPECT_EQ(second.calls, withZzz);
+}

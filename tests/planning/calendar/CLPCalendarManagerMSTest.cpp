@@ -209,3 +209,85 @@ TEST_F(CalendarTest, ACancelledStepTakesBackDefaultFlagsAndExceptedKeys) {
 }
 
 }  // namespace
+
+TEST_F(CalendarTest, DurationUnitsFollowTheKernelsWorkingTime) {
+  // A model day is 24 hours; a working day, week and month are what the kernel's settings say,
+  // read afresh at every conversion.
+  struct Case {
+    int32_t hoursPerDay, hoursPerWeek, daysPerMonth;
+  };
+  for (const Case& c : {Case{8, 40, 20}, Case{6, 30, 22}, Case{10, 50, 18}, Case{8, 40, 20}}) {
+    f.Properties().SetInt(kPropHoursPerDay, c.hoursPerDay);
+    f.Properties().SetInt(kPropHoursPerWeek, c.hoursPerWeek);
+    f.Properties().SetInt(kPropDaysPerMonth, c.daysPerMonth);
+    const double workDay = c.hoursPerDay / 24.0;
+    EXPECT_DOUBLE_EQ(f.Calendars().DaysToUnit(3 * workDay, LPUnitDays), 3.0) << c.hoursPerDay;
+    EXPECT_DOUBLE_EQ(f.Calendars().DaysToUnit(c.hoursPerWeek / 24.0, LPUnitWeeks), 1.0);
+    EXPECT_DOUBLE_EQ(f.Calendars().DaysToUnit(2 * c.daysPerMonth * workDay, LPUnitMonths), 2.0);
+    EXPECT_DOUBLE_EQ(f.Calendars().UnitToDays(2.0, LPUnitDays), 2 * workDay);
+    EXPECT_DOUBLE_EQ(f.Calendars().UnitToDays(1.0, LPUnitWeeks), c.hoursPerWeek / 24.0);
+    EXPECT_DOUBLE_EQ(f.Calendars().UnitToDays(1.0, LPUnitMonths), c.daysPerMonth * workDay);
+    EXPECT_DOUBLE_EQ(f.Calendars().UnitToDays(90.0, LPUnitMinutes), 90.0 / 1440);
+  }
+}
+
+TEST_F(CalendarTest, ADayIsAnsweredFromTheWholeChainOfBases) {
+  // standard <- c[0] <- c[1] <- ... <- c[4]: longer than a day's lookup keeps at hand.
+  std::vector<CLPCalendarMS*> c;
+  for (int i = 0; i < 5; ++i) {
+    c.push_back(NewResourceCalendar());
+    if (i > 0) c[i]->SetBaseCalendar(c[i - 1]);
+  }
+  standard->SetExceptedDay(kMon + 2, true);  // Wednesday off for all ...
+  c[0]->SetExceptedDay(kMon + 2, true);      // ... but c[0] and below work 9:00-10:00
+  c[0]->SetExceptedDayWorking(kMon + 2, true);
+  c[0]->AddExceptedDayInterval(kMon + 2, 9 * H, 10 * H);
+  c[2]->SetExceptedDay(kMon + 3, true);  // Thursday 10:00-12:00 from c[2] down
+  c[2]->SetExceptedDayWorking(kMon + 3, true);
+  c[2]->AddExceptedDayInterval(kMon + 3, 10 * H, 12 * H);
+  // A day of a calendar's own is off once it was set working first.
+  const auto takeOff = [](CLPCalendarMS* cal, int32_t day) {
+    cal->SetWeekDayWorking(day, true);
+    cal->SetWeekDayWorking(day, false);
+  };
+  takeOff(c[3], 1);  // Mondays off from c[3] down, yet c[0]'s excepted Monday comes first
+  c[0]->SetExceptedDay(kMon + 7, true);
+  c[0]->SetExceptedDayWorking(kMon + 7, true);
+  c[0]->AddExceptedDayInterval(kMon + 7, 9 * H, 10 * H);
+
+  // Intervals of each day (-1: not a working day) for standard, c[0] .. c[4]; kMon + 7 is the
+  // next Monday.
+  struct Case {
+    double date;
+    std::vector<int32_t> intervals;
+  };
+  const Case cases[] = {
+      {kMon + 0.5, {2, 2, 2, 2, -1, -1}},   {kMon + 1, {2, 2, 2, 2, 2, 2}},
+      {kMon + 2.25, {-1, 1, 1, 1, 1, 1}},   {kMon + 3, {2, 2, 2, 1, 1, 1}},
+      {kMon + 5, {-1, -1, -1, -1, -1, -1}}, {kMon + 7, {2, 1, 1, 1, 1, 1}},
+  };
+  std::vector<CLPCalendarMS*> all{standard};
+  all.insert(all.end(), c.begin(), c.end());
+  for (const Case& k : cases) {
+    for (size_t i = 0; i < all.size(); ++i) {
+      const int32_t expected = k.intervals[i];
+      EXPECT_EQ(all[i]->IsWorkingDay(k.date), expected >= 0) << k.date << " calendar " << i;
+      if (expected >= 0) EXPECT_EQ(all[i]->GetDayIntervalCount(k.date), expected);
+    }
+  }
+  EXPECT_EQ(c[4]->GetDayInterval(kMon + 3, 0), (SLPInterval{10 * H, 12 * H}));
+
+  // Working time at all: the deepest calendar finds it in the standard week until every day
+  // is taken off on the way.
+  double end = 0;
+  EXPECT_TRUE(c[4]->AddWorkingTime(kMon + 1, 2 * H, end, nullptr));
+  EXPECT_NEAR(end, kMon + 1 + 10 * H, 1e-9);
+  for (int day = 0; day < 7; ++day) takeOff(c[1], day);
+  for (CLPCalendarMS* cal : {c[1], c[2], c[3], c[4]})
+    EXPECT_FALSE(cal->AddWorkingTime(kMon + 1, 2 * H, end, nullptr));
+  EXPECT_TRUE(c[0]->AddWorkingTime(kMon + 1, 2 * H, end, nullptr));
+  c[1]->SetWeekDayDefault(4, true);  // Thursdays come from the standard week again
+  EXPECT_TRUE(c[4]->AddWorkingTime(kMon + 1, 2 * H, end, nullptr));
+  // Tuesday is off, Wednesday is c[0]'s excepted 9:00-10:00, Thursday c[2]'s 10:00-12:00.
+  EXPECT_NEAR(end, kMon + 3 + 11 * H, 1e-9);
+}

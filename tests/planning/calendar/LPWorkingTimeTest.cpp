@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <utility>
 
 #include "planning/calendar/LPDurationUnits.h"
 
@@ -188,12 +189,43 @@ TEST(LPWorkingTime, DayWorkStartAndEnd) {
 }
 
 TEST(LPWorkingTime, WeekDayOfDate) {
-  EXPECT_EQ(LPWeekDay(0.0), 6);
-  EXPECT_EQ(LPWeekDay(1.0), 0);
-  EXPECT_EQ(LPWeekDay(1.99), 0);
-  EXPECT_EQ(LPWeekDay(kMon), 1);
-  EXPECT_EQ(LPWeekDay(-1.0), 5);
-  EXPECT_EQ(LPWeekDay(std::numeric_limits<double>::quiet_NaN()), -1);
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const std::pair<double, int> cases[] = {
+      {0.0, 6},
+      {-0.0, 6},
+      {1.0, 0},
+      {1.99, 0},
+      {kMon, 1},
+      {kMon + 6.999, 0},
+      {kMon + 7 * 5200 + 4.5, 5},  // a Friday a century on
+      {-0.5, 6},                   // a part of a day before the first keeps day 0's
+      {-1.0, 5},
+      {-1.5, 5},
+      {-7.0, 6},
+      {-8.0, 5},
+      {1e15, 5},  // 10^15 leaves 6 over whole weeks
+      {-1e15, 0},
+      {std::numeric_limits<double>::quiet_NaN(), -1},
+      {kInf, -1},
+      {-kInf, -1},
+  };
+  for (const auto& [date, day] : cases) EXPECT_EQ(LPWeekDay(date), day) << date;
+  // Consecutive days go round the week, far from the dates the model holds as well.
+  for (double first : {kMon, -kMon, 4.2e18, -4.2e18, 1e300}) {
+    const int start = LPWeekDay(first);
+    ASSERT_GE(start, 0) << first;
+    ASSERT_LE(start, 6) << first;
+    if (std::fabs(first) >= 1e18) continue;  // neighbouring days are one double there
+    for (int i = 1; i < 15; ++i)
+      EXPECT_EQ(LPWeekDay(first + i), (start + i) % 7) << first << "+" << i;
+  }
+  // Whole weeks apart on either side of 4e18, where the count changes its arithmetic, stay the
+  // same day (doubles there lie 512 apart, so 512 weeks is a step they hold exactly).
+  for (double sign : {1.0, -1.0}) {
+    const double above = sign * (4.0e18 + 1024.0);
+    for (int k = 1; k < 5; ++k)
+      EXPECT_EQ(LPWeekDay(above - sign * 3584.0 * k), LPWeekDay(above)) << sign << " " << k;
+  }
 }
 
 TEST(SLPCalendarDay, IntervalsStaySortedAndNeverTouch) {
