@@ -12,6 +12,7 @@
 
 #include "framework/core/CSXSmallPool.h"
 #include "framework/core/SXHeapPolicy.h"
+#include "framework/core/SXPhaseTrace.h"
 #include "framework/kernel/CSXReadingRecord.h"
 #include "framework/kernel/SXLoadChecks.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -769,6 +770,7 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   // Given back, not kept: a large load's list is tens of megabytes that the rest of the open
   // (the next store's objects) can use.
   pending_.clear();
+  SXPhaseTrace::Mark("store: references bound");
   if (restingReader_ && loading_ && !pasting_) {
     // Counted in a table over the reserved ids the references named, which are the load's
     // own and so lie close together.
@@ -788,6 +790,7 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     restingReader_->EndRestingLoad(*this, true);
     std::vector<uint8_t>().swap(restingRefCounts_);
   }
+  SXPhaseTrace::Mark("store: records at rest placed");
   BindRestingRefs(resting);
   bindingResting_ = nullptr;
 }
@@ -1036,7 +1039,9 @@ bool CSXObjectManagerT<TClassID>::LoadKeepingBracket(CSXArch& ar) {
     AbortLoad();
     return false;
   }
+  SXPhaseTrace::Mark("store: objects read");
   ResolveLoadedIds();
+  SXPhaseTrace::Mark("store: references resolved");
   for (const auto& entry : managers_) {
     auto* manager = dynamic_cast<RTTIObject*>(entry.second);
     if (!manager || SXPassesLoadChecks(*manager)) continue;
