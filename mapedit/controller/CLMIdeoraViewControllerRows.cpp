@@ -90,11 +90,63 @@ CLMGridControl* CLMIdeoraViewController::GetOutline() const {
 }
 
 CSXGridControlNode* CLMIdeoraViewController::FindGridRow(ILMBranchPos* placement) const {
+  MakeOwedRowsFirst();
   return outlineRows_.FindNode(placement);
 }
 
 ILMBranchPos* CLMIdeoraViewController::FindBranchByGridRow(CSXGridControlNode* node) const {
+  MakeOwedRowsFirst();
   return outlineRows_.FindPlacement(node);
+}
+
+size_t CLMIdeoraViewController::GetOutlineRowCount() const {
+  MakeOwedRowsFirst();
+  return outlineRows_.size();
+}
+
+void CLMIdeoraViewController::MakeOwedRowsFirst() const {
+  // The rows are a view of the tree that is only put off: looking them up is no change.
+  if (rowsOwed_) const_cast<CLMIdeoraViewController*>(this)->MakeOwedRows();
+}
+
+void CLMIdeoraViewController::MakeOwedRows() {
+  if (!rowsOwed_) return;
+  rowsOwed_ = false;
+  const std::vector<ILMBranchPos*> owed = std::move(owedRows_);
+  const std::vector<std::pair<ILMBranchPos*, bool>> updated = std::move(owedUpdates_);
+  owedRows_.clear();
+  owedUpdates_.clear();
+  CLMGridControl* grid = GetOutline();
+  if (!grid) return;
+  // Made under the ids and in the order the import's batch would have made them, so that the
+  // outline stores the same records: no topic came or went since (a step begun, or a batch that
+  // adds or removes topics, makes them first).
+  BeginOutlineBatch(true);
+  ++siblingPlaces_.depth;
+  std::unordered_set<ILMBranchPos*> madeUnder;
+  for (ILMBranchPos* placement : owed) {
+    if (!IsAlivePlacement(placement)) continue;
+    const bool hadRow = FindGridRow(placement) != nullptr;
+    CreateOutlineRow(placement);
+    CSXGridControlNode* node = hadRow ? nullptr : FindGridRow(placement);
+    ILMBranchPos* parent = node ? placement->GetParentBranchPos() : nullptr;
+    CSXGridControlNode* under = !parent                        ? nullptr
+                                : parent->GetParentBranchPos() ? FindGridRow(parent)
+                                                               : grid->GetRoot();
+    if (under && node->GetParent() == under) madeUnder.insert(placement);
+  }
+  std::set<ILMBranchPos*> parents;
+  for (const auto& [placement, added] : updated) {
+    if (!IsAlivePlacement(placement)) continue;
+    // A row made under its parent's row holds the update at its making.
+    const bool made = added && madeUnder.count(placement);
+    if (CSXGridControlNode* row = made ? nullptr : FindGridRow(placement))
+      UpdateOutlineRow(row, placement);
+    parents.insert(placement->GetParentBranchPos());
+  }
+  for (ILMBranchPos* parent : parents) OrderChildRows(parent);
+  if (--siblingPlaces_.depth == 0) siblingPlaces_.byParent.clear();
+  EndOutlineBatch(true);
 }
 
 void CLMIdeoraViewController::SetUpOutline(bool restoring) {
@@ -292,6 +344,9 @@ void CLMIdeoraViewController::RemoveOutlineRow(ILMBranchPos* placement) {
 }
 
 void CLMIdeoraViewController::ClearOutlineRows() {
+  rowsOwed_ = false;
+  owedRows_.clear();
+  owedUpdates_.clear();
   CLMGridControl* grid = GetOutline();
   RowsGuard guard(selectionSync_);
   outlineRows_.UnbindAll();
@@ -304,6 +359,7 @@ void CLMIdeoraViewController::ClearOutlineRows() {
 }
 
 void CLMIdeoraViewController::SyncOutlineRows() {
+  MakeOwedRows();
   CLMGridControl* grid = GetOutline();
   ILMBranchPos* root = RootPlacement();
   if (!grid) return;
@@ -357,6 +413,7 @@ void CLMIdeoraViewController::SyncOutlineRows() {
 
 bool CLMIdeoraViewController::SyncChangedOutlineRows(
     const std::vector<SXStateUndoChange>& changes) {
+  MakeOwedRows();
   CLMGridControl* grid = GetOutline();
   ILMBranchPos* root = RootPlacement();
   CLMBranchManager* branches = GetBranchManager();
@@ -518,7 +575,7 @@ void CLMIdeoraViewController::ForgetOutlineHistory() {
   if (own && own != undo_) own->ClearHistory();
 }
 
-void CLMIdeoraViewController::BeginOutlineBatch() {
+void CLMIdeoraViewController::BeginOutlineBatch(bool startsHistory) {
   ++selectionSync_;
   CLMGridControl* grid = GetOutline();
   CSXGridControlContext* c = grid ? grid->GetGridContext() : nullptr;
@@ -528,7 +585,8 @@ void CLMIdeoraViewController::BeginOutlineBatch() {
   // step (an import that opens it), the batch is the start of the outline's too, and its new rows
   // rest from then on as an opened outline's do.
   CSXStateUndoManager* own = gridKernel_ ? gridKernel_->GetUndoManager() : nullptr;
-  if (own && own != undo_ && undo_ && undo_->IsStepBaseline() && own->GetStepDepth() == 1)
+  if (own && own != undo_ && (startsHistory || (undo_ && undo_->IsStepBaseline())) &&
+      own->GetStepDepth() == 1)
     own->MakeStepBaseline();
 }
 
@@ -552,6 +610,7 @@ void CLMIdeoraViewController::EndOutlineBatch(bool relayout) {
 }
 
 std::vector<std::pair<ILMBranchPos*, int32_t>> CLMIdeoraViewController::StoredOutlineRows() const {
+  MakeOwedRowsFirst();
   std::vector<std::pair<ILMBranchPos*, int32_t>> out;
   CSXGridObjectManager* store = gridKernel_ ? gridKernel_->GetObjectManager() : nullptr;
   if (!store) return out;
