@@ -575,17 +575,18 @@ TEST_F(OutlineWidgetTest, AnOutlineMadeByTheOpeningStepEditsAsAnyOther) {
   EXPECT_FALSE(opened.Undo().CanUndo());
 }
 
-// A page built at once as an import opens it: eight parts under the central topic, ten topics
-// under each. Its outline is not shown.
+// A page built at once as an import builds it: eight parts under the central topic, ten topics
+// under each, as the opening step of the document (as the program opens a file) or as steps of
+// their own. Its outline is not shown.
 struct OpenedImport {
   MapEditDoc m;
   CLPProject* page = nullptr;
   CLMIdeoraViewController* c = nullptr;
   std::vector<ILMBranchPos*> parts;
 
-  void Open() {
+  void Open(bool opening) {
     m.Undo().ClearHistory();
-    ASSERT_TRUE(LMImportAsOpening(*m.doc, [&] {
+    const auto build = [&] {
       page = dynamic_cast<CLPProject*>(m.doc->AddPage());
       ILMBranchPos* central = page ? m.Central(page) : nullptr;
       if (!central) return false;
@@ -606,7 +607,8 @@ struct OpenedImport {
       branches.EndPageBuild(true);
       m.doc->GetKernel()->EndChange();
       return true;
-    }));
+    };
+    ASSERT_TRUE(opening ? LMImportAsOpening(*m.doc, build) : build());
     c = m.Controller(page);
     ASSERT_NE(c, nullptr);
   }
@@ -643,7 +645,7 @@ std::string Shown(CLMGridControl& grid) {
 
 // An import's outline, put off while it is not shown, is made when first wanted: after edits,
 // undo and selections made while it was hidden, it shows and saves what an outline made with the
-// import shows and saves.
+// import (one built in steps of its own, whose rows are made at once) shows and saves.
 TEST_F(OutlineWidgetTest, AnOutlineFirstShownAfterAnImportShowsWhatOneMadeWithItShows) {
   const std::pair<const char*, std::function<void(OpenedImport&)>> cases[] = {
       {"nothing", [](OpenedImport&) {}},
@@ -668,10 +670,10 @@ TEST_F(OutlineWidgetTest, AnOutlineFirstShownAfterAnImportShowsWhatOneMadeWithIt
   TempDir dir;
   for (const auto& [name, edit] : cases) {
     OpenedImport early;
-    early.Open();
-    early.c->MakeOwedRows();
+    early.Open(false);
+    EXPECT_FALSE(early.c->OwesRows()) << name;
     OpenedImport late;
-    late.Open();
+    late.Open(true);
     EXPECT_TRUE(late.c->OwesRows()) << name;
     edit(early);
     edit(late);
