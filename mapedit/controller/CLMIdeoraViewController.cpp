@@ -25,6 +25,7 @@
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/events/CLMEvents.h"
 #include "mapmodel/relation/CLMRelation.h"
+#include "mapedit/controller/CLMOwedRows.h"
 #include "outline/page/CLMGridControl.h"
 #include "outline/page/CLMOutlineEditor.h"
 #include "planning/events/CLPEvent.h"
@@ -85,6 +86,8 @@ CLMIdeoraViewController::CLMIdeoraViewController(CLMDocument* document, CSXState
     : CSXStateUndoObject(undo), document_(document), undo_(undo) {}
 
 CLMIdeoraViewController::~CLMIdeoraViewController() {
+  // The outline outlives this page view for a moment: a batch left open by put-off rows ends.
+  CloseOwedRowsBatch();
   builtPageHold_.reset();
   SetListening(false);
   LMForgetSelectionOf(this);
@@ -758,12 +761,14 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
     return std::any_of(topics.begin(), topics.end(),
                        [flags](const auto& entry) { return (entry.second & flags) != 0; });
   };
-  const bool keepOwing = rowsOwed_ && !any(kAdded | kRemoved);
+  // Rows begun in slices are finished first: the batch's rows follow theirs.
+  const bool keepOwing = rowsOwed_ && !(owed_ && owed_->batchOpen) && !any(kAdded | kRemoved);
   if (!keepOwing) MakeOwedRows();
   const bool oweRows = keepOwing || [&] {
     CLMGridControl* grid = topics.size() >= kManyTopics ? GetOutline() : nullptr;
     return grid && !grid->IsSized() && undo_ && undo_->IsStepBaseline() && !any(kRemoved);
   }();
+  if (oweRows && !owed_) owed_ = std::make_unique<SOwedRows>();
   BeginOutlineBatch();
   // The tree stands still while the batch is applied: places among siblings are listed once.
   struct SPlacesScope {
@@ -836,7 +841,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
       const FlagScope drawingNew(drawingNewTopics_, true);
       CreateTopicDrawing(placement);
       if (oweRows) {
-        owedRows_.push_back(placement);
+        owed_->rows.push_back(placement);
       } else {
         const bool hadRow = FindGridRow(placement) != nullptr;
         CreateOutlineRow(placement);
@@ -866,7 +871,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
     }
     if (moved) continue;
     if (oweRows) {
-      owedUpdates_.emplace_back(placement, (flags & kAdded) != 0);
+      owed_->updates.emplace_back(placement, (flags & kAdded) != 0);
       continue;
     }
     if (CSXGridControlNode* row = rowMade ? nullptr : FindGridRow(placement))
@@ -889,8 +894,12 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   const bool rowsTouched = std::any_of(topics.begin(), topics.end(), [](const auto& entry) {
     return (entry.second & (kAdded | kChanged | kRemoved)) != 0;
   });
+  // A batch that begins to owe rows is an import's: they are made in slices once the window
+  // rests, so that the first edit does not wait for them all.
+  const bool startsOwing = oweRows && !rowsOwed_;
   rowsOwed_ = oweRows;
   EndOutlineBatch(rowsTouched && !oweRows);
+  if (startsOwing) ScheduleOwedRows(SOwedRows::kRestMs);
   pendingTopics_.clear();
   allMarked_ = false;
   pendingRelations_.clear();

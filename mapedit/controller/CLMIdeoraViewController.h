@@ -456,9 +456,13 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // Topic placements bound to rows now (the rows put off made first).
   size_t GetOutlineRowCount() const;
   // A large import into an outline never shown puts its rows off: they are made, as its batch
-  // would have made them, when first wanted (the outline given a size, a save, a print, the next
-  // step or batch, a look-up of a row).
+  // would have made them, a slice at a time while the window waits for the user, or at once
+  // when first wanted (the outline given a size, a save, a print, the next step or batch, a
+  // look-up of a row).
   void MakeOwedRows();
+  // One slice: at most `most` rows made or updated, and no more once `budgetMs` (when above
+  // zero) is spent; false once no row is owed.
+  bool MakeSomeOwedRows(size_t most, double budgetMs = 0.0);
   bool OwesRows() const { return rowsOwed_; }
   void CreateOutlineRow(ILMBranchPos* placement);
   void UpdateOutlineRow(CSXGridControlNode* row, ILMBranchPos* placement);
@@ -497,11 +501,14 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   std::vector<std::pair<ILMBranchPos*, int32_t>> StoredOutlineRows() const;
   CSXGridControlNode* FindStoredRow(int32_t storedId) const;
   CLMOutlineRows outlineRows_;
-  // The put-off rows: the topics added, in their batch's order, then those whose rows the
-  // batches would have updated, parents first in each batch (true: added by it).
-  std::vector<ILMBranchPos*> owedRows_;
-  std::vector<std::pair<ILMBranchPos*, bool>> owedUpdates_;
+  // The put-off rows and how far their making has come (CLMOwedRows.h).
+  struct SOwedRows;
+  std::unique_ptr<SOwedRows> owed_;
   bool rowsOwed_ = false;
+  // The next slice of the put-off rows is asked of the event loop.
+  void ScheduleOwedRows(int32_t delayMs);
+  // Ends the outline batch the slices share, the rows left as they are.
+  void CloseOwedRowsBatch();
   // Const look-ups of rows make the put-off rows first.
   void MakeOwedRowsFirst() const;
   std::vector<std::pair<ILMBranchPos*, CSXGridControlNode*>> loadedRows_;

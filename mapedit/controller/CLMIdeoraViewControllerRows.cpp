@@ -1,7 +1,10 @@
 // The outline rows of a page: one grid node per topic placement, kept in step with the kernel by
 // the end of each batch, and brought back in line with the tree after undo and redo.
+#include <QCoreApplication>
+#include <QTimer>
 #include <algorithm>
-#include <set>
+#include <chrono>
+#include <cstdint>
 #include <unordered_set>
 
 #include "document/CLMDocument.h"
@@ -11,6 +14,7 @@
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/controller/CLMLoadedTree.h"
+#include "mapedit/controller/CLMOwedRows.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "outline/grid/CSXGridKernel.h"
@@ -105,48 +109,116 @@ size_t CLMIdeoraViewController::GetOutlineRowCount() const {
 }
 
 void CLMIdeoraViewController::MakeOwedRowsFirst() const {
-  // The rows are a view of the tree that is only put off: looking them up is no change.
-  if (rowsOwed_) const_cast<CLMIdeoraViewController*>(this)->MakeOwedRows();
+  // The rows are a view of the tree that is only put off: looking them up is no change. A
+  // slice that looks up the rows it makes sees them as they stand.
+  if (rowsOwed_ && !(owed_ && owed_->making))
+    const_cast<CLMIdeoraViewController*>(this)->MakeOwedRows();
 }
 
 void CLMIdeoraViewController::MakeOwedRows() {
-  if (!rowsOwed_) return;
-  rowsOwed_ = false;
-  const std::vector<ILMBranchPos*> owed = std::move(owedRows_);
-  const std::vector<std::pair<ILMBranchPos*, bool>> updated = std::move(owedUpdates_);
-  owedRows_.clear();
-  owedUpdates_.clear();
+  if (!rowsOwed_ || (owed_ && owed_->making)) return;
+  // The tree may have changed since the last slice: its places among siblings are listed anew.
+  if (owed_) owed_->places.clear();
+  MakeSomeOwedRows(SIZE_MAX);
+}
+
+bool CLMIdeoraViewController::MakeSomeOwedRows(size_t most, double budgetMs) {
+  if (!rowsOwed_ || !owed_ || owed_->making) return rowsOwed_;
+  SOwedRows& owed = *owed_;
   CLMGridControl* grid = GetOutline();
-  if (!grid) return;
+  if (!grid) {
+    rowsOwed_ = false;
+    owed.Forget();
+    CloseOwedRowsBatch();
+    return false;
+  }
   // Made under the ids and in the order the import's batch would have made them, so that the
   // outline stores the same records: no topic came or went since (a step begun, or a batch that
-  // adds or removes topics, makes them first).
-  BeginOutlineBatch(true);
+  // adds or removes topics, makes the rest first), and nothing else makes rows between slices.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until =
+      budgetMs > 0.0 ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double, std::milli>(budgetMs))
+                     : Clock::time_point::max();
+  size_t done = 0;
+  // The clock is read every few rows: a row takes a few microseconds.
+  const auto spent = [&] {
+    ++done;
+    return done >= most || ((done & 31) == 0 && Clock::now() >= until);
+  };
+  // One outline batch holds every slice: the outline lays its rows out at a batch's end, which
+  // for each slice would walk all the rows made so far.
+  if (!owed.batchOpen) BeginOutlineBatch(true);
+  owed.batchOpen = true;
+  owed.making = true;
   ++siblingPlaces_.depth;
-  std::unordered_set<ILMBranchPos*> madeUnder;
-  for (ILMBranchPos* placement : owed) {
-    if (!IsAlivePlacement(placement)) continue;
-    const bool hadRow = FindGridRow(placement) != nullptr;
-    CreateOutlineRow(placement);
-    CSXGridControlNode* node = hadRow ? nullptr : FindGridRow(placement);
-    ILMBranchPos* parent = node ? placement->GetParentBranchPos() : nullptr;
-    CSXGridControlNode* under = !parent                        ? nullptr
-                                : parent->GetParentBranchPos() ? FindGridRow(parent)
-                                                               : grid->GetRoot();
-    if (under && node->GetParent() == under) madeUnder.insert(placement);
+  std::swap(siblingPlaces_.byParent, owed.places);
+  bool stopped = false;
+  while (!stopped && owed.rowsMade < owed.rows.size()) {
+    ILMBranchPos* placement = owed.rows[owed.rowsMade++];
+    if (IsAlivePlacement(placement)) {
+      const bool hadRow = FindGridRow(placement) != nullptr;
+      CreateOutlineRow(placement);
+      CSXGridControlNode* node = hadRow ? nullptr : FindGridRow(placement);
+      ILMBranchPos* parent = node ? placement->GetParentBranchPos() : nullptr;
+      CSXGridControlNode* under = !parent                        ? nullptr
+                                  : parent->GetParentBranchPos() ? FindGridRow(parent)
+                                                                 : grid->GetRoot();
+      if (under && node->GetParent() == under) owed.madeUnder.insert(placement);
+    }
+    stopped = spent();
   }
-  std::set<ILMBranchPos*> parents;
-  for (const auto& [placement, added] : updated) {
-    if (!IsAlivePlacement(placement)) continue;
-    // A row made under its parent's row holds the update at its making.
-    const bool made = added && madeUnder.count(placement);
-    if (CSXGridControlNode* row = made ? nullptr : FindGridRow(placement))
-      UpdateOutlineRow(row, placement);
-    parents.insert(placement->GetParentBranchPos());
+  while (!stopped && owed.updatesMade < owed.updates.size()) {
+    const auto [placement, added] = owed.updates[owed.updatesMade++];
+    if (IsAlivePlacement(placement)) {
+      // A row made under its parent's row holds the update at its making.
+      const bool made = added && owed.madeUnder.count(placement);
+      if (CSXGridControlNode* row = made ? nullptr : FindGridRow(placement))
+        UpdateOutlineRow(row, placement);
+      owed.parents.push_back(placement->GetParentBranchPos());
+    }
+    if (owed.updatesMade == owed.updates.size()) {
+      std::sort(owed.parents.begin(), owed.parents.end());
+      owed.parents.erase(std::unique(owed.parents.begin(), owed.parents.end()), owed.parents.end());
+    }
+    stopped = spent();
   }
-  for (ILMBranchPos* parent : parents) OrderChildRows(parent);
-  if (--siblingPlaces_.depth == 0) siblingPlaces_.byParent.clear();
+  while (!stopped && owed.updatesMade == owed.updates.size() &&
+         owed.parentsOrdered < owed.parents.size()) {
+    OrderChildRows(owed.parents[owed.parentsOrdered++]);
+    stopped = spent();
+  }
+  std::swap(siblingPlaces_.byParent, owed.places);
+  --siblingPlaces_.depth;
+  owed.making = false;
+  const bool finished = owed.rowsMade == owed.rows.size() &&
+                        owed.updatesMade == owed.updates.size() &&
+                        owed.parentsOrdered == owed.parents.size();
+  if (!finished) return true;
+  rowsOwed_ = false;
+  owed.Forget();
+  owed.batchOpen = false;
   EndOutlineBatch(true);
+  return false;
+}
+
+void CLMIdeoraViewController::CloseOwedRowsBatch() {
+  if (!owed_ || !owed_->batchOpen) return;
+  owed_->batchOpen = false;
+  EndOutlineBatch(false);
+}
+
+void CLMIdeoraViewController::ScheduleOwedRows(int32_t delayMs) {
+  if (!rowsOwed_ || !owed_ || !QCoreApplication::instance()) return;
+  if (!owed_->slices) owed_->slices = std::make_unique<QObject>();
+  QTimer::singleShot(delayMs, owed_->slices.get(), [this] {
+    if (!rowsOwed_ || IsDeleted()) return;
+    // A batch on its way changes the tree first (and makes the rest at once if it must).
+    if (!pendingTopics_.empty() || allMarked_)
+      ScheduleOwedRows(SOwedRows::kWaitMs);
+    else if (MakeSomeOwedRows(SIZE_MAX, SOwedRows::kSliceMs))
+      ScheduleOwedRows(0);
+  });
 }
 
 void CLMIdeoraViewController::SetUpOutline(bool restoring) {
@@ -345,8 +417,8 @@ void CLMIdeoraViewController::RemoveOutlineRow(ILMBranchPos* placement) {
 
 void CLMIdeoraViewController::ClearOutlineRows() {
   rowsOwed_ = false;
-  owedRows_.clear();
-  owedUpdates_.clear();
+  if (owed_) owed_->Forget();
+  CloseOwedRowsBatch();
   CLMGridControl* grid = GetOutline();
   RowsGuard guard(selectionSync_);
   outlineRows_.UnbindAll();

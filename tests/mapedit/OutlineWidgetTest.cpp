@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -667,34 +668,52 @@ TEST_F(OutlineWidgetTest, AnOutlineFirstShownAfterAnImportShowsWhatOneMadeWithIt
          ASSERT_TRUE(o.m.Undo().Undo());
        }},
   };
+  // How far the put-off rows are made before the edits: not at all, some slices of a few rows
+  // (the edit makes the rest: in the rows, in their updates, in their order), every slice, or
+  // as the window makes them while it waits for the user.
+  constexpr size_t kEventLoop = SIZE_MAX - 1;
+  const std::pair<const char*, size_t> slicings[] = {
+      {"owed", 0},     {"a slice made", 1},       {"rows made", 15},
+      {"updated", 26}, {"slices made", SIZE_MAX}, {"made while waiting", kEventLoop},
+  };
   TempDir dir;
-  for (const auto& [name, edit] : cases) {
-    OpenedImport early;
-    early.Open(false);
-    EXPECT_FALSE(early.c->OwesRows()) << name;
-    OpenedImport late;
-    late.Open(true);
-    EXPECT_TRUE(late.c->OwesRows()) << name;
-    edit(early);
-    edit(late);
-    EXPECT_TRUE(late.Saved(dir) == early.Saved(dir)) << name;
-    // The panes go before their documents.
-    std::unique_ptr<CLMOutlineWidget> panes[2];
-    std::string shown[2];
-    int at = 0;
-    for (OpenedImport* o : {&early, &late}) {
-      CLMGridKernel* rows = o->m.views->GetGridKernel(CLMViewManager::PageIdOf(o->page));
-      ASSERT_NE(rows, nullptr) << name;
-      panes[at] = std::make_unique<CLMOutlineWidget>(*rows);
-      panes[at]->resize(600, 400);
-      panes[at]->show();
-      QApplication::processEvents();
-      EXPECT_FALSE(o->c->OwesRows()) << name;
-      shown[at] = Shown(*panes[at]->GetOutline());
-      ++at;
+  for (const auto& [edited, edit] : cases) {
+    for (const auto& [sliced, slices] : slicings) {
+      const std::string name = std::string(edited) + ", " + sliced;
+      OpenedImport early;
+      early.Open(false);
+      EXPECT_FALSE(early.c->OwesRows()) << name;
+      OpenedImport late;
+      late.Open(true);
+      EXPECT_TRUE(late.c->OwesRows()) << name;
+      if (slices == kEventLoop) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !late.c->OwesRows(); }, 10000)) << name;
+      } else {
+        for (size_t i = 0; i < slices && late.c->MakeSomeOwedRows(7); ++i) {
+        }
+        EXPECT_EQ(late.c->OwesRows(), slices != SIZE_MAX) << name;
+      }
+      edit(early);
+      edit(late);
+      EXPECT_TRUE(late.Saved(dir) == early.Saved(dir)) << name;
+      // The panes go before their documents.
+      std::unique_ptr<CLMOutlineWidget> panes[2];
+      std::string shown[2];
+      int at = 0;
+      for (OpenedImport* o : {&early, &late}) {
+        CLMGridKernel* rows = o->m.views->GetGridKernel(CLMViewManager::PageIdOf(o->page));
+        ASSERT_NE(rows, nullptr) << name;
+        panes[at] = std::make_unique<CLMOutlineWidget>(*rows);
+        panes[at]->resize(600, 400);
+        panes[at]->show();
+        QApplication::processEvents();
+        EXPECT_FALSE(o->c->OwesRows()) << name;
+        shown[at] = Shown(*panes[at]->GetOutline());
+        ++at;
+      }
+      EXPECT_EQ(shown[1], shown[0]) << name;
+      EXPECT_NE(shown[1].find("Item 7.9"), std::string::npos) << name;
     }
-    EXPECT_EQ(shown[1], shown[0]) << name;
-    EXPECT_NE(shown[1].find("Item 7.9"), std::string::npos) << name;
   }
 }
 
