@@ -25,6 +25,7 @@
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/events/CLMEvents.h"
 #include "mapmodel/relation/CLMRelation.h"
+#include "mapedit/controller/CLMOwedRows.h"
 #include "outline/page/CLMGridControl.h"
 #include "outline/page/CLMOutlineEditor.h"
 #include "planning/events/CLPEvent.h"
@@ -85,6 +86,8 @@ CLMIdeoraViewController::CLMIdeoraViewController(CLMDocument* document, CSXState
     : CSXStateUndoObject(undo), document_(document), undo_(undo) {}
 
 CLMIdeoraViewController::~CLMIdeoraViewController() {
+  // The outline outlives this page view for a moment: a batch left open by put-off rows ends.
+  CloseOwedRowsBatch();
   builtPageHold_.reset();
   SetListening(false);
   LMForgetSelectionOf(this);
@@ -300,6 +303,8 @@ bool CLMIdeoraViewController::HandleNotification(CSXBroadcaster* sender,
   if (HandleControllerNotification(sender, notification)) return true;
   auto* step = dynamic_cast<CSXStateUndoNotification*>(notification);
   if (!step || sender != undo_ || !listening_) return false;
+  // The put-off rows are made from the tree as the step finds it.
+  if (step->GetId() == CSXStateUndoNotification::kStepBegins) MakeOwedRows();
   // Undo and redo put the drawings and links back without kernel events; only the topic data
   // manager's binding of topics to drawings lies outside the undo history.
   if (step->GetId() == CSXStateUndoNotification::kUndo ||
@@ -761,6 +766,25 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   }
   CLMIdeoraViewControllerProp* links = Links();
   if (IsDeleted() || !links || !drawKernel_) return;
+  // Merged once: the loops below see the flags as they stand when the batch is applied.
+  const std::vector<std::pair<ILMBranchPos*, int32_t>> topics = pendingTopics_.Merged();
+  constexpr size_t kManyTopics = 64;
+  // A large import into an outline that was never shown puts its rows off: making them is a
+  // good part of the import, and most windows never show the outline. Batches that only change
+  // topics keep them off (the rows are made from the tree as it then stands); one that adds or
+  // removes topics has them made first, in their order.
+  const auto any = [&](int32_t flags) {
+    return std::any_of(topics.begin(), topics.end(),
+                       [flags](const auto& entry) { return (entry.second & flags) != 0; });
+  };
+  // Rows begun in slices are finished first: the batch's rows follow theirs.
+  const bool keepOwing = rowsOwed_ && !(owed_ && owed_->batchOpen) && !any(kAdded | kRemoved);
+  if (!keepOwing) MakeOwedRows();
+  const bool oweRows = keepOwing || [&] {
+    CLMGridControl* grid = topics.size() >= kManyTopics ? GetOutline() : nullptr;
+    return grid && !grid->IsSized() && undo_ && undo_->IsStepBaseline() && !any(kRemoved);
+  }();
+  if (oweRows && !owed_) owed_ = std::make_unique<SOwedRows>();
   BeginOutlineBatch();
   // The tree stands still while the batch is applied: places among siblings are listed once.
   struct SPlacesScope {
@@ -785,10 +809,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
       links->relationDrawings.erase(placement);
     }
   }
-  // Merged once: the loops below see the flags as they stand when the batch is applied.
-  const std::vector<std::pair<ILMBranchPos*, int32_t>> topics = pendingTopics_.Merged();
   // Many new branch lines go behind their parents in one pass over the layer at the end.
-  constexpr size_t kManyTopics = 64;
   std::optional<CSXDBehindBatch> behind;
   if (topics.size() >= kManyTopics) behind.emplace();
   bool removedTopic = false;
@@ -835,9 +856,13 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
     if (flags & kAdded) {
       const FlagScope drawingNew(drawingNewTopics_, true);
       CreateTopicDrawing(placement);
-      const bool hadRow = FindGridRow(placement) != nullptr;
-      CreateOutlineRow(placement);
-      rowMade = !hadRow && rowUnderParentRow(placement);
+      if (oweRows) {
+        owed_->rows.push_back(placement);
+      } else {
+        const bool hadRow = FindGridRow(placement) != nullptr;
+        CreateOutlineRow(placement);
+        rowMade = !hadRow && rowUnderParentRow(placement);
+      }
     }
     if (flags & (kAdded | kChanged | kMoved))
       changed.push_back({DepthOf(placement), placement, flags, rowMade});
@@ -861,6 +886,10 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
       moved ? MoveTopicDrawing(drawing, placement) : UpdateTopicDrawing(drawing, placement);
     }
     if (moved) continue;
+    if (oweRows) {
+      owed_->updates.emplace_back(placement, (flags & kAdded) != 0);
+      continue;
+    }
     if (CSXGridControlNode* row = rowMade ? nullptr : FindGridRow(placement))
       UpdateOutlineRow(row, placement);
     // Siblings' rows take their order once every changed row hangs under its parent's row.
@@ -881,7 +910,12 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   const bool rowsTouched = std::any_of(topics.begin(), topics.end(), [](const auto& entry) {
     return (entry.second & (kAdded | kChanged | kRemoved)) != 0;
   });
-  EndOutlineBatch(rowsTouched);
+  // A batch that begins to owe rows is an import's: they are made in slices once the window
+  // rests, so that the first edit does not wait for them all.
+  const bool startsOwing = oweRows && !rowsOwed_;
+  rowsOwed_ = oweRows;
+  EndOutlineBatch(rowsTouched && !oweRows);
+  if (startsOwing) ScheduleOwedRows(SOwedRows::kRestMs);
   pendingTopics_.clear();
   allMarked_ = false;
   pendingRelations_.clear();

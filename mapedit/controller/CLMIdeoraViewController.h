@@ -456,8 +456,17 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   int32_t GetOutlineDropEffect() const { return 3; }
   bool OnOutlineRowsDropped(const std::vector<CSXGridControlNode*>& rows, int32_t index,
                             CSXGridControlNode* target, bool copy);
-  // Topic placements bound to rows now.
-  size_t GetOutlineRowCount() const { return outlineRows_.size(); }
+  // Topic placements bound to rows now (the rows put off made first).
+  size_t GetOutlineRowCount() const;
+  // A large import into an outline never shown puts its rows off: they are made, as its batch
+  // would have made them, a slice at a time while the window waits for the user, or at once
+  // when first wanted (the outline given a size, a save, a print, the next step or batch, a
+  // look-up of a row).
+  void MakeOwedRows();
+  // One slice: at most `most` rows made or updated, and no more once `budgetMs` (when above
+  // zero) is spent; false once no row is owed.
+  bool MakeSomeOwedRows(size_t most, double budgetMs = 0.0);
+  bool OwesRows() const { return rowsOwed_; }
   void CreateOutlineRow(ILMBranchPos* placement);
   void UpdateOutlineRow(CSXGridControlNode* row, ILMBranchPos* placement);
   void RefreshOutlineRow(ILMBranchPos* placement);
@@ -488,12 +497,23 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
                              CSXGridControlNode* under);
   void ForgetOutlineHistory();
   // The outline's update bracket around one batch; the end re-lays the rows out when asked.
-  void BeginOutlineBatch();
+  // `startsHistory`: the batch's rows rest as an opened outline's whatever the document's step.
+  void BeginOutlineBatch(bool startsHistory = false);
   void EndOutlineBatch(bool relayout);
   // The rows of live topics with the ids the outline's record gives their nodes.
   std::vector<std::pair<ILMBranchPos*, int32_t>> StoredOutlineRows() const;
   CSXGridControlNode* FindStoredRow(int32_t storedId) const;
   CLMOutlineRows outlineRows_;
+  // The put-off rows and how far their making has come (CLMOwedRows.h).
+  struct SOwedRows;
+  std::unique_ptr<SOwedRows> owed_;
+  bool rowsOwed_ = false;
+  // The next slice of the put-off rows is asked of the event loop.
+  void ScheduleOwedRows(int32_t delayMs);
+  // Ends the outline batch the slices share, the rows left as they are.
+  void CloseOwedRowsBatch();
+  // Const look-ups of rows make the put-off rows first.
+  void MakeOwedRowsFirst() const;
   std::vector<std::pair<ILMBranchPos*, CSXGridControlNode*>> loadedRows_;
   // The grid ids of the rows of removed topics (node, row, then the cells by column): an undo
   // that brings a topic back makes its row under the same ids, so the outline's record is the

@@ -207,6 +207,8 @@ bool CLMIdeoraViewController::OnOutlineRowsDropped(const std::vector<CSXGridCont
 // ---- selection, both ways
 
 void CLMIdeoraViewController::SyncOutlineSelection(bool scroll) {
+  // Put-off rows copy the selection once they are made.
+  if (rowsOwed_) return;
   CLMGridControl* grid = GetOutline();
   CLMIdeoraDrawManager* dm = GetDrawManager();
   ISXDDrawingSelection* selection = dm ? dm->GetSelection() : nullptr;
@@ -313,6 +315,9 @@ ILMBranchPos* CLMIdeoraViewController::FindBranchByRowData(const void* data) con
 
 void CLMIdeoraViewController::OnOutlineMessage(int32_t kind, intptr_t value, intptr_t extra) {
   switch (kind) {
+    case kLMSyncRowsWanted:
+      MakeOwedRows();
+      return;
     case kLMSyncSelection:
       if (selectionSync_ > 0) return;
       SyncMapSelection();

@@ -1,7 +1,10 @@
 // The outline rows of a page: one grid node per topic placement, kept in step with the kernel by
 // the end of each batch, and brought back in line with the tree after undo and redo.
+#include <QCoreApplication>
+#include <QTimer>
 #include <algorithm>
-#include <set>
+#include <chrono>
+#include <cstdint>
 #include <unordered_set>
 
 #include "document/CLMDocument.h"
@@ -11,6 +14,7 @@
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/controller/CLMLoadedTree.h"
+#include "mapedit/controller/CLMOwedRows.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "outline/grid/CSXGridKernel.h"
@@ -90,11 +94,131 @@ CLMGridControl* CLMIdeoraViewController::GetOutline() const {
 }
 
 CSXGridControlNode* CLMIdeoraViewController::FindGridRow(ILMBranchPos* placement) const {
+  MakeOwedRowsFirst();
   return outlineRows_.FindNode(placement);
 }
 
 ILMBranchPos* CLMIdeoraViewController::FindBranchByGridRow(CSXGridControlNode* node) const {
+  MakeOwedRowsFirst();
   return outlineRows_.FindPlacement(node);
+}
+
+size_t CLMIdeoraViewController::GetOutlineRowCount() const {
+  MakeOwedRowsFirst();
+  return outlineRows_.size();
+}
+
+void CLMIdeoraViewController::MakeOwedRowsFirst() const {
+  // The rows are a view of the tree that is only put off: looking them up is no change. A
+  // slice that looks up the rows it makes sees them as they stand.
+  if (rowsOwed_ && !(owed_ && owed_->making))
+    const_cast<CLMIdeoraViewController*>(this)->MakeOwedRows();
+}
+
+void CLMIdeoraViewController::MakeOwedRows() {
+  if (!rowsOwed_ || (owed_ && owed_->making)) return;
+  // The tree may have changed since the last slice: its places among siblings are listed anew.
+  if (owed_) owed_->places.clear();
+  MakeSomeOwedRows(SIZE_MAX);
+}
+
+bool CLMIdeoraViewController::MakeSomeOwedRows(size_t most, double budgetMs) {
+  if (!rowsOwed_ || !owed_ || owed_->making) return rowsOwed_;
+  SOwedRows& owed = *owed_;
+  CLMGridControl* grid = GetOutline();
+  if (!grid) {
+    rowsOwed_ = false;
+    owed.Forget();
+    CloseOwedRowsBatch();
+    return false;
+  }
+  // Made under the ids and in the order the import's batch would have made them, so that the
+  // outline stores the same records: no topic came or went since (a step begun, or a batch that
+  // adds or removes topics, makes the rest first), and nothing else makes rows between slices.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until =
+      budgetMs > 0.0 ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double, std::milli>(budgetMs))
+                     : Clock::time_point::max();
+  size_t done = 0;
+  // The clock is read every few rows: a row takes a few microseconds.
+  const auto spent = [&] {
+    ++done;
+    return done >= most || ((done & 31) == 0 && Clock::now() >= until);
+  };
+  // One outline batch holds every slice: the outline lays its rows out at a batch's end, which
+  // for each slice would walk all the rows made so far.
+  if (!owed.batchOpen) BeginOutlineBatch(true);
+  owed.batchOpen = true;
+  owed.making = true;
+  ++siblingPlaces_.depth;
+  std::swap(siblingPlaces_.byParent, owed.places);
+  bool stopped = false;
+  while (!stopped && owed.rowsMade < owed.rows.size()) {
+    ILMBranchPos* placement = owed.rows[owed.rowsMade++];
+    if (IsAlivePlacement(placement)) {
+      const bool hadRow = FindGridRow(placement) != nullptr;
+      CreateOutlineRow(placement);
+      CSXGridControlNode* node = hadRow ? nullptr : FindGridRow(placement);
+      ILMBranchPos* parent = node ? placement->GetParentBranchPos() : nullptr;
+      CSXGridControlNode* under = !parent                        ? nullptr
+                                  : parent->GetParentBranchPos() ? FindGridRow(parent)
+                                                                 : grid->GetRoot();
+      if (under && node->GetParent() == under) owed.madeUnder.insert(placement);
+    }
+    stopped = spent();
+  }
+  while (!stopped && owed.updatesMade < owed.updates.size()) {
+    const auto [placement, added] = owed.updates[owed.updatesMade++];
+    if (IsAlivePlacement(placement)) {
+      // A row made under its parent's row holds the update at its making.
+      const bool made = added && owed.madeUnder.count(placement);
+      if (CSXGridControlNode* row = made ? nullptr : FindGridRow(placement))
+        UpdateOutlineRow(row, placement);
+      owed.parents.push_back(placement->GetParentBranchPos());
+    }
+    if (owed.updatesMade == owed.updates.size()) {
+      std::sort(owed.parents.begin(), owed.parents.end());
+      owed.parents.erase(std::unique(owed.parents.begin(), owed.parents.end()), owed.parents.end());
+    }
+    stopped = spent();
+  }
+  while (!stopped && owed.updatesMade == owed.updates.size() &&
+         owed.parentsOrdered < owed.parents.size()) {
+    OrderChildRows(owed.parents[owed.parentsOrdered++]);
+    stopped = spent();
+  }
+  std::swap(siblingPlaces_.byParent, owed.places);
+  --siblingPlaces_.depth;
+  owed.making = false;
+  const bool finished = owed.rowsMade == owed.rows.size() &&
+                        owed.updatesMade == owed.updates.size() &&
+                        owed.parentsOrdered == owed.parents.size();
+  if (!finished) return true;
+  rowsOwed_ = false;
+  owed.Forget();
+  owed.batchOpen = false;
+  EndOutlineBatch(true);
+  return false;
+}
+
+void CLMIdeoraViewController::CloseOwedRowsBatch() {
+  if (!owed_ || !owed_->batchOpen) return;
+  owed_->batchOpen = false;
+  EndOutlineBatch(false);
+}
+
+void CLMIdeoraViewController::ScheduleOwedRows(int32_t delayMs) {
+  if (!rowsOwed_ || !owed_ || !QCoreApplication::instance()) return;
+  if (!owed_->slices) owed_->slices = std::make_unique<QObject>();
+  QTimer::singleShot(delayMs, owed_->slices.get(), [this] {
+    if (!rowsOwed_ || IsDeleted()) return;
+    // A batch on its way changes the tree first (and makes the rest at once if it must).
+    if (!pendingTopics_.empty() || allMarked_)
+      ScheduleOwedRows(SOwedRows::kWaitMs);
+    else if (MakeSomeOwedRows(SIZE_MAX, SOwedRows::kSliceMs))
+      ScheduleOwedRows(0);
+  });
 }
 
 void CLMIdeoraViewController::SetUpOutline(bool restoring) {
@@ -292,6 +416,9 @@ void CLMIdeoraViewController::RemoveOutlineRow(ILMBranchPos* placement) {
 }
 
 void CLMIdeoraViewController::ClearOutlineRows() {
+  rowsOwed_ = false;
+  if (owed_) owed_->Forget();
+  CloseOwedRowsBatch();
   CLMGridControl* grid = GetOutline();
   RowsGuard guard(selectionSync_);
   outlineRows_.UnbindAll();
@@ -304,6 +431,7 @@ void CLMIdeoraViewController::ClearOutlineRows() {
 }
 
 void CLMIdeoraViewController::SyncOutlineRows() {
+  MakeOwedRows();
   CLMGridControl* grid = GetOutline();
   ILMBranchPos* root = RootPlacement();
   if (!grid) return;
@@ -357,6 +485,7 @@ void CLMIdeoraViewController::SyncOutlineRows() {
 
 bool CLMIdeoraViewController::SyncChangedOutlineRows(
     const std::vector<SXStateUndoChange>& changes) {
+  MakeOwedRows();
   CLMGridControl* grid = GetOutline();
   ILMBranchPos* root = RootPlacement();
   CLMBranchManager* branches = GetBranchManager();
@@ -518,7 +647,7 @@ void CLMIdeoraViewController::ForgetOutlineHistory() {
   if (own && own != undo_) own->ClearHistory();
 }
 
-void CLMIdeoraViewController::BeginOutlineBatch() {
+void CLMIdeoraViewController::BeginOutlineBatch(bool startsHistory) {
   ++selectionSync_;
   CLMGridControl* grid = GetOutline();
   CSXGridControlContext* c = grid ? grid->GetGridContext() : nullptr;
@@ -528,7 +657,8 @@ void CLMIdeoraViewController::BeginOutlineBatch() {
   // step (an import that opens it), the batch is the start of the outline's too, and its new rows
   // rest from then on as an opened outline's do.
   CSXStateUndoManager* own = gridKernel_ ? gridKernel_->GetUndoManager() : nullptr;
-  if (own && own != undo_ && undo_ && undo_->IsStepBaseline() && own->GetStepDepth() == 1)
+  if (own && own != undo_ && (startsHistory || (undo_ && undo_->IsStepBaseline())) &&
+      own->GetStepDepth() == 1)
     own->MakeStepBaseline();
 }
 
@@ -552,6 +682,7 @@ void CLMIdeoraViewController::EndOutlineBatch(bool relayout) {
 }
 
 std::vector<std::pair<ILMBranchPos*, int32_t>> CLMIdeoraViewController::StoredOutlineRows() const {
+  MakeOwedRowsFirst();
   std::vector<std::pair<ILMBranchPos*, int32_t>> out;
   CSXGridObjectManager* store = gridKernel_ ? gridKernel_->GetObjectManager() : nullptr;
   if (!store) return out;

@@ -4,6 +4,7 @@
 
 #include "document/CLMDocument.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapedit/views/CLMViewManager.h"
 #include "outline/grid/CSXGridControlNode.h"
 #include "outline/grid/CSXGridControlRow.h"
@@ -63,6 +64,9 @@ bool LMSetPrintContent(CLMDocument& document, int32_t content) {
   CLMViewData* view = views ? views->GetViewData(pageId) : nullptr;
   CLMIdeoraDrawManager* map = view ? views->GetDrawManager(pageId) : nullptr;
   CLMGridKernel* gridKernel = view ? view->GetGridKernel() : nullptr;
+  // The outline prints its rows: those put off are made first.
+  if (CLMIdeoraViewController* controller = view ? view->GetController() : nullptr)
+    controller->MakeOwedRows();
   CLMGridControl* grid = gridKernel ? gridKernel->GetGridControl() : nullptr;
   printing.SetPrintContent(content, map, grid ? &grid->GetView() : nullptr,
                            grid ? std::make_unique<CLMGridOutlinePrintSource>(*grid) : nullptr);

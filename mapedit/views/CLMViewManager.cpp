@@ -220,6 +220,8 @@ bool CLMViewManager::Serialize(CSXArch& ar) {
     ar.WriteLong(static_cast<int32_t>(views->views.size()));
     for (const auto& [id, view] : views->views) {
       CLMIdeoraViewController* controller = view->GetController();
+      // The outline stores its rows: those put off are made first.
+      if (controller) controller->MakeOwedRows();
       auto* page = dynamic_cast<CSXObject*>(controller ? controller->GetPage() : nullptr);
       ar.WriteLong(page ? kernel->GetObjectManager()->GetStoredId(page, page->GetID()) : -1);
       // The view state names the outline's rows and the map's drawings by the numbers their

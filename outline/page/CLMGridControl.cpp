@@ -249,7 +249,12 @@ void CLMGridControl::RecalcRowLayout() {
   if (self.IsAlive()) fitting_ = false;
 }
 
-void CLMGridControl::OnViewSizeChanged(double, double) {
+void CLMGridControl::OnViewSizeChanged(double width, double height) {
+  sized_ = width > 0.0 && height > 0.0;
+  if (sized_) {
+    CLMGridSyncNotificationMessage wanted(kLMSyncRowsWanted, 0, 0, this);
+    BroadcastNotification(&wanted);
+  }
   RecalcRowLayout();
 }
 

@@ -21,6 +21,8 @@ enum ELMGridSyncKind : int32_t {
   kLMSyncExpanded = 3,
   kLMSyncTip = 4,
   kLMSyncNoTip = 5,
+  // The outline was given a size: rows a page put off until it shows are wanted now.
+  kLMSyncRowsWanted = 6,
 };
 
 // What the controller receives. Pointer values point at records that live for the delivery.
@@ -98,6 +100,8 @@ class CLMGridControl : public CSXGridControl {
   void DrawCellImages(ITKGraphics& graphics, CSXGridControlCell& cell, SXRectD& rect) override;
   void OnDraw(ITKGraphics& graphics, const SXRectD& update) override;
   void OnViewSizeChanged(double width, double height) override;
+  // Whether the outline's last size showed any of it (a collapsed pane shows none).
+  bool IsSized() const { return sized_; }
   bool HandleNotification(CSXBroadcaster* sender, CSXNotification* notification) override;
 
  protected:
@@ -115,6 +119,7 @@ class CLMGridControl : public CSXGridControl {
   bool numbering_ = false;
   CLMIdeoraDrawManager* drawManager_ = nullptr;
   bool fitting_ = false;
+  bool sized_ = false;
   // Measured sizes of topic texts: a text measures the same every time.
   std::unordered_map<SXString, SXPointD> measured_;
 };

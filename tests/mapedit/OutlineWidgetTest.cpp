@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/platform/CLMMapView.h"
+#include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/hyperlink/CLMSingleHyperLink.h"
 #include "outline/page/CLMOutlineEditor.h"
 #include "outline/grid/CSXGridNotificationMessage.h"
@@ -571,6 +574,147 @@ TEST_F(OutlineWidgetTest, AnOutlineMadeByTheOpeningStepEditsAsAnyOther) {
   EXPECT_EQ(LMToPlainText(Task(a1)->GetName()), u"A1");
   EXPECT_EQ(Rows()[2], "    A1");
   EXPECT_FALSE(opened.Undo().CanUndo());
+}
+
+// A page built at once as an import builds it: eight parts under the central topic, ten topics
+// under each, as the opening step of the document (as the program opens a file) or as steps of
+// their own. Its outline is not shown.
+struct OpenedImport {
+  MapEditDoc m;
+  CLPProject* page = nullptr;
+  CLMIdeoraViewController* c = nullptr;
+  std::vector<ILMBranchPos*> parts;
+
+  void Open(bool opening) {
+    m.Undo().ClearHistory();
+    const auto build = [&] {
+      page = dynamic_cast<CLPProject*>(m.doc->AddPage());
+      ILMBranchPos* central = page ? m.Central(page) : nullptr;
+      if (!central) return false;
+      CLMBranchManager& branches = m.Branches();
+      m.doc->GetKernel()->BeginChange();
+      branches.BeginPageBuild(central);
+      central->GetBranch()->GetTask()->SetName(u"Plan");
+      for (int i = 0; i < 8; ++i) {
+        ILMBranchPos* part = branches.AddBranchPos(central, 0.0, 0.0, false, nullptr);
+        part->GetBranch()->GetTask()->SetName(SXFromUtf8("Part " + std::to_string(i)));
+        parts.push_back(part);
+        for (int j = 0; j < 10; ++j) {
+          ILMBranchPos* leaf = branches.AddBranchPos(part, 0.0, 0.0, false, nullptr);
+          leaf->GetBranch()->GetTask()->SetName(
+              SXFromUtf8("Item " + std::to_string(i) + "." + std::to_string(j)));
+        }
+      }
+      branches.EndPageBuild(true);
+      m.doc->GetKernel()->EndChange();
+      return true;
+    };
+    ASSERT_TRUE(opening ? LMImportAsOpening(*m.doc, build) : build());
+    c = m.Controller(page);
+    ASSERT_NE(c, nullptr);
+  }
+  // As a click on the map selects it: the outline follows.
+  void Select(ILMBranchPos* p) {
+    c->GetDrawManager()->DeselectAll();
+    c->GetDrawManager()->Select(c->FindTopicDrawing(p)->AsDrawing());
+    c->SyncOutlineSelection();
+  }
+  std::vector<uint8_t> Saved(const TempDir& dir) {
+    // Both maps are saved under one name: the file keeps where it was saved.
+    EXPECT_TRUE(m.doc->SaveToFile(SXFromUtf8(dir.file("map.qvid").string())));
+    return ReadWholeFile(dir.file("map.qvid"));
+  }
+};
+
+// What a shown outline shows: each visible row's number, depth, text and fold, then the
+// selected rows.
+std::string Shown(CLMGridControl& grid) {
+  std::string out;
+  for (int32_t i = 1; i < grid.GetVisibleRowCount(); ++i) {
+    CSXGridControlNode* node = grid.GetNodeAtVisibleRow(i);
+    SXString number;
+    grid.BuildRowNumber(node, number);
+    out += SXToUtf8(number) + std::string(static_cast<size_t>(node->GetDepth()) * 2, ' ') +
+           SXToUtf8(LMToPlainText(grid.GetVisibleRow(i)->GetCell(0)->GetStoredText())) +
+           (node->IsExpanded() ? "\n" : " folded\n");
+  }
+  std::vector<int32_t> selected;
+  grid.GetSelectedRows(selected);
+  for (int32_t row : selected) out += "selected " + std::to_string(row) + "\n";
+  return out;
+}
+
+// An import's outline, put off while it is not shown, is made when first wanted: after edits,
+// undo and selections made while it was hidden, it shows and saves what an outline made with the
+// import (one built in steps of its own, whose rows are made at once) shows and saves.
+TEST_F(OutlineWidgetTest, AnOutlineFirstShownAfterAnImportShowsWhatOneMadeWithItShows) {
+  const std::pair<const char*, std::function<void(OpenedImport&)>> cases[] = {
+      {"nothing", [](OpenedImport&) {}},
+      {"a topic selected on the map", [](OpenedImport& o) { o.Select(o.parts[3]); }},
+      {"renamed, folded and numbered",
+       [](OpenedImport& o) {
+         o.m.Command([&] { o.parts[0]->GetBranch()->GetTask()->SetName(u"First part"); });
+         o.m.Command([&] { o.parts[1]->SetSubBranchesVisible(false); });
+         o.c->ToggleAutoNumeration();
+         o.Select(o.parts[2]);
+       }},
+      {"added, deleted and undone",
+       [](OpenedImport& o) {
+         ASSERT_NE(o.m.AddTopic(o.parts[4], u"New"), nullptr);
+         o.Select(o.parts[5]);
+         o.c->DeleteSelection();
+         o.Select(o.parts[6]);
+         o.c->DeleteSelection();
+         ASSERT_TRUE(o.m.Undo().Undo());
+       }},
+  };
+  // How far the put-off rows are made before the edits: not at all, some slices of a few rows
+  // (the edit makes the rest: in the rows, in their updates, in their order), every slice, or
+  // as the window makes them while it waits for the user.
+  constexpr size_t kEventLoop = SIZE_MAX - 1;
+  const std::pair<const char*, size_t> slicings[] = {
+      {"owed", 0},     {"a slice made", 1},       {"rows made", 15},
+      {"updated", 26}, {"slices made", SIZE_MAX}, {"made while waiting", kEventLoop},
+  };
+  TempDir dir;
+  for (const auto& [edited, edit] : cases) {
+    for (const auto& [sliced, slices] : slicings) {
+      const std::string name = std::string(edited) + ", " + sliced;
+      OpenedImport early;
+      early.Open(false);
+      EXPECT_FALSE(early.c->OwesRows()) << name;
+      OpenedImport late;
+      late.Open(true);
+      EXPECT_TRUE(late.c->OwesRows()) << name;
+      if (slices == kEventLoop) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !late.c->OwesRows(); }, 10000)) << name;
+      } else {
+        for (size_t i = 0; i < slices && late.c->MakeSomeOwedRows(7); ++i) {
+        }
+        EXPECT_EQ(late.c->OwesRows(), slices != SIZE_MAX) << name;
+      }
+      edit(early);
+      edit(late);
+      EXPECT_TRUE(late.Saved(dir) == early.Saved(dir)) << name;
+      // The panes go before their documents.
+      std::unique_ptr<CLMOutlineWidget> panes[2];
+      std::string shown[2];
+      int at = 0;
+      for (OpenedImport* o : {&early, &late}) {
+        CLMGridKernel* rows = o->m.views->GetGridKernel(CLMViewManager::PageIdOf(o->page));
+        ASSERT_NE(rows, nullptr) << name;
+        panes[at] = std::make_unique<CLMOutlineWidget>(*rows);
+        panes[at]->resize(600, 400);
+        panes[at]->show();
+        QApplication::processEvents();
+        EXPECT_FALSE(o->c->OwesRows()) << name;
+        shown[at] = Shown(*panes[at]->GetOutline());
+        ++at;
+      }
+      EXPECT_EQ(shown[1], shown[0]) << name;
+      EXPECT_NE(shown[1].find("Item 7.9"), std::string::npos) << name;
+    }
+  }
 }
 
 // The narrow columns 2 to 4 are named by the map's note, hyperlink and task-information
