@@ -236,8 +236,11 @@ int main(int argc, char** argv) {
   const SFileToOpen fileToOpen = FileToOpen(argc, argv);
   ReadAheadFileToOpen(fileToOpen);
 #if IDEORA_WITH_MIMALLOC
-  // The launch with a map grows the heap by a little more than the map file's size.
-  CHeapRoom heapRoom(programHeap ? static_cast<size_t>(fileToOpen.size) : 0);
+  // The launch with a map grows the heap by a little more than the map file's size: its objects
+  // about the size itself, then the first page's look-ups by place (made once the window is
+  // built) a twelfth of it more. Room short of them leaves their pages to be faulted in by the
+  // main thread just before the window shows.
+  CHeapRoom heapRoom(programHeap ? static_cast<size_t>(fileToOpen.size) / 10 * 11 : 0);
 #else
   (void)programHeap;
 #endif
