@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "document/startup/LMStartup.h"
 #include "framework/app/CSXApplication.h"
 #include "framework/core/SXPhaseTrace.h"
+#include "framework/platform/CSXRegistry.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "shell/app/CLMApplication.h"
 #include "shell/app/CLMShellSettings.h"
@@ -44,6 +46,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -114,6 +117,27 @@ class CLaunchTrace : public QObject {
   double start_ = 0;
   int waits_ = 0;
   std::set<std::string> painted_;
+};
+
+// The settings a launch changes (the theme the window applies, the map added to the recent
+// files) are written once its window has shown, in one write: each write waits for the disk
+// twice, which on a busy machine held the window back by a tenth of a second and more.
+class CLaunchSettingsHold {
+ public:
+  // Once the window has had the time to paint.
+  static constexpr int kWriteAfterShownMs = 1000;
+
+  CLaunchSettingsHold() { SXGetRegistry().Hold(); }
+  ~CLaunchSettingsHold() { Release(); }
+  CLaunchSettingsHold(const CLaunchSettingsHold&) = delete;
+  CLaunchSettingsHold& operator=(const CLaunchSettingsHold&) = delete;
+
+  void Release() {
+    if (std::exchange(held_, false)) SXGetRegistry().Release();
+  }
+
+ private:
+  bool held_ = true;
 };
 
 // The first argument that names a regular file, and its size (a map to open); none when there
@@ -261,6 +285,7 @@ int main(int argc, char** argv) {
   // Released with the framework's other long-lived objects at exit.
   auto* framework = new CSXApplication();
   framework->Start();
+  CLaunchSettingsHold settingsHold;
   CLMShellSettings::SetApplicationName(QStringLiteral("Quorvane Ideora 5"));
   LMDocumentStartup();
   // --dump-topics FILE: the topics of a saved map as an outline, without a window; --dump-tasks
@@ -365,6 +390,8 @@ int main(int argc, char** argv) {
       instance.Listen();
       frame.RestoreWindowPlacement();
       SXPhaseTrace::Mark("main window shown");
+      QTimer::singleShot(CLaunchSettingsHold::kWriteAfterShownMs, &frame,
+                         [&settingsHold] { settingsHold.Release(); });
       result = QApplication::exec();
     } else {
       result = 1;
@@ -372,6 +399,7 @@ int main(int argc, char** argv) {
     manager.CloseAll();
     manager.SetWindows(nullptr);
   }
+  settingsHold.Release();
   LMRemoveDialogs();
   app.Preferences().Save();
   // The shell's own copies of these preferences are the ones the run changed.

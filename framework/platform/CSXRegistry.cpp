@@ -261,6 +261,7 @@ CSXRegistry::CSXRegistry(std::filesystem::path file)
     : file_(std::move(file)), root_(std::make_unique<SXRegKey>(SXString())) {}
 
 CSXRegistry::~CSXRegistry() {
+  holds_ = 0;
   Flush();
 }
 
@@ -407,7 +408,12 @@ bool CSXRegistry::Save() {
 }
 
 bool CSXRegistry::Flush() {
-  return !dirty_ || Save();
+  return !dirty_ || holds_ > 0 || Save();
+}
+
+bool CSXRegistry::Release() {
+  if (holds_ > 0) --holds_;
+  return Flush();
 }
 
 CSXRegistry& SXGetRegistry() {

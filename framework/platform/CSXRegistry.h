@@ -61,8 +61,15 @@ class CSXRegistry {
   bool Load();
   // Writes beside the file and renames over it, so a crash never loses the old settings.
   bool Save();
-  // Saves when something changed since the last load or save.
+  // Saves when something changed since the last load or save, unless the store is held.
   bool Flush();
+  // While held, flushes leave the changes in memory: they are written once, when the last hold
+  // is let go (or the store goes), instead of at every key closed meanwhile. A launch holds the
+  // store until its window shows: each write waits for the disk, twice.
+  void Hold() { ++holds_; }
+  // Lets one hold go and flushes; false when the write failed.
+  bool Release();
+  bool IsHeld() const { return holds_ > 0; }
   void MarkDirty() { dirty_ = true; }
   bool IsDirty() const { return dirty_; }
   bool IsDamaged() const { return damaged_; }
@@ -84,6 +91,7 @@ class CSXRegistry {
   std::unique_ptr<SXRegKey> root_;
   bool dirty_ = false;
   bool damaged_ = false;
+  int holds_ = 0;
   std::string error_;
 };
 

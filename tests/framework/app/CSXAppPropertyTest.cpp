@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "framework/platform/CSXRegistry.h"
@@ -169,6 +170,63 @@ TEST_F(AppPropertyTest, ChangesReachTheFile) {
   int action = 0;
   EXPECT_TRUE(store.ReadDWordValue(prefs, u"StartupAction", action));
   EXPECT_EQ(action, 3);
+}
+
+// A held store writes nothing while keys are closed (each close flushes) and everything once the
+// last hold goes, or when it is destroyed still held (a launch that ends before its window shows).
+TEST(AppPropertyHeld, ChangesReachTheFileWhenTheHoldEnds) {
+  SetAppInfo(1, u"Quorvane Ideora 5");
+  enum class End { kRelease, kNestedReleases, kDestroyed };
+  for (const End end : {End::kRelease, End::kNestedReleases, End::kDestroyed}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    TempDir dir;
+    const auto file = dir.file("registry");
+    const auto stored = [&file](int& action) {
+      CSXRegistry reread(file);
+      if (!reread.Load()) return false;
+      CSXAppProperty store(1, &reread);
+      SXHKEY prefs = store.OpenKey(store.OpenRootKey(), u"Preferences");
+      return prefs && store.ReadDWordValue(prefs, u"StartupAction", action);
+    };
+    {
+      CSXRegistry registry(file);
+      registry.Hold();
+      if (end == End::kNestedReleases) registry.Hold();
+      {
+        CSXAppProperty store(1, &registry);
+        for (int action : {2, 3}) {
+          SXHKEY prefs = store.CreateKey(store.OpenRootKey(), u"Preferences");
+          ASSERT_TRUE(store.WriteDWordValue(prefs, u"StartupAction", action));
+          store.CloseKey(prefs);
+        }
+      }
+      EXPECT_FALSE(std::filesystem::exists(file)) << "held: nothing written yet";
+      EXPECT_TRUE(registry.IsDirty());
+      if (end == End::kNestedReleases) {
+        EXPECT_TRUE(registry.Release());
+        EXPECT_FALSE(std::filesystem::exists(file)) << "one hold is left";
+      }
+      if (end != End::kDestroyed) {
+        EXPECT_TRUE(registry.Release());
+        EXPECT_FALSE(registry.IsHeld());
+        EXPECT_FALSE(registry.IsDirty());
+        int action = 0;
+        EXPECT_TRUE(stored(action));
+        EXPECT_EQ(action, 3);
+      }
+    }
+    int action = 0;
+    EXPECT_TRUE(stored(action));
+    EXPECT_EQ(action, 3) << "the last value written while held";
+  }
+  // An explicit save does not wait for the hold.
+  TempDir dir;
+  CSXRegistry registry(dir.file("registry"));
+  registry.Hold();
+  registry.Root().CreateSubKey(u"Now");
+  registry.MarkDirty();
+  EXPECT_TRUE(registry.Save());
+  EXPECT_TRUE(std::filesystem::exists(dir.file("registry")));
 }
 
 TEST(AppPropertyShared, OneStorePerId) {
