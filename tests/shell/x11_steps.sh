@@ -40,6 +40,10 @@ fail() {
 "$ideora" >"$work/run1.log" 2>&1 &
 pid=$!
 main=$(wait_window "Quorvane IDEORA 5") || fail "the main window did not open"
+# What the launch set (the window's theme) is written soon after the window shows, not only at
+# the end: a program killed later keeps it.
+for _ in $(seq 1 50); do grep -qs "Theme=" "$XDG_CONFIG_HOME/ideora/registry" && break; sleep 0.1; done
+grep -qs "Theme=" "$XDG_CONFIG_HOME/ideora/registry" || fail "the launch's settings were not written"
 focus "$main"
 xdotool key --clearmodifiers ctrl+n
 sleep 0.5
