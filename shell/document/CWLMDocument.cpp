@@ -176,14 +176,22 @@ bool CWLMDocument::ImportFile(const QString& path, ELMFileTypeCode code, QString
   return ok;
 }
 
-void CWLMDocument::MakeFirstPageLookUps() {
-  CLMDocument* doc = GetLMDocument();
-  CLPProjectManager* pages = Pages(doc);
-  if (pages == nullptr || pages->GetListCount() == 0) return;
+namespace {
+
+// The map canvas of the document's first page; null when it has none.
+CLMIdeoraDrawManager* FirstPageCanvas(CLMDocument* doc, CLPProjectManager* pages) {
+  if (doc == nullptr || pages == nullptr || pages->GetListCount() == 0) return nullptr;
   CLMViewManager* views = CLMViewManager::Of(*doc);
   CLMIdeoraDrawManager* canvas =
       views ? views->GetDrawManager(CLMViewManager::PageIdOf(pages->GetListItem(0))) : nullptr;
   if (canvas == nullptr && doc->GetDrawKernel()) canvas = doc->GetDrawKernel()->GetMapDrawManager();
+  return canvas;
+}
+
+}  // namespace
+
+void CWLMDocument::MakeFirstPageLookUps() {
+  CLMIdeoraDrawManager* canvas = FirstPageCanvas(GetLMDocument(), Pages(GetLMDocument()));
   if (canvas == nullptr) return;
   // Any small area: asking near it makes the look-ups for the whole page.
   const SXRectD bounds = canvas->GetKeptContentBounds();
@@ -199,6 +207,13 @@ void CWLMDocument::MakeFirstPageLookUps() {
   }
   // And the page's own list of drawings, which a topic's delete takes its drawings out of.
   if (const SXDStorageFields* own = canvas->ReadStorageState()) own->MakeIndex();
+}
+
+void CWLMDocument::MakeFirstPageWalkLookUps() {
+  CLMDocument* doc = GetLMDocument();
+  CLPProjectManager* pages = Pages(doc);
+  CLMIdeoraDrawManager* canvas = FirstPageCanvas(doc, pages);
+  if (canvas == nullptr) return;
   // The order the arrow keys walk the drawings in, and the extents of the subtrees an edit
   // places its topics among.
   canvas->MakeKeyWalkOrder();

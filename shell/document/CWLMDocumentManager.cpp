@@ -1,11 +1,14 @@
 #include "shell/document/CWLMDocumentManager.h"
 
 #include <QFileInfo>
+#include <QWidget>
 
 #include "framework/core/SXPhaseTrace.h"
 #include "shell/document/CWLMDocument.h"
 #include "shell/document/ILMShellPrompts.h"
 #include "shell/document/LMFileTypes.h"
+#include "shell/frames/ILMPageWindow.h"
+#include "shell/platform/LMAfterFirstPaint.h"
 
 CWLMDocumentManager::CWLMDocumentManager(ILMShellPrompts* prompts) : prompts_(prompts) {}
 
@@ -22,7 +25,8 @@ void CWLMDocumentManager::Changed() const {
   if (onChanged) onChanged();
 }
 
-CWLMDocument* CWLMDocumentManager::Adopt(std::unique_ptr<CWLMDocument> document) {
+CWLMDocument* CWLMDocumentManager::Adopt(std::unique_ptr<CWLMDocument> document,
+                                         bool walkLookUpsOwed) {
   CWLMDocument* doc = document.get();
   documents_.push_back(std::move(document));
   if (windows_ != nullptr) {
@@ -34,6 +38,13 @@ CWLMDocument* CWLMDocumentManager::Adopt(std::unique_ptr<CWLMDocument> document)
       documents_.pop_back();
       prompts_->ShowError(QString::fromLatin1(kCreateFailed));
       return nullptr;
+    }
+    // The window goes before its document: while it can be painted, the document is there.
+    if (walkLookUpsOwed) {
+      LMAfterFirstPaint(dynamic_cast<QWidget*>(window), [doc] {
+        doc->MakeFirstPageWalkLookUps();
+        SXPhaseTrace::Mark("first page's walk look-ups made");
+      });
     }
   }
   Changed();
@@ -88,6 +99,7 @@ CWLMDocument* CWLMDocumentManager::OpenDocumentFile(const QString& given) {
   }
   QString failure;
   std::unique_ptr<CWLMDocument> doc;
+  bool walkLookUpsOwed = false;
   if (readAhead_ && readAhead_->path == path) {
     doc = std::move(readAhead_->document);
     failure = readAhead_->failure;
@@ -96,9 +108,11 @@ CWLMDocument* CWLMDocumentManager::OpenDocumentFile(const QString& given) {
     // thread's heap takes fresh pages, whose first writes cost that thread more than the whole
     // building of the window, where this thread reuses the room its read left. The window's
     // first refreshes, timed from its building, come due meanwhile rather than after it shows.
+    // Those its keys and edits walk wait for its first paint.
     if (failure.isEmpty()) {
       doc->MakeFirstPageLookUps();
       SXPhaseTrace::Mark("first page's look-ups made");
+      walkLookUpsOwed = true;
     }
   } else {
     doc = Read(path, failure);
@@ -114,7 +128,7 @@ CWLMDocument* CWLMDocumentManager::OpenDocumentFile(const QString& given) {
   } else {
     doc->SetPathName(path, true);
   }
-  return Adopt(std::move(doc));
+  return Adopt(std::move(doc), walkLookUpsOwed);
 }
 
 CWLMDocument* CWLMDocumentManager::OpenTemplateAsNew(const QString& path) {

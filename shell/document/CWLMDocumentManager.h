@@ -43,9 +43,9 @@ class CWLMDocumentManager {
   CWLMDocument* OpenTemplateAsNew(const QString& path);
   // A map named at launch: read before the main window is built. The OpenDocumentFile that
   // follows for the same path takes the map (or shows why it could not be read) instead of
-  // reading it again, and makes the look-ups its first page's window paints from and its arrow
-  // keys and edits walk. Only a map of our own format: an import may have things to tell, which
-  // wait for the window.
+  // reading it again, and makes the look-ups its first page's window paints from, and once that
+  // window has painted, those its arrow keys and edits walk. Only a map of our own format: an
+  // import may have things to tell, which wait for the window.
   void ReadAhead(const QString& path);
 
   // Asks about unsaved changes and saves when told to; false when the user cancelled or the
@@ -70,7 +70,8 @@ class CWLMDocumentManager {
   std::function<void()> onChanged;
 
  private:
-  CWLMDocument* Adopt(std::unique_ptr<CWLMDocument> document);
+  // With the walk look-ups owed, they are made once the document's window has first painted.
+  CWLMDocument* Adopt(std::unique_ptr<CWLMDocument> document, bool walkLookUpsOwed = false);
   // Reads the file into a new document; the reason it could not, if it could not.
   std::unique_ptr<CWLMDocument> Read(const QString& path, QString& failure);
   void Changed() const;
