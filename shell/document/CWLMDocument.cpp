@@ -205,8 +205,6 @@ void CWLMDocument::MakeFirstPageLookUps() {
         layer && layer->IsVisible() ? layer->ReadStorageState() : nullptr;
     if (storage) storage->MakeIndex();
   }
-  // And the page's own list of drawings, which a topic's delete takes its drawings out of.
-  if (const SXDStorageFields* own = canvas->ReadStorageState()) own->MakeIndex();
 }
 
 void CWLMDocument::MakeFirstPageWalkLookUps() {
@@ -214,9 +212,11 @@ void CWLMDocument::MakeFirstPageWalkLookUps() {
   CLPProjectManager* pages = Pages(doc);
   CLMIdeoraDrawManager* canvas = FirstPageCanvas(doc, pages);
   if (canvas == nullptr) return;
-  // The order the arrow keys walk the drawings in, and the extents of the subtrees an edit
-  // places its topics among.
+  // The order the arrow keys walk the drawings in, the page's own list of drawings' table of
+  // places (which a topic's delete takes its drawings out of), and the extents of the subtrees
+  // an edit places its topics among.
   canvas->MakeKeyWalkOrder();
+  if (const SXDStorageFields* own = canvas->ReadStorageState()) own->MakeIndex();
   if (auto* branches =
           GetManagerAs<CLMBranchManager>(*doc->GetKernel()->GetObjectManager(), ll_LMBranchManager))
     branches->MeasureExtents(branches->GetRootBranchPos(pages->GetListItem(0)));

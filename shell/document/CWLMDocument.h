@@ -47,8 +47,8 @@ class CWLMDocument : public CSXResponder, public CWSXDocument, public CLMPlatfor
   // Makes the look-ups by place (and the layers' position tables) that the first page's window
   // paints from, so that its first paint finds them made.
   void MakeFirstPageLookUps();
-  // And those its arrow keys and edits walk, which its first paint does not need (made on first
-  // use otherwise).
+  // And those its arrow keys and edits walk, which its first paint does not need (each made on
+  // first use otherwise).
   void MakeFirstPageWalkLookUps();
   // Writes with the current file type: to the own path when `path` is empty (and only then
   // the modified flag is cleared, after the write succeeded), else to `path`.
