@@ -30,6 +30,7 @@
 #include "shell/platform/CLMSingleInstance.h"
 #include "shell/platform/CMainFrame.h"
 #include "shell/platform/CQtShellPrompts.h"
+#include "shell/platform/LMAfterFirstPaint.h"
 
 #if IDEORA_WITH_MIMALLOC
 #include <mimalloc.h>
@@ -120,12 +121,12 @@ class CLaunchTrace : public QObject {
 };
 
 // The settings a launch changes (the theme the window applies, the map added to the recent
-// files) are written once its window has shown, in one write: each write waits for the disk
+// files) are written once its window has painted, in one write: each write waits for the disk
 // twice, which on a busy machine held the window back by a tenth of a second and more.
 class CLaunchSettingsHold {
  public:
-  // Once the window has had the time to paint.
-  static constexpr int kWriteAfterShownMs = 1000;
+  // At the latest, for a window that is not painted (started minimised).
+  static constexpr int kWriteAfterShownMs = 5000;
 
   CLaunchSettingsHold() { SXGetRegistry().Hold(); }
   ~CLaunchSettingsHold() { Release(); }
@@ -390,6 +391,7 @@ int main(int argc, char** argv) {
       instance.Listen();
       frame.RestoreWindowPlacement();
       SXPhaseTrace::Mark("main window shown");
+      LMAfterFirstPaint(&frame, [&settingsHold] { settingsHold.Release(); });
       QTimer::singleShot(CLaunchSettingsHold::kWriteAfterShownMs, &frame,
                          [&settingsHold] { settingsHold.Release(); });
       result = QApplication::exec();
