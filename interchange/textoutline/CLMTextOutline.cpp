@@ -8,6 +8,7 @@
 
 #include "document/CLMDocument.h"
 #include "document/import/LMImportEntryPoints.h"
+#include "framework/core/SXPhaseTrace.h"
 #include "framework/io/platform/SXReplaceFile.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelProperty.h"
@@ -297,6 +298,7 @@ bool CLMTextOutline::ImportBytes(std::string_view bytes, int32_t dialect) {
   // after that can fail, and the entries are read as the page is built.
   LMOutlineFileLines lines;
   if (!SplitLines(bytes, lines)) return false;
+  SXPhaseTrace::Mark("outline file read");
   Reader reader(*this, lines, dialect == kNumbered ? kNumbered : kIndented);
 
   ILPProject* page = document_->AddPage();

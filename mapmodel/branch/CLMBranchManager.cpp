@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "framework/core/SXPhaseTrace.h"
 #include "framework/core/TSXPointerTable.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelProperty.h"
@@ -693,6 +694,7 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
   CLMBranchPos* central = pageBuild_;
   if (!central) return;
   CSXKernel* kernel = GetKernelOf(*this);
+  SXPhaseTrace::Mark("page build: topics made");
   LPChange bracket(*this);
   // The page's topics, parents first.
   std::vector<ILMBranchPos*> topics{central};
@@ -732,6 +734,7 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
     deps->Rebuild(true);
     deps->RecalculateSchedule();
   }
+  SXPhaseTrace::Mark("page build: tasks and schedule recalculated");
   SLMPageBuiltMessage built;
   built.page = central->GetItem() ? central->GetItem()->GetProject() : nullptr;
   built.topics = &topics;
@@ -739,6 +742,7 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
   if (messages) messages->DispatchToFirstHandler(built);
   built.stage = SLMPageBuiltMessage::kTopicsShown;
   if (messages) messages->DispatchToFirstHandler(built);
+  SXPhaseTrace::Mark("page build: topics drawn");
   // Every topic with its final text, whether or not a view shows it.
   for (ILMBranchPos* topic : topics) {
     auto* pos = static_cast<CLMBranchPos*>(topic);
@@ -752,12 +756,15 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
       SetBuiltSize(branch, 50, 50);
     }
   }
+  SXPhaseTrace::Mark("page build: topics measured");
   if (arrange) {
     if (CLMBranch* branch = central->GetBranchObject())
       ArrangeMap(central, branch->GetSide(), branch->GetTopicOrdering());
+    SXPhaseTrace::Mark("page build: page laid out");
   }
   built.stage = SLMPageBuiltMessage::kPageFinished;
   if (messages) messages->DispatchToFirstHandler(built);
+  SXPhaseTrace::Mark("page build: drawings brought up to date");
   HoldEvents(false);
   suspendOverlaps_ = pageBuildOverlaps_;
   pageBuild_ = nullptr;

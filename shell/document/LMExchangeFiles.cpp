@@ -2,6 +2,7 @@
 
 #include "dialogs/platform/LMDialogRegistration.h"
 #include "document/CLMDocument.h"
+#include "framework/core/SXPhaseTrace.h"
 #include "interchange/opml/CLMOpmlConverter.h"
 #include "interchange/opml/COPMLTags.h"
 #include "interchange/opml/COPMLXmlSerializer.h"
@@ -33,6 +34,7 @@ bool LMImportExchangeFile(CLMDocument& document, ELMFileTypeCode code, const QSt
       error = ToQString(reason);
       return false;
     }
+    SXPhaseTrace::Mark("outline file read");
     CLMOpmlConverter converter(&document, &root);
     if (converter.ImportToDocument()) return true;
     error = QStringLiteral("The outline cannot be added to the map.");
