@@ -247,9 +247,11 @@ int CLMIdeoraViewController::OnTopicResized(CSXDDrawKernelEvent& event) {
   drawing->SetTag(lmcursor::kMain);
   if (CLMIdeoraDrawManager* dm = GetDrawManager())
     if (CSXDState* state = dm->GetMouseState()) dm->SetCursor(state->GetCursor());
-  ILMBranchPos* placement = TopicOfEvent(e->drawing);
   CLMBranchManager* branches = BranchesOf(document_);
-  if (!placement || !branches) return 0;
+  // A page built at once takes every topic's size from its drawing once it is drawn.
+  if (!branches || (builtPageHold_ && branches->IsPageBuild())) return 0;
+  ILMBranchPos* placement = TopicOfEvent(e->drawing);
+  if (!placement) return 0;
   InChange(document_, [&] {
     ILMBranch* branch = placement->GetBranch();
     const SLMSize before = branch->GetSize();
