@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "document/CLMDocument.h"
+#include "framework/core/SXPhaseTrace.h"
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelSetup.h"
@@ -200,7 +201,9 @@ bool LMImportAsOpening(CLMDocument& document, const std::function<bool()>& impor
   undo->MakeStepBaseline();
   const bool ok = import();
   if (ok) {
+    SXPhaseTrace::Mark("import made");
     document.EndCommand();
+    SXPhaseTrace::Mark("import step closed");
   } else {
     document.CancelCommand();
   }

@@ -14,6 +14,7 @@
 #include "drawing/zones/CSXDClickZones.h"
 #include "drawing/zones/SXDFinite.h"
 #include "framework/io/CSXArch.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "view/graphics/ITKGraphics.h"
 #include "view/graphics/TKBMContext.h"
@@ -370,12 +371,14 @@ bool CSXDDrawing::OnObjectNotification(CSXBroadcaster* sender, CSXNotification* 
       return OnZoneNotification(zone, notification);
     }
   }
-  if (auto* style = dynamic_cast<CSXDStyle*>(sender)) {
+  // Every drawing hears its lines, parts and zones move, hide and show: the casts of the
+  // sender keep their answers per type.
+  if (auto* style = SXCachedCast<CSXDStyle>(sender)) {
     UpdateMarginFromStyle(style);
     InvalidateAll();
     return true;
   }
-  auto* zone = dynamic_cast<CSXDActiveZone*>(sender);
+  auto* zone = SXCachedCast<CSXDActiveZone>(sender);
   if (!zone || !notification) return false;
   return OnZoneNotification(zone, notification);
 }

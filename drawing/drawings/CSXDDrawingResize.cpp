@@ -8,6 +8,7 @@
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/vector/CSXDVectorDrawing.h"
 #include "drawing/zones/CSXDClickZones.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
 namespace {
@@ -122,7 +123,7 @@ CSXDRestingZoneReader* CSXDDrawing::ZonesMadeAtRest() const {
   // stands as if made with its drawing, which only such a step, never undone, leaves true.
   if (!undo || !undo->IsInStep() || !undo->IsStepBaseline() || !undo->IsNewInStep(this))
     return nullptr;
-  return dynamic_cast<CSXDRestingZoneReader*>(om->GetRestingReader());
+  return SXCachedCast<CSXDRestingZoneReader>(om->GetRestingReader());
 }
 
 bool CSXDDrawing::AddRestingRecord(SXDRestingRecord record,

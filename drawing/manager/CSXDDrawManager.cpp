@@ -19,6 +19,7 @@
 #include "framework/core/TSXPointerTable.h"
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/SXLoadChecks.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "framework/undo/SXRestChanges.h"
 #include "view/graphics/ITKGraphics.h"
@@ -865,7 +866,7 @@ bool CSXDDrawManager::OnObjectNotification(CSXBroadcaster* sender, CSXNotificati
     if (az->GetZone() && static_cast<CSXBroadcaster*>(az->GetZone()) == sender)
       zone = az->GetZone();
   }
-  if (!zone) zone = dynamic_cast<CSXDActiveZone*>(sender);
+  if (!zone) zone = SXCachedCast<CSXDActiveZone>(sender);
   if (zone) {
     contentChanged_ = true;
     if (CSXDDrawing* drawing = zone->AsDrawing()) NoteContentChange(drawing);

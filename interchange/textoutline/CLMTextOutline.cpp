@@ -8,6 +8,7 @@
 
 #include "document/CLMDocument.h"
 #include "document/import/LMImportEntryPoints.h"
+#include "framework/core/SXPhaseTrace.h"
 #include "framework/io/platform/SXReplaceFile.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelProperty.h"
@@ -239,19 +240,22 @@ SXString CLMTextOutline::NumberingFor(int32_t level) {
   return SXFromUtf8(text);
 }
 
-bool CLMTextOutline::SplitLines(std::string_view bytes, LMOutlineFileLines& lines) {
-  error_.clear();
+bool CLMTextOutline::SplitLines(std::string_view bytes, LMOutlineFileLines& lines,
+                                SXString& error) {
+  error.clear();
   size_t lineNumber = 0;
-  if (!LMSplitOutlineLines(bytes, kMaxLineLength, lines, lineNumber)) {
-    if (lineNumber == 0) {
-      error_ = u"The file holds binary data, not a text outline.";
-      return false;
-    }
-    error_ =
-        SXFromUtf8("Line " + std::to_string(lineNumber) + " is longer than " +
-                   std::to_string(kMaxLineLength) + " characters; the outline was not imported.");
+  if (LMSplitOutlineLines(bytes, kMaxLineLength, lines, lineNumber)) return true;
+  if (lineNumber == 0) {
+    error = u"The file holds binary data, not a text outline.";
     return false;
   }
+  error = SXFromUtf8("Line " + std::to_string(lineNumber) + " is longer than " +
+                     std::to_string(kMaxLineLength) + " characters; the outline was not imported.");
+  return false;
+}
+
+bool CLMTextOutline::SplitLines(std::string_view bytes, LMOutlineFileLines& lines) {
+  if (!SplitLines(bytes, lines, error_)) return false;
   indentUnit_.clear();
   counters_.clear();
   return true;
@@ -269,22 +273,38 @@ bool CLMTextOutline::ReadEntries(std::string_view bytes, int32_t dialect,
   return true;
 }
 
-bool CLMTextOutline::Import(const SXString& path, int32_t dialect) {
-  error_.clear();
+bool CLMTextOutline::ReadFileLines(const SXString& path, LMOutlineFileLines& lines,
+                                   SXString& error) {
+  error.clear();
   std::ifstream file(SXToUtf8(path), std::ios::binary);
   if (!file) {
-    error_ = u"The file cannot be opened.";
+    error = u"The file cannot be opened.";
     return false;
   }
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (file.bad()) {
-    error_ = u"The file cannot be read.";
+    error = u"The file cannot be read.";
     return false;
   }
-  return ImportBytes(bytes, dialect);
+  return SplitLines(bytes, lines, error);
+}
+
+bool CLMTextOutline::Import(const SXString& path, int32_t dialect) {
+  LMOutlineFileLines lines;
+  if (!ReadFileLines(path, lines, error_)) return false;
+  return ImportLines(lines, dialect);
 }
 
 bool CLMTextOutline::ImportBytes(std::string_view bytes, int32_t dialect) {
+  LMOutlineFileLines lines;
+  if (!SplitLines(bytes, lines, error_)) return false;
+  return ImportLines(lines, dialect);
+}
+
+bool CLMTextOutline::ImportLines(const LMOutlineFileLines& lines, int32_t dialect) {
+  error_.clear();
+  indentUnit_.clear();
+  counters_.clear();
   CSXKernel* kernel = document_ ? document_->GetKernel() : nullptr;
   auto* branches =
       kernel ? GetManagerAs<CLMBranchManager>(*kernel->GetObjectManager(), ll_LMBranchManager)
@@ -293,10 +313,9 @@ bool CLMTextOutline::ImportBytes(std::string_view bytes, int32_t dialect) {
     error_ = u"The document is not ready for an import.";
     return false;
   }
-  // Every line is checked before the document changes, so a bad file changes nothing; nothing
+  // Every line was checked before the document changes, so a bad file changes nothing; nothing
   // after that can fail, and the entries are read as the page is built.
-  LMOutlineFileLines lines;
-  if (!SplitLines(bytes, lines)) return false;
+  SXPhaseTrace::Mark("outline file read");
   Reader reader(*this, lines, dialect == kNumbered ? kNumbered : kIndented);
 
   ILPProject* page = document_->AddPage();

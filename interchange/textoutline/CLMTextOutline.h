@@ -48,6 +48,10 @@ class CLMTextOutline {
   // when the file cannot be read or holds a line over the limit.
   bool Import(const SXString& path, int32_t dialect);
   bool ImportBytes(std::string_view bytes, int32_t dialect);
+  // The same in two halves: the file's lines, read and checked without a document (on any
+  // thread), then added as Import adds them.
+  static bool ReadFileLines(const SXString& path, LMOutlineFileLines& lines, SXString& error);
+  bool ImportLines(const LMOutlineFileLines& lines, int32_t dialect);
   // The entries of a file without touching a document; false on a line over the limit.
   bool ReadEntries(std::string_view bytes, int32_t dialect, std::vector<TextOutlineEntry>& out);
   const SXString& GetError() const { return error_; }
@@ -76,6 +80,7 @@ class CLMTextOutline {
   class Reader;
   // The file's lines, each checked against the limit; false with GetError() set.
   bool SplitLines(std::string_view bytes, LMOutlineFileLines& lines);
+  static bool SplitLines(std::string_view bytes, LMOutlineFileLines& lines, SXString& error);
   void WriteTopic(std::string& out, ILMBranchPos* pos, int32_t level);
   void WriteRtf(std::string& out, ILMBranchPos* central);
   SXString LinkText(const SXString& stored) const;

@@ -11,6 +11,7 @@
 #include "framework/core/CSXSmallPool.h"
 #include "framework/core/SXDouble.h"
 #include "framework/core/TSXPointerTable.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "framework/io/CSXArch.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
@@ -306,7 +307,7 @@ bool CLMTopicTail::OnObjectNotification(CSXBroadcaster* sender, CSXNotification*
                                       SXCastTo<CSXDInnerMessageAZChangeSize>(notification));
   // Either topic moved, was resized or shown: the line follows it. Nothing else re-lays a line
   // when a topic is dragged, relaid out or restyled.
-  CSXDDrawing* end = dynamic_cast<CSXDDrawing*>(sender);
+  CSXDDrawing* end = SXCachedCast<CSXDDrawing>(sender);
   if (end && (end == GetSource() || end == GetDestination()) &&
       (moved || SXCastTo<CSXDInnerMessageChangeVisible>(notification))) {
     if (GetSource() && GetDestination() && !MarkForLaying()) UpdateGeometry(false);

@@ -422,6 +422,15 @@ int CLMIdeoraViewController::OnEventsBegin(const Group&) {
 
 int CLMIdeoraViewController::OnEvent(Event& event) {
   const CSXEventEnum id = event.GetID();
+  // A kernel property: every task added counts itself in one, so that an imported page
+  // brings one such event for each of its topics. Told apart before the casts below.
+  if (id == CSXEventUpdateKernelProp::kID)
+    if (auto* e = dynamic_cast<CSXEventUpdateKernelProp*>(&event)) {
+      // Every number appears or goes, on the map and in the outline (which takes the switch
+      // when the batch ends).
+      if (e->GetPropertyID() == kPropAutoNumbering) MarkAllChanged();
+      return 0;
+    }
   if (auto* e = dynamic_cast<CLMEventBranchPos*>(&event)) {
     ILMBranchPos* placement = e->GetObject();
     switch (id) {
@@ -539,14 +548,6 @@ int CLMIdeoraViewController::OnEvent(Event& event) {
          id == LPEventID::TreeItemMoveDown) &&
         AutoNumbering())
       MarkAllChanged();
-    return 0;
-  }
-  if (auto* e = dynamic_cast<CSXEventUpdateKernelProp*>(&event)) {
-    if (e->GetPropertyID() == kPropAutoNumbering) {
-      // Every number appears or goes, on the map and in the outline (which takes the switch
-      // when the batch ends).
-      MarkAllChanged();
-    }
     return 0;
   }
   return -1;

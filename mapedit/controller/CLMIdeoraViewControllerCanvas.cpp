@@ -8,6 +8,7 @@
 #include "drawing/kernel/CSXDrawKernelNotificationMessage.h"
 #include "drawing/states/CSXDStateManager.h"
 #include "framework/kernel/CSXKernel.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/picture/CLMTopicImageDrawing.h"
@@ -43,12 +44,13 @@ CLMRelationManager* RelationsOf(CLMDocument* document) {
              : nullptr;
 }
 
+// Asked for every topic an import lays out (it reports its size): the casts keep their answers.
 CSXDDrawing* AsDrawing(ISXDDrawing* drawing) {
-  return dynamic_cast<CSXDDrawing*>(drawing);
+  return SXCachedCast<CSXDDrawing>(drawing);
 }
 
 CLMTopicDrawing* AsTopic(ISXDDrawing* drawing) {
-  return dynamic_cast<CLMTopicDrawing*>(drawing);
+  return SXCachedCast<CLMTopicDrawing>(drawing);
 }
 
 // A kernel change around f, when the document has a kernel.
@@ -239,15 +241,17 @@ ILMBranchPos* CLMIdeoraViewController::AddSubTopicAt(ILMBranchPos* parent, doubl
 // ---- canvas events
 
 int CLMIdeoraViewController::OnTopicResized(CSXDDrawKernelEvent& event) {
-  auto* e = dynamic_cast<CSXDDrawKernelEventResizeDrawing*>(&event);
+  auto* e = SXCachedCast<CSXDDrawKernelEventResizeDrawing>(&event);
   CSXDDrawing* drawing = e ? AsDrawing(e->drawing) : nullptr;
   if (!drawing) return 0;
   drawing->SetTag(lmcursor::kMain);
   if (CLMIdeoraDrawManager* dm = GetDrawManager())
     if (CSXDState* state = dm->GetMouseState()) dm->SetCursor(state->GetCursor());
-  ILMBranchPos* placement = TopicOfEvent(e->drawing);
   CLMBranchManager* branches = BranchesOf(document_);
-  if (!placement || !branches) return 0;
+  // A page built at once takes every topic's size from its drawing once it is drawn.
+  if (!branches || (builtPageHold_ && branches->IsPageBuild())) return 0;
+  ILMBranchPos* placement = TopicOfEvent(e->drawing);
+  if (!placement) return 0;
   InChange(document_, [&] {
     ILMBranch* branch = placement->GetBranch();
     const SLMSize before = branch->GetSize();

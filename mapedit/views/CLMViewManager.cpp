@@ -155,11 +155,14 @@ std::vector<int32_t> CLMViewManager::GetPageIds() {
 }
 
 int CLMViewManager::OnEvent(Event& event) {
+  // Only a page's coming and going: the many events of an import pass without a cast.
+  const CSXEventEnum id = event.GetID();
+  if (id != LPEventID::ProjectAdd && id != LPEventID::ProjectDel) return 0;
   auto* e = dynamic_cast<CLPEventProject*>(&event);
   if (!e) return 0;
-  if (event.GetID() == LPEventID::ProjectAdd) {
+  if (id == LPEventID::ProjectAdd) {
     CreatePageView(e->GetObject());
-  } else if (event.GetID() == LPEventID::ProjectDel) {
+  } else {
     RemovePageView(PageIdOf(e->GetObject()));
   }
   return 0;

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "framework/core/SXPhaseTrace.h"
 #include "framework/core/TSXPointerTable.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/kernel/CSXKernelProperty.h"
@@ -413,7 +414,7 @@ std::vector<CLMBranchPos*> CLMBranchManager::PositionsByItemId() const {
 }
 
 CLMBranchPos* CLMBranchManager::FindPos(const ILPTreeItem* item) const {
-  return FindPos(dynamic_cast<const CLPTreeItem*>(item));
+  return FindPos(SXCachedCast<const CLPTreeItem>(item));
 }
 
 CLMBranchPos* CLMBranchManager::FindPos(const CLPTreeItem* i) const {
@@ -693,6 +694,7 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
   CLMBranchPos* central = pageBuild_;
   if (!central) return;
   CSXKernel* kernel = GetKernelOf(*this);
+  SXPhaseTrace::Mark("page build: topics made");
   LPChange bracket(*this);
   // The page's topics, parents first.
   std::vector<ILMBranchPos*> topics{central};
@@ -732,6 +734,7 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
     deps->Rebuild(true);
     deps->RecalculateSchedule();
   }
+  SXPhaseTrace::Mark("page build: tasks and schedule recalculated");
   SLMPageBuiltMessage built;
   built.page = central->GetItem() ? central->GetItem()->GetProject() : nullptr;
   built.topics = &topics;
@@ -739,6 +742,7 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
   if (messages) messages->DispatchToFirstHandler(built);
   built.stage = SLMPageBuiltMessage::kTopicsShown;
   if (messages) messages->DispatchToFirstHandler(built);
+  SXPhaseTrace::Mark("page build: topics drawn");
   // Every topic with its final text, whether or not a view shows it.
   for (ILMBranchPos* topic : topics) {
     auto* pos = static_cast<CLMBranchPos*>(topic);
@@ -752,12 +756,15 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
       SetBuiltSize(branch, 50, 50);
     }
   }
+  SXPhaseTrace::Mark("page build: topics measured");
   if (arrange) {
     if (CLMBranch* branch = central->GetBranchObject())
       ArrangeMap(central, branch->GetSide(), branch->GetTopicOrdering());
+    SXPhaseTrace::Mark("page build: page laid out");
   }
   built.stage = SLMPageBuiltMessage::kPageFinished;
   if (messages) messages->DispatchToFirstHandler(built);
+  SXPhaseTrace::Mark("page build: drawings brought up to date");
   HoldEvents(false);
   suspendOverlaps_ = pageBuildOverlaps_;
   pageBuild_ = nullptr;
@@ -786,18 +793,18 @@ void CLMBranchManager::RequestSize(CLMBranchPos* pos, int32_t mode) {
 }
 
 ILMBranch* CLMBranchManager::AddSubBranch(ILMBranch* parent, int32_t index) {
-  auto* p = dynamic_cast<CLMBranch*>(parent);
+  auto* p = SXCachedCast<CLMBranch>(parent);
   CLPTask* parentTask = p ? p->GetTaskObject() : nullptr;
   CSXKernel* kernel = GetKernelOf(*this);
   if (!parentTask || !kernel) return nullptr;
   LPChange bracket(*this);
-  auto* task = dynamic_cast<CLPTask*>(parentTask->AddSubtask(index));
+  auto* task = SXCachedCast<CLPTask>(parentTask->AddSubtask(index));
   if (!task) return nullptr;
   if (!buildBatch_) kernel->GetKernelEventManager()->DispatchPending();
   // Inside a delivery the events wait for a later pass: make the topic now, the events then
   // find it made.
   CLMBranch* branch = FindOrCreateBranch(task);
-  auto* item = dynamic_cast<CLPTreeItem*>(task->GetTreeItem());
+  auto* item = SXCachedCast<CLPTreeItem>(task->GetTreeItem());
   CLMBranchPos* pos = FindOrCreateBranchPos(item);
   if (!branch || !item) return branch;
   // A batch's builder names every topic it adds (and sums the phases it built again from below
@@ -821,7 +828,7 @@ ILMBranch* CLMBranchManager::AddSubBranch(ILMBranch* parent, int32_t index) {
 }
 
 bool CLMBranchManager::DeleteSubBranch(ILMBranch* parent, int32_t index) {
-  auto* p = dynamic_cast<CLMBranch*>(parent);
+  auto* p = SXCachedCast<CLMBranch>(parent);
   CLPTask* task = p ? p->GetTaskObject() : nullptr;
   if (!task) return false;
   LPChange bracket(*this);
@@ -830,7 +837,7 @@ bool CLMBranchManager::DeleteSubBranch(ILMBranch* parent, int32_t index) {
 }
 
 bool CLMBranchManager::DeleteBranch(ILMBranchPos* topic) {
-  auto* pos = dynamic_cast<CLMBranchPos*>(topic);
+  auto* pos = SXCachedCast<CLMBranchPos>(topic);
   CLMBranchPos* parent = pos ? pos->GetParentPos() : nullptr;
   CLMBranch* parentBranch = parent ? parent->GetBranchObject() : nullptr;
   CLPTask* parentTask = parentBranch ? parentBranch->GetTaskObject() : nullptr;
@@ -846,18 +853,18 @@ bool CLMBranchManager::DeleteBranch(ILMBranchPos* topic) {
 ILMBranchPos* CLMBranchManager::AddBranchPos(ILMBranchPos* parent, double x, double y,
                                              bool autoPlace, ILMBranchPos* after) {
   if (!std::isfinite(x) || !std::isfinite(y)) return nullptr;
-  auto* pp = dynamic_cast<CLMBranchPos*>(parent);
+  auto* pp = SXCachedCast<CLMBranchPos>(parent);
   CLPTreeItem* parentItem = pp ? pp->GetItem() : nullptr;
   if (!parentItem) return nullptr;
   LPChange bracket(*this);
   int32_t index = -1;
-  if (auto* a = dynamic_cast<CLMBranchPos*>(after); a && a->GetItem()) {
+  if (auto* a = SXCachedCast<CLMBranchPos>(after); a && a->GetItem()) {
     index = a->GetItem()->GetIndex() + 1;
     if (index >= parentItem->GetChildCount()) index = -1;
   }
-  auto* branch = dynamic_cast<CLMBranch*>(AddSubBranch(pp->GetBranchObject(), index));
-  auto* pos = branch ? dynamic_cast<CLMBranchPos*>(branch->GetBranchPos(parentItem->GetProject()))
-                     : nullptr;
+  auto* branch = SXCachedCast<CLMBranch>(AddSubBranch(pp->GetBranchObject(), index));
+  auto* pos =
+      branch ? SXCachedCast<CLMBranchPos>(branch->GetBranchPos(parentItem->GetProject())) : nullptr;
   if (!pos) return nullptr;
 
   SLMBranchSizeQuery query;
@@ -899,7 +906,7 @@ ILMBranchPos* CLMBranchManager::AddBranchPos(ILMBranchPos* parent, double x, dou
       CLMBranchPos* sibling = nullptr;
       const int32_t count = pp->GetChildCount();
       if (count > 1) {
-        sibling = after ? dynamic_cast<CLMBranchPos*>(after) : pp->GetChildPos(count - 2);
+        sibling = after ? SXCachedCast<CLMBranchPos>(after) : pp->GetChildPos(count - 2);
       }
       PlaceTopicEx(pos, sibling, pp, nullptr, 1, 0);
     } else {

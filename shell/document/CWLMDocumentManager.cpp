@@ -5,6 +5,7 @@
 
 #include "framework/core/SXPhaseTrace.h"
 #include "shell/document/CWLMDocument.h"
+#include "shell/document/LMExchangeFiles.h"
 #include "shell/document/ILMShellPrompts.h"
 #include "shell/document/LMFileTypes.h"
 #include "shell/frames/ILMPageWindow.h"
@@ -78,9 +79,11 @@ std::unique_ptr<CWLMDocument> CWLMDocumentManager::Read(const QString& path, QSt
 void CWLMDocumentManager::ReadAhead(const QString& given) {
   if (given.isEmpty() || readAhead_) return;
   const QString path = QFileInfo(given).absoluteFilePath();
-  if (LMFileTypeForExtension(LMExtensionOf(path), xmlAsMindManager).code !=
-      ELMFileTypeCode::kNative)
-    return;
+  const ELMFileTypeCode code = LMFileTypeForExtension(LMExtensionOf(path), xmlAsMindManager).code;
+  // An outline's file is read on a thread while the window is built; the import into the
+  // document waits for it once the window stands.
+  if (LMExchangeReads(code)) LMReadExchangeFileAhead(code, path);
+  if (code != ELMFileTypeCode::kNative) return;
   SReadAhead ahead;
   ahead.path = path;
   ahead.document = Read(path, ahead.failure);

@@ -344,33 +344,50 @@ TEST(OutlineBatchBuild, LeavesOfTheSameDatesShareThemUntilOneChanges) {
 }
 
 // Topics a page build measured alike and the arrangement put on the same side share their
-// look; turning one to the other side leaves its neighbours where they were.
+// look, whether or not a page view draws them (as the program's does, whose topics report
+// their sizes as they are drawn); turning one to the other side leaves its neighbours where
+// they were.
 TEST(OutlineBatchBuild, TopicsMeasuredAlikeShareTheirLookUntilOneChanges) {
-  auto doc = EmptyDocument();
-  CLMTextOutline reader(doc.get());
-  ASSERT_TRUE(reader.ImportBytes("Beds\n\tRow\n\tRow\n\tRow\n", 0));
-  ILMBranchPos* beds = MainTopic(*doc, 0)->GetChildBranchPos(0);
-  ASSERT_EQ(beds->GetChildCount(), 3);
-  const auto branch = [&](int32_t i) {
-    return dynamic_cast<CLMBranch*>(beds->GetChildBranchPos(i)->GetBranch());
-  };
-  const auto look = [&](int32_t i) -> const TLPSharedBlockRef<SLMBranchLook>& {
-    return std::as_const(*branch(i)).Fields()->look;
-  };
-  EXPECT_GT(branch(0)->GetSize().width, 0.0);
-  EXPECT_TRUE(look(0).SharesBlockWith(look(1)));
-  EXPECT_TRUE(look(1).SharesBlockWith(look(2)));
-  const int32_t side = branch(1)->GetSide();
-  const SLMSize size = branch(1)->GetSize();
-  doc->GetKernel()->BeginChange();
-  branch(1)->SetSide(side == 1 ? 2 : 1);
-  doc->GetKernel()->EndChange();
-  EXPECT_NE(branch(1)->GetSide(), side);
-  for (int32_t i : {0, 2}) {
-    EXPECT_EQ(branch(i)->GetSide(), side) << i;
-    EXPECT_EQ(branch(i)->GetSize().width, size.width) << i;
+  for (const bool views : {false, true}) {
+    MapEditDoc viewed;
+    std::unique_ptr<CLMDocument> plain = views ? nullptr : EmptyDocument();
+    CLMDocument& doc = views ? *viewed.doc : *plain;
+    CLMTextOutline reader(&doc);
+    ASSERT_TRUE(reader.ImportBytes("Beds\n\tRow\n\tRow\n\tRow\n", 0));
+    ILMBranchPos* beds = MainTopic(doc, 0)->GetChildBranchPos(0);
+    ASSERT_EQ(beds->GetChildCount(), 3);
+    const auto branch = [&](int32_t i) {
+      return dynamic_cast<CLMBranch*>(beds->GetChildBranchPos(i)->GetBranch());
+    };
+    const auto look = [&](int32_t i) -> const TLPSharedBlockRef<SLMBranchLook>& {
+      return std::as_const(*branch(i)).Fields()->look;
+    };
+    EXPECT_GT(branch(0)->GetSize().width, 0.0) << views;
+    EXPECT_TRUE(look(0).SharesBlockWith(look(1))) << views;
+    EXPECT_TRUE(look(1).SharesBlockWith(look(2))) << views;
+    if (views) {
+      // Each topic stands as large as its drawing shows it.
+      CLMIdeoraViewController* c = viewed.Controller(viewed.Pages().back());
+      ASSERT_NE(c, nullptr);
+      for (int32_t i = 0; i < 3; ++i) {
+        ILMTopicDrawing* d = c->FindTopicDrawing(beds->GetChildBranchPos(i));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->AsDrawing()->GetSize().x, branch(i)->GetSize().width) << i;
+        EXPECT_EQ(d->AsDrawing()->GetSize().y, branch(i)->GetSize().height) << i;
+      }
+    }
+    const int32_t side = branch(1)->GetSide();
+    const SLMSize size = branch(1)->GetSize();
+    doc.GetKernel()->BeginChange();
+    branch(1)->SetSide(side == 1 ? 2 : 1);
+    doc.GetKernel()->EndChange();
+    EXPECT_NE(branch(1)->GetSide(), side) << views;
+    for (int32_t i : {0, 2}) {
+      EXPECT_EQ(branch(i)->GetSide(), side) << i;
+      EXPECT_EQ(branch(i)->GetSize().width, size.width) << i;
+    }
+    EXPECT_FALSE(look(0).SharesBlockWith(look(1))) << views;
   }
-  EXPECT_FALSE(look(0).SharesBlockWith(look(1)));
 }
 
 TEST(OutlineBatchBuild, OpmlMakesTheDocumentTheOneByOneBuildMade) {

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "document/services/ILMAppShell.h"
 #include "document/startup/LMStartup.h"
@@ -217,6 +218,89 @@ TEST_F(DocumentShell, AMapReadAheadIsTheOneOpenedAndItsFailureIsToldWhenOpened) 
   // Read ahead and never opened (the program ended first): let go with the manager.
   const QString other = SavedMap("other");
   manager_.ReadAhead(other);
+}
+
+// An outline named at launch is read on a thread while the window is built. What opens from it
+// is what opens from the file read at the import: the same topics, notes and links, the same
+// saved bytes, the same message for a file that cannot be read, in either text dialect.
+TEST_F(DocumentShell, AnOutlineReadAheadOpensAsTheOneReadWhenOpened) {
+  struct SCase {
+    const char* name;
+    std::string bytes;
+    int dialect;
+  };
+  const std::string opml =
+      "<?xml version=\"1.0\"?><opml version=\"1.0\"><head><title>Plan</title>"
+      "<ownerName>Ann</ownerName></head><body><outline text=\"Main\">"
+      "<outline text=\"Alpha\" _note=\"first&#10;note\"><outline text=\"A1\"/></outline>"
+      "<outline text=\"Link\" type=\"link\" url=\"http://example.org/x\"/>"
+      "<outline title=\"Only a title\"/></outline></body></opml>";
+  const std::string text =
+      "Main\r\n\tAlpha\r\n>>Note: a note\r\n  goes on\r\n\t\tA1\r\n\tBeta\r\n"
+      ">>Link: http://example.org\r\n>>New Map Two\r\nSecond\r\n\tUnder\r\n";
+  const std::string numbered = "Main\n1 Alpha\n1.1 Beta\n2 Gamma\n";
+  const std::string wide = std::string("\xFF\xFE", 2) + std::string("M\0a\0i\0n\0\n\0", 10);
+  const SCase cases[] = {
+      {"plan.opml", opml, 0},
+      {"plan.txt", text, 0},
+      {"numbered.txt", numbered, 1},
+      {"numbered-as-indented.txt", numbered, 0},
+      {"wide.txt", wide, 0},
+      {"long.txt", "A\n" + std::string(5000, 'x') + "\n", 0},
+      {"binary.txt", std::string("A\0B", 3), 0},
+      {"broken.opml", "<opml><body><outline text=\"a\">", 0},
+      {"notopml.opml", "plain words", 0},
+  };
+  // Each topic with its note and link, page by page; or the message shown.
+  auto opened = [&](const QString& path, bool ahead, int dialect) {
+    prompts_.errors.clear();
+    manager_.textOutlineKind = dialect;
+    if (ahead) manager_.ReadAhead(path);
+    CWLMDocument* doc = manager_.OpenDocumentFile(path);
+    if (!doc)
+      return std::make_pair("error: " + prompts_.errors.join('\n').toStdString(),
+                            std::vector<uint8_t>{});
+    std::string out;
+    auto* pages = GetManagerAs<CLPProjectManager>(
+        *doc->GetLMDocument()->GetKernel()->GetObjectManager(), ll_LPProjectManager);
+    std::function<void(ILPTask*, int)> walk = [&](ILPTask* t, int depth) {
+      out += std::string(static_cast<size_t>(depth), '-') + SXToUtf8(t->GetName()) + "|" +
+             SXToUtf8(t->GetNote()) + "|" + SXToUtf8(t->GetHyperlink()) + ";";
+      for (int32_t i = 0; i < t->GetSubtaskCount(); ++i) walk(t->GetSubtask(i), depth + 1);
+    };
+    for (int32_t p = 0; p < pages->GetListCount(); ++p)
+      walk(pages->GetListItem(p)->GetRootTask(), 0);
+    // Saved under one name, so that the stored path is the same.
+    EXPECT_TRUE(doc->GetLMDocument()->SaveToFile(SXFromUtf8(dir_.file("saved.qvid").string())));
+    std::vector<uint8_t> saved = ideora::test::ReadWholeFile(dir_.file("saved.qvid"));
+    EXPECT_TRUE(manager_.CloseDocument(doc));
+    return std::make_pair(out, saved);
+  };
+  std::map<std::string, std::pair<std::string, std::vector<uint8_t>>> read;
+  for (const SCase& c : cases) {
+    ideora::test::WriteWholeFile(dir_.file(c.name),
+                                 std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+    const QString path = Q(dir_.file(c.name));
+    read[c.name] = opened(path, false, c.dialect);
+    const auto ahead = opened(path, true, c.dialect);
+    EXPECT_EQ(ahead.first, read[c.name].first) << c.name;
+    EXPECT_TRUE(ahead.second == read[c.name].second) << c.name;
+    EXPECT_TRUE(manager_.Documents().empty()) << c.name;
+  }
+  // The table holds files that open and files that do not.
+  EXPECT_EQ(read["plan.opml"].first,
+            "Page1||;-Plan||;--Main||;---Alpha|_note: first\nnote|;----A1||;"
+            "---Link||http://example.org/x\r1\r0\r\n;---Only a title||;");
+  EXPECT_NE(read["plan.txt"].first.find("---Alpha|a note\n  goes on|;"), std::string::npos)
+      << read["plan.txt"].first;
+  EXPECT_EQ(read["long.txt"].first.rfind("error: ", 0), 0u);
+
+  // A read ahead for another path is not what opens; the one not taken is let go.
+  manager_.ReadAhead(Q(dir_.file("plan.txt")));
+  EXPECT_EQ(opened(Q(dir_.file("plan.opml")), false, 0).first, read["plan.opml"].first);
+  manager_.ReadAhead(Q(dir_.file("numbered.txt")));
+  EXPECT_EQ(opened(Q(dir_.file("numbered.txt")), false, 1).first, read["numbered.txt"].first);
+  manager_.ReadAhead(Q(dir_.file("plan.opml")));
 }
 
 TEST_F(DocumentShell, TextOutlinesOpenInTheChosenDialectAndExportAsCopies) {
