@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -55,6 +56,7 @@ bool CMMan5XmlSerializer::Read(const std::string& path, CMMan5Tags& tags, MMan5M
     tags.SetOwner(this);
     archive.SetTagTable(&tags);
     const int code = archive.Read();
+    SXPhaseTrace::Mark(pass == 0 ? "map's style pass read" : "map's topic pass read");
     AddWarnings(archive.GetWarningText());
     if (code != 0) {
       if (error) {
@@ -113,6 +115,7 @@ bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::stri
         return false;
       }
       xml = extracted;
+      SXPhaseTrace::Mark("map unpacked");
     }
     CMMan5XmlSerializer serializer;
     std::string readError;
@@ -136,6 +139,7 @@ bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::stri
 }
 
 bool ImportMindManager5(CLMDocument& document, const SXString& path, SXString& error) {
+  SXPhaseTrace::Mark("map import started");
   const std::string file = SXToUtf8(path);
   // The records, the new page's objects and the events of making them grow the heap by many
   // times the file (a generated map of 100,000 topics: 7 MB of XML, some 175 MB of heap at the
@@ -147,21 +151,25 @@ bool ImportMindManager5(CLMDocument& document, const SXString& path, SXString& e
   const uintmax_t fileBytes = std::filesystem::file_size(file, sizeError);
   const SXHeapWarmer warmer(
       sizeError ? 0 : static_cast<size_t>(std::min<uintmax_t>(fileBytes, SIZE_MAX / 16) * 16));
-  MMan5MapRecord map;
+  auto map = std::make_unique<MMan5MapRecord>();
   std::string why;
   std::string warnings;
-  if (!ReadMindManager5Map(file, map, &why, IXZipReader::Limits{}, &warnings)) {
+  if (!ReadMindManager5Map(file, *map, &why, IXZipReader::Limits{}, &warnings)) {
     error = SXFromUtf8(why);
     return false;
   }
   SXPhaseTrace::Mark("map read");
-  MMan5TopicList list{&map};
-  CLMMapRecordConverter converter(document, list, CLMMapRecordConverter::kMindManager);
-  converter.SetDropRecords(true);
-  if (!converter.Convert()) {
-    error = u"The map cannot be added to the document.";
-    return false;
+  {
+    MMan5TopicList list{map.get()};
+    CLMMapRecordConverter converter(document, list, CLMMapRecordConverter::kMindManager);
+    converter.SetDropRecords(true);
+    if (!converter.Convert()) {
+      error = u"The map cannot be added to the document.";
+      return false;
+    }
   }
+  map.reset();
+  SXPhaseTrace::Mark("map records freed");
   error.clear();
   if (!warnings.empty()) {
     std::string shown;

@@ -339,6 +339,7 @@ bool CLMMapRecordConverter::Convert() {
     drawings->BeginChange();
     // Before any topic follows a level style: a write to a style tells every drawing on it.
     ApplyLevelDefaults(*view);
+    SXPhaseTrace::Mark("level looks given");
     // With each record whether the page build drew its topic (with its level's style).
     std::vector<std::pair<MMan5TopicRecord*, bool>> pending;
     for (MMan5TopicRecord* record : map_)
@@ -365,7 +366,10 @@ bool CLMMapRecordConverter::Convert() {
   PlaceFloatingSubtopics();
   ILMBranchPos* central = map_.front()->createdPosition;
   const int32_t arrangement = Arrangement(*map_.front());
-  if (dropRecords_) DropRecords();
+  if (dropRecords_) {
+    DropRecords();
+    SXPhaseTrace::Mark("records dropped");
+  }
   if (central) {
     ILMBranch* branch = central->GetBranch();
     branches_->ArrangeMap(central, arrangement >= 0 ? arrangement : branch->GetSide(),
