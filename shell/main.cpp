@@ -15,6 +15,7 @@
 #include "document/startup/LMStartup.h"
 #include "framework/app/CSXApplication.h"
 #include "framework/core/SXPhaseTrace.h"
+#include "interchange/mindmanager/MMan5Reader.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "shell/app/CLMApplication.h"
 #include "shell/app/CLMShellSettings.h"
@@ -25,6 +26,7 @@
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/app/LMTopicDump.h"
 #include "shell/document/CWLMDocumentManager.h"
+#include "shell/document/LMFileTypes.h"
 #include "shell/platform/CLMSingleInstance.h"
 #include "shell/platform/CMainFrame.h"
 #include "shell/platform/CQtShellPrompts.h"
@@ -298,6 +300,14 @@ int main(int argc, char** argv) {
 #if IDEORA_WITH_MIMALLOC
   if (!files.isEmpty()) heapRoom.Fill();
 #endif
+  // A MindManager map named here is read on a thread of its own while the window is built; its
+  // import takes the records.
+  std::unique_ptr<MMan5ReadAhead> mapReadAhead;
+  if (!files.isEmpty()) {
+    const QString path = QFileInfo(files.first()).absoluteFilePath();
+    if (LMFileTypeForExtension(LMExtensionOf(path), false).code == ELMFileTypeCode::kMindManager)
+      mapReadAhead = std::make_unique<MMan5ReadAhead>(path.toStdString());
+  }
 
   // The application's services and preferences; clipart load notifications come back to this
   // thread, and the files that could not be read are told on the way.

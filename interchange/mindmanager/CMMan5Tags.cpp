@@ -600,7 +600,7 @@ void CMMan5Tags::OnMapStart(std::string_view) {
 }
 
 void CMMan5Tags::OnMapEnd(std::string_view) {
-  if (IsSecondPass()) SXPhaseTrace::Mark("map's topics parsed");
+  if (IsSecondPass() && marked_) SXPhaseTrace::Mark("map's topics parsed");
   // A run over the whole text counts as the whole text, whatever its length turns out to be.
   std::vector<MMan5TopicRecord*> pending{&map_};
   while (!pending.empty()) {
@@ -639,7 +639,7 @@ void CMMan5Tags::OnMapEnd(std::string_view) {
       }
     }
   }
-  SXPhaseTrace::Mark("map's record tree finished");
+  if (marked_) SXPhaseTrace::Mark("map's record tree finished");
 }
 
 void CMMan5Tags::OnSkipInFirstPass(std::string_view name) {
