@@ -251,6 +251,14 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // A MindManager map to open is read on a thread of its own while the program starts and builds
+  // its window; its import takes the records. (Handed to a running copy, it was read for nothing.)
+  std::unique_ptr<MMan5ReadAhead> mapReadAhead;
+  if (fileToOpen.path != nullptr) {
+    const QString path = QFileInfo(QString::fromLocal8Bit(fileToOpen.path)).absoluteFilePath();
+    if (LMFileTypeForExtension(LMExtensionOf(path), false).code == ELMFileTypeCode::kMindManager)
+      mapReadAhead = std::make_unique<MMan5ReadAhead>(path.toStdString());
+  }
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvane IDEORA 5"));
   QApplication::setOrganizationName(QStringLiteral("Tolvarik"));
@@ -300,14 +308,6 @@ int main(int argc, char** argv) {
 #if IDEORA_WITH_MIMALLOC
   if (!files.isEmpty()) heapRoom.Fill();
 #endif
-  // A MindManager map named here is read on a thread of its own while the window is built; its
-  // import takes the records.
-  std::unique_ptr<MMan5ReadAhead> mapReadAhead;
-  if (!files.isEmpty()) {
-    const QString path = QFileInfo(files.first()).absoluteFilePath();
-    if (LMFileTypeForExtension(LMExtensionOf(path), false).code == ELMFileTypeCode::kMindManager)
-      mapReadAhead = std::make_unique<MMan5ReadAhead>(path.toStdString());
-  }
 
   // The application's services and preferences; clipart load notifications come back to this
   // thread, and the files that could not be read are told on the way.
