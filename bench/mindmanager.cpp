@@ -2,11 +2,12 @@
 // opening the same tree saved in our own format: time, and the heap each leaves in use.
 //   bench_mindmanager --write-map <path> [topics]
 //       writes the generated map (its Document.xml; zip it as Document.xml for a .mmap)
-//   bench_mindmanager --open <map> [--heap-per-phase] [--stepwise] [--save <file>]
+//   bench_mindmanager --open <map> [--heap-per-phase] [--stepwise] [--read-ahead] [--save <file>]
 //       imports a map once into a document with page views, as the program opens it (the import
-//       as the document's opening step; --stepwise: as its own undo steps): seconds and memory per
-//       phase (reading, the drawings, the looks, the arrangement, the undo steps); --save writes
-//       the imported map as a native file
+//       as the document's opening step; --stepwise: as its own undo steps; --read-ahead: the
+//       file read on a thread of its own while the document is made, as the program's launch
+//       does): seconds and memory per phase (reading, the drawings, the looks, the arrangement,
+//       the undo steps); --save writes the imported map as a native file
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -201,7 +202,8 @@ BENCHMARK(BM_ImportMindManagerWithViews)
 
 // The phases of one import into a document with page views; the heap per phase only when asked
 // (counting it walks the allocator's lists, which slows the import).
-int OpenOnce(const char* path, bool heapPerPhase, bool stepwise, const char* saveTo) {
+int OpenOnce(const char* path, bool heapPerPhase, bool stepwise, bool readAhead,
+             const char* saveTo) {
   struct SPhase {
     std::string name;
     double cpu;
@@ -210,6 +212,8 @@ int OpenOnce(const char* path, bool heapPerPhase, bool stepwise, const char* sav
   };
   std::vector<SPhase> phases;
   phases.reserve(32);
+  std::unique_ptr<MMan5ReadAhead> ahead;
+  if (readAhead) ahead = std::make_unique<MMan5ReadAhead>(path);
   auto take = [&](std::string_view name) {
     phases.push_back(
         {std::string(name), ThreadCpuSeconds(), heapPerPhase ? HeapMB() : -1, PeakRssMB()});
@@ -254,11 +258,14 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--open") == 0) {
     bool heapPerPhase = false;
     bool stepwise = false;
+    bool readAhead = false;
     return RunOpenDriver(argc, argv,
-                         {{"--heap-per-phase", &heapPerPhase}, {"--stepwise", &stepwise}},
+                         {{"--heap-per-phase", &heapPerPhase},
+                          {"--stepwise", &stepwise},
+                          {"--read-ahead", &readAhead}},
                          [&](const char* path, const char* saveTo) {
                            LMDocumentStartup();
-                           return OpenOnce(path, heapPerPhase, stepwise, saveTo);
+                           return OpenOnce(path, heapPerPhase, stepwise, readAhead, saveTo);
                          });
   }
   return RunOffscreenBenchmarks(argc, argv, false);

@@ -17,6 +17,7 @@
 #include "framework/app/CSXApplication.h"
 #include "framework/core/SXPhaseTrace.h"
 #include "framework/platform/CSXRegistry.h"
+#include "interchange/mindmanager/MMan5Reader.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "shell/app/CLMApplication.h"
 #include "shell/app/CLMShellSettings.h"
@@ -27,6 +28,7 @@
 #include "shell/app/CQVIdeoraApp.h"
 #include "shell/app/LMTopicDump.h"
 #include "shell/document/CWLMDocumentManager.h"
+#include "shell/document/LMFileTypes.h"
 #include "shell/platform/CLMSingleInstance.h"
 #include "shell/platform/CMainFrame.h"
 #include "shell/platform/CQtShellPrompts.h"
@@ -276,6 +278,14 @@ int main(int argc, char** argv) {
       std::puts("Ideora 5");
       return 0;
     }
+  }
+  // A MindManager map to open is read on a thread of its own while the program starts and builds
+  // its window; its import takes the records. (Handed to a running copy, it was read for nothing.)
+  std::unique_ptr<MMan5ReadAhead> mapReadAhead;
+  if (fileToOpen.path != nullptr) {
+    const QString path = QFileInfo(QString::fromLocal8Bit(fileToOpen.path)).absoluteFilePath();
+    if (LMFileTypeForExtension(LMExtensionOf(path), false).code == ELMFileTypeCode::kMindManager)
+      mapReadAhead = std::make_unique<MMan5ReadAhead>(path.toStdString());
   }
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvane IDEORA 5"));

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/core/SXPhaseTrace.h"
 #include "interchange/platform/IXPrivateFolder.h"
 #include "interchange/platform/IXZipReader.h"
 #include "interchange/xml/IX5Base64.h"
@@ -599,6 +600,7 @@ void CMMan5Tags::OnMapStart(std::string_view) {
 }
 
 void CMMan5Tags::OnMapEnd(std::string_view) {
+  if (IsSecondPass() && marked_) SXPhaseTrace::Mark("map's topics parsed");
   // A run over the whole text counts as the whole text, whatever its length turns out to be.
   std::vector<MMan5TopicRecord*> pending{&map_};
   while (!pending.empty()) {
@@ -637,6 +639,7 @@ void CMMan5Tags::OnMapEnd(std::string_view) {
       }
     }
   }
+  if (marked_) SXPhaseTrace::Mark("map's record tree finished");
 }
 
 void CMMan5Tags::OnSkipInFirstPass(std::string_view name) {

@@ -34,6 +34,8 @@ class CMMan5Tags : public CIX5TagTable {
   bool IsFirstPass() const { return pass_ == 0; }
   bool IsSecondPass() const { return pass_ == 1; }
   bool MapSeen() const { return mapSeen_; }
+  // Whether the reading marks its phases for the launch trace (on by default).
+  void SetMarked(bool marked) { marked_ = marked; }
   int GetPictureCount() const { return pictureCounter_; }
 
   // Value readers, public for their tables of cases.
@@ -150,6 +152,7 @@ class CMMan5Tags : public CIX5TagTable {
   std::vector<bool> outerFloating_;
   bool inBoundary_ = false;
   bool mapSeen_ = false;
+  bool marked_ = true;
   int connectionStyleCounter_ = 0;
   MMan5FontRun defaultFontRun_;
   std::vector<std::string> registered_;

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "document/import/LMImportEntryPoints.h"
@@ -28,7 +31,84 @@ std::string FirstLine(const std::string& text) {
 // So many lines of warnings are shown at most; the rest are counted.
 constexpr size_t kShownWarnings = 12;
 
+// The launch-trace marks are the importing thread's: a read ahead leaves them out.
+thread_local bool tMarked = true;
+
+void Mark(const char* phase) {
+  if (tMarked) SXPhaseTrace::Mark(phase);
+}
+
 }  // namespace
+
+struct MMan5ReadAheadState {
+  std::string path;
+  std::thread thread;
+  // Written by the thread, read once it is joined.
+  bool ran = false;
+  bool ok = false;
+  std::unique_ptr<MMan5MapRecord> map;
+  std::string why;
+  std::string warnings;
+  bool taken = false;
+};
+
+namespace {
+
+std::mutex gAheadMutex;
+MMan5ReadAheadState* gAhead = nullptr;  // the pending read ahead, under the mutex
+
+// Waits for a pending read ahead (so that the XML library is never read from two threads) and
+// takes its records when it read `path`; false when the caller is to read the file itself.
+bool TakeReadAhead(const std::string& path, std::unique_ptr<MMan5MapRecord>& map, bool& ok,
+                   std::string& why, std::string& warnings) {
+  const std::lock_guard<std::mutex> lock(gAheadMutex);
+  if (!gAhead) return false;
+  if (gAhead->thread.joinable()) gAhead->thread.join();
+  if (!gAhead->ran || gAhead->taken || gAhead->path != path) return false;
+  gAhead->taken = true;
+  map = std::move(gAhead->map);
+  ok = gAhead->ok;
+  why = std::move(gAhead->why);
+  warnings = std::move(gAhead->warnings);
+  return true;
+}
+
+}  // namespace
+
+MMan5ReadAhead::MMan5ReadAhead(const std::string& path) {
+  if (path.empty()) return;
+  const std::lock_guard<std::mutex> lock(gAheadMutex);
+  if (gAhead) return;
+  auto state = std::make_unique<MMan5ReadAheadState>();
+  state->path = path;
+  // The library is set up here, before its first use on the thread.
+  CIX5NewXmlArch::InitialiseLibrary();
+  MMan5ReadAheadState* s = state.get();
+  try {
+    state->thread = std::thread([s] {
+      tMarked = false;
+      try {
+        s->map = std::make_unique<MMan5MapRecord>();
+        s->ok = ReadMindManager5Map(s->path, *s->map, &s->why, IXZipReader::Limits{}, &s->warnings);
+        s->ran = true;
+      } catch (...) {
+        // The import reads the file itself, and says what fails then.
+        s->map.reset();
+      }
+    });
+  } catch (const std::system_error&) {
+    return;
+  }
+  gAhead = s;
+  state_ = std::move(state);
+}
+
+MMan5ReadAhead::~MMan5ReadAhead() {
+  if (!state_) return;
+  const std::lock_guard<std::mutex> lock(gAheadMutex);
+  if (state_->thread.joinable()) state_->thread.join();
+  if (gAhead == state_.get()) gAhead = nullptr;
+}
 
 void CMMan5XmlSerializer::AddWarnings(const std::string& text) {
   size_t at = 0;
@@ -55,6 +135,7 @@ bool CMMan5XmlSerializer::Read(const std::string& path, CMMan5Tags& tags, MMan5M
     tags.SetOwner(this);
     archive.SetTagTable(&tags);
     const int code = archive.Read();
+    Mark(pass == 0 ? "map's style pass read" : "map's topic pass read");
     AddWarnings(archive.GetWarningText());
     if (code != 0) {
       if (error) {
@@ -88,6 +169,7 @@ bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::stri
       return false;
     }
     CMMan5Tags tags(map, folder.get(), zip.IsOpen() ? &zip : nullptr);
+    tags.SetMarked(tMarked);
     if (!tags.RegisterTags()) {
       why = "The MindManager reader cannot be set up.";
       return false;
@@ -113,6 +195,7 @@ bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::stri
         return false;
       }
       xml = extracted;
+      Mark("map unpacked");
     }
     CMMan5XmlSerializer serializer;
     std::string readError;
@@ -136,6 +219,7 @@ bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::stri
 }
 
 bool ImportMindManager5(CLMDocument& document, const SXString& path, SXString& error) {
+  SXPhaseTrace::Mark("map import started");
   const std::string file = SXToUtf8(path);
   // The records, the new page's objects and the events of making them grow the heap by many
   // times the file (a generated map of 100,000 topics: 7 MB of XML, some 175 MB of heap at the
@@ -147,21 +231,32 @@ bool ImportMindManager5(CLMDocument& document, const SXString& path, SXString& e
   const uintmax_t fileBytes = std::filesystem::file_size(file, sizeError);
   const SXHeapWarmer warmer(
       sizeError ? 0 : static_cast<size_t>(std::min<uintmax_t>(fileBytes, SIZE_MAX / 16) * 16));
-  MMan5MapRecord map;
+  std::unique_ptr<MMan5MapRecord> map;
+  bool read = false;
   std::string why;
   std::string warnings;
-  if (!ReadMindManager5Map(file, map, &why, IXZipReader::Limits{}, &warnings)) {
+  if (TakeReadAhead(file, map, read, why, warnings)) {
+    SXPhaseTrace::Mark("map read ahead taken");
+  } else {
+    map = std::make_unique<MMan5MapRecord>();
+    read = ReadMindManager5Map(file, *map, &why, IXZipReader::Limits{}, &warnings);
+  }
+  if (!read) {
     error = SXFromUtf8(why);
     return false;
   }
   SXPhaseTrace::Mark("map read");
-  MMan5TopicList list{&map};
-  CLMMapRecordConverter converter(document, list, CLMMapRecordConverter::kMindManager);
-  converter.SetDropRecords(true);
-  if (!converter.Convert()) {
-    error = u"The map cannot be added to the document.";
-    return false;
+  {
+    MMan5TopicList list{map.get()};
+    CLMMapRecordConverter converter(document, list, CLMMapRecordConverter::kMindManager);
+    converter.SetDropRecords(true);
+    if (!converter.Convert()) {
+      error = u"The map cannot be added to the document.";
+      return false;
+    }
   }
+  map.reset();
+  SXPhaseTrace::Mark("map records freed");
   error.clear();
   if (!warnings.empty()) {
     std::string shown;

@@ -2,6 +2,7 @@
 // The MindManager 5 map reader: a ".mmap" archive (or its bare "Document.xml") into one map
 // record, read twice: first the style group into default records, then the topics.
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -36,6 +37,29 @@ class CMMan5XmlSerializer {
 bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::string* error,
                          const IXZipReader::Limits& limits = IXZipReader::Limits{},
                          std::string* warnings = nullptr);
+
+struct MMan5ReadAheadState;
+
+// A map file read on a thread of its own while the program does other work (builds its
+// window): the import of the same file takes the records instead of reading the file, waiting
+// for the thread when it is still reading. The thread touches nothing but the file, its own
+// records and their private folder, and the XML library, which nothing else uses meanwhile (the
+// program reads no other file before it opens this one, and a map's import waits for the thread
+// first). One at a time; what no import took goes when this goes.
+class MMan5ReadAhead {
+ public:
+  explicit MMan5ReadAhead(const std::string& path);
+  ~MMan5ReadAhead();
+  MMan5ReadAhead(const MMan5ReadAhead&) = delete;
+  MMan5ReadAhead& operator=(const MMan5ReadAhead&) = delete;
+
+  // False when no thread could be started, or another read ahead is pending: the import then
+  // reads the file itself.
+  bool IsStarted() const { return state_ != nullptr; }
+
+ private:
+  std::unique_ptr<MMan5ReadAheadState> state_;
+};
 
 // The import entry of a map document: reads the file and adds its map as a new page. After a
 // successful import `error` holds the warnings the user is to see, empty when there were none.

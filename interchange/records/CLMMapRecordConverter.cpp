@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <utility>
@@ -150,6 +151,24 @@ bool Gives(CSXDStyle& style, const CLMMapRecordConverter::LookValue& v) {
       return r.left == v.rect.left && r.top == v.rect.top && r.right == v.rect.right &&
              r.bottom == v.rect.bottom;
     }
+  }
+  return false;
+}
+
+bool SameValue(const CLMMapRecordConverter::LookValue& a,
+               const CLMMapRecordConverter::LookValue& b) {
+  using Kind = CLMMapRecordConverter::LookValue::Kind;
+  if (a.id != b.id || a.kind != b.kind) return false;
+  switch (a.kind) {
+    case Kind::kLong:
+      return a.number == b.number;
+    case Kind::kDouble:
+      return a.real == b.real;
+    case Kind::kColour:
+      return a.colour.kind == b.colour.kind && a.colour.value == b.colour.value;
+    case Kind::kRect:
+      return a.rect.left == b.rect.left && a.rect.top == b.rect.top &&
+             a.rect.right == b.rect.right && a.rect.bottom == b.rect.bottom;
   }
   return false;
 }
@@ -339,6 +358,7 @@ bool CLMMapRecordConverter::Convert() {
     drawings->BeginChange();
     // Before any topic follows a level style: a write to a style tells every drawing on it.
     ApplyLevelDefaults(*view);
+    SXPhaseTrace::Mark("level looks given");
     // With each record whether the page build drew its topic (with its level's style).
     std::vector<std::pair<MMan5TopicRecord*, bool>> pending;
     for (MMan5TopicRecord* record : map_)
@@ -347,6 +367,7 @@ bool CLMMapRecordConverter::Convert() {
       for (auto& t : mapRecord->mainTopics) pending.emplace_back(t.get(), false);
       for (auto& t : mapRecord->floatingTopics) pending.emplace_back(t.get(), false);
     }
+    givenLooks_.clear();
     while (!pending.empty()) {
       const auto [r, drawnInBuild] = pending.back();
       pending.pop_back();
@@ -365,7 +386,10 @@ bool CLMMapRecordConverter::Convert() {
   PlaceFloatingSubtopics();
   ILMBranchPos* central = map_.front()->createdPosition;
   const int32_t arrangement = Arrangement(*map_.front());
-  if (dropRecords_) DropRecords();
+  if (dropRecords_) {
+    DropRecords();
+    SXPhaseTrace::Mark("records dropped");
+  }
   if (central) {
     ILMBranch* branch = central->GetBranch();
     branches_->ArrangeMap(central, arrangement >= 0 ? arrangement : branch->GetSide(),
@@ -775,6 +799,22 @@ std::vector<CLMMapRecordConverter::LookValue> CLMMapRecordConverter::LookOf(
   return look;
 }
 
+const std::vector<bool>& CLMMapRecordConverter::GivenBy(CSXDStyle& shared,
+                                                        const std::vector<LookValue>& look) {
+  auto it = std::find_if(givenLooks_.begin(), givenLooks_.end(),
+                         [&](const SGivenLook& g) { return g.shared == &shared; });
+  if (it == givenLooks_.end()) {
+    givenLooks_.push_back({&shared, {}, {}});
+    it = std::prev(givenLooks_.end());
+  } else if (std::equal(look.begin(), look.end(), it->look.begin(), it->look.end(), SameValue)) {
+    return it->given;
+  }
+  it->look = look;
+  it->given.clear();
+  for (const LookValue& v : look) it->given.push_back(Gives(shared, v));
+  return it->given;
+}
+
 void CLMMapRecordConverter::ApplyLevelDefaults(CLMIdeoraViewController& view) {
   // The look each kind of topic starts as in the map is its level's on the page: a topic that
   // keeps it shares its level's style, and restyling the level later restyles it too.
@@ -844,8 +884,12 @@ void CLMMapRecordConverter::ApplyTopicAppearance(const MMan5TopicRecord& record,
   // into its style, and a topic is given several.
   CSXDStyle* style = drawing->GetStyle(true);
   const bool fresh = style == nullptr;
-  for (const LookValue& v : LookOf(record)) {
-    if (shareLevelStyles_ && Gives(*shared, v)) continue;
+  const std::vector<LookValue> look = LookOf(record);
+  // Only a topic without a style of its own reads through a style no topic writes to.
+  const std::vector<bool>* given = shareLevelStyles_ && fresh ? &GivenBy(*shared, look) : nullptr;
+  for (size_t i = 0; i < look.size(); ++i) {
+    const LookValue& v = look[i];
+    if (shareLevelStyles_ && (given ? (*given)[i] : Gives(*shared, v))) continue;
     if (!style) style = NewOwnStyleFor(*drawing, view);
     if (!style) break;
     Write(*style, v);

@@ -114,6 +114,9 @@ class CLMMapRecordConverter {
                             bool drawnInBuild);
   // The values the record gives a topic's drawing, in the order they are set.
   std::vector<LookValue> LookOf(const MMan5TopicRecord& record) const;
+  // Which of the look's values the shared style gives already (see Gives), answered from the
+  // last look met with that style when it is the same: most topics of a map look alike.
+  const std::vector<bool>& GivenBy(CSXDStyle& shared, const std::vector<LookValue>& look);
   // The page's level styles take the map's look of each kind of topic.
   void ApplyLevelDefaults(CLMIdeoraViewController& view);
   void ApplyRelationAppearance(const MMan5RelationEntry& entry, ILMRelation& relation,
@@ -151,6 +154,14 @@ class CLMMapRecordConverter {
   // The map's look of a level differs from the page's: topics laid out before it was given are
   // laid out again.
   bool levelsRestyled_ = false;
+  // For each shared style, the last look asked about and which of its values the style gives.
+  // The shared styles stay as they are while the topics are given their looks.
+  struct SGivenLook {
+    const CSXDStyle* shared = nullptr;
+    std::vector<LookValue> look;
+    std::vector<bool> given;
+  };
+  std::vector<SGivenLook> givenLooks_;
   double pixelsPerMmX_ = 96 * 0.03937007874015748;
   double pixelsPerMmY_ = 96 * 0.03937007874015748;
 };

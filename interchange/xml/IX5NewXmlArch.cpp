@@ -230,6 +230,10 @@ CIX5NewXmlArch::~CIX5NewXmlArch() {
   Close();
 }
 
+void CIX5NewXmlArch::InitialiseLibrary() {
+  InitialiseLibxml();
+}
+
 const char* CIX5NewXmlArch::GetErrorMessage(int code) {
   // The same codes and texts as the framework's archive.
   static_assert(static_cast<int>(kUnknown) == static_cast<int>(CNewXmlArch::kErrUnknown));

@@ -87,6 +87,9 @@ class CIX5NewXmlArch {
   CIX5NewXmlArch& operator=(const CIX5NewXmlArch&) = delete;
 
   static const char* GetErrorMessage(int code);
+  // Sets up the XML library, as every archive does; once first on a thread that starts another
+  // to read with it.
+  static void InitialiseLibrary();
 
   virtual bool Reset();
   virtual bool Open(const std::string& path, int mode, bool log = false);

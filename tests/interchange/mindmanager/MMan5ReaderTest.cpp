@@ -435,6 +435,66 @@ TEST(MMan5ReaderTest, ArchiveCapsRefuseBombs) {
   EXPECT_NE(many.error.find("too many"), std::string::npos) << many.error;
 }
 
+TEST(MMan5ReaderTest, AnImportTakesTheMapReadAheadAsIfItReadTheFileItself) {
+  ideora::test::TempDir dir;
+  std::string odd;
+  for (int i = 0; i < 3; ++i) odd += "\n<ap:Offset CX=\"1\"/>";
+  std::vector<uint8_t> zipped;
+  {
+    const fs::path p = dir.file("zipped.mmap");
+    ASSERT_TRUE(WriteZip(p, {{"Document.xml", Bytes(FullMap())}}));
+    zipped = ideora::test::ReadWholeFile(p);
+  }
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"a zipped map with pictures, relations and floating topics", zipped},
+      {"a bare map with misplaced elements", Bytes(Map("<ap:Text PlainText=\"T\"/>", "", odd))},
+      {"malformed XML", Bytes(std::string(kHead) + "<ap:OneTopic>")},
+      {"no map element", Bytes("<?xml version=\"1.0\"?><other/>")},
+  };
+  struct Outcome {
+    bool ok = false;
+    std::string error;
+    std::string dump;
+  };
+  const auto import = [](const fs::path& path) {
+    auto doc = ideora::test::NewDocument();
+    SXString error;
+    Outcome out;
+    out.ok = ImportMindManager5(*doc, SXFromUtf8(path.string()), error);
+    out.error = SXToUtf8(error);
+    out.dump = ideora::test::Dump(*doc);
+    return out;
+  };
+  const fs::path other = dir.file("other.xml");
+  ideora::test::WriteWholeFile(other, Bytes(Map("<ap:Text PlainText=\"Other\"/>")));
+  const Outcome otherAlone = import(other);
+  ASSERT_TRUE(otherAlone.ok) << otherAlone.error;
+  for (const Case& c : cases) {
+    const fs::path path = dir.file("map.mmap");
+    ideora::test::WriteWholeFile(path, c.bytes);
+    const Outcome alone = import(path);
+    MMan5ReadAhead ahead(path.string());
+    ASSERT_TRUE(ahead.IsStarted()) << c.what;
+    // Another file's import waits for the read ahead and leaves it; a second read ahead waits
+    // for the first to be taken.
+    EXPECT_FALSE(MMan5ReadAhead(other.string()).IsStarted()) << c.what;
+    const Outcome another = import(other);
+    EXPECT_EQ(another.dump, otherAlone.dump) << c.what;
+    // What was read ahead is taken: the file is not read again.
+    fs::remove(path);
+    const Outcome taken = import(path);
+    EXPECT_EQ(taken.ok, alone.ok) << c.what;
+    EXPECT_EQ(taken.error, alone.error) << c.what;
+    EXPECT_EQ(taken.dump, alone.dump) << c.what;
+    // Only once.
+    EXPECT_FALSE(import(path).ok) << c.what;
+  }
+}
+
 TEST(MMan5ReaderTest, OnePrivateFolderPerImportGoesWithTheRecord) {
   std::string first;
   std::string second;

@@ -276,6 +276,86 @@ TEST(MapRecordAppearanceTest, OnlyValuesTheLevelLacksAreATopicsOwn) {
   }
 }
 
+TEST(MapRecordAppearanceTest, TopicsThatLookAlikeOrNotEachLookAsWhenImportedAlone) {
+  // Topics of two levels met in turns, each look again after others: every topic's style (its
+  // own or its level's) reads as when the topic is the map's only one of its level.
+  struct Look {
+    const char* name;
+    std::function<void(MMan5TopicRecord&)> make;
+  };
+  const Look looks[] = {
+      {"as made", [](MMan5TopicRecord&) {}},
+      {"another shape", [](MMan5TopicRecord& r) { r.style.topicShape = 11; }},
+      {"a fill colour", [](MMan5TopicRecord& r) { r.style.fillColour = 0xFF; }},
+      {"shape and fill",
+       [](MMan5TopicRecord& r) {
+         r.style.topicShape = 11;
+         r.style.fillColour = 0xFF00;
+       }},
+      {"another anchor", [](MMan5TopicRecord& r) { r.style.connectionPoint = 2; }},
+  };
+  struct Seen {
+    bool own = false;
+    int32_t shape = 0;
+    int32_t anchor = 0;
+    TK_COLOR fill{};
+  };
+  const auto seen = [](Imported& c, const MMan5TopicRecord* r) {
+    Seen out;
+    CLMTopicDrawing* d = c.Drawing(r);
+    if (!d || !d->GetStyle(false)) return out;
+    out.own = d->GetStyle(true) != nullptr;
+    out.shape = d->GetStyle(false)->ReadLong(kLMTopicShape);
+    out.anchor = d->GetStyle(false)->ReadLong(kLMSubtopicAnchor);
+    out.fill = d->GetStyle(false)->ReadColor(SXDFillColor);
+    return out;
+  };
+  Seen alone[std::size(looks)][2];
+  for (size_t i = 0; i < std::size(looks); ++i) {
+    for (int level = 0; level < 2; ++level) {
+      Imported c;
+      MMan5TopicRecord* t = Child(c.map, "P");
+      if (level == 1) t = Child(*t, "T");
+      looks[i].make(*t);
+      c.Run();
+      ASSERT_TRUE(c.ok);
+      alone[i][level] = seen(c, t);
+    }
+  }
+  const size_t order[] = {0, 1, 0, 0, 2, 1, 3, 4, 3, 0, 4};
+  Imported c;
+  struct Made {
+    MMan5TopicRecord* record;
+    size_t look;
+    int level;
+  };
+  std::vector<Made> made;
+  for (size_t k = 0; k < std::size(order); ++k) {
+    MMan5TopicRecord* t = Child(c.map, "T");
+    looks[order[k]].make(*t);
+    made.push_back({t, order[k], 0});
+    const size_t next = order[(k + 1) % std::size(order)];
+    MMan5TopicRecord* s = Child(*t, "S");
+    looks[next].make(*s);
+    made.push_back({s, next, 1});
+  }
+  c.Run();
+  ASSERT_TRUE(c.ok);
+  for (const Made& m : made) {
+    SCOPED_TRACE(std::string(looks[m.look].name) + " at level " + std::to_string(m.level));
+    const Seen got = seen(c, m.record);
+    const Seen& want = alone[m.look][m.level];
+    EXPECT_EQ(got.own, want.own);
+    EXPECT_EQ(got.shape, want.shape);
+    EXPECT_EQ(got.anchor, want.anchor);
+    EXPECT_EQ(got.fill, want.fill);
+  }
+  // The looks that differ from the level's are a topic's own, the level's are shared.
+  EXPECT_FALSE(alone[0][0].own);
+  EXPECT_TRUE(alone[1][0].own);
+  EXPECT_TRUE(alone[3][1].own);
+}
+
 TEST(MapRecordAppearanceTest, TopicsMadeOverManyChangesAllHaveTheirDrawingsAndLooks) {
   // The texts given two topics a change: every topic still has its drawing and its look.
   Imported c;
