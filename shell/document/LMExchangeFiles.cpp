@@ -13,6 +13,7 @@
 #include "interchange/opml/COPMLXmlSerializer.h"
 #include "interchange/textoutline/CLMTextOutline.h"
 #include "interchange/textoutline/LMOutlineText.h"
+#include "interchange/xml/IX5NewXmlArch.h"
 #include "view/platform/QtStrings.h"
 
 bool LMExchangeReads(ELMFileTypeCode code) {
@@ -72,6 +73,8 @@ SOutlineFileRead TakeOrRead(ELMFileTypeCode code, const QString& path) {
 
 void LMReadExchangeFileAhead(ELMFileTypeCode code, const QString& path) {
   if (!LMExchangeReads(code) || path.isEmpty()) return;
+  // The XML library is set up here, before the thread, not by whichever thread parses first.
+  CIX5NewXmlArch::InitialiseLibrary();
   // One not taken (its file failed before the import) is let go.
   ReadAhead() = SReadAhead{
       code, path, std::async(std::launch::async, ReadOutlineFile, code, FromQString(path))};
