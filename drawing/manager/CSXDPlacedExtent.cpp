@@ -1019,6 +1019,9 @@ bool CSXDPlacedExtent::WalkInOrder(const std::function<bool(const SXRectD&)>& ma
 
 void CSXDPlacedExtent::MakeAcross() const {
   across_.clear();
+  // At most the counted drawings, taken at once: grown by doubling, a large page's list wrote
+  // about twice its size of fresh memory, whose faults were most of its making.
+  across_.reserve(count_);
   for (Index node = 1; node < unused_; ++node) {
     const Node& n = At(node);
     if (!n.drawing || n.gone || !n.walked || n.key == kNoKey || !n.watch.IsAlive() ||

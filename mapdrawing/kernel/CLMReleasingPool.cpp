@@ -35,6 +35,12 @@ void* MapAligned() {
   if (start > at) munmap(mapped, start - at);
   if (const uintptr_t end = at + 2 * kSize; end > start + kSize)
     munmap(reinterpret_cast<void*>(start + kSize), end - (start + kSize));
+#if defined(MADV_POPULATE_WRITE)
+  // Filled in one call: its pages faulted in one by one cost ten times as much, and an edit that
+  // wakes a few thousand topics at rest takes a fresh chunk for their fields. Where the system
+  // cannot, the pages come as they are first written.
+  (void)madvise(reinterpret_cast<void*>(start), kSize, MADV_POPULATE_WRITE);
+#endif
   return reinterpret_cast<void*>(start);
 }
 

@@ -214,10 +214,19 @@ void CLMIdeoraViewController::ScheduleOwedRows(int32_t delayMs) {
   QTimer::singleShot(delayMs, owed_->slices.get(), [this] {
     if (!rowsOwed_ || IsDeleted()) return;
     // A batch on its way changes the tree first (and makes the rest at once if it must).
-    if (!pendingTopics_.empty() || allMarked_)
+    if (!pendingTopics_.empty() || allMarked_) {
       ScheduleOwedRows(SOwedRows::kWaitMs);
-    else if (MakeSomeOwedRows(SIZE_MAX, SOwedRows::kSliceMs))
+    } else if (MakeSomeOwedRows(SIZE_MAX, SOwedRows::kSliceMs)) {
       ScheduleOwedRows(0);
+    } else {
+      // The order the arrow keys walk the page in, made while the window waits rather than by
+      // the first arrow key: an import's page has none, and on a large one it is most of that
+      // key. A batch on its way leaves it to the key.
+      QTimer::singleShot(0, owed_->slices.get(), [this] {
+        if (IsDeleted() || rowsOwed_ || !pendingTopics_.empty() || allMarked_) return;
+        if (CLMIdeoraDrawManager* dm = GetDrawManager()) dm->MakeKeyWalkOrder();
+      });
+    }
   });
 }
 

@@ -717,6 +717,60 @@ TEST_F(OutlineWidgetTest, AnOutlineFirstShownAfterAnImportShowsWhatOneMadeWithIt
   }
 }
 
+// Once an import's put-off rows are made while the window waits, the order the arrow keys walk
+// the page in is made too: the keys then go where they go on the same map whose order the first
+// key makes, from each start, walking the whole page and looking the first drawing up by place.
+TEST_F(OutlineWidgetTest, ArrowKeysGoWhereTheyGoWhenTheirOrderWasMadeWhileWaiting) {
+  using D = CLMIdeoraDrawManager::Direction;
+  const std::vector<D> keys = {D::kRight, D::kDown,  D::kDown,  D::kLeft, D::kLeft,
+                               D::kUp,    D::kRight, D::kRight, D::kDown, D::kLeft};
+  const std::pair<const char*, int> walks[] = {
+      {"walked", CLMIdeoraDrawManager::kPassedBeforeLookUp}, {"looked up by place", 0}};
+  // The selection after each key, by the topic's name.
+  const auto walk = [&](OpenedImport& o, ILMBranchPos* start) {
+    std::vector<ILMBranchPos*> all{o.m.Central(o.page)};
+    for (ILMBranchPos* part : o.parts) {
+      all.push_back(part);
+      for (int32_t i = 0; i < part->GetChildCount(); ++i) all.push_back(part->GetChildBranchPos(i));
+    }
+    CLMIdeoraDrawManager* dm = o.c->GetDrawManager();
+    o.Select(start);
+    std::string out;
+    for (D key : keys) {
+      dm->MoveSelection(key);
+      const std::vector<CSXDDrawing*> selected = dm->GetSelection()->GetSelected();
+      CSXDDrawing* at = selected.empty() ? nullptr : selected.front();
+      std::string name = "none";
+      for (ILMBranchPos* p : all) {
+        if (ILMTopicDrawing* d = o.c->FindTopicDrawing(p); d && d->AsDrawing() == at)
+          name = SXToUtf8(p->GetBranch()->GetTask()->GetName());
+      }
+      out += name + "\n";
+    }
+    return out;
+  };
+  for (const auto& [walked, passed] : walks) {
+    for (int start : {-1, 0, 3, 7}) {
+      const std::string name = std::string(walked) + ", from " + std::to_string(start);
+      CLMIdeoraDrawManager::SetPassedBeforeLookUp(passed);
+      OpenedImport early;
+      early.Open(false);
+      OpenedImport late;
+      late.Open(true);
+      ASSERT_TRUE(late.c->OwesRows()) << name;
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !late.c->OwesRows(); }, 10000)) << name;
+      QApplication::processEvents();
+      const auto from = [&](OpenedImport& o) {
+        return start < 0 ? o.m.Central(o.page) : o.parts[static_cast<size_t>(start)];
+      };
+      const std::string there = walk(early, from(early));
+      EXPECT_EQ(walk(late, from(late)), there) << name;
+      EXPECT_NE(there.find("Item"), std::string::npos) << name;
+    }
+  }
+  CLMIdeoraDrawManager::SetPassedBeforeLookUp(CLMIdeoraDrawManager::kPassedBeforeLookUp);
+}
+
 // The narrow columns 2 to 4 are named by the map's note, hyperlink and task-information
 // markers drawn in their header cells, where the other columns have captions.
 TEST_F(OutlineWidgetTest, NarrowColumnHeadersShowTheMarkers) {

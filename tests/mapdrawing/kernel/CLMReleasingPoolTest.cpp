@@ -1,6 +1,8 @@
 #include "mapdrawing/kernel/CLMReleasingPool.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -55,6 +57,28 @@ TEST(CLMReleasingPool, BlocksHoldTheirBytesApartAndChunksGoBackOnceEmpty) {
     pool.Free(b);
   }
   EXPECT_EQ(pool.GetChunkCount(), 1u);
+}
+
+// The pages a chunk's blocks lie on are in memory before its first block is written: an edit
+// that wakes thousands of topics takes a fresh chunk, and faulting its pages in one at a time
+// cost more than the fields' making.
+TEST(CLMReleasingPool, AFreshChunkIsInMemoryBeforeItsBlocksAreWritten) {
+#if defined(MADV_POPULATE_WRITE)
+  if (!CSXSmallPool::IsPooling()) GTEST_SKIP() << "blocks come from the heap in this build";
+  CLMReleasingPool pool(kBlock);
+  void* first = pool.Allocate();
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  void* chunk = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(first) &
+                                        ~uintptr_t{CLMReleasingPool::kChunkBytes - 1});
+  std::vector<unsigned char> resident(CLMReleasingPool::kChunkBytes / page);
+  ASSERT_EQ(mincore(chunk, CLMReleasingPool::kChunkBytes, resident.data()), 0);
+  const auto in =
+      std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; });
+  EXPECT_EQ(static_cast<size_t>(in), resident.size());
+  pool.Free(first);
+#else
+  GTEST_SKIP() << "the system cannot fill a range in one call";
+#endif
 }
 
 }  // namespace
