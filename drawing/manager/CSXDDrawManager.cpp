@@ -19,6 +19,7 @@
 #include "framework/core/TSXPointerTable.h"
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/SXLoadChecks.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "framework/undo/SXRestChanges.h"
 #include "view/graphics/ITKGraphics.h"
@@ -403,7 +404,7 @@ void CSXDDrawManager::NoteUndoneContent(const CSXStateUndoNotification& step) {
     // own parent, so each one that joined or left the top level is named in the step itself.
     // What was placed against it came back (or went) with it, unnamed in the step: the extent
     // keeps it in its anchor's tree.
-    if (auto* drawing = dynamic_cast<CSXDDrawing*>(change.object)) NoteContentChange(drawing);
+    if (auto* drawing = SXCachedCast<CSXDDrawing>(change.object)) NoteContentChange(drawing);
   }
 }
 
