@@ -313,10 +313,13 @@ void CSXDDrawing::OnDelete() {
   InvalidateAll();
   CSXDInnerMessageDeleteDrawing message(this);
   BroadcastNotification(&message);
-  for (const auto& ref : SXDRefList<CSXDActiveZone>(Zones())) {
+  // Zones kept at rest are not made only to go: they stay at rest with the deleted drawing, as
+  // those of a drawing an undo took away do, and come back with it.
+  for (const auto& ref : SXDRefList<CSXDActiveZone>(ZoneRefs())) {
     if (ref.Get()) ref->Delete();
   }
-  CSXDDrawingProp* f = Fields();
+  // Read, not written: a drawing woken from rest to be deleted keeps its fields shared.
+  const CSXDDrawingProp* f = std::as_const(*this).Fields();
   if (f && f->ownStyle.Get()) {
     CSXDStyle* own = f->ownStyle.Get();
     own->RemoveListener(AsListener());

@@ -199,12 +199,18 @@ void SXDStorageFields::FlatTable::Renumber(const std::vector<size_t>& to) {
 void SXDStorageFields::FoldErases() const {
   Index* index = GetIndex();
   // The drawings the table lists keep their order and stand before every one appended since.
-  std::vector<size_t> to(index->listed, kNone);
+  // The new places are written into room kept from the fold before: a large deletion folds a
+  // page's list tens of times, and fresh room as long as the list each time (megabytes the
+  // system clears page by page) cost more than the renumbering itself.
+  thread_local std::vector<size_t> to;
+  to.assign(index->listed, kNone);
   size_t next = 0;
   for (size_t p = 0; p < index->listed; ++p) {
     if (p >= index->erased.size() || !index->erased[p]) to[p] = next++;
   }
   index->table->Renumber(to);
+  // Room for a list far shorter than the one folded last goes back.
+  if (to.capacity() > 4 * index->listed + 4096) std::vector<size_t>().swap(to);
   for (auto it = index->recent.begin(); it != index->recent.end();) {
     const size_t at = Replay(it->second.position, it->second.edits);
     if (at == kNone) {

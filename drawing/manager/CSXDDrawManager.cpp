@@ -404,7 +404,7 @@ void CSXDDrawManager::NoteUndoneContent(const CSXStateUndoNotification& step) {
     // own parent, so each one that joined or left the top level is named in the step itself.
     // What was placed against it came back (or went) with it, unnamed in the step: the extent
     // keeps it in its anchor's tree.
-    if (auto* drawing = dynamic_cast<CSXDDrawing*>(change.object)) NoteContentChange(drawing);
+    if (auto* drawing = SXCachedCast<CSXDDrawing>(change.object)) NoteContentChange(drawing);
   }
 }
 

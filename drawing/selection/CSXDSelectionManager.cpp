@@ -4,6 +4,7 @@
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/kernel/CSXDrawKernel.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "framework/undo/CSXStateUndoManager.h"
 
 SX_IMPLEMENT_RTTI(CSXDSelectionManager, CSXDManager, CSXDDrawingStorage)
@@ -90,7 +91,7 @@ bool CSXDSelectionManager::OnUndoNotification(CSXNotification* notification) {
   if (!changes) return false;
   const bool relevant = std::any_of(changes->begin(), changes->end(), [&](const auto& c) {
     return c.object == static_cast<CSXStateUndoObject*>(this) ||
-           dynamic_cast<CSXDDrawing*>(c.object) != nullptr;
+           SXCachedCast<CSXDDrawing>(c.object) != nullptr;
   });
   if (!relevant) return false;
   Forget();

@@ -262,11 +262,11 @@ void RebindChangedTopicData(CLMIdeoraViewController& controller,
   // the bindings of every other topic stand as the step found them.
   std::vector<ILMBranchPos*> named;
   for (const SXStateUndoChange& change : changes) {
-    if (auto* pos = dynamic_cast<CLMBranchPos*>(change.object)) {
+    if (auto* pos = SXCachedCast<CLMBranchPos>(change.object)) {
       named.push_back(pos);
-    } else if (auto* drawing = dynamic_cast<CSXDDrawing*>(change.object)) {
+    } else if (auto* drawing = SXCachedCast<CSXDDrawing>(change.object)) {
       if (ILMBranchPos* const* owner = links->drawingOwners.Get(drawing)) named.push_back(*owner);
-      if (auto* td = dynamic_cast<CLMTopicDrawing*>(drawing)) {
+      if (auto* td = SXCachedCast<CLMTopicDrawing>(drawing)) {
         if (ILMBranchPos* p = data->FindBranchPos(td)) named.push_back(p);
       }
     }

@@ -9,6 +9,7 @@
 #include "drawing/states/CSXDStateManager.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "framework/kernel/CSXKernel.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/branch/CLMTopicTail.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -240,10 +241,10 @@ void CLMIdeoraViewController::OnUndoStep(const CSXStateUndoNotification& step) {
   bool pageChanged = restored;
   bool topicsGone = false;
   for (const SXStateUndoChange& change : *changes) {
-    auto* drawing = dynamic_cast<CSXDDrawing*>(change.object);
+    auto* drawing = SXCachedCast<CSXDDrawing>(change.object);
     if (!drawing || drawing->GetDrawManager() != dm) continue;
     pageChanged = true;
-    if (change.kind == 3 && dynamic_cast<CLMTopicDrawing*>(drawing)) topicsGone = true;
+    if (change.kind == 3 && SXCachedCast<CLMTopicDrawing>(drawing)) topicsGone = true;
   }
   // An undo or redo brings drawings back without the kernel's batches that mark the page's
   // thumbnail stale on an edit.

@@ -13,6 +13,7 @@
 #include "document/symbols/CLMQSymbolLibrary.h"
 #include "drawing/states/CSXDDrawKernelEvents.h"
 #include "framework/kernel/CSXKernel.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
@@ -297,8 +298,8 @@ void CLMIdeoraViewController::FollowSelectionAfterUndo(const CSXStateUndoNotific
   // it, whether it hears the step before or after this controller): the outline follows.
   if (dm && changes) {
     for (const auto& change : *changes) {
-      if (dynamic_cast<CSXDDrawing*>(change.object) ||
-          dynamic_cast<ISXDDrawingSelection*>(change.object)) {
+      if (SXCachedCast<CSXDDrawing>(change.object) ||
+          SXCachedCast<ISXDDrawingSelection>(change.object)) {
         dm->DeselectAll();
         break;
       }

@@ -512,18 +512,18 @@ bool CLMIdeoraViewController::SyncChangedOutlineRows(
   };
   for (const SXStateUndoChange& change : changes) {
     CSXStateUndoObject* o = change.object;
-    auto* object = dynamic_cast<CSXKernelObject*>(o);
+    auto* object = SXCachedCast<CSXKernelObject>(o);
     if (!object || object->GetContext() != kernel->GetContext()) continue;
-    if (auto* pos = dynamic_cast<CLMBranchPos*>(o)) {
+    if (auto* pos = SXCachedCast<CLMBranchPos>(o)) {
       named.push_back(pos);
-    } else if (auto* item = dynamic_cast<CLPTreeItem*>(o)) {
+    } else if (auto* item = SXCachedCast<CLPTreeItem>(o)) {
       nameItem(item);
-    } else if (auto* task = dynamic_cast<CLPTask*>(o)) {
+    } else if (auto* task = SXCachedCast<CLPTask>(o)) {
       nameItem(task->GetTreeItemOf());
-    } else if (auto* branch = dynamic_cast<CLMBranch*>(o)) {
+    } else if (auto* branch = SXCachedCast<CLMBranch>(o)) {
       CLPTask* of = branch->GetTaskObject();
       nameItem(of ? of->GetTreeItemOf() : nullptr);
-    } else if (!dynamic_cast<CSXKernelManager*>(o)) {
+    } else if (!SXCachedCast<CSXKernelManager>(o)) {
       return false;
     }
   }

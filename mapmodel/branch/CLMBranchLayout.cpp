@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "framework/rtti/SXCachedCast.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/events/CLMEventManager.h"
@@ -516,7 +517,7 @@ void CLMBranchManager::DropExtentsAfterRewind() const {
   }
   for (const SXStateUndoChange& change : *changes) {
     const bool gone = change.kind == 3;
-    if (auto* pos = dynamic_cast<CLMBranchPos*>(change.object)) {
+    if (auto* pos = SXCachedCast<CLMBranchPos>(change.object)) {
       // One that went away is no one's child now: the item it hung under changed as well.
       if (gone) {
         extents_.erase(pos->GetID());
@@ -525,9 +526,9 @@ void CLMBranchManager::DropExtentsAfterRewind() const {
       }
     } else if (gone) {
       // Its parent's item is in the list too.
-    } else if (auto* item = dynamic_cast<CLPTreeItem*>(change.object)) {
+    } else if (auto* item = SXCachedCast<CLPTreeItem>(change.object)) {
       EraseKeptFrom(FindPos(item), true);
-    } else if (auto* branch = dynamic_cast<CLMBranch*>(change.object)) {
+    } else if (auto* branch = SXCachedCast<CLMBranch>(change.object)) {
       EraseBranchKept(branch);
     }
   }

@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -369,6 +371,43 @@ TEST(DrawManagerTest, PositionsStayRightThroughLongRunsOfErasesInOneStep) {
     check(-2);
     ASSERT_TRUE(f.undo().Redo());
     check(-3);
+  }
+}
+
+// Pages of different lengths deleting in turns, each in a step of its own that stays open:
+// the table of each is brought over its erases between those of the other, whose list is
+// shorter or longer, and each answers as a walk of its own list does, also after undo and redo.
+TEST(DrawManagerTest, PositionsStayRightWhenPagesOfOtherLengthsEraseInTurns) {
+  const int kSizes[] = {3000, 1100, 5000};
+  std::vector<std::unique_ptr<DrawKernelFixture>> pages;
+  std::vector<std::vector<CSXDDrawing*>> made(std::size(kSizes));
+  for (size_t k = 0; k < std::size(kSizes); ++k) {
+    pages.push_back(std::make_unique<DrawKernelFixture>());
+    DrawKernelFixture& f = *pages.back();
+    f.Step([&] {
+      for (int i = 0; i < kSizes[k]; ++i)
+        made[k].push_back(f.dm->CreateDrawing(&CSXDConnector::classID));
+    });
+    f.undo().ClearHistory();
+  }
+  std::mt19937 rng(1717);
+  for (auto& page : pages) page->context().BeginChange();
+  for (int i = 0; i < 2400; ++i) {
+    const size_t k = static_cast<size_t>(i) % pages.size();
+    DrawKernelFixture& f = *pages[k];
+    if (f.dm->GetCount() > 1) {
+      f.dm->DeleteDrawing(f.dm->GetAt(static_cast<int32_t>(rng() % f.dm->GetCount())));
+    }
+    if (i % 61 == 0) ExpectIndexesAsWalked(f, made[k], i);
+  }
+  for (auto& page : pages) page->context().EndChange();
+  for (size_t k = 0; k < pages.size(); ++k) {
+    SCOPED_TRACE(testing::Message() << "page of " << kSizes[k]);
+    ExpectIndexesAsWalked(*pages[k], made[k], -1);
+    ASSERT_TRUE(pages[k]->undo().Undo());
+    ExpectIndexesAsWalked(*pages[k], made[k], -2);
+    ASSERT_TRUE(pages[k]->undo().Redo());
+    ExpectIndexesAsWalked(*pages[k], made[k], -3);
   }
 }
 

@@ -322,6 +322,49 @@ TEST(RestingZones, StepsUndoAndRedoStoreAsOnAPageAllMade) {
   }
 }
 
+// A deleted drawing's handles are not made only to go: they stay at rest with it and come back
+// with it. Each undo and redo, twice over, stores as on a page whose handles were all made, and
+// once back the handles are made where made ones stand.
+TEST(RestingZones, ADeletedDrawingKeepsItsHandlesAtRestThroughUndoAndRedo) {
+  struct SCase {
+    const char* name;
+    std::function<CSXDDrawing*(LoadedPage&)> target;
+  };
+  const SCase kCases[] = {
+      {"a drawing", [](LoadedPage& p) { return p.Top(0); }},
+      {"a drawing with a child", [](LoadedPage& p) { return p.Top(1); }},
+      {"a child", [](LoadedPage& p) { return p.Top(1)->GetAt(0); }},
+  };
+  const std::vector<uint8_t> bytes = PageBytes();
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    LoadedPage resting(bytes);
+    LoadedPage made(bytes);
+    made.MakeAll();
+    const size_t atRest = resting.objects().GetRestingCount();
+    ASSERT_GT(atRest, 0u);
+    resting.Step([&] { c.target(resting)->Delete(); });
+    made.Step([&] { c.target(made)->Delete(); });
+    EXPECT_EQ(resting.objects().GetRestingCount(), atRest);
+    EXPECT_EQ(resting.Bytes(), made.Bytes());
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(resting.undo().Undo());
+      ASSERT_TRUE(made.undo().Undo());
+      EXPECT_EQ(resting.Bytes(), bytes);
+      EXPECT_EQ(made.Bytes(), bytes);
+      EXPECT_EQ(resting.objects().GetRestingCount(), atRest);
+      ASSERT_TRUE(resting.undo().Redo());
+      ASSERT_TRUE(made.undo().Redo());
+      EXPECT_EQ(resting.Bytes(), made.Bytes());
+    }
+    ASSERT_TRUE(resting.undo().Undo());
+    ASSERT_TRUE(made.undo().Undo());
+    EXPECT_EQ(resting.HandleBounds(), made.HandleBounds());
+    EXPECT_EQ(resting.Bytes(), bytes);
+  }
+}
+
 // Showing a handle the drawing lacks makes every handle still at rest; one of those that the
 // same call hides must end hidden, as on a page whose handles were all made.
 TEST(RestingZones, AHandleMadeWhileShowingOthersIsHiddenAsAsked) {
