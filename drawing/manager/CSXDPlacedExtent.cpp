@@ -141,6 +141,40 @@ float OutwardOffset(int k, double offset) {
   return f;
 }
 
+// For a list of centres across sorted by x: the place of the least key from each place on, and
+// up to each place.
+template <class Entry>
+void MakeLeast(const std::vector<Entry>& across, std::vector<uint32_t>& leastFrom,
+               std::vector<uint32_t>& leastUpTo) {
+  const size_t size = across.size();
+  leastFrom.resize(size);
+  leastUpTo.resize(size);
+  for (size_t i = size; i-- > 0;) {
+    leastFrom[i] = i + 1 < size && across[leastFrom[i + 1]].key < across[i].key
+                       ? leastFrom[i + 1]
+                       : static_cast<uint32_t>(i);
+  }
+  for (size_t i = 0; i < size; ++i) {
+    leastUpTo[i] = i > 0 && across[leastUpTo[i - 1]].key < across[i].key ? leastUpTo[i - 1]
+                                                                         : static_cast<uint32_t>(i);
+  }
+}
+
+// Takes the entries of the nodes `taken` answers true for out of the list across and merges the
+// `added` ones in (the rest keep their order). Of centres that tie, any order answers alike: the
+// look-ups take the least key among them.
+template <class Entry, class Taken>
+void MergeAcross(std::vector<Entry>& across, std::vector<Entry>& added, const Taken& taken) {
+  const auto byX = [](const Entry& a, const Entry& b) { return a.x < b.x; };
+  std::sort(added.begin(), added.end(), byX);
+  across.erase(std::remove_if(across.begin(), across.end(),
+                              [&taken](const Entry& e) { return taken(e.node); }),
+               across.end());
+  const auto kept = static_cast<std::ptrdiff_t>(across.size());
+  across.insert(across.end(), added.begin(), added.end());
+  std::inplace_merge(across.begin(), across.begin() + kept, across.end(), byX);
+}
+
 }  // namespace
 
 CSXDPlacedExtent::~CSXDPlacedExtent() {
@@ -295,7 +329,6 @@ bool CSXDPlacedExtent::IsMember(CSXDDrawing* drawing) const {
 }
 
 void CSXDPlacedExtent::MarkDirty(Index node) {
-  acrossMade_ = false;
   Node& n = At(node);
   if (n.dirty || n.gone) return;
   n.dirty = true;
@@ -322,7 +355,6 @@ void CSXDPlacedExtent::Detach(Index node) {
 }
 
 void CSXDPlacedExtent::Remove(Index node) {
-  acrossMade_ = false;
   Detach(node);
   Node& n = At(node);
   // What stood against it stays where it stands, measured at every update until it is placed
@@ -600,6 +632,75 @@ SXRectD CSXDPlacedExtent::Update() {
       if (n.gone || !n.loose) continue;
       n.loose = false;
       if (n.watch.IsAlive()) Hang(node, 0);
+    }
+  }
+  // The list of centres across follows a change in place: a noted drawing that stands where it
+  // stood (a look, a text of the same size) keeps its entry, and so does each child it carries
+  // that stands where it stood too (a child not noted itself carries its own subtree as it
+  // stands); what moved is listed again with its subtree, and what went is taken out. A change
+  // that moved much of the page has the list made again when it is next asked.
+  if (acrossMade_ && (!dirty_.empty() || !gone_.empty())) {
+    std::vector<uint32_t> where(unused_, kNoKey);
+    for (size_t i = 0; i < across_.size(); ++i) where[across_[i].node] = static_cast<uint32_t>(i);
+    // The nodes whose subtrees' entries are made again.
+    std::vector<uint8_t> redo(unused_, 0);
+    std::vector<Index> again;
+    const size_t most = across_.size() / 4 + 64;
+    const auto centreNow = [this](Index node, double& x) {
+      const Node& n = At(node);
+      double c[2];
+      if (n.gone || !n.walked || n.key == kNoKey || !n.watch.IsAlive() || !IsMember(n.drawing) ||
+          !CountedCentre(n.drawing, c))
+        return false;
+      x = c[0];
+      return true;
+    };
+    const auto standsAsListed = [&](Index node) {
+      double x = 0;
+      const bool listed = centreNow(node, x);
+      const uint32_t at = where[node];
+      return at == kNoKey ? !listed : listed && x == across_[at].x;
+    };
+    const auto redoSubtree = [&](Index node) {
+      std::vector<Index> open{node};
+      while (!open.empty() && again.size() <= most) {
+        const Index at = open.back();
+        open.pop_back();
+        if (redo[at]) continue;
+        redo[at] = 1;
+        again.push_back(at);
+        for (Index child = At(at).firstChild; child != kNone; child = At(child).next)
+          open.push_back(child);
+      }
+    };
+    for (Index node : gone_) {
+      if (!redo[node]) again.push_back(node);
+      redo[node] = 1;
+    }
+    for (size_t i = 0; i < dirty_.size() && again.size() <= most; ++i) {
+      const Index node = dirty_[i];
+      if (At(node).gone) continue;
+      if (!standsAsListed(node)) {
+        redoSubtree(node);
+        continue;
+      }
+      for (Index child = At(node).firstChild; child != kNone; child = At(child).next) {
+        const Node& c = At(child);
+        // Noted itself, it is looked at in its turn; a leaf left out of the list stays out (it
+        // would be noted if it were shown).
+        if (c.dirty || (where[child] == kNoKey && c.firstChild == kNone)) continue;
+        if (where[child] == kNoKey || !standsAsListed(child)) redoSubtree(child);
+      }
+    }
+    if (again.size() > most) {
+      acrossMade_ = false;
+    } else if (!again.empty()) {
+      std::vector<SAcross> added;
+      for (Index node : again) {
+        if (double x = 0; centreNow(node, x)) added.push_back({x, At(node).key, node});
+      }
+      MergeAcross(across_, added, [&redo](Index node) { return redo[node] != 0; });
+      MakeLeast(across_, leastFrom_, leastUpTo_);
     }
   }
   if (!dirty_.empty()) {
@@ -891,8 +992,22 @@ bool CSXDPlacedExtent::KeyChanges(const SXDRefList<CSXDDrawing>& list) {
       changed.push_back(node);
     }
   }
-  if (!changed.empty()) acrossMade_ = false;
   for (Index node : changed) KeyChanged(node);
+  // A drawing keyed anew is listed across under its new key.
+  if (acrossMade_ && !changed.empty()) {
+    std::vector<Index> taken = changed;
+    std::sort(taken.begin(), taken.end());
+    std::vector<SAcross> added;
+    for (Index node : changed) {
+      const Node& n = At(node);
+      if (double c[2]; n.walked && IsMember(n.drawing) && CountedCentre(n.drawing, c))
+        added.push_back({c[0], n.key, node});
+    }
+    MergeAcross(across_, added, [&taken](Index node) {
+      return std::binary_search(taken.begin(), taken.end(), node);
+    });
+    MakeLeast(across_, leastFrom_, leastUpTo_);
+  }
   keyedList_ = list;
   return true;
 }
@@ -1031,19 +1146,7 @@ void CSXDPlacedExtent::MakeAcross() const {
   }
   std::sort(across_.begin(), across_.end(),
             [](const SAcross& a, const SAcross& b) { return a.x < b.x; });
-  const size_t size = across_.size();
-  leastFrom_.resize(size);
-  leastUpTo_.resize(size);
-  for (size_t i = size; i-- > 0;) {
-    leastFrom_[i] = i + 1 < size && across_[leastFrom_[i + 1]].key < across_[i].key
-                        ? leastFrom_[i + 1]
-                        : static_cast<uint32_t>(i);
-  }
-  for (size_t i = 0; i < size; ++i) {
-    leastUpTo_[i] = i > 0 && across_[leastUpTo_[i - 1]].key < across_[i].key
-                        ? leastUpTo_[i - 1]
-                        : static_cast<uint32_t>(i);
-  }
+  MakeLeast(across_, leastFrom_, leastUpTo_);
   acrossMade_ = true;
 }
 

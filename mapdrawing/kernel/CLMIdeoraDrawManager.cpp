@@ -421,9 +421,14 @@ CSXDDrawing* CLMIdeoraDrawManager::FindNeighbour(Direction direction) {
 }
 
 void CLMIdeoraDrawManager::MakeKeyWalkOrder() {
-  // A walk that takes nothing: ordering is all it does.
+  // A walk that takes nothing: ordering is all it does. Then a look-up past the page's left
+  // edge, which makes the list of centres across that Left and Right look up by place once a
+  // walk passed over a few hundred drawings (most of a key at a large map's edge); edits keep
+  // it up to date from there.
   WalkInStorageOrder(
       &IsWalkedByKeys, [](const SXRectD&) { return false; }, [](CSXDDrawing*) { return false; });
+  CSXDDrawing* first = nullptr;
+  FirstInStorageOrderBeyond(&IsWalkedByKeys, -HUGE_VAL, true, first);
 }
 
 void CLMIdeoraDrawManager::MoveSelection(Direction direction) {

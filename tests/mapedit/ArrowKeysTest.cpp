@@ -175,6 +175,27 @@ TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
     CLMIdeoraDrawManager::SetPassedBeforeLookUp(CLMIdeoraDrawManager::kPassedBeforeLookUp);
   };
   expectAsWalked("made");
+  // Left and Right look up by place in a list of centres across, which a batch that moves
+  // nothing keeps: drawings moved and back (what stands against them carried away and back),
+  // then moved for good.
+  const auto movedInBatch = [&](double by, bool back) {
+    m.Undo().BeginCommand(0);
+    c->GetDrawKernel()->GetContext()->BeginChange();
+    for (int32_t i = 0; i < dm->GetCount(); i += 4) {
+      CSXDDrawing* d = dm->GetAt(i);
+      if (!d || !Candidate(d)) continue;
+      const SXPointD at = d->GetOrigin();
+      d->SetOriginXY(at.x + by, at.y);
+      if (back) d->SetOriginXY(at.x, at.y);
+    }
+    c->GetDrawKernel()->GetContext()->EndChange();
+    m.Undo().EndCommand();
+    dm->DeselectAll();
+  };
+  movedInBatch(40.0, true);
+  expectAsWalked("moved and back");
+  movedInBatch(40.0, false);
+  expectAsWalked("moved in a batch");
   // A few topics near the root moved, what stands against them carried along unheard.
   m.Command([&] {
     for (size_t i = 1; i < topics.size() && i < 12; i += 3) {
