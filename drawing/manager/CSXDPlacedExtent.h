@@ -242,8 +242,9 @@ class CSXDPlacedExtent {
   std::vector<Index> unkeyed_;
   bool unkeyedOver_ = false;
   // The walked drawings by their centres across, with the place of the least key from each
-  // place on and up to each place: made when first asked after anything was measured again or
-  // keyed anew (a move carries drawings unnoted only below a drawing that is noted).
+  // place on and up to each place: made when first asked, then followed by each update and
+  // keying (a move carries drawings unnoted only below a drawing that is noted), and made again
+  // only after a change that moved much of the page or keyed the list whole.
   struct SAcross {
     double x;
     uint32_t key;
