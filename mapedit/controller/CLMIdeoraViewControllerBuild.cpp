@@ -25,12 +25,16 @@ constexpr double kTopicGapY = 10.0;
 // topics stood when shown, they would all be laid and measured again once the page is laid out.
 struct SLMBuiltPageHold {
   CSXDContext* drawings = nullptr;
+  CSXDDrawManager* manager = nullptr;
   CLMTopicTail::CLayOnce lines;
 };
 
 void SLMBuiltPageHoldEnd::operator()(SLMBuiltPageHold* hold) const {
   // The lines are laid inside the batch, whose end measures the page with them.
   hold->lines.Close();
+  // Every drawing of the page was made and moved in the batch: its extent is counted once from
+  // them all, not from the notes of each move.
+  if (hold->manager) hold->manager->NotePlacedMove(nullptr);
   CSXDContext* drawings = hold->drawings;
   delete hold;
   if (drawings) drawings->EndChange();
@@ -88,7 +92,7 @@ void CLMIdeoraViewController::DrawBuiltTopics(const std::vector<ILMBranchPos*>& 
   if (added && !builtPageHold_ && drawKernel_ && drawKernel_->GetContext()) {
     CSXDContext* drawings = drawKernel_->GetContext();
     drawings->BeginChange();
-    builtPageHold_.reset(new SLMBuiltPageHold{drawings, {}});
+    builtPageHold_.reset(new SLMBuiltPageHold{drawings, GetDrawManager(), {}});
   }
   ApplyPendingChanges();
   if (!added) builtPageHold_.reset();
