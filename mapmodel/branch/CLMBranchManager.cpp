@@ -763,6 +763,10 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
     SXPhaseTrace::Mark("page build: page laid out");
   }
   built.stage = SLMPageBuiltMessage::kPageFinished;
+  // Not laid out, the topics stand where they were shown: none is listed to be brought up to
+  // date (the builder lays the page out later, which moves them then).
+  const std::vector<ILMBranchPos*> unmoved;
+  if (!arrange) built.topics = &unmoved;
   if (messages) messages->DispatchToFirstHandler(built);
   SXPhaseTrace::Mark("page build: drawings brought up to date");
   HoldEvents(false);
