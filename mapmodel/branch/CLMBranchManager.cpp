@@ -775,6 +775,31 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
   buildBatch_ = false;
 }
 
+void CLMBranchManager::ArrangeBuiltPage(ILMBranchPos* central, int32_t arrangement,
+                                        int32_t ordering) {
+  auto* pos = dynamic_cast<CLMBranchPos*>(central);
+  CSXKernel* kernel = GetKernelOf(*this);
+  CSXKernelMessageBroadcaster* messages = kernel ? kernel->GetMessageBroadcaster() : nullptr;
+  if (!pos || !messages || buildBatch_) {
+    ArrangeMap(central, arrangement, ordering);
+    return;
+  }
+  std::vector<ILMBranchPos*> topics{central};
+  for (size_t i = 0; i < topics.size(); ++i) {
+    auto* at = static_cast<CLMBranchPos*>(topics[i]);
+    for (int32_t c = 0; c < at->GetChildCount(); ++c)
+      if (CLMBranchPos* child = at->GetChildPos(c)) topics.push_back(child);
+  }
+  HoldEvents(true);
+  ArrangeMap(central, arrangement, ordering);
+  HoldEvents(false);
+  SLMPageBuiltMessage built;
+  built.stage = SLMPageBuiltMessage::kPageFinished;
+  built.page = pos->GetItem() ? pos->GetItem()->GetProject() : nullptr;
+  built.topics = &topics;
+  messages->DispatchToFirstHandler(built);
+}
+
 void CLMBranchManager::RequestSize(CLMBranchPos* pos, int32_t mode) {
   CSXKernel* kernel = GetKernelOf(*this);
   if (!kernel || !pos) return;
