@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -38,7 +41,126 @@ void Mark(const char* phase) {
   if (tMarked) SXPhaseTrace::Mark(phase);
 }
 
+constexpr size_t kNone = std::string_view::npos;
+
+// A bare document is held in memory for its style pass up to this size; a larger one is only
+// read as it is parsed.
+constexpr uintmax_t kLargestHeldFile = uintmax_t{256} << 20;
+
+// The file's bytes, or none when it is larger than that or cannot be read.
+void ReadSmallFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::error_code failed;
+  const uintmax_t size = std::filesystem::file_size(path, failed);
+  if (failed || size == 0 || size > kLargestHeldFile) return;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return;
+  bytes.resize(static_cast<size_t>(size));
+  if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+  std::fclose(f);
+}
+
+// Whether the name reads as `wanted` once its ':' are left out, as the tag table reads names.
+bool NameIs(std::string_view name, std::string_view wanted) {
+  size_t w = 0;
+  for (const char c : name) {
+    if (c == ':') continue;
+    if (w == wanted.size() || c != wanted[w]) return false;
+    ++w;
+  }
+  return w == wanted.size();
+}
+
+// The '>' that ends the tag whose name starts at `at`, past quoted attribute values; kNone when
+// the tag does not end before another one starts.
+size_t TagEnd(std::string_view xml, size_t at) {
+  for (size_t i = at; i < xml.size(); ++i) {
+    const char c = xml[i];
+    if (c == '>') return i;
+    if (c == '<') return kNone;
+    if (c == '"' || c == '\'') {
+      i = xml.find(c, i + 1);
+      if (i == kNone) return kNone;
+    }
+  }
+  return kNone;
+}
+
 }  // namespace
+
+bool MMan5StylePassBytes(std::string_view xml, std::string& out) {
+  size_t at = xml.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  // A document in an encoding that does not keep ASCII as it is starts otherwise.
+  if (at >= xml.size() || xml[at] != '<') return false;
+  std::vector<std::pair<size_t, size_t>> cuts;
+  size_t cutFrom = kNone;
+  std::string_view cutName;
+  int depth = 0;
+  bool rootSeen = false;
+  while (depth > 0 || !rootSeen) {
+    const size_t lt = xml.find('<', at);
+    if (lt == kNone) return false;
+    const std::string_view rest = xml.substr(lt);
+    size_t end = kNone;
+    if (rest.substr(0, 4) == "<!--") {
+      end = xml.find("-->", lt + 4);
+      at = end == kNone ? kNone : end + 3;
+    } else if (rest.substr(0, 9) == "<![CDATA[") {
+      end = depth > 0 ? xml.find("]]>", lt + 9) : kNone;
+      at = end == kNone ? kNone : end + 3;
+    } else if (rest.substr(0, 2) == "<?") {
+      end = xml.find("?>", lt + 2);
+      at = end == kNone ? kNone : end + 2;
+    } else if (rest.substr(0, 2) == "<!") {
+      return false;  // a document type, whose subset is not followed here
+    } else {
+      const bool closing = rest.substr(0, 2) == "</";
+      const size_t nameFrom = lt + (closing ? 2 : 1);
+      const size_t gt = TagEnd(xml, nameFrom);
+      if (gt == kNone) return false;
+      size_t nameTo = nameFrom;
+      while (nameTo < gt && xml[nameTo] != '/' &&
+             !std::isspace(static_cast<unsigned char>(xml[nameTo])))
+        ++nameTo;
+      const std::string_view name = xml.substr(nameFrom, nameTo - nameFrom);
+      if (name.empty()) return false;
+      at = gt + 1;
+      if (closing) {
+        if (depth == 0) return false;
+        if (--depth == 1 && cutFrom != kNone) {
+          if (name != cutName) return false;
+          cuts.emplace_back(cutFrom, lt);
+          cutFrom = kNone;
+        }
+        continue;
+      }
+      const bool empty = xml[gt - 1] == '/';
+      if (depth == 0) {
+        // The map is the one root; a lone empty map holds nothing to leave out.
+        if (rootSeen || empty || !NameIs(name, "apMap")) return false;
+        rootSeen = true;
+      } else if (depth == 1 && !empty && NameIs(name, "apOneTopic")) {
+        cutFrom = at;
+        cutName = name;
+      }
+      if (!empty) ++depth;
+      continue;
+    }
+    if (at == kNone) return false;
+  }
+  if (cuts.empty()) return false;
+  std::string made;
+  made.reserve(xml.size());
+  size_t from = 0;
+  for (const auto& [first, last] : cuts) {
+    made.append(xml.substr(from, first - from));
+    for (size_t i = first; i < last; ++i)
+      if (xml[i] == '\n' || xml[i] == '\r') made += xml[i];
+    from = last;
+  }
+  made.append(xml.substr(from));
+  out = std::move(made);
+  return true;
+}
 
 struct MMan5ReadAheadState {
   std::string path;
@@ -126,21 +248,39 @@ void CMMan5XmlSerializer::AddWarnings(const std::string& text) {
 
 bool CMMan5XmlSerializer::Read(const std::string& path, CMMan5Tags& tags, MMan5MapRecord& map,
                                std::string* error) {
+  return Read(path, std::string_view(), tags, map, error);
+}
+
+bool CMMan5XmlSerializer::Read(const std::string& path, std::string_view bytes, CMMan5Tags& tags,
+                               MMan5MapRecord& map, std::string* error) {
   path_ = path;
   current_ = &map;
+  // The style pass skips the topics: it parses them only where they are not cut out.
+  std::string stylePass;
+  const bool cut = !bytes.empty() && MMan5StylePassBytes(bytes, stylePass);
   for (int pass = 0; pass < 2; ++pass) {
-    tags.SetPass(pass);
-    CIX5NewXmlArch archive(path);
-    if (!archive.IsReading() || tags.GetBucketCount() == 0) return false;
-    tags.SetOwner(this);
-    archive.SetTagTable(&tags);
-    const int code = archive.Read();
+    const bool shortened = pass == 0 && cut;
+    auto archive = std::make_unique<CIX5NewXmlArch>(path);
+    if (!archive->IsReading() || tags.GetBucketCount() == 0) return false;
+    const auto read = [&](CIX5NewXmlArch& from, bool bytesCut) {
+      tags.SetPass(pass);
+      if (bytesCut) from.ReadBytes(stylePass);
+      tags.SetOwner(this);
+      from.SetTagTable(&tags);
+      return from.Read();
+    };
+    int code = read(*archive, shortened);
+    if (shortened && code != 0) {
+      // A fault outside the topics: the whole file tells which fault comes first.
+      archive = std::make_unique<CIX5NewXmlArch>(path);
+      code = read(*archive, false);
+    }
     Mark(pass == 0 ? "map's style pass read" : "map's topic pass read");
-    AddWarnings(archive.GetWarningText());
+    AddWarnings(archive->GetWarningText());
     if (code != 0) {
       if (error) {
-        *error = archive.GetErrorText().empty() ? CIX5NewXmlArch::GetErrorMessage(code)
-                                                : FirstLine(archive.GetErrorText());
+        *error = archive->GetErrorText().empty() ? CIX5NewXmlArch::GetErrorMessage(code)
+                                                 : FirstLine(archive->GetErrorText());
       }
       return false;
     }
@@ -176,8 +316,9 @@ bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::stri
     }
     std::string xml = path;
     std::string extracted;
+    // The document's bytes, which the style pass reads shortened.
+    std::vector<uint8_t> bytes;
     if (zip.IsOpen()) {
-      std::vector<uint8_t> bytes;
       if (const IXZipReader::Result r = zip.ReadMember("Document.xml", bytes);
           r != IXZipReader::kOk) {
         why = IXZipReader::Describe(r);
@@ -196,10 +337,14 @@ bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::stri
       }
       xml = extracted;
       Mark("map unpacked");
+    } else {
+      ReadSmallFile(path, bytes);
     }
     CMMan5XmlSerializer serializer;
     std::string readError;
-    const bool read = serializer.Read(xml, tags, map, &readError);
+    const bool read = serializer.Read(
+        xml, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), tags, map,
+        &readError);
     if (!extracted.empty()) ::unlink(extracted.c_str());
     if (!read) {
       why = readError.empty() ? "The map cannot be read." : "The map cannot be read: " + readError;

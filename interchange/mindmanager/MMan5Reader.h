@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "framework/core/SXString.h"
 #include "interchange/platform/IXZipReader.h"
@@ -17,6 +18,9 @@ class CMMan5XmlSerializer {
  public:
   // Both passes over one XML file with one registered table; false with the first error line.
   bool Read(const std::string& path, CMMan5Tags& tags, MMan5MapRecord& map, std::string* error);
+  // The same, with the file's bytes at hand: the style pass reads them without the topics.
+  bool Read(const std::string& path, std::string_view bytes, CMMan5Tags& tags, MMan5MapRecord& map,
+            std::string* error);
   // The warning lines of both passes, each once, one per line ("\n").
   const std::string& GetWarnings() const { return warnings_; }
 
@@ -28,6 +32,12 @@ class CMMan5XmlSerializer {
   std::string path_;
   MMan5TopicRecord* current_ = nullptr;
 };
+
+// The document as its style pass reads it: the content of each topic tree under the map
+// (ap:OneTopic), which that pass skips, cut down to its line breaks, so that every line keeps its
+// number in what the parser reports. False, with `out` left as it was, when the bytes are not
+// plainly such a document (another encoding, a document type, a tree that does not end).
+bool MMan5StylePassBytes(std::string_view xml, std::string& out);
 
 // Fills the empty `map` from the file; false with the reason when the file is not a map that
 // reads completely (the record is then to be discarded). The map's files are unpacked into a

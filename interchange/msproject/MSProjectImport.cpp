@@ -547,7 +547,8 @@ bool ImportMSProjectXml(CLMDocument& document, const SXString& path, SXString& e
     }
     kernel->EndChange();
   }
-  if (ok) LMFinishImport(document);
+  // A page built at once was laid out by its build; the rest are laid out here.
+  if (ok && !atOnce) LMFinishImport(document);
   if (!ok) {
     if (auto* pages = Manager<ILPProjectManager>(*kernel, ll_LPProjectManager); pages && page)
       pages->DeleteProject(page);

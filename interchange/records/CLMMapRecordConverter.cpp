@@ -386,14 +386,21 @@ bool CLMMapRecordConverter::Convert() {
   PlaceFloatingSubtopics();
   ILMBranchPos* central = map_.front()->createdPosition;
   const int32_t arrangement = Arrangement(*map_.front());
+  // An opening lays the page out as its build would have, every drawing brought up to date at
+  // once; relation drawings follow only their topics' moves one by one.
+  const bool arrangeAsBuilt = holdDrawings_ && builtAtOnce_ && madeRelations_.empty();
   if (dropRecords_) {
     DropRecords();
     SXPhaseTrace::Mark("records dropped");
   }
   if (central) {
     ILMBranch* branch = central->GetBranch();
-    branches_->ArrangeMap(central, arrangement >= 0 ? arrangement : branch->GetSide(),
-                          branch->GetTopicOrdering());
+    const int32_t side = arrangement >= 0 ? arrangement : branch->GetSide();
+    if (arrangeAsBuilt) {
+      branches_->ArrangeBuiltPage(central, side, branch->GetTopicOrdering());
+    } else {
+      branches_->ArrangeMap(central, side, branch->GetTopicOrdering());
+    }
   }
   SXPhaseTrace::Mark("map arranged");
   kernel->EndChange();

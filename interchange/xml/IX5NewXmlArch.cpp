@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
@@ -289,7 +290,7 @@ void CIX5NewXmlArch::SetTagTable(CIX5TagTable* table) {
 int CIX5NewXmlArch::Read() {
   error_ = kNoError;
   if (!IsReading() || IsParsing()) return error_ = kCantProcess;
-  if (!file_ && !Open(path_, mode_)) return error_ = kCantOpen;
+  if (!fromBytes_ && !file_ && !Open(path_, mode_)) return error_ = kCantOpen;
   if (!table_ || !table_->GetOwner() || !table_->GetArchive()) return error_ = kInitialization;
   CIX5TagTable* table = table_;
   sax_ = CreateSaxInterface();
@@ -297,9 +298,18 @@ int CIX5NewXmlArch::Read() {
   sax_->SetTagTable(table);
   sax_->Initialise();
 
+  // The bytes in the same pieces as the file's reads.
+  size_t taken = 0;
+  const auto next = [&](char* into, size_t most) -> size_t {
+    if (!fromBytes_) return std::fread(into, 1, most, file_);
+    const size_t n = std::min(most, bytes_.size() - taken);
+    std::memcpy(into, bytes_.data() + taken, n);
+    taken += n;
+    return n;
+  };
   std::vector<char> buffer(kChunk);
   char head[8];
-  const size_t first = std::fread(head, 1, sizeof head, file_);
+  const size_t first = next(head, sizeof head);
   if (first > 0) {
     context_ = xmlCreatePushParserCtxt(sax_->GetHandlerTable(), sax_, head, static_cast<int>(first),
                                        path_.c_str());
@@ -310,7 +320,7 @@ int CIX5NewXmlArch::Read() {
     xmlCtxtUseOptions(context_, XML_PARSE_NONET);
     sax_->SetParserContext(context_);
     while (error_ == kNoError) {
-      const size_t n = std::fread(buffer.data(), 1, buffer.size(), file_);
+      const size_t n = next(buffer.data(), buffer.size());
       if (n == 0) break;
       if (xmlParseChunk(context_, buffer.data(), static_cast<int>(n), 0) != 0 && error_ == kNoError)
         error_ = kParsing;

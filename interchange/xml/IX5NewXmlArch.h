@@ -98,6 +98,12 @@ class CIX5NewXmlArch {
   virtual void SetTagTable(CIX5TagTable* table);
   // Parses the whole file; answers the error code (0 when it was read completely).
   virtual int Read();
+  // Reads these bytes instead of the file, as if the file held them (the caller keeps them
+  // until Read returns); the path still names the document in what the parser reports.
+  void ReadBytes(std::string_view bytes) {
+    bytes_ = bytes;
+    fromBytes_ = true;
+  }
   virtual void StopParser();
 
   bool IsOpen() const { return file_ != nullptr; }
@@ -139,6 +145,8 @@ class CIX5NewXmlArch {
   int mode_ = kNone;
   std::string path_;
   std::FILE* file_ = nullptr;
+  std::string_view bytes_;
+  bool fromBytes_ = false;
   CIX5NewSaxInterface* sax_ = nullptr;
   _xmlParserCtxt* context_ = nullptr;
   CIX5TagTable* table_ = nullptr;

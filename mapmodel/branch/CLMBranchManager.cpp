@@ -763,12 +763,41 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
     SXPhaseTrace::Mark("page build: page laid out");
   }
   built.stage = SLMPageBuiltMessage::kPageFinished;
+  // Not laid out, the topics stand where they were shown: none is listed to be brought up to
+  // date (the builder lays the page out later, which moves them then).
+  const std::vector<ILMBranchPos*> unmoved;
+  if (!arrange) built.topics = &unmoved;
   if (messages) messages->DispatchToFirstHandler(built);
   SXPhaseTrace::Mark("page build: drawings brought up to date");
   HoldEvents(false);
   suspendOverlaps_ = pageBuildOverlaps_;
   pageBuild_ = nullptr;
   buildBatch_ = false;
+}
+
+void CLMBranchManager::ArrangeBuiltPage(ILMBranchPos* central, int32_t arrangement,
+                                        int32_t ordering) {
+  auto* pos = dynamic_cast<CLMBranchPos*>(central);
+  CSXKernel* kernel = GetKernelOf(*this);
+  CSXKernelMessageBroadcaster* messages = kernel ? kernel->GetMessageBroadcaster() : nullptr;
+  if (!pos || !messages || buildBatch_) {
+    ArrangeMap(central, arrangement, ordering);
+    return;
+  }
+  std::vector<ILMBranchPos*> topics{central};
+  for (size_t i = 0; i < topics.size(); ++i) {
+    auto* at = static_cast<CLMBranchPos*>(topics[i]);
+    for (int32_t c = 0; c < at->GetChildCount(); ++c)
+      if (CLMBranchPos* child = at->GetChildPos(c)) topics.push_back(child);
+  }
+  HoldEvents(true);
+  ArrangeMap(central, arrangement, ordering);
+  HoldEvents(false);
+  SLMPageBuiltMessage built;
+  built.stage = SLMPageBuiltMessage::kPageFinished;
+  built.page = pos->GetItem() ? pos->GetItem()->GetProject() : nullptr;
+  built.topics = &topics;
+  messages->DispatchToFirstHandler(built);
 }
 
 void CLMBranchManager::RequestSize(CLMBranchPos* pos, int32_t mode) {

@@ -172,6 +172,10 @@ class CLMBranchManager : public ILMBranchManager,
   bool BeginPageBuild(ILMBranchPos* central);
   void EndPageBuild(bool arrange, const std::vector<ILMBranchPos*>& made = {});
   bool IsPageBuild() const { return pageBuild_ != nullptr; }
+  // Lays out a page built at once without a layout (EndPageBuild(false)) as the build lays one
+  // out: no event for each topic moved; the listeners of kernel messages then hear the page
+  // finished (SLMPageBuiltMessage) with all the central topic's tree listed, parents first.
+  void ArrangeBuiltPage(ILMBranchPos* central, int32_t arrangement, int32_t ordering);
 
   // Behind the branch setters: compare, bracket, raise the update event (unless `tell` is
   // false), store.

@@ -95,8 +95,8 @@ struct SLMBranchSizeQuery : SXKernelMessage {
 // (CLMBranchManager::BeginPageBuild), which raised no events meanwhile, in three stages: the
 // topics made (kTopicsMade: what keeps a record of topics lists them), then shown (kTopicsShown:
 // a view of the page draws them, before they are measured), and once the page is finished,
-// measured and laid out (kPageFinished: a view brings every drawing up to date). Every listener
-// answers false, so that all hear it.
+// measured and laid out (kPageFinished: a view brings every drawing up to date; a page not laid
+// out lists no topic then). Every listener answers false, so that all hear it.
 struct SLMPageBuiltMessage : SXKernelMessage {
   static constexpr int32_t kKind = 0x1001;
   enum Stage : int32_t { kTopicsMade = 0, kTopicsShown = 1, kPageFinished = 2 };

@@ -523,10 +523,15 @@ TEST(OutlineBatchBuild, ImportAsTheOpeningStepMakesTheDocumentItsStepsMake) {
            "<ap:Topic OId=\"a\"><ap:Text PlainText=\"Centre\"/><ap:SubTopics>"
            "<ap:Topic OId=\"b\"><ap:Text PlainText=\"First\"/><ap:SubTopics>"
            "<ap:Topic OId=\"c\"><ap:Text PlainText=\"Under the first\"/></ap:Topic>"
-           "</ap:SubTopics></ap:Topic>"
+           "</ap:SubTopics><ap:FloatingTopics><ap:Topic OId=\"e\">"
+           "<ap:Text PlainText=\"A callout\"/><ap:CalloutFloatingTopicShape/></ap:Topic>"
+           "</ap:FloatingTopics></ap:Topic>"
            "<ap:Topic OId=\"d\"><ap:Text PlainText=\"Second, with a longer text\"/>"
            "<ap:Offset CX=\"12.5\" CY=\"30\"/></ap:Topic>"
-           "</ap:SubTopics></ap:Topic></ap:OneTopic></ap:Map>\n";
+           "</ap:SubTopics><ap:FloatingTopics><ap:Topic OId=\"f\">"
+           "<ap:Text PlainText=\"Floating\"/><ap:Offset CX=\"20.5\" CY=\"-10\"/><ap:SubTopics>"
+           "<ap:Topic OId=\"g\"><ap:Text PlainText=\"Under the floating one\"/></ap:Topic>"
+           "</ap:SubTopics></ap:Topic></ap:FloatingTopics></ap:Topic></ap:OneTopic></ap:Map>\n";
   }
   OPMLDocumentRecord root;
   root.headTitle = "Garden";

@@ -367,6 +367,58 @@ TEST(MMan5ReaderTest, FailuresSayWhyAndLeaveTheDocumentAsItWas) {
   EXPECT_NE(SXToUtf8(error).find("not supported"), std::string::npos);
 }
 
+TEST(MMan5ReaderTest, TheStylePassReadsTheMapWithoutItsTopicsButWithEveryLineBreak) {
+  const std::string head = "<?xml version=\"1.0\"?>\n<!-- made --><ap:Map xmlns:ap=\"u\">";
+  struct Case {
+    const char* what;
+    std::string xml;
+    const char* expected;  // null: the document is left as it is
+  };
+  const Case cases[] = {
+      {"topics cut to their line breaks",
+       head + "<ap:OneTopic a=\"1\"><ap:Topic>\n<ap:Text/>\r\n</ap:Topic></ap:OneTopic>" +
+           "<ap:StyleGroup/></ap:Map>",
+       "<?xml version=\"1.0\"?>\n<!-- made --><ap:Map xmlns:ap=\"u\"><ap:OneTopic a=\"1\">\n\r\n"
+       "</ap:OneTopic><ap:StyleGroup/></ap:Map>"},
+      {"the tree's end named in a comment, in text data, in a quoted value",
+       head + "<ap:OneTopic><!-- </ap:OneTopic> --><![CDATA[</ap:OneTopic>]]>" +
+           "<x v='></ap:OneTopic>' w=\"/>\"><ap:OneTopic></ap:OneTopic></x><?p </ap:OneTopic>?>" +
+           "</ap:OneTopic><ap:OneTopic>\n</ap:OneTopic></ap:Map>",
+       "<?xml version=\"1.0\"?>\n<!-- made --><ap:Map xmlns:ap=\"u\"><ap:OneTopic></ap:OneTopic>"
+       "<ap:OneTopic>\n</ap:OneTopic></ap:Map>"},
+      {"a name the table reads without its colons",
+       "<apMap><a:pOneTopic><t/></a:pOneTopic></apMap>",
+       "<apMap><a:pOneTopic></a:pOneTopic></apMap>"},
+      {"an empty tree and no other", head + "<ap:OneTopic/></ap:Map>", nullptr},
+      {"a document type",
+       "<!DOCTYPE m [<!ENTITY e \"<ap:OneTopic>\">]>" + head.substr(22) +
+           "<ap:OneTopic><t/></ap:OneTopic></ap:Map>",
+       nullptr},
+      {"another root", "<ap:Other><ap:OneTopic><t/></ap:OneTopic></ap:Other>", nullptr},
+      {"a tree that does not end", head + "<ap:OneTopic><t/>", nullptr},
+      {"a tree ended under another name", head + "<ap:OneTopic><t/></ap:Two></ap:Map>", nullptr},
+      {"a tag that does not end", head + "<ap:OneTopic><t a=\"x></ap:OneTopic></ap:Map>", nullptr},
+      {"two bytes a character", std::string("\xFF\xFE<\0a\0>\0", 8), nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string out = "untouched";
+    EXPECT_EQ(MMan5StylePassBytes(c.xml, out), c.expected != nullptr) << c.what;
+    EXPECT_EQ(out, c.expected ? c.expected : "untouched") << c.what;
+  }
+}
+
+TEST(MMan5ReaderTest, AFaultAmongTheTopicsIsToldFirstWhateverFollowsThem) {
+  // The style group after the topics holds a fault too: the first one in the file is told.
+  const std::string xml =
+      std::string(kHead) + "<ap:OneTopic><ap:Topic>\n<ap:Text a=\"1\" a=\"2\"/>" +
+      "</ap:Topic></ap:OneTopic>\n\n<ap:StyleGroup><x></y></ap:StyleGroup>" + "</ap:Map>\n";
+  for (const bool zipped : {true, false}) {
+    Read r(xml, zipped);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("[Line 4]"), std::string::npos) << zipped << ": " << r.error;
+  }
+}
+
 TEST(MMan5ReaderTest, HostileMapsReadNothingOutsideTheirOwnArchive) {
   ideora::test::TempDir outside;
   const fs::path secret = outside.file("secret.png");
