@@ -34,11 +34,13 @@ int32_t SXDStorageFields::Find(const CSXDDrawing* drawing) const {
     BuildIndex();
     index = GetIndex();
   }
-  if (index && index->indexed == size && index->owner == this && index->erasesOnly &&
-      index->edits.size() > EditLimit() && index->recent.size() <= size / 2 + 64) {
-    FoldErases();
-  }
-  if (index && index->indexed == size &&
+  // An erase replays in a compare or two, while folding erases in renumbers the whole table: a
+  // run of erases alone (a large subtree deleted) is folded a quarter as often as other edits
+  // are made into a table again.
+  const bool folds = index && index->indexed == size && index->owner == this && index->erasesOnly &&
+                     index->recent.size() <= size / 2 + 64;
+  if (folds && index->edits.size() > 4 * EditLimit()) FoldErases();
+  if (index && index->indexed == size && !folds &&
       (index->edits.size() > EditLimit() || index->recent.size() > size / 2 + 64)) {
     BuildIndex();
     index = GetIndex();
@@ -272,7 +274,18 @@ void SXDStorageFields::LeaveIndex() const {
 
 size_t SXDStorageFields::Replay(size_t position, size_t fromEdit) const {
   size_t p = position;
-  const std::vector<Edit>& edits = GetIndex()->edits;
+  const Index* index = GetIndex();
+  const std::vector<Edit>& edits = index->edits;
+  if (index->erasesOnly) {
+    // Each edit erased one entry: a loop without branches to mispredict, as a large deletion
+    // replays thousands of them for every drawing it looks up.
+    for (size_t k = fromEdit; k < edits.size(); ++k) {
+      const size_t at = edits[k].from;
+      if (p == at) return kNone;
+      p -= static_cast<size_t>(p > at);
+    }
+    return p;
+  }
   for (size_t k = fromEdit; k < edits.size() && p != kNone; ++k) {
     const Edit& e = edits[k];
     if (e.to == kNone) {
