@@ -645,7 +645,8 @@ SXRectD CSXDPlacedExtent::Update() {
     // The nodes whose subtrees' entries are made again.
     std::vector<uint8_t> redo(unused_, 0);
     std::vector<Index> again;
-    const size_t most = across_.size() / 4 + 64;
+    // Past this many, making the list again when it is next asked costs the edit nothing.
+    const size_t most = across_.size() / 64 + 64;
     const auto centreNow = [this](Index node, double& x) {
       const Node& n = At(node);
       double c[2];
