@@ -638,6 +638,15 @@ void CLMTopicTail::WriteEnds(const SEnds& now, const SEnds& ends) {
   f->colour = ends.colour;
 }
 
+bool CLMTopicTail::PlaceAsLaid() {
+  if (!aside_ || !anchorsValid_ || IsDeleted()) return false;
+  auto* child = SXDCast<CLMTopicDrawing>(GetSource());
+  auto* parent = SXDCast<CLMTopicDrawing>(GetDestination());
+  if (!child || !parent) return false;
+  Place(child->GetPlacementAnchor() == parent ? child : nullptr);
+  return aside_ != nullptr;
+}
+
 void CLMTopicTail::Place(CSXDActiveZone* anchor) {
   SAside* rest = aside_.get();
   CSXDDrawing* source = rest ? rest->source.Get() : nullptr;

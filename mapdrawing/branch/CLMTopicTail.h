@@ -101,6 +101,10 @@ class CLMTopicTail : public CSXDConnector {
   // The same for a line whose topic only moved: when the open CLayOnce closes, a line whose two
   // ends moved by one offset (and nothing else changed) is translated rather than laid.
   void RequestFollow();
+  // A line an open put to rest, whose record holds what laying it gives: placed as a lay places
+  // it (against its topic when the topic goes along with its parent), without laying it. False
+  // when it is not at rest so placed; it is to be laid then.
+  bool PlaceAsLaid();
   // While a CLayOnce is open: if this line is laid when it closes, it is laid in full (its
   // parent changed more than its place).
   void ForbidTranslation();

@@ -748,9 +748,14 @@ void CLMIdeoraViewController::UpdateTopicDrawingUnder(ILMTopicDrawing* drawing,
       now->SetExpanded(parent->AreSubBranchesVisible());
     }
   }
-  // The branch line is laid against its parent as both stand now.
-  if (auto* line = SXCachedCast<CLMTopicTail>(td->GetOwnTail()); line && parentDrawing)
-    line->RequestGeometry();
+  // The branch line is laid against its parent as both stand now. One an open put to rest
+  // between these two topics keeps what its record holds: a topic or a spread that changes here
+  // lays it through their notices.
+  if (auto* line = SXCachedCast<CLMTopicTail>(td->GetOwnTail()); line && parentDrawing) {
+    const bool asRead = restoring_ && line->GetSource() == td &&
+                        line->GetDestination() == parentDrawing && line->PlaceAsLaid();
+    if (!asRead) line->RequestGeometry();
+  }
   // Its sub-topics' lines that follow a move are laid in full: their kind and anchors come
   // from this topic's look.
   if (!td->IsDeleted()) {
