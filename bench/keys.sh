@@ -3,8 +3,8 @@
 # them, on arranged maps of 1,000, 10,000 and 100,000 topics (or the counts given): for each key
 # the program's CPU time (all threads, /proc/PID/task/*/schedstat) from before the key until it
 # rests again (still for half a second), the median of a few rounds, at each size with its
-# growth per x10. IDEORA_KEYS_BEFORE=<another ideora> runs that program too, in turns with this
-# one, and prints it beside. Goals: 16 ms at 10,000 topics, 50 ms at 100,000.
+# growth per x10. IDEORA_KEYS_BEFORE=<another ideora, or its build folder> runs that program too,
+# in turns with this one, and prints it beside. Goals: 16 ms at 10,000 topics, 50 ms at 100,000.
 # IDEORA_KEYS=edit sends the edit keys instead: Insert, Enter, Delete, undo and redo on a topic
 # inside the map, the first Insert and the first undo after opening each on a line of its own,
 # then Tab, Shift+Tab, Ctrl+Down and Ctrl+Up (indent, outdent, move) on a topic not edited yet.
@@ -19,6 +19,15 @@ cd "$(dirname "$0")/.."
 build="${1:-build/test}"
 shift || true
 sizes=("$@")
+# A build folder names its program; anything else that is not a program would measure nothing.
+if [ -n "${IDEORA_KEYS_BEFORE:-}" ]; then
+  [ -d "$IDEORA_KEYS_BEFORE" ] && IDEORA_KEYS_BEFORE="$IDEORA_KEYS_BEFORE/shell/ideora"
+  if [ ! -x "$IDEORA_KEYS_BEFORE" ]; then
+    echo "keys.sh: IDEORA_KEYS_BEFORE names no program: $IDEORA_KEYS_BEFORE" >&2
+    exit 2
+  fi
+  export IDEORA_KEYS_BEFORE
+fi
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000 100000)
 if [ "${IDEORA_KEYS_INNER:-}" != 1 ]; then
   work=$(mktemp -d)
