@@ -126,22 +126,32 @@ CSXDRestingZoneReader* CSXDDrawing::ZonesMadeAtRest() const {
   return SXCachedCast<CSXDRestingZoneReader>(om->GetRestingReader());
 }
 
-bool CSXDDrawing::AddRestingRecord(SXDRestingRecord record,
-                                   std::vector<SXDRestingRecord>& records) {
-  CSXObjectManager_RTTIObject* om = GetObjects();
-  CSXDDrawingProp* f = Fields();
-  if (!om || !f) return false;
-  if (!resting_) resting_ = std::make_unique<CSXDRestingZones>(*this);
-  record.id = om->ReserveResting(resting_.get());
+namespace {
+// Reserves the record's id for the drawing's zones at rest and lists the record; false when the
+// store reserves none.
+bool ReserveRestingRecord(CSXDDrawing& drawing, CSXObjectManager_RTTIObject& om,
+                          std::unique_ptr<CSXDRestingZones>& resting, SXDRestingRecord record,
+                          std::vector<SXDRestingRecord>& records) {
+  if (!resting) resting = std::make_unique<CSXDRestingZones>(drawing);
+  record.id = om.ReserveResting(resting.get());
   if (record.id < 0) {
-    if (resting_->empty() && records.empty()) resting_.reset();
+    if (resting->empty() && records.empty()) resting.reset();
     return false;
   }
   // Made zones are active and heard by their drawing.
   record.active = true;
   record.heard = true;
   records.push_back(record);
-  f->zones.push_back(SXDRef<CSXDActiveZone>::NamingId(record.id));
+  return true;
+}
+}  // namespace
+
+bool CSXDDrawing::AddRestingRecord(SXDRestingRecord record,
+                                   std::vector<SXDRestingRecord>& records) {
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  CSXDDrawingProp* f = Fields();
+  if (!om || !f || !ReserveRestingRecord(*this, *om, resting_, record, records)) return false;
+  f->zones.push_back(SXDRef<CSXDActiveZone>::NamingId(records.back().id));
   return true;
 }
 
@@ -193,7 +203,25 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
   int32_t madeInPlace = 0;
   // Kept together once all are listed: each keeping looks the drawing's records up again.
   std::vector<SXDRestingRecord> added;
+  added.reserve(std::size(kHandleClasses));
+  // A drawing with no zone yet lists the new ones together as well, its list made once at its
+  // size rather than grown one zone at a time (every new topic's picture makes eight).
+  size_t unlisted = 0;
+  CSXObjectManager_RTTIObject* om = GetObjects();
   const auto keepAdded = [&] {
+    if (unlisted > 0) {
+      std::vector<SXDRef<CSXDActiveZone>> refs;
+      refs.reserve(unlisted);
+      for (size_t k = added.size() - unlisted; k < added.size(); ++k)
+        refs.push_back(SXDRef<CSXDActiveZone>::NamingId(added[k].id));
+      SXDRefList<CSXDActiveZone>& zones = Fields()->zones;
+      if (zones.empty()) {
+        zones.assign(refs.begin(), refs.end());
+      } else {
+        for (auto& ref : refs) zones.push_back(std::move(ref));
+      }
+      unlisted = 0;
+    }
     if (!added.empty()) resting_->Append(added, atRest->Table());
     added.clear();
   };
@@ -217,13 +245,16 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
     }
     if (CSXDActiveZone* existing = handles.made[i]) {
       existing->SetActive(show);
-    } else if (show && atRest &&
-               AddRestingRecord(
-                   NewHandleRecord(bit, *atRest,
-                                   placeMade ? HandlePlace(bit, size, top, bottom) : SXDGeometry{}),
-                   added)) {
+    } else if (show && atRest && placeMade && om && Fields() &&
+               ReserveRestingRecord(
+                   *this, *om, resting_,
+                   NewHandleRecord(bit, *atRest, HandlePlace(bit, size, top, bottom)), added)) {
       created = true;
-      if (placeMade) madeInPlace |= bit;
+      madeInPlace |= bit;
+      ++unlisted;
+    } else if (show && atRest && !placeMade &&
+               AddRestingRecord(NewHandleRecord(bit, *atRest, SXDGeometry{}), added)) {
+      created = true;
     } else if (show) {
       keepAdded();
       created = ShowHandle(kHandleClasses[i], mask) || created;

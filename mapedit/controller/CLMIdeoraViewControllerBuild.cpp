@@ -79,14 +79,21 @@ void CLMIdeoraViewController::DrawBuiltTopics(const std::vector<ILMBranchPos*>& 
   pendingTopics_.clear();
   allMarked_ = false;
   pendingRelations_.clear();
-  MarkBranchPosChanged(topics.front());
-  for (size_t i = 1; i < topics.size(); ++i) {
-    if (added) {
-      MarkBranchPosAdded(topics[i]);
-    } else if (IsOnPage(topics[i])) {
+  // A built page's topics all stand on the page of its central topic, the first: the page is
+  // asked once, not for every topic (and again as the batch is applied).
+  const bool onPage = IsOnPage(topics.front());
+  if (onPage) MarkTopic(topics.front(), kChanged | kOnPage);
+  for (size_t i = 1; onPage && i < topics.size(); ++i) {
+    ILMBranchPos* p = topics[i];
+    if (!added) {
       // Drawn and measured when they were shown; since then the page was only laid out.
-      MarkTopic(topics[i], kMoved | kOnPage);
+      MarkTopic(p, kMoved | kOnPage);
+      continue;
     }
+    // As an add marks it: its parent changes with it, unless the parent is the page's root.
+    MarkTopic(p, kAdded | kChanged | kOnPage);
+    ILMBranchPos* parent = p ? p->GetParentBranchPos() : nullptr;
+    if (parent && parent->GetParentBranchPos()) MarkTopic(parent, kChanged | kOnPage);
   }
   if (added && AutoNumbering()) MarkAllChanged();
   if (added && !builtPageHold_ && drawKernel_ && drawKernel_->GetContext()) {
