@@ -357,7 +357,11 @@ bool CLMMapRecordConverter::Convert() {
   if (drawings) {
     drawings->BeginChange();
     // Before any topic follows a level style: a write to a style tells every drawing on it.
-    ApplyLevelDefaults(*view);
+    if (earlyLevelLooks_.empty()) {
+      ApplyLevelDefaults(*view, nullptr);
+    } else {
+      RenewLevelLooks();
+    }
     SXPhaseTrace::Mark("level looks given");
     // With each record whether the page build drew its topic (with its level's style).
     std::vector<std::pair<MMan5TopicRecord*, bool>> pending;
@@ -550,7 +554,11 @@ void CLMMapRecordConverter::BuildCentralSubtree(MMan5TopicRecord& central) {
   CLMViewManager* views = CLMViewManager::Of(document_);
   CLMIdeoraViewController* view =
       views ? views->GetController(CLMViewManager::PageIdOf(page_)) : nullptr;
-  if (view) view->SetNewTopicsFollowLevels(true);
+  if (view) {
+    // Given before the topics are drawn, so that each is laid out once, with its level's look.
+    ApplyLevelDefaults(*view, &earlyLevelLooks_);
+    view->SetNewTopicsFollowLevels(true);
+  }
   branches_->EndPageBuild(false);
   if (view) view->SetNewTopicsFollowLevels(false);
   SXPhaseTrace::Mark("its drawings and outline rows made");
@@ -822,7 +830,19 @@ const std::vector<bool>& CLMMapRecordConverter::GivenBy(CSXDStyle& shared,
   return it->given;
 }
 
-void CLMMapRecordConverter::ApplyLevelDefaults(CLMIdeoraViewController& view) {
+void CLMMapRecordConverter::RenewLevelLooks() {
+  // The values the page build's topics were laid out with stay; the attributes that hold them
+  // are made again here, after the page's drawings, as the page has always held them.
+  for (const auto& [style, v] : earlyLevelLooks_) {
+    if (!style->IsAlive()) continue;
+    style->RemoveAttrib(v.id);
+    Write(*style, v);
+  }
+  earlyLevelLooks_.clear();
+}
+
+void CLMMapRecordConverter::ApplyLevelDefaults(
+    CLMIdeoraViewController& view, std::vector<std::pair<CSXDStyle*, LookValue>>* early) {
   // The look each kind of topic starts as in the map is its level's on the page: a topic that
   // keeps it shares its level's style, and restyling the level later restyles it too.
   auto* mapRecord = dynamic_cast<MMan5MapRecord*>(map_.front());
@@ -855,8 +875,14 @@ void CLMMapRecordConverter::ApplyLevelDefaults(CLMIdeoraViewController& view) {
     if (!style) continue;
     for (const LookValue& v : LookOf(*record)) {
       if (Gives(*style, v)) continue;
+      // A value written into an attribute the level holds already keeps that attribute.
+      const bool made = style->GetOwnAttrib(v.id) == nullptr;
       Write(*style, v);
-      levelsRestyled_ = true;
+      if (early) {
+        if (made) early->emplace_back(style, v);
+      } else {
+        levelsRestyled_ = true;
+      }
     }
   }
 }

@@ -117,8 +117,14 @@ class CLMMapRecordConverter {
   // Which of the look's values the shared style gives already (see Gives), answered from the
   // last look met with that style when it is the same: most topics of a map look alike.
   const std::vector<bool>& GivenBy(CSXDStyle& shared, const std::vector<LookValue>& look);
-  // The page's level styles take the map's look of each kind of topic.
-  void ApplyLevelDefaults(CLMIdeoraViewController& view);
+  // The page's level styles take the map's look of each kind of topic. Given before the page
+  // build draws its topics, each value written into an attribute made for it is listed in
+  // `early`.
+  void ApplyLevelDefaults(CLMIdeoraViewController& view,
+                          std::vector<std::pair<CSXDStyle*, LookValue>>* early);
+  // The values listed early are written again into attributes made anew: the page build's
+  // drawings came after the early ones.
+  void RenewLevelLooks();
   void ApplyRelationAppearance(const MMan5RelationEntry& entry, ILMRelation& relation,
                                CLMIdeoraViewController& view);
   // A new own style for the topic, derived from its level's so that what the import leaves
@@ -154,6 +160,8 @@ class CLMMapRecordConverter {
   // The map's look of a level differs from the page's: topics laid out before it was given are
   // laid out again.
   bool levelsRestyled_ = false;
+  // The level looks given before the page build drew its topics, in the order written.
+  std::vector<std::pair<CSXDStyle*, LookValue>> earlyLevelLooks_;
   // For each shared style, the last look asked about and which of its values the style gives.
   // The shared styles stay as they are while the topics are given their looks.
   struct SGivenLook {

@@ -662,7 +662,7 @@ void CLMIdeoraViewController::CreateTopicDrawing(ILMBranchPos* placement) {
   auto* drawing = SXDCast<CLMTopicDrawing>(dm->CreateDrawing(&CLMTopicDrawing::classID));
   if (!drawing) return;
   if (newTopicsFollowLevels_) {
-    auto level = levelStyles_.find(GetStyleLevelKey(placement));
+    auto level = levelStyles_.find(FollowedLevelKey(placement));
     if (level != levelStyles_.end() && level->second && level->second->IsAlive())
       drawing->SetBaseStyleId(level->second->GetID());
   }

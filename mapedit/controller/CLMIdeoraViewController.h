@@ -219,7 +219,7 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   int32_t GetCurrentPresetId() const { return presetId_; }
   // While on, a topic drawn for a new topic follows its level's style from its making: an import
   // that gives its topics their levels' styles lays each topic out once, with that style.
-  void SetNewTopicsFollowLevels(bool on) { newTopicsFollowLevels_ = on; }
+  void SetNewTopicsFollowLevels(bool on);
 
   // ---- level styles, text formats, map themes, page preview and in-place editing
   static constexpr int32_t kWholeSubtree = 100000;
@@ -575,6 +575,15 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // reach the kernel: the neighbours make room for a topic that grows, not for one being drawn.
   bool drawingNewTopics_ = false;
   bool newTopicsFollowLevels_ = false;
+  // Where the walk up to a level's key ends from a placement (what ends it and after how many
+  // steps), kept while new topics follow their levels: a built page walks each branch once.
+  struct SLevelWalk {
+    int32_t end;
+    int32_t steps;
+  };
+  std::unordered_map<ILMBranchPos*, SLevelWalk> levelWalks_;
+  SLevelWalk WalkToLevel(ILMBranchPos* from);
+  int32_t FollowedLevelKey(ILMBranchPos* placement);
   std::unique_ptr<SLMBuiltPageHold, SLMBuiltPageHoldEnd> builtPageHold_;
   // Level styles, text formats, themes, preview and in-place editing.
   SLMControllerLooks& Looks() const;

@@ -115,6 +115,13 @@ SLMControllerLooks& CLMIdeoraViewController::Looks() const {
 
 // ---- style keys and the theme
 
+namespace {
+
+// What ends the walk from a topic up to the placement that decides its level's key.
+enum ELevelWalkEnd : int32_t { kWalkOn, kWalkPageRoot, kWalkCentral, kWalkCallout, kWalkFloating };
+
+}  // namespace
+
 int32_t CLMIdeoraViewController::GetStyleLevelKey(ILMBranchPos* placement) const {
   if (!placement) return 0;
   if (placement->IsCentralTopic()) return 0;
@@ -129,6 +136,57 @@ int32_t CLMIdeoraViewController::GetStyleLevelKey(ILMBranchPos* placement) const
     ++steps;
   }
   return 2;
+}
+
+void CLMIdeoraViewController::SetNewTopicsFollowLevels(bool on) {
+  newTopicsFollowLevels_ = on;
+  levelWalks_.clear();
+}
+
+CLMIdeoraViewController::SLevelWalk CLMIdeoraViewController::WalkToLevel(ILMBranchPos* from) {
+  // The walk of GetStyleLevelKey from a parent, each placement passed remembered with where its
+  // own walk ends.
+  std::vector<ILMBranchPos*> passed;
+  SLevelWalk end{kWalkOn, 0};
+  for (ILMBranchPos* p = from; p; p = p->GetParentBranchPos()) {
+    if (auto known = levelWalks_.find(p); known != levelWalks_.end()) {
+      end = known->second;
+      break;
+    }
+    const int32_t kind = IsProjectRoot(p)      ? kWalkPageRoot
+                         : p->IsCentralTopic() ? kWalkCentral
+                         : IsCallout(p)        ? kWalkCallout
+                         : TreeLevel(p) == 0   ? kWalkFloating
+                                               : kWalkOn;
+    if (kind != kWalkOn) {
+      end = {kind, 0};
+      levelWalks_.emplace(p, end);
+      break;
+    }
+    passed.push_back(p);
+  }
+  for (auto it = passed.rbegin(); it != passed.rend(); ++it) {
+    ++end.steps;
+    levelWalks_.emplace(*it, end);
+  }
+  return end;
+}
+
+int32_t CLMIdeoraViewController::FollowedLevelKey(ILMBranchPos* placement) {
+  if (!placement || placement->IsCentralTopic() || IsCallout(placement) ||
+      TreeLevel(placement) == 0)
+    return GetStyleLevelKey(placement);
+  const SLevelWalk walk = WalkToLevel(placement->GetParentBranchPos());
+  switch (walk.end) {
+    case kWalkCentral:
+      return 1 + std::min(walk.steps, 4);
+    case kWalkCallout:
+      return 7;
+    case kWalkFloating:
+      return 9;
+    default:
+      return 2;
+  }
 }
 
 CSXDStyle* CLMIdeoraViewController::GetThemeStyle(int32_t key) const {

@@ -2,7 +2,9 @@
 // each kind of topic, topics hold only what differs from their level, and the saved page shows
 // every value the map holds.
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -195,6 +197,46 @@ TEST(MMan5ImportedLooksTest, TopicsOfAMapWithoutStylesShareTheirLevelsStyles) {
                                  plain.horizontalAlignment));
   });
   EXPECT_EQ(topicsSeen, 5);
+}
+
+// Every topic of an imported page stands on the style of its level, however deep it lies and
+// whichever branch was drawn before it: two branches seven levels deep with a leaf beside the way
+// at each level, and a callout with a sub-topic halfway down the second.
+TEST(MMan5ImportedLooksTest, EveryTopicStandsOnItsLevelsStyle) {
+  auto branch = [](const std::string& name, const std::string& halfway) {
+    std::string inner;
+    for (int i = 7; i >= 1; --i) {
+      const std::string id = name + std::to_string(i);
+      inner = Topic(id, id,
+                    "<ap:SubTopics>" + inner + Topic(id + "x", id + "x") + "</ap:SubTopics>" +
+                        (i == 4 ? halfway : ""));
+    }
+    return inner;
+  };
+  const std::string callout =
+      "<ap:FloatingTopics>" +
+      Topic("co", "co", "<ap:SubTopics>" + Topic("cs", "cs") + "</ap:SubTopics>") +
+      "</ap:FloatingTopics>";
+  Imported c(Map("<ap:Text PlainText=\"C\"/><ap:SubTopics>" + branch("a", "") +
+                 branch("b", callout) + "</ap:SubTopics>"),
+             true);
+  ASSERT_TRUE(c.ok);
+  const std::map<std::string, int32_t> keys = {
+      {"a1", 1},  {"a1x", 2}, {"a2", 2}, {"a3", 3},  {"a4", 4},  {"a4x", 5}, {"a5", 5}, {"a7", 5},
+      {"a7x", 5}, {"b1", 1},  {"b3", 3}, {"b3x", 4}, {"b7x", 5}, {"co", 6},  {"cs", 7}};
+  std::set<std::string> seen;
+  EachTopic(c.m, [&](ILMBranchPos* p, CLMTopicDrawing* d, CLMIdeoraViewController* view) {
+    SCOPED_TRACE(Name(p));
+    ASSERT_NE(d, nullptr);
+    CSXDStyle* level = LevelStyle(view, p);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(d->GetBaseStyleId(), level->GetID());
+    if (auto it = keys.find(Name(p)); it != keys.end()) {
+      EXPECT_EQ(view->GetStyleLevelKey(p), it->second);
+      seen.insert(it->first);
+    }
+  });
+  EXPECT_EQ(seen.size(), keys.size());
 }
 
 TEST(MMan5ImportedLooksTest, TheSavedPageShowsEveryValueTheMapHolds) {
