@@ -420,12 +420,19 @@ void AddTopicSteps(benchmark::State& state, bool atTheEnd, bool moveOthers,
   map->undo.Undo();
   const auto changed = static_cast<double>(map->undo.GetChanges().size());
   map->undo.Redo();
+  // The history alone: what clearing it frees (the rest of the growth is caches and the topics).
+  const size_t withHistory = HeapInUse();
+  map->undo.ClearHistory();
+  const double history =
+      steps ? static_cast<double>(withHistory - std::min(withHistory, HeapInUse())) / steps : 0;
   state.counters["heap_bytes_per_step"] = bytes;
+  state.counters["history_bytes_per_step"] = history;
   state.counters["objects_changed_per_step"] = changed;
   state.counters["heap_bytes_per_changed_object"] = changed > 0 ? bytes / changed : 0;
   state.counters["children_of_the_parent_at_the_end"] = leaf->GetChildCount();
   Growth()[name + ": ms per step"][n] = steps ? seconds * 1000 / steps : 0;
   Growth()[name + ": heap bytes per step"][n] = bytes;
+  Growth()[name + ": history bytes per step"][n] = history;
   Growth()[name + ": objects changed per step"][n] = changed;
 }
 
@@ -572,11 +579,16 @@ BENCHMARK(BM_BuildMapInOutlineOrder)
     ->Iterations(1);
 BENCHMARK(BM_ArrangeMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveSubtreeUndoRedo)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddTopicStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-// Every step adds one more child to the same topic, whose summary sums all its children: a step
-// costs more the more steps ran before it. A fixed number of steps keeps runs and map sizes
+// Every step adds one more child to the same topic, and where overlaps are resolved moves the
+// children before it aside: a step costs more the more steps ran before it. A fixed number of steps keeps runs and map sizes
 // comparable (the topic ends with a thousand children), where a count chosen by the time taken
 // would measure the machine's speed twice.
+BENCHMARK(BM_AddTopicStep)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddTopicStepAtTheEnd)
     ->Arg(1000)
     ->Arg(10000)

@@ -26,17 +26,6 @@ T* ManagerOf(CSXContext* context, ll_ClassID id) {
   return om ? SXExactCast<T>(om->GetManager(id)) : nullptr;
 }
 
-// The subtasks that exist, in order, gathered in a loop of their own (see RecalcDates).
-std::vector<ILPTask*> SubtasksOf(const CLPTask& task) {
-  const int32_t count = task.GetSubtaskCount();
-  std::vector<ILPTask*> subs;
-  subs.reserve(static_cast<size_t>(std::max(count, 0)));
-  for (int32_t i = 0; i < count; ++i) {
-    if (ILPTask* sub = task.GetSubtask(i)) subs.push_back(sub);
-  }
-  return subs;
-}
-
 }  // namespace
 
 CLPTask* CLPTaskRecalcStrategyTM::Task() const {
@@ -189,25 +178,11 @@ bool CLPTaskRecalcStrategyPhase::AcceptsTask() const {
 }
 
 void CLPTaskRecalcStrategyPhase::RecalcDates() {
-  const std::vector<ILPTask*> subs = SubtasksOf(*Task());
-  if (subs.empty()) return;
-  // Each value in a pass of its own, in the subtasks' order: a phase typed full of topics has
-  // hundreds, each elsewhere on the heap, and a short loop lets the processor fetch several of
-  // them at once where one long body per subtask waits for each in turn.
-  double start = subs.front()->GetDesignStartDate();
-  for (ILPTask* sub : subs) {
-    if (sub->GetDesignStartDate() < start) start = sub->GetDesignStartDate();
-  }
-  double finish = subs.front()->GetDesignFinishDate();
-  for (ILPTask* sub : subs) {
-    if (sub->GetDesignFinishDate() > finish) finish = sub->GetDesignFinishDate();
-  }
-  double duration = 0.0;
-  for (ILPTask* sub : subs) {
-    duration +=
-        (sub->IsPhase() || sub->IsMilestone()) ? sub->GetDesignDuration() : sub->GetDuration();
-  }
-  StoreDesign(start, finish, duration);
+  CLPTaskManager* tasks = Tasks();
+  if (!tasks) return;
+  const SLPPhaseSums sums = tasks->PhaseSums().Sum(*Task());
+  if (!sums.any) return;
+  StoreDesign(sums.start, sums.finish, sums.duration);
 }
 
 void CLPTaskRecalcStrategyPhase::RecalcDatesFromAssignments(
@@ -223,15 +198,8 @@ void CLPTaskRecalcStrategyPhase::RecalcCost(const std::vector<CLPAssignment*>& l
   CLPTask* task = Task();
   CLPTaskManager* tasks = Tasks();
   if (!tasks) return;
-  const std::vector<ILPTask*> subs = SubtasksOf(*task);
-  double cost = 0.0, baseCost = 0.0, weighted = 0.0, durations = 0.0;
-  for (ILPTask* sub : subs) {
-    cost += sub->GetCost();
-    baseCost += sub->GetBaseCost();
-    weighted += sub->GetComplete() * sub->GetDesignDuration();
-    durations += sub->GetDesignDuration();
-  }
-  tasks->SetTaskCost(task, cost);
-  task->SetBaseCost(baseCost);
-  task->SetComplete(std::fabs(durations) <= 1e-6 ? 0.0 : weighted / durations);
+  const SLPPhaseSums sums = tasks->PhaseSums().Sum(*task);
+  tasks->SetTaskCost(task, sums.cost);
+  task->SetBaseCost(sums.baseCost);
+  task->SetComplete(std::fabs(sums.durations) <= 1e-6 ? 0.0 : sums.weighted / sums.durations);
 }

@@ -9,6 +9,7 @@
 #include "planning/core/LPKernel.h"
 #include "framework/core/SXDouble.h"
 #include "planning/project/CLPProject.h"
+#include "planning/task/CLPPhaseSums.h"
 #include "planning/task/CLPTaskManager.h"
 #include "planning/tree/CLPTreeItemManager.h"
 
@@ -63,6 +64,9 @@ bool SLPTaskFields::Equals(const SLPTaskFields& o) const {
 }
 
 SLPTaskFields* CLPTask::Fields() {
+  if (CLPPhaseSums::AnyKept()) {
+    if (CLPTaskManager* m = Manager()) m->PhaseSums().TaskWritten(*this);
+  }
   return LPFieldsOf<CLPTaskProp>(*this);
 }
 

@@ -66,7 +66,10 @@ CLPTaskManager::CLPTaskManager(CSXContext* context) : CSXKernelManager(context) 
   Subscribe(LPEventID::TaskAdd, scheduleOnly);
   Subscribe(LPEventID::TaskDel, [this](E& e) {
     if (ILPTask* t = TaskOf<CLPEventTask>(e)) {
-      if (CLPTask* impl = Impl(t)) heldPhases_.erase(impl->GetID());
+      if (CLPTask* impl = Impl(t)) {
+        heldPhases_.erase(impl->GetID());
+        phaseSums_.Forget(impl->GetID());
+      }
     }
     scheduleNeeded_ = true;
     return 0;

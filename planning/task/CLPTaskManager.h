@@ -17,6 +17,7 @@
 #include "framework/undo/CSXChunkedList.h"
 #include "planning/core/CLPStateT.h"
 #include "planning/core/IteratorT.h"
+#include "planning/task/CLPPhaseSums.h"
 #include "planning/task/CLPTask.h"
 #include "planning/task/CLPTaskRecalcStrategy.h"
 
@@ -116,6 +117,8 @@ class CLPTaskManager : public ILPTaskManager,
   void ShareCommon(ILPTask* task);
   // Early and late dates over the dependency graph; nothing without a dependency manager.
   void RecalculateSchedule();
+  // What the phases sum over their subtasks, kept between recalculations.
+  CLPPhaseSums& PhaseSums() { return phaseSums_; }
 
   // Listener.
   int OnEventsBegin(const Group& group) override;
@@ -159,6 +162,7 @@ class CLPTaskManager : public ILPTaskManager,
   CLPTask* recalcOwed_ = nullptr;
   bool deferDurationRecalc_ = false;
   bool deferStartRecalc_ = false;
+  CLPPhaseSums phaseSums_;
 };
 
 using CTaskAlgorithm = CLPListAlgT<ILPTask*, CLPTaskManager>;

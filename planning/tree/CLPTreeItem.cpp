@@ -4,7 +4,10 @@
 #include <utility>
 
 #include "planning/project/CLPProject.h"
+#include "planning/core/LPKernel.h"
+#include "planning/task/CLPPhaseSums.h"
 #include "planning/task/CLPTask.h"
+#include "planning/task/CLPTaskManager.h"
 #include "planning/tree/CLPTreeItemManager.h"
 
 bool SLPTreeItemPlacing::Equals(const SLPTreeItemPlacing& o) const {
@@ -30,6 +33,10 @@ uint64_t CLPTreeItem::WriteCount() {
 
 SLPTreeItemFields* CLPTreeItem::Fields() {
   gWrites.fetch_add(1, std::memory_order_relaxed);
+  if (CLPPhaseSums::AnyKept()) {
+    if (auto* m = LPManager<CLPTaskManager>(*this, ll_LPTaskManager))
+      m->PhaseSums().ItemWritten(*this);
+  }
   return LPFieldsOf<CLPTreeItemProp>(*this);
 }
 
