@@ -279,6 +279,7 @@ void CSXDDrawing::LayoutHandles() {
   const bool top = handles.Has(index(CSXDLTActiveZone::kBit));
   const bool bottom = handles.Has(index(CSXDLBActiveZone::kBit));
   auto place = [&](int32_t bit) {
+    if (!handles.Has(index(bit))) return;
     const SXDGeometry laid = HandlePlace(bit, size, top, bottom);
     const SXPointD origin = laid.origin;
     const SXPointD extent = laid.size;

@@ -539,10 +539,14 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
     // The parent's centre as its end measured it: the child's end is measured from it too.
     SXPointD parentCentre;
     bool centred = false;
+    // The child's end, when the parent's end was measured from it (a spread).
+    SXPointD childEnd;
+    bool childMeasured = false;
     if (live && child && parent) {
       int32_t kind = ends.kind;
       SXPointD anchor = ends.parentAnchor;
-      centred = parent->GetChildAttachPoint(child, kind, anchor, &parentCentre);
+      centred = parent->GetChildAttachPoint(child, kind, anchor, &parentCentre, &childEnd,
+                                            &childMeasured);
       anchorsValid_ = centred ? 1 : 0;
       if (anchorsValid_) {
         ends.kind = kind;
@@ -551,9 +555,11 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
     }
     anchorsValid_ = 0;
     if (child) {
-      SXPointD anchor;
-      const bool attached = centred ? child->GetTailAttachPointUnder(parent, parentCentre, anchor)
-                                    : child->GetTailAttachPoint(anchor);
+      SXPointD anchor = childEnd;
+      bool attached = centred && childMeasured;
+      if (!attached)
+        attached = centred ? child->GetTailAttachPointUnder(parent, parentCentre, anchor)
+                           : child->GetTailAttachPoint(anchor);
       anchorsValid_ = attached ? 1 : 0;
       if (anchorsValid_ && live) {
         ends.childAnchor = anchor;

@@ -532,6 +532,12 @@ void CLMTopicDrawing::SetTopicOrigin(const SXPointD& point) {
   SetOriginXY(point.x, point.y);
 }
 
+void CLMTopicDrawing::MoveTopicTo(const SXPointD& point) {
+  movingAlone_ = 1;
+  SetOriginXY(point.x, point.y);
+  movingAlone_ = 0;
+}
+
 void CLMTopicDrawing::SetText(const SXString& text) {
   if (CLMTopicDrawingProp* f = MutableTopicFields()) f->text = text;
   changeFlags_ |= kTextChanged;

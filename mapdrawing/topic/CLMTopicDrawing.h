@@ -164,6 +164,10 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
 
   // ---- ILMTopicDrawing
   void SetTopicOrigin(const SXPointD& point) override;
+  // The same for a topic that only moved: its zones stand against its size and laid places,
+  // which a move keeps, so only the fold button, which goes to the side away from the parent,
+  // is laid again.
+  void MoveTopicTo(const SXPointD& point);
   void SetText(const SXString& text) override;
   void SetEditMode(int32_t value) override { editMode_ = value; }
   int32_t GetEditMode() const { return editMode_; }
@@ -302,9 +306,12 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   // As GetTailAttachPoint, given the centre of the topic's parent drawing, `parent`.
   bool GetTailAttachPointUnder(const CSXDDrawing* parent, const SXPointD& parentCentre,
                                SXPointD& point);
-  // `centre`, when given, takes this drawing's centre as measured for the point.
+  // `centre`, when given, takes this drawing's centre as measured for the point; `childAnchor`,
+  // when given, the child's own GetTailAttachPointUnder(this, centre) when the point was
+  // measured from it (and keeps its value otherwise, with false in `childAnchored`).
   bool GetChildAttachPoint(CLMTopicDrawing* child, int32_t& lineKind, SXPointD& point,
-                           SXPointD* centre = nullptr);
+                           SXPointD* centre = nullptr, SXPointD* childAnchor = nullptr,
+                           bool* childAnchored = nullptr);
   double GetSpreadRatio(const SXPointD& centre, const SXPointD& anchor) const;
   // True when the spread changed.
   bool UpdateChildSpread();
@@ -327,6 +334,7 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   CSXDActiveZone* ShowZone(int32_t number, bool show, bool place);
   void LayoutZone(CSXDActiveZone* zone);
   void LayoutClickZone(CSXDActiveZone* zone) override { LayoutZone(zone); }
+  void LayoutHandles() override;
   void LayoutRestingClickZone(int32_t id) override;
   int32_t CountZoneFieldRefs(int32_t id) const override;
   void BindZoneFieldRefs(const CSXDDrawingProp& fields, CSXDActiveZone* zone) const override;
@@ -394,6 +402,8 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   uint32_t changeFlags_ = 0;
   uint8_t layoutNeeded_ = 0;
   uint8_t pictureSelected_ = 0;
+  // Set by MoveTopicTo until its move lays the zones.
+  uint8_t movingAlone_ = 0;
   // Rested as its load read it: until the load's end the load may still bind what it keeps.
   uint8_t restedInRead_ = 0;
   int32_t dropArea_ = 0;

@@ -56,7 +56,9 @@ bool CLMTopicDrawing::GetTailAttachPointUnder(const CSXDDrawing* parent,
 }
 
 bool CLMTopicDrawing::GetChildAttachPoint(CLMTopicDrawing* child, int32_t& lineKind,
-                                          SXPointD& point, SXPointD* centre) {
+                                          SXPointD& point, SXPointD* centre, SXPointD* childAnchor,
+                                          bool* childAnchored) {
+  if (childAnchored) *childAnchored = false;
   CSXDStyle* style = GetStyle(false);
   if (!style || !child) return false;
   lineKind = child->GetTopicOptionB() != 0 ? 0 : style->ReadLong(kLMBranchLineKind);
@@ -76,7 +78,9 @@ bool CLMTopicDrawing::GetChildAttachPoint(CLMTopicDrawing* child, int32_t& lineK
   if (mode == kAttachSpread) {
     // Where the child's own line leaves it: its anchor at the child.
     SXPointD anchor = CentreOf(child);
-    child->GetTailAttachPointUnder(this, c, anchor);
+    const bool anchored = child->GetTailAttachPointUnder(this, c, anchor);
+    if (anchored && childAnchor) *childAnchor = anchor;
+    if (childAnchored) *childAnchored = anchored;
     offset = s.x / 2 * GetSpreadRatio(c, anchor);
   }
   point.x = right ? p.x + s.x - offset : p.x + offset;

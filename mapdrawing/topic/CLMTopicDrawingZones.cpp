@@ -110,6 +110,17 @@ void CLMTopicDrawing::BindZoneFieldRefs(const CSXDDrawingProp& fields, CSXDActiv
   if (!ref.GetObjectBase() && ref.GetID() == zone->GetId()) ref.Set(zone);
 }
 
+void CLMTopicDrawing::LayoutHandles() {
+  if (!movingAlone_) {
+    CSXDDrawing::LayoutHandles();
+    return;
+  }
+  // Once: whatever the move's notices lay is laid in full.
+  movingAlone_ = 0;
+  if (IsDeleted()) return;
+  if (CSXDActiveZone* button = ReadBranch().expandButton.Get()) LayoutZone(button);
+}
+
 void CLMTopicDrawing::LayoutRestingClickZone(int32_t id) {
   const SXDRef<CSXDActiveZone>* textZone = ReadTextZoneRef();
   const std::optional<SXDRestingZone> resting = PeekRestingZone(id);

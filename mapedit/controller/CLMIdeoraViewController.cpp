@@ -431,7 +431,11 @@ int CLMIdeoraViewController::OnEvent(Event& event) {
       if (e->GetPropertyID() == kPropAutoNumbering) MarkAllChanged();
       return 0;
     }
-  if (auto* e = dynamic_cast<CLMEventBranchPos*>(&event)) {
+  // The events a moved subtree sends for each of its topics are told by their ids.
+  const bool moveOfAPlacement =
+      id == kEvBranchPosUpdatePos || id == kEvBranchPosMirrorAttachedShapes;
+  if (auto* e = moveOfAPlacement ? static_cast<CLMEventBranchPos*>(&event)
+                                 : dynamic_cast<CLMEventBranchPos*>(&event)) {
     ILMBranchPos* placement = e->GetObject();
     switch (id) {
       case kEvBranchPosAdd:
@@ -458,7 +462,8 @@ int CLMIdeoraViewController::OnEvent(Event& event) {
         MarkBranchPosChanged(placement);
         break;
       case kEvBranchPosMirrorAttachedShapes:
-        if (IsOnPage(placement)) MirrorAttachedDrawings(placement);
+        // Sent for every topic of a subtree that changes sides; few carry drawings.
+        if (FindAttachment(placement) && IsOnPage(placement)) MirrorAttachedDrawings(placement);
         break;
       default:
         MarkBranchPosChanged(placement);

@@ -278,13 +278,19 @@ bool CLMIdeoraViewController::PlaceTopicDrawing(CLMTopicDrawing* td, ILMBranchPo
 }
 
 void CLMIdeoraViewController::MoveTopicDrawing(ILMTopicDrawing* drawing, ILMBranchPos* placement) {
-  auto* td = dynamic_cast<CLMTopicDrawing*>(drawing);
+  // Run for every topic a batch moved: the casts keep their answers.
+  auto* td = SXCachedCast<CLMTopicDrawing>(drawing);
   if (!td || !placement) return;
   CSXDDrawing* parentDrawing = td->GetParentTopicDrawing();
-  if (!PlaceTopicDrawing(td, placement, parentDrawing)) return;
+  // Placed as PlaceTopicDrawing places it; nothing but its place changed.
+  const SXPointD origin = td->GetOrigin();
+  td->Place(parentDrawing);
+  const SLMPoint at = placement->GetPosition();
+  if (origin.x == at.x && origin.y == at.y) return;
+  td->MoveTopicTo({at.x, at.y});
   // The branch line is laid against its parent as both stand now, as a full update lays it,
   // or translated when the two moved together. A topic that went along with its parent moved
   // nothing its line hangs on.
-  if (auto* line = dynamic_cast<CLMTopicTail*>(td->GetOwnTail()); line && parentDrawing)
+  if (auto* line = SXCachedCast<CLMTopicTail>(td->GetOwnTail()); line && parentDrawing)
     line->RequestFollow();
 }
