@@ -729,7 +729,7 @@ void CLMIdeoraViewController::UpdateTopicDrawingUnder(ILMTopicDrawing* drawing,
     }
   }
   if (bound) {
-    data->UpdateBoundTopicDrawing(placement, td);
+    data->UpdateBoundTopicDrawing(placement, td, restoring_);
   } else if (branch->GetPictureId() != td->GetPictureId()) {
     td->SetImageId(branch->GetPictureId());
     td->RefreshLayout();
