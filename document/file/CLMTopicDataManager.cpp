@@ -623,7 +623,8 @@ TSXPoint<double> CLMTopicDataManager::UpdateTopicDrawing(ILMBranchPos* position)
 }
 
 TSXPoint<double> CLMTopicDataManager::UpdateBoundTopicDrawing(ILMBranchPos* position,
-                                                              CLMTopicDrawing* drawing) {
+                                                              CLMTopicDrawing* drawing,
+                                                              bool opening) {
   ILMBranch* topic = position ? position->GetBranch() : nullptr;
   if (!drawing || !topic) return {};
   std::vector<int32_t> symbols;
@@ -638,7 +639,7 @@ TSXPoint<double> CLMTopicDataManager::UpdateBoundTopicDrawing(ILMBranchPos* posi
                      untakenPositions_.empty() && untakenDrawings_.empty();
   const CLMTopicDrawing* const outer = std::exchange(sizing_, known ? drawing : nullptr);
   ILMBranchPos* const outerPosition = std::exchange(sizingPosition_, position);
-  drawing->RefreshLayout();
+  if (!(opening && drawing->IsLaidAsRead())) drawing->RefreshLayout();
   sizing_ = outer;
   sizingPosition_ = outerPosition;
   if (tShownPage.manager == this) tShownPage.laidOut.Insert(drawing);

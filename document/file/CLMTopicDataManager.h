@@ -86,8 +86,10 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   TSXPoint<double> MeasureTopicText(SXStringView text, double wrapWidth);
   virtual TSXPoint<double> UpdateTopicDrawing(ILMBranchPos* position);
   // The same for the drawing the caller found bound to the position: an opened page updates
-  // every topic, and the look-up is done once.
-  TSXPoint<double> UpdateBoundTopicDrawing(ILMBranchPos* position, CLMTopicDrawing* drawing);
+  // every topic, and the look-up is done once. `opening`: the open binds its topics, and a
+  // topic laid as read keeps its layout.
+  TSXPoint<double> UpdateBoundTopicDrawing(ILMBranchPos* position, CLMTopicDrawing* drawing,
+                                           bool opening = false);
   // While one lives, each style's values and the numbering setting are read once for every topic
   // sized: an opened map sizes all its topics at once, and neither changes meanwhile.
   class CSizeBatch {

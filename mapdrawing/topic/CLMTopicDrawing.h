@@ -259,6 +259,12 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   // its width or the box changes: an opened map's sizes that a sample measured the same.
   void TrustStoredTextSize() { changeFlags_ &= ~static_cast<uint32_t>(kTextChanged); }
   bool IsLayoutNeeded() const { return layoutNeeded_ != 0; }
+  // At rest as an open read it, its stored text size trusted and nothing laid since: while the
+  // open binds its topics, a new layout would come out as the stored one (later, a style the
+  // topic follows may have changed without waking it).
+  bool IsLaidAsRead() const {
+    return IsAtRest() && (changeFlags_ & kTextChanged) == 0 && layoutNeeded_ == 0;
+  }
   bool IsPictureSelected() const override { return pictureSelected_ != 0; }
   void SetPictureSelected(bool on) override { pictureSelected_ = on ? 1 : 0; }
   int32_t GetDropArea() const { return dropArea_; }

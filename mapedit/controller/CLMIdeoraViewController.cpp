@@ -734,7 +734,7 @@ void CLMIdeoraViewController::UpdateTopicDrawingUnder(ILMTopicDrawing* drawing,
     }
   }
   if (bound) {
-    data->UpdateBoundTopicDrawing(placement, td);
+    data->UpdateBoundTopicDrawing(placement, td, restoring_);
   } else if (branch->GetPictureId() != td->GetPictureId()) {
     td->SetImageId(branch->GetPictureId());
     td->RefreshLayout();

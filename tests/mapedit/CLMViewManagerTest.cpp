@@ -288,6 +288,65 @@ TEST_F(PageFileTest, OpeningMatchesLoadingAndForgettingTheHistory) {
   EXPECT_EQ(bytes(opened), edited);
 }
 
+// An open keeps the layout a topic was stored with only while the topic is as its record holds
+// and its stored text size is trusted: a file whose drawings disagree with the map or with the
+// measured texts opens laid out as a plain load lays it.
+TEST_F(PageFileTest, TopicsThatDisagreeWithTheirRecordOpenLaidOutAsLoaded) {
+  struct SCase {
+    const char* name;
+    // Makes the first page's first topic disagree with what it stores, before the save.
+    void (*spoil)(MapEditDoc& m, ILMBranchPos* topic, CLMTopicDrawing* drawing);
+  };
+  const SCase cases[] = {
+      {"renamed while its page did not hear",
+       [](MapEditDoc& m, ILMBranchPos* topic, CLMTopicDrawing*) {
+         CLMIdeoraViewController* c = m.ControllerOf(topic);
+         c->SetListening(false);
+         m.Command(
+             [&] { topic->GetBranch()->GetTask()->SetName(u"A much longer name than before"); });
+         c->SetListening(true);
+       }},
+      {"stored with a text size the texts do not measure",
+       [](MapEditDoc& m, ILMBranchPos* topic, CLMTopicDrawing* drawing) {
+         CSXDContextBase* context = m.ControllerOf(topic)->GetDrawKernel()->GetContext();
+         m.Undo().BeginCommand(0);
+         context->BeginChange();
+         drawing->MutableTopicFields()->textSize = {400.0, 90.0};
+         drawing->TrustStoredTextSize();
+         drawing->RefreshLayout();
+         context->EndChange();
+         m.Undo().EndCommand();
+       }},
+  };
+  for (const SCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    MapEditDoc m;
+    Build(m);
+    CLPProject* page = m.Pages().front();
+    ILMBranchPos* topic = m.Central(page)->GetChildBranchPos(0);
+    auto* drawing = dynamic_cast<CLMTopicDrawing*>(m.Controller(page)->FindTopicDrawing(topic));
+    ASSERT_NE(drawing, nullptr);
+    k.spoil(m, topic, drawing);
+    const SXPointD spoilt = drawing->GetSize();
+    const fs::path path = dir_.file("spoilt.qvid");
+    ASSERT_TRUE(m.doc->SaveToFile(U(path)));
+
+    MapEditDoc loaded;
+    ASSERT_TRUE(loaded.doc->LoadFromFile(U(path)));
+    MapEditDoc opened;
+    ASSERT_TRUE(opened.doc->OpenFromFile(U(path)));
+    for (size_t i = 0; i < opened.Pages().size(); ++i)
+      EXPECT_EQ(DumpPage(*opened.Controller(opened.Pages()[i])),
+                DumpPage(*loaded.Controller(loaded.Pages()[i])));
+    // The topic is laid out anew, not as stored.
+    CLPProject* first = opened.Pages().front();
+    auto* reopened = dynamic_cast<CLMTopicDrawing*>(
+        opened.Controller(first)->FindTopicDrawing(opened.Central(first)->GetChildBranchPos(0)));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_NE(reopened->GetSize(), spoilt);
+  }
+}
+
 TEST_F(PageFileTest, DamagedPageViewsLeaveTheDocumentAsItWas) {
   MapEditDoc m;
   Build(m);

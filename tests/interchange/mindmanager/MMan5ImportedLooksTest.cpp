@@ -300,6 +300,24 @@ TEST(MMan5ImportedLooksTest, AValueTheMapStatesAsItsLevelsFollowsTheLevelWhenRes
   EXPECT_EQ(style(a)->ReadLong(kLMTopicShape), 6);
 }
 
+// Undoing the import's steps and doing them again gives the page back as the import left it:
+// every topic with the look of its level or its own, and the page saves the same.
+TEST(MMan5ImportedLooksTest, AnImportUndoneAndRedoneLooksAsItWasImported) {
+  Imported c(StyledMap(), true);
+  ASSERT_TRUE(c.ok);
+  const std::string looks = Looks(c.m);
+  const int32_t steps = c.m.Undo().GetUndoCount();
+  ASSERT_GE(steps, 2);
+  for (int32_t i = 0; i < steps; ++i) ASSERT_TRUE(c.m.Undo().Undo());
+  for (int32_t i = 0; i < steps; ++i) ASSERT_TRUE(c.m.Undo().Redo());
+  EXPECT_EQ(Looks(c.m), looks);
+  EXPECT_EQ(SavedAndReopened(c.m), looks);
+  // The second step alone, undone and done again, as well.
+  ASSERT_TRUE(c.m.Undo().Undo());
+  ASSERT_TRUE(c.m.Undo().Redo());
+  EXPECT_EQ(Looks(c.m), looks);
+}
+
 // The branch lines of an imported map stand where the topics ended: laid after the topics took
 // their looks (which resize them) and the arrangement placed them, laying one again moves
 // nothing, at every level; and so they stand again after the import is undone and redone.
