@@ -128,6 +128,18 @@ std::unordered_map<const void*, SXPointD> DrawingOrigins(BigMap& m) {
 void BM_AddTopic(benchmark::State& state) {
   BigMap& m = MapOf(state);
   ILMBranchPos* parent = m.last->GetParentBranchPos();
+  // The first edit of a page built without a window makes the indexes later edits keep up to
+  // date (among them the page's trees of extents, which a window makes as it first paints) and
+  // measures the whole page into them: shown apart (first_add_ms, the first time this size is
+  // asked for), so that the figure is that of an add.
+  static std::map<int64_t, double> firstAddMs;
+  if (!firstAddMs.count(state.range(0))) {
+    const auto start = std::chrono::steady_clock::now();
+    m.Command([&] { m.branches->AddBranchPos(parent, 0, 0, true, nullptr); });
+    firstAddMs[state.range(0)] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["first_add_ms"] = firstAddMs[state.range(0)];
   double moved = 0;
   for (auto _ : state) {
     state.PauseTiming();
