@@ -580,9 +580,9 @@ BENCHMARK(BM_BuildMapInOutlineOrder)
 BENCHMARK(BM_ArrangeMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveSubtreeUndoRedo)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 // Every step adds one more child to the same topic, and where overlaps are resolved moves the
-// children before it aside: a step costs more the more steps ran before it. A fixed number of steps keeps runs and map sizes
-// comparable (the topic ends with a thousand children), where a count chosen by the time taken
-// would measure the machine's speed twice.
+// children before it aside: a step costs more the more steps ran before it. A fixed number of steps
+// keeps runs and map sizes comparable (the topic ends with a thousand children), where a count
+// chosen by the time taken would measure the machine's speed twice.
 BENCHMARK(BM_AddTopicStep)
     ->Arg(1000)
     ->Arg(10000)

@@ -3,6 +3,7 @@
 // its recalculations. A phase typed full of topics gets one more subtask per step, and summing
 // all of them each time made typing an outline cost the square of its length.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -56,7 +57,7 @@ class CLPPhaseSums {
   static constexpr size_t kStride = 16;
 
   // Whether any instance keeps sums: the hooks on every write return at once while none does.
-  static bool AnyKept() { return keptEverywhere_ != 0; }
+  static bool AnyKept() { return keptEverywhere_.load(std::memory_order_relaxed) != 0; }
 
  private:
   struct SKept {
@@ -73,5 +74,6 @@ class CLPPhaseSums {
 
   std::unordered_map<int32_t, SKept> kept_;
   uint64_t rewinds_ = 0;  // of the undo manager when the kept sums were checked last
-  static inline size_t keptEverywhere_ = 0;
+  // Documents may be opened on another thread.
+  static inline std::atomic<size_t> keptEverywhere_{0};
 };
