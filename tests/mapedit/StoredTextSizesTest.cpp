@@ -83,7 +83,12 @@ TEST_F(StoredTextSizesTest, AnOpenedMapShowsWhatMeasuringEveryTextGives) {
 
   // A text edited after the open is measured, not taken from what was stored; so is the text
   // the undo brings back, and the page then shows what it showed as opened.
-  ILMBranchPos* first = c.GetLinks()->topicDrawings.begin()->first;
+  // The topic must not be named so already: a rename to its own text makes no undo step, and
+  // the undo below would then take back the load itself.
+  ILMBranchPos* first = nullptr;
+  for (const auto& [placement, drawing] : c.GetLinks()->topicDrawings)
+    if (!first && TopicName(placement) != "Topic 1") first = placement;
+  ASSERT_NE(first, nullptr);
   loaded.RenameFinished(first, u"Topic 1");
   ExpectMeasuredSizes(measurer, c);
   loaded.Undo().Undo();
