@@ -162,7 +162,8 @@ void CSXGridControl::PlaceChildrenFirst(CSXGridControlNode* parent,
   for (const auto& ref : f->children)
     if (!placed.count(ref.Get())) children.push_back(ref);
   f->children = std::move(children);
-  rowsDirty_ = true;
+  // The rows change places only inside the parent's subtree: laid out again there alone.
+  NoteMovedRows(parent, parent);
   if (CSXGridControlContext* c = GetGridContext())
     c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
 }
