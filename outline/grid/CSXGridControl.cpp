@@ -582,12 +582,21 @@ bool CSXGridControl::RelayRowsBelow(CSXGridControlNode* top) {
     visibleRows_.insert(rest, entries.begin() + static_cast<std::ptrdiff_t>(common), entries.end());
   else
     visibleRows_.erase(rest, rest + static_cast<std::ptrdiff_t>(shown - common));
-  // Each top is the one above plus its height, added as a whole layout adds them.
+  // Each top is the one above plus its height, added as a whole layout adds them. Past the
+  // subtree's rows, the first top that comes out as it stood leaves every one below it as it
+  // stood too (the same rows follow, with the same heights), and rising if they rose.
+  const size_t end = shownFrom + entries.size();
+  const bool rose = topsRising_;
   topsRising_ = true;
-  for (size_t i = 0; i < visibleRows_.size(); ++i) {
-    if (i >= shownFrom)
-      visibleRows_[i].top = i == 0 ? 0.0 : visibleRows_[i - 1].top + HeightOf(visibleRows_[i - 1]);
+  for (size_t i = rose ? shownFrom : 0; i < visibleRows_.size(); ++i) {
+    bool kept = false;
+    if (i >= shownFrom) {
+      const double top = i == 0 ? 0.0 : visibleRows_[i - 1].top + HeightOf(visibleRows_[i - 1]);
+      kept = rose && i >= end && visibleRows_[i].top == top;
+      visibleRows_[i].top = top;
+    }
     if (i > 0 && visibleRows_[i].top < visibleRows_[i - 1].top) topsRising_ = false;
+    if (kept) break;
   }
   return true;
 }
