@@ -12,6 +12,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "dialogs/platform/LMDialogWidgets.h"
+
 namespace {
 
 QColor QtColor(uint32_t colorRef) {
@@ -223,7 +225,7 @@ void CLMDlgLineFormat::SetTransparency(int32_t percent) {
   const QSignalBlocker a(transparency_);
   const QSignalBlocker b(transparencyEdit_);
   transparency_->setValue(percent);
-  transparencyEdit_->setValue(percent);
+  LMSetValue(transparencyEdit_, percent);
 }
 
 void CLMDlgLineFormat::SelectWeight(int32_t index) {
