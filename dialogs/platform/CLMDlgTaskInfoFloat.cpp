@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dialogs/platform/LMDialogWidgets.h"
 #include "view/platform/QtStrings.h"
 
 namespace {
@@ -139,8 +140,8 @@ void CLMDlgTaskInfoFloat::FillFromData(CSXDlgData* data) {
   durationCheck_->setChecked(d->durationShown.GetValue());
   filledStart_ = DayNumberToDate(d->start.GetValue());
   filledDue_ = DayNumberToDate(d->due.GetValue());
-  startDate_->setDate(filledStart_.isValid() ? filledStart_ : startDate_->minimumDate());
-  dueDate_->setDate(filledDue_.isValid() ? filledDue_ : dueDate_->minimumDate());
+  LMSetDate(startDate_, filledStart_.isValid() ? filledStart_ : startDate_->minimumDate());
+  LMSetDate(dueDate_, filledDue_.isValid() ? filledDue_ : dueDate_->minimumDate());
   // The pickers hold what they could show; that is what an unchanged picker answers.
   filledStart_ = startDate_->date();
   filledDue_ = dueDate_->date();
@@ -149,13 +150,13 @@ void CLMDlgTaskInfoFloat::FillFromData(CSXDlgData* data) {
                         ? static_cast<int>(std::clamp(std::trunc(duration), 0.0,
                                                       static_cast<double>(duration_->maximum())))
                         : 0;
-  duration_->setValue(filledDuration_);
+  LMSetValue(duration_, filledDuration_);
   unit_->setCurrentIndex(std::clamp(d->unit.GetValue(), 1, 4) - 1);
   const double completion = d->completion.GetValue();
   filledCompletion_ = std::isfinite(completion)
                           ? static_cast<int>(std::clamp(std::round(completion * 100.0), 0.0, 100.0))
                           : 0;
-  completion_->setValue(filledCompletion_);
+  LMSetValue(completion_, filledCompletion_);
   resources_->setText(ToQString(SXStringView(d->resources.GetValue())));
   if (d->IsValid()) EnableControls(true);
   filled_ = true;

@@ -1,7 +1,9 @@
 #include "dialogs/platform/LMDialogWidgets.h"
 
+#include <QDateEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QSpinBox>
 
 #include "framework/values/CSXImageStore.h"
 #include "view/graphics/TKBMContext.h"
@@ -31,4 +33,12 @@ void LMShowStoredPicture(QLabel* label, CSXImageStore* store, int32_t id) {
               area.top() + (area.height() - scaled.height()) / 2, scaled);
   p.end();
   label->setPixmap(canvas);
+}
+
+void LMSetValue(QSpinBox* box, int value) {
+  if (box->value() != value || box->hasFocus()) box->setValue(value);
+}
+
+void LMSetDate(QDateEdit* box, const QDate& date) {
+  if (box->date() != date || box->hasFocus()) box->setDate(date);
 }

@@ -8,6 +8,9 @@
 #include "framework/core/SXString.h"
 
 class CSXImageStore;
+class QDate;
+class QDateEdit;
+class QSpinBox;
 
 // The filter of the picture file dialogs.
 QString LMPictureFileFilter();
@@ -16,3 +19,8 @@ QString LMPictureFileFilter();
 void LMShowStoredPicture(QLabel* label, CSXImageStore* store, int32_t id);
 // The picture of the id as a Qt image; null when there is none.
 QImage LMStoredImage(CSXImageStore* store, int32_t id);
+// Set what a box shows only when it changes: a spin box or a date box given its own value
+// again redraws itself, and the panes are filled again after every key. A box being typed in
+// is set anyway, so that it shows the value again.
+void LMSetValue(QSpinBox* box, int value);
+void LMSetDate(QDateEdit* box, const QDate& date);

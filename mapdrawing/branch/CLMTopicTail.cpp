@@ -529,12 +529,26 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
   auto* parent = SXDCast<CLMTopicDrawing>(destination);
   const bool live = !IsDeleted();
   BeginBatch();
+  // Where the line's topic carried it since it was laid, when that is all the line's anchors and
+  // origin owe: the lay below writes both anew, so they are not written twice.
+  SXPointD carried;
+  bool settleAfter = false;
   if (!quick) {
     InvalidateAll();
-    Settle();
     // A line goes along with its topic when the topic goes along with its parent.
-    Place(child && parent && child->GetPlacementAnchor() == parent ? child : nullptr);
-    const SEnds was = ReadEnds();
+    CSXDActiveZone* against =
+        child && parent && child->GetPlacementAnchor() == parent ? child : nullptr;
+    if (live && GetPlacementAnchor() == against) {
+      carried = GetPlacementShift();
+      settleAfter = carried.x != 0.0 || carried.y != 0.0;
+    } else {
+      Settle();
+      Place(against);
+    }
+    const SEnds stored = ReadEnds();
+    SEnds was = stored;
+    was.parentAnchor = {was.parentAnchor.x + carried.x, was.parentAnchor.y + carried.y};
+    was.childAnchor = {was.childAnchor.x + carried.x, was.childAnchor.y + carried.y};
     SEnds ends = was;
     // The parent's centre as its end measured it: the child's end is measured from it too.
     SXPointD parentCentre;
@@ -571,7 +585,7 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
         }
       }
     }
-    if (live) WriteEnds(was, ends);
+    if (live) WriteEnds(stored, ends);
   }
   if (parent && spread) parent->UpdateChildSpread();
   if (quick) {
@@ -592,6 +606,8 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
     SetOrigin({topLeft.x - base.x, topLeft.y - base.y});
     SetSize(size);
   }
+  // An origin the lay left where it stood keeps what the topic carried it by.
+  if (settleAfter) SettlePlacement();
   if (live) {
     // Moving and sizing the line changed none of its values.
     SEnds laid = ends;

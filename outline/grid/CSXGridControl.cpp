@@ -162,7 +162,8 @@ void CSXGridControl::PlaceChildrenFirst(CSXGridControlNode* parent,
   for (const auto& ref : f->children)
     if (!placed.count(ref.Get())) children.push_back(ref);
   f->children = std::move(children);
-  rowsDirty_ = true;
+  // The rows change places only inside the parent's subtree: laid out again there alone.
+  NoteMovedRows(parent, parent);
   if (CSXGridControlContext* c = GetGridContext())
     c->SetLayoutFlag(CSXGridControlContext::kRowsLayout);
 }
@@ -460,6 +461,30 @@ CSXGridControlNode* CommonAncestor(CSXGridControlNode* a, CSXGridControlNode* b,
 
 }  // namespace
 
+namespace {
+
+// Each top from `from` on is the one above plus its height, added as a whole layout adds them.
+// Past the rows laid anew (up to `end`), the first top that comes out as it stood leaves every
+// one below it as it stood too (the same rows follow, with the same heights), and rising if
+// they rose.
+template <class Entries, class Height>
+void RelayTops(Entries& rows, bool& rising, size_t from, size_t end, const Height& heightOf) {
+  const bool rose = rising;
+  rising = true;
+  for (size_t i = rose ? from : 0; i < rows.size(); ++i) {
+    bool kept = false;
+    if (i >= from) {
+      const double top = i == 0 ? 0.0 : rows[i - 1].top + heightOf(rows[i - 1]);
+      kept = rose && i >= end && rows[i].top == top;
+      rows[i].top = top;
+    }
+    if (i > 0 && rows[i].top < rows[i - 1].top) rising = false;
+    if (kept) break;
+  }
+}
+
+}  // namespace
+
 void CSXGridControl::NoteMovedRows(CSXGridControlNode* from, CSXGridControlNode* to) {
   if (rowsDirty_) return;
   if (!from || !to || moved_.size() >= kMaxInsertedRows) {
@@ -491,6 +516,108 @@ bool CSXGridControl::LayOutMoved() {
   }
   // Under the root itself every row may have moved: the whole layout is as fast.
   if (!top || top == root) return false;
+  const bool reordered = std::all_of(moved.begin(), moved.end(), [top](const SMovedRows& m) {
+    return m.from == top && m.to == top;
+  });
+  // Only the order of the node's children changed: each child's rows still lie together, and
+  // only the children between the first and the last out of place change rows.
+  const auto reorder = [&]() -> bool {
+    const auto laidOut = [&](const CSXGridControlRow* r) {
+      const int32_t n = r ? r->GetRowNumber() : -1;
+      return n >= 0 && static_cast<size_t>(n) < allRows_.size() &&
+             allRows_[static_cast<size_t>(n)] == r && !r->IsDeleted();
+    };
+    const CSXGridControlRow* own = top->CSXGridControlRowContainer::GetRow();
+    if (!laidOut(own) || own->GetRowNumber() == 0) return false;
+    const size_t first = static_cast<size_t>(own->GetRowNumber()) + 1;
+    // The subtree's rows end where the row of the next node after it in the tree begins.
+    size_t end = allRows_.size();
+    for (CSXGridControlNode* n = top; n != root; n = n->GetParent()) {
+      CSXGridControlNode* parent = n->GetParent();
+      if (!parent) return false;
+      const int32_t at = n->GetIndexInParent();
+      if (at < 0) return false;
+      if (at + 1 < parent->GetChildCount()) {
+        const CSXGridControlNode* next = parent->GetChild(at + 1);
+        const CSXGridControlRow* r = next ? next->CSXGridControlRowContainer::GetRow() : nullptr;
+        if (!laidOut(r)) return false;
+        end = static_cast<size_t>(r->GetRowNumber());
+        break;
+      }
+    }
+    // Each child's rows as they lie now: from its own row to the next child's, in row order.
+    struct SBlock {
+      size_t from;
+      size_t count;
+    };
+    const auto children = static_cast<size_t>(top->GetChildCount());
+    std::vector<std::pair<size_t, size_t>> starts;  // row, child
+    starts.reserve(children);
+    for (size_t k = 0; k < children; ++k) {
+      const CSXGridControlNode* child = top->GetChild(static_cast<int32_t>(k));
+      const CSXGridControlRow* r = child ? child->CSXGridControlRowContainer::GetRow() : nullptr;
+      if (!laidOut(r)) return false;
+      const auto at = static_cast<size_t>(r->GetRowNumber());
+      if (at < first || at >= end) return false;
+      starts.emplace_back(at, k);
+    }
+    if (children == 0) return end == first;
+    std::sort(starts.begin(), starts.end());
+    if (starts.front().first != first) return false;
+    std::vector<SBlock> blocks(children);
+    for (size_t j = 0; j < children; ++j) {
+      const size_t next = j + 1 < children ? starts[j + 1].first : end;
+      if (next <= starts[j].first) return false;
+      blocks[starts[j].second] = {starts[j].first, next - starts[j].first};
+    }
+    // The children out of place, in their order now, and the rows they take together.
+    size_t lo = children;
+    size_t hi = 0;
+    size_t from = first;
+    size_t span = 0;
+    for (size_t k = 0, at = first; k < children; at += blocks[k].count, ++k) {
+      if (blocks[k].from == at) continue;
+      if (lo == children) from = at;
+      lo = std::min(lo, k);
+      hi = k;
+    }
+    if (lo == children) return true;
+    for (size_t k = lo; k <= hi; ++k) span += blocks[k].count;
+    std::vector<CSXGridControlRow*> rows;
+    rows.reserve(span);
+    for (size_t k = lo; k <= hi; ++k) {
+      const auto begin = allRows_.begin() + static_cast<std::ptrdiff_t>(blocks[k].from);
+      rows.insert(rows.end(), begin, begin + static_cast<std::ptrdiff_t>(blocks[k].count));
+    }
+    size_t shownFrom = 0;
+    size_t shown = 0;
+    if (!FindShownSpan(from, from + span, shownFrom, shown)) return false;
+    // Shown as a whole layout shows them: a row whose height or showing changed unheard sends
+    // the rows back to the walk of the subtree.
+    std::vector<VisibleEntry> entries;
+    entries.reserve(shown);
+    for (CSXGridControlRow* row : rows) {
+      if (!row || row->IsDeleted()) return false;
+      const double height = row->IsVisible() ? row->GetHeight() : 0.0;
+      if ((height != 0.0) != (row->GetVisibleIndex() >= 0)) return false;
+      if (height != 0.0) entries.push_back(MakeVisibleEntry(row, 0.0, height));
+    }
+    if (entries.size() != shown) return false;
+    for (size_t i = 0; i < span; ++i) {
+      allRows_[from + i] = rows[i];
+      rows[i]->SetRowNumber(static_cast<int32_t>(from + i));
+    }
+    for (size_t j = 0, i = 0; i < span; ++i) {
+      if (rows[i]->GetVisibleIndex() < 0) continue;
+      rows[i]->SetVisibleIndex(static_cast<int32_t>(shownFrom + j));
+      visibleRows_[shownFrom + j] = entries[j];
+      ++j;
+    }
+    RelayTops(visibleRows_, topsRising_, shownFrom, shownFrom + shown,
+              [this](const auto& e) { return HeightOf(e); });
+    return true;
+  };
+  if (reordered && reorder()) return true;
   return RelayRowsBelow(top);
 }
 
@@ -581,13 +708,8 @@ bool CSXGridControl::RelayRowsBelow(CSXGridControlNode* top) {
     visibleRows_.insert(rest, entries.begin() + static_cast<std::ptrdiff_t>(common), entries.end());
   else
     visibleRows_.erase(rest, rest + static_cast<std::ptrdiff_t>(shown - common));
-  // Each top is the one above plus its height, added as a whole layout adds them.
-  topsRising_ = true;
-  for (size_t i = 0; i < visibleRows_.size(); ++i) {
-    if (i >= shownFrom)
-      visibleRows_[i].top = i == 0 ? 0.0 : visibleRows_[i - 1].top + HeightOf(visibleRows_[i - 1]);
-    if (i > 0 && visibleRows_[i].top < visibleRows_[i - 1].top) topsRising_ = false;
-  }
+  RelayTops(visibleRows_, topsRising_, shownFrom, shownFrom + entries.size(),
+            [this](const auto& e) { return HeightOf(e); });
   return true;
 }
 

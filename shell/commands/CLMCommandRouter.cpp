@@ -3,14 +3,32 @@
 #include "framework/notify/CSXResponder.h"
 
 namespace {
-bool Handles(const CSXResponder& r, int32_t id) {
-  return r.HasCommandRow(id, kSXCommandHandler) || r.HasCommandRow(id, kSXCommandIdHandler);
-}
+constexpr uint8_t kRuns = 1;     // a handler with or without the id
+constexpr uint8_t kUpdates = 2;  // an update handler
 }  // namespace
+
+uint8_t CLMCommandRouter::RowKinds(const CSXResponder& r, int32_t id) {
+  const CSXCommandTable* table = r.GetCommandTable();
+  const auto [at, added] = kinds_.try_emplace({table, id}, 0);
+  if (!added) return at->second;
+  uint8_t kinds = 0;
+  for (const CSXCommandTable* t = table; t != nullptr; t = t->base) {
+    for (const CSXCommandRow& row : t->rows) {
+      if (row.kind != kSXCommandHandler && row.kind != kSXCommandIdHandler &&
+          row.kind != kSXCommandUpdateHandler) {
+        break;
+      }
+      if (row.firstId <= id && id <= row.lastId)
+        kinds |= row.kind == kSXCommandUpdateHandler ? kUpdates : kRuns;
+    }
+  }
+  at->second = kinds;
+  return kinds;
+}
 
 bool CLMCommandRouter::Execute(int32_t id) {
   for (CSXResponder* r : chain_()) {
-    if (r == nullptr || !Handles(*r, id)) continue;
+    if (r == nullptr || !(RowKinds(*r, id) & kRuns)) continue;
     CSXNotification command(id);
     // The handler may close the window or the document of the chain: nothing is touched after.
     return r->DispatchCommand(&command);
@@ -22,7 +40,8 @@ LMCommandState CLMCommandRouter::Update(int32_t id) {
   LMCommandState state;
   for (CSXResponder* r : chain_()) {
     if (r == nullptr) continue;
-    if (r->HasCommandRow(id, kSXCommandUpdateHandler)) {
+    const uint8_t kinds = RowKinds(*r, id);
+    if (kinds & kUpdates) {
       CSXCmdUI ui(id);
       r->DispatchCommand(&ui);
       state.enabled = ui.IsEnabled();
@@ -31,7 +50,7 @@ LMCommandState CLMCommandRouter::Update(int32_t id) {
       state.text = ui.GetText();
       return state;
     }
-    if (Handles(*r, id)) {
+    if (kinds & kRuns) {
       state.enabled = true;
       return state;
     }
@@ -41,7 +60,7 @@ LMCommandState CLMCommandRouter::Update(int32_t id) {
 
 bool CLMCommandRouter::HasHandler(int32_t id) {
   for (CSXResponder* r : chain_()) {
-    if (r != nullptr && Handles(*r, id)) return true;
+    if (r != nullptr && (RowKinds(*r, id) & kRuns)) return true;
   }
   return false;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "framework/notify/CSXNotification.h"
@@ -35,5 +37,11 @@ class CLMCommandRouter {
   static bool TableHandles(const CSXCommandTable& table, int32_t id);
 
  private:
+  // Which kinds of rows a responder's table (with its bases) has for the id. Tables are made
+  // once per class and never change, so each answer is kept: the states of every command are
+  // asked after each key.
+  uint8_t RowKinds(const CSXResponder& r, int32_t id);
+
   Chain chain_;
+  std::map<std::pair<const CSXCommandTable*, int32_t>, uint8_t> kinds_;
 };

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include "dialogs/line/CLMLineDlgController.h"
 #include "dialogs/platform/CLMDlgLineFormat.h"
@@ -53,6 +57,75 @@ class LineFormTest : public ::testing::Test {
   CLMLineDlgController controller;
   CLMDlgLineFormat form;
 };
+
+// Layout requests and paints a widget receives.
+class CLayoutWatch : public QObject {
+ public:
+  bool asked = false;
+  bool painted = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) asked = true;
+    if (event->type() == QEvent::Paint) painted = true;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// A colour button changed is drawn again and shows what a new button of the final colour shows,
+// and asks no layout of the pane it stands in (which would lay the main window out again).
+TEST(ColorButton, AChangedColourLooksAsANewButtonAndLaysNothingOut) {
+  struct SStep {
+    const char* name;
+    uint32_t color;  // 0x00BBGGRR
+    bool mixed;
+    bool enabled;
+  };
+  const std::vector<SStep> steps = {
+      {"red", 0x0000FF, false, true},
+      {"blue", 0xFF0000, false, true},
+      {"mixed", 0xFF0000, true, true},
+      {"green after mixed", 0x00C000, false, true},
+      {"disabled yellow", 0x00FFFF, false, false},
+      {"enabled again", 0x00FFFF, false, true},
+  };
+  QWidget pane;
+  auto* layout = new QVBoxLayout(&pane);
+  auto* changed = new CLMColorButton(QStringLiteral("Color"), &pane);
+  layout->addWidget(changed);
+  pane.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+  // The first layout of the shown pane is done before anything changes.
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  for (const SStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    QApplication::processEvents();
+    CLayoutWatch watch;
+    changed->installEventFilter(&watch);
+    changed->Button()->installEventFilter(&watch);
+    pane.installEventFilter(&watch);
+    changed->SetColor(step.color, step.mixed);
+    changed->setEnabled(step.enabled);
+    QApplication::processEvents();
+    EXPECT_FALSE(watch.asked);
+    EXPECT_TRUE(watch.painted);
+
+    QWidget other;
+    auto* otherLayout = new QVBoxLayout(&other);
+    auto* fresh = new CLMColorButton(QStringLiteral("Color"), &other);
+    otherLayout->addWidget(fresh);
+    fresh->SetColor(step.color, step.mixed);
+    fresh->setEnabled(step.enabled);
+    fresh->Button()->resize(changed->Button()->size());
+    const QImage got = changed->Button()->grab().toImage();
+    EXPECT_EQ(got, fresh->Button()->grab().toImage());
+    const QColor colour(step.color & 0xFF, (step.color >> 8) & 0xFF, (step.color >> 16) & 0xFF);
+    bool shown = false;
+    for (int y = 0; y < got.height() && !shown; ++y)
+      for (int x = 0; x < got.width() && !shown; ++x) shown = got.pixelColor(x, y) == colour;
+    EXPECT_EQ(shown, !step.mixed && step.enabled);
+  }
+}
 
 TEST(LineFormRules, TransparencyAndAlphaInIntegerArithmetic) {
   struct Row {

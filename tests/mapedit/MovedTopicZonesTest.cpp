@@ -147,6 +147,12 @@ TEST_F(MovedTopicZonesTest, ZonesOfMovedTopicsStandAsAFullLayoutPutsThemAndUndoR
          const SLMPoint at = central->GetPosition();
          left->MoveTo(at.x + 600, at.y + 260);
        }},
+      {"a main topic moved on its side while its sub-topic crosses it, in one step",
+       [&] {
+         moveBy(right, 30, 55.75);
+         const SLMPoint at = right->GetPosition();
+         noted->MoveTo(at.x - 240, at.y - 70);
+       }},
       {"a topic added beside its siblings pushes them apart",
        [&] { m.Branches().AddBranchPos(right, 0, 0, true, nullptr); }},
       {"a main topic added to the central topic",

@@ -43,7 +43,113 @@ const int32_t kForwarded[] = {
 const int32_t kTools[] = {kToolSelect,  kToolRectangle,  kToolEllipse,
                           kToolLine,    kToolSpline,     kToolFreehandTopic,
                           kToolZoomBox, kToolHandScroll, kToolFloatingTopic};
+
+// Small responders: a base that runs a range of ids, a window that answers the states of some of
+// them and runs one of its own, and a document that only runs.
+constexpr int32_t kFirst = 40100;
+constexpr int32_t kLast = 40109;
+constexpr int32_t kOwn = 40200;
+
+class CRangeBase : public CSXResponder {
+  SX_DECLARE_COMMAND_TABLE()
+
+ public:
+  std::vector<int32_t> ran;
+  void OnRange(int32_t id) { ran.push_back(id); }
+};
+
+class CStateWindow : public CRangeBase {
+  SX_DECLARE_COMMAND_TABLE()
+
+ public:
+  bool enable = false;
+  void OnUpdateRange(CSXCmdUI* ui) { ui->Enable(enable); }
+  void OnOwn() { ran.push_back(kOwn); }
+};
+
+class CPlainDocument : public CSXResponder {
+  SX_DECLARE_COMMAND_TABLE()
+
+ public:
+  int own = 0;
+  void OnOwn() { ++own; }
+};
+
+SX_BEGIN_COMMAND_TABLE(CRangeBase, CSXResponder)
+SX_ON_COMMAND_RANGE(kFirst, kLast, OnRange)
+SX_END_COMMAND_TABLE()
+
+SX_BEGIN_COMMAND_TABLE(CStateWindow, CRangeBase)
+SX_ON_UPDATE_RANGE(kFirst + 2, kFirst + 4, OnUpdateRange)
+SX_ON_COMMAND(kOwn, OnOwn)
+SX_END_COMMAND_TABLE()
+
+SX_BEGIN_COMMAND_TABLE(CPlainDocument, CSXResponder)
+SX_ON_COMMAND(kOwn, OnOwn)
+SX_END_COMMAND_TABLE()
+
 }  // namespace
+
+// The chain changes between questions (a window closes, another kind opens); every answer must
+// come from the responders in the chain at the time, asked over and over.
+TEST(CommandRouter, AnswersFollowTheChainOfTheMomentAskedAgainAndAgain) {
+  CRangeBase base;
+  CStateWindow window;
+  CPlainDocument document;
+  std::vector<CSXResponder*> chain;
+  CLMCommandRouter router([&chain] { return chain; });
+  struct SCase {
+    const char* name;
+    std::vector<CSXResponder*> chain;
+    bool windowEnables;
+    int32_t id;
+    bool enabled;
+    bool handled;
+  };
+  const std::vector<SCase> cases = {
+      {"window, its state says no", {&window, &document}, false, kFirst + 3, false, true},
+      {"window, its state says yes", {&window, &document}, true, kFirst + 3, true, true},
+      {"window, edge of its states", {&window, &document}, false, kFirst + 4, false, true},
+      {"window, past its states: the base runs it",
+       {&window, &document},
+       false,
+       kFirst + 5,
+       true,
+       true},
+      {"window, first of the range", {&window, &document}, false, kFirst, true, true},
+      {"window, past the range", {&window, &document}, false, kLast + 1, false, false},
+      {"window runs its own id", {&window, &document}, false, kOwn, true, true},
+      {"base alone, where the window had states",
+       {&base, &document},
+       false,
+       kFirst + 3,
+       true,
+       true},
+      {"base alone, its own id is the document's", {&base, &document}, false, kOwn, true, true},
+      {"document alone", {&document}, false, kFirst + 3, false, false},
+      {"nothing", {}, false, kOwn, false, false},
+      {"window again, its state says no", {&window}, false, kFirst + 3, false, true},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const SCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      chain = c.chain;
+      window.enable = c.windowEnables;
+      EXPECT_EQ(router.Update(c.id).enabled, c.enabled);
+      EXPECT_EQ(router.HasHandler(c.id), c.handled);
+    }
+  }
+  // Running goes to the first that runs the id, whatever answered its state.
+  chain = {&window, &document};
+  EXPECT_TRUE(router.Execute(kFirst + 3));
+  EXPECT_TRUE(router.Execute(kOwn));
+  chain = {&base, &document};
+  EXPECT_TRUE(router.Execute(kOwn));
+  EXPECT_FALSE(router.Execute(kLast + 1));
+  EXPECT_EQ(window.ran, (std::vector<int32_t>{kFirst + 3, kOwn}));
+  EXPECT_EQ(document.own, 1);
+  EXPECT_TRUE(base.ran.empty());
+}
 
 TEST_F(CommandRouting, MapCommandsAreDisabledWithoutAController) {
   for (int32_t id : kForwarded) {

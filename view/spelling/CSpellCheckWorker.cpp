@@ -2,39 +2,21 @@
 
 #include <QChar>
 #include <algorithm>
-#include <bitset>
 
 #include "view/spelling/CQVSpellCheckerEngine.h"
 
-namespace {
-
-// Built once; the classification follows Unicode, not the C library's locale.
-const std::bitset<0x10000>& Separators() {
-  static const std::bitset<0x10000> table = [] {
-    std::bitset<0x10000> t;
-    for (unsigned c = 0; c <= 0xFFFF; ++c) {
-      const QChar q(static_cast<char16_t>(c));
-      if (c != u'-' && (q.isPunct() || q.isSymbol() || q.isSpace())) t.set(c);
-    }
-    t.set(0);
-    return t;
-  }();
-  return table;
-}
-
-}  // namespace
-
 CSpellCheckWorker::CSpellCheckWorker(std::shared_ptr<CQVSpellCheckerEngine> engine)
-    : engine_(std::move(engine)) {
-  Separators();
-}
+    : engine_(std::move(engine)) {}
 
 CSpellCheckWorker::~CSpellCheckWorker() {
   Stop();
 }
 
+// Unicode's classes, not the C library's locale. Asked of each character as it comes: a table
+// of every character, made when the first editor opens, cost more than the texts ever ask.
 bool CSpellCheckWorker::IsSeparator(char16_t c) {
-  return Separators().test(c);
+  const QChar q(c);
+  return c == 0 || (c != u'-' && (q.isPunct() || q.isSymbol() || q.isSpace()));
 }
 
 std::optional<CSpellCheckWorker::Range> CSpellCheckWorker::WordAt(SXStringView text, int index) {

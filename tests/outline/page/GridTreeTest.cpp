@@ -757,7 +757,7 @@ TEST_F(GridTree, RowsMovedInBatchesOfMovesEqualAWholeLayout) {
     return out.str();
   };
   for (int step = 0; step < 800; ++step) {
-    const size_t kind = pick(24);
+    const size_t kind = pick(25);
     std::vector<CSXGridControlNode*> all = nodes();
     CSXGridControlNode* n = all[1 + pick(all.size() - 1)];
     if (kind == 0) {
@@ -770,6 +770,14 @@ TEST_F(GridTree, RowsMovedInBatchesOfMovesEqualAWholeLayout) {
       static constexpr double kHeights[] = {20.0, 0.0, 20.1, 7.3};
       SXGridUpdateScope scope(*grid);
       RowOf(n)->SetHeight(kHeights[pick(std::size(kHeights))]);
+    } else if (kind == 24) {
+      // Some children of a node put first, the rest after them, as a page orders its rows.
+      CSXGridControlNode* parent = n->GetParent();
+      std::vector<CSXGridControlNode*> first;
+      for (int32_t k = parent->GetChildCount(); k-- > 0;)
+        if (pick(2) == 0) first.push_back(parent->GetChild(k));
+      SXGridUpdateScope scope(*grid);
+      grid->PlaceChildrenFirst(parent, first);
     } else {
       SXGridUpdateScope scope(*grid);
       const size_t moves = 1 + pick(3);
