@@ -401,9 +401,15 @@ int main(int argc, char** argv) {
       instance.Listen();
       frame.RestoreWindowPlacement();
       SXPhaseTrace::Mark("main window shown");
-      LMAfterFirstPaint(&frame, [&settingsHold] { settingsHold.Release(); });
-      QTimer::singleShot(CLaunchSettingsHold::kWriteAfterShownMs, &frame,
-                         [&settingsHold] { settingsHold.Release(); });
+      // Stopped by the first paint: a timer left to run out wakes the resting program.
+      QTimer latest;
+      latest.setSingleShot(true);
+      QObject::connect(&latest, &QTimer::timeout, [&settingsHold] { settingsHold.Release(); });
+      latest.start(CLaunchSettingsHold::kWriteAfterShownMs);
+      LMAfterFirstPaint(&frame, [&settingsHold, &latest] {
+        latest.stop();
+        settingsHold.Release();
+      });
       result = QApplication::exec();
     } else {
       result = 1;

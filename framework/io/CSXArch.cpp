@@ -323,16 +323,6 @@ void CSXArch::WriteObjectRefVector(std::span<const SXObjectRef> refs) {
   WriteObjectRefVector(refs, [](const SXObjectRef& r) { return r; });
 }
 
-int32_t CSXArch::ReadObjectRef() {
-  int32_t id = -1;
-  ReadLong(id);
-  if (id < -1) {
-    SetError();
-    return -1;
-  }
-  return HasError() ? -1 : id;
-}
-
 bool CSXArch::ReadObjectRefVector(std::vector<int32_t>& ids) {
   int32_t count = 0;
   ReadLong(count);

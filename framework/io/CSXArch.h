@@ -88,8 +88,16 @@ class CSXArch : public ISXBaseFileStream, public CSXBlockSerializer, public virt
     WriteLong(static_cast<int32_t>(std::size(refs)));
     for (const auto& r : refs) WriteObjectRef(toRef(r));
   }
-  // A stored id below -1 sets the error and yields -1.
-  int32_t ReadObjectRef();
+  // A stored id below -1 sets the error and yields -1. Inline: a load reads millions.
+  int32_t ReadObjectRef() {
+    int32_t id = -1;
+    ReadLong(id);
+    if (id < -1) {
+      SetError();
+      return -1;
+    }
+    return HasError() ? -1 : id;
+  }
   // Checks the count against the data before reserving; false (and the error) when bad.
   bool ReadObjectRefVector(std::vector<int32_t>& ids);
   // The object for a stored id through the resolver; null for -1 or without a resolver.

@@ -11,6 +11,14 @@
 #include "framework/core/SXString.h"
 #include "framework/io/SXByteOrder.h"
 
+// A narrow string as a stream stores it: its count of bytes (unsigned 32-bit), then the bytes.
+inline std::string SXStoredString(std::string_view text) {
+  std::string stored(4 + text.size(), '\0');
+  SXPutLE32(reinterpret_cast<uint8_t*>(stored.data()), static_cast<uint32_t>(text.size()));
+  if (!text.empty()) std::memcpy(stored.data() + 4, text.data(), text.size());
+  return stored;
+}
+
 // Unit of the data handed to Read and Write; a file for another byte order would swap per unit.
 enum SXElementCode : int {
   kSXElementBytes = 0,
@@ -125,8 +133,9 @@ class ISXBaseFileStream : public ISXBaseFile, public ISXBaseStream {
   ISXBaseStream& WriteBool(bool v) override;
 
   // The reads take a value straight from the bytes read ahead (see SXReadAhead) when they hold
-  // it; final, so that an archive's caller gets them inlined.
-  ISXBaseStream& ReadDouble(double& v) final {
+  // it; final, so that an archive's caller gets them inlined. A record reader makes several in a
+  // row, where the compiler's own measure called each out of line.
+  [[gnu::always_inline]] ISXBaseStream& ReadDouble(double& v) final {
     uint64_t bits = ReadValue64();
     // All exponent bits set: an infinity or a NaN.
     if (m_bFiniteOnly && (bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull) {
@@ -136,7 +145,7 @@ class ISXBaseFileStream : public ISXBaseFile, public ISXBaseStream {
     v = SXBitsDouble(bits);
     return *this;
   }
-  ISXBaseStream& ReadFloat(float& v) final {
+  [[gnu::always_inline]] ISXBaseStream& ReadFloat(float& v) final {
     uint32_t bits = ReadValue32();
     if (m_bFiniteOnly && (bits & 0x7F800000u) == 0x7F800000u) {
       m_bError = true;
@@ -145,43 +154,43 @@ class ISXBaseFileStream : public ISXBaseFile, public ISXBaseStream {
     v = SXBitsFloat(bits);
     return *this;
   }
-  ISXBaseStream& ReadUInt32(uint32_t& v) final {
+  [[gnu::always_inline]] ISXBaseStream& ReadUInt32(uint32_t& v) final {
     v = ReadValue32();
     return *this;
   }
-  ISXBaseStream& ReadLong(int32_t& v) final {
+  [[gnu::always_inline]] ISXBaseStream& ReadLong(int32_t& v) final {
     v = static_cast<int32_t>(ReadValue32());
     return *this;
   }
-  ISXBaseStream& ReadInt(int32_t& v) final {
+  [[gnu::always_inline]] ISXBaseStream& ReadInt(int32_t& v) final {
     v = static_cast<int32_t>(ReadValue32());
     return *this;
   }
-  ISXBaseStream& ReadShort(int16_t& v) final {
+  [[gnu::always_inline]] ISXBaseStream& ReadShort(int16_t& v) final {
     v = static_cast<int16_t>(ReadValue16());
     return *this;
   }
-  ISXBaseStream& ReadULong(uint32_t& v) final {
+  [[gnu::always_inline]] ISXBaseStream& ReadULong(uint32_t& v) final {
     v = ReadValue32();
     return *this;
   }
-  ISXBaseStream& ReadWord(uint16_t& v) final {
+  [[gnu::always_inline]] ISXBaseStream& ReadWord(uint16_t& v) final {
     v = ReadValue16();
     return *this;
   }
-  ISXBaseStream& ReadByte(uint8_t& v) final {
+  [[gnu::always_inline]] ISXBaseStream& ReadByte(uint8_t& v) final {
     v = ReadValue8();
     return *this;
   }
-  ISXBaseStream& ReadWideChar(char16_t& v) final {
+  [[gnu::always_inline]] ISXBaseStream& ReadWideChar(char16_t& v) final {
     v = static_cast<char16_t>(ReadValue16());
     return *this;
   }
-  ISXBaseStream& ReadInt8(int8_t& v) final {
+  [[gnu::always_inline]] ISXBaseStream& ReadInt8(int8_t& v) final {
     v = static_cast<int8_t>(ReadValue8());
     return *this;
   }
-  ISXBaseStream& ReadBool(bool& v) final {
+  [[gnu::always_inline]] ISXBaseStream& ReadBool(bool& v) final {
     v = ReadValue8() != 0;
     return *this;
   }
@@ -199,16 +208,20 @@ class ISXBaseFileStream : public ISXBaseFile, public ISXBaseStream {
   // The same text without a copy where the bytes are held ahead (otherwise read into
   // `scratch`): valid until the next read. A count of 0 or an error gives an empty view.
   std::string_view ReadStringView(std::string& scratch);
-  // Takes the next narrow string when it is held ahead and is exactly `text` (count and
-  // bytes); otherwise reads nothing and gives false. A file names the class of each record,
-  // mostly the one guessed, which so costs a compare instead of a read.
-  bool TakeStringIf(std::string_view text) {
+  // Takes the next narrow string when it is held ahead and is `stored` as stored (its count and
+  // bytes: see SXStoredString); otherwise reads nothing and gives false. A file names the class
+  // of each record, mostly the one guessed, which so costs a compare of a few words instead of a
+  // read. A stored string under 8 bytes is never taken.
+  bool TakeStoredIf(std::string_view stored) {
     const uint8_t* p = m_readAhead.next;
-    const size_t n = text.size();
-    if (m_bError || n == 0 || m_readAhead.limit - p < static_cast<std::ptrdiff_t>(n + 4) ||
-        SXGetLE32(p) != n || std::memcmp(p + 4, text.data(), n) != 0)
-      return false;
-    m_readAhead.next = p + 4 + n;
+    const size_t n = stored.size();
+    if (m_bError || n < 8 || m_readAhead.limit - p < static_cast<std::ptrdiff_t>(n)) return false;
+    const auto* s = reinterpret_cast<const uint8_t*>(stored.data());
+    // Words from the start, then the last word (which may overlap the one before it).
+    for (size_t at = 0; at + 8 < n; at += 8)
+      if (SXGetLE64(p + at) != SXGetLE64(s + at)) return false;
+    if (SXGetLE64(p + n - 8) != SXGetLE64(s + n - 8)) return false;
+    m_readAhead.next = p + n;
     return true;
   }
 
@@ -246,7 +259,7 @@ class ISXBaseFileStream : public ISXBaseFile, public ISXBaseStream {
 
   // The next `count` bytes from the bytes read ahead, taken; null when they do not hold them or
   // the error is set, and the read goes the general way.
-  const uint8_t* TakeAhead(size_t count) {
+  [[gnu::always_inline]] const uint8_t* TakeAhead(size_t count) {
     const uint8_t* p = m_readAhead.next;
     if (m_bError || m_readAhead.limit - p < static_cast<std::ptrdiff_t>(count)) return nullptr;
     m_readAhead.next = p + count;
@@ -254,19 +267,19 @@ class ISXBaseFileStream : public ISXBaseFile, public ISXBaseStream {
   }
 
  private:
-  uint8_t ReadValue8() {
+  [[gnu::always_inline]] uint8_t ReadValue8() {
     if (const uint8_t* p = TakeAhead(1)) return *p;
     return static_cast<uint8_t>(ReadValueSlow(1, kSXElementBytes));
   }
-  uint16_t ReadValue16() {
+  [[gnu::always_inline]] uint16_t ReadValue16() {
     if (const uint8_t* p = TakeAhead(2)) return SXGetLE16(p);
     return static_cast<uint16_t>(ReadValueSlow(2, kSXElement16));
   }
-  uint32_t ReadValue32() {
+  [[gnu::always_inline]] uint32_t ReadValue32() {
     if (const uint8_t* p = TakeAhead(4)) return SXGetLE32(p);
     return static_cast<uint32_t>(ReadValueSlow(4, kSXElement32));
   }
-  uint64_t ReadValue64() {
+  [[gnu::always_inline]] uint64_t ReadValue64() {
     if (const uint8_t* p = TakeAhead(8)) return SXGetLE64(p);
     return ReadValueSlow(8, kSXElement64);
   }

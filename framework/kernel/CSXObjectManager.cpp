@@ -122,7 +122,7 @@ void CSXClassIDTraits<const ClassID*>::Read(CSXArch& ar, const ClassID*& id, Rea
   auto& known = cache.known;
   const size_t guesses = cache.last < known.size() ? known[cache.last].next : SIZE_MAX;
   for (const size_t guess : {guesses & kGuessMask, guesses >> kGuessBits}) {
-    if (guess < known.size() && ar.TakeStringIf(known[guess].name)) {
+    if (guess < known.size() && ar.TakeStoredIf(known[guess].stored)) {
       FollowWith(cache, guess);
       id = known[guess].id;
       return;
@@ -139,7 +139,7 @@ void CSXClassIDTraits<const ClassID*>::Read(CSXArch& ar, const ClassID*& id, Rea
     id = Find(std::string(name));
     if (!id) return;
     found = known.size();
-    known.push_back({std::string(name), id, SIZE_MAX});
+    known.push_back({std::string(name), SXStoredString(name), id, SIZE_MAX});
   }
   FollowWith(cache, found);
   id = known[found].id;

@@ -74,6 +74,7 @@ struct CSXClassIDTraits<const ClassID*> {
   struct ReadCache {
     struct Known {
       std::string name;
+      std::string stored;  // the name as a file stores it
       const ClassID* id;
       size_t next;  // both guesses, packed (see CSXObjectManager.cpp)
     };

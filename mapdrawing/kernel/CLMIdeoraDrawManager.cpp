@@ -68,7 +68,21 @@ bool IsFreeDrawing(const CSXDDrawing* drawing) {
 
 // What the arrow keys walk to.
 bool IsWalkedByKeys(const CSXDDrawing* drawing) {
-  return IsTopic(drawing) || IsFreeDrawing(drawing);
+  if (!drawing) return false;
+  // The answer goes by class, and the walk order asks it of every drawing of a page (topics and
+  // branch lines by turns): the last classes' answers are kept.
+  struct SAnswer {
+    const ClassID* of = nullptr;
+    bool walked = false;
+  };
+  static thread_local SAnswer answers[4];
+  static thread_local unsigned next = 0;
+  const ClassID* of = drawing->GetClassID();
+  for (const SAnswer& a : answers)
+    if (a.of == of && of) return a.walked;
+  const bool walked = IsTopic(drawing) || IsFreeDrawing(drawing);
+  answers[next++ % 4] = {of, walked};
+  return walked;
 }
 
 SXPointD Centre(const CSXDDrawing* drawing) {

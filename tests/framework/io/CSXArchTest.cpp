@@ -431,6 +431,53 @@ void ExpectWindowedReadsLikeUnwindowed(const std::vector<uint8_t>& bytes, size_t
   EXPECT_EQ(overPath.HasError(), length < bytes.size()) << length;
 }
 
+// A string compared as stored takes it only when count and bytes are the same, to the last
+// byte; otherwise the reader stands where it stood and reads the string the general way.
+TEST(CSXArchReadWindow, AStringAsStoredIsTakenOnlyWhenEveryByteIsTheSame) {
+  struct Case {
+    const char* name;
+    std::string inFile;
+    std::string expected;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"the same", "CLMTopicDrawing", "CLMTopicDrawing", true},
+      {"the last byte differs", "CLMTopicDrawing", "CLMTopicDrawinh", false},
+      {"the first byte differs", "CLMTopicDrawing", "DLMTopicDrawing", false},
+      {"a byte past the first word differs", "CLMTopicDrawing", "CLMTopjcDrawing", false},
+      {"the file's is longer", "CLMTopicDrawingX", "CLMTopicDrawing", false},
+      {"the file's is shorter", "CLMTopicDrawin", "CLMTopicDrawing", false},
+      {"a word exactly", "Abcd", "Abcd", true},
+      {"two words exactly", "AbcdefghIjkl", "AbcdefghIjkl", true},
+      {"two words, the second differs", "AbcdefghIjkl", "AbcdefghIjkm", false},
+      {"under a word is never taken", "Abc", "Abc", false},
+  };
+  ideora::test::TempDir dir;
+  for (const Case& c : cases) {
+    const auto file = dir.file("names.bin");
+    ideora::test::WriteWholeFile(file, StoreBytes([&](CSXArch& a) {
+                                   a.WriteLong(3);
+                                   a.WriteString(c.inFile);
+                                   a.WriteLong(7);
+                                 }));
+    CSXArch ar(SXFromUtf8(file.string()), true);
+    // A first read brings the file's bytes ahead of the reader.
+    int32_t before = 0;
+    ar.ReadLong(before);
+    EXPECT_EQ(ar.TakeStoredIf(SXStoredString(c.expected)), c.taken) << c.name;
+    if (!c.taken) {
+      EXPECT_EQ(ar.GetPosition(), 4) << c.name;
+      std::string read;
+      ar.ReadString(read);
+      EXPECT_EQ(read, c.inFile) << c.name;
+    }
+    int32_t after = 0;
+    ar.ReadLong(after);
+    EXPECT_EQ(after, 7) << c.name;
+    EXPECT_FALSE(ar.HasError()) << c.name;
+  }
+}
+
 TEST(CSXArchReadWindow, TruncatedSmallFileFailsAtEveryLengthAsWithoutTheWindow) {
   ideora::test::TempDir dir;
   const std::vector<uint8_t> bytes = WindowSample(40);
