@@ -545,11 +545,24 @@ std::optional<TSXPoint<double>> CLMTopicDataManager::CalculateUndrawnSize(ILMBra
   // A drawing given no text measures none.
   TSXPoint<double> text;
   if (!name.empty() && !measurer_.Measure(name, kDefaultWrapWidth, text)) return {};
-  return SizeTopic(name, style, nullptr, position);
+  return SizeTopic(name, style, nullptr, position, &text);
+}
+
+void CLMTopicDataManager::SetBuiltPageSizer(UndrawnSizer sizer) {
+  builtPageSizer_ = std::move(sizer);
+  // Every topic of the page is sized with the same few styles, which do not change meanwhile.
+  if (builtPageSizer_ && !sizeBatch_) {
+    sizeBatch_ = std::make_unique<SSizeBatch>();
+    sizerBatch_ = true;
+  } else if (!builtPageSizer_ && sizerBatch_) {
+    sizeBatch_.reset();
+    sizerBatch_ = false;
+  }
 }
 
 TSXPoint<double> CLMTopicDataManager::SizeTopic(const SXString& text, CSXDStyle* style,
-                                                CLMTopicDrawing* drawing, ILMBranchPos* position) {
+                                                CLMTopicDrawing* drawing, ILMBranchPos* position,
+                                                const TSXPoint<double>* measured) {
   LMTopicParts parts;
   SXString number;
   bool numbered = false;
@@ -579,6 +592,8 @@ TSXPoint<double> CLMTopicDataManager::SizeTopic(const SXString& text, CSXDStyle*
       parts.symbols =
           LMSymbolStripSize(topic->GetQuickSymbolCount(), x.symbolWidth, x.symbolHeight);
     }
+  } else if (measured) {
+    parts.text = *measured;
   } else if (!text.empty() || !position) {
     parts.text = MeasureTopicText(text, kDefaultWrapWidth);
   }
@@ -676,7 +691,7 @@ bool CLMTopicDataManager::OnKernelMessage(SXKernelMessage& message) {
       tShownPage.laidOut.clear();
       tShownPage.laidOut.reserve(built.topics->size());
     } else if (built.stage == SLMPageBuiltMessage::kPageFinished) {
-      builtPageSizer_ = nullptr;
+      SetBuiltPageSizer(nullptr);
       if (tShownPage.manager == this) {
         tShownPage.manager = nullptr;
         tShownPage.laidOut.clear();

@@ -110,7 +110,7 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   // While a page built at once is measured before its view draws it: its view sizes the topics
   // as their drawings will lay them. Until the page is finished.
   using UndrawnSizer = std::function<std::optional<TSXPoint<double>>(ILMBranchPos*)>;
-  void SetBuiltPageSizer(UndrawnSizer sizer) { builtPageSizer_ = std::move(sizer); }
+  void SetBuiltPageSizer(UndrawnSizer sizer);
   // The style key a map page gives the topic (by kind and level): the size planned for a topic
   // is computed with the style its drawing is drawn with.
   static int32_t StyleKeyOf(ILMBranchPos* position);
@@ -221,10 +221,13 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   bool loading_ = false;
   // The data of a listed topic; its own is made when missing only if `make`.
   CLLMTopicData* ListedTopicData(ILMBranch* topic, bool make);
-  // The drawing, when one is sized, and the position whose number it shows.
+  // The drawing, when one is sized, and the position whose number it shows; the text's size
+  // when it was measured already.
   TSXPoint<double> SizeTopic(const SXString& text, CSXDStyle* style, CLMTopicDrawing* drawing,
-                             ILMBranchPos* position);
+                             ILMBranchPos* position, const TSXPoint<double>* measured = nullptr);
   UndrawnSizer builtPageSizer_;
+  // The size batch below was opened with the sizer, and closes with it.
+  bool sizerBatch_ = false;
   struct SSizeBatch;
   std::unique_ptr<SSizeBatch> sizeBatch_;
   // The drawing UpdateBoundTopicDrawing lays out and its position, for its size's look-up.
