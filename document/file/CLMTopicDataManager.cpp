@@ -529,11 +529,42 @@ CLMTopicDataManager::CSizeBatch::~CSizeBatch() {
 
 TSXPoint<double> CLMTopicDataManager::CalculateTopicSize(const SXString& text, CSXDStyle* style,
                                                          CLMTopicDrawing* drawing) {
-  LMTopicParts parts;
-  SXString number;
   ILMBranchPos* position = !drawing             ? nullptr
                            : drawing == sizing_ ? sizingPosition_
                                                 : FindBranchPos(drawing);
+  return SizeTopic(text, style, drawing, position);
+}
+
+std::optional<TSXPoint<double>> CLMTopicDataManager::CalculateUndrawnSize(ILMBranchPos* position,
+                                                                          CSXDStyle* style) {
+  ILMBranch* topic = position ? position->GetBranch() : nullptr;
+  ILPTask* task = topic ? topic->GetTask() : nullptr;
+  // A picture's area and a symbol strip are sized from what the drawing holds.
+  if (!task || topic->GetPictureId() != -1 || topic->GetQuickSymbolCount() > 0) return {};
+  const SXString name = task->GetName();
+  // A drawing given no text measures none.
+  TSXPoint<double> text;
+  if (!name.empty() && !measurer_.Measure(name, kDefaultWrapWidth, text)) return {};
+  return SizeTopic(name, style, nullptr, position, &text);
+}
+
+void CLMTopicDataManager::SetBuiltPageSizer(UndrawnSizer sizer) {
+  builtPageSizer_ = std::move(sizer);
+  // Every topic of the page is sized with the same few styles, which do not change meanwhile.
+  if (builtPageSizer_ && !sizeBatch_) {
+    sizeBatch_ = std::make_unique<SSizeBatch>();
+    sizerBatch_ = true;
+  } else if (!builtPageSizer_ && sizerBatch_) {
+    sizeBatch_.reset();
+    sizerBatch_ = false;
+  }
+}
+
+TSXPoint<double> CLMTopicDataManager::SizeTopic(const SXString& text, CSXDStyle* style,
+                                                CLMTopicDrawing* drawing, ILMBranchPos* position,
+                                                const TSXPoint<double>* measured) {
+  LMTopicParts parts;
+  SXString number;
   bool numbered = false;
   if (position) {
     if (sizeBatch_ && sizeBatch_->numbering) {
@@ -561,7 +592,9 @@ TSXPoint<double> CLMTopicDataManager::CalculateTopicSize(const SXString& text, C
       parts.symbols =
           LMSymbolStripSize(topic->GetQuickSymbolCount(), x.symbolWidth, x.symbolHeight);
     }
-  } else {
+  } else if (measured) {
+    parts.text = *measured;
+  } else if (!text.empty() || !position) {
     parts.text = MeasureTopicText(text, kDefaultWrapWidth);
   }
   LMTopicStyleValues values;
@@ -657,9 +690,12 @@ bool CLMTopicDataManager::OnKernelMessage(SXKernelMessage& message) {
       tShownPage.manager = this;
       tShownPage.laidOut.clear();
       tShownPage.laidOut.reserve(built.topics->size());
-    } else if (built.stage == SLMPageBuiltMessage::kPageFinished && tShownPage.manager == this) {
-      tShownPage.manager = nullptr;
-      tShownPage.laidOut.clear();
+    } else if (built.stage == SLMPageBuiltMessage::kPageFinished) {
+      SetBuiltPageSizer(nullptr);
+      if (tShownPage.manager == this) {
+        tShownPage.manager = nullptr;
+        tShownPage.laidOut.clear();
+      }
     }
     return false;
   }
@@ -669,6 +705,13 @@ bool CLMTopicDataManager::OnKernelMessage(SXKernelMessage& message) {
   const bool drawn = topic && HasTopicData(topic) && FindTopicDrawing(query.object);
   // A size nobody reads is not measured.
   if (!drawn && query.refreshOnly) return true;
+  if (builtPageSizer_) {
+    if (const std::optional<TSXPoint<double>> size = builtPageSizer_(query.object)) {
+      query.width = size->x;
+      query.height = size->y;
+      return true;
+    }
+  }
   auto* shown = drawn && tShownPage.manager == this
                     ? dynamic_cast<CLMTopicDrawing*>(FindTopicDrawing(query.object))
                     : nullptr;

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/core/TSXPointerTable.h"
@@ -79,6 +81,9 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   TSXPoint<double> CalculatePositionSize(ILMBranchPos* position) override;
   TSXPoint<double> CalculateTopicSize(const SXString& text, CSXDStyle* style,
                                       CLMTopicDrawing* drawing) override;
+  // The size a drawing made now for the position would lay with the style, before one is made:
+  // none when it would depend on what only a drawing holds (a picture, symbols).
+  std::optional<TSXPoint<double>> CalculateUndrawnSize(ILMBranchPos* position, CSXDStyle* style);
   bool MeasureText(SXStringView text, double wrapWidth, TSXPoint<double>& size) override;
   // Unwrapped (wrap width 10000).
   bool MeasureTextUnwrapped(SXStringView text, TSXPoint<double>& size);
@@ -102,6 +107,10 @@ class CLMTopicDataManager : public CSXStateUndoObject,
    private:
     CLMTopicDataManager* manager_;
   };
+  // While a page built at once is measured before its view draws it: its view sizes the topics
+  // as their drawings will lay them. Until the page is finished.
+  using UndrawnSizer = std::function<std::optional<TSXPoint<double>>(ILMBranchPos*)>;
+  void SetBuiltPageSizer(UndrawnSizer sizer);
   // The style key a map page gives the topic (by kind and level): the size planned for a topic
   // is computed with the style its drawing is drawn with.
   static int32_t StyleKeyOf(ILMBranchPos* position);
@@ -212,6 +221,13 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   bool loading_ = false;
   // The data of a listed topic; its own is made when missing only if `make`.
   CLLMTopicData* ListedTopicData(ILMBranch* topic, bool make);
+  // The drawing, when one is sized, and the position whose number it shows; the text's size
+  // when it was measured already.
+  TSXPoint<double> SizeTopic(const SXString& text, CSXDStyle* style, CLMTopicDrawing* drawing,
+                             ILMBranchPos* position, const TSXPoint<double>* measured = nullptr);
+  UndrawnSizer builtPageSizer_;
+  // The size batch below was opened with the sizer, and closes with it.
+  bool sizerBatch_ = false;
   struct SSizeBatch;
   std::unique_ptr<SSizeBatch> sizeBatch_;
   // The drawing UpdateBoundTopicDrawing lays out and its position, for its size's look-up.

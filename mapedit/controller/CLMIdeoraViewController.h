@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -159,6 +160,9 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   // laid out (it was measured as it was drawn). From the first to the second the branch lines
   // wait to be laid and the page to be measured: the page is laid out in between.
   void DrawBuiltTopics(const std::vector<ILMBranchPos*>& topics, bool added);
+  // The size the placement's drawing lays, made now, before it is made (with its drawing's own
+  // look when it has one); none when only a drawing can tell.
+  std::optional<TSXPoint<double>> MeasureUndrawnTopic(ILMBranchPos* placement);
   void UpdateTopicDrawing(ILMTopicDrawing* drawing, ILMBranchPos* placement);
   // The same with the parent's placement and the drawing the branch line hangs on (null when
   // the parent stands alone) already looked up.
@@ -585,6 +589,11 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   SLevelWalk WalkToLevel(ILMBranchPos* from);
   int32_t FollowedLevelKey(ILMBranchPos* placement);
   std::unique_ptr<SLMBuiltPageHold, SLMBuiltPageHoldEnd> builtPageHold_;
+  // A built page measured before its topics are drawn: they are drawn once it is laid out,
+  // where they stand, rather than drawn, then moved and their lines laid again.
+  std::vector<ILMBranchPos*> undrawnBuild_;
+  bool drawingUndrawnBuild_ = false;
+  bool MeasureBuiltPageUndrawn(const std::vector<ILMBranchPos*>& topics);
   // Level styles, text formats, themes, preview and in-place editing.
   SLMControllerLooks& Looks() const;
   void BindLevelStylesToTheme(bool copyAttributes);

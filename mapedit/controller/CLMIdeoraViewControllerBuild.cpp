@@ -1,11 +1,14 @@
 // A page built from the kernel settles its topics; the page's theme id follows undo and redo;
 // a page shown for the first time opens on its central topic.
 #include "document/CLMDocument.h"
+#include "document/file/CLMTopicDataManager.h"
+#include "drawing/styles/CSXDStyleManager.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/branch/CLMTopicTail.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/topic/CLMTextMeasurer.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapmodel/branch/ILMBranch.h"
@@ -69,12 +72,54 @@ void CLMIdeoraViewController::SettleBuiltTopics(const std::vector<ILMBranchPos*>
   kernel->EndChange();
 }
 
+std::optional<TSXPoint<double>> CLMIdeoraViewController::MeasureUndrawnTopic(
+    ILMBranchPos* placement) {
+  CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
+  if (!data || !placement || !drawKernel_) return {};
+  CSXDStyle* style = nullptr;
+  if (ILMTopicDrawing* drawing = FindTopicDrawing(placement)) {
+    style = drawing->AsDrawing()->GetStyle(false);
+  } else if (auto level = newTopicsFollowLevels_ ? levelStyles_.find(FollowedLevelKey(placement))
+                                                 : levelStyles_.end();
+             level != levelStyles_.end() && level->second && level->second->IsAlive()) {
+    // As CreateTopicDrawing gives it its look.
+    style = level->second;
+  } else {
+    CSXDStyleManager* styles = drawKernel_->GetStyles();
+    style = styles ? styles->GetDefaultStyle() : nullptr;
+  }
+  return data->CalculateUndrawnSize(placement, style);
+}
+
+bool CLMIdeoraViewController::MeasureBuiltPageUndrawn(const std::vector<ILMBranchPos*>& topics) {
+  CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
+  if (!data || !CLMTextMeasurer::CanMeasure() || !IsOnPage(topics.front())) return false;
+  // Pictures and symbols are sized from the drawings: such a page is drawn first.
+  for (ILMBranchPos* p : topics) {
+    ILMBranch* branch = p ? p->GetBranch() : nullptr;
+    if (!branch || branch->GetPictureId() != -1 || branch->GetQuickSymbolCount() > 0) return false;
+  }
+  undrawnBuild_ = topics;
+  data->SetBuiltPageSizer([this](ILMBranchPos* p) { return MeasureUndrawnTopic(p); });
+  return true;
+}
+
 void CLMIdeoraViewController::DrawBuiltTopics(const std::vector<ILMBranchPos*>& topics,
                                               bool added) {
+  if (!added && !undrawnBuild_.empty()) {
+    // Laid out (or left where it stands): drawn now, as it would have been drawn when shown.
+    const std::vector<ILMBranchPos*> made = std::exchange(undrawnBuild_, {});
+    drawingUndrawnBuild_ = true;
+    DrawBuiltTopics(made, true);
+    drawingUndrawnBuild_ = false;
+    builtPageHold_.reset();
+    return;
+  }
   if (!listening_ || topics.empty()) {
     builtPageHold_.reset();
     return;
   }
+  if (added && !drawingUndrawnBuild_ && !builtPageHold_ && MeasureBuiltPageUndrawn(topics)) return;
   pendingAttached_.clear();
   pendingTopics_.clear();
   allMarked_ = false;

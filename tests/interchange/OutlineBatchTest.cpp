@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -684,6 +685,94 @@ TEST(OutlineBatchBuild, TopicsOfAnOpenedOutlineStandAsAFullUpdateLaysThem) {
         drawings.GetContext()->EndChange();
       });
       EXPECT_TRUE(StoreKernel(drawings) == opened);
+    }
+  }
+}
+
+// Sizes of an imported page are taken before its topics are drawn: each topic must come out as
+// large as its drawing lays it, whatever its text, level, note, link or number, or the page is
+// laid out for boxes other than those shown.
+TEST(OutlineBatchBuild, ImportedTopicsAreLaidOutWithTheSizesTheirDrawingsLay) {
+  const std::string longText =
+      "A topic text long enough to wrap over several lines of the box it is laid out in";
+  auto opml = [](std::function<void(OPMLDocumentRecord&)> fill) {
+    return [fill](CLMDocument& d) {
+      OPMLDocumentRecord root;
+      root.headTitle = "Sizes";
+      fill(root);
+      return CLMOpmlConverter(&d, &root).ImportToDocument();
+    };
+  };
+  auto text = [](std::string bytes, int32_t dialect) {
+    return
+        [bytes, dialect](CLMDocument& d) { return CLMTextOutline(&d).ImportBytes(bytes, dialect); };
+  };
+  const std::pair<const char*, std::function<bool(CLMDocument&)>> cases[] = {
+      {"plain", opml([](OPMLDocumentRecord& r) { r.AddChild()->text = "Soil"; })},
+      {"empty", opml([](OPMLDocumentRecord& r) { r.AddChild()->text = ""; })},
+      {"long", opml([&](OPMLDocumentRecord& r) { r.AddChild()->text = longText; })},
+      {"line breaks", opml([](OPMLDocumentRecord& r) { r.AddChild()->text = "one\ntwo\nthree"; })},
+      {"odd characters", opml([](OPMLDocumentRecord& r) {
+         r.AddChild()->text = "\xc3\xa9t\xc3\xa9 \xe2\x82\xac <&> \xe4\xb8\xad\xe6\x96\x87 \t x";
+       })},
+      {"a null inside",
+       opml([](OPMLDocumentRecord& r) { r.AddChild()->text = std::string("before\0after", 12); })},
+      {"note", opml([](OPMLDocumentRecord& r) {
+         OPMLOutlineRecord* o = r.AddChild();
+         o->text = "Noted";
+         o->note = "Test the pH first\nthen lime";
+       })},
+      {"link", opml([](OPMLDocumentRecord& r) {
+         OPMLOutlineRecord* o = r.AddChild();
+         o->text = "Linked";
+         o->link = "http://example.org/compost";
+         o->noLink = false;
+       })},
+      {"central note and link", opml([](OPMLDocumentRecord& r) {
+         r.note = "The central topic's note";
+         r.link = "http://example.org/";
+         r.noLink = false;
+         r.AddChild()->text = "Under it";
+       })},
+      {"deep", opml([](OPMLDocumentRecord& r) {
+         OPMLOutlineRecord* o = r.AddChild();
+         o->text = "Level 1";
+         for (int level = 2; level <= 8; ++level) {
+           o = o->AddChild();
+           o->text = "Level " + std::to_string(level);
+         }
+       })},
+      {"wide", opml([](OPMLDocumentRecord& r) {
+         OPMLOutlineRecord* o = r.AddChild();
+         o->text = "Parent";
+         for (int i = 0; i < 40; ++i) o->AddChild()->text = "Leaf " + std::to_string(i);
+       })},
+      {"text outline", text(kTextOutline, 0)},
+      {"numbered", text(kNumberedOutline, 1)},
+      {"random", text(RandomOutline(11, 300), 0)},
+  };
+  for (const auto& [name, import] : cases) {
+    MapEditDoc m;
+    ASSERT_TRUE(LMImportAsOpening(*m.doc, [&, &run = import] { return run(*m.doc); })) << name;
+    for (CLPProject* page : m.Pages()) {
+      CLMIdeoraViewController* view = m.Controller(page);
+      ASSERT_NE(view, nullptr) << name;
+      std::vector<ILMBranchPos*> pending{m.Central(page)};
+      while (!pending.empty()) {
+        ILMBranchPos* p = pending.back();
+        pending.pop_back();
+        for (int32_t i = 0; i < p->GetChildCount(); ++i) pending.push_back(p->GetChildBranchPos(i));
+        ILMTopicDrawing* drawing = view->FindTopicDrawing(p);
+        ASSERT_NE(drawing, nullptr) << name << ": " << TopicName(p);
+        const SXPointD laid = drawing->AsDrawing()->GetSize();
+        const SLMSize kept = p->GetBranch()->GetSize();
+        EXPECT_EQ(kept.width, laid.x) << name << ": " << TopicName(p);
+        EXPECT_EQ(kept.height, laid.y) << name << ": " << TopicName(p);
+        const std::optional<TSXPoint<double>> measured = view->MeasureUndrawnTopic(p);
+        ASSERT_TRUE(measured.has_value()) << name << ": " << TopicName(p);
+        EXPECT_EQ(measured->x, laid.x) << name << ": " << TopicName(p);
+        EXPECT_EQ(measured->y, laid.y) << name << ": " << TopicName(p);
+      }
     }
   }
 }
