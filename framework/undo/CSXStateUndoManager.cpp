@@ -607,47 +607,83 @@ bool CSXStateUndoManager::Redo() {
   return result;
 }
 
+void CSXStateUndoManager::ClearUndo() {
+  ForgetSide(undo_, true);
+  DestroyPending();
+}
+
 void CSXStateUndoManager::ClearRedo() {
   if (redo_.empty()) return;
   phase_ = kClearingRedo;
-  std::vector<uint32_t> prune;
-  while (!redo_.empty()) {
-    std::unique_ptr<ISXCommand> oldest = std::move(redo_.front());
-    redo_.pop_front();
-    ForgetCommand(oldest.get(), false, prune);
-  }
-  for (uint32_t serial : prune) {
-    if (CSXStateUndoObject* o = FindObject(serial)) o->PruneSnapshots();
-  }
+  ForgetSide(redo_, false);
   phase_ = kIdle;
   DestroyPending();
 }
 
-void CSXStateUndoManager::DeleteCommand(std::unique_ptr<ISXCommand> command, bool fromUndoSide) {
+void CSXStateUndoManager::ForgetSide(std::deque<std::unique_ptr<ISXCommand>>& side,
+                                     bool fromUndoSide) {
+  if (side.empty()) return;
+  std::vector<SForgotten> forgotten;
   std::vector<uint32_t> prune;
-  ForgetCommand(command.get(), fromUndoSide, prune);
+  // Taken off the history first, so that nothing met while freeing finds them there.
+  std::deque<std::unique_ptr<ISXCommand>> gone;
+  gone.swap(side);
+  for (const auto& command : gone) ForgetCommand(command.get(), fromUndoSide, forgotten, prune);
+  gone.clear();
+  FreeForgotten(forgotten);
+  std::sort(prune.begin(), prune.end());
+  prune.erase(std::unique(prune.begin(), prune.end()), prune.end());
+  for (uint32_t serial : prune) {
+    if (CSXStateUndoObject* o = FindObject(serial)) o->PruneSnapshots();
+  }
+}
+
+void CSXStateUndoManager::DeleteCommand(std::unique_ptr<ISXCommand> command, bool fromUndoSide) {
+  std::vector<SForgotten> forgotten;
+  std::vector<uint32_t> prune;
+  ForgetCommand(command.get(), fromUndoSide, forgotten, prune);
   command.reset();
+  FreeForgotten(forgotten);
   DestroyPending();
 }
 
+void CSXStateUndoManager::FreeForgotten(std::vector<SForgotten>& forgotten) {
+  std::sort(forgotten.begin(), forgotten.end(), [](const SForgotten& a, const SForgotten& b) {
+    return a.serial != b.serial ? a.serial < b.serial : a.number < b.number;
+  });
+  std::vector<int32_t> numbers;
+  for (size_t i = 0; i < forgotten.size();) {
+    const uint32_t serial = forgotten[i].serial;
+    numbers.clear();
+    for (; i < forgotten.size() && forgotten[i].serial == serial; ++i) {
+      numbers.push_back(forgotten[i].number);
+    }
+    if (CSXStateUndoObject* o = FindObject(serial)) o->FreeStates(numbers.data(), numbers.size());
+  }
+}
+
 void CSXStateUndoManager::ForgetCommand(ISXCommand* command, bool fromUndoSide,
+                                        std::vector<SForgotten>& forgotten,
                                         std::vector<uint32_t>& prune) {
   if (auto* macro = dynamic_cast<CSXMacroCommand*>(command)) {
     for (size_t i = 0; i < macro->GetCount(); ++i) {
-      ForgetCommand(macro->GetAt(i), fromUndoSide, prune);
+      ForgetCommand(macro->GetAt(i), fromUndoSide, forgotten, prune);
     }
     return;
   }
   auto* step = dynamic_cast<CSXStateUndoCommand*>(command);
   if (!step) return;
+  auto forget = [&](uint32_t serial, int32_t number) {
+    if (number > 0) forgotten.push_back({serial, number});
+  };
   step->ForEachEntry([&](const CSXStateUndoCommand::SEntry& entry) {
     CSXStateUndoObject* o = step->GetObject(entry);
     if (!o || o->owner_ != this) return;
     if (fromUndoSide) {
       // The oldest step leaves the history: the states before it can no longer be reached, and
       // an object it deleted can never come back.
-      o->FreeState(entry.baseBefore);
-      o->FreeState(entry.currentBefore);
+      forget(entry.serial, entry.baseBefore);
+      if (entry.currentBefore != entry.baseBefore) forget(entry.serial, entry.currentBefore);
       if (entry.currentBefore > 0 && entry.currentAfter < 0 && o->deleted_) {
         AddPendingDestruction(o);
       }
@@ -657,8 +693,8 @@ void CSXStateUndoManager::ForgetCommand(ISXCommand* command, bool fromUndoSide,
       if (entry.currentBefore < 0 && entry.currentAfter > 0) {
         AddPendingDestruction(o);
       } else {
-        o->FreeState(entry.baseAfter);
-        o->FreeState(entry.currentAfter);
+        forget(entry.serial, entry.baseAfter);
+        if (entry.currentAfter != entry.baseAfter) forget(entry.serial, entry.currentAfter);
         prune.push_back(o->serial_);
       }
     }

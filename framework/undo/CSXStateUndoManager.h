@@ -3,6 +3,7 @@
 // outermost step one command per changed, created or deleted object, and reverts a cancelled step.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -113,6 +114,7 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   void BeginCommand(int32_t commandId) override;
   void EndCommand() override;
   bool CancelCommand() override;
+  void ClearUndo() override;
   void ClearRedo() override;
 
   void RegisterObject(CSXStateUndoObject* object);
@@ -189,7 +191,21 @@ class CSXStateUndoManager : public CSXCommandUndoManager {
   void Untouch(CSXStateUndoObject* object);
   void AddPendingDestruction(CSXStateUndoObject* object);
   void DestroyPending();
-  void ForgetCommand(ISXCommand* command, bool fromUndoSide, std::vector<uint32_t>& prune);
+  // A snapshot that a step leaving the history named: object serial and snapshot number.
+  struct SForgotten {
+    uint32_t serial;
+    int32_t number;
+  };
+  // Lists the snapshots only `command` reached, the objects whose undone steps it cut off
+  // (prune) and, as pending destructions, the objects it alone kept.
+  void ForgetCommand(ISXCommand* command, bool fromUndoSide, std::vector<SForgotten>& forgotten,
+                     std::vector<uint32_t>& prune);
+  // Frees the snapshots listed, each object's in one pass over its snapshots: clearing a long
+  // history then costs what it frees, not the square of an object's snapshots.
+  void FreeForgotten(std::vector<SForgotten>& forgotten);
+  // Lets go of the commands of one side of the history (oldest first), then of what only they
+  // reached.
+  void ForgetSide(std::deque<std::unique_ptr<ISXCommand>>& side, bool fromUndoSide);
   void Announce(int32_t id, SXStateUndoChanges* changes);
   std::vector<CSXStateUndoObject*> TakeTouchedInOrder();
   // The same from the registry's flags, when the list is not kept.

@@ -199,11 +199,18 @@ uint32_t CSXStateUndoObject::UndoStateIndex(const CSXStateUndoObjectData* state)
   return kNoUndoState;
 }
 
-void CSXStateUndoObject::FreeState(int32_t number) {
-  const uint32_t index = FindUndoStateIndex(number);
-  if (index == kNoUndoState || index == baseAt_ || index == currentAt_) return;
-  const CSXStateUndoObjectData* data = UndoStateAt(index);
-  EraseUndoStates([data](const CSXStateUndoObjectData* s) { return s == data; });
+void CSXStateUndoObject::FreeStates(const int32_t* numbers, size_t count) {
+  if (count == 0 || states_.empty()) return;
+  // Both lists rise: one walk over the snapshots, however many steps named them.
+  if (count == 1 && FindUndoStateIndex(numbers[0]) == kNoUndoState) return;
+  const CSXStateUndoObjectData* base = UndoBase();
+  const CSXStateUndoObjectData* current = UndoCurrent();
+  size_t at = 0;
+  EraseUndoStates([&](const CSXStateUndoObjectData* s) {
+    const int32_t number = s->GetNumber();
+    while (at < count && numbers[at] < number) ++at;
+    return at < count && numbers[at] == number && s != base && s != current;
+  });
 }
 
 void CSXStateUndoObject::PruneSnapshots() {

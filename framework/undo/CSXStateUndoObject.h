@@ -198,7 +198,9 @@ class CSXStateUndoObject {
     for (const CSXStateUndoObjectData* state : states_) f(*state);
   }
   // Frees one snapshot that no undo step can reach any more (never the base or current one).
-  void FreeState(int32_t number);
+  void FreeState(int32_t number) { FreeStates(&number, 1); }
+  // The same for `count` numbers in rising order (repeats allowed), in one pass over the list.
+  void FreeStates(const int32_t* numbers, size_t count);
 
   // A counted handle that outlives the object (its pointer then reads null). Kept in a side
   // table: few objects are ever asked for one.
