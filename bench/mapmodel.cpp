@@ -421,18 +421,24 @@ void AddTopicSteps(benchmark::State& state, bool atTheEnd, bool moveOthers,
   const auto changed = static_cast<double>(map->undo.GetChanges().size());
   map->undo.Redo();
   // The history alone: what clearing it frees (the rest of the growth is caches and the topics).
+  // Clearing costs what it frees: the parent, changed by every step, holds a snapshot for each.
   const size_t withHistory = HeapInUse();
+  const auto clearStart = std::chrono::steady_clock::now();
   map->undo.ClearHistory();
+  const double clearMs =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - clearStart).count() * 1000;
   const double history =
       steps ? static_cast<double>(withHistory - std::min(withHistory, HeapInUse())) / steps : 0;
   state.counters["heap_bytes_per_step"] = bytes;
   state.counters["history_bytes_per_step"] = history;
+  state.counters["clear_history_ms"] = clearMs;
   state.counters["objects_changed_per_step"] = changed;
   state.counters["heap_bytes_per_changed_object"] = changed > 0 ? bytes / changed : 0;
   state.counters["children_of_the_parent_at_the_end"] = leaf->GetChildCount();
   Growth()[name + ": ms per step"][n] = steps ? seconds * 1000 / steps : 0;
   Growth()[name + ": heap bytes per step"][n] = bytes;
   Growth()[name + ": history bytes per step"][n] = history;
+  Growth()[name + ": ms to clear the history"][n] = clearMs;
   Growth()[name + ": objects changed per step"][n] = changed;
 }
 

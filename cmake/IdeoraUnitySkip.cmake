@@ -25,6 +25,7 @@ set(IDEORA_UNITY_SKIP
     tests/mapdrawing/picture/PicturesRestAsReadTest.cpp
     tests/mapdrawing/topic/RestingTextZoneTest.cpp
     tests/mapdrawing/topic/TopicsRestAsReadTest.cpp
+    tests/mapedit/EditHistoryTest.cpp
     tests/mapmodel/branch/CLMBranchTest.cpp
     tests/outline/grid/GridRestingCellsTest.cpp
     tests/outline/grid/GridSharedCellsTest.cpp

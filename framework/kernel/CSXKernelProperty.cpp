@@ -143,7 +143,7 @@ size_t CSXKernelPropertyProp::Size() const {
 }
 
 const CSXVariant* CSXKernelProperty::GetProperty(int32_t id) {
-  CSXKernelPropertyProp* state = State();
+  const CSXKernelPropertyProp* state = ReadState();
   return state ? state->Find(id) : nullptr;
 }
 
@@ -216,7 +216,7 @@ SXString CSXKernelProperty::GetString(int32_t id, const SXString& fallback) {
 
 void CSXKernelProperty::Serialize(CSXArch& ar) {
   if (ar.IsStoring()) {
-    const CSXKernelPropertyProp* state = State();
+    const CSXKernelPropertyProp* state = ReadState();
     if (!state) {
       ar.WriteLong(0);
       return;

@@ -146,6 +146,12 @@ class CSXKernelProperty : public CSXKernelManager, public ISXKernelProperty {
 
  private:
   CSXKernelPropertyProp* State() { return static_cast<CSXKernelPropertyProp*>(GetCurrentState()); }
+  // For reading: the snapshot as it stands, without taking a working one of its own.
+  const CSXKernelPropertyProp* ReadState() {
+    if (const auto* state = static_cast<const CSXKernelPropertyProp*>(PeekCurrentState()))
+      return state;
+    return State();
+  }
   void Store(int32_t id, CSXVariant value);
 };
 

@@ -12,12 +12,11 @@
 // kernels copy it instead of writing their own. TFields is a copyable struct with
 // `bool Equals(const TFields&) const`.
 //
-// At the end of a step the undo manager copies a snapshot by sharing its block (so an object's
-// base and working snapshot, and the two snapshots of each side of a recorded step, hold one
-// block between them), and the working snapshot takes a private copy of its block the first time
-// it is handed out for writing in a step (MakeWritable). Equality of two snapshots that share a
-// block costs one comparison. `v` names the block's fields; read a snapshot that another may
-// share, never write it.
+// The first write after a step splits a working snapshot off the base by sharing its block, and
+// the working snapshot takes a private copy of its block the first time it is handed out for
+// writing (MakeWritable); the step's end keeps it as the object's one snapshot. Equality of two
+// snapshots that share a block costs one comparison. `v` names the block's fields; read a snapshot
+// that another may share, never write it.
 //
 // Use CSXSharedFieldsT<TFields> as it stands. Where the kernel's snapshots need a base class of
 // their own (TBase, derived from CSXStateUndoObjectData, e.g. with a virtual accessor of the

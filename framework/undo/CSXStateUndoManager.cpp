@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <stdexcept>
 
 SX_IMPLEMENT_RTTI(CSXStateUndoNotification, CSXNotificationMessage)
@@ -40,17 +41,36 @@ uint32_t CSXStateUndoCommand::GetNumber(size_t& at) const {
   }
 }
 
+namespace {
+
+// A signed difference as an unsigned number that stays small for small steps either way.
+uint32_t Zigzag(uint32_t difference) {
+  const auto step = static_cast<int32_t>(difference);
+  return (static_cast<uint32_t>(step) << 1) ^ static_cast<uint32_t>(step >> 31);
+}
+
+uint32_t Unzigzag(uint32_t zigzag) {
+  return (zigzag >> 1) ^ (0u - (zigzag & 1));
+}
+
+}  // namespace
+
 void CSXStateUndoCommand::Append(const SEntry& entry) {
   // Encoded aside and added at once: a load appends an entry per object it made.
   uint8_t encoded[5 * 5];
   uint8_t* end = encoded;
-  // The serial as a signed difference (entries mostly rise by small steps), zigzagged so that a
-  // small step back stays short too.
-  const auto step = static_cast<int32_t>(entry.serial - lastSerial_);
-  end = PutNumber(end, (static_cast<uint32_t>(step) << 1) ^ static_cast<uint32_t>(step >> 31));
-  for (int32_t number :
-       {entry.baseBefore, entry.currentBefore, entry.baseAfter, entry.currentAfter}) {
-    end = PutNumber(end, static_cast<uint32_t>(number) + 1);
+  // The serial as a difference from the entry before (entries mostly rise by small steps). The
+  // first number plus one, then each number as its difference from the one before it: a
+  // change's before and after numbers are neighbours, however long the object's history, and
+  // one step's base and working numbers are equal.
+  end = PutNumber(end, Zigzag(entry.serial - lastSerial_));
+  end = PutNumber(end, static_cast<uint32_t>(entry.baseBefore) + 1);
+  const int32_t numbers[] = {entry.baseBefore, entry.currentBefore, entry.baseAfter,
+                             entry.currentAfter};
+  for (size_t i = 1; i < std::size(numbers); ++i) {
+    // Modulo 2^32, so that any two numbers give a difference that decodes exactly.
+    end = PutNumber(
+        end, Zigzag(static_cast<uint32_t>(numbers[i]) - static_cast<uint32_t>(numbers[i - 1])));
   }
   bytes_.insert(bytes_.end(), encoded, end);
   lastSerial_ = entry.serial;
@@ -58,12 +78,12 @@ void CSXStateUndoCommand::Append(const SEntry& entry) {
 }
 
 void CSXStateUndoCommand::Decode(size_t& at, SEntry& entry) const {
-  const uint32_t zigzag = GetNumber(at);
-  const uint32_t step = (zigzag >> 1) ^ (0u - (zigzag & 1));
-  entry.serial += step;
-  for (int32_t* number :
-       {&entry.baseBefore, &entry.currentBefore, &entry.baseAfter, &entry.currentAfter}) {
-    *number = static_cast<int32_t>(GetNumber(at) - 1);
+  entry.serial += Unzigzag(GetNumber(at));
+  uint32_t number = GetNumber(at) - 1;
+  entry.baseBefore = static_cast<int32_t>(number);
+  for (int32_t* next : {&entry.currentBefore, &entry.baseAfter, &entry.currentAfter}) {
+    number += Unzigzag(GetNumber(at));
+    *next = static_cast<int32_t>(number);
   }
 }
 
@@ -102,6 +122,8 @@ void CSXStateUndoCommand::Shrink() {
 void CSXStateUndoCommand::Apply(const SEntry& entry, bool forward) {
   CSXStateUndoObject* object = GetObject(entry);
   if (!object || !object->owner_) return;
+  // A write since the last step split off a working snapshot that no step names.
+  object->DropSplit();
   object->baseAt_ = object->FindUndoStateIndex(forward ? entry.baseAfter : entry.baseBefore);
   object->currentAt_ =
       object->FindUndoStateIndex(forward ? entry.currentAfter : entry.currentBefore);
@@ -204,6 +226,7 @@ void CSXStateUndoManager::SettleMadeObject(CSXStateUndoObject* object) {
   }
   object->SetUndoBase(keep);
   object->SetUndoCurrent(keep);
+  object->recorded_ = false;
 }
 
 bool CSXStateUndoManager::CanRenumber() const {
@@ -414,6 +437,7 @@ void CSXStateUndoManager::SettleBaseline(CSXStateUndoObject* o) {
     }
     o->SetUndoBase(keep);
     o->SetUndoCurrent(keep);
+    o->recorded_ = false;
     o->OnBaselineSettled();
   } else if (CreatedInStep(o) || (o->UndoBase() && o->UndoCurrent())) {
     // Deleted with no history to bring it back.
@@ -501,38 +525,40 @@ void CSXStateUndoManager::Commit() {
     CSXStateUndoObjectData* current = o->UndoCurrent();
     if (!o->deleted_) {
       if (base && current) {
-        // One snapshot as both (after a baseline step) was not written.
-        if (base == current || base->IsEqual(*current)) continue;
-        CSXStateUndoObjectData* after = o->CreateNextStateFrom(*current);
-        CSXStateUndoObjectData* working = o->CreateNextStateFrom(*current);
-        current->CopyFrom(*base);
-        o->SetUndoBase(after);
-        o->SetUndoCurrent(working);
-        step->Add(o, base->GetNumber(), current->GetNumber(), after->GetNumber(),
-                  working->GetNumber());
-      } else if (!base) {
-        // Created in this step.
-        o->hasInitial_ = false;
-        if (current) {
-          CSXStateUndoObjectData* made = o->CreateNextStateFrom(*current);
-          o->SetUndoBase(current);
-          o->SetUndoCurrent(made);
-        } else {
-          CSXStateUndoObjectData* made = o->CreateNextState();
-          current = o->CreateNextState();
-          made->CopyFrom(*current);
-          o->SetUndoBase(made);
-          o->SetUndoCurrent(current);
+        // One snapshot as both was not written.
+        if (base == current) continue;
+        if (base->IsEqual(*current)) {
+          // Written back to what it was: the split-off snapshot is not needed. What equality
+          // does not compare (references bound since) goes on in the base, as it reads now.
+          base->CopyFrom(*current);
+          o->DropSplit();
+          continue;
         }
-        step->Add(o, -1, -1, o->UndoBase()->GetNumber(), o->UndoCurrent()->GetNumber());
+        // The working snapshot becomes the one snapshot after the step, base and working one
+        // at once; the base stays for undo.
+        const int32_t before = base->GetNumber();
+        const int32_t after = current->GetNumber();
+        o->baseAt_ = o->currentAt_;
+        o->recorded_ = true;
+        step->Add(o, before, before, after, after);
+      } else if (!base) {
+        // Created in this step; never read, its one snapshot holds the defaults.
+        o->hasInitial_ = false;
+        if (!current) o->SetUndoCurrent(o->CreateNextState());
+        o->baseAt_ = o->currentAt_;
+        o->recorded_ = true;
+        const int32_t made = o->UndoCurrent()->GetNumber();
+        step->Add(o, -1, -1, made, made);
       }
     } else if (CreatedInStep(o)) {
       // Created and deleted in the same step: it never existed for the history.
       AddPendingDestruction(o);
     } else if (base && current) {
-      if (current != base) current->CopyFrom(*base);
+      o->DropSplit();
       o->currentAt_ = CSXStateUndoObject::kNoUndoState;
-      step->Add(o, base->GetNumber(), current->GetNumber(), -1, -1);
+      o->recorded_ = true;
+      const int32_t before = base->GetNumber();
+      step->Add(o, before, before, -1, -1);
     }
   }
   Record(std::move(step));
@@ -554,15 +580,15 @@ void CSXStateUndoManager::Revert() {
     // A touched object at rest went to rest in the step that made it.
     if (CreatedInStep(o) || o->resting_) {
       AddPendingDestruction(o);
-    } else if (CSXStateUndoObjectData* base = o->UndoBase(); !base) {
+    } else if (!o->UndoBase()) {
       // Taken away by an earlier undo or redo and deleted again: nothing of it changed.
-    } else if (CSXStateUndoObjectData* current = o->UndoCurrent(); !o->deleted_) {
-      // Copied even when it compares equal: a state that reads the same may still hold what
+    } else if (!o->deleted_) {
+      // Dropped even when it compares equal: a snapshot that reads the same may still hold what
       // the step left half done (references of a refused load, bound by id to nothing).
-      if (current && current != base) current->CopyFrom(*base);
-    } else if (current) {
+      o->DropSplit();
+    } else if (o->UndoCurrent()) {
       o->deleted_ = false;
-      if (current != base) current->CopyFrom(*base);
+      o->DropSplit();
     }
   }
   phase_ = kIdle;

@@ -18,8 +18,9 @@ class CSXStateUndoManager;
 // the base and current snapshot numbers before and after the step (-1 where the object did not
 // exist). One command per step, its entries in recording order. A large step (a load, a build)
 // records several entries per object of the document, so the entries are packed: the object as
-// the difference of its serial from the entry before, each number plus one, all as variable-
-// length integers. A created object's entry then takes five bytes instead of a record of twenty.
+// the difference of its serial from the entry before, the first number plus one and each other
+// as its difference from the number before it, all as variable-length integers. A step gives an
+// object one snapshot (base and current at once), so an entry takes five bytes, not twenty.
 class CSXStateUndoCommand : public ISXCommand {
  public:
   struct SEntry {

@@ -113,8 +113,8 @@ CSXStateUndoObjectData* CSXStateUndoObject::GetCurrentState() {
     }
   }
   if (deleted_) return nullptr;
-  // After a baseline step the object holds one snapshot as both base and working one: the
-  // first write takes a working snapshot of its own, as a step's end would have made it.
+  // Between steps the object holds one snapshot as both base and working one: the first write
+  // takes a working snapshot of its own, which shares the base's fields until written.
   if (currentAt_ == baseAt_) SetUndoCurrent(CreateNextStateFrom(*UndoBase()));
   Touch();
   CSXStateUndoObjectData* current = UndoCurrent();
@@ -132,12 +132,15 @@ bool CSXStateUndoObject::Wake() {
   // that step again, so that a cancel still destroys it.
   hasInitial_ = touched_;
   SetUndoBase(touched_ ? nullptr : state);
+  recorded_ = false;
   return true;
 }
 
 bool CSXStateUndoObject::MayEnterRest() const {
   if (resting_ || deleted_ || states_.size() != 1 || currentAt_ == kNoUndoState) return false;
-  const bool settled = !touched_ && !hasInitial_ && baseAt_ == currentAt_;
+  // A snapshot a recorded step gave may be named by that step (its undo or redo finds it by
+  // number), even when it is the only one.
+  const bool settled = !touched_ && !hasInitial_ && !recorded_ && baseAt_ == currentAt_;
   // Made in an open step that starts the history (a load): no step will reach its snapshot
   // either, and the step's end leaves it at rest.
   const bool newInBaseline = touched_ && hasInitial_ && baseAt_ == kNoUndoState && owner_ &&
@@ -151,6 +154,7 @@ bool CSXStateUndoObject::EnterRest() {
   baseAt_ = currentAt_ = kNoUndoState;
   hasInitial_ = false;
   resting_ = true;
+  recorded_ = false;
   return true;
 }
 
@@ -211,6 +215,13 @@ void CSXStateUndoObject::FreeStates(const int32_t* numbers, size_t count) {
     while (at < count && numbers[at] < number) ++at;
     return at < count && numbers[at] == number && s != base && s != current;
   });
+}
+
+void CSXStateUndoObject::DropSplit() {
+  if (!IsSplit()) return;
+  const CSXStateUndoObjectData* split = UndoCurrent();
+  currentAt_ = baseAt_;
+  EraseUndoStates([split](const CSXStateUndoObjectData* s) { return s == split; });
 }
 
 void CSXStateUndoObject::PruneSnapshots() {

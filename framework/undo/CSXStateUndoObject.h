@@ -1,6 +1,7 @@
 #pragma once
 // Undoable objects keep every persistent field in numbered snapshots; the state undo manager
-// compares base and current snapshot at the end of each step and records the difference.
+// compares base and current snapshot at the end of each step and records the difference: per
+// changed object one new snapshot a step.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +42,7 @@ class CSXStateUndoObjectData : public ISXStateUndoObjectData {
   // The shared field storage (one heap block), for memory accounting; null when there is none.
   virtual const void* GetSharedBlock() const { return nullptr; }
 
-  // Snapshots come from pools of blocks of their size: a large map holds two per object.
+  // Snapshots come from pools of blocks of their size: a large map holds one per object.
   static void* operator new(size_t size);
   static void operator delete(void* block, size_t size);
 
@@ -92,9 +93,10 @@ class SXUndoObjectRef {
   SXUndoObjectHandle* handle_ = nullptr;
 };
 
-// The snapshots of one object in number order. Most objects hold two (base and current), so
-// up to two live inside the object and only a longer history takes a heap array, whose
-// capacity is always max(4, the size rounded up to a power of two).
+// The snapshots of one object in number order. Most objects hold one or two (a base and the
+// working snapshot split off it, or a step's before and after), so up to two live inside the
+// object and only a longer history takes a heap array, whose capacity is always max(4, the size
+// rounded up to a power of two).
 class CSXStateUndoStateList {
  public:
   CSXStateUndoStateList() = default;
@@ -177,8 +179,10 @@ class CSXStateUndoObject {
   // What an object at rest kept of its snapshot (RestKeepingFields); null for any other.
   const void* GetKeptAtRest() const { return resting_ ? states_.Kept() : nullptr; }
 
-  // The working snapshot that every write goes through; null for a deleted object. (Reads may
-  // peek: after a baseline step base and working snapshot are one until the first write.)
+  // The working snapshot that every write goes through; null for a deleted object. Between
+  // steps base and working snapshot are one: the first write splits a working snapshot off,
+  // which the step's end keeps as the object's one snapshot if it changed (reads may peek).
+  // A split-off snapshot that no step names goes on undo, redo, cancel and deletion.
   CSXStateUndoObjectData* GetCurrentState();
   CSXStateUndoObjectData* CreateNextState();
   // The next snapshot, equal to source (sharing its storage where the type can).
@@ -300,6 +304,12 @@ class CSXStateUndoObject {
   uint32_t UndoStateIndex(const CSXStateUndoObjectData* state) const;
   // The place of the snapshot of a number; kNoUndoState where there is none.
   uint32_t FindUndoStateIndex(int32_t number) const;
+  // Whether the working snapshot is one a write split off the base since the last step ended.
+  bool IsSplit() const {
+    return baseAt_ != kNoUndoState && currentAt_ != kNoUndoState && baseAt_ != currentAt_;
+  }
+  // Drops a split-off working snapshot, which no step names: the base is the working one again.
+  void DropSplit();
   // Deletes the snapshots for which pred holds (never the base or the current one).
   template <class Pred>
   void EraseUndoStates(Pred pred) {
@@ -318,13 +328,16 @@ class CSXStateUndoObject {
   // Registration order, the order in which a step is recorded, and the object's slot in the
   // owner's registry; the owner numbers its objects again when many slots are free. The flags
   // share its word.
-  static constexpr uint32_t kSerialBits = 27;
+  static constexpr uint32_t kSerialBits = 26;
   uint32_t serial_ : kSerialBits = 0;
   bool deleted_ : 1 = false;
   bool resting_ : 1 = false;     // holds no snapshot until first used (EnterRest)
   bool touched_ : 1 = false;     // accessed since the last step ended
   bool hasInitial_ : 1 = false;  // the current snapshot is the one made before the first step ended
   bool hasRef_ : 1 = false;      // GetRef made a handle, which the side table holds
+  // A recorded step gave the object its snapshot (or took it away), so steps may name the one
+  // it holds; cleared where a snapshot is settled outside the history (a baseline, a rest).
+  bool recorded_ : 1 = false;
   uint32_t baseAt_ = kNoUndoState;
   uint32_t currentAt_ = kNoUndoState;
 };

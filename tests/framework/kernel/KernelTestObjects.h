@@ -46,6 +46,16 @@ struct CTestItemProp : CSXStateUndoObjectData {
   }
 };
 
+// The snapshot a store reads or a load writes: storing only reads, as the document's classes
+// do, so that the object keeps one snapshot and stays out of the next step.
+template <class TProp>
+TProp* SerializedState(CSXStateUndoObject& object, CSXArch& ar) {
+  if (ar.IsStoring()) {
+    if (auto* state = static_cast<TProp*>(object.PeekCurrentState())) return state;
+  }
+  return static_cast<TProp*>(object.GetCurrentState());
+}
+
 inline void SerializeTestProp(CSXObjectManager& om, CSXArch& ar, CTestItemProp* s) {
   if (ar.IsStoring()) {
     ar.WriteInt(s->value);
@@ -70,7 +80,9 @@ class CTestItem : public CSXKernelObject {
     return std::make_unique<CTestItemProp>();
   }
   void Attach() override;
-  void Serialize(CSXArch& ar) override { SerializeTestProp(*GetObjectManager(), ar, State()); }
+  void Serialize(CSXArch& ar) override {
+    SerializeTestProp(*GetObjectManager(), ar, SerializedState<CTestItemProp>(*this, ar));
+  }
   CTestItemProp* State() { return static_cast<CTestItemProp*>(GetCurrentState()); }
 };
 
@@ -85,7 +97,7 @@ class CTestOther : public CSXKernelObject {
     return std::make_unique<CTestItemProp>();
   }
   void Serialize(CSXArch& ar) override {
-    SerializeTestProp(*GetObjectManager(), ar, static_cast<CTestItemProp*>(GetCurrentState()));
+    SerializeTestProp(*GetObjectManager(), ar, SerializedState<CTestItemProp>(*this, ar));
   }
 };
 
@@ -113,7 +125,7 @@ class CTestIdList : public CSXKernelObject {
   }
   void Serialize(CSXArch& ar) override {
     CSXObjectManager& om = *GetObjectManager();
-    std::vector<int32_t>& ids = State()->ids;
+    std::vector<int32_t>& ids = SerializedState<CTestIdListProp>(*this, ar)->ids;
     if (ar.IsStoring()) {
       ar.WriteLong(static_cast<int32_t>(ids.size()));
       for (int32_t id : ids) om.WriteObjectId(ar, id);

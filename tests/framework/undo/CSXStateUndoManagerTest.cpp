@@ -42,13 +42,14 @@ class StateUndoTest : public ::testing::Test {
 TEST_F(StateUndoTest, SnapshotsAreNumberedInCreationOrderWithoutGaps) {
   SampleObject* o = nullptr;
   Step(manager, [&] { o = Create(1); });
+  // Between steps one snapshot is base and working one at once.
   EXPECT_EQ(o->GetBaseState()->GetNumber(), 1);
-  EXPECT_EQ(o->PeekCurrentState()->GetNumber(), 2);
+  EXPECT_EQ(o->PeekCurrentState()->GetNumber(), 1);
   EXPECT_EQ(o->GetInitialState(), nullptr);
   Step(manager, [&] { o->State()->value = 2; });
-  EXPECT_EQ(o->GetStateCount(), 4u);
-  EXPECT_EQ(o->GetBaseState()->GetNumber(), 3);
-  EXPECT_EQ(o->PeekCurrentState()->GetNumber(), 4);
+  EXPECT_EQ(o->GetStateCount(), 2u);
+  EXPECT_EQ(o->GetBaseState()->GetNumber(), 2);
+  EXPECT_EQ(o->PeekCurrentState()->GetNumber(), 2);
   EXPECT_EQ(o->Value(), 2);
 }
 
@@ -95,7 +96,7 @@ TEST_F(StateUndoTest, CreateChangeDeleteUndoAndRedoToEqualStates) {
   EXPECT_FALSE(o->IsDeleted());
   EXPECT_EQ(o->Value(), 5);
   EXPECT_EQ(o->GetBaseState()->GetNumber(), 1);
-  EXPECT_EQ(o->PeekCurrentState()->GetNumber(), 2);
+  EXPECT_EQ(o->PeekCurrentState()->GetNumber(), 1);
   ASSERT_TRUE(manager.Redo());
   EXPECT_EQ(o->Value(), 6);
   ASSERT_TRUE(manager.Redo());
@@ -212,17 +213,17 @@ TEST_F(StateUndoTest, ANewStepAfterUndoDestroysObjectsOnlyRedoCouldRevive) {
 TEST_F(StateUndoTest, ClearingRedoPrunesSnapshotsAndNumberingContinues) {
   SampleObject* o = nullptr;
   Step(manager, [&] { o = Create(1); });
-  Step(manager, [&] { o->State()->value = 2; });  // snapshots 1..4
-  manager.Undo();                                 // base 1, current 2
-  EXPECT_EQ(o->GetStateCount(), 4u);
+  Step(manager, [&] { o->State()->value = 2; });  // snapshots 1 and 2
+  manager.Undo();                                 // base and current 1
+  EXPECT_EQ(o->GetStateCount(), 2u);
   Step(manager, [&] { o->State()->value = 7; });
-  // 3 and 4 were only reachable by the dropped redo; the new step's 5 and 6 stay.
-  EXPECT_EQ(o->GetStateCount(), 4u);
-  EXPECT_EQ(o->FindState(3), nullptr);
-  EXPECT_EQ(o->GetBaseState()->GetNumber(), 5);
-  EXPECT_EQ(o->PeekCurrentState()->GetNumber(), 6);
+  // 2 was only reachable by the dropped redo; the new step's 3 stays.
+  EXPECT_EQ(o->GetStateCount(), 2u);
+  EXPECT_EQ(o->FindState(2), nullptr);
+  EXPECT_EQ(o->GetBaseState()->GetNumber(), 3);
+  EXPECT_EQ(o->PeekCurrentState()->GetNumber(), 3);
   Step(manager, [&] { o->State()->value = 8; });
-  EXPECT_EQ(o->PeekCurrentState()->GetNumber(), 8);
+  EXPECT_EQ(o->PeekCurrentState()->GetNumber(), 4);
   manager.Undo();
   EXPECT_EQ(o->Value(), 7);
   manager.Undo();
@@ -347,8 +348,8 @@ TEST_F(StateUndoTest, TheLimitDropsTheOldestStepsAndFreesTheirSnapshots) {
   Step(manager, [&] { o = Create(0); });
   for (int i = 1; i <= 20; ++i) Step(manager, [&] { o->State()->value = i; });
   EXPECT_EQ(manager.GetUndoCount(), 3);
-  // Three reachable steps of two snapshots each, plus base and current.
-  EXPECT_LE(o->GetStateCount(), 8u);
+  // One snapshot for each of the three reachable steps, plus the current one.
+  EXPECT_LE(o->GetStateCount(), 4u);
   while (manager.CanUndo()) manager.Undo();
   EXPECT_EQ(o->Value(), 17);
 
@@ -451,9 +452,9 @@ TEST_F(StateUndoTest, ADisabledManagerKeepsNothingOfItsSteps) {
   const long holders = o->GetRef().use_count();
   for (int i = 2; i < 12; ++i) Step(manager, [&] { o->State()->value = i; });
   EXPECT_EQ(o->Value(), 11);
-  // No new command holds the object, and only its base and current snapshots remain.
+  // No new command holds the object, and only its one current snapshot remains.
   EXPECT_EQ(o->GetRef().use_count(), holders);
-  EXPECT_EQ(o->GetStateCount(), 2u);
+  EXPECT_EQ(o->GetStateCount(), 1u);
   Step(manager, [&] { o->MarkDeleted(); });
   EXPECT_EQ(o->GetStateCount(), 1u);
   manager.Enable();
@@ -540,9 +541,9 @@ TEST(StateUndoModelTest, RandomHistoriesRestoreEqualStatesWithinTheLimit) {
       ASSERT_EQ(m.GetRedoCount(), static_cast<int32_t>(future.size())) << seed << " " << op;
       if (limit == 0) continue;
       for (size_t i = 0; i < objects.size(); ++i) {
-        // Its base and current snapshots, and two for each step that can reach it.
+        // Its current snapshot, and one for each step that can reach it.
         if (!at(i)) continue;
-        ASSERT_LE(at(i)->GetStateCount(), 2 + 2 * static_cast<size_t>(limit)) << seed << " " << op;
+        ASSERT_LE(at(i)->GetStateCount(), 1 + static_cast<size_t>(limit)) << seed << " " << op;
       }
     }
     while (h.Undo()) {

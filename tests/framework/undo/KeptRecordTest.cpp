@@ -142,4 +142,71 @@ TEST(KeptRecordTest, AnObjectTheHistoryReachesKeepsNoRecord) {
   delete o;
 }
 
+// A step's one snapshot of an object is the one the step names, even when the object holds no
+// other: it never rests while the history reaches it, after whichever way there.
+TEST(KeptRecordTest, AStepsOnlySnapshotIsNotLetGo) {
+  struct SCase {
+    const char* name;
+    int changes;   // steps changing it after the one that made it
+    bool deleted;  // then a step deleting it
+    int undo;      // steps undone after those
+    bool cut;      // then a step on another object drops the undone ones
+  };
+  // Each leaves the object holding one snapshot, which a step of the history names.
+  const SCase cases[] = {
+      {"made by the last step", 0, false, 0, false},
+      {"its changes undone and cut off", 2, false, 2, true},
+      {"its deletion undone", 0, true, 1, false},
+      {"its deletion undone and cut off", 0, true, 1, true},
+  };
+  for (const SCase& c : cases) {
+    g_liveRecords = 0;
+    CSXStateUndoManager m;
+    RecordObject* o = nullptr;
+    RecordObject* other = nullptr;
+    m.BeginCommand(0);
+    o = new RecordObject(&m);
+    other = new RecordObject(&m);
+    o->Set(1);
+    other->Set(1);
+    m.EndCommand();
+    for (int value = 2; value < 2 + c.changes; ++value) {
+      m.BeginCommand(0);
+      o->Set(value);
+      m.EndCommand();
+    }
+    if (c.deleted) {
+      m.BeginCommand(0);
+      o->MarkDeleted();
+      m.EndCommand();
+    }
+    for (int i = 0; i < c.undo; ++i) ASSERT_TRUE(m.Undo()) << c.name;
+    if (c.cut) {
+      m.BeginCommand(0);
+      other->Set(5);
+      m.EndCommand();
+    }
+    ASSERT_EQ(o->GetStateCount(), 1u) << c.name;
+    const int value = o->Read();
+    EXPECT_FALSE(o->Rest()) << c.name;
+    EXPECT_FALSE(o->IsResting()) << c.name;
+    EXPECT_EQ(g_liveRecords, 0) << c.name;
+    // Every step still undoes, down to the value it was made with, and redoes to where it was.
+    int last = value;
+    while (m.CanUndo()) {
+      ASSERT_TRUE(m.Undo()) << c.name;
+      if (!o->IsDeleted()) last = o->Read();
+    }
+    EXPECT_TRUE(o->IsDeleted()) << c.name;
+    EXPECT_EQ(last, 1) << c.name;
+    const int32_t redo = m.GetRedoCount();
+    for (int32_t i = 0; i < redo - (c.cut ? 0 : c.undo); ++i) ASSERT_TRUE(m.Redo()) << c.name;
+    EXPECT_FALSE(o->IsDeleted()) << c.name;
+    EXPECT_EQ(o->Read(), value) << c.name;
+    m.ClearHistory();
+    delete o;
+    delete other;
+  }
+}
+
 }  // namespace

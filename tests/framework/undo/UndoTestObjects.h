@@ -35,7 +35,13 @@ class SampleObject : public CSXStateUndoObject {
     return std::make_unique<SampleProp>();
   }
   SampleProp* State() { return static_cast<SampleProp*>(GetCurrentState()); }
-  int Value() { return State() ? State()->value : -999; }
+  // Read as the document's classes read: the snapshot as it stands, without splitting a working
+  // one off (the first read of an object without one makes it).
+  int Value() {
+    if (IsDeleted()) return -999;
+    if (const auto* state = static_cast<const SampleProp*>(PeekCurrentState())) return state->value;
+    return State() ? State()->value : -999;
+  }
   void OnStateChanged(int kind) override { lastKind = kind; }
   int lastKind = 0;
 
