@@ -67,19 +67,17 @@ TEST(SharedSnapshotTest, AWriteCopiesTheSharedBlockOnceAndLeavesTheBaseAlone) {
   EXPECT_EQ(o->Base().text, std::string(100, 'a'));
   m.EndCommand();
 
-  // The step's two sides: base and current before it share the old block, after it the new.
-  EXPECT_EQ(o->GetStateCount(), 4u);
+  // The step's two sides, one snapshot each: before it the old block, after it the new.
+  EXPECT_EQ(o->GetStateCount(), 2u);
   EXPECT_EQ(SharedBlockOf(o->FindState(1)), shared);
-  EXPECT_EQ(SharedBlockOf(o->FindState(2)), shared);
-  EXPECT_EQ(SharedBlockOf(o->FindState(3)), own);
-  EXPECT_EQ(SharedBlockOf(o->FindState(4)), own);
+  EXPECT_EQ(SharedBlockOf(o->FindState(2)), own);
 
   ASSERT_TRUE(m.Undo());
   EXPECT_EQ(o->Value(), 1);
   ASSERT_TRUE(m.Redo());
   EXPECT_EQ(o->Value(), 2);
   m.ClearHistory();
-  EXPECT_EQ(o->GetStateCount(), 2u);
+  EXPECT_EQ(o->GetStateCount(), 1u);
   delete o;
 }
 
