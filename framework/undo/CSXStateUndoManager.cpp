@@ -527,13 +527,9 @@ void CSXStateUndoManager::Commit() {
       if (base && current) {
         // One snapshot as both was not written.
         if (base == current) continue;
-        if (base->IsEqual(*current)) {
-          // Written back to what it was: the split-off snapshot is not needed. What equality
-          // does not compare (references bound since) goes on in the base, as it reads now.
-          base->CopyFrom(*current);
-          o->DropSplit();
-          continue;
-        }
+        // Written back to what it was: nothing to record. The working snapshot stays, since
+        // whoever read it in the step may still hold it.
+        if (base->IsEqual(*current)) continue;
         // The working snapshot becomes the one snapshot after the step, base and working one
         // at once; the base stays for undo.
         const int32_t before = base->GetNumber();

@@ -541,9 +541,10 @@ TEST(StateUndoModelTest, RandomHistoriesRestoreEqualStatesWithinTheLimit) {
       ASSERT_EQ(m.GetRedoCount(), static_cast<int32_t>(future.size())) << seed << " " << op;
       if (limit == 0) continue;
       for (size_t i = 0; i < objects.size(); ++i) {
-        // Its current snapshot, and one for each step that can reach it.
+        // Its base, a working snapshot a step wrote back to what it was, and one for each step
+        // that can reach it.
         if (!at(i)) continue;
-        ASSERT_LE(at(i)->GetStateCount(), 1 + static_cast<size_t>(limit)) << seed << " " << op;
+        ASSERT_LE(at(i)->GetStateCount(), 2 + static_cast<size_t>(limit)) << seed << " " << op;
       }
     }
     while (h.Undo()) {

@@ -252,10 +252,11 @@ TEST(StateUndoHistoryTest, EachStepAddsOneSnapshotPerChangedObject) {
     EXPECT_EQ(o->GetStateCount(), static_cast<size_t>(i)) << i;
     EXPECT_EQ(o->GetBaseState(), o->PeekCurrentState()) << i;
   }
-  // A step that writes the value it found records nothing and keeps nothing.
+  // A step that writes the value it found records nothing; the working snapshot it split off
+  // stays for whoever still holds it, until an undo drops it.
   StepIn(m, [&] { o->State()->value = 10; });
   EXPECT_EQ(m.GetUndoCount(), 10);
-  EXPECT_EQ(o->GetStateCount(), 10u);
+  EXPECT_EQ(o->GetStateCount(), 11u);
   for (int i = 9; i >= 1; --i) {
     ASSERT_TRUE(m.Undo());
     EXPECT_EQ(o->Value(), i);
@@ -264,8 +265,8 @@ TEST(StateUndoHistoryTest, EachStepAddsOneSnapshotPerChangedObject) {
   delete o;
 }
 
-// A write between steps splits a working snapshot off the base; whatever then moves the object
-// to another snapshot without a step's end drops it, and the object holds what it held before.
+// A write between steps splits a working snapshot off the base; an undo, a redo, a cancel or a
+// deletion drops it, and the object holds what it held before.
 TEST(StateUndoHistoryTest, ASplitOffSnapshotThatNoStepNamesIsDropped) {
   struct SCase {
     const char* name;
@@ -289,9 +290,11 @@ TEST(StateUndoHistoryTest, ASplitOffSnapshotThatNoStepNamesIsDropped) {
       {"a deletion",
        [](CSXStateUndoManager& m, SampleObject* o) { StepIn(m, [&] { o->MarkDeleted(); }); }, -999,
        1, 2},
+      // Records nothing and keeps the working snapshot for whoever holds it; not named, so
+      // the undo below drops it.
       {"a step writing it back",
        [](CSXStateUndoManager& m, SampleObject* o) { StepIn(m, [&] { o->State()->value = 1; }); },
-       1, 2, 1},
+       1, 3, 1},
   };
   for (const SCase& c : cases) {
     CSXStateUndoManager m;
