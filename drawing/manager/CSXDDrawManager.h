@@ -143,6 +143,11 @@ class CSXDDrawManager : public CSXView,
   // GetContentBounds(false) as kept up to date while drawings move, appear and go, and across
   // undo, redo and cancelled steps: costs what changed since the last call, not the page.
   SXRectD GetKeptContentBounds();
+  // The page will be looked up by place (a window paints it): its next whole count makes the
+  // trees at once, where a union counted first would be thrown away by the first look-up.
+  void ExpectLookUps() { extentLookedUp_ = true; }
+  // Whether the kept content bounds are counted in trees of placement (see CSXDPlacedExtent).
+  bool KeepsExtentTrees() const { return !extent_.IsFlat() && extent_.GetCount() > 0; }
   // Sets the view's extent to the kept content bounds.
   void UpdateContentExtent();
   void ScrollRectIntoView(const SXRectD& rect, bool centre);

@@ -282,6 +282,15 @@ bool CLMViewManager::Serialize(CSXArch& ar) {
 void CLMViewManager::Finish(CSXArch& ar) {
   if (ar.IsStoring() || !loaded_) return;
   if (CLMViewManagerProp* views = Views()) {
+    // Told before the rebind's batch counts the page: a flat count there would be made again
+    // in trees by the first look-up.
+    if (firstPageShown_) {
+      auto* pages = GetManagerAs<CLPProjectManager>(*document_.GetKernel()->GetObjectManager(),
+                                                    ll_LPProjectManager);
+      CLPProject* first = pages && pages->GetListCount() > 0 ? pages->GetListItem(0) : nullptr;
+      if (CLMIdeoraDrawManager* canvas = first ? GetDrawManager(PageIdOf(first)) : nullptr)
+        canvas->ExpectLookUps();
+    }
     for (const auto& [id, view] : views->views) {
       view->controller->RebindAfterLoad(ar);
       SXPhaseTrace::Mark("page view rebound");

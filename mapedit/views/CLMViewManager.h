@@ -84,6 +84,9 @@ class CLMViewManager : public ISXSerializationItem,
   CLMViewData* GetViewData(int32_t pageId);
   std::vector<int32_t> GetPageIds();
   static int32_t PageIdOf(ILPProject* page);
+  // A window shows the first page of every document this manager opens as soon as it is read:
+  // that page's canvas is counted for looking up by place from the load on.
+  void ExpectFirstPageShown() { firstPageShown_ = true; }
 
   // ISXSerializationItem.
   bool Serialize(CSXArch& ar) override;
@@ -118,4 +121,5 @@ class CLMViewManager : public ISXSerializationItem,
   std::vector<std::shared_ptr<CLMViewData>> loading_;
   std::map<int32_t, std::shared_ptr<CLMViewData>> previous_;
   bool loaded_ = false;
+  bool firstPageShown_ = false;
 };

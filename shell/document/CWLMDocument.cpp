@@ -70,7 +70,7 @@ ISXDocument* CWLMDocument::CreateSXDocument() {
     }
   }
   // Each page gets its controller, outline kernel and map drawings from here on.
-  CLMViewManager::Install(*doc);
+  if (CLMViewManager* views = CLMViewManager::Install(*doc)) views->ExpectFirstPageShown();
   doc->SetPlatformListener(this);
   return doc;
 }

@@ -347,6 +347,52 @@ TEST_F(PageFileTest, TopicsThatDisagreeWithTheirRecordOpenLaidOutAsLoaded) {
   }
 }
 
+// A document opened for a window counts its first page for looking up by place from the load
+// on, instead of a union that the first look-up would count again; what it counts and finds is
+// the same, and the pages no window shows yet keep the plain union.
+TEST_F(PageFileTest, FirstPageShownIsCountedForLookUpsFromTheOpen) {
+  MapEditDoc m;
+  Build(m);
+  const fs::path path = dir_.file("map.qvid");
+  ASSERT_TRUE(m.doc->SaveToFile(U(path)));
+  MapEditDoc plain;
+  ASSERT_TRUE(plain.doc->OpenFromFile(U(path)));
+  MapEditDoc shown;
+  shown.views->ExpectFirstPageShown();
+  ASSERT_TRUE(shown.doc->OpenFromFile(U(path)));
+  ASSERT_EQ(shown.Pages().size(), plain.Pages().size());
+  ASSERT_GE(shown.Pages().size(), 2u);
+  for (size_t i = 0; i < shown.Pages().size(); ++i) {
+    CSXDDrawManager* told = shown.Controller(shown.Pages()[i])->GetDrawManager();
+    CSXDDrawManager* untold = plain.Controller(plain.Pages()[i])->GetDrawManager();
+    EXPECT_EQ(told->KeepsExtentTrees(), i == 0) << "page " << i;
+    EXPECT_FALSE(untold->KeepsExtentTrees()) << "page " << i;
+    const SXRectD bounds = untold->GetKeptContentBounds();
+    EXPECT_EQ(told->GetKeptContentBounds(), bounds) << "page " << i;
+    EXPECT_EQ(bounds, untold->GetContentBounds(false)) << "page " << i;
+    // The same drawings are found near any place, in the same order.
+    const SXRectD areas[] = {
+        bounds,
+        {bounds.left, bounds.top, bounds.left + 1, bounds.top + 1},
+        {bounds.right + 500, bounds.bottom + 500, bounds.right + 600, bounds.bottom + 600}};
+    for (const SXRectD& area : areas) {
+      std::vector<CSXDDrawing*> a;
+      std::vector<CSXDDrawing*> b;
+      ASSERT_TRUE(told->CollectNear(area, a));
+      ASSERT_TRUE(untold->CollectNear(area, b));
+      ASSERT_EQ(a.size(), b.size()) << "page " << i;
+      for (size_t k = 0; k < a.size(); ++k)
+        EXPECT_EQ(a[k]->GetOrigin(), b[k]->GetOrigin()) << "page " << i << " drawing " << k;
+    }
+  }
+  // Saved again, the two give the same bytes.
+  const fs::path again = dir_.file("again.qvid");
+  ASSERT_TRUE(shown.doc->SaveToFile(U(again)));
+  const std::vector<uint8_t> told = ReadWholeFile(again);
+  ASSERT_TRUE(plain.doc->SaveToFile(U(again)));
+  EXPECT_EQ(told, ReadWholeFile(again));
+}
+
 TEST_F(PageFileTest, DamagedPageViewsLeaveTheDocumentAsItWas) {
   MapEditDoc m;
   Build(m);
