@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 #include "drawing/drawings/CSXDDrawing.h"
 
@@ -45,10 +47,10 @@ bool PlacedFrom(const CSXDDrawing* d, const CSXDDrawing* anchor, const SXPointD*
 }
 
 // The drawing's centre as a look-up by centre reads it (the expression its callers use, so
-// the same bits); false when it is not counted.
-bool CountedCentre(CSXDDrawing* d, double centre[2]) {
+// the same bits), from its origin as `at` gives it when known; false when it is not counted.
+bool CountedCentre(CSXDDrawing* d, double centre[2], const SXPointD* at = nullptr) {
   if (!d->IsVisible()) return false;
-  const SXPointD o = d->GetOrigin();
+  const SXPointD o = at ? *at : d->GetOrigin();
   const SXPointD s = d->GetSize();
   centre[0] = o.x + s.x / 2;
   centre[1] = o.y + s.y / 2;
@@ -157,6 +159,53 @@ void MakeLeast(const std::vector<Entry>& across, std::vector<uint32_t>& leastFro
   for (size_t i = 0; i < size; ++i) {
     leastUpTo[i] = i > 0 && across[leastUpTo[i - 1]].key < across[i].key ? leastUpTo[i - 1]
                                                                          : static_cast<uint32_t>(i);
+  }
+}
+
+// Sorts a list of centres across by x, ties in any order (the look-ups take the least key
+// among them). A large page's list is sorted by the bits of x, in one pass for each group of
+// bits that differs between the entries, where a sort by comparisons took several times that.
+template <class Entry>
+void SortByX(std::vector<Entry>& across) {
+  const auto byX = [](const Entry& a, const Entry& b) { return a.x < b.x; };
+  constexpr size_t kFewEntries = 1024;
+  if (across.size() < kFewEntries) {
+    std::sort(across.begin(), across.end(), byX);
+    return;
+  }
+  // As unsigned numbers the bits order as the doubles do (-0 before +0, which tie as doubles).
+  const auto ordered = [](double x) {
+    uint64_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return u >> 63 ? ~u : u | (uint64_t{1} << 63);
+  };
+  constexpr unsigned kBits = 11;
+  constexpr unsigned kPasses = (64 + kBits - 1) / kBits;
+  constexpr uint64_t kDigit = (uint64_t{1} << kBits) - 1;
+  std::vector<uint64_t> keys(across.size());
+  uint64_t differ = 0;
+  for (size_t i = 0; i < across.size(); ++i) {
+    keys[i] = ordered(across[i].x);
+    differ |= keys[i] ^ keys[0];
+  }
+  std::vector<Entry> other(across.size());
+  std::vector<uint64_t> otherKeys(across.size());
+  std::vector<uint32_t> count(kDigit + 1);
+  for (unsigned p = 0; p < kPasses; ++p) {
+    const unsigned shift = p * kBits;
+    // A group of bits every entry shares orders nothing.
+    if (((differ >> shift) & kDigit) == 0) continue;
+    std::fill(count.begin(), count.end(), 0);
+    for (const uint64_t key : keys) ++count[(key >> shift) & kDigit];
+    uint32_t sum = 0;
+    for (uint32_t& c : count) sum += std::exchange(c, sum);
+    for (size_t i = 0; i < across.size(); ++i) {
+      const uint32_t to = count[(keys[i] >> shift) & kDigit]++;
+      other[to] = across[i];
+      otherKeys[to] = keys[i];
+    }
+    across.swap(other);
+    keys.swap(otherKeys);
   }
 }
 
@@ -925,22 +974,12 @@ bool CSXDPlacedExtent::KeyAll(const SXDRefList<CSXDDrawing>& list) {
     Node& n = At(node);
     n.key = key;
     n.walked = walkedBy_(d);
+    // The keys rise along the list: the first walked drawing met in a subtree holds its least
+    // key, and the climb stops at the first node above that has one (as all above it have).
+    if (!n.walked) continue;
+    for (Index at = node; at != kNone && At(at).firstKey == kNoKey; at = At(at).parent)
+      At(at).firstKey = key;
   }
-  // Each node's least key after its children's: the nodes of every tree from its root down,
-  // then taken from the last.
-  std::vector<Index> down;
-  down.reserve(count_);
-  for (Index root = 1; root < unused_; ++root) {
-    const Node& r = At(root);
-    if (!r.drawing || r.gone || r.parent != kNone) continue;
-    const size_t from = down.size();
-    down.push_back(root);
-    for (size_t i = from; i < down.size(); ++i) {
-      for (Index child = At(down[i]).firstChild; child != kNone; child = At(child).next)
-        down.push_back(child);
-    }
-  }
-  for (auto it = down.rbegin(); it != down.rend(); ++it) At(*it).firstKey = FirstKeyOf(At(*it));
   keyedList_ = list;
   keyed_ = true;
   return true;
@@ -1138,15 +1177,54 @@ void CSXDPlacedExtent::MakeAcross() const {
   // At most the counted drawings, taken at once: grown by doubling, a large page's list wrote
   // about twice its size of fresh memory, whose faults were most of its making.
   across_.reserve(count_);
-  for (Index node = 1; node < unused_; ++node) {
+  const auto take = [&](Index node, const SXPointD* placed) {
     const Node& n = At(node);
     if (!n.drawing || n.gone || !n.walked || n.key == kNoKey || !n.watch.IsAlive() ||
         !IsMember(n.drawing))
-      continue;
-    if (double c[2]; CountedCentre(n.drawing, c)) across_.push_back({c[0], n.key, node});
+      return;
+    if (double c[2]; CountedCentre(n.drawing, c, placed)) across_.push_back({c[0], n.key, node});
+  };
+  // The trees from their roots down: a drawing at rest stands one step from where its anchor
+  // stands, where reading its origin alone follows its chain of anchors up again.
+  struct SOpen {
+    Index node;
+    bool anchorPlaced;
+    SXPointD anchorAt;
+  };
+  std::vector<SOpen> open;
+  size_t nodes = 0;
+  size_t reached = 0;
+  for (Index root = 1; root < unused_; ++root) {
+    const Node& r = At(root);
+    if (r.drawing) ++nodes;
+    if (!r.drawing || r.gone || r.parent != kNone) continue;
+    open.push_back({root, false, {}});
+    while (!open.empty()) {
+      const SOpen at = open.back();
+      open.pop_back();
+      ++reached;
+      const Node& n = At(at.node);
+      SXPointD placed;
+      const bool known = !n.gone && n.drawing && n.watch.IsAlive() &&
+                         PlacedFrom(n.drawing, n.parent != kNone ? At(n.parent).drawing : nullptr,
+                                    at.anchorPlaced ? &at.anchorAt : nullptr, placed);
+      take(at.node, known ? &placed : nullptr);
+      for (Index child = n.firstChild; child != kNone; child = At(child).next) {
+        // One neither taken nor above others (a branch line) is passed over.
+        if (const Node& c = At(child); c.walked || c.firstChild != kNone) {
+          open.push_back({child, known, placed});
+        } else {
+          ++reached;
+        }
+      }
+    }
   }
-  std::sort(across_.begin(), across_.end(),
-            [](const SAcross& a, const SAcross& b) { return a.x < b.x; });
+  // Should a node hang under one no tree reaches, every node is read alone.
+  if (reached != nodes) {
+    across_.clear();
+    for (Index node = 1; node < unused_; ++node) take(node, nullptr);
+  }
+  SortByX(across_);
   MakeLeast(across_, leastFrom_, leastUpTo_);
   acrossMade_ = true;
 }

@@ -72,6 +72,14 @@ void PreOrder(CLMBranchPos* pos, F f) {
   }
 }
 
+// While MeasureExtents walks a page, the positions of its manager by item id, which
+// SubtreeExtent finds its topics' children in (no edit happens meanwhile).
+struct SMeasuredPage {
+  const CLMBranchManager* manager = nullptr;
+  const std::vector<CLMBranchPos*>* byItem = nullptr;
+};
+thread_local SMeasuredPage t_measured;
+
 }  // namespace
 
 CLMBranchPos* CLMBranchManager::AnchorOf(CLMBranchPos* pos) const {
@@ -419,6 +427,13 @@ void CLMBranchManager::SubtreeExtent(CLMBranchPos* pos, double& top, double& bot
   if (!pos) return;
   const CLMBranchManager* m = GetLMBranchManager(*pos);
   if (!m) m = this;
+  const std::vector<CLMBranchPos*>* byItem = t_measured.manager == m ? t_measured.byItem : nullptr;
+  const auto findPos = [&](const CLPTreeItem* item) {
+    const int32_t id = item ? item->GetID() : -1;
+    return byItem && id >= 0 && static_cast<size_t>(id) < byItem->size()
+               ? (*byItem)[static_cast<size_t>(id)]
+               : m->FindPos(item);
+  };
   m->DropExtentsAfterRewind();
   // A subtree is kept only where every topic in it stands against its parent: a move of its
   // root then carries all of it, and the kept rows shift with the root.
@@ -459,7 +474,7 @@ void CLMBranchManager::SubtreeExtent(CLMBranchPos* pos, double& top, double& bot
   while (true) {
     Open& o = path.back();
     if (o.next < o.count) {
-      CLMBranchPos* child = m->FindPos(o.item->ChildItem(o.next++));
+      CLMBranchPos* child = findPos(o.item->ChildItem(o.next++));
       if (!child || !child->IsPlaced()) continue;
       const SLMPoint at = child->GetPositionUnder(o.pos, o.at);
       const SLMBranchPosFields* cf = std::as_const(*child).Fields();
@@ -494,11 +509,17 @@ void CLMBranchManager::SubtreeExtent(CLMBranchPos* pos, double& top, double& bot
 void CLMBranchManager::MeasureExtents(ILMBranchPos* central) const {
   auto* pos = dynamic_cast<CLMBranchPos*>(central);
   if (!pos || !keepExtents_) return;
+  // Every topic of the page is walked: one pass over the positions costs less than a search
+  // for each.
+  const std::vector<CLMBranchPos*> byItem = PositionsByItemId();
+  const SMeasuredPage measuring{this, &byItem};
+  const SMeasuredPage before = std::exchange(t_measured, measuring);
   ForEachChild(this, pos, [&](CLMBranchPos* child) {
     double top = kFar;
     double bottom = -kFar;
     if (child->IsPlaced()) SubtreeExtent(child, top, bottom);
   });
+  t_measured = before;
 }
 
 void CLMBranchManager::DropExtentsAfterRewind() const {

@@ -931,68 +931,72 @@ TEST(DrawManagerTest, WalksInStorageOrderAcrossEditsUndoAndRedo) {
 // The first drawing in storage order whose centre lies beyond a place across, on a page with
 // centres that tie, negative ones and one at -0, and after moves that bring entries over into
 // the list of centres: it is the first of the list that a walk takes, visible, with its centre
-// on the side asked.
+// on the side asked. On a small page and on one large enough that the centres are sorted by
+// their bits rather than by comparisons.
 TEST(DrawManagerTest, FirstBeyondAPlaceAcrossIsTheFirstOfTheListOnThatSide) {
   bool (*const walked)(const CSXDDrawing*) = [](const CSXDDrawing* d) {
     return d->GetId() % 5 != 2;
   };
-  DrawKernelFixture f;
-  std::mt19937 rng(11);
-  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-  // Origins on a coarse grid and even sizes: many centres share an x.
-  std::vector<CSXDDrawing*> drawings;
-  f.Step([&] {
-    for (int i = 0; i < 1200; ++i) {
-      CSXDDrawing* d = f.dm->CreateDrawing(&CSXDConnector::classID);
-      d->SetOrigin({50.0 * (pick(81) - 40), 7.0 * pick(300)});
-      d->SetSize({2.0 * (pick(10) + 1), 10.0});
-      if (i > 0 && pick(3) == 0) d->PlaceAgainst(drawings[static_cast<size_t>(pick(i))]);
-      if (pick(17) == 0) d->Hide();
-      drawings.push_back(d);
-    }
-    // A centre at -0, which ties with those at 0.
-    drawings[3]->PlaceAgainst(nullptr);
-    drawings[3]->SetOrigin({-0.0, 5.0});
-    drawings[3]->SetSize({-0.0, 2.0});
-    drawings[3]->Show();
-  });
-  const auto centreX = [](const CSXDDrawing* d) { return d->GetOrigin().x + d->GetSize().x / 2; };
-  const auto expectAsListed = [&](const std::string& when) {
-    std::vector<double> places = {-1e9, 1e9, 0.0, -0.0, -1.0, 1.0};
-    for (int k = 0; k < 40; ++k)
-      places.push_back(centreX(drawings[static_cast<size_t>(pick(1200))]));
-    for (int k = 0; k < 20; ++k) places.push_back(pick(5000) - 2500 + 0.5);
-    for (const double x : places) {
-      for (const bool right : {true, false}) {
-        CSXDDrawing* expected = nullptr;
-        for (const auto& ref : f.dm->Children()) {
-          CSXDDrawing* d = ref.Get();
-          if (!d || !walked(d) || !d->IsVisible()) continue;
-          const double c = centreX(d);
-          if (right ? c > x : c < x) {
-            expected = d;
-            break;
+  for (const int count : {1200, 4000}) {
+    SCOPED_TRACE(std::to_string(count) + " drawings");
+    DrawKernelFixture f;
+    std::mt19937 rng(11);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    // Origins on a coarse grid and even sizes: many centres share an x.
+    std::vector<CSXDDrawing*> drawings;
+    f.Step([&] {
+      for (int i = 0; i < count; ++i) {
+        CSXDDrawing* d = f.dm->CreateDrawing(&CSXDConnector::classID);
+        d->SetOrigin({50.0 * (pick(81) - 40), 7.0 * pick(300)});
+        d->SetSize({2.0 * (pick(10) + 1), 10.0});
+        if (i > 0 && pick(3) == 0) d->PlaceAgainst(drawings[static_cast<size_t>(pick(i))]);
+        if (pick(17) == 0) d->Hide();
+        drawings.push_back(d);
+      }
+      // A centre at -0, which ties with those at 0.
+      drawings[3]->PlaceAgainst(nullptr);
+      drawings[3]->SetOrigin({-0.0, 5.0});
+      drawings[3]->SetSize({-0.0, 2.0});
+      drawings[3]->Show();
+    });
+    const auto centreX = [](const CSXDDrawing* d) { return d->GetOrigin().x + d->GetSize().x / 2; };
+    const auto expectAsListed = [&](const std::string& when) {
+      std::vector<double> places = {-1e9, 1e9, 0.0, -0.0, -1.0, 1.0};
+      for (int k = 0; k < 40; ++k)
+        places.push_back(centreX(drawings[static_cast<size_t>(pick(count))]));
+      for (int k = 0; k < 20; ++k) places.push_back(pick(5000) - 2500 + 0.5);
+      for (const double x : places) {
+        for (const bool right : {true, false}) {
+          CSXDDrawing* expected = nullptr;
+          for (const auto& ref : f.dm->Children()) {
+            CSXDDrawing* d = ref.Get();
+            if (!d || !walked(d) || !d->IsVisible()) continue;
+            const double c = centreX(d);
+            if (right ? c > x : c < x) {
+              expected = d;
+              break;
+            }
+          }
+          CSXDDrawing* first = nullptr;
+          ASSERT_TRUE(f.dm->FirstInStorageOrderBeyond(walked, x, right, first)) << when;
+          ASSERT_EQ(first, expected) << when << ": " << (right ? "right of " : "left of ") << x;
+        }
+      }
+    };
+    expectAsListed("made");
+    for (int round = 0; round < 6; ++round) {
+      f.Step([&] {
+        for (int k = 0; k < 30; ++k) {
+          CSXDDrawing* d = drawings[static_cast<size_t>(pick(count))];
+          if (pick(2) == 0) {
+            d->SetOrigin({50.0 * (pick(81) - 40), d->GetOrigin().y});
+          } else {
+            f.dm->MoveTo(d, pick(f.dm->GetCount()));
           }
         }
-        CSXDDrawing* first = nullptr;
-        ASSERT_TRUE(f.dm->FirstInStorageOrderBeyond(walked, x, right, first)) << when;
-        ASSERT_EQ(first, expected) << when << ": " << (right ? "right of " : "left of ") << x;
-      }
+      });
+      expectAsListed("round " + std::to_string(round));
     }
-  };
-  expectAsListed("made");
-  for (int round = 0; round < 6; ++round) {
-    f.Step([&] {
-      for (int k = 0; k < 30; ++k) {
-        CSXDDrawing* d = drawings[static_cast<size_t>(pick(1200))];
-        if (pick(2) == 0) {
-          d->SetOrigin({50.0 * (pick(81) - 40), d->GetOrigin().y});
-        } else {
-          f.dm->MoveTo(d, pick(f.dm->GetCount()));
-        }
-      }
-    });
-    expectAsListed("round " + std::to_string(round));
   }
 }
 

@@ -2,6 +2,7 @@
 // must be the one a walk over every drawing in storage order gives, ties and all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "tests/mapedit/MapEditFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace ideora::test {
 namespace {
@@ -82,6 +84,35 @@ std::string Name(CSXDDrawing* d) {
   return std::to_string(k.x) + "," + std::to_string(k.y);
 }
 
+bool WalkedHere(const CSXDDrawing* d) {
+  return dynamic_cast<const CLMTopicDrawing*>(d) != nullptr ||
+         dynamic_cast<const CSXDShapeDrawing*>(d) != nullptr;
+}
+
+// The first drawing of the storage whose centre lies beyond each drawing's centre across (and
+// a little off it), as the draw manager looks it up by place: the first visible one of the list.
+void ExpectFirstBeyondAsListed(CLMIdeoraDrawManager& m, const std::string& stage) {
+  std::vector<double> places;
+  for (int32_t i = 0; i < m.GetCount(); ++i) {
+    const double x = Centre(m.GetAt(i)).x;
+    places.insert(places.end(), {x, x - 0.5, x + 0.5});
+  }
+  for (const double x : places) {
+    for (const bool right : {true, false}) {
+      CSXDDrawing* expected = nullptr;
+      for (int32_t i = 0; i < m.GetCount() && !expected; ++i) {
+        CSXDDrawing* d = m.GetAt(i);
+        const double c = Centre(d).x;
+        if (WalkedHere(d) && d->IsVisible() && (right ? c > x : c < x)) expected = d;
+      }
+      CSXDDrawing* first = nullptr;
+      ASSERT_TRUE(m.FirstInStorageOrderBeyond(&WalkedHere, x, right, first)) << stage;
+      ASSERT_EQ(first, expected) << stage << ": " << (right ? "right of " : "left of ") << x << ": "
+                                 << Name(first) << " instead of " << Name(expected);
+    }
+  }
+}
+
 // Maps of topics and shapes scattered on a coarse grid (so that distances and columns tie), in
 // several sizes and spreads: from every drawing, each key answers as the walk does, also after
 // topics moved with what stands against them.
@@ -145,6 +176,19 @@ TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
   }
   c->GetDrawKernel()->GetContext()->EndChange();
   m.Undo().EndCommand();
+  // Floating topics, each with a sub-topic: trees of placement beside the central topic's.
+  ILMBranchPos* root = m.Central(page)->GetParentBranchPos();
+  ASSERT_NE(root, nullptr);
+  for (int i = 0; i < k.topics / 25; ++i) {
+    const SXPointD at = spot();
+    c->AddFloatingTopic(&at);
+  }
+  for (int i = 0; i < root->GetChildCount(); ++i) {
+    ILMBranchPos* floating = root->GetChildBranchPos(i);
+    if (!floating || floating->IsCentralTopic()) continue;
+    topics.push_back(floating);
+    topics.push_back(m.AddTopic(floating, u"Sub"));
+  }
   // The index is made as a paint makes it.
   std::vector<CSXDDrawing*> near;
   ASSERT_TRUE(dm->CollectNear(dm->GetContentBounds(false), near));
@@ -257,6 +301,22 @@ TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
   m.Undo().EndCommand();
   dm->DeselectAll();
   expectAsWalked("reordered");
+  // Opened from its file, beside the document's other page: the topics rest, and the centres
+  // across are read down each tree of placement from where each anchor stands.
+  TempDir dir;
+  const SXString file = SXFromUtf8(dir.file("arrows.qvid").string());
+  ASSERT_TRUE(m.doc->SaveToFile(file));
+  const std::vector<CLPProject*> pages = m.Pages();
+  const auto at = std::find(pages.begin(), pages.end(), page) - pages.begin();
+  MapEditDoc loaded;
+  ASSERT_TRUE(loaded.doc->OpenFromFile(file));
+  ASSERT_EQ(loaded.Pages().size(), pages.size());
+  CLMIdeoraViewController* reopened = loaded.Controller(loaded.Pages()[static_cast<size_t>(at)]);
+  ASSERT_NE(reopened, nullptr);
+  dm = reopened->GetDrawManager();
+  ASSERT_TRUE(dm->CollectNear(dm->GetContentBounds(false), near));
+  expectAsWalked("reopened");
+  ExpectFirstBeyondAsListed(*dm, "reopened");
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, ArrowKeys, ::testing::ValuesIn(kMaps),
