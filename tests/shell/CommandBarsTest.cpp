@@ -637,6 +637,63 @@ TEST(BrainStormOnAMap, IdeasBecomeTopicsInColumnsOfTenAndTheThemeRenamesTheMainT
   EXPECT_EQ(SXToUtf8(RtfToPlainText(central->GetBranch()->GetTask()->GetName())), "Main Idea");
 }
 
+// The toolbars' buttons show their commands' states after every edit, whether a change of the
+// state lays the toolbar out or is handed to the button alone.
+TEST_F(CommandBars, ToolbarButtonsShowTheirCommandsStatesAfterEachEdit) {
+  std::vector<std::pair<QToolButton*, QAction*>> buttons;
+  for (QToolBar* bar : frame_->findChildren<QToolBar*>()) {
+    for (QAction* action : bar->actions()) {
+      auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+      if (button != nullptr && button->defaultAction() == action)
+        buttons.emplace_back(button, action);
+    }
+  }
+  ASSERT_GT(buttons.size(), 20u);
+  QToolButton* undo = nullptr;
+  for (const auto& [button, action] : buttons) {
+    if (action == frame_->Binder()->Action(kEditUndo)) undo = button;
+  }
+  ASSERT_NE(undo, nullptr);
+  ILMBranchPos* central = nullptr;
+  struct SStep {
+    const char* name;
+    std::function<void()> run;
+    bool undoEnabled;
+  };
+  const std::vector<SStep> steps = {
+      {"no map", [] {}, false},
+      {"a new map", [&] { frame_->Binder()->Action(kFileNew)->trigger(); }, false},
+      {"its central topic selected",
+       [&] {
+         central = Central(*frame_->ActiveChild()->GetDocument());
+         CLMIdeoraViewController* c = frame_->CurrentPageController();
+         c->GetDrawManager()->Select(c->FindTopicDrawing(central)->AsDrawing());
+       },
+       false},
+      {"a topic added", [&] { frame_->Binder()->Action(kTopicAddSub)->trigger(); }, true},
+      {"undone", [&] { frame_->Binder()->Action(kEditUndo)->trigger(); }, false},
+      {"redone", [&] { frame_->Binder()->Action(kEditRedo)->trigger(); }, true},
+      {"deleted", [&] { frame_->Binder()->Action(kEditDelete)->trigger(); }, true},
+      {"the map closed, unsaved",
+       [&] {
+         prompts_.saveChangesAnswers.push_back(ILMShellPrompts::Answer::kNo);
+         frame_->Binder()->Action(kFileClose)->trigger();
+       },
+       false},
+  };
+  for (const SStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.run();
+    QApplication::processEvents();
+    frame_->Binder()->Refresh();
+    for (const auto& [button, action] : buttons) {
+      EXPECT_EQ(button->isEnabled(), action->isEnabled()) << action->objectName().toStdString();
+      EXPECT_EQ(button->isChecked(), action->isChecked()) << action->objectName().toStdString();
+    }
+    EXPECT_EQ(undo->isEnabled(), step.undoEnabled);
+  }
+}
+
 TEST_F(CommandBars, WithoutAMapEveryCommandOfTheMapIsDisabled) {
   frame_->Binder()->Refresh();
   // Entries that need no map: the panes, the drop-downs, the colour dialogs, the timer.
