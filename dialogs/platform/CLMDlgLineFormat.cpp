@@ -5,7 +5,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIconEngine>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -39,33 +38,6 @@ QStringList Numbered(const QString& first, const QString& stem, int count) {
   return items;
 }
 
-// An icon that shows whatever icon it is given, exactly as that icon shows itself.
-class CSwatchEngine : public QIconEngine {
- public:
-  explicit CSwatchEngine(std::shared_ptr<QIcon> shown) : shown_(std::move(shown)) {}
-  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-    shown_->paint(painter, rect, Qt::AlignCenter, mode, state);
-  }
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return shown_->pixmap(size, 1.0, mode, state);
-  }
-  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
-                       qreal scale) override {
-    return shown_->pixmap(size / scale, scale, mode, state);
-  }
-  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return shown_->actualSize(size, mode, state);
-  }
-  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-    return shown_->availableSizes(mode, state);
-  }
-  bool isNull() override { return shown_->isNull(); }
-  QIconEngine* clone() const override { return new CSwatchEngine(shown_); }
-
- private:
-  std::shared_ptr<QIcon> shown_;
-};
-
 // A combo box's selection without its signal.
 void Select(QComboBox* combo, int index) {
   const QSignalBlocker block(combo);
@@ -83,7 +55,7 @@ CLMColorButton::CLMColorButton(const QString& text, QWidget* parent) : QWidget(p
   layout->addWidget(button_);
   setFocusProxy(button_);
   Paint();
-  button_->setIcon(QIcon(new CSwatchEngine(swatch_)));
+  button_->setIcon(swatch_.Icon());
   connect(button_, &QPushButton::clicked, this, [this] {
     const QColor chosen = QColorDialog::getColor(QtColor(color_), this, button_->text());
     if (chosen.isValid()) Pick(ColorRef(chosen));
@@ -110,7 +82,7 @@ void CLMColorButton::Paint() {
   p.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
   if (mixed_) p.drawText(swatch.rect(), Qt::AlignCenter, QStringLiteral("?"));
   p.end();
-  *swatch_ = QIcon(swatch);
+  swatch_.SetPicture(QIcon(swatch));
   button_->update();
   button_->setToolTip(mixed_ ? QStringLiteral("Mixed: the selected objects differ")
                              : QColor(QtColor(color_)).name());

@@ -2,11 +2,10 @@
 // The Line & Fill form docked in its pane: line colour, style, weight and arrow heads, fill
 // colours, pattern and transparency. It is live: every handled change goes to the map at once.
 
-#include <QIcon>
 #include <QWidget>
-#include <memory>
 
 #include "dialogs/line/CLMLineDlgController.h"
+#include "view/platform/QtSwapIcon.h"
 
 class QComboBox;
 class QLabel;
@@ -33,7 +32,7 @@ class CLMColorButton : public QWidget {
   QPushButton* button_;
   // What the button's one icon shows: a new icon for each colour would lay the pane and the main
   // window out again each time the selection moves to a topic of another colour.
-  std::shared_ptr<QIcon> swatch_ = std::make_shared<QIcon>();
+  QtSwapIcon swatch_;
   uint32_t color_ = 0;
   bool mixed_ = false;
 };

@@ -36,9 +36,21 @@ bool CLMCommandRouter::Execute(int32_t id) {
   return false;
 }
 
+CLMCommandRouter::UpdatePass::UpdatePass(CLMCommandRouter& router) : router_(router) {
+  if (router_.passes_++ == 0) router_.held_ = router_.chain_();
+}
+
+CLMCommandRouter::UpdatePass::~UpdatePass() {
+  if (--router_.passes_ == 0) router_.held_.clear();
+}
+
 LMCommandState CLMCommandRouter::Update(int32_t id) {
+  return passes_ > 0 ? UpdateIn(held_, id) : UpdateIn(chain_(), id);
+}
+
+LMCommandState CLMCommandRouter::UpdateIn(const std::vector<CSXResponder*>& chain, int32_t id) {
   LMCommandState state;
-  for (CSXResponder* r : chain_()) {
+  for (CSXResponder* r : chain) {
     if (r == nullptr) continue;
     const uint8_t kinds = RowKinds(*r, id);
     if (kinds & kUpdates) {

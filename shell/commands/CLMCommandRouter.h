@@ -28,6 +28,19 @@ class CLMCommandRouter {
 
   explicit CLMCommandRouter(Chain chain) : chain_(std::move(chain)) {}
 
+  // A pass of updates (every action's state after a key) looks at the chain once: update
+  // handlers only read, so the chain stands until the pass ends. Execute always asks afresh.
+  class UpdatePass {
+   public:
+    explicit UpdatePass(CLMCommandRouter& router);
+    ~UpdatePass();
+    UpdatePass(const UpdatePass&) = delete;
+    UpdatePass& operator=(const UpdatePass&) = delete;
+
+   private:
+    CLMCommandRouter& router_;
+  };
+
   // False when no responder handles the id.
   bool Execute(int32_t id);
   LMCommandState Update(int32_t id);
@@ -41,7 +54,10 @@ class CLMCommandRouter {
   // once per class and never change, so each answer is kept: the states of every command are
   // asked after each key.
   uint8_t RowKinds(const CSXResponder& r, int32_t id);
+  LMCommandState UpdateIn(const std::vector<CSXResponder*>& chain, int32_t id);
 
   Chain chain_;
+  std::vector<CSXResponder*> held_;  // the chain of the passes running
+  int32_t passes_ = 0;
   std::map<std::pair<const CSXCommandTable*, int32_t>, uint8_t> kinds_;
 };

@@ -124,12 +124,14 @@ void CLMActionBinder::RefreshAction(QAction* action) {
 
 void CLMActionBinder::Refresh() {
   ++refreshes_;
+  const CLMCommandRouter::UpdatePass pass(*router_);
   for (auto& [id, action] : actions_) {
     if (!menuOnly_.count(id)) RefreshAction(action);
   }
 }
 
 void CLMActionBinder::RefreshMenu(QMenu* menu) {
+  const CLMCommandRouter::UpdatePass pass(*router_);
   for (QAction* action : menu->actions()) {
     if (action->data().isValid() && !action->menu()) RefreshAction(action);
   }

@@ -406,7 +406,11 @@ QToolButton* CLMCommandBarControls::MakeColorButton(int32_t id, QToolBar* toolba
   auto* button = new QToolButton(toolbar);
   button->setObjectName(QStringLiteral("ColorButton%1").arg(id));
   button->setToolTip(CommandText(id));
-  button->setIcon(LMToolbarIcon(id));
+  ColorButton& shown = colorButtons_[id];
+  shown.button = button;
+  shown.swatch = Qt::black;
+  shown.icon.SetPicture(LMToolbarIcon(id, shown.swatch));
+  button->setIcon(shown.icon.Icon());
   button->setPopupMode(QToolButton::MenuButtonPopup);
   connect(button, &QToolButton::clicked, this, [this, id] { router_->Execute(id); });
   auto* menu = new QMenu(CommandText(id), button);
@@ -422,7 +426,6 @@ QToolButton* CLMCommandBarControls::MakeColorButton(int32_t id, QToolBar* toolba
   menu->addAction(grid);
   menu->addAction(binder_->Action(id - 32638));
   button->setMenu(menu);
-  colorButtons_[id] = button;
   return button;
 }
 
@@ -584,8 +587,9 @@ void CLMCommandBarControls::Refresh() {
       sizeBox_->setEditText(ToQString(s.text));
     }
   }
-  for (auto& [id, button] : colorButtons_) {
-    if (!button) continue;
+  for (auto& [id, shown] : colorButtons_) {
+    QToolButton* button = shown.button;
+    if (button == nullptr) continue;
     const LMCommandState s = router_->Update(id);
     button->setEnabled(s.enabled);
     QColor swatch = Qt::black;
@@ -600,10 +604,10 @@ void CLMCommandBarControls::Refresh() {
                                  : (id == kTextColor ? c->Commands()->GetTextColorChoice()
                                                      : c->Commands()->GetTextBackColorChoice()));
     }
-    const QString key = swatch.name();
-    if (button->property("swatch").toString() != key) {
-      button->setProperty("swatch", key);
-      button->setIcon(LMToolbarIcon(id, swatch));
+    if (shown.swatch != swatch) {
+      shown.swatch = swatch;
+      shown.icon.SetPicture(LMToolbarIcon(id, swatch));
+      button->update();
     }
   }
   const bool running = countdown_->IsRunning();

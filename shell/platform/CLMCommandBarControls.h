@@ -5,6 +5,7 @@
 // Format toolbar, the panes the Format menu opens, and the Help menu's web and About entries.
 
 #include <QByteArray>
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "framework/notify/CSXResponder.h"
+#include "view/platform/QtSwapIcon.h"
 
 class CChildFrame;
 class CLMActionBinder;
@@ -103,7 +105,14 @@ class CLMCommandBarControls : public QObject, public CSXResponder {
   QPointer<QFontComboBox> fontBox_;
   QPointer<QComboBox> sizeBox_;
   QPointer<QWidget> keysBeforeBox_;  // where the keys were when a box took them
-  std::map<int32_t, QPointer<QToolButton>> colorButtons_;
+  // A colour button keeps one icon and shows its swatch through it: a new icon would lay its
+  // toolbar and the main window out again whenever the selection moves to another colour.
+  struct ColorButton {
+    QPointer<QToolButton> button;
+    QtSwapIcon icon;
+    QColor swatch;
+  };
+  std::map<int32_t, ColorButton> colorButtons_;
   std::map<int32_t, QPointer<QLineEdit>> timerFields_;
   std::unique_ptr<CLMCountdown> countdown_;
   std::unique_ptr<ILMSoundPlayer> sound_;

@@ -37,6 +37,7 @@
 #include "shell/document/CWLMDocument.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CLMActionBinder.h"
+#include "shell/platform/CLMToolbarButtonStates.h"
 #include "shell/platform/CLMCommandBarControls.h"
 #include "shell/platform/CLMFrameAppShell.h"
 #include "shell/panes/CLMPopupMenus.h"
@@ -257,6 +258,7 @@ void CMainFrame::BuildToolbars() {
       {lmcmd::kTopicOutdent, QStyle::SP_ArrowLeft},
       {lmcmd::kTopicIndent, QStyle::SP_ArrowRight},
   };
+  toolbarStates_ = new CLMToolbarButtonStates(this);
   for (const auto& bar : CLMCommandCatalogue::Toolbars()) {
     // Three rows: Main and View, Format, then the rest.
     if (bar.objectName == std::string_view("FormatToolbar") ||
@@ -282,6 +284,7 @@ void CMainFrame::BuildToolbars() {
       }
       toolbar->addAction(action);
     }
+    toolbarStates_->Watch(toolbar);
   }
 }
 

@@ -14,6 +14,7 @@
 
 class CChildFrame;
 class CLMCommandBarControls;
+class CLMToolbarButtonStates;
 class CLMClipartView;
 class CLMIconView;
 class CLMIdeoraViewController;
@@ -144,6 +145,7 @@ class CMainFrame : public QMainWindow, public CSXResponder, public ILMDocumentWi
   CLMCommandRouter router_;
   CLMActionBinder* binder_ = nullptr;
   CLMCommandBarControls* controls_ = nullptr;  // the toolbars' controls and their commands
+  CLMToolbarButtonStates* toolbarStates_ = nullptr;
   QMdiArea* mdi_ = nullptr;
   QLabel* zoomLabel_ = nullptr;
   std::map<int32_t, QDockWidget*> panes_;  // by pane id 4000 ...

@@ -14,15 +14,21 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "document/CLMDocument.h"
 #include "document/presets/CLMStylePresetManager.h"
 #include "document/startup/LMStartup.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/undo/CSXStateUndoManager.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/topic/ILMTopicDrawing.h"
+#include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/project/CLPProjectManager.h"
 #include "planning/task/CLPTask.h"
@@ -43,6 +49,7 @@
 #include "shell/platform/CLMActionBinder.h"
 #include "shell/platform/CLMCommandBarControls.h"
 #include "shell/platform/CMainFrame.h"
+#include "shell/platform/LMToolbarIcons.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "view/platform/CWSXViewWin.h"
 #include "view/platform/QtStrings.h"
@@ -371,6 +378,74 @@ TEST_F(CommandBars, LinePresetsSetTheLineAndFillValues) {
   EXPECT_EQ(GetLineFormatData().Values().lineColor, (before.lineColor & 0xFF000000u) | 0x123456u);
 }
 
+// The line and fill colour buttons show the colour they apply, enabled or not, and a new colour
+// draws the button again without laying its toolbar (and the main window) out again.
+TEST_F(CommandBars, ColourButtonsShowTheirColourWithoutANewLayout) {
+  class CLayoutWatch : public QObject {
+   public:
+    bool asked = false;
+
+   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::LayoutRequest) asked = true;
+      return QObject::eventFilter(watched, event);
+    }
+  };
+  const LMLineFormatValues before = GetLineFormatData().Values();
+  struct SStep {
+    const char* name;
+    int32_t id;
+    uint32_t color;  // 0x00BBGGRR
+    bool enabled;
+  };
+  const SStep steps[] = {
+      {"line red", kLineColor, 0x0000FF, true},
+      {"line blue", kLineColor, 0xFF0000, true},
+      {"line blue again", kLineColor, 0xFF0000, true},
+      {"fill green", kFillColor, 0x00C000, true},
+      {"fill green, disabled", kFillColor, 0x00C000, false},
+      {"fill yellow, disabled", kFillColor, 0x00FFFF, false},
+      {"fill yellow, enabled", kFillColor, 0x00FFFF, true},
+  };
+  // The refresh that follows the window's start is over, and so is its layout.
+  ASSERT_TRUE(ideora::test::WaitFor([&] { return !frame_->Binder()->IsRefreshPending(); }, 5000));
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  for (const SStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    auto* button = frame_->findChild<QToolButton*>(QStringLiteral("ColorButton%1").arg(step.id));
+    ASSERT_NE(button, nullptr);
+    QWidget* bar = button->parentWidget();
+    CLayoutWatch watch;
+    bar->installEventFilter(&watch);
+    frame_->installEventFilter(&watch);
+    if (step.id == kLineColor) {
+      GetLineFormatData().SetLineColor(0xFF000000u | step.color);
+    } else {
+      GetLineFormatData().SetFillColor(0xFF000000u | step.color);
+    }
+    Controls()->Refresh();
+    button->setEnabled(step.enabled);
+    QApplication::processEvents();
+    bar->removeEventFilter(&watch);
+    frame_->removeEventFilter(&watch);
+    EXPECT_FALSE(watch.asked);
+    const QColor colour(step.color & 0xFF, (step.color >> 8) & 0xFF, (step.color >> 16) & 0xFF);
+    const QIcon want = LMToolbarIcon(step.id, colour);
+    for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+      EXPECT_EQ(button->icon().pixmap(QSize(24, 24), mode).toImage(),
+                want.pixmap(QSize(24, 24), mode).toImage());
+    }
+    const QImage shown = button->grab().toImage();
+    bool found = false;
+    for (int y = 0; y < shown.height() && !found; ++y)
+      for (int x = 0; x < shown.width() && !found; ++x) found = shown.pixelColor(x, y) == colour;
+    EXPECT_EQ(found, step.enabled);
+  }
+  GetLineFormatData().SetLineColor(before.lineColor);
+  GetLineFormatData().SetFillColor(before.fillColor);
+}
+
 TEST_F(CommandBars, BrainstormingLocksTheSplitHidesThePanesAndRestoresBoth) {
   frame_->Binder()->Action(kFileNew)->trigger();
   CChildFrame* child = frame_->ActiveChild();
@@ -560,6 +635,63 @@ TEST(BrainStormOnAMap, IdeasBecomeTopicsInColumnsOfTenAndTheThemeRenamesTheMainT
   for (int i = 0; i < 13; ++i) undo->Undo();
   EXPECT_EQ(root->GetChildCount(), before);
   EXPECT_EQ(SXToUtf8(RtfToPlainText(central->GetBranch()->GetTask()->GetName())), "Main Idea");
+}
+
+// The toolbars' buttons show their commands' states after every edit, whether a change of the
+// state lays the toolbar out or is handed to the button alone.
+TEST_F(CommandBars, ToolbarButtonsShowTheirCommandsStatesAfterEachEdit) {
+  std::vector<std::pair<QToolButton*, QAction*>> buttons;
+  for (QToolBar* bar : frame_->findChildren<QToolBar*>()) {
+    for (QAction* action : bar->actions()) {
+      auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+      if (button != nullptr && button->defaultAction() == action)
+        buttons.emplace_back(button, action);
+    }
+  }
+  ASSERT_GT(buttons.size(), 20u);
+  QToolButton* undo = nullptr;
+  for (const auto& [button, action] : buttons) {
+    if (action == frame_->Binder()->Action(kEditUndo)) undo = button;
+  }
+  ASSERT_NE(undo, nullptr);
+  ILMBranchPos* central = nullptr;
+  struct SStep {
+    const char* name;
+    std::function<void()> run;
+    bool undoEnabled;
+  };
+  const std::vector<SStep> steps = {
+      {"no map", [] {}, false},
+      {"a new map", [&] { frame_->Binder()->Action(kFileNew)->trigger(); }, false},
+      {"its central topic selected",
+       [&] {
+         central = Central(*frame_->ActiveChild()->GetDocument());
+         CLMIdeoraViewController* c = frame_->CurrentPageController();
+         c->GetDrawManager()->Select(c->FindTopicDrawing(central)->AsDrawing());
+       },
+       false},
+      {"a topic added", [&] { frame_->Binder()->Action(kTopicAddSub)->trigger(); }, true},
+      {"undone", [&] { frame_->Binder()->Action(kEditUndo)->trigger(); }, false},
+      {"redone", [&] { frame_->Binder()->Action(kEditRedo)->trigger(); }, true},
+      {"deleted", [&] { frame_->Binder()->Action(kEditDelete)->trigger(); }, true},
+      {"the map closed, unsaved",
+       [&] {
+         prompts_.saveChangesAnswers.push_back(ILMShellPrompts::Answer::kNo);
+         frame_->Binder()->Action(kFileClose)->trigger();
+       },
+       false},
+  };
+  for (const SStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.run();
+    QApplication::processEvents();
+    frame_->Binder()->Refresh();
+    for (const auto& [button, action] : buttons) {
+      EXPECT_EQ(button->isEnabled(), action->isEnabled()) << action->objectName().toStdString();
+      EXPECT_EQ(button->isChecked(), action->isChecked()) << action->objectName().toStdString();
+    }
+    EXPECT_EQ(undo->isEnabled(), step.undoEnabled);
+  }
 }
 
 TEST_F(CommandBars, WithoutAMapEveryCommandOfTheMapIsDisabled) {

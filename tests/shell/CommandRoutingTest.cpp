@@ -151,6 +151,37 @@ TEST(CommandRouter, AnswersFollowTheChainOfTheMomentAskedAgainAndAgain) {
   EXPECT_TRUE(base.ran.empty());
 }
 
+// A pass of updates looks at the chain once, even nested in another; once the passes are over,
+// the answers follow the chain of the moment again, and running a command never uses the chain
+// a pass holds.
+TEST(CommandRouter, APassOfUpdatesLooksAtTheChainOnce) {
+  CStateWindow window;
+  CPlainDocument document;
+  window.enable = true;
+  std::vector<CSXResponder*> chain = {&window, &document};
+  int looks = 0;
+  CLMCommandRouter router([&] {
+    ++looks;
+    return chain;
+  });
+  {
+    const CLMCommandRouter::UpdatePass pass(router);
+    EXPECT_TRUE(router.Update(kFirst + 3).enabled);
+    {
+      const CLMCommandRouter::UpdatePass nested(router);
+      EXPECT_TRUE(router.Update(kFirst + 2).enabled);
+    }
+    EXPECT_TRUE(router.Update(kOwn).enabled);
+    EXPECT_EQ(looks, 1);
+    chain = {&document};
+    EXPECT_TRUE(router.Execute(kOwn));
+    EXPECT_EQ(document.own, 1);
+  }
+  EXPECT_FALSE(router.Update(kFirst + 3).enabled);
+  EXPECT_TRUE(router.Update(kOwn).enabled);
+  EXPECT_TRUE(window.ran.empty());
+}
+
 TEST_F(CommandRouting, MapCommandsAreDisabledWithoutAController) {
   for (int32_t id : kForwarded) {
     const LMCommandState s = router_.Update(id);
