@@ -441,13 +441,17 @@ SXRectD CSXDDrawManager::GetKeptContentBounds() {
   std::vector<std::pair<CSXDDrawing*, CSXAliveWatch>> noted;
   noted.swap(extentNoted_);
   // A drawing moved in a batch is noted once per message; one that was destroyed since may
-  // share its address with a new one, which then decides.
-  std::stable_sort(noted.begin(), noted.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (size_t i = 0; i < noted.size();) {
-    CSXDDrawing* d = noted[i].first;
+  // share its address with a new one, which then decides. The notes are put in address order
+  // by their places in the list, so that the watches are not moved about: a batch that turns a
+  // subtree over notes each of its thousands of drawings more than once.
+  std::vector<std::pair<CSXDDrawing*, size_t>> order(noted.size());
+  for (size_t i = 0; i < noted.size(); ++i) order[i] = {noted[i].first, i};
+  std::sort(order.begin(), order.end());
+  for (size_t i = 0; i < order.size();) {
+    CSXDDrawing* d = order[i].first;
     bool alive = false;
-    for (; i < noted.size() && noted[i].first == d; ++i) alive = alive || noted[i].second.IsAlive();
+    for (; i < order.size() && order[i].first == d; ++i)
+      alive = alive || noted[order[i].second].second.IsAlive();
     extent_.Note(d, alive);
   }
   // Kept for the next batch, as the pending rectangles are.

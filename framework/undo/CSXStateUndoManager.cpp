@@ -386,11 +386,32 @@ std::vector<CSXStateUndoObject*> CSXStateUndoManager::TakeFlagged() {
   return objects;
 }
 
+namespace {
+// Below this many touches out of order a sort costs less than a pass over a bitmap's words.
+constexpr size_t kBitmapOrderFrom = 1024;
+}  // namespace
+
 std::vector<CSXStateUndoObject*> CSXStateUndoManager::TakeTouchedInOrder() {
   if (touchedAll_) return TakeFlagged();
   std::vector<uint32_t> serials;
   serials.swap(touched_);
-  if (!std::is_sorted(serials.begin(), serials.end())) {
+  const size_t words = size_t{slots_} / 64 + 1;
+  if (serials.size() >= kBitmapOrderFrom && words <= 4 * serials.size() &&
+      !std::is_sorted(serials.begin(), serials.end())) {
+    // Many objects touched out of order (a subtree mirrored to the other side, parents before
+    // children, each topic with its drawing, its line and its zones): one bit per serial given
+    // out puts them in order for less than a sort. A serial met twice is listed once, as
+    // TakeTouched takes it once; one past the serials given out names no object.
+    std::vector<uint64_t> bits(words, 0);
+    for (uint32_t serial : serials) {
+      if (serial <= slots_) bits[serial >> 6] |= uint64_t{1} << (serial & 63);
+    }
+    serials.clear();
+    for (size_t word = 0; word < words; ++word) {
+      for (uint64_t b = bits[word]; b != 0; b &= b - 1)
+        serials.push_back(static_cast<uint32_t>(word * 64 + std::countr_zero(b)));
+    }
+  } else if (!std::is_sorted(serials.begin(), serials.end())) {
     // Mostly in order as a rule (a load touches its new objects in the order it makes them, and
     // the few older objects it changes later): the rising run stays, only the others are sorted
     // and merged in.

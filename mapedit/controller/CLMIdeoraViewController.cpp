@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "document/CLMDocument.h"
 #include "document/file/CLMTopicDataManager.h"
@@ -54,11 +56,31 @@ bool IsAliveObject(T* object) {
   return o && o->IsAlive();
 }
 
-int32_t DepthOf(ILMBranchPos* placement) {
-  int32_t depth = 0;
-  for (ILMBranchPos* p = placement; p; p = p->GetParentBranchPos()) ++depth;
-  return depth;
-}
+// The depths of the topics a batch changed, each counted from the nearest ancestor counted
+// before: a moved subtree lists its topics parents first, so each asks for one parent instead
+// of walking to the central topic. The tree stands still while the batch is applied.
+class CDepths {
+ public:
+  explicit CDepths(size_t expected) { known_.reserve(expected); }
+  // The topics from placement up to the central topic, both counted.
+  int32_t Of(ILMBranchPos* placement) {
+    path_.clear();
+    int32_t depth = 0;
+    for (ILMBranchPos* p = placement; p; p = p->GetParentBranchPos()) {
+      if (auto it = known_.find(p); it != known_.end()) {
+        depth = it->second;
+        break;
+      }
+      path_.push_back(p);
+    }
+    for (auto it = path_.rbegin(); it != path_.rend(); ++it) known_.emplace(*it, ++depth);
+    return depth;
+  }
+
+ private:
+  std::unordered_map<ILMBranchPos*, int32_t> known_;
+  std::vector<ILMBranchPos*> path_;
+};
 
 }  // namespace
 
@@ -850,6 +872,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   };
   std::vector<SChanged> changed;
   changed.reserve(topics.size());
+  CDepths depths(topics.size());
   // Whether the placement's row hangs under its parent's row (a main topic's under the root).
   const auto rowUnderParentRow = [this](ILMBranchPos* placement) {
     CSXGridControlNode* node = FindGridRow(placement);
@@ -876,7 +899,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
       }
     }
     if (flags & (kAdded | kChanged | kMoved))
-      changed.push_back({DepthOf(placement), placement, flags, rowMade});
+      changed.push_back({depths.Of(placement), placement, flags, rowMade});
   }
   for (const auto& [placement, flags] : pendingRelations_) {
     if ((flags & kAdded) && IsAliveObject(placement) && !links->relationDrawings.count(placement))

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <string>
 
 #include "framework/kernel/CSXKernel.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -356,6 +358,44 @@ TEST_F(ControllerTest, IncrementalDrawingsAndRowsOfANumberedMapEqualAFreshBuild)
           << "after step " << step << " edit " << kind;
     }
   }
+}
+
+// Main topics added on the central topic hand whole subtrees over to the other side: the
+// drawings and lines that turned over, and those the undo and redo turn back, are what a fresh
+// build from the kernel gives.
+TEST_F(ControllerTest, SubtreesHandedToTheOtherSideEqualAFreshBuild) {
+  for (int i = 0; i < 4; ++i) {
+    ILMBranchPos* main = m.AddFinishedTopic(central, u"M" + SXFromUtf8(std::to_string(i)));
+    for (int j = 0; j < 3; ++j) {
+      ILMBranchPos* sub = m.AddFinishedTopic(main, u"S");
+      for (int k = 0; k < 2; ++k) m.AddFinishedTopic(sub, u"L");
+    }
+  }
+  ASSERT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c));
+  // Which side of the central topic each main topic with sub-topics stands on.
+  auto sides = [&] {
+    std::map<ILMBranchPos*, bool> out;
+    for (int32_t i = 0; i < central->GetChildCount(); ++i) {
+      ILMBranchPos* main = central->GetChildBranchPos(i);
+      if (main->GetChildCount() > 0) out[main] = main->GetPosition().x < central->GetPosition().x;
+    }
+    return out;
+  };
+  int turned = 0;
+  for (int step = 0; step < 8; ++step) {
+    const std::map<ILMBranchPos*, bool> before = sides();
+    m.AddFinishedTopic(central, u"N" + SXFromUtf8(std::to_string(step)));
+    for (const auto& [main, left] : sides()) turned += before.at(main) != left ? 1 : 0;
+    ASSERT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c)) << "after add " << step;
+    if (step % 2 == 1) {
+      m.Undo().Undo();
+      ASSERT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c)) << "after the undo of " << step;
+      m.Undo().Redo();
+      ASSERT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c)) << "after the redo of " << step;
+    }
+  }
+  // The adds did hand subtrees over.
+  EXPECT_GT(turned, 0);
 }
 
 // The look-ups from a drawing back to its topic or relation give what a scan of the links

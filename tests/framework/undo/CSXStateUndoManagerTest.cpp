@@ -161,13 +161,21 @@ TEST_F(StateUndoTest, TheLastRewindsChangesAreHandedOutWhileTheyNameLiveObjects)
 }
 
 // Whatever order a step touches its objects in (a load touches a few old objects after many new
-// ones), it records them in registration order.
+// ones, a subtree moved to the other side thousands of them parents first), it records them in
+// registration order.
 TEST_F(StateUndoTest, AStepRecordsInRegistrationOrderWhateverTheTouchOrder) {
+  constexpr int kObjects = 3300;
   std::vector<SampleObject*> objects;
   Step(manager, [&] {
-    for (int i = 0; i < 40; ++i) objects.push_back(Create(i));
+    for (int i = 0; i < kObjects; ++i) objects.push_back(Create(i));
   });
-  const std::vector<std::pair<const char*, std::vector<int>>> orders = {
+  // Many objects, out of order: every third one falling, and a shuffle of most of them.
+  std::vector<int> thirdsFalling;
+  for (int i = kObjects - 1; i >= 0; i -= 3) thirdsFalling.push_back(i);
+  std::vector<int> shuffled;
+  for (int i = 0; i < kObjects; i += 1 + i % 2) shuffled.push_back(i);
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(17));
+  std::vector<std::pair<const char*, std::vector<int>>> orders = {
       {"rising", {0, 1, 2, 3, 10, 20, 39}},
       {"falling", {39, 30, 20, 10, 3, 2, 1, 0}},
       {"rising with a few late",
@@ -175,6 +183,8 @@ TEST_F(StateUndoTest, AStepRecordsInRegistrationOrderWhateverTheTouchOrder) {
         22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 1,  33, 34, 0,  35}},
       {"first touched last of all", {39, 0, 1, 2, 3, 4, 5, 6}},
       {"shuffled", {17, 3, 29, 8, 0, 36, 21, 12, 5, 33}},
+      {"many, every third falling", thirdsFalling},
+      {"many shuffled", shuffled},
   };
   int round = 0;
   for (const auto& entry : orders) {
