@@ -152,6 +152,19 @@ void CLMTopicDrawingProp::operator delete(void* block, size_t size) {
 
 // ---- construction and the drawing part
 
+namespace {
+thread_local const CLMTopicDrawing::CMadeAt* tMadeAt = nullptr;
+}  // namespace
+
+CLMTopicDrawing::CMadeAt::CMadeAt(const SXPointD& origin, const SXPointD& size)
+    : origin_(origin), size_(size), outer_(tMadeAt) {
+  tMadeAt = this;
+}
+
+CLMTopicDrawing::CMadeAt::~CMadeAt() {
+  tMadeAt = outer_;
+}
+
 CLMIdeoraDrawManager* CLMTopicDrawing::MapManager() const {
   return dynamic_cast<CLMIdeoraDrawManager*>(GetDrawManager());
 }
@@ -160,6 +173,15 @@ void CLMTopicDrawing::InitDefaults() {
   CSXDDrawing::InitDefaults();
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!om || om->IsLoading()) return;
+  // Taken by this drawing alone: its line and picture, made below, are no topics.
+  if (const CMadeAt* at = std::exchange(tMadeAt, nullptr);
+      at && SXDIsFinite(at->origin_) && SXDIsFinite(at->size_)) {
+    // Nothing hears it yet and it holds no zone to lay: its box alone is written. (Not SetSize,
+    // the user's resize, which asks the text for another wrap width.)
+    WriteOrigin(at->origin_);
+    WriteSize(at->size_);
+    madeSized_ = 1;
+  }
   // Only the side handles: dragging them changes the wrap width of the text.
   ShowHandles(3);
   const ClassID* tailClass = FindClassID("CLMTopicTail");

@@ -122,6 +122,24 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   explicit CLMTopicDrawing(CSXDContextBase* context);
   ~CLMTopicDrawing() override;
 
+  // The next topic drawing made on this thread while one stands is made at its origin and
+  // size, which its topic was laid out with, before its handles, line and picture: they are
+  // made where they stay instead of at the page's origin and laid again as it is placed and
+  // sized. Its first layout still reports its size, as a drawing made empty reports it.
+  class CMadeAt {
+   public:
+    CMadeAt(const SXPointD& origin, const SXPointD& size);
+    ~CMadeAt();
+    CMadeAt(const CMadeAt&) = delete;
+    CMadeAt& operator=(const CMadeAt&) = delete;
+
+   private:
+    friend class CLMTopicDrawing;
+    SXPointD origin_;
+    SXPointD size_;
+    const CMadeAt* outer_;
+  };
+
   // ---- object and drawing part
   std::unique_ptr<CSXDObjectProp> CreateProp() const override {
     return std::make_unique<CLMTopicDrawingProp>();
@@ -410,6 +428,8 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   uint8_t pictureSelected_ = 0;
   // Set by MoveTopicTo until its move lays the zones.
   uint8_t movingAlone_ = 0;
+  // Made at its size (CMadeAt) and not laid out since.
+  uint8_t madeSized_ = 0;
   // Rested as its load read it: until the load's end the load may still bind what it keeps.
   uint8_t restedInRead_ = 0;
   int32_t dropArea_ = 0;

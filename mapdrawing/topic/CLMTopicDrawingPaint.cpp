@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/states/CSXDDrawKernelEvents.h"
@@ -141,7 +142,10 @@ void CLMTopicDrawing::Relayout(const SXPointD& size) {
   SXPointD computed = current;
   // Given the drawing, the calculator sizes the drawing's own text as it stands: no copy of it.
   if (calculator_) computed = calculator_->CalculateTopicSize(SXString(), GetStyle(false), this);
-  if ((computed.x != current.x || computed.y != current.y) && computed.x > 2 && computed.y > 2) {
+  // A drawing made at its size reports it as one made empty would.
+  const bool report = std::exchange(madeSized_, uint8_t{0}) != 0;
+  if ((report || computed.x != current.x || computed.y != current.y) && computed.x > 2 &&
+      computed.y > 2) {
     PostResize(computed);
   }
   const SXPointD laid = GetSize();

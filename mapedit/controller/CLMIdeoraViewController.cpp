@@ -686,7 +686,17 @@ void CLMIdeoraViewController::CreateTopicDrawing(ILMBranchPos* placement) {
   CLMIdeoraDrawManager* dm = GetDrawManager();
   CLMIdeoraViewControllerProp* links = Links();
   if (!dm || !links || links->topicDrawings.count(placement)) return;
+  // A page measured before it is drawn was laid out with its topics' sizes: each drawing is
+  // made where it stands, at that size, and its handles and zones with it.
+  ILMBranch* branch = drawingUndrawnBuild_ ? placement->GetBranch() : nullptr;
+  std::optional<CLMTopicDrawing::CMadeAt> madeAt;
+  if (branch) {
+    const SLMPoint at = placement->GetPosition();
+    const SLMSize size = branch->GetSize();
+    madeAt.emplace(SXPointD{at.x, at.y}, SXPointD{size.width, size.height});
+  }
   auto* drawing = SXDCast<CLMTopicDrawing>(dm->CreateDrawing(&CLMTopicDrawing::classID));
+  madeAt.reset();
   if (!drawing) return;
   if (newTopicsFollowLevels_) {
     auto level = levelStyles_.find(FollowedLevelKey(placement));

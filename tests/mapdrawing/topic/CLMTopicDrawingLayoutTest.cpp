@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 #include "drawing/states/CSXDDrawKernelEvents.h"
 #include "mapdrawing/picture/CLMTopicImageDrawing.h"
 #include "tests/mapdrawing/topic/TopicTestSupport.h"
@@ -129,6 +132,94 @@ TEST(CLMTopicDrawingLayout, RelayoutReportsRealSizeChangesOnly) {
   k.Step([&] { t->Relayout({40, 30}); });
   EXPECT_EQ(t->GetSize(), (SXPointD{40, 30}));
   k.dm->GetEventManager().DetachListener(&resizes);
+}
+
+// A topic drawn for a page laid out before it is drawn is made at its place and laid size; it
+// must come out as a drawing made empty, placed and laid out does: its handles, zones, line and
+// picture, what it stores and the size it reports, also in the step that opens a document (its
+// handles and text zone made at rest) and when the size it was made at is not what it lays.
+TEST(CLMTopicDrawingLayout, ATopicMadeAtItsPlaceStandsAsOneMadeEmptyAndLaidOut) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    SXPointD origin;
+    SXPointD madeSize;
+    SXPointD laid;
+    bool opening;
+  } cases[] = {
+      {"as laid", {130, -45.5}, {120, 60}, {120, 60}, false},
+      {"as laid, opening", {130, -45.5}, {120, 60}, {120, 60}, true},
+      {"at the origin, opening", {0, 0}, {87.25, 31}, {87.25, 31}, true},
+      {"another size", {-300, 20}, {50, 50}, {120, 60}, true},
+      {"too small to report", {10, 10}, {2, 40}, {2, 40}, true},
+      {"no size", {10, 10}, {nan, 5}, {120, 60}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixedCalculator calc;
+    calc.size = c.laid;
+    struct Made {
+      TopicKernel k;
+      Resizes resizes;
+      CLMTopicDrawing* topic = nullptr;
+    };
+    const auto make = [&](Made& m, bool atPlace) {
+      m.k.dm->GetEventManager().AttachListener(&m.resizes);
+      m.k.Step([&] {
+        if (c.opening) m.k.undo.MakeStepBaseline();
+        {
+          std::optional<CLMTopicDrawing::CMadeAt> at;
+          if (atPlace) at.emplace(c.origin, c.madeSize);
+          m.topic = SXDCast<CLMTopicDrawing>(m.k.dm->CreateDrawing(&CLMTopicDrawing::classID));
+        }
+        ASSERT_NE(m.topic, nullptr);
+        m.topic->SetTopicData(&calc);
+        // As the map view places it: only when it does not stand there.
+        if (m.topic->GetOrigin() != c.origin) m.topic->SetTopicOrigin(c.origin);
+        m.topic->SetText(u"Soil");
+        m.topic->RefreshLayout();
+      });
+      m.k.dm->GetEventManager().DetachListener(&m.resizes);
+    };
+    Made empty;
+    Made placed;
+    make(empty, false);
+    make(placed, true);
+    ASSERT_TRUE(empty.topic && placed.topic);
+    EXPECT_EQ(placed.topic->GetOrigin(), empty.topic->GetOrigin());
+    EXPECT_EQ(placed.topic->GetSize(), empty.topic->GetSize());
+    EXPECT_EQ(placed.resizes.sizes, empty.resizes.sizes);
+    EXPECT_EQ(ideora::test::BytesDifference(ideora::test::StoreCompactKernel(*placed.k.kernel),
+                                            ideora::test::StoreCompactKernel(*empty.k.kernel)),
+              "");
+    // Laid out again, it reports nothing more.
+    placed.k.dm->GetEventManager().AttachListener(&placed.resizes);
+    const size_t reported = placed.resizes.sizes.size();
+    placed.k.Step([&] { placed.topic->RefreshLayout(); });
+    placed.k.dm->GetEventManager().DetachListener(&placed.resizes);
+    EXPECT_EQ(placed.resizes.sizes.size(), reported);
+  }
+}
+
+TEST(CLMTopicDrawingLayout, APlaceToMakeAtIsTakenByOneTopicDrawing) {
+  TopicKernel k;
+  CLMTopicDrawing* first = nullptr;
+  CLMTopicDrawing* second = nullptr;
+  CLMTopicDrawing* plain = nullptr;
+  k.Step([&] {
+    plain = SXDCast<CLMTopicDrawing>(k.dm->CreateDrawing(&CLMTopicDrawing::classID));
+    const CLMTopicDrawing::CMadeAt at({40, 70}, {100, 30});
+    first = SXDCast<CLMTopicDrawing>(k.dm->CreateDrawing(&CLMTopicDrawing::classID));
+    second = SXDCast<CLMTopicDrawing>(k.dm->CreateDrawing(&CLMTopicDrawing::classID));
+  });
+  ASSERT_TRUE(first && second && plain);
+  EXPECT_EQ(first->GetOrigin(), (SXPointD{40, 70}));
+  EXPECT_EQ(first->GetSize(), (SXPointD{100, 30}));
+  // Its line and picture, made with it, are made as ever; so is the topic made after it.
+  EXPECT_EQ(first->GetPictureDrawing()->GetSize(), (SXPointD{0, 0}));
+  EXPECT_EQ(second->GetOrigin(), plain->GetOrigin());
+  EXPECT_EQ(second->GetSize(), plain->GetSize());
+  EXPECT_NE(plain->GetSize(), (SXPointD{100, 30}));
 }
 
 TEST(CLMTopicDrawingLayout, ThePictureDrawingFollowsTheTopic) {
