@@ -121,18 +121,9 @@ void CSXDDrawing::SetOrigin(const SXPointD& origin) {
   const bool placed = batch && HasPlacedDrawings();
   if (placed) InvalidatePlacedDrawings();
   WriteOrigin(origin);
-  // Handles stand against the drawing's size alone: those kept at rest, laid when it last
-  // changed, stay where they are as it moves (every new topic's picture moves once).
-  const auto restingHandlesOnly = [this] {
-    if (!resting_) return false;
-    for (const auto& ref : ReadZoneRefs()) {
-      const std::optional<SXDRestingRecord> kept =
-          ref.Get() ? std::nullopt : resting_->Find(ref.GetID());
-      if (!kept || SXDRestingHandleBit(*kept) == 0) return false;
-    }
-    return true;
-  };
-  if (!restingHandlesOnly()) LayoutHandles();
+  // Handles stand against the drawing's size alone: those kept at rest where they are laid
+  // stay so as it moves (every new topic's picture moves once).
+  if (!OnlyRestingHandlesWhereLaid()) LayoutHandles();
   if (IsVisible() && !IsSending()) {
     CSXDInnerMessageAZChangeOrigin message(this, origin.x - old.x, origin.y - old.y);
     if (!BroadcastSurvived(message, batch)) return;

@@ -366,6 +366,9 @@ class CSXDDrawing : public CSXDActiveZone, public CSXDDrawingStorage, public ISX
     bool Has(int i) const { return made[i] || resting[i] >= 0; }
   };
   SHandles FindHandles() const;
+  // Whether every zone is a handle kept at rest where LayoutHandles would lay it, so that a
+  // move may leave them as they are.
+  bool OnlyRestingHandlesWhereLaid() const;
   // The reader whose table keeps the records of the zones this drawing makes at rest, when it
   // may: the open step starts the history and made the drawing, so no step reaches a zone list
   // of it without them.

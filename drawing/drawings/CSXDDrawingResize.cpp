@@ -115,6 +115,31 @@ CSXDDrawing::SHandles CSXDDrawing::FindHandles() const {
   return found;
 }
 
+bool CSXDDrawing::OnlyRestingHandlesWhereLaid() const {
+  if (!resting_) return false;
+  for (const auto& ref : ReadZoneRefs()) {
+    const std::optional<SXDRestingRecord> kept =
+        ref.Get() ? std::nullopt : resting_->Find(ref.GetID());
+    if (!kept || SXDRestingHandleBit(*kept) == 0) return false;
+  }
+  // A file may hold a handle elsewhere than its drawing lays it: it is laid as the drawing
+  // moves, as a made one is.
+  const SHandles handles = FindHandles();
+  auto index = [](int32_t bit) { return std::countr_zero(static_cast<uint32_t>(bit)); };
+  const bool top = handles.Has(index(CSXDLTActiveZone::kBit));
+  const bool bottom = handles.Has(index(CSXDLBActiveZone::kBit));
+  const SXPointD size = GetSize();
+  for (size_t i = 0; i < std::size(kHandleClasses); ++i) {
+    if (handles.resting[i] < 0) continue;
+    const std::optional<SXDRestingRecord> kept = resting_->Find(handles.resting[i]);
+    if (!kept) return false;
+    const SXDGeometry& at = resting_->GeometryOf(*kept);
+    const SXDGeometry laid = HandlePlace(int32_t{1} << i, size, top, bottom);
+    if (!(at.origin == laid.origin && at.size == laid.size)) return false;
+  }
+  return true;
+}
+
 CSXDRestingZoneReader* CSXDDrawing::ZonesMadeAtRest() const {
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!om || om->IsLoading() || IsDeleted() || IsResting()) return nullptr;

@@ -322,6 +322,25 @@ TEST(RestingZones, StepsUndoAndRedoStoreAsOnAPageAllMade) {
   }
 }
 
+// A file may hold a handle elsewhere than its drawing lays it: moved, the drawing lays it again,
+// whether it was kept at rest or made.
+TEST(RestingZones, AHandleStoredAwayFromItsPlaceIsLaidAsItsDrawingMoves) {
+  DrawKernelFixture page;
+  CSXDConnector* a = page.NewDrawing(10, 20, 100, 50);
+  page.Step([&] {
+    a->ShowHandles(255);
+    a->FindZoneByClass(&CSXDHRActiveZone::classID)->SetSize({3, 7});
+  });
+  const std::vector<uint8_t> bytes = StoreKernel(*page.kernel);
+  LoadedPage loaded(bytes);
+  ASSERT_TRUE(loaded.Top(0)->HasRestingZones());
+  const SAction moves[] = {
+      {"move the drawing", [](LoadedPage& p) { p.Top(0)->SetOrigin({7, 8}); }},
+      {"offset the drawing", [](LoadedPage& p) { p.Top(0)->Offset({3, 4}); }},
+  };
+  ExpectStepsAsOnAPageAllMade(bytes, moves);
+}
+
 // A deleted drawing's handles are not made only to go: they stay at rest with it and come back
 // with it. Each undo and redo, twice over, stores as on a page whose handles were all made, and
 // once back the handles are made where made ones stand.
