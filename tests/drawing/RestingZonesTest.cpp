@@ -335,8 +335,14 @@ TEST(RestingZones, AHandleStoredAwayFromItsPlaceIsLaidAsItsDrawingMoves) {
   LoadedPage loaded(bytes);
   ASSERT_TRUE(loaded.Top(0)->HasRestingZones());
   const SAction moves[] = {
-      {"move the drawing", [](LoadedPage& p) { p.Top(0)->SetOrigin({7, 8}); }},
-      {"offset the drawing", [](LoadedPage& p) { p.Top(0)->Offset({3, 4}); }},
+      {"move the drawing",
+       [](LoadedPage& p) {
+         p.Top(0)->SetOrigin({7, 8});
+       }},
+      {"offset the drawing",
+       [](LoadedPage& p) {
+         p.Top(0)->Offset({3, 4});
+       }},
   };
   ExpectStepsAsOnAPageAllMade(bytes, moves);
 }
