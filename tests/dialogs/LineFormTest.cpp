@@ -16,6 +16,7 @@
 #include "drawing/styles/CSXDStyleAttrib.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "tests/mapedit/MapEditFixture.h"
+#include "tests/support/LayoutWatch.h"
 #include "view/graphics/TKColor.h"
 
 namespace ideora::test {
@@ -58,20 +59,6 @@ class LineFormTest : public ::testing::Test {
   CLMDlgLineFormat form;
 };
 
-// Layout requests and paints a widget receives.
-class CLayoutWatch : public QObject {
- public:
-  bool asked = false;
-  bool painted = false;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::LayoutRequest) asked = true;
-    if (event->type() == QEvent::Paint) painted = true;
-    return QObject::eventFilter(watched, event);
-  }
-};
-
 // A colour button changed is drawn again and shows what a new button of the final colour shows,
 // and asks no layout of the pane it stands in (which would lay the main window out again).
 TEST(ColorButton, AChangedColourLooksAsANewButtonAndLaysNothingOut) {
@@ -100,7 +87,7 @@ TEST(ColorButton, AChangedColourLooksAsANewButtonAndLaysNothingOut) {
   for (const SStep& step : steps) {
     SCOPED_TRACE(step.name);
     QApplication::processEvents();
-    CLayoutWatch watch;
+    ideora::test::LayoutWatch watch;
     changed->installEventFilter(&watch);
     changed->Button()->installEventFilter(&watch);
     pane.installEventFilter(&watch);

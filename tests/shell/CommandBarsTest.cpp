@@ -51,6 +51,7 @@
 #include "shell/platform/CMainFrame.h"
 #include "shell/platform/LMToolbarIcons.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/LayoutWatch.h"
 #include "view/platform/CWSXViewWin.h"
 #include "view/platform/QtStrings.h"
 
@@ -381,16 +382,6 @@ TEST_F(CommandBars, LinePresetsSetTheLineAndFillValues) {
 // The line and fill colour buttons show the colour they apply, enabled or not, and a new colour
 // draws the button again without laying its toolbar (and the main window) out again.
 TEST_F(CommandBars, ColourButtonsShowTheirColourWithoutANewLayout) {
-  class CLayoutWatch : public QObject {
-   public:
-    bool asked = false;
-
-   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-      if (event->type() == QEvent::LayoutRequest) asked = true;
-      return QObject::eventFilter(watched, event);
-    }
-  };
   const LMLineFormatValues before = GetLineFormatData().Values();
   struct SStep {
     const char* name;
@@ -416,7 +407,7 @@ TEST_F(CommandBars, ColourButtonsShowTheirColourWithoutANewLayout) {
     auto* button = frame_->findChild<QToolButton*>(QStringLiteral("ColorButton%1").arg(step.id));
     ASSERT_NE(button, nullptr);
     QWidget* bar = button->parentWidget();
-    CLayoutWatch watch;
+    ideora::test::LayoutWatch watch;
     bar->installEventFilter(&watch);
     frame_->installEventFilter(&watch);
     if (step.id == kLineColor) {

@@ -14,20 +14,9 @@
 #include <vector>
 
 #include "shell/platform/CLMToolbarButtonStates.h"
+#include "tests/support/LayoutWatch.h"
 
 namespace {
-
-// Whether a widget was asked for a new layout.
-class CLayoutWatch : public QObject {
- public:
-  bool asked = false;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::LayoutRequest) asked = true;
-    return QObject::eventFilter(watched, event);
-  }
-};
 
 QIcon Square(const QColor& color) {
   QPixmap pixmap(24, 24);
@@ -102,7 +91,7 @@ TEST(ToolbarButtonStates, ButtonsShowWhatQtShowsAndOnlyNewLooksLayTheBarOut) {
   for (const SStep& step : steps) {
     SCOPED_TRACE(step.name);
     QApplication::processEvents();
-    CLayoutWatch watch;
+    ideora::test::LayoutWatch watch;
     followed.bar.installEventFilter(&watch);
     step.change(followed.actions[static_cast<size_t>(step.action)]);
     step.change(plain.actions[static_cast<size_t>(step.action)]);
