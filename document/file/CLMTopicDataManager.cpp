@@ -51,9 +51,12 @@ const CSXObject* KernelObjectOf(const ILMBranchPos* position) {
   return dynamic_cast<const CSXObject*>(position);
 }
 
-int32_t LevelOf(ILMBranchPos* position) {
+// A floating topic's (or a central topic's) level, without counting the levels above: asked of
+// every topic above one being styled.
+bool AtLevelZero(ILMBranchPos* position) {
   ILPTreeItem* item = position ? position->GetTreeItem() : nullptr;
-  return item ? item->GetLevel() : -1;
+  ILPTreeItem* parent = item ? item->GetParent() : nullptr;
+  return parent && !parent->GetParent();
 }
 
 bool IsRootItem(ILMBranchPos* position) {
@@ -627,12 +630,12 @@ TSXPoint<double> CLMTopicDataManager::SizeTopic(const SXString& text, CSXDStyle*
 int32_t CLMTopicDataManager::StyleKeyOf(ILMBranchPos* position) {
   if (!position) return 0;
   if (position->IsCentralTopic()) return 0;
-  if (LevelOf(position) == 0) return 8;
+  if (AtLevelZero(position)) return 8;
   int32_t steps = 0;
   for (ILMBranchPos* p = position->GetParentBranchPos(); p; p = p->GetParentBranchPos()) {
     if (IsRootItem(p)) return 2;
     if (p->IsCentralTopic()) return 1 + std::min(steps, 4);
-    if (LevelOf(p) == 0) return 9;
+    if (AtLevelZero(p)) return 9;
     ++steps;
   }
   return 2;

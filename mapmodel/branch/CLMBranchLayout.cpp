@@ -98,7 +98,8 @@ void CLMBranchManager::AnchorTo(CLMBranchPos* pos, CLMBranchPos* anchor) {
   if (cf->anchor == id) return;
   if (CLMBranchPos* was = extents_.empty() ? nullptr : pos->GetAnchor()) ForgetExtent(was, true);
   const SLMPoint at = pos->GetPosition();
-  const SLMPoint base = anchor ? anchor->GetPosition() : SLMPoint{};
+  SLMPoint base;
+  if (anchor) base = anchor == buildParent_ ? buildParentAt_ : anchor->GetPosition();
   SLMBranchPosFields* f = pos->Fields();
   f->anchor = id;
   f->SetStored(at.x, at.y);
@@ -111,11 +112,18 @@ void CLMBranchManager::WritePosition(CLMBranchPos* pos, double x, double y) {
 }
 
 bool CLMBranchManager::StorePosition(CLMBranchPos* pos, double x, double y) {
+  if (!pos || !std::as_const(*pos).Fields()) return false;
+  SLMPoint base;
+  return StorePositionAgainst(pos, x, y, pos->GetAnchorPosition(base) ? &base : nullptr);
+}
+
+bool CLMBranchManager::StorePositionAgainst(CLMBranchPos* pos, double x, double y,
+                                            const SLMPoint* anchorAt) {
   const SLMBranchPosFields* cf = pos ? std::as_const(*pos).Fields() : nullptr;
   if (!cf) return false;
   // Written against where the anchor stands now, so that it reads back as written.
-  SLMPoint base;
-  const int32_t id = pos->GetAnchorPosition(base) ? cf->anchor : -1;
+  const SLMPoint base = anchorAt ? *anchorAt : SLMPoint{};
+  const int32_t id = anchorAt ? cf->anchor : -1;
   if (cf->StoredX() == x && cf->StoredY() == y && cf->BaseX() == base.x && cf->BaseY() == base.y &&
       cf->anchor == id) {
     return false;
@@ -283,34 +291,84 @@ void CLMBranchManager::ApplyLayout(CLMBranchPos* central, const std::vector<CLMB
   constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
   std::vector<double> targetX(nodes.size(), kNone);
   for (const SLMLayoutTarget& t : out.targets) targetX[static_cast<size_t>(t.node)] = t.point.x;
+  // Where every topic stands, read down the tree (parents come first in the list) instead of up
+  // each topic's anchors: a topic is applied before its ancestors, and the topics applied before
+  // it are below it or beside it, so it still stands there when applied. A topic anchored
+  // elsewhere than to its parent, or deeper than a read up its anchors follows, is read as it
+  // stands.
+  constexpr int32_t kReadDepth = 4000;
+  struct SStanding {
+    SLMPoint at;
+    SLMPoint anchorAt;
+    bool known = false;
+    bool anchored = false;
+    int32_t depth = 0;
+  };
+  const SLMPoint centralAt = central->GetPosition();
+  std::vector<SStanding> standing(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const int32_t parent = parents[i];
+    const SStanding* up = parent >= 0 ? &standing[static_cast<size_t>(parent)] : nullptr;
+    const CLMBranchPos* upPos = parent >= 0 ? nodes[static_cast<size_t>(parent)] : central;
+    const SLMBranchPosFields* f = std::as_const(*nodes[i]).Fields();
+    SStanding& own = standing[i];
+    own.depth = up ? up->depth + 1 : 1;
+    if (!f || own.depth > kReadDepth) continue;
+    if (f->anchor < 0) {
+      own.at = {f->StoredX(), f->StoredY()};
+      own.known = true;
+    } else if ((!up || up->known) && f->anchor == upPos->GetID()) {
+      own.anchorAt = up ? up->at : centralAt;
+      own.at = {f->StoredX() + (own.anchorAt.x - f->BaseX()),
+                f->StoredY() + (own.anchorAt.y - f->BaseY())};
+      own.known = own.anchored = true;
+    }
+  }
+  const auto standsAt = [&](size_t i) {
+    return standing[i].known ? standing[i].at : nodes[i]->GetPosition();
+  };
   // Where each topic and its parent stood before anything moved: a topic changes side when it
   // stood on one side of its parent and ends on the other, wherever the parent goes.
   std::vector<double> oldX(nodes.size(), kNone);
-  const double centralX = central->GetPosition().x;
+  const double centralX = centralAt.x;
   for (const SLMLayoutTarget& t : out.targets) {
     const auto s = static_cast<size_t>(t.node);
-    oldX[s] = nodes[s]->GetPosition().x;
+    oldX[s] = standsAt(s).x;
     const int32_t parent = parents[s];
     if (parent >= 0 && std::isnan(oldX[static_cast<size_t>(parent)]))
-      oldX[static_cast<size_t>(parent)] = nodes[static_cast<size_t>(parent)]->GetPosition().x;
+      oldX[static_cast<size_t>(parent)] = standsAt(static_cast<size_t>(parent)).x;
   }
   for (const auto& [node, side] : out.sides) {
     if (CLMBranch* b = nodes[static_cast<size_t>(node)]->GetBranchObject()) b->TakeSide(side);
   }
   for (const SLMLayoutTarget& t : out.targets) {
-    CLMBranchPos* s = nodes[static_cast<size_t>(t.node)];
-    const int32_t parent = parents[static_cast<size_t>(t.node)];
-    const SLMPoint old = s->GetPosition();
+    const auto node = static_cast<size_t>(t.node);
+    CLMBranchPos* s = nodes[node];
+    const int32_t parent = parents[node];
+    const SLMPoint old = standsAt(node);
     double px = centralX;
     double parentOld = centralX;
     if (parent >= 0) {
       const auto p = static_cast<size_t>(parent);
-      px = std::isnan(targetX[p]) ? nodes[p]->GetPosition().x : targetX[p];
+      px = std::isnan(targetX[p]) ? standsAt(p).x : targetX[p];
       parentOld = oldX[p];
     }
-    const bool crossed = (oldX[static_cast<size_t>(t.node)] < parentOld) != (t.point.x < px);
+    const bool crossed = (oldX[node] < parentOld) != (t.point.x < px);
     if (crossed && ev) ev->RaiseBranchPosMirrorAttachedShapes(s, old.x, old.y, 1);
-    if (t.block) {
+    if (t.block && standing[node].known) {
+      // MoveBy, with where the topic and its anchor stand known.
+      const double dx = t.point.x - old.x;
+      const double dy = t.point.y - old.y;
+      if (std::isfinite(dx) && std::isfinite(dy) && Placeable(old.x + dx, old.y + dy)) {
+        if (ev) ev->RaiseBranchPosUpdatePos(s, old.x, old.y);
+        const SStanding& own = standing[node];
+        if (StorePositionAgainst(s, old.x + dx, old.y + dy, own.anchored ? &own.anchorAt : nullptr))
+          ForgetExtent(s, false);
+      }
+      if (crossed) {
+        for (CLMBranchPos* child : Children(s)) Mirror(child, s);
+      }
+    } else if (t.block) {
       MoveBy(s, t.point.x - old.x, t.point.y - old.y, false);
       if (crossed) {
         for (CLMBranchPos* child : Children(s)) Mirror(child, s);

@@ -891,7 +891,16 @@ ILMBranchPos* CLMBranchManager::AddBranchPos(ILMBranchPos* parent, double x, dou
     index = a->GetItem()->GetIndex() + 1;
     if (index >= parentItem->GetChildCount()) index = -1;
   }
+  // A page build places the topic against its parent: where the parent stands is read once.
+  const bool builtUnder = pageBuild_ && !autoPlace;
+  SLMPoint parentAt;
+  if (builtUnder) {
+    parentAt = pp->GetPosition();
+    buildParent_ = pp;
+    buildParentAt_ = parentAt;
+  }
   auto* branch = SXCachedCast<CLMBranch>(AddSubBranch(pp->GetBranchObject(), index));
+  buildParent_ = nullptr;
   auto* pos =
       branch ? SXCachedCast<CLMBranchPos>(branch->GetBranchPos(parentItem->GetProject())) : nullptr;
   if (!pos) return nullptr;
@@ -918,13 +927,20 @@ ILMBranchPos* CLMBranchManager::AddBranchPos(ILMBranchPos* parent, double x, dou
     look.SetMeasure(ELMBranchMeasure::kDistanceFromParent, 20);
     look.SetMeasure(ELMBranchMeasure::kBetweenSiblings, 17);
     AssignLook(branch->Fields()->look, std::move(look));
-    SetPosition(pos, x, y, false, false, false);
+    // A topic made where it is asked for (a reader's topics mostly are) is not moved.
+    SLMPoint at = pos->GetPositionUnder(pp, parentAt);
+    if (at.x != x || at.y != y) {
+      SetPosition(pos, x, y, false, false, false);
+      parentAt = pp->GetPosition();
+      at = pos->GetPosition();
+    }
     look = std::as_const(*branch).Fields()->Look();
-    if (pos->GetLevel() == 0) {
+    // Level 0 (a floating topic) is a child of the page's root item.
+    if (!parentItem->ParentItem()) {
       look.side = 1;
     } else {
-      const double parentRight = pp->GetPosition().x + pp->GetSize().width;
-      const double ownRight = pos->GetPosition().x + branch->GetSize().width;
+      const double parentRight = parentAt.x + pp->GetSize().width;
+      const double ownRight = at.x + branch->GetSize().width;
       look.side = parentRight < ownRight ? 1 : 2;
     }
     AssignLook(branch->Fields()->look, std::move(look));

@@ -213,6 +213,8 @@ class CLMBranchManager : public ILMBranchManager,
   // WritePosition without forgetting kept extents, for a write that keeps every row; false
   // when nothing changed.
   bool StorePosition(CLMBranchPos* pos, double x, double y);
+  // The same with where the topic's anchor stands known (null: the topic stands alone).
+  bool StorePositionAgainst(CLMBranchPos* pos, double x, double y, const SLMPoint* anchorAt);
   void PlaceOnly(CLMBranchPos* pos, double x, double y);
   // The position a topic stands against: its parent's, for a sub-topic (the central and floating
   // topics stand alone). Anchor sets it from the tree, keeping where the topic stands.
@@ -292,6 +294,10 @@ class CLMBranchManager : public ILMBranchManager,
   // The central topic of the page being built (BeginPageBuild), or null.
   CLMBranchPos* pageBuild_ = nullptr;
   bool pageBuildOverlaps_ = false;  // whether overlaps were suspended before the build
+  // Where the parent of the topic a page build is adding stands, read once for the add: nothing
+  // moves it meanwhile, and each read walks its anchors up to the central topic.
+  const CLMBranchPos* buildParent_ = nullptr;
+  SLMPoint buildParentAt_;
   void HoldEvents(bool held);
   // The topics a batch measures at its end, in the order first asked, with the last mode asked.
   std::vector<std::pair<CLMBranchPos*, int32_t>> batchSizes_;

@@ -125,6 +125,56 @@ TEST_F(BranchLayoutTest, ArrangingMirrorsAHiddenSubTreeOnlyWhenItsTopicChangesSi
   }
 }
 
+// The arrangement reads where each topic stands down the tree, from its parent: a topic that
+// stands against something else than its parent (alone, or against the central topic, which
+// the arrangement does not move) is laid out as one anchored to its parent is, its hidden
+// sub-tree carried along.
+TEST_F(BranchLayoutTest, ArrangingLaysOutATopicAnchoredElsewhereAsOneAnchoredToItsParent) {
+  CLMBranchPos* t = Named(central, 260, -40, "t");
+  CLMBranchPos* k1 = Named(t, 410, -90, "k1");
+  CLMBranchPos* k2 = Named(t, 430, 75, "k2");
+  CLMBranchPos* leaf = Named(k1, 560, -120, "leaf");
+  CLMBranchPos* hidden = Named(k2, 590, 95, "hidden");
+  CLMBranchPos* u = Named(central, -310, 55, "u");
+  CLMBranchPos* v = Named(u, -460, 80, "v");
+  for (CLMBranchPos* p : {t, k1, k2, leaf, hidden, u, v}) MapFixture::Branch(p)->SetSize(50, 10);
+  k2->SetSubBranchesVisible(false);
+  const std::vector<CLMBranchPos*> all{t, k1, k2, leaf, hidden, u, v};
+  auto arranged = [&] {
+    m.Branches().ArrangeMap(central, kArrangeRadial, kOrderClockwiseFromTop);
+    std::vector<SLMPoint> at;
+    for (CLMBranchPos* p : all) at.push_back(p->GetPosition());
+    m.Undo().Undo();
+    return at;
+  };
+  const std::vector<SLMPoint> expected = arranged();
+  const struct {
+    const char* name;
+    CLMBranchPos* topic;
+    CLMBranchPos* anchor;
+  } cases[] = {
+      {"a sub-topic standing alone", k1, nullptr},
+      {"a collapsed sub-topic standing alone", k2, nullptr},
+      {"a sub-topic standing against the central topic", k1, central},
+      {"a leaf standing against the central topic", leaf, central},
+      {"a collapsed sub-topic standing against its grandparent", k2, central},
+      {"a main topic standing alone", u, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.Kernel().BeginChange();
+    m.Branches().AnchorTo(c.topic, c.anchor);
+    m.Kernel().EndChange();
+    ASSERT_EQ(c.topic->GetAnchor(), c.anchor);
+    const std::vector<SLMPoint> at = arranged();
+    for (size_t i = 0; i < all.size(); ++i) {
+      EXPECT_NEAR(at[i].x, expected[i].x, 1e-9) << MapFixture::Name(all[i]);
+      EXPECT_NEAR(at[i].y, expected[i].y, 1e-9) << MapFixture::Name(all[i]);
+    }
+    m.Undo().Undo();
+  }
+}
+
 TEST_F(BranchLayoutTest, MovingATopicAcrossItsParentFlipsAndMirrorsItsSubTree) {
   CLMBranchPos* t = m.Add(central, 100, 0);
   CLMBranchPos* c = m.Add(t, 200, 0);
