@@ -10,6 +10,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -393,6 +394,74 @@ void BM_MoveSubtreeUndoRedo(benchmark::State& state) {
   PerTopic(state, state.range(0));
 }
 
+// What the history of the steps holds, by class of object: the snapshots no object stands in
+// now (their shells; their field blocks and list blocks where the current snapshot does not
+// share them) and each object's array of snapshot pointers (its size as the list grows it, with
+// a malloc header), in bytes per step.
+void ReportHistory(CSXKernel& kernel, int64_t steps, const std::string& name) {
+  struct Share {
+    size_t objects = 0, snapshots = 0, shellBytes = 0, blockBytes = 0, listBytes = 0,
+           arrayBytes = 0;
+  };
+  std::map<std::string, Share> byType;
+  kernel.GetObjectManager()->ForEachObject([&](CSXObject* o) {
+    auto* undoable = dynamic_cast<CSXStateUndoObject*>(o);
+    if (!undoable || undoable->GetStateCount() < 2) return;
+    Share& share = byType[TypeName(typeid(*o))];
+    ++share.objects;
+    const CSXStateUndoObjectData* current = undoable->PeekCurrentState();
+    std::set<const void*> inCurrent;
+    auto lists = [](const CSXStateUndoObjectData& state, auto add) {
+      auto each = [&](const auto& list) {
+        list.ForEachSpineBlock([&](const void* block, size_t) { add(block); });
+        list.ForEachChunk([&](const void* chunk, size_t) { add(chunk); });
+      };
+      if (auto* b = dynamic_cast<const CLMBranchManagerProp*>(&state)) {
+        each(b->v.branches.Entries());
+        each(b->v.positions.Entries());
+      } else if (auto* t = dynamic_cast<const CLPTaskManagerProp*>(&state)) {
+        each(t->v.tasks);
+      } else if (auto* i = dynamic_cast<const CLPTreeItemProp*>(&state)) {
+        each(i->v.children);
+        each(i->v.Placements());
+      }
+    };
+    if (current) {
+      inCurrent.insert(current->GetSharedBlock());
+      lists(*current, [&](const void* block) { inCurrent.insert(block); });
+    }
+    std::set<const void*> seen;
+    undoable->ForEachState([&](const CSXStateUndoObjectData& state) {
+      if (&state == current) return;
+      ++share.snapshots;
+      share.shellBytes += BlockBytes(dynamic_cast<const void*>(&state));
+      const void* block = state.GetSharedBlock();
+      if (block && !inCurrent.count(block) && seen.insert(block).second) {
+        share.blockBytes += BlockBytes(block);
+      }
+      lists(state, [&](const void* b) {
+        if (!inCurrent.count(b) && seen.insert(b).second) share.listBytes += BlockBytes(b);
+      });
+    });
+    const size_t count = undoable->GetStateCount();
+    if (count > 2) {
+      share.arrayBytes += std::max<size_t>(4, std::bit_ceil(count)) * sizeof(void*) + 16;
+    }
+  });
+  std::fprintf(stderr, "%s, history of %lld steps by class, bytes per step:\n", name.c_str(),
+               static_cast<long long>(steps));
+  std::fprintf(stderr, "  %-24s %8s %10s %10s %10s %10s %10s\n", "class", "objects", "snapshots",
+               "shells", "blocks", "lists", "arrays");
+  const auto per = [steps](size_t v) {
+    return static_cast<double>(v) / static_cast<double>(steps);
+  };
+  for (const auto& [type, share] : byType) {
+    std::fprintf(stderr, "  %-24s %8zu %10.1f %10.1f %10.1f %10.1f %10.1f\n", type.c_str(),
+                 share.objects, per(share.snapshots), per(share.shellBytes), per(share.blockBytes),
+                 per(share.listBytes), per(share.arrayBytes));
+  }
+}
+
 // One new topic as one undo step in a large map, recorded. The heap a step keeps is what the
 // history holds for it; the objects it changed come from undoing the last step once.
 void AddTopicSteps(benchmark::State& state, bool atTheEnd, bool moveOthers,
@@ -420,6 +489,7 @@ void AddTopicSteps(benchmark::State& state, bool atTheEnd, bool moveOthers,
   map->undo.Undo();
   const auto changed = static_cast<double>(map->undo.GetChanges().size());
   map->undo.Redo();
+  if (n >= 100000) ReportHistory(*map->kernel, steps, name);
   // The history alone: what clearing it frees (the rest of the growth is caches and the topics).
   // Clearing costs what it frees: the parent, changed by every step, holds a snapshot for each.
   const size_t withHistory = HeapInUse();

@@ -13,6 +13,7 @@
 #include "framework/rtti/SXCachedCast.h"
 #include "framework/strings/CSXStringManager.h"
 #include "framework/undo/CSXStateUndoManager.h"
+#include "mapmodel/branch/LMFloatFit.h"
 #include "mapmodel/events/CLMEventManager.h"
 #include "planning/core/LPKernel.h"
 #include "planning/events/CLPEvent.h"

@@ -1,37 +1,10 @@
 #include "mapmodel/branch/CLMBranchPos.h"
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
-#include <limits>
-#include <utility>
 
 #include "mapmodel/branch/CLMBranchManager.h"
-#include "mapmodel/branch/LMFloatFit.h"
 #include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItem.h"
-
-bool SLMBranchPosWideFields::Equals(const SLMBranchPosWideFields& o) const {
-  return std::equal(std::begin(at), std::end(at), std::begin(o.at));
-}
-
-bool SLMBranchPosWideFields::IsDefault() const {
-  // By the bits: a stored -0.0 must come back as it was.
-  return std::all_of(std::begin(at), std::end(at), [](double v) { return LMSameBits(v, 0.0); });
-}
-
-void SLMBranchPosFields::SetCoordinateKeepingBlock(ELMPosCoordinate which, double value) {
-  const auto i = static_cast<size_t>(which);
-  const bool fits = LMFitsFloat(value);
-  at_[i] = fits ? static_cast<float>(value) : std::numeric_limits<float>::quiet_NaN();
-  // The block holds zero where the float holds the value, so that it goes once no coordinate
-  // needs it.
-  const double kept = fits ? 0.0 : value;
-  if (LMSameBits(wide.Get().at[i], kept)) return;
-  SLMBranchPosWideFields w = wide.Get();
-  w.at[i] = kept;
-  wide.Assign(std::move(w));
-}
 
 bool SLMBranchPosFields::Equals(const SLMBranchPosFields& o) const {
   for (int i = 0; i < kLMPosCoordinates; ++i) {
@@ -39,7 +12,7 @@ bool SLMBranchPosFields::Equals(const SLMBranchPosFields& o) const {
     if (Coordinate(which) != o.Coordinate(which)) return false;
   }
   return treeItem.GetID() == o.treeItem.GetID() && anchor == o.anchor && mark == o.mark &&
-         subBranchesVisible == o.subBranchesVisible && visible == o.visible && wide.Equals(o.wide);
+         subBranchesVisible == o.subBranchesVisible && visible == o.visible;
 }
 
 namespace {

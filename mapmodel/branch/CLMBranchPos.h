@@ -7,15 +7,12 @@
 // of its own, so that shifting a whole subtree writes its root alone. The file holds where each
 // topic stands.
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "framework/kernel/CSXObjectManager.h"
-#include "framework/undo/CSXRareFields.h"
 #include "mapmodel/branch/ILMBranch.h"
-#include "mapmodel/branch/LMFloatFit.h"
 #include "planning/core/CLPStateT.h"
 
 class CLPTreeItem;
@@ -26,33 +23,17 @@ class CLMBranchManager;
 enum class ELMPosCoordinate : uint8_t { kStoredX, kStoredY, kBaseX, kBaseY };
 inline constexpr int kLMPosCoordinates = 4;
 
-// The coordinates a float cannot hold, for the few positions that have one (see
-// SLMBranchPosFields).
-struct SLMBranchPosWideFields {
-  double at[kLMPosCoordinates] = {};
-  bool Equals(const SLMBranchPosWideFields& o) const;
-  bool IsDefault() const;
-};
-
 struct SLMBranchPosFields {
   CSXObjectPtrT<CLPTreeItem> treeItem;
-  CSXRareFields<SLMBranchPosWideFields> wide;
   int32_t anchor = -1;  // the id of the position it stands against; -1 none
   bool mark = true;
   bool subBranchesVisible = true;
   bool visible = true;
 
   // Inline: a walk over a map reads four per topic and each of its anchors.
-  double Coordinate(ELMPosCoordinate which) const {
-    const auto i = static_cast<size_t>(which);
-    return std::isnan(at_[i]) ? wide.Get().at[i] : static_cast<double>(at_[i]);
-  }
+  double Coordinate(ELMPosCoordinate which) const { return at_[static_cast<size_t>(which)]; }
   void SetCoordinate(ELMPosCoordinate which, double value) {
-    if (!wide.HasBlock() && LMFitsFloat(value)) {
-      at_[static_cast<size_t>(which)] = static_cast<float>(value);
-    } else {
-      SetCoordinateKeepingBlock(which, value);
-    }
+    at_[static_cast<size_t>(which)] = value;
   }
   double StoredX() const { return Coordinate(ELMPosCoordinate::kStoredX); }
   double StoredY() const { return Coordinate(ELMPosCoordinate::kStoredY); }
@@ -69,14 +50,10 @@ struct SLMBranchPosFields {
   bool Equals(const SLMBranchPosFields& o) const;
 
  private:
-  // A coordinate whose float gives back its double bit for bit is kept here, any other in the
-  // wide block with NaN here (no stored coordinate is one: a load refuses them). Laid-out
-  // places are sums of sizes and gaps, mostly whole or half pixels: the block a map holds per
-  // topic and page then takes no room for the doubles.
-  float at_[kLMPosCoordinates] = {};
-
-  // SetCoordinate where the block is there or is needed.
-  void SetCoordinateKeepingBlock(ELMPosCoordinate which, double value);
+  // Doubles in the block itself: laid-out places are sums of measured sizes and gaps, which a
+  // float seldom gives back bit for bit, and a side block per snapshot would double what a
+  // step keeps for every topic the layout moves.
+  double at_[kLMPosCoordinates] = {};
 };
 using CLMBranchPosProp = CLPStateT<SLMBranchPosFields>;
 

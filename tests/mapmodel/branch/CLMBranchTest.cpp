@@ -462,9 +462,8 @@ TEST_F(BranchTest, SizesAndGapsComeBackBitForBitWhereverTheyAreKept) {
   EXPECT_TRUE(fresh.IsEqual(written));
 }
 
-// A position keeps its coordinates in floats where a float gives each back bit for bit, and any
-// other in a block of its own: each reads back as set, and the block is there only while one
-// needs it; where a topic stands, a store and a load, undo and redo come out as they were.
+// A position's coordinates, floats or not, read back bit for bit; where a topic stands, a store
+// and a load, undo and redo come out as they were.
 TEST_F(BranchTest, PlacesComeBackBitForBitWhereverTheyAreKept) {
   const std::vector<SFloatCase>& values = FloatCases();
   for (int c = 0; c < kLMPosCoordinates; ++c) {
@@ -474,18 +473,15 @@ TEST_F(BranchTest, PlacesComeBackBitForBitWhereverTheyAreKept) {
       SLMBranchPosFields f;
       f.SetCoordinate(which, v.value);
       EXPECT_EQ(Bits(f.Coordinate(which)), Bits(v.value)) << name;
-      EXPECT_EQ(f.wide.HasBlock(), v.inBlock) << name;
       const SLMBranchPosFields copy = f;
       EXPECT_EQ(Bits(copy.Coordinate(which)), Bits(v.value)) << name;
       EXPECT_TRUE(copy.Equals(f)) << name;
       EXPECT_EQ(f.Equals(SLMBranchPosFields()), v.value == 0) << name;
       f.SetCoordinate(which, 0);
-      EXPECT_FALSE(f.wide.HasBlock()) << name;
       EXPECT_TRUE(f.Equals(SLMBranchPosFields())) << name;
     }
   }
 
-  auto hasBlock = [](CLMBranchPos* p) { return std::as_const(*p).Fields()->wide.HasBlock(); };
   CLMBranchPos* floating = m.Add(central->GetParentPos(), 0, 400);
   CLMBranchPos* child = m.Add(floating, 100, 400);
   ASSERT_EQ(child->GetAnchor(), floating);
@@ -493,14 +489,11 @@ TEST_F(BranchTest, PlacesComeBackBitForBitWhereverTheyAreKept) {
     if (v.value == 0) continue;  // a move to -0.0 from 0 is none
     floating->SetPosition(0, 400, false, false, true);
     child->SetPosition(100, 400, false, false, true);
-    ASSERT_FALSE(hasBlock(floating)) << v.name;
-    ASSERT_FALSE(hasBlock(child)) << v.name;
     const std::string before = m.Dump();
     floating->SetPosition(v.value, 400, false, false, true);
     const double stored = floating->GetStoredPosition().x;
     const double at = floating->GetPosition().x;
     EXPECT_EQ(at, v.value) << v.name;
-    EXPECT_EQ(hasBlock(floating), v.inBlock) << v.name;
 
     const std::vector<uint8_t> bytes = m.Store();
     MapFixture loaded;
@@ -516,19 +509,16 @@ TEST_F(BranchTest, PlacesComeBackBitForBitWhereverTheyAreKept) {
 
     ASSERT_TRUE(m.Undo().Undo()) << v.name;
     EXPECT_EQ(m.Dump(), before) << v.name;
-    EXPECT_FALSE(hasBlock(floating)) << v.name;
+    EXPECT_EQ(Bits(floating->GetStoredPosition().x), 0u) << v.name;
     ASSERT_TRUE(m.Undo().Redo()) << v.name;
     EXPECT_EQ(Bits(floating->GetStoredPosition().x), Bits(stored)) << v.name;
-    EXPECT_EQ(hasBlock(floating), v.inBlock) << v.name;
   }
 
-  // A child written against an anchor that stands where no float can keeps that place in its
-  // block, and stands where it was written.
+  // A child written against an anchor that stands where no float can keeps that place, and
+  // stands where it was written.
   floating->SetPosition(0, 400, false, false, true);
   floating->SetPosition(1.0 / 3, 400, false, false, true);
-  ASSERT_TRUE(hasBlock(floating));
   child->SetPosition(101, 400, false, false, true);
-  EXPECT_TRUE(hasBlock(child));
   EXPECT_EQ(child->GetPosition().x, 101.0);
   EXPECT_EQ(Bits(std::as_const(*child).Fields()->BaseX()), Bits(floating->GetPosition().x));
 }
