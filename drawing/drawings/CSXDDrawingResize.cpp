@@ -1,5 +1,6 @@
 // The resize handles of a drawing and the edge and corner resizes they drive.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <optional>
 
@@ -76,6 +77,17 @@ SXDRestingRecord NewHandleRecord(int32_t bit, CSXDRestingZoneReader& reader,
   record.kind = static_cast<uint8_t>(std::countr_zero(static_cast<uint32_t>(bit)));
   return record;
 }
+
+// The same where LayoutHandles lays it on a drawing of the size.
+SXDRestingRecord LaidHandleRecord(int32_t bit, CSXDRestingZoneReader& reader, const SXPointD& size,
+                                  bool top, bool bottom) {
+  SXDRestingRecord record;
+  record.geometry = reader.KeepHandleGeometry(bit, size, top, bottom,
+                                              [&] { return HandlePlace(bit, size, top, bottom); });
+  record.tag = ISXDActiveZoneService::Instance().GetHandleTag(bit);
+  record.kind = static_cast<uint8_t>(std::countr_zero(static_cast<uint32_t>(bit)));
+  return record;
+}
 }  // namespace
 
 bool CSXDDrawing::ShowHandle(const ClassID* handleClass, int32_t mask) {
@@ -96,10 +108,12 @@ bool CSXDDrawing::ShowHandle(const ClassID* handleClass, int32_t mask) {
 CSXDDrawing::SHandles CSXDDrawing::FindHandles() const {
   // One walk over the list as it is: a handle kept at rest stays so while it need not change.
   SHandles found;
+  // The list names the records kept in their order.
+  size_t place = 0;
   for (const auto& ref : ReadZoneRefs()) {
     CSXDActiveZone* zone = ref.Get();
     const std::optional<SXDRestingRecord> resting =
-        !zone && resting_ ? resting_->Find(ref.GetID()) : std::nullopt;
+        !zone && resting_ ? resting_->FindAt(ref.GetID(), place++) : std::nullopt;
     const int32_t bit = zone      ? SXDHandleBit(zone->GetClassID())
                         : resting ? SXDRestingHandleBit(*resting)
                                   : 0;
@@ -117,23 +131,29 @@ CSXDDrawing::SHandles CSXDDrawing::FindHandles() const {
 
 bool CSXDDrawing::OnlyRestingHandlesWhereLaid() const {
   if (!resting_) return false;
+  // One walk, asked at every move of every drawing: each zone is a handle at rest, the first of
+  // each class kept as the handle FindHandles would find.
+  std::array<SXDRestingRecord, std::size(kHandleClasses)> first;
+  uint32_t found = 0;
+  size_t place = 0;
   for (const auto& ref : ReadZoneRefs()) {
     const std::optional<SXDRestingRecord> kept =
-        ref.Get() ? std::nullopt : resting_->Find(ref.GetID());
-    if (!kept || SXDRestingHandleBit(*kept) == 0) return false;
+        ref.Get() ? std::nullopt : resting_->FindAt(ref.GetID(), place++);
+    const int32_t bit = kept ? SXDRestingHandleBit(*kept) : 0;
+    if (bit == 0) return false;
+    const auto flag = static_cast<uint32_t>(bit);
+    if ((found & flag) != 0) continue;
+    found |= flag;
+    first[static_cast<size_t>(std::countr_zero(static_cast<uint32_t>(bit)))] = *kept;
   }
   // A file may hold a handle elsewhere than its drawing lays it: it is laid as the drawing
   // moves, as a made one is.
-  const SHandles handles = FindHandles();
-  auto index = [](int32_t bit) { return std::countr_zero(static_cast<uint32_t>(bit)); };
-  const bool top = handles.Has(index(CSXDLTActiveZone::kBit));
-  const bool bottom = handles.Has(index(CSXDLBActiveZone::kBit));
+  const bool top = (found & static_cast<uint32_t>(CSXDLTActiveZone::kBit)) != 0;
+  const bool bottom = (found & static_cast<uint32_t>(CSXDLBActiveZone::kBit)) != 0;
   const SXPointD size = GetSize();
-  for (size_t i = 0; i < std::size(kHandleClasses); ++i) {
-    if (handles.resting[i] < 0) continue;
-    const std::optional<SXDRestingRecord> kept = resting_->Find(handles.resting[i]);
-    if (!kept) return false;
-    const SXDGeometry& at = resting_->GeometryOf(*kept);
+  for (size_t i = 0; i < first.size(); ++i) {
+    if ((found & (uint32_t{1} << i)) == 0) continue;
+    const SXDGeometry& at = resting_->GeometryOf(first[i]);
     const SXDGeometry laid = HandlePlace(int32_t{1} << i, size, top, bottom);
     if (!(at.origin == laid.origin && at.size == laid.size)) return false;
   }
@@ -271,9 +291,8 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
     if (CSXDActiveZone* existing = handles.made[i]) {
       existing->SetActive(show);
     } else if (show && atRest && placeMade && om && Fields() &&
-               ReserveRestingRecord(
-                   *this, *om, resting_,
-                   NewHandleRecord(bit, *atRest, HandlePlace(bit, size, top, bottom)), added)) {
+               ReserveRestingRecord(*this, *om, resting_,
+                                    LaidHandleRecord(bit, *atRest, size, top, bottom), added)) {
       created = true;
       madeInPlace |= bit;
       ++unlisted;

@@ -480,6 +480,8 @@ void CSXDRestingZoneReader::IndexGeometries(size_t count) {
   size_t size = 64;
   while (size < 2 * count) size *= 2;
   geometryPlaces_.assign(size, 0);
+  laidHandles_ = {};
+  nextLaid_ = 0;
   const size_t mask = size - 1;
   for (size_t i = 0; i < table_.geometries.size(); ++i) {
     size_t at = HomeOf(BitsOf(table_.geometries[i]), size);

@@ -6,7 +6,9 @@
 // load would have made and at rest (no undo step).
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -142,6 +144,15 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   // The record at the place, its id the zone's own.
   SRecord At(size_t index) const;
   std::optional<SRecord> Find(int32_t id) const;
+  // The same, tried first at the place given: a walk over a zone list meets the records in
+  // their order, and finds each where it looks first.
+  std::optional<SRecord> FindAt(int32_t id, size_t place) const {
+    if (kept_.list && place < kept_.list->records.size() &&
+        kept_.IdOf(kept_.list->records[place]) == id) {
+      return kept_.At(place);
+    }
+    return Find(id);
+  }
   // Adds the records (each with its own id, their geometries in the table) after those kept.
   void Append(const std::vector<SRecord>& records, CSXDRestingTable& table);
   // Keeps the list held for the caller in place of none: a load's records of one drawing.
@@ -200,6 +211,11 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
   // table they are kept in, and the place of a geometry there, added when new.
   CSXDRestingTable& Table() { return table_; }
   uint32_t KeepGeometry(const SXDGeometry& geometry) { return GeometryIndex(geometry); }
+  // The same for the geometry `place` gives a handle laid on a drawing of the size, its corner
+  // handles at the top and bottom or not. The places of the last few sizes asked are
+  // remembered: every new topic's picture is made at one size.
+  template <class F>
+  uint32_t KeepHandleGeometry(int32_t bit, const SXPointD& size, bool top, bool bottom, F place);
 
  private:
   // The records of one parent kept as a drawing keeps them: a large page reads a million
@@ -266,12 +282,52 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
   // Makes the table of places for the geometries kept, with room for at least `count`.
   void IndexGeometries(size_t count);
 
+  // What KeepHandleGeometry remembers, for a few sizes (a topic and its picture are made in
+  // turn); forgotten whenever the places are made again (a failed load cuts the table back).
+  struct SLaidHandles {
+    SXPointD size;
+    bool top = false;
+    bool bottom = false;
+    uint32_t known = 0;  // the handle bits whose places are kept
+    std::array<uint32_t, 8> geometry{};
+    bool Holds(const SXPointD& s, bool t, bool b) const {
+      return std::memcmp(&size, &s, sizeof size) == 0 && top == t && bottom == b;
+    }
+  };
+  std::array<SLaidHandles, 4> laidHandles_{};
+  size_t nextLaid_ = 0;
+
   // Geometries of records kept and the lists of the drawings that keep them.
   CSXDRestingTable table_;
   // The geometries by their bits (a geometry stores as its bits, so -0.0 is not 0.0): each
   // one's place in the table plus one, 0 for none; open addressing, at most half full.
   std::vector<uint32_t> geometryPlaces_;
 };
+
+template <class F>
+uint32_t CSXDRestingZoneReader::KeepHandleGeometry(int32_t bit, const SXPointD& size, bool top,
+                                                   bool bottom, F place) {
+  const auto i = static_cast<size_t>(std::countr_zero(static_cast<uint32_t>(bit)));
+  const auto known = static_cast<uint32_t>(bit);
+  if (i >= SLaidHandles{}.geometry.size()) return GeometryIndex(place());
+  for (const SLaidHandles& laid : laidHandles_) {
+    if ((laid.known & known) != 0 && laid.Holds(size, top, bottom)) return laid.geometry[i];
+  }
+  // Kept first: keeping it may make the places again, and forget what was remembered.
+  const uint32_t index = GeometryIndex(place());
+  SLaidHandles* laid = nullptr;
+  for (SLaidHandles& l : laidHandles_) {
+    if (l.known != 0 && l.Holds(size, top, bottom)) laid = &l;
+  }
+  if (!laid) {
+    laid = &laidHandles_[nextLaid_];
+    nextLaid_ = (nextLaid_ + 1) % laidHandles_.size();
+    *laid = {size, top, bottom, 0, {}};
+  }
+  laid->geometry[i] = index;
+  laid->known |= known;
+  return index;
+}
 
 // A zone of the class outside any store, for type checks; null for a class that is no zone.
 CSXDActiveZone* SXDZoneExemplar(const ClassID* record);

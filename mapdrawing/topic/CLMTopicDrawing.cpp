@@ -11,6 +11,7 @@
 #include "drawing/zones/SXDFinite.h"
 #include "framework/core/CSXSmallPool.h"
 #include "framework/io/CSXArch.h"
+#include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/branch/CLMTopicTail.h"
 #include "mapdrawing/kernel/CLMReleasingPool.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
@@ -570,8 +571,14 @@ void CLMTopicDrawing::SetText(const SXString& text) {
 
 void CLMTopicDrawing::RefreshLayout() {
   UpdateSymbolZones();
-  ShowZone(kZoneText, true, true);
+  // A new topic of a page built as a document opens makes its text zone once the text is laid,
+  // where it then stands: made before, it would be placed again. No step reaches the order.
+  const SXDRef<CSXDActiveZone>* text = ReadTextZoneRef();
+  const bool textLater = text && text->GetID() == -1 && !text->GetObjectBase() && GetOwner() &&
+                         GetOwner()->IsStepBaseline();
+  if (!textLater) ShowZone(kZoneText, true, true);
   Relayout({0.0, 0.0});
+  if (textLater) ShowZone(kZoneText, true, true);
   UpdatePicture();
 }
 

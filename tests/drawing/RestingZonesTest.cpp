@@ -542,6 +542,47 @@ TEST(RestingZones, HandlesMadeOnABareDrawingStandWhereMadeOnesAreLaid) {
   }
 }
 
+// Many bare drawings made in one opening step, as a built page makes its topics and their
+// pictures: sizes and sets of handles come back in turn, and each drawing's handles stand and
+// store as the made ones of a step that can be undone.
+TEST(RestingZones, BareDrawingsOfOneStepStandWhereMadeOnesAreLaid) {
+  const std::vector<uint8_t> empty = EmptyPageBytes();
+  constexpr int32_t kSides = CSXDHLActiveZone::kBit | CSXDHRActiveZone::kBit;
+  constexpr int32_t kLeftTop = CSXDHLActiveZone::kBit | CSXDLTActiveZone::kBit;
+  constexpr int32_t kBottom =
+      CSXDHRActiveZone::kBit | CSXDVBActiveZone::kBit | CSXDLBActiveZone::kBit;
+  struct SMade {
+    int32_t mask;
+    SXPointD size;
+  };
+  const SMade drawings[] = {
+      {255, {0, 0}},       {kSides, {0, 0}},      {255, {0, 0}},      {kLeftTop, {0, 0}},
+      {kSides, {0, 0}},    {255, {10, 6}},        {kBottom, {10, 6}}, {255, {0, 0}},
+      {kSides, {100, 50}}, {kLeftTop, {100, 50}}, {kSides, {0, 0}},   {255, {100, 50}},
+  };
+  const auto build = [&](LoadedPage& p, bool opening) {
+    p.Step([&] {
+      if (opening) p.undo().MakeStepBaseline();
+      for (const SMade& made : drawings) {
+        CSXDDrawing* d = p.dm->CreateDrawing(&CSXDConnector::classID);
+        d->SetOrigin({10, 20});
+        d->SetSize(made.size);
+        d->ShowHandles(made.mask);
+      }
+    });
+  };
+  LoadedPage resting(empty);
+  LoadedPage made(empty);
+  build(resting, true);
+  build(made, false);
+  size_t handles = 0;
+  for (const SMade& d : drawings)
+    handles += static_cast<size_t>(std::popcount(static_cast<uint32_t>(d.mask)));
+  EXPECT_EQ(resting.objects().GetRestingCount(), handles);
+  EXPECT_EQ(resting.Bytes(), made.Bytes());
+  EXPECT_EQ(resting.HandleBounds(), made.HandleBounds());
+}
+
 TEST(RestingZones, ACancelledOpeningLeavesNoIdAtRest) {
   const std::vector<uint8_t> empty = EmptyPageBytes();
   LoadedPage page(empty);
