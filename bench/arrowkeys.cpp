@@ -1,8 +1,10 @@
 // The arrow keys' look-up of the neighbour on an opened map, without the window: the selection
 // starts on the central topic and walks as bench/keys.sh walks it (up and down, right to the
 // map's edge and along it, back left), each step's look-up timed. The goal at 100,000 topics
-// is a few milliseconds a key: the look-up costs what stands near the selection.
-//   bench_arrowkeys <map file> [rounds]
+// is a few milliseconds a key: the look-up costs what stands near the selection. The order the
+// keys walk the page in is made first and timed on its own line; with --lazy it is left to the
+// keys, and the first round's times (each key's first) are printed beside the medians.
+//   bench_arrowkeys [--lazy] <map file> [rounds]
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -22,8 +24,13 @@
 #include "mapedit/views/CLMViewManager.h"
 
 int main(int argc, char** argv) {
+  const bool lazy = argc > 1 && std::string(argv[1]) == "--lazy";
+  if (lazy) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_arrowkeys <map file> [rounds]\n");
+    std::fprintf(stderr, "usage: bench_arrowkeys [--lazy] <map file> [rounds]\n");
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -47,7 +54,13 @@ int main(int argc, char** argv) {
   // The index is made as the first paint makes it.
   std::vector<CSXDDrawing*> near;
   dm->CollectNear(dm->GetContentBounds(false), near);
-  dm->MakeKeyWalkOrder();
+  if (!lazy) {
+    const auto start = std::chrono::steady_clock::now();
+    dm->MakeKeyWalkOrder();
+    std::printf("%-28s %8.2f ms\n", "walk order made",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+  }
   using D = CLMIdeoraDrawManager::Direction;
   const std::pair<const char*, D> keys[] = {{"Up (central topic)", D::kUp},
                                             {"Down", D::kDown},
@@ -82,9 +95,10 @@ int main(int argc, char** argv) {
     }
   }
   for (size_t k = 0; k < kKeys; ++k) {
+    const double first = ms[k].front();
     std::sort(ms[k].begin(), ms[k].end());
-    std::printf("%-28s %8.2f ms   to %s\n", keys[k].first, ms[k][ms[k].size() / 2],
-                stops[k].c_str());
+    std::printf("%-28s %8.2f ms (first %8.2f ms)   to %s\n", keys[k].first, ms[k][ms[k].size() / 2],
+                first, stops[k].c_str());
   }
   return 0;
 }

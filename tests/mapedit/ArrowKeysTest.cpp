@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -133,26 +134,24 @@ const ScatteredMap kMaps[] = {{40, 6, 6, 1},        {120, 10, 12, 2},        {30
                               {200, 0, 400, 4},     {150, 5, 2000, 5},       {300, 0, 3000, 6, 0},
                               {250, 8, 1500, 7, 1}, {300, 0, 2000, 8, 0, 3}, {250, 6, 40, 9, 2, 4}};
 
-// Each map a test of its own, so that the larger ones run side by side.
-class ArrowKeys : public ::testing::TestWithParam<ScatteredMap> {};
+// A spot on the map's grid. Across first, then down, drawn one after the other: the order the
+// arguments of one call are worked out in is the compiler's, and every build must lay the same
+// map.
+SXPointD Spot(const ScatteredMap& k, std::mt19937& random) {
+  const int across = k.across < 0 ? k.spread : k.across;
+  const double x = std::uniform_int_distribution<int>(-across, across)(random) * 40.0;
+  const double y = std::uniform_int_distribution<int>(-k.spread, k.spread)(random) * 40.0;
+  return SXPointD{x, y};
+}
 
-TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
-  const ScatteredMap& k = GetParam();
-  MapEditDoc m;
-  auto* page = dynamic_cast<CLPProject*>(m.doc->AddPage());
-  ASSERT_NE(page, nullptr);
+// Lays the map on the page: its topics scattered, shapes among them, and floating topics with a
+// sub-topic each; `topics` gets the topics, the central one first.
+void LayScatteredMap(MapEditDoc& m, CLPProject* page, const ScatteredMap& k, std::mt19937& random,
+                     std::vector<ILMBranchPos*>& topics) {
   CLMIdeoraViewController* c = m.Controller(page);
   CLMIdeoraDrawManager* dm = c->GetDrawManager();
-  std::mt19937 random(k.seed);
-  const int across = k.across < 0 ? k.spread : k.across;
-  // Across first, then down, drawn one after the other: the order the arguments of one call
-  // are worked out in is the compiler's, and every build must lay the same map.
-  const auto spot = [&] {
-    const double x = std::uniform_int_distribution<int>(-across, across)(random) * 40.0;
-    const double y = std::uniform_int_distribution<int>(-k.spread, k.spread)(random) * 40.0;
-    return SXPointD{x, y};
-  };
-  std::vector<ILMBranchPos*> topics{m.Central(page)};
+  const auto spot = [&] { return Spot(k, random); };
+  topics = {m.Central(page)};
   for (int i = 1; i < k.topics; ++i) {
     ILMBranchPos* parent =
         topics[std::uniform_int_distribution<size_t>(0, topics.size() - 1)(random)];
@@ -189,35 +188,60 @@ TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
     topics.push_back(floating);
     topics.push_back(m.AddTopic(floating, u"Sub"));
   }
+}
+
+constexpr Direction kEveryKey[] = {CLMIdeoraDrawManager::kLeft, CLMIdeoraDrawManager::kUp,
+                                   CLMIdeoraDrawManager::kRight, CLMIdeoraDrawManager::kDown};
+constexpr int kEveryWay[] = {CLMIdeoraDrawManager::kPassedBeforeLookUp, 0};
+
+// From every drawing, each of `keys` answers as the walk does: as the look-up answers it alone
+// and (in `ways`) with Left and Right looking up the first drawing on their side by place at
+// once.
+void ExpectAsWalked(CLMIdeoraDrawManager* dm, const ScatteredMap& k, const std::string& stage,
+                    std::span<const Direction> keys = kEveryKey,
+                    std::span<const int> ways = kEveryWay) {
+  for (int passed : ways) {
+    CLMIdeoraDrawManager::SetPassedBeforeLookUp(passed);
+    size_t answers = 0;
+    for (int32_t i = 0; i < dm->GetCount(); ++i) {
+      CSXDDrawing* from = dm->GetAt(i);
+      if (!from || !Candidate(from)) continue;
+      for (Direction direction : keys) {
+        CSXDDrawing* expected = WalkEveryDrawing(*dm, from, direction);
+        dm->DeselectAll();
+        ASSERT_TRUE(dm->Select(from));
+        CSXDDrawing* found = dm->FindNeighbour(direction);
+        ASSERT_EQ(found, expected) << stage << ", seed " << k.seed << " from " << Name(from)
+                                   << " key " << direction << " looked up after " << passed << ": "
+                                   << Name(found) << " instead of " << Name(expected);
+        answers += expected != nullptr ? 1 : 0;
+      }
+    }
+    // The maps are dense enough that most keys find a neighbour.
+    EXPECT_GT(answers * 4, static_cast<size_t>(k.topics) * keys.size()) << stage;
+  }
+  CLMIdeoraDrawManager::SetPassedBeforeLookUp(CLMIdeoraDrawManager::kPassedBeforeLookUp);
+}
+
+// Each map a test of its own, so that the larger ones run side by side.
+class ArrowKeys : public ::testing::TestWithParam<ScatteredMap> {};
+
+TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
+  const ScatteredMap& k = GetParam();
+  MapEditDoc m;
+  auto* page = dynamic_cast<CLPProject*>(m.doc->AddPage());
+  ASSERT_NE(page, nullptr);
+  CLMIdeoraViewController* c = m.Controller(page);
+  CLMIdeoraDrawManager* dm = c->GetDrawManager();
+  std::mt19937 random(k.seed);
+  const auto spot = [&] { return Spot(k, random); };
+  std::vector<ILMBranchPos*> topics;
+  LayScatteredMap(m, page, k, random, topics);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   // The index is made as a paint makes it.
   std::vector<CSXDDrawing*> near;
   ASSERT_TRUE(dm->CollectNear(dm->GetContentBounds(false), near));
-  // Each key as the look-up answers it alone, and with Left and Right looking up the first
-  // drawing on their side by place at once.
-  const auto expectAsWalked = [&](const char* stage) {
-    for (int passed : {CLMIdeoraDrawManager::kPassedBeforeLookUp, 0}) {
-      CLMIdeoraDrawManager::SetPassedBeforeLookUp(passed);
-      int answers = 0;
-      for (int32_t i = 0; i < dm->GetCount(); ++i) {
-        CSXDDrawing* from = dm->GetAt(i);
-        if (!from || !Candidate(from)) continue;
-        for (Direction direction : {CLMIdeoraDrawManager::kLeft, CLMIdeoraDrawManager::kUp,
-                                    CLMIdeoraDrawManager::kRight, CLMIdeoraDrawManager::kDown}) {
-          CSXDDrawing* expected = WalkEveryDrawing(*dm, from, direction);
-          dm->DeselectAll();
-          ASSERT_TRUE(dm->Select(from));
-          CSXDDrawing* found = dm->FindNeighbour(direction);
-          ASSERT_EQ(found, expected) << stage << ", seed " << k.seed << " from " << Name(from)
-                                     << " key " << direction << " looked up after " << passed
-                                     << ": " << Name(found) << " instead of " << Name(expected);
-          answers += expected != nullptr ? 1 : 0;
-        }
-      }
-      // The maps are dense enough that most keys find a neighbour.
-      EXPECT_GT(answers, k.topics) << stage;
-    }
-    CLMIdeoraDrawManager::SetPassedBeforeLookUp(CLMIdeoraDrawManager::kPassedBeforeLookUp);
-  };
+  const auto expectAsWalked = [&](const char* stage) { ExpectAsWalked(dm, k, stage); };
   expectAsWalked("made");
   // Left and Right look up by place in a list of centres across, which a batch that moves
   // nothing keeps: drawings moved and back (what stands against them carried away and back),
@@ -317,6 +341,113 @@ TEST_P(ArrowKeys, AnswerAsAWalkOverEveryDrawingInStorageOrder) {
   ASSERT_TRUE(dm->CollectNear(dm->GetContentBounds(false), near));
   expectAsWalked("reopened");
   ExpectFirstBeyondAsListed(*dm, "reopened");
+}
+
+// Every topic of the page, floating ones and their sub-topics included, the central one first.
+std::vector<ILMBranchPos*> TopicsOf(MapEditDoc& m, CLPProject* page) {
+  ILMBranchPos* central = m.Central(page);
+  std::vector<ILMBranchPos*> out{central};
+  std::vector<ILMBranchPos*> open{central};
+  ILMBranchPos* root = central->GetParentBranchPos();
+  for (int32_t i = 0; root && i < root->GetChildCount(); ++i) {
+    if (ILMBranchPos* floating = root->GetChildBranchPos(i); floating && floating != central) {
+      out.push_back(floating);
+      open.push_back(floating);
+    }
+  }
+  while (!open.empty()) {
+    ILMBranchPos* p = open.back();
+    open.pop_back();
+    for (int32_t i = 0; i < p->GetChildCount(); ++i) {
+      if (ILMBranchPos* child = p->GetChildBranchPos(i)) {
+        out.push_back(child);
+        open.push_back(child);
+      }
+    }
+  }
+  return out;
+}
+
+// A map opened from its file as the program opens one: its walk order waits for the first
+// arrow key, and the list of centres across for the first Left or Right that looks up by place.
+// Edits before either (added, deleted, undone, folded, floating topics) must leave the same
+// answers as edits the made order followed.
+TEST_P(ArrowKeys, AnswerAsAWalkWhenEditsComeBeforeTheFirstKey) {
+  const ScatteredMap& k = GetParam();
+  std::mt19937 random(k.seed);
+  TempDir dir;
+  const SXString file = SXFromUtf8(dir.file("edited.qvid").string());
+  size_t at = 0;
+  {
+    MapEditDoc m;
+    auto* page = dynamic_cast<CLPProject*>(m.doc->AddPage());
+    ASSERT_NE(page, nullptr);
+    std::vector<ILMBranchPos*> laid;
+    LayScatteredMap(m, page, k, random, laid);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(m.doc->SaveToFile(file));
+    const std::vector<CLPProject*> pages = m.Pages();
+    at = static_cast<size_t>(std::find(pages.begin(), pages.end(), page) - pages.begin());
+  }
+  MapEditDoc m;
+  ASSERT_TRUE(m.doc->OpenFromFile(file));
+  ASSERT_GT(m.Pages().size(), at);
+  CLPProject* page = m.Pages()[at];
+  CLMIdeoraViewController* c = m.Controller(page);
+  ASSERT_NE(c, nullptr);
+  CLMIdeoraDrawManager* dm = c->GetDrawManager();
+  std::vector<ILMBranchPos*> topics = TopicsOf(m, page);
+  ASSERT_GT(topics.size(), 1u);
+  const auto any = [&] {
+    return topics[std::uniform_int_distribution<size_t>(0, topics.size() - 1)(random)];
+  };
+  // The page painted, then edited with no arrow key yet.
+  std::vector<CSXDDrawing*> near;
+  ASSERT_TRUE(dm->CollectNear(dm->GetContentBounds(false), near));
+  m.Command([&] {
+    for (int i = 0; i < 6; ++i) {
+      ILMBranchPos* added = m.Branches().AddBranchPos(any(), 0, 0, false, nullptr);
+      const SXPointD spot = Spot(k, random);
+      added->MoveTo(spot.x, spot.y);
+    }
+  });
+  m.Command([&] {
+    for (size_t i = topics.size() - 1; i > 0 && i + 8 > topics.size(); i -= 2)
+      m.Branches().DeleteBranch(topics[i]);
+  });
+  ASSERT_TRUE(m.Undo().Undo());
+  m.Command([&] {
+    for (size_t i = topics.size() / 3; i + 8 < topics.size(); i += 7)
+      topics[i]->SetSubBranchesVisible(false);
+  });
+  const SXPointD floatingAt = Spot(k, random);
+  c->AddFloatingTopic(&floatingAt);
+  dm->DeselectAll();
+  // Up and Down make the order; Left and Right may not yet look up by place.
+  constexpr Direction kUpAndDown[] = {CLMIdeoraDrawManager::kUp, CLMIdeoraDrawManager::kDown};
+  constexpr int kWalkFirst[] = {CLMIdeoraDrawManager::kPassedBeforeLookUp};
+  ExpectAsWalked(dm, k, "edited before the first key", kUpAndDown, kWalkFirst);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  // Edited again, the order followed, before any look-up by place: moved, deleted and back,
+  // unfolded.
+  topics = TopicsOf(m, page);
+  m.Command([&] {
+    for (int i = 0; i < 4; ++i) {
+      const SXPointD spot = Spot(k, random);
+      any()->MoveTo(spot.x + 20.0, spot.y + 20.0);
+    }
+  });
+  m.Command([&] { m.Branches().DeleteBranch(topics[topics.size() / 2]); });
+  ASSERT_TRUE(m.Undo().Undo());
+  ASSERT_TRUE(m.Undo().Redo());
+  m.Command([&] {
+    for (ILMBranchPos* t : topics) {
+      if (!t->AreSubBranchesVisible()) t->SetSubBranchesVisible(true);
+    }
+  });
+  dm->DeselectAll();
+  ExpectAsWalked(dm, k, "edited after the first key");
+  ExpectFirstBeyondAsListed(*dm, "edited after the first key");
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, ArrowKeys, ::testing::ValuesIn(kMaps),
