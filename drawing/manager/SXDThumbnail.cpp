@@ -22,8 +22,10 @@ namespace {
 // (red, green, blue premultiplied, then the coverage).
 class CCoverage {
  public:
-  CCoverage(int width, int height)
-      : width_(width), height_(height), sums_(static_cast<size_t>(width) * height * 4, 0.0f) {}
+  CCoverage(int width, int height, std::vector<float>& sums)
+      : width_(width), height_(height), sums_(sums) {
+    sums_.assign(static_cast<size_t>(width) * height * 4, 0.0f);
+  }
 
   // The rectangle in pixels, grown about its centre to one pixel where it is narrower.
   void Add(double left, double top, double right, double bottom, const TK_COLOR& colour) {
@@ -59,7 +61,9 @@ class CCoverage {
   // A pixel covered whole, or by several drawings that add up to it, is opaque, in the mean of
   // their colours.
   void ToImage(QImage& image) const {
-    image = QImage(width_, height_, QImage::Format_ARGB32);
+    if (image.width() != width_ || image.height() != height_ ||
+        image.format() != QImage::Format_ARGB32)
+      image = QImage(width_, height_, QImage::Format_ARGB32);
     for (int y = 0; y < height_; ++y) {
       auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
       for (int x = 0; x < width_; ++x) {
@@ -87,8 +91,49 @@ class CCoverage {
 
   int width_;
   int height_;
-  std::vector<float> sums_;
+  std::vector<float>& sums_;
   bool any_ = false;
+};
+
+struct SPlaced {
+  CSXDDrawing* drawing;
+  SXRectD at;
+  bool paint;
+  bool whole;
+};
+
+// The blocks one render needs, kept on the thread for the next: a page is rendered again after
+// each edit, and blocks this size come back fresh from the system, each of their pages faulted
+// in and zeroed at its first touch, which cost more than the render. A render started inside
+// another (none is known) takes blocks of its own.
+struct SScratch {
+  std::vector<float> sums;
+  std::vector<SPlaced> placed;
+  std::vector<SXDPlacedDetail> details;
+  TKBMContext picture;  // the coverage, each of its pixels written anew
+  bool busy = false;
+};
+
+class CScratchUse {
+ public:
+  CScratchUse() : kept_(Kept()), scratch_(kept_.busy ? own_ : kept_) {
+    if (&scratch_ == &kept_) kept_.busy = true;
+  }
+  ~CScratchUse() {
+    if (&scratch_ == &kept_) kept_.busy = false;
+  }
+  CScratchUse(const CScratchUse&) = delete;
+  CScratchUse& operator=(const CScratchUse&) = delete;
+  SScratch* operator->() { return &scratch_; }
+
+ private:
+  static SScratch& Kept() {
+    thread_local SScratch kept;
+    return kept;
+  }
+  SScratch own_;
+  SScratch& kept_;
+  SScratch& scratch_;
 };
 
 // A subtree of placement below a pixel one way and shorter than this many pixels the other is
@@ -127,19 +172,15 @@ bool SXDRenderThumbnail(CSXDDrawManager& manager, ITKGraphics& g, const SXRectD&
 
   // The drawings, with their bounds in pixels: looked up by place where the page allows it, a
   // subtree of placement below a pixel handed whole; else every drawing in paint order.
-  struct SPlaced {
-    CSXDDrawing* drawing;
-    SXRectD at;
-    bool paint;
-    bool whole;
-  };
   const auto toPixels = [&](const SXRectD& b) {
     return SXRectD(ox + k * b.left, oy + k * b.top, ox + k * b.right, oy + k * b.bottom);
   };
-  std::vector<SPlaced> placed;
+  CScratchUse scratch;
+  std::vector<SPlaced>& placed = scratch->placed;
+  placed.clear();
   size_t big = 0;
   bool byPlace = false;
-  if (std::vector<SXDPlacedDetail> details;
+  if (std::vector<SXDPlacedDetail>& details = scratch->details;
       manager.CollectAtDetail(1.0 / k, kThumbnailWholeSpan, details)) {
     byPlace = true;
     placed.reserve(details.size());
@@ -196,7 +237,7 @@ bool SXDRenderThumbnail(CSXDDrawManager& manager, ITKGraphics& g, const SXRectD&
     }
   }
 
-  CCoverage coverage(width, height);
+  CCoverage coverage(width, height, scratch->sums);
   std::vector<CSXDDrawing*> painted;
   SXDThumbnailCounts seen;
   TK_COLOR colour;
@@ -225,7 +266,7 @@ bool SXDRenderThumbnail(CSXDDrawManager& manager, ITKGraphics& g, const SXRectD&
     }
   }
   if (!coverage.IsEmpty()) {
-    TKBMContext picture;
+    TKBMContext& picture = scratch->picture;
     coverage.ToImage(picture.Image());
     g.DrawImage(target.left, target.top, width, height, &picture, nullptr);
   }

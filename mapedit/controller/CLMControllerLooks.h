@@ -28,6 +28,9 @@ struct SLMTextFormatAnswers {
 struct SLMControllerLooks {
   std::unique_ptr<CLMTopicTextEditor> mapEditor;
   TKBMContext preview;
+  // The map's part of the preview, kept between renders with the preview itself (see
+  // UpdatePagePreview).
+  TKBMContext previewMap;
   bool previewStale = true;
   int32_t previewRenders = 0;
   CLMBackgroundPicture background;

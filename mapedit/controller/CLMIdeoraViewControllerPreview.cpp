@@ -50,6 +50,19 @@ const QImage& PreviewFrame() {
   return frame;
 }
 
+// The picture at that size, every pixel transparent. The one of the last render is cleared
+// when it has the size: the preview is rendered again after each edit, and a fresh block this
+// size has each of its pages faulted in and zeroed by the system at its first touch.
+bool Blank(TKBMContext& picture, int width, int height) {
+  QImage& image = picture.Image();
+  if (!picture.IsEmpty() && image.width() == width && image.height() == height &&
+      image.format() == QImage::Format_ARGB32) {
+    image.fill(Qt::transparent);
+    return true;
+  }
+  return picture.Create(width, height);
+}
+
 // The page list, when one is registered, repaints its thumbnails.
 void RedrawPageList() {
   if (auto* pages = CSXDialogFactory::Instance().GetControllerAs<ILMPageListDialogController>(
@@ -83,9 +96,9 @@ void CLMIdeoraViewController::UpdatePagePreview() {
   if (!dm) return;
   SLMControllerLooks& looks = Looks();
   const QImage& frame = PreviewFrame();
-  TKBMContext work;
-  if (!work.Create(frame.width() - 2 * kInsetX, frame.height() - 2 * kInsetY) ||
-      !looks.preview.Create(frame.width(), frame.height()))
+  TKBMContext& work = looks.previewMap;
+  if (!Blank(work, frame.width() - 2 * kInsetX, frame.height() - 2 * kInsetY) ||
+      !Blank(looks.preview, frame.width(), frame.height()))
     return;
   DrawBackgroundToBitmap(work);
   // Rendering the drawings into a bitmap paints no background of its own, so the one just

@@ -1,6 +1,7 @@
 #include "shell/panes/CLMPageView.h"
 
 #include <QEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabBar>
@@ -284,8 +285,11 @@ void CLMPageView::FlushPreviews() {
       if (controller == source && !controller->IsPagePreviewStale() &&
           controller->GetPreviewRenderCount() == renders)
         continue;
+      // An edit that leaves the page's picture as it was (often, on a large map, where a topic
+      // is far below a pixel) leaves the list unpainted.
+      const QImage before = tab->pictures[i]->Image();
       tab->sources[i] = Copy(*tab->pictures[i], controller);
-      changed = true;
+      if (tab->pictures[i]->Image() != before) changed = true;
     }
     if (changed) tab->host->viewport()->update();
   }

@@ -127,6 +127,22 @@ TEST_F(PagePreviewTest, RefreshedAfterAnEditNotWhenMerelySelected) {
   EXPECT_EQ(c->GetPreviewRenderCount(), rendered + 2);
 }
 
+TEST_F(PagePreviewTest, ARenderAfterAnEditShowsNothingOfTheOneBefore) {
+  // The pictures of a render are kept for the next: the frame's shadow, half transparent,
+  // painted on the last one would darken, and topics gone would still be seen.
+  const TKBMContext* preview = c->GetPagePreview();
+  ASSERT_NE(preview, nullptr);
+  const QImage first = preview->Image().copy();
+  for (int i = 0; i < 8; ++i) m.AddTopic(m.Central(page), u"Topic");
+  preview = c->GetPagePreview();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_NE(preview->Image(), first);
+  for (int i = 0; i < 8; ++i) m.Undo().Undo();
+  preview = c->GetPagePreview();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->Image(), first);
+}
+
 // The page list as the map sees it: through the dialog factory's page-list key.
 class CountingPageList : public ILMPageListDialogController {
  public:

@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 
 #include "framework/undo/CSXStateUndoManager.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
@@ -32,6 +33,7 @@
 #include "dialogs/panes/LMPaneActions.h"
 #include "shell/platform/CChildFrame.h"
 #include "shell/platform/CMainFrame.h"
+#include "tests/support/LayoutWatch.h"
 #include "tests/shell/ShellFixtures.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -419,6 +421,32 @@ TEST_F(PageList, AChangeOfAPageRedrawsItsThumbnailShortlyAfter) {
   // Told again, the pane catches up with the change it missed.
   pageList_.RedrawPages();
   EXPECT_TRUE(WaitFor([&] { return PictureOf(List(), 0)->Image() != untold; }, 1000));
+}
+
+TEST_F(PageList, APreviewRenderedAgainTheSamePaintsTheListOnlyWhenItsPictureChanged) {
+  CLMIdeoraViewController* controller = frame_->CurrentPageController();
+  ASSERT_NE(controller, nullptr);
+  WaitFor([] { return false; }, 3 * CLMPageView::kPreviewDelayMs);  // earlier changes settle
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool paints;
+  };
+  const Case cases[] = {
+      {"stale, the page as it was", [&] { controller->InvalidatePagePreview(); }, false},
+      {"a topic added", [&] { controller->AddTopic(false); }, true},
+  };
+  for (const Case& c : cases) {
+    const int32_t renders = controller->GetPreviewRenderCount();
+    ideora::test::LayoutWatch watch;
+    Viewport()->installEventFilter(&watch);
+    c.change();
+    ASSERT_TRUE(WaitFor([&] { return controller->GetPreviewRenderCount() > renders; }, 3000))
+        << c.what;
+    WaitFor([] { return false; }, 100);  // a repaint asked for comes within this
+    Viewport()->removeEventFilter(&watch);
+    EXPECT_EQ(watch.painted, c.paints) << c.what;
+  }
 }
 
 }  // namespace
