@@ -374,6 +374,11 @@ void CSXDDrawManager::NoteContentChange(CSXDDrawing* drawing) {
   if (!drawing || extentAll_) return;
   // A flat count is made again whole: one note says so.
   if (extent_.IsFlat() && !extentNoted_.empty()) return;
+  // A moved drawing is noted for each message in a row (placed, moved, sized): while the last
+  // note's drawing lives, the address names the same one, and one note of it is enough.
+  if (!extentNoted_.empty() && extentNoted_.back().first == drawing &&
+      extentNoted_.back().second.IsAlive())
+    return;
   extentNoted_.emplace_back(drawing, drawing->RTTIObject::WatchAlive());
 }
 

@@ -603,7 +603,8 @@ void CLMIdeoraViewController::ShowTopic(ILMBranchPos* placement, bool visible) {
 
 void CLMIdeoraViewController::MoveAttachedDrawings(ILMBranchPos* placement) {
   CLMIdeoraViewControllerProp* links = Links();
-  if (!links || !drawKernel_) return;
+  // Asked for every topic of a subtree handed over, on maps that mostly attach nothing.
+  if (!links || !drawKernel_ || links->attachments.empty()) return;
   // The topics below went along with the moved one; the drawings attached to them follow here.
   std::vector<ILMBranchPos*> owners{placement};
   if (placement->GetChildCount() > 0) {

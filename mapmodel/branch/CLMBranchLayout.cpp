@@ -370,9 +370,7 @@ void CLMBranchManager::ApplyLayout(CLMBranchPos* central, const std::vector<CLMB
       }
     } else if (t.block) {
       MoveBy(s, t.point.x - old.x, t.point.y - old.y, false);
-      if (crossed) {
-        for (CLMBranchPos* child : Children(s)) Mirror(child, s);
-      }
+      if (crossed) TurnOver(s, false);
     } else {
       // Its children were laid out before it and stay where they were put.
       if (old == t.point) continue;
@@ -449,8 +447,14 @@ void CLMBranchManager::Mirror(CLMBranchPos* pos, CLMBranchPos* reference) {
 
 void CLMBranchManager::FlipSide(CLMBranchPos* pos) {
   if (!pos) return;
+  std::vector<std::pair<CLMBranchPos*, SLMPoint>> subtree;
+  PreOrder(pos, [&](CLMBranchPos* p, SLMPoint at) { subtree.emplace_back(p, at); });
+  FlipSides(subtree);
+}
+
+void CLMBranchManager::FlipSides(const std::vector<std::pair<CLMBranchPos*, SLMPoint>>& subtree) {
   CLMEventManager* ev = Events();
-  PreOrder(pos, [&](CLMBranchPos* p, SLMPoint at) {
+  for (const auto& [p, at] : subtree) {
     if (CLMBranch* b = p->GetBranchObject()) {
       if (b->GetSide() == 2) {
         b->TakeSide(1);
@@ -459,7 +463,24 @@ void CLMBranchManager::FlipSide(CLMBranchPos* pos) {
       }
     }
     if (ev) ev->RaiseBranchPosMirrorAttachedShapes(p, at.x, at.y, 0);
-  });
+  }
+}
+
+void CLMBranchManager::TurnOver(CLMBranchPos* pos, bool flip) {
+  // One walk for both passes: a main topic handed to the other side carries thousands of topics.
+  // The passes stay apart, each over the whole subtree, so that the events come in the order
+  // FlipSide and Mirror give them.
+  std::vector<std::pair<CLMBranchPos*, SLMPoint>> subtree;
+  PreOrder(pos, [&](CLMBranchPos* p, SLMPoint at) { subtree.emplace_back(p, at); });
+  if (flip) FlipSides(subtree);
+  const double refX = subtree.front().second.x;
+  const double refW = pos->GetSize().width;
+  CLMEventManager* ev = Events();
+  for (size_t i = 1; i < subtree.size(); ++i) {
+    const auto& [p, at] = subtree[i];
+    if (ev) ev->RaiseBranchPosUpdatePos(p, at.x, at.y);
+    StorePosition(p, LMMirrorX(at.x, p->GetSize().width, refX, refW), at.y);
+  }
 }
 
 std::vector<CLMBranchPos*> CLMBranchManager::CollectChildren(CLMBranchPos* pos,
@@ -680,12 +701,13 @@ void CLMBranchManager::SetPosition(CLMBranchPos* pos, double x, double y, bool r
   CLMBranch* branch = pos->GetBranchObject();
   const int32_t side = branch ? branch->GetSide() : 0;
   bool crossed = false;
+  bool flip = false;
   if (sideByCentral) {
     CLMBranchPos* central = GetCentralOf(pos);
     if (parent && central) {
       const bool right = CentreX(parent) > CentreX(central);
       if ((right && side == 2) || (!right && side == 1)) {
-        FlipSide(pos);
+        flip = true;
         crossed = true;
       }
     }
@@ -694,11 +716,9 @@ void CLMBranchManager::SetPosition(CLMBranchPos* pos, double x, double y, bool r
     const bool rightwards = oldCentre <= CentreX(reference) && newCentre >= CentreX(parent);
     const bool leftwards = oldCentre >= CentreX(reference) && newCentre <= CentreX(parent);
     crossed = rightwards || leftwards;
-    if ((rightwards && side == 2) || (leftwards && side == 1)) FlipSide(pos);
+    flip = (rightwards && side == 2) || (leftwards && side == 1);
   }
-  if (crossed) {
-    for (CLMBranchPos* child : Children(pos)) Mirror(child, pos);
-  }
+  if (crossed) TurnOver(pos, flip);
   pos->Fields()->mark = mark;
   if (resolve && !suspendOverlaps_) ResolveOverlaps(pos, noArrange, parent);
   if (!noArrange) ReorderAfterMove(pos);

@@ -232,6 +232,11 @@ class CLMBranchManager : public ILMBranchManager,
                 bool skipLast, bool placedOnly);
   void Mirror(CLMBranchPos* pos, CLMBranchPos* reference = nullptr);
   void FlipSide(CLMBranchPos* pos);
+  // The topics of a subtree, parents first, each where it stood: FlipSide on them.
+  void FlipSides(const std::vector<std::pair<CLMBranchPos*, SLMPoint>>& subtree);
+  // A subtree that crossed its parent: FlipSide when flip, then each child mirrored as Mirror
+  // mirrors it against pos, from one walk of the subtree.
+  void TurnOver(CLMBranchPos* pos, bool flip);
   // Selector: 0 left of the parent, 1 right, 2 above, 3 below.
   std::vector<CLMBranchPos*> CollectChildren(CLMBranchPos* pos, CLMBranchPos* excluded,
                                              int32_t selector, bool placedOnly) const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -396,6 +397,115 @@ TEST_F(ControllerTest, SubtreesHandedToTheOtherSideEqualAFreshBuild) {
   }
   // The adds did hand subtrees over.
   EXPECT_GT(turned, 0);
+}
+
+// The same on maps whose handed-over subtrees hold folded sub-topics, relations within them and
+// to the side that stays, a picture attached to a topic, and beside floating topics: each case
+// on a page of its own.
+TEST_F(ControllerTest, SubtreesHandedOverWithFoldsRelationsPicturesAndFloatingTopics) {
+  enum What { kFolded, kRelations, kPicture, kFloating };
+  const struct {
+    const char* name;
+    What what;
+  } cases[] = {{"folded sub-topics", kFolded},
+               {"relations inside and across", kRelations},
+               {"a picture attached below a main topic", kPicture},
+               {"floating topics with sub-topics", kFloating}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto* p = dynamic_cast<CLPProject*>(m.doc->AddPage());
+    ASSERT_NE(p, nullptr);
+    CLMIdeoraViewController* pc = m.Controller(p);
+    ILMBranchPos* root = m.Central(p);
+    ASSERT_TRUE(pc && root);
+    std::vector<ILMBranchPos*> subs;
+    for (int i = 0; i < 4; ++i) {
+      ILMBranchPos* main = m.AddFinishedTopic(root, u"M" + SXFromUtf8(std::to_string(i)));
+      for (int j = 0; j < 3; ++j) {
+        ILMBranchPos* sub = m.AddFinishedTopic(main, u"S");
+        subs.push_back(sub);
+        for (int l = 0; l < 2; ++l) m.AddFinishedTopic(sub, u"L");
+      }
+    }
+    CSXDDrawing* picture = nullptr;
+    switch (k.what) {
+      case kFolded:
+        m.Command([&] {
+          for (size_t i = 0; i < subs.size(); i += 2)
+            m.Branches().SetSubBranchesVisible(dynamic_cast<CLMBranchPos*>(subs[i]), false);
+        });
+        break;
+      case kRelations:
+        m.Command([&] {
+          for (size_t i = 0; i + 3 < subs.size(); i += 2)
+            m.Relations().AddRelation(subs[i]->GetBranch(), subs[i + 3]->GetBranch());
+          m.Relations().AddRelation(subs[1]->GetBranch(),
+                                    subs[1]->GetChildBranchPos(0)->GetBranch());
+        });
+        break;
+      case kPicture:
+        for (size_t i = 0; i < subs.size(); i += 3) {
+          m.Undo().BeginCommand(0);
+          pc->GetDrawKernel()->GetContext()->BeginChange();
+          picture = pc->GetDrawManager()->CreateDrawing(&CSXDShapeDrawing::classID);
+          const SLMPoint at = subs[i]->GetPosition();
+          picture->SetOriginXY(at.x + 7, at.y + 40);
+          picture->SetSize(SXPointD{24, 12});
+          pc->GetDrawKernel()->GetContext()->EndChange();
+          ASSERT_TRUE(pc->AttachDrawing(subs[i], picture));
+          m.Undo().EndCommand();
+        }
+        break;
+      case kFloating:
+        for (int i = 0; i < 2; ++i) {
+          const SXPointD at{-900.0 + 1800 * i, 400};
+          m.Undo().BeginCommand(0);
+          pc->AddFloatingTopic(&at);
+          m.Undo().EndCommand();
+        }
+        for (int32_t i = 0; i < root->GetParentBranchPos()->GetChildCount(); ++i) {
+          ILMBranchPos* floating = root->GetParentBranchPos()->GetChildBranchPos(i);
+          if (floating && !floating->IsCentralTopic()) m.AddFinishedTopic(floating, u"F");
+        }
+        break;
+    }
+    ASSERT_EQ(DumpPage(*pc), DumpRebuilt(*m.doc, p, pc));
+    // How far below its topic each picture stands: a handed-over topic takes its pictures along,
+    // mirrored across, never up or down.
+    const auto pictures = [&] {
+      std::vector<double> out;
+      for (const auto& [owner, entry] : pc->GetLinks()->attachments) {
+        const SLMPoint at = owner->GetPosition();
+        for (CSXDDrawing* d : entry.drawings) out.push_back(d->GetOrigin().y - at.y);
+      }
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    const auto picturesBefore = pictures();
+    int turned = 0;
+    for (int step = 0; step < 6; ++step) {
+      std::map<ILMBranchPos*, bool> before;
+      for (int32_t i = 0; i < root->GetChildCount(); ++i)
+        before[root->GetChildBranchPos(i)] =
+            root->GetChildBranchPos(i)->GetPosition().x < root->GetPosition().x;
+      m.AddFinishedTopic(root, u"N");
+      for (const auto& [main, left] : before)
+        turned += (main->GetPosition().x < root->GetPosition().x) != left ? 1 : 0;
+      ASSERT_EQ(DumpPage(*pc), DumpRebuilt(*m.doc, p, pc)) << "after add " << step;
+      if (step % 2 == 1) {
+        const std::string added = DumpPage(*pc);
+        const auto picturesAdded = pictures();
+        m.Undo().Undo();
+        ASSERT_EQ(DumpPage(*pc), DumpRebuilt(*m.doc, p, pc)) << "after the undo of " << step;
+        m.Undo().Redo();
+        ASSERT_EQ(DumpPage(*pc), added) << "after the redo of " << step;
+        EXPECT_EQ(pictures(), picturesAdded) << "after the redo of " << step;
+      }
+    }
+    EXPECT_GT(turned, 0);
+    EXPECT_EQ(pictures(), picturesBefore);
+    if (k.what == kPicture) EXPECT_FALSE(picturesBefore.empty());
+  }
 }
 
 // The look-ups from a drawing back to its topic or relation give what a scan of the links

@@ -756,6 +756,83 @@ TEST_F(BranchLayoutTest, TopicsHandedOverAreToldMovedNotChanged) {
   for (const auto& [t, side] : sides) EXPECT_EQ(MapFixture::Branch(t)->GetSide(), side);
 }
 
+// A subtree turned over in one walk ends as FlipSide and a Mirror of each child about its root
+// leave it: the same places and sides, the same events in the same order from the same places
+// (the view mirrors attached drawings about where the topic stood), and the same undo and redo.
+TEST(BranchTurnOverTest, OneWalkEqualsFlipSideAndAMirrorOfEachChild) {
+  struct Case {
+    const char* name;
+    bool flip;
+    bool fold;
+  };
+  const Case cases[] = {{"sides flipped", true, false},
+                        {"places only", false, false},
+                        {"a folded sub-topic inside", true, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto run = [&k](bool oneWalk) {
+      MapFixture f;
+      CLMBranchPos* central = f.Central(f.AddPage());
+      auto add = [&f](CLMBranchPos* parent, double x, double y, const char* name) {
+        CLMBranchPos* p = f.Add(parent, x, y);
+        f.Kernel().BeginChange();
+        MapFixture::Branch(p)->GetTask()->SetName(SXFromUtf8(name));
+        f.Kernel().EndChange();
+        return p;
+      };
+      CLMBranchPos* main = add(central, 200, 0, "main");
+      CLMBranchPos* a = add(main, 320, -60, "a");
+      CLMBranchPos* b = add(main, 330, 50, "b");
+      CLMBranchPos* a1 = add(a, 450, -90, "a1");
+      add(a, 460, -30, "a2");
+      add(add(b, 470, 60, "b1"), 600, 70, "b11");
+      add(a1, 580, -100, "a11");
+      // Widths of all kinds, so that each mirror is told from any other.
+      double width = 31.25;
+      for (CLMBranchPos* t : Topics(main)) {
+        MapFixture::Branch(t)->SetSize(width, 17.5);
+        width += 13.375;
+      }
+      if (k.fold) a->SetSubBranchesVisible(false);
+      std::string out;
+      f.Log().onEvent = [&out](CSXEventT<CSXEventEnum>& e) {
+        auto* ev = dynamic_cast<CLMEventBranchPos*>(&e);
+        if (!ev) return;
+        out += std::to_string(e.GetID()) + " " +
+               MapFixture::Name(dynamic_cast<CLMBranchPos*>(ev->GetObject()));
+        if (auto* moved = dynamic_cast<CLMEventBranchPosUpdatePos*>(&e))
+          out += " from " + std::to_string(moved->GetPrevX()) + "," +
+                 std::to_string(moved->GetPrevY());
+        if (auto* mirrored = dynamic_cast<CLMEventBranchPosMirrorAttachedShapes*>(&e))
+          out += " at " + std::to_string(mirrored->GetX()) + "," + std::to_string(mirrored->GetY());
+        out += "\n";
+      };
+      f.Undo().BeginCommand(0);
+      f.Kernel().BeginChange();
+      if (oneWalk) {
+        f.Branches().TurnOver(main, k.flip);
+      } else {
+        if (k.flip) f.Branches().FlipSide(main);
+        for (int32_t i = 0; i < main->GetChildCount(); ++i)
+          f.Branches().Mirror(main->GetChildPos(i), main);
+      }
+      f.Kernel().EndChange();
+      f.Undo().EndCommand();
+      f.Log().onEvent = nullptr;
+      out += f.Dump();
+      f.Undo().Undo();
+      out += "undone\n" + f.Dump();
+      f.Undo().Redo();
+      out += "redone\n" + f.Dump();
+      return out;
+    };
+    const std::string turned = run(true);
+    EXPECT_EQ(turned, run(false));
+    // The walk did reach the topics below the root, the folded ones too.
+    EXPECT_NE(turned.find("a11 from"), std::string::npos) << turned;
+  }
+}
+
 // The same adds, placed with and without kept extents, put every topic in the same place.
 TEST(BranchLayoutExtentTest, AddsLayOutAsWithoutKeptExtents) {
   std::vector<SLMPoint> places[2];
