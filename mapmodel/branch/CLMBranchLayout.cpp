@@ -365,9 +365,7 @@ void CLMBranchManager::ApplyLayout(CLMBranchPos* central, const std::vector<CLMB
         if (StorePositionAgainst(s, old.x + dx, old.y + dy, own.anchored ? &own.anchorAt : nullptr))
           ForgetExtent(s, false);
       }
-      if (crossed) {
-        for (CLMBranchPos* child : Children(s)) Mirror(child, s);
-      }
+      if (crossed) TurnOver(s, false);
     } else if (t.block) {
       MoveBy(s, t.point.x - old.x, t.point.y - old.y, false);
       if (crossed) TurnOver(s, false);
