@@ -3,7 +3,8 @@
 # The program's start-up screen would wait for a click; only x11_tools.sh asks for it.
 export IDEORA_NO_STARTUP_SCREEN=1
 wait_window() {  # waits for a window whose name matches, answers its id
-  for _ in $(seq 1 100); do
+  # 30 s: a sanitizer build starting on a loaded two-core machine can take more than 10 s.
+  for _ in $(seq 1 300); do
     if id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ]; then
       echo "$id"
       return 0
@@ -39,6 +40,10 @@ shot() {
 }
 fail() {
   echo "FAIL: $*" >&2
+  if [ -s "$work/run.log" ]; then
+    echo "--- the program's output, last lines:" >&2
+    tail -n 40 "$work/run.log" >&2
+  fi
   shot failure
   exit 1
 }

@@ -6,7 +6,8 @@ work="$2"
 site="$work/site"
 
 wait_window() {  # waits for a window whose name matches, answers its id
-  for _ in $(seq 1 100); do
+  # 30 s: a sanitizer build starting on a loaded two-core machine can take more than 10 s.
+  for _ in $(seq 1 300); do
     if id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ]; then
       echo "$id"
       return 0
