@@ -1,6 +1,6 @@
 // The outline exchange formats at 100,000 topics: a text outline and an OPML file read into a
-// new page of a map document (the text outline also into a document with page views, as the
-// program imports), and the first page written as a text outline, an RTF outline and an OPML
+// new page of a map document, alone and as the opening step of a document with page views, as
+// the program opens them, and the first page written as a text outline, an RTF outline and an OPML
 // file. Targets: imports under 1 s, exports under 0.5 s.
 //   bench_outlineformats --open <file.txt|file.opml> [--numbered] [--stepwise] [--model]
 //                        [--save <file>]
@@ -130,7 +130,8 @@ std::unique_ptr<CLMDocument> ImportTarget(bool views) {
   return doc;
 }
 
-// Each import reports the heap the imported page leaves in use.
+// Each import reports the heap the imported page leaves in use. With page views the import is
+// the new document's opening step, as File > Open makes it.
 void ImportTextOutline(benchmark::State& state, bool views) {
   CLMTextOutline writer(&Map());
   const std::string bytes = writer.ExportToString();
@@ -141,7 +142,8 @@ void ImportTextOutline(benchmark::State& state, bool views) {
     const double before = HeapMB();
     state.ResumeTiming();
     CLMTextOutline reader(doc.get());
-    if (!reader.ImportBytes(bytes, 0)) state.SkipWithError("import failed");
+    const auto import = [&] { return reader.ImportBytes(bytes, 0); };
+    if (!(views ? LMImportAsOpening(*doc, import) : import())) state.SkipWithError("import failed");
     state.PauseTiming();
     heap = HeapMB() - before;
     doc.reset();
@@ -160,7 +162,7 @@ void BM_ImportTextOutlineWithViews100k(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportTextOutlineWithViews100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ImportOpml100k(benchmark::State& state) {
+void ImportOpml(benchmark::State& state, bool views) {
   const std::string file = TempPath("-in.opml");
   {
     OPMLDocumentRecord root;
@@ -171,14 +173,16 @@ void BM_ImportOpml100k(benchmark::State& state) {
   double heap = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto doc = ImportTarget(false);
+    auto doc = ImportTarget(views);
     const double before = HeapMB();
     state.ResumeTiming();
-    OPMLDocumentRecord root;
-    SXString error;
-    if (!ImportOPMLFile(SXFromUtf8(file), root, error) ||
-        !CLMOpmlConverter(doc.get(), &root).ImportToDocument())
-      state.SkipWithError("import failed");
+    const auto import = [&] {
+      OPMLDocumentRecord root;
+      SXString error;
+      return ImportOPMLFile(SXFromUtf8(file), root, error) &&
+             CLMOpmlConverter(doc.get(), &root).ImportToDocument();
+    };
+    if (!(views ? LMImportAsOpening(*doc, import) : import())) state.SkipWithError("import failed");
     state.PauseTiming();
     heap = HeapMB() - before;
     doc.reset();
@@ -187,7 +191,16 @@ void BM_ImportOpml100k(benchmark::State& state) {
   state.counters["heap_MB"] = heap;
   std::remove(file.c_str());
 }
+
+void BM_ImportOpml100k(benchmark::State& state) {
+  ImportOpml(state, false);
+}
 BENCHMARK(BM_ImportOpml100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportOpmlWithViews100k(benchmark::State& state) {
+  ImportOpml(state, true);
+}
+BENCHMARK(BM_ImportOpmlWithViews100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int OpenOnce(const std::string& path, bool numbered, bool stepwise, bool views,
              const char* saveTo) {
