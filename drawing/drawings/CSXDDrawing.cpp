@@ -1048,12 +1048,14 @@ void CSXDDrawing::DropUnresolved() {
     // file drops nothing.
     const SXDRefList<CSXDActiveZone>* zones = RestingZoneRefs();
     const SXDStorageFields* storage = zones ? ReadStorageState() : nullptr;
+    // The list names the records kept in their order: each is looked for where it stands.
+    size_t place = 0;
     if (storage && storage->children.FindIndexIf([&](const SXDRef<CSXDDrawing>& r) {
           return !r.Get() || r->GetParent() != this;
         }) < 0 &&
         zones->FindIndexIf([&](const SXDRef<CSXDActiveZone>& r) {
           if (CSXDActiveZone* zone = r.Get()) return zone->AsDrawing() != nullptr;
-          return !(resting_ && resting_->Find(r.GetID()));
+          return !(resting_ && resting_->FindAt(r.GetID(), place++));
         }) < 0) {
       DropUnresolvedListenerRefs();
       return;
@@ -1066,9 +1068,10 @@ void CSXDDrawing::DropUnresolved() {
   f->storage.children.EraseIf(
       [&](const SXDRef<CSXDDrawing>& r) { return !r.Get() || r->GetParent() != this; });
   f->storage.DropIndex();
+  size_t place = 0;
   f->zones.EraseIf([&](const SXDRef<CSXDActiveZone>& r) {
     if (CSXDActiveZone* zone = r.Get()) return zone->AsDrawing() != nullptr;
-    return !(resting_ && resting_->Find(r.GetID()));
+    return !(resting_ && resting_->FindAt(r.GetID(), place++));
   });
   DropUnresolvedListenerRefs();
 }

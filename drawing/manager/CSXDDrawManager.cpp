@@ -52,13 +52,19 @@ bool ParentsLeadOut(RTTIObject& object) {
   walkedFrom.reserve(om->GetObjectCount());
   bool sound = true;
   om->ForEachObject([&](CSXObjectT<SXDClassID>* o) {
-    const CSXDDrawing* start = sound && o->IsAlive() ? SXDCast<CSXDDrawing>(o) : nullptr;
-    for (const CSXDDrawing* d = start; d; d = SXDCast<CSXDDrawing>(d->GetParent())) {
+    const CSXDDrawing* d = sound && o->IsAlive() ? SXDCast<CSXDDrawing>(o) : nullptr;
+    const CSXDDrawing* const start = d;
+    // A drawing whose parent is no drawing lies on no ring and ends every way up through it: it
+    // is left out of the table, and so is every drawing at the top of a page (each topic's).
+    const CSXDDrawing* up = d ? SXDCast<CSXDDrawing>(d->GetParent()) : nullptr;
+    while (up) {
       if (const CSXDDrawing* from = walkedFrom.Find(d)) {
         if (from == start) sound = false;
         break;
       }
       walkedFrom.Set(d, start);
+      d = up;
+      up = SXDCast<CSXDDrawing>(d->GetParent());
     }
   });
   return sound;

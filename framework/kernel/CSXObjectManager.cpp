@@ -266,7 +266,7 @@ void CSXObjectManagerT<TClassID>::SetContext(Context* context) {
 }
 
 template <class TClassID>
-int32_t CSXObjectManagerT<TClassID>::NextFreeId() {
+inline int32_t CSXObjectManagerT<TClassID>::NextFreeId() {
   int32_t id = nextId_++;
   if (id < 0 ||
       (static_cast<size_t>(id) < objects_.size() && objects_.Entry(static_cast<size_t>(id))))
@@ -438,20 +438,41 @@ int32_t CSXObjectManagerT<TClassID>::LoadedId(int32_t storedId) const {
   return offset < it->length ? it->id + static_cast<int32_t>(offset) : -1;
 }
 
-template <class TClassID>
-void CSXObjectManagerT<TClassID>::NoteLoaded(int32_t storedId, int32_t id) {
-  if (!loadIdTable_.empty()) std::vector<int32_t>().swap(loadIdTable_);
-  if (!loadRuns_.empty()) {
-    LoadRun& last = loadRuns_.back();
+namespace {
+
+// A run that the last one does not go on into (see NoteLoaded).
+template <class Runs, class Table>
+[[gnu::noinline]] void StartLoadRun(Runs& runs, Table& table, bool& sorted, int32_t storedId,
+                                    int32_t id) {
+  if (!table.empty()) Table().swap(table);
+  if (!runs.empty()) {
+    auto& last = runs.back();
     const int64_t end = int64_t{last.stored} + last.length;
     if (storedId == end && int64_t{id} == int64_t{last.id} + last.length &&
         last.length < INT32_MAX) {
       ++last.length;
       return;
     }
-    if (storedId < end) loadRunsSorted_ = false;
+    if (storedId < end) sorted = false;
   }
-  loadRuns_.push_back({storedId, id, 1});
+  runs.push_back({storedId, id, 1});
+}
+
+}  // namespace
+
+template <class TClassID>
+inline void CSXObjectManagerT<TClassID>::NoteLoaded(int32_t storedId, int32_t id) {
+  // Noted for every record a load reads, nearly every one going on with the last run: that case
+  // is decided inline.
+  if (!loadRuns_.empty() && loadIdTable_.empty()) [[likely]] {
+    LoadRun& last = loadRuns_.back();
+    if (int64_t{storedId} == int64_t{last.stored} + last.length &&
+        int64_t{id} == int64_t{last.id} + last.length && last.length < INT32_MAX) [[likely]] {
+      ++last.length;
+      return;
+    }
+  }
+  StartLoadRun(loadRuns_, loadIdTable_, loadRunsSorted_, storedId, id);
 }
 
 template <class TClassID>

@@ -15,6 +15,7 @@
 #include "mapdrawing/branch/CLMTopicTail.h"
 #include "mapdrawing/kernel/CLMReleasingPool.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
+#include "mapdrawing/picture/CLMTopicImageDrawing.h"
 
 SX_IMPLEMENT_RTTI(CLMTopicDrawing, CSXDDrawing)
 
@@ -24,11 +25,6 @@ template <class T>
 bool SameRefs(const std::vector<SXDRef<T>>& a, const std::vector<SXDRef<T>>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](const SXDRef<T>& x, const SXDRef<T>& y) { return SXDSameRef(x, y); });
-}
-
-bool IsOfClassNamed(CSXDObject* object, const char* name) {
-  const ClassID* record = FindClassID(name);
-  return object && record && object->IsKindOf(record);
 }
 
 void WritePoint(CSXArch& ar, const SXPointD& p) {
@@ -157,6 +153,9 @@ namespace {
 thread_local const CLMTopicDrawing::CMadeAt* tMadeAt = nullptr;
 }  // namespace
 
+CLMTopicDrawing::CMadeAt::CMadeAt()
+    : CMadeAt({std::nan(""), std::nan("")}, {std::nan(""), std::nan("")}) {}
+
 CLMTopicDrawing::CMadeAt::CMadeAt(const SXPointD& origin, const SXPointD& size)
     : origin_(origin), size_(size), outer_(tMadeAt) {
   tMadeAt = this;
@@ -175,8 +174,8 @@ void CLMTopicDrawing::InitDefaults() {
   CSXObjectManager_RTTIObject* om = GetObjects();
   if (!om || om->IsLoading()) return;
   // Taken by this drawing alone: its line and picture, made below, are no topics.
-  if (const CMadeAt* at = std::exchange(tMadeAt, nullptr);
-      at && SXDIsFinite(at->origin_) && SXDIsFinite(at->size_)) {
+  const CMadeAt* at = std::exchange(tMadeAt, nullptr);
+  if (at && SXDIsFinite(at->origin_) && SXDIsFinite(at->size_)) {
     // Nothing hears it yet and it holds no zone to lay: its box alone is written. (Not SetSize,
     // the user's resize, which asks the text for another wrap width.)
     WriteOrigin(at->origin_);
@@ -185,17 +184,18 @@ void CLMTopicDrawing::InitDefaults() {
   }
   // Only the side handles: dragging them changes the wrap width of the text.
   ShowHandles(3);
-  const ClassID* tailClass = FindClassID("CLMTopicTail");
-  if (tailClass && om->HasCreator(tailClass)) {
-    if (auto* line = SXDCast<CSXDConnector>(om->CreateObject(tailClass))) {
+  if (om->HasCreator(&CLMTopicTail::classID)) {
+    if (auto* line = SXDCast<CSXDConnector>(om->CreateObject(&CLMTopicTail::classID))) {
       line->SetSource(this);
       line->Hide();
-      Add(line);
+      // Listed here, a line made with a topic that its manager lists at once would only be
+      // taken out again as the manager lists it with the topic (SetParent).
+      if (!at) Add(line);
       if (CLMTopicDrawingProp* f = MutableTopicFields()) f->branchLine.Set(line);
     }
   }
-  const ClassID* pictureClass = FindClassID("CLMTopicImageDrawing");
-  if (pictureClass && om->HasCreator(pictureClass)) {
+  const ClassID* pictureClass = &CLMTopicImageDrawing::classID;
+  if (om->HasCreator(pictureClass)) {
     if (auto* picture = SXDCast<CSXDDrawing>(om->CreateObject(pictureClass))) {
       picture->SetOrigin({0.0, 0.0});
       picture->CSXDDrawing::SetSize({0.0, 0.0});
@@ -209,9 +209,14 @@ void CLMTopicDrawing::SetParent(CSXDObject* parent) {
   CSXDDrawing::SetParent(parent);
   if (!parent) return;
   auto* storage = SXCastTo<CSXDDrawingStorage>(static_cast<RTTIObject*>(parent));
-  // The drag feedback shows copies; the line stays with the real topic.
-  if (!storage || IsOfClassNamed(parent, "CSXDWYSIWYGManager")) return;
   CSXDConnector* line = GetOwnTail();
+  // The drag feedback shows copies; the line stays with the real topic.
+  static const ClassID* const feedback = FindClassID("CSXDWYSIWYGManager");
+  if (!storage || (feedback && parent->IsKindOf(feedback))) {
+    // One made to go straight into a manager's list has its line nowhere yet.
+    if (line && !line->GetParent()) Add(line);
+    return;
+  }
   if (!line || line->GetParent() == parent) return;
   if (CSXDDrawingStorage* old = line->GetParentStorage()) old->Remove(line);
   storage->Add(line);

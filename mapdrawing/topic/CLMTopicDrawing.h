@@ -122,12 +122,15 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   explicit CLMTopicDrawing(CSXDContextBase* context);
   ~CLMTopicDrawing() override;
 
-  // The next topic drawing made on this thread while one stands is made at its origin and
-  // size, which its topic was laid out with, before its handles, line and picture: they are
-  // made where they stay instead of at the page's origin and laid again as it is placed and
-  // sized. Its first layout still reports its size, as a drawing made empty reports it.
+  // The next topic drawing made on this thread while one stands is made by a draw manager,
+  // which lists it at once: its line goes into that list with it, never into the topic's own
+  // list first. Given a place, it is made at its origin and size, which its topic was laid out
+  // with, before its handles, line and picture: they are made where they stay instead of at
+  // the page's origin and laid again as it is placed and sized. Its first layout still reports
+  // its size, as a drawing made empty reports it.
   class CMadeAt {
    public:
+    CMadeAt();
     CMadeAt(const SXPointD& origin, const SXPointD& size);
     ~CMadeAt();
     CMadeAt(const CMadeAt&) = delete;

@@ -695,6 +695,8 @@ void CLMIdeoraViewController::CreateTopicDrawing(ILMBranchPos* placement) {
     const SLMPoint at = placement->GetPosition();
     const SLMSize size = branch->GetSize();
     madeAt.emplace(SXPointD{at.x, at.y}, SXPointD{size.width, size.height});
+  } else {
+    madeAt.emplace();
   }
   auto* drawing = SXDCast<CLMTopicDrawing>(dm->CreateDrawing(&CLMTopicDrawing::classID));
   madeAt.reset();
@@ -780,9 +782,10 @@ void CLMIdeoraViewController::UpdateTopicDrawingUnder(ILMTopicDrawing* drawing,
     if (auto* old = dynamic_cast<CLMTopicDrawing*>(td->GetParentTopicDrawing()); old && line)
       old->RemoveChildTail(line);
     td->SetParentDrawing(parentDrawing);
-    // Hanging a line opens the parent's button; the parent's own flag decides.
+    // Hanging a line opens the parent's button; the parent's own flag decides. A branch line
+    // hangs itself as its end is set.
     if (auto* now = dynamic_cast<CLMTopicDrawing*>(parentDrawing); now && line) {
-      now->AddChildTail(line);
+      if (!SXCachedCast<CLMTopicTail>(line)) now->AddChildTail(line);
       now->SetExpanded(parent->AreSubBranchesVisible());
     }
   }

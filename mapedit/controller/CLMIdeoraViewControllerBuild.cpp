@@ -1,5 +1,7 @@
 // A page built from the kernel settles its topics; the page's theme id follows undo and redo;
 // a page shown for the first time opens on its central topic.
+#include <optional>
+
 #include "document/CLMDocument.h"
 #include "document/file/CLMTopicDataManager.h"
 #include "drawing/styles/CSXDStyleManager.h"
@@ -146,7 +148,13 @@ void CLMIdeoraViewController::DrawBuiltTopics(const std::vector<ILMBranchPos*>& 
     drawings->BeginChange();
     builtPageHold_.reset(new SLMBuiltPageHold{drawings, GetDrawManager(), {}});
   }
+  // The new topics are sized with the few looks the page gave them, which their drawing does
+  // not change: each look is read once, not once for every topic.
+  std::optional<CLMTopicDataManager::CSizeBatch> sizeOnce;
+  if (CLMTopicDataManager* data = added && document_ ? document_->GetTopicDataManager() : nullptr)
+    sizeOnce.emplace(data);
   ApplyPendingChanges();
+  sizeOnce.reset();
   if (!added) builtPageHold_.reset();
   if (!previewSuspended_) InvalidatePagePreview();
   if (document_) document_->SetModified(true);

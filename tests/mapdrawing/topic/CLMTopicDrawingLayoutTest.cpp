@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "drawing/states/CSXDDrawKernelEvents.h"
+#include "mapdrawing/branch/CLMTopicTail.h"
 #include "mapdrawing/picture/CLMTopicImageDrawing.h"
 #include "tests/mapdrawing/topic/TopicTestSupport.h"
 #include "view/graphics/TKBMContext.h"
@@ -220,6 +221,68 @@ TEST(CLMTopicDrawingLayout, APlaceToMakeAtIsTakenByOneTopicDrawing) {
   EXPECT_EQ(second->GetOrigin(), plain->GetOrigin());
   EXPECT_EQ(second->GetSize(), plain->GetSize());
   EXPECT_NE(plain->GetSize(), (SXPointD{100, 30}));
+}
+
+TEST(CLMTopicDrawingLayout, ALineMadeWithAListedTopicGoesStraightToTheList) {
+  // However the topic is made, its line ends in the manager's list beside it, heard by no one
+  // but hearing its topic, and the page stores the same bytes.
+  struct Case {
+    const char* name;
+    bool scope;
+    bool placed;
+  };
+  const Case cases[] = {
+      {"made plain", false, false},
+      {"made with no place", true, false},
+      {"made at a place", true, true},
+  };
+  std::vector<uint8_t> plainBytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TopicKernel k;
+    CLMTopicDrawing* parent = nullptr;
+    CLMTopicDrawing* topic = nullptr;
+    k.Step([&] {
+      parent = SXDCast<CLMTopicDrawing>(k.dm->CreateDrawing(&CLMTopicDrawing::classID));
+      std::optional<CLMTopicDrawing::CMadeAt> at;
+      if (c.placed) {
+        at.emplace(SXPointD{0, 0}, SXPointD{0, 0});
+      } else if (c.scope) {
+        at.emplace();
+      }
+      topic = SXDCast<CLMTopicDrawing>(k.dm->CreateDrawing(&CLMTopicDrawing::classID));
+    });
+    ASSERT_TRUE(parent && topic);
+    auto* line = SXDCast<CLMTopicTail>(topic->GetOwnTail());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetParent(), static_cast<CSXDObject*>(k.dm));
+    EXPECT_LT(k.dm->IndexOf(topic), k.dm->IndexOf(line));
+    ASSERT_EQ(topic->GetCount(), 1);
+    EXPECT_EQ(topic->GetAt(0), topic->GetPictureDrawing());
+    EXPECT_FALSE(line->IsVisible());
+    int hearsTopic = 0;
+    for (CSXBroadcaster* b : line->AsListener()->GetBroadcasters())
+      hearsTopic += b == static_cast<CSXBroadcaster*>(topic) ? 1 : 0;
+    EXPECT_EQ(hearsTopic, 1);
+    // Hung on a parent, it is shown and follows its topic's moves.
+    k.Step([&] {
+      parent->SetTopicOrigin({400, 300});
+      parent->CSXDDrawing::SetSize({100, 40});
+      topic->CSXDDrawing::SetSize({80, 30});
+      topic->SetParentDrawing(parent);
+      line->UpdateGeometry(false);
+    });
+    EXPECT_TRUE(line->IsVisible());
+    const SXPointD before = line->GetChildAnchor();
+    k.Step([&] { topic->SetTopicOrigin({topic->GetOrigin().x + 10, topic->GetOrigin().y}); });
+    EXPECT_NE(line->GetChildAnchor(), before);
+    const std::vector<uint8_t> bytes = ideora::test::StoreCompactKernel(*k.kernel);
+    if (!c.scope) {
+      plainBytes = bytes;
+    } else if (!c.placed) {
+      EXPECT_EQ(ideora::test::BytesDifference(bytes, plainBytes), "");
+    }
+  }
 }
 
 TEST(CLMTopicDrawingLayout, ThePictureDrawingFollowsTheTopic) {
