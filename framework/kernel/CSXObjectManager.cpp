@@ -789,13 +789,17 @@ void CSXObjectManagerT<TClassID>::BindRestingRefs(const CSXPendingRefList& refs)
   for (size_t i = 0; i < count; ++i) {
     const PendingRef p = refs[i];
     const int32_t id = PendingId(p);
-    if (Object* object = MadeObject(id)) {
-      BindPending(p, acceptCache.Accepts(p.kind, object) ? object : nullptr);
-    } else if (RestingSource* source = RestingSourceOf(id)) {
-      Object* exemplar = source->GetRestingExemplar(id);
-      SetPendingId(p, exemplar && acceptCache.Accepts(p.kind, exemplar) ? id : -1);
-    } else {
+    const uintptr_t entry = InTable(id) ? objects_.Entry(static_cast<size_t>(id)) : 0;
+    if (entry == 0) {
       BindPending(p, nullptr);
+    } else if ((entry & CSXIdTable::kAtRest) == 0) {
+      Object* object = AsObject(entry);
+      BindPending(p, acceptCache.Accepts(p.kind, object) ? object : nullptr);
+    } else {
+      auto* source = reinterpret_cast<RestingSource*>(entry & ~CSXIdTable::kAtRest);
+      Object* exemplar = source->GetRestingExemplar(id);
+      // An accepted reference names the id already.
+      if (!exemplar || !acceptCache.Accepts(p.kind, exemplar)) SetPendingId(p, -1);
     }
   }
 }
