@@ -711,81 +711,67 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
     return -1;
   };
   CAcceptCache<Object> acceptCache(&AcceptsOfKind);
-  // The references and their objects lie all over the heap: each is fetched some steps ahead
-  // (the reference, then the slot of its object, then the object, then its liveness token,
-  // which an object keyed by class record keeps in its RTTIObject part, then the record the
-  // token points to and the binding counts up), so that the waits for memory overlap instead
-  // of adding up. One wait is as long as the binding of tens of references: the steps lie far
-  // apart.
-  constexpr size_t kAhead = 32;
-  constexpr size_t kLook = 24;
-  constexpr size_t kTouch = 18;
-  constexpr size_t kToken = 12;
-  constexpr size_t kLife = 6;
-  const size_t count = pending_.size();
-  // Each reference is taken from the list and looked up once, in a ring of those ahead.
-  struct SAhead {
+  // The references and their objects lie all over the heap. They are bound a group at a time,
+  // in steps over the whole group: each step asks for what the next one reads (the reference,
+  // then the slot of its object, then the object, then its liveness token, which an object
+  // keyed by class record keeps in its RTTIObject part, then the record the token points to
+  // and the binding counts up), so that the waits for memory of a group overlap instead of
+  // adding up. A group is as long as a step takes to outlast one wait, and small enough to stay
+  // in the nearest cache.
+  constexpr size_t kGroup = 256;
+  struct SGrouped {
     PendingRef ref;
     int32_t stored;
     int32_t loaded;
     Object* object;
   };
-  std::array<SAhead, kAhead> ahead{};
-  auto enter = [&](size_t j) {
-    SAhead& a = ahead[j % kAhead];
-    a.ref = pending_[j];
-    __builtin_prefetch(reinterpret_cast<const void*>(a.ref.slot & ~uintptr_t{1}), 1);
-  };
-  auto look = [&](size_t j) {
-    SAhead& a = ahead[j % kAhead];
-    a.stored = PendingId(a.ref);
-    a.loaded = a.stored == -1 ? -1 : loadedId(a.stored);
-    a.object = nullptr;
-    if (InTable(a.loaded)) objects_.Prefetch(static_cast<size_t>(a.loaded));
-  };
-  auto touch = [&](size_t j) {
-    SAhead& a = ahead[j % kAhead];
-    a.object = a.loaded >= 0 ? MadeObject(a.loaded) : nullptr;
-    if (a.object) __builtin_prefetch(a.object);
-  };
-  auto token = [&](size_t j) {
-    if (const Object* object = ahead[j % kAhead].object)
-      __builtin_prefetch(object->AliveTokenPlace());
-  };
-  auto life = [&](size_t j) {
-    if (const Object* object = ahead[j % kAhead].object) object->PrefetchAlive();
-  };
-  for (size_t j = 0; j < std::min(count, kAhead); ++j) enter(j);
-  for (size_t j = 0; j < std::min(count, kLook); ++j) look(j);
-  for (size_t j = 0; j < std::min(count, kTouch); ++j) touch(j);
-  for (size_t j = 0; j < std::min(count, kToken); ++j) token(j);
-  for (size_t j = 0; j < std::min(count, kLife); ++j) life(j);
+  std::array<SGrouped, kGroup> group;
+  const size_t count = pending_.size();
   // References to ids at rest wait until the reader has placed their records.
   CSXPendingRefList resting;
   bindingResting_ = &resting;
-  for (size_t i = 0; i < count; ++i) {
-    const SAhead current = ahead[i % kAhead];
-    if (i + kAhead < count) enter(i + kAhead);
-    if (i + kLook < count) look(i + kLook);
-    if (i + kTouch < count) touch(i + kTouch);
-    if (i + kToken < count) token(i + kToken);
-    if (i + kLife < count) life(i + kLife);
-    pending_.ReleaseBefore(i);
-    const PendingRef p = current.ref;
-    const int32_t refId = PendingId(p);
-    if (refId == -1) continue;
-    // Only ids of objects read in this load are bound; the class must be the referenced one.
-    const int32_t loaded = refId == current.stored ? current.loaded : loadedId(refId);
-    Object* object = loaded >= 0 ? MadeObject(loaded) : nullptr;
-    if (!object && restingCount_ > 0 && IsResting(loaded)) {
-      SetPendingId(p, loaded);
-      resting.Add(p.slot, p.kind);
-      continue;
+  for (size_t first = 0; first < count; first += kGroup) {
+    const size_t n = std::min(kGroup, count - first);
+    for (size_t k = 0; k < n; ++k) {
+      const size_t j = first + k;
+      group[k].ref = pending_[j];
+      __builtin_prefetch(reinterpret_cast<const void*>(group[k].ref.slot & ~uintptr_t{1}), 1);
     }
-    if (object && acceptCache.Accepts(p.kind, object)) {
-      BindPending(p, object);
-    } else {
-      BindPending(p, nullptr);
+    // The group's entries are held here from now on.
+    pending_.ReleaseBefore(first + kGroup);
+    for (size_t k = 0; k < n; ++k) {
+      SGrouped& g = group[k];
+      g.stored = PendingId(g.ref);
+      g.loaded = g.stored == -1 ? -1 : loadedId(g.stored);
+      if (InTable(g.loaded)) objects_.Prefetch(static_cast<size_t>(g.loaded));
+    }
+    for (size_t k = 0; k < n; ++k) {
+      SGrouped& g = group[k];
+      g.object = g.loaded >= 0 ? MadeObject(g.loaded) : nullptr;
+      if (g.object) __builtin_prefetch(g.object);
+    }
+    for (size_t k = 0; k < n; ++k) {
+      if (const Object* object = group[k].object) __builtin_prefetch(object->AliveTokenPlace());
+    }
+    for (size_t k = 0; k < n; ++k) {
+      if (const Object* object = group[k].object) object->PrefetchAlive();
+    }
+    for (size_t k = 0; k < n; ++k) {
+      const SGrouped& g = group[k];
+      const PendingRef p = g.ref;
+      // Read again: a slot listed twice was bound by its first entry.
+      const int32_t refId = PendingId(p);
+      if (refId == -1) continue;
+      // Only ids of objects read in this load are bound; the class must be the referenced one.
+      Object* object = refId == g.stored ? g.object : nullptr;
+      const int32_t loaded = refId == g.stored ? g.loaded : loadedId(refId);
+      if (refId != g.stored && loaded >= 0) object = MadeObject(loaded);
+      if (!object && restingCount_ > 0 && IsResting(loaded)) {
+        SetPendingId(p, loaded);
+        resting.Add(p.slot, p.kind);
+        continue;
+      }
+      BindPending(p, object && acceptCache.Accepts(p.kind, object) ? object : nullptr);
     }
   }
   // Given back, not kept: a large load's list is tens of megabytes that the rest of the open
@@ -795,16 +781,17 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
   if (restingReader_ && loading_ && !pasting_) {
     // Counted in a table over the reserved ids the references named, which are the load's
     // own and so lie close together.
+    const size_t restingCount = resting.size();
     int32_t low = 0;
     int32_t high = -1;
-    for (size_t i = 0; i < resting.size(); ++i) {
+    for (size_t i = 0; i < restingCount; ++i) {
       const int32_t id = PendingId(resting[i]);
       low = high < low ? id : std::min(low, id);
       high = std::max(high, id);
     }
     restingRefBase_ = low;
     restingRefCounts_.assign(high >= low ? static_cast<size_t>(high - low) + 1 : 0, 0);
-    for (size_t i = 0; i < resting.size(); ++i) {
+    for (size_t i = 0; i < restingCount; ++i) {
       uint8_t& n = restingRefCounts_[static_cast<size_t>(PendingId(resting[i]) - low)];
       if (n != kManyRestingRefs) ++n;
     }
@@ -819,16 +806,21 @@ void CSXObjectManagerT<TClassID>::ResolveLoadedIds() {
 template <class TClassID>
 void CSXObjectManagerT<TClassID>::BindRestingRefs(const CSXPendingRefList& refs) {
   CAcceptCache<Object> acceptCache(&AcceptsOfKind);
-  for (size_t i = 0; i < refs.size(); ++i) {
+  const size_t count = refs.size();
+  for (size_t i = 0; i < count; ++i) {
     const PendingRef p = refs[i];
     const int32_t id = PendingId(p);
-    if (Object* object = MadeObject(id)) {
-      BindPending(p, acceptCache.Accepts(p.kind, object) ? object : nullptr);
-    } else if (RestingSource* source = RestingSourceOf(id)) {
-      Object* exemplar = source->GetRestingExemplar(id);
-      SetPendingId(p, exemplar && acceptCache.Accepts(p.kind, exemplar) ? id : -1);
-    } else {
+    const uintptr_t entry = InTable(id) ? objects_.Entry(static_cast<size_t>(id)) : 0;
+    if (entry == 0) {
       BindPending(p, nullptr);
+    } else if ((entry & CSXIdTable::kAtRest) == 0) {
+      Object* object = AsObject(entry);
+      BindPending(p, acceptCache.Accepts(p.kind, object) ? object : nullptr);
+    } else {
+      auto* source = reinterpret_cast<RestingSource*>(entry & ~CSXIdTable::kAtRest);
+      Object* exemplar = source->GetRestingExemplar(id);
+      // An accepted reference names the id already.
+      if (!exemplar || !acceptCache.Accepts(p.kind, exemplar)) SetPendingId(p, -1);
     }
   }
 }

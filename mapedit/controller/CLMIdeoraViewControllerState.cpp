@@ -150,6 +150,8 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
   if (ar.HasError() || !page) return false;
   int32_t n = 0;
   if (!ReadCount(ar, n, 8)) return false;
+  std::vector<std::pair<ILMBranchPos*, ILMTopicDrawing*>> topicDrawings;
+  topicDrawings.reserve(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
     int32_t topicId = -1;
     int32_t drawingId = -1;
@@ -157,8 +159,9 @@ bool CLMIdeoraViewController::SerializeState(CSXArch& ar) {
     ar.ReadLong(drawingId);
     auto* placement = FindKernel<CLMBranchPos>(kernel, topicId);
     auto* drawing = FindDrawing<CLMTopicDrawing>(drawKernel_, drawingId);
-    if (placement && drawing) loaded.topicDrawings.Set(placement, drawing);
+    if (placement && drawing) topicDrawings.emplace_back(placement, drawing);
   }
+  loaded.topicDrawings.SetAll(std::move(topicDrawings));
   if (!ReadCount(ar, n, 8)) return false;
   for (int32_t i = 0; i < n; ++i) {
     int32_t relationId = -1;

@@ -4,8 +4,10 @@
 // of them and a step keeps only the chunks it changed; the reverse index is part of the
 // snapshot, so undo and redo bring it back together with the links.
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "framework/undo/CSXChunkedMap.h"
 
@@ -44,6 +46,13 @@ class CLMLinkMap {
     if (value) keys_.Set(value, key);
     links_.Set(key, std::move(value));
   }
+  // As Set for each entry in turn. An empty map given entries that repeat no key and no value
+  // (a page read from a file) takes them sorted both ways at once: set one at a time, each
+  // would be searched into its place in both directions.
+  void SetAll(std::vector<value_type> entries) {
+    if (empty() && TakeSorted(entries)) return;
+    for (auto& [key, value] : entries) Set(key, std::move(value));
+  }
   size_t erase(const K& key) {
     const V* old = links_.Get(key);
     if (!old) return 0;
@@ -63,6 +72,27 @@ class CLMLinkMap {
   bool operator==(const CLMLinkMap& other) const { return links_ == other.links_; }
 
  private:
+  bool TakeSorted(const std::vector<value_type>& entries) {
+    std::vector<value_type> byKey(entries);
+    const auto keyLess = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+    std::sort(byKey.begin(), byKey.end(), keyLess);
+    std::vector<std::pair<V, K>> byValue;
+    byValue.reserve(byKey.size());
+    for (const auto& [key, value] : byKey) {
+      if (value) byValue.emplace_back(value, key);
+    }
+    const auto valueLess = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::sort(byValue.begin(), byValue.end(), valueLess);
+    typename Map::List links(byKey.begin(), byKey.end());
+    typename CSXChunkedMap<V, K>::List keys(byValue.begin(), byValue.end());
+    // Refused when a key or a value repeats: which of them stays is Set's to decide.
+    if (!keys_.AssignSorted(std::move(keys))) return false;
+    if (!links_.AssignSorted(std::move(links))) {
+      keys_.clear();
+      return false;
+    }
+    return true;
+  }
   void DropKey(const V& value, const K& key) {
     if (const K* held = keys_.Get(value); held && *held == key) keys_.erase(value);
   }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <set>
 #include <vector>
 
+#include "drawing/shapes/CSXDShapeDrawing.h"
 #include "tests/drawing/DrawingTestSupport.h"
 
 using namespace ideora::test;
@@ -180,6 +182,58 @@ TEST(StyleTest, AChangeOfTheDefaultStyleReachesDrawingsThroughDerivedStyles) {
   EXPECT_EQ(g.host.invalidated.back(), SXRectD(9, 9, 31, 31));
   loaded->GetStyle(false)->MakePen(pen, SXDLineColor, SXDLineStyle, SXDLineWidth, false);
   EXPECT_EQ(pen.color, TK_COLOR::FromARGB(255, 0, 0, 200));
+}
+
+// The drawings among a style's listeners.
+std::set<CSXDDrawing*> DrawingsHearing(CSXDStyle* style) {
+  std::set<CSXDDrawing*> heard;
+  for (CSXListener* l : style->GetListeners())
+    if (auto* d = dynamic_cast<CSXDDrawing*>(l)) heard.insert(d);
+  return heard;
+}
+
+// Every style is heard by the drawings whose style it is, and by no other drawing.
+void ExpectEachDrawingHearsItsStyleAlone(CSXDrawKernel& kernel) {
+  std::map<CSXDStyle*, std::set<CSXDDrawing*>> expected;
+  std::set<CSXDStyle*> styles;
+  kernel.GetObjectManager()->ForEachObject([&](CSXObjectT<SXDClassID>* o) {
+    if (auto* style = SXDCast<CSXDStyle>(o); style && style->IsAlive()) styles.insert(style);
+    auto* d = SXDCast<CSXDDrawing>(o);
+    if (d && d->IsAlive() && d->GetStyle(false)) expected[d->GetStyle(false)].insert(d);
+  });
+  ASSERT_FALSE(expected.empty());
+  for (CSXDStyle* style : styles) EXPECT_EQ(DrawingsHearing(style), expected[style]);
+}
+
+// Drawings of three classes under a few styles, shared and own: enough of them for a style's
+// listeners to outgrow an array.
+struct ManyStyledDrawings : StyleFixture {
+  ManyStyledDrawings() {
+    first = Derived();
+    second = Derived();
+    for (int i = 0; i < 120; ++i) {
+      Step([&] {
+        static const ClassID* const kClasses[] = {
+            &CSXDConnector::classID, &CSXDTextDrawing::classID, &CSXDShapeDrawing::classID};
+        CSXDDrawing* d = dm->CreateDrawing(kClasses[i % 3]);
+        d->SetOrigin({i * 3.0, i * 2.0});
+        if (i % 4 == 1) d->SetBaseStyleId(first->GetId());
+        if (i % 4 == 2) d->SetBaseStyleId(second->GetId());
+        if (i % 17 == 3) d->MakeOwnStyle();
+      });
+    }
+  }
+  CSXDStyle* first = nullptr;
+  CSXDStyle* second = nullptr;
+};
+
+TEST(StyleTest, LoadedDrawingsHearTheirStylesAsMadeOnes) {
+  ManyStyledDrawings f;
+  ExpectEachDrawingHearsItsStyleAlone(*f.kernel);
+  StyleFixture g;
+  ASSERT_TRUE(LoadKernel(*g.kernel, StoreKernel(*f.kernel)));
+  ASSERT_EQ(g.dm->GetCount(), 120);
+  ExpectEachDrawingHearsItsStyleAlone(*g.kernel);
 }
 
 TEST(StyleTest, ABaseChainNeverClosesACycle) {
