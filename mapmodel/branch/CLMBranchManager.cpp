@@ -389,7 +389,7 @@ void CLMBranchManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParamete
 }
 
 CLMBranch* CLMBranchManager::FindBranch(const ILPTask* task) const {
-  const auto* t = dynamic_cast<const CLPTask*>(task);
+  const auto* t = SXCachedCast<const CLPTask>(task);
   const SLMBranchManagerFields* f = Fields();
   if (!t || !f) return nullptr;
   auto it = f->branches.find(t->GetID());
@@ -449,7 +449,7 @@ CLMBranch* CLMBranchManager::FindOrCreateBranch(CLPTask* task) {
   if (!task) return nullptr;
   if (CLMBranch* existing = FindBranch(task)) return existing;
   CSXObjectManager* om = GetObjectManager();
-  auto* branch = om ? dynamic_cast<CLMBranch*>(om->CreateObject(ll_LMBranch)) : nullptr;
+  auto* branch = om ? SXCachedCast<CLMBranch>(om->CreateObject(ll_LMBranch)) : nullptr;
   if (!branch) return nullptr;
   LPChange change(*this);
   branch->Fields()->task.Set(task);
@@ -475,7 +475,7 @@ CLMBranchPos* CLMBranchManager::FindOrCreateBranchPos(CLPTreeItem* item) {
   if (!item) return nullptr;
   if (CLMBranchPos* existing = FindPos(item)) return existing;
   CSXObjectManager* om = GetObjectManager();
-  auto* pos = om ? dynamic_cast<CLMBranchPos*>(om->CreateObject(ll_LMBranchPos)) : nullptr;
+  auto* pos = om ? SXCachedCast<CLMBranchPos>(om->CreateObject(ll_LMBranchPos)) : nullptr;
   if (!pos) return nullptr;
   LPChange change(*this);
   SLMBranchPosFields* pf = pos->Fields();

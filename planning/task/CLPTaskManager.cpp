@@ -8,6 +8,7 @@
 
 #include "framework/core/SXExactCast.h"
 #include "framework/kernel/CSXKernelProperty.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "planning/calendar/CLPCalendarManagerMS.h"
 #include "planning/calendar/LPWorkingTime.h"
 #include "planning/core/LPKernel.h"
@@ -790,8 +791,8 @@ double CLPTaskManager::GetTaskCostInPeriod(ILPTask* task, double from, double to
 
 CLPTask* CLPTaskManager::AddTask(ILPTreeItem* item) {
   CSXObjectManager* om = GetObjectManager();
-  auto* treeItem = dynamic_cast<CLPTreeItem*>(item);
-  auto* task = om ? dynamic_cast<CLPTask*>(om->CreateObject(ll_LPTask)) : nullptr;
+  auto* treeItem = SXCachedCast<CLPTreeItem>(item);
+  auto* task = om ? SXCachedCast<CLPTask>(om->CreateObject(ll_LPTask)) : nullptr;
   if (!task) return nullptr;
   if (SLPTaskManagerFields* f = Fields()) f->tasks.emplace_back(task);
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskAdd(task);
