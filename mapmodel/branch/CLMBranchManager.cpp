@@ -19,7 +19,9 @@
 #include "planning/events/CLPEvent.h"
 #include "planning/events/CLPEventManager.h"
 #include "planning/links/CLPDependencyManager.h"
+#include "planning/links/CLPLinkManager.h"
 #include "planning/project/CLPProject.h"
+#include "planning/resources/CLPAssignmentManager.h"
 #include "planning/task/CLPTask.h"
 #include "planning/task/CLPTaskManager.h"
 #include "planning/tree/CLPTreeItem.h"
@@ -714,19 +716,27 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
   }
   // Their tasks as the events of their dates would have had them recalculated: the leaves,
   // then every phase after all the phases below it, so that each sums its final subtasks. A
-  // leaf's dates come out as its neighbour's mostly: it shares that block, and the block it
-  // wrote serves the next leaf's write.
+  // leaf's dates come out as its neighbour's mostly: it shares that block, and takes the block
+  // the neighbour came out with (see RecalcBuiltLeaf).
   if (auto* tasks = LPManager<CLPTaskManager>(*this, ll_LPTaskManager)) {
+    auto* assignments = LPManager<CLPAssignmentManager>(*this, ll_LPAssignmentManager);
+    auto* links = LPManager<CLPLinkManager>(*this, ll_LPLinkManager);
+    std::vector<CLPAssignment*> assigned;
+    CLPTaskManager::SLPBuiltLeaves last;
     std::vector<ILPTask*> phases;
     for (ILMBranchPos* pos : topics) {
       ILPTask* task = pos->GetBranch() ? pos->GetBranch()->GetTask() : nullptr;
       if (!task) continue;
       if (task->GetSubtaskCount() > 0) {
         phases.push_back(task);
-      } else {
-        tasks->RecalcTask(task, 0);
-        tasks->ShareCommon(task);
+        continue;
       }
+      // What else the recalculation reads: the task's assignments and incoming links.
+      bool alone = !assignments || !assignments->CollectAssignments(task, assigned);
+      alone = alone && assigned.empty();
+      SLPLinkConstraints constraints;
+      if (alone && links) links->GetPredecessorConstraints(task, constraints);
+      tasks->RecalcBuiltLeaf(task, alone && !constraints.Any(), last);
     }
     for (auto it = phases.rbegin(); it != phases.rend(); ++it) tasks->RecalcTask(*it, 0);
   }

@@ -320,6 +320,33 @@ void CLPTaskManager::RecalcTask(ILPTask* task, int32_t mode) {
   strategy->SetTask(nullptr);
 }
 
+void CLPTaskManager::RecalcBuiltLeaf(ILPTask* task, bool alone, SLPBuiltLeaves& last) {
+  CLPTask* t = Impl(task);
+  const SLPTaskFields* f = t ? std::as_const(*t).Fields() : nullptr;
+  if (!f) return;
+  const int32_t kind = t->GetKind();
+  if (alone && kind == last.kind && f->common.SharesBlockWith(last.in)) {
+    if (recalcOwed_ == t) recalcOwed_ = nullptr;
+    if (!f->common.SharesBlockWith(last.out)) t->Fields()->common = last.out;
+    // With nothing assigned the recalculation leaves no cost.
+    SetTaskCost(task, 0.0);
+    ShareCommon(task);
+    return;
+  }
+  // Held while the task is recalculated: the block stays as it came, to be recognised.
+  CLPTaskCommonRef in = f->common;
+  RecalcTask(task, 0);
+  ShareCommon(task);
+  const SLPTaskFields* now = std::as_const(*t).Fields();
+  if (!alone || !now || !in.HasBlock()) {
+    last = SLPBuiltLeaves();
+    return;
+  }
+  last.in = std::move(in);
+  last.out = now->common;
+  last.kind = kind;
+}
+
 void CLPTaskManager::MarkTaskForRecalc(ILPTask* task, int32_t mode) {
   CLPTask* t = Impl(task);
   if (!t || t->IsDeleted()) return;
