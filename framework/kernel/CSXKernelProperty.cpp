@@ -10,6 +10,7 @@
 
 #include "framework/core/SXDouble.h"
 #include "framework/kernel/CSXKernel.h"
+#include "framework/rtti/SXCachedCast.h"
 
 namespace {
 
@@ -255,7 +256,8 @@ void CSXKernelProperty::Serialize(CSXArch& ar) {
 }
 
 CSXKernelProperty* GetKernelProperties(CSXObjectManager& objectManager) {
-  return GetManagerAs<CSXKernelProperty>(objectManager, ll_KernelProperty);
+  // Every task made reads and counts its default name and dates here.
+  return SXCachedCast<CSXKernelProperty>(objectManager.GetManager(ll_KernelProperty));
 }
 
 void SetDocumentPropertyDefaults(CSXKernelProperty& properties) {

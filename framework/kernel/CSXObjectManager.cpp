@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_set>
 #include <utility>
@@ -514,15 +516,22 @@ auto CSXObjectManagerT<TClassID>::GetManager(TClassID classId) -> Manager* {
     Manager* manager = nullptr;
     uint64_t epoch = 0;
   };
-  constexpr size_t kLast = 4;
-  thread_local SLast last[kLast];
-  thread_local size_t next = 0;
-  const uint64_t epoch = gManagerLookupEpoch.load(std::memory_order_relaxed);
-  for (const SLast& l : last) {
-    if (l.epoch == epoch && l.store == this && l.id == classId) return l.manager;
+  // One slot per class: a task being made asks a dozen managers in turn, which a short list
+  // tried in order and refilled in turn kept pushing out of each other.
+  constexpr size_t kSlots = 64;
+  thread_local SLast last[kSlots];
+  size_t at = 0;
+  if constexpr (std::is_pointer_v<TClassID>) {
+    const auto bits = reinterpret_cast<uintptr_t>(classId);
+    at = (bits >> 3) ^ (bits >> 9);
+  } else {
+    at = static_cast<size_t>(classId);
   }
+  SLast& slot = last[at % kSlots];
+  const uint64_t epoch = gManagerLookupEpoch.load(std::memory_order_relaxed);
+  if (slot.epoch == epoch && slot.store == this && slot.id == classId) return slot.manager;
   auto remember = [&](Manager* manager) {
-    last[next++ % kLast] = {this, classId, manager, epoch};
+    slot = {this, classId, manager, epoch};
     return manager;
   };
   auto cached = managerCache_.find(classId);

@@ -19,7 +19,9 @@
 #include "planning/events/CLPEvent.h"
 #include "planning/events/CLPEventManager.h"
 #include "planning/links/CLPDependencyManager.h"
+#include "planning/links/CLPLinkManager.h"
 #include "planning/project/CLPProject.h"
+#include "planning/resources/CLPAssignmentManager.h"
 #include "planning/task/CLPTask.h"
 #include "planning/task/CLPTaskManager.h"
 #include "planning/tree/CLPTreeItem.h"
@@ -389,7 +391,7 @@ void CLMBranchManager::OnObjectsRead(const std::vector<int32_t>& ids, SXParamete
 }
 
 CLMBranch* CLMBranchManager::FindBranch(const ILPTask* task) const {
-  const auto* t = dynamic_cast<const CLPTask*>(task);
+  const auto* t = SXCachedCast<const CLPTask>(task);
   const SLMBranchManagerFields* f = Fields();
   if (!t || !f) return nullptr;
   auto it = f->branches.find(t->GetID());
@@ -449,7 +451,7 @@ CLMBranch* CLMBranchManager::FindOrCreateBranch(CLPTask* task) {
   if (!task) return nullptr;
   if (CLMBranch* existing = FindBranch(task)) return existing;
   CSXObjectManager* om = GetObjectManager();
-  auto* branch = om ? dynamic_cast<CLMBranch*>(om->CreateObject(ll_LMBranch)) : nullptr;
+  auto* branch = om ? SXCachedCast<CLMBranch>(om->CreateObject(ll_LMBranch)) : nullptr;
   if (!branch) return nullptr;
   LPChange change(*this);
   branch->Fields()->task.Set(task);
@@ -475,7 +477,7 @@ CLMBranchPos* CLMBranchManager::FindOrCreateBranchPos(CLPTreeItem* item) {
   if (!item) return nullptr;
   if (CLMBranchPos* existing = FindPos(item)) return existing;
   CSXObjectManager* om = GetObjectManager();
-  auto* pos = om ? dynamic_cast<CLMBranchPos*>(om->CreateObject(ll_LMBranchPos)) : nullptr;
+  auto* pos = om ? SXCachedCast<CLMBranchPos>(om->CreateObject(ll_LMBranchPos)) : nullptr;
   if (!pos) return nullptr;
   LPChange change(*this);
   SLMBranchPosFields* pf = pos->Fields();
@@ -714,19 +716,27 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
   }
   // Their tasks as the events of their dates would have had them recalculated: the leaves,
   // then every phase after all the phases below it, so that each sums its final subtasks. A
-  // leaf's dates come out as its neighbour's mostly: it shares that block, and the block it
-  // wrote serves the next leaf's write.
+  // leaf's dates come out as its neighbour's mostly: it shares that block, and takes the block
+  // the neighbour came out with (see RecalcBuiltLeaf).
   if (auto* tasks = LPManager<CLPTaskManager>(*this, ll_LPTaskManager)) {
+    auto* assignments = LPManager<CLPAssignmentManager>(*this, ll_LPAssignmentManager);
+    auto* links = LPManager<CLPLinkManager>(*this, ll_LPLinkManager);
+    std::vector<CLPAssignment*> assigned;
+    CLPTaskManager::SLPBuiltLeaves last;
     std::vector<ILPTask*> phases;
     for (ILMBranchPos* pos : topics) {
       ILPTask* task = pos->GetBranch() ? pos->GetBranch()->GetTask() : nullptr;
       if (!task) continue;
       if (task->GetSubtaskCount() > 0) {
         phases.push_back(task);
-      } else {
-        tasks->RecalcTask(task, 0);
-        tasks->ShareCommon(task);
+        continue;
       }
+      // What else the recalculation reads: the task's assignments and incoming links.
+      bool alone = !assignments || !assignments->CollectAssignments(task, assigned);
+      alone = alone && assigned.empty();
+      SLPLinkConstraints constraints;
+      if (alone && links) links->GetPredecessorConstraints(task, constraints);
+      tasks->RecalcBuiltLeaf(task, alone && !constraints.Any(), last);
     }
     for (auto it = phases.rbegin(); it != phases.rend(); ++it) tasks->RecalcTask(*it, 0);
   }

@@ -1,6 +1,7 @@
 #include "mapmodel/events/CLMEventManager.h"
 
 #include "framework/kernel/CSXKernel.h"
+#include "framework/rtti/SXCachedCast.h"
 
 template <class E>
 E* CLMEventManager::Post(E* event) {
@@ -102,5 +103,6 @@ CLMEventAttachedObjectPosDel* CLMEventManager::RaiseAttachedObjectPosDel(
 
 CLMEventManager* GetLMEventManager(const CSXObject& object) {
   CSXObjectManager* om = object.GetObjectManager();
-  return om ? GetManagerAs<CLMEventManager>(*om, ll_LMEventManager) : nullptr;
+  // Asked for by every change of a topic.
+  return om ? SXCachedCast<CLMEventManager>(om->GetManager(ll_LMEventManager)) : nullptr;
 }

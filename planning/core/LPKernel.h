@@ -8,6 +8,7 @@
 #include "framework/core/SXString.h"
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/CSXKernel.h"
+#include "framework/rtti/SXCachedCast.h"
 
 class CLPEventManager;
 
@@ -29,10 +30,11 @@ class LPChange {
 
 CLPEventManager* LPEvents(const CSXObject& object);
 
+// Asked for many times for every task made: the cast's answer is kept (see SXCachedCast).
 template <class T>
 T* LPManager(const CSXObject& object, ll_ClassID classId) {
   CSXObjectManager* om = object.GetObjectManager();
-  return om ? dynamic_cast<T*>(om->GetManager(classId)) : nullptr;
+  return om ? SXCachedCast<T>(om->GetManager(classId)) : nullptr;
 }
 
 // Kernel properties; nothing when the property is not set or the kernel has no store.

@@ -430,8 +430,7 @@ bool CLPLinkManager::GetPredecessorConstraints(ILPTask* task,
   constraints = SLPLinkConstraints();
   auto* deps = LPManager<CLPDependencyManager>(*this, ll_LPDependencyManager);
   auto* calendars = LPManager<CLPCalendarManagerMS>(*this, ll_LPCalendarManagerMS);
-  auto* standard =
-      calendars ? dynamic_cast<CLPCalendarMS*>(calendars->GetStandardCalendar()) : nullptr;
+  CLPCalendarMS* standard = calendars ? calendars->Standard() : nullptr;
   if (!deps || !standard || !task) return false;
   std::vector<SLPPredecessorEntry> entries;
   deps->CollectPredecessorLinks(task, entries);

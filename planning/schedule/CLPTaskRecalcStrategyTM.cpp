@@ -42,7 +42,7 @@ CLPAssignmentManager* CLPTaskRecalcStrategyTM::Assignments() const {
 
 CLPCalendarMS* CLPTaskRecalcStrategyTM::StandardCalendar() const {
   auto* calendars = ManagerOf<CLPCalendarManagerMS>(GetContext(), ll_LPCalendarManagerMS);
-  return calendars ? dynamic_cast<CLPCalendarMS*>(calendars->GetStandardCalendar()) : nullptr;
+  return calendars ? calendars->Standard() : nullptr;
 }
 
 SLPLinkConstraints CLPTaskRecalcStrategyTM::Constraints() const {

@@ -8,6 +8,7 @@
 
 #include "framework/core/SXExactCast.h"
 #include "framework/kernel/CSXKernelProperty.h"
+#include "framework/rtti/SXCachedCast.h"
 #include "planning/calendar/CLPCalendarManagerMS.h"
 #include "planning/calendar/LPWorkingTime.h"
 #include "planning/core/LPKernel.h"
@@ -317,6 +318,33 @@ void CLPTaskManager::RecalcTask(ILPTask* task, int32_t mode) {
   strategy->SetMode(mode);
   if (strategy->AcceptsTask()) strategy->Recalc();
   strategy->SetTask(nullptr);
+}
+
+void CLPTaskManager::RecalcBuiltLeaf(ILPTask* task, bool alone, SLPBuiltLeaves& last) {
+  CLPTask* t = Impl(task);
+  const SLPTaskFields* f = t ? std::as_const(*t).Fields() : nullptr;
+  if (!f) return;
+  const int32_t kind = t->GetKind();
+  if (alone && kind == last.kind && f->common.SharesBlockWith(last.in)) {
+    if (recalcOwed_ == t) recalcOwed_ = nullptr;
+    if (!f->common.SharesBlockWith(last.out)) t->Fields()->common = last.out;
+    // With nothing assigned the recalculation leaves no cost.
+    SetTaskCost(task, 0.0);
+    ShareCommon(task);
+    return;
+  }
+  // Held while the task is recalculated: the block stays as it came, to be recognised.
+  CLPTaskCommonRef in = f->common;
+  RecalcTask(task, 0);
+  ShareCommon(task);
+  const SLPTaskFields* now = std::as_const(*t).Fields();
+  if (!alone || !now || !in.HasBlock()) {
+    last = SLPBuiltLeaves();
+    return;
+  }
+  last.in = std::move(in);
+  last.out = now->common;
+  last.kind = kind;
 }
 
 void CLPTaskManager::MarkTaskForRecalc(ILPTask* task, int32_t mode) {
@@ -790,8 +818,8 @@ double CLPTaskManager::GetTaskCostInPeriod(ILPTask* task, double from, double to
 
 CLPTask* CLPTaskManager::AddTask(ILPTreeItem* item) {
   CSXObjectManager* om = GetObjectManager();
-  auto* treeItem = dynamic_cast<CLPTreeItem*>(item);
-  auto* task = om ? dynamic_cast<CLPTask*>(om->CreateObject(ll_LPTask)) : nullptr;
+  auto* treeItem = SXCachedCast<CLPTreeItem>(item);
+  auto* task = om ? SXCachedCast<CLPTask>(om->CreateObject(ll_LPTask)) : nullptr;
   if (!task) return nullptr;
   if (SLPTaskManagerFields* f = Fields()) f->tasks.emplace_back(task);
   if (CLPEventManager* ev = LPEvents(*this)) ev->PostTaskAdd(task);

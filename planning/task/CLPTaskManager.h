@@ -115,6 +115,15 @@ class CLPTaskManager : public ILPTaskManager,
   // The task's fields beside its name move to the block of a task read or made lately that holds
   // the same, its own block going; otherwise its block is remembered for the next.
   void ShareCommon(ILPTask* task);
+  // The leaves of a page just built, recalculated in turn as RecalcTask(task, 0) then
+  // ShareCommon do. Most leaves of a page start alike: a leaf whose own dates alone steer it
+  // (`alone`: no assignment, no incoming link) and that holds the same block as the leaf before
+  // it, of the same kind, comes out as that one did, and takes its block without the work.
+  struct SLPBuiltLeaves {
+    CLPTaskCommonRef in, out;
+    int32_t kind = -1;
+  };
+  void RecalcBuiltLeaf(ILPTask* task, bool alone, SLPBuiltLeaves& last);
   // Early and late dates over the dependency graph; nothing without a dependency manager.
   void RecalculateSchedule();
   // What the phases sum over their subtasks, kept between recalculations.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "framework/rtti/SXCachedCast.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "planning/core/LPKernel.h"
 #include "planning/events/CLPEventManager.h"
@@ -140,7 +141,7 @@ IteratorT<ILPTreeItem*> CLPTreeItemManager::GetTaskItemsBackward(ILPTreeItem* st
 CLPTreeItem* CLPTreeItemManager::AddItem(CLPTreeItem* parent, int32_t index,
                                          CLPTreeItem* mainItem) {
   CSXObjectManager* om = GetObjectManager();
-  auto* item = om ? dynamic_cast<CLPTreeItem*>(om->CreateObject(ll_LPTreeItem)) : nullptr;
+  auto* item = om ? SXCachedCast<CLPTreeItem>(om->CreateObject(ll_LPTreeItem)) : nullptr;
   if (!item) return nullptr;
   const int32_t count = parent ? parent->GetChildCount() : 0;
   index = std::clamp(index, 0, count);
