@@ -253,6 +253,7 @@ void CSXDPlacedExtent::Clear(size_t expected) {
   across_.clear();
   leastFrom_.clear();
   leastUpTo_.clear();
+  allMeasured_ = false;
 }
 
 bool CSXDPlacedExtent::CountFlat(CSXDDrawing* drawing) {
@@ -522,6 +523,7 @@ void CSXDPlacedExtent::Loosen(Index node) {
 }
 
 void CSXDPlacedExtent::Note(CSXDDrawing* drawing, bool alive) {
+  allMeasured_ = false;
   Index node = Find(drawing);
   if (node != kNone && (!alive || !At(node).watch.IsAlive())) {
     Remove(node);
@@ -579,6 +581,7 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
       exact = exact && n.parent == kNone && !n.loose && !n.far;
     }
   }
+  n.centred = false;
   if (own) {
     for (int k = 0; k < 4; ++k) offer(node, Edge(r, k), k);
     // The rectangle's corner is the origin as read: its chain of anchors is not walked again.
@@ -586,6 +589,9 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
     const double c[2] = {r.left + s.x / 2, r.top + s.y / 2};
     if (!std::isnan(c[0]) && !std::isnan(c[1])) {
       for (int k = 0; k < 4; ++k) offerCentre(node, c[k % 2], k);
+      // Where a drag shows it, not where it stands.
+      n.centred = !n.drawing->HasTransientOrigin();
+      n.centreX = c[0];
     }
   }
   n.reach = static_cast<float>(kMinReach);
@@ -771,6 +777,7 @@ SXRectD CSXDPlacedExtent::Update() {
     // Only two levels of measures are kept at a time: a node's children lie one level deeper.
     std::vector<SMeasure> deeper;
     std::vector<SMeasure> here;
+    size_t measured = 0;
     for (size_t level = levels.size(); level-- > 0;) {
       deeper.swap(here);
       here.clear();
@@ -781,6 +788,7 @@ SXRectD CSXDPlacedExtent::Update() {
         if (n.gone || !n.dirty) continue;
         n.dirty = false;
         Recompute(node, deeper, here);
+        ++measured;
         // A sound tree's root lies at level 0.
         if (const Index parent = At(node).parent;
             parent != kNone && !At(parent).dirty && level > 0) {
@@ -793,6 +801,8 @@ SXRectD CSXDPlacedExtent::Update() {
     dirty_.erase(
         std::remove_if(dirty_.begin(), dirty_.end(), [this](Index node) { return At(node).gone; }),
         dirty_.end());
+    // A loose drawing may move unheard, and so may what a later update would measure.
+    allMeasured_ = measured == count_ && dirty_.empty() && loose_.empty();
   }
   for (Index node : gone_) Free(node);
   gone_.clear();
@@ -1177,52 +1187,68 @@ void CSXDPlacedExtent::MakeAcross() const {
   // At most the counted drawings, taken at once: grown by doubling, a large page's list wrote
   // about twice its size of fresh memory, whose faults were most of its making.
   across_.reserve(count_);
+  const auto takes = [&](const Node& n) {
+    return n.drawing && !n.gone && n.walked && n.key != kNoKey && n.watch.IsAlive() &&
+           IsMember(n.drawing);
+  };
   const auto take = [&](Index node, const SXPointD* placed) {
     const Node& n = At(node);
-    if (!n.drawing || n.gone || !n.walked || n.key == kNoKey || !n.watch.IsAlive() ||
-        !IsMember(n.drawing))
-      return;
+    if (!takes(n)) return;
     if (double c[2]; CountedCentre(n.drawing, c, placed)) across_.push_back({c[0], n.key, node});
   };
-  // The trees from their roots down: a drawing at rest stands one step from where its anchor
-  // stands, where reading its origin alone follows its chain of anchors up again.
-  struct SOpen {
-    Index node;
-    bool anchorPlaced;
-    SXPointD anchorAt;
-  };
-  std::vector<SOpen> open;
-  size_t nodes = 0;
-  size_t reached = 0;
-  for (Index root = 1; root < unused_; ++root) {
-    const Node& r = At(root);
-    if (r.drawing) ++nodes;
-    if (!r.drawing || r.gone || r.parent != kNone) continue;
-    open.push_back({root, false, {}});
-    while (!open.empty()) {
-      const SOpen at = open.back();
-      open.pop_back();
-      ++reached;
-      const Node& n = At(at.node);
-      SXPointD placed;
-      const bool known = !n.gone && n.drawing && n.watch.IsAlive() &&
-                         PlacedFrom(n.drawing, n.parent != kNone ? At(n.parent).drawing : nullptr,
-                                    at.anchorPlaced ? &at.anchorAt : nullptr, placed);
-      take(at.node, known ? &placed : nullptr);
-      for (Index child = n.firstChild; child != kNone; child = At(child).next) {
-        // One neither taken nor above others (a branch line) is passed over.
-        if (const Node& c = At(child); c.walked || c.firstChild != kNone) {
-          open.push_back({child, known, placed});
-        } else {
-          ++reached;
+  if (allMeasured_) {
+    // Each centre as the last update measured it, to the bit what a read of the drawing's place
+    // gives now; a drawing dragged about then or now, or not counted then, is read.
+    for (Index node = 1; node < unused_; ++node) {
+      const Node& n = At(node);
+      if (!takes(n)) continue;
+      if (n.centred && !n.drawing->HasTransientOrigin()) {
+        across_.push_back({n.centreX, n.key, node});
+      } else {
+        take(node, nullptr);
+      }
+    }
+  } else {
+    // The trees from their roots down: a drawing at rest stands one step from where its anchor
+    // stands, where reading its origin alone follows its chain of anchors up again.
+    struct SOpen {
+      Index node;
+      bool anchorPlaced;
+      SXPointD anchorAt;
+    };
+    std::vector<SOpen> open;
+    size_t nodes = 0;
+    size_t reached = 0;
+    for (Index root = 1; root < unused_; ++root) {
+      const Node& r = At(root);
+      if (r.drawing) ++nodes;
+      if (!r.drawing || r.gone || r.parent != kNone) continue;
+      open.push_back({root, false, {}});
+      while (!open.empty()) {
+        const SOpen at = open.back();
+        open.pop_back();
+        ++reached;
+        const Node& n = At(at.node);
+        SXPointD placed;
+        const bool known = !n.gone && n.drawing && n.watch.IsAlive() &&
+                           PlacedFrom(n.drawing, n.parent != kNone ? At(n.parent).drawing : nullptr,
+                                      at.anchorPlaced ? &at.anchorAt : nullptr, placed);
+        take(at.node, known ? &placed : nullptr);
+        for (Index child = n.firstChild; child != kNone; child = At(child).next) {
+          // One neither taken nor above others (a branch line) is passed over.
+          if (const Node& c = At(child); c.walked || c.firstChild != kNone) {
+            open.push_back({child, known, placed});
+          } else {
+            ++reached;
+          }
         }
       }
     }
-  }
-  // Should a node hang under one no tree reaches, every node is read alone.
-  if (reached != nodes) {
-    across_.clear();
-    for (Index node = 1; node < unused_; ++node) take(node, nullptr);
+    // Should a node hang under one no tree reaches, every node is read alone.
+    if (reached != nodes) {
+      across_.clear();
+      for (Index node = 1; node < unused_; ++node) take(node, nullptr);
+    }
   }
   SortByX(across_);
   MakeLeast(across_, leastFrom_, leastUpTo_);

@@ -155,7 +155,10 @@ class CSXDPlacedExtent {
     // measured or was carried to the bit: they still hold them while the drawing stands where
     // it was measured (`measuredAt`), or anywhere when exact.
     bool sharp = false;
+    // Counted, and not dragged about, when last measured: its centre across then is centreX.
+    bool centred = false;
     SXPointD measuredAt;
+    double centreX = 0;
   };
 
   Node& At(Index node) { return chunks_[node >> kChunkBits][node & ((1u << kChunkBits) - 1)]; }
@@ -255,4 +258,8 @@ class CSXDPlacedExtent {
   mutable std::vector<uint32_t> leastFrom_;
   mutable std::vector<uint32_t> leastUpTo_;
   mutable bool acrossMade_ = false;
+  // Every node was measured by the last update and nothing was noted since: each drawing still
+  // stands where its centre was measured, which the list of centres across is made from
+  // instead of reading every drawing's place again.
+  bool allMeasured_ = false;
 };

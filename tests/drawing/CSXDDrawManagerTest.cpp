@@ -1032,6 +1032,80 @@ TEST(PlacedExtentTest, KeepsOneNodePerDrawingThroughManyComingsAndGoings) {
   EXPECT_EQ(extent.GetCount(), drawings.size());
 }
 
+// The list of centres across, made again after a move of a tree's root that carried the tree
+// unnoted, reads where the drawings stand, not where the page's first update measured them; and
+// once every drawing is measured again, where they stand after the move. Each look-up is that of
+// a walk of the list.
+TEST(PlacedExtentTest, CentresAcrossMadeAgainAreWhereTheDrawingsStand) {
+  DrawKernelFixture f;
+  std::mt19937 rng(5);
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  const std::vector<CSXDDrawing*> drawings =
+      MakePlacedForest(f, rng, {.count = 2000, .span = 4000, .largest = 20, .placedOneIn = 6});
+  const auto centreX = [](const CSXDDrawing* d) { return d->GetOrigin().x + d->GetSize().x / 2; };
+  // Ordered by the other, the list is keyed whole again and its centres across made again.
+  bool (*const some)(const CSXDDrawing*) = [](const CSXDDrawing* d) { return d->GetId() % 7 != 3; };
+  bool (*const others)(const CSXDDrawing*) = [](const CSXDDrawing* d) {
+    return d->GetId() % 7 != 4;
+  };
+  CSXDPlacedExtent extent(f.dm);
+  const auto measureAll = [&] {
+    extent.Clear(drawings.size());
+    for (CSXDDrawing* d : drawings) extent.Note(d, true);
+    extent.Update();
+  };
+  std::vector<double> places;
+  const auto expectAsWalked = [&](bool (*walked)(const CSXDDrawing*), const std::string& when) {
+    ASSERT_TRUE(extent.Order(f.dm->Children(), walked)) << when;
+    std::vector<double> xs = places;
+    for (int k = 0; k < 40; ++k) xs.push_back(centreX(drawings[static_cast<size_t>(pick(2000))]));
+    for (const double x : xs) {
+      for (const bool right : {true, false}) {
+        CSXDDrawing* expected = nullptr;
+        for (const auto& ref : f.dm->Children()) {
+          CSXDDrawing* d = ref.Get();
+          if (!d || !walked(d) || !d->IsVisible()) continue;
+          if (right ? centreX(d) > x : centreX(d) < x) {
+            expected = d;
+            break;
+          }
+        }
+        CSXDDrawing* first = nullptr;
+        ASSERT_TRUE(extent.FirstBeyond(x, right, {}, first)) << when;
+        ASSERT_EQ(first, expected) << when << ": " << (right ? "right of " : "left of ") << x;
+      }
+    }
+  };
+  measureAll();
+  expectAsWalked(some, "measured whole");
+  // The root with the largest tree is moved and noted alone, as the page notes a move.
+  std::map<const CSXDDrawing*, int> below;
+  for (CSXDDrawing* d : drawings) {
+    for (CSXDActiveZone* z = d->GetPlacementAnchor(); z && z->AsDrawing();
+         z = z->AsDrawing()->GetPlacementAnchor())
+      ++below[z->AsDrawing()];
+  }
+  CSXDDrawing* root = nullptr;
+  for (CSXDDrawing* d : drawings) {
+    if (!d->GetPlacementAnchor() && (!root || below[d] > below[root])) root = d;
+  }
+  ASSERT_TRUE(root);
+  ASSERT_GT(below[root], 50);
+  // Look-ups both where the carried drawings stood and where they stand.
+  for (CSXDDrawing* d : drawings) {
+    if (d->GetPlacementAnchor()) places.push_back(centreX(d));
+  }
+  f.Step([&] { root->SetOrigin({root->GetOrigin().x + 1500.5, root->GetOrigin().y}); });
+  extent.Note(root, true);
+  extent.Update();
+  for (CSXDDrawing* d : drawings) {
+    if (d->GetPlacementAnchor()) places.push_back(centreX(d));
+  }
+  expectAsWalked(others, "a tree carried");
+  measureAll();
+  expectAsWalked(some, "measured whole after the move");
+}
+
 // A whole count (a load's, a cancelled batch's) is one union until a batch notes a drawing,
 // which makes the trees then: each kind of first edit after it, then one more edit of the same
 // kind against the trees it made, and undo and redo of both.
