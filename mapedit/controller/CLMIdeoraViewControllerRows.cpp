@@ -36,11 +36,8 @@ bool IsAlivePlacement(T* placement) {
   return Alive(placement, SXCachedCast<const CSXObject>(placement));
 }
 
-SXString TaskName(ILMBranchPos* placement) {
-  ILMBranch* branch = placement ? placement->GetBranch() : nullptr;
-  ILPTask* task = branch ? branch->GetTask() : nullptr;
-  return task ? task->GetName() : SXString();
-}
+// The task-information bits of a branch's flags, as GetTaskInfoMask reads them.
+constexpr int32_t kTaskInfoBits = 0x1F;
 
 // The sync guard while rows change: the outline's selection notices of the change are not the
 // user's and are not copied to the map.
@@ -307,19 +304,22 @@ void CLMIdeoraViewController::UpdateOutlineRowUnder(CSXGridControlNode* node,
                    index < 0 ? under->GetChildCount() : std::min(index, under->GetChildCount()));
   }
   CSXGridControlRow* row = node->CSXGridControlRowContainer::GetRow();
+  // The branch is found once for the text and the markers: each look-up searches the map's
+  // branches, and an open runs this for every row.
+  ILMBranch* branch = placement->GetBranch();
+  ILPTask* task = branch ? branch->GetTask() : nullptr;
   // A cell is made only for a change: an opened outline's cells mostly stay records, and so do
   // those of rows new in an opened import.
-  if (row && row->HasCell(CLMGridControl::kTopicColumn)) {
-    const SXString text = TaskName(placement);
-    if (row->GetCellText(CLMGridControl::kTopicColumn) != text)
+  if (row) {
+    const SXString text = task ? task->GetName() : SXString();
+    if (row->CompareCellText(CLMGridControl::kTopicColumn, text) ==
+        CSXGridControlRow::ECellText::kOther)
       row->SetCellText(CLMGridControl::kTopicColumn, text);
   }
   if (node->IsExpanded() != placement->AreSubBranchesVisible())
     grid->SetExpanded(node, placement->AreSubBranchesVisible());
   if (!row) return;
   // The symbols, then the note, hyperlink and task-information markers, as the map shows them.
-  ILMBranch* branch = placement->GetBranch();
-  ILPTask* task = branch ? branch->GetTask() : nullptr;
   CLMIdeoraDrawManager* dm = GetDrawManager();
   if (CSXGridControlCell* symbols = row->PeekCell(CLMGridControl::kSymbolColumn))
     symbols->ClearIcons();
@@ -343,7 +343,7 @@ void CLMIdeoraViewController::UpdateOutlineRowUnder(CSXGridControlNode* node,
   marker(CLMGridControl::kNarrowColumn3,
          task && (!task->GetHyperlink().empty() || task->GetHyperlinkNumber() != -1),
          CLMIdeoraDrawManager::kMarkerHyperlink);
-  marker(CLMGridControl::kNarrowColumn4, GetTaskInfoMask(placement) != 0,
+  marker(CLMGridControl::kNarrowColumn4, branch && (branch->GetFlags() & kTaskInfoBits) != 0,
          CLMIdeoraDrawManager::kMarkerTaskInfo);
 }
 

@@ -1004,7 +1004,9 @@ void CSXGridControl::OnEndLoad() {
   CSXGridControlCustom::OnEndLoad();
   // A tree that is none (a node listing itself or an ancestor) is never walked, nor laid out:
   // the load's check refuses it right after.
-  if (!IsTreeSound()) return;
+  const bool sound = IsTreeSound();
+  if (GetReplacedObjects()) treeSoundWhileReplacing_ = sound ? 1 : 0;
+  if (!sound) return;
   GetRoot()->RelinkRows();
   LayoutColumns(true);
   RecalcLayout(true);
@@ -1033,7 +1035,11 @@ void CSXGridControl::Serialize(CSXArch& ar) {
 }
 
 bool CSXGridControl::ValidateLoaded() const {
-  return CSXGridControlCustom::ValidateLoaded() && IsTreeSound();
+  if (!CSXGridControlCustom::ValidateLoaded()) return false;
+  // Told at the load's end, against the same replaced objects: laying the rows out since
+  // changed no node's parent, children or row.
+  if (GetReplacedObjects() && treeSoundWhileReplacing_ >= 0) return treeSoundWhileReplacing_ == 1;
+  return IsTreeSound();
 }
 
 bool CSXGridControl::IsTreeSound() const {

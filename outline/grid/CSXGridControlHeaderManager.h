@@ -148,12 +148,16 @@ class CSXGridControlHeaderManager : public CSXGridControlManager,
   virtual bool ValidateLoaded() const;
   // While a load that replaces the outline is checked: the objects of the outline it replaces,
   // which the check passes over (null: none).
-  void SetReplacedObjects(const CSXGridIdMarks* replaced) { replaced_ = replaced; }
+  void SetReplacedObjects(const CSXGridIdMarks* replaced) {
+    if (replaced != replaced_) treeSoundWhileReplacing_ = -1;
+    replaced_ = replaced;
+  }
   // Alive and, while a load is checked, not among the objects it replaces: a loaded object that
   // refers to one of those would be left pointing at a deleted object.
   bool IsKept(const CSXGridObjectBase* object) const {
     return object && object->IsAlive() && !(replaced_ && replaced_->IsMarked(object->GetID()));
   }
+  const CSXGridIdMarks* GetReplacedObjects() const { return replaced_; }
 
   bool IsFixedRowContainer() const override { return true; }
   int32_t GetColumnCount() const;
@@ -201,4 +205,9 @@ class CSXGridControlHeaderManager : public CSXGridControlManager,
   int32_t sortState_ = 0;
   CSXGridControlRow* rowBeforeLoad_ = nullptr;
   const CSXGridIdMarks* replaced_ = nullptr;
+
+ protected:
+  // Whether the tree a load read is one, as the load's end told it against the objects it
+  // replaces (-1: not told): the checks after the load ask the same of the same tree.
+  mutable int8_t treeSoundWhileReplacing_ = -1;
 };

@@ -295,6 +295,21 @@ SXString CSXGridControlRow::GetCellText(int32_t column) const {
   return resting ? resting->TextOf(id) : SXString();
 }
 
+CSXGridControlRow::ECellText CSXGridControlRow::CompareCellText(int32_t column,
+                                                                SXStringView text) const {
+  const auto& cells = GetCells();
+  if (column < 0 || static_cast<size_t>(column) >= cells.size()) return ECellText::kNoCell;
+  const int32_t id = cells[static_cast<size_t>(column)];
+  if (CSXGridControlCell* cell = SXGridMadeCell(GetStore(), id))
+    return cell->GetText() == text ? ECellText::kSame : ECellText::kOther;
+  const CSXGridObjectManager* store = GetStore();
+  auto* resting =
+      store ? SXCachedCast<const CSXGridRestingCells>(store->GetRestingSource(id)) : nullptr;
+  bool same = false;
+  if (!resting || !resting->HoldsText(id, text, same)) return ECellText::kNoCell;
+  return same ? ECellText::kSame : ECellText::kOther;
+}
+
 void CSXGridControlRow::MakeRestingCells() {
   for (int32_t c = 0; c < GetCellCount(); ++c) {
     if (!PeekCell(c)) GetCell(c);

@@ -157,6 +157,10 @@ class CSXGridControlRow : public CSXGridControlObject, public ISXStyleContainer 
   bool HasCell(int32_t column) const;
   CSXGridControlCell* PeekCell(int32_t column) const;
   SXString GetCellText(int32_t column) const;
+  // Whether the column has a cell, and whether it shows `text`: one look-up of the cell, its
+  // text compared where it is kept (a walk over every row of a large outline copies none).
+  enum class ECellText { kNoCell, kSame, kOther };
+  ECellText CompareCellText(int32_t column, SXStringView text) const;
   int32_t GetCellCount() const;
   // The cells' ids, in column order (a cell at rest is named by its id alone as well).
   const CSXGridCellList& GetCells() const;

@@ -178,11 +178,9 @@ std::vector<int32_t> CSXGridKernel::ReplaceableObjects() const {
   return out;
 }
 
-bool CSXGridKernel::ValidateReplacing(const std::vector<int32_t>& replaced) const {
-  CSXGridIdMarks marks(store_->GetObjectCount());
-  for (int32_t id : replaced) marks.Mark(id);
+bool CSXGridKernel::ValidateReplacing(const CSXGridIdMarks& replaced) const {
   CSXGridControlHeaderManager* grid = GetHeaderManager();
-  if (grid) grid->SetReplacedObjects(&marks);
+  if (grid) grid->SetReplacedObjects(&replaced);
   const bool ok = ValidateLoaded();
   if (grid) grid->SetReplacedObjects(nullptr);
   return ok;
@@ -197,9 +195,16 @@ bool CSXGridKernel::Serialize(CSXArch& ar) {
   // What the outline holds now: a sound load takes its place whole, checked without it first
   // so that a refused load touches none of it.
   const std::vector<int32_t> replaced = ReplaceableObjects();
+  CSXGridIdMarks marks(store_->GetObjectCount());
+  for (int32_t id : replaced) marks.Mark(id);
+  // Marked for the load too: its end tells whether the tree it read is one against them, and
+  // the checks below take that answer instead of walking a large tree again.
+  CSXGridControlHeaderManager* before = GetHeaderManager();
+  if (before) before->SetReplacedObjects(&marks);
   restingCells_->BeginLoad();
-  const bool read = store_->Serialize(ar);
-  if (!read || !ValidateReplacing(replaced)) {
+  const bool ok = store_->Serialize(ar) && ValidateReplacing(marks);
+  if (before) before->SetReplacedObjects(nullptr);
+  if (!ok) {
     ar.SetError();
     restingCells_->ForgetLastLoad();
     context_->EndUpdateCancel();

@@ -65,7 +65,7 @@ class CSXGridKernel {
   // The ids of the objects a load replaces (those it does not read over).
   std::vector<int32_t> ReplaceableObjects() const;
   // The load's checks, passing over the objects it replaces.
-  bool ValidateReplacing(const std::vector<int32_t>& replaced) const;
+  bool ValidateReplacing(const CSXGridIdMarks& replaced) const;
 
   CSXStateUndoManager* undo_;
   std::unique_ptr<CSXStateUndoManager> ownUndo_;

@@ -148,6 +148,12 @@ SXString CSXGridRestingCells::TextOf(int32_t id) const {
   return at.run ? Text(values_[ValueOf(*at.run, at.cell)]) : SXString();
 }
 
+bool CSXGridRestingCells::HoldsText(int32_t id, SXStringView text, bool& same) const {
+  const SAt at = Find(id);
+  same = at.run && SameText(values_[ValueOf(*at.run, at.cell)], text);
+  return at.run != nullptr;
+}
+
 SXString CSXGridRestingCells::Text(const SValues& values) const {
   const size_t length = values.textLength & ~kWide;
   if (length == 0) return {};

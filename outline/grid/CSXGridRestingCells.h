@@ -35,6 +35,8 @@ class CSXGridRestingCells final : public ISXRestingReaderT<const ClassID*> {
   // Whether the id is a cell kept at rest, and the text it holds (empty for any other id).
   bool Holds(int32_t id) const { return Find(id).run != nullptr; }
   SXString TextOf(int32_t id) const;
+  // Holds, and then whether the cell's text is `text`, read in place: one search of the records.
+  bool HoldsText(int32_t id, SXStringView text, bool& same) const;
 
   // Called as a load of the store begins: ForgetLastLoad gives up what it keeps from then on.
   void BeginLoad() {

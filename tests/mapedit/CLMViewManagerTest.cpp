@@ -14,6 +14,8 @@
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "outline/grid/CSXGridControlNode.h"
+#include "outline/page/CLMGridControl.h"
 #include "planning/task/CLPTask.h"
 #include "tests/mapedit/MapEditFixture.h"
 #include "tests/support/TestSupport.h"
@@ -344,6 +346,12 @@ TEST_F(PageFileTest, TopicsThatDisagreeWithTheirRecordOpenLaidOutAsLoaded) {
         opened.Controller(first)->FindTopicDrawing(opened.Central(first)->GetChildBranchPos(0)));
     ASSERT_NE(reopened, nullptr);
     EXPECT_NE(reopened->GetSize(), spoilt);
+    // Its outline row shows the topic's name, whatever the row was stored with.
+    ILMBranchPos* placed = opened.Central(first)->GetChildBranchPos(0);
+    CSXGridControlNode* node = opened.Controller(first)->FindGridRow(placed);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->CSXGridControlRowContainer::GetRow()->GetCellText(CLMGridControl::kTopicColumn),
+              placed->GetBranch()->GetTask()->GetName());
   }
 }
 

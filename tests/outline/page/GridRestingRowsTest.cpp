@@ -249,6 +249,40 @@ INSTANTIATE_TEST_SUITE_P(Steps, GridRestingRowSteps, ::testing::ValuesIn(kSteps)
 // A node at rest keeps its children by their ids: a child deleted, brought back by undo,
 // deleted again by redo, destroyed with the history that held it, or closed with the outline
 // is seen as an outline loaded with every snapshot sees it, and nothing reaches it once gone.
+// A cell's text compared where it is kept answers as reading it does, for cells at rest and made
+// ones, wide texts, columns without a cell and texts that differ in length or in their last
+// character; comparing wakes nothing.
+TEST(GridRestingRows, ComparingACellsTextAnswersAsReadingIt) {
+  using E = CSXGridControlRow::ECellText;
+  const std::vector<uint8_t> bytes = StoredOutline();
+  for (bool open : {true, false}) {
+    SCOPED_TRACE(open ? "opened" : "loaded as a step");
+    Opened o(bytes, open);
+    {
+      SXGridUpdateScope batch(*o.grid);
+      o.RowOf(o.Named(u"B1"))->SetCellText(0, u"B1 \u4e2d");
+    }
+    const size_t resting = o.Resting();
+    for (CSXGridControlNode* n : o.Nodes()) {
+      CSXGridControlRow* row = o.RowOf(n);
+      for (int32_t column = -1; column <= row->GetCellCount(); ++column) {
+        const SXString text = row->GetCellText(column);
+        const bool has = row->HasCell(column);
+        SXString last = text.empty() ? SXString(u"x") : text;
+        last.back() = last.back() == u'x' ? u'y' : u'x';
+        const SXString others[] = {text + u"x", last, text + u"\u4e2d", SXString()};
+        EXPECT_EQ(row->CompareCellText(column, text), has ? E::kSame : E::kNoCell) << column;
+        for (const SXString& other : others) {
+          const E expected = !has ? E::kNoCell : other == text ? E::kSame : E::kOther;
+          EXPECT_EQ(row->CompareCellText(column, other), expected)
+              << SXToUtf8(text) << " column " << column << " against " << SXToUtf8(other);
+        }
+      }
+    }
+    EXPECT_EQ(o.Resting(), resting);
+  }
+}
+
 TEST(GridRestingRows, AChildGoesAndComesBackUnderAParentAtRest) {
   const std::vector<uint8_t> stored = StoredOutline();
   enum class End { kUndoRedo, kForgotten, kClosed };

@@ -474,6 +474,44 @@ TEST_F(GridTree, ANodeListingItselfOrAnAncestorIsRefusedAtLoad) {
   }
 }
 
+// Loads into one outline in turn, sound and not: each is judged by the tree it read, never by
+// what the check of the load before it found.
+TEST_F(GridTree, EachOfLoadsInTurnIsJudgedByItsOwnTree) {
+  BuildSample();
+  auto stored = [&] {
+    CSXMemoryFile file(1024, 4096);
+    CSXArch ar(file, false);
+    EXPECT_TRUE(kernel->Serialize(ar));
+    const auto* at = static_cast<const uint8_t*>(file.GetBuffer());
+    return std::vector<uint8_t>(at, at + ar.GetPosition());
+  };
+  const std::vector<uint8_t> sound = stored();
+  {
+    SXGridUpdateScope scope(*grid);
+    a11->WriteNode()->children.push_back(CSXGridRef<CSXGridControlNode>(a));
+  }
+  const std::vector<uint8_t> circle = stored();
+  struct Step {
+    const std::vector<uint8_t>* bytes;
+    bool read;
+    std::vector<SXString> shown;
+  };
+  const std::vector<SXString> sample{u"A", u"A1", u"A11", u"A2", u"B", u"C"};
+  const Step steps[] = {
+      {&circle, false, {u"kept"}}, {&sound, true, sample}, {&circle, false, sample},
+      {&circle, false, sample},    {&sound, true, sample}, {&sound, true, sample},
+  };
+  OutlineFixture other;
+  other.Add(other.Root(), u"kept");
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    std::vector<uint8_t> bytes = *steps[i].bytes;
+    CSXArch ar(bytes.data(), bytes.size(), true);
+    EXPECT_EQ(other.kernel->Serialize(ar), steps[i].read);
+    EXPECT_EQ(other.VisibleTexts(), steps[i].shown);
+  }
+}
+
 // A row height, least height or greatest height that is not a number or is infinite refuses
 // the file, and the outline it was read into stays as it was.
 TEST_F(GridTree, ANonFiniteRowHeightIsRefusedAtLoad) {
