@@ -628,7 +628,7 @@ struct OpenedImport {
 
 // What a shown outline shows: each visible row's number, depth, text and fold, then the
 // selected rows.
-std::string Shown(CLMGridControl& grid) {
+std::string RowsShown(CLMGridControl& grid) {
   std::string out;
   for (int32_t i = 1; i < grid.GetVisibleRowCount(); ++i) {
     CSXGridControlNode* node = grid.GetNodeAtVisibleRow(i);
@@ -708,7 +708,7 @@ TEST_F(OutlineWidgetTest, AnOutlineFirstShownAfterAnImportShowsWhatOneMadeWithIt
         panes[at]->show();
         QApplication::processEvents();
         EXPECT_FALSE(o->c->OwesRows()) << name;
-        shown[at] = Shown(*panes[at]->GetOutline());
+        shown[at] = RowsShown(*panes[at]->GetOutline());
         ++at;
       }
       EXPECT_EQ(shown[1], shown[0]) << name;
