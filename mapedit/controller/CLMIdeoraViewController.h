@@ -308,6 +308,7 @@ class CLMIdeoraViewController : public CSXEventListenerT<CSXEventEnum>,
   static constexpr int32_t kCalloutFlagId = 1;
   static bool IsCallout(ILMBranchPos* topic);
   static int32_t GetTaskInfoMask(ILMBranchPos* topic);
+  static int32_t GetTaskInfoMask(ILMBranch* branch);
   CLMBranchManager* GetBranchManager() const;
   CLPProjectManager* GetProjectManager() const;
   ILMBranchPos* GetCentralTopic() const;

@@ -49,7 +49,10 @@ bool CLMIdeoraViewController::IsCallout(ILMBranchPos* topic) {
 }
 
 int32_t CLMIdeoraViewController::GetTaskInfoMask(ILMBranchPos* topic) {
-  ILMBranch* branch = topic ? topic->GetBranch() : nullptr;
+  return GetTaskInfoMask(topic ? topic->GetBranch() : nullptr);
+}
+
+int32_t CLMIdeoraViewController::GetTaskInfoMask(ILMBranch* branch) {
   return branch ? branch->GetFlags() & 0x1F : 0;
 }
 

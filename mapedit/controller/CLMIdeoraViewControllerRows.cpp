@@ -36,9 +36,6 @@ bool IsAlivePlacement(T* placement) {
   return Alive(placement, SXCachedCast<const CSXObject>(placement));
 }
 
-// The task-information bits of a branch's flags, as GetTaskInfoMask reads them.
-constexpr int32_t kTaskInfoBits = 0x1F;
-
 // The sync guard while rows change: the outline's selection notices of the change are not the
 // user's and are not copied to the map.
 class RowsGuard {
@@ -343,7 +340,7 @@ void CLMIdeoraViewController::UpdateOutlineRowUnder(CSXGridControlNode* node,
   marker(CLMGridControl::kNarrowColumn3,
          task && (!task->GetHyperlink().empty() || task->GetHyperlinkNumber() != -1),
          CLMIdeoraDrawManager::kMarkerHyperlink);
-  marker(CLMGridControl::kNarrowColumn4, branch && (branch->GetFlags() & kTaskInfoBits) != 0,
+  marker(CLMGridControl::kNarrowColumn4, GetTaskInfoMask(branch) != 0,
          CLMIdeoraDrawManager::kMarkerTaskInfo);
 }
 
