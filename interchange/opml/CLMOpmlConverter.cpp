@@ -1,5 +1,6 @@
 #include "interchange/opml/CLMOpmlConverter.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "planning/project/CLPProject.h"
 #include "planning/project/CLPProjectManager.h"
 #include "planning/task/CLPTask.h"
+#include "planning/task/CLPTaskManager.h"
 
 namespace {
 
@@ -110,6 +112,9 @@ bool CLMOpmlConverter::ImportToDocument() {
   // page, which is then laid out once.
   branches->BeginPageBuild(central);
   Fill(central, *root_);
+  // Every outline names its topic.
+  std::optional<CLPTaskManager::SLPNamedBuild> named;
+  named.emplace(GetManagerAs<CLPTaskManager>(*kernel->GetObjectManager(), ll_LPTaskManager));
   if (ILPTask* task = central->GetBranch()->GetTask(); task && task->GetName().empty())
     task->SetName(SXFromUtf8(root_->headTitle));
   // The outlines go straight under the main topic, so that a written map reads back as it was.
@@ -126,6 +131,7 @@ bool CLMOpmlConverter::ImportToDocument() {
     }
     work.insert(work.end(), children.rbegin(), children.rend());
   }
+  named.reset();
   branches->EndPageBuild(true);
   kernel->EndChange();
   return true;

@@ -18,6 +18,7 @@
 #include "planning/project/CLPProject.h"
 #include "planning/project/CLPProjectManager.h"
 #include "planning/task/CLPTask.h"
+#include "planning/task/CLPTaskManager.h"
 #include "view/text/CSXRtfReader.h"
 
 namespace {
@@ -326,21 +327,26 @@ bool CLMTextOutline::ImportLines(const LMOutlineFileLines& lines, int32_t dialec
   kernel->BeginChange();
   // Each page is built at once: no event per topic, and everything that follows the page
   // (sizes, sums of the phases, schedule, views) brought up to date once from the finished
-  // page, which is then laid out once.
+  // page, which is then laid out once. Every topic is named from its line.
+  auto* tasks = GetManagerAs<CLPTaskManager>(*kernel->GetObjectManager(), ll_LPTaskManager);
+  std::optional<CLPTaskManager::SLPNamedBuild> named;
   ILMBranchPos* central = branches->GetRootBranchPos(page);
   if (central) branches->BeginPageBuild(central);
+  named.emplace(tasks);
   std::vector<ILMBranchPos*> path{central};
   int32_t pageNumber = 1;
   bool first = true;
   TextOutlineEntry entry;
   while (reader.ReadEntry(entry)) {
     if (entry.kind == TextOutlineEntry::kNewMap) {
+      named.reset();
       branches->EndPageBuild(true);
       kernel->EndChange();
       page = document_->AddPage();
       kernel->BeginChange();
       central = page ? branches->GetRootBranchPos(page) : nullptr;
       if (central) branches->BeginPageBuild(central);
+      named.emplace(tasks);
       path.assign(1, central);
       first = true;
       continue;
@@ -365,6 +371,7 @@ bool CLMTextOutline::ImportLines(const LMOutlineFileLines& lines, int32_t dialec
     }
     path.push_back(topic);
   }
+  named.reset();
   branches->EndPageBuild(true);
   // A numbered outline shows its numbers; an indented one does not.
   if (CSXKernelProperty* properties = document_->GetProperties()) {

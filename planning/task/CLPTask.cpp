@@ -109,7 +109,10 @@ void CLPTask::Attach() {
   CSXObjectManager* om = GetObjectManager();
   const bool reading = om && om->IsCollecting();
   std::optional<SXString> word;
-  if (!reading) word = LPGetStringProperty(*this, LPProp::TaskName);
+  // A named build counts its tasks instead, and its builder names them.
+  CLPTaskManager* tasks = reading ? nullptr : Manager();
+  if (!reading && !(tasks && tasks->TakeBuilderName()))
+    word = LPGetStringProperty(*this, LPProp::TaskName);
   if (word) {
     const int32_t number = LPGetIntProperty(*this, LPProp::TaskCounter).value_or(1);
     LPSetIntProperty(*this, LPProp::TaskCounter, number + 1);
@@ -121,7 +124,7 @@ void CLPTask::Attach() {
   const double date = LPGetDoubleProperty(*this, LPProp::DefaultStart).value_or(0.0);
   SLPTaskCommon c = f->common.Get();
   c.dates.start = c.dates.finish = c.dates.designStart = c.dates.designFinish = date;
-  if (CLPTaskManager* m = Manager()) {
+  if (CLPTaskManager* m = tasks) {
     m->AssignCommon(f->common, std::move(c));
   } else {
     f->common.Write() = std::move(c);

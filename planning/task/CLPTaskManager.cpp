@@ -1,7 +1,9 @@
 #include "planning/task/CLPTaskManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -871,12 +873,55 @@ ILPTask* CLPTaskManager::AddSubtask(ILPTask* parent, int32_t index) {
   return task;
 }
 
+CLPTaskManager::SLPNamedBuild::SLPNamedBuild(CLPTaskManager* tasks) : tasks_(tasks) {
+  if (!tasks_ || tasks_->namedBuilt_ >= 0) {
+    tasks_ = nullptr;
+    return;
+  }
+  tasks_->namedBuilt_ = 0;
+  tasks_->firstWalks_ = {};
+  tasks_->firstDaysKnown_ = false;
+}
+
+CLPTaskManager::SLPNamedBuild::~SLPNamedBuild() {
+  if (!tasks_) return;
+  const int32_t made = std::exchange(tasks_->namedBuilt_, -1);
+  // As the tasks' own numbering would have left the counter (CLPTask::Attach).
+  if (made > 0 && LPGetStringProperty(*tasks_, LPProp::TaskName)) {
+    const int64_t number = LPGetIntProperty(*tasks_, LPProp::TaskCounter).value_or(1);
+    LPSetIntProperty(*tasks_, LPProp::TaskCounter,
+                     static_cast<int32_t>(static_cast<uint32_t>(number + made)));
+  }
+}
+
+bool CLPTaskManager::TakeBuilderName() {
+  if (namedBuilt_ < 0) return false;
+  ++namedBuilt_;
+  return true;
+}
+
 void CLPTaskManager::GiveFirstDates(CLPTask* task, double start) {
   SLPTaskFields* f = task->Fields();
   if (!f) return;
-  auto* calendars = LPManager<CLPCalendarManagerMS>(*this, ll_LPCalendarManagerMS);
-  const double days =
-      calendars ? calendars->UnitToDays(1.0, LPUnitDays) : LPUnitToDays(1.0, LPUnitDays, {});
+  // A named build leaves the calendars alone: what they give the first task they give all.
+  const bool named = namedBuilt_ >= 0;
+  double days = firstDays_;
+  if (!named || !firstDaysKnown_) {
+    auto* calendars = LPManager<CLPCalendarManagerMS>(*this, ll_LPCalendarManagerMS);
+    days = calendars ? calendars->UnitToDays(1.0, LPUnitDays) : LPUnitToDays(1.0, LPUnitDays, {});
+    firstDays_ = days;
+    firstDaysKnown_ = named;
+  }
+  const auto walkable = [&](size_t which, double from, double length) {
+    if (!named) return Walkable(*this, from, length);
+    SLPWalk& walk = firstWalks_[which];
+    const auto same = [](double a, double b) {
+      return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+    };
+    if (!walk.known || !same(walk.start, from) || !same(walk.days, length))
+      walk = {from, length, Walkable(*this, from, length), true};
+    return walk.walkable;
+  };
   SLPTaskCommon c = f->common.Get();
   SLPTaskSchedule& d = c.dates;
   const auto mark = [&d](int32_t which) {
@@ -887,13 +932,13 @@ void CLPTaskManager::GiveFirstDates(CLPTask* task, double start) {
   // As SetTaskDuration and SetTaskStart leave them, each refused where its setter refuses.
   if (std::isfinite(days)) {
     const double walked = days >= 0.0 ? days : 0.0;
-    if (Walkable(*this, d.start, walked)) {
+    if (walkable(0, d.start, walked)) {
       mark(LPMarkDuration);
       d.duration = walked;
       d.durationUnit = LPUnitDays;
     }
   }
-  if (std::isfinite(start) && Walkable(*this, start, d.duration)) {
+  if (std::isfinite(start) && walkable(1, start, d.duration)) {
     mark(LPMarkStart);
     d.start = start;
   }

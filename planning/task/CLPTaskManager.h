@@ -102,6 +102,23 @@ class CLPTaskManager : public ILPTaskManager,
 
   CLPTask* AddTask(ILPTreeItem* item);
   ILPTask* AddSubtask(ILPTask* parent, int32_t index);
+  // A builder that names every task it makes and leaves the calendars as they are (an outline
+  // read into a page built at once) makes its tasks inside one of these: no task takes a
+  // numbered default name only to lose it (the document's task counter still moves by one a
+  // task, once at the end), and the walks of their first dates, the same for all, are made
+  // once. Scopes do not nest.
+  class SLPNamedBuild {
+   public:
+    explicit SLPNamedBuild(CLPTaskManager* tasks);
+    ~SLPNamedBuild();
+    SLPNamedBuild(const SLPNamedBuild&) = delete;
+    SLPNamedBuild& operator=(const SLPNamedBuild&) = delete;
+
+   private:
+    CLPTaskManager* tasks_;
+  };
+  // Inside a named build: counts a task being made and says that its builder names it.
+  bool TakeBuilderName();
   void DeleteSubtask(ILPTask* parent, int32_t index);
   void DeleteTask(ILPTask* task);
   ILPTask* InsertPlacement(ILPTask* task, int32_t index, ILPTreeItem* target);
@@ -169,6 +186,16 @@ class CLPTaskManager : public ILPTaskManager,
   // start that follows at once (AddSubtask); whichever recalculation comes next settles it.
   // While events are held the change of its start leaves it too, to the one holding them.
   CLPTask* recalcOwed_ = nullptr;
+  // The tasks made in the named build under way, or -1 outside one.
+  int32_t namedBuilt_ = -1;
+  // The first dates' walks of a named build, as (start, days) -> walkable.
+  struct SLPWalk {
+    double start = 0, days = 0;
+    bool walkable = false, known = false;
+  };
+  std::array<SLPWalk, 2> firstWalks_;
+  double firstDays_ = 0;
+  bool firstDaysKnown_ = false;
   bool deferDurationRecalc_ = false;
   bool deferStartRecalc_ = false;
   CLPPhaseSums phaseSums_;

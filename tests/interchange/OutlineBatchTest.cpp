@@ -143,7 +143,8 @@ std::string Sizes(CLMDocument& doc) {
   std::string out;
   if (CSXKernelProperty* p = doc.GetProperties())
     out += SXToUtf8(p->GetString(kPropTitle)) + " / " + SXToUtf8(p->GetString(kPropAuthor)) +
-           " / numbered " + std::to_string(p->GetBool(kPropAutoNumbering, false)) + "\n";
+           " / numbered " + std::to_string(p->GetBool(kPropAutoNumbering, false)) +
+           " / next task " + std::to_string(p->GetInt(kPropTaskCounter, 1)) + "\n";
   for (int32_t p = 0; p < PageCount(doc); ++p) DumpSizes(out, MainTopic(doc, p), 0);
   return out;
 }

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "planning/events/CLPEventManager.h"
 #include "tests/planning/support/PlanningFixture.h"
 
 using namespace ideora::test;
@@ -658,6 +660,63 @@ TEST_F(TaskTest, DeletingATaskTakesItsSubtreeOutOfTheList) {
     EXPECT_EQ(list(), all);
     EXPECT_EQ(f.Store(), before);
   }
+}
+
+// Tasks made in a named build (while the events are held, as a page build holds them) come out
+// as the tasks made one by one there come out once their builder has named them: the same dates
+// and stored bytes, and the document's task counter where numbering each would have left it,
+// moved when the build ends (an inner build changes nothing). Each build takes the length of
+// a day from the settings it starts with.
+TEST(NamedBuildTest, MakesTheTasksTheNumberedWayMakesOnceNamed) {
+  const auto build = [](PlanningFixture& f, bool named, int32_t hoursPerDay) {
+    f.Properties().SetInt(258, hoursPerDay);
+    CLPProject* page = f.AddPage();
+    ILPTask* central = page->GetRootTask()->GetSubtask(0);
+    auto* events = GetManagerAs<CLPEventManager>(f.Objects(), ll_LPEventManager);
+    const int32_t counter = f.Properties().GetInt(273);
+    std::vector<ILPTask*> made;
+    f.Kernel().BeginChange();
+    events->SetHeld(true);
+    {
+      std::optional<CLPTaskManager::SLPNamedBuild> scope;
+      if (named) scope.emplace(&f.Tasks());
+      ILPTask* phase = central->AddSubtask(-1);
+      made = {phase, phase->AddSubtask(-1)};
+      {
+        std::optional<CLPTaskManager::SLPNamedBuild> inner;
+        if (named) inner.emplace(&f.Tasks());
+        made.push_back(phase->AddSubtask(-1));
+      }
+      made.push_back(central->AddSubtask(-1));
+      if (named) {
+        EXPECT_EQ(f.Properties().GetInt(273), counter);
+        for (ILPTask* t : made) EXPECT_EQ(SXToUtf8(t->GetName()), "");
+      }
+    }
+    EXPECT_EQ(f.Properties().GetInt(273), counter + 4);
+    for (size_t i = 0; i < made.size(); ++i)
+      made[i]->SetName(SXFromUtf8("Built " + std::to_string(i)));
+    events->SetHeld(false);
+    f.Kernel().EndChange();
+    return made;
+  };
+  PlanningFixture numbered, named;
+  for (int32_t hours : {8, 6}) {
+    const std::vector<ILPTask*> one = build(numbered, false, hours);
+    const std::vector<ILPTask*> other = build(named, true, hours);
+    ASSERT_EQ(one.size(), other.size());
+    for (size_t i = 0; i < one.size(); ++i) {
+      EXPECT_TRUE(PlanningFixture::Task(one[i])->Fields()->Equals(
+          *PlanningFixture::Task(other[i])->Fields()))
+          << hours << " hours, task " << i;
+    }
+    EXPECT_NEAR(other.back()->GetDuration(), hours / 24.0, 1e-12);
+    EXPECT_EQ(named.Store(), numbered.Store()) << hours << " hours";
+  }
+  // A task made after the build is numbered on from there.
+  ILPTask* after = named.Projects().GetListItem(0)->GetRootTask()->AddSubtask(-1);
+  EXPECT_EQ(SXToUtf8(after->GetName()),
+            "Topic" + std::to_string(named.Properties().GetInt(273) - 1));
 }
 
 }  // namespace
