@@ -390,7 +390,9 @@ bool CLMMapRecordConverter::Convert() {
       const auto [r, drawnInBuild] = pending.back();
       pending.pop_back();
       if (!r->createdPosition) continue;
-      ApplyTopicAppearance(*r, *view, drawnInBuild);
+      // Laid out by the build, a topic it drew holds its level's look and nothing of its own
+      // (LaidOutByBuild): its level's style, which its drawing follows, gives all of it.
+      if (!drawnInBuild || laidOutSizes_.empty()) ApplyTopicAppearance(*r, *view, drawnInBuild);
       const bool builds = builtAtOnce_ && (drawnInBuild || r == map_.front());
       for (auto& child : r->children)
         pending.emplace_back(child.get(), builds && !child->calloutFlag);
@@ -593,7 +595,9 @@ void CLMMapRecordConverter::BuildCentralSubtree(MMan5TopicRecord& central) {
 bool CLMMapRecordConverter::LaidOutByBuild(MMan5TopicRecord& central, CLMIdeoraViewController& view,
                                            size_t& topics) {
   // Outside an opening the places are the second undo step's, not the first's.
-  if (!holdDrawings_ || !shareLevelStyles_ || !callouts_.empty() || map_.size() != 1) return false;
+  if (!layOutByBuild_ || !holdDrawings_ || !shareLevelStyles_ || !callouts_.empty() ||
+      map_.size() != 1)
+    return false;
   if (auto* mapRecord = dynamic_cast<MMan5MapRecord*>(&central);
       mapRecord && (!mapRecord->mainTopics.empty() || !mapRecord->floatingTopics.empty()))
     return false;

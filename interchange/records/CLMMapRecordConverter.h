@@ -60,6 +60,11 @@ class CLMMapRecordConverter {
   // in a style of its own only the values its level does not give. Off: every topic holds
   // every value of its look itself. Both show the same values; on unless turned off.
   void SetShareLevelStyles(bool on) { shareLevelStyles_ = on; }
+  // As an opening, a map whose records leave nothing that moves or resizes a topic after the
+  // central topic's tree is built (see LaidOutByBuild) is laid out by that build, before its
+  // drawings are made; off, it is laid out after the looks as any other. Both make the same
+  // page; on unless turned off.
+  void SetLayOutByBuild(bool on) { layOutByBuild_ = on; }
 
   // One value of a topic's look as a style attribute of its drawing.
   struct LookValue {
@@ -168,6 +173,7 @@ class CLMMapRecordConverter {
   bool pageBuild_ = true;
   bool builtAtOnce_ = false;
   bool shareLevelStyles_ = true;
+  bool layOutByBuild_ = true;
   // The map's look of a level differs from the page's: topics laid out before it was given are
   // laid out again.
   bool levelsRestyled_ = false;
