@@ -586,7 +586,19 @@ void CLMMapRecordConverter::BuildCentralSubtree(MMan5TopicRecord& central) {
   // which it takes with its looks otherwise.
   if (auto* drawing = layOut ? dynamic_cast<CLMTopicDrawing*>(view->FindTopicDrawing(at)) : nullptr)
     FollowLevel(*drawing, at, *view, false);
-  branches_->EndPageBuild(layOut);
+  // The tree's topics parents first, level by level, as the build would list them from the
+  // kernel, which would ask every topic for each of its children.
+  std::vector<ILMBranchPos*> made{at};
+  std::vector<const MMan5TopicRecord*> level{&central};
+  for (size_t i = 0; i < level.size(); ++i) {
+    for (const auto& child : level[i]->children) {
+      if (!child->createdPosition || child->calloutFlag) continue;
+      made.push_back(child->createdPosition);
+      level.push_back(child.get());
+    }
+  }
+  std::vector<const MMan5TopicRecord*>().swap(level);
+  branches_->EndPageBuild(layOut, made);
   if (view) view->SetNewTopicsFollowLevels(false);
   if (layOut) NoteLaidOut(central, topics);
   SXPhaseTrace::Mark("its drawings and outline rows made");
