@@ -173,6 +173,20 @@ bool SameValue(const CLMMapRecordConverter::LookValue& a,
   return false;
 }
 
+// The topic follows its level's style on the page, as a topic made on the page does; one the
+// page build drew follows it already. True when it took the level's style now.
+bool FollowLevel(CLMTopicDrawing& drawing, ILMBranchPos* position, CLMIdeoraViewController& view,
+                 bool drawnInBuild) {
+  if (drawing.GetStyle(true) || (drawnInBuild && drawing.GetBaseStyleId() != 0)) return false;
+  const std::map<int32_t, CSXDStyle*>& styles = view.GetLevelStyles();
+  auto it = styles.find(view.GetStyleLevelKey(position));
+  if (it == styles.end() || !it->second || !it->second->IsAlive() ||
+      drawing.GetBaseStyleId() == it->second->GetID())
+    return false;
+  drawing.SetBaseStyleId(it->second->GetID());
+  return true;
+}
+
 void Write(CSXDStyle& style, const CLMMapRecordConverter::LookValue& v) {
   using Kind = CLMMapRecordConverter::LookValue::Kind;
   switch (v.kind) {
@@ -376,7 +390,9 @@ bool CLMMapRecordConverter::Convert() {
       const auto [r, drawnInBuild] = pending.back();
       pending.pop_back();
       if (!r->createdPosition) continue;
-      ApplyTopicAppearance(*r, *view, drawnInBuild);
+      // Laid out by the build, a topic it drew holds its level's look and nothing of its own
+      // (LaidOutByBuild): its level's style, which its drawing follows, gives all of it.
+      if (!drawnInBuild || laidOutSizes_.empty()) ApplyTopicAppearance(*r, *view, drawnInBuild);
       const bool builds = builtAtOnce_ && (drawnInBuild || r == map_.front());
       for (auto& child : r->children)
         pending.emplace_back(child.get(), builds && !child->calloutFlag);
@@ -393,17 +409,22 @@ bool CLMMapRecordConverter::Convert() {
   // An opening lays the page out as its build would have, every drawing brought up to date at
   // once; relation drawings follow only their topics' moves one by one.
   const bool arrangeAsBuilt = holdDrawings_ && builtAtOnce_ && madeRelations_.empty();
+  ILMBranch* branch = central ? central->GetBranch() : nullptr;
+  const int32_t side = !branch ? 0 : arrangement >= 0 ? arrangement : branch->GetSide();
+  const int32_t ordering = branch ? branch->GetTopicOrdering() : 0;
+  // Laid out by the build and left as it was: laying it out again would move nothing. Asked
+  // while the records still list the tree's topics.
+  const bool laidOut = arrangeAsBuilt && branch && StillAsLaidOut(*map_.front(), side, ordering);
+  std::vector<std::pair<double, double>>().swap(laidOutSizes_);
   if (dropRecords_) {
     DropRecords();
     SXPhaseTrace::Mark("records dropped");
   }
-  if (central) {
-    ILMBranch* branch = central->GetBranch();
-    const int32_t side = arrangement >= 0 ? arrangement : branch->GetSide();
+  if (branch && !laidOut) {
     if (arrangeAsBuilt) {
-      branches_->ArrangeBuiltPage(central, side, branch->GetTopicOrdering());
+      branches_->ArrangeBuiltPage(central, side, ordering);
     } else {
-      branches_->ArrangeMap(central, side, branch->GetTopicOrdering());
+      branches_->ArrangeMap(central, side, ordering);
     }
   }
   SXPhaseTrace::Mark("map arranged");
@@ -559,9 +580,113 @@ void CLMMapRecordConverter::BuildCentralSubtree(MMan5TopicRecord& central) {
     ApplyLevelDefaults(*view, &earlyLevelLooks_);
     view->SetNewTopicsFollowLevels(true);
   }
-  branches_->EndPageBuild(false);
+  size_t topics = 0;
+  const bool layOut = view && LaidOutByBuild(central, *view, topics);
+  // Laid out by the build, the central topic stands with the size its level's look gives it,
+  // which it takes with its looks otherwise.
+  if (auto* drawing = layOut ? dynamic_cast<CLMTopicDrawing*>(view->FindTopicDrawing(at)) : nullptr)
+    FollowLevel(*drawing, at, *view, false);
+  // The tree's topics parents first, level by level, as the build would list them from the
+  // kernel, which would ask every topic for each of its children.
+  std::vector<ILMBranchPos*> made{at};
+  std::vector<const MMan5TopicRecord*> level{&central};
+  for (size_t i = 0; i < level.size(); ++i) {
+    for (const auto& child : level[i]->children) {
+      if (!child->createdPosition || child->calloutFlag) continue;
+      made.push_back(child->createdPosition);
+      level.push_back(child.get());
+    }
+  }
+  std::vector<const MMan5TopicRecord*>().swap(level);
+  branches_->EndPageBuild(layOut, made);
   if (view) view->SetNewTopicsFollowLevels(false);
+  if (layOut) NoteLaidOut(central, topics);
   SXPhaseTrace::Mark("its drawings and outline rows made");
+}
+
+bool CLMMapRecordConverter::LaidOutByBuild(MMan5TopicRecord& central, CLMIdeoraViewController& view,
+                                           size_t& topics) {
+  // Outside an opening the places are the second undo step's, not the first's.
+  if (!layOutByBuild_ || !holdDrawings_ || !shareLevelStyles_ || !callouts_.empty() ||
+      map_.size() != 1)
+    return false;
+  if (auto* mapRecord = dynamic_cast<MMan5MapRecord*>(&central);
+      mapRecord && (!mapRecord->mainTopics.empty() || !mapRecord->floatingTopics.empty()))
+    return false;
+  auto* at = dynamic_cast<CLMBranchPos*>(central.createdPosition);
+  CLMBranch* branch = at ? at->GetBranchObject() : nullptr;
+  if (!branch) return false;
+  // The build lays the tree out to the central topic's side as it stands.
+  if (const int32_t side = Arrangement(central); side >= 0 && side != branch->GetSide())
+    return false;
+  const std::map<int32_t, CSXDStyle*>& styles = view.GetLevelStyles();
+  givenLooks_.clear();
+  // With each record its depth below the central topic.
+  std::vector<std::pair<const MMan5TopicRecord*, int32_t>> pending{{&central, 0}};
+  while (!pending.empty()) {
+    const auto [r, depth] = pending.back();
+    pending.pop_back();
+    const MMan5StyleRecord& s = r->style;
+    // What the first step gives after the build, and what the second moves or resizes.
+    if (!r->createdPosition || !r->relations.empty() || !r->quickSymbols.empty() ||
+        !r->pictureFile.empty() || r->task.Get().presentFlags != 0 || HasFraction(r->offsetX) ||
+        HasFraction(r->offsetY) || r->topicWidth > 0 || s.distanceFromParent >= 0 ||
+        s.siblingDistance >= 0 || (s.topicShape == 8 && !s.customShapePictureFile.empty()))
+      return false;
+    // A look the topic's level does not give is a style of its own, which resizes it.
+    if (const std::vector<LookValue> look = LookOf(*r); !look.empty()) {
+      // The page's style keys by depth, as GetStyleLevelKey gives them in the central tree.
+      const auto it = styles.find(depth == 0 ? 0 : 1 + std::min(depth - 1, 4));
+      if (it == styles.end() || !it->second || !it->second->IsAlive()) return false;
+      const std::vector<bool>& given = GivenBy(*it->second, look);
+      if (std::find(given.begin(), given.end(), false) != given.end()) return false;
+    }
+    ++topics;
+    for (const auto& child : r->children) pending.emplace_back(child.get(), depth + 1);
+  }
+  return true;
+}
+
+std::pair<double, double> CLMMapRecordConverter::SizeOf(const MMan5TopicRecord& record) {
+  const auto* position = static_cast<const CLMBranchPos*>(record.createdPosition);
+  const CLMBranch* branch = position ? position->GetBranchObject() : nullptr;
+  const SLMBranchFields* f = branch ? branch->Fields() : nullptr;
+  return f ? std::pair{f->Width(), f->Height()} : std::pair{-1.0, -1.0};
+}
+
+void CLMMapRecordConverter::NoteLaidOut(const MMan5TopicRecord& central, size_t topics) {
+  laidOutSizes_.clear();
+  ILMBranch* branch = central.createdPosition ? central.createdPosition->GetBranch() : nullptr;
+  if (!branch) return;
+  laidOutSide_ = branch->GetSide();
+  laidOutOrdering_ = branch->GetTopicOrdering();
+  laidOutSizes_.reserve(topics);
+  // The records made the whole tree (LaidOutByBuild): they list its topics without asking the
+  // kernel for each topic's children.
+  std::vector<const MMan5TopicRecord*> pending{&central};
+  while (!pending.empty()) {
+    const MMan5TopicRecord* r = pending.back();
+    pending.pop_back();
+    laidOutSizes_.push_back(SizeOf(*r));
+    for (const auto& child : r->children) pending.push_back(child.get());
+  }
+}
+
+bool CLMMapRecordConverter::StillAsLaidOut(const MMan5TopicRecord& central, int32_t arrangement,
+                                           int32_t ordering) const {
+  if (laidOutSizes_.empty() || arrangement != laidOutSide_ || ordering != laidOutOrdering_)
+    return false;
+  // The records leave no topic, distance or place for later (LaidOutByBuild): of what the
+  // layout reads, only the sizes can have changed since, with the looks.
+  size_t i = 0;
+  std::vector<const MMan5TopicRecord*> pending{&central};
+  while (!pending.empty()) {
+    const MMan5TopicRecord* r = pending.back();
+    pending.pop_back();
+    if (i >= laidOutSizes_.size() || SizeOf(*r) != laidOutSizes_[i++]) return false;
+    for (const auto& child : r->children) pending.push_back(child.get());
+  }
+  return i == laidOutSizes_.size();
 }
 
 void CLMMapRecordConverter::CreateTopicsNow(MMan5TopicRecord& record, ILMBranchPos* position) {
@@ -746,6 +871,8 @@ void CLMMapRecordConverter::GiveOwnStyle(CLMTopicDrawing& drawing, CSXDStyle& ow
 std::vector<CLMMapRecordConverter::LookValue> CLMMapRecordConverter::LookOf(
     const MMan5TopicRecord& record) const {
   std::vector<LookValue> look;
+  // At most one of each value below.
+  look.reserve(16);
   const MMan5StyleRecord& s = record.style;
   const bool mindManager = mode_ == kMindManager;
   auto number = [&](int32_t id, int32_t value) {
@@ -896,17 +1023,7 @@ void CLMMapRecordConverter::ApplyTopicAppearance(const MMan5TopicRecord& record,
   // Laid out already as it stands when the page build drew it with its level's style (see
   // SetNewTopicsFollowLevels), unless the level or anything below changes its look.
   bool restyled = !drawnInBuild || levelsRestyled_;
-  // The topic follows its level's style on the page, as a topic made on the page does; one the
-  // page build drew follows it already.
-  if (!drawing->GetStyle(true) && !(drawnInBuild && drawing->GetBaseStyleId() != 0)) {
-    const std::map<int32_t, CSXDStyle*>& styles = view.GetLevelStyles();
-    auto it = styles.find(view.GetStyleLevelKey(position));
-    if (it != styles.end() && it->second && it->second->IsAlive() &&
-        drawing->GetBaseStyleId() != it->second->GetID()) {
-      drawing->SetBaseStyleId(it->second->GetID());
-      restyled = true;
-    }
-  }
+  if (FollowLevel(*drawing, position, view, drawnInBuild)) restyled = true;
   // A value the level gives already is left to it: a topic whose values are all its level's
   // keeps the shared style, and the map is not filled with one style per topic. The topic's
   // own style is made at the first value that differs; each value it holds is recorded as the

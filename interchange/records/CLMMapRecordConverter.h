@@ -60,6 +60,11 @@ class CLMMapRecordConverter {
   // in a style of its own only the values its level does not give. Off: every topic holds
   // every value of its look itself. Both show the same values; on unless turned off.
   void SetShareLevelStyles(bool on) { shareLevelStyles_ = on; }
+  // As an opening, a map whose records leave nothing that moves or resizes a topic after the
+  // central topic's tree is built (see LaidOutByBuild) is laid out by that build, before its
+  // drawings are made; off, it is laid out after the looks as any other. Both make the same
+  // page; on unless turned off.
+  void SetLayOutByBuild(bool on) { layOutByBuild_ = on; }
 
   // One value of a topic's look as a style attribute of its drawing.
   struct LookValue {
@@ -94,6 +99,17 @@ class CLMMapRecordConverter {
   // The sub-topics of the floating topics, placed as the map places each added sub-topic.
   void PlaceFloatingSubtopics();
   void MakePageView();
+  // Whether nothing the import gives the central topic's tree after its page build (task values,
+  // pictures, symbols, distances, positions, looks of their own, relations, callouts, other
+  // top-level topics) changes where its topics are laid out: the build then lays the tree out
+  // before the drawings are made, so that they are made where they end instead of being moved
+  // there. Asked before the build ends, with the level looks given.
+  // `topics`: how many the tree holds.
+  bool LaidOutByBuild(MMan5TopicRecord& central, CLMIdeoraViewController& view, size_t& topics);
+  // Remembers what the layout read of the central topic's tree that the import may change yet.
+  void NoteLaidOut(const MMan5TopicRecord& central, size_t topics);
+  // Whether all is as NoteLaidOut saw it: laid out again, the tree would stay as it stands.
+  bool StillAsLaidOut(const MMan5TopicRecord& central, int32_t arrangement, int32_t ordering) const;
   // Closes the open change and opens the next.
   void NextChange();
 
@@ -157,6 +173,7 @@ class CLMMapRecordConverter {
   bool pageBuild_ = true;
   bool builtAtOnce_ = false;
   bool shareLevelStyles_ = true;
+  bool layOutByBuild_ = true;
   // The map's look of a level differs from the page's: topics laid out before it was given are
   // laid out again.
   bool levelsRestyled_ = false;
@@ -170,6 +187,13 @@ class CLMMapRecordConverter {
     std::vector<bool> given;
   };
   std::vector<SGivenLook> givenLooks_;
+  // The size of the record's topic as the model holds it; negative when it has none.
+  static std::pair<double, double> SizeOf(const MMan5TopicRecord& record);
+  // The sizes of the central topic's tree the page build laid it out with, in the order the
+  // records list its topics; empty when the build did not lay it out.
+  std::vector<std::pair<double, double>> laidOutSizes_;
+  int32_t laidOutSide_ = 0;
+  int32_t laidOutOrdering_ = 0;
   double pixelsPerMmX_ = 96 * 0.03937007874015748;
   double pixelsPerMmY_ = 96 * 0.03937007874015748;
 };

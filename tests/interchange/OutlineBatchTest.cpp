@@ -535,6 +535,23 @@ TEST(OutlineBatchBuild, ImportAsTheOpeningStepMakesTheDocumentItsStepsMake) {
            "<ap:Topic OId=\"g\"><ap:Text PlainText=\"Under the floating one\"/></ap:Topic>"
            "</ap:SubTopics></ap:Topic></ap:FloatingTopics></ap:Topic></ap:OneTopic></ap:Map>\n";
   }
+  // Nothing but topics and texts: the page build lays the tree out before drawing it.
+  const std::filesystem::path plain = dir.file("plain.xml");
+  {
+    std::ofstream out(plain, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ap:Map xmlns:ap=\"urn:ap\"><ap:OneTopic>"
+           "<ap:Topic OId=\"c\"><ap:Text PlainText=\"A central topic of some width\"/>"
+           "<ap:SubTopics>";
+    for (int i = 0; i < 7; ++i) {
+      out << "<ap:Topic OId=\"m" << i << "\"><ap:Text PlainText=\"Main " << std::string(i * 3, 'w')
+          << "\"/><ap:SubTopics>";
+      for (int j = 0; j < i % 4; ++j)
+        out << "<ap:Topic OId=\"s" << i << j << "\"><ap:Text PlainText=\"Sub " << j
+            << (j == 1 ? "&#10;of two lines" : "") << "\"/></ap:Topic>";
+      out << "</ap:SubTopics></ap:Topic>";
+    }
+    out << "</ap:SubTopics></ap:Topic></ap:OneTopic></ap:Map>\n";
+  }
   OPMLDocumentRecord root;
   root.headTitle = "Garden";
   OPMLOutlineRecord* soil = root.AddChild();
@@ -553,6 +570,11 @@ TEST(OutlineBatchBuild, ImportAsTheOpeningStepMakesTheDocumentItsStepsMake) {
        [&map](CLMDocument& d) {
          SXString error;
          return LMImportByCode(d, kLMImportMindManager5, SXFromUtf8(map.string()), error);
+       }},
+      {"mindmanager, topics and texts alone",
+       [&plain](CLMDocument& d) {
+         SXString error;
+         return LMImportByCode(d, kLMImportMindManager5, SXFromUtf8(plain.string()), error);
        }},
   };
   IXRegisterImporters();

@@ -1,13 +1,16 @@
 // The look an imported map gives its page's drawings: the codings of the records as the map
 // drawings' attributes, and what the theme keeps when the import gives nothing.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "document/import/LMImportEntryPoints.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleAttrib.h"
+#include "framework/core/SXPhaseTrace.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "framework/values/CSXImageStore.h"
 #include "gtest/gtest.h"
@@ -501,6 +504,92 @@ TEST(MapRecordAppearanceTest, BuildingTheCentralTopicsTreeAtOnceMakesTheSamePage
   }
   ASSERT_EQ(pages[0].size(), 23u);
   for (size_t i = 0; i < pages[0].size(); ++i) EXPECT_EQ(pages[0][i], pages[1][i]);
+}
+
+TEST(MapRecordAppearanceTest, AnOpeningLaidOutByItsBuildMakesThePageItsLooksLayOut) {
+  // Opened as a document's first step, a map whose records leave nothing that resizes or moves
+  // a topic after the build is laid out by the build: the page saves byte for byte as the one
+  // laid out once its looks are given. Any other map is laid out after its looks.
+  struct Case {
+    const char* name;
+    bool byBuild;
+    std::function<void(MMan5MapRecord&)> make;
+  };
+  const auto levelLooks = [](MMan5MapRecord& map) {
+    map.styleDefaults = std::make_unique<MMan5StyleDefaults>();
+    auto level = std::make_unique<MMan5TopicRecord>();
+    level->style.fillColour = 0x0000FF00;
+    level->style.topicShape = 3;
+    map.styleDefaults->levels.push_back(std::move(level));
+    // Every topic below the central one states its level's look again.
+    std::vector<MMan5TopicRecord*> pending;
+    for (auto& main : map.children) pending.push_back(main.get());
+    while (!pending.empty()) {
+      MMan5TopicRecord* t = pending.back();
+      pending.pop_back();
+      t->style.fillColour = 0x0000FF00;
+      t->style.topicShape = 3;
+      for (auto& child : t->children) pending.push_back(child.get());
+    }
+  };
+  const Case cases[] = {
+      {"texts alone", true, [](MMan5MapRecord&) {}},
+      {"the looks of their levels", true, levelLooks},
+      {"a colour of its own", false,
+       [&](MMan5MapRecord& map) {
+         levelLooks(map);
+         map.children[1]->children[0]->style.fillColour = 0x000000FF;
+       }},
+      {"a shape of its own", false,
+       [](MMan5MapRecord& map) { map.children[2]->style.topicShape = 11; }},
+      {"a width of its own", false, [](MMan5MapRecord& map) { map.children[0]->topicWidth = 30; }},
+      {"a distance of its own", false,
+       [](MMan5MapRecord& map) { map.children[1]->style.distanceFromParent = 70; }},
+      {"task values", false,
+       [](MMan5MapRecord& map) {
+         MMan5TopicRecord* t = map.children[3]->children[1].get();
+         t->task->presentFlags = kMMan5TaskDuration;
+         t->task->duration = 5;
+       }},
+      {"a callout", false,
+       [](MMan5MapRecord& map) { Child(*map.children[0], "Callout")->calloutFlag = true; }},
+  };
+  TempDir dir;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::vector<uint8_t> saved[2];
+    bool laidOutByBuild[2] = {};
+    for (int byBuild = 0; byBuild < 2; ++byBuild) {
+      Imported c;
+      c.map.text = "A central topic";
+      for (int i = 0; i < 5; ++i) {
+        MMan5TopicRecord* main = Child(c.map, ("Main " + std::string(i * 4, 'w')).c_str());
+        for (int j = 0; j < i; ++j) {
+          MMan5TopicRecord* sub = Child(*main, j == 1 ? "Two\nlines" : "Sub");
+          // Deep enough for the levels below the fifth, which share one style.
+          if (i == 4 && j == 0)
+            for (int d = 0; d < 6; ++d) sub = Child(*sub, "Deeper");
+        }
+      }
+      test.make(c.map);
+      c.m.Undo().ClearHistory();
+      MMan5TopicList list{&c.map};
+      CLMMapRecordConverter converter(*c.m.doc, list, CLMMapRecordConverter::kMindManager);
+      converter.SetLayOutByBuild(byBuild == 1);
+      SXPhaseTrace::SetRecorder([&](std::string_view phase) {
+        if (phase == "page build: page laid out") laidOutByBuild[byBuild] = true;
+      });
+      const bool ok = LMImportAsOpening(*c.m.doc, [&] { return converter.Convert(); });
+      SXPhaseTrace::SetRecorder({});
+      ASSERT_TRUE(ok);
+      const std::filesystem::path path = dir.file("saved.qvid");
+      ASSERT_TRUE(c.m.doc->SaveToFile(SXFromUtf8(path.string())));
+      saved[byBuild] = ReadWholeFile(path);
+    }
+    EXPECT_FALSE(laidOutByBuild[0]);
+    EXPECT_EQ(laidOutByBuild[1], test.byBuild);
+    EXPECT_TRUE(saved[0] == saved[1]);
+  }
 }
 
 TEST(MapRecordAppearanceTest, RelationsAreOpaqueWithTheirArrowsDashesAndWidth) {
