@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/drawings/CSXDRestingZones.h"
@@ -247,7 +250,11 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
   const bool bottom = (asked & CSXDLBActiveZone::kBit) != 0;
   int32_t madeInPlace = 0;
   // Kept together once all are listed: each keeping looks the drawing's records up again.
-  std::vector<SXDRestingRecord> added;
+  // Every new topic and its picture come here: the room of the list is kept between calls,
+  // taken so that a call made meanwhile finds none and makes its own.
+  thread_local std::vector<SXDRestingRecord> spare;
+  std::vector<SXDRestingRecord> added = std::exchange(spare, {});
+  added.clear();
   added.reserve(std::size(kHandleClasses));
   // A drawing with no zone yet lists the new ones together as well, its list made once at its
   // size rather than grown one zone at a time (every new topic's picture makes eight).
@@ -255,20 +262,26 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
   CSXObjectManager_RTTIObject* om = GetObjects();
   const auto keepAdded = [&] {
     if (unlisted > 0) {
-      std::vector<SXDRef<CSXDActiveZone>> refs;
-      refs.reserve(unlisted);
-      for (size_t k = added.size() - unlisted; k < added.size(); ++k)
-        refs.push_back(SXDRef<CSXDActiveZone>::NamingId(added[k].id));
+      std::array<SXDRef<CSXDActiveZone>, std::size(kHandleClasses)> refs;
+      const size_t from = added.size() - unlisted;
+      for (size_t k = 0; k < unlisted; ++k)
+        refs[k] = SXDRef<CSXDActiveZone>::NamingId(added[from + k].id);
       SXDRefList<CSXDActiveZone>& zones = Fields()->zones;
       if (zones.empty()) {
-        zones.assign(refs.begin(), refs.end());
+        zones.assign(refs.begin(), refs.begin() + static_cast<std::ptrdiff_t>(unlisted));
       } else {
-        for (auto& ref : refs) zones.push_back(std::move(ref));
+        for (size_t k = 0; k < unlisted; ++k) zones.push_back(std::move(refs[k]));
       }
       unlisted = 0;
     }
     if (!added.empty()) resting_->Append(added, atRest->Table());
     added.clear();
+  };
+  // Asked once: every handle laid in place asks whether the drawing has its fields.
+  int hasFields = -1;
+  const auto fields = [&] {
+    if (hasFields < 0) hasFields = Fields() != nullptr;
+    return hasFields != 0;
   };
   bool created = false;
   BeginBatch();
@@ -290,7 +303,7 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
     }
     if (CSXDActiveZone* existing = handles.made[i]) {
       existing->SetActive(show);
-    } else if (show && atRest && placeMade && om && Fields() &&
+    } else if (show && atRest && placeMade && om && fields() &&
                ReserveRestingRecord(*this, *om, resting_,
                                     LaidHandleRecord(bit, *atRest, size, top, bottom), added)) {
       created = true;
@@ -305,6 +318,7 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
     }
   }
   keepAdded();
+  spare = std::move(added);
   if (created && !(placeMade && madeInPlace == asked)) LayoutHandles();
   EndBatch();
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -154,7 +155,7 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
     return Find(id);
   }
   // Adds the records (each with its own id, their geometries in the table) after those kept.
-  void Append(const std::vector<SRecord>& records, CSXDRestingTable& table);
+  void Append(std::span<const SRecord> records, CSXDRestingTable& table);
   // Keeps the list held for the caller in place of none: a load's records of one drawing.
   void Take(const SXDRestingKept& kept);
   void Erase(int32_t id);
@@ -176,7 +177,8 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   template <class F>
   void Rewrite(F change);
   std::vector<SRecord> Records() const;
-  void Assign(std::vector<SRecord> records, CSXDRestingTable& table);
+  // Keeps the records given (their ids and geometries rewritten to the list's).
+  void Assign(std::vector<SRecord>& records, CSXDRestingTable& table);
   // The first record of the list its id names, as the list keeps it; null for none.
   const SRecord* FindStored(int32_t id) const {
     if (!kept_.list) return nullptr;
