@@ -175,6 +175,24 @@ CSXDRestingZoneReader* CSXDDrawing::ZonesMadeAtRest() const {
 }
 
 namespace {
+// The records a drawing lists at rest in one go: every new topic and its picture list some, so
+// the room is kept between calls, taken so that a call made meanwhile finds none.
+class CAddedRecords {
+ public:
+  CAddedRecords() : records_(std::exchange(Spare(), {})) { records_.clear(); }
+  CAddedRecords(const CAddedRecords&) = delete;
+  CAddedRecords& operator=(const CAddedRecords&) = delete;
+  ~CAddedRecords() { Spare() = std::move(records_); }
+  std::vector<SXDRestingRecord>& operator*() { return records_; }
+
+ private:
+  static std::vector<SXDRestingRecord>& Spare() {
+    thread_local std::vector<SXDRestingRecord> spare;
+    return spare;
+  }
+  std::vector<SXDRestingRecord> records_;
+};
+
 // Reserves the record's id for the drawing's zones at rest and lists the record; false when the
 // store reserves none.
 bool ReserveRestingRecord(CSXDDrawing& drawing, CSXObjectManager_RTTIObject& om,
@@ -213,7 +231,8 @@ int32_t CSXDDrawing::AddRestingZone(const ClassID* record, int32_t tag,
                                             : SXDRestingRecord::kEditText);
   made.tag = tag;
   made.geometry = reader->KeepGeometry(geometry);
-  std::vector<SXDRestingRecord> added;
+  CAddedRecords room;
+  std::vector<SXDRestingRecord>& added = *room;
   if (!AddRestingRecord(made, added)) return -1;
   resting_->Append(added, reader->Table());
   return added.back().id;
@@ -250,11 +269,8 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
   const bool bottom = (asked & CSXDLBActiveZone::kBit) != 0;
   int32_t madeInPlace = 0;
   // Kept together once all are listed: each keeping looks the drawing's records up again.
-  // Every new topic and its picture come here: the room of the list is kept between calls,
-  // taken so that a call made meanwhile finds none and makes its own.
-  thread_local std::vector<SXDRestingRecord> spare;
-  std::vector<SXDRestingRecord> added = std::exchange(spare, {});
-  added.clear();
+  CAddedRecords room;
+  std::vector<SXDRestingRecord>& added = *room;
   added.reserve(std::size(kHandleClasses));
   // A drawing with no zone yet lists the new ones together as well, its list made once at its
   // size rather than grown one zone at a time (every new topic's picture makes eight).
@@ -318,7 +334,6 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
     }
   }
   keepAdded();
-  spare = std::move(added);
   if (created && !(placeMade && madeInPlace == asked)) LayoutHandles();
   EndBatch();
 }
