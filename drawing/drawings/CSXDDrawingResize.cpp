@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -132,16 +133,18 @@ CSXDDrawing::SHandles CSXDDrawing::FindHandles() const {
   return found;
 }
 
-bool CSXDDrawing::OnlyRestingHandlesWhereLaid() const {
-  if (!resting_) return false;
-  // One walk, asked at every move of every drawing: each zone is a handle at rest, the first of
-  // each class kept as the handle FindHandles would find.
+namespace {
+// Whether each zone is a handle kept at rest where a drawing of the size lays it.
+bool RestingHandlesLaidAt(const CSXDRestingZones& resting, const SXDRefList<CSXDActiveZone>& zones,
+                          const SXPointD& size) {
+  // One walk: each zone is a handle at rest, the first of each class kept as the handle
+  // FindHandles would find.
   std::array<SXDRestingRecord, std::size(kHandleClasses)> first;
   uint32_t found = 0;
   size_t place = 0;
-  for (const auto& ref : ReadZoneRefs()) {
+  for (const auto& ref : zones) {
     const std::optional<SXDRestingRecord> kept =
-        ref.Get() ? std::nullopt : resting_->FindAt(ref.GetID(), place++);
+        ref.Get() ? std::nullopt : resting.FindAt(ref.GetID(), place++);
     const int32_t bit = kept ? SXDRestingHandleBit(*kept) : 0;
     if (bit == 0) return false;
     const auto flag = static_cast<uint32_t>(bit);
@@ -153,14 +156,43 @@ bool CSXDDrawing::OnlyRestingHandlesWhereLaid() const {
   // moves, as a made one is.
   const bool top = (found & static_cast<uint32_t>(CSXDLTActiveZone::kBit)) != 0;
   const bool bottom = (found & static_cast<uint32_t>(CSXDLBActiveZone::kBit)) != 0;
-  const SXPointD size = GetSize();
   for (size_t i = 0; i < first.size(); ++i) {
     if ((found & (uint32_t{1} << i)) == 0) continue;
-    const SXDGeometry& at = resting_->GeometryOf(first[i]);
+    const SXDGeometry& at = resting.GeometryOf(first[i]);
     const SXDGeometry laid = HandlePlace(int32_t{1} << i, size, top, bottom);
     if (!(at.origin == laid.origin && at.size == laid.size)) return false;
   }
   return true;
+}
+}  // namespace
+
+bool CSXDDrawing::OnlyRestingHandlesWhereLaid() const {
+  if (!resting_) return false;
+  const SXDRefList<CSXDActiveZone>& zones = ReadZoneRefs();
+  // A zone list that names the kept list's records in their order, none made (as a drawing made
+  // or read at rest has it), has the answer of every other such list at the size: the list
+  // keeps it.
+  const SXDRestingKept& kept = resting_->Kept();
+  const CSXDRestingTable::SList* list = kept.list;
+  bool inOrder = list && zones.size() == list->records.size();
+  if (inOrder) {
+    size_t i = 0;
+    for (const auto& ref : zones) {
+      if (ref.Get() || ref.GetID() != kept.IdOf(list->records[i++])) {
+        inOrder = false;
+        break;
+      }
+    }
+  }
+  const SXPointD size = GetSize();
+  if (inOrder && list->laid >= 0 && std::memcmp(&list->laidSize, &size, sizeof size) == 0)
+    return list->laid != 0;
+  const bool laid = RestingHandlesLaidAt(*resting_, zones, size);
+  if (inOrder) {
+    list->laidSize = size;
+    list->laid = laid ? 1 : 0;
+  }
+  return laid;
 }
 
 CSXDRestingZoneReader* CSXDDrawing::ZonesMadeAtRest() const {

@@ -52,6 +52,11 @@ class CSXDRestingTable {
     // The table that keeps the list: a drawing reaches it through the list it holds, and
     // needs no place of its own for it (a large page holds hundreds of thousands of them).
     CSXDRestingTable* table = nullptr;
+    // Whether a drawing whose zone list names these records in their order holds only handles
+    // at rest where its size lays them (CSXDDrawing::OnlyRestingHandlesWhereLaid), for the size
+    // last asked: every move of a drawing asks, and the drawings of one list share a size.
+    mutable SXPointD laidSize{};
+    mutable int8_t laid = -1;  // -1 while not asked
   };
 
   // The list of the records given (ids from the first), held once more; null for none. The
@@ -142,6 +147,7 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
 
   size_t size() const { return kept_.size(); }
   bool empty() const { return size() == 0; }
+  const SXDRestingKept& Kept() const { return kept_; }
   // The record at the place, its id the zone's own.
   SRecord At(size_t index) const;
   std::optional<SRecord> Find(int32_t id) const;
