@@ -2,7 +2,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
+#include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/drawings/CSXDRestingZones.h"
@@ -129,16 +133,18 @@ CSXDDrawing::SHandles CSXDDrawing::FindHandles() const {
   return found;
 }
 
-bool CSXDDrawing::OnlyRestingHandlesWhereLaid() const {
-  if (!resting_) return false;
-  // One walk, asked at every move of every drawing: each zone is a handle at rest, the first of
-  // each class kept as the handle FindHandles would find.
+namespace {
+// Whether each zone is a handle kept at rest where a drawing of the size lays it.
+bool RestingHandlesLaidAt(const CSXDRestingZones& resting, const SXDRefList<CSXDActiveZone>& zones,
+                          const SXPointD& size) {
+  // One walk: each zone is a handle at rest, the first of each class kept as the handle
+  // FindHandles would find.
   std::array<SXDRestingRecord, std::size(kHandleClasses)> first;
   uint32_t found = 0;
   size_t place = 0;
-  for (const auto& ref : ReadZoneRefs()) {
+  for (const auto& ref : zones) {
     const std::optional<SXDRestingRecord> kept =
-        ref.Get() ? std::nullopt : resting_->FindAt(ref.GetID(), place++);
+        ref.Get() ? std::nullopt : resting.FindAt(ref.GetID(), place++);
     const int32_t bit = kept ? SXDRestingHandleBit(*kept) : 0;
     if (bit == 0) return false;
     const auto flag = static_cast<uint32_t>(bit);
@@ -150,14 +156,43 @@ bool CSXDDrawing::OnlyRestingHandlesWhereLaid() const {
   // moves, as a made one is.
   const bool top = (found & static_cast<uint32_t>(CSXDLTActiveZone::kBit)) != 0;
   const bool bottom = (found & static_cast<uint32_t>(CSXDLBActiveZone::kBit)) != 0;
-  const SXPointD size = GetSize();
   for (size_t i = 0; i < first.size(); ++i) {
     if ((found & (uint32_t{1} << i)) == 0) continue;
-    const SXDGeometry& at = resting_->GeometryOf(first[i]);
+    const SXDGeometry& at = resting.GeometryOf(first[i]);
     const SXDGeometry laid = HandlePlace(int32_t{1} << i, size, top, bottom);
     if (!(at.origin == laid.origin && at.size == laid.size)) return false;
   }
   return true;
+}
+}  // namespace
+
+bool CSXDDrawing::OnlyRestingHandlesWhereLaid() const {
+  if (!resting_) return false;
+  const SXDRefList<CSXDActiveZone>& zones = ReadZoneRefs();
+  // A zone list that names the kept list's records in their order, none made (as a drawing made
+  // or read at rest has it), has the answer of every other such list at the size: the list
+  // keeps it.
+  const SXDRestingKept& kept = resting_->Kept();
+  const CSXDRestingTable::SList* list = kept.list;
+  bool inOrder = list && zones.size() == list->records.size();
+  if (inOrder) {
+    size_t i = 0;
+    for (const auto& ref : zones) {
+      if (ref.Get() || ref.GetID() != kept.IdOf(list->records[i++])) {
+        inOrder = false;
+        break;
+      }
+    }
+  }
+  const SXPointD size = GetSize();
+  if (inOrder && list->laid >= 0 && std::memcmp(&list->laidSize, &size, sizeof size) == 0)
+    return list->laid != 0;
+  const bool laid = RestingHandlesLaidAt(*resting_, zones, size);
+  if (inOrder) {
+    list->laidSize = size;
+    list->laid = laid ? 1 : 0;
+  }
+  return laid;
 }
 
 CSXDRestingZoneReader* CSXDDrawing::ZonesMadeAtRest() const {
@@ -172,6 +207,24 @@ CSXDRestingZoneReader* CSXDDrawing::ZonesMadeAtRest() const {
 }
 
 namespace {
+// The records a drawing lists at rest in one go: every new topic and its picture list some, so
+// the room is kept between calls, taken so that a call made meanwhile finds none.
+class CAddedRecords {
+ public:
+  CAddedRecords() : records_(std::exchange(Spare(), {})) { records_.clear(); }
+  CAddedRecords(const CAddedRecords&) = delete;
+  CAddedRecords& operator=(const CAddedRecords&) = delete;
+  ~CAddedRecords() { Spare() = std::move(records_); }
+  std::vector<SXDRestingRecord>& operator*() { return records_; }
+
+ private:
+  static std::vector<SXDRestingRecord>& Spare() {
+    thread_local std::vector<SXDRestingRecord> spare;
+    return spare;
+  }
+  std::vector<SXDRestingRecord> records_;
+};
+
 // Reserves the record's id for the drawing's zones at rest and lists the record; false when the
 // store reserves none.
 bool ReserveRestingRecord(CSXDDrawing& drawing, CSXObjectManager_RTTIObject& om,
@@ -210,7 +263,8 @@ int32_t CSXDDrawing::AddRestingZone(const ClassID* record, int32_t tag,
                                             : SXDRestingRecord::kEditText);
   made.tag = tag;
   made.geometry = reader->KeepGeometry(geometry);
-  std::vector<SXDRestingRecord> added;
+  CAddedRecords room;
+  std::vector<SXDRestingRecord>& added = *room;
   if (!AddRestingRecord(made, added)) return -1;
   resting_->Append(added, reader->Table());
   return added.back().id;
@@ -247,7 +301,8 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
   const bool bottom = (asked & CSXDLBActiveZone::kBit) != 0;
   int32_t madeInPlace = 0;
   // Kept together once all are listed: each keeping looks the drawing's records up again.
-  std::vector<SXDRestingRecord> added;
+  CAddedRecords room;
+  std::vector<SXDRestingRecord>& added = *room;
   added.reserve(std::size(kHandleClasses));
   // A drawing with no zone yet lists the new ones together as well, its list made once at its
   // size rather than grown one zone at a time (every new topic's picture makes eight).
@@ -255,20 +310,26 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
   CSXObjectManager_RTTIObject* om = GetObjects();
   const auto keepAdded = [&] {
     if (unlisted > 0) {
-      std::vector<SXDRef<CSXDActiveZone>> refs;
-      refs.reserve(unlisted);
-      for (size_t k = added.size() - unlisted; k < added.size(); ++k)
-        refs.push_back(SXDRef<CSXDActiveZone>::NamingId(added[k].id));
+      std::array<SXDRef<CSXDActiveZone>, std::size(kHandleClasses)> refs;
+      const size_t from = added.size() - unlisted;
+      for (size_t k = 0; k < unlisted; ++k)
+        refs[k] = SXDRef<CSXDActiveZone>::NamingId(added[from + k].id);
       SXDRefList<CSXDActiveZone>& zones = Fields()->zones;
       if (zones.empty()) {
-        zones.assign(refs.begin(), refs.end());
+        zones.assign(refs.begin(), refs.begin() + static_cast<std::ptrdiff_t>(unlisted));
       } else {
-        for (auto& ref : refs) zones.push_back(std::move(ref));
+        for (size_t k = 0; k < unlisted; ++k) zones.push_back(std::move(refs[k]));
       }
       unlisted = 0;
     }
     if (!added.empty()) resting_->Append(added, atRest->Table());
     added.clear();
+  };
+  // Asked once: every handle laid in place asks whether the drawing has its fields.
+  int hasFields = -1;
+  const auto fields = [&] {
+    if (hasFields < 0) hasFields = Fields() != nullptr;
+    return hasFields != 0;
   };
   bool created = false;
   BeginBatch();
@@ -290,7 +351,7 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
     }
     if (CSXDActiveZone* existing = handles.made[i]) {
       existing->SetActive(show);
-    } else if (show && atRest && placeMade && om && Fields() &&
+    } else if (show && atRest && placeMade && om && fields() &&
                ReserveRestingRecord(*this, *om, resting_,
                                     LaidHandleRecord(bit, *atRest, size, top, bottom), added)) {
       created = true;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "drawing/drawings/CSXDDrawing.h"
 #include "drawing/zones/CSXDClickZones.h"
@@ -219,7 +221,7 @@ std::vector<CSXDRestingZones::SRecord> CSXDRestingZones::Records() const {
   return records;
 }
 
-void CSXDRestingZones::Assign(std::vector<SRecord> records, CSXDRestingTable& table) {
+void CSXDRestingZones::Assign(std::vector<SRecord>& records, CSXDRestingTable& table) {
   // Held before the old one goes: both may be the same list.
   const SXDRestingKept kept = table.Keep(records);
   CSXDRestingTable::Drop(kept_.list);
@@ -237,14 +239,21 @@ void CSXDRestingZones::Rewrite(F change) {
   std::vector<SRecord> records = Records();
   bool changed = false;
   for (SRecord& record : records) changed = change(record) || changed;
-  if (changed) Assign(std::move(records), *kept_.list->table);
+  if (changed) Assign(records, *kept_.list->table);
 }
 
-void CSXDRestingZones::Append(const std::vector<SRecord>& added, CSXDRestingTable& table) {
+void CSXDRestingZones::Append(std::span<const SRecord> added, CSXDRestingTable& table) {
   if (added.empty()) return;
-  std::vector<SRecord> records = Records();
+  // Every new topic and its picture append their handles: the room of the records is kept
+  // between calls, taken so that a call made meanwhile finds none and makes its own.
+  thread_local std::vector<SRecord> spare;
+  std::vector<SRecord> records = std::exchange(spare, {});
+  records.clear();
+  records.reserve(size() + added.size());
+  for (size_t i = 0; i < size(); ++i) records.push_back(At(i));
   records.insert(records.end(), added.begin(), added.end());
-  Assign(std::move(records), table);
+  Assign(records, table);
+  spare = std::move(records);
 }
 
 void CSXDRestingZones::HearLoaded(const SXDRefList<CSXDActiveZone>& zones) {
@@ -276,7 +285,7 @@ void CSXDRestingZones::Erase(int32_t id) {
   if (!kept_.list) return;
   std::vector<SRecord> records = Records();
   if (std::erase_if(records, [id](const SRecord& r) { return r.id == id; }) > 0) {
-    Assign(std::move(records), *kept_.list->table);
+    Assign(records, *kept_.list->table);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -51,6 +52,11 @@ class CSXDRestingTable {
     // The table that keeps the list: a drawing reaches it through the list it holds, and
     // needs no place of its own for it (a large page holds hundreds of thousands of them).
     CSXDRestingTable* table = nullptr;
+    // Whether a drawing whose zone list names these records in their order holds only handles
+    // at rest where its size lays them (CSXDDrawing::OnlyRestingHandlesWhereLaid), for the size
+    // last asked: every move of a drawing asks, and the drawings of one list share a size.
+    mutable SXPointD laidSize{};
+    mutable int8_t laid = -1;  // -1 while not asked
   };
 
   // The list of the records given (ids from the first), held once more; null for none. The
@@ -141,6 +147,7 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
 
   size_t size() const { return kept_.size(); }
   bool empty() const { return size() == 0; }
+  const SXDRestingKept& Kept() const { return kept_; }
   // The record at the place, its id the zone's own.
   SRecord At(size_t index) const;
   std::optional<SRecord> Find(int32_t id) const;
@@ -154,7 +161,7 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
     return Find(id);
   }
   // Adds the records (each with its own id, their geometries in the table) after those kept.
-  void Append(const std::vector<SRecord>& records, CSXDRestingTable& table);
+  void Append(std::span<const SRecord> records, CSXDRestingTable& table);
   // Keeps the list held for the caller in place of none: a load's records of one drawing.
   void Take(const SXDRestingKept& kept);
   void Erase(int32_t id);
@@ -176,7 +183,8 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
   template <class F>
   void Rewrite(F change);
   std::vector<SRecord> Records() const;
-  void Assign(std::vector<SRecord> records, CSXDRestingTable& table);
+  // Keeps the records given (their ids and geometries rewritten to the list's).
+  void Assign(std::vector<SRecord>& records, CSXDRestingTable& table);
   // The first record of the list its id names, as the list keeps it; null for none.
   const SRecord* FindStored(int32_t id) const {
     if (!kept_.list) return nullptr;

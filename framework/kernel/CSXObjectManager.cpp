@@ -555,7 +555,36 @@ auto CSXObjectManagerT<TClassID>::GetManager(TClassID classId) -> Manager* {
 
 template <class TClassID>
 auto CSXObjectManagerT<TClassID>::CreateObject(TClassID classId) -> Object* {
-  if (singleInstance_.count(classId)) {
+  // Most objects are of a class with a creator that is no single-instance one: a page built in
+  // one go makes several per topic, and the class tables compare class names. The creator of
+  // such a class is kept per thread, until a manager is registered or a store ends (the
+  // lookup epoch) or a class is made single-instance (the tables only grow).
+  struct SPlain {
+    const void* store = nullptr;
+    TClassID id{};
+    Creator creator = nullptr;
+    uint64_t epoch = 0;
+    size_t singles = 0;
+  };
+  constexpr size_t kSlots = 32;
+  thread_local SPlain plain[kSlots];
+  size_t at = 0;
+  if constexpr (std::is_pointer_v<TClassID>) {
+    const auto bits = reinterpret_cast<uintptr_t>(classId);
+    at = (bits >> 3) ^ (bits >> 9);
+  } else {
+    at = static_cast<size_t>(classId);
+  }
+  SPlain& slot = plain[at % kSlots];
+  const uint64_t epoch = gManagerLookupEpoch.load(std::memory_order_relaxed);
+  if (slot.creator && slot.store == this && slot.id == classId && slot.epoch == epoch &&
+      slot.singles == singleInstance_.size()) {
+    Object* object = slot.creator(context_);
+    if (object) object->Attach();
+    return object;
+  }
+  const bool isSingle = singleInstance_.count(classId) != 0;
+  if (isSingle) {
     auto it = managers_.find(classId);
     if (it != managers_.end() && it->second) {
       auto* existing = dynamic_cast<Object*>(it->second);
@@ -571,8 +600,13 @@ auto CSXObjectManagerT<TClassID>::CreateObject(TClassID classId) -> Object* {
   }
   auto creator = creators_.find(classId);
   if (creator == creators_.end()) return nullptr;
+  // Kept before the object is made: its Attach may make others. A class with an object's id
+  // kept as its one object (a single-instance one) is never kept here.
+  if (!isSingle && single == singleIds_.end() && creator->second) {
+    slot = {this, classId, creator->second, epoch, singleInstance_.size()};
+  }
   Object* object = creator->second(context_);
-  if (object && singleInstance_.count(classId)) singleIds_[classId] = object->GetID();
+  if (object && isSingle) singleIds_[classId] = object->GetID();
   if (object) object->Attach();
   if (object && reused_.count(classId)) instances_[classId] = object;
   return object;

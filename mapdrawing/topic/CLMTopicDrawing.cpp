@@ -184,24 +184,20 @@ void CLMTopicDrawing::InitDefaults() {
   }
   // Only the side handles: dragging them changes the wrap width of the text.
   ShowHandles(3);
-  if (om->HasCreator(&CLMTopicTail::classID)) {
-    if (auto* line = SXDCast<CSXDConnector>(om->CreateObject(&CLMTopicTail::classID))) {
-      line->SetSource(this);
-      line->Hide();
-      // Listed here, a line made with a topic that its manager lists at once would only be
-      // taken out again as the manager lists it with the topic (SetParent).
-      if (!at) Add(line);
-      if (CLMTopicDrawingProp* f = MutableTopicFields()) f->branchLine.Set(line);
-    }
+  // A store without the class makes none (null), as it asks the class tables once.
+  if (auto* line = SXDCast<CSXDConnector>(om->CreateObject(&CLMTopicTail::classID))) {
+    line->SetSource(this);
+    line->Hide();
+    // Listed here, a line made with a topic that its manager lists at once would only be
+    // taken out again as the manager lists it with the topic (SetParent).
+    if (!at) Add(line);
+    if (CLMTopicDrawingProp* f = MutableTopicFields()) f->branchLine.Set(line);
   }
-  const ClassID* pictureClass = &CLMTopicImageDrawing::classID;
-  if (om->HasCreator(pictureClass)) {
-    if (auto* picture = SXDCast<CSXDDrawing>(om->CreateObject(pictureClass))) {
-      picture->SetOrigin({0.0, 0.0});
-      picture->CSXDDrawing::SetSize({0.0, 0.0});
-      Add(picture);
-      if (CLMTopicDrawingProp* f = MutableTopicFields()) f->pictureDrawing.Set(picture);
-    }
+  if (auto* picture = SXDCast<CSXDDrawing>(om->CreateObject(&CLMTopicImageDrawing::classID))) {
+    picture->SetOrigin({0.0, 0.0});
+    picture->CSXDDrawing::SetSize({0.0, 0.0});
+    Add(picture);
+    if (CLMTopicDrawingProp* f = MutableTopicFields()) f->pictureDrawing.Set(picture);
   }
 }
 

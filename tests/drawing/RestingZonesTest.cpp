@@ -347,6 +347,42 @@ TEST(RestingZones, AHandleStoredAwayFromItsPlaceIsLaidAsItsDrawingMoves) {
   ExpectStepsAsOnAPageAllMade(bytes, moves);
 }
 
+// Two drawings whose handles stand alike, where the smaller one's size lays them and the larger
+// one's does not: their records are kept alike, and the larger one, moved before or after the
+// other, lays its handles again as a made one does.
+TEST(RestingZones, HandlesStoredAlikeOnDrawingsOfTwoSizesAreLaidAsEachSizeLaysThem) {
+  DrawKernelFixture page;
+  CSXDConnector* small = page.NewDrawing(10, 20, 0, 0);
+  CSXDConnector* large = page.NewDrawing(200, 20, 100, 50);
+  page.Step([&] {
+    small->ShowHandles(255);
+    large->ShowHandles(255);
+    for (const ClassID* handle :
+         {&CSXDHLActiveZone::classID, &CSXDHRActiveZone::classID, &CSXDVTActiveZone::classID,
+          &CSXDVBActiveZone::classID, &CSXDRTActiveZone::classID, &CSXDRBActiveZone::classID,
+          &CSXDLBActiveZone::classID, &CSXDLTActiveZone::classID}) {
+      const CSXDActiveZone* laid = small->FindZoneByClass(handle);
+      CSXDActiveZone* moved = large->FindZoneByClass(handle);
+      moved->SetOrigin(laid->GetOrigin());
+      moved->SetSize(laid->GetSize());
+    }
+  });
+  const std::vector<uint8_t> bytes = StoreKernel(*page.kernel);
+  const SAction moves[] = {
+      {"move the small drawing, then the large one",
+       [](LoadedPage& p) {
+         p.Top(0)->SetOrigin({7, 8});
+         p.Top(1)->SetOrigin({300, 8});
+       }},
+      {"move the large drawing, then the small one",
+       [](LoadedPage& p) {
+         p.Top(1)->SetOrigin({300, 8});
+         p.Top(0)->SetOrigin({7, 8});
+       }},
+  };
+  ExpectStepsAsOnAPageAllMade(bytes, moves);
+}
+
 // A deleted drawing's handles are not made only to go: they stay at rest with it and come back
 // with it. Each undo and redo, twice over, stores as on a page whose handles were all made, and
 // once back the handles are made where made ones stand.

@@ -301,6 +301,34 @@ TEST(ObjectManagerTest, ASingleInstanceClassGivesItsOneObject) {
   EXPECT_NE(item1, item2);
 }
 
+// Creation is quick for a class made many times: a class made single-instance after objects
+// of it were made, in one store and not in another, still gives its one object there alone.
+TEST(ObjectManagerTest, AClassMadeSingleInstanceLaterGivesItsOneObjectInItsStoreOnly) {
+  TestKernel single;
+  TestKernel plain;
+  for (TestKernel* k : {&single, &plain}) {
+    k->kernel->BeginChange();
+    CSXObject* a = k->Objects().CreateObject(kTestOtherID);
+    CSXObject* b = k->Objects().CreateObject(kTestOtherID);
+    k->kernel->EndChange();
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a, b);
+  }
+  single.Objects().AddSingleInstanceClass(kTestOtherID);
+  for (int round = 0; round < 2; ++round) {
+    single.kernel->BeginChange();
+    plain.kernel->BeginChange();
+    CSXObject* first = single.Objects().CreateObject(kTestOtherID);
+    CSXObject* again = single.Objects().CreateObject(kTestOtherID);
+    CSXObject* one = plain.Objects().CreateObject(kTestOtherID);
+    CSXObject* other = plain.Objects().CreateObject(kTestOtherID);
+    plain.kernel->EndChange();
+    single.kernel->EndChange();
+    EXPECT_EQ(first, again);
+    EXPECT_NE(one, other);
+  }
+}
+
 TEST(ObjectManagerTest, ARoundTripRebindsEveryReferenceUnderNewIds) {
   SampleKernel source;
   const std::vector<uint8_t> bytes = Store([&](CSXArch& ar) { source.Objects().Serialize(ar); });
