@@ -704,10 +704,15 @@ bool CLMTopicDataManager::OnKernelMessage(SXKernelMessage& message) {
   }
   if (message.kind != SLMBranchSizeQuery::kKind) return false;
   auto& query = static_cast<SLMBranchSizeQuery&>(message);
-  ILMBranch* topic = query.object ? query.object->GetBranch() : nullptr;
-  const bool drawn = topic && HasTopicData(topic) && FindTopicDrawing(query.object);
+  const auto isDrawn = [&] {
+    ILMBranch* topic = query.object ? query.object->GetBranch() : nullptr;
+    return topic && HasTopicData(topic) && FindTopicDrawing(query.object);
+  };
+  // Looked up only where it decides: a built page's sizer answers for every topic of the page.
+  std::optional<bool> known;
+  if (query.refreshOnly) known = isDrawn();
   // A size nobody reads is not measured.
-  if (!drawn && query.refreshOnly) return true;
+  if (known && !*known) return true;
   if (builtPageSizer_) {
     if (const std::optional<TSXPoint<double>> size = builtPageSizer_(query.object)) {
       query.width = size->x;
@@ -715,6 +720,7 @@ bool CLMTopicDataManager::OnKernelMessage(SXKernelMessage& message) {
       return true;
     }
   }
+  const bool drawn = known ? *known : isDrawn();
   auto* shown = drawn && tShownPage.manager == this
                     ? dynamic_cast<CLMTopicDrawing*>(FindTopicDrawing(query.object))
                     : nullptr;

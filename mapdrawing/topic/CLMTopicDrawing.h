@@ -142,6 +142,18 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
     SXPointD size_;
     const CMadeAt* outer_;
   };
+  // While one stands on this thread, a drawing made at its size (CMadeAt) does not report that
+  // size at its first layout: its maker took the size from its topic and hears no report.
+  class CMadeSizeKnown {
+   public:
+    CMadeSizeKnown();
+    ~CMadeSizeKnown();
+    CMadeSizeKnown(const CMadeSizeKnown&) = delete;
+    CMadeSizeKnown& operator=(const CMadeSizeKnown&) = delete;
+
+   private:
+    bool outer_;
+  };
 
   // ---- object and drawing part
   std::unique_ptr<CSXDObjectProp> CreateProp() const override {

@@ -21,6 +21,9 @@
 
 namespace {
 
+// Whether a CLMTopicDrawing::CMadeSizeKnown stands on this thread.
+thread_local bool tMadeSizeKnown = false;
+
 constexpr double kFailedTextWidth = 100.0;
 constexpr double kFailedTextHeight = 30.0;
 constexpr double kPictureSide = 200.0;
@@ -119,6 +122,12 @@ SXPointD CLMTopicDrawing::MeasureLaidText(double wrapWidth) {
   return measured;
 }
 
+CLMTopicDrawing::CMadeSizeKnown::CMadeSizeKnown() : outer_(std::exchange(tMadeSizeKnown, true)) {}
+
+CLMTopicDrawing::CMadeSizeKnown::~CMadeSizeKnown() {
+  tMadeSizeKnown = outer_;
+}
+
 void CLMTopicDrawing::PostResize(const SXPointD& size) {
   CSXDDrawManager* dm = GetDrawManager();
   if (!dm) return;
@@ -142,8 +151,8 @@ void CLMTopicDrawing::Relayout(const SXPointD& size) {
   SXPointD computed = current;
   // Given the drawing, the calculator sizes the drawing's own text as it stands: no copy of it.
   if (calculator_) computed = calculator_->CalculateTopicSize(SXString(), GetStyle(false), this);
-  // A drawing made at its size reports it as one made empty would.
-  const bool report = std::exchange(madeSized_, uint8_t{0}) != 0;
+  // A drawing made at its size reports it as one made empty would, unless its maker knows it.
+  const bool report = std::exchange(madeSized_, uint8_t{0}) != 0 && !tMadeSizeKnown;
   if ((report || computed.x != current.x || computed.y != current.y) && computed.x > 2 &&
       computed.y > 2) {
     PostResize(computed);
@@ -183,8 +192,8 @@ void CLMTopicDrawing::SetImageId(int32_t id) {
 void CLMTopicDrawing::UpdatePicture() {
   CSXDDrawManager* dm = GetDrawManager();
   ISXDDrawingSelection* selection = dm ? dm->GetSelection() : nullptr;
-  const size_t selected = selection ? selection->GetSelected().size() : 0;
-  if (!(IsSelected() && selected <= 1)) pictureSelected_ = 0;
+  // The selection is asked about only for a selected topic: most topics laid out are not.
+  if (!IsSelected() || (selection && selection->GetSelected().size() > 1)) pictureSelected_ = 0;
   auto* picture = SXDCast<CLMTopicImageDrawing>(GetPictureDrawing());
   LaidPlaces laid;
   if (!picture || !ReadLaidPlaces(laid)) return;

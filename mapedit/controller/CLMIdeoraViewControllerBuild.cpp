@@ -4,6 +4,7 @@
 
 #include "document/CLMDocument.h"
 #include "document/file/CLMTopicDataManager.h"
+#include "drawing/states/CSXDState.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "framework/kernel/CSXKernel.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -13,6 +14,7 @@
 #include "mapdrawing/topic/CLMTextMeasurer.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
+#include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/branch/ILMBranch.h"
 #include "view/views/SXViewNotifications.h"
 
@@ -153,7 +155,17 @@ void CLMIdeoraViewController::DrawBuiltTopics(const std::vector<ILMBranchPos*>& 
   std::optional<CLMTopicDataManager::CSizeBatch> sizeOnce;
   if (CLMTopicDataManager* data = added && document_ ? document_->GetTopicDataManager() : nullptr)
     sizeOnce.emplace(data);
+  // Drawn at the sizes the page was laid out with, each topic would report its size in an event
+  // that the page build does not take (OnTopicResized): an event per topic for the cursor alone.
+  CLMBranchManager* branches = drawingUndrawnBuild_ ? GetBranchManager() : nullptr;
+  std::optional<CLMTopicDrawing::CMadeSizeKnown> sizesKnown;
+  if (branches && builtPageHold_ && branches->IsPageBuild()) sizesKnown.emplace();
   ApplyPendingChanges();
+  if (sizesKnown) {
+    sizesKnown.reset();
+    if (CLMIdeoraDrawManager* dm = GetDrawManager())
+      if (CSXDState* state = dm->GetMouseState()) dm->SetCursor(state->GetCursor());
+  }
   sizeOnce.reset();
   if (!added) builtPageHold_.reset();
   if (!previewSuspended_) InvalidatePagePreview();

@@ -202,6 +202,69 @@ TEST(CLMTopicDrawingLayout, ATopicMadeAtItsPlaceStandsAsOneMadeEmptyAndLaidOut) 
   }
 }
 
+// A maker that took a topic's size from the topic itself hears no report of it: made at that
+// size, the drawing's first layout reports only a size it did not stand at, and it stores what
+// one that reported stores. A size that changes later is reported as ever.
+TEST(CLMTopicDrawingLayout, ATopicMadeAtAKnownSizeReportsOnlyASizeItDidNotStandAt) {
+  const struct {
+    const char* name;
+    bool placed;
+    SXPointD madeSize;
+    size_t reportsKnown;
+  } cases[] = {
+      {"as laid", true, {120, 60}, 0},
+      {"another size", true, {50, 50}, 1},
+      {"made with no place", false, {0, 0}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixedCalculator calc;
+    struct Made {
+      TopicKernel k;
+      Resizes resizes;
+      CLMTopicDrawing* topic = nullptr;
+    };
+    const auto make = [&](Made& m, bool known) {
+      m.k.dm->GetEventManager().AttachListener(&m.resizes);
+      m.k.Step([&] {
+        m.k.undo.MakeStepBaseline();
+        std::optional<CLMTopicDrawing::CMadeSizeKnown> sizeKnown;
+        if (known) sizeKnown.emplace();
+        {
+          std::optional<CLMTopicDrawing::CMadeAt> at;
+          if (c.placed) at.emplace(SXPointD{30, 40}, c.madeSize);
+          m.topic = SXDCast<CLMTopicDrawing>(m.k.dm->CreateDrawing(&CLMTopicDrawing::classID));
+        }
+        ASSERT_NE(m.topic, nullptr);
+        m.topic->SetTopicData(&calc);
+        m.topic->SetText(u"Soil");
+        m.topic->RefreshLayout();
+      });
+      m.k.dm->GetEventManager().DetachListener(&m.resizes);
+    };
+    Made reported;
+    Made known;
+    make(reported, false);
+    make(known, true);
+    ASSERT_TRUE(reported.topic && known.topic);
+    EXPECT_EQ(reported.resizes.sizes.size(), 1u);
+    EXPECT_EQ(known.resizes.sizes.size(), c.reportsKnown);
+    EXPECT_EQ(known.topic->GetSize(), (SXPointD{120, 60}));
+    EXPECT_EQ(ideora::test::BytesDifference(ideora::test::StoreCompactKernel(*known.k.kernel),
+                                            ideora::test::StoreCompactKernel(*reported.k.kernel)),
+              "");
+    known.k.dm->GetEventManager().AttachListener(&known.resizes);
+    calc.size = {130, 70};
+    known.k.Step([&] {
+      const CLMTopicDrawing::CMadeSizeKnown sizeKnown;
+      known.topic->RefreshLayout();
+    });
+    known.k.dm->GetEventManager().DetachListener(&known.resizes);
+    ASSERT_EQ(known.resizes.sizes.size(), c.reportsKnown + 1);
+    EXPECT_EQ(known.resizes.sizes.back(), (SXPointD{130, 70}));
+  }
+}
+
 TEST(CLMTopicDrawingLayout, APlaceToMakeAtIsTakenByOneTopicDrawing) {
   TopicKernel k;
   CLMTopicDrawing* first = nullptr;
