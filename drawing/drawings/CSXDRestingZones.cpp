@@ -128,11 +128,17 @@ size_t CSXDRestingTable::Hash::operator()(const SList& list) const {
 
 const CSXDRestingTable::SList* CSXDRestingTable::Hold(std::vector<SXDRestingRecord>& records) {
   if (records.empty()) return nullptr;
+  const SList** last = records.size() < kLastHeld ? &lastHeld_[records.size()] : nullptr;
+  if (last && *last && (*last)->records == records) {
+    ++(*last)->holders;
+    return *last;
+  }
   probe_.records.swap(records);
   auto it = lists_.find(probe_);
   probe_.records.swap(records);
   if (it == lists_.end()) it = lists_.insert(SList{records, 0, nullptr, this}).first;
   ++it->holders;
+  if (last) *last = &*it;
   return &*it;
 }
 
@@ -170,6 +176,8 @@ const CSXDRestingTable::SList* CSXDRestingTable::HoldAgain(const SList* list) {
 void CSXDRestingTable::Release(const SList* list) {
   if (!list || --list->holders != 0) return;
   const SList* heard = list->heard;
+  const size_t length = list->records.size();
+  if (length < kLastHeld && lastHeld_[length] == list) lastHeld_[length] = nullptr;
   lists_.erase(lists_.find(*list));
   Release(heard);
 }
@@ -370,12 +378,20 @@ bool CSXDRestingZoneReader::ReadResting(CSXArch& ar, SXDClassID classId, int32_t
   int32_t storedParent = -1;
   if (!CSXDActiveZone::ReadRestingRecord(ar, zone, storedParent)) return false;
   SXDRestingRecord record;
-  record.geometry = GeometryIndex(zone.geometry);
   record.id = id;
   record.tag = zone.tag;
   const int32_t bit = SXDHandleBit(classId);
   record.kind = bit != 0 ? static_cast<uint8_t>(std::countr_zero(static_cast<uint32_t>(bit)))
                          : SXDRestingRecord::kEditText;
+  // Compared by bits, as the table keeps them.
+  SLastGeometry& last = lastGeometry_[record.kind];
+  if (last.index != UINT32_MAX &&
+      std::memcmp(&last.geometry, &zone.geometry, sizeof(SXDGeometry)) == 0) {
+    record.geometry = last.index;
+  } else {
+    record.geometry = GeometryIndex(zone.geometry);
+    last = {zone.geometry, record.geometry};
+  }
   record.active = zone.active;
   record.heard = zone.heard;
   record.heardLoaded = zone.heardLoaded;
@@ -490,6 +506,7 @@ void CSXDRestingZoneReader::IndexGeometries(size_t count) {
   while (size < 2 * count) size *= 2;
   geometryPlaces_.assign(size, 0);
   laidHandles_ = {};
+  lastGeometry_ = {};
   nextLaid_ = 0;
   const size_t mask = size - 1;
   for (size_t i = 0; i < table_.geometries.size(); ++i) {

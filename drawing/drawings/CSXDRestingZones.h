@@ -90,6 +90,10 @@ class CSXDRestingTable {
     bool operator()(const SList& a, const SList& b) const { return a.records == b.records; }
   };
   std::unordered_set<SList, Hash, Same> lists_;
+  // The list last held of each short length: the handles of a page's pictures, and the text
+  // zones its topics keep apart, are lists alike one after the other, found without the hash.
+  static constexpr size_t kLastHeld = 16;
+  std::array<const SList*, kLastHeld> lastHeld_{};
   // The key a look-up compares, its records lent by the caller: nearly every list asked for
   // is kept already, and is found without a copy.
   SList probe_;
@@ -289,6 +293,13 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
   uint32_t geometriesBefore_ = 0;
   // Makes the table of places for the geometries kept, with room for at least `count`.
   void IndexGeometries(size_t count);
+  // The geometry last kept for each kind of record, and its place: the handles of a page's
+  // pictures (most of its records) stand alike, and are placed without the table's hash.
+  struct SLastGeometry {
+    SXDGeometry geometry;
+    uint32_t index = UINT32_MAX;
+  };
+  std::array<SLastGeometry, SXDRestingRecord::kEditText + 1> lastGeometry_{};
 
   // What KeepHandleGeometry remembers, for a few sizes (a topic and its picture are made in
   // turn); forgotten whenever the places are made again (a failed load cuts the table back).

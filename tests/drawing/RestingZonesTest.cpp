@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drawing/drawings/CSXDRestingZones.h"
+#include "drawing/zones/CSXDClickZones.h"
 #include "tests/drawing/DrawingTestSupport.h"
 
 using namespace ideora::test;
@@ -189,6 +190,32 @@ TEST(RestingZones, AFailedLoadLeavesNoIdAtRest) {
 // More drawings with handles than the reader keeps in one block of its groups, a child read
 // between the handles of some: every handle rests and stands where a load making them all puts
 // it, and a cut copy of the page fails leaving none at rest.
+// A failed load takes back the geometries and lists only it kept. The page loaded after it
+// keeps others in their places first, then a handle that stands as one only the failed load
+// read, and none of its kind before it: each is placed where it was stored.
+TEST(RestingZones, ALoadAfterAFailedOnePlacesHandlesAsTheFailedOneHadThem) {
+  std::vector<uint8_t> cut = PageBytes(0, 7.0);
+  cut.resize(cut.size() - 6);
+  DrawKernelFixture source;
+  source.Step([&] {
+    for (int i = 0; i < 3; ++i)
+      source.NewDrawing(0, 0, 31 + 2 * i, 17 + 2 * i)->ShowHandles(255 & ~CSXDRBActiveZone::kBit);
+    // As the cut page's second drawing stands.
+    source.NewDrawing(0, 0, 87, 30)->ShowHandles(CSXDRBActiveZone::kBit);
+  });
+  const std::vector<uint8_t> after = StoreKernel(*source.kernel);
+  LoadedPage page(PageBytes());
+  EXPECT_FALSE(page.Open(cut));
+  ASSERT_TRUE(page.Open(after));
+  EXPECT_EQ(page.objects().GetRestingCount(), 18u + 22u);
+  LoadedPage alone(after);
+  const std::vector<SXRectD> bounds = alone.HandleBounds();
+  const std::vector<SXRectD> all = page.HandleBounds();
+  ASSERT_GE(all.size(), bounds.size());
+  EXPECT_EQ(std::vector<SXRectD>(all.end() - static_cast<std::ptrdiff_t>(bounds.size()), all.end()),
+            bounds);
+}
+
 TEST(RestingZones, APageOfManyDrawingsRestsEveryHandle) {
   constexpr int kDrawings = 3000;
   DrawKernelFixture page;
@@ -320,6 +347,46 @@ TEST(RestingZones, StepsUndoAndRedoStoreAsOnAPageAllMade) {
     SCOPED_TRACE(alike ? "handles alike" : "handles apart");
     ExpectStepsAsOnAPageAllMade(PageBytes(0, 0, alike));
   }
+}
+
+// Many drawings read around their child, their second runs alike in pairs or not (the child's
+// handles shift where the run's ids start; a text zone in both runs, at different places): each
+// keeps every zone at rest, stored, placed and stepped as a load that makes them all would.
+TEST(RestingZones, DrawingsReadAroundTheirChildrenKeepTheirOwnZones) {
+  constexpr int kDrawings = 24;
+  DrawKernelFixture page;
+  std::vector<CSXDConnector*> drawings;
+  for (int i = 0; i < kDrawings; ++i)
+    drawings.push_back(page.NewDrawing(i * 10.0, 0, 40 + i / 2 % 2, 30));
+  // Not the first three, which the steps copy over one another.
+  auto text = [](int i) { return i / 2 % 3 == 2; };
+  auto fullChild = [](int i) { return i / 2 % 4 < 2; };
+  page.Step([&] {
+    for (int i = 0; i < kDrawings; ++i) {
+      CSXDConnector* d = drawings[i];
+      if (text(i)) d->CreateZone(0, &CSXDEditTextActiveZone::classID)->SetOrigin({1, 1});
+      d->ShowHandles(CSXDHLActiveZone::kBit | CSXDHRActiveZone::kBit | CSXDRBActiveZone::kBit |
+                     CSXDVBActiveZone::kBit);
+      CSXDDrawing* child = page.dm->CreateDrawing(&CSXDConnector::classID);
+      d->Add(child);
+      child->SetSize({20, 10});
+      child->ShowHandles(fullChild(i) ? 255 : CSXDVTActiveZone::kBit);
+      d->CreateZone(9, &CSXDVTActiveZone::classID)->SetOrigin({3, 4});
+      if (text(i)) d->CreateZone(10, &CSXDEditTextActiveZone::classID)->SetOrigin({i / 2 * 1.0, 2});
+    }
+  });
+  const std::vector<uint8_t> bytes = StoreKernel(*page.kernel);
+  LoadedPage loaded(bytes);
+  ASSERT_TRUE(loaded.loaded);
+  size_t zones = 0;
+  for (int i = 0; i < kDrawings; ++i) zones += 5 + (text(i) ? 2 : 0) + (fullChild(i) ? 8 : 1);
+  EXPECT_EQ(loaded.objects().GetRestingCount(), zones);
+  EXPECT_EQ(loaded.Bytes(), bytes);
+  LoadedPage made({});
+  ASSERT_TRUE(LoadKernel(*made.kernel, bytes));
+  EXPECT_EQ(loaded.HandleBounds(), made.HandleBounds());
+  EXPECT_EQ(loaded.Bytes(), bytes);
+  ExpectStepsAsOnAPageAllMade(bytes);
 }
 
 // A file may hold a handle elsewhere than its drawing lays it: moved, the drawing lays it again,
