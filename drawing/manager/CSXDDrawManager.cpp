@@ -390,9 +390,7 @@ void CSXDDrawManager::NoteContentChange(CSXDDrawing* drawing) {
 
 void CSXDDrawManager::MakeExtentTrees() {
   extent_.Clear(Children().size());
-  for (const auto& ref : Children()) {
-    if (CSXDDrawing* d = ref.Get()) extent_.Note(d, true);
-  }
+  extent_.NoteAll(Children());
 }
 
 void CSXDDrawManager::NoteAllContentChanged() {

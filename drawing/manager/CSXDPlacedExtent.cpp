@@ -118,8 +118,10 @@ float ReachBeyond(const SXRectD& painted, const SXRectD& within) {
 // Whether sums and differences of such values, and halves of them, round nothing: multiples
 // of 2^-16 below 2^32 take at most 50 of a double's 53 bits.
 bool OnGrid(double v) {
-  const double scaled = std::ldexp(v, 16);
-  return std::fabs(v) < 0x1p32 && scaled == std::trunc(scaled);
+  if (!(std::fabs(v) < 0x1p32)) return false;
+  // Below 2^32 the scaling by a power of two is exact and the scaled value fits an integer.
+  const double scaled = v * 0x1p16;
+  return scaled == static_cast<double>(static_cast<int64_t>(scaled));
 }
 
 bool OnGrid(const SXPointD& p) {
@@ -541,8 +543,90 @@ void CSXDPlacedExtent::Note(CSXDDrawing* drawing, bool alive) {
   Hang(node, 0);
 }
 
+void CSXDPlacedExtent::NoteAll(const SXDRefList<CSXDDrawing>& drawings) {
+  allMeasured_ = false;
+  // Each drawing is noted alone from the first that is not the plain case here (the trees
+  // already counted, a chain of anchors that comes back to itself, runs very long or hangs too
+  // deep): the nodes made until then are the ones those notes would have made.
+  constexpr size_t kLongChain = 256;
+  bool alone = count_ != 0 || flat_;
+  // The drawings without a node that a noted one is placed through, itself first; their nodes.
+  std::vector<CSXDDrawing*> chain;
+  std::vector<Index> made;
+  // The ancestors of each node made here: a chain fits under its anchor without a walk up.
+  std::vector<int32_t> ancestors;
+  for (const auto& ref : drawings) {
+    CSXDDrawing* d = ref.Get();
+    if (!d) continue;
+    if (alone) {
+      Note(d, true);
+      continue;
+    }
+    // One made as an anchor already is hung as a note of it would hang it again.
+    if (!IsMember(d) || Find(d) != kNone) continue;
+    chain.assign(1, d);
+    Index parent = kNone;
+    bool loose = false;
+    bool plain = true;
+    for (CSXDDrawing* at = d;;) {
+      CSXDActiveZone* zone = at->GetPlacementAnchor();
+      CSXDDrawing* anchor = zone ? zone->AsDrawing() : nullptr;
+      if (!anchor || anchor == at || !IsMember(anchor)) {
+        loose = zone != nullptr;
+        break;
+      }
+      if (const Index found = Find(anchor); found != kNone) {
+        parent = found;
+        break;
+      }
+      if (chain.size() >= kLongChain ||
+          std::find(chain.begin(), chain.end(), anchor) != chain.end()) {
+        plain = false;
+        break;
+      }
+      chain.push_back(anchor);
+    }
+    const int32_t above = parent != kNone ? ancestors[parent] + 1 : 0;
+    if (!plain || static_cast<size_t>(above) + chain.size() > static_cast<size_t>(kMaxDepth)) {
+      alone = true;
+      Note(d, true);
+      continue;
+    }
+    // Made in the order the notes make them (the drawing, then its anchors upward), hung from
+    // the top down as their calls return.
+    made.clear();
+    for (CSXDDrawing* c : chain) {
+      const Index node = Make(c);
+      At(node).watch = c->RTTIObject::WatchAlive();
+      Insert(node);
+      made.push_back(node);
+    }
+    if (ancestors.size() < unused_)
+      ancestors.resize(std::max<size_t>(unused_, 2 * ancestors.size()));
+    int32_t depth = above;
+    for (size_t i = made.size(); i-- > 0;) {
+      const Index node = made[i];
+      const Index up = i + 1 < made.size() ? made[i + 1] : parent;
+      Node& n = At(node);
+      if (up != kNone) {
+        Node& p = At(up);
+        n.next = p.firstChild;
+        if (p.firstChild != kNone) At(p.firstChild).previous = node;
+        p.firstChild = node;
+        n.parent = up;
+        MarkDirty(up);
+      } else if (loose) {
+        n.loose = true;
+        loose_.push_back(node);
+      }
+      MarkDirty(node);
+      ancestors[node] = depth++;
+    }
+  }
+}
+
 void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper,
-                                 std::vector<SMeasure>& here) {
+                                 std::vector<SMeasure>& here, const SXPointD* at) {
   Index best[4] = {};
   double value[4] = {};
   const auto offer = [&](Index holder, double v, int k) {
@@ -561,13 +645,13 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
   };
   Node& n = At(node);
   SXRectD r;
-  const bool own = CountedRect(n.drawing, r);
+  const bool own = CountedRect(n.drawing, r, at);
   // The place the drawing's position is summed from: the origin it keeps and, against an
   // anchor, the anchor's position it was written at (read only from a place at rest).
   double scale = 0;
   bool exact = true;
   bool sharp = true;
-  const SXPointD placedAt = own ? SXPointD(r.left, r.top) : n.drawing->GetOrigin();
+  const SXPointD placedAt = own ? SXPointD(r.left, r.top) : at ? *at : n.drawing->GetOrigin();
   {
     const SXPointD size = n.drawing->GetSize();
     scale = std::max(Magnitude(placedAt), Magnitude({placedAt.x + size.x, placedAt.y + size.y}));
@@ -657,7 +741,7 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
   n.sharp = sharp;
   n.measuredAt = placedAt;
   if (best[0] != kNone || inner[0] != kNone) {
-    const SXPointD o = own ? SXPointD(r.left, r.top) : n.drawing->GetOrigin();
+    const SXPointD o = own ? SXPointD(r.left, r.top) : at ? *at : n.drawing->GetOrigin();
     for (int k = 0; k < 4; ++k) {
       if (best[0] != kNone) n.offsets[k] = OutwardOffset(k, value[k] - (k % 2 ? o.y : o.x));
       if (inner[0] != kNone) n.centreOffsets[k] = OutwardOffset(k, centre[k] - (k % 2 ? o.y : o.x));
@@ -773,6 +857,27 @@ SXRectD CSXDPlacedExtent::Update() {
     for (Index node : dirty_) {
       if (!At(node).gone) levels[static_cast<size_t>(At(node).depth)].push_back(node);
     }
+    // Where the drawings stand, read from the top down when much of the page is measured: a
+    // drawing at rest stands one step from its anchor, where reading its origin alone walks (or
+    // looks up) its chain of anchors again. A few are read alone, as a table for the whole page
+    // would cost more than they do.
+    std::vector<SXPointD> placed;
+    std::vector<uint8_t> known;
+    if (dirty_.size() * 8 >= unused_) {
+      placed.resize(unused_);
+      known.assign(unused_, 0);
+      for (const std::vector<Index>& nodes : levels) {
+        for (Index node : nodes) {
+          const Node& n = At(node);
+          if (n.gone || !n.watch.IsAlive()) continue;
+          const Index parent = n.parent;
+          const bool anchorKnown = parent != kNone && known[parent];
+          if (PlacedFrom(n.drawing, parent != kNone ? At(parent).drawing : nullptr,
+                         anchorKnown ? &placed[parent] : nullptr, placed[node]))
+            known[node] = 1;
+        }
+      }
+    }
     dirty_.clear();
     // Only two levels of measures are kept at a time: a node's children lie one level deeper.
     std::vector<SMeasure> deeper;
@@ -787,7 +892,7 @@ SXRectD CSXDPlacedExtent::Update() {
         Node& n = At(node);
         if (n.gone || !n.dirty) continue;
         n.dirty = false;
-        Recompute(node, deeper, here);
+        Recompute(node, deeper, here, !known.empty() && known[node] ? &placed[node] : nullptr);
         ++measured;
         // A sound tree's root lies at level 0.
         if (const Index parent = At(node).parent;

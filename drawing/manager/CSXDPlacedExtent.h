@@ -42,6 +42,10 @@ class CSXDPlacedExtent {
   // joined or left the top level; `alive` is false for one destroyed since (its address is
   // only a key then).
   void Note(CSXDDrawing* drawing, bool alive);
+  // Notes each live drawing of the list, as Note does one by one, after a Clear: the trees
+  // come out node for node as those notes make them, each chain hung once instead of each
+  // drawing searching and walking its tree.
+  void NoteAll(const SXDRefList<CSXDDrawing>& drawings);
   // Brings the noted drawings and the paths above them up to date; the union of the counted
   // drawings, empty when none is counted.
   SXRectD Update();
@@ -194,8 +198,10 @@ class CSXDPlacedExtent {
     double value[4] = {};
     double centre[4] = {};
   };
-  // `deeper` holds the measures of the level below, `here` takes the node's.
-  void Recompute(Index node, const std::vector<SMeasure>& deeper, std::vector<SMeasure>& here);
+  // `deeper` holds the measures of the level below, `here` takes the node's; `at` is where the
+  // node's drawing stands when known (its origin as read, to the bit).
+  void Recompute(Index node, const std::vector<SMeasure>& deeper, std::vector<SMeasure>& here,
+                 const SXPointD* at);
   // The node's subtree as counted now: its edges' holders measured again.
   bool SubtreeRect(const Node& n, SXRectD& r) const;
   // The node's subtree from its drawing's origin (`ownOrigin` when read already) and the

@@ -1245,6 +1245,94 @@ TEST(PlacedExtentTest, CountsFlatOnlyWhileNoDrawingCanMoveUnheard) {
   EXPECT_EQ(extent.Update(), f.dm->GetContentBounds(false));
 }
 
+// A whole page noted at once makes the trees that noting its drawings one by one makes, node
+// for node and in the same order: the same bounds, the same subtrees handed whole to a coarse
+// picture in the same order, and the same drawings found near any area. Drawings come before
+// their anchors in the list, stand against anchors that left the page, or hang on chains
+// longer than a load's, which are noted one by one past the first.
+TEST(PlacedExtentTest, NotingAPageAtOnceMakesTheTreesOfNotingItOneByOne) {
+  struct SCase {
+    const char* name;
+    int count;
+    int placedOneIn;
+    // Every so many drawings are brought to the front of the list (after what stands against
+    // them) or leave the page; 0 for none.
+    int frontEvery;
+    int goneEvery;
+    // A chain of this many drawings after the others, its far end first in the list.
+    int chain;
+  };
+  const SCase cases[] = {
+      {"anchors first", 1500, 3, 0, 0, 0},
+      {"anchors brought after", 1500, 2, 3, 0, 0},
+      {"anchors gone", 1500, 2, 0, 5, 0},
+      {"short chain from its far end", 300, 2, 4, 0, 200},
+      {"long chain from its far end", 300, 2, 4, 7, 700},
+  };
+  for (const SCase& c : cases) {
+    DrawKernelFixture f;
+    std::mt19937 rng(11);
+    std::vector<CSXDDrawing*> drawings = MakePlacedForest(
+        f, rng, {.count = c.count, .span = 4000, .largest = 30, .placedOneIn = c.placedOneIn});
+    std::vector<CSXDDrawing*> chain;
+    f.Step([&] {
+      for (int i = 0; i < c.chain; ++i) {
+        CSXDDrawing* d = f.dm->CreateDrawing(&CSXDConnector::classID);
+        d->SetOrigin({i * 3.0, (i % 9) * 2.0});
+        d->SetSize({4.0 + i % 3, 5.0});
+        if (i > 0) d->PlaceAgainst(chain.back());
+        chain.push_back(d);
+      }
+    });
+    f.Step([&] {
+      for (size_t i = 0; c.frontEvery && i < drawings.size(); i += c.frontEvery)
+        drawings[i]->BringToFront();
+      for (size_t i = chain.size(); i-- > 0;) chain[i]->BringToFront();
+      for (size_t i = 0; c.goneEvery && i < drawings.size(); i += c.goneEvery)
+        f.dm->DeleteDrawing(drawings[i]);
+    });
+    const size_t n = f.dm->Children().size();
+    CSXDPlacedExtent whole(f.dm);
+    whole.Clear(n);
+    whole.NoteAll(f.dm->Children());
+    const SXRectD bounds = whole.Update();
+    CSXDPlacedExtent each(f.dm);
+    each.Clear(n);
+    for (const auto& ref : f.dm->Children()) {
+      if (CSXDDrawing* d = ref.Get()) each.Note(d, true);
+    }
+    ASSERT_EQ(bounds, each.Update()) << c.name;
+    EXPECT_EQ(bounds, f.dm->GetContentBounds(false)) << c.name;
+    EXPECT_EQ(whole.GetCount(), each.GetCount()) << c.name;
+    for (const double cell : {0.5, 40.0, 600.0}) {
+      std::vector<SXDPlacedDetail> a;
+      std::vector<SXDPlacedDetail> b;
+      whole.CollectAtDetail(cell, 4.0, a);
+      each.CollectAtDetail(cell, 4.0, b);
+      ASSERT_EQ(a.size(), b.size()) << c.name << ", cell " << cell;
+      for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].drawing, b[i].drawing) << c.name << ", cell " << cell << ", " << i;
+        ASSERT_EQ(a[i].rect, b[i].rect) << c.name << ", cell " << cell << ", " << i;
+        ASSERT_EQ(a[i].whole, b[i].whole) << c.name << ", cell " << cell << ", " << i;
+      }
+    }
+    const auto pick = [&](double from, double to) {
+      return std::uniform_real_distribution<double>(from, to)(rng);
+    };
+    for (int k = 0; k < 30; ++k) {
+      const double x = pick(bounds.left, bounds.right);
+      const double y = pick(bounds.top, bounds.bottom);
+      const double size = pick(1.0, bounds.Width() / 4 + 1.0);
+      const SXRectD area(x, y, x + size, y + size);
+      std::vector<CSXDDrawing*> a;
+      std::vector<CSXDDrawing*> b;
+      whole.CollectNear(area, a);
+      each.CollectNear(area, b);
+      ASSERT_EQ(a, b) << c.name << ", area " << k;
+    }
+  }
+}
+
 // A chain of anchors longer than any tree of topics (a file may hold one of any length): each
 // drawing placed against the one before, the chain made from its root or from its far end, then
 // its root moved, undone and redone. The kept bounds stay those of a walk.
