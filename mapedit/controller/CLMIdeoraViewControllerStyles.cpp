@@ -82,7 +82,7 @@ SXString LoadText(CSXRichTextService& text, ILMBranchPos* placement) {
   ILMBranch* branch = placement ? placement->GetBranch() : nullptr;
   ILPTask* task = branch ? branch->GetTask() : nullptr;
   const SXString name = task ? task->GetName() : SXString();
-  text.SetText(SXStringView(name));
+  text.SetTextToFormat(SXStringView(name));
   if (text.GetTextLength() > 0) text.SetSelection(0, -1);
   return name;
 }

@@ -65,6 +65,9 @@ class CSXRichTextService : public ISXRichTextService {
 
   // Loads a text; false (and the content unchanged) for RTF that cannot be read.
   bool SetText(SXStringView text) override;
+  // As SetText, for a text only formatted and read back: nothing is laid out until its size is
+  // asked, where every later edit would lay the whole text out again.
+  bool SetTextToFormat(SXStringView text) { return LoadText(text, false); }
   SXString GetText(bool rtf) const override;
   int32_t GetTextLength() const override;
 

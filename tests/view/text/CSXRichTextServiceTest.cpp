@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -158,6 +159,48 @@ TEST(CSXRichTextService, MalformedRtfLeavesTheTextAsItWas) {
   service.SetSelection(0, -1);
   service.GetEffects(effects);
   EXPECT_EQ(effects, CSXRichTextService::kBold);
+}
+
+// A text loaded only to be formatted and read back is laid out by nothing, and reads back the
+// RTF a text loaded by SetText does after the same edits.
+TEST(CSXRichTextService, ATextLoadedToFormatIsNotLaidOutAndWritesTheSameRtf) {
+  const SXString texts[] = {u"Topic 6", u"", u"two\nlines", u"{\\rtf1 {\\b bold} plain}",
+                            u"{\\rtf1 broken"};
+  const std::function<void(CSXRichTextService&)> edits[] = {
+      [](CSXRichTextService& s) { s.SetFaceName(u"Courier New"); },
+      [](CSXRichTextService& s) { s.SetFontSize(360); },
+      [](CSXRichTextService& s) { s.SetEffects(CSXRichTextService::kItalic); },
+      [](CSXRichTextService& s) {
+        s.SetFaceName(u"Times New Roman");
+        s.SetFontSize(200);
+        s.SetEffects(CSXRichTextService::kBold | CSXRichTextService::kUnderline);
+        s.SetTextColor(0x0000FF);
+        s.SetBackColor(0x00FF00);
+      },
+  };
+  const auto laidOut = [](const CSXRichTextService& s) {
+    return s.GetDocument().findChild<QAbstractTextDocumentLayout*>(
+               QString(), Qt::FindDirectChildrenOnly) != nullptr;
+  };
+  for (const SXString& text : texts) {
+    for (size_t e = 0; e < std::size(edits); ++e) {
+      SCOPED_TRACE(SXToUtf8(text) + " / edit " + std::to_string(e));
+      CSXRichTextService measured;
+      CSXRichTextService formatted;
+      // Each loads over a text of its own, as a service styling a whole subtree does.
+      measured.SetText(u"before");
+      formatted.SetTextToFormat(u"before");
+      EXPECT_EQ(measured.SetText(text), formatted.SetTextToFormat(text));
+      for (CSXRichTextService* s : {&measured, &formatted}) {
+        if (s->GetTextLength() > 0) s->SetSelection(0, -1);
+        edits[e](*s);
+      }
+      EXPECT_EQ(formatted.GetText(true), measured.GetText(true));
+      EXPECT_EQ(formatted.GetText(false), measured.GetText(false));
+      EXPECT_FALSE(laidOut(formatted));
+      EXPECT_TRUE(laidOut(measured));  // the check above sees a layout where there is one
+    }
+  }
 }
 
 TEST(CSXRichTextService, FormatRunsCountEveryPositionWithTheFinalMark) {
