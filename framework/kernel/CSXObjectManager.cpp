@@ -503,6 +503,19 @@ void CSXObjectManagerT<TClassID>::ForgetManagerMisses() {
   gManagerLookupEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
+namespace {
+// Where a class's answer is kept in a small per-thread table: class ids are addresses or numbers.
+template <class TClassID>
+size_t ClassSlot(TClassID classId) {
+  if constexpr (std::is_pointer_v<TClassID>) {
+    const auto bits = reinterpret_cast<uintptr_t>(classId);
+    return (bits >> 3) ^ (bits >> 9);
+  } else {
+    return static_cast<size_t>(classId);
+  }
+}
+}  // namespace
+
 template <class TClassID>
 auto CSXObjectManagerT<TClassID>::GetManager(TClassID classId) -> Manager* {
   // A manager once found stays the answer for the life of the store (managers are only added,
@@ -520,14 +533,7 @@ auto CSXObjectManagerT<TClassID>::GetManager(TClassID classId) -> Manager* {
   // tried in order and refilled in turn kept pushing out of each other.
   constexpr size_t kSlots = 64;
   thread_local SLast last[kSlots];
-  size_t at = 0;
-  if constexpr (std::is_pointer_v<TClassID>) {
-    const auto bits = reinterpret_cast<uintptr_t>(classId);
-    at = (bits >> 3) ^ (bits >> 9);
-  } else {
-    at = static_cast<size_t>(classId);
-  }
-  SLast& slot = last[at % kSlots];
+  SLast& slot = last[ClassSlot(classId) % kSlots];
   const uint64_t epoch = gManagerLookupEpoch.load(std::memory_order_relaxed);
   if (slot.epoch == epoch && slot.store == this && slot.id == classId) return slot.manager;
   auto remember = [&](Manager* manager) {
@@ -568,14 +574,7 @@ auto CSXObjectManagerT<TClassID>::CreateObject(TClassID classId) -> Object* {
   };
   constexpr size_t kSlots = 32;
   thread_local SPlain plain[kSlots];
-  size_t at = 0;
-  if constexpr (std::is_pointer_v<TClassID>) {
-    const auto bits = reinterpret_cast<uintptr_t>(classId);
-    at = (bits >> 3) ^ (bits >> 9);
-  } else {
-    at = static_cast<size_t>(classId);
-  }
-  SPlain& slot = plain[at % kSlots];
+  SPlain& slot = plain[ClassSlot(classId) % kSlots];
   const uint64_t epoch = gManagerLookupEpoch.load(std::memory_order_relaxed);
   if (slot.creator && slot.store == this && slot.id == classId && slot.epoch == epoch &&
       slot.singles == singleInstance_.size()) {
