@@ -7,6 +7,7 @@
 
 #include "drawing/drawings/CSXDRestingZones.h"
 #include "drawing/drawings/CSXDTextDrawing.h"
+#include "drawing/drawings/SXDUnheardMoves.h"
 #include "drawing/kernel/CSXDrawKernel.h"
 #include "drawing/layers/CSXDLayer.h"
 #include "drawing/manager/CSXDDrawManager.h"
@@ -106,6 +107,31 @@ void CSXDDrawing::InitDefaults() {
   SetTag(ISXDActiveZoneService::Instance().GetDrawingTag());
 }
 
+// ---- moves nobody hears
+
+namespace {
+thread_local const CSXDUnheardMoves* tUnheard = nullptr;
+}  // namespace
+
+CSXDUnheardMoves::CSXDUnheardMoves(std::initializer_list<SXDClassID> classes) : outer_(tUnheard) {
+  for (SXDClassID c : classes)
+    if (c && count_ < kMaxClasses) classes_[count_++] = c;
+  tUnheard = this;
+}
+
+CSXDUnheardMoves::~CSXDUnheardMoves() {
+  tUnheard = outer_;
+}
+
+bool CSXDUnheardMoves::Covers(const CSXDObject* drawing) {
+  const CSXDUnheardMoves* scope = tUnheard;
+  if (!scope || !drawing) return false;
+  const SXDClassID own = drawing->GetClassID();
+  for (size_t i = 0; i < scope->count_; ++i)
+    if (scope->classes_[i] == own) return true;
+  return false;
+}
+
 // ---- geometry
 
 void CSXDDrawing::RefreshDescendantPositions() {
@@ -124,7 +150,9 @@ void CSXDDrawing::SetOrigin(const SXPointD& origin) {
   // Handles stand against the drawing's size alone: those kept at rest where they are laid
   // stay so as it moves (every new topic's picture moves once).
   if (!OnlyRestingHandlesWhereLaid()) LayoutHandles();
-  if (IsVisible() && !IsSending()) {
+  if (CSXDUnheardMoves::Covers(this)) {
+    // Its holder counts the extent once.
+  } else if (IsVisible() && !IsSending()) {
     CSXDInnerMessageAZChangeOrigin message(this, origin.x - old.x, origin.y - old.y);
     if (!BroadcastSurvived(message, batch)) return;
   } else if (CSXDDrawManager* dm = batch ? GetDrawManager() : nullptr) {
@@ -148,7 +176,7 @@ void CSXDDrawing::SetSize(const SXPointD& size) {
   InvalidateAll();
   WriteSize(size);
   LayoutHandles();
-  if (IsVisible() && !IsSending()) {
+  if (IsVisible() && !IsSending() && !CSXDUnheardMoves::Covers(this)) {
     CSXDInnerMessageAZChangeSize message(this, size.x - old.x, size.y - old.y);
     if (!BroadcastSurvived(message, batch)) return;
   }
@@ -279,8 +307,10 @@ void CSXDDrawing::Show() {
     if (ref.Get()) ref->Show();
   }
   const bool batch = !overrideOn_;
-  CSXDInnerMessageChangeVisible message(this);
-  if (!BroadcastSurvived(message, batch)) return;
+  if (!CSXDUnheardMoves::Covers(this)) {
+    CSXDInnerMessageChangeVisible message(this);
+    if (!BroadcastSurvived(message, batch)) return;
+  }
   Invalidate();
   if (batch) EndBatch();
 }

@@ -4,6 +4,7 @@
 
 #include "document/CLMDocument.h"
 #include "document/file/CLMTopicDataManager.h"
+#include "drawing/drawings/SXDUnheardMoves.h"
 #include "drawing/states/CSXDState.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "framework/kernel/CSXKernel.h"
@@ -11,6 +12,7 @@
 #include "mapdrawing/branch/CLMTopicTail.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
+#include "mapdrawing/picture/CLMTopicImageDrawing.h"
 #include "mapdrawing/topic/CLMTextMeasurer.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "mapedit/controller/CLMIdeoraViewController.h"
@@ -113,6 +115,10 @@ void CLMIdeoraViewController::DrawBuiltTopics(const std::vector<ILMBranchPos*>& 
   if (!added && !undrawnBuild_.empty()) {
     // Laid out (or left where it stands): drawn now, as it would have been drawn when shown.
     const std::vector<ILMBranchPos*> made = std::exchange(undrawnBuild_, {});
+    // Their new lines and pictures are heard by their topics and the draw manager alone: the
+    // topics take no note of their parts' moves, and the hold's end counts the page's extent
+    // from all its drawings. Nothing else hears them before the hold ends.
+    const CSXDUnheardMoves unheard{&CLMTopicTail::classID, &CLMTopicImageDrawing::classID};
     drawingUndrawnBuild_ = true;
     DrawBuiltTopics(made, true);
     drawingUndrawnBuild_ = false;

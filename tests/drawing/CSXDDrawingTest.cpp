@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "drawing/drawings/CSXDTextDrawing.h"
+#include "drawing/drawings/SXDUnheardMoves.h"
 #include "tests/drawing/DrawingTestSupport.h"
 #include "tests/view/graphics/RecordingGraphics.h"
 
@@ -114,6 +118,65 @@ TEST(DrawingTest, TheSameGeometrySendsNothingAndOpensNoStep) {
   d->SetOrigin({3, 3});  // hidden: no message
   EXPECT_EQ(spy.log, (std::vector<std::string>{"origin", "size", "angle", "visible"}));
   d->RemoveListener(&spy);
+}
+
+// A scope that names a drawing's class silences its moves, resizes and shows, and nothing else:
+// the values are written as ever, the innermost scope decides, and its end is heard again.
+TEST(DrawingTest, UnheardMovesSilenceOnlyTheNamedClassesWhileTheScopeStands) {
+  struct Case {
+    const char* name;
+    // The classes of an outer and an inner scope; none stands where both are null.
+    std::array<SXDClassID, 2> outer;
+    std::array<SXDClassID, 2> inner;
+    bool heard;
+  };
+  const SXDClassID line = &CSXDConnector::classID;
+  const SXDClassID text = &CSXDTextDrawing::classID;
+  const Case cases[] = {
+      {"no scope", {}, {}, true},
+      {"its class", {line, nullptr}, {}, false},
+      {"among others", {text, line}, {}, false},
+      {"another class", {text, nullptr}, {}, true},
+      {"a base class", {&CSXDDrawing::classID, nullptr}, {}, true},
+      {"inner scope names another", {line, nullptr}, {text, nullptr}, true},
+      {"inner scope names it", {text, nullptr}, {line, nullptr}, false},
+  };
+  const std::vector<std::string> all{"visible", "origin", "size"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawKernelFixture f;
+    CSXDConnector* d = f.NewDrawing(1, 2, 3, 4);
+    f.Step([&] { d->Hide(); });
+    MessageSpy spy;
+    d->AddListener(&spy);
+    {
+      std::optional<CSXDUnheardMoves> outer;
+      std::optional<CSXDUnheardMoves> inner;
+      if (c.outer[0]) outer.emplace(std::initializer_list<SXDClassID>{c.outer[0], c.outer[1]});
+      if (c.inner[0]) inner.emplace(std::initializer_list<SXDClassID>{c.inner[0], c.inner[1]});
+      f.Step([&] {
+        d->Show();
+        d->SetOrigin({7, 8});
+        d->SetSize({9, 10});
+      });
+    }
+    EXPECT_EQ(spy.log, c.heard ? all : std::vector<std::string>{});
+    // Written all the same, and undone as any edit.
+    EXPECT_TRUE(d->IsVisible());
+    EXPECT_EQ(d->GetOrigin(), SXPointD(7, 8));
+    EXPECT_EQ(d->GetSize(), SXPointD(9, 10));
+    ASSERT_TRUE(f.undo().Undo());
+    EXPECT_FALSE(d->IsVisible());
+    EXPECT_EQ(d->GetOrigin(), SXPointD(1, 2));
+    EXPECT_EQ(d->GetSize(), SXPointD(3, 4));
+    // Once the scopes are gone, every move is heard.
+    spy.log.clear();
+    d->Show();
+    d->SetOrigin({11, 12});
+    d->SetSize({13, 14});
+    EXPECT_EQ(spy.log, all);
+    d->RemoveListener(&spy);
+  }
 }
 
 // NaN and infinities never reach a drawing's geometry: every setter refuses them, and a finite

@@ -800,5 +800,53 @@ TEST(OutlineBatchBuild, ImportedTopicsAreLaidOutWithTheSizesTheirDrawingsLay) {
   }
 }
 
+// An imported page's drawings are made and laid in one batch whose end counts the page's extent
+// from all of them: the extent is the one counted afresh, every line is shown once its topic
+// hangs under a parent, and lies within the extent.
+TEST(OutlineBatchBuild, AnImportedPageCountsItsExtentFromEveryDrawing) {
+  for (const bool opening : {true, false}) {
+    for (const std::string& bytes : {std::string(kTextOutline), RandomOutline(3, 400)}) {
+      MapEditDoc m;
+      CLMTextOutline reader(m.doc.get());
+      const auto import = [&] { return reader.ImportBytes(bytes, 0); };
+      ASSERT_TRUE(opening ? LMImportAsOpening(*m.doc, import) : import())
+          << SXToUtf8(reader.GetError());
+      for (CLPProject* page : m.Pages()) {
+        CLMIdeoraViewController* view = m.Controller(page);
+        ASSERT_NE(view, nullptr);
+        CSXDDrawManager* dm = view->GetDrawManager();
+        ASSERT_NE(dm, nullptr);
+        const SXRectD kept = dm->GetKeptContentBounds();
+        dm->NotePlacedMove(nullptr);
+        const SXRectD counted = dm->GetKeptContentBounds();
+        EXPECT_EQ(kept.left, counted.left);
+        EXPECT_EQ(kept.top, counted.top);
+        EXPECT_EQ(kept.right, counted.right);
+        EXPECT_EQ(kept.bottom, counted.bottom);
+        std::vector<ILMBranchPos*> pending{m.Central(page)};
+        while (!pending.empty()) {
+          ILMBranchPos* p = pending.back();
+          pending.pop_back();
+          for (int32_t i = 0; i < p->GetChildCount(); ++i)
+            pending.push_back(p->GetChildBranchPos(i));
+          auto* d = dynamic_cast<CLMTopicDrawing*>(view->FindTopicDrawing(p));
+          ASSERT_NE(d, nullptr);
+          CSXDConnector* line = d->GetOwnTail();
+          ASSERT_NE(line, nullptr);
+          const bool hung = d->GetParentTopicDrawing() != nullptr;
+          EXPECT_EQ(line->IsVisible(), hung) << TopicName(p);
+          if (!hung) continue;
+          const SXPointD at = line->GetPosition();
+          const SXPointD size = line->GetSize();
+          EXPECT_LE(counted.left, at.x) << TopicName(p);
+          EXPECT_LE(counted.top, at.y) << TopicName(p);
+          EXPECT_GE(counted.right, at.x + size.x) << TopicName(p);
+          EXPECT_GE(counted.bottom, at.y + size.y) << TopicName(p);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ideora::test
