@@ -16,6 +16,7 @@
 #include "framework/io/CSXArch.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "mapdrawing/topic/LMChildAnchorsOnce.h"
 #include "view/graphics/ITKGraphics.h"
 #include "view/graphics/TKPen.h"
 
@@ -388,6 +389,8 @@ void CLMTopicTail::LayMarked() {
       if (parent && line->GetSource() && take(parent)) parents.push_back(parent);
     }
     // Each parent's spread from where all its sub-topics now stand, then every line against it.
+    // Laying lines moves no topic: each parent's values are read once for all its lines.
+    const CLMChildAnchorsOnce anchorsOnce(lines.size());
     TSXPointerTable<const CLMTopicDrawing*, const CLMTopicDrawing*> spreadChanged;
     for (CLMTopicDrawing* parent : parents)
       if (!MovedWithAllItsLines(parent, ends) && parent->UpdateChildSpread())

@@ -1,10 +1,13 @@
 // Where branch lines meet a topic, and how widely the lines of its subtopics fan out.
 
 #include <cmath>
+#include <deque>
 
 #include "drawing/styles/CSXDStyle.h"
+#include "framework/core/TSXPointerTable.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "mapdrawing/topic/LMChildAnchorsOnce.h"
 
 namespace {
 
@@ -37,7 +40,90 @@ void TailAttachPoint(CLMTopicDrawing& topic, CSXDStyle& style, const SXPointD& p
   point.x = s.x / 2 + p.x < parentCentre.x ? p.x + s.x : p.x;
 }
 
+// What a parent's anchors for its sub-topics' lines are measured from.
+struct SParentValues {
+  CSXDStyle* style = nullptr;
+  int32_t lineKind = 0;
+  int32_t mode = 0;
+  bool bottom = false;
+  SXPointD p;
+  SXPointD s;
+  SXPointD c;
+  // Hangs under a parent of its own, and stands right of that one's centre.
+  bool hung = false;
+  bool right = false;
+};
+
+bool ReadParentValues(const CLMTopicDrawing& topic, SParentValues& v) {
+  v.style = const_cast<CLMTopicDrawing&>(topic).GetStyle(false);
+  if (!v.style) return false;
+  v.lineKind = v.style->ReadLong(kLMBranchLineKind);
+  v.bottom = v.style->ReadLong(kLMTopicShape) == kBottomAttachShape;
+  v.mode = v.style->ReadLong(kLMSubtopicAnchor);
+  v.p = topic.GetPosition();
+  v.s = topic.GetSize();
+  v.c = {v.p.x + v.s.x / 2, v.p.y + v.s.y / 2};
+  if (v.mode != kAttachCentre) {
+    const CSXDDrawing* parent = topic.GetParentTopicDrawing();
+    v.hung = parent != nullptr;
+    v.right = v.hung && CentreOf(parent).x < v.c.x;
+  }
+  return true;
+}
+
+// A sub-topic's anchor as its parent's spread measured it.
+struct SChildAnchor {
+  const CSXDDrawing* parent = nullptr;
+  SXPointD parentCentre;
+  SXPointD anchor;
+};
+
+struct SAnchorsOnce {
+  int depth = 0;
+  TSXPointerTable<const CLMTopicDrawing*, const SParentValues*> parents;
+  std::deque<SParentValues> parentValues;
+  TSXPointerTable<const CLMTopicDrawing*, SChildAnchor*> children;
+  std::deque<SChildAnchor> childAnchors;
+};
+thread_local SAnchorsOnce tAnchorsOnce;
+
+// The parent's values, read once while a scope stands; null when it has no style.
+const SParentValues* ParentValuesOnce(const CLMTopicDrawing& topic) {
+  SAnchorsOnce& once = tAnchorsOnce;
+  if (const SParentValues* known = once.parents.Find(&topic)) return known;
+  SParentValues v;
+  if (!ReadParentValues(topic, v)) return nullptr;
+  const SParentValues* kept = &once.parentValues.emplace_back(v);
+  once.parents.Set(&topic, kept);
+  return kept;
+}
+
+void KeepChildAnchor(const CLMTopicDrawing& child, const CSXDDrawing* parent,
+                     const SXPointD& parentCentre, const SXPointD& anchor) {
+  SAnchorsOnce& once = tAnchorsOnce;
+  if (SChildAnchor* known = once.children.Find(&child)) {
+    *known = {parent, parentCentre, anchor};
+    return;
+  }
+  once.children.Set(&child,
+                    &once.childAnchors.emplace_back(SChildAnchor{parent, parentCentre, anchor}));
+}
+
 }  // namespace
+
+CLMChildAnchorsOnce::CLMChildAnchorsOnce(size_t lines) {
+  SAnchorsOnce& once = tAnchorsOnce;
+  if (once.depth++ == 0 && lines > 0) once.children.reserve(lines);
+}
+
+CLMChildAnchorsOnce::~CLMChildAnchorsOnce() {
+  SAnchorsOnce& once = tAnchorsOnce;
+  if (--once.depth > 0) return;
+  once.parents.clear();
+  once.parentValues.clear();
+  once.children.clear();
+  once.childAnchors.clear();
+}
 
 bool CLMTopicDrawing::GetTailAttachPoint(SXPointD& point) {
   CSXDStyle* style = GetStyle(false);
@@ -49,6 +135,14 @@ bool CLMTopicDrawing::GetTailAttachPoint(SXPointD& point) {
 
 bool CLMTopicDrawing::GetTailAttachPointUnder(const CSXDDrawing* parent,
                                               const SXPointD& parentCentre, SXPointD& point) {
+  if (tAnchorsOnce.depth > 0) {
+    const SChildAnchor* known = tAnchorsOnce.children.Find(this);
+    if (known && parent && known->parent == parent &&
+        LMSameBits(known->parentCentre, parentCentre)) {
+      point = known->anchor;
+      return true;
+    }
+  }
   CSXDStyle* style = GetStyle(false);
   if (!style || !parent || GetParentTopicDrawing() != parent) return GetTailAttachPoint(point);
   TailAttachPoint(*this, *style, parentCentre, point);
@@ -59,21 +153,26 @@ bool CLMTopicDrawing::GetChildAttachPoint(CLMTopicDrawing* child, int32_t& lineK
                                           SXPointD& point, SXPointD* centre, SXPointD* childAnchor,
                                           bool* childAnchored) {
   if (childAnchored) *childAnchored = false;
-  CSXDStyle* style = GetStyle(false);
-  if (!style || !child) return false;
-  lineKind = child->GetTopicOptionB() != 0 ? 0 : style->ReadLong(kLMBranchLineKind);
-  const SXPointD p = GetPosition();
-  const SXPointD s = GetSize();
-  const SXPointD c{p.x + s.x / 2, p.y + s.y / 2};
+  SParentValues read;
+  const SParentValues* v = nullptr;
+  if (tAnchorsOnce.depth > 0) {
+    v = ParentValuesOnce(*this);
+  } else if (ReadParentValues(*this, read)) {
+    v = &read;
+  }
+  if (!v || !child) return false;
+  lineKind = child->GetTopicOptionB() != 0 ? 0 : v->lineKind;
+  const SXPointD p = v->p;
+  const SXPointD s = v->s;
+  const SXPointD c = v->c;
   if (centre) *centre = c;
-  point.y = style->ReadLong(kLMTopicShape) == kBottomAttachShape ? p.y + s.y : p.y + s.y / 2;
-  const int32_t mode = style->ReadLong(kLMSubtopicAnchor);
+  point.y = v->bottom ? p.y + s.y : p.y + s.y / 2;
+  const int32_t mode = v->mode;
   if (mode == kAttachCentre) {
     point.x = p.x + s.x / 2;
     return true;
   }
-  CSXDDrawing* parent = GetParentTopicDrawing();
-  const bool right = parent ? CentreOf(parent).x < c.x : c.x < CentreOf(child).x;
+  const bool right = v->hung ? v->right : c.x < CentreOf(child).x;
   double offset = 0.0;
   if (mode == kAttachSpread) {
     // Where the child's own line leaves it: its anchor at the child.
@@ -124,7 +223,10 @@ bool CLMTopicDrawing::UpdateChildSpread() {
     if (!parent) continue;
     SXPointD anchor;
     // A sub-topic hangs on this topic as a rule, whose centre is known already.
-    TailAttachPoint(*child, *style, parent == this ? c : CentreOf(parent), anchor);
+    const SXPointD parentCentre = parent == this ? c : CentreOf(parent);
+    TailAttachPoint(*child, *style, parentCentre, anchor);
+    // Laying the line measures the same anchor again.
+    if (tAnchorsOnce.depth > 0) KeepChildAnchor(*child, parent, parentCentre, anchor);
     const int q = QuadrantOf(c, anchor);
     const double d = std::fabs(anchor.y - c.y);
     max[q] = std::max(max[q], d);

@@ -462,4 +462,74 @@ TEST(BranchLinesLaidOnce, LinesThatFollowAMoveEqualAFullLay) {
   }
 }
 
+// A batch lays the lines of each parent from its values and its sub-topics' anchors read once:
+// whatever the parent's anchors, shape and side, and batch after batch with topics moved and
+// restyled in between, each line must equal the line laid alone.
+TEST(BranchLinesLaidOnce, LinesLaidInOneBatchEqualLinesLaidOneByOne) {
+  const struct {
+    const char* name;
+    int32_t anchorMode;
+    int32_t shape;
+    SXPointD mainAt;
+  } cases[] = {
+      {"spread, right of the centre", 2, 0, {200, 200}},
+      {"spread, left of the centre", 2, 0, {-300, 200}},
+      {"centred", 1, 0, {200, 200}},
+      {"at the side", 0, 0, {200, 200}},
+      {"spread, lines leaving the bottom", 2, 1, {200, 200}},
+      {"at the side, left, bottom", 0, 1, {-300, 120}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fan fan(c.anchorMode, 6);
+    TopicKernel& k = fan.k;
+    k.SetLong(fan.main, kLMTopicShape, c.shape);
+    for (CLMTopicDrawing* t : fan.subs) k.SetLong(t, kLMTopicShape, c.shape);
+    // Sub-topics on both sides of their parent and above and below it.
+    k.Step([&] {
+      fan.main->SetOrigin(c.mainAt);
+      for (size_t i = 0; i < fan.subs.size(); ++i) {
+        const double x = c.mainAt.x + (i % 2 == 0 ? 180.0 : -160.0);
+        fan.subs[i]->SetOrigin({x, c.mainAt.y - 150 + 55 * static_cast<double>(i)});
+      }
+    });
+    const auto state = [&] {
+      std::vector<double> out;
+      for (CLMTopicTail* line : fan.lines) {
+        const CLMTopicTailProp* f = line->GetFields();
+        for (const SXPointD& p : {f->parentAnchor, f->childAnchor, f->parentLocal, f->childLocal,
+                                  line->GetOrigin(), line->GetSize()})
+          out.insert(out.end(), {p.x, p.y});
+        out.push_back(f->kind);
+      }
+      for (double v : fan.main->ReadBranch().spreadMax) out.push_back(v);
+      for (double v : fan.main->ReadBranch().spreadMin) out.push_back(v);
+      return out;
+    };
+    const auto layInBatch = [&] {
+      k.Step([&] {
+        CLMTopicTail::CLayOnce once;
+        for (CLMTopicTail* line : fan.lines) line->RequestGeometry();
+      });
+    };
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      if (round == 1) {
+        // Moved, and its first sub-topic across to the other side.
+        k.Step([&] {
+          fan.main->SetOrigin({c.mainAt.x + 35, c.mainAt.y - 20});
+          fan.subs[0]->SetOrigin({c.mainAt.x - 220, c.mainAt.y + 10});
+        });
+      } else if (round == 2) {
+        k.SetLong(fan.main, kLMSubtopicAnchor, c.anchorMode == 2 ? 1 : 2);
+        k.SetLong(fan.main, kLMBranchLineKind, 4);
+      }
+      layInBatch();
+      const std::vector<double> together = state();
+      fan.LayAll();
+      EXPECT_EQ(together, state());
+    }
+  }
+}
+
 }  // namespace
