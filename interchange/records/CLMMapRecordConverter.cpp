@@ -959,9 +959,12 @@ const std::vector<bool>& CLMMapRecordConverter::GivenBy(CSXDStyle& shared,
 
 void CLMMapRecordConverter::RenewLevelLooks() {
   // The values the page build's topics were laid out with stay; the attributes that hold them
-  // are made again here, after the page's drawings, as the page has always held them.
+  // are made again here, after the page's drawings, as the page has always held them. The
+  // drawings on the level need not hear the value go and come back: each would be told three
+  // times for every value.
   for (const auto& [style, v] : earlyLevelLooks_) {
     if (!style->IsAlive()) continue;
+    CSXDStyle::CQuiet quiet(*style);
     style->RemoveAttrib(v.id);
     Write(*style, v);
   }
