@@ -424,6 +424,8 @@ void FillVariedMap(MMan5MapRecord& map) {
   moved->offsetX = 12.5;  // placed by hand
   moved->offsetY = -3.25;
   map.children[1]->children[3]->topicWidth = 20;
+  // Nothing but a distance of its own besides its texts.
+  map.children[2]->children[2]->style.siblingDistance = 17;
   MMan5TopicRecord* callout = Child(*map.children[2], "Callout");
   callout->calloutFlag = true;
   Child(*callout, "Under callout");
