@@ -113,6 +113,7 @@ CSXDStyleAttrib* CSXDStyle::CachedAttrib(int32_t id) {
 }
 
 void CSXDStyle::Announce() {
+  if (quiet_) return;
   CSXDStyleNotification notification(this);
   BroadcastNotification(&notification);
 }

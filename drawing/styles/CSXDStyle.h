@@ -120,8 +120,24 @@ class CSXDStyle : public CSXDObject, public CSXBroadcaster, public ISXStyle {
   double ReadDouble(int32_t id);
   SXString ReadString(int32_t id);
   TK_COLOR ReadColor(int32_t id);
-  // Tells the listeners (the drawings that use the style) that its values changed.
+  // Tells the listeners (the drawings that use the style) that its values changed; nothing
+  // while a CQuiet is open on the style.
   void Announce();
+
+  // For writes that leave every value the style gives as it was (an attribute made anew with
+  // the value it held, so that it stands after objects made since): while one is open, the
+  // style's listeners hear nothing of its changes.
+  class CQuiet {
+   public:
+    explicit CQuiet(CSXDStyle& style) : style_(style), was_(style.quiet_) { style.quiet_ = true; }
+    ~CQuiet() { style_.quiet_ = was_; }
+    CQuiet(const CQuiet&) = delete;
+    CQuiet& operator=(const CQuiet&) = delete;
+
+   private:
+    CSXDStyle& style_;
+    bool was_;
+  };
 
  protected:
   // Any write may change what the chain resolves to.
@@ -151,6 +167,7 @@ class CSXDStyle : public CSXDObject, public CSXBroadcaster, public ISXStyle {
   CSXDStyleAttrib* CachedAttrib(int32_t id);
 
   std::unique_ptr<SLookup> lookup_;
+  bool quiet_ = false;
 };
 
 class CSXDDefaultStyle : public CSXDStyle {

@@ -32,10 +32,7 @@ void CSXDStyleAttrib::Change(F write) {
 }
 
 void CSXDStyleAttrib::NotifyStyleChanged() {
-  auto* style = SXDCast<CSXDStyle>(GetParent());
-  if (!style) return;
-  CSXDStyleNotification notification(style);
-  style->BroadcastNotification(&notification);
+  if (auto* style = SXDCast<CSXDStyle>(GetParent())) style->Announce();
 }
 
 template <class T>

@@ -57,6 +57,14 @@ bool HasFraction(double v) {
   return std::isfinite(v) && v != std::floor(v);
 }
 
+// Whether the first step gives the record's topic anything besides its texts: its side (the
+// central topic), distances, relations, symbols, task values or a picture.
+bool GivesMoreThanTexts(const MMan5TopicRecord& record, bool central) {
+  return central || record.style.distanceFromParent >= 0 || record.style.siblingDistance >= 0 ||
+         !record.relations.empty() || !record.quickSymbols.empty() ||
+         record.task.Get().presentFlags != 0 || !record.pictureFile.empty();
+}
+
 // The record's growth direction as the map kernel's arrangement; -1 when it gives none.
 int32_t Arrangement(const MMan5TopicRecord& record) {
   switch (record.style.directionCode) {
@@ -733,6 +741,8 @@ void CLMMapRecordConverter::ApplyRecord(MMan5TopicRecord& record, bool dataPass,
   // other program's own placement, which the arrangement redoes. Most topics have none, which
   // the record tells without asking the kernel.
   if (!dataPass && !HasFraction(record.offsetX) && !HasFraction(record.offsetY)) return;
+  // The same for a topic the page build made with its texts: most hold nothing more.
+  if (dataPass && built && !GivesMoreThanTexts(record, &record == map_.front())) return;
   ILMBranch* branch = position ? position->GetBranch() : nullptr;
   if (!branch) return;
   if (dataPass) {
@@ -959,9 +969,12 @@ const std::vector<bool>& CLMMapRecordConverter::GivenBy(CSXDStyle& shared,
 
 void CLMMapRecordConverter::RenewLevelLooks() {
   // The values the page build's topics were laid out with stay; the attributes that hold them
-  // are made again here, after the page's drawings, as the page has always held them.
+  // are made again here, after the page's drawings, as the page has always held them. The
+  // drawings on the level need not hear the value go and come back: each would be told three
+  // times for every value.
   for (const auto& [style, v] : earlyLevelLooks_) {
     if (!style->IsAlive()) continue;
+    CSXDStyle::CQuiet quiet(*style);
     style->RemoveAttrib(v.id);
     Write(*style, v);
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -369,6 +370,71 @@ TEST(StyleTest, RemovingAStyleLeavesTheOthersInTheirOrder) {
     EXPECT_FALSE(gone->IsAlive());
     EXPECT_EQ(styles(), listed) << "removed at " << at;
   }
+}
+
+// Writes that leave the values as they were (an attribute made anew with its value) are told
+// to no one while the style is quiet, nor through the styles derived from it; the values are
+// written all the same, and the style is heard again once the outermost quiet scope closes.
+TEST(StyleTest, AQuietStyleTellsNoOneOfItsWrites) {
+  StyleFixture f;
+  CSXDStyle* style = f.Derived();
+  CSXDStyle* leaf = nullptr;
+  f.Step([&] { leaf = f.styles().CreateStyle(style, true); });
+  StyleSpy spy;
+  StyleSpy leafSpy;
+  style->AddListener(&spy);
+  leaf->AddListener(&leafSpy);
+  const auto width = [&] {
+    return dynamic_cast<CSXDStyleAttribVariant*>(style->GetOwnAttrib(SXDLineWidth));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+    std::function<bool()> written;
+  };
+  const Case cases[] = {
+      {"an attribute added",
+       [&] { style->AddAttrib(SXDLineWidth, &CSXDStyleAttribVariant::classID); },
+       [&] { return width() != nullptr; }},
+      {"a value set", [&] { width()->SetLong(7); },
+       [&] { return width()->GetValue().GetLong() == 7; }},
+      {"an attribute removed", [&] { style->RemoveAttrib(SXDLineWidth); },
+       [&] { return width() == nullptr; }},
+      {"an attribute made anew with its value",
+       [&] {
+         style->AddAttrib(SXDLineWidth, &CSXDStyleAttribVariant::classID);
+         width()->SetLong(3);
+         style->RemoveAttrib(SXDLineWidth);
+         style->AddAttrib(SXDLineWidth, &CSXDStyleAttribVariant::classID);
+         width()->SetLong(3);
+       },
+       [&] { return width() && width()->GetValue().GetLong() == 3; }},
+      {"its base set", [&] { style->SetBaseStyle(nullptr); },
+       [&] { return style->GetBaseStyle() == nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spy.count = leafSpy.count = 0;
+    {
+      CSXDStyle::CQuiet quiet(*style);
+      // An inner scope that closes leaves the style quiet.
+      { CSXDStyle::CQuiet inner(*style); }
+      f.Step(c.write);
+    }
+    EXPECT_TRUE(c.written());
+    EXPECT_EQ(spy.count, 0);
+    EXPECT_EQ(leafSpy.count, 0);
+    // Quiet no more: the next write is heard, through the derived style too.
+    f.Step([&] {
+      auto* fill =
+          dynamic_cast<CSXDStyleAttribVariant*>(style->GetAttrib(SXDFillStyle, true, true));
+      fill->SetLong(fill->GetValue().GetLong() + 1);
+    });
+    EXPECT_GT(spy.count, 0);
+    EXPECT_GT(leafSpy.count, 0);
+  }
+  leaf->RemoveListener(&leafSpy);
+  style->RemoveListener(&spy);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The look an imported map gives its page's drawings: the codings of the records as the map
 // drawings' attributes, and what the theme keeps when the import gives nothing.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -423,6 +424,8 @@ void FillVariedMap(MMan5MapRecord& map) {
   moved->offsetX = 12.5;  // placed by hand
   moved->offsetY = -3.25;
   map.children[1]->children[3]->topicWidth = 20;
+  // Nothing but a distance of its own besides its texts.
+  map.children[2]->children[2]->style.siblingDistance = 17;
   MMan5TopicRecord* callout = Child(*map.children[2], "Callout");
   callout->calloutFlag = true;
   Child(*callout, "Under callout");
@@ -590,6 +593,78 @@ TEST(MapRecordAppearanceTest, AnOpeningLaidOutByItsBuildMakesThePageItsLooksLayO
     EXPECT_EQ(laidOutByBuild[1], test.byBuild);
     EXPECT_TRUE(saved[0] == saved[1]);
   }
+}
+
+// Counts the notifications of a style's changes that reach a listener.
+class StyleChangesHeard : public CSXListener {
+ public:
+  int count = 0;
+  bool HandleNotification(CSXBroadcaster*, CSXNotification* n) override {
+    if (SXCastTo<CSXDStyleNotification>(n)) ++count;
+    return false;
+  }
+};
+
+TEST(MapRecordAppearanceTest, LevelLooksGivenBeforeTheBuildStandAfterItsDrawingsAndStayHeard) {
+  // The page build draws its topics with the level looks the map gives, written before; the
+  // attributes that hold them are made again after the drawings, as a page whose looks come
+  // after its drawings holds them. Made again unheard, the level styles still tell their
+  // drawings of every later change.
+  Imported c;
+  c.map.text = "A central topic";
+  c.map.styleDefaults = std::make_unique<MMan5StyleDefaults>();
+  auto level = std::make_unique<MMan5TopicRecord>();
+  level->style.fillColour = 0x0000FF00;
+  level->style.topicShape = 3;
+  c.map.styleDefaults->levels.push_back(std::move(level));
+  std::vector<MMan5TopicRecord*> mains;
+  for (int i = 0; i < 4; ++i) {
+    mains.push_back(Child(c.map, "Main"));
+    mains.back()->style.fillColour = 0x0000FF00;
+    mains.back()->style.topicShape = 3;
+  }
+  c.m.Undo().ClearHistory();
+  MMan5TopicList list{&c.map};
+  CLMMapRecordConverter converter(*c.m.doc, list, CLMMapRecordConverter::kMindManager);
+  ASSERT_TRUE(LMImportAsOpening(*c.m.doc, [&] { return converter.Convert(); }));
+
+  CSXDStyle* levelStyle = c.Style(mains.front());
+  ASSERT_NE(levelStyle, nullptr);
+  ASSERT_NE(c.Drawing(&c.map), nullptr);
+  int32_t lastDrawing = -1;
+  for (MMan5TopicRecord* main : mains) {
+    CLMTopicDrawing* d = c.Drawing(main);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetStyle(true), nullptr);
+    EXPECT_EQ(d->GetStyle(false), levelStyle);
+    lastDrawing = std::max(lastDrawing, d->GetId());
+  }
+  EXPECT_EQ(levelStyle->ReadColor(SXDFillColor), Opaque(0, 255, 0));
+  // The page's levels were made with its view, before the central topic's drawing; what the
+  // import wrote into them after that stands after every topic's drawing.
+  const int32_t central = c.Drawing(&c.map)->GetId();
+  size_t made = 0;
+  for (const auto& [key, style] : c.View()->GetLevelStyles()) {
+    EXPECT_LT(style->GetId(), central);
+    std::vector<int32_t> ids;
+    style->GetAttribIds(ids);
+    for (const int32_t id : ids) {
+      const int32_t object = style->GetOwnAttrib(id)->GetId();
+      if (object < central) continue;
+      SCOPED_TRACE(testing::Message() << "level " << key << ", attribute " << id);
+      ++made;
+      EXPECT_GT(object, lastDrawing);
+    }
+  }
+  EXPECT_GT(made, 0u);
+
+  StyleChangesHeard heard;
+  levelStyle->AddListener(&heard);
+  const int32_t shape = levelStyle->ReadLong(kLMTopicShape) + 1;
+  c.m.Command([&] { levelStyle->GetOwnAttrib(kLMTopicShape)->AsVariant()->SetLong(shape); });
+  levelStyle->RemoveListener(&heard);
+  EXPECT_GT(heard.count, 0);
+  EXPECT_EQ(c.Style(mains.back())->ReadLong(kLMTopicShape), shape);
 }
 
 TEST(MapRecordAppearanceTest, RelationsAreOpaqueWithTheirArrowsDashesAndWidth) {
