@@ -180,21 +180,31 @@ size_t LMExpectedTopics(ELMFileTypeCode code, std::string_view bytes) {
 
 size_t LMExpectedHeapGrowth(const char* path, bool xmlAsMindManager) {
   if (path == nullptr) return 0;
-  const QString name = QString::fromLocal8Bit(path);
-  const LMFileTypeMatch type = LMFileTypeForExtension(LMExtensionOf(name), xmlAsMindManager);
+  const LMFileTypeMatch type =
+      LMFileTypeForExtension(LMExtensionOf(QString::fromLocal8Bit(path)), xmlAsMindManager);
   if (!type.known) return 0;
-  if (type.code == ELMFileTypeCode::kNative) {
-    struct stat info {};
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-    // Its objects about the file's size, then the first page's look-ups a twelfth of it more.
-    return static_cast<size_t>(info.st_size) / 10 * 11;
-  }
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
   struct stat info {};
-  size_t topics = 0;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    topics = CountFileTopics(fd, static_cast<uint64_t>(info.st_size), type.code);
+  size_t growth = 0;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    const auto size = static_cast<uint64_t>(info.st_size);
+    switch (type.code) {
+      case ELMFileTypeCode::kTextOutline:
+      case ELMFileTypeCode::kOpml:
+      case ELMFileTypeCode::kMindManager:
+        growth = CountFileTopics(fd, size, type.code) * kTopicHeap;
+        break;
+      case ELMFileTypeCode::kProjectXml:
+        growth = CountFileTopics(fd, size, type.code) * kTaskHeap;
+        break;
+      default:
+        // A map of our own: its objects about the file's size, then the first page's look-ups a
+        // twelfth of it more; the other stores are taken alike.
+        growth = static_cast<size_t>(size / 10 * 11);
+        break;
+    }
+  }
   close(fd);
-  return topics * (type.code == ELMFileTypeCode::kProjectXml ? kTaskHeap : kTopicHeap);
+  return growth;
 }

@@ -18,8 +18,8 @@
 size_t LMExpectedTopics(ELMFileTypeCode code, std::string_view bytes);
 
 // The heap the file at `path` is expected to grow by once opened: by its topics for the types
-// above, by its size for a map of our own (whose records are about as large as their store);
-// zero when it cannot be told or the file cannot be read.
+// above, by its size for a map of our own (whose records are about as large as their store) and
+// the other types that open; zero for a type that does not open or a file that cannot be read.
 size_t LMExpectedHeapGrowth(const char* path, bool xmlAsMindManager);
 
 // Room set aside for the heap while a file opens in the running program, where the program's

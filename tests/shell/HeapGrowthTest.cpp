@@ -172,8 +172,10 @@ TEST(HeapGrowth, GrowthFollowsTheTopicsOfTheFileNamed) {
   EXPECT_GT(LMExpectedHeapGrowth(xml.constData(), false),
             LMExpectedHeapGrowth(xml.constData(), true));
   EXPECT_GT(LMExpectedHeapGrowth(xml.constData(), true), 0u);
-  // A map of our own grows the heap by about its size.
-  const QByteArray native = write("g.qvid", std::string(100000, 'x'));
-  EXPECT_GE(LMExpectedHeapGrowth(native.constData(), false), 100000u);
-  EXPECT_LE(LMExpectedHeapGrowth(native.constData(), false), 120000u);
+  // A map of our own, and a store of the other types, grows the heap by about its size.
+  for (const char* name : {"g.qvid", "h.lpr", "i.qvp"}) {
+    const QByteArray store = write(name, std::string(100000, 'x'));
+    EXPECT_GE(LMExpectedHeapGrowth(store.constData(), false), 100000u) << name;
+    EXPECT_LE(LMExpectedHeapGrowth(store.constData(), false), 120000u) << name;
+  }
 }
