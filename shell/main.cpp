@@ -176,9 +176,7 @@ void ReadAheadFileToOpen(const SFileToOpen& file) {
 // Blocks already handed out there keep what they hold; no more than the growth expected is
 // filled, so the most memory the process holds stays about as it would be (some megabytes of
 // the room may be left to later blocks). The growth is told from the file (an outline's lines or
-// a map's topics are counted in a millisecond) on the thread that sets the room aside, before
-// any other thread takes a block of the heap: a thread's first blocks, taken from the room,
-// would be filled whole when the thread holds only a few of them.
+// a map's topics are counted in a millisecond) on the thread that sets the room aside.
 class CHeapRoom : public ILMHeapRoom {
  public:
   // The growth below which no room is set aside.
@@ -272,13 +270,6 @@ int main(int argc, char** argv) {
   const bool programHeap = UseProgramHeap(argv);
   const SFileToOpen fileToOpen = FileToOpen(argc, argv);
   ReadAheadFileToOpen(fileToOpen);
-#if IDEORA_WITH_MIMALLOC
-  // Room short of the launch's growth leaves its last pages to be faulted in by the main thread
-  // just before the window shows.
-  CHeapRoom heapRoom(programHeap ? fileToOpen.path : nullptr);
-#else
-  (void)programHeap;
-#endif
   std::unique_ptr<CLaunchTrace> trace;
   if (CLaunchTrace::Wanted()) trace = std::make_unique<CLaunchTrace>();
   for (int i = 1; i < argc; ++i) {
@@ -343,7 +334,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 #if IDEORA_WITH_MIMALLOC
-  if (!files.isEmpty()) heapRoom.Fill();
+  // Room short of the launch's growth leaves its last pages to be faulted in by the main thread
+  // just before the window shows. Set aside once the application's threads have taken their
+  // first blocks of the heap: a thread that took one from the room, holding a few megabytes of
+  // it, had the rest filled too (25 to 32 MB more at the peak, in one launch of two or three).
+  CHeapRoom heapRoom(programHeap && !files.isEmpty() ? fileToOpen.path : nullptr);
+  heapRoom.Fill();
+#else
+  (void)programHeap;
 #endif
 
   // The application's services and preferences; clipart load notifications come back to this
