@@ -33,6 +33,7 @@
 #include "shell/platform/CMainFrame.h"
 #include "shell/platform/CQtShellPrompts.h"
 #include "shell/platform/LMAfterFirstPaint.h"
+#include "shell/platform/LMHeapGrowth.h"
 
 #if IDEORA_WITH_MIMALLOC
 #include <mimalloc.h>
@@ -143,17 +144,16 @@ class CLaunchSettingsHold {
   bool held_ = true;
 };
 
-// The first argument that names a regular file, and its size (a map to open); none when there
-// is none. Options are passed over by their leading dash.
+// The first argument that names a regular file (a map to open); none when there is none.
+// Options are passed over by their leading dash.
 struct SFileToOpen {
   const char* path = nullptr;
-  off_t size = 0;
 };
 SFileToOpen FileToOpen(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] == '-') continue;
     struct stat info {};
-    if (stat(argv[i], &info) == 0 && S_ISREG(info.st_mode)) return {argv[i], info.st_size};
+    if (stat(argv[i], &info) == 0 && S_ISREG(info.st_mode)) return {argv[i]};
   }
   return {};
 }
@@ -175,16 +175,24 @@ void ReadAheadFileToOpen(const SFileToOpen& file) {
 // large part of reading a map on the machines we run on) ahead of the thread that reads the map.
 // Blocks already handed out there keep what they hold; no more than the growth expected is
 // filled, so the most memory the process holds stays about as it would be (some megabytes of
-// the room may be left to later blocks).
-class CHeapRoom {
+// the room may be left to later blocks). The growth is told from the file (an outline's lines or
+// a map's topics are counted in a millisecond) on the thread that sets the room aside.
+class CHeapRoom : public ILMHeapRoom {
  public:
   // The growth below which no room is set aside.
   static constexpr size_t kSmallest = size_t{32} << 20;
 
-  explicit CHeapRoom(size_t expected) {
-    if (expected < kSmallest) return;
+  // Rooms set aside at most in one run: each stays reserved to its end (mimalloc keeps a few
+  // dozen).
+  static constexpr int kMostRooms = 8;
+
+  explicit CHeapRoom(const char* path, bool xmlAsMindManager = false) {
+    static int made = 0;
+    const size_t expected = path ? LMExpectedHeapGrowth(path, xmlAsMindManager) : 0;
+    if (expected < kSmallest || made == kMostRooms) return;
     mi_arena_id_t arena = 0;
     if (mi_reserve_os_memory_ex(expected, true, true, false, &arena) != 0) return;
+    ++made;
     size_t size = 0;
     auto* start = static_cast<char*>(mi_arena_area(arena, &size));
     if (start != nullptr) {
@@ -192,7 +200,7 @@ class CHeapRoom {
       slices_ = std::min(size, expected) / kSlice;
     }
   }
-  ~CHeapRoom() {
+  ~CHeapRoom() override {
     stop_ = true;
     for (std::thread& t : threads_) t.join();
   }
@@ -262,15 +270,6 @@ int main(int argc, char** argv) {
   const bool programHeap = UseProgramHeap(argv);
   const SFileToOpen fileToOpen = FileToOpen(argc, argv);
   ReadAheadFileToOpen(fileToOpen);
-#if IDEORA_WITH_MIMALLOC
-  // The launch with a map grows the heap by a little more than the map file's size: its objects
-  // about the size itself, then the first page's look-ups by place (made once the window is
-  // built) a twelfth of it more. Room short of them leaves their pages to be faulted in by the
-  // main thread just before the window shows.
-  CHeapRoom heapRoom(programHeap ? static_cast<size_t>(fileToOpen.size) / 10 * 11 : 0);
-#else
-  (void)programHeap;
-#endif
   std::unique_ptr<CLaunchTrace> trace;
   if (CLaunchTrace::Wanted()) trace = std::make_unique<CLaunchTrace>();
   for (int i = 1; i < argc; ++i) {
@@ -335,7 +334,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 #if IDEORA_WITH_MIMALLOC
-  if (!files.isEmpty()) heapRoom.Fill();
+  // Room short of the launch's growth leaves its last pages to be faulted in by the main thread
+  // just before the window shows. Set aside once the application's threads have taken their
+  // first blocks of the heap: a thread that took one from the room, holding a few megabytes of
+  // it, had the rest filled too (25 to 32 MB more at the peak, in one launch of two or three).
+  CHeapRoom heapRoom(programHeap && !files.isEmpty() ? fileToOpen.path : nullptr);
+  heapRoom.Fill();
+#else
+  (void)programHeap;
 #endif
 
   // The application's services and preferences; clipart load notifications come back to this
@@ -386,6 +392,16 @@ int main(int argc, char** argv) {
       app.RunStartupAction();
     }
     SXPhaseTrace::Mark("file opened in its window");
+#if IDEORA_WITH_MIMALLOC
+    // A large file opened from here on gets room of its own, filled while it is read.
+    if (programHeap) {
+      LMSetHeapRoomMaker([](const QString& path, bool xmlAsMindManager) {
+        auto room = std::make_unique<CHeapRoom>(path.toLocal8Bit().constData(), xmlAsMindManager);
+        room->Fill();
+        return room;
+      });
+    }
+#endif
     CLMSingleInstance instance(
         [&frame] {
           return QApplication::activeModalWidget() == nullptr && frame.isVisible() &&
@@ -395,6 +411,7 @@ int main(int argc, char** argv) {
           if (frame.isMinimized()) frame.showNormal();
           frame.raise();
           frame.activateWindow();
+          SXPhaseTrace::Mark("file handed over by another copy");
           app.OpenFile(path);
         });
     if (started) {
@@ -414,6 +431,7 @@ int main(int argc, char** argv) {
     } else {
       result = 1;
     }
+    LMSetHeapRoomMaker({});
     manager.CloseAll();
     manager.SetWindows(nullptr);
   }

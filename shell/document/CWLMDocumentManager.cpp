@@ -10,6 +10,7 @@
 #include "shell/document/LMFileTypes.h"
 #include "shell/frames/ILMPageWindow.h"
 #include "shell/platform/LMAfterFirstPaint.h"
+#include "shell/platform/LMHeapGrowth.h"
 
 CWLMDocumentManager::CWLMDocumentManager(ILMShellPrompts* prompts) : prompts_(prompts) {}
 
@@ -101,6 +102,7 @@ CWLMDocument* CWLMDocumentManager::OpenDocumentFile(const QString& given) {
     return open;
   }
   QString failure;
+  std::unique_ptr<ILMHeapRoom> room;
   std::unique_ptr<CWLMDocument> doc;
   bool walkLookUpsOwed = false;
   if (readAhead_ && readAhead_->path == path) {
@@ -118,6 +120,8 @@ CWLMDocument* CWLMDocumentManager::OpenDocumentFile(const QString& given) {
       walkLookUpsOwed = true;
     }
   } else {
+    // Held until the window is made: its first page's look-ups take heap too.
+    room = LMMakeHeapRoom(path, xmlAsMindManager);
     doc = Read(path, failure);
   }
   if (!failure.isEmpty()) {
