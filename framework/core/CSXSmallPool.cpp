@@ -87,6 +87,11 @@ const SWindow* WindowOf(uintptr_t window) {
 // them without the guard of a function's static (and without the registers its making needs).
 constexpr size_t kSizes = CSXSmallPool::kMaxBlock / 8;
 std::atomic<CSXSmallPool*> g_pools[kSizes] = {};
+
+// The slab given back last, empty and still in the table, for the next slab any pool needs: a
+// block made and let go by itself in a pool with no other (a topic's drawing reads its fields
+// into a block that it drops when they hold the defaults) then costs no slab from the heap.
+std::atomic<void*> g_spare{nullptr};
 }  // namespace
 
 // A slab: this header, then perSlab_ blocks. Blocks never handed out yet are taken in order
@@ -172,9 +177,12 @@ void* CSXSmallPool::Allocate() {
   if (!slab) {
     // A slab is made seldom: apart, so that taking a block saves no registers for it.
     auto make = [this]() __attribute__((noinline)) {
-      Slab* made = ::new (::operator new(kSlabBytes)) Slab();
+      auto* made = static_cast<Slab*>(g_spare.exchange(nullptr, std::memory_order_acquire));
+      if (!made) {
+        made = ::new (::operator new(kSlabBytes)) Slab();
+        made->Enter();
+      }
       slabs_.insert(std::upper_bound(slabs_.begin(), slabs_.end(), made, std::less<Slab*>()), made);
-      made->Enter();
       Open(made);
       return made;
     };
@@ -210,9 +218,14 @@ void CSXSmallPool::Free(void* block) {
     [ this, slab ]() __attribute__((noinline)) {
       if (slab->open) Close(slab);
       slabs_.erase(std::lower_bound(slabs_.begin(), slabs_.end(), slab, std::less<Slab*>()));
-      slab->Leave();
-      slab->~Slab();
-      ::operator delete(static_cast<void*>(slab));
+      // Made as new, so that the pool that takes it lays out blocks of its own size.
+      slab->freed = nullptr;
+      slab->fresh = 0;
+      if (auto* before = static_cast<Slab*>(g_spare.exchange(slab, std::memory_order_acq_rel))) {
+        before->Leave();
+        before->~Slab();
+        ::operator delete(static_cast<void*>(before));
+      }
     }
     ();
   } else if (!slab->open) {

@@ -165,6 +165,45 @@ TEST(CSXSmallPool, ObjectSizedBlocksAreAllPooled) {
   }
 }
 
+// A slab given back with freed blocks listed in it serves the next pool that needs one, of
+// another size: the blocks it hands out there are laid out for their own size, stay apart, keep
+// their bytes, and are that pool's alone.
+TEST(CSXSmallPool, ASlabGivenBackServesAnotherSize) {
+  for (const auto& [from, to] : {std::pair<size_t, size_t>{8, CSXSmallPool::kMaxBlock},
+                                 std::pair<size_t, size_t>{CSXSmallPool::kMaxBlock, 24}}) {
+    SCOPED_TRACE(testing::Message() << from << " to " << to);
+    CSXSmallPool first(from);
+    CSXSmallPool second(to);
+    void* taken[3];
+    for (void*& block : taken) block = first.Allocate();
+    for (void* block : {taken[1], taken[0], taken[2]}) first.Free(block);
+    EXPECT_EQ(first.GetSlabCount(), 0u);
+    std::vector<std::pair<unsigned char*, unsigned char>> blocks;
+    const size_t count = 2 * CSXSmallPool::kSlabBytes / to;
+    for (size_t i = 0; i < count; ++i) {
+      auto* block = static_cast<unsigned char*>(second.Allocate());
+      const auto fill = static_cast<unsigned char>(i * 13);
+      std::memset(block, fill, to);
+      blocks.emplace_back(block, fill);
+    }
+    std::vector<unsigned char*> sorted;
+    for (const auto& [block, fill] : blocks) {
+      for (size_t k = 0; k < to; ++k) ASSERT_EQ(block[k], fill);
+      if (CSXSmallPool::IsPooling()) {
+        ASSERT_TRUE(second.Owns(block));
+        ASSERT_FALSE(first.Owns(block));
+      }
+      sorted.push_back(block);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 1; i < sorted.size(); ++i)
+      ASSERT_GE(static_cast<size_t>(sorted[i] - sorted[i - 1]), to);
+    for (const auto& entry : blocks) second.Free(entry.first);
+    EXPECT_EQ(second.GetBlockCount(), 0u);
+    EXPECT_EQ(second.GetSlabCount(), 0u);
+  }
+}
+
 // A pool owns its blocks and nothing else: not what lies just before a slab's first block or
 // just past its last, not another pool's blocks of the same size, not memory from elsewhere, and
 // no longer a block whose slab went back.
