@@ -4,8 +4,8 @@
 // block and rounds it up to 16 bytes, so an 8-byte record costs 32: a map of 100,000 topics holds
 // over a million of them.
 // The pool packs blocks of one size into 32 KB slabs taken from malloc (so that heap statistics
-// still see them) and gives a slab back as soon as its last block is freed, so a closed document
-// leaves nothing behind.
+// still see them) and gives a slab back as soon as its last block is freed: the last one given
+// back is kept for the next slab any pool needs, so a closed document leaves one slab behind.
 //
 // Thread-safe (one lock per pool). Under AddressSanitizer every block comes from malloc, so
 // that a use after free is still caught.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -161,6 +162,148 @@ TEST(CSXSmallPool, ObjectSizedBlocksAreAllPooled) {
     for (unsigned char* block : blocks) SXSmallFree(block, size);
     EXPECT_EQ(pool.GetBlockCount(), blocksBefore);
     EXPECT_EQ(pool.GetSlabCount(), slabsBefore);
+  }
+}
+
+// A slab given back with freed blocks listed in it serves the next pool that needs one, of
+// another size: the blocks it hands out there are laid out for their own size, stay apart, keep
+// their bytes, and are that pool's alone.
+TEST(CSXSmallPool, ASlabGivenBackServesAnotherSize) {
+  for (const auto& [from, to] : {std::pair<size_t, size_t>{8, CSXSmallPool::kMaxBlock},
+                                 std::pair<size_t, size_t>{CSXSmallPool::kMaxBlock, 24}}) {
+    SCOPED_TRACE(testing::Message() << from << " to " << to);
+    CSXSmallPool first(from);
+    CSXSmallPool second(to);
+    void* taken[3];
+    for (void*& block : taken) block = first.Allocate();
+    for (void* block : {taken[1], taken[0], taken[2]}) first.Free(block);
+    EXPECT_EQ(first.GetSlabCount(), 0u);
+    std::vector<std::pair<unsigned char*, unsigned char>> blocks;
+    const size_t count = 2 * CSXSmallPool::kSlabBytes / to;
+    for (size_t i = 0; i < count; ++i) {
+      auto* block = static_cast<unsigned char*>(second.Allocate());
+      const auto fill = static_cast<unsigned char>(i * 13);
+      std::memset(block, fill, to);
+      blocks.emplace_back(block, fill);
+    }
+    std::vector<unsigned char*> sorted;
+    for (const auto& [block, fill] : blocks) {
+      for (size_t k = 0; k < to; ++k) ASSERT_EQ(block[k], fill);
+      if (CSXSmallPool::IsPooling()) {
+        ASSERT_TRUE(second.Owns(block));
+        ASSERT_FALSE(first.Owns(block));
+      }
+      sorted.push_back(block);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 1; i < sorted.size(); ++i)
+      ASSERT_GE(static_cast<size_t>(sorted[i] - sorted[i - 1]), to);
+    for (const auto& entry : blocks) second.Free(entry.first);
+    EXPECT_EQ(second.GetBlockCount(), 0u);
+    EXPECT_EQ(second.GetSlabCount(), 0u);
+  }
+}
+
+// A pool owns its blocks and nothing else: not what lies just before a slab's first block or
+// just past its last, not another pool's blocks of the same size, not memory from elsewhere, and
+// no longer a block whose slab went back.
+TEST(CSXSmallPool, OwnsOnlyItsBlocks) {
+  if (!CSXSmallPool::IsPooling()) GTEST_SKIP() << "blocks come from malloc in this build";
+  for (size_t size : {size_t{8}, size_t{40}, CSXSmallPool::kMaxBlock}) {
+    SCOPED_TRACE(size);
+    CSXSmallPool own(size);
+    CSXSmallPool& shared = CSXSmallPool::ForSize(size);
+    // Blocks fresh from a slab lie one after another: the first that does not starts the next.
+    std::vector<char*> blocks{static_cast<char*>(own.Allocate())};
+    for (;;) {
+      blocks.push_back(static_cast<char*>(own.Allocate()));
+      if (blocks.back() != blocks[blocks.size() - 2] + size) break;
+    }
+    ASSERT_EQ(own.GetSlabCount(), 2u);
+    char* first = blocks.front();
+    char* last = blocks[blocks.size() - 2];
+    void* elsewhere = std::malloc(size);
+    void* sharedBlock = shared.Allocate();
+    int onStack = 0;
+    const struct {
+      const char* what;
+      const void* at;
+      bool owned;
+    } cases[] = {
+        {"first block", first, true},
+        {"last block of the slab", last, true},
+        {"first block of the next slab", blocks.back(), true},
+        {"before the first block", first - 8, false},
+        {"past the last block", last + size, false},
+        {"a block of another pool", sharedBlock, false},
+        {"a malloc block", elsewhere, false},
+        {"the stack", &onStack, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(own.Owns(c.at), c.owned) << c.what;
+    EXPECT_TRUE(shared.Owns(sharedBlock));
+    EXPECT_FALSE(shared.Owns(first));
+    own.Free(blocks.back());
+    EXPECT_FALSE(own.Owns(blocks.back())) << "a block of a slab given back";
+    blocks.pop_back();
+    for (char* block : blocks) own.Free(block);
+    EXPECT_FALSE(own.Owns(first));
+    EXPECT_EQ(own.GetSlabCount(), 0u);
+    shared.Free(sharedBlock);
+    std::free(elsewhere);
+  }
+}
+
+// Threads take blocks of every size from the shared pools, so that slabs are made and given back
+// on several threads at once, and give back what another thread took: each block keeps its
+// bytes, and the pools end as they began.
+TEST(CSXSmallPool, ThreadsMakeAndGiveBackSlabsOfEverySize) {
+  constexpr int kThreads = 4;
+  constexpr size_t kBlocks = 6000;
+  std::vector<size_t> blocksBefore;
+  for (size_t size = 8; size <= CSXSmallPool::kMaxBlock; size += 8) {
+    blocksBefore.push_back(CSXSmallPool::ForSize(size).GetBlockCount());
+  }
+  auto sizeOf = [](size_t i) { return (i * 7 % (CSXSmallPool::kMaxBlock / 8) + 1) * 8; };
+  auto fillOf = [](int thread, size_t i) { return static_cast<unsigned char>(thread * 31 + i); };
+  std::vector<std::vector<unsigned char*>> taken(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (size_t i = 0; i < kBlocks; ++i) {
+        auto* block = static_cast<unsigned char*>(SXSmallAllocate(sizeOf(i)));
+        std::memset(block, fillOf(t, i), sizeOf(i));
+        taken[t].push_back(block);
+        // Some go back at once, which empties and makes slabs while others are being made.
+        if (i % 5 == 4) {
+          SXSmallFree(taken[t].back(), sizeOf(i));
+          taken[t].back() = nullptr;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  threads.clear();
+  std::vector<int> damaged(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const int from = (t + 1) % kThreads;
+      for (size_t i = 0; i < kBlocks; ++i) {
+        unsigned char* block = taken[from][i];
+        if (!block) continue;
+        for (size_t k = 0; k < sizeOf(i); ++k) {
+          if (block[k] != fillOf(from, i)) {
+            ++damaged[t];
+            break;
+          }
+        }
+        SXSmallFree(block, sizeOf(i));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(damaged[t], 0) << t;
+  for (size_t size = 8; size <= CSXSmallPool::kMaxBlock; size += 8) {
+    EXPECT_EQ(CSXSmallPool::ForSize(size).GetBlockCount(), blocksBefore[size / 8 - 1]) << size;
   }
 }
 
