@@ -299,6 +299,61 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
   const bool placeMade = atRest && ReadZoneRefs().empty();
   const bool top = (asked & CSXDLTActiveZone::kBit) != 0;
   const bool bottom = (asked & CSXDLBActiveZone::kBit) != 0;
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  // Every topic of a page built in one go and its picture come here bare: their records are
+  // those of every other drawing of the size, and the ids the store reserves for them follow
+  // one another, so the table's list for them is held again as it stands.
+  if (placeMade && asked != 0 && om && (!resting_ || resting_->empty())) {
+    CSXDDrawingProp* f = Fields();
+    const bool fresh = !resting_;
+    if (fresh && f) resting_ = std::make_unique<CSXDRestingZones>(*this);
+    // The store refuses a call's reservations all or none (while ids are being adopted).
+    const int32_t first = f ? om->ReserveResting(resting_.get()) : -1;
+    if (first < 0) {
+      if (fresh) resting_.reset();
+    } else {
+      std::array<int32_t, std::size(kHandleClasses)> ids;
+      std::array<SXDRef<CSXDActiveZone>, std::size(kHandleClasses)> refs;
+      size_t count = 0;
+      bool inRow = true;
+      for (size_t i = 0; i < std::size(kHandleClasses); ++i) {
+        if ((asked & (int32_t{1} << i)) == 0) continue;
+        const int32_t id = count == 0 ? first : om->ReserveResting(resting_.get());
+        inRow = inRow && id == first + static_cast<int32_t>(count);
+        ids[count] = id;
+        refs[count++] = SXDRef<CSXDActiveZone>::NamingId(id);
+      }
+      BeginBatch();
+      f->zones.assign(refs.begin(), refs.begin() + static_cast<std::ptrdiff_t>(count));
+      SXDRestingKept kept;
+      kept.first = first;
+      kept.list = inRow ? atRest->HoldBareHandles(asked, size) : nullptr;
+      if (!kept.list) {
+        CAddedRecords room;
+        std::vector<SXDRestingRecord>& records = *room;
+        for (size_t i = 0; i < std::size(kHandleClasses); ++i) {
+          const int32_t bit = int32_t{1} << i;
+          if ((asked & bit) == 0) continue;
+          SXDRestingRecord record = LaidHandleRecord(bit, *atRest, size, top, bottom);
+          const size_t k = records.size();
+          // Counted from the first, as the table keeps a list.
+          record.id = inRow ? static_cast<int32_t>(k) : ids[k];
+          record.active = true;
+          record.heard = true;
+          records.push_back(record);
+        }
+        if (inRow) {
+          kept.list = atRest->Table().Hold(records);
+          atRest->RememberBareHandles(asked, size, kept.list);
+        } else {
+          resting_->Append(records, atRest->Table());
+        }
+      }
+      if (kept.list) resting_->Take(kept);
+      EndBatch();
+      return;
+    }
+  }
   int32_t madeInPlace = 0;
   // Kept together once all are listed: each keeping looks the drawing's records up again.
   CAddedRecords room;
@@ -307,7 +362,6 @@ void CSXDDrawing::ShowHandles(int32_t mask) {
   // A drawing with no zone yet lists the new ones together as well, its list made once at its
   // size rather than grown one zone at a time (every new topic's picture makes eight).
   size_t unlisted = 0;
-  CSXObjectManager_RTTIObject* om = GetObjects();
   const auto keepAdded = [&] {
     if (unlisted > 0) {
       std::array<SXDRef<CSXDActiveZone>, std::size(kHandleClasses)> refs;

@@ -506,6 +506,7 @@ void CSXDRestingZoneReader::IndexGeometries(size_t count) {
   while (size < 2 * count) size *= 2;
   geometryPlaces_.assign(size, 0);
   laidHandles_ = {};
+  ForgetBareHandles();
   lastGeometry_ = {};
   nextLaid_ = 0;
   const size_t mask = size - 1;
@@ -621,4 +622,38 @@ void CSXDRestingZoneReader::EndRestingLoad(CSXObjectManager_RTTIObject& store, b
     table_.Release(kept.list);
   }
   adopt();
+}
+
+const CSXDRestingTable::SList* CSXDRestingZoneReader::HoldBareHandles(int32_t asked,
+                                                                      const SXPointD& size) {
+  for (SBareHandles& bare : bareHandles_) {
+    if (bare.list && bare.asked == asked && std::memcmp(&bare.size, &size, sizeof size) == 0) {
+      ++bare.asks;
+      return CSXDRestingTable::HoldAgain(bare.list);
+    }
+  }
+  return nullptr;
+}
+
+void CSXDRestingZoneReader::RememberBareHandles(int32_t asked, const SXPointD& size,
+                                                const CSXDRestingTable::SList* list) {
+  if (!list) return;
+  // Most topics of a page have sizes of their own; their pictures share one.
+  SBareHandles* least = &bareHandles_[0];
+  for (SBareHandles& bare : bareHandles_) {
+    if (!bare.list) {
+      least = &bare;
+      break;
+    }
+    if (bare.asks < least->asks) least = &bare;
+  }
+  CSXDRestingTable::Drop(least->list);
+  *least = {size, asked, 0, CSXDRestingTable::HoldAgain(list)};
+}
+
+void CSXDRestingZoneReader::ForgetBareHandles() {
+  for (SBareHandles& bare : bareHandles_) {
+    CSXDRestingTable::Drop(bare.list);
+    bare = {};
+  }
 }

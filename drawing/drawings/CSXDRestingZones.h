@@ -207,6 +207,10 @@ class CSXDRestingZones final : public ISXRestingSourceT<SXDClassID> {
 // nothing but the drawing names them (its zone list, and what CountZoneFieldRefs counts).
 class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
  public:
+  CSXDRestingZoneReader() = default;
+  CSXDRestingZoneReader(const CSXDRestingZoneReader&) = delete;
+  CSXDRestingZoneReader& operator=(const CSXDRestingZoneReader&) = delete;
+  ~CSXDRestingZoneReader() override { ForgetBareHandles(); }
   bool KeepsAtRest(SXDClassID classId) const override;
   void ExpectResting(size_t objects) override;
   bool ReadResting(CSXArch& ar, SXDClassID classId, int32_t storedId, int32_t id) override;
@@ -228,6 +232,14 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
   // remembered: every new topic's picture is made at one size.
   template <class F>
   uint32_t KeepHandleGeometry(int32_t bit, const SXPointD& size, bool top, bool bottom, F place);
+  // The list of the handles `asked` laid at rest on a bare drawing of the size (ids from 0),
+  // held once more for the caller; null when not remembered. Every new picture of a page built
+  // in one go holds the same one.
+  const CSXDRestingTable::SList* HoldBareHandles(int32_t asked, const SXPointD& size);
+  // Remembers the list (held by the caller) for the handles and size, in place of the one least
+  // asked for.
+  void RememberBareHandles(int32_t asked, const SXPointD& size,
+                           const CSXDRestingTable::SList* list);
 
  private:
   // The records of one parent kept as a drawing keeps them: a large page reads a million
@@ -315,6 +327,17 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
   };
   std::array<SLaidHandles, 4> laidHandles_{};
   size_t nextLaid_ = 0;
+
+  // What HoldBareHandles remembers, each list held once for it; let go whenever the places are
+  // made again, as those of KeepHandleGeometry are.
+  struct SBareHandles {
+    SXPointD size;
+    int32_t asked = 0;
+    uint32_t asks = 0;
+    const CSXDRestingTable::SList* list = nullptr;
+  };
+  std::array<SBareHandles, 4> bareHandles_{};
+  void ForgetBareHandles();
 
   // Geometries of records kept and the lists of the drawings that keep them.
   CSXDRestingTable table_;

@@ -96,6 +96,11 @@ void CLMTopicImageDrawing::Rest() {
   if (EnterRest()) aside_ = std::make_unique<SAside>(std::move(rest));
 }
 
+void CLMTopicImageDrawing::RestAsMade() {
+  CSXStateUndoManager* undo = GetOwner();
+  if (undo && undo->IsInStep() && undo->IsStepBaseline()) Rest();
+}
+
 void CLMTopicImageDrawing::RestAfterRead(CSXObjectManager_RTTIObject& om, size_t mark) {
   // Only a document's open (a paste's objects are steps of their own), in a load that starts
   // the history (EnterRest).

@@ -82,6 +82,10 @@ class CLMTopicImageDrawing : public CSXDDrawing {
   const SXDStorageFields* ReadStorageState() const override;
   CSXDStyle* GetStyle(bool ownOnly) override;
 
+  // A bare picture made in the step that starts the history rests at once: a page built in one
+  // go then never holds the snapshots of all its pictures.
+  void RestAsMade();
+
   void SetPictureId(int32_t id);
   int32_t GetPictureId() const;
   // The topic drawing that owns the picture; null for a clone or a picture on its own.

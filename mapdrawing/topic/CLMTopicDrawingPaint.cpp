@@ -207,6 +207,9 @@ void CLMTopicDrawing::UpdatePicture() {
   }
   if (id != -1 && picture->GetSize() != area) picture->SetSize(area);
   if (picture->GetOrigin() != at) picture->SetOrigin(at);
+  // Placed where the topic lays it, a bare picture of a page being built has nothing left to
+  // write.
+  if (id == -1) picture->RestAsMade();
 }
 
 // ---- painting

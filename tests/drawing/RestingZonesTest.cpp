@@ -686,6 +686,58 @@ TEST(RestingZones, BareDrawingsOfOneStepStandWhereMadeOnesAreLaid) {
   EXPECT_EQ(resting.HandleBounds(), made.HandleBounds());
 }
 
+// Topics of sizes of their own, each holding a picture of the one size, as a built page makes
+// them: so many places that the reader lays its table out again while drawings alike list their
+// handles, and a second build after a cancelled opening and a failed load. Every handle stands
+// and stores as the made ones of steps that can be undone.
+TEST(RestingZones, DrawingsAlikeAmongManySizesStandWhereMadeOnesAreLaid) {
+  const std::vector<uint8_t> empty = EmptyPageBytes();
+  std::vector<uint8_t> cut = PageBytes(0, 7.0);
+  cut.resize(cut.size() - 6);
+  constexpr int32_t kSides = CSXDHLActiveZone::kBit | CSXDHRActiveZone::kBit;
+  constexpr int kTopics = 150;
+  size_t handles = 0;
+  const auto build = [&](LoadedPage& p, bool opening, int from) {
+    p.Step([&] {
+      if (opening) p.undo().MakeStepBaseline();
+      for (int i = from; i < from + kTopics; ++i) {
+        CSXDDrawing* topic = p.dm->CreateDrawing(&CSXDConnector::classID);
+        topic->SetOrigin({10.0 * i, 20});
+        topic->SetSize({30.0 + i, 12.0 + i % 7});
+        const int32_t own = i % 5 == 0 ? 255 : kSides;
+        topic->ShowHandles(own);
+        CSXDDrawing* picture = p.dm->CreateDrawing(&CSXDConnector::classID);
+        topic->Add(picture);
+        const int32_t pictures = i % 11 == 0 ? kSides : 255;
+        picture->ShowHandles(pictures);
+        if (opening)
+          handles += static_cast<size_t>(std::popcount(static_cast<uint32_t>(own)) +
+                                         std::popcount(static_cast<uint32_t>(pictures)));
+      }
+    });
+  };
+  const auto between = [&](LoadedPage& p) {
+    p.context().BeginChange();
+    p.undo().MakeStepBaseline();
+    p.dm->CreateDrawing(&CSXDConnector::classID)->ShowHandles(255);
+    p.context().CancelChange();
+    EXPECT_FALSE(p.Open(cut));
+  };
+  LoadedPage resting(empty);
+  LoadedPage made(empty);
+  build(resting, true, 0);
+  build(made, false, 0);
+  EXPECT_EQ(resting.objects().GetRestingCount(), handles);
+  EXPECT_EQ(resting.Bytes(), made.Bytes());
+  between(resting);
+  between(made);
+  build(resting, true, kTopics / 2);
+  build(made, false, kTopics / 2);
+  EXPECT_EQ(resting.objects().GetRestingCount(), handles);
+  EXPECT_EQ(resting.Bytes(), made.Bytes());
+  EXPECT_EQ(resting.HandleBounds(), made.HandleBounds());
+}
+
 TEST(RestingZones, ACancelledOpeningLeavesNoIdAtRest) {
   const std::vector<uint8_t> empty = EmptyPageBytes();
   LoadedPage page(empty);

@@ -263,4 +263,60 @@ TEST(OpenedMapPictures, StepsUndoAndRedoStoreAsOnTheMapLoadedPlainly) {
   }
 }
 
+// The map of MapBytes built in one step on an empty page, as an import opening a document builds
+// one (`opening`: the step starts the history), or in a step that can be undone: each topic laid
+// out with its text, which gives its picture the place and the picture the topic holds (the
+// last one shows one). Which pictures rest once every topic is laid, inside the step.
+std::vector<bool> BuildMap(LoadedMap& m, bool opening) {
+  std::vector<bool> restingWhenLaid;
+  m.Step([&] {
+    if (opening) m.undo.MakeStepBaseline();
+    CLMTopicDrawing* root = m.NewTopic(0, 0, 140, 60);
+    CLMTopicDrawing* a = m.NewTopic(300, 0, 120, 50);
+    CLMTopicDrawing* b = m.NewTopic(300, 120, 100, 40);
+    m.Link(root, a);
+    m.Link(root, b);
+    b->SetImageId(10001);
+    for (CLMTopicDrawing* t : {root, a, b}) {
+      t->SetText(SXString(u"Topic text"));
+      t->RefreshLayout();
+    }
+    // Laid again, as a later pass of the build lays them: nothing is left to write.
+    for (CLMTopicDrawing* t : {root, a, b}) t->RefreshLayout();
+    restingWhenLaid = m.Resting();
+  });
+  return restingWhenLaid;
+}
+
+TEST(OpenedMapPictures, ABuildThatOpensADocumentRestsBarePicturesOnceLaid) {
+  const std::vector<uint8_t> empty = StoreCompactKernel(*TopicKernel().kernel);
+  LoadedMap opened(empty, true);
+  LoadedMap plain(empty, true);
+  ASSERT_TRUE(opened.loaded && plain.loaded);
+  EXPECT_EQ(BuildMap(opened, true), (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(BuildMap(plain, false), (std::vector<bool>{false, false, false}));
+  EXPECT_FALSE(opened.undo.CanUndo());
+  EXPECT_EQ(opened.Picture(2)->GetPictureId(), 10001);
+  EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
+  for (const SViewQuery& query : kViewQueries) {
+    SCOPED_TRACE(query.name);
+    EXPECT_EQ(query.ask(opened), query.ask(plain));
+    EXPECT_EQ(BytesDifference(opened.Bytes(), plain.Bytes()), "");
+  }
+}
+
+TEST(OpenedMapPictures, StepsAfterABuildStoreAsOnAMapBuiltUndoably) {
+  const std::vector<uint8_t> empty = StoreCompactKernel(*TopicKernel().kernel);
+  for (const SPictureStep& s : kPictureSteps) {
+    SCOPED_TRACE(s.name);
+    LoadedMap opened(empty, true);
+    LoadedMap plain(empty, true);
+    ASSERT_TRUE(opened.loaded && plain.loaded);
+    BuildMap(opened, true);
+    BuildMap(plain, false);
+    ASSERT_TRUE(opened.Picture(1)->IsResting());
+    StepUndoRedoAlike<LoadedMap>(opened, plain, s.step, false, [] {});
+  }
+}
+
 }  // namespace
