@@ -341,6 +341,53 @@ void CLMBranchManager::ApplyLayout(CLMBranchPos* central, const std::vector<CLMB
   for (const auto& [node, side] : out.sides) {
     if (CLMBranch* b = nodes[static_cast<size_t>(node)]->GetBranchObject()) b->TakeSide(side);
   }
+  // Each node's children in the list, in tree order: a parent placed alone keeps them where they
+  // stand, and they are read here rather than found again through the tree.
+  std::vector<int32_t> childStart(nodes.size() + 1, 0);
+  for (const int32_t parent : parents) {
+    if (parent >= 0) ++childStart[static_cast<size_t>(parent) + 1];
+  }
+  for (size_t i = 0; i < nodes.size(); ++i) childStart[i + 1] += childStart[i];
+  std::vector<int32_t> childList(static_cast<size_t>(childStart.back()));
+  {
+    std::vector<int32_t> next(childStart.begin(), childStart.end() - 1);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (const int32_t parent = parents[i]; parent >= 0)
+        childList[static_cast<size_t>(next[static_cast<size_t>(parent)]++)] =
+            static_cast<int32_t>(i);
+    }
+  }
+  // PlaceOnly, with where the topic and its anchor stand known; false when not all of its
+  // children are in the list (a folded topic), and PlaceOnly finds them itself.
+  std::vector<std::pair<CLMBranchPos*, SLMPoint>> kept;
+  const auto placeAlone = [&](size_t node, SLMPoint to) {
+    CLMBranchPos* s = nodes[node];
+    const SStanding& own = standing[node];
+    CLPTreeItem* item = s->GetItem();
+    const auto first = static_cast<size_t>(childStart[node]);
+    const auto end = static_cast<size_t>(childStart[node + 1]);
+    if (!own.known || !item || static_cast<size_t>(item->GetChildCount()) != end - first)
+      return false;
+    const SLMPoint at = own.at;
+    kept.clear();
+    for (size_t c = first; c < end; ++c) {
+      CLMBranchPos* child = nodes[static_cast<size_t>(childList[c])];
+      const SLMBranchPosFields* f = std::as_const(*child).Fields();
+      if (!f || f->anchor != s->GetID()) continue;
+      kept.emplace_back(
+          child, SLMPoint{f->StoredX() + (at.x - f->BaseX()), f->StoredY() + (at.y - f->BaseY())});
+    }
+    const SLMPoint* anchorAt = own.anchored ? &own.anchorAt : nullptr;
+    if (StorePositionAgainst(s, to.x, to.y, anchorAt)) ForgetExtent(s, false);
+    // Where it stands now, as a read up its anchors gives it.
+    const SLMPoint now =
+        anchorAt ? SLMPoint{to.x + (anchorAt->x - anchorAt->x), to.y + (anchorAt->y - anchorAt->y)}
+                 : to;
+    for (const auto& [child, was] : kept) {
+      if (StorePositionAgainst(child, was.x, was.y, &now)) ForgetExtent(child, false);
+    }
+    return true;
+  };
   for (const SLMLayoutTarget& t : out.targets) {
     const auto node = static_cast<size_t>(t.node);
     CLMBranchPos* s = nodes[node];
@@ -373,7 +420,7 @@ void CLMBranchManager::ApplyLayout(CLMBranchPos* central, const std::vector<CLMB
       // Its children were laid out before it and stay where they were put.
       if (old == t.point) continue;
       if (ev) ev->RaiseBranchPosUpdatePos(s, old.x, old.y);
-      PlaceOnly(s, t.point.x, t.point.y);
+      if (!placeAlone(node, t.point)) PlaceOnly(s, t.point.x, t.point.y);
     }
   }
 }
@@ -465,6 +512,10 @@ void CLMBranchManager::FlipSides(const std::vector<std::pair<CLMBranchPos*, SLMP
 }
 
 void CLMBranchManager::TurnOver(CLMBranchPos* pos, bool flip) {
+  // Only what stands below pos is mirrored: a leaf not flipped stays as it is (a layout hands
+  // thousands of leaves to the other side of their parents).
+  if (CLPTreeItem* item = flip ? nullptr : pos->GetItem(); item && item->GetChildCount() == 0)
+    return;
   // One walk for both passes: a main topic handed to the other side carries thousands of topics.
   // The passes stay apart, each over the whole subtree, so that the events come in the order
   // FlipSide and Mirror give them.

@@ -483,6 +483,9 @@ CLMBranchPos* CLMBranchManager::FindOrCreateBranchPos(CLPTreeItem* item) {
   SLMBranchPosFields* pf = pos->Fields();
   pf->treeItem.Set(item);
   Fields()->positions.Set(item->GetID(), {IdOf(item), IdOf(pos)});
+  // A page build adding under a parent knows the parent's position.
+  if (buildParent_ && item->ParentItem() == buildParent_->GetItem())
+    pos->KnowMade(nullptr, buildParent_);
   Anchor(pos);
   ForgetExtent(pos, true);
   // Sub-topics whose positions came first stand against this one from now on.
@@ -833,7 +836,12 @@ void CLMBranchManager::RequestSize(CLMBranchPos* pos, int32_t mode) {
 }
 
 ILMBranch* CLMBranchManager::AddSubBranch(ILMBranch* parent, int32_t index) {
-  auto* p = SXCachedCast<CLMBranch>(parent);
+  CLMBranchPos* made = nullptr;
+  return AddSubBranchMade(SXCachedCast<CLMBranch>(parent), index, made);
+}
+
+CLMBranch* CLMBranchManager::AddSubBranchMade(CLMBranch* p, int32_t index, CLMBranchPos*& made) {
+  made = nullptr;
   CLPTask* parentTask = p ? p->GetTaskObject() : nullptr;
   CSXKernel* kernel = GetKernelOf(*this);
   if (!parentTask || !kernel) return nullptr;
@@ -846,7 +854,9 @@ ILMBranch* CLMBranchManager::AddSubBranch(ILMBranch* parent, int32_t index) {
   CLMBranch* branch = FindOrCreateBranch(task);
   auto* item = SXCachedCast<CLPTreeItem>(task->GetTreeItem());
   CLMBranchPos* pos = FindOrCreateBranchPos(item);
+  made = pos;
   if (!branch || !item) return branch;
+  if (pos) pos->KnowMade(branch, nullptr);
   // A batch's builder names every topic it adds (and sums the phases it built again from below
   // once the batch has ended): a default name would only be replaced.
   if (buildBatch_) return branch;
@@ -910,11 +920,10 @@ ILMBranchPos* CLMBranchManager::AddBranchPos(ILMBranchPos* parent, double x, dou
     buildParent_ = pp;
     buildParentAt_ = parentAt;
   }
-  auto* branch = SXCachedCast<CLMBranch>(AddSubBranch(pp->GetBranchObject(), index));
+  CLMBranchPos* pos = nullptr;
+  CLMBranch* branch = AddSubBranchMade(pp->GetBranchObject(), index, pos);
   buildParent_ = nullptr;
-  auto* pos =
-      branch ? SXCachedCast<CLMBranchPos>(branch->GetBranchPos(parentItem->GetProject())) : nullptr;
-  if (!pos) return nullptr;
+  if (!branch || !pos) return nullptr;
 
   SLMBranchSizeQuery query;
   query.object = pos;

@@ -278,6 +278,8 @@ class CLMBranchManager : public ILMBranchManager,
  private:
   SLMBranchManagerFields* Fields();
   const SLMBranchManagerFields* Fields() const;
+  // AddSubBranch, telling the position made for the new topic.
+  CLMBranch* AddSubBranchMade(CLMBranch* parent, int32_t index, CLMBranchPos*& made);
   void SetChildrenVisible(CLMBranchPos* pos, bool value);
   void ReorderAfterMove(CLMBranchPos* pos);
   // parents: each node's parent node, -1 for the central topic.

@@ -51,6 +51,11 @@ const SLMBranchPosFields* CLMBranchPos::Fields() const {
   return LPReadFieldsOf<CLMBranchPosProp>(*this);
 }
 
+void CLMBranchPos::KnowMade(const CLMBranch* branch, const CLMBranchPos* parent) {
+  if (branch) cachedBranchId_ = branch->GetID();
+  if (parent) cachedParentId_ = parent->GetID();
+}
+
 CLMBranchManager* CLMBranchPos::Manager() const {
   return GetLMBranchManager(*this);
 }

@@ -114,6 +114,9 @@ class CLMBranchPos : public ILMBranchPos, public CSXKernelObject {
   SLMPoint GetPositionUnder(const CLMBranchPos* parent, SLMPoint parentAt) const;
   SLMBranchPosFields* Fields();
   const SLMBranchPosFields* Fields() const;
+  // The branch and the parent's position of a topic just made, as its maker knows them (null:
+  // not known): the first reads take them without a search (each is still checked when read).
+  void KnowMade(const CLMBranch* branch, const CLMBranchPos* parent);
 
  protected:
   // A large map holds one per topic: once a step that starts the history has settled it, it

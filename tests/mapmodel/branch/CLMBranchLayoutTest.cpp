@@ -917,6 +917,84 @@ TEST(BranchLayoutRangeTest, FarMovesAndHugeTopicsLeaveEveryPlaceAsItWas) {
   }
 }
 
+// An arrangement places a parent alone once its sub-topics are placed: they stay exactly where
+// the layout put them and stand against it. So a second arrangement finds every topic in place
+// and writes nothing, whatever the tree's shape, a folded topic among them or a subtree moved by
+// hand before.
+TEST(BranchLayoutParentsTest, ArrangedSubTopicsStayWhereTheLayoutPutThem) {
+  struct Shape {
+    const char* name;
+    std::function<void(MapFixture&, CLMBranchPos*)> build;
+  };
+  const auto grow = [](MapFixture& m, CLMBranchPos* under, int depth, int wide) {
+    std::vector<CLMBranchPos*> level{under};
+    for (int d = 0; d < depth; ++d) {
+      std::vector<CLMBranchPos*> next;
+      for (CLMBranchPos* p : level) {
+        for (int i = 0; i < wide; ++i) next.push_back(m.Add(p, 40.0 * d + i, 30.0 * i - d));
+      }
+      level = std::move(next);
+    }
+  };
+  const Shape shapes[] = {
+      {"a chain five deep", [&](MapFixture& m, CLMBranchPos* c) { grow(m, c, 5, 1); }},
+      {"three levels of three", [&](MapFixture& m, CLMBranchPos* c) { grow(m, c, 3, 3); }},
+      {"a folded sub-topic with its own sub-topics",
+       [&](MapFixture& m, CLMBranchPos* c) {
+         grow(m, c, 3, 2);
+         c->GetChildPos(1)->GetChildPos(0)->SetSubBranchesVisible(false);
+       }},
+      {"a subtree moved by hand",
+       [&](MapFixture& m, CLMBranchPos* c) {
+         grow(m, c, 3, 2);
+         m.Kernel().BeginChange();
+         m.Branches().MoveBy(c->GetChildPos(0)->GetChildPos(1), 333.25, -71.5, false);
+         m.Kernel().EndChange();
+       }},
+      {"sub-topics of different sizes",
+       [&](MapFixture& m, CLMBranchPos* c) {
+         grow(m, c, 3, 2);
+         m.Kernel().BeginChange();
+         MapFixture::Branch(c->GetChildPos(0)->GetChildPos(0))->SetSize(131.5, 47.25);
+         MapFixture::Branch(c->GetChildPos(1))->SetSize(77.75, 90.5);
+         m.Kernel().EndChange();
+       }},
+  };
+  for (const Shape& shape : shapes) {
+    for (const int32_t arrangement : {kArrangeRadial, kArrangeRight, kArrangeLeft}) {
+      SCOPED_TRACE(std::string(shape.name) + ", arrangement " + std::to_string(arrangement));
+      MapFixture m;
+      CLMBranchPos* central = m.Central(m.AddPage());
+      shape.build(m, central);
+      const std::string before = m.Dump();
+      m.Branches().ArrangeMap(central, arrangement, kOrderClockwiseFromTop);
+      const std::string arranged = m.Dump();
+      ASSERT_NE(arranged, before);
+      // Each shown sub-topic stands against its parent.
+      std::vector<CLMBranchPos*> open{central};
+      while (!open.empty()) {
+        CLMBranchPos* p = open.back();
+        open.pop_back();
+        if (!p->AreSubBranchesVisible()) continue;
+        for (int32_t i = 0; i < p->GetChildCount(); ++i) {
+          CLMBranchPos* child = p->GetChildPos(i);
+          if (p != central) EXPECT_EQ(child->GetAnchor(), p) << MapFixture::Name(child);
+          EXPECT_EQ(child->GetPositionUnder(p, p->GetPosition()), child->GetPosition());
+          open.push_back(child);
+        }
+      }
+      const int32_t steps = m.Undo().GetUndoCount();
+      m.Branches().ArrangeMap(central, arrangement, kOrderClockwiseFromTop);
+      EXPECT_EQ(m.Dump(), arranged);
+      EXPECT_EQ(m.Undo().GetUndoCount(), steps);
+      m.Undo().Undo();
+      EXPECT_EQ(m.Dump(), before);
+      m.Undo().Redo();
+      EXPECT_EQ(m.Dump(), arranged);
+    }
+  }
+}
+
 TEST(BranchLayoutRangeTest, MovesWithinRangeStillGoThrough) {
   MapFixture m;
   CLMBranchPos* central = m.Central(m.AddPage());
