@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/BenchMaps.h"
 #include "document/CLMDocument.h"
 #include "framework/core/CSXSmallPool.h"
 #include "framework/kernel/CSXKernel.h"
@@ -169,6 +171,78 @@ void BM_AddMainTopicAtPoint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AddMainTopicAtPoint)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Insert with the central topic selected, on a map arranged by Map > Arrange and opened from its
+// file as the program opens one: the new main topic makes room on its side of the map, and the
+// map keeps its sides even by turning a main topic over to the other side with its whole subtree,
+// each of whose topics then stands mirrored against its parent. One add and its undo go first,
+// untimed: the first edit after an open costs more. Each add is taken back after (not timed).
+// moved: the topic drawings that stand elsewhere after the add; turned: those of them that went
+// across (the others only went up or down).
+void BM_InsertOnCentralTopic(benchmark::State& state) {
+  const int topics = static_cast<int>(state.range(0));
+  static std::map<int, std::unique_ptr<CLMDocument>> opened;
+  std::unique_ptr<CLMDocument>& doc = opened[topics];
+  if (!doc) {
+    const std::string path =
+        BenchTempPath("ideora-bench-arranged") + "-" + std::to_string(topics) + ".qvid";
+    {
+      auto built = BuildBenchMap(topics, true);
+      constexpr int32_t kArrangeRadial = 32875;
+      CLMViewManager::Of(*built)->GetController(-1)->ArrangeMap(kArrangeRadial);
+      built->GetUndoManager()->ClearHistory();
+      if (!built->SaveToFile(SXFromUtf8(path))) {
+        state.SkipWithError("the arranged map was not saved");
+        return;
+      }
+    }
+    doc = std::make_unique<CLMDocument>();
+    doc->InitDocument();
+    CLMViewManager::Install(*doc);
+    const bool read = doc->OpenFromFile(SXFromUtf8(path));
+    std::filesystem::remove(path);
+    if (!read) {
+      state.SkipWithError("the arranged map was not opened");
+      return;
+    }
+  }
+  CLMIdeoraViewController* c = CLMViewManager::Of(*doc)->GetController(-1);
+  ISXUndoManager* undo = doc->GetUndoManager();
+  auto selectCentral = [c] {
+    c->GetDrawManager()->DeselectAll();
+    if (ILMTopicDrawing* central = c->FindTopicDrawing(c->GetCentralTopic()))
+      c->GetDrawManager()->Select(central->AsDrawing());
+  };
+  selectCentral();
+  c->AddTopic(false);
+  undo->Undo();
+  double moved = 0;
+  double turned = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    selectCentral();
+    std::unordered_map<const void*, SXPointD> before;
+    for (const auto& [placement, drawing] : c->GetLinks()->topicDrawings)
+      if (drawing) before.emplace(drawing, drawing->AsDrawing()->GetPosition());
+    state.ResumeTiming();
+    c->AddTopic(false);
+    state.PauseTiming();
+    for (const auto& [placement, drawing] : c->GetLinks()->topicDrawings) {
+      auto found = drawing ? before.find(drawing) : before.end();
+      if (found == before.end()) continue;
+      const SXPointD now = drawing->AsDrawing()->GetPosition();
+      if (now.x != found->second.x) ++turned;
+      if (now.x != found->second.x || now.y != found->second.y) ++moved;
+    }
+    undo->Undo();
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["moved"] = moved / n;
+  state.counters["turned"] = turned / n;
+  undo->ClearHistory();
+}
+BENCHMARK(BM_InsertOnCentralTopic)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_RenameTopic(benchmark::State& state) {
   BigMap& m = MapOf(state);

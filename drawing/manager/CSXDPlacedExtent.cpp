@@ -27,15 +27,30 @@ bool CountedRect(CSXDDrawing* d, SXRectD& r, const SXPointD* at = nullptr) {
   return !std::isnan(r.left) && !std::isnan(r.top) && !std::isnan(r.right) && !std::isnan(r.bottom);
 }
 
-// Where a drawing at rest stands, from where the drawing it is placed against stands (`anchorAt`,
-// null when not known): the last step of the walk up its chain of anchors, summed as that walk
-// sums it, so the same origin to the bit. False where the step can not be taken alone: a
-// drawing awake or dragged, or placed against another drawing than `anchor`.
+// The place a drawing keeps, at rest or awake; false for one deleted, or one whose geometry
+// lives in its fields (it follows no anchor).
+bool KeptPlace(const CSXDDrawing* d, CSXDActiveZone::SXDPlace& place) {
+  if (d->IsResting()) return d->ReadPlaceAtRest(place);
+  if (d->IsDeleted()) return false;
+  // Read as CSXDActiveZone reads it (its working box), without making one.
+  const auto* box = static_cast<const CSXDPropBox*>(d->PeekCurrentState());
+  const SXDGeometry* g = box ? box->BoxGeometry() : nullptr;
+  if (!g) return false;
+  place.origin = g->origin;
+  place.anchor = *box->BoxAnchor();
+  return true;
+}
+
+// Where a drawing stands, from where the drawing it is placed against stands (`anchorAt`, null
+// when not known): the last step of the walk up its chain of anchors, summed as that walk sums
+// it, so the same origin to the bit. A batch that moved a subtree left its drawings awake, and
+// their chains are read as often as those at rest. False where the step can not be taken
+// alone: a drawing dragged, or placed against another drawing than `anchor`.
 bool PlacedFrom(const CSXDDrawing* d, const CSXDDrawing* anchor, const SXPointD* anchorAt,
                 SXPointD& at) {
-  if (d->HasTransientOrigin() || !d->IsResting()) return false;
+  if (d->HasTransientOrigin()) return false;
   CSXDActiveZone::SXDPlace place;
-  if (!d->ReadPlaceAtRest(place)) return false;
+  if (!KeptPlace(d, place)) return false;
   if (!place.anchor.zone) {
     at = place.origin;
     return true;
@@ -858,12 +873,13 @@ SXRectD CSXDPlacedExtent::Update() {
       if (!At(node).gone) levels[static_cast<size_t>(At(node).depth)].push_back(node);
     }
     // Where the drawings stand, read from the top down when much of the page is measured: a
-    // drawing at rest stands one step from its anchor, where reading its origin alone walks (or
-    // looks up) its chain of anchors again. A few are read alone, as a table for the whole page
-    // would cost more than they do.
+    // drawing stands one step from its anchor, where reading its origin alone walks (or looks
+    // up) its chain of anchors again. A few are read alone, as a table for the whole page would
+    // cost more than they do: an edit that moves a subtree of a large map (a few hundred of its
+    // thousands of drawings) already pays for one.
     std::vector<SXPointD> placed;
     std::vector<uint8_t> known;
-    if (dirty_.size() * 8 >= unused_) {
+    if (dirty_.size() * 32 >= unused_) {
       placed.resize(unused_);
       known.assign(unused_, 0);
       for (const std::vector<Index>& nodes : levels) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 
 #include "tests/drawing/DrawingTestSupport.h"
@@ -1205,6 +1206,94 @@ TEST(DrawManagerTest, KeptContentBoundsHoldFromAWholeCountThroughTheFirstEdits) 
     EXPECT_EQ(f.dm->GetKeptContentBounds(), first) << c.name;
     ASSERT_TRUE(f.undo().Redo()) << c.name;
     EXPECT_EQ(f.dm->GetKeptContentBounds(), second) << c.name;
+    EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false)) << c.name;
+  }
+}
+
+// One batch that moves most of a page in trees of placement, off the grid (thirds and tenths,
+// whose sums round): where each drawing stands is read down each tree from its anchor instead of
+// up its chain, and must come out as the chain's walk sums it, to the bit, for drawings at rest
+// and awake alike, past a dragged anchor and past one deleted in the same batch.
+TEST(DrawManagerTest, KeptContentBoundsHoldWhenOneBatchMovesMostOfThePage) {
+  struct SCase {
+    const char* name;
+    std::function<void(DrawKernelFixture&, const std::vector<CSXDDrawing*>&)> edit;
+  };
+  const auto moveBy = [](CSXDDrawing* d, double dx, double dy) {
+    const SXPointD o = d->GetOrigin();
+    d->SetOrigin({o.x + dx, o.y + dy});
+  };
+  const auto anchorsOf = [](const std::vector<CSXDDrawing*>& ds) {
+    std::set<CSXDDrawing*> anchors;
+    for (CSXDDrawing* d : ds) {
+      CSXDActiveZone* zone = d->IsDeleted() ? nullptr : d->GetPlacementAnchor();
+      if (CSXDDrawing* anchor = zone ? zone->AsDrawing() : nullptr) anchors.insert(anchor);
+    }
+    return anchors;
+  };
+  const std::vector<SCase> cases = {
+      {"every drawing moved",
+       [&](DrawKernelFixture& f, const auto& ds) {
+         f.Step([&] {
+           for (size_t i = 0; i < ds.size(); ++i)
+             moveBy(ds[i], 0.1 * static_cast<double>(i % 7), -1.0 / 3.0);
+         });
+       }},
+      {"anchors moved, what stands against them carried",
+       [&](DrawKernelFixture& f, const auto& ds) {
+         f.Step([&] {
+           for (CSXDDrawing* d : anchorsOf(ds)) moveBy(d, 100.0 / 3.0, 0.7);
+         });
+       }},
+      {"what stands against a dragged anchor moved",
+       [&](DrawKernelFixture& f, const auto& ds) {
+         CSXDDrawing* dragged = nullptr;
+         for (CSXDDrawing* d : anchorsOf(ds)) {
+           if (!dragged || d->GetPlacementAnchor()) dragged = d;
+         }
+         f.dm->Select(dragged);
+         dragged->SetTransientOrigin(true);
+         moveBy(dragged, -700.0 / 3.0, 900.1);
+         f.Step([&] {
+           for (CSXDDrawing* d : ds) {
+             if (d != dragged) moveBy(d, 0.3, 2.0 / 3.0);
+           }
+         });
+         ASSERT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false));
+         // Dropped back where it stands, so that ending the drag moves nothing.
+         dragged->SetOrigin(dragged->GetPlacedOrigin());
+         dragged->SetTransientOrigin(false);
+       }},
+      {"anchors deleted as what stood against them moved",
+       [&](DrawKernelFixture& f, const auto& ds) {
+         const std::set<CSXDDrawing*> anchors = anchorsOf(ds);
+         f.Step([&] {
+           size_t i = 0;
+           for (CSXDDrawing* d : anchors) {
+             if (i++ % 3 == 0) f.dm->DeleteDrawing(d);
+           }
+           for (CSXDDrawing* d : ds) {
+             if (!d->IsDeleted()) moveBy(d, -0.1, 0.2);
+           }
+         });
+       }},
+  };
+  for (const SCase& c : cases) {
+    DrawKernelFixture f;
+    std::mt19937 rng(17);
+    const std::vector<CSXDDrawing*> drawings =
+        MakePlacedForest(f, rng, {.count = 600, .span = 3000, .largest = 30, .placedOneIn = 4});
+    // A first edit makes the trees.
+    f.Step([&] { drawings[1]->SetOrigin({0.5, -0.25}); });
+    ASSERT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false)) << c.name;
+    const SXRectD before = f.dm->GetKeptContentBounds();
+    c.edit(f, drawings);
+    ASSERT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false)) << c.name;
+    const SXRectD after = f.dm->GetKeptContentBounds();
+    ASSERT_TRUE(f.undo().Undo()) << c.name;
+    EXPECT_EQ(f.dm->GetKeptContentBounds(), before) << c.name;
+    ASSERT_TRUE(f.undo().Redo()) << c.name;
+    EXPECT_EQ(f.dm->GetKeptContentBounds(), after) << c.name;
     EXPECT_EQ(f.dm->GetKeptContentBounds(), f.dm->GetContentBounds(false)) << c.name;
   }
 }
