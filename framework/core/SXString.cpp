@@ -69,9 +69,14 @@ std::string SXToUtf8(SXStringView text) {
 }
 
 SXString SXFromUtf8(std::string_view text) {
-  SXString out;
-  out.reserve(text.size());
+  // Most texts an import reads are ASCII, at least at their start: that run is widened in one
+  // pass instead of a byte at a time.
   size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  SXString out(i, u'\0');
+  for (size_t k = 0; k < i; ++k) out[k] = static_cast<char16_t>(text[k]);
+  if (i == text.size()) return out;
+  out.reserve(text.size());
   while (i < text.size()) {
     const auto b0 = static_cast<unsigned char>(text[i]);
     int extra = 0;

@@ -9,6 +9,22 @@ TEST(SXString, Utf8RoundTripsAllPlanes) {
   EXPECT_EQ(SXFromUtf8(utf8), text);
 }
 
+TEST(SXString, AsciiRunsAroundOtherTextKeepTheirPlaces) {
+  struct Case {
+    std::string utf8;
+    SXString expected;
+  };
+  const Case cases[] = {
+      {"", u""},
+      {"plain topic", u"plain topic"},
+      {"\xC3\xA9t\xC3\xA9", u"\u00e9t\u00e9"},
+      {"caf\xC3\xA9 au lait", u"caf\u00e9 au lait"},
+      {"ab\xFF", u"ab\uFFFD"},
+      {std::string("a\0b", 3), SXString(u"a\0b", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SXFromUtf8(c.utf8), c.expected) << c.utf8;
+}
+
 TEST(SXString, MalformedInputBecomesReplacementCharacters) {
   struct Case {
     std::string utf8;
