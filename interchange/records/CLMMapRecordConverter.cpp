@@ -39,6 +39,7 @@
 #include "planning/resources/CLPResource.h"
 #include "planning/resources/CLPResourceManager.h"
 #include "planning/task/CLPTask.h"
+#include "planning/task/CLPTaskManager.h"
 #include "view/text/CSXRichTextService.h"
 
 namespace {
@@ -558,6 +559,9 @@ void CLMMapRecordConverter::BuildCentralSubtree(MMan5TopicRecord& central) {
     return;
   }
   if (ILMBranch* branch = at->GetBranch()) ApplyTexts(central, *branch);
+  // Every topic made below is named from its record.
+  std::optional<CLPTaskManager::SLPNamedBuild> named;
+  named.emplace(GetManagerAs<CLPTaskManager>(*kernel_->GetObjectManager(), ll_LPTaskManager));
   // Callouts are gathered in the order the topic-by-topic build gathers them.
   std::vector<MMan5TopicRecord*> pending{&central};
   while (!pending.empty()) {
@@ -577,6 +581,7 @@ void CLMMapRecordConverter::BuildCentralSubtree(MMan5TopicRecord& central) {
       pending.push_back(child.get());
     }
   }
+  named.reset();
   SXPhaseTrace::Mark("central topic's tree built");
   // Laid out with the rest of the page in the second step, once the topics have their looks.
   // Drawn with their levels' styles, which the looks give them: laid out once, as they end.

@@ -12,6 +12,7 @@
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleAttrib.h"
 #include "framework/core/SXPhaseTrace.h"
+#include "framework/kernel/CSXKernelProperty.h"
 #include "framework/undo/CSXStateUndoManager.h"
 #include "framework/values/CSXImageStore.h"
 #include "gtest/gtest.h"
@@ -486,8 +487,10 @@ std::vector<std::string> Describe(Imported& c) {
 TEST(MapRecordAppearanceTest, BuildingTheCentralTopicsTreeAtOnceMakesTheSamePage) {
   // Made as one page build (no event per topic) and as tasks whose topics the events make,
   // two topics a change: every topic, its data and its drawing come out the same, in two undo
-  // steps that both take the page away again.
+  // steps that both take the page away again. The build names its topics from their records
+  // alone; the document's next task number moves by one a topic either way.
   std::vector<std::string> pages[2];
+  int32_t nextTask[2] = {};
   for (int atOnce = 0; atOnce < 2; ++atOnce) {
     Imported c;
     FillVariedMap(c.map);
@@ -500,6 +503,7 @@ TEST(MapRecordAppearanceTest, BuildingTheCentralTopicsTreeAtOnceMakesTheSamePage
     converter.SetTopicsPerChange(2);
     ASSERT_TRUE(converter.Convert());
     pages[atOnce] = Describe(c);
+    nextTask[atOnce] = c.m.doc->GetProperties()->GetInt(kPropTaskCounter, 1);
     EXPECT_EQ(undo->GetUndoCount(), undoBefore + 2);
     ASSERT_TRUE(undo->Undo());
     ASSERT_TRUE(undo->Undo());
@@ -507,6 +511,8 @@ TEST(MapRecordAppearanceTest, BuildingTheCentralTopicsTreeAtOnceMakesTheSamePage
   }
   ASSERT_EQ(pages[0].size(), 23u);
   for (size_t i = 0; i < pages[0].size(); ++i) EXPECT_EQ(pages[0][i], pages[1][i]);
+  EXPECT_GT(nextTask[0], 23);
+  EXPECT_EQ(nextTask[0], nextTask[1]);
 }
 
 TEST(MapRecordAppearanceTest, AnOpeningLaidOutByItsBuildMakesThePageItsLooksLayOut) {
