@@ -216,6 +216,10 @@ void Write(CSXDStyle& style, const CLMMapRecordConverter::LookValue& v) {
 
 }  // namespace
 
+struct CLMMapRecordConverter::SLaidOnce {
+  std::optional<CLMTopicTail::CLayOnce> lines;
+};
+
 CLMMapRecordConverter::CLMMapRecordConverter(CLMDocument& document, const MMan5TopicList& map,
                                              int32_t mode)
     : document_(document), map_(map), mode_(mode) {
@@ -303,8 +307,14 @@ bool CLMMapRecordConverter::Convert() {
     }
   } releaseDrawings{heldDrawings_};
   // Lays the lines inside the held batch: made after it, it closes before it.
-  std::optional<CLMTopicTail::CLayOnce> laidOnce;
+  SLaidOnce laidLines;
+  std::optional<CLMTopicTail::CLayOnce>& laidOnce = laidLines.lines;
   if (holdDrawings_) laidOnce.emplace();
+  laidOnce_ = &laidLines;
+  struct SForget {
+    SLaidOnce*& laid;
+    ~SForget() { laid = nullptr; }
+  } forgetLines{laidOnce_};
 
   // First step: the page, its topics and what they hold. The central topic's sub-topics are
   // made as one page build; callouts, floating topics and what stands under them topic by
@@ -611,7 +621,14 @@ void CLMMapRecordConverter::BuildCentralSubtree(MMan5TopicRecord& central) {
     }
   }
   std::vector<const MMan5TopicRecord*>().swap(level);
+  // Laid out by the build, the tree's lines are laid at the build's end, unheard, as any page
+  // built at once lays them: nothing the import does after the build moves them.
+  std::optional<CLMTopicTail::CLayOnce>* laidOnce = laidOnce_ ? &laidOnce_->lines : nullptr;
+  const bool layAtBuild = layOut && laidOnce && laidOnce->has_value();
+  if (layAtBuild) laidOnce->reset();
   branches_->EndPageBuild(layOut, made);
+  // Lines that anything moves from here on are laid once, at the import's end.
+  if (layAtBuild) laidOnce->emplace();
   if (view) view->SetNewTopicsFollowLevels(false);
   if (layOut) NoteLaidOut(central, topics);
   SXPhaseTrace::Mark("its drawings and outline rows made");

@@ -170,6 +170,9 @@ class CLMMapRecordConverter {
   // view's making to the import's end (heldDrawings_), so that the page is measured once.
   bool holdDrawings_ = false;
   CSXDContext* heldDrawings_ = nullptr;
+  // The lines the import lays once, at its end, while Convert runs (an opening).
+  struct SLaidOnce;
+  SLaidOnce* laidOnce_ = nullptr;
   bool pageBuild_ = true;
   bool builtAtOnce_ = false;
   bool shareLevelStyles_ = true;

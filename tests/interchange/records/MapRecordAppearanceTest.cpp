@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/import/LMImportEntryPoints.h"
+#include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleAttrib.h"
 #include "framework/core/SXPhaseTrace.h"
@@ -18,9 +19,11 @@
 #include "gtest/gtest.h"
 #include "interchange/records/CLMMapRecordConverter.h"
 #include "interchange/records/MMan5Codings.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
 #include "mapdrawing/relation/CLMRelationDrawing.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
+#include "mapedit/controller/CLMIdeoraViewController.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/relation/CLMRelation.h"
 #include "planning/task/CLPTask.h"
@@ -518,7 +521,9 @@ TEST(MapRecordAppearanceTest, BuildingTheCentralTopicsTreeAtOnceMakesTheSamePage
 TEST(MapRecordAppearanceTest, AnOpeningLaidOutByItsBuildMakesThePageItsLooksLayOut) {
   // Opened as a document's first step, a map whose records leave nothing that resizes or moves
   // a topic after the build is laid out by the build: the page saves byte for byte as the one
-  // laid out once its looks are given. Any other map is laid out after its looks.
+  // laid out once its looks are given. Any other map is laid out after its looks. Either way
+  // the page's extent is the one counted afresh from all its drawings, and holds every branch
+  // line.
   struct Case {
     const char* name;
     bool byBuild;
@@ -569,6 +574,7 @@ TEST(MapRecordAppearanceTest, AnOpeningLaidOutByItsBuildMakesThePageItsLooksLayO
     std::vector<uint8_t> saved[2];
     bool laidOutByBuild[2] = {};
     for (int byBuild = 0; byBuild < 2; ++byBuild) {
+      SCOPED_TRACE(testing::Message() << "by build " << byBuild);
       Imported c;
       c.map.text = "A central topic";
       for (int i = 0; i < 5; ++i) {
@@ -591,6 +597,37 @@ TEST(MapRecordAppearanceTest, AnOpeningLaidOutByItsBuildMakesThePageItsLooksLayO
       const bool ok = LMImportAsOpening(*c.m.doc, [&] { return converter.Convert(); });
       SXPhaseTrace::SetRecorder({});
       ASSERT_TRUE(ok);
+      CLMIdeoraViewController* view = c.View();
+      ASSERT_NE(view, nullptr);
+      CSXDDrawManager* dm = view->GetDrawManager();
+      ASSERT_NE(dm, nullptr);
+      const SXRectD kept = dm->GetKeptContentBounds();
+      dm->NotePlacedMove(nullptr);
+      const SXRectD counted = dm->GetKeptContentBounds();
+      EXPECT_EQ(kept.left, counted.left);
+      EXPECT_EQ(kept.top, counted.top);
+      EXPECT_EQ(kept.right, counted.right);
+      EXPECT_EQ(kept.bottom, counted.bottom);
+      int lines = 0;
+      std::vector<ILMBranchPos*> pending{c.map.createdPosition};
+      while (!pending.empty()) {
+        ILMBranchPos* p = pending.back();
+        pending.pop_back();
+        for (int32_t i = 0; i < p->GetChildCount(); ++i) pending.push_back(p->GetChildBranchPos(i));
+        auto* d = dynamic_cast<CLMTopicDrawing*>(view->FindTopicDrawing(p));
+        ASSERT_NE(d, nullptr);
+        CSXDConnector* line = d->GetOwnTail();
+        if (!line || !d->GetParentTopicDrawing()) continue;
+        ++lines;
+        EXPECT_TRUE(line->IsVisible());
+        const SXPointD at = line->GetPosition();
+        const SXPointD size = line->GetSize();
+        EXPECT_LE(counted.left, at.x);
+        EXPECT_LE(counted.top, at.y);
+        EXPECT_GE(counted.right, at.x + size.x);
+        EXPECT_GE(counted.bottom, at.y + size.y);
+      }
+      EXPECT_GE(lines, 16);
       const std::filesystem::path path = dir.file("saved.qvid");
       ASSERT_TRUE(c.m.doc->SaveToFile(SXFromUtf8(path.string())));
       saved[byBuild] = ReadWholeFile(path);
