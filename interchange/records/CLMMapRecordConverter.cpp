@@ -411,7 +411,7 @@ bool CLMMapRecordConverter::Convert() {
       if (!r->createdPosition) continue;
       // Laid out by the build, a topic it drew holds its level's look and nothing of its own
       // (LaidOutByBuild): its level's style, which its drawing follows, gives all of it.
-      if (!drawnInBuild || laidOutSizes_.empty()) ApplyTopicAppearance(*r, *view, drawnInBuild);
+      if (!drawnInBuild || laidOut_.empty()) ApplyTopicAppearance(*r, *view, drawnInBuild);
       const bool builds = builtAtOnce_ && (drawnInBuild || r == map_.front());
       for (auto& child : r->children)
         pending.emplace_back(child.get(), builds && !child->calloutFlag);
@@ -431,10 +431,9 @@ bool CLMMapRecordConverter::Convert() {
   ILMBranch* branch = central ? central->GetBranch() : nullptr;
   const int32_t side = !branch ? 0 : arrangement >= 0 ? arrangement : branch->GetSide();
   const int32_t ordering = branch ? branch->GetTopicOrdering() : 0;
-  // Laid out by the build and left as it was: laying it out again would move nothing. Asked
-  // while the records still list the tree's topics.
-  const bool laidOut = arrangeAsBuilt && branch && StillAsLaidOut(*map_.front(), side, ordering);
-  std::vector<std::pair<double, double>>().swap(laidOutSizes_);
+  // Laid out by the build and left as it was: laying it out again would move nothing.
+  const bool laidOut = arrangeAsBuilt && branch && StillAsLaidOut(side, ordering);
+  std::vector<SLaidOutTopic>().swap(laidOut_);
   if (dropRecords_) {
     DropRecords();
     SXPhaseTrace::Mark("records dropped");
@@ -603,8 +602,7 @@ void CLMMapRecordConverter::BuildCentralSubtree(MMan5TopicRecord& central) {
     ApplyLevelDefaults(*view, &earlyLevelLooks_);
     view->SetNewTopicsFollowLevels(true);
   }
-  size_t topics = 0;
-  const bool layOut = view && LaidOutByBuild(central, *view, topics);
+  const bool layOut = view && LaidOutByBuild(central, *view);
   // Laid out by the build, the central topic stands with the size its level's look gives it,
   // which it takes with its looks otherwise.
   if (auto* drawing = layOut ? dynamic_cast<CLMTopicDrawing*>(view->FindTopicDrawing(at)) : nullptr)
@@ -621,6 +619,12 @@ void CLMMapRecordConverter::BuildCentralSubtree(MMan5TopicRecord& central) {
     }
   }
   std::vector<const MMan5TopicRecord*>().swap(level);
+  // Laid out by the build, the tree's records hold nothing the import reads after it (see
+  // LaidOutByBuild): dropped now, the page's drawings take their memory.
+  if (layOut && dropRecords_) {
+    central.children.clear();
+    SXPhaseTrace::Mark("its records dropped");
+  }
   // Laid out by the build, the tree's lines are laid at the build's end, unheard, as any page
   // built at once lays them: nothing the import does after the build moves them.
   std::optional<CLMTopicTail::CLayOnce>* laidOnce = laidOnce_ ? &laidOnce_->lines : nullptr;
@@ -630,12 +634,12 @@ void CLMMapRecordConverter::BuildCentralSubtree(MMan5TopicRecord& central) {
   // Lines that anything moves from here on are laid once, at the import's end.
   if (layAtBuild) laidOnce->emplace();
   if (view) view->SetNewTopicsFollowLevels(false);
-  if (layOut) NoteLaidOut(central, topics);
+  if (layOut) NoteLaidOut(made);
   SXPhaseTrace::Mark("its drawings and outline rows made");
 }
 
-bool CLMMapRecordConverter::LaidOutByBuild(MMan5TopicRecord& central, CLMIdeoraViewController& view,
-                                           size_t& topics) {
+bool CLMMapRecordConverter::LaidOutByBuild(MMan5TopicRecord& central,
+                                           CLMIdeoraViewController& view) {
   // Outside an opening the places are the second undo step's, not the first's.
   if (!layOutByBuild_ || !holdDrawings_ || !shareLevelStyles_ || !callouts_.empty() ||
       map_.size() != 1)
@@ -671,52 +675,38 @@ bool CLMMapRecordConverter::LaidOutByBuild(MMan5TopicRecord& central, CLMIdeoraV
       const std::vector<bool>& given = GivenBy(*it->second, look);
       if (std::find(given.begin(), given.end(), false) != given.end()) return false;
     }
-    ++topics;
     for (const auto& child : r->children) pending.emplace_back(child.get(), depth + 1);
   }
   return true;
 }
 
-std::pair<double, double> CLMMapRecordConverter::SizeOf(const MMan5TopicRecord& record) {
-  const auto* position = static_cast<const CLMBranchPos*>(record.createdPosition);
-  const CLMBranch* branch = position ? position->GetBranchObject() : nullptr;
+std::pair<double, double> CLMMapRecordConverter::SizeOf(const CLMBranchPos& position) {
+  const CLMBranch* branch = position.GetBranchObject();
   const SLMBranchFields* f = branch ? branch->Fields() : nullptr;
   return f ? std::pair{f->Width(), f->Height()} : std::pair{-1.0, -1.0};
 }
 
-void CLMMapRecordConverter::NoteLaidOut(const MMan5TopicRecord& central, size_t topics) {
-  laidOutSizes_.clear();
-  ILMBranch* branch = central.createdPosition ? central.createdPosition->GetBranch() : nullptr;
+void CLMMapRecordConverter::NoteLaidOut(const std::vector<ILMBranchPos*>& made) {
+  laidOut_.clear();
+  ILMBranch* branch = made.empty() || !made.front() ? nullptr : made.front()->GetBranch();
   if (!branch) return;
   laidOutSide_ = branch->GetSide();
   laidOutOrdering_ = branch->GetTopicOrdering();
-  laidOutSizes_.reserve(topics);
-  // The records made the whole tree (LaidOutByBuild): they list its topics without asking the
-  // kernel for each topic's children.
-  std::vector<const MMan5TopicRecord*> pending{&central};
-  while (!pending.empty()) {
-    const MMan5TopicRecord* r = pending.back();
-    pending.pop_back();
-    laidOutSizes_.push_back(SizeOf(*r));
-    for (const auto& child : r->children) pending.push_back(child.get());
+  // The build made the whole tree (LaidOutByBuild): these are all its topics.
+  laidOut_.reserve(made.size());
+  for (ILMBranchPos* p : made) {
+    const auto* position = static_cast<const CLMBranchPos*>(p);
+    laidOut_.push_back({position, position ? SizeOf(*position) : std::pair{-1.0, -1.0}});
   }
 }
 
-bool CLMMapRecordConverter::StillAsLaidOut(const MMan5TopicRecord& central, int32_t arrangement,
-                                           int32_t ordering) const {
-  if (laidOutSizes_.empty() || arrangement != laidOutSide_ || ordering != laidOutOrdering_)
-    return false;
+bool CLMMapRecordConverter::StillAsLaidOut(int32_t arrangement, int32_t ordering) const {
+  if (laidOut_.empty() || arrangement != laidOutSide_ || ordering != laidOutOrdering_) return false;
   // The records leave no topic, distance or place for later (LaidOutByBuild): of what the
   // layout reads, only the sizes can have changed since, with the looks.
-  size_t i = 0;
-  std::vector<const MMan5TopicRecord*> pending{&central};
-  while (!pending.empty()) {
-    const MMan5TopicRecord* r = pending.back();
-    pending.pop_back();
-    if (i >= laidOutSizes_.size() || SizeOf(*r) != laidOutSizes_[i++]) return false;
-    for (const auto& child : r->children) pending.push_back(child.get());
-  }
-  return i == laidOutSizes_.size();
+  for (const SLaidOutTopic& t : laidOut_)
+    if (!t.position || SizeOf(*t.position) != t.size) return false;
+  return true;
 }
 
 void CLMMapRecordConverter::CreateTopicsNow(MMan5TopicRecord& record, ILMBranchPos* position) {

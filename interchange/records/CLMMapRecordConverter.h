@@ -27,6 +27,7 @@ class CLPResourceManager;
 class CLPAssignmentManager;
 class ILMBranch;
 class ILMBranchPos;
+class CLMBranchPos;
 class ILPProject;
 class ILPTask;
 
@@ -42,8 +43,9 @@ class CLMMapRecordConverter {
   bool Convert();
   // For a caller that drops the records after the conversion: the converter drops the top
   // records' sub-topics, relations and page topics itself once it has read them for the last
-  // time, before the page is arranged, so that the arrangement reuses their memory instead of
-  // growing the heap. Off unless asked for.
+  // time, before the page is arranged (a tree the page build lays out: before its drawings
+  // are made), so that the page reuses their memory instead of growing the heap. Off unless
+  // asked for.
   void SetDropRecords(bool drop) { dropRecords_ = drop; }
   // For how many topics the first step gives texts, notes and task values in one change at most
   // (at least 1). The events of a change wait, each in a block of its own, until the change
@@ -104,12 +106,12 @@ class CLMMapRecordConverter {
   // top-level topics) changes where its topics are laid out: the build then lays the tree out
   // before the drawings are made, so that they are made where they end instead of being moved
   // there. Asked before the build ends, with the level looks given.
-  // `topics`: how many the tree holds.
-  bool LaidOutByBuild(MMan5TopicRecord& central, CLMIdeoraViewController& view, size_t& topics);
+  bool LaidOutByBuild(MMan5TopicRecord& central, CLMIdeoraViewController& view);
   // Remembers what the layout read of the central topic's tree that the import may change yet.
-  void NoteLaidOut(const MMan5TopicRecord& central, size_t topics);
+  // `made`: the tree's topics, the central topic first, as the build made them.
+  void NoteLaidOut(const std::vector<ILMBranchPos*>& made);
   // Whether all is as NoteLaidOut saw it: laid out again, the tree would stay as it stands.
-  bool StillAsLaidOut(const MMan5TopicRecord& central, int32_t arrangement, int32_t ordering) const;
+  bool StillAsLaidOut(int32_t arrangement, int32_t ordering) const;
   // Closes the open change and opens the next.
   void NextChange();
 
@@ -190,11 +192,15 @@ class CLMMapRecordConverter {
     std::vector<bool> given;
   };
   std::vector<SGivenLook> givenLooks_;
-  // The size of the record's topic as the model holds it; negative when it has none.
-  static std::pair<double, double> SizeOf(const MMan5TopicRecord& record);
-  // The sizes of the central topic's tree the page build laid it out with, in the order the
-  // records list its topics; empty when the build did not lay it out.
-  std::vector<std::pair<double, double>> laidOutSizes_;
+  // The size of the topic as the model holds it; negative when it has none.
+  static std::pair<double, double> SizeOf(const CLMBranchPos& position);
+  // The topics of the central topic's tree with the sizes the page build laid them out with;
+  // empty when the build did not lay it out.
+  struct SLaidOutTopic {
+    const CLMBranchPos* position = nullptr;
+    std::pair<double, double> size;
+  };
+  std::vector<SLaidOutTopic> laidOut_;
   int32_t laidOutSide_ = 0;
   int32_t laidOutOrdering_ = 0;
   double pixelsPerMmX_ = 96 * 0.03937007874015748;

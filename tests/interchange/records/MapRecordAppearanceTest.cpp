@@ -521,9 +521,9 @@ TEST(MapRecordAppearanceTest, BuildingTheCentralTopicsTreeAtOnceMakesTheSamePage
 TEST(MapRecordAppearanceTest, AnOpeningLaidOutByItsBuildMakesThePageItsLooksLayOut) {
   // Opened as a document's first step, a map whose records leave nothing that resizes or moves
   // a topic after the build is laid out by the build: the page saves byte for byte as the one
-  // laid out once its looks are given. Any other map is laid out after its looks. Either way
-  // the page's extent is the one counted afresh from all its drawings, and holds every branch
-  // line.
+  // laid out once its looks are given, whether the records are dropped as the import goes or
+  // kept. Any other map is laid out after its looks. Either way the page's extent is the one
+  // counted afresh from all its drawings, and holds every branch line.
   struct Case {
     const char* name;
     bool byBuild;
@@ -571,10 +571,12 @@ TEST(MapRecordAppearanceTest, AnOpeningLaidOutByItsBuildMakesThePageItsLooksLayO
   TempDir dir;
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    std::vector<uint8_t> saved[2];
-    bool laidOutByBuild[2] = {};
-    for (int byBuild = 0; byBuild < 2; ++byBuild) {
-      SCOPED_TRACE(testing::Message() << "by build " << byBuild);
+    std::vector<uint8_t> saved[2][2];
+    bool laidOutByBuild[2][2] = {};
+    for (int run = 0; run < 4; ++run) {
+      const int byBuild = run / 2;
+      const int drop = run % 2;
+      SCOPED_TRACE(testing::Message() << "by build " << byBuild << ", records dropped " << drop);
       Imported c;
       c.map.text = "A central topic";
       for (int i = 0; i < 5; ++i) {
@@ -591,8 +593,9 @@ TEST(MapRecordAppearanceTest, AnOpeningLaidOutByItsBuildMakesThePageItsLooksLayO
       MMan5TopicList list{&c.map};
       CLMMapRecordConverter converter(*c.m.doc, list, CLMMapRecordConverter::kMindManager);
       converter.SetLayOutByBuild(byBuild == 1);
+      converter.SetDropRecords(drop == 1);
       SXPhaseTrace::SetRecorder([&](std::string_view phase) {
-        if (phase == "page build: page laid out") laidOutByBuild[byBuild] = true;
+        if (phase == "page build: page laid out") laidOutByBuild[byBuild][drop] = true;
       });
       const bool ok = LMImportAsOpening(*c.m.doc, [&] { return converter.Convert(); });
       SXPhaseTrace::SetRecorder({});
@@ -630,11 +633,14 @@ TEST(MapRecordAppearanceTest, AnOpeningLaidOutByItsBuildMakesThePageItsLooksLayO
       EXPECT_GE(lines, 16);
       const std::filesystem::path path = dir.file("saved.qvid");
       ASSERT_TRUE(c.m.doc->SaveToFile(SXFromUtf8(path.string())));
-      saved[byBuild] = ReadWholeFile(path);
+      saved[byBuild][drop] = ReadWholeFile(path);
     }
-    EXPECT_FALSE(laidOutByBuild[0]);
-    EXPECT_EQ(laidOutByBuild[1], test.byBuild);
-    EXPECT_TRUE(saved[0] == saved[1]);
+    for (int drop = 0; drop < 2; ++drop) {
+      EXPECT_FALSE(laidOutByBuild[0][drop]);
+      EXPECT_EQ(laidOutByBuild[1][drop], test.byBuild);
+      EXPECT_TRUE(saved[0][0] == saved[0][drop]);
+      EXPECT_TRUE(saved[0][0] == saved[1][drop]);
+    }
   }
 }
 
