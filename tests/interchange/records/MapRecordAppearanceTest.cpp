@@ -634,6 +634,15 @@ TEST(MapRecordAppearanceTest, AnOpeningLaidOutByItsBuildMakesThePageItsLooksLayO
       const std::filesystem::path path = dir.file("saved.qvid");
       ASSERT_TRUE(c.m.doc->SaveToFile(SXFromUtf8(path.string())));
       saved[byBuild][drop] = ReadWholeFile(path);
+      // An edit that resizes a main topic, and so moves its lines and its siblings', undone:
+      // the page is the one the opening made.
+      ILMBranchPos* main = c.map.createdPosition->GetChildBranchPos(1);
+      ASSERT_NE(main, nullptr);
+      c.m.Command(
+          [&] { main->GetBranch()->GetTask()->SetName(u"A much longer name than before"); });
+      ASSERT_TRUE(c.m.Undo().Undo());
+      ASSERT_TRUE(c.m.doc->SaveToFile(SXFromUtf8(path.string())));
+      EXPECT_TRUE(ReadWholeFile(path) == saved[byBuild][drop]);
     }
     for (int drop = 0; drop < 2; ++drop) {
       EXPECT_FALSE(laidOutByBuild[0][drop]);
