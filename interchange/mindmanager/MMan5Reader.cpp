@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -70,6 +70,12 @@ bool NameIs(std::string_view name, std::string_view wanted) {
   return w == wanted.size();
 }
 
+// White space as the C library's isspace reads a byte in the C and UTF-8 locales; a
+// call per byte of every tag's name cost more than the rest of its scan.
+bool IsSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // The '>' that ends the tag whose name starts at `at`, past quoted attribute values; kNone when
 // the tag does not end before another one starts.
 size_t TagEnd(std::string_view xml, size_t at) {
@@ -118,9 +124,7 @@ bool MMan5StylePassBytes(std::string_view xml, std::string& out) {
       const size_t gt = TagEnd(xml, nameFrom);
       if (gt == kNone) return false;
       size_t nameTo = nameFrom;
-      while (nameTo < gt && xml[nameTo] != '/' &&
-             !std::isspace(static_cast<unsigned char>(xml[nameTo])))
-        ++nameTo;
+      while (nameTo < gt && xml[nameTo] != '/' && !IsSpace(xml[nameTo])) ++nameTo;
       const std::string_view name = xml.substr(nameFrom, nameTo - nameFrom);
       if (name.empty()) return false;
       at = gt + 1;
@@ -153,8 +157,25 @@ bool MMan5StylePassBytes(std::string_view xml, std::string& out) {
   size_t from = 0;
   for (const auto& [first, last] : cuts) {
     made.append(xml.substr(from, first - from));
-    for (size_t i = first; i < last; ++i)
-      if (xml[i] == '\n' || xml[i] == '\r') made += xml[i];
+    // The line breaks of the cut, in their order, found by a search for each kind: a tree of
+    // topics is most of the document.
+    const char* const end = xml.data() + last;
+    const auto next = [end](const char* p, char c) {
+      const void* found = std::memchr(p, c, static_cast<size_t>(end - p));
+      return found ? static_cast<const char*>(found) : end;
+    };
+    const char* p = xml.data() + first;
+    const char* lf = next(p, '\n');
+    const char* cr = next(p, '\r');
+    while (lf != end || cr != end) {
+      if (lf < cr) {
+        made += '\n';
+        lf = next(lf + 1, '\n');
+      } else {
+        made += '\r';
+        cr = next(cr + 1, '\r');
+      }
+    }
     from = last;
   }
   made.append(xml.substr(from));

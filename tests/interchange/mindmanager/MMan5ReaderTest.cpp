@@ -386,6 +386,16 @@ TEST(MMan5ReaderTest, TheStylePassReadsTheMapWithoutItsTopicsButWithEveryLineBre
            "</ap:OneTopic><ap:OneTopic>\n</ap:OneTopic></ap:Map>",
        "<?xml version=\"1.0\"?>\n<!-- made --><ap:Map xmlns:ap=\"u\"><ap:OneTopic></ap:OneTopic>"
        "<ap:OneTopic>\n</ap:OneTopic></ap:Map>"},
+      {"line breaks of both kinds in every order, first and last in the tree",
+       head + "<ap:OneTopic>\r<t>\n\n\r\r\n</t>x\ry\n</ap:OneTopic><ap:OneTopic>\n\r" +
+           "</ap:OneTopic></ap:Map>",
+       "<?xml version=\"1.0\"?>\n<!-- made --><ap:Map xmlns:ap=\"u\"><ap:OneTopic>\r\n\n\r\r\n"
+       "\r\n</ap:OneTopic><ap:OneTopic>\n\r</ap:OneTopic></ap:Map>"},
+      {"names ended by white space of every kind",
+       head + "<ap:OneTopic\ta=\"1\"><t\f/><u\v/></ap:OneTopic\r\n><ap:OneTopic\n></ap:OneTopic >" +
+           "</ap:Map >",
+       "<?xml version=\"1.0\"?>\n<!-- made --><ap:Map xmlns:ap=\"u\"><ap:OneTopic\ta=\"1\">"
+       "</ap:OneTopic\r\n><ap:OneTopic\n></ap:OneTopic ></ap:Map >"},
       {"a name the table reads without its colons",
        "<apMap><a:pOneTopic><t/></a:pOneTopic></apMap>",
        "<apMap><a:pOneTopic></a:pOneTopic></apMap>"},
