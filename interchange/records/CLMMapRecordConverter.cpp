@@ -567,7 +567,12 @@ void CLMMapRecordConverter::BuildCentralSubtree(MMan5TopicRecord& central) {
     CreateTopicsNow(central, at);
     return;
   }
-  if (ILMBranch* branch = at->GetBranch()) ApplyTexts(central, *branch);
+  // The topics' branches as they are made, the central topic's first: nothing the import does
+  // after the build takes a topic away, and a branch found again from its place is looked up
+  // through its task.
+  ILMBranch* centralBranch = at->GetBranch();
+  std::vector<const ILMBranch*> built{centralBranch};
+  if (centralBranch) ApplyTexts(central, *centralBranch);
   // Every topic made below is named from its record.
   std::optional<CLPTaskManager::SLPNamedBuild> named;
   named.emplace(GetManagerAs<CLPTaskManager>(*kernel_->GetObjectManager(), ll_LPTaskManager));
@@ -586,6 +591,7 @@ void CLMMapRecordConverter::BuildCentralSubtree(MMan5TopicRecord& central) {
       child->createdPosition = made;
       ILMBranch* branch = made ? made->GetBranch() : nullptr;
       if (!branch) continue;
+      built.push_back(branch);
       ApplyTexts(*child, *branch);
       pending.push_back(child.get());
     }
@@ -634,7 +640,7 @@ void CLMMapRecordConverter::BuildCentralSubtree(MMan5TopicRecord& central) {
   // Lines that anything moves from here on are laid once, at the import's end.
   if (layAtBuild) laidOnce->emplace();
   if (view) view->SetNewTopicsFollowLevels(false);
-  if (layOut) NoteLaidOut(made);
+  if (layOut) NoteLaidOut(built);
   SXPhaseTrace::Mark("its drawings and outline rows made");
 }
 
@@ -680,24 +686,21 @@ bool CLMMapRecordConverter::LaidOutByBuild(MMan5TopicRecord& central,
   return true;
 }
 
-std::pair<double, double> CLMMapRecordConverter::SizeOf(const CLMBranchPos& position) {
-  const CLMBranch* branch = position.GetBranchObject();
-  const SLMBranchFields* f = branch ? branch->Fields() : nullptr;
-  return f ? std::pair{f->Width(), f->Height()} : std::pair{-1.0, -1.0};
+std::pair<double, double> CLMMapRecordConverter::SizeOf(const ILMBranch& branch) {
+  const SLMSize size = branch.GetSize();
+  return {size.width, size.height};
 }
 
-void CLMMapRecordConverter::NoteLaidOut(const std::vector<ILMBranchPos*>& made) {
+void CLMMapRecordConverter::NoteLaidOut(const std::vector<const ILMBranch*>& built) {
   laidOut_.clear();
-  ILMBranch* branch = made.empty() || !made.front() ? nullptr : made.front()->GetBranch();
-  if (!branch) return;
-  laidOutSide_ = branch->GetSide();
-  laidOutOrdering_ = branch->GetTopicOrdering();
+  const ILMBranch* central = built.empty() ? nullptr : built.front();
+  if (!central) return;
+  laidOutSide_ = central->GetSide();
+  laidOutOrdering_ = central->GetTopicOrdering();
   // The build made the whole tree (LaidOutByBuild): these are all its topics.
-  laidOut_.reserve(made.size());
-  for (ILMBranchPos* p : made) {
-    const auto* position = static_cast<const CLMBranchPos*>(p);
-    laidOut_.push_back({position, position ? SizeOf(*position) : std::pair{-1.0, -1.0}});
-  }
+  laidOut_.reserve(built.size());
+  for (const ILMBranch* branch : built)
+    laidOut_.push_back({branch, branch ? SizeOf(*branch) : std::pair{-1.0, -1.0}});
 }
 
 bool CLMMapRecordConverter::StillAsLaidOut(int32_t arrangement, int32_t ordering) const {
@@ -705,7 +708,7 @@ bool CLMMapRecordConverter::StillAsLaidOut(int32_t arrangement, int32_t ordering
   // The records leave no topic, distance or place for later (LaidOutByBuild): of what the
   // layout reads, only the sizes can have changed since, with the looks.
   for (const SLaidOutTopic& t : laidOut_)
-    if (!t.position || SizeOf(*t.position) != t.size) return false;
+    if (!t.branch || SizeOf(*t.branch) != t.size) return false;
   return true;
 }
 

@@ -27,7 +27,6 @@ class CLPResourceManager;
 class CLPAssignmentManager;
 class ILMBranch;
 class ILMBranchPos;
-class CLMBranchPos;
 class ILPProject;
 class ILPTask;
 
@@ -108,8 +107,8 @@ class CLMMapRecordConverter {
   // there. Asked before the build ends, with the level looks given.
   bool LaidOutByBuild(MMan5TopicRecord& central, CLMIdeoraViewController& view);
   // Remembers what the layout read of the central topic's tree that the import may change yet.
-  // `made`: the tree's topics, the central topic first, as the build made them.
-  void NoteLaidOut(const std::vector<ILMBranchPos*>& made);
+  // `built`: the branches of the tree's topics, the central topic's first.
+  void NoteLaidOut(const std::vector<const ILMBranch*>& built);
   // Whether all is as NoteLaidOut saw it: laid out again, the tree would stay as it stands.
   bool StillAsLaidOut(int32_t arrangement, int32_t ordering) const;
   // Closes the open change and opens the next.
@@ -192,12 +191,12 @@ class CLMMapRecordConverter {
     std::vector<bool> given;
   };
   std::vector<SGivenLook> givenLooks_;
-  // The size of the topic as the model holds it; negative when it has none.
-  static std::pair<double, double> SizeOf(const CLMBranchPos& position);
+  // The size of the topic as the model holds it.
+  static std::pair<double, double> SizeOf(const ILMBranch& branch);
   // The topics of the central topic's tree with the sizes the page build laid them out with;
   // empty when the build did not lay it out.
   struct SLaidOutTopic {
-    const CLMBranchPos* position = nullptr;
+    const ILMBranch* branch = nullptr;
     std::pair<double, double> size;
   };
   std::vector<SLaidOutTopic> laidOut_;
