@@ -101,8 +101,8 @@ void CSXDDrawing::InitDefaults() {
   if (SXDBeingRead(this)) return;
   CSXObjectManager_RTTIObject* om = GetObjects();
   CSXDStyleManager* sm = GetDContext() ? GetDContext()->GetStyleManager() : nullptr;
-  if (om && !om->IsLoading() && sm && sm->GetDefaultStyle()) {
-    sm->GetDefaultStyle()->AddListener(AsListener());
+  if (CSXDStyle* style = om && !om->IsLoading() && sm ? sm->GetDefaultStyle() : nullptr) {
+    style->AddListener(AsListener());
   }
   SetTag(ISXDActiveZoneService::Instance().GetDrawingTag());
 }

@@ -612,11 +612,22 @@ void CSXDDrawManager::AddDrawing(CSXDDrawing* drawing) {
     s->children.emplace_back(drawing);
     s->NoteAppended(drawing);
   }
+  // Read before it hangs here: a drawing that names no layer is in no layer's list.
+  const bool unlayered = drawing->GetLayer() == nullptr;
   AttachDrawing(drawing);
   drawing->SetParent(this);
   drawing->UpdatePosition();
   if (CSXDLayer* layer = GetCurrentLayer()) {
-    layer->Add(drawing);
+    SXDStorageFields* listed = unlayered ? layer->GetStorageState() : nullptr;
+    if (listed) {
+      // Appended unsearched: a page built in one go adds every new topic and line, and a
+      // search of a long layer makes its look-up table, which each append then keeps up.
+      listed->IsIndexed();
+      listed->children.emplace_back(drawing);
+      listed->NoteAppended(drawing);
+    } else {
+      layer->Add(drawing);
+    }
     drawing->SetLayerReference(layer);
   }
   contentChanged_ = true;

@@ -104,16 +104,21 @@ SXPointD CSXDActiveZone::Turn(const SXPointD& v, double angle) {
 void CSXDActiveZone::InitDefaults() {
   // The record sets the parent, the tag, the active flag, the geometry and the anchor.
   if (SXDBeingRead(this)) return;
-  if (CSXDZoneProp* f = ZoneFields()) {
+  // The fields, the geometry and the anchor from one look at the working snapshot: every drawing
+  // and zone made comes here.
+  if (CSXDPropBox* box = TouchBox()) {
+    box->MakeFieldsWritable();
+    auto* f = static_cast<CSXDZoneProp*>(box->Fields());
     f->parent.Reset();
     f->tag = 1;
     f->active = true;
-  }
-  if (SXDGeometry* g = MutableGeometry()) {
+    // A drawing keeps its geometry in the box, a zone in its fields.
+    SXDGeometry* g = box->BoxGeometry();
+    if (!g) g = &static_cast<CSXDActiveZoneProp*>(f)->geometry;
     g->size = {2.0, 2.0};
     g->angle = 0.0;
+    if (SXDAnchor* anchor = box->BoxAnchor()) *anchor = {};
   }
-  if (CSXDPropBox* box = TouchBox(); box && box->BoxAnchor()) *box->BoxAnchor() = {};
   UpdatePosition();
 }
 

@@ -187,7 +187,12 @@ void CLMTopicDrawing::InitDefaults() {
   // A store without the class makes none (null), as it asks the class tables once.
   if (auto* line = SXDCast<CSXDConnector>(om->CreateObject(&CLMTopicTail::classID))) {
     line->SetSource(this);
-    line->Hide();
+    if (line->GetListeners().empty()) {
+      // Heard by nobody and never painted: hidden without a repaint of its place or a notice.
+      if (auto* f = static_cast<CSXDDrawingProp*>(line->GetCurrentState())) f->visible = false;
+    } else {
+      line->Hide();
+    }
     // Listed here, a line made with a topic that its manager lists at once would only be
     // taken out again as the manager lists it with the topic (SetParent).
     if (!at) Add(line);

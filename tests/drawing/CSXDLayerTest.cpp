@@ -248,4 +248,74 @@ TEST(LayerTest, PlacesBehindInABatchMatchOneMoveAfterAnother) {
   }
 }
 
+// A drawing that comes to the page's top joins the current layer once, however it came: made
+// new, put back after it was taken off the page, taken from the drawing it hung under (listed in
+// the layer already, or not); in a short layer and in one long enough to keep a position table,
+// which the join keeps true. Undo and redo bring the layer back as it was.
+TEST(LayerTest, ADrawingAddedToThePageJoinsTheCurrentLayerOnce) {
+  enum class Came { kNew, kPutBack, kFromItsHolder, kListedUnderItsHolder };
+  for (const size_t before : {size_t{5}, size_t{2100}}) {
+    for (const Came came :
+         {Came::kNew, Came::kPutBack, Came::kFromItsHolder, Came::kListedUnderItsHolder}) {
+      SCOPED_TRACE(testing::Message() << before << " drawings before, case " << int(came));
+      DrawKernelFixture f;
+      CSXDLayer* layer = f.dm->GetCurrentLayer();
+      std::vector<CSXDDrawing*> all;
+      f.Step([&] {
+        for (size_t i = 0; i < before; ++i) {
+          auto* d = f.dm->CreateDrawing(&CSXDConnector::classID);
+          d->SetOrigin({double(i % 50), double(i / 50)});
+          all.push_back(d);
+        }
+      });
+      // A search of a long layer makes its table.
+      ASSERT_EQ(layer->IndexOf(all.back()), int32_t(before) - 1);
+      CSXDDrawing* comer = nullptr;
+      if (came == Came::kPutBack) {
+        comer = all[before / 2];
+        f.Step([&] { ASSERT_TRUE(f.dm->RemoveDrawing(comer)); });
+        all.erase(all.begin() + std::ptrdiff_t(before / 2));
+      } else if (came != Came::kNew) {
+        f.Step([&] {
+          comer = f.dm->CreateDrawing(&CSXDConnector::classID);
+          all.front()->Add(comer);
+          if (came == Came::kListedUnderItsHolder) ASSERT_EQ(comer->SetLayer(layer), 0);
+        });
+        ASSERT_EQ(comer->GetParent(), all.front());
+      }
+      const int32_t listedBefore = layer->IndexOf(comer);
+      const ModelSnapshot held = ModelSnapshot::Take(f.objects());
+      f.Step([&] {
+        if (came == Came::kNew) {
+          comer = f.dm->CreateDrawing(&CSXDConnector::classID);
+        } else {
+          f.dm->AddDrawing(comer);
+        }
+      });
+      // One listed already keeps its place; any other comes last.
+      if (listedBefore >= 0) {
+        all.insert(all.begin() + listedBefore, comer);
+      } else {
+        all.push_back(comer);
+      }
+      const auto expectListed = [&] {
+        ASSERT_EQ(layer->GetCount(), int32_t(all.size()));
+        for (size_t i = 0; i < all.size(); ++i) {
+          EXPECT_EQ(layer->GetAt(int32_t(i)), all[i]) << i;
+          EXPECT_EQ(layer->IndexOf(all[i]), int32_t(i)) << i;
+        }
+        EXPECT_EQ(comer->GetLayer(), layer);
+      };
+      expectListed();
+      const ModelSnapshot added = ModelSnapshot::Take(f.objects());
+      ASSERT_TRUE(f.undo().Undo());
+      EXPECT_TRUE(ModelSnapshot::Take(f.objects()).Equals(held));
+      EXPECT_EQ(layer->IndexOf(comer), listedBefore);
+      ASSERT_TRUE(f.undo().Redo());
+      EXPECT_TRUE(ModelSnapshot::Take(f.objects()).Equals(added));
+      expectListed();
+    }
+  }
+}
+
 }  // namespace
