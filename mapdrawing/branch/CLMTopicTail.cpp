@@ -304,39 +304,43 @@ void CLMTopicTail::Connect(CSXDDrawing* source, CSXDDrawing* destination, bool u
 }
 
 bool CLMTopicTail::OnObjectNotification(CSXBroadcaster* sender, CSXNotification* notification) {
-  const bool moved = notification && (SXCastTo<CSXDInnerMessageAZChangeOrigin>(notification) ||
-                                      SXCastTo<CSXDInnerMessageAZChangeSize>(notification));
+  if (!notification) return CSXDConnector::OnObjectNotification(sender, notification);
+  auto* shift = SXCastTo<CSXDInnerMessageAZChangeOrigin>(notification);
+  const bool moved = shift || SXCastTo<CSXDInnerMessageAZChangeSize>(notification);
+  // Read once: a turned subtree tells every line of it twice, once for each end.
+  CSXDDrawing* const source = GetSource();
+  CSXDDrawing* const destination = GetDestination();
   // Either topic moved, was resized or shown: the line follows it. Nothing else re-lays a line
   // when a topic is dragged, relaid out or restyled.
   CSXDDrawing* end = SXCachedCast<CSXDDrawing>(sender);
-  if (end && (end == GetSource() || end == GetDestination()) &&
+  if (end && (end == source || end == destination) &&
       (moved || SXCastTo<CSXDInnerMessageChangeVisible>(notification))) {
-    if (GetSource() && GetDestination() && !MarkForLaying()) UpdateGeometry(false);
+    if (source && destination && !MarkForLaying()) UpdateGeometry(false);
     if (tLayOnce.depth > 0) {
-      auto* shift = SXCastTo<CSXDInnerMessageAZChangeOrigin>(notification);
       if (!shift) {
         tLayOnce.ends.Relay(this);
       } else if (SLayOnceEnds* e = tLayOnce.ends.ForMove(this); !e) {
         // Laid anew: the move changes nothing.
-      } else if (end == GetSource()) {
+      } else if (end == source) {
         e->source = {e->source.x + shift->GetX(), e->source.y + shift->GetY()};
         e->sourceMoved = true;
       } else {
         e->destination = {e->destination.x + shift->GetX(), e->destination.y + shift->GetY()};
         e->destinationMoved = true;
         // A sub-topic placed against its parent went along unheard.
-        if (CSXDDrawing* source = GetSource(); source && source->GetPlacementAnchor() == end) {
+        if (source && source->GetPlacementAnchor() == end) {
           e->source = {e->source.x + shift->GetX(), e->source.y + shift->GetY()};
           e->sourceMoved = true;
         }
       }
     }
+    // A drawing hears more of an end only when the end holds it (a drag's copy holds its line):
+    // it follows that one's moves.
+    if (end != GetParent()) return false;
     return CSXDConnector::OnObjectNotification(sender, notification);
   }
-  if (moved) {
-    if (GetSource()) {
-      if (auto* parent = SXDCast<CLMTopicDrawing>(GetDestination())) parent->UpdateChildSpread();
-    }
+  if (moved && source) {
+    if (auto* parent = SXDCast<CLMTopicDrawing>(destination)) parent->UpdateChildSpread();
   }
   return CSXDConnector::OnObjectNotification(sender, notification);
 }
