@@ -1,7 +1,6 @@
 #include "drawing/layers/CSXDLayer.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 #include "drawing/drawings/CSXDDrawing.h"
@@ -102,40 +101,42 @@ void CSXDLayer::ApplyPlacedBehind() const {
   SXDRefList<CSXDDrawing>& list = f->storage.children;
   // The places of the drawings named, as the list stands: no drawing that goes is one that
   // others go behind, and those stay where they are, so each move keeps the order between the
-  // two drawings of every later one.
-  constexpr size_t kAbsent = static_cast<size_t>(-1);
-  std::unordered_map<const CSXDDrawing*, size_t> at;
-  at.reserve(2 * noted.size());
+  // two drawings of every later one. Read from the list's look-up table, which a page built in
+  // one go has made already: a table of the named drawings' own would be as large, and made
+  // when the build's memory stands near its top.
+  f->storage.MakeIndex();
+  // Each drawing that goes stands just behind its target, after those that went there before:
+  // the goers are counted by their target's place, then laid out in the order noted.
+  std::vector<uint32_t> ends(list.size() + 1, 0);
+  std::vector<uint8_t> goes(list.size(), 0);
+  std::vector<std::pair<uint32_t, uint32_t>> moves;
+  moves.reserve(noted.size());
+  // Sub-topics' lines are noted one after another behind their parent: its place is read once.
+  const CSXDDrawing* lastOther = nullptr;
+  int32_t target = -1;
   for (const SBehind& b : noted) {
-    at.emplace(b.drawing, kAbsent);
-    at.emplace(b.other, kAbsent);
+    const int32_t at = f->storage.Find(b.drawing);
+    if (b.other != lastOther) {
+      lastOther = b.other;
+      target = f->storage.Find(b.other);
+    }
+    if (at < 0 || target < 0 || at <= target) continue;
+    moves.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(target));
+    ++ends[static_cast<size_t>(target) + 1];
+    goes[static_cast<size_t>(at)] = 1;
   }
-  size_t k = 0;
-  for (auto it = list.begin(); it != list.end(); ++it, ++k) {
-    auto found = at.find(it->Get());
-    if (found != at.end() && found->second == kAbsent) found->second = k;
-  }
-  // Each drawing that goes stands just behind its target, after those that went there before.
-  std::unordered_map<const CSXDDrawing*, std::vector<size_t>> goBehind;
-  std::vector<bool> goes(list.size(), false);
-  bool any = false;
-  for (const SBehind& b : noted) {
-    const size_t i = at[b.drawing];
-    const size_t j = at[b.other];
-    if (i == kAbsent || j == kAbsent || i <= j) continue;
-    goBehind[b.other].push_back(i);
-    goes[i] = true;
-    any = true;
-  }
-  if (!any) return;
+  if (moves.empty()) return;
+  for (size_t t = 1; t < ends.size(); ++t) ends[t] += ends[t - 1];
+  // Filled from each target's start, which leaves ends[j] at the end of target j's goers and
+  // ends[j - 1] at their start.
+  std::vector<uint32_t> behind(moves.size());
+  for (const auto& [i, j] : moves) behind[ends[j]++] = i;
   std::vector<SXDRef<CSXDDrawing>> order;
   order.reserve(list.size());
-  k = 0;
+  uint32_t k = 0;
   for (auto it = list.begin(); it != list.end(); ++it, ++k) {
     if (goes[k]) continue;
-    if (auto found = goBehind.find(it->Get()); found != goBehind.end()) {
-      for (const size_t i : found->second) order.push_back(list[i]);
-    }
+    for (uint32_t g = k == 0 ? 0 : ends[k - 1]; g < ends[k]; ++g) order.push_back(list[behind[g]]);
     order.push_back(*it);
   }
   list.assign(order.begin(), order.end());

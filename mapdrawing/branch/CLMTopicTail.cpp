@@ -540,14 +540,21 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
   // origin owe: the lay below writes both anew, so they are not written twice.
   SXPointD carried;
   bool settleAfter = false;
+  CSXDActiveZone* placeAfter = nullptr;
   if (!quick) {
     InvalidateAll();
     // A line goes along with its topic when the topic goes along with its parent.
     CSXDActiveZone* against =
         child && parent && child->GetPlacementAnchor() == parent ? child : nullptr;
-    if (live && GetPlacementAnchor() == against) {
+    CSXDActiveZone* placedAgainst = GetPlacementAnchor();
+    if (live && placedAgainst == against) {
       carried = GetPlacementShift();
       settleAfter = carried.x != 0.0 || carried.y != 0.0;
+    } else if (live && against && !placedAgainst && !Resting()) {
+      // Not placed yet (a new line): placed once it stands where it is laid, as placing keeps
+      // where it stands. Placed first, the origin's write and read would each follow the
+      // topic's chain of places up to the central topic.
+      placeAfter = against;
     } else {
       Settle();
       Place(against);
@@ -613,6 +620,7 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
     SetOrigin({topLeft.x - base.x, topLeft.y - base.y});
     SetSize(size);
   }
+  if (placeAfter) Place(placeAfter);
   // An origin the lay left where it stood keeps what the topic carried it by.
   if (settleAfter) SettlePlacement();
   if (live) {

@@ -20,6 +20,7 @@ namespace {
 
 using ideora::test::ModelSnapshot;
 using ideora::test::PictureRecordingGraphics;
+using ideora::test::StoreCompactKernel;
 using ideora::test::TopicKernel;
 
 TEST(BranchLineKinds, CornerPoints) {
@@ -529,6 +530,84 @@ TEST(BranchLinesLaidOnce, LinesLaidInOneBatchEqualLinesLaidOneByOne) {
       fan.LayAll();
       EXPECT_EQ(together, state());
     }
+  }
+}
+
+// A new line laid while its topic stands against its parent is placed against the topic once it
+// stands where it is laid. It must store, follow its topic and undo as a line placed against the
+// topic before it was laid, whichever topics of the tree stand against their parents.
+TEST(BranchLinesLaidOnce, NewLinePlacedAsLaidEqualsLinePlacedFirst) {
+  const struct {
+    const char* name;
+    bool placeA;  // a sub-topic of the root, with a sub-topic of its own
+    bool placeB;  // a sub-topic of the root
+    bool placeD;  // the sub-topic of a
+  } cases[] = {
+      {"no topic placed", false, false, false},
+      {"every topic placed", true, true, true},
+      {"a chain of two placed", true, false, true},
+      {"only the deeper one placed", false, false, true},
+      {"only main topics placed", true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // One page laid with its new lines placed as they are laid, or each line placed first.
+    const auto run = [&](bool placeLinesFirst) {
+      std::vector<std::vector<uint8_t>> bytes;
+      TopicKernel k;
+      const TopicKernel::SSmallTree tree = k.SmallTree();
+      CLMTopicDrawing *root = tree.root, *a = tree.a, *b = tree.b, *c2 = tree.c, *d = tree.d;
+      k.Step([&] {
+        if (c.placeA) a->PlaceAgainst(root);
+        if (c.placeB) b->PlaceAgainst(root);
+        if (c.placeD) d->PlaceAgainst(a);
+      });
+      std::vector<CLMTopicTail*> lines;
+      for (CLMTopicDrawing* t : {a, b, c2, d})
+        lines.push_back(SXDCast<CLMTopicTail>(t->GetOwnTail()));
+      if (placeLinesFirst) {
+        k.Step([&] {
+          for (CLMTopicTail* line : lines)
+            if (line->GetSource()->GetPlacementAnchor() == line->GetDestination())
+              line->PlaceAgainst(line->GetSource());
+        });
+      }
+      k.Step([&] {
+        CLMTopicTail::CLayOnce once;
+        for (CLMTopicTail* line : lines) line->RequestGeometry();
+      });
+      const auto where = [&] {
+        std::vector<double> out;
+        for (CLMTopicTail* line : lines) {
+          EXPECT_EQ(line->GetPlacementAnchor() != nullptr,
+                    line->GetSource()->GetPlacementAnchor() == line->GetDestination());
+          for (const SXPointD& p : {line->GetOrigin(), line->GetPosition(), line->GetSize()})
+            out.insert(out.end(), {p.x, p.y});
+        }
+        return out;
+      };
+      const std::vector<double> laid = where();
+      bytes.push_back(StoreCompactKernel(*k.kernel));
+      // The placed lines go along with their topics.
+      k.Step([&] { root->Offset({7.25, -3.5}); });
+      bytes.push_back(StoreCompactKernel(*k.kernel));
+      k.undo.Undo();
+      EXPECT_EQ(where(), laid);
+      bytes.push_back(StoreCompactKernel(*k.kernel));
+      // Undoing the lay takes back the placing that came with it.
+      k.undo.Undo();
+      if (!placeLinesFirst)
+        for (CLMTopicTail* line : lines) EXPECT_EQ(line->GetPlacementAnchor(), nullptr);
+      k.undo.Redo();
+      EXPECT_EQ(where(), laid);
+      bytes.push_back(StoreCompactKernel(*k.kernel));
+      return bytes;
+    };
+    const std::vector<std::vector<uint8_t>> asLaid = run(false);
+    const std::vector<std::vector<uint8_t>> placedFirst = run(true);
+    ASSERT_EQ(asLaid.size(), placedFirst.size());
+    for (size_t i = 0; i < asLaid.size(); ++i) EXPECT_EQ(asLaid[i], placedFirst[i]) << i;
+    EXPECT_NE(asLaid[0], asLaid[1]) << "the offset moved the page";
   }
 }
 
