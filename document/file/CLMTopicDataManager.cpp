@@ -589,7 +589,9 @@ TSXPoint<double> CLMTopicDataManager::SizeTopic(const SXString& text, CSXDStyle*
     // text size is stored with the layout.
     parts.text = drawing->MeasureLaidText();
     parts.picture = drawing->GetPictureAreaSize();
-    ILMBranch* topic = position ? position->GetBranch() : nullptr;
+    ILMBranch* topic = !position                                     ? nullptr
+                       : position == sizingPosition_ && sizingTopic_ ? sizingTopic_
+                                                                     : position->GetBranch();
     if (topic && !drawing->IsDeleted()) {
       const SLMTopicExtraFields& x = drawing->ReadExtras();
       parts.symbols =
@@ -660,8 +662,9 @@ TSXPoint<double> CLMTopicDataManager::UpdateTopicDrawing(ILMBranchPos* position)
 
 TSXPoint<double> CLMTopicDataManager::UpdateBoundTopicDrawing(ILMBranchPos* position,
                                                               CLMTopicDrawing* drawing,
-                                                              bool opening) {
-  ILMBranch* topic = position ? position->GetBranch() : nullptr;
+                                                              bool opening, ILMBranch* topic) {
+  if (!position) return {};
+  if (!topic) topic = position->GetBranch();
   if (!drawing || !topic) return {};
   std::vector<int32_t> symbols;
   for (int32_t i = 0; i < topic->GetQuickSymbolCount(); ++i) {
@@ -675,9 +678,11 @@ TSXPoint<double> CLMTopicDataManager::UpdateBoundTopicDrawing(ILMBranchPos* posi
                      untakenPositions_.empty() && untakenDrawings_.empty();
   const CLMTopicDrawing* const outer = std::exchange(sizing_, known ? drawing : nullptr);
   ILMBranchPos* const outerPosition = std::exchange(sizingPosition_, position);
+  ILMBranch* const outerTopic = std::exchange(sizingTopic_, topic);
   if (!(opening && drawing->IsLaidAsRead())) drawing->RefreshLayout();
   sizing_ = outer;
   sizingPosition_ = outerPosition;
+  sizingTopic_ = outerTopic;
   if (tShownPage.manager == this) tShownPage.laidOut.Insert(drawing);
   return drawing->GetSize();
 }

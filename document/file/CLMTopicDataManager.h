@@ -92,9 +92,9 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   virtual TSXPoint<double> UpdateTopicDrawing(ILMBranchPos* position);
   // The same for the drawing the caller found bound to the position: an opened page updates
   // every topic, and the look-up is done once. `opening`: the open binds its topics, and a
-  // topic laid as read keeps its layout.
+  // topic laid as read keeps its layout. `topic`: the position's topic, when the caller has it.
   TSXPoint<double> UpdateBoundTopicDrawing(ILMBranchPos* position, CLMTopicDrawing* drawing,
-                                           bool opening = false);
+                                           bool opening = false, ILMBranch* topic = nullptr);
   // While one lives, each style's values and the numbering setting are read once for every topic
   // sized: an opened map sizes all its topics at once, and neither changes meanwhile.
   class CSizeBatch {
@@ -230,7 +230,9 @@ class CLMTopicDataManager : public CSXStateUndoObject,
   bool sizerBatch_ = false;
   struct SSizeBatch;
   std::unique_ptr<SSizeBatch> sizeBatch_;
-  // The drawing UpdateBoundTopicDrawing lays out and its position, for its size's look-up.
+  // The drawing UpdateBoundTopicDrawing lays out, its position and the position's topic, for its
+  // size's look-up.
   const CLMTopicDrawing* sizing_ = nullptr;
   ILMBranchPos* sizingPosition_ = nullptr;
+  ILMBranch* sizingTopic_ = nullptr;
 };

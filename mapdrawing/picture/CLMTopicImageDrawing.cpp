@@ -4,10 +4,12 @@
 #include <cstring>
 #include <optional>
 
+#include "drawing/drawings/SXDUnheardMoves.h"
 #include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/styles/CSXDStyleManager.h"
 #include "drawing/zones/SXDBeingRead.h"
 #include "drawing/zones/SXDFinite.h"
+#include "drawing/zones/SXDPlacesAtRest.h"
 #include "framework/core/CSXSmallPool.h"
 #include "framework/io/CSXArch.h"
 #include "framework/undo/CSXStateUndoManager.h"
@@ -99,6 +101,19 @@ void CLMTopicImageDrawing::Rest() {
 void CLMTopicImageDrawing::RestAsMade() {
   CSXStateUndoManager* undo = GetOwner();
   if (undo && undo->IsInStep() && undo->IsStepBaseline()) Rest();
+}
+
+bool CLMTopicImageDrawing::MoveAtRest(const SXPointD& origin) {
+  SAside* rest = aside_.get();
+  if (!rest || rest->copy || rest->inRead || HasTransientOrigin() || !SXDIsFinite(origin) ||
+      !CSXDUnheardMoves::Covers(this)) {
+    return false;
+  }
+  // A picture made for such a page keeps its handles where its empty size laid them, which a
+  // move awake leaves as they are, and has no area to invalidate.
+  SXDForgetPlacesThrough(this);
+  rest->origin = origin;
+  return true;
 }
 
 void CLMTopicImageDrawing::RestAfterRead(CSXObjectManager_RTTIObject& om, size_t mark) {

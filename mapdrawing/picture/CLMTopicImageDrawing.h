@@ -85,6 +85,9 @@ class CLMTopicImageDrawing : public CSXDDrawing {
   // A bare picture made in the step that starts the history rests at once: a page built in one
   // go then never holds the snapshots of all its pictures.
   void RestAsMade();
+  // Moves a picture at rest without waking it, while nothing hears its moves (a page built in
+  // one go: its holder counts the extent once); false, moving nothing, when it is awake or heard.
+  bool MoveAtRest(const SXPointD& origin);
 
   void SetPictureId(int32_t id);
   int32_t GetPictureId() const;

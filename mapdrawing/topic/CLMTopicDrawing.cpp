@@ -431,6 +431,12 @@ CSXDDrawing* CLMTopicDrawing::SetText(const char16_t* text) {
   return this;
 }
 
+void CLMTopicDrawing::TakeText(SXString&& text) {
+  if (CLMTopicDrawingProp* f = MutableTopicFields()) f->text = std::move(text);
+  changeFlags_ |= kTextChanged;
+  layoutNeeded_ = 1;
+}
+
 bool CLMTopicDrawing::FilterZone(const CSXDActiveZone* zone) const {
   if (!zone || zone == this) return false;
   return !IsOwnClickZone(zone);
@@ -607,8 +613,13 @@ void CLMTopicDrawing::ShowExpandButton(bool show) {
 void CLMTopicDrawing::SetExpanded(bool expanded) {
   CSXDActiveZone* button = IsDeleted() ? nullptr : ReadBranch().expandButton.Get();
   if (!button) return;
-  button->SetTag(expanded ? kExpandedTag : kCollapsedTag);
-  if (auto* trigger = SXDCast<CSXDTriggerActiveZone>(button)) trigger->SetOn(expanded);
+  const int32_t tag = expanded ? kExpandedTag : kCollapsedTag;
+  auto* trigger = SXDCast<CSXDTriggerActiveZone>(button);
+  // Set as it stands, it is not written: a parent is set again for each sub-topic hung on it.
+  if (button->GetTag() == tag && (!trigger || trigger->GetTriggerState() == (expanded ? 1 : 0)))
+    return;
+  button->SetTag(tag);
+  if (trigger) trigger->SetOn(expanded);
 }
 
 bool CLMTopicDrawing::IsExpanded() const {

@@ -180,6 +180,8 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   const char16_t* GetText() override;
   using CSXDDrawing::SetText;
   CSXDDrawing* SetText(const char16_t* text) override;
+  // As SetText(const char16_t*), taking the text over.
+  void TakeText(SXString&& text);
   int32_t GetTextLength() override;
   // False for the drawing itself and the topic's own zones; true for the resize handles.
   bool FilterZone(const CSXDActiveZone* zone) const;
@@ -292,6 +294,8 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   // its width or the box changes: an opened map's sizes that a sample measured the same.
   void TrustStoredTextSize() { changeFlags_ &= ~static_cast<uint32_t>(kTextChanged); }
   bool IsLayoutNeeded() const { return layoutNeeded_ != 0; }
+  // Made at its origin and size (CMadeAt) and not laid out since.
+  bool IsMadeSized() const { return madeSized_ != 0; }
   // At rest as an open read it, its stored text size trusted and nothing laid since: while the
   // open binds its topics, a new layout would come out as the stored one (later, a style the
   // topic follows may have changed without waking it).
@@ -374,6 +378,9 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   void LayoutZone(CSXDActiveZone* zone);
   void LayoutClickZone(CSXDActiveZone* zone) override { LayoutZone(zone); }
   void LayoutHandles() override;
+  // What LayoutHandles lays but the handles: the buttons, the text zone and the symbol zones,
+  // which stand against the laid places as well as the size.
+  void LayoutOwnZones();
   void LayoutRestingClickZone(int32_t id) override;
   int32_t CountZoneFieldRefs(int32_t id) const override;
   void BindZoneFieldRefs(const CSXDDrawingProp& fields, CSXDActiveZone* zone) const override;
@@ -409,7 +416,7 @@ class CLMTopicDrawing : public CSXInplaceEditBaseData,
   const SXDRef<CSXDActiveZone>* ReadTextZoneRef() const;
   // The same field for writing.
   SXDRef<CSXDActiveZone>* ButtonField(int32_t number);
-  const ClassID* ZoneClass(const char* name) const;
+  const ClassID* ZoneClass(const ClassID* record) const;
   // The text zone kept at rest; none when it is made or missing.
   std::optional<SXDRestingZone> RestingTextZone() const;
   // Where the fields place the text zone: origin and size.

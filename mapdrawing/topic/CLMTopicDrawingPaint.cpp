@@ -152,7 +152,8 @@ void CLMTopicDrawing::Relayout(const SXPointD& size) {
   // Given the drawing, the calculator sizes the drawing's own text as it stands: no copy of it.
   if (calculator_) computed = calculator_->CalculateTopicSize(SXString(), GetStyle(false), this);
   // A drawing made at its size reports it as one made empty would, unless its maker knows it.
-  const bool report = std::exchange(madeSized_, uint8_t{0}) != 0 && !tMadeSizeKnown;
+  const bool made = std::exchange(madeSized_, uint8_t{0}) != 0;
+  const bool report = made && !tMadeSizeKnown;
   if ((report || computed.x != current.x || computed.y != current.y) && computed.x > 2 &&
       computed.y > 2) {
     PostResize(computed);
@@ -160,7 +161,8 @@ void CLMTopicDrawing::Relayout(const SXPointD& size) {
   const SXPointD laid = GetSize();
   CSXDDrawing::SetSize(computed);
   // A resize laid the handles and zones already; the same size lays the zones for the text.
-  if (GetSize() == laid) LayoutHandles();
+  // The handles of a drawing made at its size stand where it was made, against the size alone.
+  if (GetSize() == laid) made && !movingAlone_ ? LayoutOwnZones() : LayoutHandles();
   InvalidateAll();
 }
 
@@ -205,11 +207,17 @@ void CLMTopicDrawing::UpdatePicture() {
     // The picture's own resize ignores an empty size: it only ever reports what the user did.
     if (id == -1) picture->CSXDDrawing::SetSize({0.0, 0.0});
   }
-  if (id != -1 && picture->GetSize() != area) picture->SetSize(area);
-  if (picture->GetOrigin() != at) picture->SetOrigin(at);
-  // Placed where the topic lays it, a bare picture of a page being built has nothing left to
-  // write.
-  if (id == -1) picture->RestAsMade();
+  if (id != -1) {
+    if (picture->GetSize() != area) picture->SetSize(area);
+    if (picture->GetOrigin() != at) picture->SetOrigin(at);
+    return;
+  }
+  // A bare picture of a page being built rests as made and is moved where the topic lays it at
+  // rest: moved awake, its snapshot would be written only to be dropped.
+  picture->RestAsMade();
+  if (picture->GetOrigin() == at || picture->MoveAtRest(at)) return;
+  picture->SetOrigin(at);
+  picture->RestAsMade();
 }
 
 // ---- painting

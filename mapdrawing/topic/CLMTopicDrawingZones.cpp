@@ -59,11 +59,10 @@ SXDRef<CSXDActiveZone>* CLMTopicDrawing::ButtonField(int32_t number) {
   }
 }
 
-// The zone classes of the drawing kernel when it has them; plain zones otherwise.
-const ClassID* CLMTopicDrawing::ZoneClass(const char* name) const {
-  const ClassID* record = FindClassID(name);
+// The zone classes of the drawing kernel when its store makes them; plain zones otherwise.
+const ClassID* CLMTopicDrawing::ZoneClass(const ClassID* record) const {
   CSXObjectManager_RTTIObject* om = GetObjects();
-  return record && om && om->HasCreator(record) ? record : &CSXDActiveZone::classID;
+  return om && om->HasCreator(record) ? record : &CSXDActiveZone::classID;
 }
 
 std::optional<SXDRestingZone> CLMTopicDrawing::RestingTextZone() const {
@@ -121,6 +120,31 @@ void CLMTopicDrawing::LayoutHandles() {
   if (CSXDActiveZone* button = ReadBranch().expandButton.Get()) LayoutZone(button);
 }
 
+void CLMTopicDrawing::LayoutOwnZones() {
+  if (IsDeleted()) return;
+  const SLMTopicExtraFields& extras = ReadExtras();
+  for (const SXDRef<CSXDActiveZone>* button :
+       {&extras.taskNoteButton, &extras.taskInfoButton, &extras.hyperlinkButton,
+        &ReadBranch().expandButton}) {
+    if (CSXDActiveZone* zone = button->Get()) LayoutZone(zone);
+  }
+  if (const SXDRef<CSXDActiveZone>* text = ReadTextZoneRef()) {
+    if (CSXDActiveZone* zone = text->Get()) {
+      LayoutZone(zone);
+    } else if (RestingTextZone()) {
+      LayoutRestingClickZone(text->GetID());
+    }
+  }
+  CSXObjectManager_RTTIObject* om = GetObjects();
+  if (!om || ReadExtras().symbolZones.empty()) return;
+  // Copied: laying a zone no longer shown writes the topic.
+  const std::map<int32_t, int32_t> symbols = ReadExtras().symbolZones;
+  for (const auto& [zoneId, id] : symbols) {
+    (void)id;
+    if (auto* zone = SXDCast<CSXDActiveZone>(om->FindObject(zoneId))) LayoutZone(zone);
+  }
+}
+
 void CLMTopicDrawing::LayoutRestingClickZone(int32_t id) {
   const SXDRef<CSXDActiveZone>* textZone = ReadTextZoneRef();
   const std::optional<SXDRestingZone> resting = PeekRestingZone(id);
@@ -166,7 +190,8 @@ CSXDActiveZone* CLMTopicDrawing::ShowZone(int32_t number, bool show, bool place)
     if (!zone && show) {
       const bool text = number == kZoneText;
       const int32_t tag = text ? kTextZoneTag : number == kZoneExpand ? kExpandedTag : kLinkTag;
-      const ClassID* record = ZoneClass(text ? "CSXDEditTextActiveZone" : "CSXDTriggerActiveZone");
+      const ClassID* record =
+          ZoneClass(text ? &CSXDEditTextActiveZone::classID : &CSXDTriggerActiveZone::classID);
       // A topic of a page built as a document opens keeps its text zone at rest, placed as a
       // made one would be.
       SXDGeometry made;
@@ -195,7 +220,7 @@ CSXDActiveZone* CLMTopicDrawing::ShowZone(int32_t number, bool show, bool place)
         if (zone) break;
       }
     }
-    if (!zone && show) zone = CreateZone(kSymbolTag, ZoneClass("CSXDTriggerActiveZone"));
+    if (!zone && show) zone = CreateZone(kSymbolTag, ZoneClass(&CSXDTriggerActiveZone::classID));
   }
   if (!zone) return nullptr;
   zone->SetActive(show);
@@ -207,6 +232,8 @@ CSXDActiveZone* CLMTopicDrawing::ShowZone(int32_t number, bool show, bool place)
 }
 
 void CLMTopicDrawing::UpdateSymbolZones() {
+  // Most topics show no symbol and never did.
+  if (ReadExtras().symbolIds.empty() && ReadExtras().symbolZones.empty()) return;
   const std::vector<int32_t> ids = GetSymbolIds();
   for (int32_t id : ids) {
     if (id < 0) continue;  // a damaged file; no zone number stands for it

@@ -758,18 +758,18 @@ void CLMIdeoraViewController::UpdateTopicDrawingUnder(ILMTopicDrawing* drawing,
   td->ShowHyperlinkButton(!task->GetHyperlink().empty() || task->GetHyperlinkNumber() != -1);
   td->ShowTaskNoteButton(!task->GetNote().empty());
   // Read as the topic stands: a topic at rest that is laid as stored is not woken.
-  const SXString name = task->GetName();
+  SXString name = task->GetName();
   CLMTopicDrawing::StoredText stored;
   if (name != (td->ReadStoredText(stored) ? stored.text : SXStringView())) {
     // A bound topic is measured and laid out with its new text just below, once.
     if (bound && name.find(u'\0') == SXString::npos) {
-      td->SetText(name.c_str());
+      td->TakeText(std::move(name));
     } else {
       td->SetText(name);
     }
   }
   if (bound) {
-    data->UpdateBoundTopicDrawing(placement, td, restoring_);
+    data->UpdateBoundTopicDrawing(placement, td, restoring_, branch);
   } else if (branch->GetPictureId() != td->GetPictureId()) {
     td->SetImageId(branch->GetPictureId());
     td->RefreshLayout();
@@ -777,14 +777,13 @@ void CLMIdeoraViewController::UpdateTopicDrawingUnder(ILMTopicDrawing* drawing,
   // The button's state is set once the layout has made the button.
   if (hasChildren && td->IsExpanded() != placement->AreSubBranchesVisible())
     td->SetExpanded(placement->AreSubBranchesVisible());
-  if (td->GetParentTopicDrawing() != parentDrawing) {
+  if (CSXDDrawing* before = td->GetParentTopicDrawing(); before != parentDrawing) {
     CSXDConnector* line = td->GetOwnTail();
-    if (auto* old = dynamic_cast<CLMTopicDrawing*>(td->GetParentTopicDrawing()); old && line)
-      old->RemoveChildTail(line);
+    if (auto* old = SXCachedCast<CLMTopicDrawing>(before); old && line) old->RemoveChildTail(line);
     td->SetParentDrawing(parentDrawing);
     // Hanging a line opens the parent's button; the parent's own flag decides. A branch line
     // hangs itself as its end is set.
-    if (auto* now = dynamic_cast<CLMTopicDrawing*>(parentDrawing); now && line) {
+    if (auto* now = SXCachedCast<CLMTopicDrawing>(parentDrawing); now && line) {
       if (!SXCachedCast<CLMTopicTail>(line)) now->AddChildTail(line);
       now->SetExpanded(parent->AreSubBranchesVisible());
     }

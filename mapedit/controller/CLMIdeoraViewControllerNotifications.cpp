@@ -268,7 +268,12 @@ bool CLMIdeoraViewController::PlaceTopicDrawing(CLMTopicDrawing* td, ILMBranchPo
   // A sub-topic stands against its parent topic's drawing: a parent moved with its whole
   // subtree carries the subtree along, and only what moved against its parent is written.
   // Placing leaves the topic where it stands, so its origin is read before: in an open no chain
-  // of anchors leads to it yet.
+  // of anchors leads to it yet. One a measured page build made at its topic's place stands there
+  // until it is laid out: nothing moves a topic while the build draws them.
+  if (drawingUndrawnBuild_ && td->IsMadeSized()) {
+    td->Place(parentDrawing);
+    return false;
+  }
   const SXPointD origin = td->GetOrigin();
   td->Place(parentDrawing);
   const SLMPoint at = placement->GetPosition();

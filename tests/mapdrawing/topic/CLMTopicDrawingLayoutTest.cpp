@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 
+#include "drawing/drawings/SXDUnheardMoves.h"
 #include "drawing/states/CSXDDrawKernelEvents.h"
 #include "mapdrawing/branch/CLMTopicTail.h"
 #include "mapdrawing/picture/CLMTopicImageDrawing.h"
@@ -17,7 +18,16 @@ using ideora::test::TopicKernel;
 // drawing asked it to measure at.
 struct FixedCalculator : ILMTopicSizeCalculator {
   TSXPoint<double> CalculatePositionSize(ILMBranchPos*) override { return size; }
-  TSXPoint<double> CalculateTopicSize(const SXString&, CSXDStyle*, CLMTopicDrawing*) override {
+  TSXPoint<double> CalculateTopicSize(const SXString&, CSXDStyle*, CLMTopicDrawing* d) override {
+    if (lays && d) {
+      // Parts laid away from where a drawing made empty has them: its zones must follow.
+      CLMTopicDrawing::Layout laid;
+      laid.textSize = {size.x - 30, size.y - 20};
+      laid.box = SXRectD(4, 5, size.x - 4, size.y - 5);
+      laid.symbolStripOffset = {6, 3};
+      laid.textOffset = {9, 14};
+      d->StoreLayout(laid);
+    }
     return size;
   }
   bool MeasureText(SXStringView, double wrap, TSXPoint<double>& out) override {
@@ -28,6 +38,7 @@ struct FixedCalculator : ILMTopicSizeCalculator {
   }
   TSXPoint<double> size{120, 60};
   bool measures = true;  // false leaves the measuring to the drawing's own service
+  bool lays = false;     // stores a layout in the drawing it sizes
   std::vector<double> wraps;
 };
 
@@ -138,7 +149,9 @@ TEST(CLMTopicDrawingLayout, RelayoutReportsRealSizeChangesOnly) {
 // A topic drawn for a page laid out before it is drawn is made at its place and laid size; it
 // must come out as a drawing made empty, placed and laid out does: its handles, zones, line and
 // picture, what it stores and the size it reports, also in the step that opens a document (its
-// handles and text zone made at rest) and when the size it was made at is not what it lays.
+// handles and text zone made at rest) and when the size it was made at is not what it lays. Its
+// buttons, symbols and text zone, made before its layout moves the parts, stand where the layout
+// puts them.
 TEST(CLMTopicDrawingLayout, ATopicMadeAtItsPlaceStandsAsOneMadeEmptyAndLaidOut) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
@@ -147,6 +160,7 @@ TEST(CLMTopicDrawingLayout, ATopicMadeAtItsPlaceStandsAsOneMadeEmptyAndLaidOut) 
     SXPointD madeSize;
     SXPointD laid;
     bool opening;
+    bool parts = false;
   } cases[] = {
       {"as laid", {130, -45.5}, {120, 60}, {120, 60}, false},
       {"as laid, opening", {130, -45.5}, {120, 60}, {120, 60}, true},
@@ -154,11 +168,15 @@ TEST(CLMTopicDrawingLayout, ATopicMadeAtItsPlaceStandsAsOneMadeEmptyAndLaidOut) 
       {"another size", {-300, 20}, {50, 50}, {120, 60}, true},
       {"too small to report", {10, 10}, {2, 40}, {2, 40}, true},
       {"no size", {10, 10}, {nan, 5}, {120, 60}, true},
+      {"as laid, with buttons and symbols", {130, -45.5}, {120, 60}, {120, 60}, false, true},
+      {"as laid, opening, with buttons and symbols", {5, 7}, {120, 60}, {120, 60}, true, true},
+      {"another size, with buttons and symbols", {5, 7}, {50, 50}, {120, 60}, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FixedCalculator calc;
     calc.size = c.laid;
+    calc.lays = c.parts;
     struct Made {
       TopicKernel k;
       Resizes resizes;
@@ -178,6 +196,12 @@ TEST(CLMTopicDrawingLayout, ATopicMadeAtItsPlaceStandsAsOneMadeEmptyAndLaidOut) 
         // As the map view places it: only when it does not stand there.
         if (m.topic->GetOrigin() != c.origin) m.topic->SetTopicOrigin(c.origin);
         m.topic->SetText(u"Soil");
+        if (c.parts) {
+          m.topic->ShowTaskNoteButton(true);
+          m.topic->ShowHyperlinkButton(true);
+          m.topic->ShowExpandButton(true);
+          m.topic->SetSymbolIds({3, 7});
+        }
         m.topic->RefreshLayout();
       });
       m.k.dm->GetEventManager().DetachListener(&m.resizes);
@@ -385,6 +409,55 @@ TEST(CLMTopicDrawingLayout, ThePictureDrawingFollowsTheTopic) {
   t->Select();
   EXPECT_FALSE(t->IsPictureSelected());
   LMSetApplicationPictures(previous);
+}
+
+// A bare picture of a page built in one go, whose moves go unheard, is laid where its topic puts
+// it at rest: it reads, rests and stores as one moved awake first, in the step that opens a
+// document (where it rests) and in a later one (where it stays awake).
+TEST(CLMTopicDrawingLayout, ABarePictureLaidUnheardStandsAsOneLaidAwake) {
+  for (const bool opening : {true, false}) {
+    SCOPED_TRACE(opening ? "opening" : "a later step");
+    struct Laid {
+      TopicKernel k;
+      CLMTopicDrawing* topic = nullptr;
+      CLMTopicImageDrawing* picture = nullptr;
+    };
+    const auto lay = [&](Laid& m, bool unheard) {
+      m.k.Step([&] {
+        if (opening) m.k.undo.MakeStepBaseline();
+        m.topic = SXDCast<CLMTopicDrawing>(m.k.dm->CreateDrawing(&CLMTopicDrawing::classID));
+        ASSERT_NE(m.topic, nullptr);
+        m.picture = SXDCast<CLMTopicImageDrawing>(m.topic->GetPictureDrawing());
+        CLMTopicDrawingProp* f = m.topic->MutableTopicFields();
+        f->box = SXRectD(20, 20, 280, 80);
+        f->pictureOffset = {5, 6};
+        std::optional<CSXDUnheardMoves> scope;
+        if (unheard)
+          scope.emplace(std::initializer_list<SXDClassID>{&CLMTopicImageDrawing::classID});
+        m.topic->UpdatePicture();
+      });
+    };
+    Laid awake;
+    Laid unheard;
+    lay(awake, false);
+    lay(unheard, true);
+    ASSERT_TRUE(awake.picture && unheard.picture);
+    EXPECT_EQ(unheard.picture->GetOrigin(), (SXPointD{25, 26}));
+    EXPECT_EQ(awake.picture->GetOrigin(), (SXPointD{25, 26}));
+    EXPECT_EQ(unheard.picture->IsResting(), opening);
+    EXPECT_EQ(awake.picture->IsResting(), opening);
+    EXPECT_EQ(ideora::test::BytesDifference(ideora::test::StoreCompactKernel(*unheard.k.kernel),
+                                            ideora::test::StoreCompactKernel(*awake.k.kernel)),
+              "");
+    // Woken, it stands there with its handles where its empty size lays them.
+    unheard.picture->WakeFromRest();
+    awake.picture->WakeFromRest();
+    EXPECT_EQ(unheard.picture->GetOrigin(), (SXPointD{25, 26}));
+    CSXDActiveZone* corner = unheard.picture->FindZoneByClass(&CSXDLTActiveZone::classID);
+    CSXDActiveZone* awakeCorner = awake.picture->FindZoneByClass(&CSXDLTActiveZone::classID);
+    ASSERT_TRUE(corner && awakeCorner);
+    EXPECT_EQ(corner->GetPosition(), awakeCorner->GetPosition());
+  }
 }
 
 TEST(CLMTopicDrawingLayout, InvalidAreaCoversButtonsAndCalloutParents) {
