@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "mapmodel/branch/CLMBranchManager.h"
+#include "mapmodel/branch/LMBranchWrites.h"
 #include "mapmodel/branch/LMFloatFit.h"
 #include "planning/core/LPKernel.h"
 #include "planning/events/CLPEventManager.h"
@@ -86,6 +87,7 @@ bool SLMBranchFields::Equals(const SLMBranchFields& o) const {
 }
 
 SLMBranchFields* CLMBranch::Fields() {
+  ++LMBranchWrites();
   return LPFieldsOf<CLMBranchProp>(*this);
 }
 

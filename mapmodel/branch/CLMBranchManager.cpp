@@ -13,6 +13,7 @@
 #include "framework/rtti/SXCachedCast.h"
 #include "framework/strings/CSXStringManager.h"
 #include "framework/undo/CSXStateUndoManager.h"
+#include "mapmodel/branch/LMBranchWrites.h"
 #include "mapmodel/branch/LMFloatFit.h"
 #include "mapmodel/events/CLMEventManager.h"
 #include "planning/core/LPKernel.h"
@@ -48,6 +49,16 @@ SXString DefaultName(const char* key, const char16_t* text) {
 template <class T>
 T* Resolve(const CSXObjectManager* om, SLMObjectId<T> ref) {
   return om ? static_cast<T*>(om->FindObject(ref.id)) : nullptr;
+}
+
+// Whether a task's own dates alone steer its recalculation: no assignment, no incoming link.
+bool SteeredAlone(ILPTask* task, const CLPAssignmentManager* assignments,
+                  const CLPLinkManager* links, std::vector<CLPAssignment*>& assigned) {
+  bool alone = !assignments || !assignments->CollectAssignments(task, assigned);
+  alone = alone && assigned.empty();
+  SLPLinkConstraints constraints;
+  if (alone && links) links->GetPredecessorConstraints(task, constraints);
+  return alone && !constraints.Any();
 }
 
 template <class T>
@@ -450,6 +461,10 @@ std::vector<CLMBranchPos*> CLMBranchManager::GetAllPositions() const {
 CLMBranch* CLMBranchManager::FindOrCreateBranch(CLPTask* task) {
   if (!task) return nullptr;
   if (CLMBranch* existing = FindBranch(task)) return existing;
+  return MakeBranch(task);
+}
+
+CLMBranch* CLMBranchManager::MakeBranch(CLPTask* task) {
   CSXObjectManager* om = GetObjectManager();
   auto* branch = om ? SXCachedCast<CLMBranch>(om->CreateObject(ll_LMBranch)) : nullptr;
   if (!branch) return nullptr;
@@ -476,6 +491,10 @@ void CLMBranchManager::DeleteBranchOfTask(ILPTask* task) {
 CLMBranchPos* CLMBranchManager::FindOrCreateBranchPos(CLPTreeItem* item) {
   if (!item) return nullptr;
   if (CLMBranchPos* existing = FindPos(item)) return existing;
+  return MakeBranchPos(item);
+}
+
+CLMBranchPos* CLMBranchManager::MakeBranchPos(CLPTreeItem* item) {
   CSXObjectManager* om = GetObjectManager();
   auto* pos = om ? SXCachedCast<CLMBranchPos>(om->CreateObject(ll_LMBranchPos)) : nullptr;
   if (!pos) return nullptr;
@@ -483,10 +502,22 @@ CLMBranchPos* CLMBranchManager::FindOrCreateBranchPos(CLPTreeItem* item) {
   SLMBranchPosFields* pf = pos->Fields();
   pf->treeItem.Set(item);
   Fields()->positions.Set(item->GetID(), {IdOf(item), IdOf(pos)});
-  // A page build adding under a parent knows the parent's position.
-  if (buildParent_ && item->ParentItem() == buildParent_->GetItem())
+  if (pageBuild_ && item->GetID() >= 0) {
+    if (builtFirstItem_ < 0) builtFirstItem_ = item->GetID();
+    if (item->GetID() >= builtFirstItem_) {
+      const auto at = static_cast<size_t>(item->GetID() - builtFirstItem_);
+      if (at >= builtByItem_.size()) builtByItem_.resize(at + 1);
+      builtByItem_[at] = pos;
+    }
+  }
+  // A page build adding under a parent knows the parent's position, and so what the new one
+  // stands against (AnchorOf): the parent, unless it stands alone itself.
+  if (buildParent_ && item->ParentItem() == buildParent_->GetItem()) {
     pos->KnowMade(nullptr, buildParent_);
-  Anchor(pos);
+    AnchorTo(pos, buildParent_->GetParentPos() ? buildParent_ : nullptr);
+  } else {
+    Anchor(pos);
+  }
   ForgetExtent(pos, true);
   // Sub-topics whose positions came first stand against this one from now on.
   for (int32_t i = 0; i < item->GetChildCount(); ++i) {
@@ -494,6 +525,14 @@ CLMBranchPos* CLMBranchManager::FindOrCreateBranchPos(CLPTreeItem* item) {
   }
   if (CLMEventManager* ev = Events()) ev->RaiseBranchPosAdd(pos);
   return pos;
+}
+
+CLMBranchPos* CLMBranchManager::BuiltPos(const CLPTreeItem* item) const {
+  if (item && builtFirstItem_ >= 0 && item->GetID() >= builtFirstItem_) {
+    const auto at = static_cast<size_t>(item->GetID() - builtFirstItem_);
+    if (at < builtByItem_.size() && builtByItem_[at]) return builtByItem_[at];
+  }
+  return FindPos(item);
 }
 
 void CLMBranchManager::DeleteBranchPosOfTreeItem(ILPTreeItem* item) {
@@ -692,6 +731,9 @@ bool CLMBranchManager::BeginPageBuild(ILMBranchPos* central) {
   pageBuild_ = pos;
   pageBuildOverlaps_ = suspendOverlaps_;
   suspendOverlaps_ = true;
+  builtParent_ = {};
+  builtByItem_.clear();
+  builtFirstItem_ = -1;
   HoldEvents(true);
   return true;
 }
@@ -702,13 +744,19 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
   CSXKernel* kernel = GetKernelOf(*this);
   SXPhaseTrace::Mark("page build: topics made");
   LPChange bracket(*this);
+  buildNamingAsked_ = false;
+  if (std::exchange(buildNamesTasks_, false)) {
+    if (auto* tasks = LPManager<CLPTaskManager>(*this, ll_LPTaskManager)) tasks->CloseNamedBuild();
+  }
+  builtParent_ = {};
   // The page's topics, parents first.
   std::vector<ILMBranchPos*> topics{central};
   if (made.empty()) {
     for (size_t i = 0; i < topics.size(); ++i) {
-      auto* pos = static_cast<CLMBranchPos*>(topics[i]);
-      for (int32_t c = 0; c < pos->GetChildCount(); ++c) {
-        if (CLMBranchPos* child = pos->GetChildPos(c)) topics.push_back(child);
+      const CLPTreeItem* item = static_cast<CLMBranchPos*>(topics[i])->GetItem();
+      const int32_t count = item ? item->GetChildCount() : 0;
+      for (int32_t c = 0; c < count; ++c) {
+        if (CLMBranchPos* child = BuiltPos(item->ChildItem(c))) topics.push_back(child);
       }
     }
   } else {
@@ -717,6 +765,8 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
       if (pos && pos != central) topics.push_back(pos);
     }
   }
+  std::vector<CLMBranchPos*>().swap(builtByItem_);
+  builtFirstItem_ = -1;
   // Their tasks as the events of their dates would have had them recalculated: the leaves,
   // then every phase after all the phases below it, so that each sums its final subtasks. A
   // leaf's dates come out as its neighbour's mostly: it shares that block, and takes the block
@@ -728,18 +778,15 @@ void CLMBranchManager::EndPageBuild(bool arrange, const std::vector<ILMBranchPos
     CLPTaskManager::SLPBuiltLeaves last;
     std::vector<ILPTask*> phases;
     for (ILMBranchPos* pos : topics) {
-      ILPTask* task = pos->GetBranch() ? pos->GetBranch()->GetTask() : nullptr;
+      const ILMBranch* branch = pos->GetBranch();
+      ILPTask* task = branch ? branch->GetTask() : nullptr;
       if (!task) continue;
       if (task->GetSubtaskCount() > 0) {
         phases.push_back(task);
         continue;
       }
       // What else the recalculation reads: the task's assignments and incoming links.
-      bool alone = !assignments || !assignments->CollectAssignments(task, assigned);
-      alone = alone && assigned.empty();
-      SLPLinkConstraints constraints;
-      if (alone && links) links->GetPredecessorConstraints(task, constraints);
-      tasks->RecalcBuiltLeaf(task, alone && !constraints.Any(), last);
+      tasks->RecalcBuiltLeaf(task, SteeredAlone(task, assignments, links, assigned), last);
     }
     for (auto it = phases.rbegin(); it != phases.rend(); ++it) tasks->RecalcTask(*it, 0);
   }
@@ -846,14 +893,41 @@ CLMBranch* CLMBranchManager::AddSubBranchMade(CLMBranch* p, int32_t index, CLMBr
   CSXKernel* kernel = GetKernelOf(*this);
   if (!parentTask || !kernel) return nullptr;
   LPChange bracket(*this);
+  // The builder of a page names the tasks it adds: they take no numbered name to lose.
+  if (pageBuild_ && !std::exchange(buildNamingAsked_, true)) {
+    if (auto* tasks = LPManager<CLPTaskManager>(*this, ll_LPTaskManager))
+      buildNamesTasks_ = tasks->OpenNamedBuild();
+  }
+  // A leaf taking its first subtask is recalculated first, as the leaves before it that started
+  // alike came out (see CLPTaskManager::RecalcBeforeFirstSubtask).
+  const CLPTreeItem* parentItem = pageBuild_ ? parentTask->GetTreeItemOf() : nullptr;
+  if (parentItem && parentItem->GetChildCount() == 0 && !parentTask->IsDeleted()) {
+    auto* tasks = LPManager<CLPTaskManager>(*this, ll_LPTaskManager);
+    if (tasks && tasks->IsNamedBuild()) {
+      std::vector<CLPAssignment*> assigned;
+      tasks->RecalcBeforeFirstSubtask(
+          parentTask,
+          SteeredAlone(parentTask, LPManager<CLPAssignmentManager>(*this, ll_LPAssignmentManager),
+                       LPManager<CLPLinkManager>(*this, ll_LPLinkManager), assigned));
+    }
+  }
   auto* task = SXCachedCast<CLPTask>(parentTask->AddSubtask(index));
   if (!task) return nullptr;
   if (!buildBatch_) kernel->GetKernelEventManager()->DispatchPending();
-  // Inside a delivery the events wait for a later pass: make the topic now, the events then
-  // find it made.
-  CLMBranch* branch = FindOrCreateBranch(task);
   auto* item = SXCachedCast<CLPTreeItem>(task->GetTreeItem());
-  CLMBranchPos* pos = FindOrCreateBranchPos(item);
+  CLMBranch* branch = nullptr;
+  CLMBranchPos* pos = nullptr;
+  if (pageBuild_) {
+    // Nobody heard of the new task and item while the page is built: nobody made their branch
+    // and position.
+    branch = MakeBranch(task);
+    pos = item ? MakeBranchPos(item) : nullptr;
+  } else {
+    // Inside a delivery the events wait for a later pass: make the topic now, the events then
+    // find it made.
+    branch = FindOrCreateBranch(task);
+    pos = FindOrCreateBranchPos(item);
+  }
   made = pos;
   if (!branch || !item) return branch;
   if (pos) pos->KnowMade(branch, nullptr);
@@ -912,18 +986,24 @@ ILMBranchPos* CLMBranchManager::AddBranchPos(ILMBranchPos* parent, double x, dou
     index = a->GetItem()->GetIndex() + 1;
     if (index >= parentItem->GetChildCount()) index = -1;
   }
-  // A page build places the topic against its parent: where the parent stands is read once.
+  // A page build places the topic against its parent: where the parent stands is read once,
+  // and once for all its sub-topics added in a row while nothing is written in between.
   const bool builtUnder = pageBuild_ && !autoPlace;
   SLMPoint parentAt;
   if (builtUnder) {
-    parentAt = pp->GetPosition();
+    if (builtParent_.pos != pp || builtParent_.writes != LMBranchWrites())
+      builtParent_ = {pp, LMBranchWrites(), pp->GetPosition(), pp->GetSize().width};
+    parentAt = builtParent_.at;
     buildParent_ = pp;
     buildParentAt_ = parentAt;
   }
   CLMBranchPos* pos = nullptr;
   CLMBranch* branch = AddSubBranchMade(pp->GetBranchObject(), index, pos);
   buildParent_ = nullptr;
-  if (!branch || !pos) return nullptr;
+  if (!branch || !pos) {
+    builtParent_ = {};
+    return nullptr;
+  }
 
   SLMBranchSizeQuery query;
   query.object = pos;
@@ -946,24 +1026,35 @@ ILMBranchPos* CLMBranchManager::AddBranchPos(ILMBranchPos* parent, double x, dou
     SLMBranchLook look = std::as_const(*branch).Fields()->Look();
     look.SetMeasure(ELMBranchMeasure::kDistanceFromParent, 20);
     look.SetMeasure(ELMBranchMeasure::kBetweenSiblings, 17);
-    AssignLook(branch->Fields()->look, std::move(look));
-    // A topic made where it is asked for (a reader's topics mostly are) is not moved.
+    // A topic made where it is asked for (a reader's topics mostly are) is not moved: its gaps
+    // and its side are then given at once.
     SLMPoint at = pos->GetPositionUnder(pp, parentAt);
-    if (at.x != x || at.y != y) {
+    const bool moved = at.x != x || at.y != y;
+    double parentWidth = builtParent_.width;
+    if (moved) {
+      AssignLook(branch->Fields()->look, std::move(look));
       SetPosition(pos, x, y, false, false, false);
       parentAt = pp->GetPosition();
+      parentWidth = pp->GetSize().width;
       at = pos->GetPosition();
+      look = std::as_const(*branch).Fields()->Look();
     }
-    look = std::as_const(*branch).Fields()->Look();
     // Level 0 (a floating topic) is a child of the page's root item.
     if (!parentItem->ParentItem()) {
       look.side = 1;
     } else {
-      const double parentRight = parentAt.x + pp->GetSize().width;
+      const double parentRight = parentAt.x + parentWidth;
       const double ownRight = at.x + branch->GetSize().width;
       look.side = parentRight < ownRight ? 1 : 2;
     }
     AssignLook(branch->Fields()->look, std::move(look));
+    // The writes since the parent was read made the new topic: the parent stands as it stood.
+    // A topic moved may have moved others.
+    if (moved) {
+      builtParent_ = {};
+    } else {
+      builtParent_.writes = LMBranchWrites();
+    }
   } else if (!pos->IsCentralTopic()) {
     branch->SetDistanceFromParent(20);
     branch->SetDistanceBetweenSiblings(17);

@@ -155,8 +155,10 @@ class CLMBranchManager : public ILMBranchManager,
 
   // A whole page built at once (a reader filling a new page), inside one open change. From
   // BeginPageBuild to EndPageBuild no event of the planning or map kernel is made at all: each
-  // would reach every listener topic by topic. The topics added are not given default names
-  // (the builder names them), nor placed among the others (the page is laid out afterwards).
+  // would reach every listener topic by topic. The topics added and their tasks are not given
+  // default names (the builder names them, and leaves the calendars alone while it adds them:
+  // they are made in the task manager's named build), nor placed among the others (the page is
+  // laid out afterwards).
   // EndPageBuild then brings everything that follows the page up to
   // date once, from the finished page, as a load does: every task of the page is recalculated
   // (the leaves, then each phase from its subtasks), the schedule's task graph is built again
@@ -280,6 +282,9 @@ class CLMBranchManager : public ILMBranchManager,
   const SLMBranchManagerFields* Fields() const;
   // AddSubBranch, telling the position made for the new topic.
   CLMBranch* AddSubBranchMade(CLMBranch* parent, int32_t index, CLMBranchPos*& made);
+  // The branch of a task, and the position of a tree item, that have none yet.
+  CLMBranch* MakeBranch(CLPTask* task);
+  CLMBranchPos* MakeBranchPos(CLPTreeItem* item);
   void SetChildrenVisible(CLMBranchPos* pos, bool value);
   void ReorderAfterMove(CLMBranchPos* pos);
   // parents: each node's parent node, -1 for the central topic.
@@ -303,8 +308,28 @@ class CLMBranchManager : public ILMBranchManager,
   bool pageBuildOverlaps_ = false;  // whether overlaps were suspended before the build
   // Where the parent of the topic a page build is adding stands, read once for the add: nothing
   // moves it meanwhile, and each read walks its anchors up to the central topic.
-  const CLMBranchPos* buildParent_ = nullptr;
+  CLMBranchPos* buildParent_ = nullptr;
   SLMPoint buildParentAt_;
+  // What the page build read of the parent it added under last, with the count of branch and
+  // position writes it was read at (LMBranchWrites): a builder adds a parent's sub-topics one
+  // after the other, and the parent stands where it stood while nothing was written since.
+  struct SBuiltParent {
+    const CLMBranchPos* pos = nullptr;
+    uint64_t writes = 0;
+    SLMPoint at;
+    double width = 0;
+  };
+  SBuiltParent builtParent_;
+  // The positions the page build made, by their tree item's id from the first one's: the page's
+  // topics are listed at its end without a search for each.
+  std::vector<CLMBranchPos*> builtByItem_;
+  int32_t builtFirstItem_ = -1;
+  // The position of an item as FindPos answers during a page build.
+  CLMBranchPos* BuiltPos(const CLPTreeItem* item) const;
+  // Whether the page build asked the task manager for a named build for the topics it adds
+  // (once: another may be open), and whether it opened one.
+  bool buildNamingAsked_ = false;
+  bool buildNamesTasks_ = false;
   void HoldEvents(bool held);
   // The topics a batch measures at its end, in the order first asked, with the last mode asked.
   std::vector<std::pair<CLMBranchPos*, int32_t>> batchSizes_;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "mapmodel/branch/CLMBranchManager.h"
+#include "mapmodel/branch/LMBranchWrites.h"
 #include "planning/task/CLPTask.h"
 #include "planning/tree/CLPTreeItem.h"
 
@@ -43,6 +44,7 @@ SLMPoint PlacedIn(const SLMBranchPosFields& f, const CSXObjectManager* om, int d
 }  // namespace
 
 SLMBranchPosFields* CLMBranchPos::Fields() {
+  ++LMBranchWrites();
   return LPFieldsOf<CLMBranchPosProp>(*this);
 }
 

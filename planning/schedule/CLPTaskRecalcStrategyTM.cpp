@@ -173,14 +173,28 @@ void CLPTaskRecalcStrategyMilstone::RecalcDatesFromAssignments(
   RecalcDates();
 }
 
+void CLPTaskRecalcStrategyPhase::Recalc() {
+  sums_.reset();
+  CLPTaskRecalcStrategyTM::Recalc();
+  sums_.reset();
+}
+
 bool CLPTaskRecalcStrategyPhase::AcceptsTask() const {
   return GetTask() && GetTask()->IsPhase();
 }
 
+SLPPhaseSums CLPTaskRecalcStrategyPhase::Sums() {
+  if (!sums_) {
+    CLPTaskManager* tasks = Tasks();
+    if (!tasks) return {};
+    sums_ = tasks->PhaseSums().Sum(*Task());
+  }
+  return *sums_;
+}
+
 void CLPTaskRecalcStrategyPhase::RecalcDates() {
-  CLPTaskManager* tasks = Tasks();
-  if (!tasks) return;
-  const SLPPhaseSums sums = tasks->PhaseSums().Sum(*Task());
+  if (!Tasks()) return;
+  const SLPPhaseSums sums = Sums();
   if (!sums.any) return;
   StoreDesign(sums.start, sums.finish, sums.duration);
 }
@@ -198,7 +212,7 @@ void CLPTaskRecalcStrategyPhase::RecalcCost(const std::vector<CLPAssignment*>& l
   CLPTask* task = Task();
   CLPTaskManager* tasks = Tasks();
   if (!tasks) return;
-  const SLPPhaseSums sums = tasks->PhaseSums().Sum(*task);
+  const SLPPhaseSums sums = Sums();
   tasks->SetTaskCost(task, sums.cost);
   task->SetBaseCost(sums.baseCost);
   task->SetComplete(std::fabs(sums.durations) <= 1e-6 ? 0.0 : sums.weighted / sums.durations);

@@ -3,8 +3,10 @@
 // values, its links and the calendar (or its work assignments); a milestone has one date; a
 // phase spans its subtasks and rolls their costs and completion up.
 
+#include <optional>
 #include <vector>
 
+#include "planning/task/CLPPhaseSums.h"
 #include "planning/task/CLPTaskRecalcStrategy.h"
 
 class CLPAssignment;
@@ -55,10 +57,17 @@ class CLPTaskRecalcStrategyMilstone : public CLPTaskRecalcStrategyTM {
 class CLPTaskRecalcStrategyPhase : public CLPTaskRecalcStrategyTM {
  public:
   using CLPTaskRecalcStrategyTM::CLPTaskRecalcStrategyTM;
+  void Recalc() override;
   bool AcceptsTask() const override;
 
  protected:
   void RecalcCost(const std::vector<CLPAssignment*>& list) override;
   void RecalcDates() override;
   void RecalcDatesFromAssignments(const std::vector<CLPAssignment*>& list) override;
+
+ private:
+  // The subtasks summed once per recalculation: its dates and its cost read the same sums, and
+  // writing the phase's own dates changes no subtask.
+  SLPPhaseSums Sums();
+  std::optional<SLPPhaseSums> sums_;
 };

@@ -830,6 +830,7 @@ CLPTask* CLPTaskManager::AddTask(ILPTreeItem* item) {
 }
 
 ILPTask* CLPTaskManager::AddSubtask(ILPTask* parent, int32_t index) {
+  const CLPTask* settled = std::exchange(settledParent_, nullptr);
   CLPTask* p = Impl(parent);
   CLPTreeItem* parentItem = p ? p->GetTreeItemOf() : nullptr;
   if (!parentItem || p->IsDeleted()) return nullptr;
@@ -841,7 +842,7 @@ ILPTask* CLPTaskManager::AddSubtask(ILPTask* parent, int32_t index) {
   // A task added while the events are held was left to be recalculated later (see below): one
   // about to take its first subtask is recalculated now, as the leaf it still is, since the new
   // subtask starts at its dates. Any other leaf is settled already and stays as it is.
-  if (held && count == 0) RecalcTask(p, 1);
+  if (held && count == 0 && settled != p) RecalcTask(p, 1);
   SetTaskMilestone(p, false);
   CLPTreeItem* item = parentItem->AddChild(index);
   CLPTask* task = item ? AddTask(item) : nullptr;
@@ -874,22 +875,43 @@ ILPTask* CLPTaskManager::AddSubtask(ILPTask* parent, int32_t index) {
 }
 
 CLPTaskManager::SLPNamedBuild::SLPNamedBuild(CLPTaskManager* tasks) : tasks_(tasks) {
-  if (!tasks_ || tasks_->namedBuilt_ >= 0) {
-    tasks_ = nullptr;
-    return;
-  }
-  tasks_->namedBuilt_ = 0;
-  tasks_->firstWalks_ = {};
-  tasks_->firstDaysKnown_ = false;
+  if (tasks_ && !tasks_->OpenNamedBuild()) tasks_ = nullptr;
 }
 
 CLPTaskManager::SLPNamedBuild::~SLPNamedBuild() {
-  if (!tasks_) return;
-  const int32_t made = std::exchange(tasks_->namedBuilt_, -1);
+  if (tasks_) tasks_->CloseNamedBuild();
+}
+
+bool CLPTaskManager::OpenNamedBuild() {
+  if (namedBuilt_ >= 0) return false;
+  namedBuilt_ = 0;
+  firstWalks_ = {};
+  firstDaysKnown_ = false;
+  firstSubtaskLeaves_ = SLPBuiltLeaves();
+  lastFirstDates_ = SLPFirstDates();
+  return true;
+}
+
+void CLPTaskManager::RecalcBeforeFirstSubtask(ILPTask* task, bool alone) {
+  CLPTask* t = Impl(task);
+  if (!t) return;
+  // Alone, a recalculation that re-plans assignments (mode 0) has none to re-plan.
+  if (alone && namedBuilt_ >= 0) {
+    RecalcBuiltLeaf(task, true, firstSubtaskLeaves_);
+  } else {
+    RecalcTask(task, 1);
+  }
+  settledParent_ = t;
+}
+
+void CLPTaskManager::CloseNamedBuild() {
+  const int32_t made = std::exchange(namedBuilt_, -1);
+  firstSubtaskLeaves_ = SLPBuiltLeaves();
+  lastFirstDates_ = SLPFirstDates();
   // As the tasks' own numbering would have left the counter (CLPTask::Attach).
-  if (made > 0 && LPGetStringProperty(*tasks_, LPProp::TaskName)) {
-    const int64_t number = LPGetIntProperty(*tasks_, LPProp::TaskCounter).value_or(1);
-    LPSetIntProperty(*tasks_, LPProp::TaskCounter,
+  if (made > 0 && LPGetStringProperty(*this, LPProp::TaskName)) {
+    const int64_t number = LPGetIntProperty(*this, LPProp::TaskCounter).value_or(1);
+    LPSetIntProperty(*this, LPProp::TaskCounter,
                      static_cast<int32_t>(static_cast<uint32_t>(number + made)));
   }
 }
@@ -905,6 +927,16 @@ void CLPTaskManager::GiveFirstDates(CLPTask* task, double start) {
   if (!f) return;
   // A named build leaves the calendars alone: what they give the first task they give all.
   const bool named = namedBuilt_ >= 0;
+  const auto same = [](double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  };
+  // A task made as the one before it, under a parent that starts alike, comes out as it did.
+  if (named && lastFirstDates_.in.HasBlock() && f->common.SharesBlockWith(lastFirstDates_.in) &&
+      same(start, lastFirstDates_.start)) {
+    f->common = lastFirstDates_.out;
+    return;
+  }
+  CLPTaskCommonRef in = f->common;
   double days = firstDays_;
   if (!named || !firstDaysKnown_) {
     auto* calendars = LPManager<CLPCalendarManagerMS>(*this, ll_LPCalendarManagerMS);
@@ -915,9 +947,6 @@ void CLPTaskManager::GiveFirstDates(CLPTask* task, double start) {
   const auto walkable = [&](size_t which, double from, double length) {
     if (!named) return Walkable(*this, from, length);
     SLPWalk& walk = firstWalks_[which];
-    const auto same = [](double a, double b) {
-      return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-    };
     if (!walk.known || !same(walk.start, from) || !same(walk.days, length))
       walk = {from, length, Walkable(*this, from, length), true};
     return walk.walkable;
@@ -943,6 +972,7 @@ void CLPTaskManager::GiveFirstDates(CLPTask* task, double start) {
     d.start = start;
   }
   AssignCommon(f->common, std::move(c));
+  if (named && in.HasBlock()) lastFirstDates_ = {std::move(in), f->common, start};
 }
 
 void CLPTaskManager::DeleteSubtask(ILPTask* parent, int32_t index) {

@@ -117,8 +117,18 @@ class CLPTaskManager : public ILPTaskManager,
    private:
     CLPTaskManager* tasks_;
   };
+  // The same scope for a caller that keeps it open across its own calls (a page build adding
+  // topics it names): false, opening nothing, while one is open already.
+  bool OpenNamedBuild();
+  void CloseNamedBuild();
+  bool IsNamedBuild() const { return namedBuilt_ >= 0; }
   // Inside a named build: counts a task being made and says that its builder names it.
   bool TakeBuilderName();
+  // A leaf of a page being built, about to take its first subtask, recalculated ahead as
+  // AddSubtask would recalculate it; the AddSubtask that follows then leaves it as it is. Inside
+  // a named build, one whose own dates alone steer it (`alone`: no assignment, no incoming link)
+  // comes out as RecalcBuiltLeaf has it: most parents of an outline start alike.
+  void RecalcBeforeFirstSubtask(ILPTask* task, bool alone);
   void DeleteSubtask(ILPTask* parent, int32_t index);
   void DeleteTask(ILPTask* task);
   ILPTask* InsertPlacement(ILPTask* task, int32_t index, ILPTreeItem* target);
@@ -196,6 +206,17 @@ class CLPTaskManager : public ILPTaskManager,
   std::array<SLPWalk, 2> firstWalks_;
   double firstDays_ = 0;
   bool firstDaysKnown_ = false;
+  // The first dates given last in a named build: the block the task held, the start, and the
+  // block it came out with. Nothing else steers them there.
+  struct SLPFirstDates {
+    CLPTaskCommonRef in, out;
+    double start = 0;
+  };
+  SLPFirstDates lastFirstDates_;
+  // The leaves recalculated ahead of their first subtask in the named build under way, and the
+  // one the next AddSubtask finds settled.
+  SLPBuiltLeaves firstSubtaskLeaves_;
+  CLPTask* settledParent_ = nullptr;
   bool deferDurationRecalc_ = false;
   bool deferStartRecalc_ = false;
   CLPPhaseSums phaseSums_;

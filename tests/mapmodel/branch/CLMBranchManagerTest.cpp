@@ -3,12 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/io/CSXArch.h"
 #include "framework/kernel/CSXKernelProperty.h"
 #include "mapmodel/events/CLMEvents.h"
+#include "planning/core/LPKernel.h"
+#include "planning/events/CLPEventManager.h"
 #include "planning/project/CLPProjectManager.h"
+#include "planning/resources/CLPAssignmentManager.h"
+#include "planning/resources/CLPResourceManager.h"
+#include "planning/task/CLPTask.h"
 #include "planning/task/CLPTaskManager.h"
 #include "planning/tree/CLPTreeItem.h"
 #include "tests/mapmodel/support/MapFixture.h"
@@ -491,6 +500,161 @@ TEST_F(BranchManagerTest, AStepSharesTheUnchangedChunksOfEveryListWithTheStateBe
   const auto& undone = FieldsOf<CLPTaskManagerProp>(tasks->GetBaseState());
   EXPECT_TRUE(undone.tasks.Equals(t0.tasks, SXSameObjectID()));
   EXPECT_EQ(FieldsOf<CLPTreeItemProp>(item->GetBaseState()).children.size(), 1500u);
+}
+
+}  // namespace
+
+namespace {
+
+// A page build reads where a parent stands once for the sub-topics added under it one after the
+// other. A parent moved or narrowed between two of them, or the topic it stands against moved,
+// has the next one stand where it is asked for, against the parent where it stands then, and on
+// the side that gives.
+TEST(PageBuildTest, EachTopicStandsAgainstItsParentAsItStandsThen) {
+  struct SCase {
+    const char* what;
+    std::function<void(MapFixture&, CLMBranchPos* main, CLMBranchPos* parent)> between;
+  };
+  const SCase cases[] = {
+      {"nothing in between", [](MapFixture&, CLMBranchPos*, CLMBranchPos*) {}},
+      {"the parent moved", [](MapFixture& f, CLMBranchPos*,
+                              CLMBranchPos* parent) { f.Branches().PlaceOnly(parent, -400, 30); }},
+      {"the topic the parent stands against moved",
+       [](MapFixture& f, CLMBranchPos* main, CLMBranchPos*) {
+         f.Branches().PlaceOnly(main, -600, -20);
+       }},
+      {"the parent narrowed",
+       [](MapFixture& f, CLMBranchPos*, CLMBranchPos* parent) {
+         f.Branches().SetSize(parent->GetBranchObject(), 1, 40);
+       }},
+  };
+  for (const SCase& c : cases) {
+    MapFixture f;
+    CLMBranchPos* central = f.Central(f.AddPage());
+    f.Kernel().BeginChange();
+    ASSERT_TRUE(f.Branches().BeginPageBuild(central));
+    CLMBranchPos* main = f.Add(central, 0, 0);
+    CLMBranchPos* parent = f.Add(main, 0, 0);
+    ASSERT_NE(f.Add(parent, 0, 0), nullptr);
+    c.between(f, main, parent);
+    const SLMPoint parentAt = parent->GetPosition();
+    const double parentRight = parentAt.x + parent->GetSize().width;
+    CLMBranchPos* next = f.Add(parent, 0, 0);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetPosition(), (SLMPoint{0, 0})) << c.what;
+    EXPECT_EQ(next->GetAnchor(), parent) << c.what;
+    EXPECT_EQ(next->GetBranchObject()->GetSide(),
+              parentRight < next->GetBranchObject()->GetSize().width ? 1 : 2)
+        << c.what;
+    f.Branches().EndPageBuild(false);
+    f.Kernel().EndChange();
+    EXPECT_EQ(next->GetPosition(), (SLMPoint{0, 0})) << c.what;
+    EXPECT_EQ(parent->GetPosition(), parentAt) << c.what;
+  }
+}
+
+// The topics a page build adds are named by their builder: their tasks take no numbered name
+// either, and the document's task counter moves by their number once the build ends, as
+// numbering each would have moved it; a builder's own named build counts them instead.
+TEST(PageBuildTest, TasksOfTheTopicsAddedTakeNoNumberedName) {
+  for (const bool ownScope : {false, true}) {
+    MapFixture f;
+    CLMBranchPos* central = f.Central(f.AddPage());
+    auto* tasks = GetManagerAs<CLPTaskManager>(f.Objects(), ll_LPTaskManager);
+    const int32_t counter = LPGetIntProperty(*tasks, LPProp::TaskCounter).value_or(1);
+    f.Kernel().BeginChange();
+    ASSERT_TRUE(f.Branches().BeginPageBuild(central));
+    std::optional<CLPTaskManager::SLPNamedBuild> scope;
+    if (ownScope) scope.emplace(tasks);
+    CLMBranchPos* main = f.Add(central, 0, 0);
+    std::vector<CLMBranchPos*> made{main, f.Add(main, 0, 0), f.Add(central, 0, 0)};
+    for (CLMBranchPos* pos : made) EXPECT_EQ(MapFixture::Name(pos), "") << ownScope;
+    scope.reset();
+    f.Branches().EndPageBuild(false);
+    EXPECT_FALSE(tasks->IsNamedBuild()) << ownScope;
+    f.Kernel().EndChange();
+    EXPECT_EQ(LPGetIntProperty(*tasks, LPProp::TaskCounter).value_or(1), counter + 3) << ownScope;
+    // Topics added after the build are named by kind again.
+    EXPECT_EQ(MapFixture::Name(f.Add(central, 100, 0)), "Main Topic") << ownScope;
+  }
+}
+
+// A page build's leaf taking its first sub-topic is recalculated first, as the one-by-one way
+// recalculates it: the parents that start alike, one given its own start or duration, one with
+// an assignment that costs, a milestone, at two levels, come out with the dates the tasks made
+// one by one with the events held come out with, and their sub-topics start where those start.
+TEST(PageBuildTest, ParentsTakingTheirFirstSubTopicComeOutAsTheOneByOneWayHasThem) {
+  enum class ETweak { kNone, kStart, kDuration, kAssigned, kMilestone };
+  // Each tweaked parent after one that starts as most do.
+  const std::vector<ETweak> tweaks{
+      ETweak::kNone, ETweak::kNone,     ETweak::kStart, ETweak::kNone,      ETweak::kDuration,
+      ETweak::kNone, ETweak::kAssigned, ETweak::kNone,  ETweak::kMilestone, ETweak::kNone};
+  // Builds the tree into a fresh page, through the page build or the planning kernel with the
+  // events held; the tasks in the order made.
+  const auto build = [&](MapFixture& f, bool paged) {
+    CLMBranchPos* central = f.Central(f.AddPage());
+    ILPTask* centralTask = central->GetBranchObject()->GetTask();
+    auto* resources = GetManagerAs<CLPResourceManager>(f.Objects(), ll_LPResourceManager);
+    auto* assignments = GetManagerAs<CLPAssignmentManager>(f.Objects(), ll_LPAssignmentManager);
+    auto* events = GetManagerAs<CLPEventManager>(f.Objects(), ll_LPEventManager);
+    f.Kernel().BeginChange();
+    if (paged) {
+      EXPECT_TRUE(f.Branches().BeginPageBuild(central));
+    } else {
+      events->SetHeld(true);
+    }
+    ILPResource* resource = resources->AddResource(0, false);
+    resource->SetStdCost(40);
+    std::vector<ILPTask*> made;
+    const auto add = [&](ILPTask* parent) {
+      ILPTask* task = nullptr;
+      if (paged) {
+        auto* pos = f.Branches().FindBranchPosByTreeItem(parent->GetTreeItem());
+        ILMBranchPos* child = f.Branches().AddBranchPos(pos, 0, 0, false, nullptr);
+        task = child ? child->GetBranch()->GetTask() : nullptr;
+      } else {
+        task = parent->AddSubtask(-1);
+      }
+      EXPECT_NE(task, nullptr);
+      made.push_back(task);
+      return task;
+    };
+    std::vector<ILPTask*> parents;
+    for (const ETweak tweak : tweaks) {
+      ILPTask* task = add(centralTask);
+      parents.push_back(task);
+      if (tweak == ETweak::kStart) task->SetStartDate(task->GetStartDate() + 3.25);
+      if (tweak == ETweak::kDuration) task->SetDurationInUnits(5, LPUnitHours);
+      if (tweak == ETweak::kAssigned) assignments->AddAssignment(resource, task, 100.0);
+      if (tweak == ETweak::kMilestone) task->SetMilestone(true);
+    }
+    for (ILPTask* parent : parents) {
+      add(parent);
+      add(parent);
+    }
+    for (ILPTask* parent : {parents[0], parents[2], parents[3]}) add(parent->GetSubtask(0));
+    for (size_t i = 0; i < made.size(); ++i) made[i]->SetName(SXFromUtf8(std::to_string(i)));
+    std::vector<SLPTaskFields> fields;
+    for (ILPTask* task : made)
+      fields.push_back(*std::as_const(*dynamic_cast<CLPTask*>(task)).Fields());
+    if (paged) {
+      f.Branches().EndPageBuild(false);
+    } else {
+      events->SetHeld(false);
+    }
+    f.Kernel().EndChange();
+    return fields;
+  };
+  MapFixture paged, oneByOne;
+  const std::vector<SLPTaskFields> built = build(paged, true);
+  const std::vector<SLPTaskFields> expected = build(oneByOne, false);
+  ASSERT_EQ(built.size(), expected.size());
+  for (size_t i = 0; i < built.size(); ++i) {
+    EXPECT_TRUE(built[i].Equals(expected[i]))
+        << "task " << i << ": start " << built[i].Dates().designStart << " against "
+        << expected[i].Dates().designStart << ", cost " << built[i].Rare().cost << " against "
+        << expected[i].Rare().cost;
+  }
 }
 
 }  // namespace

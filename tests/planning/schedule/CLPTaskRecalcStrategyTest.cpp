@@ -38,6 +38,55 @@ TEST(CLPTaskRecalcStrategy, PhaseSpansItsSubtasksAndRollsUp) {
   EXPECT_EQ(phase->GetComplete(), 0.0);
 }
 
+// Each recalculation of a phase sums its own subtasks as they stand then, for its dates and its
+// costs alike: phases recalculated one after the other by the same strategy, and a phase again
+// after one of its subtasks changed.
+TEST(CLPTaskRecalcStrategy, EachPhaseRecalculationSumsItsOwnSubtasksAsTheyStand) {
+  SchedFixture f;
+  ILPTask* central = f.AddPage()->GetRootTask()->GetSubtask(0);
+  auto phases = f.AddChildren(central, {"P", "Q"});
+  auto inP = f.AddChildren(phases[0], {"p1", "p2"});
+  auto inQ = f.AddChildren(phases[1], {"q1"});
+  inP[0]->SetStartDate(kMon + 8 * H);
+  inP[1]->SetStartDate(kMon + 1 + 8 * H);
+  inP[0]->SetBaseCost(10);
+  inP[1]->SetBaseCost(5);
+  inQ[0]->SetStartDate(kMon + 7 + 8 * H);
+  inQ[0]->SetDurationInUnits(2, LPUnitDays);
+  inQ[0]->SetBaseCost(7);
+  inQ[0]->SetComplete(0.5);
+  struct SExpected {
+    ILPTask* phase;
+    double start, finish, baseCost, complete;
+  };
+  const auto check = [](const SExpected& e, const char* when) {
+    EXPECT_NEAR(e.phase->GetDesignStartDate(), e.start, 1e-9) << when;
+    EXPECT_NEAR(e.phase->GetDesignFinishDate(), e.finish, 1e-9) << when;
+    EXPECT_DOUBLE_EQ(e.phase->GetBaseCost(), e.baseCost) << when;
+    EXPECT_NEAR(e.phase->GetComplete(), e.complete, 1e-9) << when;
+  };
+  const SExpected p{phases[0], kMon + 8 * H, kMon + 1 + 17 * H, 15, 0};
+  SExpected q{phases[1], kMon + 7 + 8 * H, kMon + 8 + 17 * H, 7, 0.5};
+  check(p, "as made");
+  check(q, "as made");
+  for (ILPTask* phase : {phases[0], phases[1], phases[0], phases[1]}) {
+    f.Kernel().BeginChange();
+    f.Tasks().RecalcTask(phase, 0);
+    f.Kernel().EndChange();
+    check(p, "one after the other");
+    check(q, "one after the other");
+  }
+  inQ[0]->SetBaseCost(9);
+  inQ[0]->SetComplete(1);
+  f.Kernel().BeginChange();
+  f.Tasks().RecalcTask(phases[1], 0);
+  f.Kernel().EndChange();
+  q.baseCost = 9;
+  q.complete = 1;
+  check(p, "after a subtask of the other changed");
+  check(q, "after a subtask changed");
+}
+
 // A change that runs down a chain inside nested phases: the phases are summed once the chain
 // is settled, and a task linked from the outer phase follows the phase's final finish.
 TEST(CLPTaskRecalcStrategy, NestedPhasesFollowAChainAndMoveTheirSuccessor) {
