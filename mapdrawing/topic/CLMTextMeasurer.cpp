@@ -140,11 +140,17 @@ void CLMTextMeasurer::Add(SXStringView text, double wrap, size_t hash,
 }
 
 bool CLMTextMeasurer::Measure(SXStringView text, double wrapWidth, TSXPoint<double>& size) {
-  if (const Answer* a = Find(text, wrapWidth, Hash(text, wrapWidth))) {
+  const size_t hash = Hash(text, wrapWidth);
+  if (const Answer* a = Find(text, wrapWidth, hash)) {
     size = a->size;
     return true;
   }
-  return MeasureAnew(text, wrapWidth, size);
+  // Added under the hash the look-up took, with no second look-up: a page's texts are mostly
+  // met once each, and the key's hash and the search cost a fair part of a summed text's measure.
+  if (!LayOut(text, wrapWidth, size)) return false;
+  if (answerCount_ >= kMaxEntries) Clear();
+  Add(text, wrapWidth, hash, size);
+  return true;
 }
 
 void CLMTextMeasurer::Remember(SXStringView text, double wrapWidth, const TSXPoint<double>& size) {
@@ -160,6 +166,18 @@ bool CLMTextMeasurer::Contradicts(SXStringView text, double wrapWidth,
 }
 
 bool CLMTextMeasurer::MeasureAnew(SXStringView text, double wrapWidth, TSXPoint<double>& size) {
+  if (!LayOut(text, wrapWidth, size)) return false;
+  if (answerCount_ >= kMaxEntries) Clear();
+  const size_t hash = Hash(text, wrapWidth);
+  if (Answer* a = Find(text, wrapWidth, hash)) {
+    a->size = size;
+  } else {
+    Add(text, wrapWidth, hash, size);
+  }
+  return true;
+}
+
+bool CLMTextMeasurer::LayOut(SXStringView text, double wrapWidth, TSXPoint<double>& size) {
   if (!CanMeasure()) return false;
   if (!service_ && !failed_) {
     service_ = CreateRichTextService();
@@ -175,13 +193,6 @@ bool CLMTextMeasurer::MeasureAnew(SXStringView text, double wrapWidth, TSXPoint<
       !service_->Measure(w, h, text, wrapWidth))
     return false;
   ++measured_;
-  if (answerCount_ >= kMaxEntries) Clear();
   size = {w, h};
-  const size_t hash = Hash(text, wrapWidth);
-  if (Answer* a = Find(text, wrapWidth, hash)) {
-    a->size = size;
-  } else {
-    Add(text, wrapWidth, hash, size);
-  }
   return true;
 }

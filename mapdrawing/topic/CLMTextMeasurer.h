@@ -60,6 +60,8 @@ class CLMTextMeasurer {
   void Add(SXStringView text, double wrap, size_t hash, const TSXPoint<double>& size);
   const char16_t* KeepText(SXStringView text);
   void Rehash(size_t slotCount);
+  // Lays the text out, remembering nothing; `size` is set only when it was measured.
+  bool LayOut(SXStringView text, double wrapWidth, TSXPoint<double>& size);
 
   std::unique_ptr<CSXRichTextService> service_;
   bool failed_ = false;

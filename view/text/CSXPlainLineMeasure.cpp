@@ -14,7 +14,9 @@ namespace {
 // lines or blocks in a document, a few private code points stand for frames and objects there,
 // and right-to-left writing takes its direction from the block.
 bool PlainLineChar(char16_t c) {
-  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+  // Printable ASCII first: nearly every character of a topic's text.
+  if (c >= 0x20 && c < 0x7F) return true;
+  if (c <= 0x9F) return false;                   // the controls
   if (c >= 0x0590 && c <= 0x08FF) return false;  // Hebrew, Arabic, Syriac, Thaana, N'Ko
   if (c >= 0x200E && c <= 0x200F) return false;  // direction marks
   if (c >= 0x2028 && c <= 0x202E) return false;  // separators, embeddings and overrides
@@ -156,15 +158,15 @@ bool CSXPlainLineMeasure::WordWidth(SXStringView word, double& width) {
     width = DigitsWidth(word);
     return true;
   }
-  SXString key(word);
-  if (auto it = words_.find(key); it != words_.end()) {
+  // Looked up as it stands in the text: a copy is made only for a word met the first time.
+  if (auto it = words_.find(word); it != words_.end()) {
     width = it->second;
     return true;
   }
   double tall = 0;
   if (!LayOut(word, IVTextHost::kMaxLayoutWidth, width, tall) || tall != tall_) return false;
   if (words_.size() >= kMaxWords) words_.clear();
-  words_.emplace(std::move(key), width);
+  words_.emplace(SXString(word), width);
   return true;
 }
 

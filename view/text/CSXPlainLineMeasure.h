@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 #include "framework/core/SXString.h"
@@ -64,5 +65,10 @@ class CSXPlainLineMeasure {
   // digits adds to or takes from their widths apart).
   bool digitsAdd_ = false;
   double digitPair_[10][10] = {};
-  std::unordered_map<SXString, double> words_;
+  // Found by a view of the word, through a hash and a comparison that take views and strings.
+  struct SWordHash {
+    using is_transparent = void;
+    size_t operator()(SXStringView word) const { return std::hash<SXStringView>()(word); }
+  };
+  std::unordered_map<SXString, double, SWordHash, std::equal_to<>> words_;
 };

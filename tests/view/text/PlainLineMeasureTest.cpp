@@ -25,6 +25,8 @@ TEST(CSXPlainLineMeasure, AnswersExactlyAsTheRichTextMeasure) {
       u"trailing spaces   ",
       u"double  spaces  inside",
       u"no\u00a0break\u00a0spaces",
+      u"tilde~and\u007fdelete",
+      u"next\u0085line",
       u"soft\u00adhyphen",
       u"zero\u200bwidth space",
       u"Gr\u00f6\u00dfe \u00c5ngstr\u00f6m \u0141\u00f3d\u017a",
@@ -88,13 +90,14 @@ TEST(CSXPlainLineMeasure, AnswersExactlyAsTheRichTextMeasure) {
   // Texts the short cut must leave to the full measure.
   for (const SXString& text :
        {SXString(u"line\nbreak"), SXString(u"{\\rtf1\\ansi Topic}"), SXString(u"\u05e9\u05dc"),
-        SXString(200, u'W'), SXString(u"a\u2029b")}) {
+        SXString(200, u'W'), SXString(u"a\u2029b"), SXString(u"rub\u007fout"),
+        SXString(u"next\u0085line"), SXString(u"c1\u009fend")}) {
     double width = 0;
     double height = 0;
     EXPECT_FALSE(plain.Measure(text, 227.0, width, height)) << SXToUtf8(text);
   }
   // And ones it must take.
-  for (const SXString& text : {SXString(u"Topic number 99999"), SXString(u""),
+  for (const SXString& text : {SXString(u"Topic number 99999"), SXString(u""), SXString(u" ~}"),
                                SXString(u"\u6f22\u5b57 topic"), SXString(u"Gr\u00f6\u00dfe")}) {
     double width = 0;
     double height = 0;
