@@ -27,6 +27,14 @@ bool CountedRect(CSXDDrawing* d, SXRectD& r, const SXPointD* at = nullptr) {
   return !std::isnan(r.left) && !std::isnan(r.top) && !std::isnan(r.right) && !std::isnan(r.bottom);
 }
 
+// The same, with the drawing's size `s` read already.
+bool CountedRectOfSize(CSXDDrawing* d, const SXPointD& s, SXRectD& r, const SXPointD* at) {
+  if (!d->IsVisible()) return false;
+  const SXPointD o = at ? *at : d->GetOrigin();
+  r = SXRectD(o.x, o.y, o.x + s.x, o.y + s.y);
+  return !std::isnan(r.left) && !std::isnan(r.top) && !std::isnan(r.right) && !std::isnan(r.bottom);
+}
+
 // The place a drawing keeps, at rest or awake; false for one deleted, or one whose geometry
 // lives in its fields (it follows no anchor).
 bool KeptPlace(const CSXDDrawing* d, CSXDActiveZone::SXDPlace& place) {
@@ -46,11 +54,8 @@ bool KeptPlace(const CSXDDrawing* d, CSXDActiveZone::SXDPlace& place) {
 // it, so the same origin to the bit. A batch that moved a subtree left its drawings awake, and
 // their chains are read as often as those at rest. False where the step can not be taken
 // alone: a drawing dragged, or placed against another drawing than `anchor`.
-bool PlacedFrom(const CSXDDrawing* d, const CSXDDrawing* anchor, const SXPointD* anchorAt,
-                SXPointD& at) {
-  if (d->HasTransientOrigin()) return false;
-  CSXDActiveZone::SXDPlace place;
-  if (!KeptPlace(d, place)) return false;
+bool StepFrom(const CSXDActiveZone::SXDPlace& place, const CSXDDrawing* anchor,
+              const SXPointD* anchorAt, SXPointD& at) {
   if (!place.anchor.zone) {
     at = place.origin;
     return true;
@@ -59,6 +64,13 @@ bool PlacedFrom(const CSXDDrawing* d, const CSXDDrawing* anchor, const SXPointD*
   at = {place.origin.x + (anchorAt->x - place.anchor.base.x),
         place.origin.y + (anchorAt->y - place.anchor.base.y)};
   return true;
+}
+
+bool PlacedFrom(const CSXDDrawing* d, const CSXDDrawing* anchor, const SXPointD* anchorAt,
+                SXPointD& at) {
+  if (d->HasTransientOrigin()) return false;
+  CSXDActiveZone::SXDPlace place;
+  return KeptPlace(d, place) && StepFrom(place, anchor, anchorAt, at);
 }
 
 // The drawing's centre as a look-up by centre reads it (the expression its callers use, so
@@ -242,6 +254,12 @@ void MergeAcross(std::vector<Entry>& across, std::vector<Entry>& added, const Ta
 }
 
 }  // namespace
+
+struct CSXDPlacedExtent::SRead {
+  bool made = false;
+  bool resting = false;
+  CSXDActiveZone::SXDPlace place;
+};
 
 CSXDPlacedExtent::~CSXDPlacedExtent() {
   Clear();
@@ -478,16 +496,19 @@ void CSXDPlacedExtent::Hang(Index node, int hops) {
   if (far) MakeFar(node);
   if (n.parent != parent) {
     Detach(node);
-    if (parent != kNone) {
-      Node& p = At(parent);
-      n.next = p.firstChild;
-      if (p.firstChild != kNone) At(p.firstChild).previous = node;
-      p.firstChild = node;
-      n.parent = parent;
-      MarkDirty(parent);
-    }
+    if (parent != kNone) HangFirst(node, parent);
   }
   MarkDirty(node);
+}
+
+void CSXDPlacedExtent::HangFirst(Index node, Index parent) {
+  Node& n = At(node);
+  Node& p = At(parent);
+  n.next = p.firstChild;
+  if (p.firstChild != kNone) At(p.firstChild).previous = node;
+  p.firstChild = node;
+  n.parent = parent;
+  MarkDirty(parent);
 }
 
 bool CSXDPlacedExtent::Fits(Index node, Index parent) const {
@@ -622,16 +643,10 @@ void CSXDPlacedExtent::NoteAll(const SXDRefList<CSXDDrawing>& drawings) {
     for (size_t i = made.size(); i-- > 0;) {
       const Index node = made[i];
       const Index up = i + 1 < made.size() ? made[i + 1] : parent;
-      Node& n = At(node);
       if (up != kNone) {
-        Node& p = At(up);
-        n.next = p.firstChild;
-        if (p.firstChild != kNone) At(p.firstChild).previous = node;
-        p.firstChild = node;
-        n.parent = up;
-        MarkDirty(up);
+        HangFirst(node, up);
       } else if (loose) {
-        n.loose = true;
+        At(node).loose = true;
         loose_.push_back(node);
       }
       MarkDirty(node);
@@ -641,7 +656,8 @@ void CSXDPlacedExtent::NoteAll(const SXDRefList<CSXDDrawing>& drawings) {
 }
 
 void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper,
-                                 std::vector<SMeasure>& here, const SXPointD* at) {
+                                 std::vector<SMeasure>& here, const SXPointD* at,
+                                 const SRead* read) {
   Index best[4] = {};
   double value[4] = {};
   const auto offer = [&](Index holder, double v, int k) {
@@ -659,8 +675,9 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
     }
   };
   Node& n = At(node);
+  const SXPointD size = n.drawing->GetSize();
   SXRectD r;
-  const bool own = CountedRect(n.drawing, r, at);
+  const bool own = CountedRectOfSize(n.drawing, size, r, at);
   // The place the drawing's position is summed from: the origin it keeps and, against an
   // anchor, the anchor's position it was written at (read only from a place at rest).
   double scale = 0;
@@ -668,11 +685,13 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
   bool sharp = true;
   const SXPointD placedAt = own ? SXPointD(r.left, r.top) : at ? *at : n.drawing->GetOrigin();
   {
-    const SXPointD size = n.drawing->GetSize();
     scale = std::max(Magnitude(placedAt), Magnitude({placedAt.x + size.x, placedAt.y + size.y}));
     exact = OnGrid(placedAt) && OnGrid(size);
-    if (CSXDActiveZone::SXDPlace place;
-        n.drawing->IsResting() && n.drawing->ReadPlaceAtRest(place)) {
+    CSXDActiveZone::SXDPlace place;
+    const bool resting =
+        read ? read->resting : n.drawing->IsResting() && n.drawing->ReadPlaceAtRest(place);
+    if (resting) {
+      if (read) place = read->place;
       scale = std::max({scale, Magnitude(place.origin), Magnitude(place.anchor.base)});
       exact = exact && OnGrid(place.origin) && OnGrid(place.anchor.base);
     } else {
@@ -684,8 +703,7 @@ void CSXDPlacedExtent::Recompute(Index node, const std::vector<SMeasure>& deeper
   if (own) {
     for (int k = 0; k < 4; ++k) offer(node, Edge(r, k), k);
     // The rectangle's corner is the origin as read: its chain of anchors is not walked again.
-    const SXPointD s = n.drawing->GetSize();
-    const double c[2] = {r.left + s.x / 2, r.top + s.y / 2};
+    const double c[2] = {r.left + size.x / 2, r.top + size.y / 2};
     if (!std::isnan(c[0]) && !std::isnan(c[1])) {
       for (int k = 0; k < 4; ++k) offerCentre(node, c[k % 2], k);
       // Where a drag shows it, not where it stands.
@@ -877,19 +895,29 @@ SXRectD CSXDPlacedExtent::Update() {
     // up) its chain of anchors again. A few are read alone, as a table for the whole page would
     // cost more than they do: an edit that moves a subtree of a large map (a few hundred of its
     // thousands of drawings) already pays for one.
+    // The places read for the table are the ones the measures read: each is read once.
     std::vector<SXPointD> placed;
     std::vector<uint8_t> known;
+    std::vector<SRead> reads;
     if (dirty_.size() * 32 >= unused_) {
       placed.resize(unused_);
       known.assign(unused_, 0);
+      reads.resize(unused_);
       for (const std::vector<Index>& nodes : levels) {
         for (Index node : nodes) {
           const Node& n = At(node);
           if (n.gone || !n.watch.IsAlive()) continue;
+          SRead& read = reads[node];
+          read.resting = n.drawing->IsResting() && n.drawing->ReadPlaceAtRest(read.place);
+          read.made = true;
+          if (n.drawing->HasTransientOrigin()) continue;
+          CSXDActiveZone::SXDPlace awake;
+          if (!read.resting && !KeptPlace(n.drawing, awake)) continue;
           const Index parent = n.parent;
           const bool anchorKnown = parent != kNone && known[parent];
-          if (PlacedFrom(n.drawing, parent != kNone ? At(parent).drawing : nullptr,
-                         anchorKnown ? &placed[parent] : nullptr, placed[node]))
+          if (StepFrom(read.resting ? read.place : awake,
+                       parent != kNone ? At(parent).drawing : nullptr,
+                       anchorKnown ? &placed[parent] : nullptr, placed[node]))
             known[node] = 1;
         }
       }
@@ -908,7 +936,8 @@ SXRectD CSXDPlacedExtent::Update() {
         Node& n = At(node);
         if (n.gone || !n.dirty) continue;
         n.dirty = false;
-        Recompute(node, deeper, here, !known.empty() && known[node] ? &placed[node] : nullptr);
+        Recompute(node, deeper, here, !known.empty() && known[node] ? &placed[node] : nullptr,
+                  !reads.empty() && reads[node].made ? &reads[node] : nullptr);
         ++measured;
         // A sound tree's root lies at level 0.
         if (const Index parent = At(node).parent;

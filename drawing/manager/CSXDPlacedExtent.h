@@ -182,6 +182,8 @@ class CSXDPlacedExtent {
   // The node of a live top-level drawing, made (and hung under its anchor) if need be.
   Index Ensure(CSXDDrawing* drawing, int hops);
   void Hang(Index node, int hops);
+  // Hangs a node that hangs nowhere as the parent's first child.
+  void HangFirst(Index node, Index parent);
   // Whether the node, hung under `parent`, keeps its tree within the depth a place is followed.
   bool Fits(Index node, Index parent) const;
   // The node and everything under it stand alone.
@@ -198,10 +200,13 @@ class CSXDPlacedExtent {
     double value[4] = {};
     double centre[4] = {};
   };
+  // The place a drawing keeps at rest, read once for an update.
+  struct SRead;
   // `deeper` holds the measures of the level below, `here` takes the node's; `at` is where the
-  // node's drawing stands when known (its origin as read, to the bit).
+  // node's drawing stands when known (its origin as read, to the bit), `read` its place when
+  // read already.
   void Recompute(Index node, const std::vector<SMeasure>& deeper, std::vector<SMeasure>& here,
-                 const SXPointD* at);
+                 const SXPointD* at, const SRead* read);
   // The node's subtree as counted now: its edges' holders measured again.
   bool SubtreeRect(const Node& n, SXRectD& r) const;
   // The node's subtree from its drawing's origin (`ownOrigin` when read already) and the

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -1408,17 +1409,60 @@ TEST(PlacedExtentTest, NotingAPageAtOnceMakesTheTreesOfNotingItOneByOne) {
     const auto pick = [&](double from, double to) {
       return std::uniform_real_distribution<double>(from, to)(rng);
     };
-    for (int k = 0; k < 30; ++k) {
-      const double x = pick(bounds.left, bounds.right);
-      const double y = pick(bounds.top, bounds.bottom);
-      const double size = pick(1.0, bounds.Width() / 4 + 1.0);
-      const SXRectD area(x, y, x + size, y + size);
-      std::vector<CSXDDrawing*> a;
-      std::vector<CSXDDrawing*> b;
-      whole.CollectNear(area, a);
-      each.CollectNear(area, b);
-      ASSERT_EQ(a, b) << c.name << ", area " << k;
+    // Areas across the page, and points at drawings' centres (what a click asks).
+    const auto expectAlike = [&](const char* stage) {
+      const SXRectD now = f.dm->GetContentBounds(false);
+      std::vector<SXRectD> areas;
+      for (int k = 0; k < 30; ++k) {
+        const double x = pick(now.left, now.right);
+        const double y = pick(now.top, now.bottom);
+        const double size = pick(1.0, now.Width() / 4 + 1.0);
+        areas.emplace_back(x, y, x + size, y + size);
+      }
+      for (size_t i = 0; i < f.dm->Children().size(); i += 37) {
+        if (CSXDDrawing* d = f.dm->Children()[i].Get()) {
+          const SXPointD o = d->GetOrigin();
+          const SXPointD size = d->GetSize();
+          areas.emplace_back(o.x + size.x / 2, o.y + size.y / 2, o.x + size.x / 2,
+                             o.y + size.y / 2);
+        }
+      }
+      for (size_t k = 0; k < areas.size(); ++k) {
+        std::vector<CSXDDrawing*> a;
+        std::vector<CSXDDrawing*> b;
+        whole.CollectNear(areas[k], a);
+        each.CollectNear(areas[k], b);
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        ASSERT_EQ(a, b) << c.name << ", " << stage << ", area " << k;
+      }
+    };
+    expectAlike("made");
+    // A move of some drawings carries what stands against them unheard; the moved ones are
+    // noted, then again as the move is undone and redone.
+    std::vector<CSXDDrawing*> moved;
+    for (size_t i = 0; i < f.dm->Children().size(); i += 7) {
+      if (CSXDDrawing* d = f.dm->Children()[i].Get()) moved.push_back(d);
     }
+    const auto noteMoved = [&](const char* stage) {
+      for (CSXDDrawing* d : moved) {
+        whole.Note(d, true);
+        each.Note(d, true);
+      }
+      const SXRectD a = whole.Update();
+      ASSERT_EQ(a, each.Update()) << c.name << ", " << stage;
+      EXPECT_EQ(a, f.dm->GetContentBounds(false)) << c.name << ", " << stage;
+      expectAlike(stage);
+    };
+    f.Step([&] {
+      for (size_t i = 0; i < moved.size(); ++i)
+        moved[i]->Offset({pick(-300.0, 300.0), static_cast<double>(i % 5) * 40.0 - 80.0});
+    });
+    noteMoved("moved");
+    f.undo().Undo();
+    noteMoved("undone");
+    f.undo().Redo();
+    noteMoved("redone");
   }
 }
 
