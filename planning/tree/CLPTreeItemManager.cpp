@@ -198,7 +198,8 @@ void CLPTreeItemManager::SetParent(CLPTreeItem* item, CLPTreeItem* newParent, in
     if (!nf) return;
     const auto count = static_cast<int32_t>(nf->children.size());
     const int32_t at = (index < 0 || index > count) ? count : index;
-    nf->children.insert(nf->children.begin() + at, LPTreeItemRef(item));
+    // By index: the end (a page built in order) appends without locating an iterator twice.
+    nf->children.insert(static_cast<size_t>(at), LPTreeItemRef(item));
     f->parent.Set(newParent);
   }
   if (CLPEventManager* ev = LPEvents(*this)) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -104,6 +105,71 @@ TEST(ChunkedMapTest, SortedAssignmentKeepsTheEntriesWhereTheyAre) {
   SmallMap::List twice{{1, "a"}, {1, "b"}};
   EXPECT_FALSE(map.AssignSorted(std::move(twice)));
   EXPECT_EQ(map.size(), 10u);
+}
+
+// Keys in the orders a map is built in: past the last key (appends, across chunks), repeating
+// the last key, before it, between others, and after the last entry went. Every write kind sees
+// each order; a copy taken half-way keeps what it held.
+TEST(ChunkedMapTest, KeysPastTheLastAndBeforeItLandInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {"ascending", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {"last key again", {1, 3, 3, 5, 5, 5, 7, 9, 9}},
+      {"descending", {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+      {"one before the last", {0, 2, 4, 6, 8, 7, 10, 9, 12, 11}},
+      {"into the middle", {10, 20, 30, 40, 50, 60, 15, 25, 35, 45, 55, 65, 0}},
+      {"gaps of one", {0, 2, 4, 6, 8, 10, 12, 14, 16, 1, 3, 17, 5}},
+      {"erase then append", {0, 1, 2, 3, -4, -3, 3, 4, -4, 4, 5}},  // -k erases k
+  };
+  enum Kind { kSet, kInsert, kMutable };
+  const auto before = [](const auto& sorted, int key) {
+    return static_cast<size_t>(std::distance(sorted.begin(), sorted.lower_bound(key)));
+  };
+  for (const Case& c : cases) {
+    for (Kind kind : {kSet, kInsert, kMutable}) {
+      SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(kind));
+      SmallMap map;
+      SmallSet set;
+      std::map<int, std::string> model;
+      std::set<int> keys;
+      std::pair<SmallMap, std::map<int, std::string>> half;
+      for (size_t i = 0; i < c.keys.size(); ++i) {
+        const int k = c.keys[i];
+        const std::string value = std::to_string(i);
+        if (k < 0) {
+          EXPECT_EQ(map.erase(-k), model.erase(-k));
+          EXPECT_EQ(set.erase(-k), keys.erase(-k));
+        } else {
+          switch (kind) {
+            case kSet:
+              EXPECT_EQ(map.Set(k, value), model.count(k) == 0);
+              model[k] = value;
+              break;
+            case kInsert:
+              EXPECT_EQ(map.Insert(k, value), model.emplace(k, value).second);
+              break;
+            case kMutable:
+              map.Mutable(k) += value;
+              model[k] += value;
+              break;
+          }
+          EXPECT_EQ(set.insert(k), keys.insert(k).second);
+        }
+        if (i == c.keys.size() / 2) half = {map, model};
+      }
+      ExpectSame(map, model);
+      ExpectSame(half.first, half.second);
+      EXPECT_EQ(std::vector<int>(set.begin(), set.end()),
+                std::vector<int>(keys.begin(), keys.end()));
+      for (int k = -1; k <= 70; ++k) {
+        EXPECT_EQ(map.lower_bound(k).Index(), before(model, k)) << k;
+        EXPECT_EQ(set.lower_bound(k).Index(), before(keys, k)) << k;
+      }
+    }
+  }
 }
 
 TEST(ChunkedSetTest, MatchesAStdSet) {

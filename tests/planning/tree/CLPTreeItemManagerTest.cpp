@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -320,6 +321,109 @@ TEST_F(TreeTest, MovingAPlacedPageMovesThePlacement) {
     moved->ParentItem()->DeleteChild(moved->GetIndex());
     f.Kernel().EndChange();
     ASSERT_EQ(main->GetPlacementCount(), 0);
+  }
+}
+
+// Children added at the end, the front, the middle, past the end and after removals land where
+// asked, in the item and in the copy of a page placed elsewhere, and each step undoes and redoes
+// to the same stored bytes. The long case crosses the list's chunks.
+TEST_F(TreeTest, ChildrenLandWhereAskedInAnyAddOrder) {
+  enum Op { kAdd, kDelete, kUndo, kRedo };
+  struct Step {
+    Op op;
+    int32_t index = -1;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    const char* expected;  // Y's children at the end; empty when the case is generated
+  };
+  std::vector<Step> longSteps(140, Step{kAdd, -1});
+  longSteps.push_back({kAdd, 70});
+  longSteps.push_back({kAdd, 0});
+  longSteps.push_back({kDelete, 64});
+  longSteps.push_back({kAdd, 129});
+  const std::vector<Case> cases = {
+      {"append", {{kAdd, -1}, {kAdd, -1}, {kAdd, -1}, {kAdd, 99}}, "N0 N1 N2 N3"},
+      {"front", {{kAdd, 0}, {kAdd, 0}, {kAdd, 0}}, "N2 N1 N0"},
+      {"middle", {{kAdd, -1}, {kAdd, -1}, {kAdd, 1}, {kAdd, 2}}, "N0 N2 N3 N1"},
+      {"after removals",
+       {{kAdd, -1}, {kAdd, -1}, {kAdd, -1}, {kDelete, 1}, {kAdd, -1}, {kDelete, 0}, {kAdd, 1}},
+       "N2 N4 N3"},
+      {"undo and redo",
+       {{kAdd, -1}, {kAdd, -1}, {kUndo}, {kAdd, -1}, {kUndo}, {kRedo}, {kAdd, 0}},
+       "N3 N0 N2"},
+      {"long", longSteps, ""},
+  };
+  CLPProject* other = f.AddPage();
+  f.Kernel().BeginChange();
+  ASSERT_NE(other->GetTreeItemOf()->ChildItem(0)->InsertPlacement(0, page->GetTreeItemOf()),
+            nullptr);
+  f.Kernel().EndChange();
+  CLPTreeItem* copyOfY = Item(y)->PlacementItem(0);
+  ASSERT_NE(copyOfY, nullptr);
+  const auto names = [](CLPTreeItem* item) {
+    std::vector<std::string> out;
+    for (int32_t k = 0; k < item->GetChildCount(); ++k)
+      out.push_back(SXToUtf8(item->ChildItem(k)->GetTask()->GetName()));
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> model;
+    std::vector<std::vector<std::string>> undone;
+    std::vector<std::vector<std::string>> redone;
+    int serial = 0;
+    for (const Step& step : c.steps) {
+      switch (step.op) {
+        case kAdd: {
+          const std::string name = "N" + std::to_string(serial++);
+          undone.push_back(model);
+          redone.clear();
+          ExpectUndoable([&] {
+            f.Kernel().BeginChange();
+            y->AddSubtask(step.index)->SetName(SXFromUtf8(name));
+            f.Kernel().EndChange();
+          });
+          const bool atEnd = step.index < 0 || step.index > static_cast<int32_t>(model.size());
+          model.insert(atEnd ? model.end() : model.begin() + step.index, name);
+          break;
+        }
+        case kDelete:
+          undone.push_back(model);
+          redone.clear();
+          ExpectUndoable([&] { y->DeleteSubtask(step.index); });
+          model.erase(model.begin() + step.index);
+          break;
+        case kUndo:
+          ASSERT_TRUE(f.Undo().Undo());
+          redone.push_back(std::exchange(model, undone.back()));
+          undone.pop_back();
+          break;
+        case kRedo:
+          ASSERT_TRUE(f.Undo().Redo());
+          undone.push_back(std::exchange(model, redone.back()));
+          redone.pop_back();
+          break;
+      }
+      ASSERT_EQ(names(Item(y)), model);
+      ASSERT_EQ(names(copyOfY), model);
+    }
+    if (*c.expected) {
+      std::string joined;
+      for (const std::string& n : model) joined += (joined.empty() ? "" : " ") + n;
+      EXPECT_EQ(joined, c.expected);
+    }
+    // Pre-order numbers follow Y (the last item of the page) one by one.
+    const int32_t first = Item(y)->GetTreePosition() + 1;
+    for (int32_t k = 0; k < Item(y)->GetChildCount(); ++k)
+      ASSERT_EQ(Item(y)->ChildItem(k)->GetTreePosition(), first + k);
+    // Back to an empty Y for the next case.
+    f.Kernel().BeginChange();
+    while (Item(y)->GetChildCount() > 0) y->DeleteSubtask(0);
+    f.Kernel().EndChange();
+    ASSERT_EQ(copyOfY->GetChildCount(), 0);
+    f.Undo().ClearHistory();
   }
 }
 
