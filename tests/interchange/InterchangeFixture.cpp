@@ -1,6 +1,9 @@
 #include "tests/interchange/InterchangeFixture.h"
 
+#include <gtest/gtest.h>
+
 #include "document/startup/LMStartup.h"
+#include "drawing/manager/CSXDDrawManager.h"
 #include "framework/kernel/CSXKernel.h"
 #include "planning/project/CLPProjectManager.h"
 #include "planning/task/CLPTask.h"
@@ -77,6 +80,17 @@ std::string DumpPage(CLMDocument& doc, int32_t page) {
   std::string out;
   DumpTopic(out, MainTopic(doc, page), 0);
   return out;
+}
+
+SXRectD ExpectKeptExtentAsCounted(CSXDDrawManager& dm) {
+  const SXRectD kept = dm.GetKeptContentBounds();
+  dm.NotePlacedMove(nullptr);
+  const SXRectD counted = dm.GetKeptContentBounds();
+  EXPECT_EQ(kept.left, counted.left);
+  EXPECT_EQ(kept.top, counted.top);
+  EXPECT_EQ(kept.right, counted.right);
+  EXPECT_EQ(kept.bottom, counted.bottom);
+  return counted;
 }
 
 }  // namespace ideora::test

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "document/CLMDocument.h"
+#include "framework/core/TSXRect.h"
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "planning/project/CLPProject.h"
+
+class CSXDDrawManager;
 
 namespace ideora::test {
 
@@ -22,5 +25,8 @@ ILMBranchPos* Add(CLMDocument& doc, ILMBranchPos* parent, const std::u16string& 
 // One line per topic of a page from its main topic: two blanks per level, the plain name, then
 // " [note]" with the note's line breaks as "|", then " <link>" with the stored hyperlink.
 std::string DumpPage(CLMDocument& doc, int32_t page);
+// The content extent a page keeps equals the one counted again from all its drawings, which is
+// returned.
+SXRectD ExpectKeptExtentAsCounted(CSXDDrawManager& dm);
 
 }  // namespace ideora::test

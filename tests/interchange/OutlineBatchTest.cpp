@@ -816,13 +816,7 @@ TEST(OutlineBatchBuild, AnImportedPageCountsItsExtentFromEveryDrawing) {
         ASSERT_NE(view, nullptr);
         CSXDDrawManager* dm = view->GetDrawManager();
         ASSERT_NE(dm, nullptr);
-        const SXRectD kept = dm->GetKeptContentBounds();
-        dm->NotePlacedMove(nullptr);
-        const SXRectD counted = dm->GetKeptContentBounds();
-        EXPECT_EQ(kept.left, counted.left);
-        EXPECT_EQ(kept.top, counted.top);
-        EXPECT_EQ(kept.right, counted.right);
-        EXPECT_EQ(kept.bottom, counted.bottom);
+        const SXRectD counted = ideora::test::ExpectKeptExtentAsCounted(*dm);
         std::vector<ILMBranchPos*> pending{m.Central(page)};
         while (!pending.empty()) {
           ILMBranchPos* p = pending.back();

@@ -27,6 +27,7 @@
 #include "mapmodel/branch/CLMBranchManager.h"
 #include "mapmodel/relation/CLMRelation.h"
 #include "planning/task/CLPTask.h"
+#include "tests/interchange/InterchangeFixture.h"
 #include "tests/interchange/mindmanager/MMan5Fixtures.h"
 #include "tests/mapedit/MapEditFixture.h"
 #include "tests/support/TestSupport.h"
@@ -604,13 +605,7 @@ TEST(MapRecordAppearanceTest, AnOpeningLaidOutByItsBuildMakesThePageItsLooksLayO
       ASSERT_NE(view, nullptr);
       CSXDDrawManager* dm = view->GetDrawManager();
       ASSERT_NE(dm, nullptr);
-      const SXRectD kept = dm->GetKeptContentBounds();
-      dm->NotePlacedMove(nullptr);
-      const SXRectD counted = dm->GetKeptContentBounds();
-      EXPECT_EQ(kept.left, counted.left);
-      EXPECT_EQ(kept.top, counted.top);
-      EXPECT_EQ(kept.right, counted.right);
-      EXPECT_EQ(kept.bottom, counted.bottom);
+      const SXRectD counted = ideora::test::ExpectKeptExtentAsCounted(*dm);
       int lines = 0;
       std::vector<ILMBranchPos*> pending{c.map.createdPosition};
       while (!pending.empty()) {
