@@ -59,6 +59,7 @@ bool CIX5HashTable::Insert(std::unique_ptr<CIX5HashItem> item) {
   if (!item || buckets_.empty() || item->name_.size() > CIX5HashItem::kMaxName) return false;
   const uint16_t bucket = BucketIndex(item->name_);
   item->fullHash_ = FullHash(item->name_);
+  ++generation_;
   if (!buckets_[bucket]) {
     buckets_[bucket] = std::move(item);
     return true;
@@ -78,6 +79,7 @@ bool CIX5HashTable::Remove(std::string_view name) {
     if (Matches(**link, name, hash)) {
       std::unique_ptr<CIX5HashItem> removed = std::move(*link);
       *link = std::move(removed->next_);
+      ++generation_;
       return true;
     }
     link = &(*link)->next_;
@@ -86,5 +88,6 @@ bool CIX5HashTable::Remove(std::string_view name) {
 }
 
 void CIX5HashTable::DeleteAll() {
+  ++generation_;
   for (auto& head : buckets_) head.reset();
 }

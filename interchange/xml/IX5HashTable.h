@@ -48,6 +48,8 @@ class CIX5HashTable {
   virtual void DeleteAll();
 
   uint16_t GetBucketCount() const { return static_cast<uint16_t>(buckets_.size()); }
+  // Moves on whenever an item is linked or unlinked: what was found before may have changed.
+  uint32_t GetGeneration() const { return generation_; }
   // Bucket of a name: a 16-bit rotate-and-xor over the bytes taken as signed, modulo the count.
   uint16_t BucketIndex(std::string_view name) const;
   static uint32_t FullHash(std::string_view name);
@@ -57,4 +59,5 @@ class CIX5HashTable {
 
  private:
   std::vector<std::unique_ptr<CIX5HashItem>> buckets_;
+  uint32_t generation_ = 0;
 };

@@ -5,7 +5,7 @@
 #include "framework/core/SXString.h"
 
 const std::string* CIX5Attributes::Find(std::string_view name) const {
-  for (const auto& [n, v] : items_)
+  for (const auto& [n, v] : Items())
     if (n == name) return &v;
   return nullptr;
 }
@@ -32,15 +32,19 @@ std::unique_ptr<CIX5NewParamCell> CIX5NewParamCell::FromPairs(const char* const*
 
 bool CIX5NewParamCell::SetAttribute(std::string_view name, std::string_view value) {
   if (!(flags_ & kKeepAttributes)) return false;
-  std::string stored(value);
-  if (name == "F") std::replace(stored.begin(), stored.end(), ',', ';');
-  for (auto& [n, v] : attributes_.items_) {
-    if (n == name) {
-      v = std::move(stored);
-      return true;
-    }
+  std::vector<CIX5Attributes::Pair>& items = attributes_.items_;
+  size_t& count = attributes_.count_;
+  CIX5Attributes::Pair* pair = nullptr;
+  for (size_t i = 0; i < count && !pair; ++i)
+    if (items[i].first == name) pair = &items[i];
+  if (!pair) {
+    if (count == items.size()) items.emplace_back();
+    pair = &items[count++];
+    // Most elements carry the same attributes in the same order each time.
+    if (pair->first != name) pair->first.assign(name);
   }
-  attributes_.items_.emplace_back(std::string(name), std::move(stored));
+  pair->second.assign(value);
+  if (name == "F") std::replace(pair->second.begin(), pair->second.end(), ',', ';');
   return true;
 }
 
@@ -49,19 +53,19 @@ void CIX5NewParamCell::AppendText(std::string_view text) {
 }
 
 bool CIX5NewParamCell::HasDefaults() const {
-  return !attributes_.items_.empty() || !text_.empty();
+  return attributes_.count_ > 0 || !text_.empty();
 }
 
 void CIX5NewParamCell::Overlay(const CIX5NewParamCell& other) {
   if ((flags_ & kKeepText) && !other.text_.empty()) text_ = other.text_;
   if (flags_ & kKeepAttributes)
-    for (const auto& [n, v] : other.attributes_.items_) SetAttribute(n, v);
+    for (const auto& [n, v] : other.attributes_.Items()) SetAttribute(n, v);
 }
 
 void CIX5NewParamCell::Reset(int flags) {
   flags_ = flags;
   text_.clear();
-  attributes_.items_.clear();
+  attributes_.count_ = 0;
 }
 
 bool CIX5TagItem::IsAllowedUnder(const CIX5TagItem* parent) const {
@@ -122,6 +126,23 @@ bool CIX5TagTable::RegisterTag(std::string_view name, std::string_view parent,
   if (cell && cell->HasDefaults()) item->SetDefaultCell(*cell);
   item->AddAllowedParent(Lookup(parent));
   return Insert(std::move(item));
+}
+
+CIX5TagItem* CIX5TagTable::Lookup(std::string_view name) {
+  if (recentGeneration_ != GetGeneration()) {
+    for (SRecent& r : recent_) r.at = nullptr;
+    recentGeneration_ = GetGeneration();
+  }
+  SRecent& recent = recent_[(reinterpret_cast<uintptr_t>(name.data()) >> 3) % kRecent];
+  if (recent.at && recent.at == name.data() && recent.name == name) {
+    if (recent.item) lastFound_ = recent.item;
+    return recent.item;
+  }
+  CIX5TagItem* item = static_cast<CIX5TagItem*>(Find(name));
+  recent.at = name.data();
+  recent.name.assign(name);
+  recent.item = item;
+  return item;
 }
 
 CIX5HashItem* CIX5TagTable::Find(std::string_view name) {

@@ -3,8 +3,11 @@
 // may stand under, its start and end handlers, and the value cell that keeps its attributes
 // and text after it ends, so that later handlers can read what an earlier element carried.
 
+#include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,13 +21,16 @@ class CIX5NewXmlArch;
 class CIX5Attributes {
  public:
   using Pair = std::pair<std::string, std::string>;
-  const std::vector<Pair>& Items() const { return items_; }
-  size_t GetCount() const { return items_.size(); }
+  std::span<const Pair> Items() const { return {items_.data(), count_}; }
+  size_t GetCount() const { return count_; }
   const std::string* Find(std::string_view name) const;
 
  private:
   friend class CIX5NewParamCell;
+  // The pairs past the count are kept from an earlier element, so that the next one reuses
+  // their strings' storage instead of making them again.
   std::vector<Pair> items_;
+  size_t count_ = 0;
 };
 
 class CIX5NewParamCell {
@@ -147,7 +153,10 @@ class CIX5TagTable : public CIX5HashTable {
   bool Remove(std::string_view name) override;
   void DeleteAll() override;
   CIX5TagItem* GetLastFound() const { return lastFound_; }
-  CIX5TagItem* Lookup(std::string_view name) { return static_cast<CIX5TagItem*>(Find(name)); }
+  // Find, answered without it for a name whose text lies where it lay at a recent look-up and
+  // reads the same: the parser hands each element name over from its own dictionary, and
+  // handlers ask by literals, so that most look-ups of a reading are of a few such places.
+  CIX5TagItem* Lookup(std::string_view name);
   CIX5TagItem* LookupItem(std::string_view name) { return Lookup(name); }
   CIX5TagItem* FindWide(std::u16string_view name);
   CIX5TagItem* LookupWide(std::u16string_view name) { return FindWide(name); }
@@ -156,6 +165,14 @@ class CIX5TagTable : public CIX5HashTable {
   CIX5NewParamCell* GetCellWide(std::u16string_view name);
 
  private:
+  struct SRecent {
+    const char* at = nullptr;  // only compared, never read: the text may be gone
+    std::string name;
+    CIX5TagItem* item = nullptr;
+  };
+  static constexpr size_t kRecent = 32;
+  std::array<SRecent, kRecent> recent_;
+  uint32_t recentGeneration_ = 0;
   CIX5TagItem* lastFound_ = nullptr;
   CIX5NewXmlArch* archive_;
   void* owner_;

@@ -1,6 +1,10 @@
 #include "interchange/xml/IX5TagTable.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/interchange/xml/IX5TestTags.h"
 #include "gtest/gtest.h"
@@ -82,6 +86,41 @@ TEST(IX5TagTableTest, LaterRegistrationsOnlyAddParents) {
   EXPECT_EQ(tags.FindWide(u"leaf"), tags.Lookup("leaf"));
 }
 
+TEST(IX5TagTableTest, LookUpsFollowTheNameAndTheTableNotWhereTheNameLies) {
+  IX5TestTags tags;
+  ASSERT_TRUE(tags.RegisterTags());
+  // One buffer holds each name in turn, as a parser's or a caller's reused storage would.
+  char name[16] = {};
+  const auto lookUp = [&](const char* text) {
+    std::snprintf(name, sizeof name, "%s", text);
+    return tags.Lookup(name);
+  };
+  struct Case {
+    const char* name;
+    const char* registered;  // null: not held
+  };
+  const Case cases[] = {{"a", "a"},       {"b", "b"},       {"a", "a"},
+                        {"ab", nullptr},  {"a", "a"},       {"", nullptr},
+                        {"leaf", "leaf"}, {"lea", nullptr}, {"leaf", "leaf"}};
+  for (const Case& c : cases) {
+    // Find answers without the recent look-ups.
+    CIX5HashItem* expected = c.registered ? tags.Find(c.registered) : nullptr;
+    ASSERT_EQ(expected == nullptr, c.registered == nullptr) << c.name;
+    EXPECT_EQ(lookUp(c.name), expected) << c.name;
+  }
+  // A name looked up before it was registered, or after it was removed, is found as it is now.
+  EXPECT_EQ(lookUp("late"), nullptr);
+  ASSERT_TRUE(tags.AddTag("late", "doc", nullptr, 3));
+  CIX5HashItem* late = tags.Find("late");
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(lookUp("late"), late);
+  EXPECT_TRUE(tags.Remove("late"));
+  EXPECT_EQ(lookUp("late"), nullptr);
+  EXPECT_NE(lookUp("doc"), nullptr);
+  tags.DeleteAll();
+  EXPECT_EQ(lookUp("doc"), nullptr);
+}
+
 TEST(IX5TagTableTest, DefaultCellsUnderlieEachOccurrence) {
   IX5TestTags tags;
   ASSERT_TRUE(tags.AddTagV("d", "NULL", nullptr, 3, "deftext", {"k", "1", "m", "2"}));
@@ -125,6 +164,35 @@ TEST(IX5TagTableTest, CellsKeepOnlyWhatTheirFlagsAllow) {
   EXPECT_EQ(cell.GetAttribute("G"), nullptr);  // beyond the count
   const char* pairs[] = {"k", "1", "k", "2", nullptr};
   EXPECT_EQ(*CIX5NewParamCell::FromPairs(pairs, 3)->GetAttribute("k"), "2");
+  // A cell started again holds only what the new occurrence gives, whatever the last one held.
+  CIX5NewParamCell reused(3);
+  struct Occurrence {
+    std::vector<std::pair<const char*, const char*>> given;
+    std::vector<std::pair<const char*, const char*>> held;
+  };
+  const Occurrence occurrences[] = {
+      {{{"x", "a long value that does not fit in place"}, {"y", "1"}},
+       {{"x", "a long value that does not fit in place"}, {"y", "1"}}},
+      {{{"y", "2"}}, {{"y", "2"}}},
+      {{{"z", "3"}, {"x", "4"}, {"z", "5"}}, {{"z", "5"}, {"x", "4"}}},
+      {{}, {}},
+      {{{"F", "a,b"}}, {{"F", "a;b"}}},
+  };
+  for (const Occurrence& o : occurrences) {
+    reused.Reset(3);
+    for (const auto& [n, v] : o.given) reused.SetAttribute(n, v);
+    std::vector<std::pair<std::string, std::string>> held;
+    for (const auto& [n, v] : reused.GetAttributes().Items()) held.emplace_back(n, v);
+    EXPECT_EQ(held,
+              (std::vector<std::pair<std::string, std::string>>(o.held.begin(), o.held.end())))
+        << o.given.size();
+    EXPECT_EQ(reused.GetAttributes().GetCount(), o.held.size());
+    EXPECT_EQ(reused.HasDefaults(), !o.held.empty());
+    for (const char* absent : {"x", "y", "z", "F"})
+      if (std::none_of(o.held.begin(), o.held.end(),
+                       [&](const auto& h) { return std::string(h.first) == absent; }))
+        EXPECT_EQ(reused.GetAttribute(absent), nullptr) << absent;
+  }
   EXPECT_FALSE(CIX5NewParamCell(3).HasDefaults());
   EXPECT_TRUE(CIX5NewParamCell("x", nullptr, 0, 3).HasDefaults());
 }
