@@ -1,8 +1,7 @@
 #include "interchange/mindmanager/MMan5Reader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -76,19 +75,34 @@ bool IsSpace(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// The bytes at which the scan of a tag stops to look: a tree of topics is mostly tags, and a
+// test of each byte against all four cost more than the rest of the style pass.
+constexpr std::array<bool, 256> kTagStops = [] {
+  std::array<bool, 256> stops{};
+  for (const unsigned char c : {'>', '<', '"', '\''}) stops[c] = true;
+  return stops;
+}();
+
 // The '>' that ends the tag whose name starts at `at`, past quoted attribute values; kNone when
 // the tag does not end before another one starts.
 size_t TagEnd(std::string_view xml, size_t at) {
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(xml.data());
   for (size_t i = at; i < xml.size(); ++i) {
+    if (!kTagStops[bytes[i]]) continue;
     const char c = xml[i];
     if (c == '>') return i;
     if (c == '<') return kNone;
-    if (c == '"' || c == '\'') {
-      i = xml.find(c, i + 1);
-      if (i == kNone) return kNone;
-    }
+    i = xml.find(c, i + 1);
+    if (i == kNone) return kNone;
   }
   return kNone;
+}
+
+// The name of the tag whose name starts at `at` and that ends at `gt`.
+std::string_view TagName(std::string_view xml, size_t at, size_t gt) {
+  size_t to = at;
+  while (to < gt && xml[to] != '/' && !IsSpace(xml[to])) ++to;
+  return xml.substr(at, to - at);
 }
 
 }  // namespace
@@ -106,50 +120,53 @@ bool MMan5StylePassBytes(std::string_view xml, std::string& out) {
     const size_t lt = xml.find('<', at);
     if (lt == kNone) return false;
     const std::string_view rest = xml.substr(lt);
-    size_t end = kNone;
-    if (rest.substr(0, 4) == "<!--") {
-      end = xml.find("-->", lt + 4);
-      at = end == kNone ? kNone : end + 3;
-    } else if (rest.substr(0, 9) == "<![CDATA[") {
-      end = depth > 0 ? xml.find("]]>", lt + 9) : kNone;
-      at = end == kNone ? kNone : end + 3;
-    } else if (rest.substr(0, 2) == "<?") {
-      end = xml.find("?>", lt + 2);
-      at = end == kNone ? kNone : end + 2;
-    } else if (rest.substr(0, 2) == "<!") {
-      return false;  // a document type, whose subset is not followed here
-    } else {
-      const bool closing = rest.substr(0, 2) == "</";
-      const size_t nameFrom = lt + (closing ? 2 : 1);
-      const size_t gt = TagEnd(xml, nameFrom);
-      if (gt == kNone) return false;
-      size_t nameTo = nameFrom;
-      while (nameTo < gt && xml[nameTo] != '/' && !IsSpace(xml[nameTo])) ++nameTo;
-      const std::string_view name = xml.substr(nameFrom, nameTo - nameFrom);
-      if (name.empty()) return false;
-      at = gt + 1;
-      if (closing) {
-        if (depth == 0) return false;
-        if (--depth == 1 && cutFrom != kNone) {
-          if (name != cutName) return false;
-          cuts.emplace_back(cutFrom, lt);
-          cutFrom = kNone;
-        }
-        continue;
+    // Most tags are elements' tags, told apart from the rest by their second byte alone.
+    const char second = rest.size() > 1 ? rest[1] : '\0';
+    if (second == '!' || second == '?') {
+      size_t end = kNone;
+      if (rest.substr(0, 4) == "<!--") {
+        end = xml.find("-->", lt + 4);
+        at = end == kNone ? kNone : end + 3;
+      } else if (rest.substr(0, 9) == "<![CDATA[") {
+        end = depth > 0 ? xml.find("]]>", lt + 9) : kNone;
+        at = end == kNone ? kNone : end + 3;
+      } else if (second == '?') {
+        end = xml.find("?>", lt + 2);
+        at = end == kNone ? kNone : end + 2;
+      } else {
+        return false;  // a document type, whose subset is not followed here
       }
-      const bool empty = xml[gt - 1] == '/';
-      if (depth == 0) {
-        // The map is the one root; a lone empty map holds nothing to leave out.
-        if (rootSeen || empty || !NameIs(name, "apMap")) return false;
-        rootSeen = true;
-      } else if (depth == 1 && !empty && NameIs(name, "apOneTopic")) {
+      if (at == kNone) return false;
+      continue;
+    }
+    const bool closing = second == '/';
+    const size_t nameFrom = lt + (closing ? 2 : 1);
+    const size_t gt = TagEnd(xml, nameFrom);
+    if (gt == kNone) return false;
+    // A tag without a name; the names of the tags deeper down are not needed.
+    if (nameFrom == gt || xml[nameFrom] == '/' || IsSpace(xml[nameFrom])) return false;
+    at = gt + 1;
+    if (closing) {
+      if (depth == 0) return false;
+      if (--depth == 1 && cutFrom != kNone) {
+        if (TagName(xml, nameFrom, gt) != cutName) return false;
+        cuts.emplace_back(cutFrom, lt);
+        cutFrom = kNone;
+      }
+      continue;
+    }
+    const bool empty = xml[gt - 1] == '/';
+    if (depth == 0) {
+      // The map is the one root; a lone empty map holds nothing to leave out.
+      if (rootSeen || empty || !NameIs(TagName(xml, nameFrom, gt), "apMap")) return false;
+      rootSeen = true;
+    } else if (depth == 1 && !empty) {
+      if (const std::string_view name = TagName(xml, nameFrom, gt); NameIs(name, "apOneTopic")) {
         cutFrom = at;
         cutName = name;
       }
-      if (!empty) ++depth;
-      continue;
     }
-    if (at == kNone) return false;
+    if (!empty) ++depth;
   }
   if (cuts.empty()) return false;
   std::string made;
@@ -285,7 +302,11 @@ bool CMMan5XmlSerializer::Read(const std::string& path, std::string_view bytes, 
     if (!archive->IsReading() || tags.GetBucketCount() == 0) return false;
     const auto read = [&](CIX5NewXmlArch& from, bool bytesCut) {
       tags.SetPass(pass);
-      if (bytesCut) from.ReadBytes(stylePass);
+      if (bytesCut) {
+        from.ReadBytes(stylePass);
+      } else if (!bytes.empty()) {
+        from.ReadBytes(bytes);
+      }
       tags.SetOwner(this);
       from.SetTagTable(&tags);
       return from.Read();
@@ -335,9 +356,7 @@ bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::stri
       why = "The MindManager reader cannot be set up.";
       return false;
     }
-    std::string xml = path;
-    std::string extracted;
-    // The document's bytes, which the style pass reads shortened.
+    // The document's bytes: both passes read them, the style pass shortened.
     std::vector<uint8_t> bytes;
     if (zip.IsOpen()) {
       if (const IXZipReader::Result r = zip.ReadMember("Document.xml", bytes);
@@ -345,18 +364,11 @@ bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::stri
         why = IXZipReader::Describe(r);
         return false;
       }
-      FILE* f = folder->CreateFile("Document.xml", &extracted);
-      if (!f) {
-        why = "The map cannot be unpacked into the temporary folder.";
+      // Nothing to read: the archive's own bytes are not a document either.
+      if (bytes.empty()) {
+        why = "The file holds no MindManager map.";
         return false;
       }
-      const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-      if (std::fclose(f) != 0 || !written) {
-        ::unlink(extracted.c_str());
-        why = "The map cannot be unpacked into the temporary folder.";
-        return false;
-      }
-      xml = extracted;
       Mark("map unpacked");
     } else {
       ReadSmallFile(path, bytes);
@@ -364,9 +376,8 @@ bool ReadMindManager5Map(const std::string& path, MMan5MapRecord& map, std::stri
     CMMan5XmlSerializer serializer;
     std::string readError;
     const bool read = serializer.Read(
-        xml, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), tags, map,
-        &readError);
-    if (!extracted.empty()) ::unlink(extracted.c_str());
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), tags,
+        map, &readError);
     if (!read) {
       why = readError.empty() ? "The map cannot be read." : "The map cannot be read: " + readError;
       return false;

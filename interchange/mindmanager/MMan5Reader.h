@@ -18,7 +18,8 @@ class CMMan5XmlSerializer {
  public:
   // Both passes over one XML file with one registered table; false with the first error line.
   bool Read(const std::string& path, CMMan5Tags& tags, MMan5MapRecord& map, std::string* error);
-  // The same, with the file's bytes at hand: the style pass reads them without the topics.
+  // The same, with the file's bytes at hand (none: not at hand): both passes read them instead of
+  // the file, the style pass without the topics; the path names the document.
   bool Read(const std::string& path, std::string_view bytes, CMMan5Tags& tags, MMan5MapRecord& map,
             std::string* error);
   // The warning lines of both passes, each once, one per line ("\n").

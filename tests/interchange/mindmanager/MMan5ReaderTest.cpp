@@ -352,6 +352,7 @@ TEST(MMan5ReaderTest, FailuresSayWhyAndLeaveTheDocumentAsItWas) {
       {"truncated zip", "d.mmap", truncated, "damaged"},
       {"encrypted member", "e.mmap", encrypted, "encrypted"},
       {"text that is neither", "f.mmap", Bytes("just some words"), "cannot be read"},
+      {"an empty Document.xml", "g.mmap", zipped({{"Document.xml", {}}}), "no MindManager map"},
   };
   for (const Case& c : cases) {
     const fs::path p = dir.file(c.name);
