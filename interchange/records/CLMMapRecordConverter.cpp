@@ -674,11 +674,12 @@ bool CLMMapRecordConverter::LaidOutByBuild(MMan5TopicRecord& central,
         s.siblingDistance >= 0 || (s.topicShape == 8 && !s.customShapePictureFile.empty()))
       return false;
     // A look the topic's level does not give is a style of its own, which resizes it.
-    if (const std::vector<LookValue> look = LookOf(*r); !look.empty()) {
+    LookOf(*r, look_);
+    if (!look_.empty()) {
       // The page's style keys by depth, as GetStyleLevelKey gives them in the central tree.
       const auto it = styles.find(depth == 0 ? 0 : 1 + std::min(depth - 1, 4));
       if (it == styles.end() || !it->second || !it->second->IsAlive()) return false;
-      const std::vector<bool>& given = GivenBy(*it->second, look);
+      const std::vector<bool>& given = GivenBy(*it->second, look_);
       if (std::find(given.begin(), given.end(), false) != given.end()) return false;
     }
     for (const auto& child : r->children) pending.emplace_back(child.get(), depth + 1);
@@ -893,9 +894,9 @@ void CLMMapRecordConverter::GiveOwnStyle(CLMTopicDrawing& drawing, CSXDStyle& ow
   own.Announce();
 }
 
-std::vector<CLMMapRecordConverter::LookValue> CLMMapRecordConverter::LookOf(
-    const MMan5TopicRecord& record) const {
-  std::vector<LookValue> look;
+void CLMMapRecordConverter::LookOf(const MMan5TopicRecord& record,
+                                   std::vector<LookValue>& look) const {
+  look.clear();
   // At most one of each value below.
   look.reserve(16);
   const MMan5StyleRecord& s = record.style;
@@ -963,7 +964,6 @@ std::vector<CLMMapRecordConverter::LookValue> CLMMapRecordConverter::LookOf(
          s.connectionPoint >= 0 && s.connectionPoint <= 2 ? s.connectionPoint : kMMan5NoCode);
   number(kLMPictureAlignment, MMan5AlignmentCode(record.picturePlacement, record.verticalAlignment,
                                                  record.horizontalAlignment));
-  return look;
 }
 
 const std::vector<bool>& CLMMapRecordConverter::GivenBy(CSXDStyle& shared,
@@ -1028,7 +1028,8 @@ void CLMMapRecordConverter::ApplyLevelDefaults(
     CSXDStyle* style =
         it != styles.end() && it->second && it->second->IsAlive() ? it->second : nullptr;
     if (!style) continue;
-    for (const LookValue& v : LookOf(*record)) {
+    LookOf(*record, look_);
+    for (const LookValue& v : look_) {
       if (Gives(*style, v)) continue;
       // A value written into an attribute the level holds already keeps that attribute.
       const bool made = style->GetOwnAttrib(v.id) == nullptr;
@@ -1062,7 +1063,8 @@ void CLMMapRecordConverter::ApplyTopicAppearance(const MMan5TopicRecord& record,
   // into its style, and a topic is given several.
   CSXDStyle* style = drawing->GetStyle(true);
   const bool fresh = style == nullptr;
-  const std::vector<LookValue> look = LookOf(record);
+  LookOf(record, look_);
+  const std::vector<LookValue>& look = look_;
   // Only a topic without a style of its own reads through a style no topic writes to.
   const std::vector<bool>* given = shareLevelStyles_ && fresh ? &GivenBy(*shared, look) : nullptr;
   for (size_t i = 0; i < look.size(); ++i) {

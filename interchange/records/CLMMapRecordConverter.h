@@ -129,8 +129,9 @@ class CLMMapRecordConverter {
   // `drawnInBuild`: the page build drew the topic, with its level's style.
   void ApplyTopicAppearance(const MMan5TopicRecord& record, CLMIdeoraViewController& view,
                             bool drawnInBuild);
-  // The values the record gives a topic's drawing, in the order they are set.
-  std::vector<LookValue> LookOf(const MMan5TopicRecord& record) const;
+  // The values the record gives a topic's drawing, in the order they are set, in place of what
+  // `look` held: a look asked of every topic reuses one list.
+  void LookOf(const MMan5TopicRecord& record, std::vector<LookValue>& look) const;
   // Which of the look's values the shared style gives already (see Gives), answered from the
   // last look met with that style when it is the same: most topics of a map look alike.
   const std::vector<bool>& GivenBy(CSXDStyle& shared, const std::vector<LookValue>& look);
@@ -191,6 +192,8 @@ class CLMMapRecordConverter {
     std::vector<bool> given;
   };
   std::vector<SGivenLook> givenLooks_;
+  // The look of the topic at hand, while the topics are gone through one by one.
+  std::vector<LookValue> look_;
   // The size of the topic as the model holds it.
   static std::pair<double, double> SizeOf(const ILMBranch& branch);
   // The topics of the central topic's tree with the sizes the page build laid them out with;
