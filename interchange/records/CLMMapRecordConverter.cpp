@@ -1,6 +1,7 @@
 #include "interchange/records/CLMMapRecordConverter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -64,6 +65,14 @@ bool GivesMoreThanTexts(const MMan5TopicRecord& record, bool central) {
   return central || record.style.distanceFromParent >= 0 || record.style.siblingDistance >= 0 ||
          !record.relations.empty() || !record.quickSymbols.empty() ||
          record.task.Get().presentFlags != 0 || !record.pictureFile.empty();
+}
+
+// Whether LookOf finds the same look in both records: it reads their styles and these values of
+// their own besides (a value that is not a number reads as another, which only asks again).
+bool SameLookInputs(const MMan5TopicRecord& a, const MMan5TopicRecord& b) {
+  return a.style == b.style && a.padding == b.padding && a.textAlignment == b.textAlignment &&
+         a.picturePlacement == b.picturePlacement && a.verticalAlignment == b.verticalAlignment &&
+         a.horizontalAlignment == b.horizontalAlignment;
 }
 
 // The record's growth direction as the map kernel's arrangement; -1 when it gives none.
@@ -661,6 +670,9 @@ bool CLMMapRecordConverter::LaidOutByBuild(MMan5TopicRecord& central,
     return false;
   const std::map<int32_t, CSXDStyle*>& styles = view.GetLevelStyles();
   givenLooks_.clear();
+  // By style key, the last record found to hold its level's look alone: most topics of a level
+  // look alike, and one that reads as that record needs no look made and compared.
+  std::array<const MMan5TopicRecord*, 6> levelLookAlone{};
   // With each record its depth below the central topic.
   std::vector<std::pair<const MMan5TopicRecord*, int32_t>> pending{{&central, 0}};
   while (!pending.empty()) {
@@ -674,13 +686,18 @@ bool CLMMapRecordConverter::LaidOutByBuild(MMan5TopicRecord& central,
         s.siblingDistance >= 0 || (s.topicShape == 8 && !s.customShapePictureFile.empty()))
       return false;
     // A look the topic's level does not give is a style of its own, which resizes it.
-    LookOf(*r, look_);
-    if (!look_.empty()) {
-      // The page's style keys by depth, as GetStyleLevelKey gives them in the central tree.
-      const auto it = styles.find(depth == 0 ? 0 : 1 + std::min(depth - 1, 4));
-      if (it == styles.end() || !it->second || !it->second->IsAlive()) return false;
-      const std::vector<bool>& given = GivenBy(*it->second, look_);
-      if (std::find(given.begin(), given.end(), false) != given.end()) return false;
+    // The page's style keys by depth, as GetStyleLevelKey gives them in the central tree.
+    const int32_t key = depth == 0 ? 0 : 1 + std::min(depth - 1, 4);
+    const MMan5TopicRecord*& alone = levelLookAlone[static_cast<size_t>(key)];
+    if (!alone || !SameLookInputs(*alone, *r)) {
+      LookOf(*r, look_);
+      if (!look_.empty()) {
+        const auto it = styles.find(key);
+        if (it == styles.end() || !it->second || !it->second->IsAlive()) return false;
+        const std::vector<bool>& given = GivenBy(*it->second, look_);
+        if (std::find(given.begin(), given.end(), false) != given.end()) return false;
+      }
+      alone = r;
     }
     for (const auto& child : r->children) pending.emplace_back(child.get(), depth + 1);
   }

@@ -130,7 +130,8 @@ class CLMMapRecordConverter {
   void ApplyTopicAppearance(const MMan5TopicRecord& record, CLMIdeoraViewController& view,
                             bool drawnInBuild);
   // The values the record gives a topic's drawing, in the order they are set, in place of what
-  // `look` held: a look asked of every topic reuses one list.
+  // `look` held: a look asked of every topic reuses one list. What it reads of the record is
+  // listed in SameLookInputs too.
   void LookOf(const MMan5TopicRecord& record, std::vector<LookValue>& look) const;
   // Which of the look's values the shared style gives already (see Gives), answered from the
   // last look met with that style when it is the same: most topics of a map look alike.

@@ -73,6 +73,8 @@ struct MMan5StyleRecord {
   double fillTransparency = 0.0;
   double distanceFromParent = -1.0;  // negative: the map kernel's own distance
   double siblingDistance = -1.0;
+
+  bool operator==(const MMan5StyleRecord&) const = default;
 };
 
 // Which task fields carry a value.

@@ -558,6 +558,13 @@ TEST(MapRecordAppearanceTest, AnOpeningLaidOutByItsBuildMakesThePageItsLooksLayO
       {"a shape of its own", false,
        [](MMan5MapRecord& map) { map.children[2]->style.topicShape = 11; }},
       {"a width of its own", false, [](MMan5MapRecord& map) { map.children[0]->topicWidth = 30; }},
+      {"an alignment of its own", false,
+       [](MMan5MapRecord& map) { map.children[3]->textAlignment = 4; }},
+      {"a padding of its own", false,
+       [&](MMan5MapRecord& map) {
+         levelLooks(map);
+         map.children[4]->children[0]->padding = 2;
+       }},
       {"a distance of its own", false,
        [](MMan5MapRecord& map) { map.children[1]->style.distanceFromParent = 70; }},
       {"task values", false,
