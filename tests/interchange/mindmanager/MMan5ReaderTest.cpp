@@ -370,6 +370,13 @@ TEST(MMan5ReaderTest, FailuresSayWhyAndLeaveTheDocumentAsItWas) {
 
 TEST(MMan5ReaderTest, TheStylePassReadsTheMapWithoutItsTopicsButWithEveryLineBreak) {
   const std::string head = "<?xml version=\"1.0\"?>\n<!-- made --><ap:Map xmlns:ap=\"u\">";
+  // Tags of names and quoted values of many lengths, the values holding the bytes that end tags.
+  std::string varied;
+  for (size_t n = 0; n < 17; ++n) {
+    const std::string name = "t" + std::string(n, 'n');
+    varied += "<" + name + " v='>" + std::string(n, '<') + "' w=\"/>" + std::string(n, '\'') +
+              "\"\n>" + "</" + name + std::string(n % 3, ' ') + ">";
+  }
   struct Case {
     const char* what;
     std::string xml;
@@ -397,6 +404,14 @@ TEST(MMan5ReaderTest, TheStylePassReadsTheMapWithoutItsTopicsButWithEveryLineBre
            "</ap:Map >",
        "<?xml version=\"1.0\"?>\n<!-- made --><ap:Map xmlns:ap=\"u\"><ap:OneTopic\ta=\"1\">"
        "</ap:OneTopic\r\n><ap:OneTopic\n></ap:OneTopic ></ap:Map >"},
+      {"names and quoted values of many lengths",
+       head + "<ap:OneTopic>" + varied + "</ap:OneTopic></ap:Map>",
+       "<?xml version=\"1.0\"?>\n<!-- made --><ap:Map xmlns:ap=\"u\"><ap:OneTopic>"
+       "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n</ap:OneTopic></ap:Map>"},
+      {"a quoted value that does not end", head + "<ap:OneTopic><tag v=\"12345678", nullptr},
+      {"a name that does not end", head + "<ap:OneTopic><tagtagtagtag", nullptr},
+      {"a name without a tag's end before the next tag",
+       head + "<ap:OneTopic><tagtagtagtag <t/></ap:OneTopic></ap:Map>", nullptr},
       {"a name the table reads without its colons",
        "<apMap><a:pOneTopic><t/></a:pOneTopic></apMap>",
        "<apMap><a:pOneTopic></a:pOneTopic></apMap>"},
