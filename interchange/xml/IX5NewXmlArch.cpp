@@ -132,9 +132,7 @@ int CIX5NewSaxInterface::TopmostIndex(const CIX5TagItem* item) const {
   return -1;
 }
 
-bool CIX5NewSaxInterface::IsSkipping(const char* name) {
-  if (skipDepth_ < 0) return false;
-  if (!name) return true;
+bool CIX5NewSaxInterface::StartedSkip(const char* name) {
   if (!table_ || skipName_ != name) return false;
   return TopmostIndex(table_->Lookup(name)) == skipDepth_;
 }
@@ -161,8 +159,8 @@ void CIX5NewSaxInterface::StartElement(const char* name, const char* const* attr
         item->StartCurrentCell(CIX5NewParamCell::kKeepAttributes | CIX5NewParamCell::kKeepText);
     if (attributes) {
       for (size_t i = 0; attributes[i] != nullptr; i += 2) {
-        const char* value = attributes[i + 1] ? attributes[i + 1] : "";
-        if (std::strchr(value, '&')) {
+        const std::string_view value = attributes[i + 1] ? attributes[i + 1] : "";
+        if (value.find('&') != std::string_view::npos) {
           cell.SetAttribute(attributes[i], UnescapeAttribute(value));
         } else {
           cell.SetAttribute(attributes[i], value);

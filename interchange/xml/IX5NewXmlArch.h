@@ -44,12 +44,16 @@ class CIX5NewSaxInterface {
   int GetColumnNumber() const;
   int GetDepth() const { return static_cast<int>(stack_.size()); }
   // Without a name: whether any skip is active; with one: whether that element started it.
-  bool IsSkipping(const char* name = nullptr);
+  bool IsSkipping(const char* name = nullptr) {
+    return skipDepth_ >= 0 && (!name || StartedSkip(name));
+  }
   // Skips the innermost open occurrence of the element with all its content.
   bool Skip(std::string_view name);
 
  private:
   int TopmostIndex(const CIX5TagItem* item) const;
+  // Whether the innermost open occurrence of the element started the skip.
+  bool StartedSkip(const char* name);
 
   CIX5NewXmlArch* archive_;
   CIX5TagTable* table_ = nullptr;
