@@ -57,6 +57,11 @@ class CSXDRestingTable {
     // last asked: every move of a drawing asks, and the drawings of one list share a size.
     mutable SXPointD laidSize{};
     mutable int8_t laid = -1;  // -1 while not asked
+    // These records and one text zone of the holder's own after them, held for this list, and
+    // that record as the list keeps it: every new topic of a page built in one go adds its text
+    // zone to the handles it holds alike.
+    mutable const SList* withOwn = nullptr;
+    mutable SXDRestingRecord ownAdded{};
   };
 
   // The list of the records given (ids from the first), held once more; null for none. The
@@ -68,6 +73,9 @@ class CSXDRestingTable {
   SXDRestingKept Keep(std::vector<SXDRestingRecord>& records);
   // The list held once more.
   static const SList* HoldAgain(const SList* list);
+  // The list's records and the text zone record after them (as a list keeps its holder's own),
+  // held once more; the list must hold no text zone.
+  const SList* HoldWithOwn(const SList* list, const SXDRestingRecord& own);
   void Release(const SList* list);
   // Releases the list in the table that keeps it; nothing for none.
   static void Drop(const SList* list) {
