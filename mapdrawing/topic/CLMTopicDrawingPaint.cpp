@@ -199,8 +199,9 @@ void CLMTopicDrawing::UpdatePicture() {
   auto* picture = SXDCast<CLMTopicImageDrawing>(GetPictureDrawing());
   LaidPlaces laid;
   if (!picture || !ReadLaidPlaces(laid)) return;
-  const int32_t id = ReadExtras().pictureId;
-  const SXPointD area = ReadExtras().pictureAreaSize;
+  const SLMTopicExtraFields& extras = ReadExtras();
+  const int32_t id = extras.pictureId;
+  const SXPointD area = extras.pictureAreaSize;
   const SXPointD at{laid.box.left + laid.pictureOffset.x, laid.box.top + laid.pictureOffset.y};
   if (picture->GetPictureId() != id) {
     picture->SetPictureId(id);

@@ -809,6 +809,46 @@ TEST(RestingZones, TextZonesAddedAfterHandlesStandWhereMadeOnesAre) {
   EXPECT_EQ(atRest.HandleBounds(), made.HandleBounds());
 }
 
+// A zone class the drawing kernel's store makes only once a manager brings it.
+class CLateZone : public CSXDActiveZone {
+  SX_DECLARE_RTTI(CLateZone)
+
+ public:
+  using CSXDActiveZone::CSXDActiveZone;
+};
+SX_IMPLEMENT_RTTI(CLateZone, CSXDActiveZone)
+
+class CLateZoneManager : public CSXDManager {
+  SX_DECLARE_RTTI(CLateZoneManager)
+
+ public:
+  using CSXDManager::CSXDManager;
+  void RegisterCreators(SXCreatorMapT<SXDClassID>& creators) override {
+    creators[&CLateZone::classID] = &SXDCreate<CLateZone>;
+  }
+};
+SX_IMPLEMENT_RTTI(CLateZoneManager, CSXDManager)
+
+// Whether the store makes a zone class, as a drawing asks before keeping a zone at rest: more
+// classes than the reader keeps answers for are asked in turn, and a class the store did not
+// make is made once a manager brings it.
+TEST(RestingZones, TheReaderKnowsWhichZoneClassesItsStoreMakes) {
+  DrawKernelFixture page;
+  CSXDRestingZoneReader reader;
+  CSXObjectManager_RTTIObject& store = page.objects();
+  const ClassID* const made[] = {
+      &CSXDEditTextActiveZone::classID, &CSXDHLActiveZone::classID, &CSXDHRActiveZone::classID,
+      &CSXDVTActiveZone::classID,       &CSXDVBActiveZone::classID, &CSXDRTActiveZone::classID,
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const ClassID* record : made) EXPECT_TRUE(reader.StoreMakes(store, record));
+    EXPECT_FALSE(reader.StoreMakes(store, &CLateZone::classID));
+  }
+  ASSERT_TRUE(store.RegisterManager(&CLateZoneManager::classID, &SXDCreate<CLateZoneManager>));
+  EXPECT_TRUE(reader.StoreMakes(store, &CLateZone::classID));
+  for (const ClassID* record : made) EXPECT_TRUE(reader.StoreMakes(store, record));
+}
+
 TEST(RestingZones, ACancelledOpeningLeavesNoIdAtRest) {
   const std::vector<uint8_t> empty = EmptyPageBytes();
   LoadedPage page(empty);
