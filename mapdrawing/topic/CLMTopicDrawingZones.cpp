@@ -122,6 +122,13 @@ void CLMTopicDrawing::LayoutHandles() {
 
 void CLMTopicDrawing::LayoutOwnZones() {
   if (IsDeleted()) return;
+  // Buttons and symbol zones are made zones of the list: a topic with no text zone yet and
+  // none made, as a page built in one go lays each before its text zone, has nothing to lay.
+  if (const SXDRef<CSXDActiveZone>* text = ReadTextZoneRef();
+      text && !text->GetObjectBase() && text->GetID() < 0) {
+    const SXDRefList<CSXDActiveZone>& zones = ReadZoneRefs();
+    if (std::none_of(zones.begin(), zones.end(), [](const auto& ref) { return ref.Get(); })) return;
+  }
   const SLMTopicExtraFields& extras = ReadExtras();
   // Whether a zone was laid: laying one may write the topic, whose fields are then read again.
   bool laidAny = false;
