@@ -666,12 +666,12 @@ TSXPoint<double> CLMTopicDataManager::UpdateBoundTopicDrawing(ILMBranchPos* posi
   if (!position) return {};
   if (!topic) topic = position->GetBranch();
   if (!drawing || !topic) return {};
+  const int32_t count = topic->GetQuickSymbolCount();
   std::vector<int32_t> symbols;
-  for (int32_t i = 0; i < topic->GetQuickSymbolCount(); ++i) {
-    symbols.push_back(topic->GetQuickSymbol(i));
-  }
+  for (int32_t i = 0; i < count; ++i) symbols.push_back(topic->GetQuickSymbol(i));
   drawing->SetSymbolIds(symbols);
-  if (drawing->GetPictureId() != topic->GetPictureId()) drawing->SetImageId(topic->GetPictureId());
+  if (const int32_t picture = topic->GetPictureId(); drawing->GetPictureId() != picture)
+    drawing->SetImageId(picture);
   // While only taken links bind (one position to each drawing, both ways), the drawing's
   // position is this one.
   const bool known = linksSource_ && drawingOf_.empty() && positionOf_.empty() &&

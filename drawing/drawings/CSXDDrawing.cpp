@@ -612,8 +612,10 @@ void CSXDDrawing::Invalidate() {
 }
 
 void CSXDDrawing::InvalidateAll() {
-  if (!IsVisible()) return;
+  // Asked first: while a whole repaint is pending, as through a page build, this is the answer
+  // for every drawing, and visibility goes through a virtual call.
   if (CSXDDrawManager* dm = GetDrawManager(); dm && dm->IsWholeViewPending()) return;
+  if (!IsVisible()) return;
   Invalidate();
   for (const auto& ref : Children()) {
     if (ref.Get()) ref->InvalidateAll();
@@ -768,9 +770,12 @@ void CSXDDrawing::MakeRestingZones() {
 bool CSXDDrawing::ZonesAreResting(const SXDRefList<CSXDActiveZone>& zones) const {
   if (zones.size() != (resting_ ? resting_->size() : 0)) return false;
   // Walked in order rather than indexed: every empty picture of a page is asked as it rests.
-  size_t i = 0;
+  // Ids read from the kept list where they stand, not each record copied out.
+  if (zones.empty()) return true;
+  const SXDRestingKept& kept = resting_->Kept();
+  const SXDRestingRecord* record = kept.list->records.data();
   for (const auto& ref : zones) {
-    if (ref.GetID() != resting_->At(i++).id || ref.GetObjectBase()) return false;
+    if (ref.GetID() != kept.IdOf(*record++) || ref.GetObjectBase()) return false;
   }
   return true;
 }

@@ -258,6 +258,8 @@ int32_t CSXDDrawing::AddRestingZone(const ClassID* record, int32_t tag,
   const int32_t bit = SXDHandleBit(record);
   CSXDRestingZoneReader* reader = ZonesMadeAtRest();
   if (!reader || (bit == 0 && record != &CSXDEditTextActiveZone::classID)) return -1;
+  // Nor when the store makes no zone of the class, which the record makes as it wakes.
+  if (!reader->StoreMakes(*GetObjects(), record)) return -1;
   SXDRestingRecord made;
   made.kind = static_cast<uint8_t>(bit != 0 ? std::countr_zero(static_cast<uint32_t>(bit))
                                             : SXDRestingRecord::kEditText);

@@ -173,13 +173,29 @@ const CSXDRestingTable::SList* CSXDRestingTable::HoldAgain(const SList* list) {
   return list;
 }
 
+const CSXDRestingTable::SList* CSXDRestingTable::HoldWithOwn(const SList* list,
+                                                             const SXDRestingRecord& own) {
+  if (!list->withOwn || !(list->ownAdded == own)) {
+    std::vector<SXDRestingRecord> records;
+    records.reserve(list->records.size() + 1);
+    records = list->records;
+    records.push_back(own);
+    const SList* next = Hold(records);
+    Release(std::exchange(list->withOwn, next));
+    list->ownAdded = own;
+  }
+  return HoldAgain(list->withOwn);
+}
+
 void CSXDRestingTable::Release(const SList* list) {
   if (!list || --list->holders != 0) return;
   const SList* heard = list->heard;
+  const SList* withOwn = list->withOwn;
   const size_t length = list->records.size();
   if (length < kLastHeld && lastHeld_[length] == list) lastHeld_[length] = nullptr;
   lists_.erase(lists_.find(*list));
   Release(heard);
+  Release(withOwn);
 }
 
 const CSXDRestingTable::SList* CSXDRestingTable::Heard(const SList* list) {
@@ -252,6 +268,21 @@ void CSXDRestingZones::Rewrite(F change) {
 
 void CSXDRestingZones::Append(std::span<const SRecord> added, CSXDRestingTable& table) {
   if (added.empty()) return;
+  // A text zone after records that hold none becomes the own one, the list's other records
+  // unchanged (as Keep makes them): the list that adds it is kept with the list.
+  const CSXDRestingTable::SList* list = kept_.list;
+  if (added.size() == 1 && added[0].kind == SRecord::kEditText && list && list->table == &table &&
+      std::none_of(list->records.begin(), list->records.end(),
+                   [](const SRecord& r) { return r.kind == SRecord::kEditText; })) {
+    SRecord own = added[0];
+    own.id = CSXDRestingTable::kOwnId;
+    own.geometry = CSXDRestingTable::kOwnGeometry;
+    kept_.list = table.HoldWithOwn(list, own);
+    kept_.own = added[0].geometry;
+    kept_.ownId = added[0].id;
+    CSXDRestingTable::Drop(list);
+    return;
+  }
   // Every new topic and its picture append their handles: the room of the records is kept
   // between calls, taken so that a call made meanwhile finds none and makes its own.
   thread_local std::vector<SRecord> spare;

@@ -57,6 +57,11 @@ class CSXDRestingTable {
     // last asked: every move of a drawing asks, and the drawings of one list share a size.
     mutable SXPointD laidSize{};
     mutable int8_t laid = -1;  // -1 while not asked
+    // These records and one text zone of the holder's own after them, held for this list, and
+    // that record as the list keeps it: every new topic of a page built in one go adds its text
+    // zone to the handles it holds alike.
+    mutable const SList* withOwn = nullptr;
+    mutable SXDRestingRecord ownAdded{};
   };
 
   // The list of the records given (ids from the first), held once more; null for none. The
@@ -68,6 +73,9 @@ class CSXDRestingTable {
   SXDRestingKept Keep(std::vector<SXDRestingRecord>& records);
   // The list held once more.
   static const SList* HoldAgain(const SList* list);
+  // The list's records and the text zone record after them (as a list keeps its holder's own),
+  // held once more; the list must hold no text zone.
+  const SList* HoldWithOwn(const SList* list, const SXDRestingRecord& own);
   void Release(const SList* list);
   // Releases the list in the table that keeps it; nothing for none.
   static void Drop(const SList* list) {
@@ -227,6 +235,18 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
   // table they are kept in, and the place of a geometry there, added when new.
   CSXDRestingTable& Table() { return table_; }
   uint32_t KeepGeometry(const SXDGeometry& geometry) { return GeometryIndex(geometry); }
+  // Whether the store, this reader's own, makes zones of the class: a zone made at rest is made
+  // of its record's class when it wakes. A store's creators are only added, so a yes is kept
+  // (every new topic of a page built in one go asks for its text zone's class).
+  bool StoreMakes(CSXObjectManager_RTTIObject& store, const ClassID* record) {
+    for (const ClassID* made : storeMakes_) {
+      if (made == record) return true;
+    }
+    if (!store.HasCreator(record)) return false;
+    storeMakes_[nextMakes_] = record;
+    nextMakes_ = (nextMakes_ + 1) % storeMakes_.size();
+    return true;
+  }
   // The same for the geometry `place` gives a handle laid on a drawing of the size, its corner
   // handles at the top and bottom or not. The places of the last few sizes asked are
   // remembered: every new topic's picture is made at one size.
@@ -338,6 +358,10 @@ class CSXDRestingZoneReader final : public ISXRestingReaderT<SXDClassID> {
   };
   std::array<SBareHandles, 4> bareHandles_{};
   void ForgetBareHandles();
+
+  // Classes the store was found to make (StoreMakes).
+  std::array<const ClassID*, 4> storeMakes_{};
+  size_t nextMakes_ = 0;
 
   // Geometries of records kept and the lists of the drawings that keep them.
   CSXDRestingTable table_;

@@ -154,11 +154,14 @@ void CLMTopicDrawing::Relayout(const SXPointD& size) {
   // A drawing made at its size reports it as one made empty would, unless its maker knows it.
   const bool made = std::exchange(madeSized_, uint8_t{0}) != 0;
   const bool report = made && !tMadeSizeKnown;
+  bool posted = false;
   if ((report || computed.x != current.x || computed.y != current.y) && computed.x > 2 &&
       computed.y > 2) {
     PostResize(computed);
+    posted = true;
   }
-  const SXPointD laid = GetSize();
+  // A posted resize may have been handled at once.
+  const SXPointD laid = posted ? GetSize() : current;
   CSXDDrawing::SetSize(computed);
   // A resize laid the handles and zones already; the same size lays the zones for the text.
   // The handles of a drawing made at its size stand where it was made, against the size alone.
@@ -199,8 +202,9 @@ void CLMTopicDrawing::UpdatePicture() {
   auto* picture = SXDCast<CLMTopicImageDrawing>(GetPictureDrawing());
   LaidPlaces laid;
   if (!picture || !ReadLaidPlaces(laid)) return;
-  const int32_t id = ReadExtras().pictureId;
-  const SXPointD area = ReadExtras().pictureAreaSize;
+  const SLMTopicExtraFields& extras = ReadExtras();
+  const int32_t id = extras.pictureId;
+  const SXPointD area = extras.pictureAreaSize;
   const SXPointD at{laid.box.left + laid.pictureOffset.x, laid.box.top + laid.pictureOffset.y};
   if (picture->GetPictureId() != id) {
     picture->SetPictureId(id);

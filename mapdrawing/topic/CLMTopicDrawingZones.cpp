@@ -122,21 +122,36 @@ void CLMTopicDrawing::LayoutHandles() {
 
 void CLMTopicDrawing::LayoutOwnZones() {
   if (IsDeleted()) return;
+  // Buttons and symbol zones are made zones of the list: a topic with no text zone yet and
+  // none made, as a page built in one go lays each before its text zone, has nothing to lay.
+  if (const SXDRef<CSXDActiveZone>* text = ReadTextZoneRef();
+      text && !text->GetObjectBase() && text->GetID() < 0) {
+    const SXDRefList<CSXDActiveZone>& zones = ReadZoneRefs();
+    if (std::none_of(zones.begin(), zones.end(), [](const auto& ref) { return ref.Get(); })) return;
+  }
   const SLMTopicExtraFields& extras = ReadExtras();
+  // Whether a zone was laid: laying one may write the topic, whose fields are then read again.
+  bool laidAny = false;
   for (const SXDRef<CSXDActiveZone>* button :
        {&extras.taskNoteButton, &extras.taskInfoButton, &extras.hyperlinkButton,
         &ReadBranch().expandButton}) {
-    if (CSXDActiveZone* zone = button->Get()) LayoutZone(zone);
+    if (CSXDActiveZone* zone = button->Get()) {
+      LayoutZone(zone);
+      laidAny = true;
+    }
   }
   if (const SXDRef<CSXDActiveZone>* text = ReadTextZoneRef()) {
     if (CSXDActiveZone* zone = text->Get()) {
       LayoutZone(zone);
-    } else if (RestingTextZone()) {
+      laidAny = true;
+    } else if (!text->GetObjectBase() && text->GetID() >= 0 && PeekRestingZone(text->GetID())) {
+      // As RestingTextZone reads the reference.
       LayoutRestingClickZone(text->GetID());
+      laidAny = true;
     }
   }
   CSXObjectManager_RTTIObject* om = GetObjects();
-  if (!om || ReadExtras().symbolZones.empty()) return;
+  if (!om || (laidAny ? ReadExtras() : extras).symbolZones.empty()) return;
   // Copied: laying a zone no longer shown writes the topic.
   const std::map<int32_t, int32_t> symbols = ReadExtras().symbolZones;
   for (const auto& [zoneId, id] : symbols) {
@@ -166,8 +181,11 @@ CSXDActiveZone* CLMTopicDrawing::ShowZone(int32_t number, bool show, bool place)
   if (number <= kZoneText) {
     const SXDRef<CSXDActiveZone>* ref = ButtonRef(number);
     zone = ref ? ref->Get() : nullptr;
+    // The text zone's reference is the one RestingTextZone reads.
     if (const std::optional<SXDRestingZone> resting =
-            !zone && number == kZoneText ? RestingTextZone() : std::nullopt) {
+            !zone && number == kZoneText && ref && !ref->GetObjectBase() && ref->GetID() >= 0
+                ? PeekRestingZone(ref->GetID())
+                : std::nullopt) {
       // A text zone at rest that stands as asked stays so.
       const SXDGeometry at = TextZonePlace();
       if (resting->active == show &&
@@ -190,8 +208,10 @@ CSXDActiveZone* CLMTopicDrawing::ShowZone(int32_t number, bool show, bool place)
     if (!zone && show) {
       const bool text = number == kZoneText;
       const int32_t tag = text ? kTextZoneTag : number == kZoneExpand ? kExpandedTag : kLinkTag;
-      const ClassID* record =
-          ZoneClass(text ? &CSXDEditTextActiveZone::classID : &CSXDTriggerActiveZone::classID);
+      // Kept at rest only as the class itself, which the store then makes (AddRestingZone): the
+      // class is looked up only for a zone made now.
+      const ClassID* wanted =
+          text ? &CSXDEditTextActiveZone::classID : &CSXDTriggerActiveZone::classID;
       // A topic of a page built as a document opens keeps its text zone at rest, placed as a
       // made one would be.
       SXDGeometry made;
@@ -200,13 +220,13 @@ CSXDActiveZone* CLMTopicDrawing::ShowZone(int32_t number, bool show, bool place)
         made.origin = at.origin;
         made.size = at.size;
       }
-      if (const int32_t id = text ? AddRestingZone(record, tag, made) : -1; id >= 0) {
+      if (const int32_t id = text ? AddRestingZone(wanted, tag, made) : -1; id >= 0) {
         if (SXDRef<CSXDActiveZone>* field = ButtonField(number))
           *field = SXDRef<CSXDActiveZone>::NamingId(id);
         if (place) InvalidateAll();
         return nullptr;
       }
-      zone = CreateZone(tag, record);
+      zone = CreateZone(tag, ZoneClass(wanted));
       SXDRef<CSXDActiveZone>* field = zone ? ButtonField(number) : nullptr;
       if (field) field->Set(zone);
     }
@@ -233,7 +253,8 @@ CSXDActiveZone* CLMTopicDrawing::ShowZone(int32_t number, bool show, bool place)
 
 void CLMTopicDrawing::UpdateSymbolZones() {
   // Most topics show no symbol and never did.
-  if (ReadExtras().symbolIds.empty() && ReadExtras().symbolZones.empty()) return;
+  if (const SLMTopicExtraFields& x = ReadExtras(); x.symbolIds.empty() && x.symbolZones.empty())
+    return;
   const std::vector<int32_t> ids = GetSymbolIds();
   for (int32_t id : ids) {
     if (id < 0) continue;  // a damaged file; no zone number stands for it

@@ -738,6 +738,117 @@ TEST(RestingZones, DrawingsAlikeAmongManySizesStandWhereMadeOnesAreLaid) {
   EXPECT_EQ(resting.HandleBounds(), made.HandleBounds());
 }
 
+// How a drawing's own code adds a zone at rest, reached from a test.
+struct TextAtRest : CSXDDrawing {
+  static constexpr auto kAdd = &TextAtRest::AddRestingZone;
+};
+
+// Text zones added at rest after the handles of bare drawings, as a built page adds each topic's
+// once its text is laid: drawings alike and not, two tags, a drawing with no handle, one given a
+// second text zone and one given none. Each stands and stores as the zones a step that can be
+// undone makes, and so after a resize, its undo and its redo.
+TEST(RestingZones, TextZonesAddedAfterHandlesStandWhereMadeOnesAre) {
+  const std::vector<uint8_t> empty = EmptyPageBytes();
+  constexpr int32_t kSides = CSXDHLActiveZone::kBit | CSXDHRActiveZone::kBit;
+  struct SText {
+    int32_t mask;
+    int32_t tag;
+    int texts;
+  };
+  const SText drawings[] = {
+      {kSides, 7, 1}, {kSides, 7, 1}, {255, 7, 1},    {kSides, 9, 1}, {kSides, 7, 1},
+      {0, 7, 1},      {kSides, 7, 2}, {kSides, 7, 0}, {255, 9, 1},    {kSides, 7, 1},
+  };
+  size_t resting = 0;
+  const auto build = [&](LoadedPage& p, bool opening) {
+    p.Step([&] {
+      if (opening) p.undo().MakeStepBaseline();
+      for (size_t i = 0; i < std::size(drawings); ++i) {
+        const SText& made = drawings[i];
+        CSXDDrawing* d = p.dm->CreateDrawing(&CSXDConnector::classID);
+        d->SetOrigin({10.0 * static_cast<double>(i), 20});
+        d->SetSize({60, 30});
+        d->ShowHandles(made.mask);
+        for (int t = 0; t < made.texts; ++t) {
+          SXDGeometry at;
+          at.origin = {4.0 + static_cast<double>(i), 3.0 + t};
+          at.size = {40.0 - static_cast<double>(i), 12.0};
+          const ClassID* text = &CSXDEditTextActiveZone::classID;
+          if (opening) {
+            EXPECT_GE((d->*TextAtRest::kAdd)(text, made.tag, at), 0);
+            continue;
+          }
+          CSXDActiveZone* zone = d->CreateZone(made.tag, text);
+          ASSERT_NE(zone, nullptr);
+          zone->SetOrigin(at.origin);
+          zone->SetSize(at.size);
+        }
+        if (opening)
+          resting +=
+              static_cast<size_t>(std::popcount(static_cast<uint32_t>(made.mask)) + made.texts);
+      }
+    });
+  };
+  LoadedPage atRest(empty);
+  LoadedPage made(empty);
+  build(atRest, true);
+  build(made, false);
+  EXPECT_EQ(atRest.objects().GetRestingCount(), resting);
+  EXPECT_EQ(atRest.Bytes(), made.Bytes());
+  EXPECT_EQ(atRest.HandleBounds(), made.HandleBounds());
+  const std::vector<uint8_t> built = made.Bytes();
+  atRest.Step([&] { atRest.Top(6)->SetSize({37, 12}); });
+  made.Step([&] { made.Top(6)->SetSize({37, 12}); });
+  EXPECT_EQ(atRest.Bytes(), made.Bytes());
+  atRest.undo().Undo();
+  made.undo().Undo();
+  EXPECT_EQ(atRest.Bytes(), built);
+  atRest.undo().Redo();
+  made.undo().Redo();
+  EXPECT_EQ(atRest.Bytes(), made.Bytes());
+  EXPECT_EQ(atRest.HandleBounds(), made.HandleBounds());
+}
+
+// A zone class the drawing kernel's store makes only once a manager brings it.
+class CLateZone : public CSXDActiveZone {
+  SX_DECLARE_RTTI(CLateZone)
+
+ public:
+  using CSXDActiveZone::CSXDActiveZone;
+};
+SX_IMPLEMENT_RTTI(CLateZone, CSXDActiveZone)
+
+class CLateZoneManager : public CSXDManager {
+  SX_DECLARE_RTTI(CLateZoneManager)
+
+ public:
+  using CSXDManager::CSXDManager;
+  void RegisterCreators(SXCreatorMapT<SXDClassID>& creators) override {
+    creators[&CLateZone::classID] = &SXDCreate<CLateZone>;
+  }
+};
+SX_IMPLEMENT_RTTI(CLateZoneManager, CSXDManager)
+
+// Whether the store makes a zone class, as a drawing asks before keeping a zone at rest: more
+// classes than the reader keeps answers for are asked in turn, and a class the store did not
+// make is made once a manager brings it.
+TEST(RestingZones, TheReaderKnowsWhichZoneClassesItsStoreMakes) {
+  DrawKernelFixture page;
+  CSXDRestingZoneReader reader;
+  CSXObjectManager_RTTIObject& store = page.objects();
+  const ClassID* const made[] = {
+      &CSXDEditTextActiveZone::classID, &CSXDHLActiveZone::classID, &CSXDHRActiveZone::classID,
+      &CSXDVTActiveZone::classID,       &CSXDVBActiveZone::classID, &CSXDRTActiveZone::classID,
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const ClassID* record : made) EXPECT_TRUE(reader.StoreMakes(store, record));
+    EXPECT_FALSE(reader.StoreMakes(store, &CLateZone::classID));
+  }
+  ASSERT_TRUE(store.RegisterManager(&CLateZoneManager::classID, &SXDCreate<CLateZoneManager>));
+  EXPECT_TRUE(reader.StoreMakes(store, &CLateZone::classID));
+  for (const ClassID* record : made) EXPECT_TRUE(reader.StoreMakes(store, record));
+}
+
 TEST(RestingZones, ACancelledOpeningLeavesNoIdAtRest) {
   const std::vector<uint8_t> empty = EmptyPageBytes();
   LoadedPage page(empty);
