@@ -471,8 +471,13 @@ int CLMIdeoraViewController::OnEvent(Event& event) {
       case kEvBranchPosUpdatePos:
         // A moved subtree sends its root's move alone: the topics below stand against it, and
         // their drawings and branch lines against its drawing, so all go along with it. The
-        // answer goes with the mark, so that applying the batch need not ask again.
-        if (IsOnPage(placement)) {
+        // answer goes with the mark, so that applying the batch need not ask again. A page
+        // that attaches no drawing to a topic leaves the question to the batch, where a topic's
+        // drawing answers it: a subtree turned over sends this for each of its topics.
+        if (const CLMIdeoraViewControllerProp* links = page_ ? Links() : nullptr;
+            links && links->attachments.empty()) {
+          MarkTopic(placement, kMoved);
+        } else if (IsOnPage(placement)) {
           MoveAttachedDrawings(placement);
           MarkTopic(placement, kMoved | kOnPage);
         }
@@ -813,7 +818,21 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   CLMIdeoraViewControllerProp* links = Links();
   if (IsDeleted() || !links || !drawKernel_) return;
   // Merged once: the loops below see the flags as they stand when the batch is applied.
-  const std::vector<std::pair<ILMBranchPos*, int32_t>> topics = pendingTopics_.Merged();
+  std::vector<std::pair<ILMBranchPos*, int32_t>> topics = pendingTopics_.Merged();
+  // A topic marked as moved alone was not asked whether it stands on this page (see OnEvent):
+  // only this page's topics have drawings here, and a move changes nothing but a drawing's
+  // place. The drawing found is kept for the move.
+  std::vector<ILMTopicDrawing*> movedDrawings(topics.size(), nullptr);
+  size_t kept = 0;
+  for (size_t i = 0; i < topics.size(); ++i) {
+    if (const auto& [placement, flags] = topics[i]; flags == kMoved) {
+      ILMTopicDrawing* drawing = IsAliveObject(placement) ? FindTopicDrawing(placement) : nullptr;
+      if (!drawing) continue;
+      movedDrawings[kept] = drawing;
+    }
+    topics[kept++] = topics[i];
+  }
+  topics.resize(kept);
   constexpr size_t kManyTopics = 64;
   // A large import into an outline that was never shown puts its rows off: making them is a
   // good part of the import, and most windows never show the outline. Batches that only change
@@ -882,6 +901,8 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
     // Its row was made in this batch under its parent's row, as the tree stands to the batch's
     // end: the row's update at its making holds.
     bool rowMade;
+    // Its drawing, when found already.
+    ILMTopicDrawing* drawing;
   };
   std::vector<SChanged> changed;
   changed.reserve(topics.size());
@@ -897,8 +918,9 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
                                     : static_cast<CSXGridControlNode*>(grid->GetRoot());
     return under && node->GetParent() == under;
   };
-  for (const auto& [placement, flags] : topics) {
-    if (!(flags & kOnPage) && !IsOnPage(placement)) continue;
+  for (size_t i = 0; i < topics.size(); ++i) {
+    const auto& [placement, flags] = topics[i];
+    if (!(flags & kOnPage) && flags != kMoved && !IsOnPage(placement)) continue;
     bool rowMade = false;
     if (flags & kAdded) {
       const FlagScope drawingNew(drawingNewTopics_, true);
@@ -912,7 +934,7 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
       }
     }
     if (flags & (kAdded | kChanged | kMoved))
-      changed.push_back({depths.Of(placement), placement, flags, rowMade});
+      changed.push_back({depths.Of(placement), placement, flags, rowMade, movedDrawings[i]});
   }
   for (const auto& [placement, flags] : pendingRelations_) {
     if ((flags & kAdded) && IsAliveObject(placement) && !links->relationDrawings.count(placement))
@@ -925,10 +947,10 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
   // A topic that only moved keeps everything but its place: most of a large map moves when a
   // topic is added, and updating each moved topic in full would dominate the batch.
   std::set<ILMBranchPos*> parents;
-  for (const auto& [depth, placement, flags, rowMade] : changed) {
+  for (const auto& [depth, placement, flags, rowMade, found] : changed) {
     (void)depth;
     const bool moved = (flags & (kAdded | kChanged)) == 0;
-    if (ILMTopicDrawing* drawing = FindTopicDrawing(placement)) {
+    if (ILMTopicDrawing* drawing = found ? found : FindTopicDrawing(placement)) {
       const FlagScope drawingNew(drawingNewTopics_, drawingNewTopics_ || (flags & kAdded) != 0);
       moved ? MoveTopicDrawing(drawing, placement) : UpdateTopicDrawing(drawing, placement);
     }

@@ -12,7 +12,9 @@
 #include <map>
 #include <vector>
 
+#include "drawing/shapes/CSXDShapeDrawing.h"
 #include "mapdrawing/branch/CLMTopicTail.h"
+#include "mapdrawing/kernel/CLMIdeoraDrawKernel.h"
 #include "mapdrawing/kernel/CLMIdeoraDrawManager.h"
 #include "mapdrawing/topic/CLMTopicDrawing.h"
 #include "tests/mapedit/MapEditFixture.h"
@@ -231,6 +233,104 @@ TEST_F(PlacedTopicsTest, EveryEditLeavesEachDrawingWhereItsTopicStands) {
     for (int32_t i = 0; i < made; ++i) m.Undo().Redo();
     expectDrawingsOnTopics("after redo");
     for (int32_t i = 0; i < made; ++i) m.Undo().Undo();
+  }
+}
+
+// A page that attaches no drawing to a topic marks the topics an edit moves without asking
+// whether they stand on it, and leaves that to their drawings when the batch is applied: every
+// page hears every edit. An edit that moves topics of one page (a subtree turned over to keep
+// the sides even among them) moves each of its drawings onto its topic, an attached drawing
+// along with its topic, and leaves the other page as it stood, through undo and redo.
+TEST_F(PlacedTopicsTest, MovesOnOnePageLeaveAnotherPageAsItStands) {
+  auto* other = dynamic_cast<CLPProject*>(m.doc->AddPage());
+  ASSERT_NE(other, nullptr);
+  CLMIdeoraViewController* oc = m.Controller(other);
+  ASSERT_NE(oc, nullptr);
+  for (const char16_t* name : {u"One", u"Two", u"Three"})
+    ASSERT_NE(m.AddFinishedTopic(m.Central(other), name), nullptr);
+  m.Undo().ClearHistory();
+  auto main = [&](int i) { return central->GetChildBranchPos(i); };
+  // The side of the central topic each topic stands on.
+  auto sides = [&] {
+    std::map<ILMBranchPos*, bool> out;
+    const double middle = central->GetPosition().x;
+    for (ILMBranchPos* p : Topics()) out[p] = p->GetPosition().x < middle;
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> edit;
+    bool turns;  // a topic goes over to the other side of the central topic
+  } cases[] = {
+      {"main topics added to the central topic",
+       [&] {
+         for (int i = 0; i < 3; ++i) m.AddFinishedTopic(central, u"Added");
+       },
+       true},
+      {"a main topic moved down",
+       [&] {
+         m.Command([&] {
+           const SLMPoint at = main(0)->GetPosition();
+           main(0)->MoveTo(at.x, at.y + 400);
+         });
+       },
+       false},
+      {"the map arranged",
+       [&] { m.Command([&] { m.Branches().ArrangeMap(central, kArrangeRight, 0); }); }, true},
+  };
+  for (const bool attach : {false, true}) {
+    SCOPED_TRACE(attach ? "a drawing attached to a main topic" : "nothing attached");
+    CSXDDrawing* attached = nullptr;
+    if (attach) {
+      m.Undo().BeginCommand(0);
+      c->GetDrawKernel()->GetContext()->BeginChange();
+      attached = c->GetDrawManager()->CreateDrawing(&CSXDShapeDrawing::classID);
+      const SLMPoint at = main(0)->GetPosition();
+      attached->SetOriginXY(at.x + 7, at.y + 40);
+      c->GetDrawKernel()->GetContext()->EndChange();
+      ASSERT_TRUE(c->AttachDrawing(main(0), attached));
+      m.Undo().EndCommand();
+      m.Undo().ClearHistory();
+    }
+    const std::string otherBefore = DumpPage(*oc);
+    auto expectPages = [&](const char* when) {
+      SCOPED_TRACE(when);
+      for (ILMBranchPos* p : Topics()) {
+        CLMTopicDrawing* d = DrawingOf(p);
+        ASSERT_NE(d, nullptr) << TopicName(p);
+        const SLMPoint at = p->GetPosition();
+        EXPECT_TRUE(Near(d->GetOrigin(), {at.x, at.y})) << TopicName(p);
+      }
+      EXPECT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c));
+      EXPECT_EQ(DumpPage(*oc), otherBefore);
+      EXPECT_EQ(DumpPage(*oc), DumpRebuilt(*m.doc, other, oc));
+    };
+    for (const auto& k : cases) {
+      SCOPED_TRACE(k.name);
+      const std::map<ILMBranchPos*, bool> before = sides();
+      const SLMPoint mainWas = main(0)->GetPosition();
+      const SXPointD attachedWas = attached ? attached->GetOrigin() : SXPointD{};
+      const int32_t steps = m.Undo().GetUndoCount();
+      k.edit();
+      const std::map<ILMBranchPos*, bool> after = sides();
+      const auto turned = std::count_if(before.begin(), before.end(), [&](const auto& entry) {
+        return after.count(entry.first) && after.at(entry.first) != entry.second;
+      });
+      EXPECT_EQ(turned > 0, k.turns);
+      expectPages("after the edit");
+      if (attached && !k.turns) {
+        const SLMPoint mainNow = main(0)->GetPosition();
+        EXPECT_TRUE(Near(attached->GetOrigin(), {attachedWas.x + mainNow.x - mainWas.x,
+                                                 attachedWas.y + mainNow.y - mainWas.y}));
+      }
+      const int32_t made = m.Undo().GetUndoCount() - steps;
+      for (int32_t i = 0; i < made; ++i) m.Undo().Undo();
+      expectPages("after undo");
+      if (attached) EXPECT_TRUE(Near(attached->GetOrigin(), attachedWas));
+      for (int32_t i = 0; i < made; ++i) m.Undo().Redo();
+      expectPages("after redo");
+      for (int32_t i = 0; i < made; ++i) m.Undo().Undo();
+    }
   }
 }
 
