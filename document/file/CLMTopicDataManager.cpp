@@ -880,25 +880,29 @@ bool CLMTopicDataManager::Load(CSXArch& ar) {
 
   CLMTopicDataManagerProp* f = ListFields();
   // A topic listed twice keeps its first entry.
-  std::vector<std::pair<ILMBranch*, CLLMTopicData*>> added;
-  std::unordered_set<ILMBranch*> seen;
-  added.reserve(entries.size());
-  seen.reserve(entries.size());
-  for (const auto& [key, owner] : entries) {
-    if (HasTopicData(key) || !seen.insert(key).second) continue;
-    added.emplace_back(key, key == owner ? nullptr : &made_.emplace_back(owner));
-  }
   if (f && f->list.empty()) {
     // An opened file fills an empty list: in key order at once rather than one insert each.
-    // By key alone: the keys are distinct, so the order is the same for less work.
-    std::sort(added.begin(), added.end(), [](const auto& a, const auto& b) {
+    // Sorted stably, a topic's entries stand side by side in the file's order, so the first
+    // of them is the one kept without a set of the topics seen.
+    const auto byKey = [](const auto& a, const auto& b) {
       return std::less<ILMBranch*>()(a.first, b.first);
-    });
+    };
+    // The entries were stored in key order: read back, their topics mostly are too.
+    if (!std::is_sorted(entries.begin(), entries.end(), byKey))
+      std::stable_sort(entries.begin(), entries.end(), byKey);
     decltype(f->list)::List sorted;
-    for (const auto& entry : added) sorted.push_back(entry);
+    for (const auto& [key, owner] : entries) {
+      if (!sorted.empty() && sorted.back().first == key) continue;
+      sorted.emplace_back(key, key == owner ? nullptr : &made_.emplace_back(owner));
+    }
     f->list.AssignSorted(std::move(sorted));
   } else if (f) {
-    for (const auto& [key, data] : added) f->list.Set(key, data);
+    std::unordered_set<ILMBranch*> seen;
+    seen.reserve(entries.size());
+    for (const auto& [key, owner] : entries) {
+      if (HasTopicData(key) || !seen.insert(key).second) continue;
+      f->list.Set(key, key == owner ? nullptr : &made_.emplace_back(owner));
+    }
   }
   CSXImageStore* documentStore = document_ ? document_->GetDocumentPictures() : nullptr;
   for (size_t g = 0; g < pictures.size(); ++g) {

@@ -51,6 +51,22 @@ T* Resolve(const CSXObjectManager* om, SLMObjectId<T> ref) {
   return om ? static_cast<T*>(om->FindObject(ref.id)) : nullptr;
 }
 
+// The branch of every task by the task's id (null where there is none), in one walk of the
+// table, which keeps its entries in id order.
+std::vector<CLMBranch*> BranchesByTaskId(const SLMBranchManagerFields& f,
+                                         const CSXObjectManager* om) {
+  std::vector<CLMBranch*> byTask;
+  if (!om || f.branches.empty() || f.branches.back().first < 0) return byTask;
+  byTask.assign(static_cast<size_t>(f.branches.back().first) + 1, nullptr);
+  for (const auto& entry : f.branches) {
+    if (entry.first < 0) continue;
+    const auto id = static_cast<size_t>(entry.first);
+    if (id >= byTask.size()) byTask.resize(id + 1, nullptr);
+    byTask[id] = Resolve(om, entry.second.second);
+  }
+  return byTask;
+}
+
 // Whether a task's own dates alone steer its recalculation: no assignment, no incoming link.
 bool SteeredAlone(ILPTask* task, const CLPAssignmentManager* assignments,
                   const CLPLinkManager* links, std::vector<CLPAssignment*>& assigned) {
@@ -312,9 +328,19 @@ void CLMBranchManager::OnEndLoad() {
                                  : FindPos(up);
       if (parent) parents.Add(pos, parent);
     }
+    // The views ask every topic of the page for its branch and parent as they bind it: each is
+    // known here, where the search for either would be made once per topic.
+    const std::vector<CLMBranch*> byTask = BranchesByTaskId(*f, om);
     for (CLMBranchPos* pos : all) {
       CLMBranchPos* parent = parents.Find(pos);
       AnchorTo(pos, parent && parents.Find(parent) ? parent : nullptr);
+      CLPTreeItem* item = pos->GetItem();
+      const auto* task = item ? SXCachedCast<const CLPTask>(item->GetTask()) : nullptr;
+      const int32_t taskId = task ? task->GetID() : -1;
+      pos->KnowMade(taskId >= 0 && static_cast<size_t>(taskId) < byTask.size()
+                        ? byTask[static_cast<size_t>(taskId)]
+                        : nullptr,
+                    parent);
     }
   } else {
     DropGone(f->branches, *om);

@@ -232,17 +232,24 @@ bool CSXGridRestingCells::AttributesIndex(const SXGridRestingValues& values, uin
 
 bool CSXGridRestingCells::ValueIndex(const SXGridRestingValues& values, size_t column,
                                      uint32_t& index) {
+  // Equal texts have equal prints: only a value of the same print can be the same.
+  const SXStringView text = values.text;
+  const uint32_t print = text.empty()
+                             ? 0
+                             : static_cast<uint32_t>(text.size()) ^ (uint32_t{text.back()} << 16) ^
+                                   (uint32_t{text.front()} << 8);
   SMet* above = column < kColumns ? &byColumn_[column] : nullptr;
-  if (above && columnMet_[column] && Same(above->values, values)) {
+  if (above && columnMet_[column] && above->print == print && Same(above->values, values)) {
     index = above->index;
     return true;
   }
   const SMet* met = nullptr;
   // The cells of one row are read one after the other, one per column.
   for (size_t i = 0; i < recentCount_ && !met; ++i) {
-    if (Same(recent_[i].values, values)) met = &recent_[i];
+    if (recent_[i].print == print && Same(recent_[i].values, values)) met = &recent_[i];
   }
   SMet added;
+  added.print = print;
   if (!met) {
     const size_t length = values.text.size();
     const bool wide =

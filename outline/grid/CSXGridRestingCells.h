@@ -157,10 +157,13 @@ class CSXGridRestingCells final : public ISXRestingReaderT<const ClassID*> {
   };
   SShape recentShapes_[kRecentShapes] = {};
   size_t nextShape_ = 0;
-  // Values met lately, copied here, since a table look-up costs more than the compare.
+  // Values met lately, copied here, since a table look-up costs more than the compare. The
+  // print tells most texts apart before they are compared: a column of topics' names holds a
+  // new text in nearly every row.
   struct SMet {
     SValues values;
     uint32_t index = 0;
+    uint32_t print = 0;
   };
   static constexpr size_t kRecent = 8;
   SMet recent_[kRecent] = {};

@@ -355,6 +355,64 @@ TEST_F(PageFileTest, TopicsThatDisagreeWithTheirRecordOpenLaidOutAsLoaded) {
   }
 }
 
+// Topics moved while their page did not hear are stored where they stood before; opened, each
+// drawing stands where its topic does, whether the topic stands against a moved parent, moved
+// itself beside a sibling that did not, or stands alone.
+TEST_F(PageFileTest, TopicsMovedUnheardOpenWhereTheirTopicsStand) {
+  struct SCase {
+    const char* name;
+    // Path of child indexes from the central topic to the topic moved.
+    std::vector<int32_t> moved;
+  };
+  const SCase cases[] = {
+      {"a main topic and the sub-topics standing against it", {0}},
+      {"a sub-topic beside one that stays", {0, 1}},
+      {"the last sub-topic of a sub-topic", {0, 0, 1}},
+  };
+  for (const SCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    MapEditDoc m;
+    Build(m);
+    CLPProject* page = m.Pages().front();
+    ILMBranchPos* central = m.Central(page);
+    // Two sub-topics under the first one and two under its first: siblings share a parent.
+    ILMBranchPos* a = central->GetChildBranchPos(0);
+    m.AddFinishedTopic(a, u"B2");
+    ILMBranchPos* b = a->GetChildBranchPos(0);
+    m.AddFinishedTopic(b, u"C1");
+    m.AddFinishedTopic(b, u"C2");
+    ILMBranchPos* topic = central;
+    for (int32_t i : k.moved) topic = topic->GetChildBranchPos(i);
+    ASSERT_NE(topic, nullptr);
+    CLMIdeoraViewController* c = m.Controller(page);
+    c->SetListening(false);
+    const SLMPoint was = topic->GetPosition();
+    m.Command([&] { topic->MoveTo(was.x + 40.0, was.y + 25.0); });
+    c->SetListening(true);
+    const fs::path path = dir_.file("moved.qvid");
+    ASSERT_TRUE(m.doc->SaveToFile(U(path)));
+
+    MapEditDoc opened;
+    ASSERT_TRUE(opened.doc->OpenFromFile(U(path)));
+    CLPProject* first = opened.Pages().front();
+    CLMIdeoraViewController* oc = opened.Controller(first);
+    size_t checked = 0;
+    std::vector<ILMBranchPos*> walk{opened.Central(first)};
+    while (!walk.empty()) {
+      ILMBranchPos* p = walk.back();
+      walk.pop_back();
+      for (int32_t i = 0; i < p->GetChildCount(); ++i) walk.push_back(p->GetChildBranchPos(i));
+      auto* d = dynamic_cast<CLMTopicDrawing*>(oc->FindTopicDrawing(p));
+      ASSERT_NE(d, nullptr);
+      const SLMPoint at = p->GetPosition();
+      EXPECT_EQ(d->GetOrigin().x, at.x) << SXToUtf8(p->GetBranch()->GetTask()->GetName());
+      EXPECT_EQ(d->GetOrigin().y, at.y) << SXToUtf8(p->GetBranch()->GetTask()->GetName());
+      ++checked;
+    }
+    EXPECT_EQ(checked, 6u);
+  }
+}
+
 // A document opened for a window counts its first page for looking up by place from the load
 // on, instead of a union that the first look-up would count again; what it counts and finds is
 // the same, and the pages no window shows yet keep the plain union.

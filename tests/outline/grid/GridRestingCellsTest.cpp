@@ -405,6 +405,35 @@ TEST(GridRestingCells, TextsOfEveryLengthReadAndStoreAsWritten) {
   EXPECT_EQ(StoreKernel(*opened.kernel), stored);
 }
 
+// Texts of one length that begin and end alike and differ inside, in rows one after another and
+// again further down, beside a column whose cells repeat: each cell reads and stores its own
+// text, and a text met again reads as the first one.
+TEST(GridRestingCells, TextsAlikeAtTheirEndsKeepTheirOwnValues) {
+  const char16_t* const texts[] = {u"a1z", u"a2z", u"a1z",           u"a3z",
+                                   u"",    u"a2z", u"a22z",          u"b1z",
+                                   u"a1y", u"a1z", u"\u0101x\u0101", u"\u0101y\u0101"};
+  auto kernel = MakeKernel();
+  CTestGridControl* grid = kernel->Grid();
+  std::vector<std::u16string> written;
+  {
+    SXGridUpdateScope batch(*grid);
+    grid->AddColumn(120, u"Topic");
+    grid->AddColumn(40, u"Mark");
+    for (const char16_t* text : texts) {
+      CSXGridControlRow* row = grid->AddRow();
+      row->GetCell(0)->SetText(text);
+      row->GetCell(1)->SetText(u"m");
+      written.push_back(text);
+      written.push_back(u"m");
+    }
+  }
+  const std::vector<uint8_t> stored = StoreKernel(*kernel);
+  Opened opened = Open(stored, true);
+  ASSERT_EQ(opened.store->GetRestingCount(), 2 * std::size(texts));
+  EXPECT_EQ(Texts(opened), written);
+  EXPECT_EQ(StoreKernel(*opened.kernel), stored);
+}
+
 }  // namespace
 
 TEST(GridRestingCells, EveryIdIsFoundAtRestExactlyWhenItIs) {
