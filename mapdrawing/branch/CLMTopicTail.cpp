@@ -5,8 +5,11 @@
 #include <cmath>
 #include <deque>
 
+#include "drawing/drawings/SXDUnheardMoves.h"
+#include "drawing/manager/CSXDDrawManager.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "drawing/styles/CSXDStyleManager.h"
+#include "drawing/zones/SXDFinite.h"
 #include "drawing/zones/SXDPlacesAtRest.h"
 #include "framework/core/CSXSmallPool.h"
 #include "framework/core/SXDouble.h"
@@ -23,6 +26,9 @@
 SX_IMPLEMENT_RTTI(CLMTopicTail, CSXDConnector)
 
 namespace {
+
+// How far a chain of anchors is followed to find one that comes back (as PlaceAgainst does).
+constexpr int kMaxAnchorHops = 4096;
 
 // Shapes 9 to 17 draw no branch line to their topic.
 constexpr int32_t kFirstLinelessShape = 9;
@@ -105,6 +111,11 @@ struct SLayOnce {
   std::vector<std::pair<CLMTopicTail*, CSXAliveWatch>> marked;
   // How each marked line's ends moved while the scopes were open.
   CLMTopicTail::CEnds ends;
+  // While a round lays its lines: the line colour of the style read last. A page's sub-topics
+  // share a few looks, and nothing a lay does changes one.
+  bool laying = false;
+  const CSXDStyle* colourOf = nullptr;
+  TK_COLOR colour;
 };
 thread_local SLayOnce tLayOnce;
 
@@ -408,6 +419,8 @@ void CLMTopicTail::LayMarked() {
         if (line && !line->IsDeleted() && take(line)) lines.push_back(line);
       }
     }
+    tLayOnce.laying = true;
+    tLayOnce.colourOf = nullptr;
     for (CLMTopicTail* line : lines) {
       SXPointD by;
       if (line->MovedWithItsEnds(ends, spreadChanged, by)) {
@@ -416,6 +429,8 @@ void CLMTopicTail::LayMarked() {
         line->Lay(false, false);
       }
     }
+    tLayOnce.laying = false;
+    tLayOnce.colourOf = nullptr;
   }
   tLayOnce.ends.clear();
 }
@@ -536,13 +551,17 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
   auto* parent = SXDCast<CLMTopicDrawing>(destination);
   const bool live = !IsDeleted();
   BeginBatch();
+  // A whole view waiting for its repaint waits through the lay: each of the line's invalidations
+  // would find so again (the lines of a page built in one go).
+  const CSXDDrawManager* dm = GetDrawManager();
+  const bool repaint = !dm || !dm->IsWholeViewPending();
   // Where the line's topic carried it since it was laid, when that is all the line's anchors and
   // origin owe: the lay below writes both anew, so they are not written twice.
   SXPointD carried;
   bool settleAfter = false;
   CSXDActiveZone* placeAfter = nullptr;
   if (!quick) {
-    InvalidateAll();
+    if (repaint) InvalidateAll();
     // A line goes along with its topic when the topic goes along with its parent.
     CSXDActiveZone* against =
         child && parent && child->GetPlacementAnchor() == parent ? child : nullptr;
@@ -594,8 +613,14 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
         CSXDStyle* style = child->GetStyle(false);
         if (!style) {
           anchorsValid_ = 0;
+        } else if (tLayOnce.laying && style == tLayOnce.colourOf) {
+          ends.colour = tLayOnce.colour;
         } else {
           ends.colour = Explicit(style->ReadColor(SXDLineColor));
+          if (tLayOnce.laying) {
+            tLayOnce.colourOf = style;
+            tLayOnce.colour = ends.colour;
+          }
         }
       }
     }
@@ -606,7 +631,7 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
     EndBatch();
     return;
   }
-  InvalidateAll();
+  if (repaint) InvalidateAll();
   SEnds ends = live ? ReadEnds() : SEnds();
   if (live && anchorsValid_) {
     SXPointD topLeft;
@@ -617,20 +642,72 @@ void CLMTopicTail::Lay(bool quick, bool spread) {
     if (CSXDObject* parent = GetParent()) {
       if (CSXDActiveZone* holder = parent->AsActiveZone()) base = holder->GetPosition();
     }
-    SetOrigin({topLeft.x - base.x, topLeft.y - base.y});
-    SetSize(size);
+    SetBounds({topLeft.x - base.x, topLeft.y - base.y}, size, repaint);
   }
-  if (placeAfter) Place(placeAfter);
+  // Placing keeps where the line stands, which is read before: read after, it would follow the
+  // topic's chain of places up to the central topic once more. Placed, the origin reads as the
+  // walk sums it, each level adding its anchor's move since (none).
+  const bool stoodKnown = placeAfter && live && !HasTransientOrigin();
+  const SXPointD stood = stoodKnown ? GetOrigin() : SXPointD();
+  if (SXPointD childAt; placeAfter && LMKeptPlacedOrigin(child, childAt)) {
+    PlaceAgainstAt(placeAfter, childAt);
+  } else if (placeAfter) {
+    Place(placeAfter);
+  }
   // An origin the lay left where it stood keeps what the topic carried it by.
   if (settleAfter) SettlePlacement();
   if (live) {
     // Moving and sizing the line changed none of its values.
     SEnds laid = ends;
-    const SXPointD o = GetPosition();
+    const SXPointD o = !stoodKnown ? GetPosition()
+                       : GetPlacementAnchor() == placeAfter
+                           ? PositionUnder({stood.x + 0.0, stood.y + 0.0}, GetParent())
+                           : PositionUnder(stood, GetParent());
     laid.parentLocal = LocalOf(laid.parentAnchor, o);
     laid.childLocal = LocalOf(laid.childAnchor, o);
     WriteEnds(ends, laid);
   }
+  EndBatch();
+}
+
+void CLMTopicTail::PlaceAgainstAt(CSXDActiveZone* anchor, const SXPointD& anchorAt) {
+  // As PlaceAgainst, which reads where the anchor stands again.
+  const CSXDPropBox* now = ReadBox();
+  const SXDAnchor* a = now ? now->BoxAnchor() : nullptr;
+  if (!a || a->zone == anchor || anchor == this) return;
+  int hops = 0;
+  for (const CSXDActiveZone* up = anchor ? anchor->GetPlacementAnchor() : nullptr;
+       up && hops < kMaxAnchorHops; up = up->GetPlacementAnchor(), ++hops) {
+    if (up == this) return;
+  }
+  const SXPointD at = GetPlacedOrigin();
+  CSXDPropBox* box = TouchBox();
+  if (!box || !box->BoxAnchor()) return;
+  box->BoxGeometry()->origin = at;
+  *box->BoxAnchor() = {anchor, anchorAt};
+  OnPlacementChanged();
+}
+
+void CLMTopicTail::SetBounds(const SXPointD& origin, const SXPointD& size, bool repaint) {
+  const bool sizes = SXDIsFinite(size) && !(GetSize() == size);
+  if (!sizes || HasTransientOrigin() || HasTransientSize() || HasPlacedDrawings() ||
+      !CSXDUnheardMoves::Covers(this)) {
+    SetOrigin(origin);
+    SetSize(size);
+    return;
+  }
+  // What SetOrigin and SetSize do to a line whose moves go unheard, in one batch: its handles
+  // stand against its size alone, laid once after both.
+  const bool moves = SXDIsFinite(origin) && !(GetOrigin() == origin);
+  BeginBatch();
+  if (repaint) InvalidateAll();
+  if (moves) {
+    WriteOrigin(origin);
+    if (repaint) InvalidateAll();
+  }
+  WriteSize(size);
+  LayoutHandles();
+  if (repaint) InvalidateAll();
   EndBatch();
 }
 

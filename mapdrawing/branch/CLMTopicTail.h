@@ -181,6 +181,12 @@ class CLMTopicTail : public CSXDConnector {
   const CLMTopicTailProp* TailFields() const { return Prop<CLMTopicTailProp>(); }
   // spread: whether the parent's spread is refreshed after the anchors (a flush refreshed it).
   void Lay(bool quick, bool spread);
+  // PlaceAgainst(anchor) where the anchor's placed origin is known (anchorAt): a new line's topic
+  // as its parent's spread found it in the same lay.
+  void PlaceAgainstAt(CSXDActiveZone* anchor, const SXPointD& anchorAt);
+  // SetOrigin then SetSize, as Lay moves and sizes the line; repaint false: the whole view waits
+  // for its repaint, and nothing of the line is invalidated.
+  void SetBounds(const SXPointD& origin, const SXPointD& size, bool repaint);
   // The values as they stand, at rest too; the write takes the snapshot only for a change from
   // the values read (now).
   SEnds ReadEnds() const;

@@ -31,13 +31,20 @@ constexpr int32_t kAttachCentre = 1;
 constexpr int32_t kAttachSpread = 2;
 constexpr int32_t kBottomAttachShape = 1;
 
-// Where the line of `topic` leaves it, given the centre of the parent it hangs on.
+// Where the line of `topic` leaves it, given the centre of the parent it hangs on; `bottom`:
+// its shape takes its lines at its bottom.
+void TailAttachPointAt(CLMTopicDrawing& topic, const SXPointD* position, bool bottom,
+                       const SXPointD& parentCentre, SXPointD& point) {
+  const SXPointD p = position ? *position : topic.GetPosition();
+  const SXPointD s = topic.GetSize();
+  point.y = bottom ? p.y + s.y : p.y + s.y / 2;
+  point.x = s.x / 2 + p.x < parentCentre.x ? p.x + s.x : p.x;
+}
+
 void TailAttachPoint(CLMTopicDrawing& topic, CSXDStyle& style, const SXPointD& parentCentre,
                      SXPointD& point) {
-  const SXPointD p = topic.GetPosition();
-  const SXPointD s = topic.GetSize();
-  point.y = style.ReadLong(kLMTopicShape) == kBottomAttachShape ? p.y + s.y : p.y + s.y / 2;
-  point.x = s.x / 2 + p.x < parentCentre.x ? p.x + s.x : p.x;
+  TailAttachPointAt(topic, nullptr, style.ReadLong(kLMTopicShape) == kBottomAttachShape,
+                    parentCentre, point);
 }
 
 // What a parent's anchors for its sub-topics' lines are measured from.
@@ -71,11 +78,14 @@ bool ReadParentValues(const CLMTopicDrawing& topic, SParentValues& v) {
   return true;
 }
 
-// A sub-topic's anchor as its parent's spread measured it.
+// A sub-topic's anchor as its parent's spread measured it, and where the sub-topic stood then
+// (placed, when known).
 struct SChildAnchor {
   const CSXDDrawing* parent = nullptr;
   SXPointD parentCentre;
   SXPointD anchor;
+  SXPointD placed;
+  bool placedKnown = false;
 };
 
 struct SAnchorsOnce {
@@ -98,18 +108,24 @@ const SParentValues* ParentValuesOnce(const CLMTopicDrawing& topic) {
   return kept;
 }
 
-void KeepChildAnchor(const CLMTopicDrawing& child, const CSXDDrawing* parent,
-                     const SXPointD& parentCentre, const SXPointD& anchor) {
+void KeepChildAnchor(const CLMTopicDrawing& child, const SChildAnchor& measured) {
   SAnchorsOnce& once = tAnchorsOnce;
   if (SChildAnchor* known = once.children.Find(&child)) {
-    *known = {parent, parentCentre, anchor};
+    *known = measured;
     return;
   }
-  once.children.Set(&child,
-                    &once.childAnchors.emplace_back(SChildAnchor{parent, parentCentre, anchor}));
+  once.children.Set(&child, &once.childAnchors.emplace_back(measured));
 }
 
 }  // namespace
+
+bool LMKeptPlacedOrigin(const CLMTopicDrawing* child, SXPointD& at) {
+  if (tAnchorsOnce.depth == 0) return false;
+  const SChildAnchor* known = tAnchorsOnce.children.Find(child);
+  if (!known || !known->placedKnown) return false;
+  at = known->placed;
+  return true;
+}
 
 CLMChildAnchorsOnce::CLMChildAnchorsOnce(size_t lines) {
   SAnchorsOnce& once = tAnchorsOnce;
@@ -209,12 +225,36 @@ bool CLMTopicDrawing::UpdateChildSpread() {
   if (IsDeleted()) return false;
   // Read at rest: an open lays every line, and a spread stored right is not written.
   const SLMTopicBranchFields& now = ReadBranch();
-  const SXPointD c = CentreOf(this);
+  const SXPointD at = GetPosition();
+  const SXPointD size = GetSize();
+  const SXPointD c = {at.x + size.x / 2, at.y + size.y / 2};
+  // A sub-topic placed against this topic stands where its chain of places sums it from this
+  // topic's place: summed here from the place just read, instead of walking this topic's chain
+  // again for every sub-topic. Only where the walk would go that way: topics awake, no transient
+  // origin, held by no zone (their position is then their placed origin).
+  const auto plain = [](const CLMTopicDrawing& t) {
+    CSXDObject* holder = t.GetParent();
+    return !t.IsResting() && !t.IsAtRest() && !t.HasTransientOrigin() &&
+           !(holder && holder->AsActiveZone());
+  };
+  const bool placedHere = plain(*this) && PeekCurrentState() != nullptr;
+  const auto placedUnder = [&](const CLMTopicDrawing& child, SXPointD& placed) {
+    if (!placedHere || child.IsDeleted() || !plain(child)) return false;
+    const CSXDPropBox* box = child.ReadBox();
+    const SXDGeometry* g = box ? box->BoxGeometry() : nullptr;
+    const SXDAnchor* a = box ? box->BoxAnchor() : nullptr;
+    if (!g || !a || a->zone != this) return false;
+    placed = {g->origin.x + (at.x - a->base.x), g->origin.y + (at.y - a->base.y)};
+    return true;
+  };
   double max[4] = {0, 0, 0, 0};
   // A leaf keeps the defaults, as it had them before any line hung on it: a re-lay after undo
   // must store what the step found.
   const double none = now.childLines.empty() ? 0.0 : -1.0;
   double min[4] = {none, none, none, none};
+  // The sub-topics of one parent share a few looks: each one's shape is read once.
+  const CSXDStyle* shapeOf = nullptr;
+  bool bottom = false;
   for (const auto& ref : now.childLines) {
     CSXDConnector* line = ref.Get();
     auto* child = line ? SXDCast<CLMTopicDrawing>(line->GetSource()) : nullptr;
@@ -224,9 +264,17 @@ bool CLMTopicDrawing::UpdateChildSpread() {
     SXPointD anchor;
     // A sub-topic hangs on this topic as a rule, whose centre is known already.
     const SXPointD parentCentre = parent == this ? c : CentreOf(parent);
-    TailAttachPoint(*child, *style, parentCentre, anchor);
-    // Laying the line measures the same anchor again.
-    if (tAnchorsOnce.depth > 0) KeepChildAnchor(*child, parent, parentCentre, anchor);
+    if (style != shapeOf) {
+      shapeOf = style;
+      bottom = style->ReadLong(kLMTopicShape) == kBottomAttachShape;
+    }
+    SChildAnchor measured{parent, parentCentre, {}, {}, false};
+    measured.placedKnown = placedUnder(*child, measured.placed);
+    TailAttachPointAt(*child, measured.placedKnown ? &measured.placed : nullptr, bottom,
+                      parentCentre, anchor);
+    // Laying the line measures the same anchor again, and places the line against the sub-topic.
+    measured.anchor = anchor;
+    if (tAnchorsOnce.depth > 0) KeepChildAnchor(*child, measured);
     const int q = QuadrantOf(c, anchor);
     const double d = std::fabs(anchor.y - c.y);
     max[q] = std::max(max[q], d);

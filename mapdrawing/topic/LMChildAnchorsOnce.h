@@ -8,6 +8,10 @@
 
 #include <cstddef>
 
+#include "framework/core/TSXRect.h"
+
+class CLMTopicDrawing;
+
 class CLMChildAnchorsOnce {
  public:
   // Room for the lines of this many sub-topics, whose anchors are kept.
@@ -16,3 +20,7 @@ class CLMChildAnchorsOnce {
   CLMChildAnchorsOnce(const CLMChildAnchorsOnce&) = delete;
   CLMChildAnchorsOnce& operator=(const CLMChildAnchorsOnce&) = delete;
 };
+
+// Where a sub-topic stood, placed, when its parent's spread measured it under the scope that
+// stands; false when that was not kept (see CLMTopicDrawing::UpdateChildSpread).
+bool LMKeptPlacedOrigin(const CLMTopicDrawing* child, SXPointD& at);

@@ -8,7 +8,9 @@
 #include <QImage>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
+#include "drawing/drawings/SXDUnheardMoves.h"
 #include "drawing/styles/CSXDStyle.h"
 #include "mapdrawing/kernel/LMStyleAttributes.h"
 #include "tests/drawing/DrawingTestSupport.h"
@@ -465,13 +467,15 @@ TEST(BranchLinesLaidOnce, LinesThatFollowAMoveEqualAFullLay) {
 
 // A batch lays the lines of each parent from its values and its sub-topics' anchors read once:
 // whatever the parent's anchors, shape and side, and batch after batch with topics moved and
-// restyled in between, each line must equal the line laid alone.
+// restyled in between, each line must equal the line laid alone. Sub-topics of several looks
+// take each their own shape and line colour, in whatever order the looks come.
 TEST(BranchLinesLaidOnce, LinesLaidInOneBatchEqualLinesLaidOneByOne) {
   const struct {
     const char* name;
     int32_t anchorMode;
     int32_t shape;
     SXPointD mainAt;
+    bool mixed = false;  // shapes and line colours differ among the sub-topics
   } cases[] = {
       {"spread, right of the centre", 2, 0, {200, 200}},
       {"spread, left of the centre", 2, 0, {-300, 200}},
@@ -479,13 +483,28 @@ TEST(BranchLinesLaidOnce, LinesLaidInOneBatchEqualLinesLaidOneByOne) {
       {"at the side", 0, 0, {200, 200}},
       {"spread, lines leaving the bottom", 2, 1, {200, 200}},
       {"at the side, left, bottom", 0, 1, {-300, 120}},
+      {"spread, sub-topics of several looks", 2, 0, {200, 200}, true},
+      {"at the side, left, sub-topics of several looks", 0, 1, {-300, 120}, true},
   };
+  const TK_COLOR colours[] = {TK_COLOR::FromARGB(255, 200, 30, 30, TKColorRGB),
+                              TK_COLOR::FromARGB(255, 30, 160, 60, TKColorRGB),
+                              TK_COLOR::FromARGB(255, 20, 40, 220, TKColorRGB)};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fan fan(c.anchorMode, 6);
     TopicKernel& k = fan.k;
     k.SetLong(fan.main, kLMTopicShape, c.shape);
-    for (CLMTopicDrawing* t : fan.subs) k.SetLong(t, kLMTopicShape, c.shape);
+    for (size_t i = 0; i < fan.subs.size(); ++i) {
+      CLMTopicDrawing* t = fan.subs[i];
+      // Runs of two alike, then one of another look: a look read for the one before must not
+      // answer for the next.
+      k.SetLong(t, kLMTopicShape, c.mixed ? static_cast<int32_t>(i / 2 % 2) : c.shape);
+      if (!c.mixed) continue;
+      k.Step([&] {
+        dynamic_cast<ISXStyleAttribColor*>(t->MakeOwnStyle()->GetAttrib(SXDLineColor, true, true))
+            ->SetColor(colours[i % 3]);
+      });
+    }
     // Sub-topics on both sides of their parent and above and below it.
     k.Step([&] {
       fan.main->SetOrigin(c.mainAt);
@@ -502,6 +521,9 @@ TEST(BranchLinesLaidOnce, LinesLaidInOneBatchEqualLinesLaidOneByOne) {
                                   line->GetOrigin(), line->GetSize()})
           out.insert(out.end(), {p.x, p.y});
         out.push_back(f->kind);
+        out.insert(out.end(),
+                   {static_cast<double>(f->colour.kind), double(f->colour.Alpha()),
+                    double(f->colour.Red()), double(f->colour.Green()), double(f->colour.Blue())});
       }
       for (double v : fan.main->ReadBranch().spreadMax) out.push_back(v);
       for (double v : fan.main->ReadBranch().spreadMin) out.push_back(v);
@@ -535,7 +557,8 @@ TEST(BranchLinesLaidOnce, LinesLaidInOneBatchEqualLinesLaidOneByOne) {
 
 // A new line laid while its topic stands against its parent is placed against the topic once it
 // stands where it is laid. It must store, follow its topic and undo as a line placed against the
-// topic before it was laid, whichever topics of the tree stand against their parents.
+// topic before it was laid, whichever topics of the tree stand against their parents; laid
+// while its moves go unheard (a page built in one go), as one laid heard.
 TEST(BranchLinesLaidOnce, NewLinePlacedAsLaidEqualsLinePlacedFirst) {
   const struct {
     const char* name;
@@ -552,7 +575,7 @@ TEST(BranchLinesLaidOnce, NewLinePlacedAsLaidEqualsLinePlacedFirst) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // One page laid with its new lines placed as they are laid, or each line placed first.
-    const auto run = [&](bool placeLinesFirst) {
+    const auto run = [&](bool placeLinesFirst, bool unheard) {
       std::vector<std::vector<uint8_t>> bytes;
       TopicKernel k;
       const TopicKernel::SSmallTree tree = k.SmallTree();
@@ -573,8 +596,11 @@ TEST(BranchLinesLaidOnce, NewLinePlacedAsLaidEqualsLinePlacedFirst) {
         });
       }
       k.Step([&] {
+        std::optional<CSXDUnheardMoves> quiet;
+        if (unheard) quiet.emplace(std::initializer_list<SXDClassID>{&CLMTopicTail::classID});
         CLMTopicTail::CLayOnce once;
         for (CLMTopicTail* line : lines) line->RequestGeometry();
+        once.Close();
       });
       const auto where = [&] {
         std::vector<double> out;
@@ -603,11 +629,14 @@ TEST(BranchLinesLaidOnce, NewLinePlacedAsLaidEqualsLinePlacedFirst) {
       bytes.push_back(StoreCompactKernel(*k.kernel));
       return bytes;
     };
-    const std::vector<std::vector<uint8_t>> asLaid = run(false);
-    const std::vector<std::vector<uint8_t>> placedFirst = run(true);
-    ASSERT_EQ(asLaid.size(), placedFirst.size());
-    for (size_t i = 0; i < asLaid.size(); ++i) EXPECT_EQ(asLaid[i], placedFirst[i]) << i;
-    EXPECT_NE(asLaid[0], asLaid[1]) << "the offset moved the page";
+    const std::vector<std::vector<uint8_t>> placedFirst = run(true, false);
+    for (bool unheard : {false, true}) {
+      SCOPED_TRACE(unheard ? "laid unheard" : "laid heard");
+      const std::vector<std::vector<uint8_t>> asLaid = run(false, unheard);
+      ASSERT_EQ(asLaid.size(), placedFirst.size());
+      for (size_t i = 0; i < asLaid.size(); ++i) EXPECT_EQ(asLaid[i], placedFirst[i]) << i;
+      EXPECT_NE(asLaid[0], asLaid[1]) << "the offset moved the page";
+    }
   }
 }
 

@@ -74,6 +74,31 @@ TEST(CLMTopicDrawingZones, ExpandButtonFacesAwayFromTheParent) {
   EXPECT_EQ(Origin(left->TopicFields()->branch->expandButton), (SXPointD{-16, 7}));
 }
 
+// A page brought up to date shows a topic's expand button as it learns the topic has sub-topics,
+// before the topic hangs on its own parent and before their lines hang: laid then, it stands as
+// for a topic without a parent. The first line hung on it lays the button where it faces.
+TEST(CLMTopicDrawingZones, ExpandButtonShownBeforeTheLinesHangFacesAwayFromTheParent) {
+  const struct {
+    const char* name;
+    double x;  // of the topic with the button, its parent at 300
+    SXPointD expected;
+  } cases[] = {
+      {"left of its parent", 0, {-16, 22}},
+      {"right of its parent", 500, {100, 22}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TopicKernel k;
+    CLMTopicDrawing* parent = k.NewTopic(300, 0, 100, 30);
+    CLMTopicDrawing* topic = k.NewTopic(c.x, 100, 100, 30);
+    CLMTopicDrawing* sub = k.NewTopic(c.x < 300 ? -200 : 700, 200, 100, 30);
+    k.Step([&] { topic->ShowExpandButton(true); });
+    k.Link(parent, topic);
+    k.Link(topic, sub);
+    EXPECT_EQ(Origin(topic->TopicFields()->branch->expandButton), c.expected);
+  }
+}
+
 TEST(CLMTopicDrawingZones, SymbolZonesFollowTheSymbolList) {
   TopicKernel k;
   CLMTopicDrawing* t = k.NewTopic(0, 0, 200, 60);
