@@ -1,6 +1,9 @@
 #include "framework/kernel/CSXKernel.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
 
 #include "framework/core/SXExactCast.h"
 #include "framework/platform/SXMessageBox.h"
@@ -31,12 +34,26 @@ void CSXKernelMessageBroadcaster::RemoveObserver(ISXKernelMessageListener* liste
 
 bool CSXKernelMessageBroadcaster::DispatchToFirstHandler(SXKernelMessage& message) {
   const CSXAliveWatch self = alive_.Watch();
-  std::vector<std::pair<ISXKernelMessageListener*, CSXAliveWatch>> observers;
-  observers.reserve(observers_.size());
-  for (ISXKernelMessageListener* l : observers_) observers.emplace_back(l, l->alive_.Watch());
-  for (const auto& [l, alive] : observers) {
+  using SObserver = std::pair<ISXKernelMessageListener*, CSXAliveWatch>;
+  // A kernel has a few listeners and a page build sends a message per topic: the copy stays on
+  // the stack unless there are many.
+  constexpr size_t kOnStack = 8;
+  std::array<SObserver, kOnStack> near;
+  std::vector<SObserver> far;
+  const size_t count = observers_.size();
+  SObserver* observers = near.data();
+  if (count > kOnStack) {
+    far.resize(count);
+    observers = far.data();
+  }
+  for (size_t i = 0; i < count; ++i) {
+    ISXKernelMessageListener* l = observers_[i];
+    observers[i] = {l, l->alive_.Watch()};
+  }
+  for (size_t i = 0; i < count; ++i) {
+    ISXKernelMessageListener* l = observers[i].first;
     if (!self.IsAlive()) return false;
-    if (!alive.IsAlive()) continue;
+    if (!observers[i].second.IsAlive()) continue;
     if (l->broadcaster_ == this && l->enabled_ && l->OnKernelMessage(message)) return true;
   }
   return false;

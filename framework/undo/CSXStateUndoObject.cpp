@@ -105,6 +105,13 @@ void CSXStateUndoObject::Touch() {
 }
 
 CSXStateUndoObjectData* CSXStateUndoObject::GetCurrentState() {
+  // Most calls come back within a step to a working snapshot of the object's own: a page build
+  // writes each of its new objects dozens of times.
+  if (touched_ && !deleted_ && currentAt_ != baseAt_ && currentAt_ != kNoUndoState) {
+    CSXStateUndoObjectData* current = UndoCurrent();
+    current->MakeWritable();
+    return current;
+  }
   if (currentAt_ == kNoUndoState) {
     if (deleted_) return nullptr;
     if (!WakeFromRest()) {

@@ -35,7 +35,9 @@ SXString StoredLink(const OPMLOutlineRecord& record) {
 }
 
 void Fill(ILMBranchPos* pos, const OPMLOutlineRecord& record) {
-  ILPTask* task = pos && pos->GetBranch() ? pos->GetBranch()->GetTask() : nullptr;
+  // A topic's branch is looked up through its task each time it is asked for.
+  ILMBranch* branch = pos ? pos->GetBranch() : nullptr;
+  ILPTask* task = branch ? branch->GetTask() : nullptr;
   if (!task) return;
   task->SetNote(SXFromUtf8(record.note));
   task->SetName(SXFromUtf8(record.text.empty() ? record.title : record.text));

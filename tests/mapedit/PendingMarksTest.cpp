@@ -17,8 +17,9 @@ struct Item {
 TEST(PendingMarksTest, MergedMarksKeepTheFirstMarksOrderWithEveryFlag) {
   std::vector<Item> items(40);
   std::mt19937 random(7);
-  // Few marks, one item marked often, every item marked with every flag, and none.
-  for (int marks : {0, 1, 3, 50, 400}) {
+  // Few marks, one item marked often, every item marked with every flag, and none; either side
+  // of the count from which a table finds the items marked before.
+  for (int marks : {0, 1, 3, 16, 17, 50, 400}) {
     SCOPED_TRACE(marks);
     CLMPendingMarks<Item> pending;
     std::map<Item*, int32_t> flagsOf;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -369,6 +371,37 @@ TEST(KernelMessageTest, TheFirstEnabledHandlerAnswers) {
     broadcaster.AddObserver(&gone);
   }
   EXPECT_EQ(broadcaster.GetObservers().size(), 4u);
+}
+
+TEST(KernelMessageTest, AnObserverDestroyedBeforeItsTurnIsSkippedHoweverManyThereAre) {
+  struct Handler : ISXKernelMessageListener {
+    bool OnKernelMessage(SXKernelMessage&) override {
+      ++calls;
+      if (action) action();
+      return answer;
+    }
+    std::function<void()> action;
+    bool answer = false;
+    int calls = 0;
+  };
+  // Either side of the count a delivery copies on the stack.
+  for (size_t count : {3u, 8u, 9u, 20u}) {
+    SCOPED_TRACE(count);
+    CSXKernelMessageBroadcaster broadcaster;
+    std::vector<std::unique_ptr<Handler>> handlers;
+    for (size_t i = 0; i < count; ++i) {
+      handlers.push_back(std::make_unique<Handler>());
+      broadcaster.AddObserver(handlers.back().get());
+    }
+    handlers.back()->answer = true;
+    handlers.front()->action = [&] { handlers[count - 2].reset(); };
+    SXKernelMessage message{0x1000};
+    EXPECT_TRUE(broadcaster.DispatchToFirstHandler(message));
+    int calls = 0;
+    for (const auto& h : handlers) calls += h ? h->calls : 0;
+    EXPECT_EQ(calls, static_cast<int>(count) - 1);
+    EXPECT_EQ(broadcaster.GetObservers().size(), count - 1);
+  }
 }
 
 }  // namespace
