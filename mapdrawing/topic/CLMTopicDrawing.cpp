@@ -198,9 +198,8 @@ void CLMTopicDrawing::InitDefaults() {
     if (!at) Add(line);
     if (CLMTopicDrawingProp* f = MutableTopicFields()) f->branchLine.Set(line);
   }
+  // The picture comes at the origin and at no size (CLMTopicImageDrawing::InitDefaults).
   if (auto* picture = SXDCast<CSXDDrawing>(om->CreateObject(&CLMTopicImageDrawing::classID))) {
-    picture->SetOrigin({0.0, 0.0});
-    picture->CSXDDrawing::SetSize({0.0, 0.0});
     Add(picture);
     if (CLMTopicDrawingProp* f = MutableTopicFields()) f->pictureDrawing.Set(picture);
   }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "document/CLMDocument.h"
@@ -25,6 +26,7 @@
 #include "mapmodel/attached/CLMAttachedObject.h"
 #include "mapmodel/branch/CLMBranch.h"
 #include "mapmodel/branch/CLMBranchManager.h"
+#include "mapmodel/branch/CLMBranchPos.h"
 #include "mapmodel/events/CLMEvents.h"
 #include "mapmodel/relation/CLMRelation.h"
 #include "mapedit/controller/CLMOwedRows.h"
@@ -49,6 +51,44 @@ class FlagScope {
   bool& flag_;
   bool was_;
 };
+
+// The links of the topics a batch of many draws, set into the map at once after the batch has
+// made them all: set one at a time, each was searched into its place both ways. Sub-topics come
+// in a row under their parent, whose place is read once for them all instead of each following
+// the chain of anchors up to the central topic again.
+struct SMadeLinks {
+  const CLMIdeoraViewController* controller;
+  std::vector<std::pair<ILMBranchPos*, ILMTopicDrawing*>> entries;
+  const CLMBranchPos* parent = nullptr;
+  SLMPoint parentAt{};
+};
+thread_local SMadeLinks* tMadeLinks = nullptr;
+
+class MadeLinksScope {
+ public:
+  // A batch of few topics inside another sets its own links at once.
+  explicit MadeLinksScope(SMadeLinks* own) : outer_(std::exchange(tMadeLinks, own)) {}
+  ~MadeLinksScope() { tMadeLinks = outer_; }
+  MadeLinksScope(const MadeLinksScope&) = delete;
+  MadeLinksScope& operator=(const MadeLinksScope&) = delete;
+
+ private:
+  SMadeLinks* outer_;
+};
+
+// Where a topic drawn in the batch stands (GetPosition), its parent's place read once for the
+// sub-topics in a row under it: the tree stands still while the batch is applied.
+SLMPoint MadePosition(ILMBranchPos* placement) {
+  SMadeLinks* made = tMadeLinks;
+  const auto* pos = made ? SXCachedCast<CLMBranchPos>(placement) : nullptr;
+  const auto* parent = pos ? SXCachedCast<CLMBranchPos>(pos->GetParentBranchPos()) : nullptr;
+  if (!parent) return placement->GetPosition();
+  if (parent != made->parent) {
+    made->parent = parent;
+    made->parentAt = parent->GetPosition();
+  }
+  return pos->GetPositionUnder(parent, made->parentAt);
+}
 
 template <class T>
 bool IsAliveObject(T* object) {
@@ -697,7 +737,7 @@ void CLMIdeoraViewController::CreateTopicDrawing(ILMBranchPos* placement) {
   ILMBranch* branch = drawingUndrawnBuild_ ? placement->GetBranch() : nullptr;
   std::optional<CLMTopicDrawing::CMadeAt> madeAt;
   if (branch) {
-    const SLMPoint at = placement->GetPosition();
+    const SLMPoint at = MadePosition(placement);
     const SLMSize size = branch->GetSize();
     madeAt.emplace(SXPointD{at.x, at.y}, SXPointD{size.width, size.height});
   } else {
@@ -713,7 +753,11 @@ void CLMIdeoraViewController::CreateTopicDrawing(ILMBranchPos* placement) {
   }
   CLMTopicDataManager* data = document_ ? document_->GetTopicDataManager() : nullptr;
   if (data) drawing->SetTopicData(data);
-  links->topicDrawings.Set(placement, drawing);
+  if (tMadeLinks && tMadeLinks->controller == this) {
+    tMadeLinks->entries.emplace_back(placement, drawing);
+  } else {
+    links->topicDrawings.Set(placement, drawing);
+  }
   if (data) data->BindTopicData(placement, drawing);
 }
 
@@ -918,6 +962,12 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
                                     : static_cast<CSXGridControlNode*>(grid->GetRoot());
     return under && node->GetParent() == under;
   };
+  std::optional<SMadeLinks> madeLinks;
+  if (topics.size() >= kManyTopics) {
+    madeLinks.emplace(SMadeLinks{this, {}});
+    madeLinks->entries.reserve(topics.size());
+  }
+  std::optional<MadeLinksScope> linksMade(std::in_place, madeLinks ? &*madeLinks : nullptr);
   for (size_t i = 0; i < topics.size(); ++i) {
     const auto& [placement, flags] = topics[i];
     if (!(flags & kOnPage) && flags != kMoved && !IsOnPage(placement)) continue;
@@ -936,6 +986,8 @@ void CLMIdeoraViewController::ApplyPendingChanges() {
     if (flags & (kAdded | kChanged | kMoved))
       changed.push_back({depths.Of(placement), placement, flags, rowMade, movedDrawings[i]});
   }
+  linksMade.reset();
+  if (madeLinks) links->topicDrawings.SetAll(std::move(madeLinks->entries));
   for (const auto& [placement, flags] : pendingRelations_) {
     if ((flags & kAdded) && IsAliveObject(placement) && !links->relationDrawings.count(placement))
       CreateRelationDrawing(placement);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -46,11 +47,13 @@ class CLMLinkMap {
     if (value) keys_.Set(value, key);
     links_.Set(key, std::move(value));
   }
-  // As Set for each entry in turn. An empty map given entries that repeat no key and no value
-  // (a page read from a file) takes them sorted both ways at once: set one at a time, each
-  // would be searched into its place in both directions.
+  // As Set for each entry in turn. Entries that repeat no key and no value, and meet none the
+  // map holds (a page read from a file, the topics a page build draws), are taken sorted both
+  // ways and merged in at once: set one at a time, each would be searched into its place in
+  // both directions. Fewer entries than the map holds are set one by one, which keeps the
+  // chunks a snapshot shares.
   void SetAll(std::vector<value_type> entries) {
-    if (empty() && TakeSorted(entries)) return;
+    if (entries.size() >= size() && TakeSorted(entries)) return;
     for (auto& [key, value] : entries) Set(key, std::move(value));
   }
   size_t erase(const K& key) {
@@ -83,12 +86,29 @@ class CLMLinkMap {
     }
     const auto valueLess = [](const auto& a, const auto& b) { return a.first < b.first; };
     std::sort(byValue.begin(), byValue.end(), valueLess);
-    typename Map::List links(byKey.begin(), byKey.end());
-    typename CSXChunkedMap<V, K>::List keys(byValue.begin(), byValue.end());
-    // Refused when a key or a value repeats: which of them stays is Set's to decide.
+    typename Map::List links;
+    typename CSXChunkedMap<V, K>::List keys;
+    if (empty()) {
+      links.assign(byKey.begin(), byKey.end());
+      keys.assign(byValue.begin(), byValue.end());
+    } else {
+      std::vector<value_type> allLinks;
+      allLinks.reserve(size() + byKey.size());
+      std::merge(links_.begin(), links_.end(), byKey.begin(), byKey.end(),
+                 std::back_inserter(allLinks), keyLess);
+      std::vector<std::pair<V, K>> allKeys;
+      allKeys.reserve(keys_.size() + byValue.size());
+      std::merge(keys_.begin(), keys_.end(), byValue.begin(), byValue.end(),
+                 std::back_inserter(allKeys), valueLess);
+      links.assign(allLinks.begin(), allLinks.end());
+      keys.assign(allKeys.begin(), allKeys.end());
+    }
+    // Refused when a key or a value repeats or is met: which of them stays is Set's to decide.
+    // The copy shares the reverse index's chunks.
+    CSXChunkedMap<V, K> keysBefore = keys_;
     if (!keys_.AssignSorted(std::move(keys))) return false;
     if (!links_.AssignSorted(std::move(links))) {
-      keys_.clear();
+      keys_.swap(keysBefore);
       return false;
     }
     return true;

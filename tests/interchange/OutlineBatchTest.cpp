@@ -692,6 +692,8 @@ TEST(OutlineBatchBuild, TopicsOfAnOpenedOutlineStandAsAFullUpdateLaysThem) {
       for (ILMBranchPos* p : topics) {
         auto* d = dynamic_cast<CLMTopicDrawing*>(view->FindTopicDrawing(p));
         ASSERT_NE(d, nullptr);
+        // Linked both ways, as a topic drawn alone is.
+        EXPECT_EQ(view->FindBranchByDrawing(d), p) << ideora::test::TopicName(p);
         CSXDActiveZone* button = d->ReadBranch().expandButton.Get();
         if (!button || !button->IsActive()) continue;
         const SXPointD origin = button->GetOrigin();

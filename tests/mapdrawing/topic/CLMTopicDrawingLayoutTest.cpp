@@ -304,7 +304,10 @@ TEST(CLMTopicDrawingLayout, APlaceToMakeAtIsTakenByOneTopicDrawing) {
   EXPECT_EQ(first->GetOrigin(), (SXPointD{40, 70}));
   EXPECT_EQ(first->GetSize(), (SXPointD{100, 30}));
   // Its line and picture, made with it, are made as ever; so is the topic made after it.
-  EXPECT_EQ(first->GetPictureDrawing()->GetSize(), (SXPointD{0, 0}));
+  for (CLMTopicDrawing* t : {first, second, plain}) {
+    EXPECT_EQ(t->GetPictureDrawing()->GetSize(), (SXPointD{0, 0}));
+    EXPECT_EQ(t->GetPictureDrawing()->GetOrigin(), (SXPointD{0, 0}));
+  }
   EXPECT_EQ(second->GetOrigin(), plain->GetOrigin());
   EXPECT_EQ(second->GetSize(), plain->GetSize());
   EXPECT_NE(plain->GetSize(), (SXPointD{100, 30}));
