@@ -23,6 +23,10 @@
 namespace ideora::test {
 namespace {
 
+bool Near(const SXPointD& a, const SXPointD& b) {
+  return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9;
+}
+
 class PlacedTopicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,6 +63,16 @@ class PlacedTopicsTest : public ::testing::Test {
     return out;
   }
 
+  // Each topic has its drawing, standing where the topic stands.
+  void ExpectEachDrawingOnItsTopic() {
+    for (ILMBranchPos* p : Topics()) {
+      CLMTopicDrawing* d = DrawingOf(p);
+      ASSERT_NE(d, nullptr) << TopicName(p);
+      const SLMPoint at = p->GetPosition();
+      EXPECT_TRUE(Near(d->GetOrigin(), {at.x, at.y})) << TopicName(p);
+    }
+  }
+
   // Where each topic drawing stands, and the origin its snapshot holds.
   struct Place {
     SXPointD at;
@@ -91,10 +105,6 @@ class PlacedTopicsTest : public ::testing::Test {
   CLMIdeoraViewController* c = nullptr;
   ILMBranchPos* central = nullptr;
 };
-
-bool Near(const SXPointD& a, const SXPointD& b) {
-  return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9;
-}
 
 TEST_F(PlacedTopicsTest, ShiftedSubtreesWriteTheirRootsAndStandWhereAFreshBuildPutsThem) {
   const struct {
@@ -214,12 +224,7 @@ TEST_F(PlacedTopicsTest, EveryEditLeavesEachDrawingWhereItsTopicStands) {
   };
   auto expectDrawingsOnTopics = [&](const char* when) {
     SCOPED_TRACE(when);
-    for (ILMBranchPos* p : Topics()) {
-      CLMTopicDrawing* d = DrawingOf(p);
-      ASSERT_NE(d, nullptr) << TopicName(p);
-      const SLMPoint at = p->GetPosition();
-      EXPECT_TRUE(Near(d->GetOrigin(), {at.x, at.y})) << TopicName(p);
-    }
+    ExpectEachDrawingOnItsTopic();
     EXPECT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c));
   };
   for (const auto& k : cases) {
@@ -295,12 +300,7 @@ TEST_F(PlacedTopicsTest, MovesOnOnePageLeaveAnotherPageAsItStands) {
     const std::string otherBefore = DumpPage(*oc);
     auto expectPages = [&](const char* when) {
       SCOPED_TRACE(when);
-      for (ILMBranchPos* p : Topics()) {
-        CLMTopicDrawing* d = DrawingOf(p);
-        ASSERT_NE(d, nullptr) << TopicName(p);
-        const SLMPoint at = p->GetPosition();
-        EXPECT_TRUE(Near(d->GetOrigin(), {at.x, at.y})) << TopicName(p);
-      }
+      ExpectEachDrawingOnItsTopic();
       EXPECT_EQ(DumpPage(*c), DumpRebuilt(*m.doc, page, c));
       EXPECT_EQ(DumpPage(*oc), otherBefore);
       EXPECT_EQ(DumpPage(*oc), DumpRebuilt(*m.doc, other, oc));
