@@ -66,6 +66,37 @@ std::vector<std::u16string> Texts(const Opened& o) {
   return texts;
 }
 
+// A grid of a topic and a mark column, one row per pair of texts, stored and opened at rest:
+// every cell is kept at rest, reads its own text and stores as written.
+struct SWrittenRows {
+  std::vector<uint8_t> stored;
+  std::vector<std::u16string> written;
+  Opened opened;
+};
+SWrittenRows StoreAndOpenRows(const std::vector<std::pair<std::u16string, std::u16string>>& rows) {
+  SWrittenRows out;
+  auto kernel = MakeKernel();
+  CTestGridControl* grid = kernel->Grid();
+  {
+    SXGridUpdateScope batch(*grid);
+    grid->AddColumn(120, u"Topic");
+    grid->AddColumn(40, u"Mark");
+    for (const auto& [topic, mark] : rows) {
+      CSXGridControlRow* row = grid->AddRow();
+      row->GetCell(0)->SetText(topic);
+      row->GetCell(1)->SetText(mark);
+      out.written.push_back(topic);
+      out.written.push_back(mark);
+    }
+  }
+  out.stored = StoreKernel(*kernel);
+  out.opened = Open(out.stored, true);
+  EXPECT_EQ(out.opened.store->GetRestingCount(), 2 * rows.size());
+  EXPECT_EQ(Texts(out.opened), out.written);
+  EXPECT_EQ(StoreKernel(*out.opened.kernel), out.stored);
+  return out;
+}
+
 TEST(GridRestingCells, RowsReadTheirCellsWithoutMakingThem) {
   const std::vector<uint8_t> stored = StoredGrid();
   Opened resting = Open(stored, true);
@@ -373,28 +404,14 @@ TEST(GridRestingCells, TextsOfEveryLengthReadAndStoreAsWritten) {
       {40000, u'e'},   {32766, u'f'},  {2, u'g'},      {0, u'h'},     {65536, u'i'}, {5, 0x3A9},
       {16383, 0x3B1},  {16384, 0x3B2}, {16385, 0x3B3}, {16383, u'j'}, {5, 0x13A9},   {5, u'\xA9'},
       {40000, 0xD83D}, {1, 0xFFFF},    {5, u'\xB5'},   {5, 0x1B5}};
-  auto kernel = MakeKernel();
-  CTestGridControl* grid = kernel->Grid();
-  std::vector<std::u16string> written;
-  {
-    SXGridUpdateScope batch(*grid);
-    grid->AddColumn(120, u"Topic");
-    grid->AddColumn(40, u"Mark");
-    for (size_t i = 0; i < std::size(texts); ++i) {
-      std::u16string text(texts[i].length, texts[i].fill);
-      if (!text.empty()) text.back() = u'!';
-      CSXGridControlRow* row = grid->AddRow();
-      row->GetCell(0)->SetText(text);
-      row->GetCell(1)->SetText(text.substr(0, 3));
-      written.push_back(text);
-      written.push_back(text.substr(0, 3));
-    }
+  std::vector<std::pair<std::u16string, std::u16string>> rows;
+  for (const Written& w : texts) {
+    std::u16string text(w.length, w.fill);
+    if (!text.empty()) text.back() = u'!';
+    rows.emplace_back(text, text.substr(0, 3));
   }
-  const std::vector<uint8_t> stored = StoreKernel(*kernel);
-  Opened opened = Open(stored, true);
-  ASSERT_EQ(opened.store->GetRestingCount(), 2 * std::size(texts));
-  EXPECT_EQ(Texts(opened), written);
-  EXPECT_EQ(StoreKernel(*opened.kernel), stored);
+  const auto [stored, written, opened] = StoreAndOpenRows(rows);
+  ASSERT_EQ(opened.grid->rows.size(), std::size(texts));
   // A cell made from its record holds the same text.
   for (size_t row : {6u, 11u, 13u, 18u}) {
     CSXGridControlCell* cell = opened.grid->rows[row]->GetCell(0);
@@ -412,26 +429,9 @@ TEST(GridRestingCells, TextsAlikeAtTheirEndsKeepTheirOwnValues) {
   const char16_t* const texts[] = {u"a1z", u"a2z", u"a1z",           u"a3z",
                                    u"",    u"a2z", u"a22z",          u"b1z",
                                    u"a1y", u"a1z", u"\u0101x\u0101", u"\u0101y\u0101"};
-  auto kernel = MakeKernel();
-  CTestGridControl* grid = kernel->Grid();
-  std::vector<std::u16string> written;
-  {
-    SXGridUpdateScope batch(*grid);
-    grid->AddColumn(120, u"Topic");
-    grid->AddColumn(40, u"Mark");
-    for (const char16_t* text : texts) {
-      CSXGridControlRow* row = grid->AddRow();
-      row->GetCell(0)->SetText(text);
-      row->GetCell(1)->SetText(u"m");
-      written.push_back(text);
-      written.push_back(u"m");
-    }
-  }
-  const std::vector<uint8_t> stored = StoreKernel(*kernel);
-  Opened opened = Open(stored, true);
-  ASSERT_EQ(opened.store->GetRestingCount(), 2 * std::size(texts));
-  EXPECT_EQ(Texts(opened), written);
-  EXPECT_EQ(StoreKernel(*opened.kernel), stored);
+  std::vector<std::pair<std::u16string, std::u16string>> rows;
+  for (const char16_t* text : texts) rows.emplace_back(text, u"m");
+  StoreAndOpenRows(rows);
 }
 
 }  // namespace
